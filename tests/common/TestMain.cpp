@@ -1,0 +1,30 @@
+// Shared main of every test program: a headless Qt application, the fixed test fonts, a
+// private settings folder, the C locale for the C library, and the test string table.
+#include "common/TestStrings.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
+    // Settings written by tests land in a folder of their own, never in the user's.
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", qPrintable(home.path() + QStringLiteral("/config")), 1);
+    setenv("XDG_CONFIG_DIRS", qPrintable(home.path() + QStringLiteral("/xdg")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
+    setenv("TMPDIR", qPrintable(home.path()), 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cardeno"));
+    std::setlocale(LC_ALL, "C");
+    TestStrings::Install();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
