@@ -10,4 +10,12 @@ public:
     static void Install();
     bool String(UINT id, QString* out) const override;
     static std::map<UINT, QString>& Table();
+
+    // Lets a test file add the strings it needs: `static TestStrings::Add s{{6301, "..."}};`
+    struct Add {
+        Add(std::initializer_list<std::pair<const UINT, QString>> entries)
+        {
+            for (const auto& e : entries) Table().insert(e);
+        }
+    };
 };
