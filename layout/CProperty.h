@@ -36,6 +36,12 @@ public:
     const BYTE* Get() const;
 
     static bool IsSupportedType(DWORD type);
+    // How values of a scalar type are kept: fixed bytes (size in *fixedSize), counted wide
+    // characters or counted bytes.
+    enum class Storage { Refused, Fixed, Wide, Bytes };
+    static Storage GetStorage(DWORD baseType, int* fixedSize = nullptr);
+    // Wide types that streams carry as ANSI text (8, 66-69, 73, 74).
+    static bool IsWrittenAsAnsi(DWORD baseType);
     // Size of the stored form at the start of `data`, or -1 when it does not fit or the type
     // is refused.
     static qsizetype StoredSize(DWORD type, QByteArrayView data);

@@ -62,6 +62,8 @@ public:
     bool Read(QByteArrayView data);
 
 private:
+    bool ReadDictionary(QByteArrayView section, DWORD offset);
+
     FMTID m_formatId{};
     DWORD m_cbSection = 0;
     DWORD m_cProperties = 0;
