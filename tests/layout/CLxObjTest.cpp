@@ -44,7 +44,36 @@ public:
     }
 };
 
+}  // namespace
+
+// A panel class of its own, and an object class that takes its defaults from it.
+class OwnPanel : public CLxPanel {
+    DECLARE_SERIAL(OwnPanel)
+public:
+    OwnPanel() { m_pen = LOGPEN{PS_DASHDOTDOT, {33, 33}, 0x0000FF}; }
+    void LoadProfile() override {}
+};
+IMPLEMENT_SERIAL(OwnPanel, CLxPanel, 1)
+
+namespace {
+
+class OwnPanelObj : public CLxObj {
+public:
+    OwnPanelObj() = default;
+    explicit OwnPanelObj(const RECT& rect) : CLxObj(rect) {}
+    CLxPanel* GetPanel() override { return CLxPanelList::Instance().Singleton<OwnPanel>(); }
+};
+
 using CLxObjBase = ObjectTest;
+
+TEST_F(CLxObjBase, ConstructionTakesTheBasePanelAndInitTheClassPanel)
+{
+    OwnPanelObj obj(RECT(0, 0, 10, 10));
+    EXPECT_EQ(obj.m_pen, (LOGPEN{PS_INSIDEFRAME, {5, 5}, 0}));
+    obj.Init(RECT(0, 0, 20, 20));
+    EXPECT_EQ(obj.m_pen, (LOGPEN{PS_DASHDOTDOT, {33, 33}, 0x0000FF}));
+    EXPECT_EQ(obj.m_rect, RECT(0, 0, 20, 20));
+}
 
 TEST_F(CLxObjBase, NewObjectTakesFieldDefaultsAndBasePanelStyle)
 {
