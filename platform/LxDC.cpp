@@ -297,8 +297,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-LxDC::LxDC(QPaintDevice* device, QImage* image, int dpiX, int dpiY, QSize deviceSize)
-    : m_image(image), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
+LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize)
+    : m_image(image), m_paged(paged), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
 {
     if (!device || !m_painter.begin(device)) {
         m_image = nullptr;
@@ -321,7 +321,7 @@ LxDC LxDC::ForImage(QImage& image, int dpiX, int dpiY)
     const bool paintable = !image.isNull()
                            && (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
                                || f == QImage::Format_ARGB32_Premultiplied);
-    return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, dpiX, dpiY, image.size());
+    return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, nullptr, dpiX, dpiY, image.size());
 }
 
 LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
@@ -329,7 +329,7 @@ LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
     const int px = std::max(1, device.logicalDpiX()), py = std::max(1, device.logicalDpiY());
     const QSize size(int(qint64(device.width()) * std::max(1, dpiX) / px),
                      int(qint64(device.height()) * std::max(1, dpiY) / py));
-    return LxDC(&device, nullptr, dpiX, dpiY, size);
+    return LxDC(&device, nullptr, &device, dpiX, dpiY, size);
 }
 
 LxDC::~LxDC()
@@ -341,6 +341,11 @@ LxDC::~LxDC()
 bool LxDC::IsValid() const
 {
     return m_painter.isActive();
+}
+
+bool LxDC::NewPage()
+{
+    return IsValid() && m_paged && m_paged->newPage();
 }
 
 int LxDC::GetDeviceCaps(int index) const
@@ -1679,9 +1684,11 @@ void LxDC::DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, 
         m_painter.drawImage(dest.topLeft(), image);
         return;
     }
-    if (smooth) {
-        // Shrinking with averaging, as the halftone stretch mode does.
-        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (dest.width() < image.width() || dest.height() < image.height()) {
+        // Shrinking happens here, with averaging in the halftone mode and by dropping pixels
+        // otherwise, so that every device shows the same pixels.
+        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio,
+                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
         m_painter.drawImage(dest.topLeft(), scaled);
         return;
     }
@@ -1879,16 +1886,20 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
 {
     if (!IsValid() || image.isNull() || source.isEmpty())
         return;
-    const QRectF d = LogicalTransform().mapRect(QRectF(dest.left, dest.top, dest.Width(), dest.Height()));
+    const QTransform t = LogicalTransform();
+    const QPointF a = t.map(QPointF(dest.left, dest.top)), b = t.map(QPointF(dest.right, dest.bottom));
+    const QRectF d = QRectF(a, b).normalized();
     if (d.isEmpty())
         return;
     ApplyClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    QImage picture = image;
-    if (dest.Width() < 0 || dest.Height() < 0)
-        picture = image.copy(source).mirrored(dest.Width() < 0, dest.Height() < 0);
-    m_painter.drawImage(d, picture, picture.cacheKey() == image.cacheKey() ? QRectF(source) : QRectF(picture.rect()));
+    // A rectangle that runs right to left or bottom to top on the device mirrors the picture.
+    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
+    if (mirrorX || mirrorY)
+        m_painter.drawImage(d, image.copy(source).mirrored(mirrorX, mirrorY));
+    else
+        m_painter.drawImage(d, image, QRectF(source));
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 

@@ -40,6 +40,8 @@ public:
 
     // The device.
     bool IsValid() const;
+    // Printer targets: ends the page and starts the next one; the drawing state is kept.
+    bool NewPage();
     bool IsImage() const { return m_image != nullptr; }
     bool IsPrinting() const { return m_printing; }
     void SetPrinting(bool printing) { m_printing = printing; }
@@ -228,7 +230,7 @@ private:
     struct DevicePen;
     class LineWalker;
 
-    LxDC(QPaintDevice* device, QImage* image, int dpiX, int dpiY, QSize deviceSize);
+    LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize);
 
     // Mapping helpers.
     static int Scale(qint64 value, int num, int den);
@@ -261,6 +263,7 @@ private:
 
     QPainter m_painter;
     QImage* m_image = nullptr;
+    QPagedPaintDevice* m_paged = nullptr;
     QTransform m_deviceToPaint;
     QSize m_deviceSize;
     int m_dpiX = 96;
