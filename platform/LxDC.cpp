@@ -7,7 +7,6 @@
 #include <QPagedPaintDevice>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -1390,7 +1389,7 @@ bool LxDC::Rectangle(const LxRect& rect)
     }
     // Solid pens: the frame is a band of whole pixels, inside the rectangle for one-pixel and
     // inside-frame pens, centred on its edge pixels otherwise.
-    const bool inside = w == 1 || (m_s.pen.Style() == PS_INSIDEFRAME && m_s.pen.IsGeometric());
+    const bool inside = w == 1 || pen.insideFrame;
     const QRect outer = inside ? d : QRect(QPoint(L - w / 2, T - w / 2), QPoint(R - 1 - w / 2 + w - 1, B - 1 - w / 2 + w - 1));
     const QRect inner = outer.adjusted(w, w, -w, -w);
     if (!inner.isEmpty())
@@ -1464,7 +1463,7 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         DrawShape(&area, p, outline, false);
         return true;
     }
-    const bool inside = w == 1 || (m_s.pen.Style() == PS_INSIDEFRAME && m_s.pen.IsGeometric());
+    const bool inside = w == 1 || pen.insideFrame;
     const QRectF box = inside ? QRectF(d).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0)
                               : QRectF(d.left() + Centre, d.top() + Centre, d.width() - 1, d.height() - 1);
     const double inset = inside ? w / 2.0 : 0.5;
