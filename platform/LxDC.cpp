@@ -3,7 +3,6 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 
-#include <QBitmap>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
@@ -943,17 +942,24 @@ QRegion HatchRegion(const QRect& box, int hatch, QPoint origin)
     if (box.isEmpty())
         return {};
     const QImage cell = LxBitmap::HatchCell(hatch);
-    QImage mask(box.size(), QImage::Format_MonoLSB);
-    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    mask.fill(0);
-    for (int y = 0; y < box.height(); ++y) {
-        const int cy = Mod(box.top() + y - origin.y(), 8);
-        for (int x = 0; x < box.width(); ++x) {
-            if (cell.pixelIndex(Mod(box.left() + x - origin.x(), 8), cy) == 0)
-                mask.setPixel(x, y, 1);
+    std::vector<QRect> runs;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const int cy = Mod(y - origin.y(), 8);
+        int start = INT_MIN;
+        for (int x = box.left(); x <= box.right() + 1; ++x) {
+            const bool line = x <= box.right() && cell.pixelIndex(Mod(x - origin.x(), 8), cy) == 0;
+            if (line && start == INT_MIN)
+                start = x;
+            else if (!line && start != INT_MIN) {
+                runs.emplace_back(start, y, x - start, 1);
+                start = INT_MIN;
+            }
         }
     }
-    return QRegion(QBitmap::fromImage(mask)).translated(box.topLeft());
+    QRegion region;
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
 }
 
 }  // namespace

@@ -163,11 +163,12 @@ public:
     LxRegion PathToRegion();
 
     // Bitmap transfers to a logical rectangle. Sources are read in their own pixels; parts
-    // outside the source read as black. A 1-bit source takes the text colour for 0 bits and the
-    // background colour for 1 bits; colour sources are opaque. Supported operations:
-    // SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGEPAINT,
-    // and the pattern-only and destination-only operations of PatBlt. Opposite signs of the
-    // source and destination sizes mirror the picture.
+    // outside the source read as 0 (black, or 0 bits). A 1-bit source takes the text colour for
+    // 0 bits and the background colour for 1 bits; colour sources are opaque. Supported
+    // operations: SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE,
+    // MERGEPAINT, and the pattern-only and destination-only operations of PatBlt. Opposite
+    // signs of the source and destination sizes mirror the picture. Shrinking averages in the
+    // HALFTONE stretch mode and drops pixels otherwise; enlarging repeats pixels.
     bool BitBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, DWORD rop);
     bool BitBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, DWORD rop);
     bool StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
@@ -191,7 +192,8 @@ public:
     // 0 bits of a 1-bit source in the text colour and leaves its 1 bits unchanged.
     void BlitMasked(int x, int y, int width, int height, const QImage& source, int sx, int sy, bool secondPass);
 
-    // Imaging with alpha and smoothing, in logical units mapped without integer rounding.
+    // Imaging with alpha and smoothing, in logical units mapped without integer rounding; a
+    // destination that runs against the device's axes mirrors the picture.
     void DrawImage(const LxRect& dest, const QImage& image, const QRect& source, bool smooth);
     void FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias);
     void StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias);
