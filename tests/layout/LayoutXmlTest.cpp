@@ -1,3 +1,4 @@
+#include "common/QStringPrinter.h"
 #include "layout/LayoutXml.h"
 #include "platform/LxXmlDocument.h"
 

@@ -1,3 +1,4 @@
+#include "common/QStringPrinter.h"
 #include "platform/LxZipArchive.h"
 
 #include <QDir>
