@@ -1,7 +1,9 @@
 #include "common/QStringPrinter.h"
 #include "layout/CLayoutPackage.h"
+#include "layout/CSummaryInfo.h"
 #include "layout/LayoutXml.h"
 #include "common/TestStrings.h"
+#include "platform/LxFileTime.h"
 #include "platform/LxZipArchive.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -333,4 +339,153 @@ TEST_F(PackageTest, ElementsAreCreatedInTheirPrefixesNamespace)
     EXPECT_EQ(read, u"x");
     EXPECT_EQ(GetChildCount(QStringLiteral("none"), root), 0);
     EXPECT_EQ(GetChildCount(QStringLiteral("group"), root), 2);
+}
+
+namespace {
+
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_old.empty())
+            unsetenv("TZ");
+        else
+            setenv("TZ", m_old.c_str(), 1);
+        tzset();
+    }
+
+private:
+    std::string m_old;
+};
+
+uint64_t LocalFileTime(QDate date, QTime time)
+{
+    return LxFileTime::FromDateTime(QDateTime(date, time, Qt::LocalTime)).value_or(0);
+}
+
+}  // namespace
+
+TEST_F(PackageTest, SummaryTimesTravelAsTrueUtcInEveryZone)
+{
+    struct Case { const char* zone; QDate date; const char* utc; };
+    const Case cases[] = {
+        {"Asia/Tokyo", QDate(2007, 5, 1), "2007-05-01T06:00:00Z"},
+        {"Europe/Berlin", QDate(2007, 7, 1), "2007-07-01T13:00:00Z"},  // summer time
+        {"Europe/Berlin", QDate(2007, 12, 1), "2007-12-01T14:00:00Z"},
+        {"Australia/Sydney", QDate(2008, 1, 10), "2008-01-10T04:00:00Z"},  // southern summer
+    };
+    for (const Case& c : cases) {
+        TimeZone tz(c.zone);
+        CSummaryInfo info;
+        info.SetLastSaved(LocalFileTime(c.date, QTime(15, 0)));
+        info.SetCreated(LocalFileTime(c.date, QTime(9, 30, 15)));
+        CLayoutPackage out(nullptr);
+        out.CollectProperties(info);
+        EXPECT_EQ(out.properties[CLayoutPackage::propModified], QString::fromLatin1(c.utc)) << c.zone;
+        EXPECT_EQ(out.properties[CLayoutPackage::propLastPrinted], u"") << c.zone;
+
+        CSummaryInfo back;
+        const uint64_t printed = LocalFileTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+        back.SetLastPrinted(printed);
+        CLayoutPackage in(nullptr);
+        in.properties = out.properties;
+        in.ApplyProperties(back);
+        QDateTime shown;
+        ASSERT_TRUE(back.GetLastSaved(shown)) << c.zone;
+        EXPECT_EQ(shown.date(), c.date) << c.zone;
+        EXPECT_EQ(shown.time(), QTime(15, 0)) << c.zone;
+        ASSERT_TRUE(back.GetCreated(shown));
+        EXPECT_EQ(shown.time(), QTime(9, 30, 15)) << c.zone;
+        EXPECT_EQ(back.GetLastPrintedTime(), printed) << c.zone;  // an empty text leaves the time alone
+    }
+
+    // Written elsewhere with an offset: 02:30 at +09:00 is 17:30 UTC the day before.
+    TimeZone tz("UTC");
+    CSummaryInfo info;
+    CLayoutPackage pkg(nullptr);
+    pkg.properties[CLayoutPackage::propCreated] = QStringLiteral("2007-05-01T02:30:00+09:00");
+    pkg.properties[CLayoutPackage::propModified] = QStringLiteral("2007-05-01T02:30:00-03:30");
+    pkg.properties[CLayoutPackage::propLastPrinted] = QStringLiteral("Invalid DateTime");
+    pkg.ApplyProperties(info);
+    EXPECT_EQ(LxFileTime::ToDateTime(info.GetCreatedTime()), QDateTime(QDate(2007, 4, 30), QTime(17, 30), QTimeZone::utc()));
+    EXPECT_EQ(LxFileTime::ToDateTime(info.GetLastSavedTime()), QDateTime(QDate(2007, 5, 1), QTime(6, 0), QTimeZone::utc()));
+    EXPECT_EQ(info.GetLastPrintedTime(), 0u);
+}
+
+TEST_F(PackageTest, SummaryValuesRoundTripThroughAPackage)
+{
+    const QString path = Path("summary.lbx");
+    {
+        CSummaryInfo info(QStringLiteral("Author"));
+        info.SetAppName(QStringLiteral("Cardeno"));
+        info.SetTitle(QStringLiteral("Title \u00e9"));
+        info.SetSubject(QStringLiteral("Subject"));
+        info.SetKeywords(QStringLiteral("k1 k2"));
+        info.SetComments(QStringLiteral("line\nnext"));
+        info.SetTemplate(QStringLiteral("Template"));
+        info.SetLastAuthor(QStringLiteral("Last"));
+        info.SetRevision(QStringLiteral("12"));
+        info.SetOpenTime(LxFileTime::Now());
+        info.SetEditTime(90 * LxFileTime::TicksPerMinute + 5);
+        info.SetPageCount(3);
+        info.SetWordCount(40);
+        info.SetCharCount(500);
+        info.SetSecurity(2);
+
+        CLayoutPackage pkg(nullptr);
+        ASSERT_TRUE(pkg.CreateDomDocument(TRUE));
+        pkg.CreateDocumentRoot(QStringLiteral("document"));
+        pkg.CreateBodyElement();
+        pkg.CollectProperties(info);
+        EXPECT_EQ(pkg.properties[CLayoutPackage::propEditTime], u"90");
+        EXPECT_EQ(pkg.properties[CLayoutPackage::propCreated], u"");
+        ASSERT_TRUE(pkg.Save(path));
+    }
+    CLayoutPackage pkg(nullptr);
+    ASSERT_TRUE(pkg.CreateDomDocument(FALSE));
+    ASSERT_TRUE(pkg.Load(path));
+    CSummaryInfo info(QStringLiteral("Someone else"));
+    pkg.ApplyProperties(info);
+    EXPECT_EQ(info.GetAppName(), u"Cardeno");
+    EXPECT_EQ(info.GetTitle(), u"Title \u00e9");
+    EXPECT_EQ(info.GetSubject(), u"Subject");
+    EXPECT_EQ(info.GetAuthor(), u"Author");
+    EXPECT_EQ(info.GetKeywords(), u"k1 k2");
+    EXPECT_EQ(info.GetComments(), u"line\nnext");
+    EXPECT_EQ(info.GetTemplate(), u"Template");
+    EXPECT_EQ(info.GetLastAuthor(), u"Last");
+    EXPECT_EQ(info.GetRevision(), u"12");
+    EXPECT_EQ(info.GetEditTime(), 54000000000u);
+    EXPECT_EQ(info.GetPageCount(), u"3");
+    EXPECT_EQ(info.GetWordCount(), u"40");
+    EXPECT_EQ(info.GetCharCount(), u"500");
+    EXPECT_EQ(info.GetSecurity(), u"2");
+
+    // Without prop.xml the summary gets empty texts and zero values; its times stay.
+    const QString bare = Path("bare.lbx");
+    WritePackage(bare, {{QStringLiteral("label.xml"), LabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain))}});
+    CLayoutPackage other(nullptr);
+    ASSERT_TRUE(other.CreateDomDocument(FALSE));
+    ASSERT_TRUE(other.Load(bare));
+    info.SetCreated(LocalFileTime(QDate(2020, 1, 1), QTime(0, 0)));
+    other.ApplyProperties(info);
+    EXPECT_EQ(info.GetTitle(), u"");
+    EXPECT_EQ(info.GetRevision(), u"0");
+    EXPECT_EQ(info.GetEditTime(), 0u);
+    EXPECT_EQ(info.GetPageCount(), u"0");
+    EXPECT_NE(info.GetCreatedTime(), 0u);
+
+    // Numbers that are not numbers apply as 0; a negative editing time does not wrap.
+    other.properties[CLayoutPackage::propEditTime] = QStringLiteral("-5");
+    other.properties[CLayoutPackage::propPages] = QStringLiteral("many");
+    other.ApplyProperties(info);
+    EXPECT_EQ(info.GetEditTime(), 0u);
+    EXPECT_EQ(info.GetPageCount(), u"0");
 }
