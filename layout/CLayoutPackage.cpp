@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -255,14 +256,19 @@ BOOL CLayoutPackage::AddPartFile(const QString& path)
 QString CLayoutPackage::MakeTempFolder()
 {
     // "LE" and the local time as an OLE automation date (days since 30 December 1899) and a
-    // random number.
-    const QDateTime now = QDateTime::currentDateTime();
-    const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
-    const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, std::rand()});
-    // Private to the user; an existing folder of that name is not ours to use.
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        return QString();
-    return path;
+    // random number. The date ticks only every 86 ms, so a name that is taken is tried again
+    // with the next random number rather than failing the save or load.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+        const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, std::rand()});
+        // Private to the user; an existing folder of that name is not ours to use.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 BOOL CLayoutPackage::Save(const QString& path)
