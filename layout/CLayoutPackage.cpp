@@ -1,8 +1,11 @@
 #include "layout/CLayoutPackage.h"
 
+#include "layout/CSummaryInfo.h"
 #include "layout/LayoutXml.h"
+#include "platform/LxFileTime.h"
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
+#include "platform/LxNumber.h"
 #include "platform/LxResources.h"
 #include "platform/LxZipArchive.h"
 
@@ -14,8 +17,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -250,14 +256,19 @@ BOOL CLayoutPackage::AddPartFile(const QString& path)
 QString CLayoutPackage::MakeTempFolder()
 {
     // "LE" and the local time as an OLE automation date (days since 30 December 1899) and a
-    // random number.
-    const QDateTime now = QDateTime::currentDateTime();
-    const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
-    const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, std::rand()});
-    // Private to the user; an existing folder of that name is not ours to use.
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        return QString();
-    return path;
+    // random number. The date ticks only every 86 ms, so a name that is taken is tried again
+    // with the next random number rather than failing the save or load.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const double oleDate = double(QDate(1899, 12, 30).daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
+        const QString path = QDir::tempPath() + QLatin1Char('/') + LxFormat::Sprintf(u"LE%f%d", {oleDate, std::rand()});
+        // Private to the user; an existing folder of that name is not ours to use.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 BOOL CLayoutPackage::Save(const QString& path)
@@ -358,6 +369,96 @@ void CLayoutPackage::ReadPropXml()
         return;
     for (const PropElement& e : kPropElements)
         GetChildTextBstr(QString::fromUtf16(e.name), root, properties[e.property], 0, FALSE);
+}
+
+namespace {
+
+// A stored time as prop.xml text: true UTC, or empty when the summary has none.
+QString TimeText(uint64_t fileTime)
+{
+    return fileTime ? FormatXmlDateTime(LxFileTime::ToDateTime(fileTime)) : QString();
+}
+
+// The file time of a prop.xml date-time text; nothing for an empty or unreadable text.
+std::optional<uint64_t> TextTime(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QDateTime value = ParseXmlDateTime(text);
+    if (!value.isValid())
+        return std::nullopt;
+    return LxFileTime::FromDateTime(value);
+}
+
+int32_t LeadingInt32(const QString& text)
+{
+    const long v = LxNumber::StrToL(text);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+}  // namespace
+
+void CLayoutPackage::CollectProperties(CSummaryInfo& info)
+{
+    properties[propAppName] = info.GetAppName();
+    properties[propTitle] = info.GetTitle();
+    properties[propSubject] = info.GetSubject();
+    properties[propCreator] = info.GetAuthor();
+    properties[propKeyword] = info.GetKeywords();
+    properties[propDescription] = info.GetComments();
+    properties[propTemplate] = info.GetTemplate();
+    properties[propModifiedBy] = info.GetLastAuthor();
+    properties[propRevision] = info.GetRevision();
+
+    // Whole minutes of the stored editing time plus the time since the document was opened,
+    // counted here rather than read back from the translated "%lu min" text.
+    const uint64_t now = LxFileTime::Now();
+    const uint64_t session = now > info.GetOpenTime() ? now - info.GetOpenTime() : 0;
+    properties[propEditTime] = LxNumber::FromUInt((info.GetEditTime() + session) / LxFileTime::TicksPerMinute);
+
+    // The summary keeps UTC file times; they are written as they are, so a time saved in
+    // summer time does not come back an hour off.
+    properties[propLastPrinted] = TimeText(info.GetLastPrintedTime());
+    properties[propCreated] = TimeText(info.GetCreatedTime());
+    properties[propModified] = TimeText(info.GetLastSavedTime());
+
+    properties[propPages] = info.GetPageCount();
+    properties[propWords] = info.GetWordCount();
+    properties[propCharacters] = info.GetCharCount();
+    properties[propSecurity] = info.GetSecurity();
+}
+
+void CLayoutPackage::ApplyProperties(CSummaryInfo& info)
+{
+    info.SetAppName(properties[propAppName]);
+    info.SetTitle(properties[propTitle]);
+    info.SetSubject(properties[propSubject]);
+    info.SetAuthor(properties[propCreator]);
+    info.SetKeywords(properties[propKeyword]);
+    info.SetComments(properties[propDescription]);
+    info.SetTemplate(properties[propTemplate]);
+
+    // Times that are missing or unreadable leave the summary's own.
+    if (const auto t = TextTime(properties[propLastPrinted]))
+        info.SetLastPrinted(*t);
+    if (const auto t = TextTime(properties[propCreated]))
+        info.SetCreated(*t);
+    if (const auto t = TextTime(properties[propModified]))
+        info.SetLastSaved(*t);
+
+    info.SetLastAuthor(properties[propModifiedBy]);
+    info.SetRevision(LxNumber::FromUInt(uint32_t(LeadingInt32(properties[propRevision]))));
+
+    // Minutes to file-time units; a negative or absurd count must not wrap around.
+    const long minutes = LxNumber::StrToL(properties[propEditTime]);
+    const uint64_t maxMinutes = LxFileTime::Max / LxFileTime::TicksPerMinute;
+    info.SetEditTime(minutes <= 0 ? 0 : uint64_t(minutes) > maxMinutes ? maxMinutes * LxFileTime::TicksPerMinute
+                                                                      : uint64_t(minutes) * LxFileTime::TicksPerMinute);
+
+    info.SetPageCount(LeadingInt32(properties[propPages]));
+    info.SetWordCount(LeadingInt32(properties[propWords]));
+    info.SetCharCount(LeadingInt32(properties[propCharacters]));
+    info.SetSecurity(LeadingInt32(properties[propSecurity]));
 }
 
 BOOL RemoveFolderTree(const QString& path)

@@ -358,9 +358,7 @@ int ParseLength(const QString& text)
         return INT_MAX;
     if (v <= double(INT_MIN))
         return INT_MIN;
-    // A value a hair below a whole number is that number: 99999.9 × 10 is not exactly
-    // 999999 in binary, and a written length must read back unchanged.
-    return int(std::trunc(v + std::copysign(1e-7, v)));
+    return int(std::trunc(v));
 }
 
 QString FormatXmlDateTime(const QDateTime& value)

@@ -295,6 +295,27 @@ N* FindNode(N& root, const QStringList& parts)
     return node;
 }
 
+// Creates the missing keys of a path; firstParent and firstCreated tell where the new part
+// hangs (firstParent stays null when nothing was created), so that it can be taken back.
+template <class N>
+N* MakePath(N& root, const QStringList& parts, N*& firstParent, QString& firstCreated)
+{
+    N* node = &root;
+    for (const QString& part : parts) {
+        auto& child = node->children[Fold(part)];
+        if (!child) {
+            child = std::make_unique<N>();
+            child->name = part;
+            if (!firstParent) {
+                firstParent = node;
+                firstCreated = Fold(part);
+            }
+        }
+        node = child.get();
+    }
+    return node;
+}
+
 template <class N>
 void WriteNode(const N& node, const QString& path, bool isRoot, QByteArray& out)
 {
@@ -456,16 +477,9 @@ void LxRegistry::EnsureLoaded(Store& store) const
                 store.hadErrors = true;
                 continue;
             }
-            Node* node = &store.root;
-            for (const QString& part : parts) {
-                auto& child = node->children[Fold(part)];
-                if (!child) {
-                    child = std::make_unique<Node>();
-                    child->name = part;
-                }
-                node = child.get();
-            }
-            current = node;
+            Node* firstParent = nullptr;
+            QString firstCreated;
+            current = MakePath(store.root, parts, firstParent, firstCreated);
             continue;
         }
 
@@ -573,21 +587,9 @@ bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
         return false;
     Store& store = StoreFor(root);
     EnsureLoaded(store);
-    Node* node = &store.root;
     Node* firstParent = nullptr;
     QString firstCreated;
-    for (const QString& part : parts) {
-        auto& child = node->children[Fold(part)];
-        if (!child) {
-            child = std::make_unique<Node>();
-            child->name = part;
-            if (!firstParent) {
-                firstParent = node;
-                firstCreated = Fold(part);
-            }
-        }
-        node = child.get();
-    }
+    MakePath(store.root, parts, firstParent, firstCreated);
     if (!firstParent)
         return true;  // already there
     if (Commit(store))
@@ -667,21 +669,9 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
     Store& store = StoreFor(root);
     EnsureLoaded(store);
 
-    Node* node = &store.root;
     Node* firstParent = nullptr;
     QString firstCreated;
-    for (const QString& part : parts) {
-        auto& child = node->children[Fold(part)];
-        if (!child) {
-            child = std::make_unique<Node>();
-            child->name = part;
-            if (!firstParent) {
-                firstParent = node;
-                firstCreated = Fold(part);
-            }
-        }
-        node = child.get();
-    }
+    Node* node = MakePath(store.root, parts, firstParent, firstCreated);
 
     std::optional<Value> previous;
     if (Value* existing = FindValue(node->values, name)) {
