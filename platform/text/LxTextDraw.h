@@ -1,0 +1,34 @@
+// Drawing of shaped runs as filled glyph outlines, so that screen, print and PDF output
+// agree whatever the device: the run's glyphs are placed along the run's angle from its
+// origin and filled with the winding rule.
+#pragma once
+
+#include "platform/text/LxTextTypes.h"
+
+#include <QColor>
+#include <QPainterPath>
+
+class LxFont;
+class QPainter;
+
+struct LxGlyphRun {
+    const WORD* glyphs = nullptr;
+    const int* advances = nullptr;
+    const GOFFSET* offsets = nullptr;  // may be null
+    int count = 0;
+    bool glyphIndices = true;          // false: the glyphs are characters (fNoGlyphIndex)
+};
+
+namespace LxTextDraw {
+
+// The run's outlines in layout units with y down. `origin` is the baseline start; `angle`
+// (tenths of a degree) turns the pen direction as the text engine counts it: at 0 the pen
+// moves right, at 900 down, at 1800 left, at 2700 up; the glyphs' up side turns with it.
+// Glyph value 0 is not drawn.
+QPainterPath RunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle);
+
+// Fills the run's outlines in `color` through the painter's current transform (one layout
+// unit per painter unit).
+void FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, const QColor& color);
+
+}  // namespace LxTextDraw
