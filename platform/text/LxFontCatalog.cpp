@@ -121,7 +121,7 @@ void build(Catalog& c)
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
         FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG, FC_WEIGHT, FC_SLANT,
-        FC_SPACING, FC_SCALABLE, FC_FONTFORMAT, FC_FILE, FC_INDEX, FC_LANG, FC_VARIABLE, nullptr));
+        FC_SPACING, FC_SCALABLE, FC_FONTFORMAT, FC_FILE, FC_INDEX, FC_LANG, FC_VARIABLE, FC_SYMBOL, nullptr));
     if (!pattern || !objects)
         return;
     std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(nullptr, pattern.get(), objects.get()));
@@ -168,12 +168,14 @@ void build(Catalog& c)
         // other outline formats (Type 1) have neither bit, so the font lists skip them.
         f.fontType = !scalable ? RASTER_FONTTYPE : sfnt ? TRUETYPE_FONTTYPE : 0;
         FcLangSet* langs = nullptr;
-        if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch) {
+        FcBool symbol = FcFalse;
+        FcPatternGetBool(p, FC_SYMBOL, 0, &symbol);
+        if (!symbol && FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch) {
             for (const CharsetInfo& cs : kCharsets)
                 if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(cs.lang)) == FcLangEqual)
                     f.charsets.push_back(cs.charset);
         }
-        // A face that covers none of them is a symbol face.
+        // A face with a symbol character map, or that covers none of them, is a symbol face.
         if (f.charsets.empty())
             f.charsets.push_back(SYMBOL_CHARSET);
         c.faces.push_back(std::move(f));

@@ -61,7 +61,20 @@ bool matchInstalled(const QString& face, const LOGFONTW& lf, LxFontMatch& m)
     return true;
 }
 
-// A face that is not installed: what fontconfig substitutes for it, in the record's language.
+// The generic family a record's pitch and family bits ask for when its face is missing.
+const char* genericFamily(BYTE pitchAndFamily)
+{
+    switch (pitchAndFamily & 0xF0) {
+    case FF_ROMAN: return "serif";
+    case FF_MODERN: return "monospace";
+    case FF_SCRIPT: return "cursive";
+    case FF_DECORATIVE: return "fantasy";
+    default: return (pitchAndFamily & 0x03) == FIXED_PITCH ? "monospace" : "sans-serif";
+    }
+}
+
+// A face that is not installed: what fontconfig substitutes for it, in the record's language,
+// else of the record's generic family.
 bool matchSubstitute(const QString& face, const LOGFONTW& lf, LxFontMatch& m)
 {
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -69,6 +82,10 @@ bool matchSubstitute(const QString& face, const LOGFONTW& lf, LxFontMatch& m)
         return false;
     if (!face.isEmpty())
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.toUtf8().constData()));
+    FcValue generic;
+    generic.type = FcTypeString;
+    generic.u.s = reinterpret_cast<const FcChar8*>(genericFamily(lf.lfPitchAndFamily));
+    FcPatternAddWeak(pattern.get(), FC_FAMILY, generic, FcTrue);
     FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(double(requestedWeight(lf))));
     FcPatternAddInteger(pattern.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);

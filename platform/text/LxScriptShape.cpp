@@ -261,7 +261,9 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         g = e;
     }
     for (unsigned i = 0; i < n; ++i) {
-        const bool mark = f.HasGlyphClasses() ? f.IsMarkGlyph(info[i].codepoint) : (s.advances[i] == 0 && !visAttrs[i].fClusterStart);
+        // A mark by the font's glyph classes, or a glyph without advance that hangs on its
+        // cluster's base (not every font classes all its marks).
+        const bool mark = f.IsMarkGlyph(info[i].codepoint) || (s.advances[i] == 0 && !visAttrs[i].fClusterStart);
         visAttrs[i].fDiacritic = mark;
         visAttrs[i].fZeroWidth = s.advances[i] == 0 && !mark;
     }
