@@ -1,6 +1,7 @@
 #include "platform/text/LxFont.h"
 
 #include "platform/text/LxFontCache.h"
+#include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxFontMatcher.h"
 #include "platform/text/LxGlyphOutline.h"
 
@@ -14,9 +15,62 @@ namespace {
 constexpr int kDefaultSize = 120;
 constexpr int kMaxSize = 32767;
 
+// The fonts created last, by record: text is measured run after run in a few fonts, so most
+// creations are one of these. Forgotten when the installed fonts are read again or the
+// instance cache is cleared.
+struct RecentFont {
+    LOGFONTW lf;
+    std::shared_ptr<LxFontInstance> instance;
+    QString drawingFace;
+    bool faceFound = false;
+};
+struct RecentFonts {
+    static constexpr int kSize = 16;
+    RecentFont entries[kSize];
+    int next = 0;
+    int generation = -1;
+    int epoch = -1;
+
+    void Validate()
+    {
+        const int g = LxFontCatalog::Generation();
+        if (g != generation || LxFontCache::Epoch() != epoch) {
+            for (RecentFont& e : entries)
+                e = RecentFont();
+            generation = g;
+            epoch = LxFontCache::Epoch();
+        }
+    }
+};
+
+RecentFonts& recentFonts()
+{
+    static RecentFonts r;
+    return r;
+}
+
 }  // namespace
 
 LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
+{
+    RecentFonts& recent = recentFonts();
+    recent.Validate();
+    for (const RecentFont& e : recent.entries) {
+        if (e.instance && e.lf == lf) {
+            m_instance = e.instance;
+            m_drawingFace = e.drawingFace;
+            m_faceFound = e.faceFound;
+            return;
+        }
+    }
+    Create(lf);
+    if (m_instance) {
+        recent.entries[recent.next] = RecentFont{lf, m_instance, m_drawingFace, m_faceFound};
+        recent.next = (recent.next + 1) % RecentFonts::kSize;
+    }
+}
+
+void LxFont::Create(const LOGFONTW& lf)
 {
     const LxFontMatch match = LxFontMatcher::Match(lf);
     if (!match.IsValid())

@@ -3,6 +3,7 @@
 // its text metrics and glyph outlines. A face beginning with '@' writes vertically: double-
 // byte characters of the record's character set stand upright, the others lie sideways.
 // Copies share the realised font; creating the same font again costs a cache lookup.
+// The text layer keeps its caches unlocked: use it on the user-interface thread.
 #pragma once
 
 #include "platform/text/LxTextTypes.h"
@@ -58,6 +59,8 @@ public:
     bool operator==(const LxFont& other) const { return m_instance == other.m_instance && m_logFont == other.m_logFont; }
 
 private:
+    void Create(const LOGFONTW& lf);
+
     std::shared_ptr<LxFontInstance> m_instance;
     LOGFONTW m_logFont;
     QString m_drawingFace;

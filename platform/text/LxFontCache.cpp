@@ -26,6 +26,7 @@ struct Cache {
     QHash<QString, hb_face_t*> faces;
     QHash<QString, Entry> instances;
     uint64_t clock = 0;
+    int epoch = 0;
 
     ~Cache()
     {
@@ -38,7 +39,11 @@ struct Cache {
         if (library && LxFontInstance::LiveCount() == 0)
             FT_Done_FreeType(library);
     }
-    void Clear() { instances.clear(); }
+    void Clear()
+    {
+        instances.clear();
+        ++epoch;
+    }
 
     hb_face_t* Face(const QString& file, int index)
     {
@@ -95,5 +100,7 @@ std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key&
 }
 
 void LxFontCache::Clear() { cache().Clear(); }
+
+int LxFontCache::Epoch() { return cache().epoch; }
 
 int LxFontCache::InstanceCount() { return int(cache().instances.size()); }

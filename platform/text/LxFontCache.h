@@ -13,6 +13,8 @@ public:
     static std::shared_ptr<LxFontInstance> Instance(const LxFontInstance::Key& key);
     // Drops every cached instance and face (instances still held elsewhere stay valid).
     static void Clear();
+    // Changes with every Clear(), so that what refers to cached instances can tell.
+    static int Epoch();
     static int InstanceCount();
 
     // Instances kept beyond those in use; the least recently used one goes first.

@@ -20,6 +20,12 @@ struct BidiDeleter {
 // Kana are written mixed with Han: one item, as a run of Japanese.
 UScriptCode itemScript(UChar32 c)
 {
+    // The commonest ranges (ASCII, kanji and kana) without a property lookup.
+    if (c < 0x80)
+        return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
+        (c >= 0x30FD && c <= 0x30FF))
+        return USCRIPT_HAN;
     UErrorCode err = U_ZERO_ERROR;
     UScriptCode s = uscript_getScript(c, &err);
     if (U_FAILURE(err))
@@ -36,8 +42,24 @@ UScriptCode itemScript(UChar32 c)
 
 bool isReal(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
 
+// Whether any character is right to left or a directional control; without one, every
+// level of a left-to-right paragraph is 0.
+bool needsBidi(const UChar* u, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        const UChar c = u[i];
+        if (c < 0x0590)
+            continue;
+        if (c <= 0x08FF || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+            (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || U16_IS_SURROGATE(c))
+            return true;
+    }
+    return false;
+}
+
 struct Scratch {
     std::unique_ptr<UBiDi, BidiDeleter> bidi;
+    std::vector<UBiDiLevel> zeroLevels;
     std::vector<int16_t> scripts;
     std::vector<char> substituted;
 };
@@ -61,15 +83,22 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     const UChar* u = reinterpret_cast<const UChar*>(text);
 
     Scratch& s = scratch();
-    if (!s.bidi)
-        s.bidi.reset(ubidi_open());
-    if (!s.bidi)
-        return E_OUTOFMEMORY;
-    UErrorCode err = U_ZERO_ERROR;
-    ubidi_setPara(s.bidi.get(), u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), nullptr, &err);
-    const UBiDiLevel* levels = U_SUCCESS(err) ? ubidi_getLevels(s.bidi.get(), &err) : nullptr;
-    if (U_FAILURE(err) || !levels)
-        return E_FAIL;
+    const UBiDiLevel* levels = nullptr;
+    if (base.uBidiLevel == 0 && !needsBidi(u, length)) {
+        // Left-to-right text in a left-to-right paragraph is all at level 0.
+        s.zeroLevels.assign(size_t(length), 0);
+        levels = s.zeroLevels.data();
+    } else {
+        if (!s.bidi)
+            s.bidi.reset(ubidi_open());
+        if (!s.bidi)
+            return E_OUTOFMEMORY;
+        UErrorCode err = U_ZERO_ERROR;
+        ubidi_setPara(s.bidi.get(), u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), nullptr, &err);
+        levels = U_SUCCESS(err) ? ubidi_getLevels(s.bidi.get(), &err) : nullptr;
+        if (U_FAILURE(err) || !levels)
+            return E_FAIL;
+    }
 
     // Scripts per code unit: inherited characters take their predecessor's, common ones the
     // script before them (at the start, the first script that follows).

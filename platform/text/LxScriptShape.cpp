@@ -169,6 +169,8 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         *glyphCount = 0;
     if (!font.IsValid() || !chars || length <= 0 || maxGlyphs <= 0 || !sa || !glyphs || !logClust || !visAttrs || !glyphCount)
         return E_INVALIDARG;
+    // Cluster entries are 16-bit glyph positions.
+    maxGlyphs = std::min(maxGlyphs, 0x10000);
     LxFontInstance& f = *font.Instance();
     Scratch& s = scratch();
 
@@ -261,9 +263,9 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         g = e;
     }
     for (unsigned i = 0; i < n; ++i) {
-        // A mark by the font's glyph classes, or a glyph without advance that hangs on its
+        // A glyph without advance that the font classes as a mark or that hangs on its
         // cluster's base (not every font classes all its marks).
-        const bool mark = f.IsMarkGlyph(info[i].codepoint) || (s.advances[i] == 0 && !visAttrs[i].fClusterStart);
+        const bool mark = s.advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].codepoint));
         visAttrs[i].fDiacritic = mark;
         visAttrs[i].fZeroWidth = s.advances[i] == 0 && !mark;
     }
