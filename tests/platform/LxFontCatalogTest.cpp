@@ -184,7 +184,7 @@ TEST(LxFontMatcher, AMissingFaceFallsBackAndTheRecordKeepsItsName)
     EXPECT_TRUE(LxFont(MakeLogFont(QStringLiteral("garuda"), 240)).FaceFound());
 }
 
-TEST(LxFont, TextMetricsComeFromTheWindowsMetricsAtPpemEqualToTheSize)
+TEST(LxFont, TextMetricsComeFromTheOs2WinAscentAndDescentAtPpemEqualToTheSize)
 {
     const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
     TEXTMETRICW tm;

@@ -102,6 +102,12 @@ TEST(LxGlyphOutline, SyntheticBoldWidensGlyphsAndTheirAdvances)
     ASSERT_EQ(rs.advances.size(), bs.advances.size());
     for (size_t i = 0; i < rs.advances.size(); ++i)
         EXPECT_EQ(bs.advances[i], rs.advances[i] + 10) << i;
+    // A glyph without advance (a zero-width space) stays without.
+    const ShapedText zw = ShapeItem(bold, QStringLiteral("a\u200Bb"), latin());
+    ASSERT_EQ(zw.advances.size(), 3u);
+    EXPECT_EQ(zw.advances[1], 0);
+    EXPECT_TRUE(zw.attrs[1].fZeroWidth);
+    EXPECT_EQ(zw.advances[0], ShapeItem(regular, QStringLiteral("a"), latin()).advances[0] + 10);
 }
 
 TEST(LxGlyphOutline, SyntheticItalicSlantsTheOutline)
