@@ -118,8 +118,8 @@ public:
     // ANSI code page.
     QString ReadString();
 
-    // DWORD arrays: the count, then the DWORDs. String lists: the count, then each string in
-    // the Unicode form.
+    // DWORD arrays: the count, then the DWORDs (reading replaces the array). String lists: the
+    // count, then each string in the Unicode form (reading appends, as the framework's lists do).
     void WriteDWordArray(const std::vector<DWORD>& values);
     void ReadDWordArray(std::vector<DWORD>& values);
     void WriteStringList(const QStringList& list);
