@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -72,9 +73,11 @@ QRgb Nearest(QRgb c, const QList<QRgb>& table)
     return table[best];
 }
 
-// Turns an opaque drawing into its stored form at the given depth.
-QImage ToDepth(const QImage& argb, int bpp)
+// Turns an opaque drawing into its stored form at the given depth. Dithering (ordered, so the
+// result is the same on every build) keeps gradients of 256-colour pictures smooth.
+QImage ToDepth(const QImage& argb, int bpp, bool dither = false)
 {
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     QImage rgb = argb.convertToFormat(QImage::Format_RGB32);
     if (bpp == 1) {
         QImage mono(rgb.size(), QImage::Format_Mono);
@@ -89,8 +92,15 @@ QImage ToDepth(const QImage& argb, int bpp)
         QImage indexed(rgb.size(), QImage::Format_Indexed8);
         indexed.setColorTable(table);
         for (int y = 0; y < rgb.height(); ++y)
-            for (int x = 0; x < rgb.width(); ++x)
-                indexed.setPixel(x, y, uint(table.indexOf(Nearest(rgb.pixel(x, y), table))));
+            for (int x = 0; x < rgb.width(); ++x) {
+                QRgb c = rgb.pixel(x, y);
+                if (dither) {
+                    const int d = (bayer[y % 4][x % 4] * 2 - 15) * 51 / 32;
+                    c = qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) + d, 0, 255),
+                             std::clamp(qBlue(c) + d, 0, 255));
+                }
+                indexed.setPixel(x, y, uint(table.indexOf(Nearest(c, table))));
+            }
         return indexed;
     }
     return rgb.convertToFormat(QImage::Format_RGB888);
@@ -160,7 +170,8 @@ QImage OnBackground(const QImage& drawing, QColor background)
 
 std::vector<Picture> g_bitmaps, g_icons, g_cursors;
 
-void AddBitmap(uint32_t id, int bpp, int cellWidth, int cellHeight, uint32_t mask, const QImage& drawn)
+void AddBitmap(uint32_t id, int bpp, int cellWidth, int cellHeight, uint32_t mask, const QImage& drawn,
+               bool dither = false)
 {
     Picture pic;
     pic.id = id;
@@ -168,7 +179,7 @@ void AddBitmap(uint32_t id, int bpp, int cellWidth, int cellHeight, uint32_t mas
     pic.cellWidth = cellWidth;
     pic.cellHeight = cellHeight;
     pic.mask = mask;
-    pic.image = ToDepth(drawn, bpp);
+    pic.image = ToDepth(drawn, bpp, dither);
     g_bitmaps.push_back(pic);
 }
 
@@ -302,7 +313,7 @@ void BuildBitmaps()
     const Colours off{QColor(128, 128, 128), QColor(192, 192, 192), QColor(128, 128, 128)};
 
     AddStrip(154, 96, 16, 4, 16, {"sun", "moon", "contrastMore", "contrastLess", "arrowLeft", "arrowRight"}, kSilver, tool);
-    AddBitmap(500, 8, 340, 140, kNoMask, AboutPicture());
+    AddBitmap(500, 8, 340, 140, kNoMask, AboutPicture(), true);
     AddStrip(503, 114, 24, 4, 19, {"label", "document", "picture", "folder", "printer", "star"}, kSilver, tool);
     AddBitmap(512, 1, 8, 8, kNoMask, Monochrome(480, 8, [](int x, int y) { return ArtGlyphs::PatternBit(x / 8, x % 8, y); }));
     AddBitmap(513, 1, 16, 16, kNoMask,
