@@ -372,7 +372,7 @@ const LxResDialog g_cnresDialogs[] = {
     DIALOG(1000, kModal, 264, 123, u"Options", kOptions),
     DIALOG(5105, LxDialogStyle::Modeless, 194, 48, nullptr, kDecompressing),
     DIALOG(5106, kModal, 242, 195, u"Select %s", kPictureList),
-    {9008, LxDialogStyle::Child | LxDialogStyle::Invisible, 0, 0, 90, 93, nullptr, u"MS Sans Serif", 8, 0,
+    {9008, LxDialogStyle::Child | LxDialogStyle::Invisible, 0, 0, 90, 93, nullptr, kFont, 8, 0,
      sizeof(kCodeControlHost) / sizeof(kCodeControlHost[0]), kCodeControlHost},
     DIALOG(12003, kModal, 320, 263, u"Print", kPrintLabel),
     DIALOG(12004, kModal, 260, 163, u"Print", kPrintStamp),

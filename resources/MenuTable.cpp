@@ -88,7 +88,7 @@ const LxResMenuItem kMainMenu[] = {
     ITEM(1, 57667, "&Help Topics\tF1"),
     ITEM(1, 33501, "&Support Web Service"),
     SEPARATOR(1),
-    ITEM(1, 57664, "&About Lumarix Address Book..."),
+    ITEM(1, 57664, "&About..."),
 };
 
 const LxResMenuItem kContactGridMenu[] = {
