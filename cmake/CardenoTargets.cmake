@@ -23,6 +23,10 @@ function(cardeno_test name)
   target_compile_definitions(${name} PRIVATE
     CARDENO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     CARDENO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Tests may load the real resource library from the build's bin folder.
+  if(TARGET cnres)
+    add_dependencies(${name} cnres)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
