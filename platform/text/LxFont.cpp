@@ -154,7 +154,8 @@ int LxFont::GetGlyphOutline(UINT glyph, UINT format, GLYPHMETRICS* gm, LxGlyphOu
             id = f.VerticalFormOf(cp);
             upright = true;
         } else {
-            id = f.NominalGlyph(cp);
+            // Control characters show nothing: the blank glyph.
+            id = f.NominalGlyph(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
         }
     }
     return f.LoadGlyph(id, upright, gm, (format & 0x7F) == GGO_NATIVE ? outline : nullptr);

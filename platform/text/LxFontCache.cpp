@@ -15,7 +15,7 @@ QString instanceKey(const LxFontInstance::Key& k)
 {
     return k.file + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('\n') + QString::number(k.size) + QLatin1Char('\n') +
            QString::number(k.width) + QLatin1Char('\n') + QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2) +
-           QLatin1Char('\n') + QString::number(k.vertical ? k.charset : 0);
+           QLatin1Char('\n') + QString::number(k.charset);
 }
 
 // The FreeType library, the faces read from the files and the realised instances. The faces

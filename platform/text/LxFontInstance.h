@@ -27,7 +27,7 @@ public:
         bool synthBold = false;
         bool synthItalic = false;
         bool vertical = false;  // writing with the "@" face
-        BYTE charset = ANSI_CHARSET;
+        BYTE charset = ANSI_CHARSET;  // decides the shaping language and, vertically, the upright characters
         bool operator==(const Key&) const = default;
     };
 

@@ -38,6 +38,9 @@ Scratch& scratch()
 // Rounds 1/64 units to the nearest whole unit, halves away from zero.
 inline int round64(int32_t v) { return v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6); }
 
+// Control characters (the paragraph's CR among them) take no room and show nothing.
+inline bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 bool isRealScript(UChar32 c)
 {
     UErrorCode err = U_ZERO_ERROR;
@@ -133,7 +136,7 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
         const int start = i;
         UChar32 c;
         U16_NEXT(text, i, length, c);
-        const int32_t adv26 = f.Advance26(f.NominalGlyph(char32_t(c)));
+        const int32_t adv26 = isControl(c) ? 0 : f.Advance26(f.NominalGlyph(char32_t(c)));
         const int type = u_charType(c);
         const bool diacritic = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
         for (int k = start; k < i; ++k) {
@@ -233,12 +236,19 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     s.advances.resize(n);
     s.offsets.resize(n);
     const int32_t bold = f.Bold26();
+    const WORD blank = WORD(f.NominalGlyph(U' '));
     for (unsigned i = 0; i < n; ++i) {
+        visAttrs[i] = SCRIPT_VISATTR();
+        if (isControl(text[info[i].cluster])) {
+            glyphs[i] = blank;
+            s.advances[i] = 0;
+            s.offsets[i] = GOFFSET();
+            continue;
+        }
         glyphs[i] = WORD(info[i].codepoint);
         const int32_t a = pos[i].x_advance;
         s.advances[i] = round64(a != 0 ? a + bold : 0);
         s.offsets[i] = GOFFSET{round64(pos[i].x_offset), round64(pos[i].y_offset)};
-        visAttrs[i] = SCRIPT_VISATTR();
     }
 
     // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
@@ -302,7 +312,7 @@ HRESULT LxScriptPlace(const LxFont& font, const LxScriptCache* cache, const WORD
                 else if (U16_IS_LEAD(c))
                     c = i + 1 < glyphCount && U16_IS_TRAIL(glyphs[i + 1]) ? char32_t(U16_GET_SUPPLEMENTARY(glyphs[i], glyphs[i + 1])) : 0;
                 id = c ? f.NominalGlyph(c) : 0;
-                advances[i] = c ? round64(f.Advance26(id)) : 0;
+                advances[i] = c && !isControl(UChar32(c)) ? round64(f.Advance26(id)) : 0;
             } else {
                 advances[i] = round64(f.Advance26(id));
             }

@@ -262,4 +262,10 @@ TEST(LxFont, InstancesAreSharedByEqualRecords)
     EXPECT_NE(a.Instance(), LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 334)).Instance());
     // The record's face name does not enter the key: another name for the same face shares it.
     EXPECT_EQ(LxFont(MakeLogFont(QStringLiteral("dejavu serif"), 333)).Instance(), a.Instance());
+    // The character set is the shaping language: records of two sets do not share.
+    TEXTMETRICW latin, arabic;
+    LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 333, ANSI_CHARSET)).GetTextMetrics(&latin);
+    LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 333, ARABIC_CHARSET)).GetTextMetrics(&arabic);
+    EXPECT_EQ(latin.tmCharSet, ANSI_CHARSET);
+    EXPECT_EQ(arabic.tmCharSet, ARABIC_CHARSET);
 }

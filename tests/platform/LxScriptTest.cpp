@@ -272,6 +272,27 @@ TEST(LxScriptShape, FontPropertiesNameTheBlankDefaultAndKashidaGlyphs)
     EXPECT_EQ(LxScriptGetFontProperties(LxFont(), &fp), E_INVALIDARG);
 }
 
+TEST(LxScriptShape, ControlCharactersAreBlankWithoutAdvance)
+{
+    const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    SCRIPT_FONTPROPERTIES fp;
+    LxScriptGetFontProperties(font, &fp);
+    const ShapedText s = ShapeItem(font, QStringLiteral("ab\r"), analysis(USCRIPT_LATIN));
+    ASSERT_EQ(s.glyphs.size(), 3u);
+    EXPECT_EQ(s.glyphs[2], fp.wgBlank);
+    EXPECT_EQ(s.advances[2], 0);
+    EXPECT_TRUE(s.attrs[2].fZeroWidth);
+    EXPECT_EQ(clustersOf(s), (std::vector<int>{0, 1, 2}));
+
+    const LxFont ipa(MakeLogFont(QStringLiteral("IPAGothic"), 240, SHIFTJIS_CHARSET));
+    SCRIPT_ANALYSIS sa = analysis(USCRIPT_HAN);
+    sa.fNoGlyphIndex = 1;
+    const ShapedText c = ShapeItem(ipa, QStringLiteral("日\r"), sa);
+    EXPECT_EQ(c.advances, (std::vector<int>{240, 0}));
+    GLYPHMETRICS gm;
+    EXPECT_EQ(ipa.GetGlyphOutline(u'\r', GGO_METRICS, &gm), 0) << "nothing to draw";
+}
+
 TEST(LxScriptShape, WithoutGlyphIndicesTheCharactersAreTheGlyphs)
 {
     const LxFont font(MakeLogFont(QStringLiteral("IPAGothic"), 240, SHIFTJIS_CHARSET));
