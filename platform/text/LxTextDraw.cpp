@@ -1,5 +1,7 @@
 #include "platform/text/LxTextDraw.h"
 
+#include "platform/LxDC.h"
+
 #include "platform/text/LxFont.h"
 #include "platform/text/LxGlyphOutline.h"
 
@@ -28,6 +30,14 @@ QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPoi
         pen += run.advances[i];
     }
     return path;
+}
+
+void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle,
+                         COLORREF color, bool antialias)
+{
+    const QPainterPath path = RunPath(font, run, origin, angle);
+    if (!path.isEmpty())
+        dc.FillAlpha(path, color, 255, antialias);
 }
 
 void LxTextDraw::FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, const QColor& color)

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPainterPath>
 
+class LxDC;
 class LxFont;
 class QPainter;
 
@@ -30,5 +31,11 @@ QPainterPath RunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, 
 // Fills the run's outlines in `color` through the painter's current transform (one layout
 // unit per painter unit).
 void FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, const QColor& color);
+
+// Fills the run's outlines through the device context's mapping and clip, the way every
+// layout object draws its text on screen, print bands and PDF alike. Outlines are smoothed
+// unless `antialias` is false (monochrome print bands).
+void FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, COLORREF color,
+             bool antialias = true);
 
 }  // namespace LxTextDraw

@@ -1,3 +1,4 @@
+#include "platform/LxDC.h"
 #include "TextLayerHelpers.h"
 
 #include "platform/text/LxGlyphOutline.h"
@@ -204,4 +205,21 @@ TEST(LxTextDraw, RunsAreFilledOutlinesAlongTheRunsAngle)
     const int mid = 10 + s.advances[0] / 2;
     EXPECT_LT(qGray(image.pixel(mid, 300 - cap / 2)), 128);
     EXPECT_GT(qGray(image.pixel(mid, 300 - cap / 4)), 128);
+
+    // Through a device context the run follows the mapping: at half scale the ink box halves.
+    QImage viaDc(600, 400, QImage::Format_RGB32);
+    viaDc.fill(Qt::white);
+    {
+        LxDC dc = LxDC::ForImage(viaDc, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(2, 2);
+        dc.SetViewportExt(1, 1);
+        LxTextDraw::FillRun(dc, font, run, QPointF(20, 600), 0, RGB(0, 0, 0), false);
+    }
+    const QRect full = inkBox(image);
+    const QRect half = inkBox(viaDc);
+    ASSERT_FALSE(half.isNull());
+    EXPECT_NEAR(half.left(), (full.left() + 10) / 2, 2);
+    EXPECT_NEAR(half.width(), full.width() / 2, 2);
+    EXPECT_NEAR(half.height(), full.height() / 2, 2);
 }
