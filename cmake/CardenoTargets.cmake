@@ -5,6 +5,7 @@ function(cardeno_library name)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_src})
+  set_property(GLOBAL APPEND PROPERTY CARDENO_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
@@ -18,11 +19,26 @@ function(cardeno_test name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE cardeno_testmain ${ARG_LIBS})
+  cardeno_link_whole(${name})
   target_compile_definitions(${name} PRIVATE
     CARDENO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     CARDENO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Tests may load the real resource library from the build's bin folder.
+  if(TARGET cnres)
+    add_dependencies(${name} cnres)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
                TIMEOUT 300)
+endfunction()
+
+# Classes register themselves with the runtime-class registry from static initialisers, and
+# layouts create them by name only; the linker would drop such objects from a static library
+# unless every library of ours goes in whole.
+function(cardeno_link_whole target)
+  get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
+  foreach(lib ${_libs})
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -100,7 +101,6 @@ long LxNumber::StrToL(QStringView text, int* used, int base)
     while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
         ++i;
     bool neg = false;
-    size_t start = i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         neg = s[i] == '-';
         ++i;
@@ -112,7 +112,6 @@ long LxNumber::StrToL(QStringView text, int* used, int base)
     if (r.ptr == s.data() + i) {
         if (used)
             *used = 0;
-        (void)start;
         return 0;
     }
     if (used)
@@ -121,7 +120,7 @@ long LxNumber::StrToL(QStringView text, int* used, int base)
     if (r.ec == std::errc::result_out_of_range)
         return neg ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
     if (neg)
-        return mag > uint64_t(std::numeric_limits<long>::max()) + 1 ? std::numeric_limits<long>::min() : long(-int64_t(mag));
+        return mag > uint64_t(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::min() : -long(mag);
     return mag > uint64_t(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::max() : long(mag);
 }
 
@@ -132,18 +131,32 @@ double LxNumber::StrToD(QStringView text, int* used)
     while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
         ++i;
     size_t b = i;
-    if (i < s.size() && s[i] == '+')
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        neg = s[i] == '-';
         ++b;
+    }
     double v = 0;
-    auto r = std::from_chars(s.data() + b, s.data() + s.size(), v);
-    if (r.ptr == s.data() + b) {
+    // The sign was taken above, so "+-5" reads nothing, as strtod does.
+    const char* first = s.data() + b;
+    auto r = (first < s.data() + s.size() && *first != '-' && *first != '+')
+                 ? std::from_chars(first, s.data() + s.size(), v)
+                 : std::from_chars_result{first, std::errc::invalid_argument};
+    if (r.ptr == first) {
         if (used)
             *used = 0;
         return 0;
     }
     if (used)
         *used = int(r.ptr - s.data());
-    if (r.ec == std::errc::result_out_of_range)
-        return 0;
-    return v;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow saturates to infinity, underflow gives zero, as strtod does.
+        int exp10 = 0;
+        const std::string digits(first, r.ptr);
+        const size_t e = digits.find_first_of("eE");
+        if (e != std::string::npos)
+            exp10 = std::atoi(digits.c_str() + e + 1);
+        v = exp10 < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return neg ? -v : v;
 }

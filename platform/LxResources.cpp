@@ -1,5 +1,9 @@
 #include "platform/LxResources.h"
 
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+
 #include <atomic>
 
 namespace {
@@ -43,4 +47,82 @@ QImage LxResources::LoadBitmap(UINT id)
 {
     const LxResourceSource* s = g_source.load();
     return s ? s->Bitmap(id) : QImage();
+}
+
+bool LxResources::LoadMenu(UINT id, LxMenuTemplate& out)
+{
+    out = LxMenuTemplate();
+    const LxResourceSource* s = g_source.load();
+    if (s && s->Menu(id, &out))
+        return true;
+    out = LxMenuTemplate();
+    return false;
+}
+
+bool LxResources::LoadAccelerators(UINT id, LxAcceleratorTable& out)
+{
+    out = LxAcceleratorTable();
+    const LxResourceSource* s = g_source.load();
+    if (s && s->Accelerators(id, &out))
+        return true;
+    out = LxAcceleratorTable();
+    return false;
+}
+
+bool LxResources::LoadDialog(UINT id, LxDialogTemplate& out)
+{
+    out = LxDialogTemplate();
+    const LxResourceSource* s = g_source.load();
+    if (s && s->Dialog(id, &out))
+        return true;
+    out = LxDialogTemplate();
+    return false;
+}
+
+QIcon LxResources::LoadIcon(UINT id)
+{
+    const LxResourceSource* s = g_source.load();
+    QIcon icon;
+    if (s)
+        for (const QImage& image : s->IconImages(id))
+            icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+QImage LxResources::LoadIconImage(UINT id, int size)
+{
+    const LxResourceSource* s = g_source.load();
+    if (!s)
+        return QImage();
+    const QList<QImage> images = s->IconImages(id);
+    for (const QImage& image : images)
+        if (image.width() == size)
+            return image;
+    return images.isEmpty() ? QImage() : images.first();
+}
+
+QImage LxResources::LoadCursorImage(UINT id, QPoint* hotSpot)
+{
+    QPoint spot;
+    const LxResourceSource* s = g_source.load();
+    QImage image = s ? s->CursorImage(id, &spot) : QImage();
+    if (hotSpot)
+        *hotSpot = image.isNull() ? QPoint() : spot;
+    return image;
+}
+
+bool LxResources::LoadCursor(UINT id, QCursor& out)
+{
+    QPoint spot;
+    const QImage image = LoadCursorImage(id, &spot);
+    if (image.isNull())
+        return false;
+    out = QCursor(QPixmap::fromImage(image), spot.x(), spot.y());
+    return true;
+}
+
+LxVersionInfo LxResources::VersionInfo()
+{
+    const LxResourceSource* s = g_source.load();
+    return s ? s->VersionInfo() : LxVersionInfo();
 }

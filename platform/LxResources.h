@@ -1,15 +1,25 @@
 // Access to the user interface's resources by number. The resources live in a separate
-// library loaded at start-up; this class is the one door every subsystem goes through.
+// library loaded at start-up (LxResourceLibrary); this class is the one door every subsystem
+// goes through.
 #pragma once
 
+#include "platform/LxAcceleratorTable.h"
+#include "platform/LxDialogTemplate.h"
+#include "platform/LxMenuTemplate.h"
 #include "platform/LxTypes.h"
+#include "platform/LxVersionInfo.h"
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+class QCursor;
+class QIcon;
+
 // What a resource library offers. The program installs one source at start-up; tests may
-// install their own.
+// install their own. Every lookup of a number the source lacks answers "absent".
 class LxResourceSource {
 public:
     virtual ~LxResourceSource() = default;
@@ -17,6 +27,15 @@ public:
     virtual bool String(UINT id, QString* out) const = 0;
     // A null image when the bitmap is absent.
     virtual QImage Bitmap(UINT id) const { return QImage(); }
+    virtual bool Menu(UINT id, LxMenuTemplate* out) const { return false; }
+    virtual bool Accelerators(UINT id, LxAcceleratorTable* out) const { return false; }
+    virtual bool Dialog(UINT id, LxDialogTemplate* out) const { return false; }
+    // The images of an icon group, smallest first; empty when the group is absent.
+    virtual QList<QImage> IconImages(UINT id) const { return {}; }
+    // The first image of a cursor group with its hot spot; a null image when absent.
+    virtual QImage CursorImage(UINT id, QPoint* hotSpot) const { return QImage(); }
+    // The version block; not valid when the source has none.
+    virtual LxVersionInfo VersionInfo() const { return {}; }
 };
 
 class LxResources {
@@ -33,4 +52,17 @@ public:
     // Splits text packed with a separator, the way the packed resource lists are read.
     static QStringList SplitList(const QString& text, QChar separator);
     static QImage LoadBitmap(UINT id);
+
+    // Each answers false (and leaves `out` empty) when the resource is absent.
+    static bool LoadMenu(UINT id, LxMenuTemplate& out);
+    static bool LoadAccelerators(UINT id, LxAcceleratorTable& out);
+    static bool LoadDialog(UINT id, LxDialogTemplate& out);
+    static bool LoadCursor(UINT id, QCursor& out);
+
+    // The icon group with all its sizes; a null icon when absent.
+    static QIcon LoadIcon(UINT id);
+    // The group's image of this width, else its first image; null when absent.
+    static QImage LoadIconImage(UINT id, int size);
+    static QImage LoadCursorImage(UINT id, QPoint* hotSpot = nullptr);
+    static LxVersionInfo VersionInfo();
 };

@@ -3,6 +3,8 @@
 #include "common/TestStrings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,10 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_DIRS", qPrintable(home.path() + QStringLiteral("/xdg")), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.path() + QStringLiteral("/data")), 1);
     setenv("TMPDIR", qPrintable(home.path()), 1);
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cardeno"));

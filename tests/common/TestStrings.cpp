@@ -3,7 +3,7 @@
 std::map<UINT, QString>& TestStrings::Table()
 {
     static std::map<UINT, QString> table = {
-        {1250, QStringLiteral("%s\"")},
+        {1250, QStringLiteral("%s \"")},
         {1251, QStringLiteral("%s mm")},
         {1252, QStringLiteral("%s pt.")},
         {1402, QStringLiteral("&Folder:")},

@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <climits>
+#include <limits>
 
 TEST(MulDiv, RoundsHalfAwayFromZeroAndFailsOnZeroDivisor)
 {
@@ -81,7 +82,16 @@ TEST(LxNumber, ParsesLikeTheCLibrary)
     EXPECT_EQ(LxNumber::StrToL(u"abc", &used), 0);
     EXPECT_EQ(used, 0);
     EXPECT_EQ(LxNumber::StrToL(u"99999999999999999999"), LONG_MAX);
+    EXPECT_EQ(LxNumber::StrToL(u"-9223372036854775808"), LONG_MIN);
+    EXPECT_EQ(LxNumber::StrToL(u"-99999999999999999999"), LONG_MIN);
     EXPECT_EQ(LxNumber::ToInt(u"12 ").has_value(), false);
+    EXPECT_EQ(LxNumber::StrToD(u" -2.5e1x", &used), -25.0);
+    EXPECT_EQ(used, 7);
+    EXPECT_EQ(LxNumber::StrToD(u"+-5", &used), 0.0);
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(LxNumber::StrToD(u"1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LxNumber::StrToD(u"-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LxNumber::StrToD(u"1e-999"), 0.0);
     EXPECT_EQ(LxNumber::ToInt(u"ff", 16).value_or(0), 255);
 }
 

@@ -1,0 +1,36 @@
+#include "layout/ProcessValues.h"
+
+#include "layout/MeasureUnit.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> g_measureUnitFlag{-1};
+QString g_programFolder;
+}  // namespace
+
+int GetLocaleMeasureUnitFlag()
+{
+    return CMeasureUnit::GetUserLocaleInfo(CMeasureUnit::LOCALE_IMEASURE, QStringLiteral("0")) == u"1" ? 1 : 0;
+}
+
+int GetMeasureUnitFlag()
+{
+    int flag = g_measureUnitFlag.load();
+    if (flag < 0) {
+        flag = GetLocaleMeasureUnitFlag();
+        g_measureUnitFlag = flag;
+    }
+    return flag;
+}
+
+void SetMeasureUnitFlag(int flag) { g_measureUnitFlag = flag ? 1 : 0; }
+
+const QString& ProgramFolder() { return g_programFolder; }
+
+void SetProgramFolder(const QString& folder)
+{
+    g_programFolder = folder;
+    if (!g_programFolder.isEmpty() && !g_programFolder.endsWith(u'/'))
+        g_programFolder += u'/';
+}

@@ -1,0 +1,15 @@
+// Process-wide values fixed before the application starts.
+#pragma once
+
+#include <QString>
+
+// 1 when the user's locale measures in U.S. units, else 0. Taken from the locale on first
+// use; the settings profile may replace it.
+int GetMeasureUnitFlag();
+void SetMeasureUnitFlag(int flag);
+// What the user's locale reports, whatever the profile said.
+int GetLocaleMeasureUnitFlag();
+
+// The folder of the running program with a trailing "/"; empty until start-up sets it.
+const QString& ProgramFolder();
+void SetProgramFolder(const QString& folder);

@@ -1,0 +1,106 @@
+#include "platform/text/LxFontCache.h"
+
+#include <QHash>
+
+#include <cstdint>
+
+namespace {
+
+struct Entry {
+    std::shared_ptr<LxFontInstance> instance;
+    uint64_t lastUse = 0;
+};
+
+QString instanceKey(const LxFontInstance::Key& k)
+{
+    return k.file + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('\n') + QString::number(k.size) + QLatin1Char('\n') +
+           QString::number(k.width) + QLatin1Char('\n') + QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2) +
+           QLatin1Char('\n') + QString::number(k.charset);
+}
+
+// The FreeType library, the faces read from the files and the realised instances. The faces
+// and the library outlive every instance: instances still held when the process ends keep
+// them (they are released only when nothing uses them).
+struct Cache {
+    FT_Library library = nullptr;
+    QHash<QString, hb_face_t*> faces;
+    QHash<QString, Entry> instances;
+    uint64_t clock = 0;
+    int epoch = 0;
+
+    ~Cache()
+    {
+        Clear();
+        for (hb_face_t* f : std::as_const(faces))
+            hb_face_destroy(f);
+        faces.clear();
+        // Instances created from the library may outlive this object in other static data;
+        // the library is left to the process's end in that case.
+        if (library && LxFontInstance::LiveCount() == 0)
+            FT_Done_FreeType(library);
+    }
+    void Clear()
+    {
+        instances.clear();
+        ++epoch;
+    }
+
+    hb_face_t* Face(const QString& file, int index)
+    {
+        const QString key = file + QLatin1Char('\n') + QString::number(index & 0xFFFF);
+        auto it = faces.constFind(key);
+        if (it != faces.constEnd())
+            return *it;
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.toLocal8Bit().constData());
+        if (!blob)
+            return nullptr;
+        hb_face_t* face = hb_face_create(blob, unsigned(index) & 0xFFFF);
+        hb_blob_destroy(blob);
+        if (face == hb_face_get_empty() || hb_face_get_glyph_count(face) == 0) {
+            hb_face_destroy(face);
+            return nullptr;
+        }
+        faces.insert(key, face);
+        return face;
+    }
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key& key)
+{
+    Cache& c = cache();
+    const QString k = instanceKey(key);
+    auto it = c.instances.find(k);
+    if (it != c.instances.end()) {
+        it->lastUse = ++c.clock;
+        return it->instance;
+    }
+    if (!c.library && FT_Init_FreeType(&c.library))
+        return nullptr;
+    hb_face_t* face = c.Face(key.file, key.index);
+    std::shared_ptr<LxFontInstance> instance = LxFontInstance::Create(key, face, c.library);
+    if (!instance)
+        return nullptr;
+    if (c.instances.size() >= kCapacity) {
+        auto oldest = c.instances.begin();
+        for (auto i = c.instances.begin(); i != c.instances.end(); ++i)
+            if (i->lastUse < oldest->lastUse)
+                oldest = i;
+        c.instances.erase(oldest);
+    }
+    c.instances.insert(k, Entry{instance, ++c.clock});
+    return instance;
+}
+
+void LxFontCache::Clear() { cache().Clear(); }
+
+int LxFontCache::Epoch() { return cache().epoch; }
+
+int LxFontCache::InstanceCount() { return int(cache().instances.size()); }

@@ -1,0 +1,99 @@
+// One realised font: a face file at one size, character width and synthetic style, with an
+// unhinted FreeType face for outlines and a HarfBuzz font for shaping. Internal to the text
+// layer: include it only from platform/text/*.cpp (the rest of the program uses LxFont).
+#pragma once
+
+#include "platform/text/LxTextTypes.h"
+
+#include <QString>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class LxGlyphOutline;
+
+class LxFontInstance {
+public:
+    struct Key {
+        QString file;
+        int index = 0;
+        int size = 0;   // ppem, layout units
+        int width = 0;  // explicit average character width, 0 for the natural width
+        bool synthBold = false;
+        bool synthItalic = false;
+        bool vertical = false;  // writing with the "@" face
+        BYTE charset = ANSI_CHARSET;  // decides the shaping language and, vertically, the upright characters
+        bool operator==(const Key&) const = default;
+    };
+
+    // Null when the file cannot be read as a font.
+    static std::shared_ptr<LxFontInstance> Create(const Key& key, hb_face_t* face, FT_Library library);
+    ~LxFontInstance();
+    // Instances alive in the process (the FreeType library must outlive them).
+    static int LiveCount();
+    LxFontInstance(const LxFontInstance&) = delete;
+    LxFontInstance& operator=(const LxFontInstance&) = delete;
+
+    const Key& GetKey() const { return m_key; }
+    hb_font_t* HbFont() const { return m_hbFont; }
+    hb_face_t* HbFace() const { return m_hbFace; }
+    unsigned GlyphCount() const { return m_glyphCount; }
+    const TEXTMETRICW& Metrics() const { return m_tm; }
+    const OUTLINETEXTMETRICW& OutlineMetrics() const { return m_otm; }
+    bool FaceItalic() const { return m_faceItalic; }
+    // Language of the record's character set for shaping (locale forms); null when none.
+    hb_language_t Language() const { return m_language; }
+    bool HasGlyphClasses() const { return m_hasGlyphClasses; }
+    // The widening of synthetic bold, 1/64 layout unit; 0 without it.
+    int32_t Bold26() const { return m_bold26; }
+
+    uint32_t NominalGlyph(char32_t cp) const;
+    // Horizontal advance in 1/64 layout unit, widened for synthetic bold when not zero.
+    int32_t Advance26(uint32_t glyph) const;
+    bool IsMarkGlyph(uint32_t glyph) const;
+
+    // Vertical writing: characters that are double-byte in the character set's code page
+    // stand upright in their vertical forms; the others lie sideways along the line.
+    bool IsUprightChar(char32_t cp);
+    uint32_t VerticalFormOf(char32_t cp);
+    void MarkUpright(uint32_t glyph);
+    bool IsUprightGlyph(uint32_t glyph) const;
+
+    // The glyph's black box and cell increment and, when `outline` is given, its outline,
+    // with the synthetic transforms applied; an upright glyph of vertical writing is turned
+    // a quarter counter-clockwise about its cell's centre. Returns the outline's point count
+    // (0 for an empty glyph) or GDI_ERROR.
+    int LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, LxGlyphOutline* outline);
+
+private:
+    LxFontInstance() = default;
+    void ComputeMetrics(const QString& file);
+
+    Key m_key;
+    hb_blob_t* m_blob = nullptr;
+    hb_face_t* m_hbFace = nullptr;
+    hb_font_t* m_hbFont = nullptr;
+    FT_Face m_ftFace = nullptr;
+    unsigned m_glyphCount = 0;
+    int m_upem = 1000;
+    int32_t m_xScale26 = 0;  // horizontal em in 1/64 layout unit (explicit width applied)
+    int32_t m_bold26 = 0;
+    bool m_faceItalic = false;
+    bool m_hasGlyphClasses = false;
+    hb_language_t m_language = HB_LANGUAGE_INVALID;
+    TEXTMETRICW m_tm;
+    OUTLINETEXTMETRICW m_otm;
+    struct CachedMetrics {
+        GLYPHMETRICS metrics;
+        int points = 0;
+    };
+    std::unordered_map<uint64_t, CachedMetrics> m_metricsCache;
+    std::unordered_map<char32_t, bool> m_uprightChars;
+    std::unordered_map<char32_t, uint32_t> m_verticalForms;
+    std::vector<bool> m_uprightGlyphs;
+};

@@ -1,0 +1,221 @@
+#include "platform/text/LxScriptItemize.h"
+
+#include <QLocale>
+
+#include <unicode/ubidi.h>
+#include <unicode/unumsys.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct BidiDeleter {
+    void operator()(UBiDi* b) const { ubidi_close(b); }
+};
+
+// Kana are written mixed with Han: one item, as a run of Japanese.
+UScriptCode itemScript(UChar32 c)
+{
+    // The commonest ranges (ASCII, kanji and kana) without a property lookup.
+    if (c < 0x80)
+        return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
+        (c >= 0x30FD && c <= 0x30FF))
+        return USCRIPT_HAN;
+    UErrorCode err = U_ZERO_ERROR;
+    UScriptCode s = uscript_getScript(c, &err);
+    if (U_FAILURE(err))
+        return USCRIPT_COMMON;
+    switch (s) {
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_KATAKANA_OR_HIRAGANA:
+        return USCRIPT_HAN;
+    default:
+        return s;
+    }
+}
+
+bool isReal(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
+
+// Whether any character is right to left or a directional control; without one, every
+// level of a left-to-right paragraph is 0.
+bool needsBidi(const UChar* u, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        const UChar c = u[i];
+        if (c < 0x0590)
+            continue;
+        if (c <= 0x08FF || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+            (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || U16_IS_SURROGATE(c))
+            return true;
+    }
+    return false;
+}
+
+struct Scratch {
+    std::unique_ptr<UBiDi, BidiDeleter> bidi;
+    std::vector<UBiDiLevel> zeroLevels;
+    std::vector<int16_t> scripts;
+    std::vector<char> substituted;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+}  // namespace
+
+HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIPT_CONTROL* control,
+                        const SCRIPT_STATE* state, SCRIPT_ITEM* items, int* itemCount)
+{
+    if (itemCount)
+        *itemCount = 0;
+    if (!text || length <= 0 || maxItems < 2 || !items || !itemCount)
+        return E_INVALIDARG;
+    const SCRIPT_STATE base = state ? *state : SCRIPT_STATE();
+    const UChar* u = reinterpret_cast<const UChar*>(text);
+
+    Scratch& s = scratch();
+    const UBiDiLevel* levels = nullptr;
+    if (base.uBidiLevel == 0 && !needsBidi(u, length)) {
+        // Left-to-right text in a left-to-right paragraph is all at level 0.
+        s.zeroLevels.assign(size_t(length), 0);
+        levels = s.zeroLevels.data();
+    } else {
+        if (!s.bidi)
+            s.bidi.reset(ubidi_open());
+        if (!s.bidi)
+            return E_OUTOFMEMORY;
+        UErrorCode err = U_ZERO_ERROR;
+        ubidi_setPara(s.bidi.get(), u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), nullptr, &err);
+        levels = U_SUCCESS(err) ? ubidi_getLevels(s.bidi.get(), &err) : nullptr;
+        if (U_FAILURE(err) || !levels)
+            return E_FAIL;
+    }
+
+    // Scripts per code unit: inherited characters take their predecessor's, common ones the
+    // script before them (at the start, the first script that follows).
+    s.scripts.assign(size_t(length), int16_t(USCRIPT_COMMON));
+    s.substituted.assign(size_t(length), 0);
+    const char16_t zero = control && base.fDigitSubstitute ? control->digitZero : 0;
+    UErrorCode zerr = U_ZERO_ERROR;
+    const UScriptCode digitScript = zero ? uscript_getScript(zero, &zerr) : USCRIPT_COMMON;
+    UScriptCode lastLetter = USCRIPT_COMMON;
+    UScriptCode first = USCRIPT_COMMON;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        UChar32 c;
+        U16_NEXT(u, i, length, c);
+        UScriptCode sc = itemScript(c);
+        if (sc == USCRIPT_INHERITED)
+            sc = start > 0 ? UScriptCode(s.scripts[size_t(start - 1)]) : USCRIPT_COMMON;
+        if (isReal(sc)) {
+            lastLetter = sc;
+            if (first == USCRIPT_COMMON)
+                first = sc;
+        }
+        if (zero && c >= u'0' && c <= u'9') {
+            const bool byContext = control->fContextDigits;
+            const bool native = !byContext || (lastLetter == USCRIPT_COMMON ? base.fArabicNumContext : lastLetter == digitScript);
+            if (native) {
+                s.substituted[size_t(start)] = 1;
+                sc = digitScript;
+            }
+        }
+        for (int k = start; k < i; ++k)
+            s.scripts[size_t(k)] = int16_t(sc);
+    }
+    UScriptCode current = first;
+    for (int i = 0; i < length; ++i) {
+        const UScriptCode sc = UScriptCode(s.scripts[size_t(i)]);
+        if (isReal(sc) && !s.substituted[size_t(i)])
+            current = sc;
+        else if (!s.substituted[size_t(i)])
+            s.scripts[size_t(i)] = int16_t(current);
+    }
+
+    int count = 0;
+    for (int i = 0; i < length; ++i) {
+        const bool boundary = i == 0 || levels[i] != levels[i - 1] || s.scripts[size_t(i)] != s.scripts[size_t(i - 1)] ||
+                              s.substituted[size_t(i)] != s.substituted[size_t(i - 1)];
+        if (!boundary || (i > 0 && U16_IS_TRAIL(u[i]) && U16_IS_LEAD(u[i - 1])))
+            continue;
+        if (count + 1 >= maxItems)
+            return E_OUTOFMEMORY;
+        SCRIPT_ITEM& item = items[count++];
+        item = SCRIPT_ITEM();
+        item.iCharPos = i;
+        const int sc = s.scripts[size_t(i)];
+        item.a.eScript = WORD(isReal(UScriptCode(sc)) && sc < 1024 ? sc : SCRIPT_UNDEFINED);
+        item.a.fRTL = levels[i] & 1;
+        item.a.fLayoutRTL = levels[i] & 1;
+        item.a.s = base;
+        item.a.s.uBidiLevel = levels[i] & 0x1F;
+        item.a.digitZero = s.substituted[size_t(i)] ? zero : 0;
+    }
+    items[count] = SCRIPT_ITEM();
+    items[count].iCharPos = length;
+    *itemCount = count;
+    return S_OK;
+}
+
+HRESULT LxScriptLayout(int runs, const BYTE* levels, int* visualToLogical, int* logicalToVisual)
+{
+    if (runs <= 0 || !levels)
+        return E_INVALIDARG;
+    std::vector<UBiDiLevel> l(levels, levels + runs);
+    for (UBiDiLevel& v : l)
+        v = std::min<UBiDiLevel>(v, UBIDI_MAX_EXPLICIT_LEVEL + 1);
+    std::vector<int32_t> map(size_t(runs), 0);
+    if (visualToLogical) {
+        ubidi_reorderVisual(l.data(), runs, map.data());
+        std::copy(map.begin(), map.end(), visualToLogical);
+    }
+    if (logicalToVisual) {
+        ubidi_reorderLogical(l.data(), runs, map.data());
+        std::copy(map.begin(), map.end(), logicalToVisual);
+    }
+    return S_OK;
+}
+
+HRESULT LxScriptRecordDigitSubstitution(const QString& locale, SCRIPT_DIGITSUBSTITUTE* sds)
+{
+    if (!sds)
+        return E_INVALIDARG;
+    *sds = SCRIPT_DIGITSUBSTITUTE();
+    UErrorCode err = U_ZERO_ERROR;
+    UNumberingSystem* ns = unumsys_open(locale.toLatin1().constData(), &err);
+    if (U_FAILURE(err) || !ns)
+        return S_OK;
+    UChar digits[16] = {};
+    const int32_t n = !unumsys_isAlgorithmic(ns) && unumsys_getRadix(ns) == 10 ? unumsys_getDescription(ns, digits, 16, &err) : 0;
+    unumsys_close(ns);
+    // Only native digits of the basic plane replace European ones one for one.
+    if (U_FAILURE(err) || n != 10 || digits[0] == u'0')
+        return S_OK;
+    UErrorCode serr = U_ZERO_ERROR;
+    sds->NationalZero = digits[0];
+    sds->DigitSubstitute = uscript_getScript(digits[0], &serr) == USCRIPT_ARABIC ? SCRIPT_DIGITSUBSTITUTE_CONTEXT
+                                                                               : SCRIPT_DIGITSUBSTITUTE_NATIONAL;
+    return S_OK;
+}
+
+HRESULT LxScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT_CONTROL* control, SCRIPT_STATE* state)
+{
+    if (!sds || !control || !state)
+        return E_INVALIDARG;
+    const bool substitute = sds->DigitSubstitute != SCRIPT_DIGITSUBSTITUTE_NONE && sds->NationalZero != u'0';
+    state->fDigitSubstitute = substitute;
+    control->fContextDigits = substitute && sds->DigitSubstitute == SCRIPT_DIGITSUBSTITUTE_CONTEXT;
+    control->digitZero = substitute ? sds->NationalZero : 0;
+    return S_OK;
+}
+
+QString LxUserLocaleName() { return QLocale().name(); }

@@ -1,0 +1,348 @@
+#include "platform/text/LxScriptShape.h"
+
+#include "platform/text/LxFont.h"
+#include "platform/text/LxFontInstance.h"
+#include "platform/text/LxScriptCache.h"
+
+#include <hb-icu.h>
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+struct BufferHolder {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~BufferHolder() { hb_buffer_destroy(buffer); }
+};
+
+struct Scratch {
+    BufferHolder holder;
+    std::vector<char16_t> text;
+    std::vector<hb_feature_t> features;
+    std::vector<int> advances;
+    std::vector<GOFFSET> offsets;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+// Rounds 1/64 units to the nearest whole unit, halves away from zero.
+inline int round64(int32_t v) { return v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6); }
+
+// Control characters (the paragraph's CR among them) take no room and show nothing.
+inline bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool isRealScript(UChar32 c)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    const UScriptCode s = uscript_getScript(c, &err);
+    return U_SUCCESS(err) && s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN;
+}
+
+// Scripts shaped one glyph per character: no kerning, no ligatures, as stored layouts were
+// laid out.
+bool isSimple(int script)
+{
+    switch (script) {
+    case USCRIPT_COMMON:
+    case USCRIPT_INHERITED:
+    case USCRIPT_LATIN:
+    case USCRIPT_GREEK:
+    case USCRIPT_CYRILLIC:
+    case USCRIPT_ARMENIAN:
+    case USCRIPT_GEORGIAN:
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_KATAKANA_OR_HIRAGANA:
+    case USCRIPT_BOPOMOFO:
+    case USCRIPT_HANGUL:
+    case USCRIPT_YI:
+    case USCRIPT_ETHIOPIC:
+    case USCRIPT_CHEROKEE:
+    case USCRIPT_CANADIAN_ABORIGINAL:
+    case USCRIPT_BRAILLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+BYTE charsetOf(int script)
+{
+    switch (script) {
+    case USCRIPT_LATIN: return ANSI_CHARSET;
+    case USCRIPT_GREEK: return GREEK_CHARSET;
+    case USCRIPT_CYRILLIC: return RUSSIAN_CHARSET;
+    case USCRIPT_HEBREW: return HEBREW_CHARSET;
+    case USCRIPT_ARABIC: return ARABIC_CHARSET;
+    case USCRIPT_THAI: return THAI_CHARSET;
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA: return SHIFTJIS_CHARSET;
+    case USCRIPT_HANGUL: return HANGUL_CHARSET;
+    default: return DEFAULT_CHARSET;
+    }
+}
+
+struct PropertyTable {
+    std::array<SCRIPT_PROPERTIES, 1024> props;
+    PropertyTable()
+    {
+        for (int i = 0; i < int(props.size()); ++i) {
+            props[size_t(i)].fComplex = i < USCRIPT_CODE_LIMIT && !isSimple(i);
+            props[size_t(i)].bCharSet = charsetOf(i);
+        }
+    }
+};
+
+// Whether the font has a glyph for some letter of the item's script; an item of only
+// neutral characters has nothing to miss.
+bool scriptInFont(const LxFontInstance& f, const char16_t* text, int length)
+{
+    bool sawLetter = false;
+    for (int i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        if (!isRealScript(c))
+            continue;
+        sawLetter = true;
+        if (f.NominalGlyph(char32_t(c)))
+            return true;
+    }
+    return !sawLetter;
+}
+
+// One glyph per code unit, the code units themselves as glyphs (fNoGlyphIndex).
+HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* text, int length, int maxGlyphs,
+                       const SCRIPT_ANALYSIS& sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount)
+{
+    if (length > maxGlyphs)
+        return E_OUTOFMEMORY;
+    Scratch& s = scratch();
+    s.advances.assign(size_t(length), 0);
+    s.offsets.assign(size_t(length), GOFFSET());
+    const bool rtl = sa.fRTL;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        const int32_t adv26 = isControl(c) ? 0 : f.Advance26(f.NominalGlyph(char32_t(c)));
+        const int type = u_charType(c);
+        const bool diacritic = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+        for (int k = start; k < i; ++k) {
+            // Right to left, the glyphs run in visual order.
+            const int g = rtl ? length - 1 - k : k;
+            glyphs[g] = WORD(text[k]);
+            visAttrs[g] = SCRIPT_VISATTR();
+            visAttrs[g].fClusterStart = k == (rtl ? i - 1 : start);
+            visAttrs[g].fDiacritic = diacritic;
+            s.advances[size_t(g)] = k == start ? round64(adv26) : 0;
+            visAttrs[g].fZeroWidth = s.advances[size_t(g)] == 0 && !diacritic && k == start;
+            logClust[k] = WORD(rtl ? length - 1 - start : start);
+        }
+    }
+    *glyphCount = length;
+    if (cache)
+        cache->Store(&f, glyphs, s.advances.data(), s.offsets.data(), length);
+    return S_OK;
+}
+
+}  // namespace
+
+const SCRIPT_PROPERTIES& LxScriptGetProperties(WORD eScript)
+{
+    static const PropertyTable table;
+    return table.props[eScript < table.props.size() ? eScript : 0];
+}
+
+HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* chars, int length, int maxGlyphs,
+                      SCRIPT_ANALYSIS* sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount)
+{
+    if (glyphCount)
+        *glyphCount = 0;
+    if (!font.IsValid() || !chars || length <= 0 || maxGlyphs <= 0 || !sa || !glyphs || !logClust || !visAttrs || !glyphCount)
+        return E_INVALIDARG;
+    // Cluster entries are 16-bit glyph positions.
+    maxGlyphs = std::min(maxGlyphs, 0x10000);
+    LxFontInstance& f = *font.Instance();
+    Scratch& s = scratch();
+
+    // Digit substitution replaces the ten digits one for one, so that clusters stay.
+    const char16_t* text = chars;
+    if (sa->digitZero) {
+        s.text.assign(chars, chars + length);
+        for (char16_t& c : s.text)
+            if (c >= u'0' && c <= u'9')
+                c = char16_t(sa->digitZero + (c - u'0'));
+        text = s.text.data();
+    }
+
+    const bool complex = sa->eScript != SCRIPT_UNDEFINED && LxScriptGetProperties(sa->eScript).fComplex;
+    if (complex && !scriptInFont(f, text, length))
+        return USP_E_SCRIPT_NOT_IN_FONT;
+    if (sa->fNoGlyphIndex)
+        return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, glyphs, logClust, visAttrs, glyphCount);
+
+    hb_buffer_t* buffer = s.holder.buffer;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+    hb_buffer_set_direction(buffer, sa->fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, sa->eScript ? hb_icu_script_to_script(UScriptCode(sa->eScript)) : HB_SCRIPT_COMMON);
+    if (f.Language() != HB_LANGUAGE_INVALID)
+        hb_buffer_set_language(buffer, f.Language());
+
+    s.features.clear();
+    if (!complex) {
+        for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't')})
+            s.features.push_back({tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    }
+    const bool vertical = f.GetKey().vertical;
+    if (vertical) {
+        for (int i = 0; i < length;) {
+            const int start = i;
+            UChar32 c;
+            U16_NEXT(text, i, length, c);
+            if (!f.IsUprightChar(char32_t(c)))
+                continue;
+            if (!s.features.empty() && s.features.back().end == unsigned(start) && s.features.back().tag == HB_TAG('v', 'r', 't', '2')) {
+                s.features[s.features.size() - 2].end = unsigned(i);
+                s.features.back().end = unsigned(i);
+            } else {
+                s.features.push_back({HB_TAG('v', 'e', 'r', 't'), 1, unsigned(start), unsigned(i)});
+                s.features.push_back({HB_TAG('v', 'r', 't', '2'), 1, unsigned(start), unsigned(i)});
+            }
+        }
+    }
+    hb_shape(f.HbFont(), buffer, s.features.data(), unsigned(s.features.size()));
+
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    if (int(n) > maxGlyphs)
+        return E_OUTOFMEMORY;
+    if (n == 0)
+        return E_FAIL;
+
+    s.advances.resize(n);
+    s.offsets.resize(n);
+    const int32_t bold = f.Bold26();
+    const WORD blank = WORD(f.NominalGlyph(U' '));
+    for (unsigned i = 0; i < n; ++i) {
+        visAttrs[i] = SCRIPT_VISATTR();
+        if (isControl(text[info[i].cluster])) {
+            glyphs[i] = blank;
+            s.advances[i] = 0;
+            s.offsets[i] = GOFFSET();
+            continue;
+        }
+        glyphs[i] = WORD(info[i].codepoint);
+        const int32_t a = pos[i].x_advance;
+        s.advances[i] = round64(a != 0 ? a + bold : 0);
+        s.offsets[i] = GOFFSET{round64(pos[i].x_offset), round64(pos[i].y_offset)};
+    }
+
+    // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
+    // right the clusters grow along the glyphs, right to left they shrink.
+    const bool rtl = sa->fRTL;
+    std::fill(logClust, logClust + length, WORD(rtl ? n - 1 : 0));
+    for (unsigned g = 0; g < n;) {
+        unsigned e = g;
+        while (e < n && info[e].cluster == info[g].cluster)
+            ++e;
+        // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
+        const unsigned first = info[g].cluster;
+        unsigned next = unsigned(length);
+        if (!rtl && e < n)
+            next = info[e].cluster;
+        if (rtl && g > 0)
+            next = info[g - 1].cluster;
+        const unsigned entry = rtl ? e - 1 : g;
+        for (unsigned c = first; c < next && c < unsigned(length); ++c)
+            logClust[c] = WORD(entry);
+        visAttrs[entry].fClusterStart = 1;
+        g = e;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        // A glyph without advance that the font classes as a mark or that hangs on its
+        // cluster's base (not every font classes all its marks).
+        const bool mark = s.advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].codepoint));
+        visAttrs[i].fDiacritic = mark;
+        visAttrs[i].fZeroWidth = s.advances[i] == 0 && !mark;
+    }
+    if (vertical) {
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned c = info[i].cluster;
+            UChar32 cp;
+            unsigned k = c;
+            U16_NEXT(text, k, unsigned(length), cp);
+            if (f.IsUprightChar(char32_t(cp)))
+                f.MarkUpright(info[i].codepoint);
+        }
+    }
+
+    *glyphCount = int(n);
+    if (cache)
+        cache->Store(&f, glyphs, s.advances.data(), s.offsets.data(), int(n));
+    return S_OK;
+}
+
+HRESULT LxScriptPlace(const LxFont& font, const LxScriptCache* cache, const WORD* glyphs, int glyphCount,
+                      const SCRIPT_VISATTR* visAttrs, const SCRIPT_ANALYSIS* sa, int* advances, GOFFSET* offsets, ABC* abc)
+{
+    if (!font.IsValid() || !glyphs || glyphCount <= 0 || !advances || !sa)
+        return E_INVALIDARG;
+    const LxFontInstance& f = *font.Instance();
+    if (!cache || !cache->Take(&f, glyphs, glyphCount, advances, offsets)) {
+        for (int i = 0; i < glyphCount; ++i) {
+            uint32_t id = glyphs[i];
+            if (sa->fNoGlyphIndex) {
+                char32_t c = glyphs[i];
+                if (U16_IS_TRAIL(c))
+                    c = 0;
+                else if (U16_IS_LEAD(c))
+                    c = i + 1 < glyphCount && U16_IS_TRAIL(glyphs[i + 1]) ? char32_t(U16_GET_SUPPLEMENTARY(glyphs[i], glyphs[i + 1])) : 0;
+                id = c ? f.NominalGlyph(c) : 0;
+                advances[i] = c && !isControl(UChar32(c)) ? round64(f.Advance26(id)) : 0;
+            } else {
+                advances[i] = round64(f.Advance26(id));
+            }
+            if (visAttrs && visAttrs[i].fDiacritic && !sa->fNoGlyphIndex)
+                advances[i] = 0;
+            if (offsets)
+                offsets[i] = GOFFSET();
+        }
+    }
+    if (abc) {
+        long long total = 0;
+        for (int i = 0; i < glyphCount; ++i)
+            total += advances[i];
+        *abc = ABC{0, UINT(std::max(0LL, total)), 0};
+    }
+    return S_OK;
+}
+
+HRESULT LxScriptGetFontProperties(const LxFont& font, SCRIPT_FONTPROPERTIES* properties)
+{
+    if (!font.IsValid() || !properties)
+        return E_INVALIDARG;
+    const LxFontInstance& f = *font.Instance();
+    *properties = SCRIPT_FONTPROPERTIES();
+    properties->wgBlank = WORD(f.NominalGlyph(U' '));
+    properties->wgDefault = 0;
+    properties->wgInvalid = 0;
+    if (const uint32_t kashida = f.NominalGlyph(U'\u0640')) {
+        properties->wgKashida = WORD(kashida);
+        properties->iKashidaWidth = round64(f.Advance26(kashida));
+    }
+    return S_OK;
+}

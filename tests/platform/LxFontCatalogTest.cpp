@@ -1,0 +1,271 @@
+#include "TextLayerHelpers.h"
+
+#include "platform/LxCodePage.h"
+#include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxFontMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+QString wide(const WCHAR* s, int capacity)
+{
+    int n = 0;
+    while (n < capacity && s[n])
+        ++n;
+    return QString::fromUtf16(s, n);
+}
+
+struct Reported {
+    QString face, style, full, script;
+    BYTE charset;
+    LONG weight;
+    bool italic;
+    DWORD type;
+};
+
+std::vector<Reported> enumerate(const QString& face, BYTE charset)
+{
+    std::vector<Reported> out;
+    LOGFONTW filter = MakeLogFont(face, 0, charset);
+    LxFontCatalog::EnumFontFamilies(filter, [&](const ENUMLOGFONTEXW& e, DWORD type) {
+        out.push_back({wide(e.elfLogFont.lfFaceName, LF_FACESIZE), wide(e.elfStyle, LF_FACESIZE), wide(e.elfFullName, LF_FULLFACESIZE),
+                       wide(e.elfScript, LF_FACESIZE), e.elfLogFont.lfCharSet, e.elfLogFont.lfWeight, e.elfLogFont.lfItalic != 0, type});
+        return 1;
+    });
+    return out;
+}
+
+std::vector<BYTE> charsetsOf(const std::vector<Reported>& all, const QString& face)
+{
+    std::vector<BYTE> v;
+    for (const Reported& r : all)
+        if (r.face == face)
+            v.push_back(r.charset);
+    return v;
+}
+
+}  // namespace
+
+TEST(LxFontCatalog, ReportsEveryFaceOncePerCharacterSetInCodePageOrder)
+{
+    const std::vector<Reported> all = enumerate(QString(), DEFAULT_CHARSET);
+    // Latin first, then the others in the order of the fonts' code-page bits, so that the
+    // installed-font list ends with the double-byte record and marks complex-script faces.
+    EXPECT_EQ(charsetsOf(all, QStringLiteral("DejaVu Sans")),
+              (std::vector<BYTE>{ANSI_CHARSET, RUSSIAN_CHARSET, GREEK_CHARSET, HEBREW_CHARSET, ARABIC_CHARSET}));
+    EXPECT_EQ(charsetsOf(all, QStringLiteral("IPAGothic")), (std::vector<BYTE>{ANSI_CHARSET, RUSSIAN_CHARSET, SHIFTJIS_CHARSET}));
+    EXPECT_EQ(charsetsOf(all, QStringLiteral("Garuda")), (std::vector<BYTE>{ANSI_CHARSET, THAI_CHARSET}));
+
+    std::map<QString, int> perFaceAndCharset;
+    for (const Reported& r : all) {
+        EXPECT_FALSE(r.face.startsWith(u'@'));
+        ++perFaceAndCharset[r.face + QString::number(r.charset)];
+        if (r.face == QLatin1String("DejaVu Sans")) {
+            // The face is represented by its regular style.
+            EXPECT_EQ(r.style, QStringLiteral("Book"));
+            EXPECT_EQ(r.weight, FW_NORMAL);
+            EXPECT_FALSE(r.italic);
+        }
+        if (r.face == QLatin1String("Nimbus Sans")) {
+            EXPECT_EQ(r.type, TRUETYPE_FONTTYPE) << "CFF outlines count as outline fonts";
+        }
+    }
+    for (const auto& [key, n] : perFaceAndCharset)
+        EXPECT_EQ(n, 1) << qPrintable(key);
+    // A character set asked for reports only the faces that cover it.
+    const std::vector<Reported> hebrew = enumerate(QString(), HEBREW_CHARSET);
+    for (const Reported& r : hebrew)
+        EXPECT_EQ(r.charset, HEBREW_CHARSET);
+    EXPECT_EQ(charsetsOf(hebrew, QStringLiteral("DejaVu Sans")).size(), 1u);
+    EXPECT_TRUE(charsetsOf(hebrew, QStringLiteral("IPAGothic")).empty());
+}
+
+TEST(LxFontCatalog, AFaceListsItsOwnStylesWithNamesWeightAndItalic)
+{
+    const std::vector<Reported> styles = enumerate(QStringLiteral("dejavu sans"), ANSI_CHARSET);
+    ASSERT_EQ(styles.size(), 4u) << "the condensed and light faces are faces of their own";
+    EXPECT_EQ(styles[0].style, QStringLiteral("Book"));
+    EXPECT_EQ(styles[0].full, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(styles[1].style, QStringLiteral("Oblique"));
+    EXPECT_TRUE(styles[1].italic);
+    EXPECT_EQ(styles[2].style, QStringLiteral("Bold"));
+    EXPECT_EQ(styles[2].weight, FW_BOLD);
+    EXPECT_EQ(styles[2].full, QStringLiteral("DejaVu Sans Bold"));
+    EXPECT_EQ(styles[3].style, QStringLiteral("Bold Oblique"));
+    for (const Reported& r : styles) {
+        EXPECT_EQ(r.face, QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(r.script, QStringLiteral("Western"));
+    }
+
+    const std::vector<Reported> light = enumerate(QStringLiteral("DejaVu Sans Light"), DEFAULT_CHARSET);
+    ASSERT_FALSE(light.empty());
+    EXPECT_EQ(light[0].weight, 200) << "weights are on the 100..900 scale";
+
+    // Every charset of a face, each with all its styles.
+    const std::vector<Reported> ipa = enumerate(QStringLiteral("IPAGothic"), DEFAULT_CHARSET);
+    ASSERT_EQ(ipa.size(), 3u);
+    EXPECT_EQ(ipa[2].charset, SHIFTJIS_CHARSET);
+    EXPECT_EQ(ipa[2].script, QStringLiteral("Japanese"));
+    EXPECT_TRUE(enumerate(QStringLiteral("No Such Face"), DEFAULT_CHARSET).empty());
+}
+
+TEST(LxFontCatalog, NamesFollowTheInterfaceLanguage)
+{
+    ASSERT_EQ(LxCodePage::Ansi(), 1252);
+    EXPECT_EQ(LxFontCatalog::FindFace(u"IPAゴシック"), QStringLiteral("IPAGothic"));
+    LxCodePage::SetAnsi(932);
+    EXPECT_EQ(LxFontCatalog::FindFace(u"IPAGothic"), QStringLiteral("IPAゴシック"));
+    const std::vector<Reported> ja = enumerate(QStringLiteral("IPAGothic"), SHIFTJIS_CHARSET);
+    LxCodePage::SetAnsi(1252);
+    ASSERT_EQ(ja.size(), 1u);
+    EXPECT_EQ(ja[0].face, QStringLiteral("IPAゴシック"));
+    EXPECT_EQ(LxFontCatalog::FindFace(u"IPAGothic"), QStringLiteral("IPAGothic"));
+}
+
+TEST(LxFontMatcher, SynthesisesMissingBoldAndItalic)
+{
+    struct Case {
+        const char* face;
+        LONG weight;
+        bool italic;
+        const char* file;
+        bool synthBold, synthItalic;
+    };
+    const Case cases[] = {
+        {"IPAGothic", FW_BOLD, false, "ipag.ttf", true, false},
+        {"IPAGothic", FW_NORMAL, true, "ipag.ttf", false, true},
+        {"IPAGothic", FW_BOLD, true, "ipag.ttf", true, true},
+        {"DejaVu Sans", FW_BOLD, false, "DejaVuSans-Bold.ttf", false, false},
+        {"DejaVu Sans", FW_BOLD, true, "DejaVuSans-BoldOblique.ttf", false, false},
+        {"DejaVu Sans", FW_MEDIUM, false, "DejaVuSans.ttf", false, false},
+        {"Garuda", FW_NORMAL, true, "Garuda-Oblique.ttf", false, false},
+        {"Nimbus Sans", FW_BOLD, true, "NimbusSans-BoldItalic.otf", false, false},
+    };
+    for (const Case& c : cases) {
+        const LOGFONTW lf = MakeLogFont(QString::fromUtf8(c.face), 240, DEFAULT_CHARSET, c.weight, c.italic);
+        const LxFontMatch m = LxFontMatcher::Match(lf);
+        ASSERT_TRUE(m.IsValid()) << c.face;
+        EXPECT_TRUE(m.faceFound) << c.face;
+        EXPECT_TRUE(m.file.endsWith(QString::fromLatin1(c.file))) << c.face << " " << qPrintable(m.file);
+        EXPECT_EQ(m.synthBold, c.synthBold) << c.face << " " << c.weight;
+        EXPECT_EQ(m.synthItalic, c.synthItalic) << c.face << " " << c.italic;
+        const LxFont font(lf);
+        EXPECT_EQ(font.SyntheticBold(), c.synthBold);
+        EXPECT_EQ(font.SyntheticItalic(), c.synthItalic);
+    }
+}
+
+TEST(LxFontMatcher, AMissingFaceFallsBackAndTheRecordKeepsItsName)
+{
+    // A Japanese record of a face from another system: drawn by an installed Japanese face.
+    const LOGFONTW ja = MakeLogFont(QStringLiteral("ＭＳ Ｐゴシック"), 240, SHIFTJIS_CHARSET);
+    const LxFont jaFont(ja);
+    ASSERT_TRUE(jaFont.IsValid());
+    EXPECT_FALSE(jaFont.FaceFound());
+    EXPECT_TRUE(jaFont.DrawingFace().startsWith(QLatin1String("IPA"))) << qPrintable(jaFont.DrawingFace());
+    EXPECT_EQ(jaFont.TextFace(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(jaFont.LogFont(), ja);
+
+    // A Latin face: the generic family of its pitch and family bits.
+    LOGFONTW arial = MakeLogFont(QStringLiteral("Arial"), 240, ANSI_CHARSET, FW_BOLD);
+    arial.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    const LxFont arialFont(arial);
+    EXPECT_EQ(arialFont.DrawingFace(), QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(arialFont.FilePath().endsWith(QLatin1String("DejaVuSans-Bold.ttf")));
+    EXPECT_EQ(arialFont.TextFace(), QStringLiteral("Arial"));
+    LOGFONTW courier = MakeLogFont(QStringLiteral("Courier New"), 240, ANSI_CHARSET);
+    courier.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    EXPECT_EQ(LxFont(courier).DrawingFace(), QStringLiteral("DejaVu Sans Mono"));
+
+    // Faces are found without regard to case.
+    EXPECT_TRUE(LxFont(MakeLogFont(QStringLiteral("garuda"), 240)).FaceFound());
+}
+
+TEST(LxFont, TextMetricsComeFromTheOs2WinAscentAndDescentAtPpemEqualToTheSize)
+{
+    const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    TEXTMETRICW tm;
+    ASSERT_TRUE(font.GetTextMetrics(&tm));
+    // usWinAscent 1901, usWinDescent 483, 2048 units per em, xAvgCharWidth 1038.
+    EXPECT_EQ(tm.tmAscent, 223);
+    EXPECT_EQ(tm.tmDescent, 57);
+    EXPECT_EQ(tm.tmHeight, 280);
+    EXPECT_EQ(tm.tmInternalLeading, 40);
+    EXPECT_EQ(tm.tmAveCharWidth, 122);
+    EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH) << "set means variable pitch";
+    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, FF_SWISS);
+    OUTLINETEXTMETRICW otm;
+    ASSERT_TRUE(font.GetOutlineTextMetrics(&otm));
+    EXPECT_EQ(otm.otmEMSquare, 2048u);
+    EXPECT_GT(otm.otmsStrikeoutPosition, 0);
+    EXPECT_GT(otm.otmsStrikeoutSize, 0u);
+    EXPECT_LT(otm.otmsUnderscorePosition, 0);
+    EXPECT_EQ(otm.otmTextMetrics.tmAscent, 223);
+
+    TEXTMETRICW ipa;
+    ASSERT_TRUE(LxFont(MakeLogFont(QStringLiteral("IPAGothic"), 240, SHIFTJIS_CHARSET)).GetTextMetrics(&ipa));
+    EXPECT_FALSE(ipa.tmPitchAndFamily & TMPF_FIXED_PITCH) << "half- and full-width faces are fixed pitch";
+    EXPECT_EQ(ipa.tmCharSet, SHIFTJIS_CHARSET);
+
+    // A positive height is the cell height.
+    LOGFONTW cell = MakeLogFont(QStringLiteral("DejaVu Sans"), 0);
+    cell.lfHeight = 280;
+    EXPECT_EQ(LxFont(cell).Size(), 240);
+    // Bold synthesised on a face without it reports the bold weight.
+    TEXTMETRICW bold;
+    LxFont(MakeLogFont(QStringLiteral("Garuda"), 240, DEFAULT_CHARSET, FW_BOLD)).GetTextMetrics(&bold);
+    EXPECT_EQ(bold.tmWeight, FW_BOLD);
+}
+
+TEST(LxFont, AnExplicitCharacterWidthStretchesTheFace)
+{
+    const LxFont natural(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    TEXTMETRICW tm;
+    natural.GetTextMetrics(&tm);
+    const LxFont wide(MakeLogFont(QStringLiteral("DejaVu Sans"), 240, DEFAULT_CHARSET, FW_NORMAL, false, 2 * tm.tmAveCharWidth));
+    TEXTMETRICW wideTm;
+    wide.GetTextMetrics(&wideTm);
+    EXPECT_EQ(wideTm.tmAveCharWidth, 2 * tm.tmAveCharWidth);
+    EXPECT_EQ(wideTm.tmHeight, tm.tmHeight);
+
+    SCRIPT_ANALYSIS sa;
+    sa.eScript = 25;  // Latin
+    const ShapedText a = ShapeItem(natural, QStringLiteral("Hamburg"), sa);
+    const ShapedText b = ShapeItem(wide, QStringLiteral("Hamburg"), sa);
+    ASSERT_EQ(a.advances.size(), b.advances.size());
+    // (The natural average width is rounded, so twice it stretches a little more than twice.)
+    for (size_t i = 0; i < a.advances.size(); ++i)
+        EXPECT_NEAR(b.advances[i], 2 * a.advances[i], 3);
+
+    // The average width taken as explicit width gives the natural font again (text fitting
+    // starts from it).
+    const LxFont same(MakeLogFont(QStringLiteral("DejaVu Sans"), 240, DEFAULT_CHARSET, FW_NORMAL, false, tm.tmAveCharWidth));
+    const ShapedText c = ShapeItem(same, QStringLiteral("Hamburg"), sa);
+    EXPECT_NEAR(c.Width(), a.Width(), 7);
+
+    GLYPHMETRICS gmA, gmB;
+    natural.GetGlyphOutline(U'H', GGO_METRICS, &gmA);
+    wide.GetGlyphOutline(U'H', GGO_METRICS, &gmB);
+    EXPECT_NEAR(int(gmB.gmBlackBoxX), 2 * int(gmA.gmBlackBoxX), 2);
+    EXPECT_EQ(gmB.gmBlackBoxY, gmA.gmBlackBoxY);
+}
+
+TEST(LxFont, InstancesAreSharedByEqualRecords)
+{
+    const LOGFONTW lf = MakeLogFont(QStringLiteral("DejaVu Serif"), 333);
+    const LxFont a(lf), b(lf);
+    EXPECT_EQ(a.Instance(), b.Instance());
+    EXPECT_NE(a.Instance(), LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 334)).Instance());
+    // The record's face name does not enter the key: another name for the same face shares it.
+    EXPECT_EQ(LxFont(MakeLogFont(QStringLiteral("dejavu serif"), 333)).Instance(), a.Instance());
+    // The character set is the shaping language: records of two sets do not share.
+    TEXTMETRICW latin, arabic;
+    LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 333, ANSI_CHARSET)).GetTextMetrics(&latin);
+    LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 333, ARABIC_CHARSET)).GetTextMetrics(&arabic);
+    EXPECT_EQ(latin.tmCharSet, ANSI_CHARSET);
+    EXPECT_EQ(arabic.tmCharSet, ARABIC_CHARSET);
+}

@@ -1,0 +1,225 @@
+#include "platform/LxDC.h"
+#include "TextLayerHelpers.h"
+
+#include "platform/text/LxGlyphOutline.h"
+#include "platform/text/LxTextDraw.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+#include <unicode/uscript.h>
+
+namespace {
+
+SCRIPT_ANALYSIS latin()
+{
+    SCRIPT_ANALYSIS sa;
+    sa.eScript = USCRIPT_LATIN;
+    return sa;
+}
+
+// The painted ink's bounding box in a white image, or a null rectangle.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+}  // namespace
+
+TEST(LxGlyphOutline, CffOutlinesAreClosedContoursWithCubicSegments)
+{
+    const LxFont cff(MakeLogFont(QStringLiteral("Nimbus Sans"), 240));
+    const LxFont ttf(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    for (char32_t ch : U"OSg8&") {
+        if (!ch)
+            continue;
+        LxGlyphOutline outline;
+        GLYPHMETRICS gm;
+        ASSERT_GT(cff.GetGlyphOutline(ch, GGO_NATIVE, &gm, &outline), 0) << char(ch);
+        EXPECT_TRUE(outline.ContoursClosed()) << char(ch);
+        EXPECT_TRUE(outline.HasKind(LxGlyphOutline::Kind::Cubic)) << char(ch);
+        EXPECT_FALSE(outline.HasKind(LxGlyphOutline::Kind::Quadratic)) << char(ch);
+
+        // The outline's extent is the black box (layout units, y up).
+        QPainterPath path;
+        outline.AppendTo(path, QTransform());
+        const QRectF r = path.boundingRect();
+        EXPECT_NEAR(r.left(), gm.gmptGlyphOrigin.x, 1.0) << char(ch);
+        EXPECT_NEAR(r.bottom(), gm.gmptGlyphOrigin.y, 1.0) << char(ch);
+        // (The black box is rounded outwards to whole units.)
+        EXPECT_NEAR(r.width(), gm.gmBlackBoxX, 2.0) << char(ch);
+        EXPECT_NEAR(r.height(), gm.gmBlackBoxY, 2.0) << char(ch);
+
+        LxGlyphOutline quadratic;
+        ASSERT_GT(ttf.GetGlyphOutline(ch, GGO_NATIVE, nullptr, &quadratic), 0);
+        EXPECT_TRUE(quadratic.ContoursClosed());
+        EXPECT_TRUE(quadratic.HasKind(LxGlyphOutline::Kind::Quadratic)) << char(ch);
+        EXPECT_FALSE(quadratic.HasKind(LxGlyphOutline::Kind::Cubic)) << char(ch);
+    }
+    LxGlyphOutline o;
+    cff.GetGlyphOutline(U'O', GGO_NATIVE, nullptr, &o);
+    EXPECT_EQ(o.ContourCount(), 2);
+}
+
+TEST(LxGlyphOutline, EmptyAndMissingGlyphs)
+{
+    const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    GLYPHMETRICS gm;
+    LxGlyphOutline outline;
+    EXPECT_EQ(font.GetGlyphOutline(U' ', GGO_NATIVE, &gm, &outline), 0);
+    EXPECT_TRUE(outline.IsEmpty());
+    EXPECT_EQ(gm.gmBlackBoxX, 0u);
+    EXPECT_EQ(gm.gmBlackBoxY, 0u);
+    EXPECT_EQ(gm.gmCellIncX, 76);
+    EXPECT_EQ(font.GetGlyphOutline(60000, GGO_METRICS | GGO_GLYPH_INDEX, &gm), GDI_ERROR);
+    EXPECT_EQ(LxFont().GetGlyphOutline(U'a', GGO_METRICS, &gm), GDI_ERROR);
+    // A character the font lacks gets the missing glyph.
+    GLYPHMETRICS missing, notdef;
+    ASSERT_GT(font.GetGlyphOutline(U'日', GGO_METRICS, &missing), 0);
+    ASSERT_GT(font.GetGlyphOutline(0, GGO_METRICS | GGO_GLYPH_INDEX, &notdef), 0);
+    EXPECT_EQ(missing, notdef);
+}
+
+TEST(LxGlyphOutline, SyntheticBoldWidensGlyphsAndTheirAdvances)
+{
+    const LxFont regular(MakeLogFont(QStringLiteral("IPAGothic"), 240));
+    const LxFont bold(MakeLogFont(QStringLiteral("IPAGothic"), 240, DEFAULT_CHARSET, FW_BOLD));
+    ASSERT_TRUE(bold.SyntheticBold());
+    GLYPHMETRICS r, b;
+    ASSERT_GT(regular.GetGlyphOutline(U'I', GGO_METRICS, &r), 0);
+    ASSERT_GT(bold.GetGlyphOutline(U'I', GGO_METRICS, &b), 0);
+    // A 24th of the em: 10 units at 240.
+    EXPECT_NEAR(int(b.gmBlackBoxX) - int(r.gmBlackBoxX), 10, 1);
+    EXPECT_EQ(b.gmCellIncX, r.gmCellIncX + 10);
+
+    const ShapedText rs = ShapeItem(regular, QStringLiteral("Hi there"), latin());
+    const ShapedText bs = ShapeItem(bold, QStringLiteral("Hi there"), latin());
+    ASSERT_EQ(rs.advances.size(), bs.advances.size());
+    for (size_t i = 0; i < rs.advances.size(); ++i)
+        EXPECT_EQ(bs.advances[i], rs.advances[i] + 10) << i;
+    // A glyph without advance (a zero-width space) stays without.
+    const ShapedText zw = ShapeItem(bold, QStringLiteral("a\u200Bb"), latin());
+    ASSERT_EQ(zw.advances.size(), 3u);
+    EXPECT_EQ(zw.advances[1], 0);
+    EXPECT_TRUE(zw.attrs[1].fZeroWidth);
+    EXPECT_EQ(zw.advances[0], ShapeItem(regular, QStringLiteral("a"), latin()).advances[0] + 10);
+}
+
+TEST(LxGlyphOutline, SyntheticItalicSlantsTheOutline)
+{
+    const LxFont regular(MakeLogFont(QStringLiteral("IPAGothic"), 240));
+    const LxFont italic(MakeLogFont(QStringLiteral("IPAGothic"), 240, DEFAULT_CHARSET, FW_NORMAL, true));
+    ASSERT_TRUE(italic.SyntheticItalic());
+    GLYPHMETRICS r, i;
+    ASSERT_GT(regular.GetGlyphOutline(U'I', GGO_METRICS, &r), 0);
+    ASSERT_GT(italic.GetGlyphOutline(U'I', GGO_METRICS, &i), 0);
+    // A fifth of the height more to the right at the top; the baseline stays.
+    EXPECT_NEAR(int(i.gmBlackBoxX) - int(r.gmBlackBoxX), r.gmBlackBoxY / 5.0, 2);
+    EXPECT_EQ(i.gmBlackBoxY, r.gmBlackBoxY);
+    EXPECT_EQ(i.gmCellIncX, r.gmCellIncX);
+    TEXTMETRICW tm;
+    italic.GetTextMetrics(&tm);
+    EXPECT_TRUE(tm.tmItalic);
+}
+
+TEST(LxGlyphOutline, UprightGlyphsOfVerticalWritingStandTurnedOnTheirCell)
+{
+    const LxFont horizontal(MakeLogFont(QStringLiteral("IPAGothic"), 240, SHIFTJIS_CHARSET));
+    const LxFont vertical(MakeLogFont(QStringLiteral("@IPAGothic"), 240, SHIFTJIS_CHARSET));
+    TEXTMETRICW tm;
+    vertical.GetTextMetrics(&tm);
+    const int cy = (tm.tmAscent - tm.tmDescent) / 2;
+
+    GLYPHMETRICS h, v;
+    ASSERT_GT(horizontal.GetGlyphOutline(U'ト', GGO_METRICS, &h), 0);
+    ASSERT_GT(vertical.GetGlyphOutline(U'ト', GGO_METRICS, &v), 0);
+    // A quarter turn about the cell's centre (advance / 2, cy): the box's sides swap.
+    EXPECT_EQ(v.gmBlackBoxX, h.gmBlackBoxY);
+    EXPECT_EQ(v.gmBlackBoxY, h.gmBlackBoxX);
+    EXPECT_NEAR(v.gmptGlyphOrigin.x, -h.gmptGlyphOrigin.y + h.gmCellIncX / 2 + cy, 1);
+    EXPECT_NEAR(v.gmptGlyphOrigin.y, h.gmptGlyphOrigin.x + int(h.gmBlackBoxX) + cy - h.gmCellIncX / 2, 1);
+    EXPECT_EQ(v.gmCellIncX, h.gmCellIncX);
+
+    // By glyph index: the glyphs shaped upright turn, a sideways letter does not.
+    SCRIPT_ANALYSIS sa;
+    sa.eScript = USCRIPT_HAN;
+    const ShapedText s = ShapeItem(vertical, QStringLiteral("トA"), sa);
+    GLYPHMETRICS byIndex, letterV, letterH;
+    ASSERT_GT(vertical.GetGlyphOutline(s.glyphs[0], GGO_METRICS | GGO_GLYPH_INDEX, &byIndex), 0);
+    EXPECT_EQ(byIndex, v);
+    ASSERT_GT(vertical.GetGlyphOutline(s.glyphs[1], GGO_METRICS | GGO_GLYPH_INDEX, &letterV), 0);
+    ASSERT_GT(horizontal.GetGlyphOutline(U'A', GGO_METRICS, &letterH), 0);
+    EXPECT_EQ(letterV, letterH);
+}
+
+TEST(LxTextDraw, RunsAreFilledOutlinesAlongTheRunsAngle)
+{
+    const LxFont font(MakeLogFont(QStringLiteral("Nimbus Sans"), 240));
+    const ShapedText s = ShapeItem(font, QStringLiteral("HHH"), latin());
+    ASSERT_EQ(s.glyphs.size(), 3u);
+    TEXTMETRICW tm;
+    font.GetTextMetrics(&tm);
+    GLYPHMETRICS first;
+    font.GetGlyphOutline(s.glyphs[0], GGO_METRICS | GGO_GLYPH_INDEX, &first);
+    const LxGlyphRun run{s.glyphs.data(), s.advances.data(), s.offsets.data(), 3, true};
+
+    struct Case {
+        int angle;
+        QRect expected;  // in layout units around the origin (600, 600), y down
+    };
+    const int w = s.Width();
+    const int left = first.gmptGlyphOrigin.x;
+    const int cap = first.gmptGlyphOrigin.y;
+    const Case cases[] = {
+        {0, QRect(QPoint(600 + left, 600 - cap), QPoint(600 + w, 600))},
+        {900, QRect(QPoint(600, 600 + left), QPoint(600 + cap, 600 + w))},
+        {1800, QRect(QPoint(600 - w, 600), QPoint(600 - left, 600 + cap))},
+        {2700, QRect(QPoint(600 - cap, 600 - w), QPoint(600, 600 - left))},
+    };
+    for (const Case& c : cases) {
+        QImage image(1200, 1200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        LxTextDraw::FillRun(p, font, run, QPointF(600, 600), c.angle, Qt::black);
+        p.end();
+        const QRect ink = inkBox(image);
+        ASSERT_FALSE(ink.isNull()) << c.angle;
+        // The last glyph's right side bearing is inside the run's width.
+        EXPECT_NEAR(ink.left(), c.expected.left(), c.angle == 1800 ? 30 : 2) << c.angle;
+        EXPECT_NEAR(ink.top(), c.expected.top(), c.angle == 2700 ? 30 : 2) << c.angle;
+        EXPECT_NEAR(ink.right(), c.expected.right(), c.angle == 0 ? 30 : 2) << c.angle;
+        EXPECT_NEAR(ink.bottom(), c.expected.bottom(), c.angle == 900 ? 30 : 2) << c.angle;
+    }
+    // The outlines of "H" are bars: the middle of the crossbar is ink, above it is not.
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    LxTextDraw::FillRun(p, font, run, QPointF(10, 300), 0, Qt::black);
+    p.end();
+    const int mid = 10 + s.advances[0] / 2;
+    EXPECT_LT(qGray(image.pixel(mid, 300 - cap / 2)), 128);
+    EXPECT_GT(qGray(image.pixel(mid, 300 - cap / 4)), 128);
+
+    // Through a device context the run follows the mapping: at half scale the ink box halves.
+    QImage viaDc(600, 400, QImage::Format_RGB32);
+    viaDc.fill(Qt::white);
+    {
+        LxDC dc = LxDC::ForImage(viaDc, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(2, 2);
+        dc.SetViewportExt(1, 1);
+        LxTextDraw::FillRun(dc, font, run, QPointF(20, 600), 0, RGB(0, 0, 0), false);
+    }
+    const QRect full = inkBox(image);
+    const QRect half = inkBox(viaDc);
+    ASSERT_FALSE(half.isNull());
+    EXPECT_NEAR(half.left(), (full.left() + 10) / 2, 2);
+    EXPECT_NEAR(half.width(), full.width() / 2, 2);
+    EXPECT_NEAR(half.height(), full.height() / 2, 2);
+}

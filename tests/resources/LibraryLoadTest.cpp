@@ -1,0 +1,104 @@
+// Loading the resource library at run time, and what happens when it cannot be loaded.
+#include "common/TestResourceLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// Restores the test program's resource source after a test changed it.
+struct SourceGuard {
+    const LxResourceSource* previous = LxResources::Source();
+    ~SourceGuard() { LxResources::SetSource(previous); }
+};
+
+TEST(ResourceLibraryLoad, LoadsFromAFolderAndAnswersLookups)
+{
+    SourceGuard guard;
+    LxResourceLibrary lib;
+    ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder())) << qPrintable(lib.ErrorString());
+    EXPECT_TRUE(lib.IsLoaded());
+    EXPECT_TRUE(lib.ErrorString().isEmpty());
+    EXPECT_TRUE(lib.Path().endsWith(QStringLiteral("/libcnres.so")));
+    QString text;
+    EXPECT_TRUE(lib.String(61697, &text));
+    EXPECT_EQ(text, QStringLiteral("Failed to open document."));
+    // Loading alone does not replace the program's resource source.
+    EXPECT_EQ(LxResources::Source(), guard.previous);
+    lib.Install();
+    EXPECT_EQ(LxResources::LoadString(61698), QStringLiteral("Failed to save document."));
+}
+
+TEST(ResourceLibraryLoad, UnloadingRemovesItAsTheSource)
+{
+    SourceGuard guard;
+    {
+        LxResourceLibrary lib;
+        ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder()));
+        lib.Install();
+        EXPECT_EQ(LxResources::Source(), &lib);
+    }
+    EXPECT_EQ(LxResources::Source(), nullptr);
+    QString text = QStringLiteral("stale");
+    EXPECT_FALSE(LxResources::LoadString(61697, text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(ResourceLibraryLoad, FailuresAreReportedAndLeaveNothingLoaded)
+{
+    SourceGuard guard;
+    QTemporaryDir garbage;
+    QFile file(garbage.filePath(QStringLiteral("libcnres.so")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    // A real library that is not ours: it lacks the entry point.
+    QTemporaryDir foreign;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), foreign.filePath(QStringLiteral("libcnres.so"))));
+
+    for (const QString& folder : {QStringLiteral("/nonexistent/folder"), garbage.path(), foreign.path()}) {
+        SCOPED_TRACE(qPrintable(folder));
+        LxResourceLibrary lib;
+        EXPECT_FALSE(lib.Load(folder));
+        EXPECT_FALSE(lib.IsLoaded());
+        EXPECT_FALSE(lib.ErrorString().isEmpty());
+        QString text;
+        EXPECT_FALSE(lib.String(61697, &text));
+        LxMenuTemplate menu;
+        EXPECT_FALSE(lib.Menu(128, &menu));
+        EXPECT_TRUE(lib.Bitmap(154).isNull());
+        EXPECT_FALSE(lib.VersionInfo().IsValid());
+        EXPECT_EQ(LxResources::Source(), guard.previous);
+    }
+}
+
+TEST(ResourceLibraryLoad, AFailedReloadDropsTheOldLibrary)
+{
+    SourceGuard guard;
+    LxResourceLibrary lib;
+    ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder()));
+    lib.Install();
+    EXPECT_FALSE(lib.Load(QStringLiteral("/nonexistent/folder")));
+    EXPECT_FALSE(lib.IsLoaded());
+    EXPECT_EQ(LxResources::Source(), nullptr);
+}
+
+TEST(ResourceLibraryLoad, ProgramEndsSilentlyWithoutTheLibrary)
+{
+    // A copy of the program in a folder without libcnres.so.
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("cardeno"));
+    ASSERT_TRUE(QFile::copy(TestResourceLibrary::Folder() + QStringLiteral("/cardeno"), program));
+    QProcess process;
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(process.readAllStandardError().isEmpty());
+}
+
+} // namespace
