@@ -714,6 +714,41 @@ bool PatternBit(int n, int x, int y)
     }
 }
 
+bool FillPatternBit(int n, int x, int y)
+{
+    x &= 15;
+    y &= 15;
+    // Tones are drawn on the 8 x 8 grid and doubled, so that both sizes keep their density.
+    const int u = x / 2, v = y / 2;
+    switch (n) {
+    case 0: return false;                                                   // paper
+    case 1: return true;                                                    // solid ink
+    case 2: return (u % 4 == 0 && v % 4 == 0) || (u % 4 == 2 && v % 4 == 2); // 12.5 % tone
+    case 3: return u % 2 == 0 && v % 2 == 0;                                // 25 % tone
+    case 4: return (u + v) % 2 == 0;                                        // 50 % tone
+    case 5: return !(u % 2 == 1 && v % 2 == 1);                             // 75 % tone
+    case 6: return y % 8 == 0;                                              // horizontal lines
+    case 7: return x % 8 == 0;                                              // vertical lines
+    case 8: return y % 4 == 0;                                              // close horizontal lines
+    case 9: return x % 4 == 0;                                              // close vertical lines
+    case 10: return (x + y) % 8 == 0;                                       // forward diagonals
+    case 11: return (x - y + 16) % 8 == 0;                                  // backward diagonals
+    case 12: return x % 8 == 0 || y % 8 == 0;                               // grid
+    case 13: return (x + y) % 8 == 0 || (x - y + 16) % 8 == 0;              // diagonal grid
+    case 14: return y % 8 == 0 || (y < 8 ? x == 0 : x == 8);                // bricks
+    case 15: return v % 4 < 2;                                              // broad horizontal bands
+    case 16: return u % 4 < 2;                                              // broad vertical bands
+    case 17: return (u + v) % 4 < 2;                                        // broad forward diagonals
+    case 18: return (u - v + 8) % 4 < 2;                                    // broad backward diagonals
+    case 19: return (u / 4 + v / 4) % 2 == 0;                               // large chequer
+    case 20: return (x + y) % 16 == 8 || (x - y + 16) % 16 == 8;            // diamonds
+    case 21: return (x % 8 == 4 && y % 8 >= 2 && y % 8 <= 6) || (y % 8 == 4 && x % 8 >= 2 && x % 8 <= 6); // crosses
+    case 22: return y % 8 == 0 && x % 8 < 4;                                // dashes
+    case 23: return (u % 4 == 0 && (v / 4) % 2 == 0) || (v % 4 == 0 && (u / 4) % 2 == 1); // basket weave
+    default: return false;
+    }
+}
+
 bool FrameTileBit(int sheet, int t, int side, int x, int y)
 {
     // Each tile is a square frame: its corners and the middle thirds of its edges are copied

@@ -312,6 +312,15 @@ void BuildBitmaps()
     const Colours hot{QColor(0, 0, 128), Qt::white, QColor(255, 0, 0)};
     const Colours off{QColor(128, 128, 128), QColor(192, 192, 192), QColor(128, 128, 128)};
 
+    // The fill-pattern cells: one row of 8 x 8 cells for the screen and of 16 x 16 cells for
+    // high-resolution printers, the same patterns in both.
+    const int patterns = ArtGlyphs::kFillPatternCount;
+    AddBitmap(256, 1, 8, 8, kNoMask, Monochrome(8 * patterns, 8, [](int x, int y) {
+                  return ArtGlyphs::FillPatternBit(x / 8, (x % 8) * 2, y * 2);
+              }));
+    AddBitmap(257, 1, 16, 16, kNoMask, Monochrome(16 * patterns, 16, [](int x, int y) {
+                  return ArtGlyphs::FillPatternBit(x / 16, x % 16, y);
+              }));
     AddStrip(154, 96, 16, 4, 16, {"sun", "moon", "contrastMore", "contrastLess", "arrowLeft", "arrowRight"}, kSilver, tool);
     AddBitmap(500, 8, 340, 140, kNoMask, AboutPicture(), true);
     AddStrip(503, 114, 24, 4, 19, {"label", "document", "picture", "folder", "printer", "star"}, kSilver, tool);

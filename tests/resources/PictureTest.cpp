@@ -26,6 +26,7 @@ struct BitmapCase {
 // Sizes and depths as the program expects them; cells and masks where the program cuts the
 // bitmap into images or draws it transparently.
 const BitmapCase kBitmaps[] = {
+    {256, 192, 8, 1, 8, 24, kNone},       {257, 384, 16, 1, 16, 24, kNone},
     {154, 96, 16, 4, 16, 6, kSilver},     {500, 340, 140, 8, 340, 1, kNone},    {503, 114, 24, 4, 19, 6, kSilver},
     {512, 480, 8, 1, 8, 60, kNone},       {513, 960, 16, 1, 16, 60, kNone},     {536, 120, 15, 4, 15, 8, kSilver},
     {538, 64, 16, 4, 16, 4, kSilver},     {552, 160, 15, 8, 16, 10, kSilver},   {560, 187, 9, 4, 11, 17, kSilver},
@@ -57,9 +58,9 @@ TEST_F(Pictures, LibraryHoldsExactlyTheBitmapsTheProgramUses)
         expected.insert(c.id);
     const QList<UINT> held = m_lib.Library().BitmapIds();
     EXPECT_EQ(std::set<UINT>(held.begin(), held.end()), expected);
-    EXPECT_EQ(held.size(), 46);
-    // The pattern cells and the print set-up page's button images are not part of it.
-    for (UINT id : {256u, 257u, 534u, 559u})
+    EXPECT_EQ(held.size(), 48);
+    // The print set-up page's button images and the outline library's patterns are not part of it.
+    for (UINT id : {534u, 559u})
         EXPECT_TRUE(LxResources::LoadBitmap(id).isNull()) << id;
 }
 
@@ -144,6 +145,34 @@ TEST_F(Pictures, FrameSheetsOfBothResolutionsDrawTheSameTiles)
                 differing += h.pixel(x * 2, y * 2) != l.pixel(x, y);
         EXPECT_EQ(differing, 0) << high << "/" << low;
     }
+}
+
+TEST_F(Pictures, FillPatternCellsShowTheSamePatternAtBothSizes)
+{
+    // Drawing code reads bit 0 as ink (black) and bit 1 as paper (white).
+    const QImage small = LxResources::LoadBitmap(256);
+    const QImage large = LxResources::LoadBitmap(257);
+    ASSERT_EQ(small.format(), QImage::Format_Mono);
+    ASSERT_EQ(large.size(), small.size() * 2);
+    const QImage s = small.convertToFormat(QImage::Format_RGB32), l = large.convertToFormat(QImage::Format_RGB32);
+    for (int n = 0; n < 24; ++n) {
+        int differing = 0, ink = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                differing += s.pixel(n * 8 + x, y) != l.pixel(n * 16 + x * 2, y * 2);
+                ink += qGray(s.pixel(n * 8 + x, y)) < 128;
+            }
+        EXPECT_EQ(differing, 0) << "pattern " << n;
+        // Pattern 0 is plain paper and pattern 1 solid ink; every other one is a pattern.
+        if (n == 0)
+            EXPECT_EQ(ink, 0);
+        else if (n == 1)
+            EXPECT_EQ(ink, 64);
+        else
+            EXPECT_TRUE(ink > 0 && ink < 64) << "pattern " << n;
+    }
+    EXPECT_EQ(small.pixelIndex(8, 0), 0);
+    EXPECT_EQ(qGray(small.color(0)), 0);
 }
 
 TEST_F(Pictures, IconGroupsHoldTheirSizes)
