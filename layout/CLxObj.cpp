@@ -368,76 +368,12 @@ int CLxObj::FillKindForBrushStyle(UINT style)
 
 // ---- Geometry, handles and drawing ---------------------------------------------------------
 // The handle model, hit-testing, tracking feedback and the drawing decorations of the base
-// come with the drawing layer; until then these answer as an object without handles would.
-
-void CLxObj::DrawHandles(LxDC*, int)
-{
-}
-
-POINT CLxObj::GetHandlePoint(int, int)
-{
-    return m_rect.TopLeft();
-}
-
-RECT CLxObj::GetHandleRect(int handle, CLxView*, int mode)
-{
-    const POINT p = GetHandlePoint(handle, mode);
-    return RECT(p.x, p.y, p.x, p.y);
-}
-
-int CLxObj::HitTest(POINT, CLxView*, int)
-{
-    return 0;
-}
-
-BOOL CLxObj::Intersects(const RECT&)
-{
-    return FALSE;
-}
-
-BOOL CLxObj::MoveHandleTo(int, int, int, int)
-{
-    return FALSE;
-}
-
-POINT CLxObj::ConstrainHandlePoint(int, POINT point, int, const RECT&)
-{
-    return point;
-}
-
-void CLxObj::Draw(LxDC*, DWORD)
-{
-}
+// are in LxObjGeometry.cpp.
 
 void CLxObj::DrawShape(LxDC* pDC, const RECT& rect)
 {
     if (pDC)
         pDC->Rectangle(rect);
-}
-
-void CLxObj::DrawTrackingFeedback(LxDC*, int, int, int, int, RECT* out)
-{
-    if (out)
-        *out = m_rect;
-}
-
-BOOL CLxObj::Offset(int, int)
-{
-    return FALSE;
-}
-
-BOOL CLxObj::SetRectAnchored(const RECT&, int, int)
-{
-    return FALSE;
-}
-
-BOOL CLxObj::Rotate(int)
-{
-    return FALSE;
-}
-
-void CLxObj::Invalidate(CLxView*)
-{
 }
 
 // ---- Simple operations ---------------------------------------------------------------------

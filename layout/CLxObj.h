@@ -121,6 +121,12 @@ public:
     QString GetClickToEnterText();
     bool IsUserInfoField() const;
     CLxObj* GetRootParent();
+    // Screen only: the rect in the background colour with the bitmap resource (when an id is
+    // given) in its centre and a halftone frame; empty image-like objects show it.
+    void DrawPlaceholder(LxDC* pDC, UINT bitmapId);
+    // Draws the shape of the rect with the handle moved to (x, y), leaving the object as it
+    // is; answers that rect.
+    RECT DrawResizeFeedback(LxDC* pDC, int handle, int x, int y);
 
     // The name of a preset object ID (string 1307 "(None)" for an unknown ID).
     static QString GetPresetName(int id);

@@ -1,0 +1,46 @@
+// The layout view, as far as the objects' geometry needs it so far: the screen mapping at a
+// zoom (720 layout units to the inch), the handle half-size in layout units, the activation
+// flag, and the invalidation of client rectangles. Scrolling, painting, selection, input and
+// commands join it later.
+#pragma once
+
+#include "platform/LxTypes.h"
+
+#include <cstdint>
+
+class CObject;
+class LxDC;
+
+class CLxView {
+public:
+    CLxView();
+    virtual ~CLxView();
+
+    // The screen mapping at a zoom in per mille with the layout origin at `origin` (client
+    // pixels): the viewport extent is the device resolution times the zoom, and the
+    // tolerances (5 device pixels in layout units) follow from the same values.
+    void SetScreenMapping(int dpiX, int dpiY, int zoom, const POINT& origin);
+    // Maps a device context as the screen mapping does: anisotropic, window extent 720.
+    void PrepareDC(LxDC& dc) const;
+
+    // Layout units to client pixels, rounded half away from zero; the rect form answers a
+    // normalised rectangle.
+    POINT LayoutToDevice(const POINT& point) const;
+    RECT LayoutToDeviceRect(const RECT& rect) const;
+
+    // Marks a client rectangle for repainting. The window classes do it; the base records
+    // nothing.
+    virtual void InvalidateRect(const RECT& rect, BOOL erase);
+    // Hint 1: the hint object (a layout object) invalidates itself in this view.
+    virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
+
+    // Non-zero while the view is the frame's active view: selection handles are then shown.
+    BOOL m_bActive = FALSE;
+    // 5 device pixels in layout units, horizontally and vertically: the handle half-size.
+    int m_nToleranceX = 0;
+    int m_nToleranceY = 0;
+
+private:
+    POINT m_ptOrigin;
+    SIZE m_sizeViewport{720, 720};
+};
