@@ -2,6 +2,9 @@
 
 #include "layout/LxObjCodes.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace {
 
 // Midpoints in 64 bits, so that edges near the ends of the range do not overflow.
@@ -106,7 +109,9 @@ void SetRectHandlePoint(int code, RECT& rect, int x, int y)
 RECT AlignRectAtAnchor(RECT& out, const RECT& reference, const RECT& size, int code)
 {
     const RECT ref = reference.Normalized();
-    const LONG width = size.Width(), height = size.Height();
+    // A size rect may run against the axes (a drag to the upper left); only its extent counts.
+    const LONG width = LONG(std::min<int64_t>(std::abs(int64_t(size.right) - size.left), INT_MAX));
+    const LONG height = LONG(std::min<int64_t>(std::abs(int64_t(size.bottom) - size.top), INT_MAX));
     if (code < LxAnchor::Top || code > LxAnchor::Center)
         code = LxAnchor::TopLeft;
     const LONG left = PlaceSpan(ref.left, ref.right, width, ColumnOf(code));

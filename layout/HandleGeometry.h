@@ -14,7 +14,7 @@ POINT GetRectHandlePoint(const RECT& rect, int code);
 // centre included) moves left and top.
 void SetRectHandlePoint(int code, RECT& rect, int x, int y);
 
-// A rectangle as wide and high as `size`, placed so that its anchor point `code` lies on the
+// A rectangle as wide and high as `size` (its extents, whatever its direction), placed so that its anchor point `code` lies on the
 // same anchor point of the normalised reference; codes outside 2-9 put the top-left corners
 // together. Stored in `out` and returned.
 RECT AlignRectAtAnchor(RECT& out, const RECT& reference, const RECT& size, int code);
