@@ -141,7 +141,9 @@ BOOL CLxObj::Offset(int dx, int dy)
 {
     if (dx == 0 && dy == 0)
         return FALSE;
-    m_rect.OffsetRect(dx, dy);
+    // Frames read from files may lie anywhere; a move saturates rather than wraps.
+    m_rect = RECT(Clamp64(int64_t(m_rect.left) + dx), Clamp64(int64_t(m_rect.top) + dy),
+                  Clamp64(int64_t(m_rect.right) + dx), Clamp64(int64_t(m_rect.bottom) + dy));
     return TRUE;
 }
 

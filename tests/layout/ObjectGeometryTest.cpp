@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,10 @@ TEST_F(ObjectGeometry, TrackingFeedbackLeavesTheObjectWhereItWas)
     EXPECT_FALSE(obj.Offset(0, 0));
     EXPECT_TRUE(obj.Offset(5, -5));
     EXPECT_EQ(obj.m_rect, RECT(15, 15, 50, 50));
+    // A frame at the end of the range stops there instead of wrapping around.
+    CLxObj far(RECT(INT_MAX - 20, 0, INT_MAX - 10, 10));
+    EXPECT_TRUE(far.Offset(100, 0));
+    EXPECT_EQ(far.m_rect, RECT(INT_MAX, 0, INT_MAX, 10));
 }
 
 TEST_F(ObjectGeometry, AnchoredResizingKeepsTheAspectRatioInMode1)
