@@ -1,0 +1,435 @@
+#include "platform/LxCompoundFile.h"
+
+#include "platform/LxStorage.h"
+#include "platform/LxStorageBackend.h"
+#include "platform/LxStream.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
+
+// The library objects of one open file. The storages and streams of the file keep it alive,
+// so their handles stay valid after the file object is gone; `alive` tells them the file
+// has ended.
+struct LxCompoundFile::State {
+    bool writing = false;
+    bool alive = true;
+    GsfInfile* inRoot = nullptr;
+    GsfOutput* sink = nullptr;
+    GsfOutfile* outRoot = nullptr;
+    std::vector<GsfOutput*> dirs;    // created sub-storages
+    std::vector<LxStream*> writers;  // created streams not committed yet
+
+    ~State()
+    {
+        for (GsfOutput* d : dirs)
+            g_object_unref(d);
+        if (outRoot)
+            g_object_unref(outRoot);
+        if (sink)
+            g_object_unref(sink);
+        if (inRoot)
+            g_object_unref(inRoot);
+    }
+
+    void Unregister(LxStream* writer)
+    {
+        writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
+    }
+};
+
+namespace {
+
+using State = LxCompoundFile::State;
+
+struct ErrorHolder {
+    GError* error = nullptr;
+    ~ErrorHolder()
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsStorage(GsfInput* input)
+{
+    return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+}
+
+class GsfSource : public LxStorageBackend::Source {
+public:
+    GsfSource(std::shared_ptr<State> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
+    ~GsfSource() override { g_object_unref(m_input); }
+
+    qint64 Size() const override { return gsf_input_size(m_input); }
+
+    bool ReadAt(qint64 pos, char* data, qint64 n) override
+    {
+        if (pos < 0 || n <= 0 || n > Size() - pos)
+            return false;
+        if (gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
+            return false;
+        return gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
+    }
+
+private:
+    std::shared_ptr<State> m_state;
+    GsfInput* m_input;
+};
+
+class ReadStorage : public LxStorageBackend {
+public:
+    ReadStorage(std::shared_ptr<State> state, GsfInfile* dir, QString name, bool owned)
+        : m_state(std::move(state)), m_dir(dir), m_name(std::move(name)), m_owned(owned)
+    {
+    }
+    ~ReadStorage() override
+    {
+        if (m_owned)
+            g_object_unref(m_dir);
+    }
+
+    QString Name() const override { return m_name; }
+    bool IsWritable() const override { return false; }
+    bool IsAlive() const override { return m_state->alive; }
+
+    int32_t OpenStorage(const QString& name, std::shared_ptr<LxStorageBackend>& out) override
+    {
+        QString found;
+        GsfInput* child = Child(name, &found);
+        if (!child)
+            return LxStorage::E_FILENOTFOUND;
+        if (!IsStorage(child)) {
+            g_object_unref(child);
+            return LxStorage::E_FILENOTFOUND;
+        }
+        out = std::make_shared<ReadStorage>(m_state, GSF_INFILE(child), found, true);
+        return LxStorage::OK;
+    }
+
+    int32_t CreateStorage(const QString&, std::shared_ptr<LxStorageBackend>&) override
+    {
+        return LxStorage::E_ACCESSDENIED;
+    }
+
+    int32_t OpenStream(const QString& name, std::unique_ptr<Source>& out) override
+    {
+        GsfInput* child = Child(name, nullptr);
+        if (!child)
+            return LxStorage::E_FILENOTFOUND;
+        if (IsStorage(child)) {
+            g_object_unref(child);
+            return LxStorage::E_FILENOTFOUND;
+        }
+        out = std::make_unique<GsfSource>(m_state, child);
+        return LxStorage::OK;
+    }
+
+    int32_t ReserveStream(const QString&, LxStream*) override { return LxStorage::E_ACCESSDENIED; }
+    int32_t WriteStream(const QString&, QByteArrayView, LxStream*) override { return LxStorage::E_ACCESSDENIED; }
+    void DropStream(const QString&, LxStream*) override {}
+
+    int32_t Enum(std::vector<LxStorageElement>& out) override
+    {
+        const int n = gsf_infile_num_children(m_dir);
+        for (int i = 0; i < n; ++i) {
+            const char* name = gsf_infile_name_by_index(m_dir, i);
+            GsfInput* child = gsf_infile_child_by_index(m_dir, i);
+            if (!name || !child) {
+                if (child)
+                    g_object_unref(child);
+                return LxStorage::E_READFAULT;
+            }
+            LxStorageElement e;
+            e.name = QString::fromUtf8(name);
+            e.type = IsStorage(child) ? LxStorage::typeStorage : LxStorage::typeStream;
+            e.size = e.type == LxStorage::typeStream ? quint64(gsf_input_size(child)) : 0;
+            out.push_back(e);
+            g_object_unref(child);
+        }
+        return LxStorage::OK;
+    }
+
+private:
+    // A new reference to the child with that name (any case), or null.
+    GsfInput* Child(const QString& name, QString* found) const
+    {
+        const int n = gsf_infile_num_children(m_dir);
+        for (int i = 0; i < n; ++i) {
+            const char* childName = gsf_infile_name_by_index(m_dir, i);
+            if (childName && SameName(QString::fromUtf8(childName), name)) {
+                if (found)
+                    *found = QString::fromUtf8(childName);
+                return gsf_infile_child_by_index(m_dir, i);
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<State> m_state;
+    GsfInfile* m_dir;
+    QString m_name;
+    bool m_owned;
+};
+
+class WriteStorage : public LxStorageBackend {
+public:
+    WriteStorage(std::shared_ptr<State> state, GsfOutfile* dir, QString name)
+        : m_state(std::move(state)), m_dir(dir), m_name(std::move(name))
+    {
+    }
+
+    QString Name() const override { return m_name; }
+    bool IsWritable() const override { return true; }
+    bool IsAlive() const override { return m_state->alive; }
+
+    int32_t OpenStorage(const QString& name, std::shared_ptr<LxStorageBackend>& out) override
+    {
+        Child* c = Find(name);
+        if (!c || !c->storage)
+            return LxStorage::E_FILENOTFOUND;
+        out = c->storage;
+        return LxStorage::OK;
+    }
+
+    int32_t CreateStorage(const QString& name, std::shared_ptr<LxStorageBackend>& out) override
+    {
+        if (Find(name))
+            return LxStorage::E_FILEALREADYEXISTS;
+        GsfOutput* dir = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), TRUE);
+        if (!dir)
+            return LxStorage::E_WRITEFAULT;
+        m_state->dirs.push_back(dir);
+        auto node = std::make_shared<WriteStorage>(m_state, GSF_OUTFILE(dir), name);
+        m_children.push_back({name, node, 0});
+        out = node;
+        return LxStorage::OK;
+    }
+
+    int32_t OpenStream(const QString& name, std::unique_ptr<Source>&) override
+    {
+        // The bytes of a created stream are in the file, which cannot be read back before
+        // it is closed.
+        return Find(name) ? LxStorage::E_ACCESSDENIED : LxStorage::E_FILENOTFOUND;
+    }
+
+    int32_t ReserveStream(const QString& name, LxStream* writer) override
+    {
+        if (Find(name))
+            return LxStorage::E_FILEALREADYEXISTS;
+        m_children.push_back({name, nullptr, 0});
+        m_state->writers.push_back(writer);
+        return LxStorage::OK;
+    }
+
+    int32_t WriteStream(const QString& name, QByteArrayView data, LxStream* writer) override
+    {
+        m_state->Unregister(writer);
+        if (!m_state->alive)
+            return LxStorage::E_REVERTED;
+        Child* c = Find(name);
+        if (!c)
+            return LxStorage::E_FILENOTFOUND;
+        // Each stream goes into the file in one piece: the library lays large streams out
+        // as one run of blocks and cannot interleave two of them.
+        GsfOutput* out = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), FALSE);
+        if (!out)
+            return LxStorage::E_WRITEFAULT;
+        bool ok = data.isEmpty() || gsf_output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
+        ok = gsf_output_close(out) && ok;
+        g_object_unref(out);
+        c->size = quint64(data.size());
+        return ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
+    }
+
+    void DropStream(const QString& name, LxStream* writer) override
+    {
+        m_state->Unregister(writer);
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                        [&](const Child& c) { return !c.storage && SameName(c.name, name); }),
+                         m_children.end());
+    }
+
+    int32_t Enum(std::vector<LxStorageElement>& out) override
+    {
+        for (const Child& c : m_children)
+            out.push_back({c.name, c.storage ? LxStorage::typeStorage : LxStorage::typeStream, c.size});
+        return LxStorage::OK;
+    }
+
+private:
+    struct Child {
+        QString name;
+        std::shared_ptr<WriteStorage> storage;  // null for a stream
+        quint64 size;
+    };
+
+    Child* Find(const QString& name)
+    {
+        for (Child& c : m_children)
+            if (SameName(c.name, name))
+                return &c;
+        return nullptr;
+    }
+
+    std::shared_ptr<State> m_state;
+    GsfOutfile* m_dir;
+    QString m_name;
+    std::vector<Child> m_children;
+};
+
+int32_t MissingFileCode(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return LxStorage::E_PATHNOTFOUND;
+    return info.exists() ? LxStorage::OK : LxStorage::E_FILENOTFOUND;
+}
+
+}  // namespace
+
+LxCompoundFile::LxCompoundFile() = default;
+
+LxCompoundFile::~LxCompoundFile()
+{
+    Abort();
+}
+
+bool LxCompoundFile::IsReadOnly() const
+{
+    return m_state && !m_state->writing;
+}
+
+void LxCompoundFile::Release()
+{
+    m_root.reset();
+    if (m_state) {
+        m_state->alive = false;
+        m_state->writers.clear();
+        m_state.reset();
+    }
+    m_path.clear();
+}
+
+bool LxCompoundFile::Open(const QString& path)
+{
+    Abort();
+    m_lastError = MissingFileCode(path);
+    if (m_lastError != LxStorage::OK)
+        return false;
+    ErrorHolder err;
+    GsfInput* source = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    if (!source) {
+        m_lastError = LxStorage::E_ACCESSDENIED;
+        return false;
+    }
+    ErrorHolder oleErr;
+    GsfInfile* root = gsf_infile_msole_new(source, &oleErr.error);
+    g_object_unref(source);  // the reader keeps its own reference
+    if (!root) {
+        m_lastError = LxStorage::E_INVALIDHEADER;
+        return false;
+    }
+    m_state = std::make_shared<State>();
+    m_state->inRoot = root;
+    m_root = std::make_unique<LxStorage>(std::make_shared<ReadStorage>(m_state, root, QString(), false));
+    m_path = path;
+    return true;
+}
+
+bool LxCompoundFile::Create(const QString& path)
+{
+    Abort();
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) {
+        m_lastError = LxStorage::E_PATHNOTFOUND;
+        return false;
+    }
+    // The library writes into a temporary file in the target's folder and renames it over
+    // the target only when the file is closed without error.
+    ErrorHolder err;
+    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    if (!sink) {
+        m_lastError = LxStorage::E_ACCESSDENIED;
+        return false;
+    }
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    if (!root) {
+        gsf_output_set_error(sink, 0, "cannot start a compound file");
+        gsf_output_close(sink);
+        g_object_unref(sink);
+        m_lastError = LxStorage::E_WRITEFAULT;
+        return false;
+    }
+    m_state = std::make_shared<State>();
+    m_state->writing = true;
+    m_state->sink = sink;
+    m_state->outRoot = root;
+    m_root = std::make_unique<LxStorage>(std::make_shared<WriteStorage>(m_state, root, QString()));
+    m_path = path;
+    m_lastError = LxStorage::OK;
+    return true;
+}
+
+bool LxCompoundFile::Close()
+{
+    if (!m_state)
+        return true;
+    if (!m_state->writing) {
+        Release();
+        m_lastError = LxStorage::OK;
+        return true;
+    }
+    bool ok = true;
+    const std::vector<LxStream*> pending = m_state->writers;
+    for (LxStream* w : pending)
+        ok = w->Commit() && ok;
+    if (!ok) {
+        Abort();
+        m_lastError = LxStorage::E_WRITEFAULT;
+        return false;
+    }
+    for (GsfOutput* d : m_state->dirs)
+        if (!gsf_output_is_closed(d))
+            gsf_output_close(d);
+    ok = gsf_output_close(GSF_OUTPUT(m_state->outRoot));
+    if (gsf_output_error(m_state->sink))
+        ok = false;
+    Release();
+    m_lastError = ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
+    return ok;
+}
+
+void LxCompoundFile::Abort()
+{
+    if (!m_state)
+        return;
+    if (m_state->writing && !gsf_output_is_closed(GSF_OUTPUT(m_state->outRoot))) {
+        m_state->alive = false;
+        m_state->writers.clear();
+        // With an error on the sink, closing removes the temporary file and leaves the
+        // target alone.
+        gsf_output_set_error(m_state->sink, 0, "abandoned");
+        gsf_output_close(GSF_OUTPUT(m_state->outRoot));
+    }
+    Release();
+}
