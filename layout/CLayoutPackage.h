@@ -1,0 +1,111 @@
+// One load or one save of a layout package (".lbx"): a zip archive holding "label.xml" (the
+// layout), the part files "Object0", "Object1", ... and "prop.xml" (the document
+// properties). The package works in a private working folder "LE..." in the temporary
+// folder, where every member is a file while the package lives.
+//
+// Save: construct, CreateDomDocument, CreateDocumentRoot("document"), write the body,
+// CollectProperties, Save, RemoveFolderTree(GetTempFolder()).
+// Load: construct, CreateDomDocument, Load, ApplyProperties, GetRootElement / GetBodyElement,
+// read the body, RemoveFolderTree(GetTempFolder()).
+#pragma once
+
+#include "platform/LxTypes.h"
+#include "platform/LxXmlDocument.h"
+#include "platform/LxXmlElement.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class CLxDoc;
+class CSummaryInfo;
+
+class CLayoutPackage {
+public:
+    // The 17 document properties, in the order the package keeps them.
+    enum Property {
+        propAppName,
+        propTitle,
+        propSubject,
+        propCreator,
+        propKeyword,
+        propDescription,
+        propTemplate,
+        propModifiedBy,
+        propRevision,
+        propEditTime,
+        propLastPrinted,
+        propCreated,
+        propModified,
+        propPages,
+        propWords,
+        propCharacters,
+        propSecurity,
+        propCount
+    };
+
+    explicit CLayoutPackage(CLxDoc* doc);
+    ~CLayoutPackage();
+    CLayoutPackage(const CLayoutPackage&) = delete;
+    CLayoutPackage& operator=(const CLayoutPackage&) = delete;
+
+    // The namespace URI of one word of the format (main, meta, style, text, draw, image,
+    // barcode, database, table, cable).
+    static QString NamespaceURI(const QString& word);
+    // Folds a URI written with another host onto ours: any URI whose path ends in
+    // "/lumarix/2007/lbx/" and a word of the format. Other URIs come back unchanged.
+    static QString CanonicalNamespace(const QString& uri);
+    static const QString kDublinCoreURI;
+    static const QString kDcTermsURI;
+
+    // XML document and frame.
+    BOOL CreateDomDocument(BOOL showErrors);
+    LxXmlElement CreateDocumentRoot(const QString& localName);
+    LxXmlElement CreateBodyElement();
+    LxXmlElement GetRootElement();
+    LxXmlElement GetBodyElement();
+
+    // Element creation by qualified name; a name without prefix is "lx:" in the main
+    // namespace. An empty namespace URI takes the prefix's URI from `prefixMap`.
+    LxXmlElement CreateElement(const QString& name, LxXmlElement parent, const QString& nsUri = QString());
+    LxXmlElement AddTextElement(const QString& name, const QString& text, LxXmlElement parent, const QString& nsUri,
+                                BOOL escape);
+    // Nothing is created when `text` is null.
+    LxXmlElement AddTextElementIfSet(const QString& name, const QString* text, LxXmlElement parent,
+                                     const QString& nsUri, BOOL escape);
+
+    // Container.
+    BOOL Save(const QString& path);
+    BOOL Load(const QString& path);
+    QString GetTempFolder() const;
+    QString NextPartName();
+    // A full path, or a bare part name taken in the working folder.
+    BOOL AddPartFile(const QString& path);
+
+    // Properties.
+    void CollectProperties(CSummaryInfo& info);
+    void WritePropXml();
+    void ReadPropXml();
+    void ApplyProperties(CSummaryInfo& info);
+
+    int partCounter = 0;
+    QString tempFolder;
+    QStringList partFiles;
+    QString formatVersion;
+    std::array<QString, propCount> properties;
+    QMap<QString, QString> prefixMap;
+    std::unique_ptr<LxXmlDocument> xmlDocument;
+    CLxDoc* layoutDocument = nullptr;
+
+private:
+    BOOL ZipParts(const QString& target, const QString& folder, const QStringList& files);
+    BOOL UnzipParts(const QString& path, const QString& folder);
+    QString MakeTempFolder();
+    void ApplyReadingSettings();
+};
+
+// Deletes a folder and everything in it (links are removed, never followed). TRUE when the
+// folder is gone.
+BOOL RemoveFolderTree(const QString& path);

@@ -1,0 +1,57 @@
+// A namespace-aware XML document over libxml2, kept behind handles so that no other header
+// sees the library. Parsing is hardened: no network, no DTD loading, no entity
+// declarations, and errors are collected for ErrorText(), never printed. Whitespace-only
+// text is kept as it is; the document is written without added indentation.
+#pragma once
+
+#include "platform/LxXmlElement.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class LxXmlDocument {
+public:
+    LxXmlDocument();
+    ~LxXmlDocument();
+    LxXmlDocument(const LxXmlDocument&) = delete;
+    LxXmlDocument& operator=(const LxXmlDocument&) = delete;
+
+    // Empties the document. Handles into the old content stay valid while this object lives.
+    void Clear();
+    // Makes a new root element in the given namespace (declared on the root) and returns it;
+    // an existing root is replaced. Null for an invalid name.
+    LxXmlElement CreateRoot(QStringView qualifiedName, QStringView nsUri);
+    LxXmlElement Root() const;
+
+    // Parses a file or a buffer; on failure the document is empty and ErrorText() says why.
+    bool LoadFile(const QString& path);
+    bool LoadData(const QByteArray& data);
+    // The document with the declaration version 1.0, encoding UTF-8.
+    QByteArray ToByteArray() const;
+    bool SaveFile(const QString& path);
+    QString ErrorText() const;
+
+    // Prefix bindings that qualified-name look-ups use ahead of the declarations in the file;
+    // replaces the previous set.
+    void SetSelectionNamespaces(std::vector<std::pair<QString, QString>> bindings);
+    const std::vector<std::pair<QString, QString>>& SelectionNamespaces() const;
+
+    // Passes every namespace URI declared in the document through `map` and replaces it with
+    // the result (used to fold equivalent URIs into one before elements are matched).
+    void RemapNamespaces(const std::function<QString(const QString&)>& map);
+
+    // Largest file LoadFile accepts.
+    static constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+
+private:
+    friend class LxXmlElement;
+    // The selection namespaces of the document that holds the node, or null.
+    static const std::vector<std::pair<QString, QString>>* SelectionOf(const _xmlNode* node);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,316 @@
+#include "platform/LxZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString ZipErrorText(int code)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    QString text = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return text;
+}
+
+QString ArchiveErrorText(zip_t* za)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Closes a descriptor on every path out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Creates every folder of `relative` below `base`; the folders are new or were made by an
+// earlier member, never links, because links are refused before extraction starts.
+bool MakeFolders(const QString& base, const QStringList& parts)
+{
+    QString path = base;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LxZipArchive::IsSafeMemberName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 4096)
+        return false;
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.endsWith(QLatin1Char('/')))
+        n.chop(1);
+    if (n.isEmpty() || n.startsWith(QLatin1Char('/')))
+        return false;
+    // A drive or scheme ("C:") is as absolute as a leading slash.
+    if (n.size() >= 2 && n[1] == QLatin1Char(':'))
+        return false;
+    for (QStringView part : QStringView(n).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        for (QChar c : part) {
+            if (c.unicode() == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool LxZipArchive::Create(const QString& target, const std::vector<Member>& members, QString* error)
+{
+    const QFileInfo targetInfo(target);
+    const QString dir = targetInfo.absolutePath();
+    // Reserve a temporary name beside the target, so that the final rename stays on one file
+    // system and is atomic.
+    QString temp;
+    for (int attempt = 0; attempt < 100 && temp.isEmpty(); ++attempt) {
+        const QString candidate = dir + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temp = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (temp.isEmpty()) {
+        SetError(error, QStringLiteral("cannot create a file in %1").arg(dir));
+        return false;
+    }
+    const QByteArray tempNative = QFile::encodeName(temp);
+
+    int code = 0;
+    zip_t* za = zip_open(tempNative.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        ::unlink(tempNative.constData());
+        SetError(error, ZipErrorText(code));
+        return false;
+    }
+    for (const Member& m : members) {
+        if (!IsSafeMemberName(m.name)) {
+            SetError(error, QStringLiteral("bad member name %1").arg(m.name));
+            zip_discard(za);
+            ::unlink(tempNative.constData());
+            return false;
+        }
+        zip_source_t* src = zip_source_file(za, QFile::encodeName(m.file).constData(), 0, -1);
+        if (!src || zip_file_add(za, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            SetError(error, QStringLiteral("%1: %2").arg(m.file, ArchiveErrorText(za)));
+            if (src)
+                zip_source_free(src);
+            zip_discard(za);
+            ::unlink(tempNative.constData());
+            return false;
+        }
+    }
+    if (zip_close(za) != 0) {
+        SetError(error, ArchiveErrorText(za));
+        zip_discard(za);
+        ::unlink(tempNative.constData());
+        return false;
+    }
+    // An archive without members is not written by libzip at all; an empty file is no archive.
+    struct stat st;
+    if (::stat(tempNative.constData(), &st) != 0 || st.st_size == 0) {
+        ::unlink(tempNative.constData());
+        SetError(error, QStringLiteral("no archive was written"));
+        return false;
+    }
+    // A replaced package keeps the permissions the user gave it.
+    const QByteArray targetNative = QFile::encodeName(target);
+    struct stat old;
+    if (::stat(targetNative.constData(), &old) == 0)
+        ::chmod(tempNative.constData(), old.st_mode & 07777);
+    if (::rename(tempNative.constData(), targetNative.constData()) != 0) {
+        SetError(error, QStringLiteral("cannot replace %1: %2").arg(target, QString::fromLocal8Bit(strerror(errno))));
+        ::unlink(tempNative.constData());
+        return false;
+    }
+    return true;
+}
+
+bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, QString* error)
+{
+    return ExtractAll(archive, folder, Limits(), error);
+}
+
+bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, const Limits& limits, QString* error)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        SetError(error, ZipErrorText(code));
+        return false;
+    }
+    struct Closer {
+        zip_t* za;
+        ~Closer() { zip_discard(za); }
+    } closer{za};
+
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0 || count > limits.maxMembers) {
+        SetError(error, QStringLiteral("too many members"));
+        return false;
+    }
+
+    // Check every member before writing anything.
+    struct Entry {
+        zip_uint64_t index;
+        QStringList parts;
+        bool folder;
+        zip_uint64_t size;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(count));
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
+            SetError(error, ArchiveErrorText(za));
+            return false;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (!IsSafeMemberName(name)) {
+            SetError(error, QStringLiteral("unsafe member name %1").arg(name));
+            return false;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+            SetError(error, QStringLiteral("encrypted member %1").arg(name));
+            return false;
+        }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+            const mode_t type = mode_t(attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR) {
+                SetError(error, QStringLiteral("member %1 is not a plain file").arg(name));
+                return false;
+            }
+        }
+        if (st.size > zip_uint64_t(limits.maxMemberSize) || (total += qint64(st.size)) > limits.maxTotalSize) {
+            SetError(error, QStringLiteral("member %1 is too large").arg(name));
+            return false;
+        }
+        QString n = name;
+        n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const bool isFolder = n.endsWith(QLatin1Char('/'));
+        if (isFolder)
+            n.chop(1);
+        entries.push_back({zip_uint64_t(i), n.split(QLatin1Char('/')), isFolder, st.size});
+    }
+
+    const QString base = QDir(folder).absolutePath();
+    std::vector<char> buffer(64 * 1024);
+    for (const Entry& e : entries) {
+        const QStringList dirs = e.folder ? e.parts : e.parts.mid(0, e.parts.size() - 1);
+        if (!MakeFolders(base, dirs)) {
+            SetError(error, QStringLiteral("cannot create folder for %1").arg(e.parts.join(QLatin1Char('/'))));
+            return false;
+        }
+        if (e.folder)
+            continue;
+        const QString path = base + QLatin1Char('/') + e.parts.join(QLatin1Char('/'));
+        Fd out;
+        // O_NOFOLLOW: never write through a link, whatever made it.
+        out.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out.fd < 0) {
+            SetError(error, QStringLiteral("cannot create %1").arg(path));
+            return false;
+        }
+        zip_file_t* zf = zip_fopen_index(za, e.index, 0);
+        if (!zf) {
+            SetError(error, ArchiveErrorText(za));
+            return false;
+        }
+        zip_uint64_t written = 0;
+        bool ok = true;
+        for (;;) {
+            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+            if (n < 0) {
+                SetError(error, QStringLiteral("%1: %2").arg(e.parts.join(QLatin1Char('/')),
+                                                             QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            written += zip_uint64_t(n);
+            if (written > e.size || !WriteAll(out.fd, buffer.data(), n)) {
+                SetError(error, QStringLiteral("cannot extract %1").arg(e.parts.join(QLatin1Char('/'))));
+                ok = false;
+                break;
+            }
+        }
+        zip_fclose(zf);
+        if (ok && written != e.size) {
+            SetError(error, QStringLiteral("%1 is truncated").arg(e.parts.join(QLatin1Char('/'))));
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QStringList> LxZipArchive::MemberNames(const QString& archive)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za)
+        return std::nullopt;
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(za, zip_uint64_t(i), 0);
+        names.append(name ? QString::fromUtf8(name) : QString());
+    }
+    zip_discard(za);
+    return names;
+}

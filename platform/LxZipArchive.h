@@ -1,0 +1,41 @@
+// Zip archives of files, over libzip: writing a new archive from files on disk and
+// extracting a whole archive into a folder. Archive contents are never trusted: every member
+// name is checked before anything is written, so no member can land outside the target
+// folder, and links, devices, encrypted members and oversized members are refused.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class LxZipArchive {
+public:
+    struct Member {
+        QString name;  // name inside the archive ("label.xml", "Object0")
+        QString file;  // the file on disk that holds its data
+    };
+
+    struct Limits {
+        qint64 maxMemberSize = 1LL << 30;
+        qint64 maxTotalSize = 4LL << 30;
+        qint64 maxMembers = 100000;
+    };
+
+    // Writes a new archive holding exactly these members, compressed, in this order. The
+    // archive is written under a temporary name beside the target and renamed over the
+    // target only when it is complete, so a failure leaves an existing file as it was.
+    static bool Create(const QString& target, const std::vector<Member>& members, QString* error = nullptr);
+
+    // Extracts every member into `folder` (which must exist). All names are checked first;
+    // an archive with any unsafe member is refused as a whole and nothing is extracted.
+    static bool ExtractAll(const QString& archive, const QString& folder, const Limits& limits, QString* error = nullptr);
+    static bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
+
+    // The member names in archive order; nullopt when the file is not a readable archive.
+    static std::optional<QStringList> MemberNames(const QString& archive);
+
+    // A relative path of non-empty components none of which is "." or ".."; "/" and "\"
+    // both count as separators, and a trailing "/" marks a folder.
+    static bool IsSafeMemberName(const QString& name);
+};
