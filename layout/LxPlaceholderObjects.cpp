@@ -1,0 +1,42 @@
+#include "layout/LxPlaceholderObjects.h"
+
+#include "platform/CArchive.h"
+
+#define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
+    IMPLEMENT_SERIAL(class_name, base_name, 1)                      \
+    CLxObj* class_name::Clone()                                     \
+    {                                                               \
+        auto* copy = new class_name(m_rect);                        \
+        copy->CopyFrom(*this);                                      \
+        return copy;                                                \
+    }                                                               \
+    int class_name::Query(int code, intptr_t param, void* out)      \
+    {                                                               \
+        if (code == LxQuery::ContentKind)                           \
+            return (kind);                                          \
+        return base_name::Query(code, param, out);                  \
+    }
+
+LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
+LX_PLACEHOLDER_IMPL(CLxOleObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CSymbolObj, CLxObj, LxContentKind::Image)
+LX_PLACEHOLDER_IMPL(CRectObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CSineObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CPolyObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CFrameObj, CLxObj, LxContentKind::Frame)
+LX_PLACEHOLDER_IMPL(CBitmapObj, CLxObj, LxContentKind::Image)
+LX_PLACEHOLDER_IMPL(CClipartObj, CLxObj, LxContentKind::Image)
+LX_PLACEHOLDER_IMPL(CPictObj, CLxObj, LxContentKind::Image)
+LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
+LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
+LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
+LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
+LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CTextObj, CLxObj, LxContentKind::Text)
+LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
+LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
+
+int LxPlaceholderObjectCount()
+{
+    return 18;
+}

@@ -1,0 +1,41 @@
+// Stand-ins for the object classes of the families that are not built yet, so that every
+// class the package format and the oldest format name can be created by name and read and
+// written with the base record. Each family replaces its stand-in with its own class (and
+// removes it from here); a stand-in carries nothing but the base fields and its content kind.
+#pragma once
+
+#include "layout/CLxObj.h"
+
+#define LX_PLACEHOLDER_OBJECT(class_name, base_name)          \
+    class class_name : public base_name {                     \
+        DECLARE_SERIAL(class_name)                            \
+    public:                                                   \
+        class_name() = default;                               \
+        explicit class_name(const RECT& rect) : base_name(rect) {} \
+        CLxObj* Clone() override;                             \
+        int Query(int code, intptr_t param, void* out) override; \
+    };
+
+LX_PLACEHOLDER_OBJECT(CBcdObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CLxOleObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CSymbolObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CRectObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CSineObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CPolyObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CFrameObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CBitmapObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CClipartObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CPictObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CMontageObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CTableObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CCableObj, CTableObj)
+LX_PLACEHOLDER_OBJECT(CArrangeObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CDateTimeObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CTextObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
+LX_PLACEHOLDER_OBJECT(CGrpObj, CLxObj)
+
+#undef LX_PLACEHOLDER_OBJECT
+
+// Referenced by code that creates these classes by name only, so that the linker keeps them.
+int LxPlaceholderObjectCount();

@@ -1,0 +1,110 @@
+// Every layout object class registered in this program keeps the contract of the object base:
+// it is created by name, clones to an equal object of its own class, survives the archive
+// forms and the package form, has a type name and answers the content-kind query.
+#include "ObjectTestSupport.h"
+
+#include "common/TestStrings.h"
+#include "layout/ElementClassTable.h"
+#include "layout/LxPlaceholderObjects.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+TestStrings::Add strings{{1166, QStringLiteral("Object")}};
+
+// The content kinds that the classes of the format answer.
+const std::map<std::string, int> kContentKinds = {
+    {"CTextObj", 229},   {"CTableObj", 65},    {"CCableObj", 65},   {"CBcdObj", 197},
+    {"CArrangeObj", 197}, {"CBitmapObj", 85},  {"CClipartObj", 85}, {"CSymbolObj", 85},
+    {"CPictObj", 85},    {"CMontageObj", 85},  {"CFrameObj", 71},   {"CRectObj", 0},
+    {"CPolyObj", 0},     {"CSineObj", 0},      {"CLxOleObj", 0},    {"CDateTimeObj", 0},
+    {"CCalendarObj", 0}, {"CGrpObj", 0},       {"CLxObj", 0},
+};
+
+std::vector<const CRuntimeClass*> ObjectClasses()
+{
+    std::vector<const CRuntimeClass*> classes;
+    for (const CRuntimeClass* cls : CRuntimeClass::Registered()) {
+        if (cls->IsDerivedFrom(RUNTIME_CLASS(CLxObj)) && cls->m_pfnCreateObject)
+            classes.push_back(cls);
+    }
+    return classes;
+}
+
+std::unique_ptr<CLxObj> Create(const CRuntimeClass* cls)
+{
+    return std::unique_ptr<CLxObj>(static_cast<CLxObj*>(cls->CreateObject()));
+}
+
+using Conformance = ObjectTest;
+
+TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
+{
+    ASSERT_EQ(LxPlaceholderObjectCount(), 18);  // keeps the stand-ins linked into this program
+    for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
+        std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
+        ASSERT_TRUE(obj) << row.className;
+        EXPECT_TRUE(obj->IsKindOf(RUNTIME_CLASS(CLxObj))) << row.className;
+        EXPECT_STREQ(obj->GetRuntimeClass()->m_lpszClassName, row.className);
+    }
+    // The object types of the oldest format are all among them.
+    for (const char* name : {"CTextObj", "CBitmapObj", "CBcdObj", "CRectObj", "CPolyObj", "CDateTimeObj",
+                             "CFrameObj", "CMontageObj", "CPictObj", "CGrpObj"})
+        EXPECT_TRUE(CRuntimeClass::FromName(name)) << name;
+}
+
+TEST_F(Conformance, EveryRegisteredObjectClass)
+{
+    const auto classes = ObjectClasses();
+    ASSERT_GE(classes.size(), 19u);
+    for (const CRuntimeClass* cls : classes) {
+        SCOPED_TRACE(cls->m_lpszClassName);
+        std::unique_ptr<CLxObj> obj = Create(cls);
+        ASSERT_TRUE(obj);
+        EXPECT_EQ(obj->GetRuntimeClass(), cls);
+        FillBaseFields(*obj, m_link.GetMergeField(1));
+        obj->m_pDocument = &m_doc;
+
+        std::unique_ptr<CLxObj> clone(obj->Clone());
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->GetRuntimeClass(), cls);
+        ExpectSameBase(*obj, *clone);
+
+        for (int version : {66, 81}) {
+            SCOPED_TRACE(version);
+            std::unique_ptr<CLxObj> read = ArchiveRoundTrip(*obj, version, &m_doc);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->GetRuntimeClass(), cls);
+            if (version < 80) {
+                // Link fields and the record offset arrive with version 80 and 81.
+                CLxObj expected;
+                expected.CopyFrom(*obj);
+                expected.m_nLinkStatus = 0;
+                expected.m_nLinkID = 0;
+                expected.m_nFlip = 0;
+                expected.m_nRecordOffset = 0;
+                ExpectSamePersistent(expected, *read);
+            } else {
+                ExpectSamePersistent(*obj, *read);
+            }
+        }
+
+        std::unique_ptr<CLxObj> fromXml = Create(cls);
+        QString element = ElementClassTable::QualifiedName(obj.get());
+        if (element.isEmpty())
+            element = QStringLiteral("lx:object");
+        XmlRoundTrip(*obj, *fromXml, &m_doc, element);
+        ExpectSamePersistent(*obj, *fromXml);
+
+        EXPECT_FALSE(obj->GetTypeNameText().isEmpty());
+        auto kind = kContentKinds.find(cls->m_lpszClassName);
+        if (kind != kContentKinds.end())
+            EXPECT_EQ(obj->QueryContentKind(), kind->second);
+        else
+            EXPECT_GE(obj->QueryContentKind(), 0);
+    }
+}
+
+}  // namespace
