@@ -1,0 +1,283 @@
+// A device context with the graphics semantics that layouts were designed against: integer
+// mapping modes with the platform's rounding, a save/restore stack, pens, brushes, text and
+// background colours, raster operations, clip regions, paths and bitmap transfers. Every call
+// works out device pixels itself and issues device-space QPainter calls, so that the screen,
+// print bands, printers, PDF files and tests all get the same picture.
+//
+// Targets: an image (the screen's back buffer, print bands, thumbnails, PNG tests) and a
+// vector device (QPdfWriter, QPrinter). Raster operations other than copying and inverting run
+// only on images; their fixed two-pass uses are offered as one call (DrawMasked, BlitMasked)
+// that gives the same result on every target.
+#pragma once
+
+#include "platform/LxBrush.h"
+#include "platform/LxPen.h"
+#include "platform/LxRegion.h"
+#include "platform/LxTypes.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPagedPaintDevice;
+
+class LxDC {
+public:
+    // A context that draws into the image; the image must outlive the context and be a 32-bit
+    // format (RGB32, ARGB32 or ARGB32_Premultiplied). The resolutions are the device's as the
+    // drawing code sees them, independent of the image's own.
+    static LxDC ForImage(QImage& image, int dpiX, int dpiY);
+    // A context that draws into a printer or PDF writer whose device pixels are dpiX x dpiY per
+    // inch; the device must outlive the context. The context is marked as printing.
+    static LxDC ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY);
+    ~LxDC();
+    LxDC(const LxDC&) = delete;
+    LxDC& operator=(const LxDC&) = delete;
+
+    // The device.
+    bool IsValid() const;
+    bool IsImage() const { return m_image != nullptr; }
+    bool IsPrinting() const { return m_printing; }
+    void SetPrinting(bool printing) { m_printing = printing; }
+    bool IsPreview() const { return m_preview; }
+    void SetPreview(bool preview) { m_preview = preview; }
+    // HORZRES, VERTRES (device pixels), LOGPIXELSX, LOGPIXELSY, BITSPIXEL, PLANES; 0 for others.
+    int GetDeviceCaps(int index) const;
+    // Whether mask, merge and exclusive-or operations run as real raster operations (image
+    // targets). Turning it off makes an image render as a vector target does.
+    bool UsesRasterOps() const { return m_image && m_rasterOpsAllowed; }
+    void SetRasterOpsAllowed(bool allowed) { m_rasterOpsAllowed = allowed; }
+    const QImage* Image() const { return m_image; }
+
+    // The state stack. SaveDC answers the new depth (0 on failure); RestoreDC takes a depth
+    // or, when negative, a count relative to the top.
+    int SaveDC();
+    bool RestoreDC(int savedDC);
+
+    // Mapping. Only MM_TEXT and MM_ANISOTROPIC are supported; other modes are refused (0).
+    int SetMapMode(int mode);
+    int GetMapMode() const { return m_s.mapMode; }
+    LxSize SetWindowExt(int cx, int cy);
+    LxSize SetViewportExt(int cx, int cy);
+    LxSize GetWindowExt() const { return m_s.windowExt; }
+    LxSize GetViewportExt() const { return m_s.viewportExt; }
+    LxPoint SetWindowOrg(int x, int y);
+    LxPoint SetViewportOrg(int x, int y);
+    LxPoint OffsetWindowOrg(int dx, int dy);
+    LxPoint OffsetViewportOrg(int dx, int dy);
+    LxPoint GetWindowOrg() const { return m_s.windowOrg; }
+    LxPoint GetViewportOrg() const { return m_s.viewportOrg; }
+    // Conversions round half away from zero, point by point.
+    void LPtoDP(LxPoint* points, int count) const;
+    void LPtoDP(LxRect& rect) const;
+    LxPoint LPtoDP(const LxPoint& point) const;
+    void DPtoLP(LxPoint* points, int count) const;
+    void DPtoLP(LxRect& rect) const;
+    LxPoint DPtoLP(const LxPoint& point) const;
+    // A logical length along x or y as device pixels (magnitude) and back.
+    int LPtoDPX(int length) const;
+    int LPtoDPY(int length) const;
+    int DPtoLPX(int length) const;
+    int DPtoLPY(int length) const;
+
+    // Drawing objects and attributes. Select calls answer the previous object.
+    LxPen SelectPen(const LxPen& pen);
+    const LxPen& GetPen() const { return m_s.pen; }
+    // The width in device pixels that the current pen draws with (0 for the null pen).
+    int GetPenDeviceWidth() const;
+    LxBrush SelectBrush(const LxBrush& brush);
+    const LxBrush& GetBrush() const { return m_s.brush; }
+    COLORREF SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return m_s.textColor; }
+    COLORREF SetBkColor(COLORREF color);
+    COLORREF GetBkColor() const { return m_s.bkColor; }
+    int SetBkMode(int mode);
+    int GetBkMode() const { return m_s.bkMode; }
+    int SetROP2(int rop);
+    int GetROP2() const { return m_s.rop2; }
+    // The brush origin in device pixels.
+    LxPoint SetBrushOrg(int x, int y);
+    LxPoint GetBrushOrg() const { return m_s.brushOrg; }
+    int SetPolyFillMode(int mode);
+    int GetPolyFillMode() const { return m_s.polyFillMode; }
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const { return m_s.stretchMode; }
+
+    // Clipping. Regions are in device pixels; rectangles here are logical. Calls answer the
+    // kind of the new clip region (RGN_ERROR on a bad argument).
+    int SelectClipRgn(const LxRegion* region);
+    int SelectClipRgn(const LxRegion* region, int mode);
+    int IntersectClipRect(const LxRect& rect);
+    int ExcludeClipRect(const LxRect& rect);
+    // The logical bounding box of what can be drawn (clip region and device).
+    int GetClipBox(LxRect& rect) const;
+    bool GetClipRgn(LxRegion& region) const;
+    bool PtVisible(int x, int y) const;
+    bool RectVisible(const LxRect& rect) const;
+
+    // Lines and shapes in logical units. Lines leave out their last pixel; a rectangle's pen
+    // of one pixel runs on its edge pixels and the right and bottom edges are exclusive;
+    // without a pen the filled area is one pixel smaller to the right and bottom.
+    LxPoint MoveTo(int x, int y);
+    LxPoint GetCurrentPosition() const { return m_s.position; }
+    bool LineTo(int x, int y);
+    bool Polyline(const LxPoint* points, int count);
+    bool PolylineTo(const LxPoint* points, int count);
+    // 3n + 1 points: a start point and three points per curve.
+    bool PolyBezier(const LxPoint* points, int count);
+    // 3n points continuing from the current position.
+    bool PolyBezierTo(const LxPoint* points, int count);
+    bool Polygon(const LxPoint* points, int count);
+    bool PolyPolygon(const LxPoint* points, const int* counts, int polygonCount);
+    bool Rectangle(const LxRect& rect);
+    bool Ellipse(const LxRect& rect);
+    bool RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight);
+    // Fills with a brush regardless of the drawing mode.
+    void FillRect(const LxRect& rect, const LxBrush& brush);
+    // Fills with one colour; like the framework's, it leaves that colour as background colour.
+    void FillSolidRect(const LxRect& rect, COLORREF color);
+    // A border one logical unit wide (at least one pixel) in the brush.
+    void FrameRect(const LxRect& rect, const LxBrush& brush);
+    // PATCOPY, PATINVERT, DSTINVERT, BLACKNESS or WHITENESS over a logical rectangle.
+    bool PatBlt(int x, int y, int width, int height, DWORD rop);
+    bool FillRgn(const LxRegion& region, const LxBrush& brush);
+    // The region in the current brush and drawing mode.
+    bool PaintRgn(const LxRegion& region);
+
+    // Paths. Between BeginPath and EndPath the line and shape calls add figures in device
+    // pixels instead of drawing; the path is used up by the calls that draw or clip with it.
+    bool BeginPath();
+    bool EndPath();
+    bool AbortPath();
+    bool CloseFigure();
+    bool StrokePath();
+    bool FillPath();
+    bool StrokeAndFillPath();
+    bool SelectClipPath(int mode);
+    LxRegion PathToRegion();
+
+    // Bitmap transfers to a logical rectangle. Sources are read in their own pixels; parts
+    // outside the source read as black. A 1-bit source takes the text colour for 0 bits and the
+    // background colour for 1 bits; colour sources are opaque. Supported operations:
+    // SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGEPAINT,
+    // and the pattern-only and destination-only operations of PatBlt. Opposite signs of the
+    // source and destination sizes mirror the picture.
+    bool BitBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, DWORD rop);
+    bool BitBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, DWORD rop);
+    bool StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
+                    DWORD rop);
+    bool StretchBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, int sw, int sh,
+                    DWORD rop);
+    // A copy in which pixels of the transparent colour leave the destination unchanged.
+    bool TransparentBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
+                        COLORREF transparent);
+
+    // The two-pass masked drawing of layout objects as one call. `draw` draws a shape with the
+    // current pen and brush. On images with raster operations it runs with text colour black,
+    // background white and firstPassRop (R2_MASKPEN or R2_MERGENOTPEN), then, with secondPass,
+    // with the previous text colour, background black and R2_MERGEPEN; colours and drawing
+    // mode are restored. Elsewhere it draws once with the net effect of the pair: pen, brush
+    // and hatch lines in their colours, 0 bits of 1-bit patterns in the text colour, and
+    // hatch backgrounds, styled-pen gaps and 1 bits left unchanged. A first pass alone is drawn
+    // as it looks on white paper.
+    void DrawMasked(int firstPassRop, bool secondPass, const std::function<void()>& draw);
+    // The same for a bitmap: a copy with SRCAND, then with SRCPAINT; the net effect paints the
+    // 0 bits of a 1-bit source in the text colour and leaves its 1 bits unchanged.
+    void BlitMasked(int x, int y, int width, int height, const QImage& source, int sx, int sy, bool secondPass);
+
+    // Imaging with alpha and smoothing, in logical units mapped without integer rounding.
+    void DrawImage(const LxRect& dest, const QImage& image, const QRect& source, bool smooth);
+    void FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias);
+    void StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias);
+
+    // The painter in device pixels with the current clip, copy mode and no antialiasing, for
+    // platform helpers that draw what this class has no call for.
+    QPainter& DevicePainter();
+
+    // The result of a binary raster operation on 24-bit colours (destination, pen).
+    static COLORREF ApplyRop2(int rop, COLORREF dest, COLORREF pen);
+
+private:
+    struct State {
+        int mapMode = MM_TEXT;
+        LxPoint windowOrg;
+        LxPoint viewportOrg;
+        LxSize windowExt{1, 1};
+        LxSize viewportExt{1, 1};
+        LxPen pen;
+        LxBrush brush;
+        COLORREF textColor = RGB(0, 0, 0);
+        COLORREF bkColor = RGB(255, 255, 255);
+        int bkMode = OPAQUE;
+        int rop2 = R2_COPYPEN;
+        int polyFillMode = ALTERNATE;
+        int stretchMode = BLACKONWHITE;
+        LxPoint brushOrg;
+        bool hasClip = false;
+        QRegion clip;
+        LxPoint position;
+        int pathState = 0;  // 0 none, 1 open, 2 closed
+        QPainterPath path;
+    };
+    struct Ink;
+    struct Fill;
+    struct DevicePen;
+    class LineWalker;
+
+    LxDC(QPaintDevice* device, QImage* image, int dpiX, int dpiY, QSize deviceSize);
+
+    // Mapping helpers.
+    static int Scale(qint64 value, int num, int den);
+    QTransform LogicalTransform() const;
+    QRect DeviceRect(const LxRect& logical) const;
+    QRegion DeviceBounds() const;
+    QRegion EffectiveClip() const;
+    void ClipChanged() { m_clipDirty = true; }
+
+    // Painting helpers in device pixels.
+    void ApplyClip();
+    Ink ResolveInk(COLORREF color, int rop) const;
+    Fill ResolveFill(const LxBrush& brush, int rop) const;
+    DevicePen ResolvePen() const;
+    QImage MapColours(const QImage& rgb, int rop) const;
+    void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
+    void PaintRects(const std::vector<QRect>& rects, const Ink& ink);
+    static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen);
+    void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
+    void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
+                       const std::function<void(const QRegion&)>& beforePaint);
+    void DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve);
+    static QPolygon ConvexOutline(const QRegion& shape);
+    void DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, QPainter::CompositionMode mode);
+    QImage PrepareSource(const QImage& source, const QRect& sourceRect, int rop2, bool& skip) const;
+    bool Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& source, const QRect& sourceRect,
+              DWORD rop);
+    bool DevicePoints(const LxPoint* points, int count, QPolygon& out) const;
+    void AddToPath(const QPainterPath& figure);
+
+    QPainter m_painter;
+    QImage* m_image = nullptr;
+    QTransform m_deviceToPaint;
+    QSize m_deviceSize;
+    int m_dpiX = 96;
+    int m_dpiY = 96;
+    bool m_printing = false;
+    bool m_preview = false;
+    bool m_rasterOpsAllowed = true;
+    bool m_clipDirty = true;
+    // Masked painting without raster operations: 0 bits take this colour, gaps stay unpainted.
+    bool m_masked = false;
+    COLORREF m_maskColor = 0;
+    State m_s;
+    std::vector<State> m_saved;
+    struct CachedTexture {
+        QString key;
+        QImage texture;
+        qreal scale;
+    };
+    mutable std::vector<CachedTexture> m_textureCache;
+};

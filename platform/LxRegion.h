@@ -1,0 +1,44 @@
+// A clip or hit-test region in device pixels with the platform's region semantics: rectangles
+// exclude their right and bottom edges, and a shape holds the pixels whose centres it covers.
+#pragma once
+
+#include "platform/LxTypes.h"
+
+#include <QRegion>
+
+class QPainterPath;
+
+class LxRegion {
+public:
+    LxRegion() = default;
+    explicit LxRegion(const QRegion& region) : m_region(region) {}
+
+    // Shapes; rectangles are normalised first.
+    static LxRegion Rect(const LxRect& rect);
+    static LxRegion Ellipse(const LxRect& rect);
+    // Corners are quarters of an ellipse of the given width and height.
+    static LxRegion RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight);
+    // fillMode ALTERNATE or WINDING; fewer than 3 points give an empty region.
+    static LxRegion Polygon(const LxPoint* points, int count, int fillMode);
+    static LxRegion PolyPolygon(const LxPoint* points, const int* counts, int polygonCount, int fillMode);
+    // The pixels whose centres lie inside the path, by the path's fill rule.
+    static LxRegion FromPath(const QPainterPath& path);
+
+    // This region becomes a combined with b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY);
+    // answers the kind of the result, RGN_ERROR for an unknown mode (this region unchanged).
+    int Combine(const LxRegion& a, const LxRegion& b, int mode);
+    int Offset(int dx, int dy);
+    bool PtInRegion(int x, int y) const;
+    // Whether any part of the normalised rectangle lies in the region.
+    bool RectInRegion(const LxRect& rect) const;
+    // The bounding box (empty rectangle for an empty region); answers the kind.
+    int GetRgnBox(LxRect& box) const;
+    // NULLREGION, SIMPLEREGION (one rectangle) or COMPLEXREGION.
+    int Kind() const;
+    bool IsEmpty() const { return m_region.isEmpty(); }
+    bool operator==(const LxRegion& o) const { return m_region == o.m_region; }
+    const QRegion& ToQRegion() const { return m_region; }
+
+private:
+    QRegion m_region;
+};

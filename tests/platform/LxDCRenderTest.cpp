@@ -1,0 +1,407 @@
+// Whole scenes drawn through LxDC: compared with golden images on an image target, and drawn
+// to PDF, rasterised with pdftoppm at the same resolution and compared with the image.
+#include "common/GoldenImage.h"
+#include "platform/LxBitmap.h"
+#include "platform/LxColor.h"
+#include "platform/LxDC.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Scene = std::function<void(LxDC&)>;
+
+constexpr COLORREF Red = RGB(220, 30, 30), Blue = RGB(30, 60, 210), Green = RGB(20, 150, 60), Yellow = RGB(250, 220, 40),
+                   Grey = RGB(150, 150, 150), Black = RGB(0, 0, 0), White = RGB(255, 255, 255),
+                   Purple = RGB(140, 40, 160);
+
+// Scenes are laid out in 1/720 inch, as layouts are.
+void LayoutMapping(LxDC& dc)
+{
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
+}
+
+QImage MonoFromRows(const std::vector<const char*>& rows)
+{
+    QImage mono = LxBitmap::CreateMono(int(strlen(rows[0])), int(rows.size()));
+    for (int y = 0; y < int(rows.size()); ++y)
+        for (int x = 0; x < mono.width(); ++x)
+            mono.setPixel(x, y, rows[size_t(y)][x] == '1' ? 1 : 0);
+    return mono;
+}
+
+const QImage& Arrow()
+{
+    static const QImage mono = MonoFromRows({"01111111", "00011111", "00000111", "00011111", "01111111", "01111111"});
+    return mono;
+}
+
+const QImage& Swatch()
+{
+    static const QImage img = [] {
+        QImage s(4, 3, QImage::Format_RGB32);
+        const COLORREF colours[] = {Red, Green, Blue, Yellow, Purple, Grey, Black, White, Red, Yellow, Green, Blue};
+        for (int i = 0; i < 12; ++i)
+            s.setPixel(i % 4, i / 4, LxColor::ToQRgb(colours[i]));
+        return s;
+    }();
+    return img;
+}
+
+void SceneShapes(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.SelectPen(LxPen(PS_SOLID, 0, Red));
+    dc.SelectBrush(LxBrush::Solid(Blue));
+    dc.Rectangle(LxRect(40, 40, 300, 200));
+    dc.SelectPen(LxPen::Null());
+    dc.SelectBrush(LxBrush::Solid(Green));
+    dc.Rectangle(LxRect(340, 40, 600, 200));
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, Black));
+    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.Rectangle(LxRect(640, 40, 900, 200));
+    dc.SelectPen(LxPen(PS_SOLID, 30, Purple));
+    dc.Rectangle(LxRect(960, 60, 1380, 200));
+
+    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
+    dc.SelectBrush(LxBrush::Solid(Red));
+    dc.Ellipse(LxRect(40, 260, 300, 480));
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, Blue));
+    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.Ellipse(LxRect(340, 260, 600, 480));
+    dc.SelectPen(LxPen(PS_SOLID, 15, Green));
+    dc.SelectBrush(LxBrush::Null());
+    dc.RoundRect(LxRect(640, 260, 900, 480), 120, 90);
+    dc.SelectPen(LxPen(PS_DOT, 0, Black));
+    dc.SetBkColor(Yellow);
+    dc.SelectBrush(LxBrush::Solid(Grey));
+    dc.RoundRect(LxRect(960, 260, 1380, 480), 160, 160);
+
+    const LxPoint star[] = {{170, 520}, {260, 900}, {40, 660}, {300, 660}, {80, 900}};
+    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
+    dc.SelectBrush(LxBrush::Solid(Green));
+    dc.Polygon(star, 5);
+    LxPoint star2[5];
+    for (int i = 0; i < 5; ++i)
+        star2[i] = LxPoint(star[i].x + 320, star[i].y);
+    dc.SetPolyFillMode(WINDING);
+    dc.Polygon(star2, 5);
+    dc.SelectPen(LxPen(PS_DASHDOT, 0, Red));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SelectBrush(LxBrush::Null());
+    dc.Ellipse(LxRect(700, 540, 1380, 900));
+}
+
+void SceneLines(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.SetBkColor(Yellow);
+    const UINT styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    for (int i = 0; i < 5; ++i) {
+        dc.SelectPen(LxPen(styles[i], 0, Blue));
+        dc.SetBkMode(OPAQUE);
+        dc.MoveTo(40, 40 + i * 45);
+        dc.LineTo(680, 40 + i * 45);
+        dc.SetBkMode(TRANSPARENT);
+        dc.MoveTo(740, 40 + i * 45);
+        dc.LineTo(1380, 40 + i * 45);
+    }
+    dc.SelectPen(LxPen(PS_SOLID, 0, Red));
+    for (int i = 0; i < 6; ++i) {
+        dc.MoveTo(40, 300);
+        dc.LineTo(40 + i * 60, 620 - i * 50);
+    }
+    dc.SelectPen(LxPen(PS_DOT, 0, Black));
+    const LxPoint zigzag[] = {{420, 620}, {520, 300}, {620, 620}, {720, 300}, {820, 620}};
+    dc.Polyline(zigzag, 5);
+    dc.SelectPen(LxPen(PS_SOLID, 0, Green));
+    const LxPoint curve[] = {{880, 620}, {900, 260}, {1300, 700}, {1370, 300}};
+    dc.PolyBezier(curve, 4);
+
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 40, Purple));
+    const LxPoint vee[] = {{60, 700}, {260, 900}, {460, 700}};
+    dc.Polyline(vee, 3);
+    dc.SelectPen(LxPen(PS_SOLID, 40, Blue));
+    dc.MoveTo(560, 720);
+    dc.LineTo(900, 880);
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 20, Red));
+    dc.MoveTo(980, 760);
+    dc.LineTo(1380, 760);
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_SQUARE, 20, Green));
+    dc.MoveTo(1000, 880);
+    dc.LineTo(1360, 880);
+}
+
+void SceneBrushes(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.SelectPen(LxPen::Null());
+    dc.SetBkColor(Yellow);
+    dc.FillSolidRect(LxRect(0, 250, 1440, 420), Grey);
+    for (int h = int(HS_HORIZONTAL); h <= int(HS_DIAGCROSS); ++h) {
+        dc.SelectBrush(LxBrush::Hatched(h, Blue));
+        dc.SetBkColor(Yellow);
+        dc.SetBkMode(OPAQUE);
+        dc.Rectangle(LxRect(40 + h * 230, 40, 240 + h * 230, 220));
+        dc.SetBkMode(TRANSPARENT);
+        dc.Rectangle(LxRect(40 + h * 230, 280, 240 + h * 230, 460));
+    }
+    const QImage pattern = MonoFromRows({"00011000", "00111100", "01111110", "11111111", "11111111", "01111110",
+                                         "00111100", "00011000"});
+    dc.SetTextColor(Red);
+    dc.SetBkColor(White);
+    dc.SelectBrush(LxBrush::Pattern(pattern));
+    dc.Rectangle(LxRect(40, 520, 440, 900));
+    dc.SetTextColor(Blue);
+    dc.SetBkColor(Yellow);
+    dc.SetBrushOrg(4, 4);
+    dc.Ellipse(LxRect(480, 520, 880, 900));
+    dc.SetBrushOrg(0, 0);
+    dc.SetTextColor(Black);
+    dc.SetBkColor(White);
+    dc.FillRect(LxRect(920, 520, 1120, 900), LxBrush::Halftone());
+    dc.FillRect(LxRect(1160, 520, 1400, 900), LxBrush::Pattern(Swatch()));
+}
+
+void SceneClip(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.SelectPen(LxPen::Null());
+    const LxRegion ellipse = LxRegion::Ellipse(LxRect(10, 10, 90, 70));
+    dc.SelectClipRgn(&ellipse);
+    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Hatched(HS_DIAGCROSS, Red));
+    dc.ExcludeClipRect(LxRect(200, 200, 400, 300));
+    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Solid(Blue));
+
+    const LxPoint tri[] = {{100, 90}, {180, 10}, {180, 90}};
+    LxRegion shape = LxRegion::RoundRect(LxRect(110, 30, 170, 120), 30, 30);
+    shape.Combine(shape, LxRegion::Polygon(tri, 3, ALTERNATE), RGN_XOR);
+    dc.SelectClipRgn(&shape);
+    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Solid(Green));
+
+    dc.SelectClipRgn(nullptr);
+    dc.BeginPath();
+    dc.Ellipse(LxRect(80, 600, 700, 940));
+    dc.Rectangle(LxRect(240, 700, 540, 840));
+    dc.EndPath();
+    dc.SelectClipPath(RGN_COPY);
+    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Hatched(HS_CROSS, Purple));
+
+    dc.SelectClipRgn(nullptr);
+    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
+    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.BeginPath();
+    dc.MoveTo(800, 600);
+    dc.LineTo(1380, 620);
+    dc.LineTo(1100, 940);
+    dc.CloseFigure();
+    dc.EndPath();
+    dc.StrokeAndFillPath();
+}
+
+void SceneBitmaps(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.SetTextColor(Red);
+    dc.SetBkColor(Yellow);
+    // Device-unit transfers of a 1-bit picture: as is, magnified, mirrored.
+    dc.SaveDC();
+    dc.SetMapMode(MM_TEXT);
+    dc.BitBlt(8, 8, 8, 6, Arrow(), 0, 0, SRCCOPY);
+    dc.StretchBlt(24, 8, 24, 18, Arrow(), 0, 0, 8, 6, SRCCOPY);
+    dc.StretchBlt(80, 8, -24, 18, Arrow(), 0, 0, 8, 6, SRCCOPY);
+    dc.StretchBlt(88, 8, 24, 18, Arrow(), 0, 0, 8, 6, NOTSRCCOPY);
+    dc.StretchBlt(120, 8, 48, 36, Swatch(), 0, 0, 4, 3, SRCCOPY);
+    dc.TransparentBlt(8, 48, 32, 24, Swatch(), 0, 0, 4, 3, Yellow);
+    dc.RestoreDC(-1);
+    // Logical transfers follow the mapping.
+    dc.StretchBlt(400, 360, 600, 450, Arrow(), 0, 0, 8, 6, SRCCOPY);
+    dc.SetStretchBltMode(HALFTONE);
+    dc.StretchBlt(1040, 360, 360, 270, Swatch(), 0, 0, 4, 3, SRCCOPY);
+}
+
+// The raster-operation pairs of masked drawing, drawn over stripes.
+void SceneMasked(LxDC& dc, bool secondPass)
+{
+    LayoutMapping(dc);
+    dc.SetTextColor(Purple);
+    dc.SetBkColor(White);
+    dc.SelectPen(LxPen(PS_DASH, 0, Green));
+    dc.SelectBrush(LxBrush::Solid(RGB(255, 140, 0)));
+    dc.DrawMasked(R2_MASKPEN, secondPass, [&] { dc.Rectangle(LxRect(40, 40, 660, 440)); });
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 20, Blue));
+    dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, RGB(0, 130, 130)));
+    dc.DrawMasked(R2_MASKPEN, secondPass, [&] { dc.Ellipse(LxRect(740, 40, 1400, 440)); });
+    dc.SelectPen(LxPen::Null());
+    dc.SelectBrush(LxBrush::Pattern(LxBitmap::HatchCell(HS_BDIAGONAL)));
+    dc.DrawMasked(R2_MASKPEN, secondPass, [&] { dc.RoundRect(LxRect(40, 500, 660, 920), 200, 200); });
+    dc.SaveDC();
+    dc.SetMapMode(MM_TEXT);
+    dc.BlitMasked(104, 70, 8, 6, Arrow(), 0, 0, secondPass);
+    dc.BlitMasked(120, 70, 8, 6, Arrow(), 0, 0, secondPass);
+    dc.RestoreDC(-1);
+}
+
+void Stripes(QImage& img)
+{
+    const COLORREF stripes[] = {RGB(230, 80, 80), RGB(80, 200, 100), RGB(90, 90, 230), RGB(240, 240, 90), White,
+                                RGB(120, 120, 120)};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, LxColor::ToQRgb(stripes[(x / 9 + y / 23) % 6]));
+}
+
+void SceneRops(LxDC& dc)
+{
+    // Every drawing mode with a brush and a pen over the stripes.
+    for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
+        const int x = ((rop - 1) % 8) * 24 + 2, y = ((rop - 1) / 8) * 60 + 4;
+        dc.SetROP2(rop);
+        dc.SelectPen(LxPen(PS_SOLID, 3, RGB(0, 90, 200)));
+        dc.SelectBrush(LxBrush::Solid(RGB(200, 60, 20)));
+        dc.Rectangle(LxRect(x, y, x + 20, y + 24));
+        dc.SelectPen(LxPen(PS_SOLID, 0, RGB(20, 160, 20)));
+        dc.SelectBrush(LxBrush::Hatched(HS_FDIAGONAL, RGB(20, 160, 20)));
+        dc.SetBkMode(TRANSPARENT);
+        dc.Ellipse(LxRect(x, y + 28, x + 20, y + 54));
+        dc.SetBkMode(OPAQUE);
+    }
+}
+
+void SceneAlpha(LxDC& dc)
+{
+    LayoutMapping(dc);
+    dc.FillSolidRect(LxRect(0, 300, 1440, 600), Blue);
+    QPainterPath shadow;
+    shadow.addRoundedRect(QRectF(100, 100, 800, 700), 100, 100);
+    dc.FillAlpha(shadow, Black, 0x60, true);
+    QPainterPath band;
+    band.addRect(QRectF(700, 200, 600, 600));
+    dc.FillAlpha(band, White, 0x32, false);
+    dc.StrokeAlpha(band, RGB(0x50, 0x50, 0x50), 0x64, 1, true);
+    dc.DrawImage(LxRect(1000, 60, 1400, 360), Swatch(), QRect(0, 0, 4, 3), false);
+}
+
+QImage RenderImage(const QSize& size, int dpiX, int dpiY, const Scene& scene, bool rasterOps = true,
+                   bool stripes = false)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    if (stripes)
+        Stripes(img);
+    LxDC dc = LxDC::ForImage(img, dpiX, dpiY);
+    EXPECT_TRUE(dc.IsValid());
+    dc.SetRasterOpsAllowed(rasterOps);
+    scene(dc);
+    return img;
+}
+
+// The scene drawn into a PDF page of the image's size and rasterised at the same resolution.
+QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const Scene& scene)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("scene.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(std::max(dpiX, dpiY));
+        writer.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / dpiX, size.height() * 72.0 / dpiY), QPageSize::Point,
+                                     QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        LxDC dc = LxDC::ForPrinter(writer, dpiX, dpiY);
+        EXPECT_TRUE(dc.IsValid());
+        EXPECT_TRUE(dc.IsPrinting());
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), size.width());
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), size.height());
+        scene(dc);
+    }
+    const QString out = dir.filePath(QStringLiteral("scene"));
+    const int rc = QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
+                                     {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"),
+                                      QString::number(dpiY), QStringLiteral("-aa"), QStringLiteral("no"),
+                                      QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
+                                      QStringLiteral("-singlefile"), pdf, out});
+    EXPECT_EQ(rc, 0) << "pdftoppm (poppler-utils) failed";
+    QImage raster(out + QStringLiteral(".png"));
+    // Page sizes in points may round the last pixel row or column either way.
+    return raster.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+}
+
+const QSize PageSize(192, 128);
+
+struct NamedScene {
+    const char* name;
+    Scene scene;
+    // Share of pixels a PDF rasteriser may place differently: it thickens thin diagonal
+    // strokes, smooths pictures and takes in one more pixel at clip-path edges.
+    double pdfFraction;
+};
+
+const std::vector<NamedScene>& Scenes()
+{
+    static const std::vector<NamedScene> scenes = {
+        {"dc_shapes", SceneShapes, 0.025},
+        {"dc_lines", SceneLines, 0.02},
+        {"dc_brushes", SceneBrushes, 0.005},
+        {"dc_clip", SceneClip, 0.015},
+        {"dc_bitmaps", SceneBitmaps, 0.012},
+        {"dc_alpha", SceneAlpha, 0.015},
+        {"dc_masked_paper", [](LxDC& dc) { SceneMasked(dc, false); }, 0.01},
+    };
+    return scenes;
+}
+
+}  // namespace
+
+TEST(LxDCRender, ScenesMatchTheirGoldenImages)
+{
+    for (const NamedScene& s : Scenes()) {
+        const QImage img = RenderImage(PageSize, 96, 96, s.scene);
+        EXPECT_TRUE(GoldenImage::Matches(img, QStringLiteral(CARDENO_TEST_DATA), QString::fromLatin1(s.name), {2, 0.001}));
+    }
+    const QImage rops = RenderImage(QSize(194, 124), 96, 96, SceneRops, true, true);
+    EXPECT_TRUE(GoldenImage::Matches(rops, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("dc_rops"), {2, 0.001}));
+    const QImage masked = RenderImage(PageSize, 96, 96, [](LxDC& dc) { SceneMasked(dc, true); }, true, true);
+    EXPECT_TRUE(GoldenImage::Matches(masked, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("dc_masked"), {2, 0.001}));
+}
+
+TEST(LxDCRender, MaskedDrawingLooksTheSameWithAndWithoutRasterOperations)
+{
+    for (bool secondPass : {true, false}) {
+        const Scene scene = [secondPass](LxDC& dc) { SceneMasked(dc, secondPass); };
+        // The pair works over any background; a first pass alone is drawn as on white paper.
+        const QImage raster = RenderImage(PageSize, 96, 96, scene, true, secondPass);
+        const QImage once = RenderImage(PageSize, 96, 96, scene, false, secondPass);
+        EXPECT_TRUE(GoldenImage::Similar(once, raster, QStringLiteral("masked-pass-%1").arg(secondPass), {}));
+    }
+}
+
+TEST(LxDCRender, PdfOutputMatchesTheImage)
+{
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/bin/pdftoppm"))) << "poppler-utils is needed";
+    // At 192 dpi, so that the edges where renderers differ are a small share of the page.
+    const QSize size = PageSize * 2;
+    for (const NamedScene& s : Scenes()) {
+        const QImage img = RenderImage(size, 192, 192, s.scene, false);
+        const QImage pdf = RenderPdf(size, 192, 192, s.scene);
+        EXPECT_TRUE(GoldenImage::Similar(pdf, img, QStringLiteral("pdf-") + QString::fromLatin1(s.name), {48, s.pdfFraction}));
+    }
+}
+
+TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)
+{
+    // A 180 x 360 dpi printer: device pixels are twice as tall as wide.
+    const QSize size(360, 480);
+    const QImage img = RenderImage(size, 180, 360, SceneShapes, false);
+    const QImage pdf = RenderPdf(size, 180, 360, SceneShapes);
+    EXPECT_TRUE(GoldenImage::Similar(pdf, img, QStringLiteral("pdf-180x360"), {48, 0.02}));
+}
