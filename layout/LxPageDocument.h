@@ -6,8 +6,10 @@
 
 #include "platform/LxTypes.h"
 
+class CArchive;
 class CLayoutPageList;
 class CLxObj;
+class CLxObjList;
 
 class LxPageDocument {
 public:
@@ -26,6 +28,10 @@ public:
     // The paper and label rectangles of the current page (either may be null), with the
     // label length following the objects when `autoLength` asks for it.
     virtual int GetSheetRects(RECT* paper, RECT* label, BOOL autoLength) = 0;
+
+    // Writes a page's objects in the document's own form of the older layouts (open-mode
+    // flag 2 while saving).
+    virtual void WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects) = 0;
 
     // Notifications from undo and page selection.
     virtual void OnObjectChanged(CLxObj* object) = 0;
