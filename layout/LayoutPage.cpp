@@ -26,9 +26,7 @@ constexpr WORD kPageVersion = 1;
 
 CLxObj* NewBackground()
 {
-    // The graphic-object family's background class when it is there.
-    static const int linked = LxPlaceholderBackgroundLinked();
-    (void)linked;
+    // The graphic-object family's background class when it is there, else the stand-in.
     CObject* created = CRuntimeClass::CreateObject("CBkgrObj");
     if (auto* obj = dynamic_cast<CLxObj*>(created))
         return obj;

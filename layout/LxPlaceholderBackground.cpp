@@ -5,7 +5,7 @@
 
 #include "platform/CArchive.h"
 
-IMPLEMENT_SERIAL(CBkgrObj, CLxObj, 1)
+IMPLEMENT_DYNAMIC(CBkgrObj, CLxObj)
 
 namespace {
 const QString kBrushStyles = QStringLiteral(
@@ -96,5 +96,3 @@ void CBkgrObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     m_clrBack = GetColorAttribute(QStringLiteral("backColor"), e, 0xFFFFFF);
     m_nFillKind = m_brush.lbStyle == BS_PATTERN ? 1 : m_brush.lbStyle == BS_DIBPATTERN ? 2 : 0;
 }
-
-int LxPlaceholderBackgroundLinked() { return 1; }

@@ -2,13 +2,14 @@
 // yet: the object base with the background's archive record (the base record and a WORD 0)
 // and its "style:backGround" element for the fills that need no pattern object. Pages create
 // it by class name ("CBkgrObj"), so the family's own class takes its place by removing this
-// file.
+// file. The stand-in is not creatable by name: the page makes it itself, and its XML (which
+// leaves the object base out) is not that of the objects a list creates by name.
 #pragma once
 
 #include "layout/CLxObj.h"
 
 class CBkgrObj : public CLxObj {
-    DECLARE_SERIAL(CBkgrObj)
+    DECLARE_DYNAMIC(CBkgrObj)
 public:
     // No pen, a hollow brush, a white background colour, fill kind 0.
     CBkgrObj();
@@ -23,5 +24,3 @@ public:
     int m_reserved[4] = {0, 0, 0, 0};
 };
 
-// Referenced by the page so that the linker keeps the class.
-int LxPlaceholderBackgroundLinked();
