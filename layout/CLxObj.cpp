@@ -8,6 +8,7 @@
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"
 #include "platform/CArchive.h"
+#include "platform/LxDC.h"
 #include "platform/LxFormat.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
@@ -408,8 +409,10 @@ void CLxObj::Draw(LxDC*, DWORD)
 {
 }
 
-void CLxObj::DrawShape(LxDC*, const RECT&)
+void CLxObj::DrawShape(LxDC* pDC, const RECT& rect)
 {
+    if (pDC)
+        pDC->Rectangle(rect);
 }
 
 void CLxObj::DrawTrackingFeedback(LxDC*, int, int, int, int, RECT* out)

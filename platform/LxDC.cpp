@@ -3,11 +3,9 @@
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 
-#include <QBitmap>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -297,8 +295,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-LxDC::LxDC(QPaintDevice* device, QImage* image, int dpiX, int dpiY, QSize deviceSize)
-    : m_image(image), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
+LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize)
+    : m_image(image), m_paged(paged), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
 {
     if (!device || !m_painter.begin(device)) {
         m_image = nullptr;
@@ -321,7 +319,7 @@ LxDC LxDC::ForImage(QImage& image, int dpiX, int dpiY)
     const bool paintable = !image.isNull()
                            && (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
                                || f == QImage::Format_ARGB32_Premultiplied);
-    return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, dpiX, dpiY, image.size());
+    return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, nullptr, dpiX, dpiY, image.size());
 }
 
 LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
@@ -329,7 +327,7 @@ LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
     const int px = std::max(1, device.logicalDpiX()), py = std::max(1, device.logicalDpiY());
     const QSize size(int(qint64(device.width()) * std::max(1, dpiX) / px),
                      int(qint64(device.height()) * std::max(1, dpiY) / py));
-    return LxDC(&device, nullptr, dpiX, dpiY, size);
+    return LxDC(&device, nullptr, &device, dpiX, dpiY, size);
 }
 
 LxDC::~LxDC()
@@ -341,6 +339,11 @@ LxDC::~LxDC()
 bool LxDC::IsValid() const
 {
     return m_painter.isActive();
+}
+
+bool LxDC::NewPage()
+{
+    return IsValid() && m_paged && m_paged->newPage();
 }
 
 int LxDC::GetDeviceCaps(int index) const
@@ -939,17 +942,24 @@ QRegion HatchRegion(const QRect& box, int hatch, QPoint origin)
     if (box.isEmpty())
         return {};
     const QImage cell = LxBitmap::HatchCell(hatch);
-    QImage mask(box.size(), QImage::Format_MonoLSB);
-    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    mask.fill(0);
-    for (int y = 0; y < box.height(); ++y) {
-        const int cy = Mod(box.top() + y - origin.y(), 8);
-        for (int x = 0; x < box.width(); ++x) {
-            if (cell.pixelIndex(Mod(box.left() + x - origin.x(), 8), cy) == 0)
-                mask.setPixel(x, y, 1);
+    std::vector<QRect> runs;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const int cy = Mod(y - origin.y(), 8);
+        int start = INT_MIN;
+        for (int x = box.left(); x <= box.right() + 1; ++x) {
+            const bool line = x <= box.right() && cell.pixelIndex(Mod(x - origin.x(), 8), cy) == 0;
+            if (line && start == INT_MIN)
+                start = x;
+            else if (!line && start != INT_MIN) {
+                runs.emplace_back(start, y, x - start, 1);
+                start = INT_MIN;
+            }
         }
     }
-    return QRegion(QBitmap::fromImage(mask)).translated(box.topLeft());
+    QRegion region;
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
 }
 
 }  // namespace
@@ -1385,7 +1395,7 @@ bool LxDC::Rectangle(const LxRect& rect)
     }
     // Solid pens: the frame is a band of whole pixels, inside the rectangle for one-pixel and
     // inside-frame pens, centred on its edge pixels otherwise.
-    const bool inside = w == 1 || (m_s.pen.Style() == PS_INSIDEFRAME && m_s.pen.IsGeometric());
+    const bool inside = w == 1 || pen.insideFrame;
     const QRect outer = inside ? d : QRect(QPoint(L - w / 2, T - w / 2), QPoint(R - 1 - w / 2 + w - 1, B - 1 - w / 2 + w - 1));
     const QRect inner = outer.adjusted(w, w, -w, -w);
     if (!inner.isEmpty())
@@ -1459,7 +1469,7 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         DrawShape(&area, p, outline, false);
         return true;
     }
-    const bool inside = w == 1 || (m_s.pen.Style() == PS_INSIDEFRAME && m_s.pen.IsGeometric());
+    const bool inside = w == 1 || pen.insideFrame;
     const QRectF box = inside ? QRectF(d).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0)
                               : QRectF(d.left() + Centre, d.top() + Centre, d.width() - 1, d.height() - 1);
     const double inset = inside ? w / 2.0 : 0.5;
@@ -1679,9 +1689,11 @@ void LxDC::DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, 
         m_painter.drawImage(dest.topLeft(), image);
         return;
     }
-    if (smooth) {
-        // Shrinking with averaging, as the halftone stretch mode does.
-        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (dest.width() < image.width() || dest.height() < image.height()) {
+        // Shrinking happens here, with averaging in the halftone mode and by dropping pixels
+        // otherwise, so that every device shows the same pixels.
+        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio,
+                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
         m_painter.drawImage(dest.topLeft(), scaled);
         return;
     }
@@ -1879,16 +1891,20 @@ void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& sourc
 {
     if (!IsValid() || image.isNull() || source.isEmpty())
         return;
-    const QRectF d = LogicalTransform().mapRect(QRectF(dest.left, dest.top, dest.Width(), dest.Height()));
+    const QTransform t = LogicalTransform();
+    const QPointF a = t.map(QPointF(dest.left, dest.top)), b = t.map(QPointF(dest.right, dest.bottom));
+    const QRectF d = QRectF(a, b).normalized();
     if (d.isEmpty())
         return;
     ApplyClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    QImage picture = image;
-    if (dest.Width() < 0 || dest.Height() < 0)
-        picture = image.copy(source).mirrored(dest.Width() < 0, dest.Height() < 0);
-    m_painter.drawImage(d, picture, picture.cacheKey() == image.cacheKey() ? QRectF(source) : QRectF(picture.rect()));
+    // A rectangle that runs right to left or bottom to top on the device mirrors the picture.
+    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
+    if (mirrorX || mirrorY)
+        m_painter.drawImage(d, image.copy(source).mirrored(mirrorX, mirrorY));
+    else
+        m_painter.drawImage(d, image, QRectF(source));
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 

@@ -40,6 +40,8 @@ public:
 
     // The device.
     bool IsValid() const;
+    // Printer targets: ends the page and starts the next one; the drawing state is kept.
+    bool NewPage();
     bool IsImage() const { return m_image != nullptr; }
     bool IsPrinting() const { return m_printing; }
     void SetPrinting(bool printing) { m_printing = printing; }
@@ -161,11 +163,12 @@ public:
     LxRegion PathToRegion();
 
     // Bitmap transfers to a logical rectangle. Sources are read in their own pixels; parts
-    // outside the source read as black. A 1-bit source takes the text colour for 0 bits and the
-    // background colour for 1 bits; colour sources are opaque. Supported operations:
-    // SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE, MERGEPAINT,
-    // and the pattern-only and destination-only operations of PatBlt. Opposite signs of the
-    // source and destination sizes mirror the picture.
+    // outside the source read as 0 (black, or 0 bits). A 1-bit source takes the text colour for
+    // 0 bits and the background colour for 1 bits; colour sources are opaque. Supported
+    // operations: SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE,
+    // MERGEPAINT, and the pattern-only and destination-only operations of PatBlt. Opposite
+    // signs of the source and destination sizes mirror the picture. Shrinking averages in the
+    // HALFTONE stretch mode and drops pixels otherwise; enlarging repeats pixels.
     bool BitBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, DWORD rop);
     bool BitBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, DWORD rop);
     bool StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
@@ -189,7 +192,8 @@ public:
     // 0 bits of a 1-bit source in the text colour and leaves its 1 bits unchanged.
     void BlitMasked(int x, int y, int width, int height, const QImage& source, int sx, int sy, bool secondPass);
 
-    // Imaging with alpha and smoothing, in logical units mapped without integer rounding.
+    // Imaging with alpha and smoothing, in logical units mapped without integer rounding; a
+    // destination that runs against the device's axes mirrors the picture.
     void DrawImage(const LxRect& dest, const QImage& image, const QRect& source, bool smooth);
     void FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias);
     void StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias);
@@ -228,7 +232,7 @@ private:
     struct DevicePen;
     class LineWalker;
 
-    LxDC(QPaintDevice* device, QImage* image, int dpiX, int dpiY, QSize deviceSize);
+    LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize);
 
     // Mapping helpers.
     static int Scale(qint64 value, int num, int den);
@@ -261,6 +265,7 @@ private:
 
     QPainter m_painter;
     QImage* m_image = nullptr;
+    QPagedPaintDevice* m_paged = nullptr;
     QTransform m_deviceToPaint;
     QSize m_deviceSize;
     int m_dpiX = 96;

@@ -2,6 +2,9 @@
 
 #include "common/TestStrings.h"
 #include "layout/CLxPanel.h"
+#include "platform/LxDC.h"
+
+#include <QImage>
 
 namespace {
 
@@ -403,6 +406,22 @@ TEST_F(CLxObjBase, SmallOperations)
     c.m_pParent = &b;
     EXPECT_EQ(c.GetRootParent(), &a);
     EXPECT_EQ(a.GetRootParent(), &a);
+}
+
+TEST_F(CLxObjBase, DrawShapeDrawsARectangleWithTheSelectedPenAndBrush)
+{
+    QImage image(12, 12, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    {
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        CLxObj obj;
+        obj.DrawShape(&dc, RECT(2, 2, 10, 10));
+    }
+    EXPECT_EQ(image.pixel(2, 2), qRgb(0, 0, 0)) << "default black pen";
+    EXPECT_EQ(image.pixel(9, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255)) << "default white brush";
+    EXPECT_EQ(image.pixel(10, 5), qRgb(255, 0, 0)) << "right edge exclusive";
+    EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 0));
 }
 
 }  // namespace

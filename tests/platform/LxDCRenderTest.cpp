@@ -226,6 +226,7 @@ void SceneBitmaps(LxDC& dc)
     dc.RestoreDC(-1);
     // Logical transfers follow the mapping.
     dc.StretchBlt(400, 360, 600, 450, Arrow(), 0, 0, 8, 6, SRCCOPY);
+    // Enlarging repeats pixels in the halftone mode too.
     dc.SetStretchBltMode(HALFTONE);
     dc.StretchBlt(1040, 360, 360, 270, Swatch(), 0, 0, 4, 3, SRCCOPY);
 }
@@ -395,6 +396,35 @@ TEST(LxDCRender, PdfOutputMatchesTheImage)
         const QImage pdf = RenderPdf(size, 192, 192, s.scene);
         EXPECT_TRUE(GoldenImage::Similar(pdf, img, QStringLiteral("pdf-") + QString::fromLatin1(s.name), {48, s.pdfFraction}));
     }
+}
+
+TEST(LxDCRender, PrinterTargetsStartNewPages)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("pages.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(96);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        LxDC dc = LxDC::ForPrinter(writer, 96, 96);
+        dc.FillSolidRect(LxRect(0, 0, 50, 50), Red);
+        EXPECT_TRUE(dc.NewPage());
+        dc.FillSolidRect(LxRect(0, 0, 50, 50), Blue);
+    }
+    const QString out = dir.filePath(QStringLiteral("page2"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"), QStringLiteral("2"),
+                                 QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, out}),
+              0);
+    const QImage page2(out + QStringLiteral(".png"));
+    ASSERT_FALSE(page2.isNull());
+    EXPECT_EQ(LxColor::FromQRgb(page2.pixel(10, 10)), Blue);
+
+    QImage img(4, 4, QImage::Format_RGB32);
+    LxDC screen = LxDC::ForImage(img, 96, 96);
+    EXPECT_FALSE(screen.NewPage());
+    QImage mono = LxBitmap::CreateMono(4, 4);
+    EXPECT_FALSE(LxDC::ForImage(mono, 96, 96).IsValid());
 }
 
 TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)

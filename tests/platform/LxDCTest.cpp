@@ -663,3 +663,49 @@ TEST(LxDCMasked, TwoPassesAndTheOneCallGiveTheSamePixels)
         }
     }
 }
+
+TEST(LxDCBitmaps, HalftoneAveragesWhenShrinkingAndEveryModeRepeatsPixelsWhenEnlarging)
+{
+    QImage checker(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            checker.setPixel(x, y, (x + y) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    for (int mode : {HALFTONE, COLORONCOLOR}) {
+        QImage img = Canvas(24, 8);
+        {
+            LxDC dc = LxDC::ForImage(img, 96, 96);
+            EXPECT_NE(dc.SetStretchBltMode(mode), 0);
+            dc.StretchBlt(0, 0, 8, 8, checker, 0, 0, 16, 16, SRCCOPY);
+            dc.StretchBlt(8, 0, 16, 8, checker, 0, 0, 8, 4, SRCCOPY);
+        }
+        const int grey = qRed(img.pixel(3, 3));
+        if (mode == HALFTONE)
+            EXPECT_NEAR(grey, 128, 8);
+        else
+            EXPECT_TRUE(grey == 0 || grey == 255) << grey;
+        // Enlarged two times: pixel pairs.
+        EXPECT_EQ(At(img, 8, 0), Black);
+        EXPECT_EQ(At(img, 9, 0), Black);
+        EXPECT_EQ(At(img, 10, 0), White);
+    }
+}
+
+TEST(LxDCBitmaps, PicturesFollowTheDirectionOfTheMapping)
+{
+    QImage picture(2, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    picture.setPixel(1, 0, qRgba(0, 0, 255, 0));  // transparent
+    QImage img = Canvas(4, 2, Green);
+    {
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        dc.DrawImage(LxRect(0, 0, 2, 1), picture, QRect(0, 0, 2, 1), false);
+        // A mapping that turns x over draws the picture mirrored.
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(1, 1);
+        dc.SetViewportExt(-1, 1);
+        dc.SetViewportOrg(4, 1);
+        dc.DrawImage(LxRect(0, 0, 2, 1), picture, QRect(0, 0, 2, 1), false);
+    }
+    EXPECT_EQ(Row(img, 0, 0, 4, RGB(255, 0, 0), Green), "#ooo");
+    EXPECT_EQ(Row(img, 1, 0, 4, RGB(255, 0, 0), Green), "ooo#");
+}
