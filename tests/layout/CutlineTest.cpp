@@ -4,6 +4,8 @@
 #include "layout/Cutline.h"
 #include "layout/LayoutXml.h"
 
+#include "platform/LxDC.h"
+
 namespace {
 
 // A landscape tape page 10 inches long: minimum segment 1 inch (the model's shortest label),
@@ -163,4 +165,40 @@ TEST_F(CutlineTest, RecordAndElement)
     missing.XmlSerialize(&in, in.GetRootElement(), FALSE);
     EXPECT_EQ(missing.pitch, 0);
     EXPECT_TRUE(missing.freeCuts.empty());
+}
+
+TEST_F(CutlineTest, DeviceClipAndPositions)
+{
+    cut->Rebuild();
+    cut->GetCutCount(FALSE);
+    // One device pixel for every 10 layout units.
+    QImage image(800, 80, QImage::Format_RGB32);
+    LxDC dc = LxDC::ForImage(image, 72, 72);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(10, 10);
+    dc.SetViewportExt(1, 1);
+    EXPECT_EQ(cut->ClipToSegments(&dc), 7);
+    LxRegion clip;
+    ASSERT_TRUE(dc.GetClipRgn(clip));
+    // Inside the first segment's label, on the cut's gap, inside the last segment.
+    EXPECT_TRUE(clip.PtInRegion(50, 30));
+    EXPECT_FALSE(clip.PtInRegion(100, 30));
+    EXPECT_TRUE(clip.PtInRegion(700, 30));
+    EXPECT_FALSE(clip.PtInRegion(50, 5));
+
+    std::vector<int> positions;
+    EXPECT_EQ(cut->GetDeviceCutPositions(positions, &dc, FALSE), 7);
+    EXPECT_EQ(positions, (std::vector<int>{100, 216, 300, 432, 504, 576, 648}));
+    // A printing context counts only the cuts inside an automatic-length label.
+    page->sheet.autoLength = 1;
+    doc->autoPaper = RECT(0, 0, 3000, 680);
+    dc.SetPrinting(true);
+    positions.clear();
+    EXPECT_EQ(cut->GetDeviceCutPositions(positions, &dc, TRUE), 2);
+    EXPECT_EQ(positions, (std::vector<int>{100, 216}));
+
+    // Without cuts nothing is clipped.
+    cut->cuts.clear();
+    cut->cachedCount = 0;
+    EXPECT_EQ(cut->ClipToSegments(&dc), 0);
 }
