@@ -95,6 +95,11 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     if (m_wLandscapeAngle != 0)
         m_modelInfo.capabilities |= LxMediaChange::Orientation;
 
+    // A printer without a single usable paper has nothing to print on.
+    if (m_modelInfo.tapes.empty()) {
+        Close();
+        return FALSE;
+    }
     // A driver starts on a paper it has.
     if (!FindTapeEntry(m_devMode.dmPaperSize))
         m_devMode.dmPaperSize = FirstVisibleTape().id;

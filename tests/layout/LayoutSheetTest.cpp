@@ -198,6 +198,14 @@ TEST_F(LayoutSheetTest, SyncRoundingAt180x360)
     EXPECT_EQ(sheet->width, 256);  // 9 mm: 64 dots
     EXPECT_EQ(sheet->minMargins, RECT(28, 56, 28, 56));
     EXPECT_EQ(sheet->GetMediaName(), QStringLiteral("9mm"));
+
+    EXPECT_EQ(sheet->ChangePrinterResolution(SIZE(180, 180)), SIZE(180, 360));
+    EXPECT_EQ(sheet->GetPrinterResolution(), SIZE(180, 180));
+    sheet->printer = nullptr;
+    EXPECT_EQ(sheet->GetPrinterResolution(), SIZE(720, 720));
+    EXPECT_FALSE(sheet->SyncWithPrinter(0));
+    EXPECT_TRUE(sheet->GetPrinterName().isEmpty());
+    EXPECT_FALSE(sheet->SetMargins(RECT(1, 1, 1, 1)));
 }
 
 TEST_F(LayoutSheetTest, SyncRoundingAt203)

@@ -243,6 +243,13 @@ TEST_F(LXPrinterTest, DamagedDescriptionsAreNotTrusted)
     EXPECT_FALSE(a.Open(QStringLiteral("Broken A")));
     EXPECT_EQ(a.GetModelInfo(), nullptr);
 
+    // Nothing to print on: no printer either.
+    ASSERT_TRUE(WriteFile(dir.filePath("c.ini"), "[Printer]\nName=Broken C\n[Driver]\nResolutions=300x300\n[Model]\nCode=4P\n"
+                                                 "[Tape 1]\nId=1\nWidth=0\nLength=100\n"));
+    CLXPrinter c;
+    EXPECT_FALSE(c.Open(QStringLiteral("Broken C")));
+    EXPECT_FALSE(c.IsOpened());
+
     // Tapes with sizes, margins or numbers out of range are left out; the rest load.
     ASSERT_TRUE(WriteFile(dir.filePath("b.ini"),
                           "[Printer]\nName=Broken B\n[Driver]\nResolutions=600x600\n[Model]\nCode=4PX\n"
