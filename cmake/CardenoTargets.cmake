@@ -46,3 +46,17 @@ function(cardeno_link_whole target)
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()
 endfunction()
+
+# The libraries of ours that no other library of ours links: linking these brings in all the
+# rest exactly once (a library named twice would go in whole twice).
+function(cardeno_top_libraries out)
+  get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
+  set(_top ${_libs})
+  foreach(lib ${_libs})
+    get_target_property(_deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      list(REMOVE_ITEM _top ${_deps})
+    endif()
+  endforeach()
+  set(${out} ${_top} PARENT_SCOPE)
+endfunction()
