@@ -1,9 +1,13 @@
 # One static library per top-level folder; sources are picked up by glob so that
-# adding a class pair needs no edit here.
+# adding a class pair needs no edit here. EXCLUDE names sub-folders that are libraries of
+# their own.
 function(cardeno_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_sub ${ARG_EXCLUDE})
+    list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/")
+  endforeach()
   add_library(${name} STATIC ${_src})
   set_property(GLOBAL APPEND PROPERTY CARDENO_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -41,4 +45,18 @@ function(cardeno_link_whole target)
   foreach(lib ${_libs})
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()
+endfunction()
+
+# The libraries of ours that no other library of ours links: linking these brings in all the
+# rest exactly once (a library named twice would go in whole twice).
+function(cardeno_top_libraries out)
+  get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
+  set(_top ${_libs})
+  foreach(lib ${_libs})
+    get_target_property(_deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      list(REMOVE_ITEM _top ${_deps})
+    endif()
+  endforeach()
+  set(${out} ${_top} PARENT_SCOPE)
 endfunction()

@@ -1,9 +1,9 @@
 // The string table of the English (United Kingdom) user interface, by number.
 //
 // Numbers that the program asks for but this table deliberately lacks (the program's
-// behaviour depends on their absence): 1331 and the undo tags, 1426, 1470, 9527-9530,
-// 12090, 12158, 12690, 12809-12812, 14017, 14041, 17632, 17633, 17695, 17813, 17814, 17816,
-// 17819, 18301-18303, 18710-18716, 18734, 18900-18902, 18906-18909, 20250.
+// behaviour depends on their absence): 1331 and the undo tags, 1426, 9527-9530,
+// 12090, 12158, 12690, 14017, 14041, 17632, 17633, 17695, 17813, 17814, 17816,
+// 18301-18303, 18710-18716, 18734, 18900-18902, 18906-18909, 20250.
 //
 // Lists packed into one string keep their separators (commas, vertical bars, line feeds).
 // Command prompts are "status bar text\ntool tip".
@@ -114,6 +114,7 @@ const LxResString g_cnresStrings[] = {
     S(1420, "Default %s &Folder:"),
     S(1465, "Title|First Name|First Name Kana|Middle Name|Last Name|Last Name Kana|Suffix|Job Title|Company|Company Kana|Department|Office|Street|City|County|"),
     S(1466, "Post Code|Country|Phone|Mobile|Fax|E-mail|URL|Print Count|Last Date|Custom1|Custom2|Custom3|Custom4|Notes|Image"),
+    S(1470, "User Information|User Image"),
     S(1480, "Text Toolbar"),
     S(1500, "My Labels"),
     S(1502, "My Templates"),
@@ -203,6 +204,10 @@ const LxResString g_cnresStrings[] = {
     S(12157, "Special Tape"),
 
     // Fonts and text
+    S(12809, "Recipient"),
+    S(12810, "Sender"),
+    S(12811, "Recipient Address"),
+    S(12812, "Sender Address"),
     S(14000, "Text"),
     S(14001, "Italic"),
     S(14002, "Bold"),
@@ -247,6 +252,7 @@ const LxResString g_cnresStrings[] = {
     S(17810, "The entered value is incorrect."),
     S(17811, "Comma|Tab|Space|Semicolon"),
     S(17815, "CSV File (*.csv)|*.csv|"),
+    S(17819, "Title,Subtitle,Body"),
     S(17820, "LxCardeno%d.idx"),
     S(17824, "Delete selected contact?\n(Deleting the contact cannot be undone.)"),
 

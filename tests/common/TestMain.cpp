@@ -1,5 +1,6 @@
 // Shared main of every test program: a headless Qt application, the fixed test fonts, a
-// private settings folder, the C locale for the C library, and the test string table.
+// private settings folder, the C locale for the C library, and the resource library.
+#include "common/TestResourceLibrary.h"
 #include "common/TestStrings.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -29,7 +31,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     std::setlocale(LC_ALL, "C");
-    TestStrings::Install();
+    // Every test sees the program's real resource library, as the program does.
+    LxResourceLibrary resources;
+    if (!resources.Load(TestResourceLibrary::Folder())) {
+        fprintf(stderr, "cannot load the resource library from %s: %s\n", CARDENO_BIN_DIR,
+                qPrintable(resources.ErrorString()));
+        return 1;
+    }
+    TestStrings::Install(&resources);
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -19,8 +19,6 @@
 
 namespace {
 
-TestStrings::Add strings{{128, QStringLiteral("Cardeno Test\nsecond line")}};
-
 const QString kMain = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/main");
 const QString kText = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/text");
 const QString kMeta = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/meta");
@@ -155,7 +153,7 @@ TEST_F(PackageTest, LabelXmlFrameAndPropXmlElementsAreWrittenInOrder)
     QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lx:document xmlns:lx=\"%1main\"").arg(base);
     for (const char* p : {"style", "text", "draw", "image", "barcode", "database", "table", "cable"})
         expected += QStringLiteral(" xmlns:%1=\"%2%1\"").arg(QString::fromLatin1(p), base);
-    expected += QStringLiteral(" version=\"1.4\" generator=\"Cardeno Test 1.2.3 Windows\"><lx:body/></lx:document>\n");
+    expected += QStringLiteral(" version=\"1.4\" generator=\"Lumarix Address Book 1.2.3 Windows\"><lx:body/></lx:document>\n");
     EXPECT_EQ(QString::fromUtf8(Member(path, QStringLiteral("label.xml"))), expected);
 
     const QString prop = QString::fromUtf8(Member(path, QStringLiteral("prop.xml")));

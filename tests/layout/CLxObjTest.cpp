@@ -8,19 +8,16 @@
 
 namespace {
 
-TestStrings::Add strings{
-    {1010, QStringLiteral("Name")},
-    {1025, QStringLiteral("Title")},
-    {1041, QStringLiteral("Others")},
-    {1012, QStringLiteral("Address")},
-    {1166, QStringLiteral("Object")},
-    {1307, QStringLiteral("(None)")},
-    {1324, QStringLiteral("Click and Enter %1")},
-    {1465, QStringLiteral("Title|First Name|")},
-    {1466, QStringLiteral("Last Name|Company")},
-    {1470, QStringLiteral("Name|Zip|Address")},
-    {12810, QStringLiteral("Full name")},
-    {17819, QStringLiteral("Shipping,Return,Filing")},
+// Hides one string of the resource library while it lives.
+class HiddenString : public LxResourceSource {
+public:
+    explicit HiddenString(UINT id) : m_id(id), m_previous(LxResources::SetSource(this)) {}
+    ~HiddenString() override { LxResources::SetSource(m_previous); }
+    bool String(UINT id, QString* out) const override { return id != m_id && m_previous->String(id, out); }
+
+private:
+    UINT m_id;
+    const LxResourceSource* m_previous;
 };
 
 // A class that lacks some attribute groups, to see the fixed defaults of those groups.
@@ -310,7 +307,11 @@ TEST_F(CLxObjBase, NamesOfPresetIdsAndObjects)
     EXPECT_TRUE(obj.GetDisplayName(1).isEmpty());
     EXPECT_EQ(CLxObj::GetPresetName(32767), QStringLiteral("Others"));
     EXPECT_EQ(CLxObj::GetPresetName(5), QStringLiteral("(None)")) << "no row";
-    EXPECT_EQ(CLxObj::GetPresetName(46), QStringLiteral("(None)")) << "row without a loadable string";
+    EXPECT_EQ(CLxObj::GetPresetName(46), QStringLiteral("Banner"));
+    {
+        HiddenString hidden(1032);
+        EXPECT_EQ(CLxObj::GetPresetName(46), QStringLiteral("(None)")) << "row without a loadable string";
+    }
 
     obj.m_nID = 0;
     EXPECT_EQ(obj.GetObjectName(), QStringLiteral("Mine"));
@@ -356,14 +357,15 @@ TEST_F(CLxObjBase, TemplateMergeNames)
     } cases[] = {
         {Make(LabelList, UserDef, 1), "Second"},
         {Make(LabelList, UserDef, 2), ""},
-        {Make(AddressBook, Preset, 12810), "Full name"},
-        // The two strings joined: Title, First Name, Last Name, Company.
-        {Make(AddressBook, Field, 2), "Last Name"},
-        {Make(AddressBook, Field, 3), "Company"},
+        {Make(AddressBook, Preset, 12810), "Sender"},
+        // The two strings joined: the first ends with "County|", the second starts with "Post Code".
+        {Make(AddressBook, Field, 2), "First Name Kana"},
+        {Make(AddressBook, Field, 15), "Post Code"},
         {Make(AddressBook, Field, 1), "First Name"},
         {Make(Database, Field, 4), "Column4"},
-        {Make(UserInfo, Field, 2), "Address"},
-        {Make(LabelList, Field, 1), "Return"},
+        {Make(UserInfo, Field, 1), "User Image"},
+        {Make(UserInfo, Field, 2), ""},
+        {Make(LabelList, Field, 1), "Subtitle"},
         {Make(UserInfo, NoType, 1), ""},
         {0x4000000, ""},
     };

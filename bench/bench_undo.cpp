@@ -1,0 +1,73 @@
+// Undo recording of a change to one member of a group: the history snapshots the whole group
+// (a deep copy) for every such change, and past 32 steps drops the oldest snapshot.
+#include "layout/CLxObj.h"
+#include "layout/CLxObjList.h"
+#include "layout/CLxPanelList.h"
+#include "layout/LxObjGroup.h"
+#include "layout/LxUndoSwap.h"
+#include "layout/UndoBuf.h"
+#include "layout/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class BenchGroup : public CLxObj, public LxObjGroup, public LxUndoSwap {
+public:
+    ~BenchGroup() override { members.DeleteAll(); }
+    CLxObjList& GetMemberList() override { return members; }
+    void Add(CLxObj* member)
+    {
+        member->m_pParent = this;
+        members.AddTail(member);
+    }
+    CLxObj* Clone() override
+    {
+        auto* copy = new BenchGroup;
+        copy->CopyFrom(*this);
+        for (CLxObj* m : members)
+            copy->Add(m->Clone());
+        return copy;
+    }
+    void SwapWithUndoCopy(CLxObj*, CUndoBuf*) override {}
+
+    CLxObjList members;
+};
+
+void BM_RecordGroupMemberChange(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    CLxObjList page;
+    auto* group = new BenchGroup;
+    for (int i = 0; i < count; ++i)
+        group->Add(new CLxObj(RECT(i * 10, 0, i * 10 + 100, 100)));
+    page.AddTail(group);
+    CLxObj* member = group->members.GetAt(count / 2);
+    CUndoManager history;
+    for (auto _ : state) {
+        history.BeginStep(1204);
+        benchmark::DoNotOptimize(history.RecordObject(&page, member, LxUndo::RectChanged));
+        member->m_rect.OffsetRect(1, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    history.Clear();
+    page.DeleteAll();
+}
+BENCHMARK(BM_RecordGroupMemberChange)->Arg(10)->Arg(100)->Arg(1000);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // Objects take their defaults from a profile of their own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CLxPanelList::Instance().DeleteAll();
+    return 0;
+}

@@ -1,0 +1,191 @@
+#include "printing/model/LxPrinterDescription.h"
+
+#include "platform/LxNumber.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+
+namespace {
+
+QStringList& FolderOverride()
+{
+    static QStringList folders;
+    return folders;
+}
+
+const QString kPrinter = QStringLiteral("Printer");
+const QString kModel = QStringLiteral("Model");
+
+}  // namespace
+
+LxPrinterDescription::LxPrinterDescription(const QString& path) : m_path(path), m_ini(path)
+{
+    if (m_ini.Exists())
+        m_name = Text(kPrinter, QStringLiteral("Name")).value_or(QString()).left(259);
+}
+
+QStringList LxPrinterDescription::Folders()
+{
+    if (!FolderOverride().isEmpty())
+        return FolderOverride();
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/printers")};
+}
+
+void LxPrinterDescription::SetFolders(const QStringList& folders) { FolderOverride() = folders; }
+
+QList<LxPrinterDescription> LxPrinterDescription::Installed()
+{
+    QList<LxPrinterDescription> result;
+    QSet<QString> names;
+    for (const QString& folder : Folders()) {
+        const QDir dir(folder);
+        const QStringList files = dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& file : files) {
+            LxPrinterDescription d(dir.filePath(file));
+            if (!d.IsValid())
+                continue;
+            const QString key = d.PrinterName().toCaseFolded();
+            if (names.contains(key))
+                continue;
+            names.insert(key);
+            result.append(d);
+        }
+    }
+    return result;
+}
+
+std::optional<LxPrinterDescription> LxPrinterDescription::Find(const QString& printerName)
+{
+    if (printerName.isEmpty())
+        return std::nullopt;
+    for (const LxPrinterDescription& d : Installed()) {
+        if (d.PrinterName().compare(printerName, Qt::CaseInsensitive) == 0)
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString LxPrinterDescription::DriverName() const
+{
+    return Text(kPrinter, QStringLiteral("Driver")).value_or(m_name).left(259);
+}
+
+QString LxPrinterDescription::PortName() const
+{
+    return Text(kPrinter, QStringLiteral("Port")).value_or(QString()).left(259);
+}
+
+int LxPrinterDescription::PrinterClass() const
+{
+    return int(Number(kPrinter, QStringLiteral("Class"), 1, 2).value_or(HasModel() ? 2 : 1));
+}
+
+bool LxPrinterDescription::HasModel() const
+{
+    for (const QString& s : m_ini.SectionNames()) {
+        if (s.compare(kModel, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+DWORD LxPrinterDescription::ModelCode() const
+{
+    const QString code = Text(kModel, QStringLiteral("Code")).value_or(QString());
+    if (code.size() < 1 || code.size() > 2)
+        return 0;
+    DWORD value = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t c = code.at(i).unicode();
+        if (c <= 0x20 || c >= 0x7F)
+            return 0;
+        value |= DWORD(c) << (8 * i);
+    }
+    return value;
+}
+
+std::optional<QString> LxPrinterDescription::Text(const QString& section, const QString& key) const
+{
+    return m_ini.Value(section, key);
+}
+
+std::optional<int64_t> LxPrinterDescription::ParseNumber(QStringView text, int64_t min, int64_t max)
+{
+    text = text.trimmed();
+    std::optional<int64_t> v;
+    if (text.startsWith(u"0x", Qt::CaseInsensitive))
+        v = LxNumber::ToInt(text.mid(2), 16);
+    else
+        v = LxNumber::ToInt(text, 10);
+    if (!v || *v < min || *v > max)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> LxPrinterDescription::Number(const QString& section, const QString& key, int64_t min,
+                                                    int64_t max) const
+{
+    const auto text = Text(section, key);
+    if (!text)
+        return std::nullopt;
+    return ParseNumber(*text, min, max);
+}
+
+bool LxPrinterDescription::Numbers(const QString& section, const QString& key, int count, int64_t min, int64_t max,
+                                   int64_t* out) const
+{
+    const auto text = Text(section, key);
+    if (!text)
+        return false;
+    const QStringList parts = text->split(QLatin1Char(','));
+    if (parts.size() != count)
+        return false;
+    std::vector<int64_t> values;
+    for (const QString& p : parts) {
+        const auto v = ParseNumber(p, min, max);
+        if (!v)
+            return false;
+        values.push_back(*v);
+    }
+    std::copy(values.begin(), values.end(), out);
+    return true;
+}
+
+std::optional<SIZE> LxPrinterDescription::ParseSize(QStringView text, int min, int max)
+{
+    const qsizetype x = text.indexOf(QLatin1Char('x'));
+    if (x < 0)
+        return std::nullopt;
+    const auto a = ParseNumber(text.left(x), min, max);
+    const auto b = ParseNumber(text.mid(x + 1), min, max);
+    if (!a || !b)
+        return std::nullopt;
+    return SIZE(LONG(*a), LONG(*b));
+}
+
+std::optional<QList<SIZE>> LxPrinterDescription::Sizes(const QString& section, const QString& key, int min,
+                                                       int max) const
+{
+    const auto text = Text(section, key);
+    if (!text)
+        return std::nullopt;
+    QList<SIZE> sizes;
+    for (const QString& p : text->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const auto s = ParseSize(p, min, max);
+        if (!s)
+            return std::nullopt;
+        sizes.append(*s);
+    }
+    return sizes;
+}
+
+QStringList LxPrinterDescription::TapeSections() const
+{
+    QStringList result;
+    for (const QString& s : m_ini.SectionNames()) {
+        if (s.startsWith(QStringLiteral("Tape "), Qt::CaseInsensitive))
+            result.append(s);
+    }
+    return result;
+}

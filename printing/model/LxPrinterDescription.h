@@ -1,0 +1,81 @@
+// A printer model description: the data file that stands for a printer's driver and the
+// driver's information library. It is an INI file (LxIniFile); lengths are in 0.1 mm so that
+// one description serves every resolution the printer offers, and the printer converts them
+// to dots when it loads its tables.
+//
+//   [Printer]   Name (the printer's name), Driver, Port, Class (2 the maker's label printers,
+//               1 other printers)
+//   [Driver]    what the driver reports: Resolutions ("180x180,180x360"), Resolution (the
+//               default one), MinExtent and MaxExtent ("across,along"), Copies, LandscapeAngle,
+//               Color (1 for a colour device)
+//   [Model]     the model block and the printer's words: Code (the family and model
+//               characters, "4P"), Flags, DefaultMediaKind, SupportedOptions, InkCount,
+//               Feeds ("code:margin,..."), PrintOrigin and PrintableOffset ("x,y"); a
+//               description without it is a printer of another maker (generic model)
+//   [Media]     the driver's initial setting: Id, Orientation (portrait or landscape), Width
+//               and Length (a size of its own, optional)
+//   [Tape ...]  one section per tape or paper, in table order: Id, PaperId, Name, InchName,
+//               Width, Length, Margins ("left,top,right,bottom"), Flags, LabelsAcross,
+//               LabelRect ("x,y,width,height")
+//
+// Numbers are decimal or "0x" hexadecimal. Nothing read from a description is trusted: every
+// value is range-checked and a value out of range counts as missing.
+#pragma once
+
+#include "platform/LxIniFile.h"
+#include "platform/LxTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class LxPrinterDescription {
+public:
+    // Reads the file now.
+    explicit LxPrinterDescription(const QString& path);
+
+    // Folders searched for descriptions, in order: those set by SetFolders, else the
+    // "printers" folder beside the program.
+    static QStringList Folders();
+    // An empty list returns to the default.
+    static void SetFolders(const QStringList& folders);
+    // Every readable description ("*.ini") of the folders, in folder order and then by file
+    // name; of two descriptions of the same printer name the first counts.
+    static QList<LxPrinterDescription> Installed();
+    // The installed description of the printer name (compared without regard to case).
+    static std::optional<LxPrinterDescription> Find(const QString& printerName);
+
+    const QString& Path() const { return m_path; }
+    // A description names its printer.
+    bool IsValid() const { return !m_name.isEmpty(); }
+    const QString& PrinterName() const { return m_name; }
+    QString DriverName() const;
+    QString PortName() const;
+    // 2 for the maker's label printers, 1 for others.
+    int PrinterClass() const;
+    // The description carries a model block (the maker's information library).
+    bool HasModel() const;
+    // The model code of [Model] "Code"; 0 when missing or malformed.
+    DWORD ModelCode() const;
+
+    std::optional<QString> Text(const QString& section, const QString& key) const;
+    // A whole decimal or "0x" hexadecimal number within [min, max].
+    std::optional<int64_t> Number(const QString& section, const QString& key, int64_t min, int64_t max) const;
+    // Exactly `count` numbers separated by commas, each within [min, max].
+    bool Numbers(const QString& section, const QString& key, int count, int64_t min, int64_t max, int64_t* out) const;
+    // "AxB" pairs separated by commas; nothing when any pair is malformed or out of range.
+    std::optional<QList<SIZE>> Sizes(const QString& section, const QString& key, int min, int max) const;
+    // The "[Tape ...]" sections in file order.
+    QStringList TapeSections() const;
+
+    // Parses "AxB".
+    static std::optional<SIZE> ParseSize(QStringView text, int min, int max);
+    static std::optional<int64_t> ParseNumber(QStringView text, int64_t min, int64_t max);
+
+private:
+    QString m_path;
+    LxIniFile m_ini;
+    QString m_name;
+};

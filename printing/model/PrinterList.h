@@ -1,0 +1,49 @@
+// The process-wide list of opened printers. Every page sheet points to a printer of this
+// list; printers are opened once and kept until the program ends.
+#pragma once
+
+#include "platform/LxTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CLXPrinter;
+
+class CPrinterList {
+public:
+    CPrinterList() = default;
+    virtual ~CPrinterList();
+    CPrinterList(const CPrinterList&) = delete;
+    CPrinterList& operator=(const CPrinterList&) = delete;
+
+    // The one list of the program.
+    static CPrinterList& Instance();
+
+    // The listed printer of that name; else a newly opened one; else a listed printer of the
+    // model code; else the installed printer of that model code; else the first printer of
+    // the classes 2, 4, 1 that opens (message 1345 first when no label printer is installed
+    // and `warn` is set). Null when nothing opens.
+    CLXPrinter* GetPrinter(const QString& name, DWORD modelCode, BOOL warn);
+    // The first listed printer of that name (model code 0) or of that model code.
+    CLXPrinter* FindPrinter(const QString& name, DWORD modelCode) const;
+    // Takes ownership of an opened printer; null for a null printer.
+    CLXPrinter* AddPrinter(CLXPrinter* printer);
+    // Chooses and opens the current label printer: the given name, else the profile's
+    // "DefPrn" or "DefLxPrn", else the last installed one, else string 1309. TRUE when a
+    // printer opened.
+    BOOL SelectDefault(const QString& name);
+
+    int GetCount() const { return int(m_printers.size()); }
+    CLXPrinter* GetAt(int index) const;
+    const QString& GetCurrentName() const { return m_strCurrentName; }
+    DWORD GetCurrentModel() const { return m_dwCurrentModel; }
+
+    BOOL m_bKeepSettings = FALSE;
+
+private:
+    std::vector<std::unique_ptr<CLXPrinter>> m_printers;
+    QString m_strCurrentName;
+    DWORD m_dwCurrentModel = 0;
+};

@@ -1,0 +1,17 @@
+// Points the printer model descriptions at the ones in the source tree, so that tests see
+// the same printers whatever the build folder holds.
+#pragma once
+
+#include "printing/model/LxPrinterDescription.h"
+
+#include <QString>
+
+inline QString PrinterModelsFolder() { return QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models"); }
+
+inline void UsePrinterModels() { LxPrinterDescription::SetFolders({PrinterModelsFolder()}); }
+
+// The fixture printers.
+inline const QString kTapePrinter = QStringLiteral("Quenral ZL-350");        // 180 x 360 dpi, continuous tape
+inline const QString kLabelPrinter = QStringLiteral("Quenral LX-620");       // 300 dpi, rolls and die-cut labels
+inline const QString kRoundPrinter = QStringLiteral("Quenral LX-580R");      // 300 dpi, round labels
+inline const QString kStampPrinter = QStringLiteral("Quenral STAMP SX-20");  // 203 dpi, stamps
