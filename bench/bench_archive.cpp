@@ -1,4 +1,4 @@
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 #include <benchmark/benchmark.h>
 

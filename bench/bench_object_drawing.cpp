@@ -2,8 +2,8 @@
 // cells tiled, masked frame borders, groups, and the base decorations (dotted frames, merge
 // marks, link badges). A page of 200 objects repainted into an image at several zooms, and a
 // pattern fill of a 100 x 60 mm label at 600 dpi.
-#include "layout/CLxObj.h"
-#include "layout/CLxPanelList.h"
+#include "layout/LxObj.h"
+#include "layout/LxPanelList.h"
 #include "layout/DecorationDrawing.h"
 #include "layout/LxGdi.h"
 #include "layout/LxMergeField.h"

@@ -1,6 +1,6 @@
 // Loading and saving a layout package: 500 objects' worth of "label.xml" and two 1 MB part
 // files, against libxml2's own parse of the same "label.xml".
-#include "layout/CLayoutPackage.h"
+#include "layout/LayoutPackage.h"
 #include "layout/LayoutXml.h"
 #include "platform/LxXmlDocument.h"
 

@@ -1,8 +1,8 @@
 // Undo recording of a change to one member of a group: the history snapshots the whole group
 // (a deep copy) for every such change, and past 32 steps drops the oldest snapshot.
-#include "layout/CLxObj.h"
-#include "layout/CLxObjList.h"
-#include "layout/CLxPanelList.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjList.h"
+#include "layout/LxPanelList.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxUndoSwap.h"
 #include "layout/UndoBuf.h"

@@ -1,7 +1,7 @@
 #include "layout/Cutline.h"
 
-#include "layout/CLayoutPackage.h"
-#include "layout/CLxDoc.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LxDoc.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LayoutSheet.h"
@@ -9,7 +9,7 @@
 #include "layout/LxPageDocument.h"
 #include "printing/model/LXPrinter.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxRegion.h"

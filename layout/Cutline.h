@@ -4,7 +4,7 @@
 // Positions are lengths in 1/720 inch along the feed from the start of the label.
 #pragma once
 
-#include "platform/CObject.h"
+#include "platform/Object.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 

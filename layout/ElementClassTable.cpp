@@ -1,8 +1,8 @@
 #include "layout/ElementClassTable.h"
 
-#include "layout/CLayoutPackage.h"
-#include "layout/CLxObj.h"
-#include "platform/CRuntimeClass.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LxObj.h"
+#include "platform/RuntimeClass.h"
 
 #include <string_view>
 

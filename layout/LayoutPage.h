@@ -2,12 +2,12 @@
 // undo history, with a name ("Sheet%d") and a number.
 #pragma once
 
-#include "layout/CLxObjList.h"
+#include "layout/LxObjList.h"
 #include "layout/Cutline.h"
 #include "layout/LayoutSheet.h"
 #include "layout/UndoManager.h"
 
-#include "platform/CObject.h"
+#include "platform/Object.h"
 #include "platform/LxXmlElement.h"
 
 #include <QString>

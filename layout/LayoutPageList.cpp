@@ -1,15 +1,15 @@
 #include "layout/LayoutPageList.h"
 
-#include "layout/CLayoutPackage.h"
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutXml.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxPageDocument.h"
 
-#include "platform/CArchive.h"
-#include "platform/COleException.h"
+#include "platform/Archive.h"
+#include "platform/OleException.h"
 #include "platform/LxNumber.h"
 #include "platform/LxStorage.h"
 

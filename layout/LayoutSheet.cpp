@@ -1,7 +1,7 @@
 #include "layout/LayoutSheet.h"
 
-#include "layout/CLayoutPackage.h"
-#include "layout/CLxDoc.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LxDoc.h"
 #include "layout/LayoutXml.h"
 #include "layout/LxPageDocument.h"
 #include "layout/LxProfileUtil.h"
@@ -10,7 +10,7 @@
 #include "printing/model/PrintState.h"
 #include "printing/model/PrinterList.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 #include "platform/LxMath.h"
 #include "platform/LxNumber.h"
 #include "platform/LxProfile.h"

@@ -6,7 +6,7 @@
 // defaults of the settings profile.
 #pragma once
 
-#include "platform/CObject.h"
+#include "platform/Object.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 

@@ -1,6 +1,6 @@
 #include "layout/LxGdi.h"
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 #include "layout/PatternFill.h"
 #include "platform/LxDC.h"
 

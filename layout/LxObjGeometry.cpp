@@ -1,8 +1,8 @@
 // The object base's geometry: handles, hit-testing, resizing with a kept aspect ratio,
 // quarter-turn rotation, tracking feedback, invalidation, and the decorations that the base
 // part of Draw adds (dotted frame, merge-field mark, link badge).
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
 #include "layout/DecorationDrawing.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/HandleGeometry.h"

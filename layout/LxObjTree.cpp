@@ -1,7 +1,7 @@
 #include "layout/LxObjTree.h"
 
-#include "layout/CLxObj.h"
-#include "layout/CLxObjList.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjList.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjGroup.h"
 

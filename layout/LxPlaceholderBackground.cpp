@@ -1,9 +1,9 @@
 #include "layout/LxPlaceholderBackground.h"
 
-#include "layout/CLayoutPackage.h"
+#include "layout/LayoutPackage.h"
 #include "layout/LayoutXml.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 IMPLEMENT_DYNAMIC(CBkgrObj, CLxObj)
 

@@ -6,7 +6,7 @@
 // leaves the object base out) is not that of the objects a list creates by name.
 #pragma once
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 
 class CBkgrObj : public CLxObj {
     DECLARE_DYNAMIC(CBkgrObj)

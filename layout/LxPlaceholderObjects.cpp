@@ -1,6 +1,6 @@
 #include "layout/LxPlaceholderObjects.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
     IMPLEMENT_SERIAL(class_name, base_name, 1)                      \

@@ -4,7 +4,7 @@
 // removes it from here); a stand-in carries nothing but the base fields and its content kind.
 #pragma once
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 
 #define LX_PLACEHOLDER_OBJECT(class_name, base_name)          \
     class class_name : public base_name {                     \

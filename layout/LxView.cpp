@@ -1,6 +1,6 @@
 #include "layout/LxView.h"
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 

@@ -1,6 +1,6 @@
 #include "layout/PatternFill.h"
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 #include "layout/DecorationDrawing.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxBrush.h"

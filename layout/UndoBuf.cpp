@@ -1,15 +1,15 @@
 #include "layout/UndoBuf.h"
 
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
-#include "layout/CLxObjList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjList.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxPageDocument.h"
 #include "layout/LxUndoSwap.h"
 #include "layout/UndoManager.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CUndoBuf, CObject, 1)
 

@@ -3,7 +3,7 @@
 // after the change; toggling twice restores it.
 #pragma once
 
-#include "platform/CObject.h"
+#include "platform/Object.h"
 #include "platform/LxTypes.h"
 
 class CLxObj;

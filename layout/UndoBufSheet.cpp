@@ -1,13 +1,13 @@
 #include "layout/UndoBufSheet.h"
 
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxPageDocument.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CUndoBufSheet, CUndoBuf, 1)
 

@@ -1,7 +1,7 @@
 // One undo step: the records of one user action and the identifier that opened it.
 #pragma once
 
-#include "platform/CObject.h"
+#include "platform/Object.h"
 #include "platform/LxTypes.h"
 
 #include <memory>

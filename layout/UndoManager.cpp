@@ -1,6 +1,6 @@
 #include "layout/UndoManager.h"
 
-#include "layout/CLxObj.h"
+#include "layout/LxObj.h"
 #include "layout/UndoBuf.h"
 #include "layout/UndoBufSheet.h"
 #include "layout/UndoList.h"

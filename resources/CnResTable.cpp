@@ -1,5 +1,5 @@
 // The library's one export: the table of all its resources.
-#include "resources/CCnResApp.h"
+#include "resources/CnResApp.h"
 #include "resources/CnResData.h"
 
 namespace {

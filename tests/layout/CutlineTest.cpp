@@ -1,6 +1,6 @@
 #include "PageTestSupport.h"
 
-#include "layout/CLayoutPackage.h"
+#include "layout/LayoutPackage.h"
 #include "layout/Cutline.h"
 #include "layout/LayoutXml.h"
 

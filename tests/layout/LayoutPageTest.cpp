@@ -1,10 +1,10 @@
 #include "PageTestSupport.h"
 
-#include "layout/CLayoutPackage.h"
+#include "layout/LayoutPackage.h"
 #include "layout/LayoutXml.h"
 #include "layout/LxPlaceholderObjects.h"
 
-#include "platform/COleException.h"
+#include "platform/OleException.h"
 #include "platform/LxCompoundFile.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"

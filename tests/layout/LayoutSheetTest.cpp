@@ -1,14 +1,14 @@
 #include "common/PrinterModels.h"
 #include "common/SettingsSandbox.h"
 #include "common/TestStrings.h"
-#include "layout/CLayoutPackage.h"
+#include "layout/LayoutPackage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LayoutXml.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrintState.h"
 #include "printing/model/PrinterList.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 #include "platform/LxProfile.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "ObjectTestSupport.h"
 #include "common/GoldenImage.h"
 #include "common/TestResourceLibrary.h"
-#include "layout/CLxPanel.h"
+#include "layout/LxPanel.h"
 #include "layout/DecorationDrawing.h"
 #include "layout/LxGdi.h"
 #include "layout/PatternFill.h"

@@ -3,13 +3,13 @@
 // comparison of the object base.
 #pragma once
 
-#include "layout/CLayoutPackage.h"
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
-#include "layout/CLxPanelList.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/LxPanelList.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 #include "platform/LxProfile.h"
 
 #include <QBuffer>

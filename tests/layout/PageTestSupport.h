@@ -4,10 +4,10 @@
 
 #include "common/PrinterModels.h"
 #include "common/TestStrings.h"
-#include "layout/CLxDoc.h"
-#include "layout/CLxObj.h"
-#include "layout/CLxObjList.h"
-#include "layout/CLxPanelList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjList.h"
+#include "layout/LxPanelList.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LxObjGroup.h"
@@ -15,7 +15,7 @@
 #include "layout/LxUndoSwap.h"
 #include "printing/model/LXPrinter.h"
 
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

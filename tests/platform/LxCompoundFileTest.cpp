@@ -1,5 +1,5 @@
 #include "common/OleFileCheck.h"
-#include "platform/CArchive.h"
+#include "platform/Archive.h"
 #include "platform/LxCompoundFile.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"

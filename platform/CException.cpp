@@ -1,6 +1,0 @@
-#include "platform/CException.h"
-
-const char* CException::what() const noexcept
-{
-    return "framework exception";
-}

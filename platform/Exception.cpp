@@ -1,0 +1,6 @@
+#include "platform/Exception.h"
+
+const char* CException::what() const noexcept
+{
+    return "framework exception";
+}

@@ -1,0 +1,3 @@
+#include "platform/OleException.h"
+
+const char* COleException::what() const noexcept { return "storage exception"; }
