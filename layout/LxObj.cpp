@@ -45,7 +45,6 @@ constexpr UINT kStringUserInfoFields = 1470;
 constexpr UINT kStringLabelListNames = 17819;
 
 // The order in which style groups are applied.
-constexpr UINT kGroupOrder[] = {LxAttr::Brush, LxAttr::Pen, LxAttr::Arrows, LxAttr::Colors, LxAttr::DrawMode};
 
 // Load and store take -1 and 0x80000000 as "every panel group".
 UINT PanelMask(UINT mask)
@@ -218,36 +217,16 @@ int CLxObj::CopyStyle(const CLxObj* source, UINT mask)
 {
     if (!source)
         return 1;
-    for (UINT group : kGroupOrder) {
+    for (UINT group : kStyleGroupOrder) {
         if (!(mask & group))
             continue;
         if (!GetCapabilities(group)) {
             ApplyGroupDefaults(group);
             continue;
         }
-        switch (group) {
-        case LxAttr::Brush:
-            m_brush.lbStyle = source->m_brush.lbStyle;
-            m_brush.lbHatch = source->m_brush.lbHatch;
+        CopyStyleGroup(*this, *source, group);
+        if (group == LxAttr::Brush)
             m_nFillKind = source->m_nFillKind;
-            break;
-        case LxAttr::Pen:
-            m_pen.lopnStyle = source->m_pen.lopnStyle;
-            m_pen.lopnWidth = source->m_pen.lopnWidth;
-            break;
-        case LxAttr::Arrows:
-            m_byArrowBegin = source->m_byArrowBegin;
-            m_byArrowEnd = source->m_byArrowEnd;
-            break;
-        case LxAttr::Colors:
-            m_pen.lopnColor = source->m_pen.lopnColor;
-            m_brush.lbColor = source->m_brush.lbColor;
-            m_clrBack = source->m_clrBack;
-            break;
-        case LxAttr::DrawMode:
-            m_nRop2 = source->m_nRop2;
-            break;
-        }
     }
     return 1;
 }
@@ -259,34 +238,12 @@ int CLxObj::LoadStyleFromPanel(UINT mask, int, CLxPanel* panel)
         return 0;
     if (!panel)
         panel = GetPanel();
-    for (UINT group : kGroupOrder) {
+    for (UINT group : kStyleGroupOrder) {
         if (mask & group) {
-            if (GetCapabilities(group) && panel) {
-                switch (group) {
-                case LxAttr::Brush:
-                    m_brush.lbStyle = panel->m_brush.lbStyle;
-                    m_brush.lbHatch = panel->m_brush.lbHatch;
-                    break;
-                case LxAttr::Pen:
-                    m_pen.lopnStyle = panel->m_pen.lopnStyle;
-                    m_pen.lopnWidth = panel->m_pen.lopnWidth;
-                    break;
-                case LxAttr::Arrows:
-                    m_byArrowBegin = panel->m_byArrowBegin;
-                    m_byArrowEnd = panel->m_byArrowEnd;
-                    break;
-                case LxAttr::Colors:
-                    m_pen.lopnColor = panel->m_pen.lopnColor;
-                    m_brush.lbColor = panel->m_brush.lbColor;
-                    m_clrBack = panel->m_clrBack;
-                    break;
-                case LxAttr::DrawMode:
-                    m_nRop2 = panel->m_nRop2;
-                    break;
-                }
-            } else {
+            if (GetCapabilities(group) && panel)
+                CopyStyleGroup(*this, *panel, group);
+            else
                 ApplyGroupDefaults(group);
-            }
         }
         // The fill kind follows the brush style whether or not the brush was asked for.
         if (group == LxAttr::Brush)
@@ -304,40 +261,18 @@ int CLxObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
         panel = GetPanel();
     if (!panel)
         return 1;
-    for (UINT group : kGroupOrder) {
+    for (UINT group : kStyleGroupOrder) {
         if (!(mask & group) || !GetCapabilities(group) || !panel->GetSupportedMask(group))
             continue;
-        switch (group) {
-        case LxAttr::Brush:
-            panel->m_brush.lbStyle = m_brush.lbStyle;
-            panel->m_brush.lbHatch = m_brush.lbHatch;
-            break;
-        case LxAttr::Pen:
-            panel->m_pen.lopnStyle = m_pen.lopnStyle;
-            panel->m_pen.lopnWidth = m_pen.lopnWidth;
-            break;
-        case LxAttr::Arrows:
-            panel->m_byArrowBegin = m_byArrowBegin;
-            panel->m_byArrowEnd = m_byArrowEnd;
-            break;
-        case LxAttr::Colors:
-            // The selector narrows the group to one colour: 1 brush, 2 pen, 3 background.
-            if (colorSelector == 1) {
-                panel->m_brush.lbColor = m_brush.lbColor;
-            } else if (colorSelector == 2) {
-                panel->m_pen.lopnColor = m_pen.lopnColor;
-            } else if (colorSelector == 3) {
-                panel->m_clrBack = m_clrBack;
-            } else {
-                panel->m_brush.lbColor = m_brush.lbColor;
-                panel->m_pen.lopnColor = m_pen.lopnColor;
-                panel->m_clrBack = m_clrBack;
-            }
-            break;
-        case LxAttr::DrawMode:
-            panel->m_nRop2 = m_nRop2;
-            break;
-        }
+        // The selector narrows the colours to one: 1 brush, 2 pen, 3 background.
+        if (group == LxAttr::Colors && colorSelector == 1)
+            panel->m_brush.lbColor = m_brush.lbColor;
+        else if (group == LxAttr::Colors && colorSelector == 2)
+            panel->m_pen.lopnColor = m_pen.lopnColor;
+        else if (group == LxAttr::Colors && colorSelector == 3)
+            panel->m_clrBack = m_clrBack;
+        else
+            CopyStyleGroup(*panel, *this, group);
     }
     return 1;
 }

@@ -13,7 +13,6 @@ namespace {
 constexpr int kAdjustDrawDefault = 2;
 int g_adjustDraw = kAdjustDrawDefault;
 
-constexpr UINT kGroupOrder[] = {LxAttr::Brush, LxAttr::Pen, LxAttr::Arrows, LxAttr::Colors, LxAttr::DrawMode};
 
 }  // namespace
 
@@ -54,31 +53,9 @@ void CLxPanel::CopyFrom(const CLxPanel* source)
 {
     if (!source || source == this)
         return;
-    for (UINT group : kGroupOrder) {
-        if (!GetSupportedMask(group) || !source->GetSupportedMask(group))
-            continue;
-        switch (group) {
-        case LxAttr::Brush:
-            m_brush.lbStyle = source->m_brush.lbStyle;
-            m_brush.lbHatch = source->m_brush.lbHatch;
-            break;
-        case LxAttr::Pen:
-            m_pen.lopnStyle = source->m_pen.lopnStyle;
-            m_pen.lopnWidth = source->m_pen.lopnWidth;
-            break;
-        case LxAttr::Arrows:
-            m_byArrowBegin = source->m_byArrowBegin;
-            m_byArrowEnd = source->m_byArrowEnd;
-            break;
-        case LxAttr::Colors:
-            m_brush.lbColor = source->m_brush.lbColor;
-            m_pen.lopnColor = source->m_pen.lopnColor;
-            m_clrBack = source->m_clrBack;
-            break;
-        case LxAttr::DrawMode:
-            m_nRop2 = source->m_nRop2;
-            break;
-        }
+    for (UINT group : kStyleGroupOrder) {
+        if (GetSupportedMask(group) && source->GetSupportedMask(group))
+            CopyStyleGroup(*this, *source, group);
     }
 }
 

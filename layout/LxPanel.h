@@ -9,6 +9,40 @@
 
 #include <QString>
 
+// The style groups in the order objects and panels copy them.
+inline constexpr UINT kStyleGroupOrder[] = {LxAttr::Brush, LxAttr::Pen, LxAttr::Arrows, LxAttr::Colors,
+                                            LxAttr::DrawMode};
+
+// Copies one style group between objects and panels, which name the style fields alike.
+template <class To, class From>
+void CopyStyleGroup(To& to, const From& from, UINT group)
+{
+    switch (group) {
+    case LxAttr::Brush:
+        to.m_brush.lbStyle = from.m_brush.lbStyle;
+        to.m_brush.lbHatch = from.m_brush.lbHatch;
+        break;
+    case LxAttr::Pen:
+        to.m_pen.lopnStyle = from.m_pen.lopnStyle;
+        to.m_pen.lopnWidth = from.m_pen.lopnWidth;
+        break;
+    case LxAttr::Arrows:
+        to.m_byArrowBegin = from.m_byArrowBegin;
+        to.m_byArrowEnd = from.m_byArrowEnd;
+        break;
+    case LxAttr::Colors:
+        to.m_pen.lopnColor = from.m_pen.lopnColor;
+        to.m_brush.lbColor = from.m_brush.lbColor;
+        to.m_clrBack = from.m_clrBack;
+        break;
+    case LxAttr::DrawMode:
+        to.m_nRop2 = from.m_nRop2;
+        break;
+    default:
+        break;
+    }
+}
+
 class CLxPanel : public CObject {
     DECLARE_SERIAL(CLxPanel)
 public:
