@@ -1161,8 +1161,12 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     const RECT printDev = LxPageDrawing::ToDevice(*dc, shape.printArea);
     const RECT holeDev = LxPageDrawing::ToDevice(*dc, shape.holeArea);
     const int cornerDev = shape.rounded ? std::max(1, dc->LPtoDPX(shape.corner)) : 0;
-    if (flags)
+    if (flags) {
+        dc->SaveDC();
+        EnterDeviceUnits(dc);
         FillShape(dc, paperDev, shape.round, cornerDev, back);
+        dc->RestoreDC(-1);
+    }
 
     std::vector<int> cuts;
     std::vector<RECT> segments;
@@ -1346,7 +1350,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     dc->RestoreDC(-1);
 }
 
-void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band)
+void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
 {
     const CLayoutSheet* sheet = GetCurrentSheet();
     const bool portrait = sheet->orientation != 0;
@@ -1372,12 +1376,13 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band)
     if (!sheet->autoLength)
         return;
 
+    // The caption stands on the band, next to where the paper ends.
     LxPageDrawing::Caption caption{LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700};
     const int width = caption.Width();
-    double x = portrait ? paper.right - 5 - width : paper.left + 5;
-    if (width + 10 > paper.Width())
-        x = paper.left + (paper.Width() - width) / 2.0;
-    caption.Draw(*dc, x, paper.top + 5, 0, CaptionColour(), kCaptionAlpha);
+    double x = portrait ? band.right - 5 - width : band.left + 5;
+    if (width + 10 > band.Width())
+        x = band.left + (band.Width() - width) / 2.0;
+    caption.Draw(*dc, x, band.top + 5, 0, CaptionColour(), kCaptionAlpha);
 }
 
 void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
