@@ -4,6 +4,7 @@
 #include "ObjectTestSupport.h"
 #include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
+#include "layout/LxPlaceholderBackground.h"
 #include "layout/LxView.h"
 #include "layout/SummaryInfo.h"
 #include "layout/UndoBuf.h"
@@ -607,6 +608,68 @@ TEST_F(AutoLengthTest, TheSpaceBeforeTheContentIsRepeatedAfterIt)
     doc->SetModifiedFlag(TRUE);
     doc->GetSheetRects(&paper, &label, TRUE);
     EXPECT_EQ(label.right, 7200 - 57);
+}
+
+}  // namespace
+
+namespace {
+
+// A page background whose property dialog answers as the test says.
+class EditableBackground : public CBkgrObj {
+public:
+    int EditProperties() override
+    {
+        m_clrBack = RGB(1, 2, 3);
+        return answer;
+    }
+    CLxObj* Clone() override
+    {
+        auto* copy = new EditableBackground;
+        copy->CopyFrom(*this);
+        copy->answer = answer;
+        return copy;
+    }
+    int answer = 1;
+};
+
+TEST_F(DocTest, TheBackgroundEditIsOneStepUnlessCancelled)
+{
+    CLayoutPage* page = doc->GetCurrentPage();
+    auto* background = new EditableBackground;
+    page->background->Delete();
+    page->background = background;
+    background->SetDocument(doc.get());
+    CUndoManager* undo = doc->GetCurrentUndoManager();
+    Add(RECT(0, 0, 10, 10), TRUE);
+
+    background->answer = 2;  // cancelled
+    doc->OnEditBackground();
+    EXPECT_EQ(undo->GetStepCount(), 1);
+    EXPECT_EQ(undo->GetNewestStep()->tag, UINT(LxUndoTag::AddObject));
+
+    background->answer = 1;
+    background->m_clrBack = RGB(255, 255, 255);
+    doc->OnEditBackground();
+    ASSERT_EQ(undo->GetStepCount(), 2);
+    EXPECT_EQ(undo->GetNewestStep()->tag, UINT(LxUndoTag::Background));
+    EXPECT_TRUE(doc->IsModified());
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->GetCurrentBackground()->m_clrBack, RGB(255, 255, 255));
+}
+
+TEST_F(DocTest, MonochromeDisplayAndGridToggle)
+{
+    CLayoutSheet* sheet = doc->GetCurrentSheet();
+    sheet->monochromeDisplay = 0;
+    doc->OnMonochromeDisplay();
+    EXPECT_EQ(sheet->monochromeDisplay, 1);
+    doc->OnMonochromeDisplay();
+    EXPECT_EQ(sheet->monochromeDisplay, 0);
+    const QString section = QStringLiteral("Layout Settings");
+    doc->OnToggleGrid();
+    EXPECT_EQ(LxProfile::Instance().GetProfileInt(section, QStringLiteral("Grid"), -1), 0) << "on by default";
+    doc->OnToggleGrid();
+    EXPECT_EQ(LxProfile::Instance().GetProfileInt(section, QStringLiteral("Grid"), -1), 1);
 }
 
 }  // namespace
