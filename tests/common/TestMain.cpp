@@ -3,6 +3,8 @@
 #include "common/TestResourceLibrary.h"
 #include "common/TestStrings.h"
 
+#include "platform/LxMessageBox.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,12 @@ int main(int argc, char** argv)
         return 1;
     }
     TestStrings::Install(&resources);
+
+    // A message no test expected would wait for a click that never comes: fail instead.
+    LxMessageBox::SetHandler([](const LxMessage& m) {
+        ADD_FAILURE() << "unexpected message " << m.id << ": " << qPrintable(m.text);
+        return IDCANCEL;
+    });
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
