@@ -85,7 +85,14 @@ LxSheetShape LxSheetShape::Measure(const CLayoutSheet& sheet, const RECT& paper,
     s.printArea = Deflated(sheet, paper, sheet.printArea);
     s.minArea = Deflated(sheet, paper, sheet.minMargins);
     s.printArea2 = Deflated(sheet, paper, sheet.printArea2);
-    s.holeArea = Deflated(sheet, paper, sheet.labelArea);
+    // The hole is stored as (x, y, width, height) in the sheet's unturned frame; taken as
+    // margins it would come out twice as large and off centre.
+    s.holeArea = paper;
+    if (const RECT& h = sheet.labelArea; !h.IsRectNull()) {
+        const LONG across = sheet.orientation ? paper.Width() : paper.Height();
+        const LONG along = sheet.orientation ? paper.Height() : paper.Width();
+        s.holeArea = Deflated(sheet, paper, RECT(h.left, h.top, across - h.left - h.right, along - h.top - h.bottom));
+    }
     s.round = (sheet.tapeFlags & 0x200) || (sheet.GetModelFlags() & 0x1000);
     if (!s.round && (sheet.tapeFlags & 0x18) && paper.Width() <= kMaxRoundedSide && paper.Height() <= kMaxRoundedSide) {
         const RECT& m = sheet.margins;

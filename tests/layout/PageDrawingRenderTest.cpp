@@ -61,7 +61,7 @@ protected:
         s.printArea = RECT(60, 60, 60, 60);
         s.minMargins = RECT(20, 20, 20, 20);
         s.printArea2 = RECT(0, 0, 0, 0);
-        s.labelArea = RECT(250, 400, 250, 400);
+        s.labelArea = RECT(250, 400, 200, 200);  // x, y, width, height
         s.tapeFlags = tapeFlags;
         s.split = 1;
         doc->EmptyInvalidRect();
@@ -146,6 +146,21 @@ TEST_F(PageDrawing, ARoundedCornerNeverExceeds200Units)
     doc->EmptyInvalidRect();
     doc->GetSheetRects(&paper, &label, TRUE);
     EXPECT_FALSE(LxSheetShape::Measure(s, paper, label).rounded) << "too large for rounded corners";
+}
+
+TEST_F(PageDrawing, TheHoleIsPlacedByPositionAndSize)
+{
+    CLayoutSheet& s = LabelSheet(kLabelPrinter, 0x400);
+    RECT paper, label;
+    doc->GetSheetRects(&paper, &label, TRUE);
+    EXPECT_EQ(LxSheetShape::Measure(s, paper, label).holeArea, RECT(250, 400, 450, 600));
+    s.labelArea = RECT(100, 50, 300, 600);
+    EXPECT_EQ(LxSheetShape::Measure(s, paper, label).holeArea, RECT(100, 50, 400, 650));
+    // Landscape turns the stored rectangle with the margins.
+    s.orientation = 0;
+    doc->EmptyInvalidRect();
+    doc->GetSheetRects(&paper, &label, TRUE);
+    EXPECT_EQ(LxSheetShape::Measure(s, paper, label).holeArea, RECT(50, 300, 650, 600));
 }
 
 TEST_F(PageDrawing, CutLinesWithTheirMarks)
