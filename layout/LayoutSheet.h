@@ -110,6 +110,8 @@ public:
     // 1/720 inch; empty without a model.
     void GetPrinterSizeLimits(RECT& out) const;
     void GetPaperSizeRange(RECT* smallest, RECT* largest) const;
+    // The smallest paper of an automatic-length sheet.
+    void GetMinimumPaperSize(RECT& rect) const { GetPaperSizeRange(&rect, nullptr); }
     // The settings of the margin family (what a sheet moved to another printer resets).
     void ResetMargins(BOOL all);
 

@@ -1,15 +1,214 @@
 #include "layout/LxDoc.h"
 
 #include "layout/ElementClassTable.h"
+#include "layout/LxMergeField.h"
+#include "layout/LxObjCells.h"
+#include "layout/LxObjGroup.h"
+#include "layout/UndoBuf.h"
+#include "layout/UndoList.h"
+#include "layout/UndoManager.h"
+#include "layout/LxMergeLink.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "layout/SummaryInfo.h"
+#include "platform/LxFileTime.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResources.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <algorithm>
 
+#include <unistd.h>
+
 IMPLEMENT_DYNAMIC(CLxDoc, CObject)
 
-CLxDoc::CLxDoc() = default;
+namespace {
 
-CLxDoc::~CLxDoc() = default;
+constexpr UINT kStringAppName = 57344;
+constexpr UINT kCommandDetectMedia = 35010;
+const QString kSettings = QStringLiteral("Settings");
+const QString kLayoutSettings = QStringLiteral("Layout Settings");
+
+bool g_bidiSupport = false;
+
+// The desktop's dark shadow colour; the classic dark grey without a desktop.
+COLORREF DarkShadowColour()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QColor c = QGuiApplication::palette().color(QPalette::Shadow);
+        return RGB(c.red(), c.green(), c.blue());
+    }
+    return RGB(0x40, 0x40, 0x40);
+}
+
+}  // namespace
+
+CLxDoc::CLxDoc()
+{
+    m_pPages = new CLayoutPageList(this);
+    ResetPages();
+    m_clrShadow = DarkShadowColour();
+}
+
+CLxDoc::~CLxDoc()
+{
+    delete m_pSummaryInfo;
+    m_pSummaryInfo = nullptr;
+    delete m_pPages;
+    m_pPages = nullptr;
+    CloseLockFile();
+    if (!m_strTempFile.isEmpty())
+        QFile::remove(m_strTempFile);
+    SetMergeLink(nullptr);
+}
+
+void CLxDoc::SetBidiSupport(bool available)
+{
+    g_bidiSupport = available;
+}
+
+bool CLxDoc::HasBidiSupport()
+{
+    return g_bidiSupport;
+}
+
+void CLxDoc::CloseLockFile()
+{
+    if (m_hLockFile >= 0)
+        ::close(m_hLockFile);
+    m_hLockFile = -1;
+    m_strLockFile.clear();
+}
+
+void CLxDoc::SetMergeLink(LxMergeLink* link, bool owned)
+{
+    if (link == m_pDBMerge) {
+        m_bOwnsMerge = owned;
+        return;
+    }
+    if (m_bOwnsMerge)
+        delete m_pDBMerge;
+    m_pDBMerge = link;
+    m_bOwnsMerge = link && owned;
+}
+
+LxMergeLink* CLxDoc::CreateDBMerge()
+{
+    return m_pDBMerge;
+}
+
+void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL)
+{
+    if (!m_pDBMerge)
+        return;
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        if (obj->QueryInt(LxQuery::HasMergeField))
+            obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
+    }
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+void CLxDoc::ResetPages()
+{
+    m_pPages->Reset();
+    // The page list binds the background; the current page's background must know us.
+    if (CLxObj* background = GetCurrentBackground())
+        background->SetDocument(this);
+}
+
+void CLxDoc::NewSummaryInfo()
+{
+    auto* info = new CSummaryInfo(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
+    const uint64_t now = LxFileTime::Now();
+    info->SetOpenTime(now);
+    info->SetCreated(now);
+    info->SetPageCount(1);
+    info->SetAppName(LxResources::LoadString(kStringAppName));
+    delete m_pSummaryInfo;
+    m_pSummaryInfo = info;
+}
+
+BOOL CLxDoc::InitNewDocument(BOOL flag)
+{
+    // The framework's step: contents deleted, not modified, no path.
+    DeleteContents();
+    m_bModified = FALSE;
+    m_strPathName.clear();
+
+    ResetPages();
+    GetCurrentSheet()->SyncWithPrinter(0);
+    NewSummaryInfo();
+    if (flag)
+        SetRightToLeft(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("RTLMode"), 0) != 0);
+    return TRUE;
+}
+
+BOOL CLxDoc::OnNewDocument()
+{
+    if (!InitNewDocument(TRUE))
+        return FALSE;
+    if (LxProfile::Instance().GetProfileInt(kSettings, QStringLiteral("NewSize"), 0) == 2)
+        PostToMainWindow(kCommandDetectMedia);
+    return TRUE;
+}
+
+bool CLxDoc::PostToMainWindow(UINT)
+{
+    return false;
+}
+
+void CLxDoc::DeleteContents()
+{
+    for (CLxView* view : m_views) {
+        view->Select(nullptr, FALSE);
+        view->HideCaret();
+    }
+    m_rcAutoPaper.SetRectEmpty();
+    if (m_pDBMerge)
+        m_pDBMerge->Clear();
+    // The pages go with their objects: nothing queued may outlive them.
+    m_changedObjects.RemoveAll();
+    if (m_bSheetChanged)
+        GetCurrentSheet()->SaveDefaultSize();
+    ResetPages();
+    m_bSheetChanged = 0;
+    m_bObjectsChanged = 0;
+    m_nObjectNumber = 0;
+    m_strText.clear();
+}
+
+BOOL CLxDoc::SetModifiedFlag(BOOL modified)
+{
+    m_rcAutoPaper.SetRectEmpty();
+    m_bObjectsChanged = 1;
+    if (GetCurrentSheet()->autoLength)
+        UpdateAllViews(nullptr, LxHint::AutoLength);
+    m_bModified = modified;
+    return modified;
+}
+
+void CLxDoc::SetPathName(const QString& path, BOOL)
+{
+    if (!(m_nOpenMode & LxOpenMode::OldestFormatImport))
+        m_strPathName = path;
+    m_nOpenMode = 0;
+}
+
+void CLxDoc::FlushObjectChanges()
+{
+    if (m_bObjectsChanged) {
+        for (CLxObj* obj : *GetCurrentPageObjList())
+            obj->Query(LxQuery::ApplyPendingFit, 0, nullptr);
+    }
+    m_bObjectsChanged = 0;
+}
+
+// ---- Element look-ups ----------------------------------------------------------------------
 
 CLxObj* CLxDoc::CreateObjectFromElement(LxXmlElement element)
 {
@@ -29,6 +228,8 @@ QString CLxDoc::GetElementNamespace(const CLxObj* obj) const
 void CLxDoc::OnObjectListLoaded(CLxObjList*)
 {
 }
+
+// ---- Views ---------------------------------------------------------------------------------
 
 void CLxDoc::AddView(CLxView* view)
 {
@@ -55,4 +256,747 @@ void CLxDoc::AddChangedObject(CLxObj* obj)
 {
     if (obj && m_changedObjects.Find(obj) < 0)
         m_changedObjects.AddTail(obj);
+}
+
+// ---- What pages, sheets, cut lines and undo records ask --------------------------------------
+
+void CLxDoc::WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects)
+{
+    objects.Serialize(ar);
+}
+
+void CLxDoc::OnObjectChanged(CLxObj* object)
+{
+    if (object)
+        UpdateAllViews(nullptr, LxHint::Object, object);
+}
+
+void CLxDoc::RefreshObjectText(CLxObj* object)
+{
+    AddChangedObject(object);
+}
+
+void CLxDoc::EmptyInvalidRect()
+{
+    m_rcAutoPaper.SetRectEmpty();
+}
+
+// ---- Objects of the current page -------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kDefaultDrawFlags = 0x4041A;
+
+RECT PointRect(POINT point)
+{
+    return RECT(point.x, point.y, point.x + 1, point.y + 1);
+}
+
+bool MeetsPoint(CLxObj* obj, POINT point)
+{
+    return obj->Intersects(PointRect(point)) != FALSE;
+}
+
+LxObjCells* AsTable(CLxObj* obj)
+{
+    return dynamic_cast<LxObjCells*>(obj);
+}
+
+// Every object of the list, the members of groups and the objects in table cells, each
+// container before what it holds.
+void CollectTree(const CLxObjList& list, std::vector<CLxObj*>& out);
+
+void CollectObject(CLxObj* obj, std::vector<CLxObj*>& out)
+{
+    if (!obj)
+        return;
+    out.push_back(obj);
+    if (auto* group = dynamic_cast<LxObjGroup*>(obj))
+        CollectTree(group->GetMemberList(), out);
+    if (LxObjCells* table = AsTable(obj)) {
+        for (int i = 0; i < table->GetCellCount(); ++i)
+            CollectObject(table->GetCellObject(i), out);
+    }
+}
+
+void CollectTree(const CLxObjList& list, std::vector<CLxObj*>& out)
+{
+    for (CLxObj* obj : list)
+        CollectObject(obj, out);
+}
+
+std::vector<CLxObj*> Tree(const CLxObjList& list)
+{
+    std::vector<CLxObj*> out;
+    CollectTree(list, out);
+    return out;
+}
+
+bool IsLinkParent(CLxObj* obj)
+{
+    return (obj->m_nLinkStatus & LxLink::Parent) != 0;
+}
+
+bool IsLinkChild(CLxObj* obj)
+{
+    return (obj->m_nLinkStatus & LxLink::Child) != 0;
+}
+
+bool IsTextBearing(CLxObj* obj)
+{
+    const CRuntimeClass* fontClass = CRuntimeClass::FromName("CFontObj");
+    return obj && fontClass && obj->IsKindOf(fontClass);
+}
+
+int64_t Area(const RECT& r)
+{
+    return r.IsRectEmpty() ? 0 : int64_t(r.Width()) * r.Height();
+}
+
+}  // namespace
+
+CLxObj* const CLxDoc::AtBottom = reinterpret_cast<CLxObj*>(intptr_t(-1));
+
+BOOL CLxDoc::AddObject(CLxObj* obj, BOOL recordUndo, CLxObj* where)
+{
+    if (!obj)
+        return FALSE;
+    CLxObjList* list = GetCurrentPageObjList();
+    if (!where) {
+        list->AddTail(obj);
+    } else if (where == AtBottom) {
+        list->AddHead(obj);
+    } else {
+        const int index = list->Find(where);
+        if (index < 0)
+            list->AddTail(obj);
+        else
+            list->InsertAt(index, obj);
+    }
+    // A page object has no container: an object taken out of a group must not be recorded
+    // as the group it left.
+    obj->m_pParent = nullptr;
+    if (recordUndo) {
+        BeginUndoStep(LxUndoTag::AddObject);
+        GetCurrentUndoManager()->RecordObject(list, obj, LxUndo::Inserted);
+    }
+    obj->SetDocument(this);
+    if (obj->m_pMergeField) {
+        obj->m_strName = obj->m_pMergeField->GetSourceText();
+    } else {
+        ++m_nObjectNumber;
+        obj->m_strName = obj->GetTypeNameText() + QString::number(m_nObjectNumber);
+    }
+    return SetModifiedFlag(TRUE);
+}
+
+void CLxDoc::ReplaceObject(CLxObj* oldObj, CLxObj* newObj, UINT* pendingTag)
+{
+    CLxObjList* list = GetCurrentPageObjList();
+    if (!oldObj || !newObj || list->Find(oldObj) < 0)
+        return;
+    OpenUndoStep(pendingTag);
+    CUndoManager* undo = GetCurrentUndoManager();
+    list->InsertAt(list->Find(oldObj), newObj);
+    newObj->m_pParent = nullptr;
+    newObj->SetDocument(this);
+    undo->RecordObject(list, newObj, LxUndo::Inserted);
+    const BOOL kept = undo->RecordObject(list, oldObj, LxUndo::Removed);
+    list->Remove(oldObj);
+    if (!kept) {
+        // No step holds the old object: nobody else would ever delete it.
+        m_changedObjects.Remove(oldObj);
+        for (CLxView* view : m_views)
+            ForgetObject(view, oldObj);
+        oldObj->Delete();
+    }
+    SetModifiedFlag(TRUE);
+}
+
+void CLxDoc::ForgetObject(CLxView* view, CLxObj* obj)
+{
+    view->Deselect(obj);
+    if (view->m_pTrackObject == obj)
+        view->m_pTrackObject = nullptr;
+}
+
+void CLxDoc::RemoveObject(CLxObj* obj, BOOL deleteIt)
+{
+    CLxObjList* list = GetCurrentPageObjList();
+    if (!obj || list->Find(obj) < 0)
+        return;
+    list->Remove(obj);
+    for (CLxView* view : m_views)
+        ForgetObject(view, obj);
+    SetModifiedFlag(TRUE);
+    if (!deleteIt)
+        return;
+    obj->Invalidate(nullptr);
+    CUndoManager* undo = GetCurrentUndoManager();
+    // Only the step that added this very object goes: older steps are other edits.
+    if (CUndoList* newest = undo->GetNewestStep(); newest && newest->tag == LxUndoTag::AddObject && !undo->redoStep) {
+        const bool addedHere = std::any_of(newest->records.begin(), newest->records.end(), [obj](const auto& r) {
+            return r->kind == LxUndo::Inserted && r->expected == obj;
+        });
+        if (addedHere)
+            undo->DiscardBackTo(LxUndoTag::AddObject);
+    }
+    // No record may look for the object once it is gone.
+    undo->ReplaceExpectedObject(obj, nullptr);
+    m_changedObjects.Remove(obj);
+    obj->Delete();
+}
+
+void CLxDoc::RemoveObjects(CLxObjList& objects)
+{
+    CLxObjList* list = GetCurrentPageObjList();
+    CUndoManager* undo = GetCurrentUndoManager();
+    const std::vector<CLxObj*> items(objects.begin(), objects.end());
+    for (CLxObj* obj : items) {
+        if (list->Find(obj) < 0)
+            continue;
+        undo->RecordObject(list, obj, LxUndo::RemovedShared);
+        list->Remove(obj);
+    }
+}
+
+void CLxDoc::InsertObjectsBefore(CLxObjList& objects, int position)
+{
+    CLxObjList* list = GetCurrentPageObjList();
+    CUndoManager* undo = GetCurrentUndoManager();
+    int at = std::clamp(position, 0, list->GetCount());
+    for (CLxObj* obj : objects) {
+        list->InsertAt(at++, obj);
+        obj->SetDocument(this);
+        obj->m_pParent = nullptr;
+        undo->RecordObject(list, obj, LxUndo::InsertedShared);
+        obj->Invalidate(nullptr);
+    }
+}
+
+void CLxDoc::InsertObjectsAfter(CLxObjList& objects, int position)
+{
+    InsertObjectsBefore(objects, position + 1);
+}
+
+void CLxDoc::MoveObjects(int dx, int dy, BOOL recordUndo)
+{
+    CLxObjList* list = GetCurrentPageObjList();
+    for (CLxObj* obj : *list) {
+        if (recordUndo)
+            GetCurrentUndoManager()->RecordObject(list, obj, LxUndo::RectChanged);
+        obj->Offset(dx, dy);
+    }
+}
+
+// ---- Hit-testing -----------------------------------------------------------------------------
+
+CLxObj* CLxDoc::ObjectFromPoint(POINT point)
+{
+    const CLxObjList* list = GetCurrentPageObjList();
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        if (MeetsPoint(list->GetAt(i), point))
+            return list->GetAt(i);
+    }
+    return nullptr;
+}
+
+CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection)
+{
+    const CLxObjList* list = GetCurrentPageObjList();
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        CLxObj* obj = list->GetAt(i);
+        if (selection.Find(obj) >= 0 && MeetsPoint(obj, point))
+            return obj;
+    }
+    return nullptr;
+}
+
+CLxObj* CLxDoc::NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code)
+{
+    const CLxObjList* list = GetCurrentPageObjList();
+    const int count = list->GetCount();
+    auto candidate = [&](int i) -> CLxObj* {
+        CLxObj* obj = list->GetAt(i);
+        if (!MeetsPoint(obj, point) || selection.Find(obj) >= 0)
+            return nullptr;
+        if (code != 0 && !obj->QueryInt(code))
+            return nullptr;
+        return obj;
+    };
+    const int step = downwards ? -1 : 1;
+    int start = -1;
+    for (int i = count - 1; i >= 0; --i) {
+        if (selection.Find(list->GetAt(i)) >= 0 && MeetsPoint(list->GetAt(i), point)) {
+            start = i;
+            break;
+        }
+    }
+    if (start >= 0) {
+        for (int i = start + step; i >= 0 && i < count; i += step) {
+            if (CLxObj* obj = candidate(i))
+                return obj;
+        }
+    }
+    for (int i = downwards ? count - 1 : 0; i >= 0 && i < count; i += step) {
+        if (CLxObj* obj = candidate(i))
+            return obj;
+    }
+    return nullptr;
+}
+
+// ---- Queries over objects ----------------------------------------------------------------------
+
+namespace {
+
+struct QuerySearch {
+    int code;
+    CLxObj* after;
+    bool descend;
+    int* found;
+    bool passed;
+
+    CLxObj* Visit(CLxObj* obj)
+    {
+        if (!obj)
+            return nullptr;
+        if (!passed) {
+            if (obj == after) {
+                passed = true;
+                if (found)
+                    *found = 1;
+            }
+        } else if (obj->QueryInt(code)) {
+            return obj;
+        }
+        if (descend) {
+            if (LxObjCells* table = AsTable(obj)) {
+                for (int i = 0; i < table->GetCellCount(); ++i) {
+                    if (CLxObj* hit = Visit(table->GetCellObject(i)))
+                        return hit;
+                }
+            }
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+CLxObj* CLxDoc::FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found)
+{
+    if (!list)
+        list = GetCurrentPageObjList();
+    QuerySearch search{code, after, descend != FALSE, found, after == nullptr};
+    for (CLxObj* obj : *list) {
+        if (CLxObj* hit = search.Visit(obj))
+            return hit;
+    }
+    return nullptr;
+}
+
+CLxObj* CLxDoc::FindObjectByQueryEx(CLxObjList& list, int code, CLxObj* after, int* found)
+{
+    QuerySearch search{code, after, false, found, after == nullptr};
+    for (CLxObj* obj : list) {
+        if (CLxObj* hit = search.Visit(obj))
+            return hit;
+    }
+    return nullptr;
+}
+
+RECT CLxDoc::GetObjectListBounds(const CLxObjList* list)
+{
+    if (!list)
+        return RECT(0, 0, 1, 1);
+    RECT bounds;
+    for (CLxObj* obj : *list)
+        bounds.UnionRect(bounds, obj->m_rect.Normalized());
+    return bounds;
+}
+
+int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip)
+{
+    rect.SetRectEmpty();
+    int count = 0;
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        if (clip && !obj->Intersects(*clip))
+            continue;
+        ++count;
+        rect.UnionRect(rect, obj->m_rect.Normalized());
+    }
+    return rect.IsRectEmpty() ? 0 : count;
+}
+
+int CLxDoc::GetRecordOffsetSpan()
+{
+    int low = 0, high = 0;
+    for (CLxObj* obj : Tree(*GetCurrentPageObjList())) {
+        if (!obj->QueryInt(LxQuery::HasMergeField))
+            continue;
+        low = std::min(low, int(obj->m_nRecordOffset));
+        high = std::max(high, int(obj->m_nRecordOffset));
+    }
+    return high - low;
+}
+
+void CLxDoc::GetLayoutStatistics(LayoutStatistics& stats, BOOL withAreas)
+{
+    stats = LayoutStatistics();
+    CLxObjList* list = GetCurrentPageObjList();
+    for (CLxObj* obj : *list) {
+        if (obj->QueryInt(LxQuery::HasMergeField))
+            ++stats.mergeObjects;
+        if (obj->QueryInt(LxQuery::HoldsNumbering))
+            ++stats.numberingObjects;
+    }
+    if (!withAreas)
+        return;
+    RECT label;
+    GetSheetRects(nullptr, &label, TRUE);
+    stats.labelArea = Area(label);
+    for (CLxObj* obj : *list) {
+        RECT inside;
+        inside.IntersectRect(obj->m_rect.Normalized(), label);
+        const int kind = obj->QueryInt(LxQuery::ImageStatistics);
+        if (kind) {
+            stats.imageArea += Area(inside);
+            if (kind == 2)
+                ++stats.imageObjects;
+        } else {
+            stats.otherArea += Area(inside);
+        }
+    }
+}
+
+// ---- Direction and user information -----------------------------------------------------------
+
+void CLxDoc::SetRightToLeft(BOOL rightToLeft)
+{
+    const int value = rightToLeft ? 1 : 0;
+    if (!HasBidiSupport() || value == m_bRightToLeft)
+        return;
+    m_bRightToLeft = value;
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        obj->SetRightToLeft(value);
+        AddChangedObject(obj);
+    }
+}
+
+void CLxDoc::ReinsertUserInfo()
+{
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        if (!obj->m_byMark)
+            continue;
+        UpdateAllViews(nullptr, LxHint::UserInfo, obj);
+        obj->InsertUserInfo();
+        UpdateAllViews(nullptr, LxHint::UserInfo, obj);
+    }
+}
+
+// ---- Links -------------------------------------------------------------------------------------
+
+void CLxDoc::AssignLinkID(CLxObj* obj)
+{
+    if (!obj)
+        return;
+    const std::vector<CLxObj*> all = Tree(*GetCurrentPageObjList());
+    int id = 1;
+    while (std::any_of(all.begin(), all.end(), [id](CLxObj* o) { return o->m_nLinkID == id; }))
+        ++id;
+    obj->m_nLinkID = id;
+    obj->m_nLinkStatus |= LxLink::Parent;
+}
+
+void CLxDoc::UpdateLinkedObjects(CLxObj* parent)
+{
+    if (!parent)
+        return;
+    QString text;
+    parent->GetText(text);
+    const int id = parent->m_nLinkID;
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        if (obj == parent)
+            continue;
+        const bool container = AsTable(obj) || dynamic_cast<LxObjGroup*>(obj);
+        if (container || (obj->QueryLinkStatus(id) & LxLink::Child))
+            obj->UpdateLinked(text, id);
+    }
+    RefreshViews();
+}
+
+void CLxDoc::UpdateAllLinks(CLxObjList& list)
+{
+    std::vector<CLxObj*> objects;
+    for (CLxObj* obj : list) {
+        CollectObject(obj, objects);
+    }
+    for (CLxObj* obj : objects) {
+        if (obj->QueryLinkStatus(0) & LxLink::Parent)
+            UpdateLinkedObjects(obj);
+    }
+}
+
+void CLxDoc::ClearObjectLinks(CLxObjList& list)
+{
+    for (CLxObj* obj : Tree(list)) {
+        if (obj->m_nLinkStatus != LxLink::None || obj->m_nLinkID != 0) {
+            obj->m_nLinkStatus = LxLink::None;
+            obj->m_nLinkID = 0;
+        }
+    }
+}
+
+void CLxDoc::ValidateObjectLinks(CLxObjList& list, BOOL recordUndo)
+{
+    const std::vector<CLxObj*> all = Tree(list);
+    auto change = [&](CLxObj* obj, int clearBits, bool clearID) {
+        if (recordUndo)
+            GetCurrentUndoManager()->RecordObject(GetCurrentPageObjList(), obj, LxUndo::Changed);
+        obj->m_nLinkStatus &= ~clearBits;
+        if (clearID)
+            obj->m_nLinkID = 0;
+        obj->Invalidate(nullptr);
+    };
+    auto parentExists = [&](int id) {
+        return std::any_of(all.begin(), all.end(), [id](CLxObj* o) { return IsLinkParent(o) && o->m_nLinkID == id; });
+    };
+    auto childExists = [&](CLxObj* parent) {
+        return std::any_of(all.begin(), all.end(), [parent](CLxObj* o) {
+            return o != parent && IsLinkChild(o) && o->m_nLinkID == parent->m_nLinkID;
+        });
+    };
+    for (CLxObj* obj : all) {
+        if (!IsLinkChild(obj))
+            continue;
+        if (obj->m_nLinkID == 0)
+            change(obj, LxLink::Child, false);
+        else if (!parentExists(obj->m_nLinkID))
+            change(obj, LxLink::Child, true);
+    }
+    for (CLxObj* obj : all) {
+        if (IsLinkParent(obj) && !childExists(obj))
+            change(obj, LxLink::Parent, true);
+    }
+    std::vector<int> seen;
+    for (CLxObj* obj : all) {
+        if (!IsLinkParent(obj))
+            continue;
+        if (std::find(seen.begin(), seen.end(), obj->m_nLinkID) != seen.end())
+            change(obj, LxLink::Parent, true);
+        else
+            seen.push_back(obj->m_nLinkID);
+    }
+}
+
+// ---- Undo steps --------------------------------------------------------------------------------
+
+CUndoList* CLxDoc::BeginUndoStep(UINT tag)
+{
+    return GetCurrentUndoManager()->BeginStep(tag);
+}
+
+void CLxDoc::OpenUndoStep(UINT* pendingTag)
+{
+    if (pendingTag && *pendingTag) {
+        BeginUndoStep(*pendingTag);
+        *pendingTag = 0;
+    }
+}
+
+void CLxDoc::RecordUndoTagged(CLxObj* obj, int kind, UINT tag)
+{
+    if (tag)
+        BeginUndoStep(tag);
+    GetCurrentUndoManager()->RecordObject(GetCurrentPageObjList(), obj, kind);
+}
+
+void CLxDoc::RecordUndo(CLxObj* obj, int kind, UINT* pendingTag)
+{
+    OpenUndoStep(pendingTag);
+    GetCurrentUndoManager()->RecordObject(GetCurrentPageObjList(), obj, kind);
+}
+
+void CLxDoc::RecordChangeUndo(CLxObj* obj)
+{
+    if (m_nChangeStep == -1) {
+        BeginUndoStep(LxUndoTag::PropertyChange);
+        m_nChangeStep = 0;
+    }
+    GetCurrentUndoManager()->RecordObject(GetCurrentPageObjList(), obj, LxUndo::Changed);
+}
+
+void CLxDoc::DiscardUndoSteps(UINT tag)
+{
+    CUndoManager* undo = GetCurrentUndoManager();
+    // Without a step of that tag there is nothing of that action to take back: the rest of
+    // the history stays.
+    const bool present = std::any_of(undo->steps.begin(), undo->steps.end(), [tag](const auto& s) { return s->tag == tag; });
+    if (present)
+        undo->DiscardBackTo(tag);
+}
+
+// ---- Views -------------------------------------------------------------------------------------
+
+void CLxDoc::SelectObjectInViews(CLxObj* obj, int mode)
+{
+    for (CLxView* view : m_views)
+        view->Select(obj, mode);
+}
+
+void CLxDoc::HideCaretUnlessText(CLxObj* obj)
+{
+    if (IsTextBearing(obj))
+        return;
+    if (CLxView* view = GetLayoutView())
+        view->HideCaret();
+}
+
+CLxView* CLxDoc::GetLayoutView() const
+{
+    for (CLxView* view : m_views) {
+        if (view->HasWindow())
+            return view;
+    }
+    return nullptr;
+}
+
+void CLxDoc::RefreshViews()
+{
+    for (CLxView* view : m_views)
+        view->RefreshScrollState();
+    UpdateAllViews(nullptr, LxHint::None);
+}
+
+void CLxDoc::RefreshAfterUndo()
+{
+    for (CLxView* view : m_views)
+        view->RefreshScrollState();
+    const int drawFlags = LxProfile::Instance().GetProfileInt(kSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags));
+    ApplyMergeToObjects((drawFlags & 0x10) ? FALSE : TRUE, TRUE);
+    UpdateAllViews(nullptr, LxHint::AfterUndo);
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+BOOL CLxDoc::CanUndo() const
+{
+    return GetCurrentUndoManager()->CanUndo();
+}
+
+BOOL CLxDoc::CanRedo() const
+{
+    return GetCurrentUndoManager()->CanRedo();
+}
+
+void CLxDoc::UndoOrRedo(bool redo)
+{
+    for (CLxView* view : m_views) {
+        view->Select(nullptr, FALSE);
+        view->HideCaret();
+    }
+    CUndoManager* undo = GetCurrentUndoManager();
+    if (redo)
+        undo->Redo();
+    else
+        undo->Undo();
+    GetCurrentCutline()->Rebuild();
+    RefreshAfterUndo();
+    SetModifiedFlag(TRUE);
+}
+
+void CLxDoc::OnEditUndo()
+{
+    if (CanUndo())
+        UndoOrRedo(false);
+}
+
+void CLxDoc::OnEditRedo()
+{
+    if (CanRedo())
+        UndoOrRedo(true);
+}
+
+void CLxDoc::OnEditBackground()
+{
+    CLxObj* background = GetCurrentBackground();
+    if (!background)
+        return;
+    CUndoList* step = BeginUndoStep(LxUndoTag::Background);
+    step->AddSheetRecord(this, GetCurrentSheet(), LxUndo::Background);
+    if (background->EditProperties() != 1) {
+        DiscardUndoSteps(LxUndoTag::Background);
+        return;
+    }
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr, LxHint::None);
+}
+
+void CLxDoc::OnMonochromeDisplay()
+{
+    CLayoutSheet* sheet = GetCurrentSheet();
+    sheet->monochromeDisplay = sheet->monochromeDisplay ? 0 : 1;
+    UpdateAllViews(nullptr, LxHint::None);
+}
+
+void CLxDoc::OnToggleGrid()
+{
+    LxProfile& profile = LxProfile::Instance();
+    const int grid = profile.GetProfileInt(kSettings, QStringLiteral("Grid"), 0);
+    profile.WriteProfileInt(kSettings, QStringLiteral("Grid"), grid ? 0 : 1);
+}
+
+// ---- Paper and label rectangles ----------------------------------------------------------------
+
+namespace {
+
+// Start and end of a rectangle along the feed: y in portrait, x in landscape.
+LONG& LengthStart(RECT& r, bool portrait) { return portrait ? r.top : r.left; }
+LONG& LengthEnd(RECT& r, bool portrait) { return portrait ? r.bottom : r.right; }
+
+}  // namespace
+
+int CLxDoc::GetSheetRects(RECT* paper, RECT* label, BOOL autoLength)
+{
+    CLayoutSheet* sheet = GetCurrentSheet();
+    RECT fullPaper, fullLabel;
+    sheet->GetPaperRect(fullPaper);
+    sheet->GetLabelRect(fullLabel, fullPaper);
+    if (!autoLength || !sheet->autoLength) {
+        if (paper)
+            *paper = fullPaper;
+        if (label)
+            *label = fullLabel;
+        return 1;
+    }
+    if (m_rcAutoPaper.IsRectEmpty()) {
+        const bool portrait = sheet->orientation != 0;
+        RECT minPaper, minLabel;
+        sheet->GetMinimumPaperSize(minPaper);
+        sheet->GetLabelRect(minLabel, minPaper);
+
+        RECT extent;
+        const int count = GetObjectsExtent(extent, &fullLabel);
+        const LONG labelStart = LengthStart(fullLabel, portrait);
+        const LONG fullEnd = LengthEnd(fullLabel, portrait);
+        LONG labelEnd = LengthEnd(minLabel, portrait);
+        if (count > 0) {
+            LONG end = LengthEnd(extent, portrait);
+            // Tape repeats the space before the content after it.
+            if (sheet->IsMedia04NotAG())
+                end += LengthStart(extent, portrait) - labelStart;
+            labelEnd = std::min(std::max(labelEnd, end), fullEnd);
+        } else {
+            labelEnd = std::max({labelEnd, labelStart + sheet->minMargins.top, std::min<LONG>(fullEnd, 720)});
+        }
+        RECT autoPaper = fullPaper;
+        LengthEnd(autoPaper, portrait) = labelEnd + (LengthEnd(fullPaper, portrait) - fullEnd);
+        m_rcAutoPaper = autoPaper;
+        m_nAutoObjects = count;
+    }
+    if (paper)
+        *paper = m_rcAutoPaper;
+    if (label)
+        sheet->GetLabelRect(*label, m_rcAutoPaper);
+    return m_nAutoObjects;
 }

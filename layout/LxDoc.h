@@ -1,57 +1,277 @@
-// The layout document, as far as the object base, the object lists and the package code
-// need it so far: its merge link, its list of user-defined field names, the
-// element-to-class look-ups of the package format, its views and the changed-object list.
-// Pages, files and undo join it later.
+// The layout document: the pages of one layout with their objects, sheets, cut lines and undo
+// histories, the merge link to a data source, the summary information and the open-file
+// lock. Views, tools, the print loop and the layout styles reach the current page through it;
+// pages, sheets, cut lines and undo records reach it through LxPageDocument.
 #pragma once
 
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
 #include "layout/LxObjList.h"
-#include "platform/Object.h"
+#include "layout/LxPageDocument.h"
+#include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
+#include "platform/Object.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class CCutline;
+class CDocTemplate;
+class CLayoutSheet;
 class CLxObj;
 class CLxView;
+class CSummaryInfo;
+class CUndoList;
+class CUndoManager;
+class LxDC;
 class LxMergeLink;
 
-class CLxDoc : public CObject {
+// Hints the document passes to its views (CLxView::OnUpdate).
+namespace LxHint {
+enum : intptr_t {
+    None = 0,
+    Object = 1,        // the hint object invalidates itself
+    AfterUndo = 5,     // undo or redo changed the page
+    AutoLength = 8,    // the label length follows the objects
+    UserInfo = 9,      // around the refill of user-information objects
+};
+}
+
+// Undo tags the document opens.
+namespace LxUndoTag {
+enum : UINT {
+    AddObject = 1200,
+    Background = 1203,
+    PropertyChange = 1204,
+    TextEdit = 1205,
+    Colour = 1206,
+    Refit = 1213,
+    SheetChange = 1216,
+};
+}
+
+// Bits of the open-mode word.
+namespace LxOpenMode {
+enum : DWORD {
+    OldestFormatImport = 0x1,  // keeps no path: the next SetPathName is ignored once
+    OwnObjectForm = 0x2,       // older format saves: objects as one picture, no merge-link stream
+    NoMergeStream = 0x4,
+    BindStoredPrinter = 0x8,
+    KeepPaperColours = 0x10,
+};
+}
+
+class CLxDoc : public CObject, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
 public:
     CLxDoc();
     ~CLxDoc() override;
+    CLxDoc(const CLxDoc&) = delete;
+    CLxDoc& operator=(const CLxDoc&) = delete;
 
-    // The merge link of the document (not owned here), or null.
-    LxMergeLink* GetMergeLink() const { return m_pMergeLink; }
-    void SetMergeLink(LxMergeLink* link) { m_pMergeLink = link; }
+    // ---- Framework document -------------------------------------------------------------
+    // New-document set-up: contents deleted, one new page, the sheet in line with its
+    // printer, a new summary, the text direction of the profile; a new layout takes the
+    // loaded media when the profile's "NewSize" asks for it.
+    virtual BOOL OnNewDocument();
+    // Empties the document back to one new page.
+    virtual void DeleteContents();
+    // Every object edit ends here: the auto-length paper is measured again.
+    virtual BOOL SetModifiedFlag(BOOL modified = TRUE);
+    BOOL IsModified() const { return m_bModified; }
+    // Ignored once right after an import of the oldest layout format.
+    virtual void SetPathName(const QString& path, BOOL addToMRU = TRUE);
+    const QString& GetPathName() const { return m_strPathName; }
+    const QString& GetTitle() const { return m_strTitle; }
+    void SetTitle(const QString& title) { m_strTitle = title; }
+    // The template the document belongs to; temporary documents have none.
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CDocTemplate* docTemplate) { m_pDocTemplate = docTemplate; }
 
+    // ---- Own virtual operations ---------------------------------------------------------
+    LxMergeLink* GetDBMerge() const { return m_pDBMerge; }
+    // Puts the current record's values into the current page's merge-field objects.
+    virtual void ApplyMergeToObjects(BOOL showValues, BOOL keepValues);
+    // Creates the document's merge link. The data-source layer's documents make theirs; the
+    // base has none to make.
+    virtual LxMergeLink* CreateDBMerge();
     // Element-to-class look-ups of the package format.
-    CLxObj* CreateObjectFromElement(LxXmlElement element);
-    QString GetElementQName(const CLxObj* obj) const;
-    QString GetElementNamespace(const CLxObj* obj) const;
+    virtual CLxObj* CreateObjectFromElement(LxXmlElement element);
+    virtual QString GetElementQName(const CLxObj* obj) const;
+    virtual QString GetElementNamespace(const CLxObj* obj) const;
+    // OnNewDocument without the posted media detection; the text direction comes from the
+    // profile only when `flag` is non-zero.
+    virtual BOOL InitNewDocument(BOOL flag);
 
-    // Called by an object list after it has read its package element; the document's link
-    // checks run here for the list of its current page.
+    // The merge link (not owned unless `owned`), or null. A link the document owns goes with it.
+    LxMergeLink* GetMergeLink() const { return m_pDBMerge; }
+    void SetMergeLink(LxMergeLink* link, bool owned = false);
+
+    // Called by an object list after it has read its package element.
     virtual void OnObjectListLoaded(CLxObjList* list);
 
+    // ---- Views ----------------------------------------------------------------------------
     // The views showing the document; not owned.
     void AddView(CLxView* view);
     void RemoveView(CLxView* view);
+    const std::vector<CLxView*>& GetViews() const { return m_views; }
     // Passes the hint to every view but the sender (CLxView::OnUpdate).
     void UpdateAllViews(CLxView* sender, intptr_t hint = 0, CObject* hintObject = nullptr);
 
+    // ---- Changed objects ------------------------------------------------------------------
     // Queues an object for change notification; an object is queued once.
     void AddChangedObject(CLxObj* obj);
+    // Query 21 to every object of the current page when objects changed since the last call.
+    void FlushObjectChanges();
 
-    // The user-defined field names of the layout.
+    // ---- The current page -----------------------------------------------------------------
+    CLayoutPage* GetCurrentPage() const { return m_pPages->GetCurrentPage(); }
+    CLayoutSheet* GetCurrentSheet() const { return &GetCurrentPage()->sheet; }
+    CLxObjList* GetCurrentPageObjList() const { return &GetCurrentPage()->objects; }
+    CCutline* GetCurrentCutline() const { return &GetCurrentPage()->cutline; }
+    CUndoManager* GetCurrentUndoManager() const { return &GetCurrentPage()->undo; }
+    CLxObj* GetCurrentBackground() const { return GetCurrentPage()->background; }
+
+    // ---- Objects of the current page (the list's head is drawn first) -----------------------
+    // Adds the object: `where` null appends at the top, -1 inserts at the bottom, an object
+    // of the page inserts before it (an object not on the page appends). With `recordUndo` a
+    // step 1200 is opened. The object is bound to the document and named.
+    BOOL AddObject(CLxObj* obj, BOOL recordUndo, CLxObj* where = nullptr);
+    static CLxObj* const AtBottom;
+    // Puts `newObj` where `oldObj` is, in the step `*pendingTag` opens (when non-zero);
+    // `oldObj` goes to the undo record. Without an open step `oldObj` is deleted.
+    void ReplaceObject(CLxObj* oldObj, CLxObj* newObj, UINT* pendingTag);
+    // Takes the object off the page and out of every view's selection; `deleteIt` deletes it
+    // and drops the add step that created it when that step is the newest.
+    void RemoveObject(CLxObj* obj, BOOL deleteIt);
+    void RemoveObjects(CLxObjList& list);
+    // Inserts the listed objects in list order before or after a position of the page.
+    void InsertObjectsBefore(CLxObjList& list, int position);
+    void InsertObjectsAfter(CLxObjList& list, int position);
+    void MoveObjects(int dx, int dy, BOOL recordUndo);
+
+    // Hit-testing in layout coordinates.
+    CLxObj* ObjectFromPoint(POINT point);
+    CLxObj* ObjectFromPointInList(POINT point, const CLxObjList& list);
+    // The next object under the point after the topmost selected one (cycling through stacks).
+    CLxObj* NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code);
+
+    // The first object after `after` (from the start when null) answering query `code`;
+    // `descend` searches table cells too. `found` becomes 1 when `after` was met.
+    CLxObj* FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found);
+    static CLxObj* FindObjectByQueryEx(CLxObjList& list, int code, CLxObj* after, int* found);
+    static RECT GetObjectListBounds(const CLxObjList* list);
+    // Objects of the page meeting `clip` (all without) and the union of their rectangles.
+    int GetObjectsExtent(RECT& rect, const RECT* clip);
+    int GetRecordOffsetSpan();
+    struct LayoutStatistics {
+        int mergeObjects = 0;
+        int numberingObjects = 0;
+        int64_t labelArea = 0;
+        int64_t imageArea = 0;   // objects answering query 18 with non-zero
+        int64_t otherArea = 0;
+        int imageObjects = 0;    // of those, the ones answering 2
+    };
+    void GetLayoutStatistics(LayoutStatistics& stats, BOOL withAreas);
+
+    // Text direction of every object of the current page.
+    void SetRightToLeft(BOOL rightToLeft);
+    void ReinsertUserInfo();
+
+    // Links.
+    void AssignLinkID(CLxObj* obj);
+    void UpdateAllLinks(CLxObjList& list);
+    void ClearObjectLinks(CLxObjList& list);
+    void ValidateObjectLinks(CLxObjList& list, BOOL recordUndo);
+
+    // Undo steps of the current page.
+    CUndoList* BeginUndoStep(UINT tag);
+    void OpenUndoStep(UINT* pendingTag);
+    void RecordUndoTagged(CLxObj* obj, int kind, UINT tag);
+    void RecordUndo(CLxObj* obj, int kind, UINT* pendingTag);
+    void RecordChangeUndo(CLxObj* obj);
+    void DiscardUndoSteps(UINT tag);
+
+    // Views.
+    void SelectObjectInViews(CLxObj* obj, int mode);
+    void HideCaretUnlessText(CLxObj* obj);
+    CLxView* GetLayoutView() const;
+    void RefreshAfterUndo();
+
+    // Commands of the document.
+    BOOL CanUndo() const;
+    BOOL CanRedo() const;
+    void OnEditUndo();
+    void OnEditRedo();
+    // Edits the page background in a step 1203 (33205); a cancelled edit leaves no step.
+    void OnEditBackground();
+    // Toggles the current sheet's monochrome display (33014).
+    void OnMonochromeDisplay();
+    // Toggles the profile's "Grid" (32914).
+    void OnToggleGrid();
+
+    // ---- LxPageDocument -------------------------------------------------------------------
+    CLayoutPageList* GetPageList() override { return m_pPages; }
+    DWORD GetOpenMode() const override { return m_nOpenMode; }
+    void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
+    bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
+    int GetSheetRects(RECT* paper, RECT* label, BOOL autoLength) override;
+    void WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects) override;
+    void OnObjectChanged(CLxObj* object) override;
+    void RefreshObjectText(CLxObj* object) override;
+    void UpdateLinkedObjects(CLxObj* parent) override;
+    void RefreshViews() override;
+    void EmptyInvalidRect() override;
+
+    // ---- Application hooks ----------------------------------------------------------------
+    // Whether bidirectional text support is available (set by the application at start-up).
+    static void SetBidiSupport(bool available);
+    static bool HasBidiSupport();
+
+    // The open-file lock: closes the handle and forgets the path.
+    void CloseLockFile();
+
+    // ---- Fields, in declaration order -----------------------------------------------------
+    QString m_strTempFile;
+    QString m_strText;
+    CSummaryInfo* m_pSummaryInfo = nullptr;
+    DWORD m_nOpenMode = 0;
     QStringList m_listUseDefFields;
-    // Objects queued for change notification (not owned).
-    CLxObjList m_changedObjects;
+    int m_bRightToLeft = 0;
+    int m_hLockFile = -1;            // file descriptor held as the lock, -1 when none
+    QString m_strLockFile;
+    LxMergeLink* m_pDBMerge = nullptr;
+    RECT m_rcAutoPaper;
+    BYTE m_bSheetChanged = 0;
+    BYTE m_bObjectsChanged = 0;
+    int m_nChangeStep = -1;
+    int m_nObjectNumber = 0;
+    COLORREF m_clrShadow = 0;
+    CLxObjList m_changedObjects;     // not owned
+    CLayoutPageList* m_pPages = nullptr;
+
+protected:
+    // Posts a command to the application's main window; false when there is none. The
+    // application's document reaches its frame; the layout layer has no window to post to.
+    virtual bool PostToMainWindow(UINT command);
+    // The page list back to one new page with its background bound to the document.
+    void ResetPages();
+    // The summary of a new document.
+    void NewSummaryInfo();
 
 private:
-    LxMergeLink* m_pMergeLink = nullptr;
+    void ForgetObject(CLxView* view, CLxObj* obj);
+    void UndoOrRedo(bool redo);
+
+    BOOL m_bModified = FALSE;
+    QString m_strPathName;
+    QString m_strTitle;
+    CDocTemplate* m_pDocTemplate = nullptr;
+    bool m_bOwnsMerge = false;
+    int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
     std::vector<CLxView*> m_views;
 };

@@ -19,4 +19,9 @@ public:
     virtual QString GetMergeFieldText(LxMergeField* field, int recordOffset) = 0;
     // The name of the index-th field of the linked recordset; empty when out of range.
     virtual QString GetFieldName(int index) = 0;
+    // Empties the field lists (a document that deletes its contents).
+    virtual void Clear() {}
+    // A database document is attached, and its connection is open.
+    virtual bool HasDatabaseDocument() const { return false; }
+    virtual bool HasOpenConnection() const { return false; }
 };

@@ -55,3 +55,37 @@ void CLxView::OnUpdate(CLxView*, intptr_t hint, CObject* hintObject)
             obj->Invalidate(this);
     }
 }
+
+void CLxView::Select(CLxObj* obj, BOOL add)
+{
+    if (!add) {
+        for (CLxObj* selected : m_selection)
+            selected->Invalidate(this);
+        m_selection.RemoveAll();
+    }
+    if (obj && !IsSelected(obj)) {
+        m_selection.AddTail(obj);
+        obj->Invalidate(this);
+    }
+}
+
+void CLxView::Deselect(CLxObj* obj)
+{
+    if (!IsSelected(obj))
+        return;
+    obj->Invalidate(this);
+    m_selection.Remove(obj);
+}
+
+void CLxView::HideCaret()
+{
+}
+
+bool CLxView::HasWindow() const
+{
+    return false;
+}
+
+void CLxView::RefreshScrollState()
+{
+}

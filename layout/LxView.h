@@ -1,13 +1,15 @@
-// The layout view, as far as the objects' geometry needs it so far: the screen mapping at a
-// zoom (720 layout units to the inch), the handle half-size in layout units, the activation
-// flag, and the invalidation of client rectangles. Scrolling, painting, selection, input and
-// commands join it later.
+// The layout view, as far as the objects and the document need it so far: the screen mapping
+// at a zoom (720 layout units to the inch), the handle half-size in layout units, the
+// activation flag, the invalidation of client rectangles and the list of selected objects.
+// Scrolling, painting, input and commands join it later.
 #pragma once
 
+#include "layout/LxObjList.h"
 #include "platform/LxTypes.h"
 
 #include <cstdint>
 
+class CLxObj;
 class CObject;
 class LxDC;
 
@@ -33,6 +35,23 @@ public:
     virtual void InvalidateRect(const RECT& rect, BOOL erase);
     // Hint 1: the hint object (a layout object) invalidates itself in this view.
     virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
+
+    // Without `add` the selection is emptied (each selected object invalidated) first; a
+    // non-null object that is not selected yet is appended and invalidated.
+    virtual void Select(CLxObj* obj, BOOL add);
+    BOOL IsSelected(const CLxObj* obj) const { return m_selection.Find(obj) >= 0; }
+    // Takes a selected object out of the selection after it invalidated itself.
+    void Deselect(CLxObj* obj);
+    // The window classes hide their caret, tell whether they have a window and recompute
+    // their scroll sizes and zoom; the base has no window.
+    virtual void HideCaret();
+    virtual bool HasWindow() const;
+    virtual void RefreshScrollState();
+
+    // The selected objects in selection order (not owned).
+    CLxObjList m_selection;
+    // The object a tool is tracking, or null.
+    CLxObj* m_pTrackObject = nullptr;
 
     // Non-zero while the view is the frame's active view: selection handles are then shown.
     BOOL m_bActive = FALSE;

@@ -25,11 +25,10 @@
 
 inline TestStrings::Add pageTestStrings{{1309, QStringLiteral("Quenral ZL-350")}};
 
-class TestLayoutDoc : public CLxDoc, public LxPageDocument {
+class TestLayoutDoc : public CLxDoc {
 public:
-    TestLayoutDoc() : pageList(this) { pageList.Reset(); }
+    TestLayoutDoc() : pageList(*m_pPages) {}
 
-    CLayoutPageList* GetPageList() override { return &pageList; }
     DWORD GetOpenMode() const override { return openMode; }
     void SetOpenMode(DWORD mode) override { openMode = mode; }
     bool HasDocTemplate() const override { return hasTemplate; }
@@ -55,7 +54,7 @@ public:
 
     CLayoutPage* Page() { return pageList.GetCurrentPage(); }
 
-    CLayoutPageList pageList;
+    CLayoutPageList& pageList;
     DWORD openMode = 0;
     bool hasTemplate = false;
     RECT autoPaper;
