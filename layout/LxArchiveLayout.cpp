@@ -117,6 +117,16 @@ void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
 
 void LxArchiveLayout::Load(const QString& path, Parts& parts, CObject* document)
 {
+    Load(path, document, [&parts](CArchive& ar, LxStorage* root) { Serialize(ar, parts, root); });
+}
+
+void LxArchiveLayout::Save(const QString& path, Parts& parts, CObject* document)
+{
+    Save(path, document, [&parts](CArchive& ar, LxStorage* root) { Serialize(ar, parts, root); });
+}
+
+void LxArchiveLayout::Load(const QString& path, CObject* document, const Serializer& serialize)
+{
     LxCompoundFile file;
     if (!file.Open(path))
         throw CFileException(CFileException::StorageErrorToCause(file.GetLastError()), file.GetLastError(), path);
@@ -127,10 +137,10 @@ void LxArchiveLayout::Load(const QString& path, Parts& parts, CObject* document)
     LxFormatVersion::Scope version(LxFormatVersion::Archive);
     CArchive ar(contents.get(), CArchive::load | CArchive::bNoFlushOnDelete);
     ar.m_pDocument = document;
-    Serialize(ar, parts, root);
+    serialize(ar, root);
 }
 
-void LxArchiveLayout::Save(const QString& path, Parts& parts, CObject* document)
+void LxArchiveLayout::Save(const QString& path, CObject* document, const Serializer& serialize)
 {
     LxCompoundFile file;
     if (!file.Create(path))
@@ -143,7 +153,7 @@ void LxArchiveLayout::Save(const QString& path, Parts& parts, CObject* document)
         LxFormatVersion::Scope version(LxFormatVersion::Archive);
         CArchive ar(contents.get(), CArchive::store);
         ar.m_pDocument = document;
-        Serialize(ar, parts, root);
+        serialize(ar, root);
         ar.Close();
     }
     if (!contents->Commit())

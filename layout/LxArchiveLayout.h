@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CArchive;
 class CLayoutPageList;
 class CObject;
@@ -48,6 +50,11 @@ public:
     // everything was written. Both throw on failure.
     static void Load(const QString& path, Parts& parts, CObject* document);
     static void Save(const QString& path, Parts& parts, CObject* document);
+    // The same containers around a serialiser of the caller's (a document's Serialize, which
+    // calls Serialize above with its parts and the root storage it is given).
+    using Serializer = std::function<void(CArchive& ar, LxStorage* root)>;
+    static void Load(const QString& path, CObject* document, const Serializer& serialize);
+    static void Save(const QString& path, CObject* document, const Serializer& serialize);
 
 private:
     static void Store(CArchive& ar, Parts& parts, LxStorage* root);

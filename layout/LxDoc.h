@@ -12,16 +12,22 @@
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
 class CCutline;
 class CDocTemplate;
+class CArchive;
+class CLayoutPackage;
 class CLayoutSheet;
+class QIODevice;
+class LxStorage;
 class CLxObj;
 class CLxView;
 class CSummaryInfo;
@@ -234,6 +240,42 @@ public:
 
     // The open-file lock: closes the handle and forgets the path.
     void CloseLockFile();
+
+    // ---- Layout files -------------------------------------------------------------------------
+    // The container is chosen by the file's content: the oldest binary format by its header,
+    // then a zip (layout package) or a compound file (older layout); saving chooses by the
+    // extension ("lbl" older layout, any other a package).
+    virtual BOOL OnOpenDocument(const QString& path);
+    // Flags: 4 leaves the merge link alone; 8 and 0x10 go to the open mode for the sheet reader.
+    BOOL OpenLayoutFile(const QString& path, UINT flags);
+    virtual BOOL OnSaveDocument(const QString& path);
+    // Saves under the path (the document's own when empty); `replace` makes it the
+    // document's path.
+    BOOL DoSave(const QString& path, BOOL replace = TRUE);
+    // Asks whether a modified document is saved: FALSE when the user cancels.
+    virtual BOOL SaveModified();
+    // Shows the load or save failure (nothing for previews or while the main window is hidden).
+    virtual void ReportSaveLoadException(const QString& path, const std::exception* e, BOOL saving, UINT defaultId);
+    virtual BOOL LoadLbx(const QString& path, BOOL lock);
+    virtual BOOL SaveLbx(const QString& path, BOOL lock);
+    // Reads (mode 0) or writes the body of "label.xml".
+    virtual BOOL XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mode);
+    // The older layout's contents archive (the summary and merge streams go to the file being
+    // loaded or saved).
+    virtual void Serialize(CArchive& ar) override;
+    // The object-list file of the thumbnails; `list` null means the current page's objects.
+    void SerializeObjectList(QIODevice* file, CLxObjList* list);
+    // 1 imported, -1 failed, 0 the file is not of the oldest format.
+    int ImportLegacyLayout(const QString& path, UINT flags);
+    // The title a save without one takes: the summary title, else the first text of the page,
+    // else the type name of its first object.
+    QString GetDefaultTitle();
+    // Thumbnail renderers mark their documents as previews: no messages.
+    BOOL m_bPreview = FALSE;
+    // The merge link's stream of an older layout, kept as read until a merge link takes it.
+    QByteArray m_mergeStream;
+    // The compound file's root storage while an older layout is read or written.
+    LxStorage* m_pRootStorage = nullptr;
 
     // ---- Fields, in declaration order -----------------------------------------------------
     QString m_strTempFile;

@@ -24,19 +24,27 @@ bool SetLock(int fd, short type, int command)
 }
 }  // namespace
 
-bool LxFileLock::Lock(const QString& path)
+int LxFileLock::Acquire(const QString& path)
 {
-    Unlock();
     if (path.isEmpty())
-        return false;
+        return -1;
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     if (!SetLock(fd, F_WRLCK, F_OFD_SETLK)) {
         ::close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool LxFileLock::Lock(const QString& path)
+{
+    Unlock();
+    const int fd = Acquire(path);
+    if (fd < 0)
+        return false;
     m_fd = fd;
     m_path = path;
     return true;

@@ -23,6 +23,9 @@ public:
     // The locked file; empty while nothing is locked.
     QString GetPath() const { return m_path; }
 
+    // The locking step alone, for holders that keep the descriptor themselves: a descriptor
+    // holding the lock (closing it releases the lock), -1 when Lock would fail.
+    static int Acquire(const QString& path);
     // True when another holder (another lock object or process) locks the file.
     static bool IsLockedElsewhere(const QString& path);
 
