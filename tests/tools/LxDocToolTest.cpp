@@ -13,6 +13,7 @@
 #include "platform/RuntimeClass.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -178,6 +179,24 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
     const ToolRun missing = Lxdoc({QStringLiteral("dump"), Path("missing.lbl")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.trimmed(), QStringLiteral("Failed to open document."));
+}
+
+TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
+{
+    MakeFixture(Path("r.lbl"));
+    const ToolRun r = Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("r.png"), QStringLiteral("--page"),
+                             QStringLiteral("2"), QStringLiteral("--dpi"), QStringLiteral("144")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QImage image(Path("r.png"));
+    ASSERT_FALSE(image.isNull());
+    // Page 2 is 1000 units wide across the tape; the sheet lies in landscape.
+    EXPECT_TRUE(image.width() == 200 || image.height() == 200) << image.width() << "x" << image.height();
+
+    const ToolRun missing = Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("s.png"), QStringLiteral("--page"),
+                                   QStringLiteral("3")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("no page 3")));
+    EXPECT_FALSE(QFile::exists(Path("s.png")));
 }
 
 }  // namespace
