@@ -4,6 +4,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxMergeLink.h"
 #include "layout/LxObjTree.h"
 #include "layout/SummaryInfo.h"
 
@@ -41,9 +42,13 @@ void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
 {
     ar << Magic << Version420;
     ar.WriteStringList(parts.useDefFields);
-    const bool withMerge = !parts.mergeStream.isEmpty() && !(parts.openMode & (2 | 4));
+    const bool inUse = parts.merge ? parts.merge->GetLinkCount() > 0 : !parts.mergeStream.isEmpty();
+    const bool withMerge = inUse && !(parts.openMode & (2 | 4));
     ar << WORD(withMerge ? 1 : 0);
-    if (withMerge) {
+    if (withMerge && parts.merge) {
+        if (!root || !parts.merge->WriteStream(root))
+            ThrowStorage(root, MergeStreamName);
+    } else if (withMerge) {
         std::unique_ptr<LxStream> stream = root ? root->CreateStream(MergeStreamName, kCreateStream) : nullptr;
         if (!stream)
             ThrowStorage(root, MergeStreamName);
@@ -86,7 +91,7 @@ void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
         ar >> merge;
         // The merge record of this version lies inline and only the merge link knows its
         // length; without it the rest of the archive cannot be found.
-        if (merge)
+        if (merge && !(parts.merge && parts.merge->Serialize(ar)))
             AfxThrowArchiveException(CArchiveException::badIndex);
         page->background->Serialize(ar);
         page->objects.Serialize(ar);
@@ -97,8 +102,10 @@ void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
             ar.ReadStringList(parts.useDefFields);
         WORD merge = 0;
         ar >> merge;
-        if (merge && root) {
-            // A file whose merge stream is missing still has its pages.
+        // A file whose merge stream is missing still has its pages.
+        if (merge && root && parts.merge) {
+            parts.merge->ReadStream(root);
+        } else if (merge && root) {
             if (std::unique_ptr<LxStream> stream = root->OpenStream(MergeStreamName, kReadStream))
                 parts.mergeStream = stream->readAll();
         }

@@ -19,6 +19,7 @@ class CArchive;
 class CLayoutPageList;
 class CObject;
 class CSummaryInfo;
+class LxMergeLink;
 class LxStorage;
 
 class LxArchiveLayout {
@@ -27,8 +28,8 @@ public:
     static constexpr WORD Version300 = 0x300;
     static constexpr WORD Version400 = 0x400;
     static constexpr WORD Version420 = 0x420;
-    // The merge link's stream; its content belongs to the merge link, which is not part of
-    // this layer: the bytes are kept as they were read and written back unchanged.
+    // The merge link's stream; its content belongs to the merge link, which reads and writes
+    // it. Without a merge link the bytes are kept as they were read and written back unchanged.
     static const QString MergeStreamName;
 
     // What the format holds of a document.
@@ -36,9 +37,10 @@ public:
         CLayoutPageList& pages;
         QStringList& useDefFields;
         CSummaryInfo& summary;
-        QByteArray& mergeStream;  // empty: no merge link in use
+        QByteArray& mergeStream;  // without a merge link; empty: none in use
         DWORD openMode = 0;       // bits 2 and 4 leave the merge link out
         QString defaultTitle;     // the summary title of a save that has none
+        LxMergeLink* merge = nullptr;
     };
 
     // Reads or writes the contents archive; the summary and merge streams go to or come from

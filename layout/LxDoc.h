@@ -249,8 +249,8 @@ public:
     // Flags: 4 leaves the merge link alone; 8 and 0x10 go to the open mode for the sheet reader.
     BOOL OpenLayoutFile(const QString& path, UINT flags);
     virtual BOOL OnSaveDocument(const QString& path);
-    // Saves under the path (the document's own when empty); `replace` makes it the
-    // document's path.
+    // Saves under the path; without one the user is asked for a file name (proposing the
+    // document's path, else its title). `replace` makes it the document's path.
     BOOL DoSave(const QString& path, BOOL replace = TRUE);
     // Asks whether a modified document is saved: FALSE when the user cancels.
     virtual BOOL SaveModified();
@@ -267,9 +267,17 @@ public:
     void SerializeObjectList(QIODevice* file, CLxObjList* list);
     // 1 imported, -1 failed, 0 the file is not of the oldest format.
     int ImportLegacyLayout(const QString& path, UINT flags);
+    // Restores the last used layout (32805): opens "~LastUsed.mbl" of the temporary folder and
+    // keeps a copy of it under a new temporary name; the path and title stay as they are.
+    void OnRestoreLastUsed();
+    // The merge link has a data source (its link count is above 0).
+    bool MergeLinkInUse() const;
     // The title a save without one takes: the summary title, else the first text of the page,
     // else the type name of its first object.
     QString GetDefaultTitle();
+    // Clear while a copy is saved: the document keeps its modified flag, summary and undo
+    // history.
+    BOOL m_bRemember = TRUE;
     // Thumbnail renderers mark their documents as previews: no messages.
     BOOL m_bPreview = FALSE;
     // The merge link's stream of an older layout, kept as read until a merge link takes it.
@@ -304,6 +312,8 @@ protected:
     void ResetPages();
     // The summary of a new document.
     void NewSummaryInfo();
+    // Asks for the file name of a save (`replace`) or of a copy; FALSE when cancelled.
+    BOOL PromptFileName(QString& fileName, BOOL replace);
 
 private:
     void ForgetObject(CLxView* view, CLxObj* obj);

@@ -4,10 +4,12 @@
 // messages.
 #include "layout/LxDoc.h"
 
+#include "layout/FileHelpers.h"
 #include "layout/LayoutPackage.h"
 #include "layout/LayoutXml.h"
 #include "layout/LxArchiveLayout.h"
 #include "layout/LxLegacyLayout.h"
+#include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjTree.h"
@@ -16,6 +18,7 @@
 #include "platform/Archive.h"
 #include "platform/FileException.h"
 #include "platform/LxFileLock.h"
+#include "platform/LxFilePrompt.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxMessageBox.h"
@@ -27,6 +30,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QWidget>
 
 namespace {
@@ -34,6 +38,15 @@ constexpr UINT kFailedToOpen = 61697;
 constexpr UINT kFailedToSave = 61698;
 constexpr UINT kSaveChanges = 61699;
 constexpr UINT kUntitled = 61443;
+constexpr UINT kSaveAsTitle = 61441;
+constexpr UINT kSaveCopyTitle = 61444;
+constexpr UINT kAllFiles = 61442;
+// The document template's strings: line-feed separated fields, the fourth the filter's name
+// and the fifth its extension with the dot.
+constexpr UINT kTemplateStrings = 128;
+constexpr int kFilterName = 3;
+constexpr int kFilterExtension = 4;
+const QString kLastUsedLayout = QStringLiteral("~LastUsed.mbl");
 constexpr int kTitleLength = 130;
 const QString kUseDefFields = QStringLiteral("UseDefFields");
 const QString kEscapedComma = QStringLiteral("&#44;");
@@ -55,6 +68,11 @@ Container ContainerOf(const QString& path)
     if (head == QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return Container::Compound;
     return Container::Other;
+}
+
+QString DocString(UINT id, int field)
+{
+    return LxResources::LoadString(id).split(QLatin1Char('\n')).value(field);
 }
 
 bool SamePath(const QString& a, const QString& b)
@@ -176,6 +194,8 @@ BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mo
             for (QString piece : text.split(QLatin1Char(',')))
                 m_listUseDefFields.append(piece.replace(kEscapedComma, QStringLiteral(",")));
         }
+        if (m_pDBMerge)
+            m_pDBMerge->ExchangeXml(package, body, mode);
         const QString current = GetStringAttribute(QStringLiteral("currentSheet"), body, QString());
         const QString direction = GetStringAttribute(QStringLiteral("direction"), body, QString());
         if (direction.compare(u"RTL", Qt::CaseInsensitive) == 0)
@@ -197,6 +217,8 @@ BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mo
         if (!package->AddTextElement(kUseDefFields, pieces.join(QLatin1Char(',')), body, QString(), FALSE))
             return FALSE;
     }
+    if (MergeLinkInUse() && !(m_nOpenMode & (LxOpenMode::OwnObjectForm | LxOpenMode::NoMergeStream)))
+        m_pDBMerge->ExchangeXml(package, body, mode);
     SetStringAttribute(QStringLiteral("currentSheet"), GetCurrentPage()->name, body);
     SetStringAttribute(QStringLiteral("direction"), m_bRightToLeft ? QStringLiteral("RTL") : QStringLiteral("LTR"), body);
     return m_pPages->XmlSerialize(package, body, TRUE);
@@ -206,42 +228,50 @@ BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mo
 
 BOOL CLxDoc::OnSaveDocument(const QString& path)
 {
-    m_pSummaryInfo->SetLastSaved(LxFileTime::Now());
-    m_pSummaryInfo->IncrementRevision();
-    m_pSummaryInfo->SetLastAuthor(m_pSummaryInfo->GetAuthor());
-    m_pSummaryInfo->UpdateEditTime();
-    m_pSummaryInfo->SetOpenTime(LxFileTime::Now());
+    if (m_bRemember) {
+        m_pSummaryInfo->SetLastSaved(LxFileTime::Now());
+        m_pSummaryInfo->IncrementRevision();
+        m_pSummaryInfo->SetLastAuthor(m_pSummaryInfo->GetAuthor());
+        m_pSummaryInfo->UpdateEditTime();
+        m_pSummaryInfo->SetOpenTime(LxFileTime::Now());
+    }
+    // A link whose fields no object uses any more is not worth keeping in the file.
+    bool mergeReset = false;
+    if (MergeLinkInUse() && m_pPages->CountMergeObjects() == 0) {
+        m_pDBMerge->Clear();
+        mergeReset = true;
+    }
 
+    BOOL ok = FALSE;
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty()) {
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
-        return FALSE;
-    }
-    BOOL ok = FALSE;
-    if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
+    } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
         // Another document of ours holds the file: its lock refuses the save.
         if (!SamePath(path, m_strLockFile) && LxFileLock::IsLockedElsewhere(path)) {
             ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
-            return FALSE;
-        }
-        try {
-            LxArchiveLayout::Save(path, this, [this](CArchive& ar, LxStorage* root) {
-                m_pRootStorage = root;
-                Serialize(ar);
+        } else {
+            try {
+                LxArchiveLayout::Save(path, this, [this](CArchive& ar, LxStorage* root) {
+                    m_pRootStorage = root;
+                    Serialize(ar);
+                    m_pRootStorage = nullptr;
+                });
+                ok = TRUE;
+            } catch (const CException& e) {
                 m_pRootStorage = nullptr;
-            });
-            ok = TRUE;
-        } catch (const CException& e) {
-            m_pRootStorage = nullptr;
-            ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
+                ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
+            }
         }
     } else {
         ok = SaveLbx(path, TRUE);
     }
-    if (ok) {
+    if (m_bRemember && ok)
         m_bModified = FALSE;
+    // Undo records may still hold objects bound to the fields the reset dropped: they go too,
+    // also after a copy was saved.
+    if ((m_bRemember && ok) || mergeReset)
         GetCurrentUndoManager()->Clear();
-    }
     return ok;
 }
 
@@ -279,10 +309,6 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
 
 BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
 {
-    const QString target = path.isEmpty() ? m_strPathName : path;
-    // Without a path a file name would be asked for; there is no one to ask here.
-    if (target.isEmpty())
-        return FALSE;
     const QString oldTitle = m_strTitle;
     if (m_strPathName.isEmpty()) {
         QString title = GetDefaultTitle();
@@ -290,12 +316,46 @@ BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
         if (!title.isEmpty())
             m_strTitle = title;
     }
+    QString target = path;
+    if (target.isEmpty()) {
+        target = m_strPathName;
+        if (replace && target.isEmpty()) {
+            target = m_strTitle;
+            const qsizetype bad = target.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+            if (bad >= 0)
+                target.truncate(bad);
+            target += DocString(kTemplateStrings, kFilterExtension);
+        }
+        if (!PromptFileName(target, replace)) {
+            m_strTitle = oldTitle;
+            return FALSE;
+        }
+    }
     if (!OnSaveDocument(target)) {
         m_strTitle = oldTitle;
         return FALSE;
     }
     if (replace)
         SetPathName(target);
+    return TRUE;
+}
+
+BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
+{
+    LxFileRequest request;
+    request.title = LxResources::LoadString(replace ? kSaveAsTitle : kSaveCopyTitle);
+    request.fileName = fileName;
+    const QString name = DocString(kTemplateStrings, kFilterName);
+    const QString extension = DocString(kTemplateStrings, kFilterExtension);
+    if (!name.isEmpty() && !extension.isEmpty()) {
+        const QString pattern = QLatin1Char('*') + extension;
+        request.filters.append(name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+        request.defaultSuffix = extension.mid(1);
+    }
+    request.filters.append(LxResources::LoadString(kAllFiles) + QStringLiteral(" (*)"));
+    if (!LxFilePrompt::Ask(request))
+        return FALSE;
+    fileName = request.fileName;
     return TRUE;
 }
 
@@ -312,10 +372,48 @@ BOOL CLxDoc::SaveModified()
     case IDCANCEL:
         return FALSE;
     case IDYES:
+        // The framework's save: a document without a path asks for one.
         return DoSave(m_strPathName, TRUE);
     default:
         return TRUE;
     }
+}
+
+bool CLxDoc::MergeLinkInUse() const
+{
+    return m_pDBMerge && m_pDBMerge->GetLinkCount() > 0;
+}
+
+void CLxDoc::OnRestoreLastUsed()
+{
+    if (!SaveModified())
+        return;
+    const QString folder = GetTempFolderPath();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + kLastUsedLayout;
+    {
+        // Another document holding the file is as good as a file that cannot be written.
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadWrite) || LxFileLock::IsLockedElsewhere(path))
+            return;
+    }
+    if (!OnOpenDocument(path))
+        return;
+
+    if (!m_strTempFile.isEmpty())
+        QFile::remove(m_strTempFile);
+    m_strTempFile.clear();
+    CloseLockFile();
+    QTemporaryFile temp(folder + QStringLiteral("LXAXXXXXX.tmp"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return;
+    m_strTempFile = temp.fileName();
+    temp.close();
+    m_bRemember = FALSE;
+    OnSaveDocument(m_strTempFile);
+    m_bRemember = TRUE;
 }
 
 QString CLxDoc::GetDefaultTitle()
@@ -357,7 +455,7 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
 void CLxDoc::Serialize(CArchive& ar)
 {
     LxArchiveLayout::Parts parts{*m_pPages, m_listUseDefFields, *m_pSummaryInfo, m_mergeStream, m_nOpenMode,
-                                 ar.IsStoring() ? GetDefaultTitle() : QString()};
+                                 ar.IsStoring() ? GetDefaultTitle() : QString(), m_pDBMerge};
     LxArchiveLayout::Serialize(ar, parts, m_pRootStorage);
     if (ar.IsLoading())
         m_pPages->BindPage(GetCurrentPage());

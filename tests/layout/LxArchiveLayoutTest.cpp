@@ -1,4 +1,5 @@
 #include "PageTestSupport.h"
+#include "RecordingMergeLink.h"
 #include "common/OleFileCheck.h"
 
 #include "layout/LxArchiveLayout.h"
@@ -165,10 +166,48 @@ TEST_F(ArchiveLayoutTest, ReadsTheSinglePageOfVersion300)
     ASSERT_EQ(doc->Page()->objects.GetCount(), 1);
     EXPECT_EQ(doc->Page()->objects.GetAt(0)->m_rect, RECT(1, 2, 3, 4));
 
-    // Its inline merge record cannot be stepped over.
-    bytes[4 + StoreRecord(source.sheet).size()] = 1;
-    WriteContents(Path("v300m.lbl"), bytes);
+    // Its inline merge record cannot be stepped over without a merge link to read it.
+    QByteArray withMerge = QByteArray::fromHex("584c0003") + StoreRecord(source.sheet) + QByteArray::fromHex("01002a000000") +
+                           StoreRecord(*source.background) + StoreRecord(source.objects) + QByteArray(4, '\0');
+    WriteContents(Path("v300m.lbl"), withMerge);
     EXPECT_THROW(LxArchiveLayout::Load(Path("v300m.lbl"), parts, doc.get()), CArchiveException);
+    TestLayoutDoc linked;
+    RecordingMergeLink link;
+    LxArchiveLayout::Parts in = PartsOf(linked, summary, merge);
+    in.merge = &link;
+    LxArchiveLayout::Load(Path("v300m.lbl"), in, &linked);
+    EXPECT_EQ(link.inlineRecord, 42u);
+    ASSERT_EQ(linked.Page()->objects.GetCount(), 1);
+    EXPECT_EQ(linked.Page()->objects.GetAt(0)->m_rect, RECT(1, 2, 3, 4));
+}
+
+TEST_F(ArchiveLayoutTest, AMergeLinkWritesAndReadsItsOwnStreamWhileInUse)
+{
+    Fill(*doc);
+    CSummaryInfo summary;
+    QByteArray kept("bytes of a file read without a merge link");
+    RecordingMergeLink link;
+    LxArchiveLayout::Parts parts = PartsOf(*doc, summary, kept);
+    parts.merge = &link;
+    LxArchiveLayout::Save(Path("m.lbl"), parts, doc.get());
+    EXPECT_EQ(Stream(Path("m.lbl"), LxArchiveLayout::MergeStreamName), QByteArray("contacts.csv"));
+
+    TestLayoutDoc loaded;
+    CSummaryInfo loadedSummary;
+    QByteArray loadedKept;
+    RecordingMergeLink reader;
+    reader.source.clear();
+    LxArchiveLayout::Parts in = PartsOf(loaded, loadedSummary, loadedKept);
+    in.merge = &reader;
+    LxArchiveLayout::Load(Path("m.lbl"), in, &loaded);
+    EXPECT_EQ(reader.source, QStringLiteral("contacts.csv"));
+    EXPECT_TRUE(loadedKept.isEmpty());
+    EXPECT_EQ(loaded.pageList.GetCurrentPage()->name, QStringLiteral("Sheet2"));
+
+    // A link without a data source leaves the stream out.
+    link.linkCount = 0;
+    LxArchiveLayout::Save(Path("n.lbl"), parts, doc.get());
+    EXPECT_EQ(Stream(Path("n.lbl"), LxArchiveLayout::MergeStreamName), QByteArray("<no stream>"));
 }
 
 TEST_F(ArchiveLayoutTest, AnIndependentReaderListsTheStreamsAndReadsTheSummary)
