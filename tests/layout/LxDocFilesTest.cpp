@@ -419,9 +419,11 @@ TEST_F(DocFilesTest, RestoringTheLastUsedLayoutKeepsATemporaryCopyUntilTheDocume
 {
     TempFolder temp(dir.path());
     const QString lastUsed = Path("~LastUsed.mbl");
+    QString revision;
     {
         CLxDoc source;
         SaveSample(source, lastUsed);
+        revision = source.m_pSummaryInfo->GetRevision();
     }
     auto d = std::make_unique<CLxDoc>();
     d->InitNewDocument(FALSE);
@@ -431,6 +433,9 @@ TEST_F(DocFilesTest, RestoringTheLastUsedLayoutKeepsATemporaryCopyUntilTheDocume
     EXPECT_EQ(d->GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(10, 20, 300, 400));
     EXPECT_TRUE(d->GetPathName().isEmpty());
     EXPECT_EQ(d->GetTitle(), QStringLiteral("Mine"));
+    // Saved as a copy: the summary is the one read.
+    EXPECT_EQ(d->m_pSummaryInfo->GetRevision(), revision);
+    EXPECT_TRUE(d->m_bRemember);
     EXPECT_FALSE(LxFileLock::IsLockedElsewhere(lastUsed));
     const QString first = d->m_strTempFile;
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(u"LXA")) << first.toStdString();
