@@ -312,6 +312,8 @@ protected:
     void ResetPages();
     // The summary of a new document.
     void NewSummaryInfo();
+    // Reads or writes the older layout's compound file; failures are reported.
+    BOOL ArchiveFile(const QString& path, BOOL saving);
     // Asks for the file name of a save (`replace`) or of a copy; FALSE when cancelled.
     BOOL PromptFileName(QString& fileName, BOOL replace);
 

@@ -126,17 +126,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
         break;
     case Container::Compound:
     case Container::Other:
-        try {
-            LxArchiveLayout::Load(path, this, [this](CArchive& ar, LxStorage* root) {
-                m_pRootStorage = root;
-                Serialize(ar);
-                m_pRootStorage = nullptr;
-            });
-            ok = TRUE;
-        } catch (const CException& e) {
-            m_pRootStorage = nullptr;
-            ReportSaveLoadException(path, &e, FALSE, kFailedToOpen);
-        }
+        ok = ArchiveFile(path, FALSE);
         break;
     }
     if (!ok) {
@@ -224,6 +214,26 @@ BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mo
     return m_pPages->XmlSerialize(package, body, TRUE);
 }
 
+BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
+{
+    const LxArchiveLayout::Serializer serialize = [this](CArchive& ar, LxStorage* root) {
+        m_pRootStorage = root;
+        Serialize(ar);
+        m_pRootStorage = nullptr;
+    };
+    try {
+        if (saving)
+            LxArchiveLayout::Save(path, this, serialize);
+        else
+            LxArchiveLayout::Load(path, this, serialize);
+        return TRUE;
+    } catch (const CException& e) {
+        m_pRootStorage = nullptr;
+        ReportSaveLoadException(path, &e, saving, saving ? kFailedToSave : kFailedToOpen);
+        return FALSE;
+    }
+}
+
 // ---- Saving --------------------------------------------------------------------------------
 
 BOOL CLxDoc::OnSaveDocument(const QString& path)
@@ -251,17 +261,7 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         if (!SamePath(path, m_strLockFile) && LxFileLock::IsLockedElsewhere(path)) {
             ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         } else {
-            try {
-                LxArchiveLayout::Save(path, this, [this](CArchive& ar, LxStorage* root) {
-                    m_pRootStorage = root;
-                    Serialize(ar);
-                    m_pRootStorage = nullptr;
-                });
-                ok = TRUE;
-            } catch (const CException& e) {
-                m_pRootStorage = nullptr;
-                ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
-            }
+            ok = ArchiveFile(path, TRUE);
         }
     } else {
         ok = SaveLbx(path, TRUE);
