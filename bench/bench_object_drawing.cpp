@@ -1,7 +1,10 @@
 // Layout objects drawn as their classes draw them: attributes selected through CLxGdi, pattern
 // cells tiled, masked frame borders, groups, and the base decorations (dotted frames, merge
 // marks, link badges). A page of 200 objects repainted into an image at several zooms, and a
-// pattern fill of a 100 x 60 mm label at 600 dpi.
+// pattern fill of a 100 x 60 mm label at 600 dpi. The same page drawn through the document:
+// sheet, page background and objects, as the layout view paints it.
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxPanelList.h"
 #include "layout/DecorationDrawing.h"
@@ -11,6 +14,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 #include "platform/LxResourceLibrary.h"
+#include "printing/model/LxPrinterDescription.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -193,6 +197,40 @@ void BM_ObjectPageRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectPageRepaint)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// The page through the document: sheet (paper, outline, shadow, printable area, guides),
+// background and the 200 objects with the screen's flags, at 100 and 200 %.
+void BM_DocumentPageRepaint(benchmark::State& state)
+{
+    const int zoom = int(state.range(0));  // per cent
+    const int dpi = 96 * zoom / 100;
+    QImage image(PageWidth * dpi / 720 + 40, PageHeight * dpi / 720 + 40, QImage::Format_RGB32);
+    const std::unique_ptr<Page> page = MakePage(FrameTile());
+    CLxDoc doc;
+    CLayoutSheet* sheet = doc.GetCurrentSheet();
+    sheet->media = 1;
+    sheet->orientation = 1;
+    sheet->autoLength = 0;
+    sheet->monochromeDisplay = 0;
+    sheet->width = PageWidth;
+    sheet->height = PageHeight;
+    sheet->margins = RECT(142, 142, 142, 142);
+    for (auto& obj : page->objects)
+        doc.AddObject(obj.release(), FALSE);
+    for (auto _ : state) {
+        image.fill(Qt::gray);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(dpi, dpi);
+        dc.SetViewportOrg(20, 20);
+        doc.SetPageColours(&dc);
+        doc.DrawSheet(&dc, nullptr, 0x7F7);
+        doc.DrawObjects(&dc, nullptr, nullptr, ScreenFlags);
+    }
+    state.counters["pixels"] = double(image.width()) * image.height();
+}
+BENCHMARK(BM_DocumentPageRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
 // A 100 x 60 mm label filled with pattern cell 14 as a 600 dpi printer gets it: 16-pixel
 // cells tiled at 27 x 27 device pixels, clipped to the label (rectangle) or an ellipse.
 void BM_PatternFill600dpi(benchmark::State& state)
@@ -231,6 +269,8 @@ int main(int argc, char** argv)
         return 1;
     }
     resources.Install();
+    // A document binds its sheet to a printer of the model descriptions in the source tree.
+    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,7 +10,15 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxPageDrawing.h"
+#include "layout/LxProfileUtil.h"
 #include "layout/LxView.h"
+#include "printing/model/LXPrinter.h"
+#include "platform/LxDC.h"
+#include "platform/LxMath.h"
+#include "platform/LxPen.h"
+#include "platform/LxBrush.h"
+#include "platform/LxRegion.h"
 #include "layout/SummaryInfo.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxProfile.h"
@@ -19,6 +27,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPainterPath>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -32,6 +42,8 @@ constexpr UINT kStringAppName = 57344;
 constexpr UINT kCommandDetectMedia = 35010;
 const QString kSettings = QStringLiteral("Settings");
 const QString kLayoutSettings = QStringLiteral("Layout Settings");
+
+constexpr DWORD kDefaultDrawFlags = 0x4041A;
 
 bool g_bidiSupport = false;
 
@@ -152,7 +164,7 @@ BOOL CLxDoc::OnNewDocument()
 {
     if (!InitNewDocument(TRUE))
         return FALSE;
-    if (LxProfile::Instance().GetProfileInt(kSettings, QStringLiteral("NewSize"), 0) == 2)
+    if (LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("NewSize"), 2) == 2)
         PostToMainWindow(kCommandDetectMedia);
     return TRUE;
 }
@@ -285,7 +297,6 @@ void CLxDoc::EmptyInvalidRect()
 
 namespace {
 
-constexpr UINT kDefaultDrawFlags = 0x4041A;
 
 RECT PointRect(POINT point)
 {
@@ -872,8 +883,7 @@ void CLxDoc::RefreshAfterUndo()
 {
     for (CLxView* view : m_views)
         view->RefreshScrollState();
-    const int drawFlags = LxProfile::Instance().GetProfileInt(kSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags));
-    ApplyMergeToObjects((drawFlags & 0x10) ? FALSE : TRUE, TRUE);
+    ApplyMergeToObjects((GetProfileDrawFlags() & 0x10) ? FALSE : TRUE, TRUE);
     UpdateAllViews(nullptr, LxHint::AfterUndo);
 }
 
@@ -942,8 +952,8 @@ void CLxDoc::OnMonochromeDisplay()
 void CLxDoc::OnToggleGrid()
 {
     LxProfile& profile = LxProfile::Instance();
-    const int grid = profile.GetProfileInt(kSettings, QStringLiteral("Grid"), 0);
-    profile.WriteProfileInt(kSettings, QStringLiteral("Grid"), grid ? 0 : 1);
+    const int grid = profile.GetProfileInt(kLayoutSettings, QStringLiteral("Grid"), 1);
+    profile.WriteProfileInt(kLayoutSettings, QStringLiteral("Grid"), grid ? 0 : 1);
 }
 
 // ---- Paper and label rectangles ----------------------------------------------------------------
@@ -979,16 +989,17 @@ int CLxDoc::GetSheetRects(RECT* paper, RECT* label, BOOL autoLength)
         const int count = GetObjectsExtent(extent, &fullLabel);
         const LONG labelStart = LengthStart(fullLabel, portrait);
         const LONG fullEnd = LengthEnd(fullLabel, portrait);
-        LONG labelEnd = LengthEnd(minLabel, portrait);
+        // Without objects nothing lies beyond the label start.
+        LONG end = 0;
         if (count > 0) {
-            LONG end = LengthEnd(extent, portrait);
+            end = LengthEnd(extent, portrait);
             // Tape repeats the space before the content after it.
             if (sheet->IsMedia04NotAG())
                 end += LengthStart(extent, portrait) - labelStart;
-            labelEnd = std::min(std::max(labelEnd, end), fullEnd);
-        } else {
-            labelEnd = std::max({labelEnd, labelStart + sheet->minMargins.top, std::min<LONG>(fullEnd, 720)});
         }
+        LONG labelEnd = std::min(std::max(LengthEnd(minLabel, portrait), end), fullEnd);
+        if (count == 0)
+            labelEnd = std::max({labelEnd, labelStart + sheet->minMargins.top, std::min<LONG>(fullEnd, 720)});
         RECT autoPaper = fullPaper;
         LengthEnd(autoPaper, portrait) = labelEnd + (LengthEnd(fullPaper, portrait) - fullEnd);
         m_rcAutoPaper = autoPaper;
@@ -999,4 +1010,516 @@ int CLxDoc::GetSheetRects(RECT* paper, RECT* label, BOOL autoLength)
     if (label)
         sheet->GetLabelRect(*label, m_rcAutoPaper);
     return m_nAutoObjects;
+}
+
+// ---- Page drawing ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kStringAuto = 1256;
+constexpr COLORREF kAppWorkspace = RGB(0xAB, 0xAB, 0xAB);
+constexpr COLORREF kBandLine = 0x505050;
+constexpr int kShadowOffset = 24;        // layout units
+constexpr int kCutMarkSize = 7;          // device pixels
+constexpr int kCornerMark = 6;
+
+// The device context in device pixels with both origins at 0.
+void EnterDeviceUnits(LxDC* dc)
+{
+    dc->SetMapMode(MM_TEXT);
+    dc->SetWindowOrg(0, 0);
+    dc->SetViewportOrg(0, 0);
+}
+
+void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
+{
+    const LxPen oldPen = dc->SelectPen(LxPen::Null());
+    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Solid(colour));
+    // Without a pen the fill stops one pixel short on the right and bottom.
+    RECT area = r;
+    area.InflateRect(0, 0, 1, 1);
+    if (round)
+        dc->Ellipse(area);
+    else if (corner > 0)
+        dc->RoundRect(area, corner, corner);
+    else
+        dc->Rectangle(area);
+    dc->SelectPen(oldPen);
+    dc->SelectBrush(oldBrush);
+}
+
+void OutlineShape(LxDC* dc, const RECT& r, bool round, int corner, const LxPen& pen)
+{
+    const LxPen oldPen = dc->SelectPen(pen);
+    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Null());
+    if (round)
+        dc->Ellipse(r);
+    else if (corner > 0)
+        dc->RoundRect(r, corner, corner);
+    else
+        dc->Rectangle(r);
+    dc->SelectPen(oldPen);
+    dc->SelectBrush(oldBrush);
+}
+
+void Line(LxDC* dc, int x1, int y1, int x2, int y2)
+{
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+}
+
+// A small wedge pointing along +x (portrait cuts) or +y (landscape cuts) at (x, y).
+void DrawCutMark(LxDC* dc, int x, int y, bool pointRight, COLORREF colour)
+{
+    const int h = kCutMarkSize / 2;
+    LxPoint points[3];
+    if (pointRight) {
+        points[0] = LxPoint(x - kCutMarkSize, y - h);
+        points[1] = LxPoint(x, y);
+        points[2] = LxPoint(x - kCutMarkSize, y + h);
+    } else {
+        points[0] = LxPoint(x - h, y - kCutMarkSize);
+        points[1] = LxPoint(x, y);
+        points[2] = LxPoint(x + h, y - kCutMarkSize);
+    }
+    const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, colour));
+    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Solid(colour));
+    dc->Polygon(points, 3);
+    dc->SelectPen(oldPen);
+    dc->SelectBrush(oldBrush);
+}
+
+// The caption colour over the view's background colour.
+COLORREF CaptionColour()
+{
+    const COLORREF view = ReadProfileColor(QStringLiteral("Settings"), QStringLiteral("BkgrColor"), kAppWorkspace);
+    const double luminance = 0.58661 * GetGValue(view) + 0.29891 * GetRValue(view) + 0.11448 * GetBValue(view);
+    return luminance < 200 ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x80, 0x80, 0x80);
+}
+
+constexpr int kCaptionAlpha = 0xB4;
+
+bool MediaShowsGuides(WORD media)
+{
+    return media != 2 && media != 4 && media != 10;
+}
+
+}  // namespace
+
+DWORD CLxDoc::GetProfileDrawFlags()
+{
+    return DWORD(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags)));
+}
+
+void CLxDoc::SetPageColours(LxDC* dc)
+{
+    if (!dc)
+        return;
+    const CLayoutSheet* sheet = GetCurrentSheet();
+    COLORREF ink = RGB(0, 0, 0), paper = RGB(0xFF, 0xFF, 0xFF);
+    if (sheet->monochromeDisplay) {
+        if (sheet->workFlag) {
+            ink = CLayoutSheet::GetSettings().monoInkColor;
+            paper = CLayoutSheet::GetSettings().monoPaperColor;
+        } else {
+            ink = sheet->paperInk;
+            paper = sheet->paperColor;
+        }
+    }
+    dc->SetTextColor(ink);
+    dc->SetBkColor(paper);
+}
+
+int CLxDoc::GetZoomFactorForPrinter()
+{
+    const CLayoutSheet* sheet = GetCurrentSheet();
+    if (!sheet->printer)
+        return 720;
+    int screen = 96;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
+        screen = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+    return MulDiv(sheet->GetPrinterResolution().cx, 1000, screen > 0 ? screen : 96);
+}
+
+void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
+{
+    if (!dc)
+        return;
+    CLayoutPage* page = GetCurrentPage();
+    CLayoutSheet* sheet = &page->sheet;
+    RECT paper, label;
+    GetSheetRects(&paper, &label, TRUE);
+    const LxSheetShape shape = LxSheetShape::Measure(*sheet, paper, label);
+    const bool portrait = sheet->orientation != 0;
+    const COLORREF back = dc->GetBkColor();
+    // No background-theme library draws themes here: the sheet shows none.
+    const bool themeDrawn = false;
+
+    // The paper, with everything in device pixels that the later steps need.
+    const RECT paperDev = LxPageDrawing::ToDevice(*dc, paper);
+    const RECT labelDev = LxPageDrawing::ToDevice(*dc, label);
+    const RECT printDev = LxPageDrawing::ToDevice(*dc, shape.printArea);
+    const RECT holeDev = LxPageDrawing::ToDevice(*dc, shape.holeArea);
+    const int cornerDev = shape.rounded ? std::max(1, dc->LPtoDPX(shape.corner)) : 0;
+    if (flags) {
+        dc->SaveDC();
+        EnterDeviceUnits(dc);
+        FillShape(dc, paperDev, shape.round, cornerDev, back);
+        dc->RestoreDC(-1);
+    }
+
+    std::vector<int> cuts;
+    std::vector<RECT> segments;
+    int cutCount = 0;
+    if (flags & LxSheetDraw::CutLines) {
+        cutCount = page->cutline.GetCutCount(TRUE);
+        if (cutCount > 0) {
+            page->cutline.GetDeviceCutPositions(cuts, dc, portrait);
+            for (int i = 0; i <= cutCount; ++i)
+                segments.push_back(LxPageDrawing::ToDevice(*dc, page->cutline.GetSegmentLabelRect(i)));
+        }
+    }
+
+    if (CLxObj* background = page->background) {
+        background->SetRect(shape.printArea2);
+        DWORD bgFlags = sheet->monochromeDisplay ? LxDraw::MonoMask : 0;
+        if (flags & LxSheetDraw::BackgroundDefault)
+            bgFlags |= LxDraw::CallerDefault;
+        dc->SaveDC();
+        if (cutCount > 0 && dc->IsPrinting())
+            page->cutline.ClipToSegments(dc);
+        if (shape.round) {
+            LxRegion region = LxRegion::Ellipse(LxPageDrawing::ToDevice(*dc, shape.minArea));
+            region.Combine(region, LxRegion::Rect(labelDev), RGN_AND);
+            dc->SelectClipRgn(&region, RGN_AND);
+        }
+        background->Draw(dc, bgFlags);
+        dc->RestoreDC(-1);
+    }
+
+    if (clip && sheet->split <= 1 && cutCount == 0 && !shape.round) {
+        const RECT c = LxPageDrawing::ToDevice(*dc, *clip);
+        if (c.left > paperDev.left + 2 && c.top > paperDev.top + 2 && c.right < paperDev.right - 2 &&
+            c.bottom < paperDev.bottom - 2)
+            return;
+    }
+
+    // The longest paper the printer takes, for the unprintable band.
+    RECT bandDev;
+    if (flags & LxSheetDraw::UnprintableBand) {
+        RECT limits;
+        sheet->GetPrinterSizeLimits(limits);
+        RECT band = paper;
+        if (portrait) {
+            band.top = paper.bottom;
+            band.bottom = paper.top + limits.bottom;
+        } else {
+            band.left = paper.right;
+            band.right = paper.left + limits.bottom;
+        }
+        if (!band.IsRectEmpty())
+            bandDev = LxPageDrawing::ToDevice(*dc, band);
+    }
+    const int shadowDX = dc->LPtoDPX(kShadowOffset), shadowDY = dc->LPtoDPY(kShadowOffset);
+    const int splitLength = portrait ? labelDev.Height() : labelDev.Width();
+
+    dc->SaveDC();
+    EnterDeviceUnits(dc);
+    dc->SetBrushOrg(((paperDev.left % 8) + 8) % 8, ((paperDev.top % 8) + 8) % 8);
+    const COLORREF grey = LxPageDrawing::Lightness(back) < 128 ? 0xC0C0C0 : 0x808080;
+
+    if ((flags & LxSheetDraw::CentreHole) && shape.hole) {
+        const COLORREF holeGrey = LxPageDrawing::Lightness(back) < 192 ? 0xC0C0C0 : 0x808080;
+        FillShape(dc, holeDev, shape.ellipticHole, 0, holeGrey);
+    }
+
+    if (flags & LxSheetDraw::PrintableArea) {
+        if (shape.round) {
+            OutlineShape(dc, printDev, true, 0, LxPen(PS_SOLID, 1, grey));
+        } else if (cutCount == 0) {
+            OutlineShape(dc, printDev, false, 0, LxPen(PS_DOT, 1, grey));
+        }
+        if (sheet->split > 1) {
+            const LxPen oldPen = dc->SelectPen(LxPen(PS_DOT, 1, grey));
+            const int oldMode = dc->SetBkMode(TRANSPARENT);
+            for (int k = 1; k < sheet->split; ++k) {
+                const int at = MulDiv(splitLength, k, sheet->split);
+                if (portrait)
+                    Line(dc, labelDev.left, labelDev.top + at, labelDev.right, labelDev.top + at);
+                else
+                    Line(dc, labelDev.left + at, labelDev.top, labelDev.left + at, labelDev.bottom);
+            }
+            dc->SetBkMode(oldMode);
+            dc->SelectPen(oldPen);
+        }
+        // Corner marks of the printer-margin box.
+        const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, grey));
+        const RECT& b = printDev;
+        const int r = b.right - 1, btm = b.bottom - 1;
+        Line(dc, b.left, b.top + kCornerMark, b.left, b.top), Line(dc, b.left, b.top, b.left + kCornerMark, b.top);
+        Line(dc, r - kCornerMark, b.top, r, b.top), Line(dc, r, b.top, r, b.top + kCornerMark);
+        Line(dc, b.left, btm - kCornerMark, b.left, btm), Line(dc, b.left, btm, b.left + kCornerMark, btm);
+        Line(dc, r - kCornerMark, btm, r, btm), Line(dc, r, btm, r, btm - kCornerMark);
+        dc->SelectPen(oldPen);
+    }
+
+    if (flags & LxSheetDraw::LabelOutline) {
+        COLORREF outline = m_clrShadow == back ? kAppWorkspace : m_clrShadow;
+        if (themeDrawn)
+            outline = grey;
+        if ((flags & LxSheetDraw::OutlineShadow) && !shape.round && !themeDrawn) {
+            // Behind the label: only what lies outside the paper shows.
+            dc->SaveDC();
+            dc->ExcludeClipRect(paperDev);
+            for (int offset : {4, 2}) {
+                RECT copy = paperDev;
+                copy.OffsetRect(offset, offset);
+                FillShape(dc, copy, false, cornerDev, offset == 4 ? grey : outline);
+            }
+            dc->RestoreDC(-1);
+        }
+        OutlineShape(dc, paperDev, shape.round, cornerDev, LxPen(PS_SOLID, 1, outline));
+        if (flags & LxSheetDraw::TapeEdges) {
+            // The continuous edges of tape run on beyond the label.
+            const int beyond = splitLength / 4;
+            const LxPen solid(PS_SOLID, 2, back), dashed(PS_DASH, 1, back);
+            const int oldMode = dc->SetBkMode(TRANSPARENT);
+            const LxPen oldPen = dc->SelectPen(solid);
+            const RECT& p = paperDev;
+            for (int edge = 0; edge < 2; ++edge) {
+                if (portrait) {
+                    const int x = edge == 0 ? p.left : p.right - 1;
+                    dc->SelectPen(solid);
+                    Line(dc, x, p.top, x, p.bottom);
+                    dc->SelectPen(dashed);
+                    for (int dx : {0, edge == 0 ? 1 : -1}) {
+                        Line(dc, x + dx, p.top - beyond, x + dx, p.top);
+                        Line(dc, x + dx, p.bottom, x + dx, p.bottom + beyond);
+                    }
+                } else {
+                    const int y = edge == 0 ? p.top : p.bottom - 1;
+                    dc->SelectPen(solid);
+                    Line(dc, p.left, y, p.right, y);
+                    dc->SelectPen(dashed);
+                    for (int dy : {0, edge == 0 ? 1 : -1}) {
+                        Line(dc, p.left - beyond, y + dy, p.left, y + dy);
+                        Line(dc, p.right, y + dy, p.right + beyond, y + dy);
+                    }
+                }
+            }
+            dc->SelectPen(oldPen);
+            dc->SetBkMode(oldMode);
+        }
+    }
+
+    if ((flags & LxSheetDraw::CutLines) && cutCount > 0) {
+        const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, grey));
+        for (int at : cuts) {
+            if (portrait) {
+                Line(dc, labelDev.left, at, labelDev.right, at);
+                if (flags & LxSheetDraw::CutMarks)
+                    DrawCutMark(dc, labelDev.left - 5, at, true, grey);
+            } else {
+                Line(dc, at, labelDev.top, at, labelDev.bottom);
+                if (flags & LxSheetDraw::CutMarks)
+                    DrawCutMark(dc, at, labelDev.top - 5, false, grey);
+            }
+        }
+        dc->SelectPen(oldPen);
+        if (flags & LxSheetDraw::PrintableArea) {
+            for (const RECT& segment : segments)
+                OutlineShape(dc, segment, false, 0, LxPen(PS_DOT, 1, grey));
+        }
+    }
+
+    if ((flags & LxSheetDraw::TranslucentShadow) && !themeDrawn) {
+        RECT moved = paperDev;
+        moved.OffsetRect(shadowDX, shadowDY);
+        const QPainterPath label = LxPageDrawing::ShapePath(paperDev, shape.round, cornerDev);
+        const QPainterPath shadow = LxPageDrawing::ShapePath(moved, shape.round, cornerDev).subtracted(label);
+        dc->FillAlpha(shadow, m_clrShadow, 0x60, true);
+    }
+
+    if ((flags & LxSheetDraw::UnprintableBand) && !shape.round && !shape.rounded && MediaShowsGuides(sheet->media) &&
+        !bandDev.IsRectEmpty())
+        DrawAutoLengthBand(dc, paperDev, bandDev);
+
+    if ((flags & LxSheetDraw::MediaName) && MediaShowsGuides(sheet->media) && !themeDrawn)
+        DrawMediaName(dc, paperDev);
+
+    dc->RestoreDC(-1);
+}
+
+void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
+{
+    const CLayoutSheet* sheet = GetCurrentSheet();
+    const bool portrait = sheet->orientation != 0;
+    const int alpha = sheet->autoLength ? 0x64 : 0x32;
+    QPainterPath area;
+    area.addRect(QRectF(band.left, band.top, band.Width(), band.Height()));
+    dc->FillAlpha(area, dc->GetBkColor(), alpha, false);
+    // The two sides and the far end, on the band's edge pixels.
+    QPainterPath edges;
+    const double l = band.left + 0.5, t = band.top + 0.5, r = band.right - 0.5, b = band.bottom - 0.5;
+    if (portrait) {
+        edges.moveTo(l, t);
+        edges.lineTo(l, b);
+        edges.lineTo(r, b);
+        edges.lineTo(r, t);
+    } else {
+        edges.moveTo(l, t);
+        edges.lineTo(r, t);
+        edges.lineTo(r, b);
+        edges.lineTo(l, b);
+    }
+    dc->StrokeAlpha(edges, kBandLine, alpha, 1.0, true);
+    if (!sheet->autoLength)
+        return;
+
+    // The caption stands on the band, next to where the paper ends.
+    LxPageDrawing::Caption caption{LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700};
+    const int width = caption.Width();
+    double x = portrait ? band.right - 5 - width : band.left + 5;
+    if (width + 10 > band.Width())
+        x = band.left + (band.Width() - width) / 2.0;
+    caption.Draw(*dc, x, band.top + 5, 0, CaptionColour(), kCaptionAlpha);
+}
+
+void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
+{
+    const QString name = GetCurrentSheet()->GetMediaName();
+    if (name.isEmpty())
+        return;
+    const bool portrait = GetCurrentSheet()->orientation != 0;
+    // Two lines: the second begins with the first "x".
+    QStringList lines;
+    const qsizetype split = name.indexOf(QLatin1Char('x'));
+    if (split > 0) {
+        lines << name.left(split).trimmed() << name.mid(split).trimmed();
+    } else {
+        lines << name;
+    }
+    const int height = int(LxPageDrawing::GuiFontHeight * 1.8 + 0.5);
+    std::vector<LxPageDrawing::Caption> captions;
+    int lineHeight = 0;
+    for (const QString& line : lines) {
+        captions.push_back({line, height, 700});
+        lineHeight = std::max(lineHeight, captions.back().LineHeight());
+    }
+    const int blockHeight = lineHeight * int(captions.size());
+    const QPoint centre((paper.left + paper.right) / 2, (paper.top + paper.bottom) / 2);
+    const COLORREF colour = CaptionColour();
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const int width = captions[i].Width();
+        if (!portrait) {
+            // The length runs along x: the name reads upwards.
+            const double x = centre.x() - blockHeight / 2.0 + double(i) * lineHeight;
+            const double y = centre.y() - width / 2.0;
+            captions[i].Draw(*dc, x, y, 2700, colour, kCaptionAlpha);
+        } else {
+            const double x = centre.x() - width / 2.0;
+            const double y = centre.y() - blockHeight / 2.0 + double(i) * lineHeight;
+            captions[i].Draw(*dc, x, y, 0, colour, kCaptionAlpha);
+        }
+    }
+}
+
+void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD flags, DrawProgress* progress)
+{
+    if (!dc)
+        return;
+    const bool ownList = list == nullptr;
+    if (!list)
+        list = GetCurrentPageObjList();
+    const bool defaultFlags = flags == DWORD(-1);
+    if (defaultFlags)
+        flags = GetProfileDrawFlags() | LxDraw::CallerDefault;
+    const CLayoutSheet* sheet = GetCurrentSheet();
+    const DWORD modelFlags = sheet->GetModelFlags();
+
+    dc->SaveDC();
+    if (dc->IsPrinting()) {
+        RECT paper, label;
+        GetSheetRects(&paper, &label, TRUE);
+        const LxSheetShape shape = LxSheetShape::Measure(*sheet, paper, label);
+        const int after = (flags & 0x200) ? 2 : 1;
+        label.InflateRect(1, 1, after, after);
+        const LxRegion region = LxPageDrawing::LabelClip(*dc, shape, label);
+        dc->SelectClipRgn(&region, RGN_AND);
+        flags |= 0x30;
+        if (defaultFlags && (!sheet->GetModelInfo() || CLayoutSheet::GetSettings().directPrint != 0))
+            flags |= 0x230;
+        if (!dc->IsPreview()) {
+            const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
+            if (dpiX != dpiY)
+                flags |= (std::min(dpiX, dpiY) < 226) ? LxDraw::PenCorrection2 : 0x800;
+            if (sheet->printer && sheet->printer->m_dwLengthAdjust != 0)
+                flags |= 0x1000;
+        }
+    } else if (!ownList) {
+        flags &= ~DWORD(0xF);
+    }
+    if (flags & LxDraw::MergeMark)
+        flags |= 0x280000;
+    if (sheet->monochromeDisplay)
+        flags |= LxDraw::MonoMask;
+    if (modelFlags & 0x400)
+        flags |= LxDraw::PenCorrection1;
+
+    if (progress) {
+        progress->count = 0;
+        progress->total = 0;
+        for (CLxObj* obj : *list) {
+            if (!clip || obj->Intersects(*clip))
+                ++progress->total;
+        }
+    }
+    // Objects may be drawn while a progress callback runs; walk a copy.
+    const std::vector<CLxObj*> objects(list->begin(), list->end());
+    for (CLxObj* obj : objects) {
+        if (clip && !obj->Intersects(*clip))
+            continue;
+        obj->Draw(dc, flags);
+        if (progress) {
+            ++progress->count;
+            if (progress->callback)
+                progress->callback(*progress);
+        }
+    }
+    dc->RestoreDC(-1);
+}
+
+void CLxDoc::DrawLayout(LxDC* dc, const RECT* clip, DWORD flags, DWORD dropMask)
+{
+    if (!dc)
+        return;
+    if (flags == DWORD(-1))
+        flags = LxDraw::CallerDefault;
+    if (GetCurrentSheet()->monochromeDisplay)
+        flags |= LxDraw::MonoMask;
+    if (m_pDBMerge && m_pDBMerge->HasOpenConnection())
+        flags |= 0x10;
+    SetPageColours(dc);
+    DWORD sheetFlags = LxSheetDraw::LabelOutline;
+    sheetFlags |= (m_pDBMerge && m_pDBMerge->HasDatabaseDocument()) ? LxSheetDraw::OutlineShadow : LxSheetDraw::TranslucentShadow;
+    if (flags & LxDraw::CallerDefault)
+        sheetFlags |= LxSheetDraw::BackgroundDefault;
+    DrawSheet(dc, clip, sheetFlags);
+
+    const DWORD profile = GetProfileDrawFlags();
+    dc->SaveDC();
+    if (clip)
+        dc->IntersectClipRect(*clip);
+    for (CLxObj* obj : *GetCurrentPageObjList()) {
+        DWORD f = flags;
+        if (obj->m_nLock & (LxLock::User | LxLock::Created))
+            f &= ~DWORD(LxDraw::DottedFrame);
+        if (profile & 8) {
+            if (!(obj->m_nLock & LxLock::User) || obj->QueryInt(LxQuery::IsTable))
+                f |= 0x80008;
+            f |= 0x200000;
+        }
+        obj->Draw(dc, f & ~dropMask);
+    }
+    dc->RestoreDC(-1);
 }

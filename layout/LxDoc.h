@@ -60,6 +60,24 @@ enum : UINT {
 };
 }
 
+// Sheet-draw flags of DrawSheet.
+namespace LxSheetDraw {
+enum : DWORD {
+    LabelOutline = 0x01,
+    PrintableArea = 0x02,   // printable-area outline, panel divisions, printer-margin corners
+    TranslucentShadow = 0x04,
+    OutlineShadow = 0x08,
+    BackgroundTheme = 0x10,
+    CutLines = 0x20,
+    CutMarks = 0x40,
+    CentreHole = 0x80,
+    UnprintableBand = 0x100,
+    MediaName = 0x200,
+    BackgroundDefault = 0x400,  // the background drawn with object draw flag 0x400000
+    TapeEdges = 0x800,
+};
+}
+
 // Bits of the open-mode word.
 namespace LxOpenMode {
 enum : DWORD {
@@ -220,6 +238,26 @@ public:
     // Toggles the profile's "Grid" (32914).
     void OnToggleGrid();
 
+    // ---- Page drawing -------------------------------------------------------------------
+    struct DrawProgress {
+        int total = 0;     // objects that meet the clip
+        int count = 0;     // objects drawn so far
+        std::function<void(DrawProgress&)> callback;  // after each drawn object
+    };
+    // The paper, label shape, page background, cut lines, shadows and guides.
+    void DrawSheet(LxDC* dc, const RECT* clip, DWORD sheetFlags);
+    // Every object of `list` (the current page's when null) meeting `clip`, clipped to the
+    // label shape on printers; `drawFlags` -1 takes the profile's default.
+    void DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD drawFlags, DrawProgress* progress = nullptr);
+    // Sheet and objects together, for previews.
+    void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
+    // Text and background colours of the page.
+    void SetPageColours(LxDC* dc);
+    // The printer's horizontal resolution against the screen's, in per mille.
+    int GetZoomFactorForPrinter();
+    // The profile's "DrawObject".
+    static DWORD GetProfileDrawFlags();
+
     // ---- LxPageDocument -------------------------------------------------------------------
     CLayoutPageList* GetPageList() override { return m_pPages; }
     DWORD GetOpenMode() const override { return m_nOpenMode; }
@@ -316,6 +354,12 @@ protected:
     BOOL ArchiveFile(const QString& path, BOOL saving);
     // Asks for the file name of a save (`replace`) or of a copy; FALSE when cancelled.
     BOOL PromptFileName(QString& fileName, BOOL replace);
+
+    // The band beyond the paper's end up to the printer's longest length, with the "Auto"
+    // caption on automatic-length sheets; device units.
+    void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band);
+    // The media name across the paper; device units.
+    void DrawMediaName(LxDC* dc, const RECT& paper);
 
 private:
     void ForgetObject(CLxView* view, CLxObj* obj);

@@ -2,6 +2,7 @@
 // masked shape, base decorations), compared with golden images: screen decorations (dotted
 // frames, merge marks, link badges, handles, placeholders) and the masked two-pass drawing.
 #include "ObjectTestSupport.h"
+#include "ShapeTestObject.h"
 #include "common/GoldenImage.h"
 #include "common/TestResourceLibrary.h"
 #include "layout/LxPanel.h"
@@ -24,46 +25,6 @@ namespace {
 
 constexpr COLORREF Black = RGB(0, 0, 0), White = RGB(255, 255, 255), Red = RGB(220, 30, 30), Blue = RGB(30, 60, 210),
                    Green = RGB(20, 150, 60), Yellow = RGB(250, 220, 40), Navy = RGB(20, 20, 120);
-
-// A rectangle or ellipse drawn the way the shape classes draw themselves.
-class ShapeObj : public CLxObj {
-public:
-    ShapeObj(const RECT& rect, bool ellipse) : CLxObj(rect), m_ellipse(ellipse) {}
-
-    void Draw(LxDC* pDC, DWORD flags) override
-    {
-        CLxGdi gdi;
-        gdi.Select(pDC, this, flags, TRUE);
-        if (m_nFillKind == LxFill::Pattern && m_brush.lbHatch >= 2) {
-            // The pattern stays inside the outline.
-            RECT area = m_rect.Normalized();
-            pDC->LPtoDP(area);
-            area.NormalizeRect();
-            if (m_pen.lopnStyle != PS_NULL)
-                area.DeflateRect(1, 1);
-            const LxRegion region = m_ellipse ? LxRegion::Ellipse(area) : LxRegion::Rect(area);
-            FillRegionWithPattern(pDC, m_rect, int(m_brush.lbHatch), &region);
-        }
-        if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
-            DrawShape(pDC, m_rect);
-        gdi.Restore(pDC);
-        CLxObj::Draw(pDC, flags);
-    }
-
-    void DrawShape(LxDC* pDC, const RECT& rect) override
-    {
-        RECT r = rect;
-        if (CLxPanel::AdjustDraw() > 0)
-            AdjustRectForPen(pDC, r);
-        if (m_ellipse)
-            pDC->Ellipse(r);
-        else
-            pDC->Rectangle(r);
-    }
-
-private:
-    bool m_ellipse;
-};
 
 using Scene = std::function<void(LxDC&)>;
 

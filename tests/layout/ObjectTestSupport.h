@@ -3,6 +3,7 @@
 // comparison of the object base.
 #pragma once
 
+#include "common/PrinterModels.h"
 #include "layout/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
@@ -67,6 +68,12 @@ public:
     std::vector<std::unique_ptr<FakeMergeField>> m_fields;
 };
 
+// A document binds its page's sheet to a printer when it is made: the fixture printers are
+// there first.
+struct PrinterModelsInUse {
+    PrinterModelsInUse() { UsePrinterModels(); }
+};
+
 // Every test that creates objects starts from an empty panel list over an empty private
 // profile, so that the base panel holds the fixed defaults.
 class ObjectTest : public ::testing::Test {
@@ -87,6 +94,7 @@ protected:
 
     QTemporaryDir m_dir;
     FakeMergeLink m_link;
+    PrinterModelsInUse m_models;
     CLxDoc m_doc;
 };
 

@@ -1,0 +1,173 @@
+#include "layout/LxPageDrawing.h"
+
+#include "layout/LayoutSheet.h"
+#include "platform/LxDC.h"
+#include "platform/text/LxFont.h"
+#include "platform/text/LxTextDraw.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxCorner = 200;
+constexpr LONG kMaxRoundedSide = 0x7FFF;
+
+RECT Deflated(const CLayoutSheet& sheet, const RECT& paper, const RECT& margins)
+{
+    RECT r = paper;
+    sheet.DeflateByMargins(r, margins);
+    return r;
+}
+
+QString DialogFace()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::font().family();
+    return QStringLiteral("sans-serif");
+}
+
+LxFont CaptionFont(int height, int weight)
+{
+    LOGFONTW lf;
+    lf.lfHeight = -height;
+    lf.lfWeight = weight;
+    const QString face = DialogFace().left(31);
+    std::copy(face.utf16(), face.utf16() + face.size(), lf.lfFaceName);
+    return LxFont(lf);
+}
+
+// Nominal glyphs and advances of a caption; captions are short Latin texts.
+struct Shaped {
+    LxFont font;
+    std::vector<WORD> glyphs;
+    std::vector<int> advances;
+    int width = 0;
+    int ascent = 0;
+    int lineHeight = 0;
+};
+
+Shaped Shape(const QString& text, int height, int weight)
+{
+    Shaped s;
+    s.font = CaptionFont(height, weight);
+    if (!s.font.IsValid() || text.isEmpty())
+        return s;
+    s.glyphs.resize(size_t(text.size()));
+    const int count = s.font.GetGlyphIndices(reinterpret_cast<const WCHAR*>(text.utf16()), int(text.size()),
+                                             s.glyphs.data(), int(s.glyphs.size()));
+    s.glyphs.resize(size_t(std::max(count, 0)));
+    s.advances.assign(s.glyphs.size(), 0);
+    for (size_t i = 0; i < s.glyphs.size(); ++i) {
+        GLYPHMETRICS gm;
+        if (s.font.GetGlyphOutline(s.glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &gm) != GDI_ERROR)
+            s.advances[i] = gm.gmCellIncX;
+        s.width += s.advances[i];
+    }
+    TEXTMETRICW tm;
+    if (s.font.GetTextMetrics(&tm)) {
+        s.ascent = tm.tmAscent;
+        s.lineHeight = tm.tmHeight;
+    }
+    return s;
+}
+
+}  // namespace
+
+LxSheetShape LxSheetShape::Measure(const CLayoutSheet& sheet, const RECT& paper, const RECT& label)
+{
+    LxSheetShape s;
+    s.paper = paper;
+    s.label = label;
+    s.printArea = Deflated(sheet, paper, sheet.printArea);
+    s.minArea = Deflated(sheet, paper, sheet.minMargins);
+    s.printArea2 = Deflated(sheet, paper, sheet.printArea2);
+    s.holeArea = Deflated(sheet, paper, sheet.labelArea);
+    s.round = (sheet.tapeFlags & 0x200) || (sheet.GetModelFlags() & 0x1000);
+    if (!s.round && (sheet.tapeFlags & 0x18) && paper.Width() <= kMaxRoundedSide && paper.Height() <= kMaxRoundedSide) {
+        const RECT& m = sheet.margins;
+        const LONG smallest = std::min({m.left, m.top, m.right, m.bottom});
+        s.corner = int(std::clamp<LONG>(4 * smallest, 0, kMaxCorner));
+        s.rounded = s.corner > 0;
+    }
+    s.hole = (sheet.tapeFlags & 0xC00) && !(sheet.tapeFlags & 0x1000);
+    s.ellipticHole = s.hole && (sheet.tapeFlags & 0x400);
+    return s;
+}
+
+namespace LxPageDrawing {
+
+RECT ToDevice(const LxDC& dc, const RECT& rect)
+{
+    RECT r = rect;
+    dc.LPtoDP(r);
+    r.NormalizeRect();
+    return r;
+}
+
+LxRegion LabelClip(const LxDC& dc, const LxSheetShape& shape, const RECT& label)
+{
+    LxRegion clip = LxRegion::Rect(ToDevice(dc, label));
+    if (shape.round)
+        clip.Combine(clip, LxRegion::Ellipse(ToDevice(dc, shape.minArea)), RGN_AND);
+    if (shape.hole) {
+        const RECT hole = ToDevice(dc, shape.holeArea);
+        clip.Combine(clip, shape.ellipticHole ? LxRegion::Ellipse(hole) : LxRegion::Rect(hole), RGN_DIFF);
+    }
+    return clip;
+}
+
+QPainterPath ShapePath(const RECT& device, bool round, int corner)
+{
+    QPainterPath path;
+    const QRectF r(device.left, device.top, device.Width(), device.Height());
+    if (round)
+        path.addEllipse(r);
+    else if (corner > 0)
+        path.addRoundedRect(r, corner / 2.0, corner / 2.0);
+    else
+        path.addRect(r);
+    return path;
+}
+
+int Lightness(COLORREF colour)
+{
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    return (std::max({r, g, b}) + std::min({r, g, b})) / 2;
+}
+
+int Caption::Width() const
+{
+    return Shape(text, height, weight).width;
+}
+
+int Caption::LineHeight() const
+{
+    return Shape(text, height, weight).lineHeight;
+}
+
+int Caption::Ascent() const
+{
+    return Shape(text, height, weight).ascent;
+}
+
+void Caption::Draw(LxDC& dc, double x, double y, int angle, COLORREF colour, int alpha) const
+{
+    const Shaped s = Shape(text, height, weight);
+    if (s.glyphs.empty())
+        return;
+    LxGlyphRun run;
+    run.glyphs = s.glyphs.data();
+    run.advances = s.advances.data();
+    run.count = int(s.glyphs.size());
+    // The baseline lies one ascent below the top-left corner in the text's own direction.
+    QPointF origin(x, y + s.ascent);
+    if (angle == 2700)
+        origin = QPointF(x + s.ascent, y + s.width);
+    dc.FillAlpha(LxTextDraw::RunPath(s.font, run, origin, angle), colour, alpha, true);
+}
+
+}  // namespace LxPageDrawing

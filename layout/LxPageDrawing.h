@@ -1,0 +1,68 @@
+// Pieces of the page drawing that the document's DrawSheet and DrawObjects share: the shape
+// of the label (plain, round, rounded, holed) with the sheet's areas, the clip of the label
+// shape, shape fills and outlines, and captions drawn with translucent colour.
+#pragma once
+
+#include "platform/LxRegion.h"
+#include "platform/LxTypes.h"
+
+#include <QPainterPath>
+#include <QString>
+
+class CLayoutSheet;
+class LxDC;
+
+// The paper, the label and the sheet's four areas of the current page, in layout units,
+// with the label's shape.
+struct LxSheetShape {
+    RECT paper;
+    RECT label;
+    RECT printArea;    // outlined as the printable area
+    RECT minArea;      // round labels clip to its ellipse; cut lines lie in it
+    RECT printArea2;   // what the page background receives
+    RECT holeArea;     // the centre hole
+    bool round = false;
+    bool rounded = false;
+    int corner = 0;    // corner size of a rounded label
+    bool hole = false;
+    bool ellipticHole = false;
+
+    // From the sheet with the paper and label rectangles the document computed.
+    static LxSheetShape Measure(const CLayoutSheet& sheet, const RECT& paper, const RECT& label);
+};
+
+namespace LxPageDrawing {
+
+// A rectangle in device pixels, normalised.
+RECT ToDevice(const LxDC& dc, const RECT& rect);
+
+// The device region of the label that objects are drawn in: the ellipse of the minimum-margin
+// area within the label for round labels, else the label, less the hole when there is one.
+// `label` is in layout units and may have been widened by the caller.
+LxRegion LabelClip(const LxDC& dc, const LxSheetShape& shape, const RECT& label);
+
+// The outline path of a shape over a device rectangle: ellipse, rounded rectangle with the
+// corner size, or the rectangle.
+QPainterPath ShapePath(const RECT& device, bool round, int corner);
+
+// Lightness of a colour as the hue-lightness-saturation model counts it (0..255).
+int Lightness(COLORREF colour);
+
+// A caption in a font of `height` device pixels (weight `weight`) of the desktop's dialog
+// face; its width and line height in device pixels.
+struct Caption {
+    QString text;
+    int height = 0;
+    int weight = 400;
+    int Width() const;
+    int LineHeight() const;
+    int Ascent() const;
+    // Fills the text with its top-left corner at (x, y), turned by `angle` tenths of a
+    // degree as the text layer counts it (2700: reading upwards), in translucent colour.
+    void Draw(LxDC& dc, double x, double y, int angle, COLORREF colour, int alpha) const;
+};
+
+// The device height of the desktop's dialog font.
+constexpr int GuiFontHeight = 11;
+
+}  // namespace LxPageDrawing
