@@ -1,13 +1,17 @@
 // The lxdoc tool on fixtures made here: conversions between the two saved formats keep
 // everything its dump shows, the oldest format imports, and damaged files of every format end
 // in the program's message with nothing written.
+#include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
 #include "layout/LegacyLayoutBuilder.h"
 
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
+#include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/LxObjCodes.h"
+#include "layout/LxPlaceholderObjects.h"
 #include "layout/LxPanelList.h"
 #include "layout/SummaryInfo.h"
 #include "platform/RuntimeClass.h"
@@ -197,6 +201,32 @@ TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no page 3")));
     EXPECT_FALSE(QFile::exists(Path("s.png")));
+}
+
+TEST_F(LxDocToolTest, RenderDrawsThePageAsTheViewShowsItOrAsThePrinterGetsIt)
+{
+    {
+        // A label with wide margins, and a link parent that shows its badge on the screen.
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutSheet* sheet = doc.GetCurrentSheet();
+        sheet->margins = RECT(120, 120, 120, 120);
+        auto* parent = new CRectObj(RECT(200, 200, 600, 400));
+        parent->m_nLinkStatus = LxLink::Parent;
+        parent->m_nLinkID = 1;
+        doc.AddObject(parent, FALSE);
+        ASSERT_TRUE(doc.OnSaveDocument(Path("v.lbx")));
+    }
+    const ToolRun screen =
+        Lxdoc({QStringLiteral("render"), Path("v.lbx"), Path("screen.png"), QStringLiteral("--dpi"), QStringLiteral("192")});
+    ASSERT_EQ(screen.exitCode, 0) << screen.err.toStdString();
+    const ToolRun print = Lxdoc({QStringLiteral("render"), Path("v.lbx"), Path("print.png"), QStringLiteral("--dpi"),
+                                 QStringLiteral("192"), QStringLiteral("--print")});
+    ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+    EXPECT_TRUE(GoldenImage::Matches(QImage(Path("screen.png")), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("lxdoc_render_screen"), {16, 0.003}));
+    EXPECT_TRUE(GoldenImage::Matches(QImage(Path("print.png")), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("lxdoc_render_print"), {16, 0.003}));
 }
 
 }  // namespace
