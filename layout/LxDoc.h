@@ -12,16 +12,22 @@
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
 class CCutline;
 class CDocTemplate;
+class CArchive;
+class CLayoutPackage;
 class CLayoutSheet;
+class QIODevice;
+class LxStorage;
 class CLxObj;
 class CLxView;
 class CSummaryInfo;
@@ -273,6 +279,50 @@ public:
     // The open-file lock: closes the handle and forgets the path.
     void CloseLockFile();
 
+    // ---- Layout files -------------------------------------------------------------------------
+    // The container is chosen by the file's content: the oldest binary format by its header,
+    // then a zip (layout package) or a compound file (older layout); saving chooses by the
+    // extension ("lbl" older layout, any other a package).
+    virtual BOOL OnOpenDocument(const QString& path);
+    // Flags: 4 leaves the merge link alone; 8 and 0x10 go to the open mode for the sheet reader.
+    BOOL OpenLayoutFile(const QString& path, UINT flags);
+    virtual BOOL OnSaveDocument(const QString& path);
+    // Saves under the path; without one the user is asked for a file name (proposing the
+    // document's path, else its title). `replace` makes it the document's path.
+    BOOL DoSave(const QString& path, BOOL replace = TRUE);
+    // Asks whether a modified document is saved: FALSE when the user cancels.
+    virtual BOOL SaveModified();
+    // Shows the load or save failure (nothing for previews or while the main window is hidden).
+    virtual void ReportSaveLoadException(const QString& path, const std::exception* e, BOOL saving, UINT defaultId);
+    virtual BOOL LoadLbx(const QString& path, BOOL lock);
+    virtual BOOL SaveLbx(const QString& path, BOOL lock);
+    // Reads (mode 0) or writes the body of "label.xml".
+    virtual BOOL XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mode);
+    // The older layout's contents archive (the summary and merge streams go to the file being
+    // loaded or saved).
+    virtual void Serialize(CArchive& ar) override;
+    // The object-list file of the thumbnails; `list` null means the current page's objects.
+    void SerializeObjectList(QIODevice* file, CLxObjList* list);
+    // 1 imported, -1 failed, 0 the file is not of the oldest format.
+    int ImportLegacyLayout(const QString& path, UINT flags);
+    // Restores the last used layout (32805): opens "~LastUsed.mbl" of the temporary folder and
+    // keeps a copy of it under a new temporary name; the path and title stay as they are.
+    void OnRestoreLastUsed();
+    // The merge link has a data source (its link count is above 0).
+    bool MergeLinkInUse() const;
+    // The title a save without one takes: the summary title, else the first text of the page,
+    // else the type name of its first object.
+    QString GetDefaultTitle();
+    // Clear while a copy is saved: the document keeps its modified flag, summary and undo
+    // history.
+    BOOL m_bRemember = TRUE;
+    // Thumbnail renderers mark their documents as previews: no messages.
+    BOOL m_bPreview = FALSE;
+    // The merge link's stream of an older layout, kept as read until a merge link takes it.
+    QByteArray m_mergeStream;
+    // The compound file's root storage while an older layout is read or written.
+    LxStorage* m_pRootStorage = nullptr;
+
     // ---- Fields, in declaration order -----------------------------------------------------
     QString m_strTempFile;
     QString m_strText;
@@ -300,6 +350,10 @@ protected:
     void ResetPages();
     // The summary of a new document.
     void NewSummaryInfo();
+    // Reads or writes the older layout's compound file; failures are reported.
+    BOOL ArchiveFile(const QString& path, BOOL saving);
+    // Asks for the file name of a save (`replace`) or of a copy; FALSE when cancelled.
+    BOOL PromptFileName(QString& fileName, BOOL replace);
 
     // The band beyond the paper's end up to the printer's longest length, with the "Auto"
     // caption on automatic-length sheets; device units.

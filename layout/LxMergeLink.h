@@ -2,9 +2,15 @@
 // database layer above this one and implements this interface.
 #pragma once
 
+#include "platform/LxTypes.h"
+#include "platform/LxXmlElement.h"
+
 #include <QString>
 
+class CArchive;
+class CLayoutPackage;
 class LxMergeField;
+class LxStorage;
 
 class LxMergeLink {
 public:
@@ -24,4 +30,17 @@ public:
     // A database document is attached, and its connection is open.
     virtual bool HasDatabaseDocument() const { return false; }
     virtual bool HasOpenConnection() const { return false; }
+
+    // The link's share of the layout files. A link with no data source (count 0) is not
+    // written; the defaults are those of such a link.
+    // Above 0 while the layout is linked to a data source.
+    virtual int GetLinkCount() const { return 0; }
+    // Reads (mode 0) or writes the element "database:database" under the package body.
+    virtual BOOL ExchangeXml(CLayoutPackage* /*package*/, LxXmlElement /*body*/, int /*mode*/) { return TRUE; }
+    // The stream "Lumarix4 Database" of an older layout's compound file: FALSE when the stream
+    // is missing (reading) or cannot be created (writing). Read errors pass as exceptions.
+    virtual BOOL ReadStream(LxStorage* /*root*/) { return FALSE; }
+    virtual BOOL WriteStream(LxStorage* /*root*/) { return FALSE; }
+    // The link's record inside the oldest archive version; false when it cannot be read.
+    virtual bool Serialize(CArchive& /*ar*/) { return false; }
 };

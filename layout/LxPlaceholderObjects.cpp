@@ -15,6 +15,11 @@
         if (code == LxQuery::ContentKind)                           \
             return (kind);                                          \
         return base_name::Query(code, param, out);                  \
+    }                                                               \
+    int class_name::ImportLegacy(QIODevice& file, int, QByteArrayView header) \
+    {                                                               \
+        BYTE record[24];                                            \
+        return ReadLegacyRecord(file, header, record);              \
     }
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)

@@ -2,6 +2,7 @@
 // class the package format and the oldest format name can be created by name and read and
 // written with the base record. Each family replaces its stand-in with its own class (and
 // removes it from here); a stand-in carries nothing but the base fields and its content kind.
+// From the oldest format a stand-in takes a record that holds the 24-byte base record alone.
 #pragma once
 
 #include "layout/LxObj.h"
@@ -14,6 +15,7 @@
         explicit class_name(const RECT& rect) : base_name(rect) {} \
         CLxObj* Clone() override;                             \
         int Query(int code, intptr_t param, void* out) override; \
+        int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override; \
     };
 
 LX_PLACEHOLDER_OBJECT(CBcdObj, CLxObj)

@@ -488,8 +488,10 @@ const LxResString g_cnresStrings[] = {
     S(59142, "KANA"),
 
     // The framework's standard strings
+    S(61441, "Save As"),
     S(61442, "All Files"),
     S(61443, "Untitled"),
+    S(61444, "Save Copy As"),
     S(61473, "An unsupported operation was attempted."),
     S(61504, "on %1"),
     S(61508, "Page %u\nPages %u-%u\n"),

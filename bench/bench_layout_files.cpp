@@ -1,0 +1,89 @@
+// Saving and loading a layout of 10 pages with 300 objects each, as a package (".lbx") and
+// as an older layout (".lbl"), through the document's own open and save.
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "platform/LxMessageBox.h"
+#include "platform/RuntimeClass.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPages = 10;
+constexpr int kObjectsPerPage = 300;
+const char* const kClasses[] = {"CTextObj", "CRectObj", "CBitmapObj", "CBcdObj", "CFrameObj", "CPolyObj"};
+
+void Fill(CLxDoc& doc)
+{
+    doc.InitNewDocument(FALSE);
+    CLayoutPageList* pages = doc.GetPageList();
+    for (int p = 0; p < kPages; ++p) {
+        CLayoutPage* page = p == 0 ? pages->GetAt(0) : pages->AddPage(new CLayoutPage(p + 1));
+        for (int i = 0; i < kObjectsPerPage; ++i) {
+            auto* obj = static_cast<CLxObj*>(CRuntimeClass::CreateObject(kClasses[i % std::size(kClasses)]));
+            obj->m_rect = RECT(10 * i, 7 * i, 10 * i + 500, 7 * i + 300);
+            obj->m_strName = QStringLiteral("Object%1").arg(i);
+            page->objects.AddTail(obj);
+            obj->SetDocument(&doc);
+        }
+    }
+}
+
+void Save(benchmark::State& state, const char* name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    CLxDoc doc;
+    Fill(doc);
+    for (auto _ : state) {
+        if (!doc.OnSaveDocument(path))
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPages * kObjectsPerPage);
+}
+
+void Load(benchmark::State& state, const char* name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    {
+        CLxDoc doc;
+        Fill(doc);
+        doc.OnSaveDocument(path);
+    }
+    CLxDoc doc;
+    doc.InitNewDocument(FALSE);
+    for (auto _ : state) {
+        if (!doc.OnOpenDocument(path) || doc.GetPageList()->GetCount() != kPages)
+            state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kPages * kObjectsPerPage);
+}
+
+void BM_SavePackage(benchmark::State& state) { Save(state, "bench.lbx"); }
+void BM_LoadPackage(benchmark::State& state) { Load(state, "bench.lbx"); }
+void BM_SaveArchive(benchmark::State& state) { Save(state, "bench.lbl"); }
+void BM_LoadArchive(benchmark::State& state) { Load(state, "bench.lbl"); }
+
+BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadArchive)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Nobody answers messages here (no printer installed, and so on).
+    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,515 @@
+// The file side of the layout document: which container a file is read from and written to,
+// the open-file lock, the package body of "label.xml", the older layout archive, the import of
+// the oldest binary format, the object-list file of the thumbnails and the load and save
+// messages.
+#include "layout/LxDoc.h"
+
+#include "layout/FileHelpers.h"
+#include "layout/LayoutPackage.h"
+#include "layout/LayoutXml.h"
+#include "layout/LxArchiveLayout.h"
+#include "layout/LxLegacyLayout.h"
+#include "layout/LxMergeLink.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjCodes.h"
+#include "layout/LxObjTree.h"
+#include "layout/SummaryInfo.h"
+
+#include "platform/Archive.h"
+#include "platform/FileException.h"
+#include "platform/LxFileLock.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/LxFileTime.h"
+#include "platform/LxFormatVersion.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResources.h"
+#include "platform/LxStorage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QWidget>
+
+namespace {
+constexpr UINT kFailedToOpen = 61697;
+constexpr UINT kFailedToSave = 61698;
+constexpr UINT kSaveChanges = 61699;
+constexpr UINT kUntitled = 61443;
+constexpr UINT kSaveAsTitle = 61441;
+constexpr UINT kSaveCopyTitle = 61444;
+constexpr UINT kAllFiles = 61442;
+// The document template's strings: line-feed separated fields, the fourth the filter's name
+// and the fifth its extension with the dot.
+constexpr UINT kTemplateStrings = 128;
+constexpr int kFilterName = 3;
+constexpr int kFilterExtension = 4;
+const QString kLastUsedLayout = QStringLiteral("~LastUsed.mbl");
+constexpr int kTitleLength = 130;
+const QString kUseDefFields = QStringLiteral("UseDefFields");
+const QString kEscapedComma = QStringLiteral("&#44;");
+
+enum class Container { Missing, Zip, Compound, Other };
+
+// Files are told apart by their first bytes: a saved ".mbl" is as much a package as an
+// ".lbx", and an older layout may carry any name.
+Container ContainerOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Container::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return Container::Other;
+    const QByteArray head = file.read(8);
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return Container::Zip;
+    if (head == QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        return Container::Compound;
+    return Container::Other;
+}
+
+QString DocString(UINT id, int field)
+{
+    return LxResources::LoadString(id).split(QLatin1Char('\n')).value(field);
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+bool MainWindowHidden()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w))
+            return !w->isVisible();
+    }
+    return false;
+}
+}  // namespace
+
+// ---- Opening -------------------------------------------------------------------------------
+
+BOOL CLxDoc::OnOpenDocument(const QString& path)
+{
+    return OpenLayoutFile(path, 0);
+}
+
+BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
+{
+    m_nOpenMode = 0;
+    const int legacy = ImportLegacyLayout(path, flags);
+    if (legacy > 0)
+        return TRUE;
+    if (legacy < 0) {
+        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        return FALSE;
+    }
+
+    NewSummaryInfo();
+    m_nOpenMode |= flags & (LxOpenMode::BindStoredPrinter | LxOpenMode::KeepPaperColours);
+    DeleteContents();
+    CloseLockFile();
+    m_bModified = TRUE;
+
+    BOOL ok = FALSE;
+    switch (ContainerOf(path)) {
+    case Container::Missing:
+        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        break;
+    case Container::Zip:
+        ok = LoadLbx(path, TRUE);
+        break;
+    case Container::Compound:
+    case Container::Other:
+        ok = ArchiveFile(path, FALSE);
+        break;
+    }
+    if (!ok) {
+        // What a failed read left behind is no layout.
+        DeleteContents();
+        m_bModified = FALSE;
+        return FALSE;
+    }
+    m_bModified = FALSE;
+    GetCurrentSheet()->SyncWithPrinter(0xE1E);
+    m_nObjectNumber = GetCurrentPageObjList()->GetCount();
+    return TRUE;
+}
+
+BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
+{
+    CLayoutPackage package(this);
+    if (!package.CreateDomDocument(FALSE))
+        return FALSE;
+    CloseLockFile();
+    BOOL ok = FALSE;
+    try {
+        if (package.Load(path)) {
+            package.ApplyProperties(*m_pSummaryInfo);
+            const LxXmlElement root = package.GetRootElement();
+            if (root && root.LocalName() == u"document" &&
+                root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
+                ok = XmlSerializeBody(&package, root, 0);
+        }
+    } catch (const std::exception&) {
+        ok = FALSE;
+    }
+    RemoveFolderTree(package.GetTempFolder());
+    if (!ok) {
+        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        return FALSE;
+    }
+    if (lock) {
+        m_hLockFile = LxFileLock::Acquire(path);
+        if (m_hLockFile >= 0)
+            m_strLockFile = path;
+    }
+    return TRUE;
+}
+
+BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mode)
+{
+    if (mode == 0) {
+        m_listUseDefFields.clear();
+        const LxXmlElement body = GetChildElement(QStringLiteral("body"), root, 0);
+        if (!body)
+            return FALSE;
+        QString text;
+        if (GetChildText(kUseDefFields, text, body, 0, FALSE)) {
+            for (QString piece : text.split(QLatin1Char(',')))
+                m_listUseDefFields.append(piece.replace(kEscapedComma, QStringLiteral(",")));
+        }
+        if (m_pDBMerge)
+            m_pDBMerge->ExchangeXml(package, body, mode);
+        const QString current = GetStringAttribute(QStringLiteral("currentSheet"), body, QString());
+        const QString direction = GetStringAttribute(QStringLiteral("direction"), body, QString());
+        if (direction.compare(u"RTL", Qt::CaseInsensitive) == 0)
+            m_bRightToLeft = 1;
+        else if (direction.compare(u"LTR", Qt::CaseInsensitive) == 0)
+            m_bRightToLeft = 0;
+        const BOOL pages = m_pPages->XmlSerialize(package, body, FALSE);
+        m_pPages->SelectPage(current);
+        return pages;
+    }
+
+    const LxXmlElement body = package->CreateElement(QStringLiteral("lx:body"), root);
+    if (!body)
+        return FALSE;
+    if (!m_listUseDefFields.isEmpty()) {
+        QStringList pieces;
+        for (QString entry : m_listUseDefFields)
+            pieces.append(entry.replace(QStringLiteral(","), kEscapedComma));
+        if (!package->AddTextElement(kUseDefFields, pieces.join(QLatin1Char(',')), body, QString(), FALSE))
+            return FALSE;
+    }
+    if (MergeLinkInUse() && !(m_nOpenMode & (LxOpenMode::OwnObjectForm | LxOpenMode::NoMergeStream)))
+        m_pDBMerge->ExchangeXml(package, body, mode);
+    SetStringAttribute(QStringLiteral("currentSheet"), GetCurrentPage()->name, body);
+    SetStringAttribute(QStringLiteral("direction"), m_bRightToLeft ? QStringLiteral("RTL") : QStringLiteral("LTR"), body);
+    return m_pPages->XmlSerialize(package, body, TRUE);
+}
+
+BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
+{
+    const LxArchiveLayout::Serializer serialize = [this](CArchive& ar, LxStorage* root) {
+        m_pRootStorage = root;
+        Serialize(ar);
+        m_pRootStorage = nullptr;
+    };
+    try {
+        if (saving)
+            LxArchiveLayout::Save(path, this, serialize);
+        else
+            LxArchiveLayout::Load(path, this, serialize);
+        return TRUE;
+    } catch (const CException& e) {
+        m_pRootStorage = nullptr;
+        ReportSaveLoadException(path, &e, saving, saving ? kFailedToSave : kFailedToOpen);
+        return FALSE;
+    }
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+BOOL CLxDoc::OnSaveDocument(const QString& path)
+{
+    if (m_bRemember) {
+        m_pSummaryInfo->SetLastSaved(LxFileTime::Now());
+        m_pSummaryInfo->IncrementRevision();
+        m_pSummaryInfo->SetLastAuthor(m_pSummaryInfo->GetAuthor());
+        m_pSummaryInfo->UpdateEditTime();
+        m_pSummaryInfo->SetOpenTime(LxFileTime::Now());
+    }
+    // A link whose fields no object uses any more is not worth keeping in the file.
+    bool mergeReset = false;
+    if (MergeLinkInUse() && m_pPages->CountMergeObjects() == 0) {
+        m_pDBMerge->Clear();
+        mergeReset = true;
+    }
+
+    BOOL ok = FALSE;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty()) {
+        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+    } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
+        // Another document of ours holds the file: its lock refuses the save.
+        if (!SamePath(path, m_strLockFile) && LxFileLock::IsLockedElsewhere(path)) {
+            ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        } else {
+            ok = ArchiveFile(path, TRUE);
+        }
+    } else {
+        ok = SaveLbx(path, TRUE);
+    }
+    if (m_bRemember && ok)
+        m_bModified = FALSE;
+    // Undo records may still hold objects bound to the fields the reset dropped: they go too,
+    // also after a copy was saved.
+    if ((m_bRemember && ok) || mergeReset)
+        GetCurrentUndoManager()->Clear();
+    return ok;
+}
+
+BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
+{
+    CLayoutPackage package(this);
+    if (!package.CreateDomDocument(FALSE)) {
+        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        return FALSE;
+    }
+    const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
+    if (!root || !XmlSerializeBody(&package, root, 1)) {
+        RemoveFolderTree(package.GetTempFolder());
+        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        return FALSE;
+    }
+    const QString locked = m_strLockFile;
+    package.CollectProperties(*m_pSummaryInfo);
+    BOOL ok = FALSE;
+    if (SamePath(path, locked) || !LxFileLock::IsLockedElsewhere(path)) {
+        CloseLockFile();
+        ok = package.Save(path);
+    }
+    RemoveFolderTree(package.GetTempFolder());
+    const QString relock = ok && lock ? path : locked;
+    if (!relock.isEmpty() && m_hLockFile < 0) {
+        m_hLockFile = LxFileLock::Acquire(relock);
+        if (m_hLockFile >= 0)
+            m_strLockFile = relock;
+    }
+    if (!ok)
+        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+    return ok;
+}
+
+BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
+{
+    const QString oldTitle = m_strTitle;
+    if (m_strPathName.isEmpty()) {
+        QString title = GetDefaultTitle();
+        title.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
+        if (!title.isEmpty())
+            m_strTitle = title;
+    }
+    QString target = path;
+    if (target.isEmpty()) {
+        target = m_strPathName;
+        if (replace && target.isEmpty()) {
+            target = m_strTitle;
+            const qsizetype bad = target.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+            if (bad >= 0)
+                target.truncate(bad);
+            target += DocString(kTemplateStrings, kFilterExtension);
+        }
+        if (!PromptFileName(target, replace)) {
+            m_strTitle = oldTitle;
+            return FALSE;
+        }
+    }
+    if (!OnSaveDocument(target)) {
+        m_strTitle = oldTitle;
+        return FALSE;
+    }
+    if (replace)
+        SetPathName(target);
+    return TRUE;
+}
+
+BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
+{
+    LxFileRequest request;
+    request.title = LxResources::LoadString(replace ? kSaveAsTitle : kSaveCopyTitle);
+    request.fileName = fileName;
+    const QString name = DocString(kTemplateStrings, kFilterName);
+    const QString extension = DocString(kTemplateStrings, kFilterExtension);
+    if (!name.isEmpty() && !extension.isEmpty()) {
+        const QString pattern = QLatin1Char('*') + extension;
+        request.filters.append(name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+        request.defaultSuffix = extension.mid(1);
+    }
+    request.filters.append(LxResources::LoadString(kAllFiles) + QStringLiteral(" (*)"));
+    if (!LxFilePrompt::Ask(request))
+        return FALSE;
+    fileName = request.fileName;
+    return TRUE;
+}
+
+BOOL CLxDoc::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    QString name = QFileInfo(m_strPathName).fileName();
+    if (name.isEmpty())
+        name = m_strTitle;
+    if (name.isEmpty())
+        name = LxResources::LoadString(kUntitled);
+    switch (LxMessageBox::ShowFormat(kSaveChanges, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        // The framework's save: a document without a path asks for one.
+        return DoSave(m_strPathName, TRUE);
+    default:
+        return TRUE;
+    }
+}
+
+bool CLxDoc::MergeLinkInUse() const
+{
+    return m_pDBMerge && m_pDBMerge->GetLinkCount() > 0;
+}
+
+void CLxDoc::OnRestoreLastUsed()
+{
+    if (!SaveModified())
+        return;
+    const QString folder = GetTempFolderPath();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + kLastUsedLayout;
+    {
+        // Another document holding the file is as good as a file that cannot be written.
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadWrite) || LxFileLock::IsLockedElsewhere(path))
+            return;
+    }
+    if (!OnOpenDocument(path))
+        return;
+
+    if (!m_strTempFile.isEmpty())
+        QFile::remove(m_strTempFile);
+    m_strTempFile.clear();
+    CloseLockFile();
+    QTemporaryFile temp(folder + QStringLiteral("LXAXXXXXX.tmp"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return;
+    m_strTempFile = temp.fileName();
+    temp.close();
+    m_bRemember = FALSE;
+    OnSaveDocument(m_strTempFile);
+    m_bRemember = TRUE;
+}
+
+QString CLxDoc::GetDefaultTitle()
+{
+    if (m_pSummaryInfo && !m_pSummaryInfo->GetTitle().isEmpty())
+        return m_pSummaryInfo->GetTitle();
+    CLxObjList* list = GetCurrentPageObjList();
+    if (CLxObj* withText = FindObjectByQuery(list, LxQuery::AutoContentReplaceable, nullptr, TRUE, nullptr)) {
+        QString text;
+        withText->GetText(text);
+        const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n\\f]")));
+        if (end >= 0)
+            text.truncate(end);
+        text.truncate(kTitleLength);
+        if (!text.isEmpty())
+            return text;
+    }
+    if (CLxObj* first = list->GetHead())
+        return first->GetTypeNameText();
+    return QString();
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* e, BOOL saving, UINT defaultId)
+{
+    if (m_bPreview || MainWindowHidden())
+        return;
+    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    if (const auto* archive = dynamic_cast<const CArchiveException*>(e)) {
+        if (archive->ReportError(name))
+            return;
+    }
+    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? kFailedToSave : kFailedToOpen), MB_ICONEXCLAMATION);
+}
+
+// ---- Older layouts -------------------------------------------------------------------------
+
+void CLxDoc::Serialize(CArchive& ar)
+{
+    LxArchiveLayout::Parts parts{*m_pPages, m_listUseDefFields, *m_pSummaryInfo, m_mergeStream, m_nOpenMode,
+                                 ar.IsStoring() ? GetDefaultTitle() : QString(), m_pDBMerge};
+    LxArchiveLayout::Serialize(ar, parts, m_pRootStorage);
+    if (ar.IsLoading())
+        m_pPages->BindPage(GetCurrentPage());
+}
+
+void CLxDoc::SerializeObjectList(QIODevice* file, CLxObjList* list)
+{
+    CLxObjList& objects = list ? *list : *GetCurrentPageObjList();
+    LxFormatVersion::Scope keep;
+    if (file->isWritable() && !file->isReadable()) {
+        LxFormatVersion::Set(LxFormatVersion::Archive);
+        CArchive ar(file, CArchive::store);
+        ar.m_pDocument = this;
+        ar << WORD(64);
+        ar.WriteUnicodeString(QString());
+        QueryObjectTree(objects, LxQuery::ReplaceAfterLoad);
+        objects.Serialize(ar);
+        QueryObjectTree(objects, LxQuery::ReplaceAfterSave);
+        ar.Close();
+        return;
+    }
+    CArchive ar(file, CArchive::load);
+    ar.m_pDocument = this;
+    WORD version = 0;
+    ar >> version;
+    const int format = (version == LxFormatVersion::Unicode || version == LxFormatVersion::RecordOffset)
+                           ? int(version) : LxFormatVersion::Archive;
+    LxFormatVersion::Set(format);
+    ar.SetFormatVersion(format);
+    if (version > 64 && format == LxFormatVersion::Archive)
+        AfxThrowArchiveException(CArchiveException::badSchema);
+    (void)ar.ReadString();
+    objects.Serialize(ar);
+    QueryObjectTree(objects, LxQuery::ReplaceAfterLoad);
+}
+
+int CLxDoc::ImportLegacyLayout(const QString& path, UINT flags)
+{
+    QFile file(path);
+    LxLegacyLayout::Header header;
+    if (!file.open(QIODevice::ReadOnly) || !LxLegacyLayout::ReadHeader(file, header))
+        return 0;
+    // Every length of the file is scaled by the resolution: without one nothing can be read.
+    if (header.resolution == 0)
+        return -1;
+    if (!OnNewDocument())
+        return -1;
+    LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this);
+    // The old database record after the pages belongs to the merge link, which converts it
+    // when it is there; the objects keep their merge-field marks until it binds them.
+    (void)flags;
+    SetModifiedFlag(TRUE);
+    m_strTitle = QFileInfo(path).completeBaseName();
+    m_nOpenMode |= LxOpenMode::OldestFormatImport;
+    m_nObjectNumber = GetCurrentPageObjList()->GetCount();
+    return 1;
+}

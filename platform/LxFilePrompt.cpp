@@ -1,0 +1,60 @@
+#include "platform/LxFilePrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+
+namespace {
+
+LxFilePrompt::Handler& handler()
+{
+    static LxFilePrompt::Handler h;
+    return h;
+}
+
+QWidget* MainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    }
+    return nullptr;
+}
+
+bool showDialog(LxFileRequest& request, QWidget* parent)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QFileDialog dialog(parent ? parent : MainWindow(), request.title);
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+        dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return false;
+    request.fileName = chosen.first();
+    return true;
+}
+
+}  // namespace
+
+bool LxFilePrompt::Ask(LxFileRequest& request, QWidget* parent)
+{
+    if (handler())
+        return handler()(request);
+    return showDialog(request, parent);
+}
+
+LxFilePrompt::Handler LxFilePrompt::SetHandler(Handler h)
+{
+    Handler old = std::move(handler());
+    handler() = std::move(h);
+    return old;
+}

@@ -1,0 +1,493 @@
+#include "LegacyLayoutBuilder.h"
+#include "PageTestSupport.h"
+#include "RecordingMergeLink.h"
+#include "common/MessageRecorder.h"
+
+#include "layout/LayoutPackage.h"
+#include "layout/LayoutXml.h"
+#include "layout/LxPlaceholderObjects.h"
+#include "layout/SummaryInfo.h"
+
+#include "platform/FileException.h"
+#include "platform/LxFileLock.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/LxFormatVersion.h"
+#include "platform/LxZipArchive.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers every file prompt with a fixed path (an empty one cancels) and keeps the requests.
+class FilePrompter {
+public:
+    explicit FilePrompter(QString answer)
+        : m_previous(LxFilePrompt::SetHandler([this, answer](LxFileRequest& r) {
+              requests.push_back(r);
+              r.fileName = answer;
+              return !answer.isEmpty();
+          }))
+    {
+    }
+    ~FilePrompter() { LxFilePrompt::SetHandler(std::move(m_previous)); }
+    FilePrompter(const FilePrompter&) = delete;
+    FilePrompter& operator=(const FilePrompter&) = delete;
+
+    std::vector<LxFileRequest> requests;
+
+private:
+    LxFilePrompt::Handler m_previous;
+};
+
+// Points the user's temporary folder elsewhere while it lives.
+class TempFolder {
+public:
+    explicit TempFolder(const QString& path) : m_old(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~TempFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+class DocFilesTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A saved layout with one rectangle.
+    void SaveSample(CLxDoc& d, const QString& path)
+    {
+        d.InitNewDocument(FALSE);
+        d.AddObject(new CRectObj(RECT(10, 20, 300, 400)), FALSE);
+        ASSERT_TRUE(d.OnSaveDocument(path));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
+{
+    CLxDoc first;
+    SaveSample(first, Path("x.lbx"));
+    EXPECT_EQ(first.m_strLockFile, Path("x.lbx"));
+    EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
+
+    // A second document reads the file but cannot take it, nor save over it.
+    CLxDoc second;
+    second.InitNewDocument(FALSE);
+    MessageRecorder messages;
+    ASSERT_TRUE(second.OnOpenDocument(Path("x.lbx")));
+    EXPECT_EQ(second.GetCurrentPageObjList()->GetCount(), 1);
+    EXPECT_LT(second.m_hLockFile, 0);
+    const QByteArray before = Bytes(Path("x.lbx"));
+    EXPECT_FALSE(second.OnSaveDocument(Path("x.lbx")));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
+    EXPECT_EQ(Bytes(Path("x.lbx")), before);
+
+    // Saving elsewhere moves the lock; a failed save keeps it.
+    ASSERT_TRUE(first.OnSaveDocument(Path("y.lbx")));
+    EXPECT_FALSE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
+    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_FALSE(first.OnSaveDocument(Path("noextension")));
+    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("y.lbx")));
+}
+
+TEST_F(DocFilesTest, OpenChoosesTheContainerByContent)
+{
+    CLxDoc d;
+    SaveSample(d, Path("p.mbl"));   // a package under another extension
+    SaveSample(d, Path("a.lbl"));   // an older layout
+    QFile::copy(Path("a.lbl"), Path("a.LBX"));
+    d.CloseLockFile();
+    for (const char* name : {"p.mbl", "a.lbl", "a.LBX"}) {
+        CLxDoc loaded;
+        loaded.InitNewDocument(FALSE);
+        MessageRecorder messages;
+        ASSERT_TRUE(loaded.OnOpenDocument(Path(name))) << name;
+        EXPECT_TRUE(messages.ids().empty()) << name;
+        ASSERT_EQ(loaded.GetCurrentPageObjList()->GetCount(), 1) << name;
+        EXPECT_EQ(loaded.GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(10, 20, 300, 400)) << name;
+        EXPECT_FALSE(loaded.IsModified());
+    }
+}
+
+TEST_F(DocFilesTest, PackagesThatFailToLoadShowTheMessageAndFail)
+{
+    // A zip without "label.xml", and one whose root is no layout document.
+    QFile other(Path("other.xml"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<?xml version=\"1.0\"?><document xmlns=\"urn:other\"><body/></document>");
+    other.close();
+    ASSERT_TRUE(LxZipArchive::Create(Path("empty.lbx"), {{QStringLiteral("prop.xml"), Path("other.xml")}}));
+    ASSERT_TRUE(LxZipArchive::Create(Path("foreign.lbx"), {{QStringLiteral("label.xml"), Path("other.xml")}}));
+    for (const char* name : {"empty.lbx", "foreign.lbx", "missing.lbx"}) {
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.AddObject(new CRectObj(RECT(0, 0, 1, 1)), FALSE);
+        MessageRecorder messages;
+        EXPECT_FALSE(d.OnOpenDocument(Path(name))) << name;
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{61697}) << name;
+        EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << name;
+        EXPECT_LT(d.m_hLockFile, 0);
+    }
+    // Previews show nothing.
+    CLxDoc preview;
+    preview.InitNewDocument(FALSE);
+    preview.m_bPreview = TRUE;
+    MessageRecorder messages;
+    EXPECT_FALSE(preview.OnOpenDocument(Path("missing.lbx")));
+    EXPECT_TRUE(messages.ids().empty());
+}
+
+TEST_F(DocFilesTest, BodyKeepsEscapedFieldNamesAndReadsTheDirection)
+{
+    CLxDoc d;
+    d.InitNewDocument(FALSE);
+    d.m_listUseDefFields = {QStringLiteral("a,b"), QStringLiteral("c")};
+    CLayoutPackage out(&d);
+    ASSERT_TRUE(out.CreateDomDocument(FALSE));
+    const LxXmlElement root = out.CreateDocumentRoot(QStringLiteral("document"));
+    ASSERT_TRUE(d.XmlSerializeBody(&out, root, 1));
+    LxXmlElement body = GetChildElement(QStringLiteral("body"), root, 0);
+    QString text;
+    ASSERT_TRUE(GetChildText(QStringLiteral("UseDefFields"), text, body, 0, FALSE));
+    EXPECT_EQ(text, QStringLiteral("a&#44;b,c"));
+    EXPECT_EQ(GetStringAttribute(QStringLiteral("direction"), body, QString()), QStringLiteral("LTR"));
+
+    struct Case {
+        const char* direction;  // null: an empty attribute, read as an absent one
+        int before;
+        int after;
+    } cases[] = {{"rtl", 0, 1}, {"LTR", 1, 0}, {nullptr, 1, 1}, {"up", 0, 0}};
+    for (const Case& c : cases) {
+        if (c.direction)
+            SetStringAttribute(QStringLiteral("direction"), QString::fromLatin1(c.direction), body);
+        else
+            body.SetAttribute(u"direction", u"");
+        CLxDoc loaded;
+        loaded.InitNewDocument(FALSE);
+        loaded.m_bRightToLeft = c.before;
+        ASSERT_TRUE(loaded.XmlSerializeBody(&out, root, 0));
+        EXPECT_EQ(loaded.m_bRightToLeft, c.after) << (c.direction ? c.direction : "(none)");
+        EXPECT_EQ(loaded.m_listUseDefFields, d.m_listUseDefFields);
+    }
+    RemoveFolderTree(out.GetTempFolder());
+}
+
+TEST_F(DocFilesTest, ObjectListFilesCheckTheirVersionAndRestoreTheFormatVersion)
+{
+    CLxDoc d;
+    d.InitNewDocument(FALSE);
+    d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), FALSE);
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    d.SerializeObjectList(&file, nullptr);
+    file.close();
+    EXPECT_EQ(file.data().left(2).toHex(), QByteArray("4000"));
+
+    LxFormatVersion::Scope keep(LxFormatVersion::Unicode);
+    for (WORD version : {WORD(64), WORD(65)}) {
+        QByteArray bytes = file.data();
+        bytes[0] = char(version);
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        CLxObjList list;
+        if (version == 64) {
+            d.SerializeObjectList(&in, &list);
+            ASSERT_EQ(list.GetCount(), 1);
+            EXPECT_EQ(list.GetAt(0)->m_rect, RECT(1, 2, 3, 4));
+        } else {
+            try {
+                d.SerializeObjectList(&in, &list);
+                ADD_FAILURE() << "version 65 read";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, CArchiveException::badSchema);
+            }
+        }
+        list.DeleteAll();
+        EXPECT_EQ(LxFormatVersion::Get(), LxFormatVersion::Unicode) << version;
+    }
+}
+
+TEST_F(DocFilesTest, AnOldestFormatImportIsUntitledForSaving)
+{
+    LegacyLayoutBuilder b;
+    b.pages = {LegacyLayoutBuilder::Page()};
+    QFile f(Path("old.lbl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b.Build());
+    f.close();
+    CLxDoc d;
+    d.InitNewDocument(FALSE);
+    ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl")));
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_EQ(d.GetTitle(), QStringLiteral("old"));
+    d.SetPathName(Path("old.lbl"));
+    EXPECT_TRUE(d.GetPathName().isEmpty());
+    d.SetPathName(Path("new.lbl"));
+    EXPECT_EQ(d.GetPathName(), Path("new.lbl"));
+}
+
+TEST_F(DocFilesTest, TheBodyCarriesTheMergeLinkOnlyWhileItIsInUse)
+{
+    struct Case {
+        int linkCount;
+        DWORD openMode;
+        bool written;
+    } cases[] = {{1, 0, true}, {1, 8, true}, {0, 0, false}, {1, 2, false}, {1, 4, false}};
+    for (const Case& c : cases) {
+        RecordingMergeLink link;
+        link.linkCount = c.linkCount;
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.SetMergeLink(&link);
+        d.m_listUseDefFields = {QStringLiteral("a")};
+        d.m_nOpenMode = c.openMode;
+        CLayoutPackage out(&d);
+        ASSERT_TRUE(out.CreateDomDocument(FALSE));
+        const LxXmlElement root = out.CreateDocumentRoot(QStringLiteral("document"));
+        ASSERT_TRUE(d.XmlSerializeBody(&out, root, 1));
+        QStringList children;
+        for (LxXmlElement e = GetChildElement(QStringLiteral("body"), root, 0).FirstChildElement(); e;
+             e = e.NextSiblingElement())
+            children.append(e.Prefix() + u':' + e.LocalName());
+        const QStringList expected = c.written
+            ? QStringList{QStringLiteral("lx:UseDefFields"), QStringLiteral("database:database"), QStringLiteral("style:sheet")}
+            : QStringList{QStringLiteral("lx:UseDefFields"), QStringLiteral("style:sheet")};
+        EXPECT_EQ(children, expected) << c.linkCount << " " << c.openMode;
+
+        // Reading hands the body to the document's merge link, and goes on without one.
+        RecordingMergeLink reader;
+        reader.source = QStringLiteral("before");
+        CLxDoc loaded;
+        loaded.InitNewDocument(FALSE);
+        loaded.SetMergeLink(&reader);
+        ASSERT_TRUE(loaded.XmlSerializeBody(&out, root, 0));
+        EXPECT_EQ(reader.source, c.written ? QStringLiteral("contacts.csv") : QString());
+        CLxDoc unlinked;
+        unlinked.InitNewDocument(FALSE);
+        EXPECT_TRUE(unlinked.XmlSerializeBody(&out, root, 0));
+        RemoveFolderTree(out.GetTempFolder());
+    }
+}
+
+TEST_F(DocFilesTest, OnlyARealSaveUpdatesTheSummaryClearsTheModifiedFlagAndEmptiesUndo)
+{
+    for (const char* extension : {"lbx", "lbl"}) {
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), TRUE);
+        ASSERT_TRUE(d.CanUndo());
+        const QString revision = d.m_pSummaryInfo->GetRevision();
+
+        d.m_bRemember = FALSE;
+        EXPECT_TRUE(d.OnSaveDocument(Path("copy.") + QLatin1String(extension)));
+        d.m_bRemember = TRUE;
+        EXPECT_TRUE(d.IsModified()) << extension;
+        EXPECT_TRUE(d.CanUndo()) << extension;
+        EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision) << extension;
+        EXPECT_EQ(d.m_pSummaryInfo->GetLastSavedTime(), 0u) << extension;
+
+        EXPECT_TRUE(d.OnSaveDocument(Path("real.") + QLatin1String(extension)));
+        EXPECT_FALSE(d.IsModified()) << extension;
+        EXPECT_FALSE(d.CanUndo()) << extension;
+        EXPECT_NE(d.m_pSummaryInfo->GetRevision(), revision) << extension;
+        EXPECT_NE(d.m_pSummaryInfo->GetLastSavedTime(), 0u) << extension;
+    }
+}
+
+TEST_F(DocFilesTest, ALinkNoObjectUsesIsResetOnSaveAndTheUndoHistoryGoesWithIt)
+{
+    struct Case {
+        const char* name;
+        bool fieldInUse;   // an object of the page is bound to a field of the link
+        bool copy;
+        bool saved;
+        bool reset;
+        bool undoLeft;
+    } cases[] = {
+        {"a.lbx", false, false, true, true, false},
+        {"noextension", false, false, false, true, false},  // failed, but the reset happened
+        {"c.lbx", false, true, true, true, false},          // a copy: the records would refer to dropped fields
+        {"d.lbx", true, false, true, false, false},
+        {"e.lbl", true, false, true, false, false},
+        {"f.lbx", true, true, true, false, true},
+        {"noextension", true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        RecordingMergeLink link;
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.SetMergeLink(&link);
+        auto* rect = new CRectObj(RECT(1, 2, 3, 4));
+        if (c.fieldInUse)
+            rect->SetMergeField(link.GetMergeField(0), 0);
+        d.AddObject(rect, TRUE);
+        MessageRecorder messages;
+        d.m_bRemember = !c.copy;
+        EXPECT_EQ(d.OnSaveDocument(Path(c.name)), c.saved ? TRUE : FALSE) << c.name;
+        d.m_bRemember = TRUE;
+        EXPECT_EQ(link.clears, c.reset ? 1 : 0) << c.name;
+        EXPECT_EQ(d.CanUndo(), c.undoLeft ? TRUE : FALSE) << c.name;
+        if (!c.saved)
+            continue;
+        // The saved file carries the link only when it was still in use.
+        RecordingMergeLink reader;
+        reader.source.clear();
+        CLxDoc loaded;
+        loaded.InitNewDocument(FALSE);
+        loaded.SetMergeLink(&reader);
+        ASSERT_TRUE(loaded.OnOpenDocument(Path(c.name))) << c.name;
+        EXPECT_EQ(reader.source, c.reset ? QString() : QStringLiteral("contacts.csv")) << c.name;
+    }
+}
+
+TEST_F(DocFilesTest, ASaveWithoutAPathAsksForOneAndACancelledPromptSavesNothing)
+{
+    CLxDoc d;
+    d.InitNewDocument(FALSE);
+    d.SetTitle(QStringLiteral("Untitled"));
+    d.m_pSummaryInfo->SetTitle(QStringLiteral("Kit: box/1"));
+    d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), FALSE);
+    {
+        FilePrompter prompt{QString()};
+        EXPECT_FALSE(d.DoSave(QString(), TRUE));
+        ASSERT_EQ(prompt.requests.size(), 1u);
+        const LxFileRequest& r = prompt.requests.front();
+        EXPECT_EQ(r.title, QStringLiteral("Save As"));
+        EXPECT_EQ(r.fileName, QStringLiteral("Kit box1.lbx"));
+        EXPECT_EQ(r.filters, (QStringList{QStringLiteral("Layout (*.lbx)"), QStringLiteral("All Files (*)")}));
+        EXPECT_EQ(r.defaultSuffix, QStringLiteral("lbx"));
+        EXPECT_FALSE(r.open);
+        EXPECT_EQ(d.GetTitle(), QStringLiteral("Untitled"));
+        EXPECT_TRUE(d.GetPathName().isEmpty());
+        EXPECT_TRUE(d.IsModified());
+        EXPECT_FALSE(QFile::exists(Path("Kit box1.lbx")));
+    }
+    {
+        // Agreeing to save an untitled document asks for the name too.
+        MessageRecorder messages(IDYES);
+        FilePrompter prompt{QString()};
+        EXPECT_FALSE(d.SaveModified());
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{61699});
+        EXPECT_EQ(prompt.requests.size(), 1u);
+    }
+    {
+        FilePrompter prompt(Path("chosen.lbx"));
+        EXPECT_TRUE(d.DoSave(QString(), TRUE));
+        EXPECT_EQ(d.GetPathName(), Path("chosen.lbx"));
+        EXPECT_FALSE(d.IsModified());
+        EXPECT_TRUE(QFile::exists(Path("chosen.lbx")));
+    }
+    {
+        // With a path a save asks nothing; a save under a new name proposes the old one.
+        FilePrompter prompt{QString()};
+        EXPECT_TRUE(d.DoSave(d.GetPathName(), TRUE));
+        EXPECT_TRUE(prompt.requests.empty());
+        EXPECT_FALSE(d.DoSave(QString(), FALSE));
+        ASSERT_EQ(prompt.requests.size(), 1u);
+        EXPECT_EQ(prompt.requests.front().fileName, Path("chosen.lbx"));
+        EXPECT_EQ(prompt.requests.front().title, QStringLiteral("Save Copy As"));
+    }
+}
+
+TEST_F(DocFilesTest, RestoringTheLastUsedLayoutKeepsATemporaryCopyUntilTheDocumentGoes)
+{
+    TempFolder temp(dir.path());
+    const QString lastUsed = Path("~LastUsed.mbl");
+    QString revision;
+    {
+        CLxDoc source;
+        SaveSample(source, lastUsed);
+        revision = source.m_pSummaryInfo->GetRevision();
+    }
+    auto d = std::make_unique<CLxDoc>();
+    d->InitNewDocument(FALSE);
+    d->SetTitle(QStringLiteral("Mine"));
+    d->OnRestoreLastUsed();
+    ASSERT_EQ(d->GetCurrentPageObjList()->GetCount(), 1);
+    EXPECT_EQ(d->GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(10, 20, 300, 400));
+    EXPECT_TRUE(d->GetPathName().isEmpty());
+    EXPECT_EQ(d->GetTitle(), QStringLiteral("Mine"));
+    // Saved as a copy: the summary is the one read.
+    EXPECT_EQ(d->m_pSummaryInfo->GetRevision(), revision);
+    EXPECT_TRUE(d->m_bRemember);
+    EXPECT_FALSE(LxFileLock::IsLockedElsewhere(lastUsed));
+    const QString first = d->m_strTempFile;
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(u"LXA")) << first.toStdString();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(lastUsed).absolutePath());
+    {
+        // The copy is a layout in its own right.
+        CLxDoc copy;
+        copy.InitNewDocument(FALSE);
+        ASSERT_TRUE(copy.OnOpenDocument(first));
+        ASSERT_EQ(copy.GetCurrentPageObjList()->GetCount(), 1);
+        EXPECT_EQ(copy.GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(10, 20, 300, 400));
+    }
+
+    // The next restore replaces the copy; the document takes the last one with it.
+    d->OnRestoreLastUsed();
+    const QString second = d->m_strTempFile;
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    d.reset();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(QFile::exists(lastUsed));
+}
+
+TEST_F(DocFilesTest, TheLastUsedLayoutIsLeftAloneWhenItCannotBeTakenOrTheUserCancels)
+{
+    TempFolder temp(dir.path());
+    const QString lastUsed = Path("~LastUsed.mbl");
+    {
+        CLxDoc source;
+        SaveSample(source, lastUsed);
+    }
+    enum { Cancelled, Locked, Missing };
+    for (int c : {Cancelled, Locked, Missing}) {
+        CLxDoc holder;
+        if (c == Locked) {
+            holder.InitNewDocument(FALSE);
+            ASSERT_TRUE(holder.OnOpenDocument(lastUsed));
+        }
+        if (c == Missing)
+            ASSERT_TRUE(QFile::rename(lastUsed, Path("elsewhere.mbl")));
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.AddObject(new CRectObj(RECT(5, 5, 50, 50)), FALSE);
+        d.SetModifiedFlag(c == Cancelled);
+        MessageRecorder messages(IDCANCEL);
+        d.OnRestoreLastUsed();
+        ASSERT_EQ(d.GetCurrentPageObjList()->GetCount(), 1) << c;
+        EXPECT_EQ(d.GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(5, 5, 50, 50)) << c;
+        EXPECT_TRUE(d.m_strTempFile.isEmpty()) << c;
+        EXPECT_EQ(messages.ids(), c == Cancelled ? std::vector<UINT>{61699} : std::vector<UINT>{}) << c;
+    }
+}
+
+}  // namespace

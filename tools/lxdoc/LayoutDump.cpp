@@ -1,0 +1,114 @@
+#include "LayoutDump.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxMergeField.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjGroup.h"
+#include "layout/SummaryInfo.h"
+#include "printing/model/LXPrinter.h"
+
+#include "platform/RuntimeClass.h"
+
+#include <QStringList>
+
+namespace {
+
+QString Color(COLORREF c)
+{
+    return QLatin1Char('#') + QStringLiteral("%1").arg(c, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Rect(const RECT& r)
+{
+    return QStringLiteral("(%1,%2,%3,%4)").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+}
+
+QString Quoted(const QString& s)
+{
+    QString out = s;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    out.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+void Line(QStringList& out, int depth, const QString& text)
+{
+    out.append(QString(depth * 2, QLatin1Char(' ')) + text);
+}
+
+void DumpObject(QStringList& out, int depth, CLxObj* obj)
+{
+    Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
+                                                      Rect(obj->m_rect)));
+    const int d = depth + 1;
+    Line(out, d, QStringLiteral("id=%1 angle=%2 anchor=%3 lock=%4 flip=%5")
+                     .arg(obj->m_nID).arg(obj->m_nAngle).arg(obj->m_byAnchor).arg(obj->m_nLock).arg(obj->m_nFlip));
+    Line(out, d, QStringLiteral("pen style=%1 width=%2 color=%3")
+                     .arg(obj->m_pen.lopnStyle).arg(obj->m_pen.lopnWidth.x).arg(Color(obj->m_pen.lopnColor)));
+    Line(out, d, QStringLiteral("brush style=%1 color=%2 hatch=%3 fill=%4")
+                     .arg(obj->m_brush.lbStyle).arg(Color(obj->m_brush.lbColor)).arg(obj->m_brush.lbHatch)
+                     .arg(obj->m_nFillKind));
+    Line(out, d, QStringLiteral("back=%1 rop=%2").arg(Color(obj->m_clrBack)).arg(obj->m_nRop2));
+    Line(out, d, QStringLiteral("name=%1 templateMerge=%2 link=%3/%4")
+                     .arg(Quoted(obj->m_strName)).arg(obj->m_nTemplateMerge).arg(obj->m_nLinkStatus).arg(obj->m_nLinkID));
+    if (obj->m_pMergeField)
+        Line(out, d, QStringLiteral("mergeField=%1 recordOffset=%2")
+                         .arg(Quoted(obj->m_pMergeField->GetSourceText())).arg(obj->m_nRecordOffset));
+    QString text;
+    obj->GetText(text);
+    if (!text.isEmpty())
+        Line(out, d, QStringLiteral("text=%1").arg(Quoted(text)));
+    if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
+        Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
+        for (CLxObj* member : group->GetMemberList())
+            DumpObject(out, d + 1, member);
+    }
+}
+
+void DumpSheet(QStringList& out, const CLayoutSheet& s)
+{
+    Line(out, 1, QStringLiteral("sheet printer=%1 format=%2 media=%3")
+                     .arg(Quoted(s.printer ? s.GetPrinterName() : QString())).arg(s.format).arg(s.media));
+    Line(out, 2, QStringLiteral("size=%1x%2 margins=%3 orientation=%4 autoLength=%5 split=%6")
+                     .arg(s.width).arg(s.height).arg(Rect(s.margins)).arg(s.orientation).arg(s.autoLength).arg(s.split));
+    Line(out, 2, QStringLiteral("paper=%1 ink=%2 monochrome=%3 tapeOption=%4 theme=%5 fixedLength=%6")
+                     .arg(Color(s.paperColor)).arg(Color(s.paperInk)).arg(s.monochromeDisplay).arg(s.tapeOption)
+                     .arg(s.backgroundTheme).arg(s.fixedLength));
+}
+
+}  // namespace
+
+QString LayoutDump::Dump(CLxDoc& doc)
+{
+    QStringList out;
+    CLayoutPageList* pages = doc.GetPageList();
+    Line(out, 0, QStringLiteral("document currentSheet=%1 pages=%2")
+                     .arg(Quoted(doc.GetCurrentPage()->name)).arg(pages->GetCount()));
+    QStringList fields;
+    for (const QString& f : doc.m_listUseDefFields)
+        fields.append(Quoted(f));
+    Line(out, 1, QStringLiteral("useDefFields [%1]").arg(fields.join(QLatin1String(", "))));
+    if (const CSummaryInfo* info = doc.m_pSummaryInfo) {
+        Line(out, 1, QStringLiteral("summary title=%1 subject=%2 author=%3 keywords=%4 comments=%5")
+                         .arg(Quoted(info->GetTitle()), Quoted(info->GetSubject()), Quoted(info->GetAuthor()),
+                              Quoted(info->GetKeywords()), Quoted(info->GetComments())));
+    }
+    for (int i = 0; i < pages->GetCount(); ++i) {
+        CLayoutPage* page = pages->GetAt(i);
+        Line(out, 0, QStringLiteral("page %1").arg(Quoted(page->name)));
+        DumpSheet(out, page->sheet);
+        QStringList cuts;
+        for (DWORD c : page->cutline.freeCuts)
+            cuts.append(QString::number(c));
+        Line(out, 1, QStringLiteral("cutline pitch=%1 cuts=[%2]").arg(page->cutline.pitch).arg(cuts.join(QLatin1Char(' '))));
+        Line(out, 1, QStringLiteral("background"));
+        if (page->background)
+            DumpObject(out, 2, page->background);
+        Line(out, 1, QStringLiteral("objects %1").arg(page->objects.GetCount()));
+        for (CLxObj* obj : page->objects)
+            DumpObject(out, 2, obj);
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

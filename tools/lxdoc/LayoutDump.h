@@ -1,0 +1,13 @@
+// A layout document as a stable text tree for people and diffs: the document's own settings,
+// then each page with its sheet, cut line, background and objects (class, rectangle and the
+// fields of the object base), one item per line, members of containers indented below them.
+#pragma once
+
+#include <QString>
+
+class CLxDoc;
+
+class LayoutDump {
+public:
+    static QString Dump(CLxDoc& doc);
+};

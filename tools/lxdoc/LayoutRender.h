@@ -1,0 +1,19 @@
+// Draws one page of a layout document into a PNG file through the document's page drawing,
+// as the layout view shows it or (print) as the printer gets it.
+#pragma once
+
+#include <QString>
+
+class CLxDoc;
+
+class LayoutRender {
+public:
+    struct Options {
+        int page = 1;      // 1-based
+        int dpi = 96;
+        bool print = false;
+    };
+    // False with the reason in *error when the page does not exist or the file cannot be
+    // written.
+    static bool Render(CLxDoc& doc, const Options& options, const QString& path, QString* error);
+};
