@@ -25,6 +25,7 @@
 #include "platform/LxResources.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPainterPath>
@@ -206,8 +207,11 @@ BOOL CLxDoc::SetModifiedFlag(BOOL modified)
 
 void CLxDoc::SetPathName(const QString& path, BOOL)
 {
-    if (!(m_nOpenMode & LxOpenMode::OldestFormatImport))
+    if (!(m_nOpenMode & LxOpenMode::OldestFormatImport)) {
         m_strPathName = path;
+        // The window caption names the file, as it does for a document opened from it.
+        m_strTitle = QFileInfo(path).fileName();
+    }
     m_nOpenMode = 0;
 }
 

@@ -400,6 +400,7 @@ TEST_F(DocFilesTest, ASaveWithoutAPathAsksForOneAndACancelledPromptSavesNothing)
         FilePrompter prompt(Path("chosen.lbx"));
         EXPECT_TRUE(d.DoSave(QString(), TRUE));
         EXPECT_EQ(d.GetPathName(), Path("chosen.lbx"));
+        EXPECT_EQ(d.GetTitle(), QStringLiteral("chosen.lbx"));
         EXPECT_FALSE(d.IsModified());
         EXPECT_TRUE(QFile::exists(Path("chosen.lbx")));
     }
