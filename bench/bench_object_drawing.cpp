@@ -15,6 +15,7 @@
 #include "platform/LxRegion.h"
 #include "platform/LxResourceLibrary.h"
 #include "printing/model/LxPrinterDescription.h"
+#include "tests/layout/ShapeTestObject.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -41,38 +42,8 @@ public:
     void SetStyleName(const QString&) override {}
 };
 
-// Rectangles and ellipses, as the shape classes draw them.
-class Shape : public CLxObj {
-public:
-    Shape(const RECT& rect, bool ellipse) : CLxObj(rect), m_ellipse(ellipse) {}
-    void Draw(LxDC* pDC, DWORD flags) override
-    {
-        CLxGdi gdi;
-        gdi.Select(pDC, this, flags, TRUE);
-        if (m_nFillKind == LxFill::Pattern && m_brush.lbHatch >= 2) {
-            RECT area = m_rect.Normalized();
-            pDC->LPtoDP(area);
-            area.NormalizeRect();
-            area.DeflateRect(1, 1);
-            const LxRegion region = m_ellipse ? LxRegion::Ellipse(area) : LxRegion::Rect(area);
-            FillRegionWithPattern(pDC, m_rect, int(m_brush.lbHatch), &region);
-        }
-        if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
-            DrawShape(pDC, m_rect);
-        gdi.Restore(pDC);
-        CLxObj::Draw(pDC, flags);
-    }
-    void DrawShape(LxDC* pDC, const RECT& rect) override
-    {
-        if (m_ellipse)
-            pDC->Ellipse(rect);
-        else
-            pDC->Rectangle(rect);
-    }
-
-private:
-    bool m_ellipse;
-};
+// Rectangles and ellipses, as the shape classes draw them (the tests' shape object).
+using Shape = ShapeObj;
 
 // A frame whose border is made of masked tiles of a frame sheet, in device pixels.
 class Frame : public CLxObj {
