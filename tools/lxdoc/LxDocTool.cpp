@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
         return 1;
     }
     resources.Install();
+    // A command-line tool draws into images only: it needs no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     LxMessageBox::SetHandler([](const LxMessage& m) {
         g_messages.append(m.text);
