@@ -41,6 +41,16 @@ void MapAxis(LONG tStart, LONG tEnd, LONG sStart, LONG sEnd, LONG& a, LONG& b)
 
 }  // namespace
 
+LONG StoredLength(int64_t value)
+{
+    return LONG(std::clamp<int64_t>(value, -kMaxStoredCoordinate, kMaxStoredCoordinate));
+}
+
+LxRect StoredRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return LxRect(StoredLength(left), StoredLength(top), StoredLength(right), StoredLength(bottom));
+}
+
 void MapRectToFrame(const LxRect& target, const LxRect& source, LxRect& rect)
 {
     if (source.left == source.right && source.top == source.bottom) {

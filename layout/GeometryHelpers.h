@@ -9,6 +9,16 @@ class QPainterPath;
 // Result of adding to a path: the status of the last call that failed.
 enum LxPathStatus { LxPathOk = 0, LxPathInvalidParameter = 2 };
 
+// Lengths and edges read from a file lie within this distance of the origin (about 2 km), so
+// that the sizes, centres, margin sums and unions made of them stay within int.
+constexpr int kMaxStoredCoordinate = 1 << 26;
+
+// A length or edge read from a file, brought within kMaxStoredCoordinate.
+LONG StoredLength(int64_t value);
+
+// A rectangle from edges read from a file, each brought within kMaxStoredCoordinate.
+LxRect StoredRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+
 // Maps `rect` proportionally from the source frame into the target frame. An axis on which
 // the source has no extent puts both edges on the target's centre; a source without any
 // extent gives the target frame.

@@ -1,5 +1,6 @@
 #include "layout/LayoutSheet.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LayoutXml.h"
@@ -15,6 +16,7 @@
 #include "platform/LxNumber.h"
 #include "platform/LxProfile.h"
 
+#include <algorithm>
 #include <limits>
 
 IMPLEMENT_SERIAL(CLayoutSheet, CObject, 1)
@@ -718,9 +720,9 @@ void CLayoutSheet::Serialize(CArchive& ar)
     const QString name = ar.ReadString();
 
     media = mediaKind;
-    width = w;
-    height = h;
-    margins = m;
+    width = StoredLength(w);
+    height = StoredLength(h);
+    margins = StoredRect(m.left, m.top, m.right, m.bottom);
     orientation = (flags & 1) != 0;
     autoLength = (flags & 2) != 0;
     monochromeDisplay = (flags & 4) != 0;
@@ -782,7 +784,7 @@ void CLayoutSheet::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BO
 
     const LxXmlElement e = GetChildElement(QStringLiteral("style:paper"), parent, 0);
     const auto length = [&e](const char* name, int current) {
-        return ParseLength(GetStringAttribute(QLatin1String(name), e, FormatLength(current)));
+        return StoredLength(ParseLength(GetStringAttribute(QLatin1String(name), e, FormatLength(current))));
     };
     media = WORD(GetIntAttribute(QStringLiteral("media"), e, 0));
     width = length("width", width);
@@ -801,7 +803,9 @@ void CLayoutSheet::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BO
         paperColor = GetColorAttribute(QStringLiteral("paperColor"), e, paperColor);
         paperInk = GetColorAttribute(QStringLiteral("paperInk"), e, paperInk);
     }
-    split = GetIntAttribute(QStringLiteral("split"), e, 1);
+    // The older format keeps the count in a WORD; more cannot be labels across a tape, and
+    // each is a line to draw.
+    split = std::clamp(GetIntAttribute(QStringLiteral("split"), e, 1), 1, 0xFFFF);
     format = DWORD(GetIntAttribute(QStringLiteral("format"), e, 0));
     backgroundTheme = GetIntAttribute(QStringLiteral("backgroundTheme"), e, 0);
     const DWORD model = DWORD(GetIntAttribute(QStringLiteral("printerID"), e, 0));

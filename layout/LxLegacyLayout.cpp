@@ -1,5 +1,6 @@
 #include "layout/LxLegacyLayout.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LayoutPage.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
@@ -30,7 +31,7 @@ bool ReadExactly(QIODevice& file, void* data, qint64 n)
 // as none.
 int ToLayout(int32_t value, uint32_t resolution)
 {
-    return std::max(0, MulDiv(value, 720, int32_t(std::min<uint32_t>(resolution, INT32_MAX))));
+    return StoredLength(std::max(0, MulDiv(value, 720, int32_t(std::min<uint32_t>(resolution, INT32_MAX)))));
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "layout/LxObj.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanel.h"
@@ -707,7 +708,7 @@ void CLxObj::SerializeLoad(CArchive& ar)
 
     int32_t l, t, r, b;
     ar >> l >> t >> r >> b;
-    m_rect = RECT(l, t, r, b);
+    m_rect = StoredRect(l, t, r, b);
     ar >> m_nID;
     uint32_t penStyle, penColor, brushStyle, brushColor, brushHatch, background;
     int32_t penWidthX, penWidthY;
@@ -850,7 +851,7 @@ void CLxObj::XmlLoad(CLayoutPackage* package, LxXmlElement element)
     const int y = ParseLength(GetStringAttribute(QStringLiteral("y"), style, QStringLiteral("10pt")));
     const int width = ParseLength(GetStringAttribute(QStringLiteral("width"), style, QStringLiteral("100pt")));
     const int height = ParseLength(GetStringAttribute(QStringLiteral("height"), style, QStringLiteral("100pt")));
-    m_rect = RECT(x, y, int(int64_t(x) + width), int(int64_t(y) + height));
+    m_rect = StoredRect(x, y, int64_t(x) + width, int64_t(y) + height);
 
     LxXmlElement pen = GetChildElement(QStringLiteral("pen"), style, 0);
     m_pen.lopnStyle = UINT(GetEnumAttribute(QStringLiteral("style"), pen, QString::fromUtf16(LxKeywords::PenStyle), PS_NULL));

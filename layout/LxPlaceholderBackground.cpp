@@ -1,5 +1,6 @@
 #include "layout/LxPlaceholderBackground.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LayoutPackage.h"
 #include "layout/LayoutXml.h"
 
@@ -89,7 +90,7 @@ void CBkgrObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     const int y = ParseLength(GetStringAttribute(QStringLiteral("y"), e, QStringLiteral("0pt")));
     const int w = ParseLength(GetStringAttribute(QStringLiteral("width"), e, QStringLiteral("1000pt")));
     const int h = ParseLength(GetStringAttribute(QStringLiteral("height"), e, QStringLiteral("1000pt")));
-    m_rect = RECT(x, y, x + w, y + h);
+    m_rect = StoredRect(x, y, int64_t(x) + w, int64_t(y) + h);
     m_brush.lbStyle = UINT(GetEnumAttribute(QStringLiteral("brushStyle"), e, kBrushStyles, 1));
     m_brush.lbHatch = uint32_t(GetIntAttribute(QStringLiteral("brushId"), e, 0));
     m_brush.lbColor = GetColorAttribute(QStringLiteral("color"), e, 0);

@@ -3,6 +3,7 @@
 // in the program's message with nothing written.
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
+#include "layout/EveryClassLayout.h"
 #include "layout/LegacyLayoutBuilder.h"
 
 #include "layout/LayoutPage.h"
@@ -43,45 +44,6 @@ ToolRun Lxdoc(const QStringList& args)
     return r;
 }
 
-// Every object class of the package's element table, on two pages, with the base fields set.
-const char* const kClasses[] = {"CBcdObj",     "CLxOleObj",   "CSymbolObj",   "CRectObj",  "CSineObj",
-                                "CPolyObj",    "CFrameObj",   "CBitmapObj",   "CClipartObj", "CPictObj",
-                                "CMontageObj", "CCableObj",   "CTableObj",    "CArrangeObj", "CDateTimeObj",
-                                "CTextObj",    "CCalendarObj", "CGrpObj"};
-
-void MakeFixture(const QString& path)
-{
-    CLxDoc doc;
-    ASSERT_TRUE(doc.InitNewDocument(FALSE));
-    CLayoutPageList* pages = doc.GetPageList();
-    CLayoutPage* second = pages->AddPage(new CLayoutPage(2));
-    pages->lastNumber = 2;
-    int n = 0;
-    for (const char* name : kClasses) {
-        auto* obj = dynamic_cast<CLxObj*>(CRuntimeClass::CreateObject(name));
-        ASSERT_NE(obj, nullptr) << name;
-        obj->m_rect = RECT(10 * n, 20 * n, 10 * n + 300, 20 * n + 150);
-        obj->m_strName = QStringLiteral("Object %1").arg(n);
-        obj->m_nAngle = (n % 4) * 90;
-        obj->m_byAnchor = BYTE(1 + n % 9);
-        obj->m_nLock = n % 2;
-        obj->m_pen.lopnColor = 0x010203 * COLORREF(n);
-        obj->m_pen.lopnStyle = n % 3;
-        obj->m_clrBack = 0xFFFFFF - COLORREF(n);
-        (n < 9 ? pages->GetAt(0) : second)->objects.AddTail(obj);
-        obj->SetDocument(&doc);
-        ++n;
-    }
-    second->cutline.pitch = 1440;
-    second->cutline.freeCuts = {720, 2000};
-    second->sheet.width = 1000;
-    pages->SelectPage(QStringLiteral("Sheet2"));
-    doc.m_listUseDefFields = {QStringLiteral("Name"), QStringLiteral("a,b")};
-    doc.m_pSummaryInfo->SetTitle(QStringLiteral("Fixture"));
-    doc.m_pSummaryInfo->SetSubject(QStringLiteral("Every class"));
-    ASSERT_TRUE(doc.OnSaveDocument(path));
-}
-
 class LxDocToolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +59,7 @@ protected:
 
 TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
 {
-    MakeFixture(Path("a.lbl"));
+    SaveEveryClassLayout(Path("a.lbl"));
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("a.lbl"), Path("b.lbx")}).exitCode, 0);
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("b.lbx"), Path("c.lbl")}).exitCode, 0);
     const ToolRun a = Lxdoc({QStringLiteral("dump"), Path("a.lbl")});
@@ -106,7 +68,7 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
     EXPECT_EQ(a.out.toStdString(), c.out.toStdString());
     EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
-    for (const char* name : kClasses)
+    for (const char* name : kEveryClass)
         EXPECT_TRUE(a.out.contains(QString::fromLatin1(name) + QStringLiteral(" rect="))) << name;
     EXPECT_TRUE(a.out.startsWith(QStringLiteral("document currentSheet=\"Sheet2\" pages=2\n")));
     EXPECT_TRUE(a.out.contains(QStringLiteral("useDefFields [\"Name\", \"a,b\"]")));
@@ -143,7 +105,7 @@ TEST_F(LxDocToolTest, AnOldestFormatFileImportsWhateverItsName)
 
 TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
 {
-    MakeFixture(Path("good.lbl"));
+    SaveEveryClassLayout(Path("good.lbl"));
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("good.lbl"), Path("good.lbx")}).exitCode, 0);
     QFile lbl(Path("good.lbl")), lbx(Path("good.lbx"));
     ASSERT_TRUE(lbl.open(QIODevice::ReadOnly) && lbx.open(QIODevice::ReadOnly));
@@ -187,7 +149,7 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
 
 TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
 {
-    MakeFixture(Path("r.lbl"));
+    SaveEveryClassLayout(Path("r.lbl"));
     const ToolRun r = Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("r.png"), QStringLiteral("--page"),
                              QStringLiteral("2"), QStringLiteral("--dpi"), QStringLiteral("144")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

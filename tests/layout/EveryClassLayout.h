@@ -1,0 +1,52 @@
+// A saved layout of two pages holding every object class of the package's element table,
+// each with its base fields set: the conversion, dump and damaged-file tests start from it.
+#pragma once
+
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/SummaryInfo.h"
+#include "platform/RuntimeClass.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+inline const char* const kEveryClass[] = {
+    "CBcdObj",     "CLxOleObj", "CSymbolObj", "CRectObj",    "CSineObj",    "CPolyObj",
+    "CFrameObj",   "CBitmapObj", "CClipartObj", "CPictObj",    "CMontageObj", "CCableObj",
+    "CTableObj",   "CArrangeObj", "CDateTimeObj", "CTextObj",   "CCalendarObj", "CGrpObj"};
+
+// Saves the layout to `path`; the extension chooses the format as a save does.
+inline void SaveEveryClassLayout(const QString& path)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CLayoutPageList* pages = doc.GetPageList();
+    CLayoutPage* second = pages->AddPage(new CLayoutPage(2));
+    pages->lastNumber = 2;
+    int n = 0;
+    for (const char* name : kEveryClass) {
+        auto* obj = dynamic_cast<CLxObj*>(CRuntimeClass::CreateObject(name));
+        ASSERT_NE(obj, nullptr) << name;
+        obj->m_rect = RECT(10 * n, 20 * n, 10 * n + 300, 20 * n + 150);
+        obj->m_strName = QStringLiteral("Object %1").arg(n);
+        obj->m_nAngle = (n % 4) * 90;
+        obj->m_byAnchor = BYTE(1 + n % 9);
+        obj->m_nLock = n % 2;
+        obj->m_pen.lopnColor = 0x010203 * COLORREF(n);
+        obj->m_pen.lopnStyle = n % 3;
+        obj->m_clrBack = 0xFFFFFF - COLORREF(n);
+        (n < 9 ? pages->GetAt(0) : second)->objects.AddTail(obj);
+        obj->SetDocument(&doc);
+        ++n;
+    }
+    second->cutline.pitch = 1440;
+    second->cutline.freeCuts = {720, 2000};
+    second->sheet.width = 1000;
+    pages->SelectPage(QStringLiteral("Sheet2"));
+    doc.m_listUseDefFields = {QStringLiteral("Name"), QStringLiteral("a,b")};
+    doc.m_pSummaryInfo->SetTitle(QStringLiteral("Fixture"));
+    doc.m_pSummaryInfo->SetSubject(QStringLiteral("Every class"));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+}
