@@ -144,8 +144,11 @@ void LxFontInstance::ComputeMetrics(const QString& file)
                 ++n;
             }
         }
-        avgUnits = n ? sum / n : upem / 2;
+        avgUnits = n ? sum / n : 0.0;
     }
+    // A face whose letters take no room has no width to stretch from: half an em stands in.
+    if (avgUnits <= 0)
+        avgUnits = upem / 2;
     // An explicit character width stretches the face so that its average width is that width.
     double xs = ys;
     if (m_key.width != 0)

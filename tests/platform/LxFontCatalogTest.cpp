@@ -1,8 +1,12 @@
 #include "TextLayerHelpers.h"
 
 #include "platform/LxCodePage.h"
+#include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxFontMatcher.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,19 @@ std::vector<Reported> enumerate(const QString& face, BYTE charset)
         return 1;
     });
     return out;
+}
+
+// Offset of a table in a font file's table directory, or -1.
+qsizetype tableOffset(const QByteArray& font, const char* tag)
+{
+    auto u16 = [&](qsizetype at) { return int(uchar(font[at])) << 8 | uchar(font[at + 1]); };
+    const int tables = u16(4);
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype record = 12 + 16 * qsizetype(i);
+        if (record + 16 <= font.size() && font.mid(record, 4) == tag)
+            return qsizetype(u16(record + 8)) << 16 | u16(record + 10);
+    }
+    return -1;
 }
 
 std::vector<BYTE> charsetsOf(const std::vector<Reported>& all, const QString& face)
@@ -268,4 +285,38 @@ TEST(LxFont, InstancesAreSharedByEqualRecords)
     LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 333, ARABIC_CHARSET)).GetTextMetrics(&arabic);
     EXPECT_EQ(latin.tmCharSet, ANSI_CHARSET);
     EXPECT_EQ(arabic.tmCharSet, ARABIC_CHARSET);
+}
+
+TEST(LxFont, AFaceWhoseLettersTakeNoRoomStillStretchesToAnExplicitWidth)
+{
+    // DejaVu Sans without an average width and with every advance zero: the width taken
+    // from its letters would be nothing.
+    QFile source(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray font = source.readAll();
+    const qsizetype os2 = tableOffset(font, "OS/2"), hhea = tableOffset(font, "hhea"), hmtx = tableOffset(font, "hmtx");
+    ASSERT_TRUE(os2 > 0 && hhea > 0 && hmtx > 0);
+    font[os2 + 2] = font[os2 + 3] = 0;
+    const int maxAdvance = int(uchar(font[hhea + 10])) << 8 | uchar(font[hhea + 11]);
+    const int metrics = int(uchar(font[hhea + 34])) << 8 | uchar(font[hhea + 35]);
+    for (int i = 0; i < metrics; ++i)
+        font[hmtx + 4 * i] = font[hmtx + 4 * i + 1] = 0;
+    QTemporaryDir dir;
+    QFile patched(dir.filePath(QStringLiteral("flat.ttf")));
+    ASSERT_TRUE(patched.open(QIODevice::WriteOnly));
+    patched.write(font);
+    patched.close();
+
+    LxFontInstance::Key key;
+    key.file = patched.fileName();
+    key.size = 240;
+    key.width = 100;
+    const auto flat = LxFontCache::Instance(key);
+    ASSERT_TRUE(flat);
+    // Half an em (1024 of 2048 units) stands in for the average width.
+    EXPECT_EQ(flat->Metrics().tmAveCharWidth, 100);
+    EXPECT_EQ(flat->Metrics().tmMaxCharWidth, (maxAdvance * 100 + 512) / 1024);
+    GLYPHMETRICS gm;
+    ASSERT_GT(flat->LoadGlyph(flat->NominalGlyph(U'H'), false, &gm, nullptr), 0);
+    EXPECT_GT(gm.gmBlackBoxX, 40u);
 }
