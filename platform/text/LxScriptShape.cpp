@@ -27,6 +27,7 @@ struct Scratch {
     std::vector<hb_feature_t> features;
     std::vector<int> advances;
     std::vector<GOFFSET> offsets;
+    std::vector<char> upright;  // per code unit, vertical fonts only
 };
 
 Scratch& scratch()
@@ -208,12 +209,14 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     }
     const bool vertical = f.GetKey().vertical;
     if (vertical) {
+        s.upright.assign(size_t(length), 0);
         for (int i = 0; i < length;) {
             const int start = i;
             UChar32 c;
             U16_NEXT(text, i, length, c);
             if (!f.IsUprightChar(char32_t(c)))
                 continue;
+            s.upright[size_t(start)] = 1;
             if (!s.features.empty() && s.features.back().end == unsigned(start) && s.features.back().tag == HB_TAG('v', 'r', 't', '2')) {
                 s.features[s.features.size() - 2].end = unsigned(i);
                 s.features.back().end = unsigned(i);
@@ -280,14 +283,9 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         visAttrs[i].fZeroWidth = s.advances[i] == 0 && !mark;
     }
     if (vertical) {
-        for (unsigned i = 0; i < n; ++i) {
-            const unsigned c = info[i].cluster;
-            UChar32 cp;
-            unsigned k = c;
-            U16_NEXT(text, k, unsigned(length), cp);
-            if (f.IsUprightChar(char32_t(cp)))
+        for (unsigned i = 0; i < n; ++i)
+            if (s.upright[info[i].cluster])
                 f.MarkUpright(info[i].codepoint);
-        }
     }
 
     *glyphCount = int(n);
