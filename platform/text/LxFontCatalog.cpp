@@ -323,27 +323,22 @@ int LxFontCatalog::EnumFontFamilies(const LOGFONTW& filter, const EnumProc& proc
         return proc(e, f.fontType);
     };
 
+    // Character sets in enumeration order, whichever style brought them.
+    std::vector<BYTE> order;
+    for (const CharsetInfo& info : kCharsets)
+        order.push_back(info.charset);
+    order.push_back(SYMBOL_CHARSET);
+
     int result = 1;
     if (wanted.isEmpty()) {
         for (int i = 0; i < int(c.faces.size());) {
             int end = i;
             std::vector<BYTE> charsets;
-            while (end < int(c.faces.size()) && sameFace(c.faces[end].face, c.faces[i].face)) {
-                for (BYTE cs : c.faces[end].charsets)
-                    if (std::find(charsets.begin(), charsets.end(), cs) == charsets.end())
-                        charsets.push_back(cs);
-                ++end;
-            }
-            // Character sets in enumeration order, whichever style brought them.
-            std::vector<BYTE> ordered;
-            for (const CharsetInfo& info : kCharsets)
-                if (std::find(charsets.begin(), charsets.end(), info.charset) != charsets.end())
-                    ordered.push_back(info.charset);
-            if (std::find(charsets.begin(), charsets.end(), SYMBOL_CHARSET) != charsets.end())
-                ordered.push_back(SYMBOL_CHARSET);
+            for (; end < int(c.faces.size()) && sameFace(c.faces[end].face, c.faces[i].face); ++end)
+                charsets.insert(charsets.end(), c.faces[end].charsets.begin(), c.faces[end].charsets.end());
             const LxFontFace& rep = c.faces[representative(c, i)];
-            for (BYTE cs : ordered) {
-                if (!charsetWanted(filter.lfCharSet, cs))
+            for (BYTE cs : order) {
+                if (!charsetWanted(filter.lfCharSet, cs) || std::find(charsets.begin(), charsets.end(), cs) == charsets.end())
                     continue;
                 result = report(rep, cs);
                 if (!result)
@@ -355,10 +350,6 @@ int LxFontCatalog::EnumFontFamilies(const LOGFONTW& filter, const EnumProc& proc
     }
 
     const std::vector<const LxFontFace*> styles = StylesOf(wanted);
-    std::vector<BYTE> order;
-    for (const CharsetInfo& info : kCharsets)
-        order.push_back(info.charset);
-    order.push_back(SYMBOL_CHARSET);
     for (BYTE cs : order) {
         if (!charsetWanted(filter.lfCharSet, cs))
             continue;
