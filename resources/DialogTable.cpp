@@ -22,6 +22,17 @@ constexpr uint32_t kDropList = TabStop | DropDownList | VScroll;
 
 #define OK_BUTTON(x, y) CTL(1, DefPushButton, Group | kButton, x, y, 50, 14, u"OK")
 #define CANCEL_BUTTON(x, y) CTL(2, PushButton, kButton, x, y, 50, 14, u"Cancel")
+#define PRINT_BUTTON(x, y) CTL(1, DefPushButton, Group | kButton, x, y, 50, 14, u"Print")
+// The printer box at the top of both print dialogs: the printer's name and port, and its
+// properties button at the box's right edge.
+#define PRINTER_BOX(cx, textCx)                                   \
+    CTL(12010, GroupBox, 0, 7, 7, cx, 38, u"Printer"),            \
+    CTL(12011, Static, 0, 14, 19, textCx, 8, nullptr),            \
+    CTL(12013, Static, 0, 14, 30, textCx, 8, nullptr),            \
+    CTL(12014, PushButton, kButton, cx - 50, 22, 50, 14, u"&Properties...")
+// A field of the contact form: its label, and the edit 46 units to the right of the label.
+#define FIELD(x, y, text, id, cx) \
+    CTL(0xFFFF, Static, 0, x, y + 2, 44, 8, u"" text), CTL(id, Edit, kEdit, x + 46, y, cx, 12, nullptr)
 
 const LxResControl kAbout[] = {
     PICTURE(2008, Notify, 7, 7, 227, 87, 500),
@@ -52,7 +63,7 @@ const LxResControl kSilenceableMessage[] = {
 const LxResControl kImportProgress[] = {
     CTL(3490, Static, 0, 7, 7, 200, 18, u"%1 \nNow Importing..."),
     CTL(3491, ProgressBar, Border, 7, 30, 200, 12, nullptr),
-    CTL(2, PushButton, kButton, 82, 48, 50, 14, u"Cancel"),
+    CANCEL_BUTTON(82, 48),
 };
 
 const LxResControl kLayoutStyle[] = {
@@ -76,59 +87,37 @@ const LxResControl kDisplayedFields[] = {
 const LxResControl kContact[] = {
     CTL(0xFFFF, EtchedLine, 0, 0, 30, 430, 1, nullptr),
     CTL(0xFFFF, GroupBox, 0, 7, 36, 206, 86, u"Full Name"),
-    CTL(0xFFFF, Static, 0, 14, 50, 44, 8, u"Title"),
-    CTL(3820, Edit, kEdit, 60, 48, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 64, 44, 8, u"First Name"),
-    CTL(3821, Edit, kEdit, 60, 62, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 78, 44, 8, u"Middle Name"),
-    CTL(3843, Edit, kEdit, 60, 76, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 92, 44, 8, u"Last Name"),
-    CTL(3822, Edit, kEdit, 60, 90, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 106, 44, 8, u"Suffix"),
-    CTL(3842, Edit, kEdit, 60, 104, 140, 12, nullptr),
+    FIELD(14, 48, "Title", 3820, 140),
+    FIELD(14, 62, "First Name", 3821, 140),
+    FIELD(14, 76, "Middle Name", 3843, 140),
+    FIELD(14, 90, "Last Name", 3822, 140),
+    FIELD(14, 104, "Suffix", 3842, 140),
     CTL(3845, Edit, kEdit | Hidden, 60, 48, 10, 12, nullptr),
     CTL(3844, Edit, kEdit | Hidden, 60, 48, 10, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 130, 44, 8, u"Job Title"),
-    CTL(3823, Edit, kEdit, 60, 128, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 144, 44, 8, u"Company"),
-    CTL(3824, Edit, kEdit, 60, 142, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 158, 44, 8, u"Department"),
-    CTL(3840, Edit, kEdit, 60, 156, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 172, 44, 8, u"Office"),
-    CTL(3841, Edit, kEdit, 60, 170, 140, 12, nullptr),
+    FIELD(14, 128, "Job Title", 3823, 140),
+    FIELD(14, 142, "Company", 3824, 140),
+    FIELD(14, 156, "Department", 3840, 140),
+    FIELD(14, 170, "Office", 3841, 140),
     CTL(3846, Edit, kEdit | Hidden, 60, 142, 10, 12, nullptr),
     CTL(3810, GroupBox, 0, 7, 186, 206, 116, u"Address"),
     CTL(0xFFFF, Static, 0, 14, 200, 44, 8, u"Street"),
     CTL(3825, Edit, kEdit | MultiLine | WantReturn | VScroll, 60, 198, 140, 30, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 234, 44, 8, u"City"),
-    CTL(3826, Edit, kEdit, 60, 232, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 248, 44, 8, u"County"),
-    CTL(3827, Edit, kEdit, 60, 246, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 262, 44, 8, u"Post Code"),
-    CTL(3829, Edit, kEdit, 60, 260, 140, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 14, 276, 44, 8, u"Country"),
-    CTL(3828, Edit, kEdit, 60, 274, 140, 12, nullptr),
+    FIELD(14, 232, "City", 3826, 140),
+    FIELD(14, 246, "County", 3827, 140),
+    FIELD(14, 260, "Post Code", 3829, 140),
+    FIELD(14, 274, "Country", 3828, 140),
     CTL(1006, OwnerDrawStatic, Notify, 330, 36, 93, 80, nullptr),
     CTL(3811, GroupBox, 0, 220, 122, 210, 58, u"Phone Number"),
-    CTL(0xFFFF, Static, 0, 227, 136, 44, 8, u"Phone"),
-    CTL(3830, Edit, kEdit, 273, 134, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 150, 44, 8, u"Mobile"),
-    CTL(3831, Edit, kEdit, 273, 148, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 164, 44, 8, u"Fax"),
-    CTL(3832, Edit, kEdit, 273, 162, 146, 12, nullptr),
+    FIELD(227, 134, "Phone", 3830, 146),
+    FIELD(227, 148, "Mobile", 3831, 146),
+    FIELD(227, 162, "Fax", 3832, 146),
     CTL(3812, GroupBox, 0, 220, 186, 210, 116, u"Others"),
-    CTL(0xFFFF, Static, 0, 227, 200, 44, 8, u"E-mail"),
-    CTL(3833, Edit, kEdit, 273, 198, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 214, 44, 8, u"URL"),
-    CTL(3834, Edit, kEdit, 273, 212, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 228, 44, 8, u"Custom1"),
-    CTL(3835, Edit, kEdit, 273, 226, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 242, 44, 8, u"Custom2"),
-    CTL(3836, Edit, kEdit, 273, 240, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 256, 44, 8, u"Custom3"),
-    CTL(3837, Edit, kEdit, 273, 254, 146, 12, nullptr),
-    CTL(0xFFFF, Static, 0, 227, 270, 44, 8, u"Custom4"),
-    CTL(3838, Edit, kEdit, 273, 268, 146, 12, nullptr),
+    FIELD(227, 198, "E-mail", 3833, 146),
+    FIELD(227, 212, "URL", 3834, 146),
+    FIELD(227, 226, "Custom1", 3835, 146),
+    FIELD(227, 240, "Custom2", 3836, 146),
+    FIELD(227, 254, "Custom3", 3837, 146),
+    FIELD(227, 268, "Custom4", 3838, 146),
     CTL(0xFFFF, Static, 0, 227, 284, 44, 8, u"Notes"),
     CTL(3839, Edit, kEdit | MultiLine | WantReturn | VScroll, 273, 282, 146, 16, nullptr),
 };
@@ -218,10 +207,7 @@ const LxResControl kCodeControlHost[] = {
 };
 
 const LxResControl kPrintLabel[] = {
-    CTL(12010, GroupBox, 0, 7, 7, 306, 38, u"Printer"),
-    CTL(12011, Static, 0, 14, 19, 220, 8, nullptr),
-    CTL(12013, Static, 0, 14, 30, 220, 8, nullptr),
-    CTL(12014, PushButton, kButton, 256, 22, 50, 14, u"&Properties..."),
+    PRINTER_BOX(306, 220),
     CTL(0xFFFF, Static, 0, 7, 53, 40, 8, u"&Output:"),
     CTL(12025, ComboBox, kDropList, 50, 51, 110, 80, nullptr),
     CTL(0xFFFF, Static, 0, 7, 69, 60, 8, u"Opt&ions:"),
@@ -253,15 +239,12 @@ const LxResControl kPrintLabel[] = {
     CTL(12058, Static, 0, 248, 218, 20, 8, u"&To:"),
     CTL(12056, Edit, kEdit | Number, 268, 216, 35, 12, nullptr),
     CTL(12016, PushButton, kButton, 7, 220, 50, 14, u"Deta&ils..."),
-    CTL(1, DefPushButton, Group | kButton, 209, 242, 50, 14, u"Print"),
+    PRINT_BUTTON(209, 242),
     CANCEL_BUTTON(263, 242),
 };
 
 const LxResControl kPrintStamp[] = {
-    CTL(12010, GroupBox, 0, 7, 7, 246, 38, u"Printer"),
-    CTL(12011, Static, 0, 14, 19, 170, 8, nullptr),
-    CTL(12013, Static, 0, 14, 30, 170, 8, nullptr),
-    CTL(12014, PushButton, kButton, 196, 22, 50, 14, u"&Properties..."),
+    PRINTER_BOX(246, 170),
     CTL(12020, GroupBox, 0, 7, 50, 246, 52, u"Output"),
     PICTURE(12023, 0, 14, 62, 21, 20, 11220),
     CTL(12021, RadioButton, Group | TabStop, 38, 68, 60, 10, u"&ID Label"),
@@ -273,7 +256,7 @@ const LxResControl kPrintStamp[] = {
     CTL(12066, Static, 0, 14, 119, 60, 8, u"&Document Type:"),
     CTL(12065, ComboBox, kDropList, 76, 117, 120, 80, nullptr),
     CTL(12016, PushButton, kButton, 7, 142, 50, 14, u"&Option..."),
-    CTL(1, DefPushButton, Group | kButton, 149, 142, 50, 14, u"Print"),
+    PRINT_BUTTON(149, 142),
     CANCEL_BUTTON(203, 142),
 };
 
@@ -287,7 +270,7 @@ const LxResControl kPrinting[] = {
     CTL(12851, Static, 0, 7, 52, 203, 8, nullptr),
     CTL(12852, Static, 0, 7, 62, 203, 8, nullptr),
     CTL(12854, ProgressBar, Border, 7, 76, 203, 10, nullptr),
-    CTL(2, PushButton, kButton, 84, 92, 50, 14, u"Cancel"),
+    CANCEL_BUTTON(84, 92),
 };
 
 const LxResControl kFind[] = {

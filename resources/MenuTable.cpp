@@ -6,6 +6,13 @@
 #define ITEM(level, id, text) {level, 0, id, u"" text}
 #define SEPARATOR(level) {level, MF_SEPARATOR, 0, nullptr}
 #define MENU(id, items) {id, sizeof(items) / sizeof(items[0]), items}
+// The five address books, as the main menu and the contact grid's menu both list them.
+#define ADDRESS_BOOKS(level)           \
+    ITEM(level, 40403, "&Personal"),   \
+    ITEM(level, 40404, "&Business"),   \
+    ITEM(level, 40405, "Other&1"),     \
+    ITEM(level, 40406, "Other&2"),     \
+    ITEM(level, 40407, "Other&3")
 
 namespace {
 
@@ -24,11 +31,7 @@ const LxResMenuItem kMainMenu[] = {
     ITEM(1, 40204, "&Restore Contacts..."),
     SEPARATOR(1),
     POPUP(1, "&Address Book"),
-    ITEM(2, 40403, "&Personal"),
-    ITEM(2, 40404, "&Business"),
-    ITEM(2, 40405, "Other&1"),
-    ITEM(2, 40406, "Other&2"),
-    ITEM(2, 40407, "Other&3"),
+    ADDRESS_BOOKS(2),
     ITEM(1, 41003, "&User Information..."),
     SEPARATOR(1),
     ITEM(1, 57606, "Printer Se&tup..."),
@@ -115,11 +118,7 @@ const LxResMenuItem kContactGridMenu[] = {
     ITEM(1, 40111, "D&escending Order"),
     SEPARATOR(1),
     POPUP(1, "Address &Book"),
-    ITEM(2, 40403, "&Personal"),
-    ITEM(2, 40404, "&Business"),
-    ITEM(2, 40405, "Other&1"),
-    ITEM(2, 40406, "Other&2"),
-    ITEM(2, 40407, "Other&3"),
+    ADDRESS_BOOKS(2),
 };
 
 const LxResMenuItem kPopupMenus[] = {
