@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <map>
@@ -170,12 +171,8 @@ QString FormatData(const LxRegistry::Value& v)
 {
     if (v.type == REG_SZ && IsPlainStringData(v.data))
         return Quote(LxRegistry::StringFromData(v.data));
-    if (v.type == REG_DWORD && v.data.size() == 4) {
-        DWORD d = 0;
-        for (int i = 3; i >= 0; --i)
-            d = (d << 8) | uint8_t(v.data[i]);
-        return QStringLiteral("dword:%1").arg(d, 8, 16, QLatin1Char('0'));
-    }
+    if (v.type == REG_DWORD && v.data.size() == 4)
+        return QStringLiteral("dword:%1").arg(qFromLittleEndian<quint32>(v.data.constData()), 8, 16, QLatin1Char('0'));
     QString out = v.type == REG_BINARY ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
     static const char digits[] = "0123456789abcdef";
     for (qsizetype i = 0; i < v.data.size(); ++i) {
@@ -243,8 +240,7 @@ bool ParseData(QStringView s, LxRegistry::Value& v)
         }
         v.type = REG_DWORD;
         v.data = QByteArray(4, 0);
-        for (int i = 0; i < 4; ++i)
-            v.data[i] = char((d >> (8 * i)) & 0xFF);
+        qToLittleEndian<quint32>(d, v.data.data());
         return true;
     }
     if (s.startsWith(QLatin1String("hex:"))) {
@@ -402,14 +398,14 @@ LxRegistry::~LxRegistry()
 QString LxRegistry::FilePath(LxRegRoot root) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
-    return store.path;
+    return StoreFor(root).path;
 }
 
 LxRegistry::Store& LxRegistry::StoreFor(LxRegRoot root) const
 {
-    return root == LxRegRoot::LocalMachine ? *m_machine : *m_user;
+    Store& store = root == LxRegRoot::LocalMachine ? *m_machine : *m_user;
+    EnsureLoaded(store);
+    return store;
 }
 
 void LxRegistry::EnsureLoaded(Store& store) const
@@ -574,9 +570,7 @@ bool LxRegistry::UpdateScope::Finish()
 bool LxRegistry::KeyExists(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
-    return FindNode(store.root, SplitPath(path)) != nullptr;
+    return FindNode(StoreFor(root).root, SplitPath(path)) != nullptr;
 }
 
 bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
@@ -586,7 +580,6 @@ bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
     if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* firstParent = nullptr;
     QString firstCreated;
     MakePath(store.root, parts, firstParent, firstCreated);
@@ -605,7 +598,6 @@ bool LxRegistry::DeleteKey(LxRegRoot root, const QString& path)
     if (parts.isEmpty())
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     const QString last = Fold(parts.takeLast());
     Node* parent = FindNode(store.root, parts);
     if (!parent)
@@ -624,10 +616,8 @@ bool LxRegistry::DeleteKey(LxRegRoot root, const QString& path)
 QStringList LxRegistry::SubKeyNames(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
     QStringList names;
-    if (const Node* node = FindNode(store.root, SplitPath(path)))
+    if (const Node* node = FindNode(StoreFor(root).root, SplitPath(path)))
         for (const auto& [folded, child] : node->children)
             names << child->name;
     return names;
@@ -636,10 +626,8 @@ QStringList LxRegistry::SubKeyNames(LxRegRoot root, const QString& path) const
 QStringList LxRegistry::ValueNames(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
     QStringList names;
-    if (const Node* node = FindNode(store.root, SplitPath(path)))
+    if (const Node* node = FindNode(StoreFor(root).root, SplitPath(path)))
         for (const auto& nv : node->values)
             names << nv.first;
     return names;
@@ -651,7 +639,6 @@ std::optional<LxRegistry::Value> LxRegistry::QueryValue(LxRegRoot root, const QS
 {
     std::lock_guard lock(m_mutex);
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* node = FindNode(store.root, SplitPath(path));
     if (!node)
         return std::nullopt;
@@ -667,7 +654,6 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
     if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
 
     Node* firstParent = nullptr;
     QString firstCreated;
@@ -698,7 +684,6 @@ bool LxRegistry::DeleteValue(LxRegRoot root, const QString& path, const QString&
 {
     std::lock_guard lock(m_mutex);
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* node = FindNode(store.root, SplitPath(path));
     if (!node)
         return false;
@@ -759,17 +744,13 @@ std::optional<DWORD> LxRegistry::ReadDword(LxRegRoot root, const QString& path, 
     const auto v = QueryValue(root, path, name);
     if (!v || v->type != REG_DWORD || v->data.size() != 4)
         return std::nullopt;
-    DWORD d = 0;
-    for (int i = 3; i >= 0; --i)
-        d = (d << 8) | uint8_t(v->data[i]);
-    return d;
+    return qFromLittleEndian<quint32>(v->data.constData());
 }
 
 bool LxRegistry::WriteDword(LxRegRoot root, const QString& path, const QString& name, DWORD value)
 {
     QByteArray data(4, 0);
-    for (int i = 0; i < 4; ++i)
-        data[i] = char((value >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(value, data.data());
     return SetValue(root, path, name, REG_DWORD, data);
 }
 

@@ -128,6 +128,7 @@ private:
     struct Node;
     struct Store;
 
+    // The root's store, read from its file on first use.
     Store& StoreFor(LxRegRoot root) const;
     void EnsureLoaded(Store& store) const;
     bool Commit(Store& store);
