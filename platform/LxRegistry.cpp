@@ -42,6 +42,15 @@ bool ValidKeyName(const QString& name)
     return true;
 }
 
+// Keys nest at most this deep, as on the platform; writing and freeing the tree recurse
+// along a path, so a deeper one read from a file would exhaust the stack.
+constexpr qsizetype MaxKeyDepth = 512;
+
+bool ValidKeyPath(const QStringList& parts)
+{
+    return parts.size() <= MaxKeyDepth && std::all_of(parts.begin(), parts.end(), ValidKeyName);
+}
+
 // ---- text form ----------------------------------------------------------------------------
 
 int HexDigit(QChar c)
@@ -469,7 +478,7 @@ void LxRegistry::EnsureLoaded(Store& store) const
                 continue;
             }
             const QStringList parts = SplitPath(content.mid(1, content.size() - 2).toString());
-            if (!std::all_of(parts.begin(), parts.end(), ValidKeyName)) {
+            if (!ValidKeyPath(parts)) {
                 store.hadErrors = true;
                 continue;
             }
@@ -577,7 +586,7 @@ bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
 {
     std::lock_guard lock(m_mutex);
     const QStringList parts = SplitPath(path);
-    if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
+    if (!ValidKeyPath(parts))
         return false;
     Store& store = StoreFor(root);
     Node* firstParent = nullptr;
@@ -651,7 +660,7 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
 {
     std::lock_guard lock(m_mutex);
     const QStringList parts = SplitPath(path);
-    if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
+    if (!ValidKeyPath(parts))
         return false;
     Store& store = StoreFor(root);
 
