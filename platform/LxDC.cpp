@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -426,16 +427,12 @@ LxSize LxDC::SetViewportExt(int cx, int cy)
 
 LxPoint LxDC::SetWindowOrg(int x, int y)
 {
-    const LxPoint previous = m_s.windowOrg;
-    m_s.windowOrg = LxPoint(x, y);
-    return previous;
+    return std::exchange(m_s.windowOrg, LxPoint(x, y));
 }
 
 LxPoint LxDC::SetViewportOrg(int x, int y)
 {
-    const LxPoint previous = m_s.viewportOrg;
-    m_s.viewportOrg = LxPoint(x, y);
-    return previous;
+    return std::exchange(m_s.viewportOrg, LxPoint(x, y));
 }
 
 LxPoint LxDC::OffsetWindowOrg(int dx, int dy)
@@ -539,9 +536,7 @@ QRegion LxDC::EffectiveClip() const
 
 LxPen LxDC::SelectPen(const LxPen& pen)
 {
-    LxPen previous = m_s.pen;
-    m_s.pen = pen;
-    return previous;
+    return std::exchange(m_s.pen, pen);
 }
 
 int LxDC::GetPenDeviceWidth() const
@@ -556,66 +551,50 @@ int LxDC::GetPenDeviceWidth() const
 
 LxBrush LxDC::SelectBrush(const LxBrush& brush)
 {
-    LxBrush previous = m_s.brush;
-    m_s.brush = brush;
-    return previous;
+    return std::exchange(m_s.brush, brush);
 }
 
 COLORREF LxDC::SetTextColor(COLORREF color)
 {
-    const COLORREF previous = m_s.textColor;
-    m_s.textColor = color & 0xFFFFFF;
-    return previous;
+    return std::exchange(m_s.textColor, color & 0xFFFFFF);
 }
 
 COLORREF LxDC::SetBkColor(COLORREF color)
 {
-    const COLORREF previous = m_s.bkColor;
-    m_s.bkColor = color & 0xFFFFFF;
-    return previous;
+    return std::exchange(m_s.bkColor, color & 0xFFFFFF);
 }
 
 int LxDC::SetBkMode(int mode)
 {
     if (mode != TRANSPARENT && mode != OPAQUE)
         return 0;
-    const int previous = m_s.bkMode;
-    m_s.bkMode = mode;
-    return previous;
+    return std::exchange(m_s.bkMode, mode);
 }
 
 int LxDC::SetROP2(int rop)
 {
     if (rop < R2_BLACK || rop > R2_WHITE)
         return 0;
-    const int previous = m_s.rop2;
-    m_s.rop2 = rop;
-    return previous;
+    return std::exchange(m_s.rop2, rop);
 }
 
 LxPoint LxDC::SetBrushOrg(int x, int y)
 {
-    const LxPoint previous = m_s.brushOrg;
-    m_s.brushOrg = LxPoint(x, y);
-    return previous;
+    return std::exchange(m_s.brushOrg, LxPoint(x, y));
 }
 
 int LxDC::SetPolyFillMode(int mode)
 {
     if (mode != ALTERNATE && mode != WINDING)
         return 0;
-    const int previous = m_s.polyFillMode;
-    m_s.polyFillMode = mode;
-    return previous;
+    return std::exchange(m_s.polyFillMode, mode);
 }
 
 int LxDC::SetStretchBltMode(int mode)
 {
     if (mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
-    const int previous = m_s.stretchMode;
-    m_s.stretchMode = mode;
-    return previous;
+    return std::exchange(m_s.stretchMode, mode);
 }
 
 COLORREF LxDC::ApplyRop2(int rop, COLORREF d, COLORREF p)

@@ -100,6 +100,50 @@ QStringList SplitLines(const QString& text, bool* crlf)
     return lines;
 }
 
+// Calls `f` with each key line of the sections of that name, in file order, until it returns
+// true.
+template <class F>
+void ForEachKey(const QStringList& lines, const QString& section, F f)
+{
+    const QString name = section.trimmed();
+    bool inSection = false;
+    for (const QString& text : lines) {
+        const Line line = Classify(text);
+        if (line.kind == Line::Section)
+            inSection = Same(line.name, name);
+        else if (inSection && line.kind == Line::Key && f(line))
+            return;
+    }
+}
+
+// Removes every section of that name, header and lines, from line `from` on.
+bool RemoveSections(QStringList& lines, qsizetype from, const QString& section)
+{
+    const QString name = section.trimmed();
+    bool removed = false;
+    bool inSection = false;
+    for (qsizetype i = from; i < lines.size();) {
+        const Line line = Classify(lines[i]);
+        if (line.kind == Line::Section)
+            inSection = Same(line.name, name);
+        if (inSection) {
+            lines.removeAt(i);
+            removed = true;
+            continue;
+        }
+        ++i;
+    }
+    return removed;
+}
+
+// Starts a new section at the end, set off from what is before it by a blank line.
+void AppendSection(QStringList& lines, const QString& name)
+{
+    if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+        lines << QString();
+    lines << QLatin1Char('[') + name + QLatin1Char(']');
+}
+
 }  // namespace
 
 LxIniFile::LxIniFile(QString path) : m_path(std::move(path))
@@ -165,42 +209,34 @@ QStringList LxIniFile::SectionNames() const
 QStringList LxIniFile::KeyNames(const QString& section) const
 {
     QStringList names;
-    bool inSection = false;
-    for (const QString& text : m_lines) {
-        const Line line = Classify(text);
-        if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        else if (inSection && line.kind == Line::Key
-                 && std::none_of(names.begin(), names.end(), [&](const QString& n) { return Same(n, line.name); }))
+    ForEachKey(m_lines, section, [&](const Line& line) {
+        if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return Same(n, line.name); }))
             names << line.name;
-    }
+        return false;
+    });
     return names;
 }
 
 std::optional<QString> LxIniFile::Value(const QString& section, const QString& key) const
 {
-    bool inSection = false;
-    for (const QString& text : m_lines) {
-        const Line line = Classify(text);
-        if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        else if (inSection && line.kind == Line::Key && Same(line.name, key.trimmed()))
-            return Unquote(line.value);
-    }
-    return std::nullopt;
+    const QString name = key.trimmed();
+    std::optional<QString> value;
+    ForEachKey(m_lines, section, [&](const Line& line) {
+        if (!Same(line.name, name))
+            return false;
+        value = Unquote(line.value);
+        return true;
+    });
+    return value;
 }
 
 QStringList LxIniFile::SectionLines(const QString& section) const
 {
     QStringList lines;
-    bool inSection = false;
-    for (const QString& text : m_lines) {
-        const Line line = Classify(text);
-        if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        else if (inSection && line.kind == Line::Key)
-            lines << line.name + QLatin1Char('=') + line.value;
-    }
+    ForEachKey(m_lines, section, [&](const Line& line) {
+        lines << line.name + QLatin1Char('=') + line.value;
+        return false;
+    });
     return lines;
 }
 
@@ -234,21 +270,22 @@ bool LxIniFile::SetValue(const QString& section, const QString& key, const QStri
         m_lines.insert(insertAt + 1, entry);
         return true;
     }
-    if (!m_lines.isEmpty() && !m_lines.back().trimmed().isEmpty())
-        m_lines << QString();
-    m_lines << QLatin1Char('[') + sectionName + QLatin1Char(']') << entry;
+    AppendSection(m_lines, sectionName);
+    m_lines << entry;
     return true;
 }
 
 bool LxIniFile::RemoveKey(const QString& section, const QString& key)
 {
+    const QString sectionName = section.trimmed();
+    const QString name = key.trimmed();
     bool removed = false;
     bool inSection = false;
     for (qsizetype i = 0; i < m_lines.size();) {
         const Line line = Classify(m_lines[i]);
         if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        else if (inSection && line.kind == Line::Key && Same(line.name, key.trimmed())) {
+            inSection = Same(line.name, sectionName);
+        else if (inSection && line.kind == Line::Key && Same(line.name, name)) {
             m_lines.removeAt(i);
             removed = true;
             continue;
@@ -260,20 +297,7 @@ bool LxIniFile::RemoveKey(const QString& section, const QString& key)
 
 bool LxIniFile::RemoveSection(const QString& section)
 {
-    bool removed = false;
-    bool inSection = false;
-    for (qsizetype i = 0; i < m_lines.size();) {
-        const Line line = Classify(m_lines[i]);
-        if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        if (inSection) {
-            m_lines.removeAt(i);
-            removed = true;
-            continue;
-        }
-        ++i;
-    }
-    return removed;
+    return RemoveSections(m_lines, 0, section);
 }
 
 bool LxIniFile::SetSectionLines(const QString& section, const QStringList& lines)
@@ -291,9 +315,7 @@ bool LxIniFile::SetSectionLines(const QString& section, const QStringList& lines
             header = i;
     }
     if (header < 0) {
-        if (!m_lines.isEmpty() && !m_lines.back().trimmed().isEmpty())
-            m_lines << QString();
-        m_lines << QLatin1Char('[') + section.trimmed() + QLatin1Char(']');
+        AppendSection(m_lines, section.trimmed());
         m_lines << lines;
         return true;
     }
@@ -311,17 +333,7 @@ bool LxIniFile::SetSectionLines(const QString& section, const QStringList& lines
     QStringList rest = m_lines.mid(end);
     m_lines = rebuilt;
     m_lines << rest;
-    bool inSection = false;
-    for (qsizetype i = rebuilt.size(); i < m_lines.size();) {
-        const Line line = Classify(m_lines[i]);
-        if (line.kind == Line::Section)
-            inSection = Same(line.name, section.trimmed());
-        if (inSection) {
-            m_lines.removeAt(i);
-            continue;
-        }
-        ++i;
-    }
+    RemoveSections(m_lines, rebuilt.size(), section);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <map>
@@ -39,6 +40,15 @@ bool ValidKeyName(const QString& name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return false;
     return true;
+}
+
+// Keys nest at most this deep, as on the platform; writing and freeing the tree recurse
+// along a path, so a deeper one read from a file would exhaust the stack.
+constexpr qsizetype MaxKeyDepth = 512;
+
+bool ValidKeyPath(const QStringList& parts)
+{
+    return parts.size() <= MaxKeyDepth && std::all_of(parts.begin(), parts.end(), ValidKeyName);
 }
 
 // ---- text form ----------------------------------------------------------------------------
@@ -170,12 +180,8 @@ QString FormatData(const LxRegistry::Value& v)
 {
     if (v.type == REG_SZ && IsPlainStringData(v.data))
         return Quote(LxRegistry::StringFromData(v.data));
-    if (v.type == REG_DWORD && v.data.size() == 4) {
-        DWORD d = 0;
-        for (int i = 3; i >= 0; --i)
-            d = (d << 8) | uint8_t(v.data[i]);
-        return QStringLiteral("dword:%1").arg(d, 8, 16, QLatin1Char('0'));
-    }
+    if (v.type == REG_DWORD && v.data.size() == 4)
+        return QStringLiteral("dword:%1").arg(qFromLittleEndian<quint32>(v.data.constData()), 8, 16, QLatin1Char('0'));
     QString out = v.type == REG_BINARY ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
     static const char digits[] = "0123456789abcdef";
     for (qsizetype i = 0; i < v.data.size(); ++i) {
@@ -243,8 +249,7 @@ bool ParseData(QStringView s, LxRegistry::Value& v)
         }
         v.type = REG_DWORD;
         v.data = QByteArray(4, 0);
-        for (int i = 0; i < 4; ++i)
-            v.data[i] = char((d >> (8 * i)) & 0xFF);
+        qToLittleEndian<quint32>(d, v.data.data());
         return true;
     }
     if (s.startsWith(QLatin1String("hex:"))) {
@@ -402,14 +407,14 @@ LxRegistry::~LxRegistry()
 QString LxRegistry::FilePath(LxRegRoot root) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
-    return store.path;
+    return StoreFor(root).path;
 }
 
 LxRegistry::Store& LxRegistry::StoreFor(LxRegRoot root) const
 {
-    return root == LxRegRoot::LocalMachine ? *m_machine : *m_user;
+    Store& store = root == LxRegRoot::LocalMachine ? *m_machine : *m_user;
+    EnsureLoaded(store);
+    return store;
 }
 
 void LxRegistry::EnsureLoaded(Store& store) const
@@ -473,7 +478,7 @@ void LxRegistry::EnsureLoaded(Store& store) const
                 continue;
             }
             const QStringList parts = SplitPath(content.mid(1, content.size() - 2).toString());
-            if (!std::all_of(parts.begin(), parts.end(), ValidKeyName)) {
+            if (!ValidKeyPath(parts)) {
                 store.hadErrors = true;
                 continue;
             }
@@ -574,19 +579,16 @@ bool LxRegistry::UpdateScope::Finish()
 bool LxRegistry::KeyExists(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
-    return FindNode(store.root, SplitPath(path)) != nullptr;
+    return FindNode(StoreFor(root).root, SplitPath(path)) != nullptr;
 }
 
 bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
 {
     std::lock_guard lock(m_mutex);
     const QStringList parts = SplitPath(path);
-    if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
+    if (!ValidKeyPath(parts))
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* firstParent = nullptr;
     QString firstCreated;
     MakePath(store.root, parts, firstParent, firstCreated);
@@ -605,7 +607,6 @@ bool LxRegistry::DeleteKey(LxRegRoot root, const QString& path)
     if (parts.isEmpty())
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     const QString last = Fold(parts.takeLast());
     Node* parent = FindNode(store.root, parts);
     if (!parent)
@@ -624,10 +625,8 @@ bool LxRegistry::DeleteKey(LxRegRoot root, const QString& path)
 QStringList LxRegistry::SubKeyNames(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
     QStringList names;
-    if (const Node* node = FindNode(store.root, SplitPath(path)))
+    if (const Node* node = FindNode(StoreFor(root).root, SplitPath(path)))
         for (const auto& [folded, child] : node->children)
             names << child->name;
     return names;
@@ -636,10 +635,8 @@ QStringList LxRegistry::SubKeyNames(LxRegRoot root, const QString& path) const
 QStringList LxRegistry::ValueNames(LxRegRoot root, const QString& path) const
 {
     std::lock_guard lock(m_mutex);
-    Store& store = StoreFor(root);
-    EnsureLoaded(store);
     QStringList names;
-    if (const Node* node = FindNode(store.root, SplitPath(path)))
+    if (const Node* node = FindNode(StoreFor(root).root, SplitPath(path)))
         for (const auto& nv : node->values)
             names << nv.first;
     return names;
@@ -651,7 +648,6 @@ std::optional<LxRegistry::Value> LxRegistry::QueryValue(LxRegRoot root, const QS
 {
     std::lock_guard lock(m_mutex);
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* node = FindNode(store.root, SplitPath(path));
     if (!node)
         return std::nullopt;
@@ -664,10 +660,9 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
 {
     std::lock_guard lock(m_mutex);
     const QStringList parts = SplitPath(path);
-    if (!std::all_of(parts.begin(), parts.end(), ValidKeyName))
+    if (!ValidKeyPath(parts))
         return false;
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
 
     Node* firstParent = nullptr;
     QString firstCreated;
@@ -698,7 +693,6 @@ bool LxRegistry::DeleteValue(LxRegRoot root, const QString& path, const QString&
 {
     std::lock_guard lock(m_mutex);
     Store& store = StoreFor(root);
-    EnsureLoaded(store);
     Node* node = FindNode(store.root, SplitPath(path));
     if (!node)
         return false;
@@ -759,17 +753,13 @@ std::optional<DWORD> LxRegistry::ReadDword(LxRegRoot root, const QString& path, 
     const auto v = QueryValue(root, path, name);
     if (!v || v->type != REG_DWORD || v->data.size() != 4)
         return std::nullopt;
-    DWORD d = 0;
-    for (int i = 3; i >= 0; --i)
-        d = (d << 8) | uint8_t(v->data[i]);
-    return d;
+    return qFromLittleEndian<quint32>(v->data.constData());
 }
 
 bool LxRegistry::WriteDword(LxRegRoot root, const QString& path, const QString& name, DWORD value)
 {
     QByteArray data(4, 0);
-    for (int i = 0; i < 4; ++i)
-        data[i] = char((value >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(value, data.data());
     return SetValue(root, path, name, REG_DWORD, data);
 }
 

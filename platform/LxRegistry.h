@@ -73,8 +73,8 @@ public:
     // Keys. An empty path is the root itself. Empty path elements ("a\\b", a leading or
     // trailing "\") are ignored.
     bool KeyExists(LxRegRoot root, const QString& path) const;
-    // Creates the missing keys of the path; false when a name holds a control character or the
-    // change cannot be stored.
+    // Creates the missing keys of the path; false when a name holds a control character, the
+    // path nests more than 512 keys deep or the change cannot be stored.
     bool CreateKey(LxRegRoot root, const QString& path);
     // Deletes the key with all its sub-keys and values; the root cannot be deleted.
     bool DeleteKey(LxRegRoot root, const QString& path);
@@ -128,6 +128,7 @@ private:
     struct Node;
     struct Store;
 
+    // The root's store, read from its file on first use.
     Store& StoreFor(LxRegRoot root) const;
     void EnsureLoaded(Store& store) const;
     bool Commit(Store& store);

@@ -33,14 +33,23 @@ bool LxStorage::Fail(int32_t code)
     return code == OK;
 }
 
+bool LxStorage::Usable(const QString& name, bool creating)
+{
+    if (!IsValidName(name))
+        return Fail(E_INVALIDNAME);
+    if (!m_backend->IsAlive())
+        return Fail(E_REVERTED);
+    if (creating && !m_backend->IsWritable())
+        return Fail(E_ACCESSDENIED);
+    return true;
+}
+
 std::unique_ptr<LxStorage> LxStorage::OpenStorage(const QString& name, UINT mode)
 {
     if (mode & modeCreate)
         return CreateStorage(name, mode);
-    if (!IsValidName(name))
-        return Fail(E_INVALIDNAME), nullptr;
-    if (!m_backend->IsAlive())
-        return Fail(E_REVERTED), nullptr;
+    if (!Usable(name, false))
+        return nullptr;
     std::shared_ptr<LxStorageBackend> child;
     if (!Fail(m_backend->OpenStorage(name, child)))
         return nullptr;
@@ -49,12 +58,8 @@ std::unique_ptr<LxStorage> LxStorage::OpenStorage(const QString& name, UINT mode
 
 std::unique_ptr<LxStorage> LxStorage::CreateStorage(const QString& name, UINT)
 {
-    if (!IsValidName(name))
-        return Fail(E_INVALIDNAME), nullptr;
-    if (!m_backend->IsAlive())
-        return Fail(E_REVERTED), nullptr;
-    if (!m_backend->IsWritable())
-        return Fail(E_ACCESSDENIED), nullptr;
+    if (!Usable(name, true))
+        return nullptr;
     std::shared_ptr<LxStorageBackend> child;
     if (!Fail(m_backend->CreateStorage(name, child)))
         return nullptr;
@@ -65,10 +70,8 @@ std::unique_ptr<LxStream> LxStorage::OpenStream(const QString& name, UINT mode)
 {
     if (mode & modeCreate)
         return CreateStream(name, mode);
-    if (!IsValidName(name))
-        return Fail(E_INVALIDNAME), nullptr;
-    if (!m_backend->IsAlive())
-        return Fail(E_REVERTED), nullptr;
+    if (!Usable(name, false))
+        return nullptr;
     std::unique_ptr<LxStorageBackend::Source> source;
     if (!Fail(m_backend->OpenStream(name, source)))
         return nullptr;
@@ -77,12 +80,8 @@ std::unique_ptr<LxStream> LxStorage::OpenStream(const QString& name, UINT mode)
 
 std::unique_ptr<LxStream> LxStorage::CreateStream(const QString& name, UINT)
 {
-    if (!IsValidName(name))
-        return Fail(E_INVALIDNAME), nullptr;
-    if (!m_backend->IsAlive())
-        return Fail(E_REVERTED), nullptr;
-    if (!m_backend->IsWritable())
-        return Fail(E_ACCESSDENIED), nullptr;
+    if (!Usable(name, true))
+        return nullptr;
     std::unique_ptr<LxStream> stream(new LxStream(name, m_backend));
     if (!Fail(m_backend->ReserveStream(name, stream.get()))) {
         stream->Disown();

@@ -76,6 +76,8 @@ public:
 
 private:
     bool Fail(int32_t code);
+    // Checks what every open and create needs; on failure sets the last error.
+    bool Usable(const QString& name, bool creating);
 
     std::shared_ptr<LxStorageBackend> m_backend;
     int32_t m_lastError = OK;

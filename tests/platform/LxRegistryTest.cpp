@@ -256,3 +256,29 @@ TEST(LxRegistry, UpdateScopeWritesTheFileOnceAtItsEnd)
     LxRegistry fresh(box.UserFile(), {});
     EXPECT_EQ(fresh.ReadDword(HKEY_CURRENT_USER, QStringLiteral("Software\\S"), QStringLiteral("B")), 2u);
 }
+
+TEST(LxRegistry, AKeyNestedBeyondTheDepthLimitIsSkipped)
+{
+    SettingsSandbox box;
+    // A header nesting keys a hundred thousand deep: loading, writing and freeing such a tree
+    // must not run out of stack.
+    QByteArray deep = "[Software";
+    for (int i = 0; i < 100000; ++i)
+        deep += "\\k";
+    deep += "]\n\"Value\"=dword:00000001\n[Software\\Good]\n\"Keep\"=dword:00000002\n";
+    ASSERT_TRUE(SettingsSandbox::Put(box.UserFile(), deep));
+
+    LxRegistry& reg = LxRegistry::Instance();
+    EXPECT_EQ(reg.SubKeyNames(HKEY_CURRENT_USER, QStringLiteral("Software")), QStringList{QStringLiteral("Good")});
+    EXPECT_EQ(reg.ReadDword(HKEY_CURRENT_USER, QStringLiteral("Software\\Good"), QStringLiteral("Keep")), 2u);
+    ASSERT_TRUE(reg.WriteDword(HKEY_CURRENT_USER, QStringLiteral("Software\\Good"), QStringLiteral("New"), 3));
+    EXPECT_EQ(SettingsSandbox::Get(box.UserFile() + QStringLiteral(".broken")), deep);
+
+    // Keys made through the interface obey the same limit.
+    QString path = QStringLiteral("Software");
+    for (int i = 0; i < 600; ++i)
+        path += QStringLiteral("\\k");
+    EXPECT_FALSE(reg.CreateKey(HKEY_CURRENT_USER, path));
+    EXPECT_FALSE(reg.WriteDword(HKEY_CURRENT_USER, path, QStringLiteral("Value"), 1));
+    EXPECT_FALSE(reg.KeyExists(HKEY_CURRENT_USER, QStringLiteral("Software\\k")));
+}
