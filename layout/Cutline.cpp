@@ -20,11 +20,16 @@ IMPLEMENT_SERIAL(CCutline, CObject, 1)
 
 namespace {
 
-CLayoutPage* CurrentPageOf(CLxDoc* document)
+// Sets the edges along the feed: top and bottom in portrait, left and right in landscape.
+void SetFeedEdges(RECT& r, bool portrait, LONG from, LONG to)
 {
-    LxPageDocument* doc = LxPageDocument::Of(document);
-    CLayoutPageList* pages = doc ? doc->GetPageList() : nullptr;
-    return pages ? pages->GetCurrentPage() : nullptr;
+    if (portrait) {
+        r.top = from;
+        r.bottom = to;
+    } else {
+        r.left = from;
+        r.right = to;
+    }
 }
 
 }  // namespace
@@ -34,13 +39,13 @@ CCutline::~CCutline() = default;
 
 const CLayoutSheet* CCutline::CurrentSheet() const
 {
-    const CLayoutPage* page = CurrentPageOf(document);
+    const CLayoutPage* page = document ? document->GetCurrentPage() : nullptr;
     return page ? &page->sheet : nullptr;
 }
 
 bool CCutline::IsCurrentPageCutline() const
 {
-    const CLayoutPage* page = CurrentPageOf(document);
+    const CLayoutPage* page = document ? document->GetCurrentPage() : nullptr;
     return page && &page->cutline == this;
 }
 
@@ -59,7 +64,7 @@ void CCutline::SheetRects(RECT* paper, RECT* label) const
 
 BOOL CCutline::IsCuttingAvailable(CLxDoc* doc)
 {
-    const CLayoutPage* page = CurrentPageOf(doc);
+    const CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (!page)
         return FALSE;
     const CLayoutSheet& s = page->sheet;
@@ -101,13 +106,7 @@ RECT CCutline::GetCutRangeRect() const
     s->GetPaperRect(r);
     int low, high;
     GetCutRange(low, high);
-    if (s->orientation) {
-        r.top = low;
-        r.bottom = high;
-    } else {
-        r.left = low;
-        r.right = high;
-    }
+    SetFeedEdges(r, s->orientation, low, high);
     return r;
 }
 
@@ -199,13 +198,7 @@ RECT CCutline::Segment(int index, const RECT& whole, bool label) const
             to -= s->minMargins.bottom;
     }
     RECT r = whole;
-    if (portrait) {
-        r.top = from;
-        r.bottom = to;
-    } else {
-        r.left = from;
-        r.right = to;
-    }
+    SetFeedEdges(r, portrait, from, to);
     return r;
 }
 
