@@ -45,8 +45,6 @@ constexpr UINT kStringAddressFields2 = 1466;
 constexpr UINT kStringUserInfoFields = 1470;
 constexpr UINT kStringLabelListNames = 17819;
 
-// The order in which style groups are applied.
-
 // Load and store take -1 and 0x80000000 as "every panel group".
 UINT PanelMask(UINT mask)
 {
