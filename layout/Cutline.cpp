@@ -20,11 +20,16 @@ IMPLEMENT_SERIAL(CCutline, CObject, 1)
 
 namespace {
 
-CLayoutPage* CurrentPageOf(CLxDoc* document)
+// Sets the edges along the feed: top and bottom in portrait, left and right in landscape.
+void SetFeedEdges(RECT& r, bool portrait, LONG from, LONG to)
 {
-    LxPageDocument* doc = LxPageDocument::Of(document);
-    CLayoutPageList* pages = doc ? doc->GetPageList() : nullptr;
-    return pages ? pages->GetCurrentPage() : nullptr;
+    if (portrait) {
+        r.top = from;
+        r.bottom = to;
+    } else {
+        r.left = from;
+        r.right = to;
+    }
 }
 
 }  // namespace
@@ -34,13 +39,13 @@ CCutline::~CCutline() = default;
 
 const CLayoutSheet* CCutline::CurrentSheet() const
 {
-    const CLayoutPage* page = CurrentPageOf(document);
+    const CLayoutPage* page = document ? document->GetCurrentPage() : nullptr;
     return page ? &page->sheet : nullptr;
 }
 
 bool CCutline::IsCurrentPageCutline() const
 {
-    const CLayoutPage* page = CurrentPageOf(document);
+    const CLayoutPage* page = document ? document->GetCurrentPage() : nullptr;
     return page && &page->cutline == this;
 }
 
@@ -59,7 +64,7 @@ void CCutline::SheetRects(RECT* paper, RECT* label) const
 
 BOOL CCutline::IsCuttingAvailable(CLxDoc* doc)
 {
-    const CLayoutPage* page = CurrentPageOf(doc);
+    const CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (!page)
         return FALSE;
     const CLayoutSheet& s = page->sheet;
@@ -101,13 +106,7 @@ RECT CCutline::GetCutRangeRect() const
     s->GetPaperRect(r);
     int low, high;
     GetCutRange(low, high);
-    if (s->orientation) {
-        r.top = low;
-        r.bottom = high;
-    } else {
-        r.left = low;
-        r.right = high;
-    }
+    SetFeedEdges(r, s->orientation, low, high);
     return r;
 }
 
@@ -119,33 +118,35 @@ void CCutline::Rebuild()
     const CLayoutSheet* s = CurrentSheet();
     int low, high;
     GetCutRange(low, high);
+    std::vector<DWORD> inRange;
     for (DWORD p : freeCuts) {
         if (int64_t(p) >= low && int64_t(p) <= high)
-            cuts.push_back(p);
+            inRange.push_back(p);
     }
-    if (pitch == 0)
+    if (pitch == 0) {
+        cuts = std::move(inRange);
         return;
+    }
     const int m = GetMinSegment();
     pitch = std::max(pitch, m);
 
     // Regular positions join the free cuts unless one lies closer than a minimum segment.
+    // Merged in one pass: a long tape with many free cuts must not cost a copy per position.
     size_t i = 0;
     int64_t c = 0;
     for (int64_t b = pitch; b < s->height; b += pitch) {
         if (b < low || b > high)
             continue;
-        while (i < cuts.size()) {
-            c = cuts[i];
-            if (std::abs(b - c) >= m && b > c)
-                ++i;
-            else
+        for (; i < inRange.size(); ++i) {
+            c = inRange[i];
+            if (std::abs(b - c) < m || b <= c)
                 break;
+            cuts.push_back(inRange[i]);
         }
-        if (std::abs(b - c) >= m) {
-            cuts.insert(cuts.begin() + std::ptrdiff_t(i), DWORD(b));
-            ++i;
-        }
+        if (std::abs(b - c) >= m)
+            cuts.push_back(DWORD(b));
     }
+    cuts.insert(cuts.end(), inRange.begin() + std::ptrdiff_t(i), inRange.end());
 }
 
 int CCutline::GetCutCount(BOOL checkLength)
@@ -199,13 +200,7 @@ RECT CCutline::Segment(int index, const RECT& whole, bool label) const
             to -= s->minMargins.bottom;
     }
     RECT r = whole;
-    if (portrait) {
-        r.top = from;
-        r.bottom = to;
-    } else {
-        r.left = from;
-        r.right = to;
-    }
+    SetFeedEdges(r, portrait, from, to);
     return r;
 }
 
@@ -228,18 +223,31 @@ int CCutline::ClipToSegments(LxDC* dc)
     const int count = SegmentCount();
     if (count <= 0 || !dc)
         return count;
-    LxRegion clip;
+    RECT label;
+    SheetRects(nullptr, &label);
+    std::vector<LxRegion> pieces;
+    pieces.reserve(size_t(count) + 1);
     for (int i = 0; i <= count; ++i) {
-        RECT r = GetSegmentLabelRect(i);
+        RECT r = Segment(i, label, true);
         if (r.IsRectEmpty())
             continue;
         dc->LPtoDP(r);
-        LxRegion piece = LxRegion::Rect(r);
-        LxRegion joined;
-        joined.Combine(clip, piece, RGN_OR);
-        clip = joined;
+        pieces.push_back(LxRegion::Rect(r));
+    }
+    // Joined pairwise, so that no join grows with the number of segments already joined.
+    while (pieces.size() > 1) {
+        const size_t n = pieces.size();
+        for (size_t k = 0; k + 1 < n; k += 2) {
+            LxRegion joined;
+            joined.Combine(pieces[k], pieces[k + 1], RGN_OR);
+            pieces[k / 2] = std::move(joined);
+        }
+        if (n % 2)
+            pieces[n / 2] = std::move(pieces[n - 1]);
+        pieces.resize((n + 1) / 2);
     }
     // An empty region clips everything away.
+    LxRegion clip = pieces.empty() ? LxRegion() : std::move(pieces.front());
     dc->SelectClipRgn(&clip);
     return count;
 }

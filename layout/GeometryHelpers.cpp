@@ -10,11 +10,6 @@
 
 namespace {
 
-LONG Clamp(int64_t v)
-{
-    return LONG(std::clamp<int64_t>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
-}
-
 LONG Truncate(double v)
 {
     if (!(v > double(std::numeric_limits<LONG>::min())))
@@ -33,13 +28,18 @@ void MapAxis(LONG tStart, LONG tEnd, LONG sStart, LONG sEnd, LONG& a, LONG& b)
         a = b = Mid(tStart, tEnd);
         return;
     }
-    const LONG tExtent = Clamp(int64_t(tEnd) - tStart);
-    const LONG se = Clamp(sExtent);
-    a = Clamp(int64_t(tStart) + MulDiv(Clamp(int64_t(a) - sStart), tExtent, se));
-    b = Clamp(int64_t(tStart) + MulDiv(Clamp(int64_t(b) - sStart), tExtent, se));
+    const LONG tExtent = ClampToLong(int64_t(tEnd) - tStart);
+    const LONG se = ClampToLong(sExtent);
+    a = ClampToLong(int64_t(tStart) + MulDiv(ClampToLong(int64_t(a) - sStart), tExtent, se));
+    b = ClampToLong(int64_t(tStart) + MulDiv(ClampToLong(int64_t(b) - sStart), tExtent, se));
 }
 
 }  // namespace
+
+LONG ClampToLong(int64_t value)
+{
+    return LONG(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 LONG StoredLength(int64_t value)
 {
@@ -71,10 +71,10 @@ void ScaleRect(LxRect& out, const LxRect& rect, const LxSize& num, const LxSize&
 
 void FitAspectRect(const LxRect& drag, const LxRect& reference, LxRect& out, int around)
 {
-    const LONG W = Clamp(std::llabs(int64_t(reference.right) - reference.left));
-    const LONG H = Clamp(std::llabs(int64_t(reference.bottom) - reference.top));
-    const LONG w = Clamp(std::llabs(int64_t(drag.right) - drag.left));
-    const LONG h = Clamp(std::llabs(int64_t(drag.bottom) - drag.top));
+    const LONG W = ClampToLong(std::llabs(int64_t(reference.right) - reference.left));
+    const LONG H = ClampToLong(std::llabs(int64_t(reference.bottom) - reference.top));
+    const LONG w = ClampToLong(std::llabs(int64_t(drag.right) - drag.left));
+    const LONG h = ClampToLong(std::llabs(int64_t(drag.bottom) - drag.top));
     const LONG heightForW = W != 0 ? MulDiv(H, w, W) : h;
     const LONG widthForH = H != 0 ? MulDiv(W, h, H) : w;
 
@@ -91,18 +91,18 @@ void FitAspectRect(const LxRect& drag, const LxRect& reference, LxRect& out, int
     const int sy = drag.bottom < drag.top ? -1 : 1;
     out.left = drag.left;
     out.top = drag.top;
-    out.right = Clamp(int64_t(drag.left) + int64_t(sx) * cx);
-    out.bottom = Clamp(int64_t(drag.top) + int64_t(sy) * cy);
+    out.right = ClampToLong(int64_t(drag.left) + int64_t(sx) * cx);
+    out.bottom = ClampToLong(int64_t(drag.top) + int64_t(sy) * cy);
 }
 
 void CenterRectOn(const LxRect& reference, LxRect& rect)
 {
     const int64_t dx = int64_t(Mid(reference.left, reference.right)) - Mid(rect.left, rect.right);
     const int64_t dy = int64_t(Mid(reference.top, reference.bottom)) - Mid(rect.top, rect.bottom);
-    rect.left = Clamp(rect.left + dx);
-    rect.right = Clamp(rect.right + dx);
-    rect.top = Clamp(rect.top + dy);
-    rect.bottom = Clamp(rect.bottom + dy);
+    rect.left = ClampToLong(rect.left + dx);
+    rect.right = ClampToLong(rect.right + dx);
+    rect.top = ClampToLong(rect.top + dy);
+    rect.bottom = ClampToLong(rect.bottom + dy);
 }
 
 void MakeSquareRect(LxRect& rect)
@@ -112,13 +112,13 @@ void MakeSquareRect(LxRect& rect)
     if (height < width) {
         const int64_t c = Mid(rect.left, rect.right);
         const int64_t s = rect.left >= rect.right ? -height : height;
-        rect.left = Clamp(c - s / 2);
-        rect.right = Clamp(c + s - s / 2);
+        rect.left = ClampToLong(c - s / 2);
+        rect.right = ClampToLong(c + s - s / 2);
     } else {
         const int64_t c = Mid(rect.top, rect.bottom);
         const int64_t s = rect.top >= rect.bottom ? -width : width;
-        rect.top = Clamp(c - s / 2);
-        rect.bottom = Clamp(c + s - s / 2);
+        rect.top = ClampToLong(c - s / 2);
+        rect.bottom = ClampToLong(c + s - s / 2);
     }
 }
 

@@ -9,6 +9,9 @@ class QPainterPath;
 // Result of adding to a path: the status of the last call that failed.
 enum LxPathStatus { LxPathOk = 0, LxPathInvalidParameter = 2 };
 
+// A sum or difference made in 64 bits, brought within the range of LONG.
+LONG ClampToLong(int64_t value);
+
 // Lengths and edges read from a file lie within this distance of the origin (about 2 km), so
 // that the sizes, centres, margin sums and unions made of them stay within int.
 constexpr int kMaxStoredCoordinate = 1 << 26;

@@ -15,6 +15,8 @@
 
 #include <QSet>
 
+#include <climits>
+
 namespace {
 const QString kLayoutsStorage = QStringLiteral("Layouts");
 const QString kSheetElement = QStringLiteral("style:sheet");
@@ -180,15 +182,25 @@ void CLayoutPageList::WriteStorage(LxStorage* root)
     if (!layouts)
         throw COleException(root->GetLastError());
     // Every page gets a stream of its own: a number already taken (pages read from a package
-    // all carry 1) moves to the next free one.
-    QSet<int> used;
+    // all carry 1) moves above the highest, or to the lowest free one when a stream name read
+    // from a file already holds the highest int.
+    QSet<int> taken, used;
     int highest = 0;
-    for (const auto& p : pages)
+    for (const auto& p : pages) {
         highest = std::max(highest, p->number);
+        taken.insert(p->number);
+    }
     for (const auto& p : pages) {
         if (used.contains(p->number) || p->number < 1) {
-            p->number = ++highest;
-            lastNumber = std::max(lastNumber, p->number);
+            int next = 1;
+            if (highest < INT_MAX)
+                next = ++highest;
+            else
+                while (taken.contains(next))
+                    ++next;
+            p->number = next;
+            taken.insert(next);
+            lastNumber = std::max(lastNumber, next);
         }
         used.insert(p->number);
         p->WriteStream(layouts.get(), document);

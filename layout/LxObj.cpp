@@ -45,8 +45,6 @@ constexpr UINT kStringAddressFields2 = 1466;
 constexpr UINT kStringUserInfoFields = 1470;
 constexpr UINT kStringLabelListNames = 17819;
 
-// The order in which style groups are applied.
-
 // Load and store take -1 and 0x80000000 as "every panel group".
 UINT PanelMask(UINT mask)
 {
@@ -717,7 +715,7 @@ void CLxObj::SerializeLoad(CArchive& ar)
     ar >> background;
     WORD rop2, angle;
     ar >> rop2 >> angle;
-    m_pen = LOGPEN{penStyle, POINT(penWidthX, penWidthY), penColor};
+    m_pen = LOGPEN{penStyle, POINT(StoredLength(penWidthX), StoredLength(penWidthY)), penColor};
     m_brush = LOGBRUSH{brushStyle, brushColor, brushHatch};
     m_nRop2 = rop2;
     m_nAngle = angle;
@@ -855,8 +853,8 @@ void CLxObj::XmlLoad(CLayoutPackage* package, LxXmlElement element)
 
     LxXmlElement pen = GetChildElement(QStringLiteral("pen"), style, 0);
     m_pen.lopnStyle = UINT(GetEnumAttribute(QStringLiteral("style"), pen, QString::fromUtf16(LxKeywords::PenStyle), PS_NULL));
-    m_pen.lopnWidth.x = ParseLength(GetStringAttribute(QStringLiteral("widthX"), pen, QStringLiteral("0.5pt")));
-    m_pen.lopnWidth.y = ParseLength(GetStringAttribute(QStringLiteral("widthY"), pen, QStringLiteral("0.5pt")));
+    m_pen.lopnWidth.x = StoredLength(ParseLength(GetStringAttribute(QStringLiteral("widthX"), pen, QStringLiteral("0.5pt"))));
+    m_pen.lopnWidth.y = StoredLength(ParseLength(GetStringAttribute(QStringLiteral("widthY"), pen, QStringLiteral("0.5pt"))));
     m_pen.lopnColor = GetColorAttribute(QStringLiteral("color"), pen, 0);
 
     LxXmlElement brush = GetChildElement(QStringLiteral("brush"), style, 0);

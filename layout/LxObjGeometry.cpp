@@ -9,7 +9,6 @@
 #include "layout/LxView.h"
 #include "platform/LxDC.h"
 
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -22,11 +21,6 @@ constexpr intptr_t kHintObject = 1;
 constexpr int kHandleModeResize = 1;
 constexpr int kHandleModeSecond = 2;
 constexpr int kBaseHandles = 8;
-
-LONG Clamp64(int64_t v)
-{
-    return LONG(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
-}
 
 bool IsHandleMode(int mode)
 {
@@ -107,10 +101,10 @@ POINT CLxObj::ConstrainHandlePoint(int handle, POINT point, int mode, const RECT
     // The smaller extent grows to the reference proportions of the larger one.
     const int64_t neededWidth = std::llabs(w * dy / h);
     if (std::llabs(dx) < neededWidth)
-        result.x = Clamp64(int64_t(fixedX) + (dx >= 0 ? neededWidth : -neededWidth));
+        result.x = ClampToLong(int64_t(fixedX) + (dx >= 0 ? neededWidth : -neededWidth));
     const int64_t neededHeight = std::llabs(dx * h / w);
     if (std::llabs(dy) < neededHeight)
-        result.y = Clamp64(int64_t(fixedY) + (dy >= 0 ? neededHeight : -neededHeight));
+        result.y = ClampToLong(int64_t(fixedY) + (dy >= 0 ? neededHeight : -neededHeight));
     return result;
 }
 
@@ -142,8 +136,8 @@ BOOL CLxObj::Offset(int dx, int dy)
     if (dx == 0 && dy == 0)
         return FALSE;
     // Frames read from files may lie anywhere; a move saturates rather than wraps.
-    m_rect = RECT(Clamp64(int64_t(m_rect.left) + dx), Clamp64(int64_t(m_rect.top) + dy),
-                  Clamp64(int64_t(m_rect.right) + dx), Clamp64(int64_t(m_rect.bottom) + dy));
+    m_rect = RECT(ClampToLong(int64_t(m_rect.left) + dx), ClampToLong(int64_t(m_rect.top) + dy),
+                  ClampToLong(int64_t(m_rect.right) + dx), ClampToLong(int64_t(m_rect.bottom) + dy));
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "layout/LxPanel.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LxPanelList.h"
 #include "layout/LxProfileUtil.h"
 #include "platform/Archive.h"
@@ -82,7 +83,7 @@ void CLxPanel::ReadBaseProfile()
     const LxProfile& profile = LxProfile::Instance();
     const QString& section = ProfileSection();
     m_pen.lopnStyle = UINT(profile.GetProfileInt(section, QStringLiteral("PenStyle"), PS_INSIDEFRAME));
-    const int penWidth = profile.GetProfileInt(section, QStringLiteral("PenWidth"), 5);
+    const LONG penWidth = StoredLength(profile.GetProfileInt(section, QStringLiteral("PenWidth"), 5));
     m_pen.lopnWidth = POINT(penWidth, penWidth);
     m_pen.lopnColor = ReadProfileColor(section, QStringLiteral("PenColor"), 0);
     m_brush.lbStyle = UINT(profile.GetProfileInt(section, QStringLiteral("BrushStyle"), BS_NULL));
@@ -129,7 +130,7 @@ void CLxPanel::Serialize(CArchive& ar)
         ar >> brushStyle >> brushColor >> brushHatch;
         ar >> background;
         ar >> rop2 >> arrowBegin >> arrowEnd;
-        m_pen = LOGPEN{penStyle, POINT(widthX, widthY), penColor};
+        m_pen = LOGPEN{penStyle, POINT(StoredLength(widthX), StoredLength(widthY)), penColor};
         m_brush = LOGBRUSH{brushStyle, brushColor, brushHatch};
         m_clrBack = background;
         m_nRop2 = rop2;

@@ -11,17 +11,6 @@
 
 IMPLEMENT_SERIAL(CUndoBufSheet, CUndoBuf, 1)
 
-namespace {
-
-CLayoutPage* CurrentPage(CLxDoc* document)
-{
-    LxPageDocument* doc = LxPageDocument::Of(document);
-    CLayoutPageList* pages = doc ? doc->GetPageList() : nullptr;
-    return pages ? pages->GetCurrentPage() : nullptr;
-}
-
-}  // namespace
-
 CUndoBufSheet::~CUndoBufSheet()
 {
     delete sheetCopy;
@@ -34,7 +23,7 @@ CUndoBufSheet::~CUndoBufSheet()
 
 BOOL CUndoBufSheet::Capture(CLxDoc* doc, CLayoutSheet* sheet, int recordKind)
 {
-    CLayoutPage* page = CurrentPage(doc);
+    CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (!page || !sheet || &page->sheet != sheet)
         return FALSE;
     if (recordKind == LxUndo::Changed) {
@@ -53,7 +42,7 @@ BOOL CUndoBufSheet::Capture(CLxDoc* doc, CLayoutSheet* sheet, int recordKind)
 
 BOOL CUndoBufSheet::Toggle(CUndoManager*)
 {
-    CLayoutPage* page = CurrentPage(document);
+    CLayoutPage* page = document ? document->GetCurrentPage() : nullptr;
     if (!page)
         return FALSE;
     if (kind == LxUndo::Changed && sheetCopy) {

@@ -1,3 +1,4 @@
+#include "TimeZone.h"
 #include "common/QStringPrinter.h"
 #include "layout/LayoutPackage.h"
 #include "layout/SummaryInfo.h"
@@ -340,28 +341,6 @@ TEST_F(PackageTest, ElementsAreCreatedInTheirPrefixesNamespace)
 }
 
 namespace {
-
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", m_old.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string m_old;
-};
 
 uint64_t LocalFileTime(QDate date, QTime time)
 {

@@ -11,6 +11,9 @@
 
 #include <QTemporaryDir>
 
+#include <climits>
+#include <vector>
+
 namespace {
 
 class LayoutPageTest : public PageTest {
@@ -197,6 +200,26 @@ TEST_F(LayoutPageTest, StorageRoundTrip)
     ASSERT_TRUE(f.Open(bare));
     EXPECT_THROW(other.pageList.ReadStorage(f.GetRootStorage()), COleException);
     EXPECT_EQ(other.pageList.GetCount(), 0);
+}
+
+TEST_F(LayoutPageTest, StreamNamesStayDistinctWhenAFileHoldsTheHighestNumber)
+{
+    // A page numbered INT_MAX (a stream name or page record can say so) leaves no number
+    // above it: the duplicate and the unnumbered page take the lowest free ones.
+    CLayoutPageList& pages = doc->pageList;
+    pages.GetAt(0)->number = INT_MAX;
+    pages.AddPage(new CLayoutPage(INT_MAX));
+    pages.AddPage(new CLayoutPage(0));
+    pages.AddPage(new CLayoutPage(2));
+    QTemporaryDir dir;
+    LxCompoundFile file;
+    ASSERT_TRUE(file.Create(dir.filePath(QStringLiteral("high.mbl"))));
+    pages.WriteStorage(file.GetRootStorage());
+    std::vector<int> numbers;
+    for (int i = 0; i < pages.GetCount(); ++i)
+        numbers.push_back(pages.GetAt(i)->number);
+    EXPECT_EQ(numbers, (std::vector<int>{INT_MAX, 1, 3, 2}));
+    EXPECT_EQ(pages.lastNumber, 3);
 }
 
 TEST_F(LayoutPageTest, EmptyStreamGivesADefaultPage)

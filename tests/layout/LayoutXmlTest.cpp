@@ -1,3 +1,4 @@
+#include "TimeZone.h"
 #include "common/QStringPrinter.h"
 #include "layout/LayoutXml.h"
 #include "platform/LxXmlDocument.h"
@@ -46,28 +47,6 @@ public:
 
 private:
     QLocale m_qt;
-};
-
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_old.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", m_old.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string m_old;
 };
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "ObjectTestSupport.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LayoutXml.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxCodePage.h"
+#include "platform/LxDC.h"
 #include "platform/LxIniFile.h"
+#include "platform/LxPen.h"
 
 #include <QFile>
+#include <QImage>
+
+#include <climits>
 
 namespace {
 
@@ -278,6 +284,30 @@ TEST_F(Persistence, XmlReadRules)
     EXPECT_EQ(obj.m_nRecordOffset, 3);
     EXPECT_EQ(obj.m_nLinkID, 0) << "linkID is read only with a link status";
     EXPECT_EQ(obj.m_nFlip, LxFlip::HorizontalVertical);
+}
+
+TEST_F(Persistence, PenWidthsAreKeptInTheStoredRange)
+{
+    // Drawing makes sums of the width (half widths around edges, redraw margins): a width at
+    // the end of the int range read from either form must not reach them.
+    CLxObj wide;
+    wide.m_pen = LOGPEN{PS_SOLID, {INT_MAX, INT_MIN}, 0};
+    CLxObj fromArchive;
+    ReadBaseRecord(fromArchive, WriteBaseRecord(wide, 66), 66, nullptr);
+    CLxObj fromXml;
+    ReadXml(fromXml, &m_doc, "<lx:objectStyle><lx:pen style=\"SOLID\" widthX=\"99999999999pt\" widthY=\"-99999999999pt\"/></lx:objectStyle>");
+    for (const CLxObj* obj : {&fromArchive, &fromXml}) {
+        EXPECT_EQ(obj->m_pen.lopnWidth, POINT(kMaxStoredCoordinate, -kMaxStoredCoordinate));
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(96, 96);
+        dc.SelectPen(LxPen(obj->m_pen));
+        EXPECT_TRUE(dc.Rectangle(LxRect(0, 0, 100, 100)));
+        EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
+    }
 }
 
 TEST_F(Persistence, XmlWriteOrderAndForms)

@@ -1,7 +1,10 @@
 #include "ObjectTestSupport.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LxPanel.h"
 #include "layout/LxProfileUtil.h"
+
+#include <climits>
 
 // A panel class that keeps only colours, as the text and fonts panels do.
 class ColourPanel : public CLxPanel {
@@ -158,6 +161,29 @@ TEST_F(Panels, ArchiveRecord)
     EXPECT_EQ(read.m_nRop2, panel.m_nRop2);
     EXPECT_EQ(read.m_byArrowBegin, 1);
     EXPECT_EQ(read.m_byArrowEnd, 255);
+}
+
+TEST_F(Panels, StoredPenWidthsAreKeptInRange)
+{
+    // As for objects: widths at the ends of the int range, from a record or the profile.
+    CLxPanel wide;
+    wide.m_pen = LOGPEN{PS_SOLID, {INT_MAX, INT_MIN}, 0};
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        CArchive ar(&buffer, CArchive::store);
+        wide.Serialize(ar);
+        ar.Close();
+    }
+    buffer.seek(0);
+    CLxPanel read;
+    CArchive ar(&buffer, CArchive::load);
+    read.Serialize(ar);
+    EXPECT_EQ(read.m_pen.lopnWidth, POINT(kMaxStoredCoordinate, -kMaxStoredCoordinate));
+
+    LxProfile::Instance().WriteProfileInt(kObjects, QStringLiteral("PenWidth"), INT_MAX);
+    CLxPanel* base = CLxPanelList::Instance().Singleton<CLxPanel>();
+    EXPECT_EQ(base->m_pen.lopnWidth, POINT(kMaxStoredCoordinate, kMaxStoredCoordinate));
 }
 
 }  // namespace

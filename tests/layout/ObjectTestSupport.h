@@ -183,35 +183,6 @@ inline void XmlRoundTrip(CLxObj& obj, CLxObj& target, CLxDoc* doc, const QString
     target.XmlSerialize(&reader.package, read, TRUE);
 }
 
-// Every base field, by value (pointers by identity).
-inline void ExpectSameBase(const CLxObj& a, const CLxObj& b)
-{
-    EXPECT_EQ(a.m_rect, b.m_rect);
-    EXPECT_EQ(a.m_nID, b.m_nID);
-    EXPECT_EQ(a.m_pMergeField, b.m_pMergeField);
-    EXPECT_EQ(a.m_nRecordOffset, b.m_nRecordOffset);
-    EXPECT_EQ(a.m_pDocument, b.m_pDocument);
-    EXPECT_EQ(a.m_pParent, b.m_pParent);
-    EXPECT_EQ(a.m_nAngle, b.m_nAngle);
-    EXPECT_EQ(a.m_byMark, b.m_byMark);
-    EXPECT_EQ(a.m_nLock, b.m_nLock);
-    EXPECT_EQ(a.m_strName, b.m_strName);
-    EXPECT_EQ(a.m_byAnchor, b.m_byAnchor);
-    EXPECT_EQ(a.m_nTemplateMerge, b.m_nTemplateMerge);
-    EXPECT_EQ(a.m_nLinkStatus, b.m_nLinkStatus);
-    EXPECT_EQ(a.m_nLinkID, b.m_nLinkID);
-    EXPECT_EQ(a.m_nFlip, b.m_nFlip);
-    EXPECT_EQ(a.m_pen, b.m_pen);
-    EXPECT_EQ(a.m_brush, b.m_brush);
-    EXPECT_EQ(a.m_clrBack, b.m_clrBack);
-    EXPECT_EQ(a.m_nFillKind, b.m_nFillKind);
-    EXPECT_EQ(a.m_nRop2, b.m_nRop2);
-    EXPECT_EQ(a.m_byArrowBegin, b.m_byArrowBegin);
-    EXPECT_EQ(a.m_byArrowEnd, b.m_byArrowEnd);
-    EXPECT_EQ(a.m_varMerge, b.m_varMerge);
-    EXPECT_EQ(a.m_bTextSet, b.m_bTextSet);
-}
-
 // The persistent base fields (what archives and packages carry).
 inline void ExpectSamePersistent(const CLxObj& a, const CLxObj& b)
 {
@@ -232,6 +203,19 @@ inline void ExpectSamePersistent(const CLxObj& a, const CLxObj& b)
     EXPECT_EQ(a.m_clrBack, b.m_clrBack);
     EXPECT_EQ(a.m_nFillKind, b.m_nFillKind);
     EXPECT_EQ(a.m_nRop2, b.m_nRop2);
+}
+
+// Every base field, by value (pointers by identity).
+inline void ExpectSameBase(const CLxObj& a, const CLxObj& b)
+{
+    ExpectSamePersistent(a, b);
+    EXPECT_EQ(a.m_pDocument, b.m_pDocument);
+    EXPECT_EQ(a.m_pParent, b.m_pParent);
+    EXPECT_EQ(a.m_byMark, b.m_byMark);
+    EXPECT_EQ(a.m_byArrowBegin, b.m_byArrowBegin);
+    EXPECT_EQ(a.m_byArrowEnd, b.m_byArrowEnd);
+    EXPECT_EQ(a.m_varMerge, b.m_varMerge);
+    EXPECT_EQ(a.m_bTextSet, b.m_bTextSet);
 }
 
 // A base object with every persistent field away from its default.
