@@ -1381,7 +1381,8 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
         return;
 
     // The caption stands on the band, next to where the paper ends.
-    LxPageDrawing::Caption caption{LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700};
+    const LxPageDrawing::Caption caption(LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5),
+                                         700);
     const int width = caption.Width();
     double x = portrait ? band.right - 5 - width : band.left + 5;
     if (width + 10 > band.Width())
@@ -1407,7 +1408,7 @@ void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
     std::vector<LxPageDrawing::Caption> captions;
     int lineHeight = 0;
     for (const QString& line : lines) {
-        captions.push_back({line, height, 700});
+        captions.emplace_back(line, height, 700);
         lineHeight = std::max(lineHeight, captions.back().LineHeight());
     }
     const int blockHeight = lineHeight * int(captions.size());
