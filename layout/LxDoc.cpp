@@ -1035,6 +1035,17 @@ void EnterDeviceUnits(LxDC* dc)
     dc->SetViewportOrg(0, 0);
 }
 
+// The label shape over `r` with the selected pen and brush.
+void DrawShape(LxDC* dc, const RECT& r, bool round, int corner)
+{
+    if (round)
+        dc->Ellipse(r);
+    else if (corner > 0)
+        dc->RoundRect(r, corner, corner);
+    else
+        dc->Rectangle(r);
+}
+
 void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
 {
     const LxPen oldPen = dc->SelectPen(LxPen::Null());
@@ -1042,12 +1053,7 @@ void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
     // Without a pen the fill stops one pixel short on the right and bottom.
     RECT area = r;
     area.InflateRect(0, 0, 1, 1);
-    if (round)
-        dc->Ellipse(area);
-    else if (corner > 0)
-        dc->RoundRect(area, corner, corner);
-    else
-        dc->Rectangle(area);
+    DrawShape(dc, area, round, corner);
     dc->SelectPen(oldPen);
     dc->SelectBrush(oldBrush);
 }
@@ -1056,12 +1062,7 @@ void OutlineShape(LxDC* dc, const RECT& r, bool round, int corner, const LxPen& 
 {
     const LxPen oldPen = dc->SelectPen(pen);
     const LxBrush oldBrush = dc->SelectBrush(LxBrush::Null());
-    if (round)
-        dc->Ellipse(r);
-    else if (corner > 0)
-        dc->RoundRect(r, corner, corner);
-    else
-        dc->Rectangle(r);
+    DrawShape(dc, r, round, corner);
     dc->SelectPen(oldPen);
     dc->SelectBrush(oldBrush);
 }
