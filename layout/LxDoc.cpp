@@ -1187,7 +1187,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
 
     if (CLxObj* background = page->background) {
         background->SetRect(shape.printArea2);
-        DWORD bgFlags = sheet->monochromeDisplay ? LxDraw::MonoMask : 0;
+        DWORD bgFlags = sheet->monochromeDisplay ? DWORD(LxDraw::MonoMask) : 0;
         if (flags & LxSheetDraw::BackgroundDefault)
             bgFlags |= LxDraw::CallerDefault;
         dc->SaveDC();
@@ -1458,7 +1458,7 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         if (!dc->IsPreview()) {
             const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
             if (dpiX != dpiY)
-                flags |= (std::min(dpiX, dpiY) < 226) ? LxDraw::PenCorrection2 : 0x800;
+                flags |= (std::min(dpiX, dpiY) < 226) ? DWORD(LxDraw::PenCorrection2) : 0x800;
             if (sheet->printer && sheet->printer->m_dwLengthAdjust != 0)
                 flags |= 0x1000;
         }
