@@ -1027,14 +1027,6 @@ constexpr int kShadowOffset = 24;        // layout units
 constexpr int kCutMarkSize = 7;          // device pixels
 constexpr int kCornerMark = 6;
 
-// The device context in device pixels with both origins at 0.
-void EnterDeviceUnits(LxDC* dc)
-{
-    dc->SetMapMode(MM_TEXT);
-    dc->SetWindowOrg(0, 0);
-    dc->SetViewportOrg(0, 0);
-}
-
 // The label shape over `r` with the selected pen and brush.
 void DrawShape(LxDC* dc, const RECT& r, bool round, int corner)
 {
@@ -1167,8 +1159,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     const RECT holeDev = LxPageDrawing::ToDevice(*dc, shape.holeArea);
     const int cornerDev = shape.rounded ? std::max(1, dc->LPtoDPX(shape.corner)) : 0;
     if (flags) {
-        dc->SaveDC();
-        EnterDeviceUnits(dc);
+        LxPageDrawing::SaveInDeviceUnits(*dc);
         FillShape(dc, paperDev, shape.round, cornerDev, back);
         dc->RestoreDC(-1);
     }
@@ -1228,8 +1219,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     const int shadowDX = dc->LPtoDPX(kShadowOffset), shadowDY = dc->LPtoDPY(kShadowOffset);
     const int splitLength = portrait ? labelDev.Height() : labelDev.Width();
 
-    dc->SaveDC();
-    EnterDeviceUnits(dc);
+    LxPageDrawing::SaveInDeviceUnits(*dc);
     dc->SetBrushOrg(((paperDev.left % 8) + 8) % 8, ((paperDev.top % 8) + 8) % 8);
     const COLORREF grey = LxPageDrawing::Lightness(back) < 128 ? 0xC0C0C0 : 0x808080;
 

@@ -78,6 +78,15 @@ RECT ToDevice(const LxDC& dc, const RECT& rect)
     return r;
 }
 
+int SaveInDeviceUnits(LxDC& dc)
+{
+    const int saved = dc.SaveDC();
+    dc.SetMapMode(MM_TEXT);
+    dc.SetWindowOrg(0, 0);
+    dc.SetViewportOrg(0, 0);
+    return saved;
+}
+
 LxRegion LabelClip(const LxDC& dc, const LxSheetShape& shape, const RECT& label)
 {
     LxRegion clip = LxRegion::Rect(ToDevice(dc, label));

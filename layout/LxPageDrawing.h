@@ -39,6 +39,10 @@ namespace LxPageDrawing {
 // A rectangle in device pixels, normalised.
 RECT ToDevice(const LxDC& dc, const RECT& rect);
 
+// Saves the device context's state, then sets it to device pixels with both origins at 0;
+// answers the saved state for RestoreDC.
+int SaveInDeviceUnits(LxDC& dc);
+
 // The device region of the label that objects are drawn in: the ellipse of the minimum-margin
 // area within the label for round labels, else the label, less the hole when there is one.
 // `label` is in layout units and may have been widened by the caller.
