@@ -2,6 +2,7 @@
 
 #include "layout/HandleGeometry.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxPageDrawing.h"
 #include "platform/LxDC.h"
 #include "platform/LxImageList.h"
 #include "platform/LxResources.h"
@@ -40,24 +41,6 @@ BitmapCache& Cache()
 {
     static BitmapCache cache;
     return cache;
-}
-
-// The device context in device pixels with both origins at 0; answers the saved state.
-int EnterDeviceUnits(LxDC* pDC)
-{
-    const int saved = pDC->SaveDC();
-    pDC->SetMapMode(MM_TEXT);
-    pDC->SetWindowOrg(0, 0);
-    pDC->SetViewportOrg(0, 0);
-    return saved;
-}
-
-RECT DeviceRect(LxDC* pDC, const RECT& rect)
-{
-    RECT device = rect.Normalized();
-    pDC->LPtoDP(device);
-    device.NormalizeRect();
-    return device;
 }
 
 void DrawBadgeNumber(LxDC* pDC, const RECT& badge, int height, int linkID)
@@ -146,7 +129,7 @@ void DrawHandleImage(const POINT& point, LxDC* pDC, int image)
         image %= list->GetImageCount();
     const QImage picture = list->GetImage(image);
     const POINT p = pDC->LPtoDP(point);
-    const int saved = EnterDeviceUnits(pDC);
+    const int saved = LxPageDrawing::SaveInDeviceUnits(*pDC);
     const RECT dest(p.x - kHandleOffset, p.y - kHandleOffset, p.x - kHandleOffset + kHandleDrawSize,
                     p.y - kHandleOffset + kHandleDrawSize);
     pDC->DrawImage(dest, picture, QRect(0, 0, kHandleDrawSize, kHandleDrawSize), false);
@@ -157,14 +140,14 @@ void DrawBitmapAnchored(LxDC* pDC, const RECT& rect, int code, const QImage& bit
 {
     if (!pDC || bitmap.isNull())
         return;
-    const RECT device = DeviceRect(pDC, rect);
+    const RECT device = LxPageDrawing::ToDevice(*pDC, rect);
     const int width = std::min(bitmap.width(), device.Width());
     const int height = std::min(bitmap.height(), device.Height());
     if (width <= 0 || height <= 0)
         return;
     RECT dest;
     AlignRectAtAnchor(dest, device, RECT(0, 0, width, height), code);
-    const int saved = EnterDeviceUnits(pDC);
+    const int saved = LxPageDrawing::SaveInDeviceUnits(*pDC);
     pDC->IntersectClipRect(device);
     pDC->BitBlt(dest.left, dest.top, width, height, bitmap, 0, 0, SRCCOPY);
     pDC->RestoreDC(saved);
@@ -174,10 +157,10 @@ void DrawHalftoneFrame(LxDC* pDC, const RECT& rect, BOOL inflate)
 {
     if (!pDC)
         return;
-    RECT device = DeviceRect(pDC, rect);
+    RECT device = LxPageDrawing::ToDevice(*pDC, rect);
     if (inflate)
         device.InflateRect(2, 2);
-    const int saved = EnterDeviceUnits(pDC);
+    const int saved = LxPageDrawing::SaveInDeviceUnits(*pDC);
     pDC->SetBrushOrg(device.left % 8, device.top % 8);
     const LxBrush halftone = LxBrush::Halftone();
     pDC->FrameRect(device, halftone);

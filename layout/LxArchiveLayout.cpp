@@ -23,10 +23,14 @@ namespace {
 constexpr UINT kReadStream = LxStorage::modeRead | LxStorage::shareExclusive;
 constexpr UINT kCreateStream = LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive;
 
+[[noreturn]] void ThrowStorageError(int32_t code, const QString& name)
+{
+    throw CFileException(CFileException::StorageErrorToCause(code), code, name);
+}
+
 [[noreturn]] void ThrowStorage(LxStorage* storage, const QString& name)
 {
-    const int32_t code = storage ? storage->GetLastError() : LxStorage::E_ACCESSDENIED;
-    throw CFileException(CFileException::StorageErrorToCause(code), code, name);
+    ThrowStorageError(storage ? storage->GetLastError() : LxStorage::E_ACCESSDENIED, name);
 }
 }  // namespace
 
@@ -53,8 +57,7 @@ void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
         if (!stream)
             ThrowStorage(root, MergeStreamName);
         if (stream->write(parts.mergeStream) != parts.mergeStream.size() || !stream->Commit())
-            throw CFileException(CFileException::StorageErrorToCause(stream->GetLastError()), stream->GetLastError(),
-                                 MergeStreamName);
+            ThrowStorageError(stream->GetLastError(), MergeStreamName);
     }
     CLayoutPage* current = parts.pages.GetCurrentPage();
     ar.WriteUnicodeString(current ? current->name : QString());
@@ -136,7 +139,7 @@ void LxArchiveLayout::Load(const QString& path, CObject* document, const Seriali
 {
     LxCompoundFile file;
     if (!file.Open(path))
-        throw CFileException(CFileException::StorageErrorToCause(file.GetLastError()), file.GetLastError(), path);
+        ThrowStorageError(file.GetLastError(), path);
     LxStorage* root = file.GetRootStorage();
     std::unique_ptr<LxStream> contents = root->OpenStream(LxCompoundFile::ContentsStreamName, kReadStream);
     if (!contents)
@@ -151,7 +154,7 @@ void LxArchiveLayout::Save(const QString& path, CObject* document, const Seriali
 {
     LxCompoundFile file;
     if (!file.Create(path))
-        throw CFileException(CFileException::StorageErrorToCause(file.GetLastError()), file.GetLastError(), path);
+        ThrowStorageError(file.GetLastError(), path);
     LxStorage* root = file.GetRootStorage();
     std::unique_ptr<LxStream> contents = root->CreateStream(LxCompoundFile::ContentsStreamName, kCreateStream);
     if (!contents)
@@ -167,5 +170,5 @@ void LxArchiveLayout::Save(const QString& path, CObject* document, const Seriali
         ThrowStorage(root, LxCompoundFile::ContentsStreamName);
     contents.reset();
     if (!file.Close())
-        throw CFileException(CFileException::StorageErrorToCause(file.GetLastError()), file.GetLastError(), path);
+        ThrowStorageError(file.GetLastError(), path);
 }

@@ -1027,12 +1027,15 @@ constexpr int kShadowOffset = 24;        // layout units
 constexpr int kCutMarkSize = 7;          // device pixels
 constexpr int kCornerMark = 6;
 
-// The device context in device pixels with both origins at 0.
-void EnterDeviceUnits(LxDC* dc)
+// The label shape over `r` with the selected pen and brush.
+void DrawShape(LxDC* dc, const RECT& r, bool round, int corner)
 {
-    dc->SetMapMode(MM_TEXT);
-    dc->SetWindowOrg(0, 0);
-    dc->SetViewportOrg(0, 0);
+    if (round)
+        dc->Ellipse(r);
+    else if (corner > 0)
+        dc->RoundRect(r, corner, corner);
+    else
+        dc->Rectangle(r);
 }
 
 void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
@@ -1042,12 +1045,7 @@ void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
     // Without a pen the fill stops one pixel short on the right and bottom.
     RECT area = r;
     area.InflateRect(0, 0, 1, 1);
-    if (round)
-        dc->Ellipse(area);
-    else if (corner > 0)
-        dc->RoundRect(area, corner, corner);
-    else
-        dc->Rectangle(area);
+    DrawShape(dc, area, round, corner);
     dc->SelectPen(oldPen);
     dc->SelectBrush(oldBrush);
 }
@@ -1056,12 +1054,7 @@ void OutlineShape(LxDC* dc, const RECT& r, bool round, int corner, const LxPen& 
 {
     const LxPen oldPen = dc->SelectPen(pen);
     const LxBrush oldBrush = dc->SelectBrush(LxBrush::Null());
-    if (round)
-        dc->Ellipse(r);
-    else if (corner > 0)
-        dc->RoundRect(r, corner, corner);
-    else
-        dc->Rectangle(r);
+    DrawShape(dc, r, round, corner);
     dc->SelectPen(oldPen);
     dc->SelectBrush(oldBrush);
 }
@@ -1166,8 +1159,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     const RECT holeDev = LxPageDrawing::ToDevice(*dc, shape.holeArea);
     const int cornerDev = shape.rounded ? std::max(1, dc->LPtoDPX(shape.corner)) : 0;
     if (flags) {
-        dc->SaveDC();
-        EnterDeviceUnits(dc);
+        LxPageDrawing::SaveInDeviceUnits(*dc);
         FillShape(dc, paperDev, shape.round, cornerDev, back);
         dc->RestoreDC(-1);
     }
@@ -1186,7 +1178,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
 
     if (CLxObj* background = page->background) {
         background->SetRect(shape.printArea2);
-        DWORD bgFlags = sheet->monochromeDisplay ? LxDraw::MonoMask : 0;
+        DWORD bgFlags = sheet->monochromeDisplay ? DWORD(LxDraw::MonoMask) : 0;
         if (flags & LxSheetDraw::BackgroundDefault)
             bgFlags |= LxDraw::CallerDefault;
         dc->SaveDC();
@@ -1227,8 +1219,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     const int shadowDX = dc->LPtoDPX(kShadowOffset), shadowDY = dc->LPtoDPY(kShadowOffset);
     const int splitLength = portrait ? labelDev.Height() : labelDev.Width();
 
-    dc->SaveDC();
-    EnterDeviceUnits(dc);
+    LxPageDrawing::SaveInDeviceUnits(*dc);
     dc->SetBrushOrg(((paperDev.left % 8) + 8) % 8, ((paperDev.top % 8) + 8) % 8);
     const COLORREF grey = LxPageDrawing::Lightness(back) < 128 ? 0xC0C0C0 : 0x808080;
 
@@ -1381,7 +1372,8 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
         return;
 
     // The caption stands on the band, next to where the paper ends.
-    LxPageDrawing::Caption caption{LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700};
+    const LxPageDrawing::Caption caption(LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5),
+                                         700);
     const int width = caption.Width();
     double x = portrait ? band.right - 5 - width : band.left + 5;
     if (width + 10 > band.Width())
@@ -1407,7 +1399,7 @@ void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
     std::vector<LxPageDrawing::Caption> captions;
     int lineHeight = 0;
     for (const QString& line : lines) {
-        captions.push_back({line, height, 700});
+        captions.emplace_back(line, height, 700);
         lineHeight = std::max(lineHeight, captions.back().LineHeight());
     }
     const int blockHeight = lineHeight * int(captions.size());
@@ -1456,7 +1448,7 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         if (!dc->IsPreview()) {
             const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
             if (dpiX != dpiY)
-                flags |= (std::min(dpiX, dpiY) < 226) ? LxDraw::PenCorrection2 : 0x800;
+                flags |= (std::min(dpiX, dpiY) < 226) ? DWORD(LxDraw::PenCorrection2) : 0x800;
             if (sheet->printer && sheet->printer->m_dwLengthAdjust != 0)
                 flags |= 0x1000;
         }

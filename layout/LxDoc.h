@@ -303,8 +303,9 @@ public:
     virtual void Serialize(CArchive& ar) override;
     // The object-list file of the thumbnails; `list` null means the current page's objects.
     void SerializeObjectList(QIODevice* file, CLxObjList* list);
-    // 1 imported, -1 failed, 0 the file is not of the oldest format.
-    int ImportLegacyLayout(const QString& path, UINT flags);
+    // 1 imported, -1 failed, 0 the file is not of the oldest format. `file` is the file of
+    // `path`, open for reading.
+    int ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags);
     // Restores the last used layout (32805): opens "~LastUsed.mbl" of the temporary folder and
     // keeps a copy of it under a new temporary name; the path and title stay as they are.
     void OnRestoreLastUsed();

@@ -55,14 +55,11 @@ enum class Container { Missing, Zip, Compound, Other };
 
 // Files are told apart by their first bytes: a saved ".mbl" is as much a package as an
 // ".lbx", and an older layout may carry any name.
-Container ContainerOf(const QString& path)
+Container ContainerOf(QFile& file)
 {
-    QFile file(path);
-    if (!file.exists())
-        return Container::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return Container::Other;
-    const QByteArray head = file.read(8);
+    if (!file.isOpen())
+        return file.exists() ? Container::Other : Container::Missing;
+    const QByteArray head = file.seek(0) ? file.read(8) : QByteArray();
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return Container::Zip;
     if (head == QByteArray::fromHex("d0cf11e0a1b11ae1"))
@@ -102,7 +99,10 @@ BOOL CLxDoc::OnOpenDocument(const QString& path)
 BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 {
     m_nOpenMode = 0;
-    const int legacy = ImportLegacyLayout(path, flags);
+    // One look at the file tells the oldest format and the containers apart; the readers
+    // open it again themselves.
+    QFile file(path);
+    const int legacy = file.open(QIODevice::ReadOnly) ? ImportLegacyLayout(file, path, flags) : 0;
     if (legacy > 0)
         return TRUE;
     if (legacy < 0) {
@@ -116,8 +116,10 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     CloseLockFile();
     m_bModified = TRUE;
 
+    const Container container = ContainerOf(file);
+    file.close();
     BOOL ok = FALSE;
-    switch (ContainerOf(path)) {
+    switch (container) {
     case Container::Missing:
         ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
         break;
@@ -492,11 +494,10 @@ void CLxDoc::SerializeObjectList(QIODevice* file, CLxObjList* list)
     QueryObjectTree(objects, LxQuery::ReplaceAfterLoad);
 }
 
-int CLxDoc::ImportLegacyLayout(const QString& path, UINT flags)
+int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
 {
-    QFile file(path);
     LxLegacyLayout::Header header;
-    if (!file.open(QIODevice::ReadOnly) || !LxLegacyLayout::ReadHeader(file, header))
+    if (!LxLegacyLayout::ReadHeader(file, header))
         return 0;
     // Every length of the file is scaled by the resolution: without one nothing can be read.
     if (header.resolution == 0)

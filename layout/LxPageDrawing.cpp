@@ -2,14 +2,12 @@
 
 #include "layout/LayoutSheet.h"
 #include "platform/LxDC.h"
-#include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 
 #include <QFont>
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -38,41 +36,6 @@ LxFont CaptionFont(int height, int weight)
     const QString face = DialogFace().left(31);
     std::copy(face.utf16(), face.utf16() + face.size(), lf.lfFaceName);
     return LxFont(lf);
-}
-
-// Nominal glyphs and advances of a caption; captions are short Latin texts.
-struct Shaped {
-    LxFont font;
-    std::vector<WORD> glyphs;
-    std::vector<int> advances;
-    int width = 0;
-    int ascent = 0;
-    int lineHeight = 0;
-};
-
-Shaped Shape(const QString& text, int height, int weight)
-{
-    Shaped s;
-    s.font = CaptionFont(height, weight);
-    if (!s.font.IsValid() || text.isEmpty())
-        return s;
-    s.glyphs.resize(size_t(text.size()));
-    const int count = s.font.GetGlyphIndices(reinterpret_cast<const WCHAR*>(text.utf16()), int(text.size()),
-                                             s.glyphs.data(), int(s.glyphs.size()));
-    s.glyphs.resize(size_t(std::max(count, 0)));
-    s.advances.assign(s.glyphs.size(), 0);
-    for (size_t i = 0; i < s.glyphs.size(); ++i) {
-        GLYPHMETRICS gm;
-        if (s.font.GetGlyphOutline(s.glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &gm) != GDI_ERROR)
-            s.advances[i] = gm.gmCellIncX;
-        s.width += s.advances[i];
-    }
-    TEXTMETRICW tm;
-    if (s.font.GetTextMetrics(&tm)) {
-        s.ascent = tm.tmAscent;
-        s.lineHeight = tm.tmHeight;
-    }
-    return s;
 }
 
 }  // namespace
@@ -115,6 +78,15 @@ RECT ToDevice(const LxDC& dc, const RECT& rect)
     return r;
 }
 
+int SaveInDeviceUnits(LxDC& dc)
+{
+    const int saved = dc.SaveDC();
+    dc.SetMapMode(MM_TEXT);
+    dc.SetWindowOrg(0, 0);
+    dc.SetViewportOrg(0, 0);
+    return saved;
+}
+
 LxRegion LabelClip(const LxDC& dc, const LxSheetShape& shape, const RECT& label)
 {
     LxRegion clip = LxRegion::Rect(ToDevice(dc, label));
@@ -146,35 +118,43 @@ int Lightness(COLORREF colour)
     return (std::max({r, g, b}) + std::min({r, g, b})) / 2;
 }
 
-int Caption::Width() const
+// Nominal glyphs and advances; captions are short Latin texts.
+Caption::Caption(const QString& text, int height, int weight)
+    : m_font(CaptionFont(height, weight))
 {
-    return Shape(text, height, weight).width;
-}
-
-int Caption::LineHeight() const
-{
-    return Shape(text, height, weight).lineHeight;
-}
-
-int Caption::Ascent() const
-{
-    return Shape(text, height, weight).ascent;
+    if (!m_font.IsValid() || text.isEmpty())
+        return;
+    m_glyphs.resize(size_t(text.size()));
+    const int count = m_font.GetGlyphIndices(reinterpret_cast<const WCHAR*>(text.utf16()), int(text.size()),
+                                             m_glyphs.data(), int(m_glyphs.size()));
+    m_glyphs.resize(size_t(std::max(count, 0)));
+    m_advances.assign(m_glyphs.size(), 0);
+    for (size_t i = 0; i < m_glyphs.size(); ++i) {
+        GLYPHMETRICS gm;
+        if (m_font.GetGlyphOutline(m_glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &gm) != GDI_ERROR)
+            m_advances[i] = gm.gmCellIncX;
+        m_width += m_advances[i];
+    }
+    TEXTMETRICW tm;
+    if (m_font.GetTextMetrics(&tm)) {
+        m_ascent = tm.tmAscent;
+        m_lineHeight = tm.tmHeight;
+    }
 }
 
 void Caption::Draw(LxDC& dc, double x, double y, int angle, COLORREF colour, int alpha) const
 {
-    const Shaped s = Shape(text, height, weight);
-    if (s.glyphs.empty())
+    if (m_glyphs.empty())
         return;
     LxGlyphRun run;
-    run.glyphs = s.glyphs.data();
-    run.advances = s.advances.data();
-    run.count = int(s.glyphs.size());
+    run.glyphs = m_glyphs.data();
+    run.advances = m_advances.data();
+    run.count = int(m_glyphs.size());
     // The baseline lies one ascent below the top-left corner in the text's own direction.
-    QPointF origin(x, y + s.ascent);
+    QPointF origin(x, y + m_ascent);
     if (angle == 2700)
-        origin = QPointF(x + s.ascent, y + s.width);
-    dc.FillAlpha(LxTextDraw::RunPath(s.font, run, origin, angle), colour, alpha, true);
+        origin = QPointF(x + m_ascent, y + m_width);
+    dc.FillAlpha(LxTextDraw::RunPath(m_font, run, origin, angle), colour, alpha, true);
 }
 
 }  // namespace LxPageDrawing

@@ -5,9 +5,12 @@
 
 #include "platform/LxRegion.h"
 #include "platform/LxTypes.h"
+#include "platform/text/LxFont.h"
 
 #include <QPainterPath>
 #include <QString>
+
+#include <vector>
 
 class CLayoutSheet;
 class LxDC;
@@ -36,6 +39,10 @@ namespace LxPageDrawing {
 // A rectangle in device pixels, normalised.
 RECT ToDevice(const LxDC& dc, const RECT& rect);
 
+// Saves the device context's state, then sets it to device pixels with both origins at 0;
+// answers the saved state for RestoreDC.
+int SaveInDeviceUnits(LxDC& dc);
+
 // The device region of the label that objects are drawn in: the ellipse of the minimum-margin
 // area within the label for round labels, else the label, less the hole when there is one.
 // `label` is in layout units and may have been widened by the caller.
@@ -49,17 +56,24 @@ QPainterPath ShapePath(const RECT& device, bool round, int corner);
 int Lightness(COLORREF colour);
 
 // A caption in a font of `height` device pixels (weight `weight`) of the desktop's dialog
-// face; its width and line height in device pixels.
-struct Caption {
-    QString text;
-    int height = 0;
-    int weight = 400;
-    int Width() const;
-    int LineHeight() const;
-    int Ascent() const;
+// face, shaped once when it is made; its width and line height in device pixels.
+class Caption {
+public:
+    Caption(const QString& text, int height, int weight = 400);
+    int Width() const { return m_width; }
+    int LineHeight() const { return m_lineHeight; }
+    int Ascent() const { return m_ascent; }
     // Fills the text with its top-left corner at (x, y), turned by `angle` tenths of a
     // degree as the text layer counts it (2700: reading upwards), in translucent colour.
     void Draw(LxDC& dc, double x, double y, int angle, COLORREF colour, int alpha) const;
+
+private:
+    LxFont m_font;
+    std::vector<WORD> m_glyphs;
+    std::vector<int> m_advances;
+    int m_width = 0;
+    int m_ascent = 0;
+    int m_lineHeight = 0;
 };
 
 // The device height of the desktop's dialog font.

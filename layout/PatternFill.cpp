@@ -2,6 +2,7 @@
 
 #include "layout/LxObj.h"
 #include "layout/DecorationDrawing.h"
+#include "layout/LxPageDrawing.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxBrush.h"
 #include "platform/LxColor.h"
@@ -57,14 +58,6 @@ QImage InkMono(const QImage& image)
         mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     }
     return mono;
-}
-
-LxRect DeviceRect(const LxDC* pDC, const LxRect& rect)
-{
-    LxRect device = rect.Normalized();
-    pDC->LPtoDP(device);
-    device.NormalizeRect();
-    return device;
 }
 
 // Repeats the tile across a span that starts on a tile boundary: the first row of tiles is
@@ -164,15 +157,12 @@ void TileBitmap(LxDC* pDC, const RECT& rect, const QImage& bitmap, const LxRegio
     if (tileWidth <= 0 || tileHeight <= 0)
         return;
 
-    const LxRect area = DeviceRect(pDC, rect);
+    const LxRect area = LxPageDrawing::ToDevice(*pDC, rect);
     LxRect clip;
     pDC->GetClipBox(clip);
-    clip = DeviceRect(pDC, clip);
+    clip = LxPageDrawing::ToDevice(*pDC, clip);
 
-    const int saved = pDC->SaveDC();
-    pDC->SetMapMode(MM_TEXT);
-    pDC->SetWindowOrg(0, 0);
-    pDC->SetViewportOrg(0, 0);
+    const int saved = LxPageDrawing::SaveInDeviceUnits(*pDC);
     if (region) {
         pDC->SelectClipRgn(region, RGN_AND);
     } else {

@@ -9,18 +9,22 @@
 namespace {
 // Open-file-description locks conflict between two descriptors of the same process too, which
 // is what keeps two documents of one program apart; process locks would not.
-bool SetLock(int fd, short type, int command)
+bool LockCommand(int fd, int command, struct flock& lock)
 {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however it grows
     int rc;
     do {
         rc = fcntl(fd, command, &lock);
     } while (rc == -1 && errno == EINTR);
     return rc == 0;
+}
+
+// A lock of the whole file, however it grows.
+struct flock WholeFile(short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
 }
 }  // namespace
 
@@ -32,7 +36,8 @@ int LxFileLock::Acquire(const QString& path)
     const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (!SetLock(fd, F_WRLCK, F_OFD_SETLK)) {
+    struct flock lock = WholeFile(F_WRLCK);
+    if (!LockCommand(fd, F_OFD_SETLK, lock)) {
         ::close(fd);
         return -1;
     }
@@ -64,13 +69,8 @@ bool LxFileLock::IsLockedElsewhere(const QString& path)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int rc;
-    do {
-        rc = fcntl(fd, F_OFD_GETLK, &lock);
-    } while (rc == -1 && errno == EINTR);
+    struct flock lock = WholeFile(F_WRLCK);
+    const bool asked = LockCommand(fd, F_OFD_GETLK, lock);
     ::close(fd);
-    return rc == 0 && lock.l_type != F_UNLCK;
+    return asked && lock.l_type != F_UNLCK;
 }

@@ -85,7 +85,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
         if (m_modelInfo.modelFlags & LxModel::DriverColors)
             m_modelInfo.capabilities |= LxMediaChange::Colors;
     } else {
-        InitGenericModel();
+        InitGenericModel(*description);
     }
 
     m_modelInfo.resolution = m_resolution;
@@ -182,11 +182,7 @@ BOOL CLXPrinter::LoadDriverInfo(const LxPrinterDescription& d)
     if (m_dwSupportedFields & DM_COLOR)
         m_dwSupportedOptions |= 0x8;
     m_modelInfo.inkCount = DWORD(d.Number(kModel, QStringLiteral("InkCount"), 1, 0xFFFFFF).value_or(1));
-    int64_t xy[2];
-    if (d.Numbers(kModel, QStringLiteral("PrintOrigin"), 2, 0, 0x7FFF, xy))
-        m_printOriginOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
-    if (d.Numbers(kModel, QStringLiteral("PrintableOffset"), 2, 0, 0x7FFF, xy))
-        m_printableOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
+    ReadOffsets(d);
     m_wIndex276 = 1;
     m_modelInfo.modelCode = d.ModelCode();
     m_modelInfo.defaultMediaKind = WORD(d.Number(kModel, QStringLiteral("DefaultMediaKind"), 0, 0xFFFF).value_or(0));
@@ -196,14 +192,13 @@ BOOL CLXPrinter::LoadDriverInfo(const LxPrinterDescription& d)
     return TRUE;
 }
 
-BOOL CLXPrinter::ReloadDriverTables()
+void CLXPrinter::ReadOffsets(const LxPrinterDescription& d)
 {
-    if (m_strInfoLibrary.isEmpty())
-        return FALSE;
-    const LxPrinterDescription d(m_strInfoLibrary);
-    if (!d.IsValid())
-        return FALSE;
-    return ReadTables(d);
+    int64_t xy[2];
+    if (d.Numbers(kModel, QStringLiteral("PrintOrigin"), 2, 0, 0x7FFF, xy))
+        m_printOriginOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
+    if (d.Numbers(kModel, QStringLiteral("PrintableOffset"), 2, 0, 0x7FFF, xy))
+        m_printableOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
 }
 
 BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
@@ -294,14 +289,13 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
     return TRUE;
 }
 
-void CLXPrinter::InitGenericModel()
+void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
 {
     m_modelInfo.modelFlags = 0x51;
     m_modelInfo.capabilities = LxMediaChange::MediaId | LxMediaChange::Margins;
     m_modelInfo.inkCount = (m_dwSupportedFields & DM_COLOR) ? 0xFFFFFF : 2;
     if (m_dwSupportedFields & DM_COLOR)
         m_dwSupportedOptions |= 0x8;
-    const LxPrinterDescription d(m_strInfoLibrary);
     ReadTables(d);
     if (!m_modelInfo.tapes.empty())
         m_dwTablesState |= 1;
@@ -764,13 +758,9 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
     m_modelInfo.resolution = resolution;
     const LxPrinterDescription d(m_strInfoLibrary);
     if (d.IsValid()) {
-        int64_t xy[2];
-        if (d.Numbers(kModel, QStringLiteral("PrintOrigin"), 2, 0, 0x7FFF, xy))
-            m_printOriginOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
-        if (d.Numbers(kModel, QStringLiteral("PrintableOffset"), 2, 0, 0x7FFF, xy))
-            m_printableOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
+        ReadOffsets(d);
+        ReadTables(d);
     }
-    ReloadDriverTables();
     SyncFromDevMode();
     return TRUE;
 }

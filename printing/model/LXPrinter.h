@@ -99,11 +99,11 @@ public:
 private:
     // The model block, tapes and feeds from the description.
     BOOL LoadDriverInfo(const LxPrinterDescription& description);
-    // Tapes, feeds and minimum margins again, at the current resolution.
-    BOOL ReloadDriverTables();
+    // The print origin and printable offset, at the current resolution.
+    void ReadOffsets(const LxPrinterDescription& description);
     BOOL ReadTables(const LxPrinterDescription& description);
     // The model block of a printer of another maker.
-    void InitGenericModel();
+    void InitGenericModel(const LxPrinterDescription& description);
     void ComputeExtents();
     void ReadInitialMedia(const LxPrinterDescription& description);
     bool Validate(DWORD mask, _MEDIA_SETTING& setting) const;

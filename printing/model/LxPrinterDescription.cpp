@@ -34,36 +34,55 @@ QStringList LxPrinterDescription::Folders()
 
 void LxPrinterDescription::SetFolders(const QStringList& folders) { FolderOverride() = folders; }
 
-QList<LxPrinterDescription> LxPrinterDescription::Installed()
+namespace {
+
+// Hands every readable description of the folders to `take`, in folder order and then by file
+// name, until it answers true.
+template <typename Take>
+void ScanDescriptions(const QStringList& folders, Take take)
 {
-    QList<LxPrinterDescription> result;
-    QSet<QString> names;
-    for (const QString& folder : Folders()) {
+    for (const QString& folder : folders) {
         const QDir dir(folder);
         const QStringList files = dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString& file : files) {
             LxPrinterDescription d(dir.filePath(file));
-            if (!d.IsValid())
-                continue;
-            const QString key = d.PrinterName().toCaseFolded();
-            if (names.contains(key))
-                continue;
+            if (d.IsValid() && take(d))
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+QList<LxPrinterDescription> LxPrinterDescription::Installed()
+{
+    QList<LxPrinterDescription> result;
+    QSet<QString> names;
+    ScanDescriptions(Folders(), [&](const LxPrinterDescription& d) {
+        const QString key = d.PrinterName().toCaseFolded();
+        if (!names.contains(key)) {
             names.insert(key);
             result.append(d);
         }
-    }
+        return false;
+    });
     return result;
 }
 
+// The first description of the name is the one Installed keeps; the files after it are not
+// read.
 std::optional<LxPrinterDescription> LxPrinterDescription::Find(const QString& printerName)
 {
+    std::optional<LxPrinterDescription> found;
     if (printerName.isEmpty())
-        return std::nullopt;
-    for (const LxPrinterDescription& d : Installed()) {
-        if (d.PrinterName().compare(printerName, Qt::CaseInsensitive) == 0)
-            return d;
-    }
-    return std::nullopt;
+        return found;
+    ScanDescriptions(Folders(), [&](const LxPrinterDescription& d) {
+        if (d.PrinterName().compare(printerName, Qt::CaseInsensitive) != 0)
+            return false;
+        found = d;
+        return true;
+    });
+    return found;
 }
 
 QString LxPrinterDescription::DriverName() const

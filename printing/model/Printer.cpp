@@ -4,6 +4,8 @@
 
 #include "platform/LxMath.h"
 
+#include <algorithm>
+
 LONG CPrinter::TenthMmToDotsX(int length) const { return MulDiv(m_resolution.cx, length, 254); }
 LONG CPrinter::TenthMmToDotsY(int length) const { return MulDiv(m_resolution.cy, length, 254); }
 
@@ -25,24 +27,13 @@ bool CPrinter::ReadCapabilities(const LxPrinterDescription& d)
     if (d.Number(driver, QStringLiteral("Color"), 0, 1).value_or(0) != 0)
         m_dwSupportedFields |= DM_COLOR;
 
-    // Resolutions, sorted ascending by x * y with repeated neighbour swaps (stable for
-    // equal products, as the driver's order then decides).
+    // Resolutions ascending by x * y; equal products keep the driver's order.
     m_resolutions.clear();
-    if (const auto list = d.Sizes(driver, QStringLiteral("Resolutions"), 1, 9600)) {
-        for (const SIZE& s : *list)
-            m_resolutions.push_back(s);
-    }
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t i = 1; i < m_resolutions.size(); ++i) {
-            const int64_t a = int64_t(m_resolutions[i - 1].cx) * m_resolutions[i - 1].cy;
-            const int64_t b = int64_t(m_resolutions[i].cx) * m_resolutions[i].cy;
-            if (a > b) {
-                std::swap(m_resolutions[i - 1], m_resolutions[i]);
-                swapped = true;
-            }
-        }
-    }
+    if (const auto list = d.Sizes(driver, QStringLiteral("Resolutions"), 1, 9600))
+        m_resolutions.assign(list->begin(), list->end());
+    std::stable_sort(m_resolutions.begin(), m_resolutions.end(), [](const SIZE& a, const SIZE& b) {
+        return int64_t(a.cx) * a.cy < int64_t(b.cx) * b.cy;
+    });
     if (const auto text = d.Text(driver, QStringLiteral("Resolution"))) {
         if (const auto r = LxPrinterDescription::ParseSize(*text, 1, 9600)) {
             m_devMode.dmPrintQuality = int16_t(r->cx);

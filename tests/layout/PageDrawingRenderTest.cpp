@@ -67,6 +67,20 @@ protected:
         doc->EmptyInvalidRect();
         return s;
     }
+    // A landscape tape 340 units across with 28- and 57-unit margins.
+    CLayoutSheet& TapeSheet(int length, BOOL autoLength)
+    {
+        CLayoutSheet& s = Sheet(kTapePrinter);
+        s.media = 0;
+        s.orientation = 0;
+        s.autoLength = autoLength;
+        s.monochromeDisplay = 0;
+        s.width = 340;
+        s.height = length;
+        s.margins = RECT(28, 57, 28, 57);
+        doc->EmptyInvalidRect();
+        return s;
+    }
     ShapeObj* AddShape(const RECT& rect, bool ellipse, COLORREF fill, COLORREF pen)
     {
         auto* obj = new ShapeObj(rect, ellipse);
@@ -165,15 +179,7 @@ TEST_F(PageDrawing, TheHoleIsPlacedByPositionAndSize)
 
 TEST_F(PageDrawing, CutLinesWithTheirMarks)
 {
-    CLayoutSheet& s = Sheet(kTapePrinter);
-    s.media = 0;
-    s.orientation = 0;
-    s.autoLength = 0;
-    s.monochromeDisplay = 0;
-    s.width = 340;
-    s.height = 2400;
-    s.margins = RECT(28, 57, 28, 57);
-    doc->EmptyInvalidRect();
+    TapeSheet(2400, FALSE);
     CCutline* cutline = doc->GetCurrentCutline();
     // Cuts lie at least the printer's shortest label (one inch) from either end.
     cutline->freeCuts = {800, 1500};
@@ -189,14 +195,7 @@ TEST_F(PageDrawing, CutLinesWithTheirMarks)
 
 TEST_F(PageDrawing, TheAutoLengthBandShowsItsCaption)
 {
-    CLayoutSheet& s = Sheet(kTapePrinter);
-    s.media = 0;
-    s.orientation = 0;
-    s.monochromeDisplay = 0;
-    s.width = 340;
-    s.height = 7200;
-    s.margins = RECT(28, 57, 28, 57);
-    s.autoLength = 1;
+    TapeSheet(7200, TRUE);
     AddShape(RECT(157, 60, 800, 280), false, RGB(200, 220, 250), RGB(30, 60, 210));
     doc->EmptyInvalidRect();
     const DWORD flags = LxSheetDraw::LabelOutline | LxSheetDraw::UnprintableBand;

@@ -272,6 +272,25 @@ TEST_F(LXPrinterTest, DamagedDescriptionsAreNotTrusted)
     EXPECT_EQ(b.m_mediaSetting.mediaId, 6);
 }
 
+TEST_F(LXPrinterTest, OfTwoDescriptionsOfOneNameTheFirstCounts)
+{
+    QTemporaryDir first, second;
+    LxPrinterDescription::SetFolders({first.path(), second.path()});
+    // Folder order first, then file names; names compare without regard to case.
+    ASSERT_TRUE(WriteFile(second.filePath("a.ini"), "[Printer]\nName=Twin\nPort=SECOND\n"));
+    ASSERT_TRUE(WriteFile(first.filePath("b.ini"), "[Printer]\nName=twin\nPort=FIRST\n"));
+    ASSERT_TRUE(WriteFile(first.filePath("c.ini"), "[Printer]\nName=TWIN\nPort=THIRD\n"));
+    ASSERT_TRUE(WriteFile(first.filePath("a.ini"), "[Printer]\nPort=NAMELESS\n"));
+    const auto found = LxPrinterDescription::Find(QStringLiteral("tWiN"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->PortName(), QStringLiteral("FIRST"));
+    const QList<LxPrinterDescription> installed = LxPrinterDescription::Installed();
+    ASSERT_EQ(installed.size(), 1);
+    EXPECT_EQ(installed[0].PortName(), QStringLiteral("FIRST"));
+    EXPECT_FALSE(LxPrinterDescription::Find(QStringLiteral("Twins")));
+    EXPECT_FALSE(LxPrinterDescription::Find(QString()));
+}
+
 TEST_F(LXPrinterTest, MediaSettingRecordIs102Bytes)
 {
     _MEDIA_SETTING s;
