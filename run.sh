@@ -6,6 +6,7 @@ cd "$root"
 scripts/install-deps
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+export CCACHE_COMPILERCHECK=content
 build="$root/build-release"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCARDENO_TESTS=OFF -DCARDENO_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"

@@ -62,7 +62,6 @@ public:
     Caption(const QString& text, int height, int weight = 400);
     int Width() const { return m_width; }
     int LineHeight() const { return m_lineHeight; }
-    int Ascent() const { return m_ascent; }
     // Fills the text with its top-left corner at (x, y), turned by `angle` tenths of a
     // degree as the text layer counts it (2700: reading upwards), in translucent colour.
     void Draw(LxDC& dc, double x, double y, int angle, COLORREF colour, int alpha) const;
