@@ -1,7 +1,7 @@
 // Loading and saving a layout package: 500 objects' worth of "label.xml" and two 1 MB part
 // files, against libxml2's own parse of the same "label.xml".
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
 #include "platform/LxXmlDocument.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "layout/LxObjList.h"
 #include "layout/LxPanelList.h"
 #include "layout/LxObjGroup.h"
-#include "layout/LxUndoSwap.h"
-#include "layout/UndoBuf.h"
-#include "layout/UndoManager.h"
+#include "layout/undo/LxUndoSwap.h"
+#include "layout/undo/UndoBuf.h"
+#include "layout/undo/UndoManager.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

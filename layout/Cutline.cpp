@@ -1,11 +1,11 @@
 #include "layout/Cutline.h"
 
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LayoutSheet.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxPageDocument.h"
 #include "printing/model/LXPrinter.h"
 

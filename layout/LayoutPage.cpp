@@ -1,9 +1,9 @@
 #include "layout/LayoutPage.h"
 
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPageDocument.h"

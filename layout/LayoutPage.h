@@ -5,7 +5,7 @@
 #include "layout/LxObjList.h"
 #include "layout/Cutline.h"
 #include "layout/LayoutSheet.h"
-#include "layout/UndoManager.h"
+#include "layout/undo/UndoManager.h"
 
 #include "platform/Object.h"
 #include "platform/LxXmlElement.h"

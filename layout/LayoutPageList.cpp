@@ -1,10 +1,10 @@
 #include "layout/LayoutPageList.h"
 
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LayoutPage.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxPageDocument.h"
 

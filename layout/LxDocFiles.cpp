@@ -4,16 +4,16 @@
 // messages.
 #include "layout/LxDoc.h"
 
-#include "layout/FileHelpers.h"
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
-#include "layout/LxArchiveLayout.h"
-#include "layout/LxLegacyLayout.h"
+#include "platform/FileHelpers.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
+#include "layout/files/LxLegacyLayout.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjTree.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 
 #include "platform/Archive.h"
 #include "platform/FileException.h"

@@ -1,11 +1,11 @@
 #include "layout/LxObj.h"
 
 #include "layout/GeometryHelpers.h"
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanel.h"
 #include "layout/LxPanelList.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"
 #include "platform/Archive.h"

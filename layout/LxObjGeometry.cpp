@@ -3,9 +3,9 @@
 // part of Draw adds (dotted frame, merge-field mark, link badge).
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/DecorationDrawing.h"
+#include "layout/drawing/DecorationDrawing.h"
 #include "layout/GeometryHelpers.h"
-#include "layout/HandleGeometry.h"
+#include "layout/drawing/HandleGeometry.h"
 #include "layout/LxView.h"
 #include "platform/LxDC.h"
 

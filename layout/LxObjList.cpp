@@ -1,9 +1,9 @@
 #include "layout/LxObjList.h"
 
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
 

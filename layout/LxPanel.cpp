@@ -2,7 +2,7 @@
 
 #include "layout/GeometryHelpers.h"
 #include "layout/LxPanelList.h"
-#include "layout/LxProfileUtil.h"
+#include "platform/LxProfileUtil.h"
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"
 

@@ -1,8 +1,8 @@
 #include "layout/LxPlaceholderBackground.h"
 
 #include "layout/GeometryHelpers.h"
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
 
 #include "platform/Archive.h"
 

@@ -1,8 +1,8 @@
 #include "PageTestSupport.h"
 
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/Cutline.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 
 #include "platform/LxDC.h"
 

@@ -4,7 +4,7 @@
 // crashes, hangs or leaks, and leaves the document usable. Mutants that once found a fault
 // stay below as named cases.
 #include "EveryClassLayout.h"
-#include "LegacyLayoutBuilder.h"
+#include "layout/files/LegacyLayoutBuilder.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 
@@ -13,7 +13,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObjList.h"
 #include "layout/LxPanelList.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 
 #include "platform/LxCompoundFile.h"
 #include "platform/LxDC.h"

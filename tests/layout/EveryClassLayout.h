@@ -6,7 +6,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 #include "platform/RuntimeClass.h"
 
 #include <QString>

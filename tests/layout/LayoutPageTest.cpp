@@ -1,7 +1,7 @@
 #include "PageTestSupport.h"
 
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxPlaceholderObjects.h"
 
 #include "platform/OleException.h"

@@ -1,12 +1,12 @@
-#include "LegacyLayoutBuilder.h"
+#include "layout/files/LegacyLayoutBuilder.h"
 #include "PageTestSupport.h"
 #include "RecordingMergeLink.h"
 #include "common/MessageRecorder.h"
 
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
 #include "layout/LxPlaceholderObjects.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 
 #include "platform/FileException.h"
 #include "platform/LxFileLock.h"

@@ -6,10 +6,10 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPlaceholderBackground.h"
 #include "layout/LxView.h"
-#include "layout/SummaryInfo.h"
-#include "layout/UndoBuf.h"
-#include "layout/UndoList.h"
-#include "layout/UndoManager.h"
+#include "layout/files/SummaryInfo.h"
+#include "layout/undo/UndoBuf.h"
+#include "layout/undo/UndoList.h"
+#include "layout/undo/UndoManager.h"
 #include "printing/model/LXPrinter.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ObjectTestSupport.h"
 
 #include "layout/LxObjList.h"
-#include "layout/ElementClassTable.h"
+#include "layout/files/ElementClassTable.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjTree.h"

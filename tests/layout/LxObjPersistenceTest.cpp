@@ -1,7 +1,7 @@
 #include "ObjectTestSupport.h"
 
 #include "layout/GeometryHelpers.h"
-#include "layout/LayoutXml.h"
+#include "layout/files/LayoutXml.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxDC.h"

@@ -2,7 +2,7 @@
 
 #include "layout/GeometryHelpers.h"
 #include "layout/LxPanel.h"
-#include "layout/LxProfileUtil.h"
+#include "platform/LxProfileUtil.h"
 
 #include <climits>
 

@@ -4,7 +4,7 @@
 #include "ObjectTestSupport.h"
 
 #include "common/TestStrings.h"
-#include "layout/ElementClassTable.h"
+#include "layout/files/ElementClassTable.h"
 #include "layout/LxPlaceholderObjects.h"
 
 #include <map>

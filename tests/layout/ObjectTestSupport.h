@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/PrinterModels.h"
-#include "layout/LayoutPackage.h"
+#include "layout/files/LayoutPackage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxPanelList.h"

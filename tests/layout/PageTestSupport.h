@@ -12,7 +12,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxPageDocument.h"
-#include "layout/LxUndoSwap.h"
+#include "layout/undo/LxUndoSwap.h"
 #include "printing/model/LXPrinter.h"
 
 #include "platform/Archive.h"

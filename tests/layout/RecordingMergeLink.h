@@ -4,9 +4,9 @@
 
 #include "ObjectTestSupport.h"
 
-#include "layout/LayoutPackage.h"
-#include "layout/LayoutXml.h"
-#include "layout/LxArchiveLayout.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
 
 #include "platform/Archive.h"
 #include "platform/LxStorage.h"

@@ -2,11 +2,11 @@
 // selected, pattern fill inside the outline, shape or masked shape, then the base decorations.
 #pragma once
 
-#include "layout/LxGdi.h"
+#include "layout/drawing/LxGdi.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxPanel.h"
-#include "layout/PatternFill.h"
+#include "layout/drawing/PatternFill.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 

@@ -4,7 +4,7 @@
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
 #include "layout/EveryClassLayout.h"
-#include "layout/LegacyLayoutBuilder.h"
+#include "layout/files/LegacyLayoutBuilder.h"
 
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
@@ -14,7 +14,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/LxPanelList.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 #include "platform/RuntimeClass.h"
 
 #include <QFile>

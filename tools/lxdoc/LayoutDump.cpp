@@ -6,7 +6,7 @@
 #include "layout/LxMergeField.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjGroup.h"
-#include "layout/SummaryInfo.h"
+#include "layout/files/SummaryInfo.h"
 #include "printing/model/LXPrinter.h"
 
 #include "platform/RuntimeClass.h"

@@ -3,7 +3,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
-#include "layout/LxProfileUtil.h"
+#include "platform/LxProfileUtil.h"
 
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"

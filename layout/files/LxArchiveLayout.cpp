@@ -1,0 +1,174 @@
+#include "layout/files/LxArchiveLayout.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjCodes.h"
+#include "layout/LxMergeLink.h"
+#include "layout/LxObjTree.h"
+#include "layout/files/SummaryInfo.h"
+
+#include "platform/Archive.h"
+#include "platform/FileException.h"
+#include "platform/LxCompoundFile.h"
+#include "platform/LxFormatVersion.h"
+#include "platform/LxStorage.h"
+#include "platform/LxStream.h"
+
+#include <memory>
+
+const QString LxArchiveLayout::MergeStreamName = QStringLiteral("Lumarix4 Database");
+
+namespace {
+constexpr UINT kReadStream = LxStorage::modeRead | LxStorage::shareExclusive;
+constexpr UINT kCreateStream = LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive;
+
+[[noreturn]] void ThrowStorageError(int32_t code, const QString& name)
+{
+    throw CFileException(CFileException::StorageErrorToCause(code), code, name);
+}
+
+[[noreturn]] void ThrowStorage(LxStorage* storage, const QString& name)
+{
+    ThrowStorageError(storage ? storage->GetLastError() : LxStorage::E_ACCESSDENIED, name);
+}
+}  // namespace
+
+void LxArchiveLayout::Serialize(CArchive& ar, Parts& parts, LxStorage* root)
+{
+    if (ar.IsStoring())
+        Store(ar, parts, root);
+    else
+        LoadContents(ar, parts, root);
+}
+
+void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
+{
+    ar << Magic << Version420;
+    ar.WriteStringList(parts.useDefFields);
+    const bool inUse = parts.merge ? parts.merge->GetLinkCount() > 0 : !parts.mergeStream.isEmpty();
+    const bool withMerge = inUse && !(parts.openMode & (2 | 4));
+    ar << WORD(withMerge ? 1 : 0);
+    if (withMerge && parts.merge) {
+        if (!root || !parts.merge->WriteStream(root))
+            ThrowStorage(root, MergeStreamName);
+    } else if (withMerge) {
+        std::unique_ptr<LxStream> stream = root ? root->CreateStream(MergeStreamName, kCreateStream) : nullptr;
+        if (!stream)
+            ThrowStorage(root, MergeStreamName);
+        if (stream->write(parts.mergeStream) != parts.mergeStream.size() || !stream->Commit())
+            ThrowStorageError(stream->GetLastError(), MergeStreamName);
+    }
+    CLayoutPage* current = parts.pages.GetCurrentPage();
+    ar.WriteUnicodeString(current ? current->name : QString());
+    if (parts.openMode & 2)
+        parts.pages.WriteActivePage(ar);
+    else
+        parts.pages.Serialize(ar);
+
+    if (parts.summary.GetTitle().isEmpty())
+        parts.summary.SetTitle(parts.defaultTitle);
+    if (!root || !parts.summary.WriteToStorage(root))
+        ThrowStorage(root, CSummaryInfo::StreamName);
+    // No embedded items.
+    ar << DWORD(0);
+}
+
+void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
+{
+    WORD magic = 0, version = 0;
+    ar >> magic;
+    if (magic != Magic)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    ar >> version;
+    if (version != Version300 && version != Version400 && version != Version420)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+
+    parts.mergeStream.clear();
+    if (version == Version300) {
+        CLayoutPage* page = parts.pages.GetCurrentPage();
+        if (!page)
+            page = parts.pages.Reset();
+        page->sheet.Serialize(ar);
+        WORD merge = 0;
+        ar >> merge;
+        // The merge record of this version lies inline and only the merge link knows its
+        // length; without it the rest of the archive cannot be found.
+        if (merge && !(parts.merge && parts.merge->Serialize(ar)))
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        page->background->Serialize(ar);
+        page->objects.Serialize(ar);
+        QueryObjectTree(page->objects, LxQuery::ReplaceAfterLoad);
+    } else {
+        parts.useDefFields.clear();
+        if (version == Version420)
+            ar.ReadStringList(parts.useDefFields);
+        WORD merge = 0;
+        ar >> merge;
+        // A file whose merge stream is missing still has its pages.
+        if (merge && root && parts.merge) {
+            parts.merge->ReadStream(root);
+        } else if (merge && root) {
+            if (std::unique_ptr<LxStream> stream = root->OpenStream(MergeStreamName, kReadStream))
+                parts.mergeStream = stream->readAll();
+        }
+        const QString current = ar.ReadString();
+        parts.pages.Serialize(ar);
+        parts.pages.SelectPage(current);
+    }
+
+    // A file without a summary keeps the fresh one.
+    if (root)
+        parts.summary.ReadFromStorage(root);
+    DWORD items = 0;
+    ar >> items;
+    // Embedded items are the archive's last part; this program has none to read them into.
+}
+
+void LxArchiveLayout::Load(const QString& path, Parts& parts, CObject* document)
+{
+    Load(path, document, [&parts](CArchive& ar, LxStorage* root) { Serialize(ar, parts, root); });
+}
+
+void LxArchiveLayout::Save(const QString& path, Parts& parts, CObject* document)
+{
+    Save(path, document, [&parts](CArchive& ar, LxStorage* root) { Serialize(ar, parts, root); });
+}
+
+void LxArchiveLayout::Load(const QString& path, CObject* document, const Serializer& serialize)
+{
+    LxCompoundFile file;
+    if (!file.Open(path))
+        ThrowStorageError(file.GetLastError(), path);
+    LxStorage* root = file.GetRootStorage();
+    std::unique_ptr<LxStream> contents = root->OpenStream(LxCompoundFile::ContentsStreamName, kReadStream);
+    if (!contents)
+        ThrowStorage(root, LxCompoundFile::ContentsStreamName);
+    LxFormatVersion::Scope version(LxFormatVersion::Archive);
+    CArchive ar(contents.get(), CArchive::load | CArchive::bNoFlushOnDelete);
+    ar.m_pDocument = document;
+    serialize(ar, root);
+}
+
+void LxArchiveLayout::Save(const QString& path, CObject* document, const Serializer& serialize)
+{
+    LxCompoundFile file;
+    if (!file.Create(path))
+        ThrowStorageError(file.GetLastError(), path);
+    LxStorage* root = file.GetRootStorage();
+    std::unique_ptr<LxStream> contents = root->CreateStream(LxCompoundFile::ContentsStreamName, kCreateStream);
+    if (!contents)
+        ThrowStorage(root, LxCompoundFile::ContentsStreamName);
+    {
+        LxFormatVersion::Scope version(LxFormatVersion::Archive);
+        CArchive ar(contents.get(), CArchive::store);
+        ar.m_pDocument = document;
+        serialize(ar, root);
+        ar.Close();
+    }
+    if (!contents->Commit())
+        ThrowStorage(root, LxCompoundFile::ContentsStreamName);
+    contents.reset();
+    if (!file.Close())
+        ThrowStorageError(file.GetLastError(), path);
+}

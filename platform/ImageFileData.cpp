@@ -1,0 +1,51 @@
+#include "platform/ImageFileData.h"
+
+#include "platform/FileHelpers.h"
+#include "platform/ImageFileDataOwner.h"
+#include "platform/MemoryHelpers.h"
+#include "platform/PathHelpers.h"
+#include "platform/LxMessageBox.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
+constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+constexpr quint32 EMR_HEADER = 1;
+}  // namespace
+
+CImageFileData::CImageFileData(const QString& filePath, CImageFileDataOwner* fileOwner)
+    : owner(fileOwner)
+{
+    if (!IsPathWithinLimits(filePath))
+        return;
+    path = filePath;
+    data = ReadWholeFile(path);
+    length = GetFileLength(path);
+}
+
+QByteArray CImageFileData::CopyEmfData() const
+{
+    const bool showMessages = owner && owner->ShowsMessages();
+    if (data.isNull()) {
+        if (showMessages)
+            LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_ICONEXCLAMATION);
+        return QByteArray();
+    }
+    // The length comes from a second opening of the file; only the bytes actually read are
+    // looked at.
+    if (length == 0 || data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != EMR_HEADER)
+        return QByteArray();
+    if (owner)
+        owner->CompleteProgress();
+    QByteArray copy = AllocZeroed(data.size());
+    if (copy.isNull()) {
+        if (showMessages)
+            LxMessageBox::ShowId(IDS_NOT_ENOUGH_MEMORY, MB_ICONEXCLAMATION);
+        return copy;
+    }
+    std::memcpy(copy.data(), data.constData(), size_t(data.size()));
+    return copy;
+}
