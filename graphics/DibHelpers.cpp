@@ -181,12 +181,9 @@ LxPackedDib UncompressedToBgr24(const LxPackedDib& dib, const LxPackedDib::Layou
             table[i] = c.rgbBlue | c.rgbGreen << 8 | c.rgbRed << 16;
         }
     }
-    std::vector<uint32_t> words;
-    if (l.bitCount == 16) {
-        words.resize(65536);
-        for (DWORD v = 0; v < 65536; ++v)
-            words[v] = Extract(v, channels[0]) | Extract(v, channels[1]) << 8 | Extract(v, channels[2]) << 16;
-    }
+    auto split = [&channels](DWORD v) {
+        return uint32_t(Extract(v, channels[0]) | Extract(v, channels[1]) << 8 | Extract(v, channels[2]) << 16);
+    };
     for (int y = 0; y < l.height; ++y) {
         const BYTE* s = dib.BottomUpRow(l, y);
         BYTE* d = out.StoredRow(ol, y);
@@ -209,16 +206,14 @@ LxPackedDib UncompressedToBgr24(const LxPackedDib& dib, const LxPackedDib::Layou
             break;
         case 16:
             for (int x = 0; x < l.width; ++x)
-                put(words[qFromLittleEndian<WORD>(s + 2 * x)]);
+                put(split(qFromLittleEndian<WORD>(s + 2 * x)));
             break;
         case 24:
             std::memcpy(d, s, size_t(3 * l.width));
             break;
         case 32:
-            for (int x = 0; x < l.width; ++x) {
-                const DWORD v = qFromLittleEndian<DWORD>(s + 4 * x);
-                put(Extract(v, channels[0]) | Extract(v, channels[1]) << 8 | Extract(v, channels[2]) << 16);
-            }
+            for (int x = 0; x < l.width; ++x)
+                put(split(qFromLittleEndian<DWORD>(s + 4 * x)));
             break;
         }
     }
@@ -648,7 +643,10 @@ std::vector<PALETTEENTRY> BuildDibPalette(const LxPackedDib& dib)
     } else {
         return {};
     }
-    std::stable_sort(histogram.begin(), histogram.end(), [](const Entry& a, const Entry& b) { return a.count > b.count; });
+    // Largest counts first; equal counts keep the order of their colours.
+    std::partial_sort(histogram.begin(), histogram.begin() + 256, histogram.end(), [](const Entry& a, const Entry& b) {
+        return a.count != b.count ? a.count > b.count : a.color < b.color;
+    });
     for (int i = 0; i < 256; ++i) {
         const int c = histogram[i].color;
         palette.push_back({BYTE((c >> 8) & 0xF8), BYTE((c >> 3) & 0xFC), BYTE((c << 3) & 0xFF), 0});

@@ -146,7 +146,9 @@ std::optional<LxPackedDib::Layout> LxPackedDib::Check() const
         return std::nullopt;
     if (l.compression == BI_RLE8 || l.compression == BI_RLE4) {
         l.bitsSize = Size() - l.bitsOffset;
-        if (l.bitsSize <= 0)
+        // Runs cannot be measured against the block, but a run of two bytes makes at most 255
+        // pixels: a few bytes claiming a huge picture are refused before anything is allocated.
+        if (l.bitsSize <= 0 || pixelBytes > MaxRunLengthRatio * l.bitsSize + (qint64(1) << 20))
             return std::nullopt;
     } else {
         l.bitsSize = pixelBytes;

@@ -62,6 +62,8 @@ public:
     // Bound on the pixel bytes of any picture checked or made here, so that a damaged header
     // cannot make us allocate without limit (a 4000 x 3000 photo at 24 bits needs 36 MB).
     static constexpr qint64 MaxPixelBytes = qint64(256) << 20;
+    // Bound on the rows of a run-length picture per byte of its runs (beyond the first MB).
+    static constexpr qint64 MaxRunLengthRatio = 256;
 
     // What Check() found out about a block whose headers fit it.
     struct Layout {
@@ -98,8 +100,8 @@ public:
 
     // The block's geometry when the headers describe a picture that fits it: "BM", a 40-byte
     // info header, positive width, non-zero height, a known bit count and compression, at most
-    // 256 colours below 9 bits, colour table before bfOffBits, and (uncompressed) every row
-    // inside the block. None otherwise.
+    // 256 colours, colour table before bfOffBits, every row inside the block (run-length
+    // pictures: rows in proportion to the runs) and no more than MaxPixelBytes. None otherwise.
     std::optional<Layout> Check() const;
 
     // Colour-table entry i of a checked block (callers keep i below layout.colors).

@@ -36,8 +36,8 @@ public:
         }
         // Every weighted sum maps straight to its grey, so a pixel costs one look-up.
         m_byWeightedSum.resize(size_t(255 * sum + 1));
-        for (int v = 0; v <= 255 * sum; ++v)
-            m_byWeightedSum[size_t(v)] = gamma[v / sum];
+        for (int g = 0; g < 256; ++g)
+            std::fill_n(m_byWeightedSum.begin() + g * sum, g < 255 ? sum : 1, gamma[g]);
     }
     BYTE operator()(int blue, int green, int red) const
     {
