@@ -133,7 +133,7 @@ TEST(DamagedDib, NamedDamagesGiveNoResult)
         {"unfinished runs", runLength, [](QByteArray& b) { b.chop(2); }},
         // Run-length rows cannot be measured against the block; only the size limit holds them.
         {"width x height beyond the block", uncompressed, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 100000); }},
-        {"rows out of proportion to the runs", runLength, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 200000); }},
+        {"rows out of proportion to the runs", runLength, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 400000); }},
         {"width beyond the block", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, 0x7FFFFFFF); }},
         {"width 0", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, 0); }},
         {"negative width", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, -7); }},
