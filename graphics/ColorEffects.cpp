@@ -144,18 +144,9 @@ LxPackedDib PhotoEnhanceDib(const LxPackedDib& dib, _PHOTO_ENHANCE& p)
     std::array<BYTE, 256> shiftedCurve;
     const BYTE* curve = ToneCurve(p.nCurveIndex, shiftedCurve);
 
-    // The pixels to map, bottom row first.
     LxPackedDib out = LxPackedDib::Allocate(LxPackedDib::HeadersSize + s * h);
-    std::vector<BYTE> work;
-    try {
-        work.resize(size_t(s * h));
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
     if (out.IsNull())
         return {};
-    for (int y = 0; y < h; ++y)
-        std::memcpy(work.data() + y * s, dib.BottomUpRow(*l, y), size_t(s));
 
     if (p.nRegionLeft + p.nRegionWidth > 100)
         p.nRegionWidth = 100 - p.nRegionLeft;
@@ -167,7 +158,7 @@ LxPackedDib PhotoEnhanceDib(const LxPackedDib& dib, _PHOTO_ENHANCE& p)
     const int rw = int(double(percent(p.nRegionWidth)) * w / 100), rh = int(double(percent(p.nRegionHeight)) * h / 100);
 
     // Greying before measuring changes what is measured and what an unchanged copy holds,
-    // never the caller's block.
+    // never the caller's block: the tones are mapped from the caller's own colours.
     LxPackedDib measured = dib;
     if (p.nGreyMode == 1) {
         for (int y = 0; y < h; ++y) {
@@ -257,7 +248,7 @@ LxPackedDib PhotoEnhanceDib(const LxPackedDib& dib, _PHOTO_ENHANCE& p)
 
     BYTE* bits = out.Data() + LxPackedDib::HeadersSize;
     for (int y = 0; y < h; ++y) {
-        const BYTE* src = work.data() + y * s;
+        const BYTE* src = dib.BottomUpRow(*l, y);
         BYTE* dst = bits + y * s;
         for (qint64 i = 0; i < qint64(w) * 3; ++i)
             dst[i] = map[src[i]];
