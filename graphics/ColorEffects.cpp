@@ -144,7 +144,8 @@ LxPackedDib PhotoEnhanceDib(const LxPackedDib& dib, _PHOTO_ENHANCE& p)
     std::array<BYTE, 256> shiftedCurve;
     const BYTE* curve = ToneCurve(p.nCurveIndex, shiftedCurve);
 
-    LxPackedDib out = LxPackedDib::Allocate(LxPackedDib::HeadersSize + s * h);
+    // A fresh header: no resolution.
+    LxPackedDib out = LxPackedDib::Create(w, h, 24, 0);
     if (out.IsNull())
         return {};
 
@@ -289,19 +290,5 @@ LxPackedDib PhotoEnhanceDib(const LxPackedDib& dib, _PHOTO_ENHANCE& p)
         }
     }
 
-    BITMAPINFOHEADER ih;
-    ih.biSize = LxPackedDib::InfoHeaderSize;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = DWORD(s * h);
-    BITMAPFILEHEADER fh;
-    fh.bfType = DIB_FILE_TYPE;
-    fh.bfSize = DWORD(s * h + LxPackedDib::HeadersSize);
-    fh.bfOffBits = LxPackedDib::HeadersSize;
-    out.SetFileHeader(fh);
-    out.SetInfoHeader(ih);
     return out;
 }

@@ -137,29 +137,11 @@ LxPackedDib NewBlockLike(const LxPackedDib& dib, const LxPackedDib::Layout& l, i
     return out;
 }
 
-// Header of a new 24-bit bottom-up block of w x h pixels with the source's resolution.
+// A new 24-bit bottom-up block of w x h pixels with the source's resolution.
 LxPackedDib NewBgr24(const LxPackedDib& source, int width, int height)
 {
-    const qint64 stride = DibStride(width, 24);
-    LxPackedDib out = LxPackedDib::Allocate(LxPackedDib::HeadersSize + stride * height);
-    if (out.IsNull())
-        return out;
     const BITMAPINFOHEADER src = source.InfoHeader();
-    BITMAPINFOHEADER ih;
-    ih.biSize = LxPackedDib::InfoHeaderSize;
-    ih.biWidth = width;
-    ih.biHeight = height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = DWORD(stride * height);
-    ih.biXPelsPerMeter = src.biXPelsPerMeter;
-    ih.biYPelsPerMeter = src.biYPelsPerMeter;
-    BITMAPFILEHEADER fh;
-    MakeDibFileHeader(ih, fh);
-    out.SetFileHeader(fh);
-    out.SetInfoHeader(ih);
-    return out;
+    return LxPackedDib::Create(width, height, 24, 0, src.biXPelsPerMeter, src.biYPelsPerMeter);
 }
 
 // Any uncompressed picture as 24 bits: colour-table pictures through their table (indices
@@ -501,30 +483,16 @@ LxPackedDib CreateDibFromBitmap(const QImage& bitmap, LxSize dimension)
     if (bitmap.isNull())
         return {};
     const bool mono = bitmap.format() == QImage::Format_Mono || bitmap.format() == QImage::Format_MonoLSB;
-    const int bits = mono ? 1 : 24;
     const int w = bitmap.width(), h = bitmap.height();
-    const qint64 stride = DibStride(w, bits);
-    if (stride * h > LxPackedDib::MaxPixelBytes)
-        return {};
-    const int tableBytes = mono ? 8 : 0;
-    LxPackedDib dib = LxPackedDib::Allocate(LxPackedDib::HeadersSize + tableBytes + stride * h);
-    if (dib.IsNull())
-        return dib;
-    BITMAPINFOHEADER ih;
-    ih.biSize = LxPackedDib::InfoHeaderSize;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = WORD(bits);
+    LONG xppm = 0, yppm = 0;
     if (dimension.cx > 0 && dimension.cy > 0) {
-        ih.biXPelsPerMeter = LONG(qint64(w) * 10000 / dimension.cx);
-        ih.biYPelsPerMeter = LONG(qint64(h) * 10000 / dimension.cy);
+        xppm = LONG(qint64(w) * 10000 / dimension.cx);
+        yppm = LONG(qint64(h) * 10000 / dimension.cy);
     }
-    BITMAPFILEHEADER fh;
-    fh.bfType = DIB_FILE_TYPE;
-    fh.bfSize = DWORD(dib.Size());
-    fh.bfOffBits = DWORD(LxPackedDib::HeadersSize + tableBytes);
-    dib.SetFileHeader(fh);
+    LxPackedDib dib = LxPackedDib::Create(w, h, mono ? 1 : 24, mono ? 2 : 0, xppm, yppm);
+    // The bits are read back with no stated image size.
+    BITMAPINFOHEADER ih = dib.InfoHeader();
+    ih.biSizeImage = 0;
     dib.SetInfoHeader(ih);
     const auto l = dib.Check();
     if (!l)

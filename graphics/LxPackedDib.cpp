@@ -1,9 +1,10 @@
 #include "graphics/LxPackedDib.h"
 
+#include "platform/MemoryHelpers.h"
+
 #include <QtEndian>
 
 #include <climits>
-#include <new>
 
 namespace {
 
@@ -23,13 +24,37 @@ void Put(BYTE* p, T value)
 
 LxPackedDib LxPackedDib::Allocate(qint64 size)
 {
-    if (size < 0 || size > MaxPixelBytes + (qint64(1) << 20))
+    if (size > MaxPixelBytes + (qint64(1) << 20))
         return {};
-    try {
-        return LxPackedDib(QByteArray(qsizetype(size), '\0'));
-    } catch (const std::bad_alloc&) {
+    return LxPackedDib(AllocZeroed(qsizetype(size)));
+}
+
+LxPackedDib LxPackedDib::Create(int width, int height, int bitCount, int colors, LONG xPelsPerMeter, LONG yPelsPerMeter)
+{
+    const qint64 stride = DibStride(width, bitCount);
+    if (width <= 0 || height <= 0 || stride * height > MaxPixelBytes)
         return {};
-    }
+    const qint64 offBits = HeadersSize + qint64(colors) * 4;
+    LxPackedDib dib = Allocate(offBits + stride * height);
+    if (dib.IsNull())
+        return dib;
+    BITMAPFILEHEADER fh;
+    fh.bfType = DIB_FILE_TYPE;
+    fh.bfSize = DWORD(dib.Size());
+    fh.bfOffBits = DWORD(offBits);
+    BITMAPINFOHEADER ih;
+    ih.biSize = InfoHeaderSize;
+    ih.biWidth = width;
+    ih.biHeight = height;
+    ih.biPlanes = 1;
+    ih.biBitCount = WORD(bitCount);
+    ih.biCompression = BI_RGB;
+    ih.biSizeImage = DWORD(stride * height);
+    ih.biXPelsPerMeter = xPelsPerMeter;
+    ih.biYPelsPerMeter = yPelsPerMeter;
+    dib.SetFileHeader(fh);
+    dib.SetInfoHeader(ih);
+    return dib;
 }
 
 BITMAPFILEHEADER LxPackedDib::FileHeader() const

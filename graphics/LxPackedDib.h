@@ -83,6 +83,10 @@ public:
     explicit LxPackedDib(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     // A zero-filled block of `size` bytes; none when it is negative, too large or cannot be had.
     static LxPackedDib Allocate(qint64 size);
+    // A new uncompressed bottom-up picture with its headers written (image size stated, colour
+    // count 0) and a zeroed colour table of `colors` entries and zeroed rows; none when too large.
+    static LxPackedDib Create(int width, int height, int bitCount, int colors, LONG xPelsPerMeter = 0,
+                              LONG yPelsPerMeter = 0);
 
     bool IsNull() const { return m_bytes.isNull(); }
     qsizetype Size() const { return m_bytes.size(); }

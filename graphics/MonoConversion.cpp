@@ -194,11 +194,12 @@ LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib, const _MONO_SETTINGS&
     if (settings.nOperation == MONO_DITHER && (settings.nDitherKind < 0 || settings.nDitherKind > 2))
         return {};
     const int w = l->width, h = l->height;
-    const qint64 stride = DibStride(w, 1);
-    const qint64 offBits = LxPackedDib::HeadersSize + 8;
-    LxPackedDib out = LxPackedDib::Allocate(offBits + stride * h);
-    if (out.IsNull())
-        return out;
+    const BITMAPINFOHEADER src = dib.InfoHeader();
+    LxPackedDib out = LxPackedDib::Create(w, h, 1, 2, src.biXPelsPerMeter, src.biYPelsPerMeter);
+    const auto ol = out.Check();
+    if (!ol)
+        return {};
+    const qint64 stride = ol->stride;
     std::vector<BYTE> levels;
     try {
         levels = Levels(dib, *l, GreyScale(settings));
@@ -206,7 +207,7 @@ LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib, const _MONO_SETTINGS&
         return {};
     }
 
-    BYTE* bits = out.Data() + offBits;
+    BYTE* bits = out.Data() + ol->bitsOffset;
     const BYTE* level = levels.data();
     switch (settings.nOperation) {
     case MONO_ERRORDIFFUSION:
@@ -243,25 +244,7 @@ LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib, const _MONO_SETTINGS&
     }
     }
 
-    const BITMAPINFOHEADER src = dib.InfoHeader();
-    BITMAPINFOHEADER ih;
-    ih.biSize = LxPackedDib::InfoHeaderSize;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 1;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = DWORD(stride * h);
-    ih.biXPelsPerMeter = src.biXPelsPerMeter;
-    ih.biYPelsPerMeter = src.biYPelsPerMeter;
-    BITMAPFILEHEADER fh;
-    fh.bfType = DIB_FILE_TYPE;
-    fh.bfSize = DWORD(offBits + stride * h);
-    fh.bfOffBits = DWORD(offBits);
-    out.SetFileHeader(fh);
-    out.SetInfoHeader(ih);
     const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0};
-    const auto ol = out.Check();
     out.SetColorAt(*ol, 0, settings.bReverse ? white : black);
     out.SetColorAt(*ol, 1, settings.bReverse ? black : white);
     return out;
