@@ -199,11 +199,15 @@ std::optional<QList<SIZE>> LxPrinterDescription::Sizes(const QString& section, c
     return sizes;
 }
 
-QStringList LxPrinterDescription::TapeSections() const
+QStringList LxPrinterDescription::TapeSections() const { return SectionsStartingWith(QStringLiteral("Tape ")); }
+
+QStringList LxPrinterDescription::FormSections() const { return SectionsStartingWith(QStringLiteral("Form ")); }
+
+QStringList LxPrinterDescription::SectionsStartingWith(const QString& prefix) const
 {
     QStringList result;
     for (const QString& s : m_ini.SectionNames()) {
-        if (s.startsWith(QStringLiteral("Tape "), Qt::CaseInsensitive))
+        if (s.startsWith(prefix, Qt::CaseInsensitive))
             result.append(s);
     }
     return result;

@@ -81,6 +81,8 @@ struct _FORM {
     WORD labelsAcross = 0;
     WORD word = 0;
     std::array<WORD, 3> spare{};
+
+    bool operator==(const _FORM&) const = default;
 };
 
 // One feed record (103 bytes): a code, a feed margin and bytes kept as received.
