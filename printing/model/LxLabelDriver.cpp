@@ -178,20 +178,18 @@ void LxLabelDriver::Merge(LxDevMode& dm) const
     b.valid = HasPrivateBlock();
     // The paper: the block's when the program set it, else the public one; a paper the
     // driver does not know becomes its initial one.
+    const auto form = std::find_if(m_forms.begin(), m_forms.end(),
+                                   [&](const _FORM& f) { return f.id == dm.dmPaperSize; });
+    const Paper* formPaper = form != m_forms.end() ? FindPaperById(form->mediaId, form->labelsAcross) : nullptr;
     const Paper* paper = nullptr;
     if (b.valid && (b.requestFlags & LxRequest::Paper)) {
         paper = FindPaperById(b.paper, (b.requestFlags & LxRequest::LabelsAcross) ? b.labelsAcross : 1);
-        if (paper)
+        // A form stays chosen while the paper is its own.
+        if (paper && paper != formPaper)
             dm.dmPaperSize = paper->id;
     }
-    if (!paper) {
-        const auto form = std::find_if(m_forms.begin(), m_forms.end(),
-                                       [&](const _FORM& f) { return f.id == dm.dmPaperSize; });
-        if (form != m_forms.end())
-            paper = FindPaperById(form->mediaId, form->labelsAcross);
-        else
-            paper = FindPaper(dm.dmPaperSize);
-    }
+    if (!paper)
+        paper = formPaper ? formPaper : FindPaper(dm.dmPaperSize);
     if (!paper) {
         paper = FindPaper(m_mediaId);
         if (!paper)
