@@ -161,13 +161,13 @@ QString LxColorTable::BuiltInFileName() { return QStringLiteral("colors-35013.in
 
 const LxColorTable& LxColorTable::BuiltIn()
 {
-    static const LxColorTable table = [] {
-        LxColorTable t;
+    // Read when first needed, and again while it is empty.
+    static LxColorTable table;
+    if (table.IsEmpty()) {
         for (const QString& folder : LxPrinterDescription::Folders()) {
-            if (t.Load(QDir(folder).filePath(BuiltInFileName())))
+            if (table.Load(QDir(folder).filePath(BuiltInFileName())))
                 break;
         }
-        return t;
-    }();
+    }
     return table;
 }

@@ -48,8 +48,8 @@ public:
     // Parses one value; false when it is malformed or a number is out of range.
     static bool ParseEntry(const QString& value, _MEDIA_COLOR_ITEM& item);
 
-    // The program's own table, read once from the colour table shipped beside the printer
-    // descriptions.
+    // The program's own table, read from the colour table shipped beside the printer
+    // descriptions when first needed (and again while it is empty).
     static const LxColorTable& BuiltIn();
     // The file name of the built-in table.
     static QString BuiltInFileName();
