@@ -206,6 +206,8 @@ TEST_F(MediaOptionsTest, PageResetsCarryLengthAndCutCode)
     s.mediaId = 260;  // the tape for detected type 16
     ASSERT_TRUE(Apply(LxMediaChange::MediaId, s));
     const DWORD length = printer.m_mediaSetting.length;
+    // The shortest length of this tape is the driver's answer: 1 mm along the feed.
+    EXPECT_EQ(printer.m_mediaSetting.minimumLength, 12u);
     RecordingTarget target;
     // The same length with code 1: nothing to reset.
     EXPECT_EQ(printer.ResetPageDC(&target, length, 1), nullptr);
@@ -394,4 +396,41 @@ TEST(ColorTableTest, BuiltInTableServesPrintersWithoutOne)
     EXPECT_EQ(p.m_pActiveColorTable, &LxColorTable::BuiltIn());
     EXPECT_EQ(ink, RGB(204, 0, 0));
     EXPECT_EQ(paper, RGB(255, 255, 0));
+}
+
+TEST_F(MediaOptionsTest, PrintDialogTargetGetsOptionsFirst)
+{
+    const LxDevMode* seen = nullptr;
+    LxDevMode copy;
+    auto previous = LxPrintTarget::SetFactory([&](const QString& queue, const LxDevMode* devMode) {
+        EXPECT_EQ(queue, QStringLiteral("Quenral LX-900"));
+        seen = devMode;
+        if (devMode)
+            copy = *devMode;
+        return std::make_unique<RecordingTarget>();
+    });
+    printer.SetOptions(0x1);
+    printer.m_dwContextReset = 1;
+    printer.m_devMode.block.requestFlags = 0;
+    const std::unique_ptr<LxPrintTarget> target = printer.CreatePrintDialogDC();
+    LxPrintTarget::SetFactory(std::move(previous));
+    EXPECT_NE(target, nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(copy.block.options & 0x401, 0x401u);
+    EXPECT_EQ(copy.block.requestFlags, LxRequest::Options | LxRequest::Extension);
+    EXPECT_EQ(printer.m_dwContextReset, 0u);
+    // Without a factory there is no target.
+    EXPECT_EQ(printer.CreatePrintDialogDC(), nullptr);
+}
+
+TEST(MediaMarginsTest, DriverMinimumLengthAlongTheFeed)
+{
+    DriverFixture f;
+    ASSERT_TRUE(f.Describe(QStringLiteral("t.ini"), "Tall", "Code=4P\nInfoFlags=0x800000\n",
+                           "Resolutions=180x360\nMinExtent=35,254\nMaxExtent=240,10000\n",
+                           "[Tape 1]\nId=1\nWidth=240\nLength=10000\nFlags=0x20\n"));
+    CLXPrinter p;
+    ASSERT_TRUE(p.Open(QStringLiteral("Tall")));
+    // 25.4 mm at 360 dpi along the feed.
+    EXPECT_EQ(p.m_mediaSetting.minimumLength, 360u);
 }
