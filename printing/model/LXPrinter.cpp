@@ -36,6 +36,11 @@ void RaiseTo(RECT& margins, const RECT& floor)
 
 bool FitsWord(LONG v) { return v >= 0 && v <= 0xFFFF; }
 
+LONG DotsArg(DWORD dots) { return LONG(std::min<DWORD>(dots, 0x7FFFFFFF)); }
+
+// A device-mode paper size in 0.1 mm; a conversion that overflowed (-1) is as long as it goes.
+int16_t PaperTenths(LONG tenths) { return int16_t(tenths < 0 ? 0x7FFF : std::clamp<LONG>(tenths, 1, 0x7FFF)); }
+
 // The model flags the information flags F and the extended flags G stand for.
 DWORD ModelFlagsFrom(DWORD f, DWORD g, DWORD copiesLimit)
 {
@@ -174,7 +179,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
 
     if (LoadDriverInfo()) {
         m_dwTablesState |= 1;
-        if (m_modelInfo.resolution.cx == 0 && m_resolution.cx == 0)
+        if (m_resolution.cx == 0)
             ChooseResolutionFromTapes();
         FinishTables();
     } else {
@@ -347,27 +352,19 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
     m_modelInfo.tapes.clear();
     m_modelInfo.capabilities &= ~WORD(LxMediaChange::LabelsAcross);
     for (const QString& s : d.TapeSections()) {
-        const auto id = d.Number(s, QStringLiteral("Id"), 1, 0xFFFF);
-        const auto width01 = d.Number(s, QStringLiteral("Width"), 1, 0x7FFF);
-        const auto length01 = d.Number(s, QStringLiteral("Length"), 1, 0x7FFF);
-        if (!id || !width01 || !length01)
+        const auto g = d.Tape(s);
+        if (!g)
             continue;
-        int64_t m[4] = {0, 0, 0, 0};
-        if (d.Text(s, QStringLiteral("Margins")) && !d.Numbers(s, QStringLiteral("Margins"), 4, 0, 0x7FFF, m))
-            continue;
-        if (m[0] + m[2] >= *width01 || m[1] + m[3] >= *length01)
-            continue;
-
         _TAPELIST t;
-        t.id = WORD(*id);
-        t.width01mm = WORD(*width01);
-        t.length01mm = WORD(*length01);
-        const LONG width = TenthMmToDotsX(int(*width01));
-        const LONG length = TenthMmToDotsY(int(*length01));
-        const LONG left = TenthMmToDotsX(int(m[0]));
-        const LONG top = TenthMmToDotsY(int(m[1]));
-        const LONG printableWidth = width - left - TenthMmToDotsX(int(m[2]));
-        const LONG printableLength = length - top - TenthMmToDotsY(int(m[3]));
+        t.id = g->id;
+        t.width01mm = WORD(g->width);
+        t.length01mm = WORD(g->length);
+        const LONG width = TenthMmToDotsX(g->width);
+        const LONG length = TenthMmToDotsY(g->length);
+        const LONG left = TenthMmToDotsX(g->margins.left);
+        const LONG top = TenthMmToDotsY(g->margins.top);
+        const LONG printableWidth = width - left - TenthMmToDotsX(g->margins.right);
+        const LONG printableLength = length - top - TenthMmToDotsY(g->margins.bottom);
         if (!FitsWord(width) || !FitsWord(length) || printableWidth <= 0 || printableLength <= 0)
             continue;
         t.width = WORD(width);
@@ -377,7 +374,7 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
         t.printableWidth = WORD(printableWidth);
         t.printableLength = WORD(printableLength);
         t.flags = DWORD(d.Number(s, QStringLiteral("Flags"), 0, 0xFFFFFFFF).value_or(0));
-        t.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(*id));
+        t.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(t.id));
         t.labelsAcross = BYTE(d.Number(s, QStringLiteral("LabelsAcross"), 1, 255).value_or(1));
         t.driverPaper = t.id;
         const QString metric = d.Text(s, QStringLiteral("Name")).value_or(QString());
@@ -819,16 +816,16 @@ BOOL CLXPrinter::SetMediaSetting(DWORD mask, _MEDIA_SETTING* setting)
             dm.dmFields |= DM_PAPERSIZE;
         }
         if (mask & LxMediaChange::Width) {
-            dm.dmPaperWidth = int16_t(std::clamp<LONG>(DotsToTenthMmX(LONG(setting->width)), 1, 0x7FFF));
+            dm.dmPaperWidth = PaperTenths(DotsToTenthMmX(DotsArg(setting->width)));
             dm.dmFields |= DM_PAPERWIDTH;
         }
         if (mask & LxMediaChange::Length) {
-            dm.dmPaperLength = int16_t(std::clamp<LONG>(DotsToTenthMmY(LONG(setting->length)), 1, 0x7FFF));
+            dm.dmPaperLength = PaperTenths(DotsToTenthMmY(DotsArg(setting->length)));
             dm.dmFields |= DM_PAPERLENGTH;
         }
     } else {
         if (mask & LxMediaChange::Width) {
-            dm.dmPaperWidth = int16_t(std::clamp<LONG>(DotsToTenthMmX(LONG(setting->width)), 1, 0x7FFF));
+            dm.dmPaperWidth = PaperTenths(DotsToTenthMmX(DotsArg(setting->width)));
             dm.dmFields |= DM_PAPERWIDTH;
         } else if (mask & LxMediaChange::MediaId) {
             // A new paper brings its own size unless a size is given with it.
@@ -836,7 +833,7 @@ BOOL CLXPrinter::SetMediaSetting(DWORD mask, _MEDIA_SETTING* setting)
             dm.dmFields = (dm.dmFields | DM_PAPERSIZE) & ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
         }
         if (mask & LxMediaChange::Length) {
-            dm.dmPaperLength = int16_t(std::clamp<LONG>(DotsToTenthMmY(LONG(setting->length)), 1, 0x7FFF));
+            dm.dmPaperLength = PaperTenths(DotsToTenthMmY(DotsArg(setting->length)));
             dm.dmFields |= DM_PAPERLENGTH;
         }
     }

@@ -1,6 +1,7 @@
 #include "printing/model/LxColorTable.h"
 
 #include "printing/model/LxPrinterDescription.h"
+#include "printing/model/ModelInfo.h"
 
 #include "platform/LxIniFile.h"
 
@@ -13,28 +14,10 @@ namespace {
 constexpr qsizetype kMaxValue = 260;
 constexpr qsizetype kMaxName = 32;
 
-template <size_t N>
-QString FromFixed(const std::array<WCHAR, N>& text)
-{
-    size_t n = 0;
-    while (n < N && text[n] != 0)
-        ++n;
-    return QString::fromUtf16(text.data(), qsizetype(n));
-}
-
-template <size_t N>
-void ToFixed(std::array<WCHAR, N>& text, const QString& value)
-{
-    text.fill(0);
-    const qsizetype n = std::min<qsizetype>(value.size(), qsizetype(N) - 1);
-    for (qsizetype i = 0; i < n; ++i)
-        text[size_t(i)] = value.at(i).unicode();
-}
-
 }  // namespace
 
-QString _MEDIA_COLOR_ITEM::Name() const { return FromFixed(name); }
-QString _MEDIA_COLOR_ITEM::Label() const { return FromFixed(label); }
+QString _MEDIA_COLOR_ITEM::Name() const { return FixedToString(name); }
+QString _MEDIA_COLOR_ITEM::Label() const { return FixedToString(label); }
 
 QString LxColorTable::Key(const QString& section, const QString& key)
 {
@@ -94,8 +77,8 @@ bool LxColorTable::ParseEntry(const QString& value, _MEDIA_COLOR_ITEM& item)
         return false;
     item.color = RGB(int(rgb[0]), int(rgb[1]), int(rgb[2]));
     item.kind = DWORD(kind);
-    ToFixed(item.name, parts.size() > 6 ? parts[6].left(kMaxName) : QString());
-    ToFixed(item.label, label.trimmed().left(kMaxName));
+    StringToFixed(item.name, parts.size() > 6 ? parts[6].left(kMaxName) : QString());
+    StringToFixed(item.label, label.trimmed().left(kMaxName));
     return true;
 }
 

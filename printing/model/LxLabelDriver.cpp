@@ -16,15 +16,6 @@ const QString kMedia = QStringLiteral("Media");
 constexpr DWORD kMaxPrintLength = 779528;
 constexpr size_t kMaxForms = 20;
 
-template <size_t N>
-void ToFixed(std::array<WCHAR, N>& text, const QString& value)
-{
-    text.fill(0);
-    const qsizetype n = std::min<qsizetype>(value.size(), qsizetype(N) - 1);
-    for (qsizetype i = 0; i < n; ++i)
-        text[size_t(i)] = value.at(i).unicode();
-}
-
 LONG ToDots(LONG tenths, LONG dpi) { return dpi > 0 ? MulDiv(dpi, tenths, 254) : 0; }
 LONG ToTenths(LONG dots, LONG dpi) { return dpi > 0 ? MulDiv(dots, 254, dpi) : 0; }
 
@@ -56,23 +47,16 @@ LxLabelDriver::LxLabelDriver(const LxPrinterDescription& d) : m_name(d.DriverNam
     }
 
     for (const QString& s : d.TapeSections()) {
-        const auto id = d.Number(s, QStringLiteral("Id"), 1, 0xFFFF);
-        const auto width = d.Number(s, QStringLiteral("Width"), 1, 0x7FFF);
-        const auto length = d.Number(s, QStringLiteral("Length"), 1, 0x7FFF);
-        if (!id || !width || !length)
-            continue;
-        int64_t m[4] = {0, 0, 0, 0};
-        if (d.Text(s, QStringLiteral("Margins")) && !d.Numbers(s, QStringLiteral("Margins"), 4, 0, 0x7FFF, m))
-            continue;
-        if (m[0] + m[2] >= *width || m[1] + m[3] >= *length)
+        const auto g = d.Tape(s);
+        if (!g)
             continue;
         Paper p;
-        p.id = WORD(*id);
-        p.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(*id));
+        p.id = g->id;
+        p.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(g->id));
         p.labelsAcross = BYTE(d.Number(s, QStringLiteral("LabelsAcross"), 1, 255).value_or(1));
         p.flags = DWORD(d.Number(s, QStringLiteral("Flags"), 0, 0xFFFFFFFF).value_or(0));
-        p.width = LONG(*width);
-        p.length = LONG(*length);
+        p.width = g->width;
+        p.length = g->length;
         m_papers.push_back(p);
     }
 
@@ -85,8 +69,8 @@ LxLabelDriver::LxLabelDriver(const LxPrinterDescription& d) : m_name(d.DriverNam
             continue;
         _FORM f;
         f.id = WORD(*id);
-        ToFixed(f.name, d.Text(s, QStringLiteral("Name")).value_or(QString()));
-        ToFixed(f.name2, d.Text(s, QStringLiteral("Name2")).value_or(QString()));
+        StringToFixed(f.name, d.Text(s, QStringLiteral("Name")).value_or(QString()));
+        StringToFixed(f.name2, d.Text(s, QStringLiteral("Name2")).value_or(QString()));
         f.mediaId = WORD(*paper);
         f.labelsAcross = WORD(d.Number(s, QStringLiteral("LabelsAcross"), 0, 255).value_or(0));
         f.length = WORD(d.Number(s, QStringLiteral("Length"), 0, 0x7FFF).value_or(0));
@@ -199,27 +183,24 @@ void LxLabelDriver::Merge(LxDevMode& dm) const
     dm.dmFields |= DM_PAPERSIZE;
 
     if (b.valid && (b.requestFlags & LxRequest::Length)) {
-        dm.dmPaperLength = int16_t(std::clamp<LONG>(ToTenths(LONG(std::min<DWORD>(b.mediaLength, 0x7FFFFFFF)), ydpi),
-                                                    1, 0x7FFF));
+        // A length past what the conversion holds (-1) is the longest.
+        const LONG tenths = ToTenths(LONG(std::min<DWORD>(b.mediaLength, 0x7FFFFFFF)), ydpi);
+        dm.dmPaperLength = int16_t(tenths < 0 ? 0x7FFF : std::clamp<LONG>(tenths, 1, 0x7FFF));
         dm.dmFields |= DM_PAPERLENGTH;
     }
     // Lengths stay within the extents.
-    if (dm.dmFields & DM_PAPERWIDTH) {
-        LONG w = std::max<LONG>(dm.dmPaperWidth, 1);
-        if (m_minExtent.cx > 0)
-            w = std::max(w, m_minExtent.cx);
-        if (m_maxExtent.cx > 0)
-            w = std::min(w, m_maxExtent.cx);
-        dm.dmPaperWidth = int16_t(w);
-    }
-    if (dm.dmFields & DM_PAPERLENGTH) {
-        LONG l = std::max<LONG>(dm.dmPaperLength, 1);
-        if (m_minExtent.cy > 0)
-            l = std::max(l, m_minExtent.cy);
-        if (m_maxExtent.cy > 0)
-            l = std::min(l, m_maxExtent.cy);
-        dm.dmPaperLength = int16_t(l);
-    }
+    const auto withinExtents = [](int16_t value, LONG least, LONG most) {
+        LONG v = std::max<LONG>(value, 1);
+        if (least > 0)
+            v = std::max(v, least);
+        if (most > 0)
+            v = std::min(v, most);
+        return int16_t(v);
+    };
+    if (dm.dmFields & DM_PAPERWIDTH)
+        dm.dmPaperWidth = withinExtents(dm.dmPaperWidth, m_minExtent.cx, m_maxExtent.cx);
+    if (dm.dmFields & DM_PAPERLENGTH)
+        dm.dmPaperLength = withinExtents(dm.dmPaperLength, m_minExtent.cy, m_maxExtent.cy);
 
     if (!b.valid) {
         b = LxDevModeBlock();

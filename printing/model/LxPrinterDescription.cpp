@@ -212,3 +212,23 @@ QStringList LxPrinterDescription::SectionsStartingWith(const QString& prefix) co
     }
     return result;
 }
+
+std::optional<LxPrinterDescription::TapeGeometry> LxPrinterDescription::Tape(const QString& section) const
+{
+    const auto id = Number(section, QStringLiteral("Id"), 1, 0xFFFF);
+    const auto width = Number(section, QStringLiteral("Width"), 1, 0x7FFF);
+    const auto length = Number(section, QStringLiteral("Length"), 1, 0x7FFF);
+    if (!id || !width || !length)
+        return std::nullopt;
+    int64_t m[4] = {0, 0, 0, 0};
+    if (Text(section, QStringLiteral("Margins")) && !Numbers(section, QStringLiteral("Margins"), 4, 0, 0x7FFF, m))
+        return std::nullopt;
+    if (m[0] + m[2] >= *width || m[1] + m[3] >= *length)
+        return std::nullopt;
+    TapeGeometry g;
+    g.id = WORD(*id);
+    g.width = LONG(*width);
+    g.length = LONG(*length);
+    g.margins = RECT(LONG(m[0]), LONG(m[1]), LONG(m[2]), LONG(m[3]));
+    return g;
+}

@@ -76,6 +76,16 @@ public:
     QStringList TapeSections() const;
     QStringList FormSections() const;
 
+    // The size of a "[Tape ...]" section in 0.1 mm; nothing when the id, the size or the
+    // margins are missing or out of range, or when the margins leave nothing to print on.
+    struct TapeGeometry {
+        WORD id = 0;
+        LONG width = 0;
+        LONG length = 0;
+        RECT margins;  // left, top, right, bottom
+    };
+    std::optional<TapeGeometry> Tape(const QString& section) const;
+
     // Parses "AxB".
     static std::optional<SIZE> ParseSize(QStringView text, int min, int max);
     static std::optional<int64_t> ParseNumber(QStringView text, int64_t min, int64_t max);
