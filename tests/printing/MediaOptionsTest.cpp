@@ -434,3 +434,30 @@ TEST(MediaMarginsTest, DriverMinimumLengthAlongTheFeed)
     // 25.4 mm at 360 dpi along the feed.
     EXPECT_EQ(p.m_mediaSetting.minimumLength, 360u);
 }
+
+TEST(MediaMarginsTest, DetectedTapeSizesFindTheirKind)
+{
+    DriverFixture f;
+    // The die-cut 12 mm label comes first: a continuous request must pass it by.
+    ASSERT_TRUE(f.Describe(QStringLiteral("k.ini"), "Kinds", "Code=4P\nInfoFlags=0x800000\n", "Resolutions=300x300\n",
+                           "[Tape 1]\nId=301\nWidth=120\nLength=290\nFlags=0x10\n"
+                           "[Tape 2]\nId=302\nWidth=120\nLength=10000\n"
+                           "[Tape 3]\nId=303\nWidth=620\nLength=290\nFlags=0x10\n"
+                           "[Tape 4]\nId=304\nWidth=624\nLength=10000\nFlags=0x10000\n"));
+    CLXPrinter p;
+    ASSERT_TRUE(p.Open(QStringLiteral("Kinds")));
+    struct Row {
+        int width, length, type;
+        WORD id;
+    };
+    const Row rows[] = {
+        {12, 0, 0, 302},   // continuous
+        {62, 29, 0, 303},  // die-cut
+        {12, 29, 0, 301},
+        {62, 0, 17, 304},  // type 17 wants its own tapes (62.4 mm rounds to 62)
+        {62, 0, 16, 301},  // no tape for type 16: the first tape
+        {30, 0, 0, 301},   // nothing of that width: the first tape the type rule passes
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(p.FindTapeId(r.width, r.length, r.type), r.id) << r.width << "x" << r.length << " " << r.type;
+}
