@@ -1,6 +1,6 @@
 // One printer queue: its names, its device mode, the capabilities its driver reports, its
-// resolutions and the conversions between printer dots and 0.1 mm. The driver is described
-// by a printer model description (LxPrinterDescription).
+// resolutions and the conversions between printer dots and 0.1 mm. Its driver
+// (LxLabelDriver) comes from the printer's model description.
 #pragma once
 
 #include "printing/model/ModelInfo.h"
