@@ -1,16 +1,29 @@
 #include "printing/model/LXPrinter.h"
 
+#include "printing/model/LxDriverPropertiesDialog.h"
+#include "printing/model/LxLabelDriver.h"
+#include "printing/model/LxPrintTarget.h"
 #include "printing/model/LxPrinterDescription.h"
 #include "printing/model/PrinterEnum.h"
 
 #include "platform/LxMath.h"
+#include "platform/LxMessageBox.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <limits>
 
 namespace {
 
 const QString kModel = QStringLiteral("Model");
-const QString kMedia = QStringLiteral("Media");
+
+// Print-length bounds of a model with a print length, dots.
+constexpr DWORD kMinPrintLength = 11811;
+constexpr DWORD kMaxPrintLength = 779528;
+// Option bits that travel one to one through the private option word.
+constexpr DWORD kWordOptions[] = {0x1, 0x2, 0x4, 0x40, 0x80, 0x100, 0x200, 0x400, 0x80000};
+constexpr DWORD kStampTypes[] = {0x1000, 0x2000, 0x4000, 0x8000};
 
 // Raises each side of `margins` to at least the same side of `floor`.
 void RaiseTo(RECT& margins, const RECT& floor)
@@ -22,6 +35,75 @@ void RaiseTo(RECT& margins, const RECT& floor)
 }
 
 bool FitsWord(LONG v) { return v >= 0 && v <= 0xFFFF; }
+
+LONG DotsArg(DWORD dots) { return LONG(std::min<DWORD>(dots, 0x7FFFFFFF)); }
+
+// A device-mode paper size in 0.1 mm; a conversion that overflowed (-1) is as long as it goes.
+int16_t PaperTenths(LONG tenths) { return int16_t(tenths < 0 ? 0x7FFF : std::clamp<LONG>(tenths, 1, 0x7FFF)); }
+
+// The model flags the information flags F and the extended flags G stand for.
+DWORD ModelFlagsFrom(DWORD f, DWORD g, DWORD copiesLimit)
+{
+    DWORD m = 0x55;
+    if (f & 0x10000000) {
+        m = 0;
+        if (f & 1) m = 0x55;
+        if (f & 8) m = 0x51;
+        if (f & 2) m |= 0x10;
+        if (f & 0x20) m |= 0x40;
+    } else if (f & 8) {
+        m = 0;
+    }
+    if (copiesLimit == 1)
+        m &= ~DWORD(0x50);
+    if (f & 0x20000000) m = (m | 0x200) & ~DWORD(0x100);
+    if (f & 0x40000000) m |= 0x400;
+    if (f & 0x80000000) m |= 0x1800;
+    if (f & 0x10000000) {
+        if (f & 0x2000) m |= 0x4000;
+        if (f & 0x200000) m |= 0x8000;
+        if (f & 0x10000) m |= 0x10000;
+        if (f & 0x4) m |= 0x20000;
+    }
+    if (f & 0x2000000) m |= 0x2000000;
+    static const DWORD kExt[][2] = {{0x1, 0x100000},  {0x2, 0x200000},   {0x4, 0x4000000},
+                                    {0x8, 0x8000000}, {0x10, 0x10000000}, {0x20, 0x20000000}};
+    for (const auto& e : kExt) {
+        if (g & e[0])
+            m |= e[1];
+    }
+    return m;
+}
+
+DWORD SupportedOptionsFrom(DWORD f, DWORD g, bool color)
+{
+    DWORD o = 0;
+    if (f & 0x10) o |= 0x1;
+    if (f & 0x8000000) o |= 0x2;
+    if (f & 0x40) o |= 0x4;
+    if (color) o |= 0x8;
+    if (f & 0x1000000) o |= 0x40;
+    if (f & 0x400) o |= 0x80;
+    if (f & 0x800) o |= 0x100;
+    if (f & 0x8000) o |= 0x200;
+    if ((f & 0x10000000) && (f & 0x1000)) o |= 0x400;
+    if (f & 0x4000000) o |= 0x4000400;
+    if (f & 0x80) o |= 0x10000;
+    if ((f & 0x10000000) && (f & 0x200)) o |= 0x80000;
+    if (g & 0x40) o |= 0x10000;
+    return o;
+}
+
+// A colour-table file named by a description: a plain file name beside it.
+QString ColorTablePath(const QString& descriptionPath)
+{
+    const LxPrinterDescription d(descriptionPath);
+    const QString name = d.Text(kModel, QStringLiteral("ColorTable")).value_or(QString());
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == u".." ||
+        name == u".")
+        return QString();
+    return QFileInfo(descriptionPath).dir().filePath(name);
+}
 
 }  // namespace
 
@@ -40,29 +122,49 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_dwTablesState &= ~DWORD(0x10);
 
     QString name = displayName;
-    if (modelHint != 0) {
-        QString found;
-        if (FindPrinterByModelCode(modelHint, found, displayName.isEmpty() ? nullptr : &displayName))
-            name = found;
+    bool special = false;
+    QString found;
+    if (modelHint != 0 && FindPrinterByModelCode(modelHint, found, displayName.isEmpty() ? nullptr : &displayName)) {
+        name = found;
+        special = (modelHint & 0x10000) != 0;
+    } else {
+        special = HasSpecialTapeSuffix(name);
     }
-    const auto description = LxPrinterDescription::Find(name);
+    const QString queue = RemoveSpecialTapeSuffix(name);
+    const auto description = LxPrinterDescription::Find(queue);
     if (!description)
         return FALSE;
     if (IsOpened() || (m_dwTablesState & 1))
         Close();
 
-    m_strDisplayName = description->PrinterName();
-    m_strQueueName = m_strDisplayName;
+    m_strQueueName = description->PrinterName();
+    m_strDisplayName = HasSpecialTapeSuffix(name) ? AddSpecialTapeSuffix(m_strQueueName) : m_strQueueName;
     m_strDriverName = description->DriverName();
     m_strPortName = description->PortName();
     m_strServerName.clear();
     m_byDriverKind = 0;
     m_dwDriverValue = 0;
-    m_devMode = LxDevMode();
-    m_resolution = SIZE();
+    m_driver = std::make_shared<const LxLabelDriver>(*description);
+    m_devMode = m_driver->DefaultDevMode();
     m_dwState |= 1;
-    if (!ReadCapabilities(*description))
+    if (!ReadCapabilities())
         return FALSE;
+
+    // Special-tape mode lives in the driver's private block.
+    m_strInfoLibrary = description->HasModel() ? description->Path() : QString();
+    if (!m_strInfoLibrary.isEmpty() && m_driver->SupportsSpecialTape() && m_devMode.block.valid) {
+        const WORD wanted = special ? 4 : 0;
+        if (m_devMode.block.specialTape != wanted) {
+            LxDevMode dm = m_devMode;
+            dm.block.specialTape = wanted;
+            dm.block.requestFlags |= LxRequest::SpecialTape;
+            if (wanted == 4)
+                m_strDisplayName = AddSpecialTapeSuffix(m_strDisplayName);
+            WriteDevMode(dm);
+            ReadCapabilities();
+            m_devMode.block.requestFlags &= ~LxRequest::SpecialTape;
+        }
+    }
 
     m_mediaSetting.margins.SetRectEmpty();
     m_printOriginOffset = POINT();
@@ -74,36 +176,46 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_wDefaultMediaKind = 0;
     m_modelInfo = _MODEL_INFO();
     m_feeds.clear();
-    m_strInfoLibrary = description->Path();
 
-    ReadInitialMedia(*description);
-    if (description->HasModel()) {
-        if (LoadDriverInfo(*description))
-            m_dwTablesState |= 1;
-        if (m_modelInfo.modelFlags & LxModel::LengthMode)
-            m_modelInfo.capabilities |= LxMediaChange::LengthMode;
-        if (m_modelInfo.modelFlags & LxModel::DriverColors)
-            m_modelInfo.capabilities |= LxMediaChange::Colors;
+    if (LoadDriverInfo()) {
+        m_dwTablesState |= 1;
+        if (m_resolution.cx == 0)
+            ChooseResolutionFromTapes();
+        FinishTables();
     } else {
         InitGenericModel(*description);
     }
-
-    m_modelInfo.resolution = m_resolution;
-    m_modelInfo.copiesLimit = WORD(std::min<DWORD>(m_dwCopiesLimit, 32000));
-    if (m_dwCopiesLimit > 1 && (m_dwSupportedFields & DM_COPIES))
-        m_modelInfo.modelFlags |= LxModel::Copies;
-    if (m_wLandscapeAngle != 0)
-        m_modelInfo.capabilities |= LxMediaChange::Orientation;
+    ApplyCapabilitiesToModel();
 
     // A printer without a single usable paper has nothing to print on.
     if (m_modelInfo.tapes.empty()) {
         Close();
         return FALSE;
     }
-    // A driver starts on a paper it has.
-    if (!FindTapeEntry(m_devMode.dmPaperSize))
-        m_devMode.dmPaperSize = FirstVisibleTape().id;
+    // A driver starts on a paper the tables have.
+    if (!FindTapeEntry(m_devMode.dmPaperSize) && FindForm(m_devMode.dmPaperSize).id == 0) {
+        LxDevMode dm = m_devMode;
+        dm.dmPaperSize = FirstVisibleTape().id;
+        dm.block.requestFlags = 0;
+        WriteDevMode(dm);
+    }
+    ReadInitialSetting();
+    m_dwTablesState |= 0x10;
+    return TRUE;
+}
 
+void CLXPrinter::ApplyCapabilitiesToModel()
+{
+    m_modelInfo.resolution = m_resolution;
+    m_modelInfo.copiesLimit = WORD(std::min<DWORD>(m_dwCopiesLimit, 32000));
+    if (m_dwCopiesLimit > 1 && (m_dwSupportedFields & DM_COPIES))
+        m_modelInfo.modelFlags |= LxModel::Copies;
+    if (m_wLandscapeAngle != 0)
+        m_modelInfo.capabilities |= LxMediaChange::Orientation;
+}
+
+void CLXPrinter::ReadInitialSetting()
+{
     ComputeExtents();
     m_mediaSetting.printOrigin = RECT(m_printOriginOffset.x, m_printOriginOffset.y, m_printOriginOffset.x,
                                       m_printOriginOffset.y);
@@ -111,8 +223,6 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_mediaSetting.margins.left = m_mediaSetting.printableArea.left;
     m_mediaSetting.margins.right = m_mediaSetting.printableArea.right;
     m_dwMediaFromForm = 0;
-    m_dwTablesState |= 0x10;
-    return TRUE;
 }
 
 void CLXPrinter::Close()
@@ -159,6 +269,11 @@ CLXPrinter& CLXPrinter::CopyFrom(const CLXPrinter& source)
     m_modelInfo = source.m_modelInfo;
     m_dwReserved[0] = source.m_dwReserved[0];
     m_dwReserved[1] = source.m_dwReserved[1];
+    // A copy reads its colour tables again on first use; the source's own table is not its.
+    m_inkColors.clear();
+    m_paperColors.clear();
+    m_colorTable.Clear();
+    m_pActiveColorTable = nullptr;
     m_dwLengthAdjust = 0;
     m_dwAutoSpecialTape = 1;
     return *this;
@@ -171,25 +286,56 @@ QString CLXPrinter::GetPrinterName() const
 
 // ---- Tables ----------------------------------------------------------------------------
 
-BOOL CLXPrinter::LoadDriverInfo(const LxPrinterDescription& d)
+BOOL CLXPrinter::LoadDriverInfo()
 {
     m_dwInfoFlags = 0;
     m_dwExtFlags = 0;
+    if (m_strInfoLibrary.isEmpty())
+        return FALSE;
+    const LxPrinterDescription d(m_strInfoLibrary);
+    if (!d.IsValid() || !d.HasModel()) {
+        LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_dwInfoFlags = DWORD(d.Number(kModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwExtFlags = DWORD(d.Number(kModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
     m_modelInfo.capabilities = 0;
     ReadTables(d);
-    m_modelInfo.modelFlags = DWORD(d.Number(kModel, QStringLiteral("Flags"), 0, 0xFFFFFFFF).value_or(0));
-    m_dwSupportedOptions = DWORD(d.Number(kModel, QStringLiteral("SupportedOptions"), 0, 0xFFFFFFFF).value_or(0));
-    if (m_dwSupportedFields & DM_COLOR)
-        m_dwSupportedOptions |= 0x8;
-    m_modelInfo.inkCount = DWORD(d.Number(kModel, QStringLiteral("InkCount"), 1, 0xFFFFFF).value_or(1));
+    m_modelInfo.capabilities |= LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Length |
+                                LxMediaChange::Margins;
+
+    const DWORD f = m_dwInfoFlags;
+    m_modelInfo.modelFlags = ModelFlagsFrom(f, m_dwExtFlags, m_dwCopiesLimit);
+    m_dwSupportedOptions = SupportedOptionsFrom(f, m_dwExtFlags, (m_dwSupportedFields & DM_COLOR) != 0);
+    m_modelInfo.inkCount = 1;
+    if (f & 0x1000000)
+        m_modelInfo.inkCount = DWORD(d.Number(kModel, QStringLiteral("InkCount"), 1, 0xFFFF).value_or(1));
     ReadOffsets(d);
     m_wIndex276 = 1;
     m_modelInfo.modelCode = d.ModelCode();
-    m_modelInfo.defaultMediaKind = WORD(d.Number(kModel, QStringLiteral("DefaultMediaKind"), 0, 0xFFFF).value_or(0));
+    if ((f & 0x40000) && m_devMode.block.valid && m_devMode.block.specialTape == 4)
+        m_modelInfo.modelCode |= 0x10000;
+    const char family = m_modelInfo.FamilyChar();
+    if (f & 0x10000000)
+        m_modelInfo.defaultMediaKind = family == '1' ? 10 : (family == '2' || family == '6' || family == 'A') ? 2 : 0;
+    else
+        m_modelInfo.defaultMediaKind = (f & 0x20000) ? 10 : 0;
     m_wDefaultMediaKind = m_modelInfo.defaultMediaKind;
-    m_modelInfo.capabilities |= LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Length |
-                                LxMediaChange::Margins;
     return TRUE;
+}
+
+BOOL CLXPrinter::ReloadDriverTables()
+{
+    if (m_strInfoLibrary.isEmpty())
+        return FALSE;
+    const LxPrinterDescription d(m_strInfoLibrary);
+    if (!d.IsValid() || !d.HasModel()) {
+        LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_dwInfoFlags = DWORD(d.Number(kModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwExtFlags = DWORD(d.Number(kModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
+    return ReadTables(d);
 }
 
 void CLXPrinter::ReadOffsets(const LxPrinterDescription& d)
@@ -206,27 +352,19 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
     m_modelInfo.tapes.clear();
     m_modelInfo.capabilities &= ~WORD(LxMediaChange::LabelsAcross);
     for (const QString& s : d.TapeSections()) {
-        const auto id = d.Number(s, QStringLiteral("Id"), 1, 0xFFFF);
-        const auto width01 = d.Number(s, QStringLiteral("Width"), 1, 0x7FFF);
-        const auto length01 = d.Number(s, QStringLiteral("Length"), 1, 0x7FFF);
-        if (!id || !width01 || !length01)
+        const auto g = d.Tape(s);
+        if (!g)
             continue;
-        int64_t m[4] = {0, 0, 0, 0};
-        if (d.Text(s, QStringLiteral("Margins")) && !d.Numbers(s, QStringLiteral("Margins"), 4, 0, 0x7FFF, m))
-            continue;
-        if (m[0] + m[2] >= *width01 || m[1] + m[3] >= *length01)
-            continue;
-
         _TAPELIST t;
-        t.id = WORD(*id);
-        t.width01mm = WORD(*width01);
-        t.length01mm = WORD(*length01);
-        const LONG width = TenthMmToDotsX(int(*width01));
-        const LONG length = TenthMmToDotsY(int(*length01));
-        const LONG left = TenthMmToDotsX(int(m[0]));
-        const LONG top = TenthMmToDotsY(int(m[1]));
-        const LONG printableWidth = width - left - TenthMmToDotsX(int(m[2]));
-        const LONG printableLength = length - top - TenthMmToDotsY(int(m[3]));
+        t.id = g->id;
+        t.width01mm = WORD(g->width);
+        t.length01mm = WORD(g->length);
+        const LONG width = TenthMmToDotsX(g->width);
+        const LONG length = TenthMmToDotsY(g->length);
+        const LONG left = TenthMmToDotsX(g->margins.left);
+        const LONG top = TenthMmToDotsY(g->margins.top);
+        const LONG printableWidth = width - left - TenthMmToDotsX(g->margins.right);
+        const LONG printableLength = length - top - TenthMmToDotsY(g->margins.bottom);
         if (!FitsWord(width) || !FitsWord(length) || printableWidth <= 0 || printableLength <= 0)
             continue;
         t.width = WORD(width);
@@ -236,16 +374,22 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
         t.printableWidth = WORD(printableWidth);
         t.printableLength = WORD(printableLength);
         t.flags = DWORD(d.Number(s, QStringLiteral("Flags"), 0, 0xFFFFFFFF).value_or(0));
-        t.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(*id));
+        t.paperId = WORD(d.Number(s, QStringLiteral("PaperId"), 1, 0xFFFF).value_or(t.id));
         t.labelsAcross = BYTE(d.Number(s, QStringLiteral("LabelsAcross"), 1, 255).value_or(1));
         t.driverPaper = t.id;
         const QString metric = d.Text(s, QStringLiteral("Name")).value_or(QString());
         t.SetMetricName(metric);
         t.SetInchName(d.Text(s, QStringLiteral("InchName")).value_or(metric));
+        // The extras: flags added to the tape's and the label rectangle; a record without
+        // flags is skipped.
+        const DWORD extra = DWORD(d.Number(s, QStringLiteral("ExtraFlags"), 0, 0xFFFFFFFF).value_or(0));
         int64_t r[4];
-        if (d.Numbers(s, QStringLiteral("LabelRect"), 4, 0, 0x7FFF, r))
-            t.extras = RECT(TenthMmToDotsX(int(r[0])), TenthMmToDotsY(int(r[1])), TenthMmToDotsX(int(r[2])),
-                            TenthMmToDotsY(int(r[3])));
+        if (extra != 0) {
+            t.flags |= extra;
+            if (d.Numbers(s, QStringLiteral("LabelRect"), 4, 0, 0x7FFF, r))
+                t.extras = RECT(TenthMmToDotsX(int(r[0])), TenthMmToDotsY(int(r[1])), TenthMmToDotsX(int(r[2])),
+                                TenthMmToDotsY(int(r[3])));
+        }
         if (t.labelsAcross >= 2)
             m_modelInfo.capabilities |= LxMediaChange::LabelsAcross;
         m_modelInfo.tapes.push_back(t);
@@ -289,6 +433,27 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
     return TRUE;
 }
 
+void CLXPrinter::ReadForms()
+{
+    m_modelInfo.forms.clear();
+    if (!HasBlock())
+        return;
+    for (const _FORM& src : m_devMode.block.forms) {
+        if (m_modelInfo.forms.size() >= 20)
+            break;
+        _FORM f = src;
+        if (f.labelsAcross == 0)
+            f.labelsAcross = 1;
+        const _TAPELIST t = FindTapeByPaper(src.mediaId, f.labelsAcross);
+        f.mediaId = t.id;
+        if (f.width == 0)
+            f.width = t.width;
+        m_modelInfo.forms.push_back(f);
+    }
+    if (!m_modelInfo.forms.empty())
+        m_modelInfo.capabilities |= LxMediaChange::Form;
+}
+
 void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
 {
     m_modelInfo.modelFlags = 0x51;
@@ -296,9 +461,12 @@ void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
     m_modelInfo.inkCount = (m_dwSupportedFields & DM_COLOR) ? 0xFFFFFF : 2;
     if (m_dwSupportedFields & DM_COLOR)
         m_dwSupportedOptions |= 0x8;
-    ReadTables(d);
+    if (m_modelInfo.tapes.empty())
+        ReadTables(d);
     if (!m_modelInfo.tapes.empty())
         m_dwTablesState |= 1;
+    if (m_resolution.cx == 0)
+        ChooseResolutionFromTapes();
     m_modelInfo.defaultMediaKind = 2;
     m_wDefaultMediaKind = 2;
     m_wIndex276 = 1;
@@ -306,11 +474,41 @@ void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
     m_printableOffset = POINT();
 }
 
+void CLXPrinter::ChooseResolutionFromTapes()
+{
+    if (m_modelInfo.tapes.empty())
+        return;
+    const _TAPELIST& t = m_modelInfo.tapes.front();
+    if (t.width01mm == 0 || t.length01mm == 0)
+        return;
+    const LONG x = LONG(double(t.width) / (double(t.width01mm) / 254.0));
+    const LONG y = LONG(double(t.length) / (double(t.length01mm) / 254.0));
+    if (m_resolutions.empty()) {
+        const auto tens = [](LONG v) { return (v + 5) / 10 * 10; };
+        m_resolution = SIZE(tens(x), tens(y));
+        return;
+    }
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (const SIZE& r : m_resolutions) {
+        const int64_t dx = int64_t(r.cx) - x;
+        const int64_t dy = int64_t(r.cy) - y;
+        const int64_t d = dx * dx + dy * dy;
+        if (d <= best) {
+            best = d;
+            m_resolution = r;
+        }
+    }
+}
+
 void CLXPrinter::ComputeExtents()
 {
     const auto conv = [](LONG extent, LONG dpi) { return LONG(double(extent) / 254.0 * double(dpi)); };
-    LONG minX = conv(m_minExtent.cx, m_resolution.cx);
-    LONG minY = conv(m_minExtent.cy, m_resolution.cy);
+    SIZE minExtent = m_minExtent;
+    // The shortest label of model "42" is 12.7 mm.
+    if ((m_modelInfo.modelCode & 0xFFFF) == (DWORD('4') | (DWORD('2') << 8)))
+        minExtent.cy = std::max<LONG>(minExtent.cy, 127);
+    LONG minX = conv(minExtent.cx, m_resolution.cx);
+    LONG minY = conv(minExtent.cy, m_resolution.cy);
     LONG maxX = conv(m_maxExtent.cx, m_resolution.cx);
     LONG maxY = conv(m_maxExtent.cy, m_resolution.cy);
     if (minX > 0 && minY > 0 && maxX > 0 && maxY > 0) {
@@ -335,31 +533,29 @@ void CLXPrinter::ComputeExtents()
     m_modelInfo.extents = RECT(minX, minY, maxX, maxY);
 }
 
-void CLXPrinter::ReadInitialMedia(const LxPrinterDescription& d)
-{
-    LxDevMode& dm = m_devMode;
-    dm.dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
-    const QString orientation = d.Text(kMedia, QStringLiteral("Orientation")).value_or(QString());
-    dm.dmOrientation = orientation.compare(QStringLiteral("portrait"), Qt::CaseInsensitive) == 0 ? DMORIENT_PORTRAIT
-                                                                                                 : DMORIENT_LANDSCAPE;
-    dm.dmPaperSize = WORD(d.Number(kMedia, QStringLiteral("Id"), 1, 0xFFFF).value_or(0));
-    if (const auto w = d.Number(kMedia, QStringLiteral("Width"), 1, 0x7FFF)) {
-        dm.dmPaperWidth = int16_t(*w);
-        dm.dmFields |= DM_PAPERWIDTH;
-    }
-    if (const auto l = d.Number(kMedia, QStringLiteral("Length"), 1, 0x7FFF)) {
-        dm.dmPaperLength = int16_t(*l);
-        dm.dmFields |= DM_PAPERLENGTH;
-    }
-}
-
 // ---- Media setting ---------------------------------------------------------------------
+
+DWORD CLXPrinter::DriverMinimumLength(const _TAPELIST& tape) const
+{
+    const DWORD fallback = DWORD(std::max<LONG>(m_modelInfo.extents.top, 0));
+    if (!m_driver || !IsOpened())
+        return fallback;
+    // The driver corrects a length of 0.1 mm up to the shortest it takes.
+    LxDevMode probe = m_devMode;
+    probe.block.requestFlags = 0;
+    probe.dmPaperSize = WORD(tape.driverPaper);
+    probe.dmPaperLength = 1;
+    probe.dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH;
+    m_driver->Merge(probe);
+    return DWORD(std::max<LONG>(TenthMmToDotsY(probe.dmPaperLength), 0));
+}
 
 BOOL CLXPrinter::SyncFromDevMode()
 {
     _MEDIA_SETTING& cur = m_mediaSetting;
     LxDevMode& dm = m_devMode;
     const DWORD modelFlags = m_modelInfo.modelFlags;
+    const DWORD f = m_dwInfoFlags;
     cur.reserved = 0;
     cur.minimumLength = 0;
     cur.width = cur.length = 0;
@@ -371,13 +567,20 @@ BOOL CLXPrinter::SyncFromDevMode()
         WORD id = dm.dmPaperSize;
         tape = FindTapeEntry(id);
         if (tape && (tape->flags & LxTape::NotSelectable)) {
-            // The driver never keeps a paper that cannot be chosen.
+            // A paper that cannot be chosen gives way to the first one that can.
             for (const _TAPELIST& t : m_modelInfo.tapes) {
                 if (!(t.flags & LxTape::NotSelectable)) {
+                    LxDevMode changed = dm;
+                    changed.dmPaperSize = t.id;
+                    changed.dmFields = (changed.dmFields | DM_PAPERSIZE) & ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+                    if (HasBlock()) {
+                        changed.block.paper = t.paperId;
+                        changed.block.labelsAcross = t.labelsAcross;
+                        changed.block.requestFlags = LxRequest::Paper | LxRequest::LabelsAcross;
+                    }
+                    WriteDevMode(changed);
                     tape = &t;
                     id = t.id;
-                    dm.dmPaperSize = id;
-                    dm.dmFields = (dm.dmFields | DM_PAPERSIZE) & ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
                     break;
                 }
             }
@@ -385,22 +588,58 @@ BOOL CLXPrinter::SyncFromDevMode()
         cur.mediaId = id;
         cur.tapeFlags = tape ? tape->flags : 0;
     }
-    const _TAPELIST t = tape ? *tape : _TAPELIST();
 
-    if (tape) {
+    _TAPELIST t = tape ? *tape : _TAPELIST();
+    if (f & 0x800000) {
+        const _FORM form = FindForm(cur.mediaId);
+        if (cur.mediaId != 0 && form.id == cur.mediaId) {
+            t = FindTape(form.mediaId);
+            cur.width = form.width;
+            cur.length = form.length;
+        } else if (HasBlock() && (dm.block.stateFlags & LxDriverState::Paper)) {
+            const LxDevModeBlock& b = dm.block;
+            t = FindTapeByPaper(b.paper, (b.stateFlags & LxDriverState::LabelsAcross) ? b.labelsAcross : 1);
+            cur.mediaId = t.id;
+            cur.tapeFlags = t.flags;
+            cur.width = t.width;
+            cur.length = t.length;
+            if (!(t.flags & LxTape::FixedLength)) {
+                if (b.stateFlags & LxDriverState::Length)
+                    cur.length = std::max<DWORD>(b.mediaLength, DWORD(std::max<LONG>(m_modelInfo.extents.top, 0)));
+                LONG margin = 0;
+                if ((f & 0x10000000) && (f & 0x100000))
+                    margin = int16_t(b.feed);
+                else
+                    margin = FindFeedByCode(b.feed).margin;
+                cur.margins.top = std::max<LONG>(cur.margins.top, margin);
+                cur.margins.bottom = std::max<LONG>(cur.margins.bottom, margin);
+            } else if (cur.margins.left == 0 && cur.margins.right == 0) {
+                cur.margins.top = cur.margins.bottom = 0;
+            }
+        } else {
+            cur.width = t.width;
+            cur.length = t.length;
+            if ((dm.dmFields & DM_PAPERLENGTH) && (m_byDriverKind == 0 || !(t.flags & LxTape::DieCutKinds)))
+                cur.length = DWORD(std::max<LONG>(TenthMmToDotsY(dm.dmPaperLength), 0));
+        }
+    } else {
+        // The tape gives the size; a size of the device mode's own replaces it.
         cur.width = t.width;
         cur.length = t.length;
+        if (dm.dmFields & DM_PAPERWIDTH)
+            cur.width = DWORD(std::max<LONG>(TenthMmToDotsX(dm.dmPaperWidth), 0));
+        else if (tape)
+            dm.dmPaperWidth = int16_t(t.width01mm);
+        if (dm.dmFields & DM_PAPERLENGTH)
+            cur.length = DWORD(std::max<LONG>(TenthMmToDotsY(dm.dmPaperLength), 0));
+        else if (tape)
+            dm.dmPaperLength = int16_t(t.length01mm);
     }
-    if (dm.dmFields & DM_PAPERWIDTH)
-        cur.width = DWORD(std::max<LONG>(TenthMmToDotsX(dm.dmPaperWidth), 0));
-    else if (tape)
-        dm.dmPaperWidth = int16_t(t.width01mm);
-    if (dm.dmFields & DM_PAPERLENGTH)
-        cur.length = DWORD(std::max<LONG>(TenthMmToDotsY(dm.dmPaperLength), 0));
-    else if (tape)
-        dm.dmPaperLength = int16_t(t.length01mm);
 
-    cur.lengthMode = (modelFlags & LxModel::LengthMode) ? (dm.privateOptions & 0x100000) : 0;
+    cur.lengthMode = 0;
+    if ((m_dwExtFlags & 1) && (modelFlags & LxModel::LengthMode) && (m_dwSupportedFields & DM_PAPERWIDTH) &&
+        HasBlock())
+        cur.lengthMode = dm.block.options & 0x100000;
 
     // The margins the tape (or, for continuous tape, the feed) leaves.
     if (t.flags & LxTape::FixedLength) {
@@ -418,8 +657,8 @@ BOOL CLXPrinter::SyncFromDevMode()
         LONG top = t.topOffset;
         LONG bottom = t.BottomMargin();
         if (!m_feeds.empty()) {
-            const _FEED& f = ((t.flags & 0x20) && m_feeds.size() >= 2) ? m_feeds[1] : m_feeds[0];
-            top = bottom = f.margin;
+            const _FEED& fd = ((t.flags & 0x20) && m_feeds.size() >= 2) ? m_feeds[1] : m_feeds[0];
+            top = bottom = fd.margin;
         }
         cur.tapeArea = RECT(t.leftOffset, top, t.RightMargin(), bottom);
     }
@@ -427,33 +666,38 @@ BOOL CLXPrinter::SyncFromDevMode()
         cur.printOrigin = RECT(m_printOriginOffset.x, m_printOriginOffset.y, m_printOriginOffset.x,
                                m_printOriginOffset.y);
         cur.printableArea = cur.tapeArea;
-        cur.printableArea.InflateRect(-m_printableOffset.x, -m_printableOffset.y, -m_printableOffset.x,
-                                      -m_printableOffset.y);
+        // Margins: the printable offset adds to each side.
+        cur.printableArea.left += m_printableOffset.x;
+        cur.printableArea.right += m_printableOffset.x;
+        cur.printableArea.top += m_printableOffset.y;
+        cur.printableArea.bottom += m_printableOffset.y;
     } else {
         cur.printOrigin.SetRectEmpty();
         cur.printableArea = cur.tapeArea;
     }
     cur.labelsAcross = t.labelsAcross ? t.labelsAcross : 1;
     if (cur.labelsAcross >= 2) {
-        const _TAPELIST f = FindTapeOrFirst(cur.mediaId);
-        cur.printableArea.left = std::max<LONG>(cur.printableArea.left, f.leftOffset);
-        cur.printableArea.right = std::max<LONG>(cur.printableArea.right, f.RightMargin());
+        const _TAPELIST first = FindTapeOrFirst(cur.mediaId);
+        cur.printableArea.left = std::max<LONG>(cur.printableArea.left, first.leftOffset);
+        cur.printableArea.right = std::max<LONG>(cur.printableArea.right, first.RightMargin());
     }
     RaiseTo(cur.margins, cur.printableArea);
 
     // Lengths along the feed convert with the vertical resolution.
     if (t.flags & 0x20)
-        cur.minimumLength = DWORD(std::max<LONG>(TenthMmToDotsY(m_minExtent.cy), 0));
+        cur.minimumLength = DriverMinimumLength(t);
     else if (t.flags & LxTape::DieCutKinds)
         cur.minimumLength = cur.length;
     else
         cur.minimumLength = DWORD(std::max<LONG>(TenthMmToDotsY(m_minExtent.cy), 0));
 
-    if (modelFlags & LxModel::DriverColors) {
-        cur.paperColor = dm.paperColor;
-        cur.inkColor = dm.inkColor;
+    if (HasExtension() && (dm.block.stateFlags & LxDriverState::Extension) && (m_dwExtFlags & 0x10)) {
+        COLORREF ink = 0, paper = 0;
+        GetColorsByIndex(dm.block.inkColorIndex, dm.block.paperColorIndex, &ink, &paper);
+        cur.inkColor = ink;
+        cur.paperColor = paper;
     }
-    return tape != nullptr;
+    return tape != nullptr || t.id != 0;
 }
 
 BOOL CLXPrinter::GetMediaSetting(_MEDIA_SETTING* setting)
@@ -490,18 +734,15 @@ bool CLXPrinter::Validate(DWORD mask, _MEDIA_SETTING& s) const
 {
     const _MODEL_INFO& m = m_modelInfo;
     if (mask & LxMediaChange::Length) {
-        const LONG requested = std::max<LONG>(LONG(s.length), 0);
+        const LONG requested = std::max<LONG>(LONG(std::min<DWORD>(s.length, 0x7FFFFFFF)), 0);
         const LONG low = std::max<LONG>(m.extents.top, 0);
         const LONG high = std::max<LONG>(m.extents.bottom, low);
         s.length = DWORD(std::clamp(requested, low, high));
     }
     if ((mask & LxMediaChange::MediaId) && !FindTapeEntry(s.mediaId))
         return false;
-    if (mask & LxMediaChange::Form) {
-        const auto it = std::find_if(m.forms.begin(), m.forms.end(), [&](const _FORM& f) { return f.id == s.mediaId; });
-        if (it == m.forms.end())
-            return false;
-    }
+    if ((mask & LxMediaChange::Form) && FindForm(s.mediaId).id != s.mediaId)
+        return false;
     if ((mask & LxMediaChange::Orientation) && s.orientation != 1 && s.orientation != 2)
         return false;
     // Keep at least 4 dots to print on.
@@ -528,8 +769,10 @@ BOOL CLXPrinter::SetMediaSetting(DWORD mask, _MEDIA_SETTING* setting)
         *setting = m_mediaSetting;
         return FALSE;
     }
+    const DWORD f = m_dwInfoFlags;
+    const DWORD modelFlags = m_modelInfo.modelFlags;
     mask &= m_modelInfo.capabilities;
-    if (m_modelInfo.modelFlags & LxModel::AutoLength) {
+    if (modelFlags & LxModel::AutoLength) {
         if (!Validate(mask, *setting)) {
             *setting = m_mediaSetting;
             return FALSE;
@@ -544,52 +787,457 @@ BOOL CLXPrinter::SetMediaSetting(DWORD mask, _MEDIA_SETTING* setting)
     if (mask & (LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Length))
         m_dwMediaFromForm = 0;
 
-    LxDevMode& dm = m_devMode;
+    LxDevMode dm = m_devMode;
     if (mask & LxMediaChange::Orientation) {
         dm.dmOrientation = int16_t(setting->orientation);
         dm.dmFields |= DM_ORIENTATION;
     }
     if (mask & LxMediaChange::Margins)
         m_mediaSetting.margins = setting->margins;
+
+    const _FORM form = FindForm(setting->mediaId);
     if (mask & LxMediaChange::Form) {
-        const auto it = std::find_if(m_modelInfo.forms.begin(), m_modelInfo.forms.end(),
-                                     [&](const _FORM& f) { return f.id == setting->mediaId; });
-        if (it == m_modelInfo.forms.end()) {
+        if (form.id != setting->mediaId || form.id == 0) {
             *setting = m_mediaSetting;
             return FALSE;
         }
-        dm.dmPaperSize = it->mediaId;
+        dm.dmPaperSize = form.id;
         dm.dmFields |= DM_PAPERSIZE;
     }
-    // A new paper brings its own size unless a size is given with it.
-    if (mask & LxMediaChange::MediaId) {
-        dm.dmPaperSize = setting->mediaId;
-        dm.dmFields = (dm.dmFields | DM_PAPERSIZE) & ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
-    }
-    if (mask & LxMediaChange::Width) {
-        dm.dmPaperWidth = int16_t(std::clamp<LONG>(DotsToTenthMmX(LONG(setting->width)), 1, 0x7FFF));
-        dm.dmFields |= DM_PAPERWIDTH;
-    }
-    if (mask & LxMediaChange::Length) {
-        dm.dmPaperLength = int16_t(std::clamp<LONG>(DotsToTenthMmY(LONG(setting->length)), 1, 0x7FFF));
-        dm.dmFields |= DM_PAPERLENGTH;
-    }
-    if ((mask & LxMediaChange::LengthMode) && (m_modelInfo.modelFlags & LxModel::LengthMode))
-        dm.privateOptions = (dm.privateOptions & ~DWORD(0x100000)) | (setting->lengthMode & 0x100000);
-    if ((mask & LxMediaChange::Colors) && (m_modelInfo.modelFlags & LxModel::DriverColors)) {
-        dm.paperColor = setting->paperColor;
-        dm.inkColor = setting->inkColor;
+    const char family = m_modelInfo.FamilyChar();
+    if ((family == '2' || family == '6') && (f & 0x10000000)) {
+        if ((mask & LxMediaChange::MediaId) && !FindTapeEntry(setting->mediaId))
+            setting->mediaId = 0;
+        if ((mask & LxMediaChange::MediaId) && setting->mediaId != 0) {
+            dm.dmPaperSize = setting->mediaId;
+            dm.dmFields |= DM_PAPERSIZE;
+        } else if ((mask & LxMediaChange::Width) && (mask & LxMediaChange::Length)) {
+            dm.dmPaperSize = FindTapeIdBySize(LONG(setting->width), LONG(setting->length));
+            dm.dmFields |= DM_PAPERSIZE;
+        }
+        if (mask & LxMediaChange::Width) {
+            dm.dmPaperWidth = PaperTenths(DotsToTenthMmX(DotsArg(setting->width)));
+            dm.dmFields |= DM_PAPERWIDTH;
+        }
+        if (mask & LxMediaChange::Length) {
+            dm.dmPaperLength = PaperTenths(DotsToTenthMmY(DotsArg(setting->length)));
+            dm.dmFields |= DM_PAPERLENGTH;
+        }
+    } else {
+        if (mask & LxMediaChange::Width) {
+            dm.dmPaperWidth = PaperTenths(DotsToTenthMmX(DotsArg(setting->width)));
+            dm.dmFields |= DM_PAPERWIDTH;
+        } else if (mask & LxMediaChange::MediaId) {
+            // A new paper brings its own size unless a size is given with it.
+            dm.dmPaperSize = setting->mediaId;
+            dm.dmFields = (dm.dmFields | DM_PAPERSIZE) & ~(DM_PAPERWIDTH | DM_PAPERLENGTH);
+        }
+        if (mask & LxMediaChange::Length) {
+            dm.dmPaperLength = PaperTenths(DotsToTenthMmY(DotsArg(setting->length)));
+            dm.dmFields |= DM_PAPERLENGTH;
+        }
     }
 
-    const BOOL result = SyncFromDevMode();
+    // The private block: what changed, with the request flags that tell the driver so.
+    LxDevModeBlock& b = dm.block;
+    if ((f & 0x800000) && b.valid) {
+        b.requestFlags = 0;
+        if (modelFlags & LxModel::AutoLength) {
+            if (mask & LxMediaChange::Form) {
+                const _TAPELIST ft = FindTape(form.mediaId);
+                b.paper = ft.paperId;
+                b.labelsAcross = form.labelsAcross ? form.labelsAcross : 1;
+                b.mediaLength = form.length;
+                b.requestFlags |= LxRequest::Paper | LxRequest::Length | LxRequest::LabelsAcross;
+            }
+            if (mask & LxMediaChange::MediaId) {
+                const _TAPELIST mt = FindTape(setting->mediaId);
+                b.paper = mt.paperId;
+                b.labelsAcross = mt.labelsAcross;
+                b.requestFlags |= LxRequest::Paper | LxRequest::LabelsAcross;
+            }
+            if (mask & LxMediaChange::Width) {
+                // Tapes for detected type 17 only when the current media is one.
+                const _FORM curForm = FindForm(m_mediaSetting.mediaId);
+                const _TAPELIST curTape =
+                    FindTape(curForm.id != 0 && curForm.id == m_mediaSetting.mediaId ? curForm.mediaId
+                                                                                     : m_mediaSetting.mediaId);
+                const DWORD excluded = (curTape.flags & 0x10000) ? 0 : 0x10000;
+                _TAPELIST nearest;
+                if (FindClosestTape(LONG(setting->width), LONG(setting->length), 2, &nearest,
+                                    int(setting->labelsAcross), excluded)) {
+                    const _TAPELIST own = FindTape(setting->mediaId);
+                    const _TAPELIST& use = (own.id != 0 && own.id != nearest.id && own.width == nearest.width) ? own
+                                                                                                              : nearest;
+                    b.paper = use.paperId;
+                    b.labelsAcross = use.labelsAcross;
+                    b.requestFlags |= LxRequest::Paper | LxRequest::LabelsAcross;
+                }
+            }
+            if (mask & LxMediaChange::Length) {
+                b.mediaLength = setting->length;
+                b.requestFlags |= LxRequest::Length;
+                if (b.options & 0x60000)
+                    b.requestFlags |= 0xA;
+            }
+            if (mask & LxMediaChange::Margins) {
+                if ((f & 0x10000000) && (f & 0x100000)) {
+                    b.feed = WORD(std::clamp<LONG>(std::min(setting->margins.top, setting->margins.bottom), 0, 0x7FFF));
+                    b.requestFlags |= LxRequest::FeedMargin;
+                } else {
+                    b.feed = FindFeedByMargin(setting->margins.top, setting->margins.bottom).code;
+                    b.requestFlags |= LxRequest::FeedCode;
+                }
+            }
+        } else if (mask & (LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Length)) {
+            _TAPELIST t = FindTape(setting->mediaId);
+            if (!(mask & LxMediaChange::MediaId)) {
+                const LONG w = LONG((mask & LxMediaChange::Width) ? setting->width : m_mediaSetting.width);
+                const LONG l = LONG((mask & LxMediaChange::Length) ? setting->length : m_mediaSetting.length);
+                FindClosestTape(w, l, 4, &t, 1, 0);
+            }
+            b.paper = t.id;
+            b.requestFlags |= LxRequest::Paper;
+        }
+    }
+    bool lengthModeChanged = false;
+    if ((mask & LxMediaChange::LengthMode) && (m_dwExtFlags & 1) && (modelFlags & LxModel::LengthMode) &&
+        HasBlock()) {
+        const DWORD before = b.options & 0x100000;
+        b.options = (b.options & ~DWORD(0x100000)) | (setting->lengthMode & 0x100000);
+        b.requestFlags |= LxRequest::Options;
+        lengthModeChanged = before != (b.options & 0x100000);
+    }
+    if ((mask & LxMediaChange::Colors) && (m_dwExtFlags & 0x10) && HasExtension()) {
+        BYTE inkIndex = b.inkColorIndex, paperIndex = b.paperColorIndex;
+        GetColorIndexes(setting->inkColor, setting->paperColor, &inkIndex, &paperIndex);
+        b.inkColorIndex = inkIndex;
+        b.paperColorIndex = paperIndex;
+        b.requestFlags |= LxRequest::Extension;
+    }
+    bool printLengthWritten = false;
+    if ((m_dwExtFlags & 0x20) && (mask & (LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Form |
+                                          LxMediaChange::Colors)) &&
+        HasExtension()) {
+        b.printLength = std::clamp(m_dwPrintLength, m_modelInfo.minPrintLength, m_modelInfo.maxPrintLength);
+        b.requestFlags |= LxRequest::Extension;
+        printLengthWritten = true;
+    }
+
+    BOOL result = FALSE;
+    if (WriteDevMode(dm)) {
+        if (lengthModeChanged)
+            ReloadDriverTables();
+        if (printLengthWritten)
+            ReadPrintLength();
+        result = SyncFromDevMode();
+    }
     if (mask & LxMediaChange::Form)
         m_dwMediaFromForm = 1;
     if (m_dwMediaFromForm)
         m_mediaSetting.mediaId = setting->mediaId;
     *setting = m_mediaSetting;
+    if (m_dwSupportedOptions & 0x100) {
+        const bool iron = !(FindTapeOrFirst(m_mediaSetting.mediaId).flags & 0x8);
+        m_dwChosenOptions = iron ? (m_dwChosenOptions | 0x100) : (m_dwChosenOptions & ~DWORD(0x100));
+    }
     return result;
 }
 
+void CLXPrinter::WriteMediaToBlock()
+{
+    const DWORD f = m_dwInfoFlags;
+    if (HasBlock()) {
+        LxDevModeBlock& b = m_devMode.block;
+        const _MEDIA_SETTING& cur = m_mediaSetting;
+        if (m_modelInfo.modelFlags & LxModel::AutoLength) {
+            b.paper = FindTapeOrFirst(cur.mediaId).paperId;
+            b.labelsAcross = FindTape(cur.mediaId).labelsAcross;
+            b.mediaLength = cur.length;
+            if ((f & 0x10000000) && (f & 0x100000)) {
+                b.feed = WORD(std::clamp<LONG>(std::min(cur.margins.top, cur.margins.bottom), 0, 0x7FFF));
+                b.requestFlags = 99;
+            } else {
+                b.feed = FindFeedByMargin(cur.margins.top, cur.margins.bottom).code;
+                b.requestFlags = 51;
+            }
+        } else {
+            b.paper = FindTape(cur.mediaId).id;
+            b.requestFlags = LxRequest::Paper;
+        }
+        if (b.extensionValid && (m_dwExtFlags & 0x10)) {
+            BYTE inkIndex = b.inkColorIndex, paperIndex = b.paperColorIndex;
+            GetColorIndexes(cur.inkColor, cur.paperColor, &inkIndex, &paperIndex);
+            b.inkColorIndex = inkIndex;
+            b.paperColorIndex = paperIndex;
+            b.requestFlags |= LxRequest::Extension;
+        }
+    }
+    WriteOptionsToDevMode();
+    WritePrintLength();
+}
+
+LxPrintTarget* CLXPrinter::ResetPageDC(LxPrintTarget* target, DWORD pageLength, int cutCode)
+{
+    static const DWORD kCutBits[] = {0, 0x20000, 0x60000, 0x40000};
+    if (cutCode < 0 || cutCode > 3)
+        cutCode = 0;
+    m_dwLastPageLength = m_mediaSetting.length;
+    const bool cutting = (FindTapeOrFirst(m_mediaSetting.mediaId).flags & 0x20) && cutCode != 0 && HasBlock();
+    const auto applyCut = [&] {
+        if (cutting) {
+            m_devMode.block.options = (m_devMode.block.options & ~DWORD(0x60000)) | kCutBits[cutCode];
+            m_devMode.block.requestFlags |= LxRequest::Options;
+        }
+    };
+    applyCut();
+    if (pageLength != m_mediaSetting.length) {
+        _MEDIA_SETTING s = m_mediaSetting;
+        s.length = pageLength;
+        SetMediaSetting(LxMediaChange::Length | LxMediaChange::Margins, &s);
+        if (m_dwInfoFlags & 0x800000)
+            WriteMediaToBlock();
+        applyCut();
+    } else if (cutCode != 2 && cutCode != 3) {
+        return nullptr;
+    }
+    if (!target || !target->ResetPage(m_devMode, pageLength, cutCode))
+        return nullptr;
+    m_dwContextReset = 1;
+    return target;
+}
+
+std::pair<DWORD, DWORD> CLXPrinter::GetPrintOffsets() const
+{
+    const _MEDIA_SETTING& cur = m_mediaSetting;
+    const bool portrait = m_devMode.dmOrientation == DMORIENT_PORTRAIT;
+    const _TAPELIST t = FindTapeOrFirst(cur.mediaId);
+    LONG lead = portrait ? cur.tapeArea.left : cur.tapeArea.right;
+    LONG feed = 0;
+    if (t.flags & LxTape::FixedLength) {
+        lead = portrait ? t.leftOffset : t.RightMargin();
+        feed = t.topOffset;
+    } else if ((m_dwInfoFlags & 0x10000000) && (m_dwInfoFlags & 0x100000) && HasBlock()) {
+        feed = int16_t(m_devMode.block.feed);
+    } else {
+        const _FEED fd = FindFeedByMargin(cur.margins.top, cur.margins.bottom);
+        feed = (fd.code != 0 || fd.margin != 0) ? fd.margin : cur.tapeArea.top;
+    }
+    return {DWORD(std::max<LONG>(lead, 0)), DWORD(std::max<LONG>(feed, 0))};
+}
+
+// ---- Options, print length, colours -----------------------------------------------------
+
+BOOL CLXPrinter::SetOptions(DWORD requested)
+{
+    const DWORD supported = m_dwSupportedOptions;
+    if ((supported & 0x4000000) && m_byDriverKind == 0) {
+        // "Cut at end" is chain printing switched off.
+        const DWORD chain = (requested & 0x4000000) ? 0 : 0x400;
+        m_dwChosenOptions = supported & ((requested & ~DWORD(0x4000400)) | chain);
+    } else {
+        m_dwChosenOptions = requested & supported;
+    }
+    return TRUE;
+}
+
+BOOL CLXPrinter::SetPrintLength(DWORD length)
+{
+    m_dwPrintLength = std::clamp(length, m_modelInfo.minPrintLength,
+                                 std::max(m_modelInfo.minPrintLength, m_modelInfo.maxPrintLength));
+    return TRUE;
+}
+
+void CLXPrinter::ReadPrintLength()
+{
+    _MODEL_INFO& m = m_modelInfo;
+    if (!(m_dwExtFlags & 0x20)) {
+        m.minPrintLength = m.maxPrintLength = 0;
+        m_dwPrintLength = 0;
+        return;
+    }
+    m.minPrintLength = kMinPrintLength;
+    m.maxPrintLength = kMaxPrintLength;
+    const LxDevModeBlock& b = m_devMode.block;
+    if (HasExtension() && (b.stateFlags & LxDriverState::Extension)) {
+        m.maxPrintLength = std::max(b.maxPrintLength, m.minPrintLength);
+        m_dwPrintLength = b.printLength;
+    }
+    m_dwPrintLength = std::clamp(m_dwPrintLength, m.minPrintLength, m.maxPrintLength);
+}
+
+BOOL CLXPrinter::WritePrintLength()
+{
+    if (!(m_dwExtFlags & 0x20) || !HasExtension())
+        return FALSE;
+    m_devMode.block.printLength = std::clamp(m_dwPrintLength, m_modelInfo.minPrintLength,
+                                             std::max(m_modelInfo.minPrintLength, m_modelInfo.maxPrintLength));
+    m_devMode.block.requestFlags |= LxRequest::Extension;
+    return TRUE;
+}
+
+DWORD CLXPrinter::ReadOptionsFromDevMode()
+{
+    DWORD chosen = m_dwChosenOptions;
+    if (m_dwInfoFlags & 0x800000) {
+        // Without the block there is nothing to read.
+        if (!HasBlock())
+            return m_dwChosenOptions;
+        const LxDevModeBlock& b = m_devMode.block;
+        for (DWORD bit : kWordOptions) {
+            if (m_dwSupportedOptions & bit)
+                chosen = (chosen & ~bit) | (b.options & bit);
+        }
+        if (m_dwSupportedOptions & 0x8)
+            chosen = m_devMode.dmColor == DMCOLOR_COLOR ? (chosen | 0x8) : (chosen & ~DWORD(0x8));
+        if (m_dwSupportedOptions & 0x10000) {
+            const bool quality = (m_dwExtFlags & 0x40) ? (b.options & 0x10000) != 0 : b.qualityByte == 1;
+            chosen = quality ? (chosen | 0x10000) : (chosen & ~DWORD(0x10000));
+        }
+        if (b.options & 0xF000) {
+            m_dwSupportedOptions |= 0xF000;
+            m_modelInfo.modelFlags |= 0x2000;
+            chosen &= ~DWORD(0xF000);
+            for (DWORD type : kStampTypes) {
+                if (b.options & type) {
+                    chosen |= type;
+                    break;
+                }
+            }
+        }
+    }
+    chosen &= m_dwSupportedOptions;
+    m_dwChosenOptions = chosen;
+    m_dwDevModeOptions = chosen;
+    return chosen;
+}
+
+void CLXPrinter::WriteOptionsToDevMode()
+{
+    LxDevMode& dm = m_devMode;
+    const DWORD chosen = m_dwChosenOptions;
+    const DWORD supported = m_dwSupportedOptions;
+    if (supported & 0x8) {
+        dm.dmFields |= DM_COLOR;
+        dm.dmColor = (chosen & 0x8) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    }
+    if ((m_dwSupportedFields & DM_YRESOLUTION) && m_resolutions.size() >= 2) {
+        dm.dmFields |= DM_YRESOLUTION | DM_PRINTQUALITY;
+        dm.dmPrintQuality = int16_t(m_resolution.cx);
+        dm.dmYResolution = int16_t(m_resolution.cy);
+        m_modelInfo.resolution = m_resolution;
+    }
+    if (!(m_dwInfoFlags & 0x10800000) || !dm.block.valid)
+        return;
+    LxDevModeBlock& b = dm.block;
+    b.requestFlags |= LxRequest::Options;
+    const auto put = [&](DWORD bit, bool on) { b.options = on ? (b.options | bit) : (b.options & ~bit); };
+    for (DWORD bit : {0x1u, 0x2u, 0x4u, 0x40u, 0x80u}) {
+        if (supported & bit)
+            put(bit, (chosen & bit) != 0);
+    }
+    if (supported & 0x100) {
+        // Follows the media: chosen exactly when its tape is not of kind 0x8.
+        const bool iron = !(FindTapeOrFirst(m_mediaSetting.mediaId).flags & 0x8);
+        m_dwChosenOptions = iron ? (m_dwChosenOptions | 0x100) : (m_dwChosenOptions & ~DWORD(0x100));
+        put(0x100, iron);
+    }
+    for (DWORD bit : {0x200u, 0x400u}) {
+        if (supported & bit)
+            put(bit, (chosen & bit) != 0);
+    }
+    if (supported & 0x10000) {
+        if (m_dwExtFlags & 0x40)
+            put(0x10000, (chosen & 0x10000) != 0);
+        else
+            b.qualityByte = (chosen & 0x10000) ? 1 : 0;
+    }
+    if (supported & 0x80000)
+        put(0x80000, (chosen & 0x80000) != 0);
+    if ((supported & 0xF000) == 0xF000) {
+        b.options &= ~DWORD(0xF000);
+        for (DWORD type : kStampTypes) {
+            if (chosen & type) {
+                b.options |= type;
+                break;
+            }
+        }
+    }
+}
+
+const LxColorTable& CLXPrinter::ActiveColorTable()
+{
+    if (!m_pActiveColorTable) {
+        if (m_colorTable.IsEmpty() && !m_strInfoLibrary.isEmpty()) {
+            const QString path = ColorTablePath(m_strInfoLibrary);
+            if (!path.isEmpty())
+                m_colorTable.Load(path);
+        }
+        m_pActiveColorTable = m_colorTable.IsEmpty() ? &LxColorTable::BuiltIn() : &m_colorTable;
+    }
+    return *m_pActiveColorTable;
+}
+
+BOOL CLXPrinter::LookupMediaColors(_MEDIA_COLOR_ITEM* ink, _MEDIA_COLOR_ITEM* paper, int mode)
+{
+    const LxColorTable& table = ActiveColorTable();
+    const DWORD code = m_modelInfo.modelCode;
+    const auto lookup = [&](_MEDIA_COLOR_ITEM* item, bool isInk) {
+        if (!item)
+            return true;
+        _MEDIA_COLOR_ITEM found;
+        bool any = false;
+        // Exact matches: a later (more particular) section replaces an earlier one.
+        for (int level = 0; level < 3; ++level) {
+            _MEDIA_COLOR_ITEM e = *item;
+            const QString section = LxColorTable::SectionName(isInk, level, code);
+            if (mode == 0 ? table.FindByIndex(section, item->index, e) : table.FindByColor(section, e)) {
+                found = e;
+                any = true;
+            }
+        }
+        for (int level = 0; !any && level < 3; ++level) {
+            _MEDIA_COLOR_ITEM e = *item;
+            const QString section = LxColorTable::SectionName(isInk, level, code);
+            if (mode == 0 ? table.FindByIndex(section, item->index, e) : table.FindNearest(section, e)) {
+                found = e;
+                any = true;
+            }
+        }
+        if (any)
+            *item = found;
+        return any;
+    };
+    const bool inkFound = lookup(ink, true);
+    const bool paperFound = lookup(paper, false);
+    return inkFound && paperFound;
+}
+
+void CLXPrinter::GetColorsByIndex(BYTE inkIndex, BYTE paperIndex, COLORREF* ink, COLORREF* paper)
+{
+    _MEDIA_COLOR_ITEM i, p;
+    i.index = inkIndex;
+    p.index = paperIndex;
+    if (!LookupMediaColors(&i, &p, 0))
+        return;
+    if (ink)
+        *ink = i.color;
+    if (paper)
+        *paper = p.color;
+}
+
+void CLXPrinter::GetColorIndexes(COLORREF ink, COLORREF paper, BYTE* inkIndex, BYTE* paperIndex)
+{
+    _MEDIA_COLOR_ITEM i, p;
+    i.color = ink;
+    p.color = paper;
+    if (!LookupMediaColors(&i, &p, 1))
+        return;
+    if (inkIndex)
+        *inkIndex = i.index;
+    if (paperIndex)
+        *paperIndex = p.index;
+}
 // ---- Look-ups ---------------------------------------------------------------------------
 
 const _TAPELIST* CLXPrinter::FindTapeEntry(WORD mediaId) const
@@ -723,7 +1371,134 @@ WORD CLXPrinter::FindTapeId(int widthMm, int lengthMm, int mediaType) const
     return tapes.front().id;
 }
 
+
+_TAPELIST CLXPrinter::FindTapeByPaper(WORD paperId, int labelsAcross) const
+{
+    WORD id = paperId;
+    int across = labelsAcross ? labelsAcross : 1;
+    // Rolls of several labels across stand for the media ids after them.
+    if ((paperId == 257 || paperId == 258) && across >= 2 && across <= 4) {
+        id = WORD(paperId + 2 + (across - 2));
+        across = 1;
+    }
+    for (const _TAPELIST& t : m_modelInfo.tapes) {
+        if (t.paperId == id && t.labelsAcross == across)
+            return t;
+    }
+    return m_modelInfo.tapes.empty() ? _TAPELIST() : m_modelInfo.tapes.front();
+}
+
+_FORM CLXPrinter::FindForm(WORD formId) const
+{
+    for (const _FORM& f : m_modelInfo.forms) {
+        if (f.id == formId)
+            return f;
+    }
+    return _FORM();
+}
+
+_FEED CLXPrinter::FindFeedByMargin(LONG margin1, LONG margin2) const
+{
+    const LONG margin = std::min(margin1, margin2);
+    for (auto it = m_feeds.rbegin(); it != m_feeds.rend(); ++it) {
+        if (it->margin <= margin)
+            return *it;
+    }
+    return _FEED();
+}
+
+_FEED CLXPrinter::FindFeedByCode(int code) const
+{
+    for (auto it = m_feeds.rbegin(); it != m_feeds.rend(); ++it) {
+        if (int(it->code) <= code)
+            return *it;
+    }
+    return _FEED();
+}
+
 // ---- Other operations ------------------------------------------------------------------
+
+void CLXPrinter::FinishTables()
+{
+    ReadForms();
+    ReadOptionsFromDevMode();
+    ReadPrintLength();
+    if (m_modelInfo.modelFlags & LxModel::LengthMode)
+        m_modelInfo.capabilities |= LxMediaChange::LengthMode;
+    if (m_modelInfo.modelFlags & LxModel::DriverColors)
+        m_modelInfo.capabilities |= LxMediaChange::Colors;
+}
+
+void CLXPrinter::RebuildTables(bool renameForSpecialTape)
+{
+    m_resolutions.clear();
+    ReadCapabilities();
+    m_modelInfo.tapes.clear();
+    m_modelInfo.forms.clear();
+    m_feeds.clear();
+    m_dwTablesState &= ~DWORD(1);
+    if (LoadDriverInfo()) {
+        m_dwTablesState |= 1;
+        FinishTables();
+    } else if (const auto d = LxPrinterDescription::Find(m_strQueueName)) {
+        InitGenericModel(*d);
+    }
+    ApplyCapabilitiesToModel();
+    ComputeExtents();
+    if (renameForSpecialTape) {
+        m_strDisplayName = m_devMode.block.specialTape == 4 ? AddSpecialTapeSuffix(m_strDisplayName)
+                                                             : RemoveSpecialTapeSuffix(m_strDisplayName);
+    }
+}
+
+int CLXPrinter::EditProperties(QWidget* parent)
+{
+    if (!IsOpened() || !m_driver)
+        return IDCANCEL;
+    WriteOptionsToDevMode();
+    WritePrintLength();
+    LxDevModeBlock& b = m_devMode.block;
+    if ((m_dwInfoFlags & 0x2000000) && b.valid)
+        b.requestFlags |= LxRequest::Dialog;
+    const WORD special = b.specialTape;
+    const DWORD lengthOption = b.options & 0x100000;
+
+    LxDriverPropertiesDialog dialog(*m_driver, m_devMode, m_dwSupportedOptions, parent);
+    const int result = dialog.Run();
+    if (result != 0 && result != IDCANCEL)
+        WriteDevMode(dialog.DevMode());
+    if (result != IDOK)
+        return result;
+
+    const SIZE chosen(m_devMode.dmPrintQuality, m_devMode.dmYResolution);
+    if (m_resolutions.size() >= 2) {
+        if (chosen == m_resolution && m_devMode.block.specialTape == special) {
+            ReadOptionsFromDevMode();
+            ReadPrintLength();
+        } else {
+            RebuildTables(true);
+        }
+    } else if ((m_dwInfoFlags & 0x10000000) && (m_dwInfoFlags & 0x4000)) {
+        RebuildTables(false);
+    } else {
+        ReadOptionsFromDevMode();
+        ReadPrintLength();
+    }
+    if ((m_dwExtFlags & 2) && (m_dwExtFlags & 1) && (m_devMode.block.options & 0x100000) != lengthOption)
+        ReloadDriverTables();
+    ReadInitialSetting();
+    return result;
+}
+
+std::unique_ptr<LxPrintTarget> CLXPrinter::CreatePrintDialogDC()
+{
+    if (m_dwInfoFlags & 0x10800000) {
+        WriteOptionsToDevMode();
+        WritePrintLength();
+    }
+    m_dwContextReset = 0;
+    return CreatePrinterDC();
+}
 
 BOOL CLXPrinter::SetResolution(SIZE resolution)
 {
@@ -750,16 +1525,21 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
         cur.tapeArea.left = sx(cur.tapeArea.left);
         cur.tapeArea.right = sx(cur.tapeArea.right);
     }
-    m_devMode.dmPrintQuality = int16_t(resolution.cx);
-    m_devMode.dmYResolution = int16_t(resolution.cy);
-    m_devMode.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    // The block's lengths are dots: the driver works them out again at the new resolution.
+    LxDevMode dm = m_devMode;
+    dm.dmPrintQuality = int16_t(resolution.cx);
+    dm.dmYResolution = int16_t(resolution.cy);
+    dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    dm.block.requestFlags = 0;
+    WriteDevMode(dm);
     // The tables are read again at the new resolution.
     m_resolution = resolution;
     m_modelInfo.resolution = resolution;
-    const LxPrinterDescription d(m_strInfoLibrary);
-    if (d.IsValid()) {
-        ReadOffsets(d);
-        ReadTables(d);
+    if (!ReloadDriverTables()) {
+        if (const auto d = LxPrinterDescription::Find(m_strQueueName))
+            ReadTables(*d);
+    } else {
+        ReadOffsets(LxPrinterDescription(m_strInfoLibrary));
     }
     SyncFromDevMode();
     return TRUE;
@@ -767,11 +1547,8 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
 
 void CLXPrinter::UpdatePortName()
 {
-    if (m_strInfoLibrary.isEmpty())
-        return;
-    const LxPrinterDescription d(m_strInfoLibrary);
-    if (d.IsValid())
-        m_strPortName = d.PortName();
+    if (const auto d = LxPrinterDescription::Find(m_strQueueName))
+        m_strPortName = d->PortName();
 }
 
 BOOL CLXPrinter::SetCopies(int n)

@@ -199,12 +199,36 @@ std::optional<QList<SIZE>> LxPrinterDescription::Sizes(const QString& section, c
     return sizes;
 }
 
-QStringList LxPrinterDescription::TapeSections() const
+QStringList LxPrinterDescription::TapeSections() const { return SectionsStartingWith(QStringLiteral("Tape ")); }
+
+QStringList LxPrinterDescription::FormSections() const { return SectionsStartingWith(QStringLiteral("Form ")); }
+
+QStringList LxPrinterDescription::SectionsStartingWith(const QString& prefix) const
 {
     QStringList result;
     for (const QString& s : m_ini.SectionNames()) {
-        if (s.startsWith(QStringLiteral("Tape "), Qt::CaseInsensitive))
+        if (s.startsWith(prefix, Qt::CaseInsensitive))
             result.append(s);
     }
     return result;
+}
+
+std::optional<LxPrinterDescription::TapeGeometry> LxPrinterDescription::Tape(const QString& section) const
+{
+    const auto id = Number(section, QStringLiteral("Id"), 1, 0xFFFF);
+    const auto width = Number(section, QStringLiteral("Width"), 1, 0x7FFF);
+    const auto length = Number(section, QStringLiteral("Length"), 1, 0x7FFF);
+    if (!id || !width || !length)
+        return std::nullopt;
+    int64_t m[4] = {0, 0, 0, 0};
+    if (Text(section, QStringLiteral("Margins")) && !Numbers(section, QStringLiteral("Margins"), 4, 0, 0x7FFF, m))
+        return std::nullopt;
+    if (m[0] + m[2] >= *width || m[1] + m[3] >= *length)
+        return std::nullopt;
+    TapeGeometry g;
+    g.id = WORD(*id);
+    g.width = LONG(*width);
+    g.length = LONG(*length);
+    g.margins = RECT(LONG(m[0]), LONG(m[1]), LONG(m[2]), LONG(m[3]));
+    return g;
 }

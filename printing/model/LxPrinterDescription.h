@@ -8,15 +8,20 @@
 //   [Driver]    what the driver reports: Resolutions ("180x180,180x360"), Resolution (the
 //               default one), MinExtent and MaxExtent ("across,along"), Copies, LandscapeAngle,
 //               Color (1 for a colour device)
-//   [Model]     the model block and the printer's words: Code (the family and model
-//               characters, "4P"), Flags, DefaultMediaKind, SupportedOptions, InkCount,
-//               Feeds ("code:margin,..."), PrintOrigin and PrintableOffset ("x,y"); a
-//               description without it is a printer of another maker (generic model)
+//   [Model]     what the maker's information library answers: Code (the family and model
+//               characters, "4P"), InfoFlags and ExtFlags (the information and extended flag
+//               words the model flags, options and default media kind derive from), InkCount
+//               (asked only with information flag 0x1000000), Feeds ("code:margin,..."),
+//               PrintOrigin and PrintableOffset ("x,y"), ColorTable (the colour-table file
+//               beside the description); a description without it is a printer of another
+//               maker (generic model)
 //   [Media]     the driver's initial setting: Id, Orientation (portrait or landscape), Width
 //               and Length (a size of its own, optional)
 //   [Tape ...]  one section per tape or paper, in table order: Id, PaperId, Name, InchName,
-//               Width, Length, Margins ("left,top,right,bottom"), Flags, LabelsAcross,
-//               LabelRect ("x,y,width,height")
+//               Width, Length, Margins ("left,top,right,bottom"), Flags, LabelsAcross, and the
+//               extras: ExtraFlags (added to the flags) with LabelRect ("x,y,width,height")
+//   [Form ...]  the driver's forms, at most 20: Id, Name, Name2, PaperId (the paper id of its
+//               tape), LabelsAcross, Length and Width
 //
 // Numbers are decimal or "0x" hexadecimal. Nothing read from a description is trusted: every
 // value is range-checked and a value out of range counts as missing.
@@ -67,14 +72,27 @@ public:
     bool Numbers(const QString& section, const QString& key, int count, int64_t min, int64_t max, int64_t* out) const;
     // "AxB" pairs separated by commas; nothing when any pair is malformed or out of range.
     std::optional<QList<SIZE>> Sizes(const QString& section, const QString& key, int min, int max) const;
-    // The "[Tape ...]" sections in file order.
+    // The "[Tape ...]" and "[Form ...]" sections in file order.
     QStringList TapeSections() const;
+    QStringList FormSections() const;
+
+    // The size of a "[Tape ...]" section in 0.1 mm; nothing when the id, the size or the
+    // margins are missing or out of range, or when the margins leave nothing to print on.
+    struct TapeGeometry {
+        WORD id = 0;
+        LONG width = 0;
+        LONG length = 0;
+        RECT margins;  // left, top, right, bottom
+    };
+    std::optional<TapeGeometry> Tape(const QString& section) const;
 
     // Parses "AxB".
     static std::optional<SIZE> ParseSize(QStringView text, int min, int max);
     static std::optional<int64_t> ParseNumber(QStringView text, int64_t min, int64_t max);
 
 private:
+    QStringList SectionsStartingWith(const QString& prefix) const;
+
     QString m_path;
     LxIniFile m_ini;
     QString m_name;

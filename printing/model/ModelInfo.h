@@ -8,8 +8,29 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+// Fixed arrays of wide characters in the stored records: read up to the first 0, written
+// cut to leave room for a terminating 0.
+template <size_t N>
+QString FixedToString(const std::array<WCHAR, N>& text)
+{
+    size_t n = 0;
+    while (n < N && text[n] != 0)
+        ++n;
+    return QString::fromUtf16(text.data(), qsizetype(n));
+}
+
+template <size_t N>
+void StringToFixed(std::array<WCHAR, N>& text, const QString& value)
+{
+    text.fill(0);
+    const qsizetype n = std::min<qsizetype>(value.size(), qsizetype(N) - 1);
+    for (qsizetype i = 0; i < n; ++i)
+        text[size_t(i)] = value.at(i).unicode();
+}
 
 // Tape flags.
 namespace LxTape {
@@ -81,6 +102,8 @@ struct _FORM {
     WORD labelsAcross = 0;
     WORD word = 0;
     std::array<WORD, 3> spare{};
+
+    bool operator==(const _FORM&) const = default;
 };
 
 // One feed record (103 bytes): a code, a feed margin and bytes kept as received.

@@ -1,6 +1,7 @@
 #include "printing/model/Printer.h"
 
-#include "printing/model/LxPrinterDescription.h"
+#include "printing/model/LxLabelDriver.h"
+#include "printing/model/LxPrintTarget.h"
 
 #include "platform/LxMath.h"
 
@@ -19,39 +20,33 @@ LONG CPrinter::DotsToTenthMmY(LONG dots) const
     return m_resolution.cy > 0 ? MulDiv(dots, 254, m_resolution.cy) : 0;
 }
 
-bool CPrinter::ReadCapabilities(const LxPrinterDescription& d)
+bool CPrinter::ReadCapabilities()
 {
-    const QString driver = QStringLiteral("Driver");
-    m_dwSupportedFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES |
-                          DM_PRINTQUALITY | DM_YRESOLUTION;
-    if (d.Number(driver, QStringLiteral("Color"), 0, 1).value_or(0) != 0)
-        m_dwSupportedFields |= DM_COLOR;
+    if (!m_driver)
+        return false;
+    const LxLabelDriver& d = *m_driver;
+    m_dwSupportedFields = d.Fields();
 
     // Resolutions ascending by x * y; equal products keep the driver's order.
-    m_resolutions.clear();
-    if (const auto list = d.Sizes(driver, QStringLiteral("Resolutions"), 1, 9600))
-        m_resolutions.assign(list->begin(), list->end());
+    m_resolutions = d.Resolutions();
     std::stable_sort(m_resolutions.begin(), m_resolutions.end(), [](const SIZE& a, const SIZE& b) {
         return int64_t(a.cx) * a.cy < int64_t(b.cx) * b.cy;
     });
-    if (const auto text = d.Text(driver, QStringLiteral("Resolution"))) {
-        if (const auto r = LxPrinterDescription::ParseSize(*text, 1, 9600)) {
-            m_devMode.dmPrintQuality = int16_t(r->cx);
-            m_devMode.dmYResolution = int16_t(r->cy);
-            m_devMode.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
-        }
-    }
+    m_resolution = SIZE();
     ChooseResolution();
+    // Where the list and the quality leave the resolution open, the first listed one counts:
+    // every conversion between dots and lengths needs one.
+    if ((m_resolution.cx <= 0 || m_resolution.cy <= 0) && !m_resolutions.empty())
+        m_resolution = m_resolutions.front();
 
-    int64_t ext[2];
-    m_minExtent = d.Numbers(driver, QStringLiteral("MinExtent"), 2, 1, 0x7FFF, ext) ? SIZE(LONG(ext[0]), LONG(ext[1]))
-                                                                                     : SIZE();
-    m_maxExtent = d.Numbers(driver, QStringLiteral("MaxExtent"), 2, 1, 0x7FFF, ext) ? SIZE(LONG(ext[0]), LONG(ext[1]))
-                                                                                     : SIZE();
-    if (const auto angle = d.Number(driver, QStringLiteral("LandscapeAngle"), 1, 359))
-        m_wLandscapeAngle = WORD(*angle);
-    if (const auto copies = d.Number(driver, QStringLiteral("Copies"), 1, 0x7FFF))
-        m_dwCopiesLimit = DWORD(*copies);
+    // A missing extent, or one with x 0 and y not, clears both values.
+    const auto extent = [](SIZE e) { return (e.cx == 0 && e.cy != 0) ? SIZE() : e; };
+    m_minExtent = extent(d.MinExtent());
+    m_maxExtent = extent(d.MaxExtent());
+    if (d.LandscapeAngle() != 0)
+        m_wLandscapeAngle = d.LandscapeAngle();
+    if (d.Copies() != 0)
+        m_dwCopiesLimit = d.Copies();
     m_wCapsRead = 1;
     return m_resolution.cx > 0 && m_resolution.cy > 0;
 }
@@ -78,4 +73,19 @@ void CPrinter::ChooseResolution()
         m_resolution = SIZE(dm.dmPrintQuality, dm.dmYResolution);
     else if ((dm.dmFields & DM_PRINTQUALITY) && (n > 0 || dm.dmPrintQuality > 0))
         m_resolution = SIZE(dm.dmPrintQuality, dm.dmPrintQuality);
+}
+
+std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
+{
+    return LxPrintTarget::Create(m_strQueueName, IsOpened() ? &m_devMode : nullptr);
+}
+
+bool CPrinter::WriteDevMode(const LxDevMode& devMode)
+{
+    if (!m_driver || !IsOpened())
+        return false;
+    LxDevMode merged = devMode;
+    m_driver->Merge(merged);
+    m_devMode = merged;
+    return true;
 }

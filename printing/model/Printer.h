@@ -1,14 +1,19 @@
 // One printer queue: its names, its device mode, the capabilities its driver reports, its
-// resolutions and the conversions between printer dots and 0.1 mm. The driver is described
-// by a printer model description (LxPrinterDescription).
+// resolutions and the conversions between printer dots and 0.1 mm. Its driver
+// (LxLabelDriver) comes from the printer's model description.
 #pragma once
+
+#include "printing/model/ModelInfo.h"
 
 #include "platform/LxTypes.h"
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class LxLabelDriver;
+class LxPrintTarget;
 class LxPrinterDescription;
 
 // Fields of the device mode.
@@ -23,23 +28,68 @@ constexpr DWORD DM_YRESOLUTION = 0x2000;
 
 constexpr int16_t DMORIENT_PORTRAIT = 1;
 constexpr int16_t DMORIENT_LANDSCAPE = 2;
+constexpr int16_t DMCOLOR_MONOCHROME = 1;
+constexpr int16_t DMCOLOR_COLOR = 2;
 
-// The driver's device mode: the public fields this program sets and reads, and the few
-// values of the driver-private part that travel with it.
+// Request flags the program writes into the driver-private block when it changes it.
+namespace LxRequest {
+constexpr WORD Paper = 0x1;
+constexpr WORD Length = 0x2;
+constexpr WORD SpecialTape = 0x4;   // re-evaluate special-tape mode
+constexpr WORD Options = 0x8;
+constexpr WORD FeedCode = 0x10;
+constexpr WORD LabelsAcross = 0x20;
+constexpr WORD FeedMargin = 0x40;
+constexpr WORD Extension = 0x80;
+constexpr WORD Dialog = 0x1000;     // set before the driver's dialog
+}  // namespace LxRequest
+
+// State flags the driver reports in its private block.
+namespace LxDriverState {
+constexpr WORD Paper = 0x1;
+constexpr WORD Length = 0x2;
+constexpr WORD Feed = 0x10;
+constexpr WORD LabelsAcross = 0x20;
+constexpr WORD Extension = 0x80;
+}  // namespace LxDriverState
+
+// The driver-private part of the device mode. Only this layer and the driver read it, so it
+// is kept as named fields, not as the driver's bytes.
+struct LxDevModeBlock {
+    bool valid = false;          // the driver carries the block
+    WORD requestFlags = 0;       // LxRequest
+    WORD stateFlags = 0;         // LxDriverState
+    WORD paper = 0;              // paper id of the tape
+    WORD specialTape = 0;        // 4 in special-tape mode, else 0
+    WORD feed = 0;               // feed code, or feed margin in dots
+    WORD labelsAcross = 0;
+    std::vector<_FORM> forms;    // the driver's forms (lengths in dots)
+    DWORD mediaLength = 0;       // dots
+    DWORD options = 0;           // option bits
+    BYTE qualityByte = 0;        // print-quality switch of drivers without the option bit
+    // The extension: colour indexes and the print length.
+    bool extensionValid = false;
+    BYTE paperColorIndex = 0;
+    BYTE inkColorIndex = 0;
+    DWORD printLength = 0;       // dots
+    DWORD maxPrintLength = 0;    // dots
+
+    bool operator==(const LxDevModeBlock&) const = default;
+};
+
+// The driver's device mode: the public fields this program sets and reads, and the private
+// block.
 struct LxDevMode {
     DWORD dmFields = 0;
     int16_t dmOrientation = DMORIENT_LANDSCAPE;
-    WORD dmPaperSize = 0;       // media id
+    WORD dmPaperSize = 0;       // media id, or form id
     int16_t dmPaperLength = 0;  // 0.1 mm
     int16_t dmPaperWidth = 0;   // 0.1 mm
     int16_t dmCopies = 1;
     int16_t dmPrintQuality = 0;
-    int16_t dmColor = 1;
+    int16_t dmColor = 1;        // DMCOLOR_
     int16_t dmYResolution = 0;
-    // Driver-private: the option word (length mode 0x100000) and the tape and ink colours.
-    DWORD privateOptions = 0;
-    COLORREF paperColor = 0xFFFFFF;
-    COLORREF inkColor = 0;
+    LxDevModeBlock block;
 
     bool operator==(const LxDevMode&) const = default;
 };
@@ -77,14 +127,23 @@ public:
     BYTE m_byDriverKind = 0;       // 0: a current driver of the maker, or any other printer
     DWORD m_dwDriverValue = 0;
     std::vector<SIZE> m_resolutions;  // ascending by x * y
+    // The driver of the queue; copies share it.
+    std::shared_ptr<const LxLabelDriver> m_driver;
+
+    // A print target for the queue with the current device mode (the device mode only while
+    // opened); null when no target can be made.
+    std::unique_ptr<LxPrintTarget> CreatePrinterDC() const;
+    // The driver's merge of a device mode into this printer's one (the in-and-out call):
+    // false when there is no driver.
+    bool WriteDevMode(const LxDevMode& devMode);
 
 protected:
     CPrinter(const CPrinter&) = default;
     CPrinter& operator=(const CPrinter&) = default;
 
-    // The driver's capabilities from its description: fields, resolutions, extents,
-    // landscape angle, copies. False when the description lacks a usable resolution.
-    bool ReadCapabilities(const LxPrinterDescription& description);
+    // The driver's capabilities: fields, resolutions, extents, landscape angle, copies. False
+    // without a driver or when no resolution can be chosen.
+    bool ReadCapabilities();
     // The current resolution from the list and the device mode; stays 0 x 0 when the list and
     // the quality leave it open.
     void ChooseResolution();

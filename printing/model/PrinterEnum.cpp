@@ -2,6 +2,8 @@
 
 #include "printing/model/LxPrinterDescription.h"
 
+#include "platform/LxResources.h"
+
 namespace {
 
 // Names that only the maker's printers carry; a printer of that name without a model block
@@ -96,4 +98,23 @@ bool FindPrinterByModelCode(DWORD code, QString& name, const QString* wanted)
         return false;
     name = best;
     return true;
+}
+
+QString SpecialTapeSuffix()
+{
+    const QString text = LxResources::LoadString(12157);
+    return QLatin1Char('(') + (text.isEmpty() ? QStringLiteral("Special Tape") : text) + QLatin1Char(')');
+}
+
+bool HasSpecialTapeSuffix(const QString& name) { return name.contains(SpecialTapeSuffix()); }
+
+QString AddSpecialTapeSuffix(const QString& name)
+{
+    return HasSpecialTapeSuffix(name) ? name : name + SpecialTapeSuffix();
+}
+
+QString RemoveSpecialTapeSuffix(const QString& name)
+{
+    const qsizetype at = name.indexOf(SpecialTapeSuffix());
+    return at < 0 ? name : name.left(at);
 }

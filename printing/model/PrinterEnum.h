@@ -33,3 +33,11 @@ DWORD NormalizeModelCode(DWORD code);
 // same family and model, better an equal code, best an equal code under the wanted name.
 // False when the code's low 16 bits are 0 or nothing matches the family.
 bool FindPrinterByModelCode(DWORD code, QString& name, const QString* wanted);
+
+// The special-tape suffix: "(" + string 12157 + ")", "(Special Tape)" when the string is empty.
+QString SpecialTapeSuffix();
+bool HasSpecialTapeSuffix(const QString& name);
+// Appends the suffix unless the name has it.
+QString AddSpecialTapeSuffix(const QString& name);
+// The name cut where the suffix begins.
+QString RemoveSpecialTapeSuffix(const QString& name);

@@ -40,8 +40,9 @@ TEST_F(LXPrinterTest, TapeModelTablesAt180x360)
     EXPECT_EQ(m->FamilyChar(), '0');
     EXPECT_EQ(m->ModelChar(), 'Z');
     EXPECT_EQ(m->defaultMediaKind, 0);
-    // Flags of the description plus copies; the capabilities the model accepts.
-    EXPECT_EQ(m->modelFlags, 0x00100025u);
+    // Flags derived from the information and extended flags, plus copies; the capabilities
+    // the model accepts.
+    EXPECT_EQ(m->modelFlags, 0x00100075u);
     EXPECT_EQ(m->capabilities, 0x41Fu);
     EXPECT_EQ(m->copiesLimit, 99);
     // Extents: 0.1 mm / 254 * dpi truncated, the minimum width one dot more.
