@@ -3,6 +3,7 @@
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
 
+#include "platform/Archive.h"
 #include "platform/LxBrush.h"
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
@@ -25,7 +26,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
+#include <QFileInfo>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -100,6 +104,17 @@ private:
 
 class FwTestDoc : public CDocument {
     DECLARE_DYNCREATE(FwTestDoc)
+public:
+    DWORD value = 0;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << value;
+        else
+            ar >> value;
+    }
+    void DeleteContents() override { value = 0; }
+
 private:
     void OnTwo() { g_log.push_back("doc-two"); }
     BOOL OnEveryone(UINT) { g_log.push_back("doc"); return FALSE; }
@@ -317,6 +332,14 @@ TEST_F(FrameworkAppTest, TemplateBuildsTheFrameWithItsSplitterAndViews)
     EXPECT_TRUE(fresh.CreateView(1, 1, RUNTIME_CLASS(FwTestPaneView), LxSize(), &context));
     EXPECT_NE(fresh.GetPane(1, 1), nullptr);
     EXPECT_EQ(fresh.GetPane(1, 1)->GetDlgCtrlID(), 0xE911);
+
+    // A pane's view that goes takes its routing and its document entry with it.
+    delete view;
+    EXPECT_EQ(frame->GetActiveView(), nullptr);
+    EXPECT_EQ(splitter->GetPane(0, 0), nullptr);
+    EXPECT_EQ(doc->GetViewList().size(), 1u);
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kFrameCommand, 0));
+    EXPECT_FALSE(frame->SendMessage(WM_COMMAND, kViewCommand, 0));
 }
 
 TEST_F(FrameworkAppTest, MenuItemAndAcceleratorReachOneHandler)
@@ -456,6 +479,40 @@ TEST_F(FrameworkAppTest, FilePromptOffersTheTemplatesFilterAndRecentFilesKeepThe
     EXPECT_TRUE(frame->SendMessage(WM_COMMAND, 57617, 0));
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
     EXPECT_EQ(manager->GetRecentFiles(), (QStringList{QStringLiteral("/tmp/d.fwt"), QStringLiteral("/tmp/c.fwt")}));
+}
+
+TEST_F(FrameworkAppTest, DocumentsSaveAndOpenThroughTheTemplate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.fwt"));
+    doc->value = 0x12345678;
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->OnSaveDocument(path));
+    EXPECT_FALSE(doc->IsModified());
+
+    doc->value = 7;
+    // The single document and its frame are reused for the file.
+    EXPECT_EQ(app->OpenDocumentFile(path), doc);
+    EXPECT_EQ(doc->value, 0x12345678u);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(app->GetMainWnd(), static_cast<CWnd*>(frame));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("saved.fwt - FwTitle"));
+    EXPECT_EQ(app->GetDocManager()->GetRecentFiles().value(0), path);
+    // The same path again is the open document itself.
+    EXPECT_EQ(app->OpenDocumentFile(path), doc);
+
+    // A short file and a folder that does not exist are reported; the old file stays.
+    const QString shortFile = dir.filePath(QStringLiteral("short.fwt"));
+    QFile f(shortFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ab", 2);
+    f.close();
+    MessageRecorder messages;
+    EXPECT_FALSE(doc->OnOpenDocument(shortFile));
+    EXPECT_EQ(doc->value, 0u);
+    EXPECT_FALSE(doc->OnSaveDocument(dir.filePath(QStringLiteral("none/x.fwt"))));
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{61697, 61698}));
+    EXPECT_EQ(QFileInfo(path).size(), 4);
 }
 
 TEST_F(FrameworkAppTest, ScrollViewPaintsThroughItsBackBuffer)
