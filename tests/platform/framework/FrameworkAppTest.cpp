@@ -94,7 +94,9 @@ public:
         if (id != kResource)
             return m_base && m_base->Accelerators(id, out);
         out->id = id;
-        out->entries = {{WORD(FVIRTKEY | FCONTROL), WORD('1'), kViewCommand}, {FVIRTKEY, VK_F5, kFrameCommand}};
+        out->entries = {{WORD(FVIRTKEY | FCONTROL), WORD('1'), kViewCommand},
+                        {WORD(FVIRTKEY | FCONTROL), WORD('2'), kDocCommand},
+                        {FVIRTKEY, VK_F5, kFrameCommand}};
         return true;
     }
 
@@ -114,15 +116,18 @@ public:
             ar >> value;
     }
     void DeleteContents() override { value = 0; }
+    bool twoEnabled = true;
 
 private:
     void OnTwo() { g_log.push_back("doc-two"); }
+    void OnUpdateTwo(CCmdUI* ui) { ui->Enable(twoEnabled); }
     BOOL OnEveryone(UINT) { g_log.push_back("doc"); return FALSE; }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(FwTestDoc, CDocument)
 BEGIN_MESSAGE_MAP(FwTestDoc, CDocument)
     ON_COMMAND(kDocCommand, OnTwo)
+    ON_UPDATE_COMMAND_UI(kDocCommand, OnUpdateTwo)
     ON_COMMAND_EX(kEveryone, OnEveryone)
 END_MESSAGE_MAP()
 
@@ -362,6 +367,15 @@ TEST_F(FrameworkAppTest, MenuItemAndAcceleratorReachOneHandler)
     QKeyEvent plain1(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     QApplication::sendEvent(view->viewport(), &plain1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"view-one", "view-one", "frame-three"}));
+
+    // The key of a command its update handler disables does nothing.
+    g_log.clear();
+    QKeyEvent ctrl2(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
+    doc->twoEnabled = false;
+    QApplication::sendEvent(view->viewport(), &ctrl2);
+    doc->twoEnabled = true;
+    QApplication::sendEvent(view->viewport(), &ctrl2);
+    EXPECT_EQ(g_log, std::vector<std::string>{"doc-two"});
 }
 
 TEST_F(FrameworkAppTest, RoutingRunsViewDocumentFrameApplication)
@@ -395,6 +409,17 @@ TEST_F(FrameworkAppTest, MenuUpdatePassDisablesUnhandledAndRunsUpdateHandlers)
     EXPECT_EQ(Command(kRetitled)->text(), QStringLiteral("&New name"));
     EXPECT_FALSE(menu->actions().contains(Command(kRemoved)));
     EXPECT_EQ(menu->actions().size(), 10);
+
+    // A handled command its update handler disables is greyed, and a menu or accelerator
+    // command for it (no control) is dropped.
+    doc->twoEnabled = false;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(Command(kDocCommand)->isEnabled());
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kDocCommand, 0));
+    EXPECT_TRUE(g_log.empty());
+    doc->twoEnabled = true;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(Command(kDocCommand)->isEnabled());
 }
 
 TEST_F(FrameworkAppTest, IdleCountsRunUntilFalseAndRestartAfterInput)
