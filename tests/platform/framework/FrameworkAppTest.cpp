@@ -5,6 +5,7 @@
 
 #include "platform/Archive.h"
 #include "platform/LxBrush.h"
+#include "platform/LxControlId.h"
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxPen.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FormView.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/SingleDocTemplate.h"
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QFile>
@@ -538,6 +542,51 @@ TEST_F(FrameworkAppTest, DocumentsSaveAndOpenThroughTheTemplate)
     EXPECT_FALSE(doc->OnSaveDocument(dir.filePath(QStringLiteral("none/x.fwt"))));
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{61697, 61698}));
     EXPECT_EQ(QFileInfo(path).size(), 4);
+}
+
+TEST_F(FrameworkAppTest, ClosingTheDocumentTakesItsFrameAndANewOneComesBack)
+{
+    CDocTemplate* docTemplate = doc->GetDocTemplate();
+    QPointer<QWidget> oldFrame(frame);
+    doc->OnCloseDocument();
+    doc = nullptr;
+    EXPECT_TRUE(docTemplate->GetDocuments().empty());
+    EXPECT_EQ(app->GetMainWnd(), nullptr);
+    EXPECT_FALSE(oldFrame->isVisible());
+    // The frame goes once the handler that closed it has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldFrame.isNull());
+
+    app->OnFileNew();
+    frame = dynamic_cast<FwTestFrame*>(app->GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(docTemplate->GetDocuments().size(), 1u);
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kDocCommand, 0));
+    EXPECT_EQ(g_log, std::vector<std::string>{"doc-two"});
+}
+
+TEST(FormViewTest, TheFormScrollsAndFindsItsControls)
+{
+    CFormView view(362);
+    view.setFrameStyle(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(100, 80);
+    view.show();
+    auto* form = new QWidget;
+    form->setFixedSize(300, 200);
+    auto* edit = new QLineEdit(form);
+    LxControlId::Set(edit, 1001);
+    view.SetForm(form);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetTemplateID(), 362u);
+    EXPECT_EQ(view.GetDlgItem(1001), edit);
+    EXPECT_EQ(view.GetDlgItem(1002), nullptr);
+    EXPECT_EQ(view.GetTotalSize(), LxSize(300, 200));
+    view.ScrollToPosition(LxPoint(50, 40));
+    EXPECT_EQ(form->pos(), QPoint(-50, -40));
+    view.ScrollToPosition(LxPoint(900, 900));
+    EXPECT_EQ(form->pos(), QPoint(-200, -120));
 }
 
 TEST_F(FrameworkAppTest, ScrollViewPaintsThroughItsBackBuffer)
