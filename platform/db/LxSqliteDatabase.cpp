@@ -8,6 +8,7 @@
 #include "platform/db/LxValueText.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -19,7 +20,47 @@ int CollateText(void* context, int aBytes, const void* a, int bBytes, const void
     return collator->Compare(static_cast<const char16_t*>(a), aBytes / 2, static_cast<const char16_t*>(b), bBytes / 2);
 }
 
-void DeletePattern(void* p) { delete static_cast<LxLikePattern*>(p); }
+// A pattern compiled once per statement: as given, and with the currency symbol, group
+// separators and blanks taken out for currency values, which the program's entire-field
+// test also compares in that plain form (500.00 finds $500.00).
+struct LikePatterns {
+    explicit LikePatterns(const QString& text) : given(text), plain(PlainCurrency(text)) {}
+    static QString PlainCurrency(QString text)
+    {
+        const QLocale locale;
+        text.remove(locale.currencySymbol());
+        text.remove(locale.groupSeparator());
+        text.remove(QLatin1Char(' '));
+        return text;
+    }
+    LxLikePattern given;
+    LxLikePattern plain;
+};
+
+void DeletePatterns(void* p) { delete static_cast<LikePatterns*>(p); }
+
+// The plain currency text with the locale's currency digits: 500 is "500.00".
+QString PaddedCurrency(int64_t tenThousandths)
+{
+    const QLocale locale;
+    const QString sample = locale.toCurrencyString(1.0);
+    const qsizetype point = sample.lastIndexOf(locale.decimalPoint());
+    int digits = 0;
+    for (qsizetype i = point + 1; point >= 0 && i < sample.size() && sample[i].isDigit(); ++i)
+        ++digits;
+    QString text = QString::number(double(tenThousandths) / 10000.0, 'f', digits);
+    if (locale.decimalPoint() != QLatin1String("."))
+        text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
+}
+
+bool MatchFolded(const LxLikePattern& pattern, const QString& text)
+{
+    thread_local std::u16string folded;
+    folded.clear();
+    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()), LX_FOLD_MATCH, folded);
+    return pattern.MatchesFolded(folded.data(), folded.size());
+}
 
 void LikeFunction(sqlite3_context* context, int, sqlite3_value** args)
 {
@@ -27,32 +68,50 @@ void LikeFunction(sqlite3_context* context, int, sqlite3_value** args)
         sqlite3_result_null(context);
         return;
     }
-    auto* pattern = static_cast<LxLikePattern*>(sqlite3_get_auxdata(context, 1));
-    if (!pattern) {
+    auto* patterns = static_cast<LikePatterns*>(sqlite3_get_auxdata(context, 1));
+    if (!patterns) {
         const void* p = sqlite3_value_text16(args[1]);
         const int n = sqlite3_value_bytes16(args[1]) / 2;
-        pattern = new LxLikePattern(QStringView(static_cast<const char16_t*>(p), n));
-        sqlite3_set_auxdata(context, 1, pattern, DeletePattern);
-        pattern = static_cast<LxLikePattern*>(sqlite3_get_auxdata(context, 1));
-        if (!pattern) {
+        patterns = new LikePatterns(QString(static_cast<const QChar*>(p), n));
+        sqlite3_set_auxdata(context, 1, patterns, DeletePatterns);
+        patterns = static_cast<LikePatterns*>(sqlite3_get_auxdata(context, 1));
+        if (!patterns) {
             sqlite3_result_error_nomem(context);
             return;
         }
     }
     const int adoType = sqlite3_value_int(args[2]);
-    thread_local std::u16string folded;
-    folded.clear();
-    if (LxColumnType::IsText(adoType) && sqlite3_value_type(args[0]) != SQLITE_BLOB) {
-        const void* t = sqlite3_value_text16(args[0]);
-        const int n = sqlite3_value_bytes16(args[0]) / 2;
-        LxTextFold::FoldAppend(static_cast<const char16_t*>(t), size_t(n), LX_FOLD_MATCH, folded);
+    const int storage = sqlite3_value_type(args[0]);
+    bool match = false;
+    if (LxColumnType::IsText(adoType) && storage == SQLITE_TEXT) {
+        thread_local std::u16string folded;
+        folded.clear();
+        const auto* utf8 = static_cast<const unsigned char*>(sqlite3_value_text(args[0]));
+        const int n = sqlite3_value_bytes(args[0]);
+        bool ascii = true;
+        for (int i = 0; i < n && ascii; ++i)
+            ascii = utf8[i] < 0x80;
+        if (ascii) {
+            // Stored text is UTF-8: ASCII needs no conversion, only the case fold.
+            folded.resize(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const unsigned char c = utf8[i];
+                folded[size_t(i)] = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+        } else {
+            const void* t = sqlite3_value_text16(args[0]);
+            LxTextFold::FoldAppend(static_cast<const char16_t*>(t), size_t(sqlite3_value_bytes16(args[0]) / 2),
+                                   LX_FOLD_MATCH, folded);
+        }
+        match = patterns->given.MatchesFolded(folded.data(), folded.size());
     } else {
         // Other types compare their raw text, as the program's own match tests read them.
-        const QString raw = LxValueText::RawText(LxColumnType::Read(args[0], adoType));
-        LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(raw.utf16()), size_t(raw.size()), LX_FOLD_MATCH,
-                               folded);
+        const LxVariant value = LxColumnType::Read(args[0], adoType);
+        match = MatchFolded(patterns->given, LxValueText::RawText(value));
+        if (!match && value.vt() == VT_CY)
+            match = MatchFolded(patterns->plain, PaddedCurrency(value.IntValue()));
     }
-    sqlite3_result_int(context, pattern->MatchesFolded(folded.data(), folded.size()) ? 1 : 0);
+    sqlite3_result_int(context, match ? 1 : 0);
 }
 
 }  // namespace

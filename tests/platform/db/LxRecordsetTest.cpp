@@ -390,3 +390,29 @@ TEST_F(LxRecordsetTest, EngineErrorsSurfaceAsErrors)
     EXPECT_EQ(ro.State(), adStateClosed);
     EXPECT_EQ(ErrorOf([&] { ro.MoveNext(); }), adErrObjectClosed);
 }
+
+TEST_F(LxRecordsetTest, CurrencyLikeKeepsWhatTheEntireFieldTestAccepts)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Exec("UPDATE Contacts SET Balance = 15000000 WHERE \"INDEX\" = 2");  // 1,500.00
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset rs;
+    rs.Open(kAll, c);
+    struct Case {
+        const char* filter;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"[Balance] LIKE '$500.00'", {"Smith"}},   {"[Balance] LIKE '500.00'", {"Smith"}},
+        {"[Balance] LIKE '500'", {}},              {"[Balance] LIKE '1,500.00'", {"adams"}},
+        {"[Balance] LIKE '%50%'", {"Smith", "adams"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.filter);
+        rs.SetFilter(QString::fromUtf8(k.filter));
+        EXPECT_EQ(Names(rs), k.names);
+    }
+    QLocale::setDefault(saved);
+}
