@@ -7,38 +7,177 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 // One sort value of one row. Classes order as SQLite orders storage classes: null, number,
-// text, blob; nulls therefore come first in ascending order.
+// text, blob; nulls therefore come first in ascending order. Text keeps its first 18 ranks
+// (or 16 sort-key bytes) packed into two words, which decide most comparisons alone.
 struct Cell {
-    uint8_t cls = 0;
-    bool ranked = false;   // text of printable ASCII, compared through the rank table
-    uint64_t prefix = 0;   // the first eight ranks, for the common quick decision
+    uint64_t p0 = 0;
+    uint64_t p1 = 0;
     double number = 0;
-    int32_t text = -1;     // index into the texts
+    uint32_t offset = 0;   // of the text's bytes in the arena
+    uint32_t length = 0;
+    int32_t original = -1; // index of the original text, for text that is not ranked
+    uint8_t cls = 0;
+    bool ranked = false;   // printable ASCII compared through the rank table
 };
 
-struct Text {
-    std::string bytes;  // ranked: the ASCII itself; otherwise the collator's sort key
-    QString original;   // only for text that is not ranked
+// What the sort moves: the first key's class and packed words inline, the rest by row.
+struct Entry {
+    uint64_t p0 = 0;
+    uint64_t p1 = 0;
+    int64_t rowid = 0;
+    uint32_t row = 0;
+    uint8_t cls = 0;
+    bool ranked = false;
 };
 
-struct KeyColumn {
-    bool descending = false;
-    bool isText = false;
-    std::vector<Cell> cells;
-};
-
-uint64_t RankPrefix(const LxTextCollator& c, const char* s, size_t n)
+// Doubles as unsigned words in the same order.
+uint64_t OrderedBits(double d)
 {
-    uint64_t p = 0;
-    for (size_t i = 0; i < 8; ++i)
-        p = (p << 8) | (i < n ? c.Rank(s[i]) : 0);
-    return p;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
 }
+
+constexpr uint32_t kPackedRanks = 18;
+constexpr uint32_t kPackedBytes = 16;
+
+void PackRanks(const LxTextCollator& c, const char* s, uint32_t n, Cell& cell)
+{
+    for (uint32_t i = 0; i < kPackedRanks; ++i) {
+        const uint64_t r = i < n ? c.Rank(s[i]) : 0;
+        if (i < 9)
+            cell.p0 |= r << (7 * (8 - i));
+        else
+            cell.p1 |= r << (7 * (17 - i));
+    }
+}
+
+void PackBytes(const char* s, uint32_t n, Cell& cell)
+{
+    for (uint32_t i = 0; i < kPackedBytes; ++i) {
+        const uint64_t b = i < n ? uint8_t(s[i]) : 0;
+        if (i < 8)
+            cell.p0 |= b << (8 * (7 - i));
+        else
+            cell.p1 |= b << (8 * (15 - i));
+    }
+}
+
+class Sorter {
+public:
+    // The arena and the original texts live on between builds: a re-sort then writes into
+    // memory it already has instead of faulting in fresh pages.
+    Sorter(const LxTextCollator& collator, std::string& arena, std::vector<QString>& originals)
+        : m_collator(collator), m_arena(arena), m_originals(originals)
+    {
+        m_arena.clear();
+        m_originals.clear();
+    }
+
+    void ReadCell(sqlite3_stmt* s, int col, bool textColumn, Cell& cell)
+    {
+        const int type = sqlite3_column_type(s, col);
+        if (type == SQLITE_NULL)
+            return;
+        if (type == SQLITE_BLOB) {
+            cell.cls = 3;
+            Store(static_cast<const char*>(sqlite3_column_blob(s, col)), uint32_t(sqlite3_column_bytes(s, col)), cell);
+            PackBytes(m_arena.data() + cell.offset, cell.length, cell);
+            return;
+        }
+        if (!textColumn && type != SQLITE_TEXT) {
+            cell.cls = 1;
+            cell.number = sqlite3_column_double(s, col);
+            cell.p0 = OrderedBits(cell.number);
+            return;
+        }
+        cell.cls = 2;
+        const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+        const uint32_t n = uint32_t(sqlite3_column_bytes(s, col));
+        if (m_collator.IsRanked(utf8, n)) {
+            cell.ranked = true;
+            Store(utf8, n, cell);
+            PackRanks(m_collator, utf8, n, cell);
+        } else {
+            const QString text = QString::fromUtf8(utf8, qsizetype(n));
+            const std::string key =
+                m_collator.SortKey(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
+            Store(key.data(), uint32_t(key.size()), cell);
+            PackBytes(key.data(), uint32_t(key.size()), cell);
+            cell.original = int32_t(m_originals.size());
+            m_originals.push_back(text);
+        }
+    }
+
+    int Compare(const Cell& a, const Cell& b) const
+    {
+        if (a.cls != b.cls)
+            return a.cls < b.cls ? -1 : 1;
+        switch (a.cls) {
+        case 1:
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case 2:
+            if (a.ranked == b.ranked) {
+                if (a.p0 != b.p0)
+                    return a.p0 < b.p0 ? -1 : 1;
+                if (a.p1 != b.p1)
+                    return a.p1 < b.p1 ? -1 : 1;
+                const uint32_t packed = a.ranked ? kPackedRanks : kPackedBytes;
+                if (a.length <= packed && b.length <= packed)
+                    return 0;
+                if (a.ranked)
+                    return m_collator.CompareRanked(m_arena.data() + a.offset + packed, a.length - packed,
+                                                    m_arena.data() + b.offset + packed, b.length - packed);
+                return Bytes(a, packed).compare(Bytes(b, packed));
+            }
+            return CompareMixed(a, b);
+        case 3:
+            return Bytes(a, 0).compare(Bytes(b, 0));
+        default:
+            return 0;
+        }
+    }
+
+private:
+    void Store(const char* s, uint32_t n, Cell& cell)
+    {
+        cell.offset = uint32_t(m_arena.size());
+        cell.length = n;
+        m_arena.append(s, n);
+    }
+
+    std::string_view Bytes(const Cell& c, uint32_t from) const
+    {
+        return from >= c.length ? std::string_view() : std::string_view(m_arena.data() + c.offset + from, c.length - from);
+    }
+
+    // Ranked text against other text: the collator itself decides.
+    int CompareMixed(const Cell& a, const Cell& b) const
+    {
+        thread_local std::u16string x, y;
+        auto text = [this](const Cell& c, std::u16string& out) {
+            if (c.ranked) {
+                out.assign(m_arena.data() + c.offset, m_arena.data() + c.offset + c.length);
+            } else {
+                const QString& o = m_originals[size_t(c.original)];
+                out.assign(reinterpret_cast<const char16_t*>(o.utf16()), size_t(o.size()));
+            }
+        };
+        text(a, x);
+        text(b, y);
+        return m_collator.Compare(x.data(), int(x.size()), y.data(), int(y.size()));
+    }
+
+    const LxTextCollator& m_collator;
+    std::string& m_arena;
+    std::vector<QString>& m_originals;
+};
 
 }  // namespace
 
@@ -66,100 +205,65 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
     auto keyset = std::make_shared<LxKeyset>();
-    const LxTextCollator& collator = db.Collator();
-    std::vector<KeyColumn> columns(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        columns[k].descending = keys[k].descending;
-        columns[k].isText = LxColumnType::IsText(keys[k].adoType);
-    }
-    std::vector<Text> texts;
     sqlite3_stmt* s = st.Get();
-    while (st.Step()) {
-        keyset->m_rows.push_back(sqlite3_column_int64(s, 0));
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const int col = int(k) + 1;
-            Cell cell;
-            const int type = sqlite3_column_type(s, col);
-            if (type == SQLITE_NULL) {
-                cell.cls = 0;
-            } else if (type == SQLITE_BLOB) {
-                cell.cls = 3;
-                Text t;
-                t.bytes.assign(static_cast<const char*>(sqlite3_column_blob(s, col)),
-                               size_t(sqlite3_column_bytes(s, col)));
-                cell.text = int32_t(texts.size());
-                texts.push_back(std::move(t));
-            } else if (!columns[k].isText && type != SQLITE_TEXT) {
-                cell.cls = 1;
-                cell.number = sqlite3_column_double(s, col);
-            } else {
-                cell.cls = 2;
-                Text t;
-                const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-                const size_t n = size_t(sqlite3_column_bytes(s, col));
-                if (collator.IsRanked(utf8, n)) {
-                    cell.ranked = true;
-                    cell.prefix = RankPrefix(collator, utf8, n);
-                    t.bytes.assign(utf8, n);
-                } else {
-                    t.original = QString::fromUtf8(utf8, qsizetype(n));
-                    t.bytes = collator.SortKey(reinterpret_cast<const char16_t*>(t.original.utf16()),
-                                               int(t.original.size()));
-                }
-                cell.text = int32_t(texts.size());
-                texts.push_back(std::move(t));
-            }
-            columns[k].cells.push_back(cell);
-        }
-    }
-    if (keys.empty())
+    if (keys.empty()) {
+        while (st.Step())
+            keyset->m_rows.push_back(sqlite3_column_int64(s, 0));
         return keyset;
+    }
 
-    auto compareText = [&](const Cell& a, const Cell& b) -> int {
-        const Text& x = texts[size_t(a.text)];
-        const Text& y = texts[size_t(b.text)];
-        if (a.ranked && b.ranked) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix ? -1 : 1;
-            return collator.CompareRanked(x.bytes.data(), x.bytes.size(), y.bytes.data(), y.bytes.size());
+    thread_local std::string arena;
+    thread_local std::vector<QString> originals;
+    thread_local std::vector<Entry> entries;
+    thread_local std::vector<Cell> cells;  // every key of every row, row by row
+    entries.clear();
+    cells.clear();
+    Sorter sorter(db.Collator(), arena, originals);
+    const size_t count = keys.size();
+    std::vector<bool> textKey(count);
+    for (size_t k = 0; k < count; ++k)
+        textKey[k] = LxColumnType::IsText(keys[k].adoType);
+    while (st.Step()) {
+        Entry e;
+        e.rowid = sqlite3_column_int64(s, 0);
+        e.row = uint32_t(entries.size());
+        for (size_t k = 0; k < count; ++k) {
+            cells.emplace_back();
+            sorter.ReadCell(s, int(k) + 1, textKey[k], cells.back());
         }
-        if (!a.ranked && !b.ranked)
-            return x.bytes.compare(y.bytes);
-        // Ranked text against other text: ask the collator itself.
-        const QString xs = a.ranked ? QString::fromLatin1(x.bytes.data(), qsizetype(x.bytes.size())) : x.original;
-        const QString ys = b.ranked ? QString::fromLatin1(y.bytes.data(), qsizetype(y.bytes.size())) : y.original;
-        return collator.Compare(reinterpret_cast<const char16_t*>(xs.utf16()), int(xs.size()),
-                                reinterpret_cast<const char16_t*>(ys.utf16()), int(ys.size()));
-    };
-    auto compareCell = [&](const Cell& a, const Cell& b) -> int {
-        if (a.cls != b.cls)
-            return a.cls < b.cls ? -1 : 1;
-        switch (a.cls) {
-        case 1:
-            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-        case 2:
-            return compareText(a, b);
-        case 3:
-            return texts[size_t(a.text)].bytes.compare(texts[size_t(b.text)].bytes);
-        default:
-            return 0;
+        const Cell& first = cells[e.row * count];
+        e.p0 = first.p0;
+        e.p1 = first.p1;
+        e.cls = first.cls;
+        e.ranked = first.ranked;
+        entries.push_back(e);
+    }
+    const bool firstDown = keys[0].descending;
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        int d = 0;
+        if (a.cls != b.cls) {
+            d = a.cls < b.cls ? -1 : 1;
+        } else if (a.ranked == b.ranked && a.p0 != b.p0) {
+            d = a.p0 < b.p0 ? -1 : 1;
+        } else if (a.ranked == b.ranked && a.p1 != b.p1) {
+            d = a.p1 < b.p1 ? -1 : 1;
+        } else if (a.cls >= 2) {
+            d = sorter.Compare(cells[a.row * count], cells[b.row * count]);
         }
-    };
-    std::vector<int32_t> order(keyset->m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    const std::vector<int64_t>& rows = keyset->m_rows;
-    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        for (const KeyColumn& c : columns) {
-            int d = compareCell(c.cells[size_t(a)], c.cells[size_t(b)]);
+        if (d)
+            return firstDown ? d > 0 : d < 0;
+        for (size_t k = 1; k < count; ++k) {
+            d = sorter.Compare(cells[a.row * count + k], cells[b.row * count + k]);
             if (d)
-                return c.descending ? d > 0 : d < 0;
+                return keys[k].descending ? d > 0 : d < 0;
         }
-        return rows[size_t(a)] < rows[size_t(b)];
+        return a.rowid < b.rowid;
     });
-    std::vector<int64_t> sorted(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        sorted[i] = rows[size_t(order[i])];
-    keyset->m_rows = std::move(sorted);
+    keyset->m_rows.reserve(entries.size());
+    for (const Entry& e : entries)
+        keyset->m_rows.push_back(e.rowid);
+    // Text held for the sort is not kept past it.
+    originals.clear();
     return keyset;
 }
 

@@ -4,6 +4,10 @@
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordsetEvents.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxTextCollator.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QStringList>
 
@@ -415,4 +419,54 @@ TEST_F(LxRecordsetTest, CurrencyLikeKeepsWhatTheEntireFieldTestAccepts)
         EXPECT_EQ(Names(rs), k.names);
     }
     QLocale::setDefault(saved);
+}
+
+TEST_F(LxRecordsetTest, SortAgreesWithTheCollatorOnMixedAndLongText)
+{
+    Exec("CREATE TABLE Words (Name VARWCHAR(80), Score DOUBLE)");
+    const char* words[] = {"\xC3\x96" "berg", "Oberg", "oberg", "Olsen", "Zed", "zebra", "\xE7\x94\xB0\xE4\xB8\xAD",
+                           "abcdefghijklmnopqrstuvwxyz-2", "ABCDEFGHIJKLMNOPQRstuvwxyz-1", "abcdefghijklmnopqr",
+                           "abcdefghijklmnopq", "a-b", "ab", "a b", "\xC3\xA9" "cole", "ecole", "Ecole", "f", ""};
+    const double scores[] = {-2.5, 3, 0, -1e9, 1e9, 2, -0.5, 7, 7, 1, 1, 0.25, -3, 4, 5, 6, 8, 9, 10};
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_raw, "INSERT INTO Words VALUES (?, ?)", -1, &st, nullptr);
+    for (size_t i = 0; i < std::size(words); ++i) {
+        sqlite3_bind_text(st, 1, words[i], -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 2, scores[i]);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Exec("INSERT INTO Words VALUES (NULL, NULL)");
+
+    LxDbConnection c;
+    Connect(c);
+    const LxTextCollator collator;
+    std::vector<std::pair<QString, int>> expected;
+    for (size_t i = 0; i < std::size(words); ++i)
+        expected.emplace_back(QString::fromUtf8(words[i]), int(i));
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        return collator.Compare(reinterpret_cast<const char16_t*>(a.first.utf16()), int(a.first.size()),
+                                reinterpret_cast<const char16_t*>(b.first.utf16()), int(b.first.size())) < 0;
+    });
+    QStringList want{QString()};  // null first
+    for (const auto& e : expected)
+        want << e.first;
+
+    LxRecordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [Words] ORDER BY [Name]"), c);
+    QStringList got;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        got << rs.Field(0).Value().StringValue();
+    EXPECT_EQ(got, want);
+
+    rs.SetSort(QStringLiteral("[Score] DESC"));
+    std::vector<double> numbers;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const LxVariant v = rs.Field(1).Value();
+        numbers.push_back(v.IsNull() ? -INFINITY : v.RealValue());
+    }
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+    EXPECT_EQ(numbers.front(), 1e9);
+    EXPECT_EQ(numbers.back(), -INFINITY);  // null last going down
 }
