@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -372,15 +373,24 @@ bool LxColumnType::ParseDate(const QString& text, double& oleDays)
             if (out.isValid())
                 return true;
         }
-        return false;
+        out = QLocale().toTime(s, LxValueText::ShortTimeFormat());
+        if (!out.isValid())
+            out = QLocale().toTime(s, QLocale::ShortFormat);
+        return out.isValid();
     };
     auto parseDate = [&](const QString& s, QDate& out) {
         for (const char* f : kDates) {
             out = c.toDate(s, QString::fromLatin1(f));
-            if (out.isValid())
+            if (out.isValid()) {
+                // Two-digit years: 00-29 are this century, 30-99 the last.
+                if (std::strcmp(f, "M/d/yy") == 0 && out.year() < 1930)
+                    out = out.addYears(100);
                 return true;
+            }
         }
-        out = QLocale().toDate(s, QLocale::ShortFormat);
+        out = QLocale().toDate(s, LxValueText::ShortDateFormat());
+        if (!out.isValid())
+            out = QLocale().toDate(s, QLocale::ShortFormat);
         return out.isValid();
     };
     QString datePart = t;

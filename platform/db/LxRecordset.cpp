@@ -284,7 +284,14 @@ void LxRecordset::GoTo(int index, int reason)
 {
     if (m_events)
         m_events->WillMove(*this, reason);
-    SaveEdits();
+    try {
+        SaveEdits();
+    } catch (const LxDbError& error) {
+        // The edit could not be saved: the cursor stays, and the observer hears why.
+        if (m_events)
+            m_events->MoveComplete(*this, reason, &error);
+        throw;
+    }
     Place(index);
     if (m_events)
         m_events->MoveComplete(*this, reason, nullptr);

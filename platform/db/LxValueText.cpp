@@ -41,6 +41,22 @@ QString LxValueText::CurrencyText(int64_t tenThousandths)
     return QLocale().toCurrencyString(double(tenThousandths) / 10000.0);
 }
 
+QString LxValueText::ShortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString LxValueText::ShortTimeFormat()
+{
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("ss")))
+        format.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return format;
+}
+
 QString LxValueText::DateText(double oleDays)
 {
     const QDateTime when = LxVariant::DateTimeFromOleDate(oleDays);
@@ -49,12 +65,13 @@ QString LxValueText::DateText(double oleDays)
     const QLocale locale;
     const bool noTime = when.time().msecsSinceStartOfDay() == 0;
     const bool noDate = std::trunc(oleDays) == 0;
+    const QString date = locale.toString(when.date(), ShortDateFormat());
     if (noTime)
-        return locale.toString(when.date(), QLocale::ShortFormat);
-    const QString time = locale.toString(when.time(), QLocale::ShortFormat);
+        return date;
+    const QString time = locale.toString(when.time(), ShortTimeFormat());
     if (noDate)
         return time;
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    return date + QLatin1Char(' ') + time;
 }
 
 QString LxValueText::RawText(const LxVariant& value)

@@ -17,4 +17,8 @@ public:
     static QString CurrencyText(int64_t tenThousandths);
     // Midnight gives the date alone, day 0 the time alone.
     static QString DateText(double oleDays);
+    // The user's short formats, with a four-digit year and with seconds, so that the text
+    // reads back as the same moment.
+    static QString ShortDateFormat();
+    static QString ShortTimeFormat();
 };

@@ -44,37 +44,18 @@ LxVariant LxVariant::Bool(bool v)
     return r;
 }
 
-LxVariant LxVariant::R4(float v)
+LxVariant LxVariant::Real(VARTYPE vt, double v)
 {
     LxVariant r;
-    r.m_vt = VT_R4;
+    r.m_vt = vt;
     r.m_real = v;
     return r;
 }
 
-LxVariant LxVariant::R8(double v)
-{
-    LxVariant r;
-    r.m_vt = VT_R8;
-    r.m_real = v;
-    return r;
-}
-
-LxVariant LxVariant::Decimal(double v)
-{
-    LxVariant r;
-    r.m_vt = VT_DECIMAL;
-    r.m_real = v;
-    return r;
-}
-
-LxVariant LxVariant::Date(double oleDays)
-{
-    LxVariant r;
-    r.m_vt = VT_DATE;
-    r.m_real = oleDays;
-    return r;
-}
+LxVariant LxVariant::R4(float v) { return Real(VT_R4, v); }
+LxVariant LxVariant::R8(double v) { return Real(VT_R8, v); }
+LxVariant LxVariant::Decimal(double v) { return Real(VT_DECIMAL, v); }
+LxVariant LxVariant::Date(double oleDays) { return Real(VT_DATE, oleDays); }
 
 LxVariant LxVariant::Date(const QDateTime& when) { return Date(OleDateFromDateTime(when)); }
 

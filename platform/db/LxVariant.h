@@ -105,6 +105,8 @@ public:
     bool operator!=(const LxVariant& other) const { return !(*this == other); }
 
 private:
+    static LxVariant Real(VARTYPE vt, double v);
+
     VARTYPE m_vt = VT_EMPTY;
     int64_t m_int = 0;
     double m_real = 0;

@@ -45,6 +45,12 @@ protected:
         c.Open(m_path);
     }
 
+    void OpenRecordset(LxDbConnection& c, LxRecordset& rs, const QString& sql, int lockType = adLockOptimistic)
+    {
+        Connect(c);
+        rs.Open(sql, c, adOpenKeyset, lockType);
+    }
+
     // The Name of every row from the current position to EOF.
     static QStringList Names(LxRecordset& rs)
     {

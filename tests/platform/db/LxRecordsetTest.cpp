@@ -53,9 +53,8 @@ using LxRecordsetTest = DbFixture;
 TEST_F(LxRecordsetTest, NavigatesWithPositionCodesAtBothEnds)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c);
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
     EXPECT_EQ(rs.State(), adStateOpen);
     EXPECT_EQ(rs.RecordCount(), 5);
     EXPECT_FALSE(rs.IsBOF());
@@ -92,9 +91,8 @@ TEST_F(LxRecordsetTest, NavigatesWithPositionCodesAtBothEnds)
 TEST_F(LxRecordsetTest, ReadsValuesOfEachTypeAndFieldDescriptions)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     EXPECT_EQ(rs.Field(QStringLiteral("INDEX")).Value(), LxVariant::I4(1));
     EXPECT_EQ(rs.Field(QStringLiteral("Born")).Value(), LxVariant::Date(45413.0));
     EXPECT_EQ(rs.Field(QStringLiteral("Balance")).Value(), LxVariant::Cy(5000000));
@@ -146,9 +144,8 @@ TEST_F(LxRecordsetTest, ReadsValuesOfEachTypeAndFieldDescriptions)
 TEST_F(LxRecordsetTest, ClonesShareBookmarksWithTheirOwnPositions)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c);
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), adLockReadOnly);
     rs.SetFilter(QStringLiteral("[City] LIKE 'l%'"));
     rs.MoveLast();
     const LxVariant last = rs.Bookmark();
@@ -178,9 +175,8 @@ TEST_F(LxRecordsetTest, ClonesShareBookmarksWithTheirOwnPositions)
 TEST_F(LxRecordsetTest, FilterAndSortRerunTheQuery)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c);
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
     rs.SetSort(QStringLiteral("[Name] ASC"));
     // The user's locale, ignoring case: "adams" before "Baker".
     EXPECT_EQ(Names(rs), (QStringList{"adams", "Baker", "Bell", "clark", "Smith"}));
@@ -211,9 +207,8 @@ TEST_F(LxRecordsetTest, FilterAndSortRerunTheQuery)
 TEST_F(LxRecordsetTest, FindMovesToTheNextMatchingRow)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c);
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
     rs.Find(QStringLiteral("[INDEX] = '4'"));
     EXPECT_EQ(rs.AbsolutePosition(), 4);
     rs.MoveFirst();
@@ -228,9 +223,8 @@ TEST_F(LxRecordsetTest, FindMovesToTheNextMatchingRow)
 TEST_F(LxRecordsetTest, AddNewJoinsTheEndOfASortedKeyset)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"));
     auto clone = rs.Clone();
     rs.AddNew({QStringLiteral("Name"), QStringLiteral("City")},
               {LxVariant::Str(QStringLiteral("Aaron")), LxVariant::Str(QStringLiteral("Oslo"))});
@@ -261,9 +255,8 @@ TEST_F(LxRecordsetTest, AddNewJoinsTheEndOfASortedKeyset)
 TEST_F(LxRecordsetTest, FailingSecondDeleteRollsBackTheFirst)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     rs.SetAbsolutePosition(2);
     const LxVariant second = rs.Bookmark();
     rs.SetAbsolutePosition(3);
@@ -291,9 +284,8 @@ TEST_F(LxRecordsetTest, FailingSecondDeleteRollsBackTheFirst)
 TEST_F(LxRecordsetTest, NestedTransactionsAreSavepoints)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     EXPECT_EQ(c.BeginTrans(), 1);
     rs.Delete();
     EXPECT_EQ(c.BeginTrans(), 2);
@@ -310,9 +302,8 @@ TEST_F(LxRecordsetTest, NestedTransactionsAreSavepoints)
 TEST_F(LxRecordsetTest, RowDeletedByAnotherConnectionReadsAsDeleted)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     rs.SetAbsolutePosition(2);
     EXPECT_EQ(rs.Field(1).Value().StringValue(), QStringLiteral("adams"));
     Exec("DELETE FROM Contacts WHERE \"INDEX\" = 2");
@@ -334,9 +325,8 @@ TEST_F(LxRecordsetTest, RowDeletedByAnotherConnectionReadsAsDeleted)
 TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     Recorder events;
     rs.Advise(&events);
     rs.Field(QStringLiteral("Name")).SetValue(LxVariant::Str(QStringLiteral("Smyth")));
@@ -363,9 +353,8 @@ TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
 TEST_F(LxRecordsetTest, EngineErrorsSurfaceAsErrors)
 {
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+    OpenRecordset(c, rs, kAll);
     // Another program holds the write lock: the write fails instead of pretending.
     Exec("BEGIN IMMEDIATE");
     LxDbConnection busy;
@@ -401,9 +390,8 @@ TEST_F(LxRecordsetTest, CurrencyLikeKeepsWhatTheEntireFieldTestAccepts)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Exec("UPDATE Contacts SET Balance = 15000000 WHERE \"INDEX\" = 2");  // 1,500.00
     LxDbConnection c;
-    Connect(c);
     LxRecordset rs;
-    rs.Open(kAll, c);
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
     struct Case {
         const char* filter;
         QStringList names;

@@ -1,3 +1,4 @@
+#include "platform/db/LxColumnType.h"
 #include "platform/db/LxLikePattern.h"
 #include "platform/db/LxTextCollator.h"
 #include "platform/db/LxTextFold.h"
@@ -107,7 +108,10 @@ TEST(LxTextFoldTest, RawTextOfValues)
         {LxVariant::Bool(true), "TRUE"},
         {LxVariant::Bool(false), "FALSE"},
         {LxVariant::Cy(5000000), "$500.00"},
-        {LxVariant::Date(45413.0), "5/1/24"},
+        // Four-digit years and seconds, so the text reads back as the same moment.
+        {LxVariant::Date(45413.0), "5/1/2024"},
+        {LxVariant::Date(45413.625), "5/1/2024 3:00:00 PM"},
+        {LxVariant::Date(0.25), "6:00:00 AM"},
         {LxVariant::Str(QStringLiteral("x")), "x"},
         {LxVariant::Bytes(QByteArray("ab")), ""},
         {LxVariant::Array(VT_I4, {LxVariant::I4(1)}), "VT_I4"},
@@ -115,6 +119,22 @@ TEST(LxTextFoldTest, RawTextOfValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LxValueText::RawText(c.value), QString::fromUtf8(c.text));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(LxTextFoldTest, DateTextReadsBackAsTheSameMoment)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        QLocale::setDefault(locale);
+        for (double day : {45413.0, 45413.625, 9497.5, 0.75, 73050.0}) {
+            const QString text = LxValueText::DateText(day);
+            double back = -1;
+            EXPECT_TRUE(LxColumnType::ParseDate(text, back)) << text.toStdString();
+            EXPECT_DOUBLE_EQ(back, day) << locale.name().toStdString() << " " << text.toStdString();
+        }
     }
     QLocale::setDefault(saved);
 }
