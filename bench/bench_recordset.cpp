@@ -68,6 +68,15 @@ const ContactFile& File()
     return file;
 }
 
+// SQLite's own connection, with the page cache the layer gives its connections.
+sqlite3* OpenPlain()
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(File().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    return db;
+}
+
 // The rowids SQLite gives for a query, collected as the keyset collects its own.
 size_t SqliteRowids(sqlite3* db, const char* sql)
 {
@@ -97,8 +106,7 @@ BENCHMARK(BM_ResortByText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteOrderByNocase(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(File().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = OpenPlain();
     bool down = false;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SqliteRowids(db, down ? "SELECT rowid FROM Contacts ORDER BY Name COLLATE NOCASE DESC"
@@ -128,8 +136,7 @@ BENCHMARK(BM_RefilterLikePrefix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 void BM_SqliteLikePrefix(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(File().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = OpenPlain();
     bool other = false;
     for (auto _ : state) {
         if (state.range(0))
@@ -166,8 +173,7 @@ BENCHMARK(BM_JumpAndRead40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteOffsetRead40(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(File().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = OpenPlain();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM Contacts ORDER BY Name COLLATE NOCASE LIMIT 40 OFFSET ?", -1, &st, nullptr);
     std::mt19937 random(3);

@@ -239,7 +239,7 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
         entries.push_back(e);
     }
     const bool firstDown = keys[0].descending;
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    auto less = [&](const Entry& a, const Entry& b) {
         int d = 0;
         if (a.cls != b.cls) {
             d = a.cls < b.cls ? -1 : 1;
@@ -258,10 +258,43 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
                 return keys[k].descending ? d > 0 : d < 0;
         }
         return a.rowid < b.rowid;
-    });
+    };
+    // Text the rank table cannot order needs the collator whenever it meets ranked text.
+    // Sorting the two kinds apart and merging them needs it only where they interleave,
+    // which in a real list of names is a handful of places.
+    const auto split = std::partition(entries.begin(), entries.end(),
+                                      [](const Entry& e) { return !(e.cls == 2 && !e.ranked); });
+    std::sort(entries.begin(), split, less);
+    std::sort(split, entries.end(), less);
     keyset->m_rows.reserve(entries.size());
-    for (const Entry& e : entries)
-        keyset->m_rows.push_back(e.rowid);
+    auto a = entries.begin();
+    auto b = split;
+    const auto aEnd = split;
+    const auto bEnd = entries.end();
+    auto take = [&](auto& from, auto end, const Entry& limit) {
+        // Every entry of the run before the limit: found by galloping, then by halving.
+        size_t known = 0;
+        size_t probe = 1;
+        const size_t left = size_t(end - from);
+        while (probe < left && less(from[probe], limit)) {
+            known = probe;
+            probe = probe * 2 + 1;
+        }
+        const auto stop = std::partition_point(from + known + 1, from + std::min(probe, left),
+                                               [&](const Entry& e) { return less(e, limit); });
+        for (; from != stop; ++from)
+            keyset->m_rows.push_back(from->rowid);
+    };
+    while (a != aEnd && b != bEnd) {
+        if (less(*a, *b))
+            take(a, aEnd, *b);
+        else
+            take(b, bEnd, *a);
+    }
+    for (; a != aEnd; ++a)
+        keyset->m_rows.push_back(a->rowid);
+    for (; b != bEnd; ++b)
+        keyset->m_rows.push_back(b->rowid);
     // Text held for the sort is not kept past it.
     originals.clear();
     return keyset;

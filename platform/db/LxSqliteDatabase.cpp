@@ -135,6 +135,8 @@ LxSqliteDatabase::LxSqliteDatabase(const QString& path, bool readOnly, bool crea
     sqlite3_extended_result_codes(m_db, 0);
     // A short wait for another writer, then the busy error.
     sqlite3_busy_timeout(m_db, 2000);
+    // Re-sorts and re-filters read every row again: a contact book's pages stay in memory.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     m_collator = std::make_unique<LxTextCollator>();
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF16_ALIGNED, m_collator.get(), CollateText, nullptr);
     sqlite3_create_function_v2(m_db, "lx_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
