@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -371,6 +372,12 @@ TEST_F(LxRecordsetTest, EngineErrorsSurfaceAsErrors)
     LxDbConnection none;
     none.SetMode(adModeRead);
     EXPECT_EQ(ErrorOf([&] { none.Open(m_dir.filePath(QStringLiteral("no.db"))); }), LX_E_FAIL);
+    EXPECT_EQ(none.State(), adStateClosed);
+    QFile foreign(m_dir.filePath(QStringLiteral("foreign.db")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(4096, 'x'));
+    foreign.close();
+    EXPECT_EQ(ErrorOf([&] { none.Open(foreign.fileName()); }), LX_E_FAIL);
     EXPECT_EQ(none.State(), adStateClosed);
 
     // A read-only connection refuses writes; a closed one closes its recordsets.
