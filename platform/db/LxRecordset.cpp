@@ -284,6 +284,7 @@ void LxRecordset::GoTo(int index, int reason)
 {
     if (m_events)
         m_events->WillMove(*this, reason);
+    CheckOpen();
     try {
         SaveEdits();
     } catch (const LxDbError& error) {
@@ -452,6 +453,7 @@ void LxRecordset::SetFilter(const QString& filter)
         LxSqlParser::ParseCondition(filter, ConditionColumns());  // refuses bad text before anything moves
     if (m_events)
         m_events->WillMove(*this, adRsnMove);
+    CheckOpen();  // an observer may have closed it
     SaveEdits();
     if (share) {
         m_filter = filter;
@@ -470,6 +472,7 @@ void LxRecordset::SetSort(const QString& sort)
     EffectiveOrder(sort);  // refuses bad text before anything moves
     if (m_events)
         m_events->WillMove(*this, adRsnMove);
+    CheckOpen();  // an observer may have closed it
     SaveEdits();
     Rebuild(m_filter, sort);
     Place(0);
@@ -619,6 +622,7 @@ void LxRecordset::AddNew()
     Sync();
     if (m_events)
         m_events->WillMove(*this, adRsnAddNew);
+    CheckOpen();
     SaveEdits();
     m_indexBeforeAdd = m_index;
     m_rowidBeforeAdd = m_at == At::Row ? m_rowid : 0;
@@ -749,6 +753,7 @@ void LxRecordset::Requery()
     CheckOpen();
     if (m_events)
         m_events->WillMove(*this, adRsnRequery);
+    CheckOpen();
     SaveEdits();
     if (m_source->snapshot)
         OpenSource(m_sourceText, m_source->db);

@@ -465,3 +465,27 @@ TEST_F(LxRecordsetTest, SortAgreesWithTheCollatorOnMixedAndLongText)
     EXPECT_EQ(numbers.front(), 1e9);
     EXPECT_EQ(numbers.back(), -INFINITY);  // null last going down
 }
+
+TEST_F(LxRecordsetTest, ObserverClosingTheRecordsetStopsTheMove)
+{
+    class Closer : public Recorder {
+    public:
+        void WillMove(LxRecordset& rs, int reason) override
+        {
+            Recorder::WillMove(rs, reason);
+            rs.Close();
+        }
+    };
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    Closer events;
+    for (const auto& move : std::vector<std::function<void()>>{[&] { rs.MoveNext(); },
+                                                               [&] { rs.SetFilter(QStringLiteral("[INDEX] > 1")); },
+                                                               [&] { rs.Requery(); }, [&] { rs.AddNew(); }}) {
+        rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+        rs.Advise(&events);
+        EXPECT_EQ(ErrorOf(move), adErrObjectClosed);
+        EXPECT_EQ(rs.State(), adStateClosed);
+    }
+}
