@@ -190,6 +190,32 @@ void BM_SqliteOffsetRead40(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteOffsetRead40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Deleting 1,000 marked rows the way the grid does it: positions become bookmarks, then one
+// transaction deletes row after row by bookmark. Rolled back so every run starts alike.
+void BM_DeleteMarkedRows(benchmark::State& state)
+{
+    LxDbConnection c;
+    c.SetMode(adModeReadWrite);
+    c.Open(File().path);
+    LxRecordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [Contacts]"), c, adOpenKeyset, adLockOptimistic);
+    rs.SetSort(QStringLiteral("[Name] ASC"));
+    std::vector<LxVariant> marks;
+    for (int position = 1; position <= kRows; position += kRows / 1000) {
+        rs.SetAbsolutePosition(position);
+        marks.push_back(rs.Bookmark());
+    }
+    for (auto _ : state) {
+        c.BeginTrans();
+        for (const LxVariant& mark : marks) {
+            rs.SetBookmark(mark);
+            rs.Delete();
+        }
+        c.RollbackTrans();
+    }
+}
+BENCHMARK(BM_DeleteMarkedRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

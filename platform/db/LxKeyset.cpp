@@ -302,6 +302,11 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
 
 int LxKeyset::IndexOf(int64_t rowid) const
 {
+    if (m_indexVersion != m_version && m_scans < 8) {
+        ++m_scans;
+        const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+        return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    }
     if (m_indexVersion != m_version) {
         m_index.clear();
         m_index.reserve(m_rows.size());
@@ -318,6 +323,7 @@ void LxKeyset::Append(int64_t rowid)
     const bool current = m_indexVersion == m_version;
     m_rows.push_back(rowid);
     ++m_version;
+    m_scans = 0;
     if (current) {
         m_index.emplace(rowid, int(m_rows.size()) - 1);
         m_indexVersion = m_version;
@@ -329,12 +335,14 @@ void LxKeyset::InsertAt(int index, int64_t rowid)
     index = std::clamp(index, 0, Count());
     m_rows.insert(m_rows.begin() + index, rowid);
     ++m_version;
+    m_scans = 0;
 }
 
 void LxKeyset::RemoveAt(int index)
 {
     m_rows.erase(m_rows.begin() + index);
     ++m_version;
+    m_scans = 0;
 }
 
 bool LxKeyset::Remove(int64_t rowid)

@@ -41,5 +41,8 @@ private:
     std::vector<int64_t> m_rows;
     mutable std::unordered_map<int64_t, int> m_index;
     mutable uint64_t m_indexVersion = ~uint64_t(0);
+    // Lookups since the rows last changed; a few are cheaper by scanning than by rebuilding
+    // the index (deleting marked rows looks one row up after each delete).
+    mutable int m_scans = 0;
     uint64_t m_version = 0;
 };
