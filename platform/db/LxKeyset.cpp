@@ -1,0 +1,355 @@
+#include "platform/db/LxKeyset.h"
+
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxSqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// One sort value of one row. Classes order as SQLite orders storage classes: null, number,
+// text, blob; nulls therefore come first in ascending order. Text keeps its first 18 ranks
+// (or 16 sort-key bytes) packed into two words, which decide most comparisons alone.
+struct Cell {
+    uint64_t p0 = 0;
+    uint64_t p1 = 0;
+    double number = 0;
+    uint32_t offset = 0;   // of the text's bytes in the arena
+    uint32_t length = 0;
+    int32_t original = -1; // index of the original text, for text that is not ranked
+    uint8_t cls = 0;
+    bool ranked = false;   // printable ASCII compared through the rank table
+};
+
+// What the sort moves: the first key's class and packed words inline, the rest by row.
+struct Entry {
+    uint64_t p0 = 0;
+    uint64_t p1 = 0;
+    int64_t rowid = 0;
+    uint32_t row = 0;
+    uint8_t cls = 0;
+    bool ranked = false;
+};
+
+// Doubles as unsigned words in the same order.
+uint64_t OrderedBits(double d)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
+}
+
+constexpr uint32_t kPackedRanks = 18;
+constexpr uint32_t kPackedBytes = 16;
+
+void PackRanks(const LxTextCollator& c, const char* s, uint32_t n, Cell& cell)
+{
+    for (uint32_t i = 0; i < kPackedRanks; ++i) {
+        const uint64_t r = i < n ? c.Rank(s[i]) : 0;
+        if (i < 9)
+            cell.p0 |= r << (7 * (8 - i));
+        else
+            cell.p1 |= r << (7 * (17 - i));
+    }
+}
+
+void PackBytes(const char* s, uint32_t n, Cell& cell)
+{
+    for (uint32_t i = 0; i < kPackedBytes; ++i) {
+        const uint64_t b = i < n ? uint8_t(s[i]) : 0;
+        if (i < 8)
+            cell.p0 |= b << (8 * (7 - i));
+        else
+            cell.p1 |= b << (8 * (15 - i));
+    }
+}
+
+class Sorter {
+public:
+    // The arena and the original texts live on between builds: a re-sort then writes into
+    // memory it already has instead of faulting in fresh pages.
+    Sorter(const LxTextCollator& collator, std::string& arena, std::vector<QString>& originals)
+        : m_collator(collator), m_arena(arena), m_originals(originals)
+    {
+        m_arena.clear();
+        m_originals.clear();
+    }
+
+    void ReadCell(sqlite3_stmt* s, int col, bool textColumn, Cell& cell)
+    {
+        const int type = sqlite3_column_type(s, col);
+        if (type == SQLITE_NULL)
+            return;
+        if (type == SQLITE_BLOB) {
+            cell.cls = 3;
+            Store(static_cast<const char*>(sqlite3_column_blob(s, col)), uint32_t(sqlite3_column_bytes(s, col)), cell);
+            PackBytes(m_arena.data() + cell.offset, cell.length, cell);
+            return;
+        }
+        if (!textColumn && type != SQLITE_TEXT) {
+            cell.cls = 1;
+            cell.number = sqlite3_column_double(s, col);
+            cell.p0 = OrderedBits(cell.number);
+            return;
+        }
+        cell.cls = 2;
+        const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+        const uint32_t n = uint32_t(sqlite3_column_bytes(s, col));
+        if (m_collator.IsRanked(utf8, n)) {
+            cell.ranked = true;
+            Store(utf8, n, cell);
+            PackRanks(m_collator, utf8, n, cell);
+        } else {
+            const QString text = QString::fromUtf8(utf8, qsizetype(n));
+            const std::string key =
+                m_collator.SortKey(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
+            Store(key.data(), uint32_t(key.size()), cell);
+            PackBytes(key.data(), uint32_t(key.size()), cell);
+            cell.original = int32_t(m_originals.size());
+            m_originals.push_back(text);
+        }
+    }
+
+    int Compare(const Cell& a, const Cell& b) const
+    {
+        if (a.cls != b.cls)
+            return a.cls < b.cls ? -1 : 1;
+        switch (a.cls) {
+        case 1:
+            return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        case 2:
+            if (a.ranked == b.ranked) {
+                if (a.p0 != b.p0)
+                    return a.p0 < b.p0 ? -1 : 1;
+                if (a.p1 != b.p1)
+                    return a.p1 < b.p1 ? -1 : 1;
+                const uint32_t packed = a.ranked ? kPackedRanks : kPackedBytes;
+                if (a.length <= packed && b.length <= packed)
+                    return 0;
+                if (a.ranked)
+                    return m_collator.CompareRanked(m_arena.data() + a.offset + packed, a.length - packed,
+                                                    m_arena.data() + b.offset + packed, b.length - packed);
+                return Bytes(a, packed).compare(Bytes(b, packed));
+            }
+            return CompareMixed(a, b);
+        case 3:
+            return Bytes(a, 0).compare(Bytes(b, 0));
+        default:
+            return 0;
+        }
+    }
+
+private:
+    void Store(const char* s, uint32_t n, Cell& cell)
+    {
+        cell.offset = uint32_t(m_arena.size());
+        cell.length = n;
+        m_arena.append(s, n);
+    }
+
+    std::string_view Bytes(const Cell& c, uint32_t from) const
+    {
+        return from >= c.length ? std::string_view() : std::string_view(m_arena.data() + c.offset + from, c.length - from);
+    }
+
+    // Ranked text against other text: the collator itself decides.
+    int CompareMixed(const Cell& a, const Cell& b) const
+    {
+        thread_local std::u16string x, y;
+        auto text = [this](const Cell& c, std::u16string& out) {
+            if (c.ranked) {
+                out.assign(m_arena.data() + c.offset, m_arena.data() + c.offset + c.length);
+            } else {
+                const QString& o = m_originals[size_t(c.original)];
+                out.assign(reinterpret_cast<const char16_t*>(o.utf16()), size_t(o.size()));
+            }
+        };
+        text(a, x);
+        text(b, y);
+        return m_collator.Compare(x.data(), int(x.size()), y.data(), int(y.size()));
+    }
+
+    const LxTextCollator& m_collator;
+    std::string& m_arena;
+    std::vector<QString>& m_originals;
+};
+
+}  // namespace
+
+std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& source,
+                                          const std::vector<const LxSqlStatement*>& conditions,
+                                          const std::vector<LxSqlStatement::SortKey>& keys)
+{
+    QString sql = QStringLiteral("SELECT rowid");
+    for (const auto& k : keys)
+        sql += QLatin1Char(',') + LxSqlStatement::QuoteName(k.column);
+    sql += QLatin1String(" FROM ") + source;
+    std::vector<LxVariant> params;
+    QStringList where;
+    for (const LxSqlStatement* c : conditions) {
+        if (!c || c->where.isEmpty())
+            continue;
+        where << QLatin1Char('(') + c->where + QLatin1Char(')');
+        params.insert(params.end(), c->params.begin(), c->params.end());
+    }
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    if (keys.empty())
+        sql += QLatin1String(" ORDER BY rowid");
+
+    LxSqliteStatement st(db.CheckedDb(), sql);
+    st.Bind(params);
+    auto keyset = std::make_shared<LxKeyset>();
+    sqlite3_stmt* s = st.Get();
+    if (keys.empty()) {
+        while (st.Step())
+            keyset->m_rows.push_back(sqlite3_column_int64(s, 0));
+        return keyset;
+    }
+
+    thread_local std::string arena;
+    thread_local std::vector<QString> originals;
+    thread_local std::vector<Entry> entries;
+    thread_local std::vector<Cell> cells;  // every key of every row, row by row
+    entries.clear();
+    cells.clear();
+    Sorter sorter(db.Collator(), arena, originals);
+    const size_t count = keys.size();
+    std::vector<bool> textKey(count);
+    for (size_t k = 0; k < count; ++k)
+        textKey[k] = LxColumnType::IsText(keys[k].adoType);
+    while (st.Step()) {
+        Entry e;
+        e.rowid = sqlite3_column_int64(s, 0);
+        e.row = uint32_t(entries.size());
+        for (size_t k = 0; k < count; ++k) {
+            cells.emplace_back();
+            sorter.ReadCell(s, int(k) + 1, textKey[k], cells.back());
+        }
+        const Cell& first = cells[e.row * count];
+        e.p0 = first.p0;
+        e.p1 = first.p1;
+        e.cls = first.cls;
+        e.ranked = first.ranked;
+        entries.push_back(e);
+    }
+    const bool firstDown = keys[0].descending;
+    auto less = [&](const Entry& a, const Entry& b) {
+        int d = 0;
+        if (a.cls != b.cls) {
+            d = a.cls < b.cls ? -1 : 1;
+        } else if (a.ranked == b.ranked && a.p0 != b.p0) {
+            d = a.p0 < b.p0 ? -1 : 1;
+        } else if (a.ranked == b.ranked && a.p1 != b.p1) {
+            d = a.p1 < b.p1 ? -1 : 1;
+        } else if (a.cls >= 2) {
+            d = sorter.Compare(cells[a.row * count], cells[b.row * count]);
+        }
+        if (d)
+            return firstDown ? d > 0 : d < 0;
+        for (size_t k = 1; k < count; ++k) {
+            d = sorter.Compare(cells[a.row * count + k], cells[b.row * count + k]);
+            if (d)
+                return keys[k].descending ? d > 0 : d < 0;
+        }
+        return a.rowid < b.rowid;
+    };
+    // Text the rank table cannot order needs the collator whenever it meets ranked text.
+    // Sorting the two kinds apart and merging them needs it only where they interleave,
+    // which in a real list of names is a handful of places.
+    const auto split = std::partition(entries.begin(), entries.end(),
+                                      [](const Entry& e) { return !(e.cls == 2 && !e.ranked); });
+    std::sort(entries.begin(), split, less);
+    std::sort(split, entries.end(), less);
+    keyset->m_rows.reserve(entries.size());
+    auto a = entries.begin();
+    auto b = split;
+    const auto aEnd = split;
+    const auto bEnd = entries.end();
+    auto take = [&](auto& from, auto end, const Entry& limit) {
+        // Every entry of the run before the limit: found by galloping, then by halving.
+        size_t known = 0;
+        size_t probe = 1;
+        const size_t left = size_t(end - from);
+        while (probe < left && less(from[probe], limit)) {
+            known = probe;
+            probe = probe * 2 + 1;
+        }
+        const auto stop = std::partition_point(from + known + 1, from + std::min(probe, left),
+                                               [&](const Entry& e) { return less(e, limit); });
+        for (; from != stop; ++from)
+            keyset->m_rows.push_back(from->rowid);
+    };
+    while (a != aEnd && b != bEnd) {
+        if (less(*a, *b))
+            take(a, aEnd, *b);
+        else
+            take(b, bEnd, *a);
+    }
+    for (; a != aEnd; ++a)
+        keyset->m_rows.push_back(a->rowid);
+    for (; b != bEnd; ++b)
+        keyset->m_rows.push_back(b->rowid);
+    // Text held for the sort is not kept past it.
+    originals.clear();
+    return keyset;
+}
+
+int LxKeyset::IndexOf(int64_t rowid) const
+{
+    if (m_indexVersion != m_version && m_scans < 8) {
+        ++m_scans;
+        const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
+        return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    }
+    if (m_indexVersion != m_version) {
+        m_index.clear();
+        m_index.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_index.emplace(m_rows[i], int(i));
+        m_indexVersion = m_version;
+    }
+    const auto it = m_index.find(rowid);
+    return it == m_index.end() ? -1 : it->second;
+}
+
+void LxKeyset::Append(int64_t rowid)
+{
+    const bool current = m_indexVersion == m_version;
+    m_rows.push_back(rowid);
+    ++m_version;
+    m_scans = 0;
+    if (current) {
+        m_index.emplace(rowid, int(m_rows.size()) - 1);
+        m_indexVersion = m_version;
+    }
+}
+
+void LxKeyset::InsertAt(int index, int64_t rowid)
+{
+    index = std::clamp(index, 0, Count());
+    m_rows.insert(m_rows.begin() + index, rowid);
+    ++m_version;
+    m_scans = 0;
+}
+
+void LxKeyset::RemoveAt(int index)
+{
+    m_rows.erase(m_rows.begin() + index);
+    ++m_version;
+    m_scans = 0;
+}
+
+bool LxKeyset::Remove(int64_t rowid)
+{
+    const int i = IndexOf(rowid);
+    if (i < 0)
+        return false;
+    RemoveAt(i);
+    return true;
+}

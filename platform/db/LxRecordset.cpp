@@ -1,0 +1,764 @@
+#include "platform/db/LxRecordset.h"
+
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxDbError.h"
+#include "platform/db/LxKeyset.h"
+#include "platform/db/LxRecordsetEvents.h"
+#include "platform/db/LxSqlParser.h"
+#include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxSqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <unordered_set>
+
+namespace {
+
+[[noreturn]] void NoCurrentRecord()
+{
+    throw LxDbError(adErrNoCurrentRecord,
+                    QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "
+                                   "operation requires a current record."));
+}
+
+[[noreturn]] void DeletedRow()
+{
+    throw LxDbError(DB_E_DELETEDROW, QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
+}
+
+QString Utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+bool IsFixedType(int t)
+{
+    return t != adVarWChar && t != adLongVarWChar && t != adLongVarBinary && t != adBinary;
+}
+
+}  // namespace
+
+// What a recordset and its clones share: the parsed query, where rows are read from (the
+// table, or the snapshot of a view), the fields and the statement that reads one row.
+struct LxRecordset::Shared {
+    std::shared_ptr<LxSqliteDatabase> db;
+    LxSqlStatement statement;
+    QString from;
+    bool snapshot = false;
+    std::vector<LxFieldInfo> fields;
+    LxSqliteStatement values;
+
+    ~Shared()
+    {
+        values = LxSqliteStatement();
+        if (snapshot && db->Db()) {
+            const QByteArray sql = (QStringLiteral("DROP TABLE IF EXISTS ") + from).toUtf8();
+            sqlite3_exec(db->Db(), sql.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+};
+
+LxRecordset::LxRecordset() = default;
+
+LxRecordset::~LxRecordset() = default;
+
+void LxRecordset::OpenSource(const QString& text, const std::shared_ptr<LxSqliteDatabase>& db)
+{
+    auto src = std::make_shared<Shared>();
+    src->db = db;
+    src->statement = LxSqlParser::ParseSelect(text, [&db](const QString& t) { return db->TableColumns(t); });
+    const LxSqlStatement& st = src->statement;
+    const QString table = LxSqlStatement::QuoteName(st.table);
+    bool hasRowid = db->ObjectType(st.table) == QLatin1String("table");
+    if (hasRowid) {
+        try {
+            LxSqliteStatement probe(db->CheckedDb(), QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(table));
+        } catch (const LxDbError&) {
+            hasRowid = false;
+        }
+    }
+    LxSqlStatement columnsOnly;
+    columnsOnly.table = st.table;
+    columnsOnly.columns = st.columns;
+    {
+        LxSqliteStatement probe(db->CheckedDb(), columnsOnly.Sql() + QLatin1String(" LIMIT 0"));
+        sqlite3_stmt* s = probe.Get();
+        LxSqliteStatement pkCount(db->CheckedDb(),
+                                  QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0"));
+        for (int i = 0, n = sqlite3_column_count(s); i < n; ++i) {
+            LxFieldInfo f;
+            f.name = Utf8(sqlite3_column_name(s, i));
+            const QString declared = Utf8(sqlite3_column_decltype(s, i));
+            f.adoType = LxColumnType::FromDeclared(declared);
+            f.definedSize = LxColumnType::DefinedSize(f.adoType, declared);
+            f.baseTable = Utf8(sqlite3_column_table_name(s, i));
+            f.baseColumn = Utf8(sqlite3_column_origin_name(s, i));
+            bool nullable = true;
+            bool key = false;
+            if (!f.baseTable.isEmpty()) {
+                const QByteArray dbName = QByteArray(sqlite3_column_database_name(s, i));
+                const QByteArray t = f.baseTable.toUtf8();
+                const QByteArray c = f.baseColumn.toUtf8();
+                const char* decl = nullptr;
+                const char* coll = nullptr;
+                int notNull = 0, pk = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(db->Db(), dbName.constData(), t.constData(), c.constData(), &decl,
+                                                  &coll, &notNull, &pk, &autoinc) == SQLITE_OK) {
+                    nullable = !notNull;
+                    key = pk != 0;
+                    if (pk && Utf8(decl).trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+                        // A lone INTEGER primary key is the row id: the engine numbers it.
+                        pkCount.Reset();
+                        pkCount.Bind({LxVariant::Str(f.baseTable)});
+                        f.autoIncrement = pkCount.Step() && sqlite3_column_int(pkCount.Get(), 0) == 1;
+                    }
+                }
+            }
+            int32_t attributes = 0;
+            if (hasRowid && !f.baseColumn.isEmpty() && !f.autoIncrement && m_lockType != adLockReadOnly &&
+                !db->ReadOnly())
+                attributes |= adFldUpdatable;
+            if (nullable)
+                attributes |= adFldIsNullable | adFldMayBeNull;
+            if (IsFixedType(f.adoType))
+                attributes |= adFldFixed;
+            if (f.adoType == adLongVarWChar || f.adoType == adLongVarBinary)
+                attributes |= adFldLong | adFldMayDefer;
+            if (key)
+                attributes |= adFldKeyColumn;
+            f.attributes = attributes;
+            src->fields.push_back(f);
+        }
+    }
+    if (hasRowid) {
+        src->from = table;
+        QStringList names;
+        for (const LxFieldInfo& f : src->fields)
+            names << LxSqlStatement::QuoteName(f.name);
+        src->values = LxSqliteStatement(db->CheckedDb(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                                             .arg(names.join(QLatin1Char(',')), table));
+    } else {
+        // Views and tables without row ids keep a snapshot of their rows.
+        src->snapshot = true;
+        src->from = QStringLiteral("temp.") + LxSqlStatement::QuoteName(db->NewSnapshotName());
+        LxSqlStatement rows = columnsOnly;
+        rows.where = st.where;
+        rows.params = st.params;
+        LxSqliteStatement create(db->CheckedDb(), QStringLiteral("CREATE TABLE %1 AS %2").arg(src->from, rows.Sql()));
+        create.Bind(rows.params);
+        create.Step();
+        src->values =
+            LxSqliteStatement(db->CheckedDb(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(src->from));
+    }
+    m_source = std::move(src);
+}
+
+void LxRecordset::Open(const QString& source, LxDbConnection& connection, int cursorType, int lockType)
+{
+    Close();
+    m_cursorType = cursorType;
+    m_lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
+    m_sourceText = source;
+    try {
+        OpenSource(source, connection.Database());
+        m_filter.clear();
+        m_sort.clear();
+        Rebuild(QString(), QString());
+    } catch (...) {
+        m_source.reset();
+        m_keyset.reset();
+        throw;
+    }
+    Place(0);
+}
+
+void LxRecordset::Close()
+{
+    m_pending.clear();
+    m_editMode = adEditNone;
+    m_keyset.reset();
+    m_source.reset();
+    m_at = At::BOF;
+    m_index = -1;
+}
+
+int LxRecordset::State() const
+{
+    return m_source && m_source->db->Db() ? adStateOpen : adStateClosed;
+}
+
+void LxRecordset::CheckOpen() const
+{
+    if (State() != adStateOpen)
+        throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void LxRecordset::CheckUpdatable() const
+{
+    CheckOpen();
+    if (m_lockType == adLockReadOnly || m_source->snapshot)
+        throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("Current Recordset does not support updating."));
+}
+
+std::vector<LxFieldInfo> LxRecordset::ConditionColumns() const
+{
+    return m_source->fields;
+}
+
+std::vector<LxSqlStatement::SortKey> LxRecordset::EffectiveOrder(const QString& sort) const
+{
+    if (!sort.trimmed().isEmpty())
+        return LxSqlParser::ParseSort(sort, ConditionColumns());
+    return m_source->statement.order;
+}
+
+void LxRecordset::Rebuild(const QString& filter, const QString& sort)
+{
+    const LxSqlStatement filterStatement = LxSqlParser::ParseCondition(filter, ConditionColumns());
+    const std::vector<LxSqlStatement::SortKey> keys = EffectiveOrder(sort);
+    std::vector<const LxSqlStatement*> conditions{&filterStatement};
+    if (!m_source->snapshot)
+        conditions.push_back(&m_source->statement);
+    std::shared_ptr<LxKeyset> keyset = LxKeyset::Build(*m_source->db, m_source->from, conditions, keys);
+    keyset->filter = filter;
+    keyset->sort = sort;
+    m_keyset = std::move(keyset);
+    m_filter = filter;
+    m_sort = sort;
+    m_needsOwnKeyset = false;
+    m_version = m_keyset->Version();
+}
+
+void LxRecordset::Sync()
+{
+    if (!m_keyset)
+        return;
+    if (m_needsOwnKeyset) {
+        Rebuild(m_filter, m_sort);
+        Place(0);
+        return;
+    }
+    if (m_version == m_keyset->Version())
+        return;
+    m_version = m_keyset->Version();
+    const int count = m_keyset->Count();
+    switch (m_at) {
+    case At::BOF:
+        m_index = -1;
+        break;
+    case At::EOF_:
+        m_index = count;
+        break;
+    case At::Row: {
+        const int i = m_keyset->IndexOf(m_rowid);
+        if (i >= 0) {
+            m_index = i;
+        } else {
+            m_at = At::Deleted;
+            m_index = std::min(m_index, count);
+        }
+        break;
+    }
+    case At::Deleted:
+        m_index = std::min(m_index, count);
+        break;
+    }
+}
+
+void LxRecordset::Place(int index)
+{
+    const int count = m_keyset ? m_keyset->Count() : 0;
+    m_version = m_keyset ? m_keyset->Version() : 0;
+    if (index < 0 || count == 0) {
+        m_at = At::BOF;
+        m_index = -1;
+    } else if (index >= count) {
+        m_at = At::EOF_;
+        m_index = count;
+    } else {
+        m_at = At::Row;
+        m_index = index;
+        m_rowid = m_keyset->At(index);
+    }
+}
+
+void LxRecordset::GoTo(int index, int reason)
+{
+    if (m_events)
+        m_events->WillMove(*this, reason);
+    CheckOpen();
+    try {
+        SaveEdits();
+    } catch (const LxDbError& error) {
+        // The edit could not be saved: the cursor stays, and the observer hears why.
+        if (m_events)
+            m_events->MoveComplete(*this, reason, &error);
+        throw;
+    }
+    Place(index);
+    if (m_events)
+        m_events->MoveComplete(*this, reason, nullptr);
+}
+
+void LxRecordset::SaveEdits()
+{
+    if (m_editMode != adEditNone)
+        Update();
+}
+
+int LxRecordset::RecordCount() const
+{
+    CheckOpen();
+    Self()->Sync();
+    return m_keyset->Count();
+}
+
+bool LxRecordset::IsBOF() const
+{
+    CheckOpen();
+    Self()->Sync();
+    if (m_editMode == adEditAdd)
+        return false;
+    return m_keyset->Count() == 0 || m_at == At::BOF;
+}
+
+bool LxRecordset::IsEOF() const
+{
+    CheckOpen();
+    Self()->Sync();
+    if (m_editMode == adEditAdd)
+        return false;
+    return m_keyset->Count() == 0 || m_at == At::EOF_;
+}
+
+void LxRecordset::MoveFirst()
+{
+    CheckOpen();
+    Sync();
+    GoTo(0, adRsnMoveFirst);
+}
+
+void LxRecordset::MoveLast()
+{
+    CheckOpen();
+    Sync();
+    GoTo(m_keyset->Count() - 1, adRsnMoveLast);
+}
+
+void LxRecordset::MoveNext()
+{
+    if (IsEOF())
+        NoCurrentRecord();
+    GoTo(m_at == At::Deleted ? m_index : m_index + 1, adRsnMoveNext);
+}
+
+void LxRecordset::MovePrevious()
+{
+    if (IsBOF())
+        NoCurrentRecord();
+    GoTo(m_index - 1, adRsnMovePrevious);
+}
+
+void LxRecordset::Move(int rows, const LxVariant& start)
+{
+    CheckOpen();
+    Sync();
+    int base;
+    if (!start.IsEmptyOrNull() && start.vt() != VT_ERROR) {
+        const std::optional<int64_t> rowid = start.ToInt64();
+        base = rowid ? m_keyset->IndexOf(*rowid) : -1;
+        if (base < 0)
+            throw LxDbError(DB_E_BADBOOKMARK, QStringLiteral("Invalid bookmark."));
+    } else {
+        if ((rows > 0 && IsEOF()) || (rows < 0 && IsBOF()) || (rows == 0 && m_at != At::Row))
+            NoCurrentRecord();
+        base = (m_at == At::Deleted && rows > 0) ? m_index - 1 : m_index;
+    }
+    const int64_t target = int64_t(base) + rows;
+    const int count = m_keyset->Count();
+    GoTo(target < 0 ? -1 : (target >= count ? count : int(target)), adRsnMove);
+}
+
+int LxRecordset::AbsolutePosition() const
+{
+    CheckOpen();
+    Self()->Sync();
+    if (m_editMode == adEditAdd || m_keyset->Count() == 0)
+        return adPosUnknown;
+    switch (m_at) {
+    case At::BOF: return adPosBOF;
+    case At::EOF_: return adPosEOF;
+    case At::Deleted: return adPosUnknown;
+    case At::Row: break;
+    }
+    return m_index + 1;
+}
+
+void LxRecordset::SetAbsolutePosition(int position)
+{
+    CheckOpen();
+    Sync();
+    if (position < 1 || position > m_keyset->Count())
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    GoTo(position - 1, adRsnMove);
+}
+
+LxVariant LxRecordset::Bookmark() const
+{
+    CheckOpen();
+    Self()->Sync();
+    if (m_editMode == adEditAdd || m_at != At::Row)
+        NoCurrentRecord();
+    return LxVariant::R8(double(m_rowid));
+}
+
+void LxRecordset::SetBookmark(const LxVariant& bookmark)
+{
+    CheckOpen();
+    Sync();
+    const std::optional<int64_t> rowid = bookmark.IsEmptyOrNull() ? std::nullopt : bookmark.ToInt64();
+    if (!rowid)
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    const int index = m_keyset->IndexOf(*rowid);
+    if (index < 0)
+        throw LxDbError(DB_E_BADBOOKMARK, QStringLiteral("Invalid bookmark."));
+    GoTo(index, adRsnMove);
+}
+
+std::unique_ptr<LxRecordset> LxRecordset::Clone(int lockType) const
+{
+    CheckOpen();
+    Self()->Sync();
+    auto clone = std::make_unique<LxRecordset>();
+    clone->m_source = m_source;
+    clone->m_keyset = m_keyset;
+    clone->m_sourceText = m_sourceText;
+    clone->m_cursorType = m_cursorType;
+    clone->m_lockType = lockType == adLockUnspecified ? m_lockType : lockType;
+    // A clone sees every row in its source's order until it is given a filter; building
+    // that keyset waits, since a clone is usually given its source's own filter at once.
+    clone->m_sort = m_keyset->sort;
+    clone->m_needsOwnKeyset = !m_keyset->filter.isEmpty();
+    clone->Place(0);
+    return clone;
+}
+
+void LxRecordset::SetFilter(const QString& filter)
+{
+    CheckOpen();
+    const bool share = m_keyset && filter == m_keyset->filter && m_sort == m_keyset->sort;
+    if (!share)
+        LxSqlParser::ParseCondition(filter, ConditionColumns());  // refuses bad text before anything moves
+    if (m_events)
+        m_events->WillMove(*this, adRsnMove);
+    CheckOpen();  // an observer may have closed it
+    SaveEdits();
+    if (share) {
+        m_filter = filter;
+        m_needsOwnKeyset = false;
+    } else {
+        Rebuild(filter, m_sort);
+    }
+    Place(0);
+    if (m_events)
+        m_events->MoveComplete(*this, adRsnMove, nullptr);
+}
+
+void LxRecordset::SetSort(const QString& sort)
+{
+    CheckOpen();
+    EffectiveOrder(sort);  // refuses bad text before anything moves
+    if (m_events)
+        m_events->WillMove(*this, adRsnMove);
+    CheckOpen();  // an observer may have closed it
+    SaveEdits();
+    Rebuild(m_filter, sort);
+    Place(0);
+    if (m_events)
+        m_events->MoveComplete(*this, adRsnMove, nullptr);
+}
+
+void LxRecordset::Find(const QString& criteria, int skipRecords, int direction, const LxVariant& start)
+{
+    CheckOpen();
+    Sync();
+    if (criteria.trimmed().isEmpty())
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    const LxSqlStatement condition = LxSqlParser::ParseCondition(criteria, ConditionColumns());
+    const int count = m_keyset->Count();
+    const int step = direction == adSearchBackward ? -1 : 1;
+    int from;
+    if (!start.IsEmptyOrNull() && start.vt() != VT_ERROR) {
+        const std::optional<int64_t> rowid = start.ToInt64();
+        from = rowid ? m_keyset->IndexOf(*rowid) : -1;
+        if (from < 0)
+            throw LxDbError(DB_E_BADBOOKMARK, QStringLiteral("Invalid bookmark."));
+    } else if (m_at == At::Deleted) {
+        from = step > 0 ? m_index : m_index - 1;
+    } else {
+        from = m_at == At::BOF ? (step > 0 ? 0 : -1) : m_index;
+    }
+    from += skipRecords * step;
+
+    LxSqliteStatement st(m_source->db->CheckedDb(),
+                         QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_source->from, condition.where));
+    st.Bind(condition.params);
+    std::unordered_set<int64_t> matches;
+    while (st.Step())
+        matches.insert(sqlite3_column_int64(st.Get(), 0));
+    int found = step > 0 ? count : -1;
+    for (int i = from; i >= 0 && i < count; i += step) {
+        if (matches.count(m_keyset->At(i))) {
+            found = i;
+            break;
+        }
+    }
+    GoTo(found, adRsnMove);
+}
+
+int LxRecordset::FieldCount() const
+{
+    CheckOpen();
+    return int(m_source->fields.size());
+}
+
+const LxFieldInfo& LxRecordset::FieldInfo(int index) const
+{
+    CheckOpen();
+    if (index < 0 || index >= int(m_source->fields.size()))
+        throw LxDbError(adErrItemNotFound,
+                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                       "ordinal."));
+    return m_source->fields[size_t(index)];
+}
+
+int LxRecordset::FieldIndex(const QString& name) const
+{
+    CheckOpen();
+    for (size_t i = 0; i < m_source->fields.size(); ++i) {
+        if (m_source->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    throw LxDbError(adErrItemNotFound,
+                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                   "ordinal."));
+}
+
+LxField LxRecordset::Field(int index)
+{
+    FieldInfo(index);
+    return LxField(this, index);
+}
+
+LxField LxRecordset::Field(const QString& name)
+{
+    return LxField(this, FieldIndex(name));
+}
+
+bool LxRecordset::HasCurrentRow() const
+{
+    return m_at == At::Row;
+}
+
+void LxRecordset::CheckCurrentRow() const
+{
+    Self()->Sync();
+    if (m_at == At::Deleted)
+        DeletedRow();
+    if (m_at != At::Row)
+        NoCurrentRecord();
+}
+
+LxVariant LxRecordset::ReadValue(int field) const
+{
+    const LxFieldInfo& info = FieldInfo(field);
+    if (m_editMode != adEditNone) {
+        const auto it = m_pending.find(field);
+        if (it != m_pending.end())
+            return LxColumnType::FromStorage(it->second, info.adoType);
+        if (m_editMode == adEditAdd)
+            return LxVariant::Null();
+    }
+    CheckCurrentRow();
+    LxSqliteStatement& st = m_source->values;
+    st.Reset();
+    st.BindInt64(1, m_rowid);
+    if (!st.Step()) {
+        st.Reset();
+        DeletedRow();
+    }
+    LxVariant value = LxColumnType::ReadColumn(st.Get(), field, info.adoType);
+    st.Reset();
+    return value;
+}
+
+void LxRecordset::SetFieldValue(int field, const LxVariant& value)
+{
+    CheckUpdatable();
+    const LxFieldInfo& info = FieldInfo(field);
+    if (!(info.attributes & adFldUpdatable))
+        throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("Field '%1' cannot be updated.").arg(info.name));
+    if (m_editMode == adEditNone)
+        CheckCurrentRow();
+    // The value is checked before anyone hears of the change: a refused value changes nothing.
+    LxVariant storage = LxColumnType::ToStorage(value, info.adoType, DISP_E_TYPEMISMATCH);
+    const std::vector<int> fields{field};
+    if (m_events)
+        m_events->WillChangeField(*this, fields);
+    m_pending[field] = std::move(storage);
+    if (m_editMode == adEditNone)
+        m_editMode = adEditInProgress;
+    if (m_events)
+        m_events->FieldChangeComplete(*this, fields, nullptr);
+}
+
+void LxRecordset::AddNew()
+{
+    CheckUpdatable();
+    Sync();
+    if (m_events)
+        m_events->WillMove(*this, adRsnAddNew);
+    CheckOpen();
+    SaveEdits();
+    m_indexBeforeAdd = m_index;
+    m_rowidBeforeAdd = m_at == At::Row ? m_rowid : 0;
+    m_pending.clear();
+    m_editMode = adEditAdd;
+    if (m_events)
+        m_events->MoveComplete(*this, adRsnAddNew, nullptr);
+}
+
+void LxRecordset::AddNew(const QStringList& fields, const std::vector<LxVariant>& values)
+{
+    CheckUpdatable();
+    if (fields.size() != qsizetype(values.size()))
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    std::map<int, LxVariant> storage;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int index = FieldIndex(fields[i]);
+        const LxFieldInfo& info = m_source->fields[size_t(index)];
+        if (!(info.attributes & adFldUpdatable))
+            throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("Field '%1' cannot be updated.").arg(info.name));
+        storage[index] = LxColumnType::ToStorage(values[size_t(i)], info.adoType, DISP_E_TYPEMISMATCH);
+    }
+    AddNew();
+    m_pending = std::move(storage);
+    Update();
+}
+
+void LxRecordset::Update()
+{
+    CheckOpen();
+    if (m_editMode == adEditNone)
+        return;
+    CheckUpdatable();
+    LxSqliteDatabase& db = *m_source->db;
+    const QString table = m_source->from;
+    QStringList names;
+    std::vector<LxVariant> params;
+    for (const auto& [field, value] : m_pending) {
+        names << LxSqlStatement::QuoteName(m_source->fields[size_t(field)].name);
+        params.push_back(value);
+    }
+    if (m_editMode == adEditAdd) {
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+        LxSqliteStatement st(db.CheckedDb(), sql);
+        st.Bind(params);
+        st.Step();
+        const int64_t rowid = sqlite3_last_insert_rowid(db.Db());
+        // Sharers see the new row at the end; a rolled-back transaction takes it away again.
+        m_keyset->Append(rowid);
+        db.AddUndo([weak = std::weak_ptr<LxKeyset>(m_keyset), rowid] {
+            if (auto keyset = weak.lock())
+                keyset->Remove(rowid);
+        });
+        m_pending.clear();
+        m_editMode = adEditNone;
+        Place(m_keyset->Count() - 1);
+        return;
+    }
+    CheckCurrentRow();
+    QStringList sets;
+    for (const QString& n : names)
+        sets << n + QLatin1String(" = ?");
+    LxSqliteStatement st(db.CheckedDb(),
+                         QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QLatin1Char(','))));
+    st.Bind(params);
+    st.BindInt64(int(params.size()) + 1, m_rowid);
+    st.Step();
+    if (sqlite3_changes(db.Db()) == 0)
+        DeletedRow();
+    m_pending.clear();
+    m_editMode = adEditNone;
+}
+
+void LxRecordset::CancelUpdate()
+{
+    CheckOpen();
+    const bool adding = m_editMode == adEditAdd;
+    m_pending.clear();
+    m_editMode = adEditNone;
+    if (adding) {
+        const int index = m_rowidBeforeAdd ? m_keyset->IndexOf(m_rowidBeforeAdd) : -1;
+        Place(index >= 0 ? index : m_indexBeforeAdd);
+    }
+}
+
+void LxRecordset::Delete(int affect)
+{
+    CheckUpdatable();
+    if (affect != adAffectCurrent)
+        throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("Only the current row can be deleted."));
+    if (m_editMode == adEditAdd) {
+        CancelUpdate();
+        return;
+    }
+    CheckCurrentRow();
+    LxSqliteDatabase& db = *m_source->db;
+    LxSqliteStatement st(db.CheckedDb(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(m_source->from));
+    st.BindInt64(1, m_rowid);
+    st.Step();
+    if (sqlite3_changes(db.Db()) == 0)
+        DeletedRow();
+    m_pending.clear();
+    m_editMode = adEditNone;
+    const int index = m_index;
+    const int64_t rowid = m_rowid;
+    m_keyset->RemoveAt(index);
+    db.AddUndo([weak = std::weak_ptr<LxKeyset>(m_keyset), index, rowid] {
+        if (auto keyset = weak.lock())
+            keyset->InsertAt(index, rowid);
+    });
+    m_version = m_keyset->Version();
+    m_at = At::Deleted;
+}
+
+void LxRecordset::Requery()
+{
+    CheckOpen();
+    if (m_events)
+        m_events->WillMove(*this, adRsnRequery);
+    CheckOpen();
+    SaveEdits();
+    if (m_source->snapshot)
+        OpenSource(m_sourceText, m_source->db);
+    Rebuild(m_filter, m_sort);
+    Place(0);
+    if (m_events)
+        m_events->MoveComplete(*this, adRsnRequery, nullptr);
+}

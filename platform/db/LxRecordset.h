@@ -1,0 +1,162 @@
+// A cursor over one table or view. A SELECT of the accepted dialect runs once and keeps a
+// keyset of row ids (a view keeps a snapshot in a temporary table); values are read by row
+// id on demand, so a row that another connection deleted reads as DB_E_DELETEDROW. Filter
+// and Sort re-run the query; clones share the keyset with their own position and no
+// observer, and a clone given its source's own Filter keeps sharing it. Added rows join
+// the end of the keyset and become current; deleted rows leave it.
+#pragma once
+
+#include "platform/db/LxField.h"
+#include "platform/db/LxFieldInfo.h"
+#include "platform/db/LxSqlStatement.h"
+#include "platform/db/LxVariant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class LxDbConnection;
+class LxKeyset;
+class LxRecordsetEvents;
+class LxSqliteDatabase;
+
+// CursorTypeEnum, LockTypeEnum, ObjectStateEnum, PositionEnum, EditModeEnum,
+// SearchDirectionEnum and AffectEnum values.
+enum : int {
+    adOpenForwardOnly = 0,
+    adOpenKeyset = 1,
+    adOpenDynamic = 2,
+    adOpenStatic = 3,
+    adLockUnspecified = -1,
+    adLockReadOnly = 1,
+    adLockPessimistic = 2,
+    adLockOptimistic = 3,
+    adLockBatchOptimistic = 4,
+    adStateClosed = 0,
+    adStateOpen = 1,
+    adPosUnknown = -1,
+    adPosBOF = -2,
+    adPosEOF = -3,
+    adEditNone = 0,
+    adEditInProgress = 1,
+    adEditAdd = 2,
+    adSearchForward = 1,
+    adSearchBackward = -1,
+    adAffectCurrent = 1,
+};
+
+class LxRecordset {
+public:
+    LxRecordset();
+    ~LxRecordset();
+    LxRecordset(const LxRecordset&) = delete;
+    LxRecordset& operator=(const LxRecordset&) = delete;
+
+    // Runs the query text on the connection; throws LxDbError (no such table, unknown
+    // column, text outside the dialect, engine errors).
+    void Open(const QString& source, LxDbConnection& connection, int cursorType = adOpenKeyset,
+              int lockType = adLockReadOnly);
+    void Close();
+    int State() const;
+    QString Source() const { return m_sourceText; }
+    int LockType() const { return m_lockType; }
+    int CursorType() const { return m_cursorType; }
+    int EditMode() const { return m_editMode; }
+
+    int RecordCount() const;
+    bool IsBOF() const;
+    bool IsEOF() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    // From the current row, or from the row of the start bookmark when one is given.
+    void Move(int rows, const LxVariant& start = LxVariant());
+
+    // 1-based; adPosUnknown, adPosBOF or adPosEOF where there is no position.
+    int AbsolutePosition() const;
+    void SetAbsolutePosition(int position);
+    // The row id of the current row (VT_R8).
+    LxVariant Bookmark() const;
+    void SetBookmark(const LxVariant& bookmark);
+
+    // A second cursor over the same rows, standing on the first row.
+    std::unique_ptr<LxRecordset> Clone(int lockType = adLockUnspecified) const;
+
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString& filter);
+    QString Sort() const { return m_sort; }
+    void SetSort(const QString& sort);
+    // Moves to the next row, from the current or the start row plus skip rows, that meets
+    // the criterion; EOF (BOF backwards) when none does.
+    void Find(const QString& criteria, int skipRecords = 0, int direction = adSearchForward,
+              const LxVariant& start = LxVariant());
+
+    int FieldCount() const;
+    LxField Field(int index);
+    LxField Field(const QString& name);
+    const LxFieldInfo& FieldInfo(int index) const;
+
+    void AddNew();
+    void AddNew(const QStringList& fields, const std::vector<LxVariant>& values);
+    void Update();
+    void CancelUpdate();
+    void Delete(int affect = adAffectCurrent);
+    void Requery();
+
+    // The observer of this recordset's own moves and field changes (not owned).
+    void Advise(LxRecordsetEvents* events) { m_events = events; }
+    void Unadvise() { m_events = nullptr; }
+    LxRecordsetEvents* Events() const { return m_events; }
+
+private:
+    friend class LxField;
+    struct Shared;
+
+    void CheckOpen() const;
+    void CheckUpdatable() const;
+    int FieldIndex(const QString& name) const;
+    // Brings the position up to date with the keyset (rows added or removed by sharers)
+    // and gives a clone its own keyset when it needs one.
+    void Sync();
+    bool HasCurrentRow() const;
+    void CheckCurrentRow() const;
+    LxVariant ReadValue(int field) const;
+    void SetFieldValue(int field, const LxVariant& value);
+    void Rebuild(const QString& filter, const QString& sort);
+    // Moves to a keyset index (-1 BOF, Count() EOF), telling the observer.
+    void GoTo(int index, int reason);
+    void Place(int index);
+    void SaveEdits();
+    std::vector<LxSqlStatement::SortKey> EffectiveOrder(const QString& sort) const;
+    std::vector<LxFieldInfo> ConditionColumns() const;
+    void OpenSource(const QString& text, const std::shared_ptr<LxSqliteDatabase>& db);
+    LxRecordset* Self() const { return const_cast<LxRecordset*>(this); }
+
+    std::shared_ptr<Shared> m_source;
+    std::shared_ptr<LxKeyset> m_keyset;
+    QString m_sourceText;
+    QString m_filter;
+    QString m_sort;
+    int m_cursorType = adOpenKeyset;
+    int m_lockType = adLockReadOnly;
+    LxRecordsetEvents* m_events = nullptr;
+    // A clone that must leave its source's filtered keyset unless it takes that filter.
+    bool m_needsOwnKeyset = false;
+
+    // Position: where the cursor stands, and its keyset index (-1 at BOF, Count() at EOF).
+    // When the current row left the keyset, the index is that of the row that followed it.
+    enum class At { BOF, Row, Deleted, EOF_ };
+    At m_at = At::BOF;
+    int m_index = -1;
+    int64_t m_rowid = 0;
+    uint64_t m_version = 0;
+
+    int m_editMode = adEditNone;
+    std::map<int, LxVariant> m_pending;  // field index -> storage-form value
+    int m_indexBeforeAdd = -1;
+    int64_t m_rowidBeforeAdd = 0;
+};

@@ -1,0 +1,61 @@
+// One open SQLite database with the program's text semantics registered: the LXTEXT
+// collation (the user's locale, ignoring case) and lx_like(value, pattern, ADO type), the
+// LIKE of the accepted dialect over the value's raw text. It keeps the transaction levels
+// (nested levels are savepoints) and, per level, what undoes the cursors' own changes to
+// their row lists when the level rolls back. Recordsets share it, so it outlives a closed
+// connection and answers "closed" from then on.
+#pragma once
+
+#include "platform/db/LxFieldInfo.h"
+#include "platform/db/LxTextCollator.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+class LxSqliteDatabase {
+public:
+    // Opens the file; throws LxDbError when it cannot.
+    LxSqliteDatabase(const QString& path, bool readOnly, bool create);
+    ~LxSqliteDatabase();
+    LxSqliteDatabase(const LxSqliteDatabase&) = delete;
+    LxSqliteDatabase& operator=(const LxSqliteDatabase&) = delete;
+
+    // Null after Close.
+    sqlite3* Db() const { return m_db; }
+    // Throws the closed-object error when closed.
+    sqlite3* CheckedDb() const;
+    void Close();
+    bool ReadOnly() const { return m_readOnly; }
+    const LxTextCollator& Collator() const { return *m_collator; }
+
+    void Exec(const QString& sql);
+
+    int BeginTrans();
+    void CommitTrans();
+    // Rolling back outside any transaction does nothing.
+    void RollbackTrans();
+    int TransactionLevel() const { return int(m_undo.size()); }
+    // Called in reverse order when the current level rolls back; dropped when the outermost
+    // level commits.
+    void AddUndo(std::function<void()> undo);
+
+    // The columns of a table or view (case-insensitive name), none when there is none.
+    std::optional<std::vector<LxFieldInfo>> TableColumns(const QString& table) const;
+    // "table", "view" or empty.
+    QString ObjectType(const QString& name) const;
+    // A name for a temporary table of this connection.
+    QString NewSnapshotName();
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
+    std::unique_ptr<LxTextCollator> m_collator;
+    std::vector<std::vector<std::function<void()>>> m_undo;
+    int m_snapshots = 0;
+};

@@ -1,0 +1,39 @@
+// A prepared SQLite statement that finalises itself; every failing call throws LxDbError.
+#pragma once
+
+#include "platform/db/LxVariant.h"
+
+#include <QString>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class LxSqliteStatement {
+public:
+    LxSqliteStatement() = default;
+    LxSqliteStatement(sqlite3* db, const QString& sql);
+    ~LxSqliteStatement();
+    LxSqliteStatement(LxSqliteStatement&& other) noexcept;
+    LxSqliteStatement& operator=(LxSqliteStatement&& other) noexcept;
+    LxSqliteStatement(const LxSqliteStatement&) = delete;
+    LxSqliteStatement& operator=(const LxSqliteStatement&) = delete;
+
+    bool IsValid() const { return m_statement != nullptr; }
+    sqlite3_stmt* Get() const { return m_statement; }
+
+    // Binds storage-form values from index 1 (or the given first index) on.
+    void Bind(const std::vector<LxVariant>& values, int first = 1);
+    void BindInt64(int index, int64_t value);
+    // True while there is a row; busy, locked, full and I/O errors throw.
+    bool Step();
+    void Reset();
+
+    // Throws the error of a SQLite result code with the connection's message.
+    [[noreturn]] static void Throw(sqlite3* db, int rc);
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};

@@ -1,0 +1,155 @@
+#include "platform/db/LxTextCollator.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+
+#include <algorithm>
+#include <vector>
+
+LxTextCollator::LxTextCollator(const QLocale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray name = locale.name().toLatin1();
+    m_collator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        m_collator = ucol_open("", &status);
+    }
+    if (!m_collator)
+        return;
+    ucol_setStrength(m_collator, UCOL_SECONDARY);
+
+    // The short path holds only when every printable ASCII character is one collation
+    // element that no neighbour changes, and punctuation is not ignored.
+    status = U_ZERO_ERROR;
+    if (ucol_getAttribute(m_collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+        ucol_getAttribute(m_collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+        return;
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(m_collator, contractions, expansions, true, &status);
+    bool asciiSpecial = U_FAILURE(status);
+    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n && !asciiSpecial; ++i) {
+        UChar32 start = 0, end = 0;
+        UChar str[64];
+        UErrorCode s = U_ZERO_ERROR;
+        const int32_t len = uset_getItem(contractions, i, &start, &end, str, 64, &s);
+        if (len > 0 && U_SUCCESS(s)) {
+            // Only a contraction of printable ASCII alone can change the order of ASCII text.
+            bool ascii = true;
+            for (int32_t k = 0; k < len && k < 64; ++k)
+                ascii = ascii && str[k] >= 0x20 && str[k] < 0x7F;
+            asciiSpecial = ascii;
+        } else if (len == 0 && start < 0x7F) {
+            asciiSpecial = true;
+        }
+    }
+    for (UChar32 c = 0x20; c < 0x7F && !asciiSpecial; ++c)
+        asciiSpecial = uset_contains(expansions, c) || uset_contains(contractions, c);
+    uset_close(contractions);
+    uset_close(expansions);
+    if (asciiSpecial)
+        return;
+
+    std::vector<char16_t> chars;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        chars.push_back(c);
+    std::stable_sort(chars.begin(), chars.end(), [this](char16_t a, char16_t b) {
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(&a), 1, reinterpret_cast<const UChar*>(&b), 1) ==
+               UCOL_LESS;
+    });
+    uint8_t rank = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(&chars[i - 1]), 1,
+                                   reinterpret_cast<const UChar*>(&chars[i]), 1) != UCOL_EQUAL)
+            ++rank;
+        m_rank[chars[i]] = rank;
+    }
+    m_ranked = true;
+}
+
+LxTextCollator::~LxTextCollator()
+{
+    if (m_collator)
+        ucol_close(m_collator);
+}
+
+bool LxTextCollator::IsRanked(const char16_t* s, int length) const
+{
+    if (!m_ranked)
+        return false;
+    for (int i = 0; i < length; ++i) {
+        if (s[i] < 0x20 || s[i] >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool LxTextCollator::IsRanked(const char* s, size_t length) const
+{
+    if (!m_ranked)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (s[i] < 0x20 || s[i] >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+int LxTextCollator::CompareRanked(const char* a, size_t aLength, const char* b, size_t bLength) const
+{
+    const size_t n = std::min(aLength, bLength);
+    for (size_t i = 0; i < n; ++i) {
+        const int d = int(m_rank[uint8_t(a[i])]) - int(m_rank[uint8_t(b[i])]);
+        if (d)
+            return d;
+    }
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
+
+int LxTextCollator::Compare(const char16_t* a, int aLength, const char16_t* b, int bLength) const
+{
+    if (m_ranked) {
+        const int n = std::min(aLength, bLength);
+        int i = 0;
+        for (; i < n; ++i) {
+            const char16_t x = a[i], y = b[i];
+            if (x < 0x20 || x >= 0x7F || y < 0x20 || y >= 0x7F)
+                break;
+            const int d = int(m_rank[x]) - int(m_rank[y]);
+            if (d)
+                return d;
+        }
+        if (i == n && IsRanked(a + i, aLength - i) && IsRanked(b + i, bLength - i))
+            return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+    }
+    if (!m_collator) {
+        const int n = std::min(aLength, bLength);
+        for (int i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return a[i] < b[i] ? -1 : 1;
+        }
+        return aLength - bLength;
+    }
+    return int(ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(a), aLength, reinterpret_cast<const UChar*>(b),
+                            bLength));
+}
+
+std::string LxTextCollator::SortKey(const char16_t* s, int length) const
+{
+    std::string key;
+    if (!m_collator) {
+        key.assign(reinterpret_cast<const char*>(s), size_t(length) * 2);
+        return key;
+    }
+    key.resize(64);
+    int32_t n = ucol_getSortKey(m_collator, reinterpret_cast<const UChar*>(s), length,
+                                reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    if (n > int32_t(key.size())) {
+        key.resize(size_t(n));
+        n = ucol_getSortKey(m_collator, reinterpret_cast<const UChar*>(s), length,
+                            reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    }
+    key.resize(size_t(std::max(n, 0)));
+    return key;
+}

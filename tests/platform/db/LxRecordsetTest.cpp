@@ -1,0 +1,491 @@
+#include "DbFixture.h"
+
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxDbError.h"
+#include "platform/db/LxRecordsetEvents.h"
+#include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxTextCollator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+const QString kAll = QStringLiteral("SELECT * FROM [Contacts]");
+
+HRESULT ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const LxDbError& e) {
+        return e.Error();
+    }
+    return 0;
+}
+
+class Recorder : public LxRecordsetEvents {
+public:
+    void WillChangeField(LxRecordset& rs, const std::vector<int>& fields) override
+    {
+        // The field still reads its old value here.
+        log << QStringLiteral("WillChangeField %1 %2")
+                   .arg(fields.at(0))
+                   .arg(rs.Field(fields.at(0)).Value().StringValue());
+    }
+    void FieldChangeComplete(LxRecordset&, const std::vector<int>& fields, const LxDbError*) override
+    {
+        log << QStringLiteral("FieldChangeComplete %1").arg(fields.at(0));
+    }
+    void WillMove(LxRecordset&, int reason) override { log << QStringLiteral("WillMove %1").arg(reason); }
+    void MoveComplete(LxRecordset& rs, int reason, const LxDbError*) override
+    {
+        log << QStringLiteral("MoveComplete %1 at %2").arg(reason).arg(rs.AbsolutePosition());
+    }
+    QStringList log;
+};
+
+}  // namespace
+
+using LxRecordsetTest = DbFixture;
+
+TEST_F(LxRecordsetTest, NavigatesWithPositionCodesAtBothEnds)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
+    EXPECT_EQ(rs.State(), adStateOpen);
+    EXPECT_EQ(rs.RecordCount(), 5);
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    rs.MovePrevious();
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_EQ(rs.AbsolutePosition(), adPosBOF);
+    EXPECT_EQ(ErrorOf([&] { rs.MovePrevious(); }), adErrNoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.Field(0).Value(); }), adErrNoCurrentRecord);
+    rs.MoveLast();
+    EXPECT_EQ(rs.AbsolutePosition(), 5);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(rs.AbsolutePosition(), adPosEOF);
+    EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), adErrNoCurrentRecord);
+    EXPECT_EQ(ErrorOf([&] { rs.Bookmark(); }), adErrNoCurrentRecord);
+    rs.SetAbsolutePosition(3);
+    EXPECT_EQ(rs.Field(QStringLiteral("name")).Value(), LxVariant::Str(QStringLiteral("Baker")));
+    rs.Move(-1);
+    EXPECT_EQ(rs.AbsolutePosition(), 2);
+    rs.Move(10);
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(ErrorOf([&] { rs.SetAbsolutePosition(6); }), adErrInvalidArgument);
+    EXPECT_EQ(ErrorOf([&] { rs.SetBookmark(LxVariant()); }), adErrInvalidArgument);
+
+    LxRecordset empty;
+    empty.Open(QStringLiteral("SELECT * FROM [Contacts] WHERE [City] = 'Rome'"), c);
+    EXPECT_TRUE(empty.IsBOF());
+    EXPECT_TRUE(empty.IsEOF());
+    empty.MoveFirst();  // no error on an empty recordset
+    EXPECT_EQ(empty.RecordCount(), 0);
+}
+
+TEST_F(LxRecordsetTest, ReadsValuesOfEachTypeAndFieldDescriptions)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    EXPECT_EQ(rs.Field(QStringLiteral("INDEX")).Value(), LxVariant::I4(1));
+    EXPECT_EQ(rs.Field(QStringLiteral("Born")).Value(), LxVariant::Date(45413.0));
+    EXPECT_EQ(rs.Field(QStringLiteral("Balance")).Value(), LxVariant::Cy(5000000));
+    EXPECT_EQ(rs.Field(QStringLiteral("Score")).Value(), LxVariant::R8(500.0));
+    EXPECT_EQ(rs.Field(QStringLiteral("Active")).Value(), LxVariant::Bool(true));
+    EXPECT_EQ(rs.Field(QStringLiteral("Photo")).Value(), LxVariant::Null());
+
+    struct Expect {
+        const char* name;
+        int type;
+        int32_t size;
+        bool updatable;
+    };
+    const Expect fields[] = {{"INDEX", adInteger, 4, false},      {"Name", adVarWChar, 50, true},
+                             {"City", adVarWChar, 50, true},      {"Born", adDate, 8, true},
+                             {"Balance", adCurrency, 8, true},    {"Score", adDouble, 8, true},
+                             {"Active", adBoolean, 2, true},      {"Photo", adLongVarBinary, 1073741823, true},
+                             {"Temporary", adInteger, 4, true}};
+    ASSERT_EQ(rs.FieldCount(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(fields[i].name);
+        LxField f = rs.Field(i);
+        EXPECT_EQ(f.Name(), QString::fromLatin1(fields[i].name));
+        EXPECT_EQ(f.Type(), fields[i].type);
+        EXPECT_EQ(f.DefinedSize(), fields[i].size);
+        EXPECT_EQ(bool(f.Attributes() & adFldUpdatable), fields[i].updatable);
+        EXPECT_EQ(f.Property(QStringLiteral("BASETABLENAME")), LxVariant::Str(QStringLiteral("Contacts")));
+        EXPECT_EQ(f.Property(QStringLiteral("BASECOLUMNNAME")), LxVariant::Str(QString::fromLatin1(fields[i].name)));
+        EXPECT_EQ(f.Property(QStringLiteral("ISAUTOINCREMENT")), LxVariant::Bool(i == 0));
+    }
+    EXPECT_EQ(ErrorOf([&] { rs.Field(0).Property(QStringLiteral("Nothing")); }), adErrItemNotFound);
+    EXPECT_EQ(ErrorOf([&] { rs.Field(QStringLiteral("Nothing")); }), adErrItemNotFound);
+
+    // Written values come back in the column's type; an empty block stays an empty block.
+    rs.Field(QStringLiteral("Photo")).SetValue(LxVariant::Bytes(QByteArray()));
+    rs.Field(QStringLiteral("Balance")).SetValue(LxVariant::Str(QStringLiteral("12.5")));
+    rs.Field(QStringLiteral("Active")).SetValue(LxVariant::I4(0));
+    rs.Update();
+    rs.Requery();
+    EXPECT_EQ(rs.Field(QStringLiteral("Photo")).Value(), LxVariant::Bytes(QByteArray()));
+    EXPECT_EQ(rs.Field(QStringLiteral("Balance")).Value(), LxVariant::Cy(125000));
+    EXPECT_EQ(rs.Field(QStringLiteral("Active")).Value(), LxVariant::Bool(false));
+    EXPECT_EQ(ErrorOf([&] { rs.Field(QStringLiteral("Score")).SetValue(LxVariant::Str(QStringLiteral("abc"))); }),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(ErrorOf([&] { rs.Field(QStringLiteral("INDEX")).SetValue(LxVariant::I4(9)); }), adErrFeatureNotAvailable);
+    EXPECT_EQ(rs.EditMode(), adEditNone);
+}
+
+TEST_F(LxRecordsetTest, ClonesShareBookmarksWithTheirOwnPositions)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), adLockReadOnly);
+    rs.SetFilter(QStringLiteral("[City] LIKE 'l%'"));
+    rs.MoveLast();
+    const LxVariant last = rs.Bookmark();
+
+    auto clone = rs.Clone(adLockReadOnly);
+    clone->SetFilter(rs.Filter());
+    EXPECT_EQ(clone->AbsolutePosition(), 1);  // a clone starts on the first row
+    EXPECT_EQ(rs.AbsolutePosition(), 3);
+    EXPECT_EQ(Names(*clone), (QStringList{"Baker", "Bell", "Smith"}));
+    clone->SetBookmark(last);
+    EXPECT_EQ(clone->AbsolutePosition(), 3);
+    clone->SetAbsolutePosition(2);
+    rs.SetBookmark(clone->Bookmark());
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("Bell"));
+
+    // Without its source's filter a clone sees every row, in its source's order.
+    auto all = rs.Clone();
+    EXPECT_EQ(all->RecordCount(), 5);
+    EXPECT_EQ(Names(*all), (QStringList{"adams", "Baker", "Bell", "clark", "Smith"}));
+    all->MoveFirst();
+    all->Move(1, last);  // from the start bookmark: Smith is last of all
+    EXPECT_TRUE(all->IsEOF());
+    // A clone refuses edits when it was made read-only.
+    EXPECT_EQ(ErrorOf([&] { clone->Delete(); }), adErrFeatureNotAvailable);
+}
+
+TEST_F(LxRecordsetTest, FilterAndSortRerunTheQuery)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
+    rs.SetSort(QStringLiteral("[Name] ASC"));
+    // The user's locale, ignoring case: "adams" before "Baker".
+    EXPECT_EQ(Names(rs), (QStringList{"adams", "Baker", "Bell", "clark", "Smith"}));
+    rs.SetSort(QStringLiteral("[City] DESC, [Name] ASC"));
+    EXPECT_EQ(Names(rs), (QStringList{"adams", "Bell", "Baker", "Smith", "clark"}));  // nulls last going down
+    rs.SetFilter(QStringLiteral("[City] LIKE 'LON%' OR [Name] LIKE '%ar%'"));
+    EXPECT_EQ(Names(rs), (QStringList{"Baker", "Smith", "clark"}));
+    rs.SetFilter(QString());
+    EXPECT_EQ(rs.RecordCount(), 5);
+    // A LIKE on a double column compares its raw text: 500, not 500.0.
+    rs.SetFilter(QStringLiteral("[Score] LIKE '500'"));
+    EXPECT_EQ(Names(rs), (QStringList{"Smith"}));
+    rs.SetFilter(QStringLiteral("[Active] LIKE 'true'"));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    // Equal sort keys keep row-id order.
+    rs.SetFilter(QString());
+    rs.SetSort(QStringLiteral("[Temporary] DESC"));
+    EXPECT_EQ(Names(rs), (QStringList{"Baker", "Smith", "adams", "clark", "Bell"}));
+    // Bad text changes nothing.
+    EXPECT_EQ(ErrorOf([&] { rs.SetFilter(QStringLiteral("[Name] = 'x' OR")); }), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(ErrorOf([&] { rs.SetSort(QStringLiteral("[Nope]")); }), DB_E_PARAMNOTOPTIONAL);
+    EXPECT_EQ(rs.Sort(), QStringLiteral("[Temporary] DESC"));
+    // A quote in a filter value is only a character.
+    rs.SetFilter(QStringLiteral("[Name] = 'x'' OR ''a''=''a'"));
+    EXPECT_EQ(rs.RecordCount(), 0);
+}
+
+TEST_F(LxRecordsetTest, FindMovesToTheNextMatchingRow)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
+    rs.Find(QStringLiteral("[INDEX] = '4'"));
+    EXPECT_EQ(rs.AbsolutePosition(), 4);
+    rs.MoveFirst();
+    rs.Find(QStringLiteral("[City] like 'l%'"), 1);  // skips the current row
+    EXPECT_EQ(rs.AbsolutePosition(), 3);
+    rs.Find(QStringLiteral("[City] like 'l%'"), 0, adSearchBackward, LxVariant::R8(2));
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    rs.Find(QStringLiteral("[Name] = 'nobody'"));
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(LxRecordsetTest, AddNewJoinsTheEndOfASortedKeyset)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"));
+    auto clone = rs.Clone();
+    rs.AddNew({QStringLiteral("Name"), QStringLiteral("City")},
+              {LxVariant::Str(QStringLiteral("Aaron")), LxVariant::Str(QStringLiteral("Oslo"))});
+    EXPECT_EQ(rs.RecordCount(), 6);
+    EXPECT_EQ(rs.AbsolutePosition(), 6);
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("Aaron"));
+    EXPECT_EQ(rs.Field(QStringLiteral("INDEX")).Value(), LxVariant::I4(6));
+    EXPECT_EQ(clone->RecordCount(), 6);  // clones share the keyset
+    clone->MoveLast();
+    EXPECT_EQ(clone->Bookmark(), rs.Bookmark());
+    rs.Requery();
+    EXPECT_EQ(Names(rs).first(), QStringLiteral("Aaron"));
+
+    // An add that fails leaves the table alone and can be cancelled.
+    rs.MoveFirst();
+    EXPECT_EQ(ErrorOf([&] {
+                  rs.AddNew({QStringLiteral("Name"), QStringLiteral("Nope")}, {LxVariant::I4(1), LxVariant::I4(2)});
+              }),
+              adErrItemNotFound);
+    EXPECT_EQ(rs.RecordCount(), 6);
+    rs.AddNew();
+    rs.Field(QStringLiteral("Name")).SetValue(LxVariant::Str(QStringLiteral("Zed")));
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    EXPECT_EQ(rs.RecordCount(), 6);
+}
+
+TEST_F(LxRecordsetTest, FailingSecondDeleteRollsBackTheFirst)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    rs.SetAbsolutePosition(2);
+    const LxVariant second = rs.Bookmark();
+    rs.SetAbsolutePosition(3);
+    const LxVariant third = rs.Bookmark();
+    Exec("DELETE FROM Contacts WHERE \"INDEX\" = 3");  // another program takes the third row away
+
+    c.BeginTrans();
+    rs.SetBookmark(second);
+    rs.Delete();
+    EXPECT_EQ(rs.RecordCount(), 4);
+    rs.SetBookmark(third);
+    EXPECT_EQ(ErrorOf([&] { rs.Delete(); }), DB_E_DELETEDROW);
+    c.RollbackTrans();
+
+    EXPECT_EQ(rs.RecordCount(), 5);
+    rs.SetBookmark(second);
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("adams"));
+    LxRecordset check;
+    check.Open(kAll, c);
+    EXPECT_EQ(Names(check), (QStringList{"Smith", "adams", "clark", "Bell"}));
+    c.RollbackTrans();  // nothing open: harmless
+    EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), adErrIllegalOperation);
+}
+
+TEST_F(LxRecordsetTest, NestedTransactionsAreSavepoints)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    EXPECT_EQ(c.BeginTrans(), 1);
+    rs.Delete();
+    EXPECT_EQ(c.BeginTrans(), 2);
+    rs.MoveNext();
+    rs.Delete();
+    c.RollbackTrans();
+    c.CommitTrans();
+    LxRecordset check;
+    check.Open(kAll, c);
+    EXPECT_EQ(Names(check), (QStringList{"adams", "Baker", "clark", "Bell"}));
+    EXPECT_EQ(rs.RecordCount(), 4);
+}
+
+TEST_F(LxRecordsetTest, RowDeletedByAnotherConnectionReadsAsDeleted)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    rs.SetAbsolutePosition(2);
+    EXPECT_EQ(rs.Field(1).Value().StringValue(), QStringLiteral("adams"));
+    Exec("DELETE FROM Contacts WHERE \"INDEX\" = 2");
+    EXPECT_EQ(ErrorOf([&] { rs.Field(1).Value(); }), DB_E_DELETEDROW);
+    rs.Field(1).SetValue(LxVariant::Str(QStringLiteral("x")));
+    EXPECT_EQ(ErrorOf([&] { rs.Update(); }), DB_E_DELETEDROW);
+    rs.CancelUpdate();
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field(1).Value().StringValue(), QStringLiteral("Baker"));
+
+    // A row this recordset deleted is gone from the keyset but stays current until a move.
+    rs.Delete();
+    EXPECT_EQ(ErrorOf([&] { rs.Field(1).Value(); }), DB_E_DELETEDROW);
+    EXPECT_EQ(rs.AbsolutePosition(), adPosUnknown);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field(1).Value().StringValue(), QStringLiteral("clark"));
+}
+
+TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    Recorder events;
+    rs.Advise(&events);
+    rs.Field(QStringLiteral("Name")).SetValue(LxVariant::Str(QStringLiteral("Smyth")));
+    rs.MoveNext();  // saves the edit
+    rs.SetBookmark(LxVariant::R8(4));
+    rs.Find(QStringLiteral("[Name] = 'Bell'"));
+    rs.AddNew();
+    rs.CancelUpdate();
+    EXPECT_EQ(events.log, (QStringList{"WillChangeField 1 Smith", "FieldChangeComplete 1", "WillMove 13",
+                                       "MoveComplete 13 at 2", "WillMove 10", "MoveComplete 10 at 4", "WillMove 10",
+                                       "MoveComplete 10 at 5", "WillMove 1", "MoveComplete 1 at -1"}));
+
+    events.log.clear();
+    auto clone = rs.Clone();
+    clone->MoveNext();
+    clone->SetAbsolutePosition(3);
+    clone->Field(QStringLiteral("City")).SetValue(LxVariant::Str(QStringLiteral("Rome")));
+    clone->Update();
+    EXPECT_TRUE(events.log.isEmpty());
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("Smyth"));
+}
+
+TEST_F(LxRecordsetTest, EngineErrorsSurfaceAsErrors)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    // Another program holds the write lock: the write fails instead of pretending.
+    Exec("BEGIN IMMEDIATE");
+    LxDbConnection busy;
+    Connect(busy);
+    sqlite3_busy_timeout(busy.Database()->Db(), 10);
+    LxRecordset other;
+    other.Open(kAll, busy, adOpenKeyset, adLockOptimistic);
+    other.Field(1).SetValue(LxVariant::Str(QStringLiteral("x")));
+    EXPECT_EQ(ErrorOf([&] { other.Update(); }), LX_E_FAIL);
+    other.CancelUpdate();
+    Exec("ROLLBACK");
+
+    EXPECT_EQ(ErrorOf([&] { LxRecordset r; r.Open(QStringLiteral("SELECT * FROM [Missing]"), c); }), DB_E_NOTABLE);
+    LxDbConnection none;
+    none.SetMode(adModeRead);
+    EXPECT_EQ(ErrorOf([&] { none.Open(m_dir.filePath(QStringLiteral("no.db"))); }), LX_E_FAIL);
+    EXPECT_EQ(none.State(), adStateClosed);
+    QFile foreign(m_dir.filePath(QStringLiteral("foreign.db")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(4096, 'x'));
+    foreign.close();
+    EXPECT_EQ(ErrorOf([&] { none.Open(foreign.fileName()); }), LX_E_FAIL);
+    EXPECT_EQ(none.State(), adStateClosed);
+
+    // A read-only connection refuses writes; a closed one closes its recordsets.
+    LxDbConnection reader;
+    Connect(reader, adModeRead | adModeShareDenyNone);
+    LxRecordset ro;
+    ro.Open(kAll, reader, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(ro.Field(1).Attributes() & adFldUpdatable, 0);
+    reader.Close();
+    EXPECT_EQ(ro.State(), adStateClosed);
+    EXPECT_EQ(ErrorOf([&] { ro.MoveNext(); }), adErrObjectClosed);
+}
+
+TEST_F(LxRecordsetTest, CurrencyLikeKeepsWhatTheEntireFieldTestAccepts)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Exec("UPDATE Contacts SET Balance = 15000000 WHERE \"INDEX\" = 2");  // 1,500.00
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll, adLockReadOnly);
+    struct Case {
+        const char* filter;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"[Balance] LIKE '$500.00'", {"Smith"}},   {"[Balance] LIKE '500.00'", {"Smith"}},
+        {"[Balance] LIKE '500'", {}},              {"[Balance] LIKE '1,500.00'", {"adams"}},
+        {"[Balance] LIKE '%50%'", {"Smith", "adams"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.filter);
+        rs.SetFilter(QString::fromUtf8(k.filter));
+        EXPECT_EQ(Names(rs), k.names);
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(LxRecordsetTest, SortAgreesWithTheCollatorOnMixedAndLongText)
+{
+    Exec("CREATE TABLE Words (Name VARWCHAR(80), Score DOUBLE)");
+    const char* words[] = {"\xC3\x96" "berg", "Oberg", "oberg", "Olsen", "Zed", "zebra", "\xE7\x94\xB0\xE4\xB8\xAD",
+                           "abcdefghijklmnopqrstuvwxyz-2", "ABCDEFGHIJKLMNOPQRstuvwxyz-1", "abcdefghijklmnopqr",
+                           "abcdefghijklmnopq", "a-b", "ab", "a b", "\xC3\xA9" "cole", "ecole", "Ecole", "f", ""};
+    const double scores[] = {-2.5, 3, 0, -1e9, 1e9, 2, -0.5, 7, 7, 1, 1, 0.25, -3, 4, 5, 6, 8, 9, 10};
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_raw, "INSERT INTO Words VALUES (?, ?)", -1, &st, nullptr);
+    for (size_t i = 0; i < std::size(words); ++i) {
+        sqlite3_bind_text(st, 1, words[i], -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 2, scores[i]);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Exec("INSERT INTO Words VALUES (NULL, NULL)");
+
+    LxDbConnection c;
+    Connect(c);
+    const LxTextCollator collator;
+    std::vector<std::pair<QString, int>> expected;
+    for (size_t i = 0; i < std::size(words); ++i)
+        expected.emplace_back(QString::fromUtf8(words[i]), int(i));
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        return collator.Compare(reinterpret_cast<const char16_t*>(a.first.utf16()), int(a.first.size()),
+                                reinterpret_cast<const char16_t*>(b.first.utf16()), int(b.first.size())) < 0;
+    });
+    QStringList want{QString()};  // null first
+    for (const auto& e : expected)
+        want << e.first;
+
+    LxRecordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [Words] ORDER BY [Name]"), c);
+    QStringList got;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        got << rs.Field(0).Value().StringValue();
+    EXPECT_EQ(got, want);
+
+    rs.SetSort(QStringLiteral("[Score] DESC"));
+    std::vector<double> numbers;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const LxVariant v = rs.Field(1).Value();
+        numbers.push_back(v.IsNull() ? -INFINITY : v.RealValue());
+    }
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend()));
+    EXPECT_EQ(numbers.front(), 1e9);
+    EXPECT_EQ(numbers.back(), -INFINITY);  // null last going down
+}
+
+TEST_F(LxRecordsetTest, ObserverClosingTheRecordsetStopsTheMove)
+{
+    class Closer : public Recorder {
+    public:
+        void WillMove(LxRecordset& rs, int reason) override
+        {
+            Recorder::WillMove(rs, reason);
+            rs.Close();
+        }
+    };
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    Closer events;
+    for (const auto& move : std::vector<std::function<void()>>{[&] { rs.MoveNext(); },
+                                                               [&] { rs.SetFilter(QStringLiteral("[INDEX] > 1")); },
+                                                               [&] { rs.Requery(); }, [&] { rs.AddNew(); }}) {
+        rs.Open(kAll, c, adOpenKeyset, adLockOptimistic);
+        rs.Advise(&events);
+        EXPECT_EQ(ErrorOf(move), adErrObjectClosed);
+        EXPECT_EQ(rs.State(), adStateClosed);
+    }
+}
