@@ -22,7 +22,7 @@
 #include <cmath>
 #include <iterator>
 
-IMPLEMENT_SERIAL(CLxObj, CObject, 1)
+IMPLEMENT_SERIAL(CLxObj, CCmdTarget, 1)
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "layout/LxObjCodes.h"
-#include "platform/Object.h"
+#include "platform/framework/CmdTarget.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 
@@ -28,7 +28,7 @@ class LxMergeLink;
 class QIODevice;
 class QMimeData;
 
-class CLxObj : public CObject {
+class CLxObj : public CCmdTarget {
     DECLARE_SERIAL(CLxObj)
 public:
     CLxObj();
