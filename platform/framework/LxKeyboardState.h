@@ -3,19 +3,18 @@
 // hold keys down.
 #pragma once
 
+#include "platform/framework/LxWindowMessages.h"
+
 #include <Qt>
 #include <cstdint>
 #include <functional>
-
-// Virtual key codes of the modifier keys (VK_MENU is Alt).
-constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12;
 
 class LxKeyboardState {
 public:
     using Handler = std::function<Qt::KeyboardModifiers()>;
 
-    // Negative (the high bit set) while the key is held, 0 otherwise; keys other than the
-    // three modifiers always answer 0.
+    // Negative (the high bit set) while the key is held, 0 otherwise; keys other than
+    // VK_SHIFT, VK_CONTROL and VK_MENU (Alt) always answer 0.
     static int16_t GetKeyState(int virtualKey);
     static bool IsDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
