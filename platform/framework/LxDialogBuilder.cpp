@@ -135,6 +135,24 @@ QWidget* CreateTree(const Control& c, QWidget* host, bool listView)
     return tree;
 }
 
+// An up-down control steps the number in the edit before it, as its arrows are all it shows
+// of itself.
+void BindSpin(QSpinBox* spin, QLineEdit* buddy)
+{
+    QObject::connect(spin, &QSpinBox::valueChanged, buddy, [buddy](int value) {
+        if (buddy->text().toInt() != value)
+            buddy->setText(QString::number(value));
+    });
+    QObject::connect(buddy, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (ok) {
+            const QSignalBlocker quiet(spin);
+            spin->setValue(value);
+        }
+    });
+}
+
 QWidget* CreateButton(const Control& c, QWidget* host)
 {
     auto* button = new QPushButton(c.text, host);
@@ -174,8 +192,14 @@ void LxDialogBuilder::Build(QWidget* host) const
 
     QButtonGroup* radios = nullptr;
     QLabel* pendingBuddy = nullptr;
+    QWidget* previous = nullptr;
     for (const Control& c : m_template.controls) {
         QWidget* w = CreateControl(c, host);
+        auto* spin = qobject_cast<QSpinBox*>(w);
+        auto* edit = qobject_cast<QLineEdit*>(previous);
+        if (spin && edit)
+            BindSpin(spin, edit);
+        previous = w;
         LxControlId::Set(w, int(c.id));
         w->setObjectName(QString::number(c.id));
         w->setGeometry(ToPixels(c.rect));
@@ -200,11 +224,8 @@ void LxDialogBuilder::Build(QWidget* host) const
             pendingBuddy->setBuddy(w);
             pendingBuddy = nullptr;
         }
-        if (c.kind == LxControlKind::Static && HasMnemonic(c.text)) {
-            auto* label = static_cast<QLabel*>(w);
-            label->setTextFormat(Qt::AutoText);
-            pendingBuddy = label;
-        }
+        if (c.kind == LxControlKind::Static && HasMnemonic(c.text))
+            pendingBuddy = static_cast<QLabel*>(w);
     }
 }
 

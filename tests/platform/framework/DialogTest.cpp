@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QValidator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,4 +267,40 @@ TEST(CDataExchange, UnreadableNumberFailsAndFocusesItsEdit)
             EXPECT_EQ(dlg.m.number, 5) << c.text;
         }
     }
+}
+
+TEST(LxDialogBuilder, KindsAndStylesBecomeTheirWidgets)
+{
+    TestDialogSource source;
+    source.AddDialog(60110, LxDialogStyle::Caption, QStringLiteral("Kinds"),
+                     {{120, K::Edit, S::Number},
+                      {121, K::Spin},
+                      {122, K::ComboBox, S::DropDown},
+                      {123, K::ComboBox, S::DropDownList},
+                      {124, K::Edit, S::Hidden | S::ReadOnly},
+                      {125, K::CheckBox, S::Disabled, QStringLiteral("Off")},
+                      {126, K::Custom}});
+    CDialog dlg(60110);
+    ASSERT_TRUE(dlg.Create(60110));
+
+    auto* number = qobject_cast<QLineEdit*>(dlg.GetDlgItem(120));
+    auto* spin = qobject_cast<QSpinBox*>(dlg.GetDlgItem(121));
+    ASSERT_TRUE(number && spin);
+    spin->setValue(7);
+    EXPECT_EQ(number->text(), QStringLiteral("7"));
+    number->setText(QStringLiteral("12"));
+    EXPECT_EQ(spin->value(), 12);
+    QString typed = QStringLiteral("3a");
+    int at = 0;
+    EXPECT_EQ(number->validator()->validate(typed, at), QValidator::Invalid);
+
+    EXPECT_TRUE(qobject_cast<QComboBox*>(dlg.GetDlgItem(122))->isEditable());
+    EXPECT_FALSE(qobject_cast<QComboBox*>(dlg.GetDlgItem(123))->isEditable());
+    auto* hidden = qobject_cast<QLineEdit*>(dlg.GetDlgItem(124));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_TRUE(hidden->isReadOnly());
+    EXPECT_FALSE(dlg.GetDlgItem(125)->isEnabled());
+    EXPECT_TRUE(dlg.GetDlgItem(120)->isVisible());
+    ASSERT_NE(dlg.GetDlgItem(126), nullptr);
 }
