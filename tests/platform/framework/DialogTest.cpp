@@ -1,5 +1,5 @@
-#include "ModalDriver.h"
 #include "TestDialogSource.h"
+#include "common/ModalDriver.h"
 
 #include "platform/LxControlId.h"
 #include "platform/framework/Dialog.h"

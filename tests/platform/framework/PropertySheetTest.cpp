@@ -1,5 +1,5 @@
-#include "ModalDriver.h"
 #include "TestDialogSource.h"
+#include "common/ModalDriver.h"
 
 #include "platform/framework/LxPropertySheet.h"
 #include "platform/framework/PropertyPageHelp.h"
