@@ -23,6 +23,8 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +37,7 @@
 
 #include <unistd.h>
 
-IMPLEMENT_DYNAMIC(CLxDoc, CObject)
+IMPLEMENT_DYNAMIC(CLxDoc, CDocument)
 
 namespace {
 
@@ -170,14 +172,23 @@ BOOL CLxDoc::OnNewDocument()
     return TRUE;
 }
 
-bool CLxDoc::PostToMainWindow(UINT)
+bool CLxDoc::PostToMainWindow(UINT command)
 {
-    return false;
+    CWinApp* app = CWinApp::Instance();
+    CWnd* main = app ? app->GetMainWnd() : nullptr;
+    return main && main->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CLxDoc::OnDocumentEvent(DocumentEvent event)
+{
+    CWinApp* app = CWinApp::Instance();
+    if (app && app->AllowsDocumentEvents() && m_pDocTemplate)
+        CDocument::OnDocumentEvent(event);
 }
 
 void CLxDoc::DeleteContents()
 {
-    for (CLxView* view : m_views) {
+    for (CLxView* view : LayoutViews()) {
         view->Select(nullptr, FALSE);
         view->HideCaret();
     }
@@ -247,25 +258,14 @@ void CLxDoc::OnObjectListLoaded(CLxObjList*)
 
 // ---- Views ---------------------------------------------------------------------------------
 
-void CLxDoc::AddView(CLxView* view)
+std::vector<CLxView*> CLxDoc::LayoutViews() const
 {
-    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
-        m_views.push_back(view);
-}
-
-void CLxDoc::RemoveView(CLxView* view)
-{
-    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
-}
-
-void CLxDoc::UpdateAllViews(CLxView* sender, intptr_t hint, CObject* hintObject)
-{
-    // A view may leave the document while it is updated: walk a copy.
-    const std::vector<CLxView*> views = m_views;
-    for (CLxView* view : views) {
-        if (view != sender)
-            view->OnUpdate(sender, hint, hintObject);
+    std::vector<CLxView*> views;
+    for (CView* view : GetViewList()) {
+        if (auto* layoutView = dynamic_cast<CLxView*>(view))
+            views.push_back(layoutView);
     }
+    return views;
 }
 
 void CLxDoc::AddChangedObject(CLxObj* obj)
@@ -421,7 +421,7 @@ void CLxDoc::ReplaceObject(CLxObj* oldObj, CLxObj* newObj, UINT* pendingTag)
     if (!kept) {
         // No step holds the old object: nobody else would ever delete it.
         m_changedObjects.Remove(oldObj);
-        for (CLxView* view : m_views)
+        for (CLxView* view : LayoutViews())
             ForgetObject(view, oldObj);
         oldObj->Delete();
     }
@@ -441,7 +441,7 @@ void CLxDoc::RemoveObject(CLxObj* obj, BOOL deleteIt)
     if (!obj || list->Find(obj) < 0)
         return;
     list->Remove(obj);
-    for (CLxView* view : m_views)
+    for (CLxView* view : LayoutViews())
         ForgetObject(view, obj);
     SetModifiedFlag(TRUE);
     if (!deleteIt)
@@ -855,7 +855,7 @@ void CLxDoc::DiscardUndoSteps(UINT tag)
 
 void CLxDoc::SelectObjectInViews(CLxObj* obj, int mode)
 {
-    for (CLxView* view : m_views)
+    for (CLxView* view : LayoutViews())
         view->Select(obj, mode);
 }
 
@@ -869,7 +869,7 @@ void CLxDoc::HideCaretUnlessText(CLxObj* obj)
 
 CLxView* CLxDoc::GetLayoutView() const
 {
-    for (CLxView* view : m_views) {
+    for (CLxView* view : LayoutViews()) {
         if (view->HasWindow())
             return view;
     }
@@ -878,14 +878,14 @@ CLxView* CLxDoc::GetLayoutView() const
 
 void CLxDoc::RefreshViews()
 {
-    for (CLxView* view : m_views)
+    for (CLxView* view : LayoutViews())
         view->RefreshScrollState();
     UpdateAllViews(nullptr, LxHint::None);
 }
 
 void CLxDoc::RefreshAfterUndo()
 {
-    for (CLxView* view : m_views)
+    for (CLxView* view : LayoutViews())
         view->RefreshScrollState();
     ApplyMergeToObjects((GetProfileDrawFlags() & 0x10) ? FALSE : TRUE, TRUE);
     UpdateAllViews(nullptr, LxHint::AfterUndo);
@@ -905,7 +905,7 @@ BOOL CLxDoc::CanRedo() const
 
 void CLxDoc::UndoOrRedo(bool redo)
 {
-    for (CLxView* view : m_views) {
+    for (CLxView* view : LayoutViews()) {
         view->Select(nullptr, FALSE);
         view->HideCaret();
     }

@@ -11,6 +11,7 @@
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
+#include "platform/framework/Document.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,6 @@
 #include <vector>
 
 class CCutline;
-class CDocTemplate;
 class CArchive;
 class CLayoutPackage;
 class CLayoutSheet;
@@ -89,7 +89,7 @@ enum : DWORD {
 };
 }
 
-class CLxDoc : public CObject, public LxPageDocument {
+class CLxDoc : public CDocument, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
 public:
     CLxDoc();
@@ -101,20 +101,16 @@ public:
     // New-document set-up: contents deleted, one new page, the sheet in line with its
     // printer, a new summary, the text direction of the profile; a new layout takes the
     // loaded media when the profile's "NewSize" asks for it.
-    virtual BOOL OnNewDocument();
+    BOOL OnNewDocument() override;
     // Empties the document back to one new page.
-    virtual void DeleteContents();
+    void DeleteContents() override;
     // Every object edit ends here: the auto-length paper is measured again.
-    virtual BOOL SetModifiedFlag(BOOL modified = TRUE);
-    BOOL IsModified() const { return m_bModified; }
+    BOOL SetModifiedFlag(BOOL modified = TRUE) override;
     // Ignored once right after an import of the oldest layout format.
-    virtual void SetPathName(const QString& path, BOOL addToMRU = TRUE);
-    const QString& GetPathName() const { return m_strPathName; }
-    const QString& GetTitle() const { return m_strTitle; }
-    void SetTitle(const QString& title) { m_strTitle = title; }
-    // The template the document belongs to; temporary documents have none.
-    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
-    void SetDocTemplate(CDocTemplate* docTemplate) { m_pDocTemplate = docTemplate; }
+    void SetPathName(const QString& path, BOOL addToMRU = TRUE) override;
+    // Reaches the framework only when the application allows document events and the
+    // document belongs to a template.
+    void OnDocumentEvent(DocumentEvent event) override;
 
     // ---- Own virtual operations ---------------------------------------------------------
     LxMergeLink* GetDBMerge() const { return m_pDBMerge; }
@@ -137,14 +133,6 @@ public:
 
     // Called by an object list after it has read its package element.
     virtual void OnObjectListLoaded(CLxObjList* list);
-
-    // ---- Views ----------------------------------------------------------------------------
-    // The views showing the document; not owned.
-    void AddView(CLxView* view);
-    void RemoveView(CLxView* view);
-    const std::vector<CLxView*>& GetViews() const { return m_views; }
-    // Passes the hint to every view but the sender (CLxView::OnUpdate).
-    void UpdateAllViews(CLxView* sender, intptr_t hint = 0, CObject* hintObject = nullptr);
 
     // ---- Changed objects ------------------------------------------------------------------
     // Queues an object for change notification; an object is queued once.
@@ -283,17 +271,17 @@ public:
     // The container is chosen by the file's content: the oldest binary format by its header,
     // then a zip (layout package) or a compound file (older layout); saving chooses by the
     // extension ("lbl" older layout, any other a package).
-    virtual BOOL OnOpenDocument(const QString& path);
+    BOOL OnOpenDocument(const QString& path) override;
     // Flags: 4 leaves the merge link alone; 8 and 0x10 go to the open mode for the sheet reader.
     BOOL OpenLayoutFile(const QString& path, UINT flags);
-    virtual BOOL OnSaveDocument(const QString& path);
+    BOOL OnSaveDocument(const QString& path) override;
     // Saves under the path; without one the user is asked for a file name (proposing the
     // document's path, else its title). `replace` makes it the document's path.
-    BOOL DoSave(const QString& path, BOOL replace = TRUE);
+    BOOL DoSave(const QString& path, BOOL replace = TRUE) override;
     // Asks whether a modified document is saved: FALSE when the user cancels.
-    virtual BOOL SaveModified();
+    BOOL SaveModified() override;
     // Shows the load or save failure (nothing for previews or while the main window is hidden).
-    virtual void ReportSaveLoadException(const QString& path, const std::exception* e, BOOL saving, UINT defaultId);
+    void ReportSaveLoadException(const QString& path, const std::exception* e, BOOL saving, UINT defaultId) override;
     virtual BOOL LoadLbx(const QString& path, BOOL lock);
     virtual BOOL SaveLbx(const QString& path, BOOL lock);
     // Reads (mode 0) or writes the body of "label.xml".
@@ -344,8 +332,7 @@ public:
     CLayoutPageList* m_pPages = nullptr;
 
 protected:
-    // Posts a command to the application's main window; false when there is none. The
-    // application's document reaches its frame; the layout layer has no window to post to.
+    // Posts a command to the application's main window; false when there is none.
     virtual bool PostToMainWindow(UINT command);
     // The page list back to one new page with its background bound to the document.
     void ResetPages();
@@ -363,14 +350,11 @@ protected:
     void DrawMediaName(LxDC* dc, const RECT& paper);
 
 private:
+    // The layout views among the document's views.
+    std::vector<CLxView*> LayoutViews() const;
     void ForgetObject(CLxView* view, CLxObj* obj);
     void UndoOrRedo(bool redo);
 
-    BOOL m_bModified = FALSE;
-    QString m_strPathName;
-    QString m_strTitle;
-    CDocTemplate* m_pDocTemplate = nullptr;
     bool m_bOwnsMerge = false;
     int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
-    std::vector<CLxView*> m_views;
 };

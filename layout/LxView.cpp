@@ -10,6 +10,8 @@ constexpr int kTolerancePixels = 5;
 constexpr intptr_t kHintObject = 1;
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CLxView, CView)
+
 CLxView::CLxView() = default;
 
 CLxView::~CLxView() = default;
@@ -54,6 +56,11 @@ void CLxView::OnUpdate(CLxView*, intptr_t hint, CObject* hintObject)
         if (auto* obj = dynamic_cast<CLxObj*>(hintObject))
             obj->Invalidate(this);
     }
+}
+
+void CLxView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject)
+{
+    OnUpdate(dynamic_cast<CLxView*>(sender), hint, hintObject);
 }
 
 void CLxView::Select(CLxObj* obj, BOOL add)

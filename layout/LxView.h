@@ -1,22 +1,24 @@
 // The layout view, as far as the objects and the document need it so far: the screen mapping
 // at a zoom (720 layout units to the inch), the handle half-size in layout units, the
 // activation flag, the invalidation of client rectangles and the list of selected objects.
-// Scrolling, painting, input and commands join it later.
+// It is a framework view without a window yet; scrolling, painting, input and commands join
+// it with its window.
 #pragma once
 
 #include "layout/LxObjList.h"
 #include "platform/LxTypes.h"
+#include "platform/framework/View.h"
 
 #include <cstdint>
 
 class CLxObj;
-class CObject;
 class LxDC;
 
-class CLxView {
+class CLxView : public CView {
+    DECLARE_DYNAMIC(CLxView)
 public:
     CLxView();
-    virtual ~CLxView();
+    ~CLxView() override;
 
     // The screen mapping at a zoom in per mille with the layout origin at `origin` (client
     // pixels): the viewport extent is the device resolution times the zoom, and the
@@ -32,9 +34,11 @@ public:
 
     // Marks a client rectangle for repainting. The window classes do it; the base records
     // nothing.
-    virtual void InvalidateRect(const RECT& rect, BOOL erase);
+    void InvalidateRect(const RECT& rect, BOOL erase) override;
     // Hint 1: the hint object (a layout object) invalidates itself in this view.
     virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
+    // The document's hints reach the layout form above.
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
 
     // Without `add` the selection is emptied (each selected object invalidated) first; a
     // non-null object that is not selected yet is appended and invalidated.
@@ -44,7 +48,7 @@ public:
     void Deselect(CLxObj* obj);
     // The window classes hide their caret, tell whether they have a window and recompute
     // their scroll sizes and zoom; the base has no window.
-    virtual void HideCaret();
+    void HideCaret() override;
     virtual bool HasWindow() const;
     virtual void RefreshScrollState();
 

@@ -29,6 +29,8 @@ constexpr UINT WM_NULL = 0x0000, WM_SETTEXT = 0x000C, WM_CLOSE = 0x0010, WM_KEYD
                WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209, WM_SETMESSAGESTRING = 0x0362,
                WM_IDLEUPDATECMDUI = 0x0363, WM_INITIALUPDATE = 0x0364, WM_USER = 0x0400, WM_APP = 0x8000;
 
+constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return WORD(lo | (WORD(hi) << 8)); }
+
 // Notification codes of command routing: a command, or the question whether (and how) it is
 // available. Control notifications use their own codes.
 constexpr int CN_COMMAND = 0;

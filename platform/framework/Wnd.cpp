@@ -1,8 +1,11 @@
 #include "platform/framework/Wnd.h"
 
 #include "platform/LxControlId.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxCaret.h"
 #include "platform/framework/LxMessageEvent.h"
+#include "platform/framework/WinApp.h"
 
 #include <QApplication>
 #include <QHash>
@@ -153,7 +156,8 @@ public:
         m_lastType = event->type();
         m_lastTime = input->timestamp();
         m_lastReceiver = widget;
-        return CWnd::WalkPreTranslateTree(&msg) != FALSE;
+        CWinApp* app = CWinApp::Instance();
+        return (app ? app->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(&msg)) != FALSE;
     }
 
 private:
@@ -253,6 +257,16 @@ CWnd* CWnd::GetParent() const
     return m_pWidget ? FromWidgetOrParent(m_pWidget->parentWidget()) : nullptr;
 }
 
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (const QWidget* w = m_pWidget ? m_pWidget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        CWnd* wnd = FromWidget(w);
+        if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(wnd);
+    }
+    return nullptr;
+}
+
 int CWnd::GetDlgCtrlID() const
 {
     return LxControlId::Get(m_pWidget);
@@ -319,10 +333,35 @@ LRESULT CWnd::DefWindowProc(UINT, WPARAM, LPARAM)
     return 0;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+namespace {
+// Only records whether an update handler disabled the command.
+class EnableProbe : public CCmdUI {
+public:
+    void Enable(BOOL bOn) override { m_bEnabled = bOn; m_bEnableChanged = TRUE; }
+    void SetCheck(int) override {}
+    void SetRadio(BOOL) override {}
+    void SetText(const QString&) override {}
+    void RemoveFromMenu() override {}
+    BOOL m_bEnabled = TRUE;
+};
+} // namespace
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(DWORD(wParam));
-    const int code = HIWORD(DWORD(wParam));
+    int code = HIWORD(DWORD(wParam));
+    if (lParam == 0) {
+        // A menu item (code 0) or an accelerator (code 1): an ordinary command, which may
+        // have become unavailable since its item was drawn.
+        if (id == 0)
+            return FALSE;
+        code = CN_COMMAND;
+        EnableProbe probe;
+        probe.m_nID = id;
+        OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        if (!probe.m_bEnabled)
+            return TRUE;
+    }
     return OnCmdMsg(id, code, nullptr, nullptr);
 }
 

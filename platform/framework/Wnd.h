@@ -21,6 +21,7 @@
 class QObject;
 class QWidget;
 class QEvent;
+class CFrameWnd;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
@@ -46,6 +47,8 @@ public:
     static CWnd* FromWidgetOrParent(const QWidget* widget);
     // The nearest window of ours above this one.
     CWnd* GetParent() const;
+    // The nearest frame window above this one.
+    CFrameWnd* GetParentFrame() const;
     // The control number (LxControlId), LxControlId::None without one.
     int GetDlgCtrlID() const;
 
@@ -64,7 +67,8 @@ public:
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: LOWORD(wParam) the id, HIWORD(wParam) the notification code, lParam the
-    // control's handle. Routes through OnCmdMsg.
+    // control's handle. Routes through OnCmdMsg. A menu or accelerator command (no control)
+    // that an update handler disables is dropped.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
 
     // TRUE when the window consumed the key or click before its widget saw it.
@@ -101,7 +105,7 @@ public:
     static QWidget* CaretWidget();
 
     // ---- Widget helpers ------------------------------------------------------------------------
-    LxRect GetClientRect() const;
+    virtual LxRect GetClientRect() const;
     void Invalidate(BOOL bErase = TRUE);
     virtual void InvalidateRect(const LxRect& rect, BOOL bErase = TRUE);
     void UpdateWindow();

@@ -84,13 +84,17 @@ TEST(WndTest, SentResultComesBeforePostedMessagesWhichKeepTheirOrder)
 TEST(WndTest, PostedCommandsCarryTheirNotificationCode)
 {
     TestWnd wnd;
-    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0x300), 0);
-    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0), 0);
-    wnd.PostMessage(WM_COMMAND, MAKELONG(1002, 0), 0);
+    // lParam names the control that notifies.
+    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0x300), 1);
+    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0), 1);
+    wnd.PostMessage(WM_COMMAND, MAKELONG(1002, 0), 1);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(wnd.log, (std::vector<std::string>{"changed", "clicked"}));
     EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1001, 0), 0), TRUE);
     EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1002, 0), 0), FALSE);
+    // Without a control, a notification code 1 is an accelerator's ordinary command.
+    EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1001, 1), 0), TRUE);
+    EXPECT_EQ(wnd.log.back(), "clicked");
 }
 
 TEST(WndTest, MessagesFromOtherThreadsRunOnTheInterfaceThread)

@@ -1,0 +1,87 @@
+#include "platform/framework/SplitterWnd.h"
+
+#include "platform/LxControlId.h"
+#include "platform/framework/CreateContext.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+
+
+IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
+
+CSplitterWnd::CSplitterWnd(QWidget* parent) : QSplitter(parent), CWnd(this)
+{
+}
+
+BOOL CSplitterWnd::CreateStatic(QWidget* pParent, int nRows, int nCols)
+{
+    if (m_nRows || nRows < 1 || nCols < 1 || nRows > kMaxPanes || nCols > kMaxPanes)
+        return FALSE;
+    if (pParent)
+        setParent(pParent);
+    m_nRows = nRows;
+    m_nCols = nCols;
+    m_panes.assign(size_t(nRows * nCols), QPointer<QWidget>());
+    setChildrenCollapsible(false);
+    if (nRows == 1) {
+        setOrientation(Qt::Horizontal);
+    } else {
+        setOrientation(Qt::Vertical);
+        if (nCols > 1) {
+            for (int r = 0; r < nRows; ++r)
+                addWidget(new QSplitter(Qt::Horizontal, this));
+        }
+    }
+    // Placeholders keep the panes in their places until their views come.
+    for (int r = 0; r < nRows; ++r) {
+        for (int c = 0; c < nCols; ++c) {
+            RowSplitter(r)->addWidget(new QWidget);
+        }
+    }
+    return TRUE;
+}
+
+QSplitter* CSplitterWnd::RowSplitter(int row) const
+{
+    if (m_nRows == 1 || m_nCols == 1)
+        return const_cast<CSplitterWnd*>(this);
+    return static_cast<QSplitter*>(widget(row));
+}
+
+BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass, const LxSize& sizeInit,
+                              CCreateContext* pContext)
+{
+    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols || m_panes[size_t(row * m_nCols + col)])
+        return FALSE;
+    if (!pViewClass || !pViewClass->IsDerivedFrom(RUNTIME_CLASS(CWnd)))
+        return FALSE;
+    CObject* object = pViewClass->CreateObject();
+    auto* wnd = static_cast<CWnd*>(object);
+    if (!wnd)
+        return FALSE;
+    QWidget* widget = wnd->GetWidget();
+    if (!widget) {
+        delete object;
+        return FALSE;
+    }
+    QSplitter* owner = RowSplitter(row);
+    const int index = m_nCols == 1 ? row : col;
+    QWidget* placeholder = owner->widget(index);
+    owner->replaceWidget(index, widget);
+    delete placeholder;
+    LxControlId::Set(widget, IdFromRowCol(row, col));
+    if (sizeInit.cx > 0 || sizeInit.cy > 0)
+        widget->resize(std::max(sizeInit.cx, 1), std::max(sizeInit.cy, 1));
+    if (pContext && pContext->m_pCurrentDoc) {
+        if (auto* view = dynamic_cast<CView*>(wnd))
+            pContext->m_pCurrentDoc->AddView(view);
+    }
+    m_panes[size_t(row * m_nCols + col)] = widget;
+    return TRUE;
+}
+
+CWnd* CSplitterWnd::GetPane(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols)
+        return nullptr;
+    return CWnd::FromWidget(m_panes[size_t(row * m_nCols + col)]);
+}
