@@ -3,6 +3,7 @@
 #include "platform/LxControlId.h"
 #include "platform/LxResources.h"
 #include "platform/framework/DialogHelpers.h"
+#include "platform/framework/LxControlWnd.h"
 #include "platform/framework/LxDialogBuilder.h"
 
 #include <QAbstractButton>
@@ -66,9 +67,8 @@ void CDialog::ConnectControls()
 
 void CDialog::Notify(QWidget* control, int code)
 {
-    const CWnd* wnd = CWnd::FromWidget(control);
-    SendMessage(WM_COMMAND, MAKELONG(WORD(LxControlId::Get(control)), WORD(code)),
-                wnd ? LPARAM(wnd->GetSafeHwnd()) : 0);
+    const CWnd* wnd = LxControlWnd::For(control);
+    SendMessage(WM_COMMAND, MAKELONG(WORD(LxControlId::Get(control)), WORD(code)), LPARAM(wnd->GetSafeHwnd()));
 }
 
 intptr_t CDialog::DoModal()

@@ -59,9 +59,10 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Builds the controls once; FALSE when the template is missing.
     virtual BOOL CreateControls();
+    // Control notifications reach the dialog as WM_COMMAND carrying the control's handle.
+    void ConnectControls();
 
 private:
-    void ConnectControls();
     void Notify(QWidget* control, int code);
 
     UINT m_nIDTemplate = 0;

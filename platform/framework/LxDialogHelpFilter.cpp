@@ -5,26 +5,23 @@
 #include "platform/LxToolInfo.h"
 #include "platform/ToolHitTest.h"
 #include "platform/framework/DialogHelpers.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxKeyboardState.h"
-#include "platform/framework/Wnd.h"
+#include "platform/framework/WinApp.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QToolTip>
 
 namespace {
 
-void SetStatusText(const QString& text)
+CFrameWnd* MainFrame()
 {
-    QWidget* main = LxDialogHelpFilter::MainWindow();
-    QStatusBar* bar = main ? main->findChild<QStatusBar*>() : nullptr;
-    if (bar)
-        bar->showMessage(text);
+    CWinApp* app = AfxGetApp();
+    return app ? dynamic_cast<CFrameWnd*>(app->m_pMainWnd) : nullptr;
 }
 
 }  // namespace
@@ -33,14 +30,6 @@ LxDialogHelpFilter::LxDialogHelpFilter(QWidget* dialog, ShownHook shown)
     : QObject(dialog), m_dialog(dialog), m_shown(std::move(shown))
 {
     dialog->installEventFilter(this);
-}
-
-QWidget* LxDialogHelpFilter::MainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-    return nullptr;
 }
 
 void LxDialogHelpFilter::InitDialog(BOOL toolTips, BOOL noHelpTable, std::vector<DWORD>& helpIds)
@@ -59,7 +48,8 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
         return false;
     const qsizetype newline = text.indexOf(u'\n');
     const QString first = text.left(newline).trimmed();
-    SetStatusText(first);
+    if (CFrameWnd* frame = MainFrame())
+        frame->SetMessageText(first);
     // A long first part is a sentence for the status bar; the tip takes the short second.
     QString tip = first.size() >= 1 && first.size() < LxToolTipText::BufferSize
                       ? first
@@ -70,7 +60,11 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
     return true;
 }
 
-void LxDialogHelpFilter::OnToolTipPop() { SetStatusText(LxResources::LoadString(AFX_IDS_IDLEMESSAGE)); }
+void LxDialogHelpFilter::OnToolTipPop()
+{
+    if (CFrameWnd* frame = MainFrame())
+        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
 
 void LxDialogHelpFilter::OnHelp()
 {
@@ -79,7 +73,8 @@ void LxDialogHelpFilter::OnHelp()
     QWidget* parent = m_dialog->parentWidget();
     if (!qobject_cast<QToolBar*>(parent) && !qobject_cast<QDockWidget*>(parent))
         return;
-    CWnd* main = CWnd::FromWidget(MainWindow());
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app ? app->m_pMainWnd : nullptr;
     const CWnd* self = CWnd::FromWidget(m_dialog);
     if (main)
         main->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, self ? LPARAM(self->GetSafeHwnd()) : 0);

@@ -50,9 +50,6 @@ public:
     // Help was asked for in the dialog.
     void OnHelp();
 
-    // The application's main window, null before there is one.
-    static QWidget* MainWindow();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,7 +1,7 @@
 #include "platform/framework/LxPropertySheet.h"
 
-#include "platform/framework/LxDialogHelpFilter.h"
 #include "platform/framework/PropertyPage.h"
+#include "platform/framework/WinApp.h"
 
 #include <QAbstractButton>
 #include <QTabWidget>
@@ -25,7 +25,8 @@ intptr_t CLxPropertySheet::DoModal()
 
 int CLxPropertySheet::PreCreate(CPropertySheet* sheet, UINT message, LPARAM)
 {
-    const QWidget* main = LxDialogHelpFilter::MainWindow();
+    const CWinApp* app = AfxGetApp();
+    const QWidget* main = app && app->m_pMainWnd ? app->m_pMainWnd->GetWidget() : nullptr;
     if (message == PSCB_PRECREATE && main && main->layoutDirection() == Qt::RightToLeft)
         sheet->setLayoutDirection(Qt::RightToLeft);
     return 0;

@@ -140,7 +140,6 @@ BOOL CPropertySheet::CreateControls()
         button->setObjectName(QString::number(id));
         button->setAutoDefault(true);
         button->setDefault(id == IDOK);
-        connect(button, &QPushButton::clicked, this, [this, id] { SendMessage(WM_COMMAND, MAKELONG(WORD(id), WORD(BN_CLICKED)), 0); });
         row->addWidget(button);
         return button;
     };
@@ -150,6 +149,7 @@ BOOL CPropertySheet::CreateControls()
         addButton(QDialogButtonBox::Apply, ID_APPLY_NOW)->setEnabled(false);
     if (m_psh.dwFlags & PSH_HASHELP)
         addButton(QDialogButtonBox::Help, IDHELP);
+    ConnectControls();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);

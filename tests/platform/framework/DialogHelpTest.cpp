@@ -3,7 +3,9 @@
 #include "platform/LxControlId.h"
 #include "platform/framework/DialogHelp.h"
 #include "platform/framework/DialogHelpers.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxKeyboardState.h"
+#include "platform/framework/WinApp.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolTip>
@@ -25,10 +25,10 @@ namespace {
 
 using K = LxControlKind;
 
-// The main window: keeps the commands it receives.
-class TestFrame : public QMainWindow, public CWnd {
+// The application's main frame: keeps the commands it receives.
+class TestFrame : public CFrameWnd {
 public:
-    TestFrame() : CWnd(this) { statusBar(); }
+    TestFrame() { app.m_pMainWnd = this; }
     struct Received {
         WPARAM wParam;
         LPARAM lParam;
@@ -39,9 +39,11 @@ public:
     {
         if (message == WM_COMMAND)
             commands.push_back({wParam, lParam});
-        return CWnd::WindowProc(message, wParam, lParam);
+        return CFrameWnd::WindowProc(message, wParam, lParam);
     }
-    QString Status() const { return statusBar()->currentMessage(); }
+    QString Status() const { return GetMessageText(); }
+
+    CWinApp app;
 };
 
 class TipDialog : public CDialogHelp {
@@ -150,7 +152,7 @@ TEST(CDialogHelp, ToolTipsComeFromTheStringOfTheControl)
         {60312, false, QString(), QString()},  // no string: the control's own tip, if any
     };
     for (const Case& c : cases) {
-        frame.statusBar()->clearMessage();
+        frame.SetMessageText(QString());
         dlg.shown.clear();
         EXPECT_EQ(SendToolTip(&dlg, c.id), c.handled) << c.id;
         EXPECT_EQ(frame.Status(), c.status) << c.id;

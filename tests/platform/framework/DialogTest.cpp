@@ -28,6 +28,14 @@ public:
     ZoomLikeDialog() : CDialog(362) {}
     int choice = -1;
     int doubleClicks = 0;
+    CWnd* notifier = nullptr;  // the window whose handle came with the double click
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND && HIWORD(DWORD(wParam)) == LBN_DBLCLK)
+            notifier = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
 
 protected:
     BOOL OnInitDialog() override
@@ -112,6 +120,8 @@ TEST(CDialog, OkReadsTheChoiceBackCancelKeepsTheMember)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.choice, 4);
     EXPECT_EQ(dlg.doubleClicks, 1);
+    ASSERT_NE(dlg.notifier, nullptr);
+    EXPECT_EQ(dlg.notifier->GetWidget(), dlg.GetDlgItem(2301));
 }
 
 TEST(CDialog, MissingTemplateAnswersMinusOne)

@@ -1,11 +1,12 @@
 #include "TestDialogSource.h"
 #include "common/ModalDriver.h"
 
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxPropertySheet.h"
 #include "platform/framework/PropertyPageHelp.h"
+#include "platform/framework/WinApp.h"
 
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -137,7 +138,9 @@ TEST(CPropertySheet, NoLoadablePageAnswersMinusOneAndPagesMayGoFirst)
 TEST(CLxPropertySheet, NoHelpOrApplyAndMirroredUnderARightToLeftFrame)
 {
     Pages f;
-    QMainWindow frame;
+    CWinApp app;
+    CFrameWnd frame;
+    app.m_pMainWnd = &frame;
     frame.setLayoutDirection(Qt::RightToLeft);
     HelpPage first(60200, &f.log), second(60201, &f.log);
     first.m_psp.dwFlags |= PSP_HASHELP;
