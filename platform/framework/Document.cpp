@@ -103,24 +103,35 @@ BOOL CDocument::OnNewDocument()
     return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(const QString& path)
+BOOL CDocument::SerializeFile(QIODevice& file, const QString& path, BOOL saving)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportSaveLoadException(path, nullptr, FALSE, kStringFailedOpen);
+    const UINT failed = saving ? kStringFailedSave : kStringFailedOpen;
+    if (!file.open(saving ? QIODevice::WriteOnly : QIODevice::ReadOnly)) {
+        ReportSaveLoadException(path, nullptr, saving, failed);
         return FALSE;
     }
-    DeleteContents();
-    SetModifiedFlag(TRUE);  // dirty while it is read
+    if (!saving) {
+        DeleteContents();
+        SetModifiedFlag(TRUE);  // dirty while it is read
+    }
     try {
-        CArchive ar(&file, CArchive::load);
+        CArchive ar(&file, saving ? CArchive::store : CArchive::load);
         Serialize(ar);
         ar.Close();
     } catch (const std::exception& e) {
-        DeleteContents();
-        ReportSaveLoadException(path, &e, FALSE, kStringFailedOpen);
+        if (!saving)
+            DeleteContents();
+        ReportSaveLoadException(path, &e, saving, failed);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const QString& path)
+{
+    QFile file(path);
+    if (!SerializeFile(file, path, FALSE))
+        return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
 }
@@ -129,19 +140,8 @@ BOOL CDocument::OnSaveDocument(const QString& path)
 {
     // The old file stays until the new one is complete.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportSaveLoadException(path, nullptr, TRUE, kStringFailedSave);
+    if (!SerializeFile(file, path, TRUE))
         return FALSE;
-    }
-    try {
-        CArchive ar(&file, CArchive::store);
-        Serialize(ar);
-        ar.Close();
-    } catch (const std::exception& e) {
-        file.cancelWriting();
-        ReportSaveLoadException(path, &e, TRUE, kStringFailedSave);
-        return FALSE;
-    }
     if (!file.commit()) {
         ReportSaveLoadException(path, nullptr, TRUE, kStringFailedSave);
         return FALSE;

@@ -12,6 +12,7 @@
 class CDocTemplate;
 class CFrameWnd;
 class CView;
+class QIODevice;
 
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
@@ -79,5 +80,9 @@ protected:
     BOOL m_bAutoDelete = TRUE;
 
 private:
+    // Opens the file and reads or writes the document through Serialize; failures are
+    // reported. A read starts from empty contents and leaves them empty when it fails.
+    BOOL SerializeFile(QIODevice& file, const QString& path, BOOL saving);
+
     std::vector<CView*> m_viewList;
 };

@@ -145,7 +145,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
         if (!action->isEnabled())
             return TRUE;
     }
-    SendMessage(WM_COMMAND, MAKELONG(WORD(command), 1), 0);
+    SendMessage(WM_COMMAND, command, 0);
     return TRUE;
 }
 

@@ -126,6 +126,9 @@ BOOL LxCommandRegistry::LoadAccelerators(UINT id)
     for (const LxAcceleratorTable::Entry& e : table.entries) {
         m_keys.emplace_back(e.flags, e.key);
         m_keyCommands.push_back(e.command);
+        // A command reached only by its key has its action too, for the update pass.
+        if (e.command)
+            Action(e.command);
     }
     return TRUE;
 }

@@ -120,11 +120,13 @@ QImage CScrollView::RenderClientRect(const QRect& rect)
 {
     QImage buffer(rect.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     buffer.fill(Qt::white);
-    LxDC dc = LxDC::ForImage(buffer, viewport()->logicalDpiX(), viewport()->logicalDpiY());
-    // Client coordinates land in the buffer at the rectangle's corner.
-    dc.SetViewportOrg(-rect.x(), -rect.y());
-    OnPrepareDC(&dc);
-    OnDraw(&dc);
+    {
+        LxDC dc = LxDC::ForImage(buffer, viewport()->logicalDpiX(), viewport()->logicalDpiY());
+        // Client coordinates land in the buffer at the rectangle's corner.
+        dc.SetViewportOrg(-rect.x(), -rect.y());
+        OnPrepareDC(&dc);
+        OnDraw(&dc);
+    }  // the drawing is finished before the image leaves
     return buffer;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/framework/View.h"
 
 #include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 
@@ -12,6 +13,9 @@ CView::CView(QWidget* widget) : CWnd(widget)
 
 CView::~CView()
 {
+    // A frame must not route commands to a view that is gone.
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
     if (m_pDocument)
         m_pDocument->RemoveView(this);
 }

@@ -14,7 +14,7 @@ class CView : public CWnd {
 public:
     CView();
     explicit CView(QWidget* widget);
-    // Leaves its document.
+    // Leaves its document and stops being its frame's active view.
     ~CView() override;
 
     CDocument* GetDocument() const { return m_pDocument; }

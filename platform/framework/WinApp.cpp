@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 
 #include <mutex>
 
@@ -147,7 +148,8 @@ BOOL CWinApp::AllowsDocumentEvents() const
 
 void CWinApp::IdleTick()
 {
-    if (!m_bIdle || m_bInIdle)
+    // Idle time is the main loop's; a modal dialog's own loop does not count.
+    if (!m_bIdle || m_bInIdle || QThread::currentThread()->loopLevel() > 1)
         return;
     m_bInIdle = true;
     const BOOL more = OnIdle(m_lIdleCount++);

@@ -77,6 +77,8 @@ QHash<const QWidget*, CWnd*>& Windows()
     return windows;
 }
 
+constexpr UINT kMinTimerElapse = 10;
+
 CWnd* g_capture = nullptr;
 QPointer<LxCaret> g_caret;
 CWnd* g_caretOwner = nullptr;
@@ -199,11 +201,13 @@ BOOL CWnd::Attach(QWidget* widget)
     m_hook = std::make_unique<Hook>(this);
     m_hook->moveToThread(widget->thread());
     Windows().insert(widget, this);
-    HandleTable& table = Handles();
-    std::lock_guard lock(table.mutex);
-    const uintptr_t handle = ++table.next;
-    table.hooks.emplace(handle, m_hook.get());
-    m_hWnd = reinterpret_cast<HWND>(handle);
+    {
+        HandleTable& table = Handles();
+        std::lock_guard lock(table.mutex);
+        const uintptr_t handle = ++table.next;
+        table.hooks.emplace(handle, m_hook.get());
+        m_hWnd = reinterpret_cast<HWND>(handle);
+    }
     InstallInputFilter();
     return TRUE;
 }
@@ -349,13 +353,11 @@ public:
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(DWORD(wParam));
-    int code = HIWORD(DWORD(wParam));
-    if (lParam == 0) {
-        // A menu item (code 0) or an accelerator (code 1): an ordinary command, which may
-        // have become unavailable since its item was drawn.
+    const int code = HIWORD(DWORD(wParam));
+    if (lParam == 0 && code == CN_COMMAND) {
+        // A menu item or accelerator may have become unavailable since its item was drawn.
         if (id == 0)
             return FALSE;
-        code = CN_COMMAND;
         EnableProbe probe;
         probe.m_nID = id;
         OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
@@ -430,7 +432,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse)
     if (!m_pWidget)
         return 0;
     KillTimer(nIDEvent);
-    const int qtId = m_hook->startTimer(int(std::min<UINT>(nElapse, INT32_MAX)));
+    // As the system does, a shorter time than 10 ms is taken as 10 ms.
+    const int qtId = m_hook->startTimer(int(std::clamp<UINT>(nElapse, kMinTimerElapse, INT32_MAX)));
     if (qtId == 0)
         return 0;
     m_timers[nIDEvent] = qtId;

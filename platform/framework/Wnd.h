@@ -67,8 +67,9 @@ public:
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: LOWORD(wParam) the id, HIWORD(wParam) the notification code, lParam the
-    // control's handle. Routes through OnCmdMsg. A menu or accelerator command (no control)
-    // that an update handler disables is dropped.
+    // control's handle (0 for menu items and accelerators, whose code is 0, and for controls
+    // without a window of ours). Routes through OnCmdMsg. A command without a control that an
+    // update handler disables is dropped.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
 
     // TRUE when the window consumed the key or click before its widget saw it.
@@ -80,8 +81,8 @@ public:
     static BOOL TranslateEvent(QWidget* receiver, QEvent* event, MSG* pMsg);
 
     // ---- Timers ------------------------------------------------------------------------------
-    // Starts (or restarts) timer `nIDEvent`; OnTimer(nIDEvent) follows every nElapse ms.
-    // Returns the id; 0 without a window.
+    // Starts (or restarts) timer `nIDEvent`; OnTimer(nIDEvent) follows every nElapse ms (10 at
+    // the least). Returns the id; 0 without a window.
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
     BOOL KillTimer(UINT_PTR nIDEvent);
     virtual void OnTimer(UINT_PTR nIDEvent);

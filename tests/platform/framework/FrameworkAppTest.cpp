@@ -3,7 +3,9 @@
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
 
+#include "platform/Archive.h"
 #include "platform/LxBrush.h"
+#include "platform/LxControlId.h"
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxPen.h"
@@ -12,6 +14,7 @@
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FormView.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/ScrollView.h"
 #include "platform/framework/SingleDocTemplate.h"
@@ -23,9 +26,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
+#include <QFileInfo>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -90,7 +98,9 @@ public:
         if (id != kResource)
             return m_base && m_base->Accelerators(id, out);
         out->id = id;
-        out->entries = {{WORD(FVIRTKEY | FCONTROL), WORD('1'), kViewCommand}, {FVIRTKEY, VK_F5, kFrameCommand}};
+        out->entries = {{WORD(FVIRTKEY | FCONTROL), WORD('1'), kViewCommand},
+                        {WORD(FVIRTKEY | FCONTROL), WORD('2'), kDocCommand},
+                        {FVIRTKEY, VK_F5, kFrameCommand}};
         return true;
     }
 
@@ -100,14 +110,28 @@ private:
 
 class FwTestDoc : public CDocument {
     DECLARE_DYNCREATE(FwTestDoc)
+public:
+    DWORD value = 0;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << value;
+        else
+            ar >> value;
+    }
+    void DeleteContents() override { value = 0; }
+    bool twoEnabled = true;
+
 private:
     void OnTwo() { g_log.push_back("doc-two"); }
+    void OnUpdateTwo(CCmdUI* ui) { ui->Enable(twoEnabled); }
     BOOL OnEveryone(UINT) { g_log.push_back("doc"); return FALSE; }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(FwTestDoc, CDocument)
 BEGIN_MESSAGE_MAP(FwTestDoc, CDocument)
     ON_COMMAND(kDocCommand, OnTwo)
+    ON_UPDATE_COMMAND_UI(kDocCommand, OnUpdateTwo)
     ON_COMMAND_EX(kEveryone, OnEveryone)
 END_MESSAGE_MAP()
 
@@ -317,6 +341,14 @@ TEST_F(FrameworkAppTest, TemplateBuildsTheFrameWithItsSplitterAndViews)
     EXPECT_TRUE(fresh.CreateView(1, 1, RUNTIME_CLASS(FwTestPaneView), LxSize(), &context));
     EXPECT_NE(fresh.GetPane(1, 1), nullptr);
     EXPECT_EQ(fresh.GetPane(1, 1)->GetDlgCtrlID(), 0xE911);
+
+    // A pane's view that goes takes its routing and its document entry with it.
+    delete view;
+    EXPECT_EQ(frame->GetActiveView(), nullptr);
+    EXPECT_EQ(splitter->GetPane(0, 0), nullptr);
+    EXPECT_EQ(doc->GetViewList().size(), 1u);
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kFrameCommand, 0));
+    EXPECT_FALSE(frame->SendMessage(WM_COMMAND, kViewCommand, 0));
 }
 
 TEST_F(FrameworkAppTest, MenuItemAndAcceleratorReachOneHandler)
@@ -339,6 +371,15 @@ TEST_F(FrameworkAppTest, MenuItemAndAcceleratorReachOneHandler)
     QKeyEvent plain1(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     QApplication::sendEvent(view->viewport(), &plain1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"view-one", "view-one", "frame-three"}));
+
+    // The key of a command its update handler disables does nothing.
+    g_log.clear();
+    QKeyEvent ctrl2(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));
+    doc->twoEnabled = false;
+    QApplication::sendEvent(view->viewport(), &ctrl2);
+    doc->twoEnabled = true;
+    QApplication::sendEvent(view->viewport(), &ctrl2);
+    EXPECT_EQ(g_log, std::vector<std::string>{"doc-two"});
 }
 
 TEST_F(FrameworkAppTest, RoutingRunsViewDocumentFrameApplication)
@@ -372,6 +413,17 @@ TEST_F(FrameworkAppTest, MenuUpdatePassDisablesUnhandledAndRunsUpdateHandlers)
     EXPECT_EQ(Command(kRetitled)->text(), QStringLiteral("&New name"));
     EXPECT_FALSE(menu->actions().contains(Command(kRemoved)));
     EXPECT_EQ(menu->actions().size(), 10);
+
+    // A handled command its update handler disables is greyed, and a menu or accelerator
+    // command for it (no control) is dropped.
+    doc->twoEnabled = false;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(Command(kDocCommand)->isEnabled());
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kDocCommand, 0));
+    EXPECT_TRUE(g_log.empty());
+    doc->twoEnabled = true;
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(Command(kDocCommand)->isEnabled());
 }
 
 TEST_F(FrameworkAppTest, IdleCountsRunUntilFalseAndRestartAfterInput)
@@ -456,6 +508,85 @@ TEST_F(FrameworkAppTest, FilePromptOffersTheTemplatesFilterAndRecentFilesKeepThe
     EXPECT_TRUE(frame->SendMessage(WM_COMMAND, 57617, 0));
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
     EXPECT_EQ(manager->GetRecentFiles(), (QStringList{QStringLiteral("/tmp/d.fwt"), QStringLiteral("/tmp/c.fwt")}));
+}
+
+TEST_F(FrameworkAppTest, DocumentsSaveAndOpenThroughTheTemplate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.fwt"));
+    doc->value = 0x12345678;
+    doc->SetModifiedFlag();
+    EXPECT_TRUE(doc->OnSaveDocument(path));
+    EXPECT_FALSE(doc->IsModified());
+
+    doc->value = 7;
+    // The single document and its frame are reused for the file.
+    EXPECT_EQ(app->OpenDocumentFile(path), doc);
+    EXPECT_EQ(doc->value, 0x12345678u);
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(app->GetMainWnd(), static_cast<CWnd*>(frame));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("saved.fwt - FwTitle"));
+    EXPECT_EQ(app->GetDocManager()->GetRecentFiles().value(0), path);
+    // The same path again is the open document itself.
+    EXPECT_EQ(app->OpenDocumentFile(path), doc);
+
+    // A short file and a folder that does not exist are reported; the old file stays.
+    const QString shortFile = dir.filePath(QStringLiteral("short.fwt"));
+    QFile f(shortFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ab", 2);
+    f.close();
+    MessageRecorder messages;
+    EXPECT_FALSE(doc->OnOpenDocument(shortFile));
+    EXPECT_EQ(doc->value, 0u);
+    EXPECT_FALSE(doc->OnSaveDocument(dir.filePath(QStringLiteral("none/x.fwt"))));
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{61697, 61698}));
+    EXPECT_EQ(QFileInfo(path).size(), 4);
+}
+
+TEST_F(FrameworkAppTest, ClosingTheDocumentTakesItsFrameAndANewOneComesBack)
+{
+    CDocTemplate* docTemplate = doc->GetDocTemplate();
+    QPointer<QWidget> oldFrame(frame);
+    doc->OnCloseDocument();
+    doc = nullptr;
+    EXPECT_TRUE(docTemplate->GetDocuments().empty());
+    EXPECT_EQ(app->GetMainWnd(), nullptr);
+    EXPECT_FALSE(oldFrame->isVisible());
+    // The frame goes once the handler that closed it has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldFrame.isNull());
+
+    app->OnFileNew();
+    frame = dynamic_cast<FwTestFrame*>(app->GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(docTemplate->GetDocuments().size(), 1u);
+    EXPECT_TRUE(frame->SendMessage(WM_COMMAND, kDocCommand, 0));
+    EXPECT_EQ(g_log, std::vector<std::string>{"doc-two"});
+}
+
+TEST(FormViewTest, TheFormScrollsAndFindsItsControls)
+{
+    CFormView view(362);
+    view.setFrameStyle(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(100, 80);
+    view.show();
+    auto* form = new QWidget;
+    form->setFixedSize(300, 200);
+    auto* edit = new QLineEdit(form);
+    LxControlId::Set(edit, 1001);
+    view.SetForm(form);
+    view.OnInitialUpdate();
+    EXPECT_EQ(view.GetTemplateID(), 362u);
+    EXPECT_EQ(view.GetDlgItem(1001), edit);
+    EXPECT_EQ(view.GetDlgItem(1002), nullptr);
+    EXPECT_EQ(view.GetTotalSize(), LxSize(300, 200));
+    view.ScrollToPosition(LxPoint(50, 40));
+    EXPECT_EQ(form->pos(), QPoint(-50, -40));
+    view.ScrollToPosition(LxPoint(900, 900));
+    EXPECT_EQ(form->pos(), QPoint(-200, -120));
 }
 
 TEST_F(FrameworkAppTest, ScrollViewPaintsThroughItsBackBuffer)

@@ -47,6 +47,7 @@ private:
     LRESULT OnWhere(WPARAM, LPARAM) { handledOn = QThread::currentThread(); return 0; }
     void OnClicked() { log.push_back("clicked"); }
     void OnChanged() { log.push_back("changed"); }
+    void OnSelected() { log.push_back("selected"); }
 
     DECLARE_MESSAGE_MAP()
 };
@@ -57,6 +58,7 @@ BEGIN_MESSAGE_MAP(TestWnd, CWnd)
     ON_MESSAGE(kWhere, OnWhere)
     ON_CONTROL(0, 1001, OnClicked)
     ON_CONTROL(0x300, 1001, OnChanged)
+    ON_CONTROL(1, 1001, OnSelected)
 END_MESSAGE_MAP()
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000)
@@ -84,17 +86,16 @@ TEST(WndTest, SentResultComesBeforePostedMessagesWhichKeepTheirOrder)
 TEST(WndTest, PostedCommandsCarryTheirNotificationCode)
 {
     TestWnd wnd;
-    // lParam names the control that notifies.
-    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0x300), 1);
+    // lParam names the control that notifies; a control without a handle notifies as well.
+    wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0x300), 0);
     wnd.PostMessage(WM_COMMAND, MAKELONG(1001, 0), 1);
     wnd.PostMessage(WM_COMMAND, MAKELONG(1002, 0), 1);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(wnd.log, (std::vector<std::string>{"changed", "clicked"}));
     EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1001, 0), 0), TRUE);
     EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1002, 0), 0), FALSE);
-    // Without a control, a notification code 1 is an accelerator's ordinary command.
     EXPECT_EQ(wnd.SendMessage(WM_COMMAND, MAKELONG(1001, 1), 0), TRUE);
-    EXPECT_EQ(wnd.log.back(), "clicked");
+    EXPECT_EQ(wnd.log.back(), "selected");
 }
 
 TEST(WndTest, MessagesFromOtherThreadsRunOnTheInterfaceThread)
