@@ -23,3 +23,15 @@ void LxControlId::Set(QWidget* control, int id)
     if (control)
         control->setProperty(kProperty, id);
 }
+
+QWidget* LxControlId::Find(const QWidget* parent, int id)
+{
+    if (!parent || (id & 0xFFFF) == 0xFFFF)
+        return nullptr;
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && Get(w) == id)
+            return w;
+    }
+    return nullptr;
+}

@@ -12,4 +12,6 @@ public:
     // The control's id, None when it has none.
     static int Get(const QWidget* control);
     static void Set(QWidget* control, int id);
+    // The child of `parent` (not a grandchild) with this id; null when none, and for None.
+    static QWidget* Find(const QWidget* parent, int id);
 };

@@ -1,3 +1,4 @@
+#include "common/ModalDriver.h"
 #include "platform/FolderDialog.h"
 #include "platform/ToolHitTest.h"
 #include "platform/LxControlId.h"
@@ -12,30 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
-
-#include <functional>
-
-namespace {
-
-// Runs `action` on the folder dialog once it is shown modally.
-void WhenFolderDialogShows(std::function<void(QFileDialog*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(dialog);
-    });
-    timer->start();
-}
-
-}  // namespace
 
 TEST(FolderDialog, CancelEmptiesThePath)
 {
@@ -44,7 +22,7 @@ TEST(FolderDialog, CancelEmptiesThePath)
     EXPECT_EQ(dlg.title, QStringLiteral("&Folder:"));
     dlg.path = dir.path();
     QString caption;
-    WhenFolderDialogShows([&](QFileDialog* d) {
+    WhenModalShows<QFileDialog>([&](QFileDialog* d) {
         caption = d->windowTitle();
         d->reject();
     });
@@ -64,7 +42,7 @@ TEST(FolderDialog, OkGivesTheSelectedFolderAndShowsItAsStatus)
     CFolderDialog dlg;
     dlg.path = start;
     QString statusAtStart, statusAfterChange;
-    WhenFolderDialogShows([&](QFileDialog* d) {
+    WhenModalShows<QFileDialog>([&](QFileDialog* d) {
         auto* status = d->findChild<QLabel*>(QStringLiteral("statusText"));
         ASSERT_NE(status, nullptr);
         statusAtStart = status->text();
@@ -81,7 +59,7 @@ TEST(FolderDialog, OkGivesTheSelectedFolderAndShowsItAsStatus)
 TEST(FolderDialog, EmptyPathStartsInTheWorkingFolder)
 {
     CFolderDialog dlg;
-    WhenFolderDialogShows([](QFileDialog* d) { static_cast<QDialog*>(d)->accept(); });
+    WhenModalShows<QFileDialog>([](QFileDialog* d) { static_cast<QDialog*>(d)->accept(); });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(QDir(dlg.path).canonicalPath(), QDir::current().canonicalPath());
 }

@@ -1,0 +1,215 @@
+#include "platform/framework/DataExchange.h"
+
+#include "platform/LxControlId.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <charconv>
+#include <limits>
+
+CDataExchange::CDataExchange(QWidget* dialog, BOOL saveAndValidate)
+    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
+{
+}
+
+QWidget* CDataExchange::PrepareCtrl(int id)
+{
+    QWidget* control = LxControlId::Find(m_pDlgWnd, id);
+    if (control)
+        m_lastControl = control;
+    return control;
+}
+
+void CDataExchange::Fail()
+{
+    if (m_lastControl) {
+        m_lastControl->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(m_lastControl))
+            edit->selectAll();
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(m_lastControl))
+            text->selectAll();
+    }
+    throw Failure();
+}
+
+namespace {
+
+bool ReadText(QWidget* control, QString& out)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        out = edit->text();
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+        out = text->toPlainText();
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        out = combo->currentText();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        out = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        out = button->text();
+    else
+        return false;
+    return true;
+}
+
+void WriteText(QWidget* control, const QString& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(value);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+        text->setPlainText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
+        combo->setEditText(value);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(value);
+}
+
+// A decimal number with optional blanks around it and an optional sign, in 32 bits.
+template <typename T>
+bool ParseNumber(const QString& text, T& out)
+{
+    const QByteArray digits = text.trimmed().toLatin1();
+    const char* first = digits.constData();
+    const char* last = first + digits.size();
+    if (first != last && *first == '+')
+        ++first;
+    if (first == last)
+        return false;
+    T value{};
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last)
+        return false;
+    out = value;
+    return true;
+}
+
+template <typename T>
+void TextNumber(CDataExchange* pDX, int id, T& value)
+{
+    QWidget* control = pDX->PrepareCtrl(id);
+    if (!control)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        WriteText(control, QString::number(value));
+        return;
+    }
+    QString text;
+    if (!ReadText(control, text))
+        return;
+    if (!ParseNumber(text, value))
+        pDX->Fail();
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int id, QString& value)
+{
+    QWidget* control = pDX->PrepareCtrl(id);
+    if (!control)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        ReadText(control, value);
+    else
+        WriteText(control, value);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, int& value) { TextNumber(pDX, id, value); }
+
+void DDX_Text(CDataExchange* pDX, int id, UINT& value) { TextNumber(pDX, id, value); }
+
+void DDX_Check(CDataExchange* pDX, int id, int& value)
+{
+    auto* box = qobject_cast<QCheckBox*>(pDX->PrepareCtrl(id));
+    if (!box)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        value = int(box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0);
+        return;
+    }
+    if (value == 2)
+        box->setTristate(true);
+    box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void DDX_Radio(CDataExchange* pDX, int id, int& value)
+{
+    auto* first = qobject_cast<QAbstractButton*>(pDX->PrepareCtrl(id));
+    if (!first)
+        return;
+    const QList<QAbstractButton*> group = first->group() ? first->group()->buttons() : QList<QAbstractButton*>{first};
+    if (pDX->m_bSaveAndValidate) {
+        value = -1;
+        for (qsizetype i = 0; i < group.size(); ++i)
+            if (group[i]->isChecked()) {
+                value = int(i);
+                break;
+            }
+        return;
+    }
+    // An exclusive group cannot be emptied by unchecking its button.
+    QButtonGroup* owner = first->group();
+    const bool exclusive = owner && owner->exclusive();
+    if (exclusive)
+        owner->setExclusive(false);
+    for (qsizetype i = 0; i < group.size(); ++i)
+        group[i]->setChecked(i == value);
+    if (exclusive)
+        owner->setExclusive(true);
+}
+
+void DDX_LBIndex(CDataExchange* pDX, int id, int& value)
+{
+    auto* list = qobject_cast<QListWidget*>(pDX->PrepareCtrl(id));
+    if (!list)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        value = selected.isEmpty() ? -1 : list->row(selected.first());
+        return;
+    }
+    if (value >= 0 && value < list->count()) {
+        list->setCurrentRow(value);
+    } else {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int id, int& value)
+{
+    auto* combo = qobject_cast<QComboBox*>(pDX->PrepareCtrl(id));
+    if (!combo)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = combo->currentIndex();
+    else
+        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
+}
+
+void DDX_CBString(CDataExchange* pDX, int id, QString& value)
+{
+    auto* combo = qobject_cast<QComboBox*>(pDX->PrepareCtrl(id));
+    if (!combo)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        value = combo->currentText();
+        return;
+    }
+    if (combo->isEditable()) {
+        combo->setEditText(value);
+        return;
+    }
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith(value, Qt::CaseInsensitive)) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+}
