@@ -182,6 +182,18 @@ bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, QSt
 
 bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, const Limits& limits, QString* error)
 {
+    return Extract(archive, folder, nullptr, limits, error);
+}
+
+bool LxZipArchive::ExtractMembers(const QString& archive, const QString& folder, const QStringList& names,
+                                  const Limits& limits, QString* error)
+{
+    return Extract(archive, folder, &names, limits, error);
+}
+
+bool LxZipArchive::Extract(const QString& archive, const QString& folder, const QStringList* names,
+                           const Limits& limits, QString* error)
+{
     int code = 0;
     zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
@@ -234,6 +246,9 @@ bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, con
                 return false;
             }
         }
+        // Every name is checked, but only the members asked for count against the limits.
+        if (names && !names->contains(name))
+            continue;
         if (st.size > zip_uint64_t(limits.maxMemberSize) || (total += qint64(st.size)) > limits.maxTotalSize) {
             SetError(error, QStringLiteral("member %1 is too large").arg(name));
             return false;

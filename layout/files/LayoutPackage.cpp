@@ -2,14 +2,15 @@
 
 #include "layout/files/SummaryInfo.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxNumber.h"
+#include "platform/LxProfileUtil.h"
 #include "platform/LxResources.h"
 #include "platform/LxZipArchive.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -161,7 +162,7 @@ LxXmlElement CLayoutPackage::CreateDocumentRoot(const QString& localName)
     QString generator;
     QString title;
     if (LxResources::LoadString(128, title))
-        generator = title.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+        generator = title.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + GetProgramFileVersion() +
                     QStringLiteral(" Windows");
     if (!SetStringAttribute(QStringLiteral("version"), QStringLiteral("1.4"), root) ||
         !SetStringAttribute(QStringLiteral("generator"), generator, root))
@@ -313,13 +314,18 @@ BOOL CLayoutPackage::Load(const QString& path)
         return FALSE;
     if (!UnzipParts(path, tempFolder))
         return FALSE;
+    m_loadedFrom = path;
+    LxXmlDocument::Limits limits;
+    limits.maxBytes = PackageLimits::kMaxXmlBytes;
+    limits.maxElements = PackageLimits::kMaxElements;
+    limits.maxAttributes = PackageLimits::kMaxAttributes;
     // A missing or unreadable "prop.xml" leaves the properties as they are.
     const QString prop = tempFolder + QLatin1Char('/') + kPropXml;
-    if (QFileInfo::exists(prop) && xmlDocument->LoadFile(prop)) {
+    if (QFileInfo::exists(prop) && xmlDocument->LoadFile(prop, limits)) {
         xmlDocument->RemapNamespaces(&CLayoutPackage::CanonicalNamespace);
         ReadPropXml();
     }
-    if (!xmlDocument->LoadFile(tempFolder + QLatin1Char('/') + kLabelXml))
+    if (!xmlDocument->LoadFile(tempFolder + QLatin1Char('/') + kLabelXml, limits))
         return FALSE;
     xmlDocument->RemapNamespaces(&CLayoutPackage::CanonicalNamespace);
     ApplyReadingSettings();
@@ -339,7 +345,32 @@ void CLayoutPackage::ApplyReadingSettings()
 
 BOOL CLayoutPackage::UnzipParts(const QString& path, const QString& folder)
 {
-    return LxZipArchive::ExtractAll(path, folder) ? TRUE : FALSE;
+    // Only what the load reads: a part file waits until an object asks for it, so members
+    // nobody reads cost nothing however large they claim to be.
+    LxZipArchive::Limits limits;
+    limits.maxMemberSize = PackageLimits::kMaxXmlBytes;
+    limits.maxTotalSize = 2 * PackageLimits::kMaxXmlBytes;
+    return LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits) ? TRUE : FALSE;
+}
+
+QString CLayoutPackage::ExtractPartFile(const QString& name)
+{
+    if (m_loadedFrom.isEmpty() || tempFolder.isEmpty() || name == kLabelXml || name == kPropXml ||
+        !LxZipArchive::IsSafeMemberName(name))
+        return QString();
+    const QString path = tempFolder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    LxZipArchive::Limits limits;
+    limits.maxMemberSize = PackageLimits::kMaxPartBytes;
+    limits.maxTotalSize = PackageLimits::kMaxPartTotal - m_partBytes;
+    if (limits.maxTotalSize <= 0 || !LxZipArchive::ExtractMembers(m_loadedFrom, tempFolder, {name}, limits))
+        return QString();
+    const QFileInfo extracted(path);
+    if (!extracted.isFile())
+        return QString();
+    m_partBytes += extracted.size();
+    return path;
 }
 
 void CLayoutPackage::WritePropXml()
