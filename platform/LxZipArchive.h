@@ -12,9 +12,13 @@
 class LxZipArchive {
 public:
     struct Member {
-        QString name;  // name inside the archive ("label.xml", "Object0")
-        QString file;  // the file on disk that holds its data
+        QString name;     // name inside the archive ("label.xml", "Object0")
+        QString file;     // the file on disk that holds its data
+        QByteArray data;  // the data itself when `file` is empty
     };
+
+    // Deflate level of the members Create writes.
+    static constexpr int kCompressionLevel = 6;
 
     struct Limits {
         qint64 maxMemberSize = 1LL << 30;

@@ -276,35 +276,35 @@ BOOL CLayoutPackage::Save(const QString& path)
 {
     if (tempFolder.isEmpty() || !xmlDocument)
         return FALSE;
-    const QString label = tempFolder + QLatin1Char('/') + kLabelXml;
-    if (!xmlDocument->SaveFile(label))
+    // Both XML members go from memory into the archive: writing them into the working
+    // folder only to read them back again was the largest cost of a save besides deflate.
+    const QByteArray label = xmlDocument->ToByteArray();
+    if (label.isEmpty())
         return FALSE;
-    QStringList files{label};
-    files += partFiles;
     WritePropXml();
-    const QString prop = tempFolder + QLatin1Char('/') + kPropXml;
-    if (xmlDocument->SaveFile(prop))
-        files.append(prop);
-    return ZipParts(path, tempFolder, files);
+    return ZipParts(path, label, xmlDocument->ToByteArray());
 }
 
-BOOL CLayoutPackage::ZipParts(const QString& target, const QString& folder, const QStringList& files)
+BOOL CLayoutPackage::ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop)
 {
     // Members are named relative to the working folder, so they lie at the top level of the
-    // archive; a file registered from elsewhere goes in under its own name. A file
-    // registered twice is stored once.
-    const QDir base(folder);
-    std::vector<LxZipArchive::Member> members;
-    QSet<QString> seen;
-    for (const QString& file : files) {
+    // archive; a file registered from elsewhere goes in under its own name. A name given
+    // twice is stored once.
+    const QDir base(tempFolder);
+    std::vector<LxZipArchive::Member> members{{kLabelXml, QString(), label}};
+    QSet<QString> seen{kLabelXml};
+    for (const QString& file : partFiles) {
         QString name = base.relativeFilePath(file);
         if (!LxZipArchive::IsSafeMemberName(name))
             name = QFileInfo(file).fileName();
         if (seen.contains(name))
             continue;
         seen.insert(name);
-        members.push_back({name, file});
+        members.push_back({name, file, QByteArray()});
     }
+    // A "prop.xml" that could not be built is left out, as a missing one is on loading.
+    if (!prop.isEmpty() && !seen.contains(kPropXml))
+        members.push_back({kPropXml, QString(), prop});
     return LxZipArchive::Create(target, members) ? TRUE : FALSE;
 }
 

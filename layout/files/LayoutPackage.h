@@ -105,7 +105,7 @@ public:
     int objectsRead = 0;
 
 private:
-    BOOL ZipParts(const QString& target, const QString& folder, const QStringList& files);
+    BOOL ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop);
     BOOL UnzipParts(const QString& path, const QString& folder);
     QString MakeTempFolder();
     // The package file of a load, and the bytes of part files extracted from it so far.

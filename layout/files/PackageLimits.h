@@ -16,7 +16,7 @@ inline constexpr int kMaxAttributes = 1024;
 // Pages ("style:sheet") of one layout, objects of one layout (group members included) and
 // entries of the default-field list.
 inline constexpr int kMaxSheets = 1000;
-inline constexpr int kMaxObjects = 100000;
+inline constexpr int kMaxObjects = 20000;
 inline constexpr int kMaxDefaultFields = 10000;
 // One part file, and all part files a load extracts. Part files are extracted only when an
 // object asks for one.
