@@ -668,3 +668,44 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         EXPECT_FALSE(d.m_bObjectsLeftOut) << c.what;
     }
 }
+
+TEST_F(DocFilesTest, APackageWhoseOnlyFaultIsItsRootDoesNotOpen)
+{
+    {
+        CLxDoc d;
+        SaveSample(d, Path("good.lbx"));
+    }
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(LxZipArchive::ExtractAll(Path("good.lbx"), unpacked.path()));
+    const QByteArray label = Bytes(unpacked.filePath(QStringLiteral("label.xml")));
+    struct Case {
+        const char* what;
+        QByteArray label;
+        bool opens;
+    } cases[] = {
+        {"as saved", label, true},
+        {"another local name", QByteArray(label).replace("lx:document", "lx:layout"), false},
+        {"another namespace",
+         QByteArray(label)
+             .replace("<lx:document ", "<o:document xmlns:o=\"urn:other\" ")
+             .replace("</lx:document>", "</o:document>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.label.contains("<lx:body")) << c.what;
+        QFile f(unpacked.filePath(QStringLiteral("label.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.label);
+        f.close();
+        ASSERT_TRUE(LxZipArchive::Create(Path("root.lbx"),
+                                         {{QStringLiteral("label.xml"), unpacked.filePath(QStringLiteral("label.xml"))},
+                                          {QStringLiteral("prop.xml"), unpacked.filePath(QStringLiteral("prop.xml"))}}));
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        MessageRecorder messages;
+        EXPECT_EQ(d.OnOpenDocument(Path("root.lbx")), c.opens ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(messages.ids(), c.opens ? std::vector<UINT>{} : std::vector<UINT>{61697}) << c.what;
+        EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), c.opens ? 1 : 0) << c.what;
+        d.CloseLockFile();
+    }
+}
