@@ -139,8 +139,8 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
         if (data.size() != qint64(recordLength) - ObjectHeaderSize)
             return 0;
         std::unique_ptr<CLxObj> obj(CreateObject(type, version));
-        const int effectiveType = type == 9 && version <= 16 ? 12 : type;
-        bool notReadable = effectiveType == 8 || effectiveType == 10;
+        // Line art (8) and art text (10) have readers of their own, not built yet.
+        bool notReadable = type == 8 || type == 10;
         if (obj) {
             QBuffer record;
             record.setData(data);
