@@ -126,6 +126,12 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    static void WriteBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     // A saved layout with one rectangle.
     void SaveSample(CLxDoc& d, const QString& path)
     {
@@ -288,10 +294,7 @@ TEST_F(DocFilesTest, AnOldestFormatImportIsUntitledForSaving)
 {
     LegacyLayoutBuilder b;
     b.pages = {LegacyLayoutBuilder::Page()};
-    QFile f(Path("old.lbl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b.Build());
-    f.close();
+    WriteBytes(Path("old.lbl"), b.Build());
     CLxDoc d;
     d.InitNewDocument(FALSE);
     ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl")));
@@ -642,10 +645,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         page.labelLength = 720;
         page.objects = c.objects;
         b.pages = {page};
-        QFile f(Path("old.lbl"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(b.Build());
-        f.close();
+        WriteBytes(Path("old.lbl"), b.Build());
         CLxDoc d;
         d.InitNewDocument(FALSE);
         MessageRecorder messages;
@@ -693,10 +693,7 @@ TEST_F(DocFilesTest, APackageWhoseOnlyFaultIsItsRootDoesNotOpen)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.label.contains("<lx:body")) << c.what;
-        QFile f(unpacked.filePath(QStringLiteral("label.xml")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.label);
-        f.close();
+        WriteBytes(unpacked.filePath(QStringLiteral("label.xml")), c.label);
         ASSERT_TRUE(LxZipArchive::Create(Path("root.lbx"),
                                          {{QStringLiteral("label.xml"), unpacked.filePath(QStringLiteral("label.xml"))},
                                           {QStringLiteral("prop.xml"), unpacked.filePath(QStringLiteral("prop.xml"))}}));

@@ -3,13 +3,12 @@
 // limits themselves hold at their edges. Time and memory are measured in the package
 // benchmark.
 #include "HostilePackages.h"
+#include "layout/PageTestSupport.h"
 #include "common/MessageRecorder.h"
-#include "common/PrinterModels.h"
 
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/LxPanelList.h"
 #include "layout/files/PackageLimits.h"
 
 #include <QDir>
@@ -25,14 +24,13 @@ QStringList WorkingFolders()
     return QDir(QDir::tempPath()).entryList({QStringLiteral("LE*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-class PackageLimitsTest : public ::testing::Test {
+class PackageLimitsTest : public PageTest {
 protected:
     void SetUp() override
     {
-        UsePrinterModels();
+        PageTest::SetUp();
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override { CLxPanelList::Instance().DeleteAll(); }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     // Opens the package: the result, and the messages shown.
