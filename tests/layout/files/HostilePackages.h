@@ -212,7 +212,9 @@ inline std::vector<Input> All()
              return WriteZipWithCopies(path, LabelXml(Sheet(1, RectElement(0))), 3, zip_uint64_t(1) << 30, scratch);
          }},
         {"300,000 objects", false,
-         [](const QString& path, const QString&) { return WriteZip(path, {{"label.xml", LayoutOf(1, 300000)}}); }},
+         [](const QString& path, const QString&) {
+             return WriteZip(path, {{"label.xml", LabelXml(Sheet(1, RectElement(0).repeated(300000)))}});
+         }},
         {"5,000 objects on 50 sheets", true,
          [](const QString& path, const QString&) { return WriteZip(path, {{"label.xml", LayoutOf(50, 5000)}}); }},
     };
