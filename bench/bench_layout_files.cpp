@@ -4,6 +4,8 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/LxPlaceholderObjects.h"
+#include "platform/Archive.h"
 #include "platform/LxMessageBox.h"
 #include "platform/RuntimeClass.h"
 
@@ -11,11 +13,33 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+// Classes of their own over the stand-ins, which a save refuses: the document writes them
+// as the stand-ins' elements and records.
+#define BENCH_OBJECT(name, base)                                    \
+    class name : public base {                                      \
+        DECLARE_SERIAL(name)                                        \
+    public:                                                         \
+        CLxObj* Clone() override                                    \
+        {                                                           \
+            auto* copy = new name;                                  \
+            copy->CopyFrom(*this);                                  \
+            return copy;                                            \
+        }                                                           \
+    };                                                              \
+    IMPLEMENT_SERIAL(name, base, 1)
+
+BENCH_OBJECT(BenchText, CTextObj)
+BENCH_OBJECT(BenchRect, CRectObj)
+BENCH_OBJECT(BenchBitmap, CBitmapObj)
+BENCH_OBJECT(BenchBarcode, CBcdObj)
+BENCH_OBJECT(BenchFrame, CFrameObj)
+BENCH_OBJECT(BenchPoly, CPolyObj)
+
 namespace {
 
 constexpr int kPages = 10;
 constexpr int kObjectsPerPage = 300;
-const char* const kClasses[] = {"CTextObj", "CRectObj", "CBitmapObj", "CBcdObj", "CFrameObj", "CPolyObj"};
+const char* const kClasses[] = {"BenchText", "BenchRect", "BenchBitmap", "BenchBarcode", "BenchFrame", "BenchPoly"};
 
 void Fill(CLxDoc& doc)
 {

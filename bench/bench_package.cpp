@@ -3,6 +3,7 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/LxXmlDocument.h"
+#include "platform/LxZipArchive.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
+#include <zip.h>
 
 namespace {
 
@@ -111,6 +113,7 @@ struct Fixture {
     QString package;
     QString labelXml;
     QByteArray labelBytes;
+    QByteArray propBytes;
     QByteArray parts[2] = {PartData(1), PartData(2)};
 
     Fixture()
@@ -125,6 +128,10 @@ struct Fixture {
         QFile f(labelXml);
         f.open(QIODevice::ReadOnly);
         labelBytes = f.readAll();
+        LxZipArchive::ExtractMembers(package, dir.path(), {QStringLiteral("prop.xml")}, LxZipArchive::Limits());
+        QFile p(dir.filePath(QStringLiteral("prop.xml")));
+        p.open(QIODevice::ReadOnly);
+        propBytes = p.readAll();
     }
 
     bool Save(const QString& path)
@@ -202,6 +209,29 @@ void BM_PackageLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PackageLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of a save: libzip alone writing the same members ("label.xml", the two part
+// files and "prop.xml", from memory) at the level our archives use, into a new archive.
+void BM_RawLibzipWriteSameMembers(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const QByteArray path = QFile::encodeName(f.dir.filePath(QStringLiteral("raw.lbx")));
+    const QByteArray* members[] = {&f.labelBytes, &f.parts[0], &f.parts[1], &f.propBytes};
+    const char* names[] = {"label.xml", "Object0", "Object1", "prop.xml"};
+    for (auto _ : state) {
+        int code = 0;
+        zip_t* za = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        bool ok = za != nullptr;
+        for (size_t i = 0; ok && i < std::size(members); ++i) {
+            zip_source_t* src = zip_source_buffer(za, members[i]->constData(), zip_uint64_t(members[i]->size()), 0);
+            const zip_int64_t index = src ? zip_file_add(za, names[i], src, ZIP_FL_ENC_UTF_8) : -1;
+            ok = index >= 0 && zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, LxZipArchive::kCompressionLevel) == 0;
+        }
+        if (!ok || zip_close(za) != 0)
+            state.SkipWithError("libzip failed");
+    }
+}
+BENCHMARK(BM_RawLibzipWriteSameMembers)->Unit(benchmark::kMillisecond);
 
 // A whole package save: building the XML with the helpers, writing the parts, zipping.
 void BM_PackageSave(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "layout/LxObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxPageDocument.h"
 
@@ -16,6 +17,8 @@
 #include <QSet>
 
 #include <climits>
+#include <optional>
+#include <vector>
 
 namespace {
 const QString kLayoutsStorage = QStringLiteral("Layouts");
@@ -254,10 +257,19 @@ BOOL CLayoutPageList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent,
         return ok;
     }
     RemoveAllPages();
-    const int count = GetChildCount(kSheetElement, parent);
-    lastNumber = std::max(count, 1);
-    for (int i = 0; i < count; ++i) {
-        const LxXmlElement element = GetChildElement(kSheetElement, parent, i);
+    // The sheets are gathered in one walk over the children: finding each by its index would
+    // scan from the first child every time.
+    std::vector<LxXmlElement> sheets;
+    const std::optional<QString> styleUri = parent.ResolvePrefix(u"style");
+    for (LxXmlElement child = parent.FirstChildElement(); styleUri && child; child = child.NextSiblingElement()) {
+        if (child.LocalName() != u"sheet" || child.NamespaceURI() != *styleUri)
+            continue;
+        if (int(sheets.size()) == PackageLimits::kMaxSheets)
+            return FALSE;
+        sheets.push_back(child);
+    }
+    lastNumber = std::max(int(sheets.size()), 1);
+    for (const LxXmlElement& element : sheets) {
         auto* page = new CLayoutPage;
         active = page;
         AddPage(page);

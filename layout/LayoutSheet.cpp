@@ -342,7 +342,8 @@ BOOL CLayoutSheet::IsMedia10Model5or8() const
 
 BOOL CLayoutSheet::IsMedia10Flagged() const
 {
-    return media == 10 && ((tapeFlags & 0x200) || (GetModelFlags() & 0x1000));
+    // Like every model test, false without a usable model block, whatever the tape flags say.
+    return media == 10 && GetModelInfo() && ((tapeFlags & 0x200) || (GetModelFlags() & 0x1000));
 }
 
 BOOL CLayoutSheet::CanShowBackgroundTheme() const

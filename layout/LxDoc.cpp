@@ -10,6 +10,7 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxPlaceholderObjects.h"
 #include "layout/drawing/LxPageDrawing.h"
 #include "platform/LxProfileUtil.h"
 #include "layout/LxView.h"
@@ -204,6 +205,7 @@ void CLxDoc::DeleteContents()
     m_bObjectsChanged = 0;
     m_nObjectNumber = 0;
     m_strText.clear();
+    m_bObjectsLeftOut = FALSE;
 }
 
 BOOL CLxDoc::SetModifiedFlag(BOOL modified)
@@ -252,8 +254,13 @@ QString CLxDoc::GetElementNamespace(const CLxObj* obj) const
     return ElementClassTable::NamespaceURI(obj);
 }
 
-void CLxDoc::OnObjectListLoaded(CLxObjList*)
+void CLxDoc::OnObjectListLoaded(CLxObjList* list)
 {
+    // A page's list only: a group's members are checked with the page that holds the group.
+    if (!list || !GetCurrentPage() || list != GetCurrentPageObjList())
+        return;
+    ValidateObjectLinks(*list, FALSE);
+    UpdateAllLinks(*list);
 }
 
 // ---- Views ---------------------------------------------------------------------------------
@@ -802,6 +809,18 @@ void CLxDoc::ValidateObjectLinks(CLxObjList& list, BOOL recordUndo)
         else
             seen.push_back(obj->m_nLinkID);
     }
+}
+
+bool CLxDoc::HoldsUnsavableObjects() const
+{
+    if (m_bObjectsLeftOut)
+        return true;
+    for (int i = 0; i < m_pPages->GetCount(); ++i) {
+        const std::vector<CLxObj*> all = Tree(m_pPages->GetAt(i)->objects);
+        if (std::any_of(all.begin(), all.end(), [](const CLxObj* obj) { return IsPlaceholderObject(obj); }))
+            return true;
+    }
+    return false;
 }
 
 // ---- Undo steps --------------------------------------------------------------------------------

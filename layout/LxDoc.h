@@ -307,6 +307,13 @@ public:
     BOOL m_bRemember = TRUE;
     // Thumbnail renderers mark their documents as previews: no messages.
     BOOL m_bPreview = FALSE;
+    // Set by an import of the oldest format that had to leave records out, because their class
+    // is still a stand-in or their type has no reader yet; cleared with the contents.
+    BOOL m_bObjectsLeftOut = FALSE;
+    // A save would lose what the document holds: an object of a stand-in class on any page
+    // (it kept only its base record) or records an import left out. Such a layout is not
+    // written in any format.
+    bool HoldsUnsavableObjects() const;
     // The merge link's stream of an older layout, kept as read until a merge link takes it.
     QByteArray m_mergeStream;
     // The compound file's root storage while an older layout is read or written.

@@ -7,6 +7,7 @@
 #include "platform/FileHelpers.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/files/LxArchiveLayout.h"
 #include "layout/files/LxLegacyLayout.h"
 #include "layout/LxMergeLink.h"
@@ -41,6 +42,8 @@ constexpr UINT kUntitled = 61443;
 constexpr UINT kSaveAsTitle = 61441;
 constexpr UINT kSaveCopyTitle = 61444;
 constexpr UINT kAllFiles = 61442;
+constexpr UINT kCannotSaveObjects = 1351;
+constexpr UINT kObjectsLeftOut = 1352;
 // The document template's strings: line-feed separated fields, the fourth the filter's name
 // and the fifth its extension with the dot.
 constexpr UINT kTemplateStrings = 128;
@@ -183,6 +186,8 @@ BOOL CLxDoc::XmlSerializeBody(CLayoutPackage* package, LxXmlElement root, int mo
             return FALSE;
         QString text;
         if (GetChildText(kUseDefFields, text, body, 0, FALSE)) {
+            if (text.count(QLatin1Char(',')) >= PackageLimits::kMaxDefaultFields)
+                return FALSE;
             for (QString piece : text.split(QLatin1Char(',')))
                 m_listUseDefFields.append(piece.replace(kEscapedComma, QStringLiteral(",")));
         }
@@ -240,6 +245,12 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
 
 BOOL CLxDoc::OnSaveDocument(const QString& path)
 {
+    // Writing what a stand-in kept would drop the rest of each such object for good: the save
+    // fails before anything changes, in the document or on disk.
+    if (HoldsUnsavableObjects()) {
+        ReportSaveLoadException(path, nullptr, TRUE, kCannotSaveObjects);
+        return FALSE;
+    }
     if (m_bRemember) {
         m_pSummaryInfo->SetLastSaved(LxFileTime::Now());
         m_pSummaryInfo->IncrementRevision();
@@ -504,7 +515,8 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
         return -1;
     if (!OnNewDocument())
         return -1;
-    LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this);
+    int leftOut = 0;
+    LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut);
     // The old database record after the pages belongs to the merge link, which converts it
     // when it is there; the objects keep their merge-field marks until it binds them.
     (void)flags;
@@ -512,5 +524,9 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     m_strTitle = QFileInfo(path).completeBaseName();
     m_nOpenMode |= LxOpenMode::OldestFormatImport;
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
+    if (leftOut > 0) {
+        m_bObjectsLeftOut = TRUE;
+        ReportSaveLoadException(path, nullptr, FALSE, kObjectsLeftOut);
+    }
     return 1;
 }

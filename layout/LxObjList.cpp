@@ -4,6 +4,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
 
@@ -133,6 +134,10 @@ BOOL CLxObjList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL
         CLxObj* obj = document ? document->CreateObjectFromElement(element) : nullptr;
         if (!obj)
             continue;
+        if (++package->objectsRead > PackageLimits::kMaxObjects) {
+            obj->Delete();
+            return FALSE;
+        }
         obj->XmlSerialize(package, element, TRUE);
         AddTail(obj);
     }

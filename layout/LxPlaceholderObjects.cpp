@@ -1,6 +1,10 @@
 #include "layout/LxPlaceholderObjects.h"
 
 #include "platform/Archive.h"
+#include "platform/RuntimeClass.h"
+
+#include <algorithm>
+#include <iterator>
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
     IMPLEMENT_SERIAL(class_name, base_name, 1)                      \
@@ -44,4 +48,19 @@ LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
 int LxPlaceholderObjectCount()
 {
     return 18;
+}
+
+bool IsPlaceholderObject(const CLxObj* obj)
+{
+    static const CRuntimeClass* const kClasses[] = {
+        RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CLxOleObj),   RUNTIME_CLASS(CSymbolObj),   RUNTIME_CLASS(CRectObj),
+        RUNTIME_CLASS(CSineObj),    RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),    RUNTIME_CLASS(CBitmapObj),
+        RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
+        RUNTIME_CLASS(CCalendarObj), RUNTIME_CLASS(CGrpObj),
+    };
+    if (!obj)
+        return false;
+    const CRuntimeClass* rc = obj->GetRuntimeClass();
+    return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }

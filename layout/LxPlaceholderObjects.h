@@ -41,3 +41,8 @@ LX_PLACEHOLDER_OBJECT(CGrpObj, CLxObj)
 
 // Referenced by code that creates these classes by name only, so that the linker keeps them.
 int LxPlaceholderObjectCount();
+
+// An object of one of the stand-in classes above (the class itself, not a class derived from
+// it). A stand-in keeps only the base record of what it read, so a layout holding one must
+// not be written over.
+bool IsPlaceholderObject(const CLxObj* obj);

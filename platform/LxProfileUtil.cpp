@@ -3,6 +3,7 @@
 #include "platform/LxIniFile.h"
 #include "platform/LxNumber.h"
 #include "platform/LxProfile.h"
+#include "platform/LxResources.h"
 
 #include <QStringList>
 
@@ -113,4 +114,10 @@ bool ReadMontageProfileInts(const QString& key, int numbers[4])
         return false;
     ParseIntList(text, numbers, 0, 4);
     return true;
+}
+
+QString GetProgramFileVersion()
+{
+    const LxVersionInfo info = LxResources::VersionInfo();
+    return info.IsValid() ? info.Value(QStringLiteral("FileVersion")) : QString();
 }

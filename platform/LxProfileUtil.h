@@ -46,3 +46,7 @@ bool WriteProfileColor(const QString& section, const QString& key, COLORREF colo
 // Four numbers from the key of "Objects\Montage"; false, leaving the output alone, when the
 // entry is empty.
 bool ReadMontageProfileInts(const QString& key, int numbers[4]);
+
+// The "FileVersion" of the program's version block (the resource library's); empty when
+// there is no version block or it has no such value.
+QString GetProgramFileVersion();

@@ -8,7 +8,9 @@
 #include <libxml/SAX2.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 struct LxXmlDocument::Impl {
     xmlDocPtr doc = nullptr;
@@ -79,6 +81,64 @@ void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlCh
     RefuseDeclaration(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
+// Counts start tags and the attributes of each in one pass over the text, skipping
+// comments, CDATA sections, processing instructions, declarations, end tags and quoted
+// values. The counts are upper bounds of what the parser would build; the text need not be
+// well-formed for the scan, only for the parse that follows.
+bool WithinShape(const QByteArray& data, qint64 maxElements, int maxAttributes, QString& why)
+{
+    const char* p = data.constData();
+    const char* const end = p + data.size();
+    auto skipPast = [&](const char* from, const char* token, size_t length) {
+        const char* hit = std::search(from, end, token, token + length);
+        return hit == end ? end : hit + length;
+    };
+    qint64 elements = 0;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        if (p >= end)
+            break;
+        if (*p == '!') {
+            if (end - p >= 3 && p[1] == '-' && p[2] == '-')
+                p = skipPast(p + 3, "-->", 3);
+            else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0)
+                p = skipPast(p + 8, "]]>", 3);
+            else
+                p = skipPast(p, ">", 1);
+            continue;
+        }
+        if (*p == '?') {
+            p = skipPast(p, "?>", 2);
+            continue;
+        }
+        if (*p == '/') {
+            p = skipPast(p, ">", 1);
+            continue;
+        }
+        if (maxElements > 0 && ++elements > maxElements) {
+            why = QStringLiteral("more than %1 elements").arg(maxElements);
+            return false;
+        }
+        int attributes = 0;
+        while (p < end && *p != '>') {
+            if (*p == '"' || *p == '\'') {
+                const char* close = static_cast<const char*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+                p = close ? close + 1 : end;
+                continue;
+            }
+            if (*p == '=' && maxAttributes > 0 && ++attributes > maxAttributes) {
+                why = QStringLiteral("an element with more than %1 attributes").arg(maxAttributes);
+                return false;
+            }
+            ++p;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 LxXmlDocument::LxXmlDocument()
@@ -128,7 +188,7 @@ LxXmlElement LxXmlDocument::CreateRoot(QStringView qualifiedName, QStringView ns
     return LxXmlElement(node);
 }
 
-bool LxXmlDocument::LoadFile(const QString& path)
+bool LxXmlDocument::LoadFile(const QString& path, const Limits& limits)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -136,7 +196,7 @@ bool LxXmlDocument::LoadFile(const QString& path)
         d->error = QStringLiteral("cannot open %1").arg(path);
         return false;
     }
-    if (file.size() > kMaxFileSize) {
+    if (file.size() > (limits.maxBytes > 0 ? std::min(limits.maxBytes, kMaxFileSize) : kMaxFileSize)) {
         Clear();
         d->error = QStringLiteral("%1 is too large").arg(path);
         return false;
@@ -147,15 +207,21 @@ bool LxXmlDocument::LoadFile(const QString& path)
         d->error = QStringLiteral("cannot read %1").arg(path);
         return false;
     }
-    return LoadData(data);
+    return LoadData(data, limits);
 }
 
-bool LxXmlDocument::LoadData(const QByteArray& data)
+bool LxXmlDocument::LoadData(const QByteArray& data, const Limits& limits)
 {
     d->error.clear();
-    if (data.size() > INT_MAX) {
+    if (data.size() > INT_MAX || (limits.maxBytes > 0 && data.size() > limits.maxBytes)) {
         Clear();
         d->error = QStringLiteral("document too large");
+        return false;
+    }
+    QString why;
+    if (!WithinShape(data, limits.maxElements, limits.maxAttributes, why)) {
+        Clear();
+        d->error = QStringLiteral("document has %1").arg(why);
         return false;
     }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

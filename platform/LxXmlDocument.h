@@ -27,9 +27,24 @@ public:
     LxXmlElement CreateRoot(QStringView qualifiedName, QStringView nsUri);
     LxXmlElement Root() const;
 
+    // Largest file LoadFile accepts.
+    static constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+
+    // Bounds on a document before it is parsed. The element and attribute counts come from a
+    // linear scan of the text, so that a document over them costs no tree and no time in the
+    // parser (whose duplicate-attribute check grows with the square of an element's
+    // attributes). 0 means no bound.
+    struct Limits {
+        qint64 maxBytes = kMaxFileSize;
+        qint64 maxElements = 0;
+        int maxAttributes = 0;  // per element, namespace declarations included
+    };
+
     // Parses a file or a buffer; on failure the document is empty and ErrorText() says why.
-    bool LoadFile(const QString& path);
-    bool LoadData(const QByteArray& data);
+    bool LoadFile(const QString& path, const Limits& limits);
+    bool LoadFile(const QString& path) { return LoadFile(path, Limits()); }
+    bool LoadData(const QByteArray& data, const Limits& limits);
+    bool LoadData(const QByteArray& data) { return LoadData(data, Limits()); }
     // The document with the declaration version 1.0, encoding UTF-8.
     QByteArray ToByteArray() const;
     bool SaveFile(const QString& path);
@@ -44,8 +59,6 @@ public:
     // the result (used to fold equivalent URIs into one before elements are matched).
     void RemapNamespaces(const std::function<QString(const QString&)>& map);
 
-    // Largest file LoadFile accepts.
-    static constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
 private:
     friend class LxXmlElement;

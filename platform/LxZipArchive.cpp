@@ -139,10 +139,14 @@ bool LxZipArchive::Create(const QString& target, const std::vector<Member>& memb
             ::unlink(tempNative.constData());
             return false;
         }
-        zip_source_t* src = zip_source_file(za, QFile::encodeName(m.file).constData(), 0, -1);
-        if (!src || zip_file_add(za, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
-            SetError(error, QStringLiteral("%1: %2").arg(m.file, ArchiveErrorText(za)));
-            if (src)
+        // The data of a member from memory lives in `members` until zip_close below.
+        zip_source_t* src = m.file.isEmpty()
+                                ? zip_source_buffer(za, m.data.constData(), zip_uint64_t(m.data.size()), 0)
+                                : zip_source_file(za, QFile::encodeName(m.file).constData(), 0, -1);
+        const zip_int64_t index = src ? zip_file_add(za, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kCompressionLevel) != 0) {
+            SetError(error, QStringLiteral("%1: %2").arg(m.file.isEmpty() ? m.name : m.file, ArchiveErrorText(za)));
+            if (src && index < 0)
                 zip_source_free(src);
             zip_discard(za);
             ::unlink(tempNative.constData());
@@ -181,6 +185,18 @@ bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, QSt
 }
 
 bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, const Limits& limits, QString* error)
+{
+    return Extract(archive, folder, nullptr, limits, error);
+}
+
+bool LxZipArchive::ExtractMembers(const QString& archive, const QString& folder, const QStringList& names,
+                                  const Limits& limits, QString* error)
+{
+    return Extract(archive, folder, &names, limits, error);
+}
+
+bool LxZipArchive::Extract(const QString& archive, const QString& folder, const QStringList* names,
+                           const Limits& limits, QString* error)
 {
     int code = 0;
     zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -234,6 +250,9 @@ bool LxZipArchive::ExtractAll(const QString& archive, const QString& folder, con
                 return false;
             }
         }
+        // Every name is checked, but only the members asked for count against the limits.
+        if (names && !names->contains(name))
+            continue;
         if (st.size > zip_uint64_t(limits.maxMemberSize) || (total += qint64(st.size)) > limits.maxTotalSize) {
             SetError(error, QStringLiteral("member %1 is too large").arg(name));
             return false;

@@ -12,9 +12,13 @@
 class LxZipArchive {
 public:
     struct Member {
-        QString name;  // name inside the archive ("label.xml", "Object0")
-        QString file;  // the file on disk that holds its data
+        QString name;     // name inside the archive ("label.xml", "Object0")
+        QString file;     // the file on disk that holds its data
+        QByteArray data;  // the data itself when `file` is empty
     };
+
+    // Deflate level of the members Create writes.
+    static constexpr int kCompressionLevel = 6;
 
     struct Limits {
         qint64 maxMemberSize = 1LL << 30;
@@ -31,6 +35,10 @@ public:
     // an archive with any unsafe member is refused as a whole and nothing is extracted.
     static bool ExtractAll(const QString& archive, const QString& folder, const Limits& limits, QString* error = nullptr);
     static bool ExtractAll(const QString& archive, const QString& folder, QString* error = nullptr);
+    // Extracts only the members of these names, as ExtractAll does; the limits count only
+    // what is extracted. A name the archive lacks is no error: its file is just not there.
+    static bool ExtractMembers(const QString& archive, const QString& folder, const QStringList& names,
+                               const Limits& limits, QString* error = nullptr);
 
     // The member names in archive order; nullopt when the file is not a readable archive.
     static std::optional<QStringList> MemberNames(const QString& archive);
@@ -38,4 +46,8 @@ public:
     // A relative path of non-empty components none of which is "." or ".."; "/" and "\"
     // both count as separators, and a trailing "/" marks a folder.
     static bool IsSafeMemberName(const QString& name);
+
+private:
+    static bool Extract(const QString& archive, const QString& folder, const QStringList* names, const Limits& limits,
+                        QString* error);
 };

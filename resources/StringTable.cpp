@@ -107,6 +107,8 @@ const LxResString g_cnresStrings[] = {
     S(1340, "style"),
     S(1345, "The printer driver compatible with this application is not installed.\nFirst, install a compatible printer driver."),
     S(1350, "The reference file does not exist.\nIt may have been deleted."),
+    S(1351, "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved."),
+    S(1352, "Some objects of this layout could not be read and were left out."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -2,14 +2,15 @@
 
 #include "layout/files/SummaryInfo.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxNumber.h"
+#include "platform/LxProfileUtil.h"
 #include "platform/LxResources.h"
 #include "platform/LxZipArchive.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -161,7 +162,7 @@ LxXmlElement CLayoutPackage::CreateDocumentRoot(const QString& localName)
     QString generator;
     QString title;
     if (LxResources::LoadString(128, title))
-        generator = title.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+        generator = title.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + GetProgramFileVersion() +
                     QStringLiteral(" Windows");
     if (!SetStringAttribute(QStringLiteral("version"), QStringLiteral("1.4"), root) ||
         !SetStringAttribute(QStringLiteral("generator"), generator, root))
@@ -275,35 +276,35 @@ BOOL CLayoutPackage::Save(const QString& path)
 {
     if (tempFolder.isEmpty() || !xmlDocument)
         return FALSE;
-    const QString label = tempFolder + QLatin1Char('/') + kLabelXml;
-    if (!xmlDocument->SaveFile(label))
+    // Both XML members go from memory into the archive: writing them into the working
+    // folder only to read them back again was the largest cost of a save besides deflate.
+    const QByteArray label = xmlDocument->ToByteArray();
+    if (label.isEmpty())
         return FALSE;
-    QStringList files{label};
-    files += partFiles;
     WritePropXml();
-    const QString prop = tempFolder + QLatin1Char('/') + kPropXml;
-    if (xmlDocument->SaveFile(prop))
-        files.append(prop);
-    return ZipParts(path, tempFolder, files);
+    return ZipParts(path, label, xmlDocument->ToByteArray());
 }
 
-BOOL CLayoutPackage::ZipParts(const QString& target, const QString& folder, const QStringList& files)
+BOOL CLayoutPackage::ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop)
 {
     // Members are named relative to the working folder, so they lie at the top level of the
-    // archive; a file registered from elsewhere goes in under its own name. A file
-    // registered twice is stored once.
-    const QDir base(folder);
-    std::vector<LxZipArchive::Member> members;
-    QSet<QString> seen;
-    for (const QString& file : files) {
+    // archive; a file registered from elsewhere goes in under its own name. A name given
+    // twice is stored once.
+    const QDir base(tempFolder);
+    std::vector<LxZipArchive::Member> members{{kLabelXml, QString(), label}};
+    QSet<QString> seen{kLabelXml};
+    for (const QString& file : partFiles) {
         QString name = base.relativeFilePath(file);
         if (!LxZipArchive::IsSafeMemberName(name))
             name = QFileInfo(file).fileName();
         if (seen.contains(name))
             continue;
         seen.insert(name);
-        members.push_back({name, file});
+        members.push_back({name, file, QByteArray()});
     }
+    // A "prop.xml" that could not be built is left out, as a missing one is on loading.
+    if (!prop.isEmpty() && !seen.contains(kPropXml))
+        members.push_back({kPropXml, QString(), prop});
     return LxZipArchive::Create(target, members) ? TRUE : FALSE;
 }
 
@@ -313,13 +314,18 @@ BOOL CLayoutPackage::Load(const QString& path)
         return FALSE;
     if (!UnzipParts(path, tempFolder))
         return FALSE;
+    m_loadedFrom = path;
+    LxXmlDocument::Limits limits;
+    limits.maxBytes = PackageLimits::kMaxXmlBytes;
+    limits.maxElements = PackageLimits::kMaxElements;
+    limits.maxAttributes = PackageLimits::kMaxAttributes;
     // A missing or unreadable "prop.xml" leaves the properties as they are.
     const QString prop = tempFolder + QLatin1Char('/') + kPropXml;
-    if (QFileInfo::exists(prop) && xmlDocument->LoadFile(prop)) {
+    if (QFileInfo::exists(prop) && xmlDocument->LoadFile(prop, limits)) {
         xmlDocument->RemapNamespaces(&CLayoutPackage::CanonicalNamespace);
         ReadPropXml();
     }
-    if (!xmlDocument->LoadFile(tempFolder + QLatin1Char('/') + kLabelXml))
+    if (!xmlDocument->LoadFile(tempFolder + QLatin1Char('/') + kLabelXml, limits))
         return FALSE;
     xmlDocument->RemapNamespaces(&CLayoutPackage::CanonicalNamespace);
     ApplyReadingSettings();
@@ -339,7 +345,32 @@ void CLayoutPackage::ApplyReadingSettings()
 
 BOOL CLayoutPackage::UnzipParts(const QString& path, const QString& folder)
 {
-    return LxZipArchive::ExtractAll(path, folder) ? TRUE : FALSE;
+    // Only what the load reads: a part file waits until an object asks for it, so members
+    // nobody reads cost nothing however large they claim to be.
+    LxZipArchive::Limits limits;
+    limits.maxMemberSize = PackageLimits::kMaxXmlBytes;
+    limits.maxTotalSize = 2 * PackageLimits::kMaxXmlBytes;
+    return LxZipArchive::ExtractMembers(path, folder, {kLabelXml, kPropXml}, limits) ? TRUE : FALSE;
+}
+
+QString CLayoutPackage::ExtractPartFile(const QString& name)
+{
+    if (m_loadedFrom.isEmpty() || tempFolder.isEmpty() || name == kLabelXml || name == kPropXml ||
+        !LxZipArchive::IsSafeMemberName(name))
+        return QString();
+    const QString path = tempFolder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    LxZipArchive::Limits limits;
+    limits.maxMemberSize = PackageLimits::kMaxPartBytes;
+    limits.maxTotalSize = PackageLimits::kMaxPartTotal - m_partBytes;
+    if (limits.maxTotalSize <= 0 || !LxZipArchive::ExtractMembers(m_loadedFrom, tempFolder, {name}, limits))
+        return QString();
+    const QFileInfo extracted(path);
+    if (!extracted.isFile())
+        return QString();
+    m_partBytes += extracted.size();
+    return path;
 }
 
 void CLayoutPackage::WritePropXml()

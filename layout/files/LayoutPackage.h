@@ -80,6 +80,9 @@ public:
     BOOL Save(const QString& path);
     BOOL Load(const QString& path);
     QString GetTempFolder() const;
+    // The working-folder path of a part file of the loaded package, extracted on this first
+    // request; empty when the package has no such member or it is over the part limits.
+    QString ExtractPartFile(const QString& name);
     QString NextPartName();
     // A full path, or a bare part name taken in the working folder.
     BOOL AddPartFile(const QString& path);
@@ -98,11 +101,16 @@ public:
     QMap<QString, QString> prefixMap;
     std::unique_ptr<LxXmlDocument> xmlDocument;
     CLxDoc* layoutDocument = nullptr;
+    // Objects read so far in this load, for the package's object limit.
+    int objectsRead = 0;
 
 private:
-    BOOL ZipParts(const QString& target, const QString& folder, const QStringList& files);
+    BOOL ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop);
     BOOL UnzipParts(const QString& path, const QString& folder);
     QString MakeTempFolder();
+    // The package file of a load, and the bytes of part files extracted from it so far.
+    QString m_loadedFrom;
+    qint64 m_partBytes = 0;
     void ApplyReadingSettings();
 };
 

@@ -6,6 +6,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjList.h"
+#include "layout/LxPlaceholderObjects.h"
 
 #include "platform/LxMath.h"
 #include "platform/RuntimeClass.h"
@@ -115,7 +116,7 @@ CLxObj* LxLegacyLayout::CreateObject(int type, int version)
 }
 
 qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
-                                   QByteArrayView context, CLxDoc* doc, int nesting)
+                                   QByteArrayView context, CLxDoc* doc, int nesting, int* leftOut)
 {
     if (nesting > MaxNesting || length < 0)
         return 0;
@@ -138,14 +139,22 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
         if (data.size() != qint64(recordLength) - ObjectHeaderSize)
             return 0;
         std::unique_ptr<CLxObj> obj(CreateObject(type, version));
+        // Line art (8) and art text (10) have readers of their own, not built yet.
+        bool notReadable = type == 8 || type == 10;
         if (obj) {
             QBuffer record;
             record.setData(data);
             record.open(QIODevice::ReadOnly);
             const int consumed = obj->ImportLegacy(record, version, context);
-            if (consumed != data.size() || record.pos() != data.size())
+            if (consumed != data.size() || record.pos() != data.size()) {
+                // A stand-in reads the base record alone: a longer record is not damage but
+                // content this version cannot take yet.
+                notReadable = IsPlaceholderObject(obj.get());
                 obj.reset();
+            }
         }
+        if (notReadable && leftOut)
+            ++*leftOut;
         CLxObj* accepted = obj.release();
         if (accepted) {
             list.AddTail(accepted);
@@ -164,9 +173,12 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             CLxObjList scratch;
             CLxObjList& members = group ? group->GetMemberList() : scratch;
             const int before = members.GetCount();
-            const qint64 read = memberLength ? ReadObjects(file, memberLength, members, version, context, doc, nesting + 1) : 0;
+            const qint64 read =
+                memberLength ? ReadObjects(file, memberLength, members, version, context, doc, nesting + 1, leftOut) : 0;
             for (int i = before; i < members.GetCount(); ++i)
                 members.GetAt(i)->m_pParent = accepted;
+            if (leftOut)
+                *leftOut += scratch.GetCount();
             scratch.DeleteAll();
             if (memberLength && read == 0)
                 return 0;
@@ -183,7 +195,7 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
 }
 
 void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const PageRecord& record, qint64 recordStart,
-                               CLayoutPage& page, CLxDoc* doc)
+                               CLayoutPage& page, CLxDoc* doc, int* leftOut)
 {
     if (CLxObj* background = page.background) {
         background->m_brush.lbStyle = 1;
@@ -198,7 +210,7 @@ void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const Page
         const QByteArray context = ObjectContext(header, record);
         // A damaged chain keeps what was read before the damage; the next page record is
         // found from this one's length either way.
-        ReadObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc);
+        ReadObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc, 0, leftOut);
     }
 
     CLayoutSheet& sheet = page.sheet;
@@ -226,7 +238,7 @@ void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const Page
     sheet.workFlag = 0;
 }
 
-qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc)
+qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc, int* leftOut)
 {
     const qint64 fileSize = file.size();
     qint64 pos = header.firstPage;
@@ -236,7 +248,7 @@ qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayou
         if (!file.seek(pos) || !ReadPageRecord(file, header.version, record) || record.length == 0)
             break;
         if (record.kind == 1 && (!header.selectPage || record.number == header.pageNumber))
-            ApplyPage(file, header, record, pos, page, doc);
+            ApplyPage(file, header, record, pos, page, doc, leftOut);
         pos += record.length;
         end = pos;
     }

@@ -73,16 +73,19 @@ public:
     // Reads the chain of object records at the current position, inside `length` bytes, into
     // the list, binding accepted objects to the document. Answers the bytes consumed, 0 when
     // the chain is damaged (a record that does not fit, a failed read); the objects accepted
-    // before the damage stay in the list.
+    // before the damage stay in the list. `leftOut` (when given) counts the records this
+    // version could not take: a stand-in class that did not read its record, a type whose
+    // reader is not built yet (8, 10), members of an object that cannot hold them.
     static qint64 ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version, QByteArrayView context,
-                              CLxDoc* doc, int nesting = 0);
+                              CLxDoc* doc, int nesting = 0, int* leftOut = nullptr);
 
     // Scans the page records from the header's first page and puts the chosen label pages
     // into the page (background, objects, sheet). Answers the file position after the last
     // page record that was read, where an old database record may follow.
-    static qint64 ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc);
+    static qint64 ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc,
+                              int* leftOut = nullptr);
 
 private:
     static void ApplyPage(QIODevice& file, const Header& header, const PageRecord& record, qint64 recordStart,
-                          CLayoutPage& page, CLxDoc* doc);
+                          CLayoutPage& page, CLxDoc* doc, int* leftOut);
 };

@@ -202,3 +202,23 @@ TEST_F(CutlineTest, DeviceClipAndPositions)
     cut->cachedCount = 0;
     EXPECT_EQ(cut->ClipToSegments(&dc), 0);
 }
+
+TEST_F(CutlineTest, ARegularCutExactlyOneMinimumSegmentFromAFreeCutStays)
+{
+    // Minimum segment and pitch 720: the regular positions 2160 and 3600 lie one minimum
+    // segment before and after a free cut at 2880 and stay; a unit closer, either goes.
+    struct Case {
+        DWORD freeCut;
+        std::vector<DWORD> cuts;
+    } cases[] = {
+        {2880, {720, 1440, 2160, 2880, 3600, 4320, 5040, 5760, 6480}},
+        {2881, {720, 1440, 2160, 2881, 4320, 5040, 5760, 6480}},
+        {2879, {720, 1440, 2879, 3600, 4320, 5040, 5760, 6480}},
+    };
+    for (const Case& c : cases) {
+        cut->freeCuts = {c.freeCut};
+        cut->pitch = 720;
+        cut->Rebuild();
+        EXPECT_EQ(cut->cuts, c.cuts) << c.freeCut;
+    }
+}

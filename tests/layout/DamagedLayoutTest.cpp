@@ -39,6 +39,8 @@ namespace {
 constexpr UINT kFailedToOpen = 61697;
 constexpr UINT kBadFormat = 61877;
 constexpr UINT kUnexpectedObject = 61878;
+constexpr UINT kCannotSave = 1351;
+constexpr UINT kObjectsLeftOut = 1352;
 constexpr std::mt19937::result_type kSeed = 0x1A7E1;
 
 const uint32_t kBoundaries[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
@@ -153,7 +155,9 @@ protected:
         MessageRecorder messages;
         const BOOL opened = d.OnOpenDocument(path);
         if (opened) {
-            EXPECT_TRUE(messages.ids().empty()) << m.what;
+            // An import that left records out says so; nothing else speaks up.
+            EXPECT_EQ(messages.ids(), d.m_bObjectsLeftOut ? std::vector<UINT>{kObjectsLeftOut} : std::vector<UINT>{})
+                << m.what;
         } else {
             ASSERT_EQ(messages.ids().size(), 1u) << m.what;
             const UINT id = messages.ids().front();
@@ -164,8 +168,22 @@ protected:
         ASSERT_NE(d.GetCurrentPageObjList(), nullptr) << m.what;
         if (opened) {
             DrawEveryPage(d);
-            EXPECT_TRUE(d.OnSaveDocument(Path(QStringLiteral("resaved.lbx")))) << m.what;
-            EXPECT_TRUE(messages.ids().empty()) << m.what;
+            // What holds a stand-in object refuses the save with its message; the rest saves.
+            const bool savable = !d.HoldsUnsavableObjects();
+            messages.messages.clear();
+            EXPECT_EQ(d.OnSaveDocument(Path(QStringLiteral("resaved.lbx"))), savable ? TRUE : FALSE) << m.what;
+            EXPECT_EQ(messages.ids(), savable ? std::vector<UINT>{} : std::vector<UINT>{kCannotSave}) << m.what;
+            if (!savable) {
+                // Without its objects the rest of what was read (sheets, cut lines, fields)
+                // saves.
+                d.m_changedObjects.RemoveAll();
+                for (int i = 0; i < d.GetPageList()->GetCount(); ++i)
+                    d.GetPageList()->GetAt(i)->objects.DeleteAll();
+                d.m_bObjectsLeftOut = FALSE;
+                messages.messages.clear();
+                EXPECT_TRUE(d.OnSaveDocument(Path(QStringLiteral("resaved.lbx")))) << m.what;
+                EXPECT_TRUE(messages.ids().empty()) << m.what;
+            }
         }
         d.CloseLockFile();
         QFile::remove(path);

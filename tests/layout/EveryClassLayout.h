@@ -6,9 +6,12 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "layout/files/SummaryInfo.h"
+#include "platform/Archive.h"
 #include "platform/RuntimeClass.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -17,8 +20,26 @@ inline const char* const kEveryClass[] = {
     "CFrameObj",   "CBitmapObj", "CClipartObj", "CPictObj",    "CMontageObj", "CCableObj",
     "CTableObj",   "CArrangeObj", "CDateTimeObj", "CTextObj",   "CCalendarObj", "CGrpObj"};
 
-// Saves the layout to `path`; the extension chooses the format as a save does.
-inline void SaveEveryClassLayout(const QString& path)
+// Writes the document as a file from elsewhere holds it, stand-in objects and all, in the
+// format the extension chooses as a save does (the program itself refuses to save a layout
+// that holds a stand-in).
+inline void WriteLayoutFile(CLxDoc& doc, const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(u"lbl", Qt::CaseInsensitive) != 0) {
+        ASSERT_TRUE(doc.SaveLbx(path, FALSE));
+        return;
+    }
+    ASSERT_NO_THROW(LxArchiveLayout::Save(path, &doc, [&doc](CArchive& ar, LxStorage* root) {
+        doc.m_pRootStorage = root;
+        doc.Serialize(ar);
+        doc.m_pRootStorage = nullptr;
+    }));
+}
+
+// Writes the layout to `path`; the extension chooses the format as a save does. Without
+// `objects` the pages, sheets, cut lines, fields and summary stay and the objects are left
+// out.
+inline void SaveEveryClassLayout(const QString& path, bool objects = true)
 {
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
@@ -27,6 +48,8 @@ inline void SaveEveryClassLayout(const QString& path)
     pages->lastNumber = 2;
     int n = 0;
     for (const char* name : kEveryClass) {
+        if (!objects)
+            break;
         auto* obj = dynamic_cast<CLxObj*>(CRuntimeClass::CreateObject(name));
         ASSERT_NE(obj, nullptr) << name;
         obj->m_rect = RECT(10 * n, 20 * n, 10 * n + 300, 20 * n + 150);
@@ -48,5 +71,5 @@ inline void SaveEveryClassLayout(const QString& path)
     doc.m_listUseDefFields = {QStringLiteral("Name"), QStringLiteral("a,b")};
     doc.m_pSummaryInfo->SetTitle(QStringLiteral("Fixture"));
     doc.m_pSummaryInfo->SetSubject(QStringLiteral("Every class"));
-    ASSERT_TRUE(doc.OnSaveDocument(path));
+    WriteLayoutFile(doc, path);
 }

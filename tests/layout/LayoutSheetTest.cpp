@@ -254,6 +254,10 @@ TEST_F(LayoutSheetTest, LabelRectanglesAndShapes)
     EXPECT_TRUE(sheet->labelArea.IsRectNull());
     sheet->media = 10;
     EXPECT_TRUE(sheet->IsMedia10Flagged());
+    // Without a model block every model test is false, the tape flags notwithstanding.
+    sheet->printer = nullptr;
+    EXPECT_EQ(sheet->tapeFlags & 0x200, 0x200u);
+    EXPECT_FALSE(sheet->IsMedia10Flagged());
 
     auto label = Sheet(kLabelPrinter);
     // The nearest die-cut label to 60 x 30 mm in portrait is 62 x 29 mm.
@@ -484,4 +488,20 @@ TEST_F(LayoutSheetTest, ProfileValues)
     sheet->orientation = 1;
     EXPECT_EQ(sheet->GetPrintBandSize(), SIZE(1024, 600));
     SetPrintPreviewBand(FALSE);
+}
+
+TEST_F(LayoutSheetTest, TheLengthsRoundingErrorGoesToTheBottomMinimumMargin)
+{
+    // At 300 dpi 1205 units go out as 502 dots, which come back as 1204.8: rounded 1205,
+    // truncated 1204. The driver's 35-dot printable margins are 84 units on every side; the
+    // unit the length gained goes to the bottom, the one the width gained (732 dots, 1756.8)
+    // to the right.
+    auto sheet = Sheet(kLabelPrinter);
+    sheet->autoLength = 0;
+    sheet->SetAttribute(1, 1205, FALSE, nullptr);
+    ASSERT_TRUE(sheet->SyncWithPrinter(0x21E));
+    ASSERT_EQ(sheet->printer->m_mediaSetting.length, 502u);
+    ASSERT_EQ(sheet->printer->m_mediaSetting.printableArea, RECT(35, 35, 35, 35));
+    EXPECT_EQ(sheet->height, 1205);
+    EXPECT_EQ(sheet->minMargins, RECT(84, 84, 85, 85));
 }

@@ -15,9 +15,58 @@
 #include "platform/LxZipArchive.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+// A rectangle of a class of its own, so that saves keep it: a layout holding an object of a
+// stand-in class is not saved.
+class KeptRect : public CRectObj {
+    DECLARE_SERIAL(KeptRect)
+public:
+    KeptRect() = default;
+    explicit KeptRect(const RECT& rect) : CRectObj(rect) {}
+    CLxObj* Clone() override
+    {
+        auto* copy = new KeptRect(m_rect);
+        copy->CopyFrom(*this);
+        return copy;
+    }
+};
+IMPLEMENT_SERIAL(KeptRect, CRectObj, 1)
+
+// A text-bearing object whose text travels in an attribute of its element.
+class LinkedText : public CTextObj {
+public:
+    explicit LinkedText(QString text = QString()) : m_text(std::move(text)) {}
+    void GetText(QString& text) override { text = m_text; }
+    void SetText(const QString& text, int flag) override
+    {
+        CTextObj::SetText(text, flag);
+        m_text = text;
+    }
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override
+    {
+        CTextObj::XmlSerialize(package, element, loading);
+        if (loading)
+            m_text = GetStringAttribute(QStringLiteral("testText"), element, QString());
+        else
+            SetStringAttribute(QStringLiteral("testText"), m_text, element);
+    }
+    QString m_text;
+};
+
+// Reads text elements as LinkedText.
+class LinkedTextDoc : public CLxDoc {
+public:
+    CLxObj* CreateObjectFromElement(LxXmlElement element) override
+    {
+        if (element.LocalName() == u"text")
+            return new LinkedText;
+        return CLxDoc::CreateObjectFromElement(element);
+    }
+};
 
 namespace {
 
@@ -77,11 +126,17 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    static void WriteBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     // A saved layout with one rectangle.
     void SaveSample(CLxDoc& d, const QString& path)
     {
         d.InitNewDocument(FALSE);
-        d.AddObject(new CRectObj(RECT(10, 20, 300, 400)), FALSE);
+        d.AddObject(new KeptRect(RECT(10, 20, 300, 400)), FALSE);
         ASSERT_TRUE(d.OnSaveDocument(path));
     }
 
@@ -103,6 +158,8 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     EXPECT_EQ(second.GetCurrentPageObjList()->GetCount(), 1);
     EXPECT_LT(second.m_hLockFile, 0);
     const QByteArray before = Bytes(Path("x.lbx"));
+    // The rectangle came back as a stand-in, which would refuse the save by itself.
+    second.GetCurrentPageObjList()->DeleteAll();
     EXPECT_FALSE(second.OnSaveDocument(Path("x.lbx")));
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
     EXPECT_EQ(Bytes(Path("x.lbx")), before);
@@ -147,7 +204,7 @@ TEST_F(DocFilesTest, PackagesThatFailToLoadShowTheMessageAndFail)
     for (const char* name : {"empty.lbx", "foreign.lbx", "missing.lbx"}) {
         CLxDoc d;
         d.InitNewDocument(FALSE);
-        d.AddObject(new CRectObj(RECT(0, 0, 1, 1)), FALSE);
+        d.AddObject(new KeptRect(RECT(0, 0, 1, 1)), FALSE);
         MessageRecorder messages;
         EXPECT_FALSE(d.OnOpenDocument(Path(name))) << name;
         EXPECT_EQ(messages.ids(), std::vector<UINT>{61697}) << name;
@@ -202,7 +259,7 @@ TEST_F(DocFilesTest, ObjectListFilesCheckTheirVersionAndRestoreTheFormatVersion)
 {
     CLxDoc d;
     d.InitNewDocument(FALSE);
-    d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), FALSE);
+    d.AddObject(new KeptRect(RECT(1, 2, 3, 4)), FALSE);
     QBuffer file;
     file.open(QIODevice::WriteOnly);
     d.SerializeObjectList(&file, nullptr);
@@ -237,10 +294,7 @@ TEST_F(DocFilesTest, AnOldestFormatImportIsUntitledForSaving)
 {
     LegacyLayoutBuilder b;
     b.pages = {LegacyLayoutBuilder::Page()};
-    QFile f(Path("old.lbl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b.Build());
-    f.close();
+    WriteBytes(Path("old.lbl"), b.Build());
     CLxDoc d;
     d.InitNewDocument(FALSE);
     ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl")));
@@ -300,7 +354,7 @@ TEST_F(DocFilesTest, OnlyARealSaveUpdatesTheSummaryClearsTheModifiedFlagAndEmpti
     for (const char* extension : {"lbx", "lbl"}) {
         CLxDoc d;
         d.InitNewDocument(FALSE);
-        d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), TRUE);
+        d.AddObject(new KeptRect(RECT(1, 2, 3, 4)), TRUE);
         ASSERT_TRUE(d.CanUndo());
         const QString revision = d.m_pSummaryInfo->GetRevision();
 
@@ -343,7 +397,7 @@ TEST_F(DocFilesTest, ALinkNoObjectUsesIsResetOnSaveAndTheUndoHistoryGoesWithIt)
         CLxDoc d;
         d.InitNewDocument(FALSE);
         d.SetMergeLink(&link);
-        auto* rect = new CRectObj(RECT(1, 2, 3, 4));
+        auto* rect = new KeptRect(RECT(1, 2, 3, 4));
         if (c.fieldInUse)
             rect->SetMergeField(link.GetMergeField(0), 0);
         d.AddObject(rect, TRUE);
@@ -372,7 +426,7 @@ TEST_F(DocFilesTest, ASaveWithoutAPathAsksForOneAndACancelledPromptSavesNothing)
     d.InitNewDocument(FALSE);
     d.SetTitle(QStringLiteral("Untitled"));
     d.m_pSummaryInfo->SetTitle(QStringLiteral("Kit: box/1"));
-    d.AddObject(new CRectObj(RECT(1, 2, 3, 4)), FALSE);
+    d.AddObject(new KeptRect(RECT(1, 2, 3, 4)), FALSE);
     {
         FilePrompter prompt{QString()};
         EXPECT_FALSE(d.DoSave(QString(), TRUE));
@@ -422,9 +476,11 @@ TEST_F(DocFilesTest, RestoringTheLastUsedLayoutKeepsATemporaryCopyUntilTheDocume
     const QString lastUsed = Path("~LastUsed.mbl");
     QString revision;
     {
+        // An older layout: its rectangle comes back in its own class, so the copy saves.
         CLxDoc source;
-        SaveSample(source, lastUsed);
+        SaveSample(source, Path("last.lbl"));
         revision = source.m_pSummaryInfo->GetRevision();
+        ASSERT_TRUE(QFile::copy(Path("last.lbl"), lastUsed));
     }
     auto d = std::make_unique<CLxDoc>();
     d->InitNewDocument(FALSE);
@@ -480,7 +536,7 @@ TEST_F(DocFilesTest, TheLastUsedLayoutIsLeftAloneWhenItCannotBeTakenOrTheUserCan
             ASSERT_TRUE(QFile::rename(lastUsed, Path("elsewhere.mbl")));
         CLxDoc d;
         d.InitNewDocument(FALSE);
-        d.AddObject(new CRectObj(RECT(5, 5, 50, 50)), FALSE);
+        d.AddObject(new KeptRect(RECT(5, 5, 50, 50)), FALSE);
         d.SetModifiedFlag(c == Cancelled);
         MessageRecorder messages(IDCANCEL);
         d.OnRestoreLastUsed();
@@ -492,3 +548,161 @@ TEST_F(DocFilesTest, TheLastUsedLayoutIsLeftAloneWhenItCannotBeTakenOrTheUserCan
 }
 
 }  // namespace
+
+TEST_F(DocFilesTest, APackageLoadDropsBrokenLinksAndGivesChildrenTheirParentsText)
+{
+    struct Item {
+        const char* name;
+        int page;
+        int status, id;
+        const char* text;
+        int statusAfter, idAfter;
+        const char* textAfter;
+    } items[] = {
+        {"parent", 0, LxLink::Parent, 3, "Hello", LxLink::Parent, 3, "Hello"},
+        {"child", 0, LxLink::Child, 3, "", LxLink::Child, 3, "Hello"},
+        {"orphan", 0, LxLink::Child, 9, "kept", 0, 0, "kept"},
+        {"childless", 0, LxLink::Parent, 4, "alone", 0, 0, "alone"},
+        // Links do not reach across pages.
+        {"other page", 1, LxLink::Child, 3, "mine", 0, 0, "mine"},
+    };
+    {
+        LinkedTextDoc d;
+        d.InitNewDocument(FALSE);
+        d.GetPageList()->AddPage(new CLayoutPage(2));
+        for (const Item& item : items) {
+            auto* obj = new LinkedText(QString::fromLatin1(item.text));
+            obj->m_rect = RECT(0, 0, 100, 100);
+            obj->m_strName = QString::fromLatin1(item.name);
+            obj->m_nLinkStatus = item.status;
+            obj->m_nLinkID = item.id;
+            obj->SetDocument(&d);
+            d.GetPageList()->GetAt(item.page)->objects.AddTail(obj);
+        }
+        ASSERT_TRUE(d.SaveLbx(Path("links.lbx"), FALSE));
+    }
+    LinkedTextDoc loaded;
+    loaded.InitNewDocument(FALSE);
+    ASSERT_TRUE(loaded.OnOpenDocument(Path("links.lbx")));
+    ASSERT_EQ(loaded.GetPageList()->GetCount(), 2);
+    for (const Item& item : items) {
+        CLxObj* found = nullptr;
+        for (CLxObj* obj : loaded.GetPageList()->GetAt(item.page)->objects)
+            found = obj->m_strName == QString::fromLatin1(item.name) ? obj : found;
+        ASSERT_NE(found, nullptr) << item.name;
+        QString text;
+        found->GetText(text);
+        EXPECT_EQ(found->m_nLinkStatus, item.statusAfter) << item.name;
+        EXPECT_EQ(found->m_nLinkID, item.idAfter) << item.name;
+        EXPECT_EQ(text, QString::fromLatin1(item.textAfter)) << item.name;
+    }
+}
+
+TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
+{
+    // A barcode will keep its stand-in longest; in a group's place it would be the same.
+    for (const char* name : {"kept.lbx", "kept.lbl"}) {
+        CLxDoc d;
+        SaveSample(d, Path(name));
+        d.CloseLockFile();
+        const QByteArray before = Bytes(Path(name));
+        d.AddObject(new CBcdObj(RECT(0, 0, 50, 50)), FALSE);
+        d.SetModifiedFlag(TRUE);
+        const QString revision = d.m_pSummaryInfo->GetRevision();
+        MessageRecorder messages;
+        EXPECT_FALSE(d.OnSaveDocument(Path(name))) << name;
+        EXPECT_FALSE(d.DoSave(Path(name), TRUE)) << name;
+        EXPECT_EQ(messages.ids(), (std::vector<UINT>{1351, 1351})) << name;
+        EXPECT_EQ(Bytes(Path(name)), before) << name;
+        EXPECT_TRUE(d.IsModified()) << name;
+        EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision) << name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << name;
+        QFile::remove(Path(name));
+    }
+}
+
+TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
+{
+    LegacyLayoutBuilder::Object plain;           // a rectangle of the base record alone
+    LegacyLayoutBuilder::Object lineArt;         // type 8: its reader is not built yet
+    lineArt.type = 8;
+    LegacyLayoutBuilder::Object longText;        // a text record with its own data
+    longText.type = 0;
+    longText.extraBytes = 40;
+    struct Case {
+        const char* what;
+        std::vector<LegacyLayoutBuilder::Object> objects;
+        bool leftOut;
+    } cases[] = {
+        {"line art", {plain, lineArt}, true},
+        {"text with data", {longText, plain}, true},
+        {"base records only", {plain}, false},
+    };
+    for (const Case& c : cases) {
+        LegacyLayoutBuilder b;
+        LegacyLayoutBuilder::Page page;
+        page.labelWidth = 360;
+        page.labelLength = 720;
+        page.objects = c.objects;
+        b.pages = {page};
+        WriteBytes(Path("old.lbl"), b.Build());
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        MessageRecorder messages;
+        ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl"))) << c.what;
+        EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 1) << c.what;
+        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{1352} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(bool(d.m_bObjectsLeftOut), c.leftOut) << c.what;
+        // Without the dropped records the rectangle alone would save: the mark keeps it from
+        // that too.
+        d.m_changedObjects.RemoveAll();
+        d.GetCurrentPageObjList()->DeleteAll();
+        messages.messages.clear();
+        EXPECT_EQ(d.OnSaveDocument(Path("new.lbx")), c.leftOut ? FALSE : TRUE) << c.what;
+        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{1351} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(QFile::exists(Path("new.lbx")), !c.leftOut) << c.what;
+        d.CloseLockFile();
+        QFile::remove(Path("new.lbx"));
+        // A new layout starts without the mark.
+        d.OnNewDocument();
+        EXPECT_FALSE(d.m_bObjectsLeftOut) << c.what;
+    }
+}
+
+TEST_F(DocFilesTest, APackageWhoseOnlyFaultIsItsRootDoesNotOpen)
+{
+    {
+        CLxDoc d;
+        SaveSample(d, Path("good.lbx"));
+    }
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(LxZipArchive::ExtractAll(Path("good.lbx"), unpacked.path()));
+    const QByteArray label = Bytes(unpacked.filePath(QStringLiteral("label.xml")));
+    struct Case {
+        const char* what;
+        QByteArray label;
+        bool opens;
+    } cases[] = {
+        {"as saved", label, true},
+        {"another local name", QByteArray(label).replace("lx:document", "lx:layout"), false},
+        {"another namespace",
+         QByteArray(label)
+             .replace("<lx:document ", "<o:document xmlns:o=\"urn:other\" ")
+             .replace("</lx:document>", "</o:document>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.label.contains("<lx:body")) << c.what;
+        WriteBytes(unpacked.filePath(QStringLiteral("label.xml")), c.label);
+        ASSERT_TRUE(LxZipArchive::Create(Path("root.lbx"),
+                                         {{QStringLiteral("label.xml"), unpacked.filePath(QStringLiteral("label.xml"))},
+                                          {QStringLiteral("prop.xml"), unpacked.filePath(QStringLiteral("prop.xml"))}}));
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        MessageRecorder messages;
+        EXPECT_EQ(d.OnOpenDocument(Path("root.lbx")), c.opens ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(messages.ids(), c.opens ? std::vector<UINT>{} : std::vector<UINT>{61697}) << c.what;
+        EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), c.opens ? 1 : 0) << c.what;
+        d.CloseLockFile();
+    }
+}

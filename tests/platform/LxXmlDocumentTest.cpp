@@ -161,3 +161,34 @@ TEST(LxXmlDocument, FilesAreWrittenAndReadBack)
     EXPECT_FALSE(back.LoadFile(dir.filePath(QStringLiteral("nothing.xml"))));
     EXPECT_FALSE(back.ErrorText().isEmpty());
 }
+
+TEST(LxXmlDocument, ShapeLimitsCountTagsAndAttributesOutsideCommentsAndQuotes)
+{
+    struct Case {
+        const char* xml;
+        qint64 maxElements;
+        int maxAttributes;
+        bool loads;
+    } cases[] = {
+        {"<r><a/><b/></r>", 3, 0, true},
+        {"<r><a/><b/></r>", 2, 0, false},
+        {"<?pi <x/>?><r><!-- <a/><a/> --><![CDATA[<a/><a/>]]></r>", 1, 0, true},
+        {"<r a='1' b=\"2\"/>", 0, 2, true},
+        {"<r a='1' b=\"2\"/>", 0, 1, false},
+        {"<r xmlns:p='urn:x' p:a='1'/>", 0, 1, false},  // declarations count
+        {"<r a='x=y>z' b=\"=>=\"/>", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        LxXmlDocument doc;
+        LxXmlDocument::Limits limits;
+        limits.maxElements = c.maxElements;
+        limits.maxAttributes = c.maxAttributes;
+        EXPECT_EQ(doc.LoadData(QByteArray(c.xml), limits), c.loads) << c.xml << ": " << doc.ErrorText().toStdString();
+        EXPECT_EQ(doc.Root().IsNull(), !c.loads) << c.xml;
+    }
+    LxXmlDocument::Limits small;
+    small.maxBytes = 8;
+    LxXmlDocument doc;
+    EXPECT_TRUE(doc.LoadData("<r>xx</r>", LxXmlDocument::Limits()));
+    EXPECT_FALSE(doc.LoadData("<r>xx</r>", small));
+}

@@ -180,3 +180,31 @@ TEST(LxZipArchive, AFailedWriteLeavesTheExistingFileAsItWas)
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+TEST(LxZipArchive, MembersFromMemoryAndExtractingOnlyNamedMembers)
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("part")), QByteArray(5000, 'p'));
+    const QString zip = dir.filePath(QStringLiteral("m.lbx"));
+    ASSERT_TRUE(LxZipArchive::Create(zip, {{QStringLiteral("label.xml"), QString(), QByteArray(3000, 'l')},
+                                           {QStringLiteral("big"), dir.filePath(QStringLiteral("part"))},
+                                           {QStringLiteral("prop.xml"), QString(), QByteArray()}}));
+    EXPECT_EQ(LxZipArchive::MemberNames(zip).value_or(QStringList()), (QStringList{"label.xml", "big", "prop.xml"}));
+
+    // Only the members asked for are written, and only they count against the limits: the
+    // 5000-byte member is over them but never touched. A name the archive lacks is no error.
+    LxZipArchive::Limits limits;
+    limits.maxMemberSize = 4000;
+    limits.maxTotalSize = 4000;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkdir(out);
+    ASSERT_TRUE(LxZipArchive::ExtractMembers(zip, out, {QStringLiteral("label.xml"), QStringLiteral("prop.xml"),
+                                                        QStringLiteral("absent")}, limits));
+    EXPECT_EQ(Entries(out), (QStringList{"label.xml", "prop.xml"}));
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/label.xml")), QByteArray(3000, 'l'));
+    EXPECT_EQ(ReadFile(out + QStringLiteral("/prop.xml")), QByteArray());
+    EXPECT_FALSE(LxZipArchive::ExtractMembers(zip, out, {QStringLiteral("big")}, limits));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/big")));
+    limits.maxTotalSize = 4000 + 1000;
+    EXPECT_FALSE(LxZipArchive::ExtractMembers(zip, out, {QStringLiteral("label.xml"), QStringLiteral("big")}, limits));
+}

@@ -15,6 +15,7 @@
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/SummaryInfo.h"
+#include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
 
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -44,6 +47,24 @@ ToolRun Lxdoc(const QStringList& args)
     return r;
 }
 
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One member of a zip archive, through a scratch folder.
+std::optional<QByteArray> ZipMember(const QString& archive, const QString& name)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !LxZipArchive::ExtractMembers(archive, scratch.path(), {name}, LxZipArchive::Limits()))
+        return std::nullopt;
+    QFile f(scratch.filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
 class LxDocToolTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +80,8 @@ protected:
 
 TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
 {
-    SaveEveryClassLayout(Path("a.lbl"));
+    // Stand-in objects would not survive a conversion: a layout without objects goes round.
+    SaveEveryClassLayout(Path("a.lbl"), false);
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("a.lbl"), Path("b.lbx")}).exitCode, 0);
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("b.lbx"), Path("c.lbl")}).exitCode, 0);
     const ToolRun a = Lxdoc({QStringLiteral("dump"), Path("a.lbl")});
@@ -68,16 +90,86 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
     EXPECT_EQ(a.out.toStdString(), c.out.toStdString());
     EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
-    for (const char* name : kEveryClass)
-        EXPECT_TRUE(a.out.contains(QString::fromLatin1(name) + QStringLiteral(" rect="))) << name;
     EXPECT_TRUE(a.out.startsWith(QStringLiteral("document currentSheet=\"Sheet2\" pages=2\n")));
     EXPECT_TRUE(a.out.contains(QStringLiteral("useDefFields [\"Name\", \"a,b\"]")));
     EXPECT_TRUE(a.out.contains(QStringLiteral("cutline pitch=1440 cuts=[720 2000]")));
-    EXPECT_TRUE(a.out.contains(QStringLiteral("name=\"Object 17\"")));
+
+    // The package names the program that wrote it: title, file version, platform word.
+    const std::optional<QByteArray> label = ZipMember(Path("b.lbx"), QStringLiteral("label.xml"));
+    ASSERT_TRUE(label.has_value());
+    EXPECT_TRUE(label->contains("generator=\"Lumarix Address Book 1.2.001 Windows\"")) << label->toStdString();
 
     // A package saved under another name is still a package when it is opened again.
     ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("b.lbx"), Path("d.mbl")}).exitCode, 0);
     EXPECT_EQ(Lxdoc({QStringLiteral("dump"), Path("d.mbl")}).out.toStdString(), a.out.toStdString());
+
+    // Every class in both formats reads to the same dump.
+    SaveEveryClassLayout(Path("all.lbl"));
+    SaveEveryClassLayout(Path("all.lbx"));
+    const ToolRun archive = Lxdoc({QStringLiteral("dump"), Path("all.lbl")});
+    const ToolRun package = Lxdoc({QStringLiteral("dump"), Path("all.lbx")});
+    ASSERT_EQ(archive.exitCode, 0) << archive.err.toStdString();
+    EXPECT_EQ(archive.out.toStdString(), package.out.toStdString());
+    for (const char* name : kEveryClass)
+        EXPECT_TRUE(archive.out.contains(QString::fromLatin1(name) + QStringLiteral(" rect="))) << name;
+    EXPECT_TRUE(archive.out.contains(QStringLiteral("name=\"Object 17\"")));
+}
+
+TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
+{
+    // A barcode is among the last families to replace its stand-in, so a layout of one
+    // barcode keeps this meaningful longest; the every-class layout covers the others.
+    SaveEveryClassLayout(Path("every.lbx"));
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto* barcode = new CBcdObj(RECT(10, 10, 400, 200));
+        doc.AddObject(barcode, FALSE);
+        WriteLayoutFile(doc, Path("barcode.lbl"));
+    }
+    const QString message = QStringLiteral(
+        "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved.");
+    for (const char* source : {"every.lbx", "barcode.lbl"}) {
+        for (const char* target : {"out.lbx", "out.lbl", "every.lbx", "barcode.lbl"}) {
+            const QByteArray before = ReadBytes(Path(target));
+            const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(source), Path(target)});
+            EXPECT_EQ(r.exitCode, 1) << source << " -> " << target;
+            EXPECT_EQ(r.err.trimmed(), message) << source << " -> " << target;
+            EXPECT_EQ(ReadBytes(Path(target)), before) << source << " -> " << target;
+        }
+        // Opening, dumping and drawing stay as they were.
+        EXPECT_EQ(Lxdoc({QStringLiteral("dump"), Path(source)}).exitCode, 0) << source;
+        EXPECT_EQ(Lxdoc({QStringLiteral("render"), Path(source), Path("stand-in.png")}).exitCode, 0) << source;
+        EXPECT_FALSE(QImage(Path("stand-in.png")).isNull()) << source;
+    }
+    EXPECT_FALSE(QFile::exists(Path("out.lbx")));
+    EXPECT_FALSE(QFile::exists(Path("out.lbl")));
+}
+
+TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)
+{
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        struct Link {
+            const char* name;
+            int status, id;
+        } links[] = {{"orphan", LxLink::Child, 5}, {"childless", LxLink::Parent, 6}, {"parent", LxLink::Parent, 7},
+                     {"child", LxLink::Child, 7}};
+        for (const Link& l : links) {
+            auto* obj = new CRectObj(RECT(0, 0, 100, 100));
+            doc.AddObject(obj, FALSE);
+            obj->m_strName = QString::fromLatin1(l.name);
+            obj->m_nLinkStatus = l.status;
+            obj->m_nLinkID = l.id;
+        }
+        WriteLayoutFile(doc, Path("links.lbx"));
+    }
+    const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("links.lbx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* expected : {"name=\"orphan\" templateMerge=0 link=0/0", "name=\"childless\" templateMerge=0 link=0/0",
+                                 "name=\"parent\" templateMerge=0 link=2/7", "name=\"child\" templateMerge=0 link=1/7"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(expected))) << expected << "\n" << r.out.toStdString();
 }
 
 TEST_F(LxDocToolTest, AnOldestFormatFileImportsWhateverItsName)
@@ -106,7 +198,7 @@ TEST_F(LxDocToolTest, AnOldestFormatFileImportsWhateverItsName)
 TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
 {
     SaveEveryClassLayout(Path("good.lbl"));
-    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("good.lbl"), Path("good.lbx")}).exitCode, 0);
+    SaveEveryClassLayout(Path("good.lbx"));
     QFile lbl(Path("good.lbl")), lbx(Path("good.lbx"));
     ASSERT_TRUE(lbl.open(QIODevice::ReadOnly) && lbx.open(QIODevice::ReadOnly));
     const QByteArray archive = lbl.readAll(), package = lbx.readAll();
@@ -178,7 +270,12 @@ TEST_F(LxDocToolTest, RenderDrawsThePageAsTheViewShowsItOrAsThePrinterGetsIt)
         parent->m_nLinkStatus = LxLink::Parent;
         parent->m_nLinkID = 1;
         doc.AddObject(parent, FALSE);
-        ASSERT_TRUE(doc.OnSaveDocument(Path("v.lbx")));
+        // Its child lies off the paper: a parent without one loses its link when loaded.
+        auto* child = new CRectObj(RECT(-3000, -3000, -2900, -2900));
+        child->m_nLinkStatus = LxLink::Child;
+        child->m_nLinkID = 1;
+        doc.AddObject(child, FALSE);
+        WriteLayoutFile(doc, Path("v.lbx"));
     }
     const ToolRun screen =
         Lxdoc({QStringLiteral("render"), Path("v.lbx"), Path("screen.png"), QStringLiteral("--dpi"), QStringLiteral("192")});

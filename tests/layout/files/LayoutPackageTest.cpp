@@ -129,8 +129,11 @@ TEST_F(PackageTest, RoundTripKeepsBodyPartFilesAndProperties)
     EXPECT_EQ(data, u"line 1\r\nline 2\t\\");
     EXPECT_TRUE(GetChildText(QStringLiteral("text:blank"), data, text, 0, FALSE));
     EXPECT_EQ(data, u"   ");
-    EXPECT_EQ(ReadFile(pkg.GetTempFolder() + QStringLiteral("/Object0")), QByteArray("\x00\x01\x02", 3));
-    EXPECT_EQ(ReadFile(pkg.GetTempFolder() + QStringLiteral("/Object1")), "second");
+    // Part files wait in the archive until an object asks for them.
+    EXPECT_FALSE(QFileInfo::exists(pkg.GetTempFolder() + QStringLiteral("/Object0")));
+    EXPECT_EQ(ReadFile(pkg.ExtractPartFile(QStringLiteral("Object0"))), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(ReadFile(pkg.ExtractPartFile(QStringLiteral("Object1"))), "second");
+    EXPECT_EQ(pkg.ExtractPartFile(QStringLiteral("Object2")), QString());
     for (int i = 0; i < CLayoutPackage::propCount; ++i)
         EXPECT_EQ(pkg.properties[size_t(i)], i == CLayoutPackage::propTitle ? QString() : QStringLiteral("value %1 <&>").arg(i));
     RemoveFolderTree(pkg.GetTempFolder());
@@ -139,7 +142,6 @@ TEST_F(PackageTest, RoundTripKeepsBodyPartFilesAndProperties)
 TEST_F(PackageTest, LabelXmlFrameAndPropXmlElementsAreWrittenInOrder)
 {
     const QString path = Path("frame.lbx");
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
     {
         CLayoutPackage pkg(nullptr);
         ASSERT_TRUE(pkg.CreateDomDocument(TRUE));
@@ -147,14 +149,13 @@ TEST_F(PackageTest, LabelXmlFrameAndPropXmlElementsAreWrittenInOrder)
         pkg.CreateBodyElement();
         ASSERT_TRUE(pkg.Save(path));
     }
-    QCoreApplication::setApplicationVersion(QString());
     EXPECT_EQ(LxZipArchive::MemberNames(path).value_or(QStringList()), (QStringList{"label.xml", "prop.xml"}));
 
     const QString base = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/");
     QString expected = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lx:document xmlns:lx=\"%1main\"").arg(base);
     for (const char* p : {"style", "text", "draw", "image", "barcode", "database", "table", "cable"})
         expected += QStringLiteral(" xmlns:%1=\"%2%1\"").arg(QString::fromLatin1(p), base);
-    expected += QStringLiteral(" version=\"1.4\" generator=\"Lumarix Address Book 1.2.3 Windows\"><lx:body/></lx:document>\n");
+    expected += QStringLiteral(" version=\"1.4\" generator=\"Lumarix Address Book 1.2.001 Windows\"><lx:body/></lx:document>\n");
     EXPECT_EQ(QString::fromUtf8(Member(path, QStringLiteral("label.xml"))), expected);
 
     const QString prop = QString::fromUtf8(Member(path, QStringLiteral("prop.xml")));

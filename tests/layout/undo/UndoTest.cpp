@@ -333,3 +333,18 @@ TEST_F(UndoTest, SnapshotsChainAcrossSteps)
     history->Clear();
     EXPECT_EQ(CountedObj::live, 0);
 }
+
+TEST_F(UndoTest, TheHistoryKeepsTheNewestThirtyTwoSteps)
+{
+    // The cap is stated here, not read from the code: 40 steps leave the newest 32.
+    for (UINT tag = 1; tag <= 40; ++tag)
+        history->BeginStep(tag);
+    int undone = 0;
+    while (history->CanUndo() && undone < 100) {
+        history->Undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 32);
+    EXPECT_EQ(history->GetStep(0)->tag, 9u);
+    EXPECT_EQ(history->GetNewestStep()->tag, 40u);
+}

@@ -1,0 +1,26 @@
+// Bounds on what one layout package may hold when it is read. A package over any of them
+// fails to load with the package's message, as a damaged one does. Each lies far above what
+// a real layout reaches, and together they keep the worst small file (a few kilobytes that
+// unpack to a huge or pathological XML document) within a few seconds and a few hundred MB.
+#pragma once
+
+#include <cstdint>
+
+namespace PackageLimits {
+
+// Uncompressed size of "label.xml" and of "prop.xml".
+inline constexpr int64_t kMaxXmlBytes = 32LL << 20;
+// Elements of one XML member, and attributes (namespace declarations included) of one element.
+inline constexpr int64_t kMaxElements = 1000000;
+inline constexpr int kMaxAttributes = 1024;
+// Pages ("style:sheet") of one layout, objects of one layout (group members included) and
+// entries of the default-field list.
+inline constexpr int kMaxSheets = 1000;
+inline constexpr int kMaxObjects = 20000;
+inline constexpr int kMaxDefaultFields = 10000;
+// One part file, and all part files a load extracts. Part files are extracted only when an
+// object asks for one.
+inline constexpr int64_t kMaxPartBytes = 256LL << 20;
+inline constexpr int64_t kMaxPartTotal = 512LL << 20;
+
+}  // namespace PackageLimits

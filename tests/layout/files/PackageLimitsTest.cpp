@@ -1,0 +1,168 @@
+// Packages built to exhaust the reader: each fails with the package's message (or, where
+// nothing in it is ever read, loads), quickly and without leaving its working folder; the
+// limits themselves hold at their edges. Time and memory are measured in the package
+// benchmark.
+#include "HostilePackages.h"
+#include "layout/PageTestSupport.h"
+#include "common/MessageRecorder.h"
+
+#include "layout/LayoutPageList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/files/PackageLimits.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr UINT kFailedToOpen = 61697;
+
+QStringList WorkingFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("LE*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+class PackageLimitsTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Opens the package: the result, and the messages shown.
+    std::pair<BOOL, std::vector<UINT>> Open(CLxDoc& d, const QString& path)
+    {
+        d.InitNewDocument(FALSE);
+        MessageRecorder messages;
+        const BOOL ok = d.OnOpenDocument(path);
+        d.CloseLockFile();
+        return {ok, messages.ids()};
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
+{
+    for (const HostilePackages::Input& input : HostilePackages::All()) {
+        const QString path = Path("hostile.lbx");
+        ASSERT_TRUE(input.write(path, Path("scratch.zip"))) << input.name;
+        CLxDoc d;
+        const auto [ok, messages] = Open(d, path);
+        EXPECT_EQ(ok, input.loads ? TRUE : FALSE) << input.name;
+        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{kFailedToOpen}) << input.name;
+        // Nothing of a failed load stays; a document that failed is one empty page.
+        EXPECT_EQ(WorkingFolders(), QStringList()) << input.name;
+        if (!input.loads) {
+            EXPECT_EQ(d.GetPageList()->GetCount(), 1) << input.name;
+            EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << input.name;
+        }
+        QFile::remove(path);
+        QFile::remove(Path("scratch.zip"));
+    }
+}
+
+TEST_F(PackageLimitsTest, AnOrdinaryLargeLayoutLoadsWhole)
+{
+    const QString path = Path("large.lbx");
+    ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", HostilePackages::LayoutOf(50, 5000)}}));
+    CLxDoc d;
+    const auto [ok, messages] = Open(d, path);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(d.GetPageList()->GetCount(), 50);
+    int objects = 0;
+    for (int i = 0; i < 50; ++i)
+        objects += d.GetPageList()->GetAt(i)->objects.GetCount();
+    EXPECT_EQ(objects, 5000);
+    EXPECT_EQ(d.GetPageList()->GetAt(49)->objects.GetAt(99)->m_strName, QStringLiteral("Rect4999"));
+}
+
+TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
+{
+    using namespace HostilePackages;
+    // Quoted values may hold "=" and ">", which are no attributes and end no tag.
+    auto attributes = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n; ++i)
+            a += " a" + QByteArray::number(i) + (i % 2 ? "=\"x=>y\"" : "='=>='");
+        return LabelXml("<lx:x" + a + "/>" + Sheet(1, {}));
+    };
+    auto fields = [](int n) {
+        return LabelXml("<lx:UseDefFields>" + QByteArray(n - 1, ',') + "</lx:UseDefFields>" + Sheet(1, {}));
+    };
+    // The root carries three declarations and "version": four attributes of its own.
+    auto rootAttributes = [](int n) {
+        QByteArray a;
+        for (int i = 0; i < n - 4; ++i)
+            a += " a" + QByteArray::number(i) + "=\"\"";
+        QByteArray xml = LabelXml(Sheet(1, {}));
+        return xml.replace("version=\"1.4\"", "version=\"1.4\"" + a);
+    };
+    auto sheets = [](int n) {
+        QByteArray body;
+        for (int i = 0; i < n; ++i)
+            body += Sheet(i + 1, {});
+        return LabelXml(body);
+    };
+    // Elements: a document of n elements in all (root, body, one sheet, its object list and
+    // the rest empty elements in the body); tags inside comments and character data count
+    // for nothing.
+    auto elements = [](int64_t n) {
+        return LabelXml(Sheet(1, {}) + QByteArray("<a/>").repeated(int(n - 4)) + "<!--<a/><a/>--><![CDATA[<a/><a/>]]>");
+    };
+    // Objects: bare elements over two sheets, so that the count is the layout's.
+    auto objects = [](int n) {
+        return LabelXml(Sheet(1, QByteArray("<draw:rect/>").repeated(n / 2)) +
+                        Sheet(2, QByteArray("<draw:rect/>").repeated(n - n / 2)));
+    };
+    struct Case {
+        const char* what;
+        QByteArray label;
+        bool loads;
+    } cases[] = {
+        {"objects at the limit", objects(PackageLimits::kMaxObjects), true},
+        {"one object more", objects(PackageLimits::kMaxObjects + 1), false},
+        {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
+        {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
+        {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
+        {"default fields at the limit", fields(PackageLimits::kMaxDefaultFields), true},
+        {"one default field more", fields(PackageLimits::kMaxDefaultFields + 1), false},
+        {"sheets at the limit", sheets(PackageLimits::kMaxSheets), true},
+        {"one sheet more", sheets(PackageLimits::kMaxSheets + 1), false},
+        {"elements at the limit", elements(PackageLimits::kMaxElements), true},
+        {"one element more", elements(PackageLimits::kMaxElements + 1), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = Path("edge.lbx");
+        ASSERT_TRUE(WriteZip(path, {{"label.xml", c.label}})) << c.what;
+        CLxDoc d;
+        const auto [ok, messages] = Open(d, path);
+        EXPECT_EQ(ok, c.loads ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{kFailedToOpen}) << c.what;
+    }
+}
+
+TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
+{
+    // Padding in comments of 1 MB (the parser takes no single node above 10 MB).
+    auto padded = [](int64_t size) {
+        QByteArray xml = HostilePackages::LabelXml(HostilePackages::Sheet(1, {}));
+        const QByteArray comment = "<!--" + QByteArray((1 << 20) - 7, ' ') + "-->";
+        while (xml.size() + 2 * comment.size() <= size)
+            xml += comment;
+        return xml + "<!--" + QByteArray(int(size - xml.size() - 7), ' ') + "-->";
+    };
+    for (const auto& [size, loads] : {std::pair{PackageLimits::kMaxXmlBytes, true}, std::pair{PackageLimits::kMaxXmlBytes + 1, false}}) {
+        const QString path = Path("size.lbx");
+        ASSERT_TRUE(HostilePackages::WriteZip(path, {{"label.xml", padded(size)}}));
+        CLxDoc d;
+        EXPECT_EQ(Open(d, path).first, loads ? TRUE : FALSE) << size;
+    }
+}
+
+}  // namespace
