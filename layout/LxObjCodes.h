@@ -35,12 +35,12 @@ enum Code : int {
     KeepsAspect = 26,
     AcceptsClipboard = 27,    // parameter: format; out: int* length
     HandlesDoubleClick = 28,
-    Code29 = 29,              // tables answer 0; no further meaning is recorded
+    Code29 = 29,              // tables and cable labels answer 0, as the base does; nothing asks it
     IniExportKind = 30,       // parameter: export flags
     ContentExchangeable = 31,
     TextNumberingState = 32,
     Supported = 33,
-    Code34 = 34,              // answered 1 by some classes; no further meaning is recorded
+    Code34 = 34,              // barcode, arranged text, date-time, calendar, image answer 1; nothing asks it
     SavablePackage = 36,      // worth saving (package, archives of version 80 and later)
     ReplaceAfterLoad = 37,    // parameter: CLxObj** list slot; see CLxObj::QueryReplace
     CableLabelPart = 38,
