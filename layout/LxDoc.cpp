@@ -33,7 +33,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CLxDoc, CObject)
 
@@ -62,17 +61,15 @@ COLORREF DarkShadowColour()
 
 CLxDoc::CLxDoc()
 {
-    m_pPages = new CLayoutPageList(this);
+    m_pPages = std::make_unique<CLayoutPageList>(this);
     ResetPages();
     m_clrShadow = DarkShadowColour();
 }
 
 CLxDoc::~CLxDoc()
 {
-    delete m_pSummaryInfo;
-    m_pSummaryInfo = nullptr;
-    delete m_pPages;
-    m_pPages = nullptr;
+    m_pSummaryInfo.reset();
+    m_pPages.reset();
     CloseLockFile();
     if (!m_strTempFile.isEmpty())
         QFile::remove(m_strTempFile);
@@ -91,10 +88,7 @@ bool CLxDoc::HasBidiSupport()
 
 void CLxDoc::CloseLockFile()
 {
-    if (m_hLockFile >= 0)
-        ::close(m_hLockFile);
-    m_hLockFile = -1;
-    m_strLockFile.clear();
+    m_hLockFile.Unlock();
 }
 
 void CLxDoc::SetMergeLink(LxMergeLink* link, bool owned)
@@ -136,14 +130,13 @@ void CLxDoc::ResetPages()
 
 void CLxDoc::NewSummaryInfo()
 {
-    auto* info = new CSummaryInfo(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
+    auto info = std::make_unique<CSummaryInfo>(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
     const uint64_t now = LxFileTime::Now();
     info->SetOpenTime(now);
     info->SetCreated(now);
     info->SetPageCount(1);
     info->SetAppName(LxResources::LoadString(kStringAppName));
-    delete m_pSummaryInfo;
-    m_pSummaryInfo = info;
+    m_pSummaryInfo = std::move(info);
 }
 
 BOOL CLxDoc::InitNewDocument(BOOL flag)
@@ -226,7 +219,7 @@ void CLxDoc::FlushObjectChanges()
 
 // ---- Element look-ups ----------------------------------------------------------------------
 
-CLxObj* CLxDoc::CreateObjectFromElement(LxXmlElement element)
+LxObjPtr CLxDoc::CreateObjectFromElement(LxXmlElement element)
 {
     return ElementClassTable::CreateObject(element);
 }
@@ -1176,7 +1169,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
         }
     }
 
-    if (CLxObj* background = page->background) {
+    if (CLxObj* background = page->background.get()) {
         background->SetRect(shape.printArea2);
         DWORD bgFlags = sheet->monochromeDisplay ? DWORD(LxDraw::MonoMask) : 0;
         if (flags & LxSheetDraw::BackgroundDefault)

@@ -8,6 +8,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxObjList.h"
 #include "layout/LxPageDocument.h"
+#include "platform/LxFileLock.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CCutline;
@@ -124,7 +126,7 @@ public:
     // base has none to make.
     virtual LxMergeLink* CreateDBMerge();
     // Element-to-class look-ups of the package format.
-    virtual CLxObj* CreateObjectFromElement(LxXmlElement element);
+    virtual LxObjPtr CreateObjectFromElement(LxXmlElement element);
     virtual QString GetElementQName(const CLxObj* obj) const;
     virtual QString GetElementNamespace(const CLxObj* obj) const;
     // OnNewDocument without the posted media detection; the text direction comes from the
@@ -158,7 +160,7 @@ public:
     CLxObjList* GetCurrentPageObjList() const { return &GetCurrentPage()->objects; }
     CCutline* GetCurrentCutline() const { return &GetCurrentPage()->cutline; }
     CUndoManager* GetCurrentUndoManager() const { return &GetCurrentPage()->undo; }
-    CLxObj* GetCurrentBackground() const { return GetCurrentPage()->background; }
+    CLxObj* GetCurrentBackground() const { return GetCurrentPage()->background.get(); }
 
     // ---- Objects of the current page (the list's head is drawn first) -----------------------
     // Adds the object: `where` null appends at the top, -1 inserts at the bottom, an object
@@ -259,7 +261,7 @@ public:
     static DWORD GetProfileDrawFlags();
 
     // ---- LxPageDocument -------------------------------------------------------------------
-    CLayoutPageList* GetPageList() override { return m_pPages; }
+    CLayoutPageList* GetPageList() override { return m_pPages.get(); }
     DWORD GetOpenMode() const override { return m_nOpenMode; }
     void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
     bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
@@ -276,7 +278,7 @@ public:
     static void SetBidiSupport(bool available);
     static bool HasBidiSupport();
 
-    // The open-file lock: closes the handle and forgets the path.
+    // The open-file lock: releases the file and forgets its path.
     void CloseLockFile();
 
     // ---- Layout files -------------------------------------------------------------------------
@@ -327,12 +329,11 @@ public:
     // ---- Fields, in declaration order -----------------------------------------------------
     QString m_strTempFile;
     QString m_strText;
-    CSummaryInfo* m_pSummaryInfo = nullptr;
+    std::unique_ptr<CSummaryInfo> m_pSummaryInfo;
     DWORD m_nOpenMode = 0;
     QStringList m_listUseDefFields;
     int m_bRightToLeft = 0;
-    int m_hLockFile = -1;            // file descriptor held as the lock, -1 when none
-    QString m_strLockFile;
+    LxFileLock m_hLockFile;          // the open layout file, held as a lock; knows its path
     LxMergeLink* m_pDBMerge = nullptr;
     RECT m_rcAutoPaper;
     BYTE m_bSheetChanged = 0;
@@ -341,7 +342,7 @@ public:
     int m_nObjectNumber = 0;
     COLORREF m_clrShadow = 0;
     CLxObjList m_changedObjects;     // not owned
-    CLayoutPageList* m_pPages = nullptr;
+    std::unique_ptr<CLayoutPageList> m_pPages;
 
 protected:
     // Posts a command to the application's main window; false when there is none. The

@@ -166,11 +166,8 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
         return FALSE;
     }
-    if (lock) {
-        m_hLockFile = LxFileLock::Acquire(path);
-        if (m_hLockFile >= 0)
-            m_strLockFile = path;
-    }
+    if (lock)
+        m_hLockFile.Lock(path);
     return TRUE;
 }
 
@@ -260,7 +257,7 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
     } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
         // Another document of ours holds the file: its lock refuses the save.
-        if (!SamePath(path, m_strLockFile) && LxFileLock::IsLockedElsewhere(path)) {
+        if (!SamePath(path, m_hLockFile.GetPath()) && LxFileLock::IsLockedElsewhere(path)) {
             ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         } else {
             ok = ArchiveFile(path, TRUE);
@@ -290,7 +287,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         return FALSE;
     }
-    const QString locked = m_strLockFile;
+    const QString locked = m_hLockFile.GetPath();
     package.CollectProperties(*m_pSummaryInfo);
     BOOL ok = FALSE;
     if (SamePath(path, locked) || !LxFileLock::IsLockedElsewhere(path)) {
@@ -299,11 +296,8 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
     }
     RemoveFolderTree(package.GetTempFolder());
     const QString relock = ok && lock ? path : locked;
-    if (!relock.isEmpty() && m_hLockFile < 0) {
-        m_hLockFile = LxFileLock::Acquire(relock);
-        if (m_hLockFile >= 0)
-            m_strLockFile = relock;
-    }
+    if (!relock.isEmpty() && !m_hLockFile.IsLocked())
+        m_hLockFile.Lock(relock);
     if (!ok)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
     return ok;

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 
 class CArchive;
 class CLayoutPackage;
@@ -183,3 +184,13 @@ private:
     void CorrectDrawingMode();
     LxMergeLink* MergeLink() const;
 };
+
+// Owners of layout objects: an object dies through Delete(), whichever family it belongs to.
+struct LxObjDelete {
+    void operator()(CLxObj* obj) const
+    {
+        if (obj)
+            obj->Delete();
+    }
+};
+using LxObjPtr = std::unique_ptr<CLxObj, LxObjDelete>;

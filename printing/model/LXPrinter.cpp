@@ -126,9 +126,9 @@ void CLXPrinter::Close()
     m_dwState &= ~DWORD(1);
 }
 
-CLXPrinter* CLXPrinter::Clone() const
+std::unique_ptr<CLXPrinter> CLXPrinter::Clone() const
 {
-    auto* copy = new CLXPrinter;
+    auto copy = std::make_unique<CLXPrinter>();
     copy->CopyFrom(*this);
     return copy;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class LxPrinterDescription;
@@ -26,7 +27,7 @@ public:
     // Releases the tables and returns to the unopened state.
     void Close();
     // A new printer copying this one (the worker and the set-up pages work on copies).
-    CLXPrinter* Clone() const;
+    std::unique_ptr<CLXPrinter> Clone() const;
     // Copies the whole state except the driver value, the length adjustment and the automatic
     // special-tape flag, which a copy starts afresh with.
     CLXPrinter& CopyFrom(const CLXPrinter& source);

@@ -92,7 +92,7 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
 {
     CLxDoc first;
     SaveSample(first, Path("x.lbx"));
-    EXPECT_EQ(first.m_strLockFile, Path("x.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("x.lbx"));
     EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
 
     // A second document reads the file but cannot take it, nor save over it.
@@ -101,7 +101,7 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     MessageRecorder messages;
     ASSERT_TRUE(second.OnOpenDocument(Path("x.lbx")));
     EXPECT_EQ(second.GetCurrentPageObjList()->GetCount(), 1);
-    EXPECT_LT(second.m_hLockFile, 0);
+    EXPECT_FALSE(second.m_hLockFile.IsLocked());
     const QByteArray before = Bytes(Path("x.lbx"));
     EXPECT_FALSE(second.OnSaveDocument(Path("x.lbx")));
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
@@ -110,9 +110,9 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     // Saving elsewhere moves the lock; a failed save keeps it.
     ASSERT_TRUE(first.OnSaveDocument(Path("y.lbx")));
     EXPECT_FALSE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
-    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("y.lbx"));
     EXPECT_FALSE(first.OnSaveDocument(Path("noextension")));
-    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("y.lbx"));
     EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("y.lbx")));
 }
 
@@ -152,7 +152,7 @@ TEST_F(DocFilesTest, PackagesThatFailToLoadShowTheMessageAndFail)
         EXPECT_FALSE(d.OnOpenDocument(Path(name))) << name;
         EXPECT_EQ(messages.ids(), std::vector<UINT>{61697}) << name;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << name;
-        EXPECT_LT(d.m_hLockFile, 0);
+        EXPECT_FALSE(d.m_hLockFile.IsLocked());
     }
     // Previews show nothing.
     CLxDoc preview;

@@ -200,12 +200,11 @@ TEST_F(DocTest, ADocumentReleasesItsLockAndTemporaryCopy)
     {
         CLxDoc local;
         local.m_strTempFile = temp;
-        local.m_hLockFile = ::open(qPrintable(locked), O_RDWR);
-        ASSERT_GE(local.m_hLockFile, 0);
-        local.m_strLockFile = locked;
+        ASSERT_TRUE(local.m_hLockFile.Lock(locked));
     }
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(QFile::exists(locked)) << "the lock is released, the layout stays";
+    EXPECT_FALSE(LxFileLock::IsLockedElsewhere(locked));
 }
 
 TEST_F(DocTest, WhereAnObjectGoesInTheStack)
@@ -503,7 +502,7 @@ TEST_F(DocTest, TheCurrentPage)
     EXPECT_EQ(doc->GetCurrentPageObjList(), &second->objects);
     EXPECT_EQ(doc->GetCurrentUndoManager(), &second->undo);
     EXPECT_EQ(doc->GetCurrentCutline(), &second->cutline);
-    EXPECT_EQ(doc->GetCurrentBackground(), second->background);
+    EXPECT_EQ(doc->GetCurrentBackground(), second->background.get());
     // The print loop's page comes first while it prints, and the auto-length paper follows it.
     doc->m_rcAutoPaper = RECT(0, 0, 9, 9);
     pages->SetCurrentPage(first);
@@ -636,8 +635,7 @@ TEST_F(DocTest, TheBackgroundEditIsOneStepUnlessCancelled)
 {
     CLayoutPage* page = doc->GetCurrentPage();
     auto* background = new EditableBackground;
-    page->background->Delete();
-    page->background = background;
+    page->background.reset(background);
     background->SetDocument(doc.get());
     CUndoManager* undo = doc->GetCurrentUndoManager();
     Add(RECT(0, 0, 10, 10), TRUE);
