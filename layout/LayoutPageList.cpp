@@ -61,13 +61,13 @@ void CLayoutPageList::BindPage(CLayoutPage* page)
     page->cutline.document = document;
 }
 
-CLayoutPage* CLayoutPageList::AddPage(CLayoutPage* page)
+CLayoutPage* CLayoutPageList::AddPage(std::unique_ptr<CLayoutPage> page)
 {
     if (!page)
         return nullptr;
-    pages.emplace_back(page);
-    BindPage(page);
-    return page;
+    CLayoutPage* added = pages.emplace_back(std::move(page)).get();
+    BindPage(added);
+    return added;
 }
 
 void CLayoutPageList::RemoveAllPages()
@@ -83,9 +83,8 @@ void CLayoutPageList::RemoveAllPages()
 CLayoutPage* CLayoutPageList::Reset()
 {
     RemoveAllPages();
-    auto* page = new CLayoutPage(lastNumber);
-    active = page;
-    return AddPage(page);
+    active = AddPage(std::make_unique<CLayoutPage>(lastNumber));
+    return active;
 }
 
 CLayoutPage* CLayoutPageList::SelectPage(const QString& pageName)
@@ -158,7 +157,7 @@ void CLayoutPageList::Serialize(CArchive& ar)
             active = previous;
             throw;
         }
-        AddPage(page.release());
+        AddPage(std::move(page));
         lastNumber = std::max(lastNumber, active->number);
     }
 }
@@ -233,7 +232,7 @@ void CLayoutPageList::ReadStorage(LxStorage* root)
             active = previous;
             throw;
         }
-        AddPage(page.release());
+        AddPage(std::move(page));
         lastNumber = std::max(lastNumber, active->number);
     }
 }
@@ -258,9 +257,8 @@ BOOL CLayoutPageList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent,
     lastNumber = std::max(count, 1);
     for (int i = 0; i < count; ++i) {
         const LxXmlElement element = GetChildElement(kSheetElement, parent, i);
-        auto* page = new CLayoutPage;
+        CLayoutPage* page = AddPage(std::make_unique<CLayoutPage>());
         active = page;
-        AddPage(page);
         if (!page->XmlSerialize(package, element, FALSE))
             ok = FALSE;
     }

@@ -91,16 +91,25 @@ void CLxDoc::CloseLockFile()
     m_hLockFile.Unlock();
 }
 
-void CLxDoc::SetMergeLink(LxMergeLink* link, bool owned)
+void CLxDoc::SetMergeLink(LxMergeLink* link)
 {
     if (link == m_pDBMerge) {
-        m_bOwnsMerge = owned;
+        static_cast<void>(m_ownedMerge.release());
         return;
     }
-    if (m_bOwnsMerge)
-        delete m_pDBMerge;
+    m_ownedMerge.reset();
     m_pDBMerge = link;
-    m_bOwnsMerge = link && owned;
+}
+
+void CLxDoc::SetMergeLink(std::unique_ptr<LxMergeLink> link)
+{
+    if (link && link.get() == m_ownedMerge.get()) {
+        // Already ours: the second owner must not delete it.
+        static_cast<void>(link.release());
+        return;
+    }
+    m_pDBMerge = link.get();
+    m_ownedMerge = std::move(link);
 }
 
 LxMergeLink* CLxDoc::CreateDBMerge()

@@ -133,9 +133,11 @@ public:
     // profile only when `flag` is non-zero.
     virtual BOOL InitNewDocument(BOOL flag);
 
-    // The merge link (not owned unless `owned`), or null. A link the document owns goes with it.
+    // The merge link, or null. A link handed over as an owner goes with the document; a link
+    // set as a plain pointer stays its caller's (passing the current link so lets go of it).
     LxMergeLink* GetMergeLink() const { return m_pDBMerge; }
-    void SetMergeLink(LxMergeLink* link, bool owned = false);
+    void SetMergeLink(LxMergeLink* link);
+    void SetMergeLink(std::unique_ptr<LxMergeLink> link);
 
     // Called by an object list after it has read its package element.
     virtual void OnObjectListLoaded(CLxObjList* list);
@@ -371,7 +373,7 @@ private:
     QString m_strPathName;
     QString m_strTitle;
     CDocTemplate* m_pDocTemplate = nullptr;
-    bool m_bOwnsMerge = false;
+    std::unique_ptr<LxMergeLink> m_ownedMerge;  // m_pDBMerge when the document owns it
     int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
     std::vector<CLxView*> m_views;
 };
