@@ -1461,7 +1461,7 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         flags |= 0x280000;
     if (sheet->monochromeDisplay)
         flags |= LxDraw::MonoMask;
-    if (modelFlags & 0x400)
+    if (modelFlags & LxModel::PenCorrection)
         flags |= LxDraw::PenCorrection1;
 
     if (progress) {

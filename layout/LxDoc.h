@@ -80,17 +80,6 @@ enum : DWORD {
 };
 }
 
-// Bits of the open-mode word.
-namespace LxOpenMode {
-enum : DWORD {
-    OldestFormatImport = 0x1,  // keeps no path: the next SetPathName is ignored once
-    OwnObjectForm = 0x2,       // older format saves: objects as one picture, no merge-link stream
-    NoMergeStream = 0x4,
-    BindStoredPrinter = 0x8,
-    KeepPaperColours = 0x10,
-};
-}
-
 class CLxDoc : public CObject, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
 public:

@@ -372,9 +372,9 @@ void CLxObj::SetText(const QString&, int)
 
 QString CLxObj::GetDisplayName(int kind)
 {
-    if (kind == 0)
+    if (kind == LxDisplayName::TypeName)
         return GetTypeNameText();
-    if (kind == 2)
+    if (kind == LxDisplayName::PresetName)
         return GetPresetName(m_nID);
     return {};
 }
@@ -438,16 +438,18 @@ void CLxObj::ClearValue()
 
 COLORREF CLxObj::GetColor(int kind)
 {
-    if (kind == 1)
+    if (kind == LxColorKind::Brush)
         return m_brush.lbColor;
-    if (kind == 2)
+    if (kind == LxColorKind::Pen)
         return m_pen.lopnColor;
     return m_clrBack;
 }
 
 COLORREF CLxObj::SetColor(int kind, COLORREF color)
 {
-    COLORREF* target = kind == 1 ? &m_brush.lbColor : kind == 2 ? &m_pen.lopnColor : &m_clrBack;
+    COLORREF* target = kind == LxColorKind::Brush ? &m_brush.lbColor
+                       : kind == LxColorKind::Pen ? &m_pen.lopnColor
+                                                  : &m_clrBack;
     COLORREF old = *target;
     *target = color;
     return old;

@@ -302,8 +302,8 @@ TEST_F(CLxObjBase, NamesOfPresetIdsAndObjects)
     obj.m_nID = 30;
     obj.m_strName = QStringLiteral("Mine");
     EXPECT_EQ(obj.GetObjectName(), QStringLiteral("Title"));
-    EXPECT_EQ(obj.GetDisplayName(2), QStringLiteral("Title"));
-    EXPECT_EQ(obj.GetDisplayName(0), QStringLiteral("Object"));
+    EXPECT_EQ(obj.GetDisplayName(LxDisplayName::PresetName), QStringLiteral("Title"));
+    EXPECT_EQ(obj.GetDisplayName(LxDisplayName::TypeName), QStringLiteral("Object"));
     EXPECT_TRUE(obj.GetDisplayName(1).isEmpty());
     EXPECT_EQ(CLxObj::GetPresetName(32767), QStringLiteral("Others"));
     EXPECT_EQ(CLxObj::GetPresetName(5), QStringLiteral("(None)")) << "no row";
@@ -380,11 +380,11 @@ TEST_F(CLxObjBase, TemplateMergeNames)
 TEST_F(CLxObjBase, SmallOperations)
 {
     CLxObj obj;
-    EXPECT_EQ(obj.SetColor(1, 0x010203), 0u);
-    EXPECT_EQ(obj.SetColor(2, 0x040506), 0u);
+    EXPECT_EQ(obj.SetColor(LxColorKind::Brush, 0x010203), 0u);
+    EXPECT_EQ(obj.SetColor(LxColorKind::Pen, 0x040506), 0u);
     EXPECT_EQ(obj.SetColor(7, 0x070809), 0xFFFFFFu);
-    EXPECT_EQ(obj.GetColor(1), 0x010203u);
-    EXPECT_EQ(obj.GetColor(2), 0x040506u);
+    EXPECT_EQ(obj.GetColor(LxColorKind::Brush), 0x010203u);
+    EXPECT_EQ(obj.GetColor(LxColorKind::Pen), 0x040506u);
     EXPECT_EQ(obj.GetColor(0), 0x070809u);
     EXPECT_FALSE(obj.SetRect(obj.m_rect));
     EXPECT_TRUE(obj.SetRect(RECT(1, 1, 2, 2)));
