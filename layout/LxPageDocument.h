@@ -27,7 +27,7 @@ public:
     virtual ~LxPageDocument() = default;
 
     // The document's pages; never null for a document.
-    virtual CLayoutPageList* GetPageList() = 0;
+    virtual CLayoutPageList* GetPageList() const = 0;
 
     // The open-mode word (LxOpenMode).
     virtual DWORD GetOpenMode() const = 0;

@@ -23,7 +23,7 @@ private:
 // A class that lacks some attribute groups, to see the fixed defaults of those groups.
 class PenOnlyObj : public CLxObj {
 public:
-    UINT GetCapabilities(UINT mask) override { return mask & (LxAttr::Pen | LxAttr::Colors); }
+    UINT GetCapabilities(UINT mask) const override { return mask & (LxAttr::Pen | LxAttr::Colors); }
 };
 
 class TextHolder : public CLxObj {
@@ -61,7 +61,7 @@ class OwnPanelObj : public CLxObj {
 public:
     OwnPanelObj() = default;
     explicit OwnPanelObj(const RECT& rect) : CLxObj(rect) {}
-    CLxPanel* GetPanel() override { return CLxPanelList::Instance().Singleton<OwnPanel>(); }
+    CLxPanel* GetPanel() const override { return CLxPanelList::Instance().Singleton<OwnPanel>(); }
 };
 
 using CLxObjBase = ObjectTest;
