@@ -248,6 +248,9 @@ private:
     void ApplyClip();
     Ink ResolveInk(COLORREF color, int rop) const;
     Fill ResolveFill(const LxBrush& brush, int rop) const;
+    // The fill of a pattern or destination-only raster operation of the bitmap transfers;
+    // false for any other operation.
+    bool ResolvePatternFill(DWORD rop, Fill& fill) const;
     DevicePen ResolvePen() const;
     QImage MapColours(const QImage& rgb, int rop) const;
     void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
