@@ -37,6 +37,7 @@ class CUndoList;
 class CUndoManager;
 class LxDC;
 class LxMergeLink;
+struct LxSheetDrawing;
 
 // Hints the document passes to its views (CLxView::OnUpdate).
 namespace LxHint {
@@ -353,6 +354,9 @@ protected:
     void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band) const;
     // The media name across the paper; device units.
     void DrawMediaName(LxDC* dc, const RECT& paper) const;
+    // The page background in the printable area, clipped to the cut segments when printing
+    // and to the round label's shape.
+    void DrawPageBackground(LxDC* dc, const LxSheetDrawing& s, DWORD sheetFlags);
 
 private:
     void ForgetObject(CLxView* view, CLxObj* obj);
