@@ -46,7 +46,7 @@ void Fill(CLxDoc& doc)
     doc.InitNewDocument(FALSE);
     CLayoutPageList* pages = doc.GetPageList();
     for (int p = 0; p < kPages; ++p) {
-        CLayoutPage* page = p == 0 ? pages->GetAt(0) : pages->AddPage(new CLayoutPage(p + 1));
+        CLayoutPage* page = p == 0 ? pages->GetAt(0) : pages->AddPage(std::make_unique<CLayoutPage>(p + 1));
         for (int i = 0; i < kObjectsPerPage; ++i) {
             auto* obj = static_cast<CLxObj*>(CRuntimeClass::CreateObject(kClasses[i % std::size(kClasses)]));
             obj->m_rect = RECT(10 * i, 7 * i, 10 * i + 500, 7 * i + 300);

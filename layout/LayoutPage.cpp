@@ -24,14 +24,12 @@ namespace {
 constexpr WORD kPageMagic = 0x4C58;
 constexpr WORD kPageVersion = 1;
 
-CLxObj* NewBackground()
+LxObjPtr NewBackground()
 {
     // The graphic-object family's background class when it is there, else the stand-in.
-    CObject* created = CRuntimeClass::CreateObject("CBkgrObj");
-    if (auto* obj = dynamic_cast<CLxObj*>(created))
+    if (LxObjPtr obj = CreateObjectOf<CLxObj, LxObjDelete>("CBkgrObj"))
         return obj;
-    delete created;
-    return new CBkgrObj;
+    return LxObjPtr(new CBkgrObj);
 }
 
 }  // namespace
@@ -55,8 +53,6 @@ CLayoutPage::~CLayoutPage()
     objects.DeleteAll();
     undo.Clear();
     undo2.Clear();
-    if (background)
-        background->Delete();
 }
 
 QString CLayoutPage::GetStreamName() const { return QString::number(number); }
@@ -99,7 +95,7 @@ void CLayoutPage::Serialize(CArchive& ar)
     background->Serialize(ar);
     if (ar.IsStoring()) {
         LxPageDocument* doc = LxPageDocument::Of(ar.m_pDocument);
-        if (doc && (doc->GetOpenMode() & 2)) {
+        if (doc && (doc->GetOpenMode() & LxOpenMode::OwnObjectForm)) {
             doc->WriteObjectsInOwnForm(ar, objects);
             return;
         }

@@ -2,6 +2,7 @@
 // undo history, with a name ("Sheet%d") and a number.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "layout/LxObjList.h"
 #include "layout/Cutline.h"
 #include "layout/LayoutSheet.h"
@@ -52,7 +53,7 @@ public:
     // ---- Fields, in declaration order ------------------------------------------------
     CLayoutSheet sheet;
     CLxObjList objects;             // the page deletes them
-    CLxObj* background = nullptr;   // the page background object, owned
+    LxObjPtr background;            // the page background object
     CUndoManager undo;
     CCutline cutline;
     QString name;

@@ -64,13 +64,13 @@ void CLayoutPageList::BindPage(CLayoutPage* page)
     page->cutline.document = document;
 }
 
-CLayoutPage* CLayoutPageList::AddPage(CLayoutPage* page)
+CLayoutPage* CLayoutPageList::AddPage(std::unique_ptr<CLayoutPage> page)
 {
     if (!page)
         return nullptr;
-    pages.emplace_back(page);
-    BindPage(page);
-    return page;
+    CLayoutPage* added = pages.emplace_back(std::move(page)).get();
+    BindPage(added);
+    return added;
 }
 
 void CLayoutPageList::RemoveAllPages()
@@ -86,9 +86,8 @@ void CLayoutPageList::RemoveAllPages()
 CLayoutPage* CLayoutPageList::Reset()
 {
     RemoveAllPages();
-    auto* page = new CLayoutPage(lastNumber);
-    active = page;
-    return AddPage(page);
+    active = AddPage(std::make_unique<CLayoutPage>(lastNumber));
+    return active;
 }
 
 CLayoutPage* CLayoutPageList::SelectPage(const QString& pageName)
@@ -161,7 +160,7 @@ void CLayoutPageList::Serialize(CArchive& ar)
             active = previous;
             throw;
         }
-        AddPage(page.release());
+        AddPage(std::move(page));
         lastNumber = std::max(lastNumber, active->number);
     }
 }
@@ -236,7 +235,7 @@ void CLayoutPageList::ReadStorage(LxStorage* root)
             active = previous;
             throw;
         }
-        AddPage(page.release());
+        AddPage(std::move(page));
         lastNumber = std::max(lastNumber, active->number);
     }
 }
@@ -270,9 +269,8 @@ BOOL CLayoutPageList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent,
     }
     lastNumber = std::max(int(sheets.size()), 1);
     for (const LxXmlElement& element : sheets) {
-        auto* page = new CLayoutPage;
+        CLayoutPage* page = AddPage(std::make_unique<CLayoutPage>());
         active = page;
-        AddPage(page);
         if (!page->XmlSerialize(package, element, FALSE))
             ok = FALSE;
     }

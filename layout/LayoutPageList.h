@@ -57,7 +57,7 @@ public:
     int GetCount() const { return int(pages.size()); }
     CLayoutPage* GetAt(int index) const;
     // Appends a page (the list takes it) and binds it.
-    CLayoutPage* AddPage(CLayoutPage* page);
+    CLayoutPage* AddPage(std::unique_ptr<CLayoutPage> page);
 
     // ---- Fields, in declaration order ------------------------------------------------
     std::vector<std::unique_ptr<CLayoutPage>> pages;

@@ -36,7 +36,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CLxDoc, CDocument)
 
@@ -65,17 +64,15 @@ COLORREF DarkShadowColour()
 
 CLxDoc::CLxDoc()
 {
-    m_pPages = new CLayoutPageList(this);
+    m_pPages = std::make_unique<CLayoutPageList>(this);
     ResetPages();
     m_clrShadow = DarkShadowColour();
 }
 
 CLxDoc::~CLxDoc()
 {
-    delete m_pSummaryInfo;
-    m_pSummaryInfo = nullptr;
-    delete m_pPages;
-    m_pPages = nullptr;
+    m_pSummaryInfo.reset();
+    m_pPages.reset();
     CloseLockFile();
     if (!m_strTempFile.isEmpty())
         QFile::remove(m_strTempFile);
@@ -94,22 +91,28 @@ bool CLxDoc::HasBidiSupport()
 
 void CLxDoc::CloseLockFile()
 {
-    if (m_hLockFile >= 0)
-        ::close(m_hLockFile);
-    m_hLockFile = -1;
-    m_strLockFile.clear();
+    m_hLockFile.Unlock();
 }
 
-void CLxDoc::SetMergeLink(LxMergeLink* link, bool owned)
+void CLxDoc::SetMergeLink(LxMergeLink* link)
 {
     if (link == m_pDBMerge) {
-        m_bOwnsMerge = owned;
+        static_cast<void>(m_ownedMerge.release());
         return;
     }
-    if (m_bOwnsMerge)
-        delete m_pDBMerge;
+    m_ownedMerge.reset();
     m_pDBMerge = link;
-    m_bOwnsMerge = link && owned;
+}
+
+void CLxDoc::SetMergeLink(std::unique_ptr<LxMergeLink> link)
+{
+    if (link && link.get() == m_ownedMerge.get()) {
+        // Already ours: the second owner must not delete it.
+        static_cast<void>(link.release());
+        return;
+    }
+    m_pDBMerge = link.get();
+    m_ownedMerge = std::move(link);
 }
 
 LxMergeLink* CLxDoc::CreateDBMerge()
@@ -139,14 +142,13 @@ void CLxDoc::ResetPages()
 
 void CLxDoc::NewSummaryInfo()
 {
-    auto* info = new CSummaryInfo(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
+    auto info = std::make_unique<CSummaryInfo>(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
     const uint64_t now = LxFileTime::Now();
     info->SetOpenTime(now);
     info->SetCreated(now);
     info->SetPageCount(1);
     info->SetAppName(LxResources::LoadString(kStringAppName));
-    delete m_pSummaryInfo;
-    m_pSummaryInfo = info;
+    m_pSummaryInfo = std::move(info);
 }
 
 BOOL CLxDoc::InitNewDocument(BOOL flag)
@@ -239,7 +241,7 @@ void CLxDoc::FlushObjectChanges()
 
 // ---- Element look-ups ----------------------------------------------------------------------
 
-CLxObj* CLxDoc::CreateObjectFromElement(LxXmlElement element)
+LxObjPtr CLxDoc::CreateObjectFromElement(LxXmlElement element)
 {
     return ElementClassTable::CreateObject(element);
 }
@@ -513,7 +515,7 @@ void CLxDoc::MoveObjects(int dx, int dy, BOOL recordUndo)
 
 // ---- Hit-testing -----------------------------------------------------------------------------
 
-CLxObj* CLxDoc::ObjectFromPoint(POINT point)
+CLxObj* CLxDoc::ObjectFromPoint(POINT point) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -523,7 +525,7 @@ CLxObj* CLxDoc::ObjectFromPoint(POINT point)
     return nullptr;
 }
 
-CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection)
+CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -534,7 +536,7 @@ CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection)
     return nullptr;
 }
 
-CLxObj* CLxDoc::NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code)
+CLxObj* CLxDoc::NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     const int count = list->GetCount();
@@ -605,7 +607,7 @@ struct QuerySearch {
 
 }  // namespace
 
-CLxObj* CLxDoc::FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found)
+CLxObj* CLxDoc::FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found) const
 {
     if (!list)
         list = GetCurrentPageObjList();
@@ -637,7 +639,7 @@ RECT CLxDoc::GetObjectListBounds(const CLxObjList* list)
     return bounds;
 }
 
-int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip)
+int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip) const
 {
     rect.SetRectEmpty();
     int count = 0;
@@ -650,7 +652,7 @@ int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip)
     return rect.IsRectEmpty() ? 0 : count;
 }
 
-int CLxDoc::GetRecordOffsetSpan()
+int CLxDoc::GetRecordOffsetSpan() const
 {
     int low = 0, high = 0;
     for (CLxObj* obj : Tree(*GetCurrentPageObjList())) {
@@ -1043,67 +1045,6 @@ constexpr UINT kStringAuto = 1256;
 constexpr COLORREF kAppWorkspace = RGB(0xAB, 0xAB, 0xAB);
 constexpr COLORREF kBandLine = 0x505050;
 constexpr int kShadowOffset = 24;        // layout units
-constexpr int kCutMarkSize = 7;          // device pixels
-constexpr int kCornerMark = 6;
-
-// The label shape over `r` with the selected pen and brush.
-void DrawShape(LxDC* dc, const RECT& r, bool round, int corner)
-{
-    if (round)
-        dc->Ellipse(r);
-    else if (corner > 0)
-        dc->RoundRect(r, corner, corner);
-    else
-        dc->Rectangle(r);
-}
-
-void FillShape(LxDC* dc, const RECT& r, bool round, int corner, COLORREF colour)
-{
-    const LxPen oldPen = dc->SelectPen(LxPen::Null());
-    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Solid(colour));
-    // Without a pen the fill stops one pixel short on the right and bottom.
-    RECT area = r;
-    area.InflateRect(0, 0, 1, 1);
-    DrawShape(dc, area, round, corner);
-    dc->SelectPen(oldPen);
-    dc->SelectBrush(oldBrush);
-}
-
-void OutlineShape(LxDC* dc, const RECT& r, bool round, int corner, const LxPen& pen)
-{
-    const LxPen oldPen = dc->SelectPen(pen);
-    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Null());
-    DrawShape(dc, r, round, corner);
-    dc->SelectPen(oldPen);
-    dc->SelectBrush(oldBrush);
-}
-
-void Line(LxDC* dc, int x1, int y1, int x2, int y2)
-{
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-}
-
-// A small wedge pointing along +x (portrait cuts) or +y (landscape cuts) at (x, y).
-void DrawCutMark(LxDC* dc, int x, int y, bool pointRight, COLORREF colour)
-{
-    const int h = kCutMarkSize / 2;
-    LxPoint points[3];
-    if (pointRight) {
-        points[0] = LxPoint(x - kCutMarkSize, y - h);
-        points[1] = LxPoint(x, y);
-        points[2] = LxPoint(x - kCutMarkSize, y + h);
-    } else {
-        points[0] = LxPoint(x - h, y - kCutMarkSize);
-        points[1] = LxPoint(x, y);
-        points[2] = LxPoint(x + h, y - kCutMarkSize);
-    }
-    const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, colour));
-    const LxBrush oldBrush = dc->SelectBrush(LxBrush::Solid(colour));
-    dc->Polygon(points, 3);
-    dc->SelectPen(oldPen);
-    dc->SelectBrush(oldBrush);
-}
 
 // The caption colour over the view's background colour.
 COLORREF CaptionColour()
@@ -1127,7 +1068,7 @@ DWORD CLxDoc::GetProfileDrawFlags()
     return DWORD(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags)));
 }
 
-void CLxDoc::SetPageColours(LxDC* dc)
+void CLxDoc::SetPageColours(LxDC* dc) const
 {
     if (!dc)
         return;
@@ -1146,7 +1087,7 @@ void CLxDoc::SetPageColours(LxDC* dc)
     dc->SetBkColor(paper);
 }
 
-int CLxDoc::GetZoomFactorForPrinter()
+int CLxDoc::GetZoomFactorForPrinter() const
 {
     const CLayoutSheet* sheet = GetCurrentSheet();
     if (!sheet->printer)
@@ -1165,57 +1106,37 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     CLayoutSheet* sheet = &page->sheet;
     RECT paper, label;
     GetSheetRects(&paper, &label, TRUE);
-    const LxSheetShape shape = LxSheetShape::Measure(*sheet, paper, label);
-    const bool portrait = sheet->orientation != 0;
-    const COLORREF back = dc->GetBkColor();
     // No background-theme library draws themes here: the sheet shows none.
     const bool themeDrawn = false;
 
     // The paper, with everything in device pixels that the later steps need.
-    const RECT paperDev = LxPageDrawing::ToDevice(*dc, paper);
-    const RECT labelDev = LxPageDrawing::ToDevice(*dc, label);
-    const RECT printDev = LxPageDrawing::ToDevice(*dc, shape.printArea);
-    const RECT holeDev = LxPageDrawing::ToDevice(*dc, shape.holeArea);
-    const int cornerDev = shape.rounded ? std::max(1, dc->LPtoDPX(shape.corner)) : 0;
-    if (flags) {
-        LxPageDrawing::SaveInDeviceUnits(*dc);
-        FillShape(dc, paperDev, shape.round, cornerDev, back);
-        dc->RestoreDC(-1);
-    }
+    LxSheetDrawing s;
+    s.shape = LxSheetShape::Measure(*sheet, paper, label);
+    s.portrait = sheet->orientation != 0;
+    s.back = dc->GetBkColor();
+    s.paperDev = LxPageDrawing::ToDevice(*dc, paper);
+    s.labelDev = LxPageDrawing::ToDevice(*dc, label);
+    s.printDev = LxPageDrawing::ToDevice(*dc, s.shape.printArea);
+    s.holeDev = LxPageDrawing::ToDevice(*dc, s.shape.holeArea);
+    s.cornerDev = s.shape.rounded ? std::max(1, dc->LPtoDPX(s.shape.corner)) : 0;
+    if (flags)
+        LxPageDrawing::FillPaper(*dc, s);
 
-    std::vector<int> cuts;
-    std::vector<RECT> segments;
-    int cutCount = 0;
     if (flags & LxSheetDraw::CutLines) {
-        cutCount = page->cutline.GetCutCount(TRUE);
-        if (cutCount > 0) {
-            page->cutline.GetDeviceCutPositions(cuts, dc, portrait);
-            for (int i = 0; i <= cutCount; ++i)
-                segments.push_back(LxPageDrawing::ToDevice(*dc, page->cutline.GetSegmentLabelRect(i)));
+        s.cutCount = page->cutline.GetCutCount(TRUE);
+        if (s.cutCount > 0) {
+            page->cutline.GetDeviceCutPositions(s.cuts, dc, s.portrait);
+            for (int i = 0; i <= s.cutCount; ++i)
+                s.segments.push_back(LxPageDrawing::ToDevice(*dc, page->cutline.GetSegmentLabelRect(i)));
         }
     }
 
-    if (CLxObj* background = page->background) {
-        background->SetRect(shape.printArea2);
-        DWORD bgFlags = sheet->monochromeDisplay ? DWORD(LxDraw::MonoMask) : 0;
-        if (flags & LxSheetDraw::BackgroundDefault)
-            bgFlags |= LxDraw::CallerDefault;
-        dc->SaveDC();
-        if (cutCount > 0 && dc->IsPrinting())
-            page->cutline.ClipToSegments(dc);
-        if (shape.round) {
-            LxRegion region = LxRegion::Ellipse(LxPageDrawing::ToDevice(*dc, shape.minArea));
-            region.Combine(region, LxRegion::Rect(labelDev), RGN_AND);
-            dc->SelectClipRgn(&region, RGN_AND);
-        }
-        background->Draw(dc, bgFlags);
-        dc->RestoreDC(-1);
-    }
+    DrawPageBackground(dc, s, flags);
 
-    if (clip && sheet->split <= 1 && cutCount == 0 && !shape.round) {
+    if (clip && sheet->split <= 1 && s.cutCount == 0 && !s.shape.round) {
         const RECT c = LxPageDrawing::ToDevice(*dc, *clip);
-        if (c.left > paperDev.left + 2 && c.top > paperDev.top + 2 && c.right < paperDev.right - 2 &&
-            c.bottom < paperDev.bottom - 2)
+        const RECT& p = s.paperDev;
+        if (c.left > p.left + 2 && c.top > p.top + 2 && c.right < p.right - 2 && c.bottom < p.bottom - 2)
             return;
     }
 
@@ -1225,7 +1146,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
         RECT limits;
         sheet->GetPrinterSizeLimits(limits);
         RECT band = paper;
-        if (portrait) {
+        if (s.portrait) {
             band.top = paper.bottom;
             band.bottom = paper.top + limits.bottom;
         } else {
@@ -1236,135 +1157,59 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
             bandDev = LxPageDrawing::ToDevice(*dc, band);
     }
     const int shadowDX = dc->LPtoDPX(kShadowOffset), shadowDY = dc->LPtoDPY(kShadowOffset);
-    const int splitLength = portrait ? labelDev.Height() : labelDev.Width();
+    s.split = sheet->split;
+    s.splitLength = s.portrait ? s.labelDev.Height() : s.labelDev.Width();
+    s.shadow = m_clrShadow;
 
     LxPageDrawing::SaveInDeviceUnits(*dc);
-    dc->SetBrushOrg(((paperDev.left % 8) + 8) % 8, ((paperDev.top % 8) + 8) % 8);
-    const COLORREF grey = LxPageDrawing::Lightness(back) < 128 ? 0xC0C0C0 : 0x808080;
+    dc->SetBrushOrg(((s.paperDev.left % 8) + 8) % 8, ((s.paperDev.top % 8) + 8) % 8);
+    s.grey = LxPageDrawing::Lightness(s.back) < 128 ? 0xC0C0C0 : 0x808080;
+    s.outline = themeDrawn ? s.grey : m_clrShadow == s.back ? kAppWorkspace : m_clrShadow;
 
-    if ((flags & LxSheetDraw::CentreHole) && shape.hole) {
-        const COLORREF holeGrey = LxPageDrawing::Lightness(back) < 192 ? 0xC0C0C0 : 0x808080;
-        FillShape(dc, holeDev, shape.ellipticHole, 0, holeGrey);
-    }
-
-    if (flags & LxSheetDraw::PrintableArea) {
-        if (shape.round) {
-            OutlineShape(dc, printDev, true, 0, LxPen(PS_SOLID, 1, grey));
-        } else if (cutCount == 0) {
-            OutlineShape(dc, printDev, false, 0, LxPen(PS_DOT, 1, grey));
-        }
-        if (sheet->split > 1) {
-            const LxPen oldPen = dc->SelectPen(LxPen(PS_DOT, 1, grey));
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            for (int k = 1; k < sheet->split; ++k) {
-                const int at = MulDiv(splitLength, k, sheet->split);
-                if (portrait)
-                    Line(dc, labelDev.left, labelDev.top + at, labelDev.right, labelDev.top + at);
-                else
-                    Line(dc, labelDev.left + at, labelDev.top, labelDev.left + at, labelDev.bottom);
-            }
-            dc->SetBkMode(oldMode);
-            dc->SelectPen(oldPen);
-        }
-        // Corner marks of the printer-margin box.
-        const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, grey));
-        const RECT& b = printDev;
-        const int r = b.right - 1, btm = b.bottom - 1;
-        Line(dc, b.left, b.top + kCornerMark, b.left, b.top), Line(dc, b.left, b.top, b.left + kCornerMark, b.top);
-        Line(dc, r - kCornerMark, b.top, r, b.top), Line(dc, r, b.top, r, b.top + kCornerMark);
-        Line(dc, b.left, btm - kCornerMark, b.left, btm), Line(dc, b.left, btm, b.left + kCornerMark, btm);
-        Line(dc, r - kCornerMark, btm, r, btm), Line(dc, r, btm, r, btm - kCornerMark);
-        dc->SelectPen(oldPen);
-    }
-
+    if (flags & LxSheetDraw::CentreHole)
+        LxPageDrawing::DrawCentreHole(*dc, s);
+    if (flags & LxSheetDraw::PrintableArea)
+        LxPageDrawing::DrawPrintableArea(*dc, s);
     if (flags & LxSheetDraw::LabelOutline) {
-        COLORREF outline = m_clrShadow == back ? kAppWorkspace : m_clrShadow;
-        if (themeDrawn)
-            outline = grey;
-        if ((flags & LxSheetDraw::OutlineShadow) && !shape.round && !themeDrawn) {
-            // Behind the label: only what lies outside the paper shows.
-            dc->SaveDC();
-            dc->ExcludeClipRect(paperDev);
-            for (int offset : {4, 2}) {
-                RECT copy = paperDev;
-                copy.OffsetRect(offset, offset);
-                FillShape(dc, copy, false, cornerDev, offset == 4 ? grey : outline);
-            }
-            dc->RestoreDC(-1);
-        }
-        OutlineShape(dc, paperDev, shape.round, cornerDev, LxPen(PS_SOLID, 1, outline));
-        if (flags & LxSheetDraw::TapeEdges) {
-            // The continuous edges of tape run on beyond the label.
-            const int beyond = splitLength / 4;
-            const LxPen solid(PS_SOLID, 2, back), dashed(PS_DASH, 1, back);
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            const LxPen oldPen = dc->SelectPen(solid);
-            const RECT& p = paperDev;
-            for (int edge = 0; edge < 2; ++edge) {
-                if (portrait) {
-                    const int x = edge == 0 ? p.left : p.right - 1;
-                    dc->SelectPen(solid);
-                    Line(dc, x, p.top, x, p.bottom);
-                    dc->SelectPen(dashed);
-                    for (int dx : {0, edge == 0 ? 1 : -1}) {
-                        Line(dc, x + dx, p.top - beyond, x + dx, p.top);
-                        Line(dc, x + dx, p.bottom, x + dx, p.bottom + beyond);
-                    }
-                } else {
-                    const int y = edge == 0 ? p.top : p.bottom - 1;
-                    dc->SelectPen(solid);
-                    Line(dc, p.left, y, p.right, y);
-                    dc->SelectPen(dashed);
-                    for (int dy : {0, edge == 0 ? 1 : -1}) {
-                        Line(dc, p.left - beyond, y + dy, p.left, y + dy);
-                        Line(dc, p.right, y + dy, p.right + beyond, y + dy);
-                    }
-                }
-            }
-            dc->SelectPen(oldPen);
-            dc->SetBkMode(oldMode);
-        }
+        const bool withShadow = (flags & LxSheetDraw::OutlineShadow) && !s.shape.round && !themeDrawn;
+        LxPageDrawing::DrawLabelOutline(*dc, s, withShadow, (flags & LxSheetDraw::TapeEdges) != 0);
     }
-
-    if ((flags & LxSheetDraw::CutLines) && cutCount > 0) {
-        const LxPen oldPen = dc->SelectPen(LxPen(PS_SOLID, 1, grey));
-        for (int at : cuts) {
-            if (portrait) {
-                Line(dc, labelDev.left, at, labelDev.right, at);
-                if (flags & LxSheetDraw::CutMarks)
-                    DrawCutMark(dc, labelDev.left - 5, at, true, grey);
-            } else {
-                Line(dc, at, labelDev.top, at, labelDev.bottom);
-                if (flags & LxSheetDraw::CutMarks)
-                    DrawCutMark(dc, at, labelDev.top - 5, false, grey);
-            }
-        }
-        dc->SelectPen(oldPen);
-        if (flags & LxSheetDraw::PrintableArea) {
-            for (const RECT& segment : segments)
-                OutlineShape(dc, segment, false, 0, LxPen(PS_DOT, 1, grey));
-        }
-    }
-
-    if ((flags & LxSheetDraw::TranslucentShadow) && !themeDrawn) {
-        RECT moved = paperDev;
-        moved.OffsetRect(shadowDX, shadowDY);
-        const QPainterPath label = LxPageDrawing::ShapePath(paperDev, shape.round, cornerDev);
-        const QPainterPath shadow = LxPageDrawing::ShapePath(moved, shape.round, cornerDev).subtracted(label);
-        dc->FillAlpha(shadow, m_clrShadow, 0x60, true);
-    }
-
-    if ((flags & LxSheetDraw::UnprintableBand) && !shape.round && !shape.rounded && MediaShowsGuides(sheet->media) &&
-        !bandDev.IsRectEmpty())
-        DrawAutoLengthBand(dc, paperDev, bandDev);
-
+    if ((flags & LxSheetDraw::CutLines) && s.cutCount > 0)
+        LxPageDrawing::DrawCutLines(*dc, s, (flags & LxSheetDraw::CutMarks) != 0, (flags & LxSheetDraw::PrintableArea) != 0);
+    if ((flags & LxSheetDraw::TranslucentShadow) && !themeDrawn)
+        LxPageDrawing::DrawTranslucentShadow(*dc, s, shadowDX, shadowDY);
+    if ((flags & LxSheetDraw::UnprintableBand) && !s.shape.round && !s.shape.rounded &&
+        MediaShowsGuides(sheet->media) && !bandDev.IsRectEmpty())
+        DrawAutoLengthBand(dc, s.paperDev, bandDev);
     if ((flags & LxSheetDraw::MediaName) && MediaShowsGuides(sheet->media) && !themeDrawn)
-        DrawMediaName(dc, paperDev);
+        DrawMediaName(dc, s.paperDev);
 
     dc->RestoreDC(-1);
 }
 
-void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
+void CLxDoc::DrawPageBackground(LxDC* dc, const LxSheetDrawing& s, DWORD sheetFlags)
+{
+    CLayoutPage* page = GetCurrentPage();
+    CLxObj* background = page->background.get();
+    if (!background)
+        return;
+    background->SetRect(s.shape.printArea2);
+    DWORD bgFlags = page->sheet.monochromeDisplay ? DWORD(LxDraw::MonoMask) : 0;
+    if (sheetFlags & LxSheetDraw::BackgroundDefault)
+        bgFlags |= LxDraw::CallerDefault;
+    dc->SaveDC();
+    if (s.cutCount > 0 && dc->IsPrinting())
+        page->cutline.ClipToSegments(dc);
+    if (s.shape.round) {
+        LxRegion region = LxRegion::Ellipse(LxPageDrawing::ToDevice(*dc, s.shape.minArea));
+        region.Combine(region, LxRegion::Rect(s.labelDev), RGN_AND);
+        dc->SelectClipRgn(&region, RGN_AND);
+    }
+    background->Draw(dc, bgFlags);
+    dc->RestoreDC(-1);
+}
+
+void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band) const
 {
     const CLayoutSheet* sheet = GetCurrentSheet();
     const bool portrait = sheet->orientation != 0;
@@ -1400,7 +1245,7 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
     caption.Draw(*dc, x, band.top + 5, 0, CaptionColour(), kCaptionAlpha);
 }
 
-void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
+void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper) const
 {
     const QString name = GetCurrentSheet()->GetMediaName();
     if (name.isEmpty())
@@ -1478,7 +1323,7 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         flags |= 0x280000;
     if (sheet->monochromeDisplay)
         flags |= LxDraw::MonoMask;
-    if (modelFlags & 0x400)
+    if (modelFlags & LxModel::PenCorrection)
         flags |= LxDraw::PenCorrection1;
 
     if (progress) {

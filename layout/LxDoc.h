@@ -8,6 +8,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxObjList.h"
 #include "layout/LxPageDocument.h"
+#include "platform/LxFileLock.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CCutline;
@@ -35,6 +37,7 @@ class CUndoList;
 class CUndoManager;
 class LxDC;
 class LxMergeLink;
+struct LxSheetDrawing;
 
 // Hints the document passes to its views (CLxView::OnUpdate).
 namespace LxHint {
@@ -78,17 +81,6 @@ enum : DWORD {
 };
 }
 
-// Bits of the open-mode word.
-namespace LxOpenMode {
-enum : DWORD {
-    OldestFormatImport = 0x1,  // keeps no path: the next SetPathName is ignored once
-    OwnObjectForm = 0x2,       // older format saves: objects as one picture, no merge-link stream
-    NoMergeStream = 0x4,
-    BindStoredPrinter = 0x8,
-    KeepPaperColours = 0x10,
-};
-}
-
 class CLxDoc : public CDocument, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
 public:
@@ -120,16 +112,18 @@ public:
     // base has none to make.
     virtual LxMergeLink* CreateDBMerge();
     // Element-to-class look-ups of the package format.
-    virtual CLxObj* CreateObjectFromElement(LxXmlElement element);
+    virtual LxObjPtr CreateObjectFromElement(LxXmlElement element);
     virtual QString GetElementQName(const CLxObj* obj) const;
     virtual QString GetElementNamespace(const CLxObj* obj) const;
     // OnNewDocument without the posted media detection; the text direction comes from the
     // profile only when `flag` is non-zero.
     virtual BOOL InitNewDocument(BOOL flag);
 
-    // The merge link (not owned unless `owned`), or null. A link the document owns goes with it.
+    // The merge link, or null. A link handed over as an owner goes with the document; a link
+    // set as a plain pointer stays its caller's (passing the current link so lets go of it).
     LxMergeLink* GetMergeLink() const { return m_pDBMerge; }
-    void SetMergeLink(LxMergeLink* link, bool owned = false);
+    void SetMergeLink(LxMergeLink* link);
+    void SetMergeLink(std::unique_ptr<LxMergeLink> link);
 
     // Called by an object list after it has read its package element.
     virtual void OnObjectListLoaded(CLxObjList* list);
@@ -146,7 +140,7 @@ public:
     CLxObjList* GetCurrentPageObjList() const { return &GetCurrentPage()->objects; }
     CCutline* GetCurrentCutline() const { return &GetCurrentPage()->cutline; }
     CUndoManager* GetCurrentUndoManager() const { return &GetCurrentPage()->undo; }
-    CLxObj* GetCurrentBackground() const { return GetCurrentPage()->background; }
+    CLxObj* GetCurrentBackground() const { return GetCurrentPage()->background.get(); }
 
     // ---- Objects of the current page (the list's head is drawn first) -----------------------
     // Adds the object: `where` null appends at the top, -1 inserts at the bottom, an object
@@ -167,19 +161,19 @@ public:
     void MoveObjects(int dx, int dy, BOOL recordUndo);
 
     // Hit-testing in layout coordinates.
-    CLxObj* ObjectFromPoint(POINT point);
-    CLxObj* ObjectFromPointInList(POINT point, const CLxObjList& list);
+    CLxObj* ObjectFromPoint(POINT point) const;
+    CLxObj* ObjectFromPointInList(POINT point, const CLxObjList& list) const;
     // The next object under the point after the topmost selected one (cycling through stacks).
-    CLxObj* NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code);
+    CLxObj* NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code) const;
 
     // The first object after `after` (from the start when null) answering query `code`;
     // `descend` searches table cells too. `found` becomes 1 when `after` was met.
-    CLxObj* FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found);
+    CLxObj* FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found) const;
     static CLxObj* FindObjectByQueryEx(CLxObjList& list, int code, CLxObj* after, int* found);
     static RECT GetObjectListBounds(const CLxObjList* list);
     // Objects of the page meeting `clip` (all without) and the union of their rectangles.
-    int GetObjectsExtent(RECT& rect, const RECT* clip);
-    int GetRecordOffsetSpan();
+    int GetObjectsExtent(RECT& rect, const RECT* clip) const;
+    int GetRecordOffsetSpan() const;
     struct LayoutStatistics {
         int mergeObjects = 0;
         int numberingObjects = 0;
@@ -240,14 +234,14 @@ public:
     // Sheet and objects together, for previews.
     void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
     // Text and background colours of the page.
-    void SetPageColours(LxDC* dc);
+    void SetPageColours(LxDC* dc) const;
     // The printer's horizontal resolution against the screen's, in per mille.
-    int GetZoomFactorForPrinter();
+    int GetZoomFactorForPrinter() const;
     // The profile's "DrawObject".
     static DWORD GetProfileDrawFlags();
 
     // ---- LxPageDocument -------------------------------------------------------------------
-    CLayoutPageList* GetPageList() override { return m_pPages; }
+    CLayoutPageList* GetPageList() const override { return m_pPages.get(); }
     DWORD GetOpenMode() const override { return m_nOpenMode; }
     void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
     bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
@@ -264,7 +258,7 @@ public:
     static void SetBidiSupport(bool available);
     static bool HasBidiSupport();
 
-    // The open-file lock: closes the handle and forgets the path.
+    // The open-file lock: releases the file and forgets its path.
     void CloseLockFile();
 
     // ---- Layout files -------------------------------------------------------------------------
@@ -301,7 +295,7 @@ public:
     bool MergeLinkInUse() const;
     // The title a save without one takes: the summary title, else the first text of the page,
     // else the type name of its first object.
-    QString GetDefaultTitle();
+    QString GetDefaultTitle() const;
     // Clear while a copy is saved: the document keeps its modified flag, summary and undo
     // history.
     BOOL m_bRemember = TRUE;
@@ -322,12 +316,11 @@ public:
     // ---- Fields, in declaration order -----------------------------------------------------
     QString m_strTempFile;
     QString m_strText;
-    CSummaryInfo* m_pSummaryInfo = nullptr;
+    std::unique_ptr<CSummaryInfo> m_pSummaryInfo;
     DWORD m_nOpenMode = 0;
     QStringList m_listUseDefFields;
     int m_bRightToLeft = 0;
-    int m_hLockFile = -1;            // file descriptor held as the lock, -1 when none
-    QString m_strLockFile;
+    LxFileLock m_hLockFile;          // the open layout file, held as a lock; knows its path
     LxMergeLink* m_pDBMerge = nullptr;
     RECT m_rcAutoPaper;
     BYTE m_bSheetChanged = 0;
@@ -336,7 +329,7 @@ public:
     int m_nObjectNumber = 0;
     COLORREF m_clrShadow = 0;
     CLxObjList m_changedObjects;     // not owned
-    CLayoutPageList* m_pPages = nullptr;
+    std::unique_ptr<CLayoutPageList> m_pPages;
 
 protected:
     // Posts a command to the application's main window; false when there is none.
@@ -352,9 +345,12 @@ protected:
 
     // The band beyond the paper's end up to the printer's longest length, with the "Auto"
     // caption on automatic-length sheets; device units.
-    void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band);
+    void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band) const;
     // The media name across the paper; device units.
-    void DrawMediaName(LxDC* dc, const RECT& paper);
+    void DrawMediaName(LxDC* dc, const RECT& paper) const;
+    // The page background in the printable area, clipped to the cut segments when printing
+    // and to the round label's shape.
+    void DrawPageBackground(LxDC* dc, const LxSheetDrawing& s, DWORD sheetFlags);
 
 private:
     // The layout views among the document's views.
@@ -362,6 +358,6 @@ private:
     void ForgetObject(CLxView* view, CLxObj* obj);
     void UndoOrRedo(bool redo);
 
-    bool m_bOwnsMerge = false;
+    std::unique_ptr<LxMergeLink> m_ownedMerge;  // m_pDBMerge when the document owns it
     int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
 };

@@ -169,11 +169,8 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
         return FALSE;
     }
-    if (lock) {
-        m_hLockFile = LxFileLock::Acquire(path);
-        if (m_hLockFile >= 0)
-            m_strLockFile = path;
-    }
+    if (lock)
+        m_hLockFile.Lock(path);
     return TRUE;
 }
 
@@ -271,7 +268,7 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
     } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
         // Another document of ours holds the file: its lock refuses the save.
-        if (!SamePath(path, m_strLockFile) && LxFileLock::IsLockedElsewhere(path)) {
+        if (!SamePath(path, m_hLockFile.GetPath()) && LxFileLock::IsLockedElsewhere(path)) {
             ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         } else {
             ok = ArchiveFile(path, TRUE);
@@ -301,7 +298,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         return FALSE;
     }
-    const QString locked = m_strLockFile;
+    const QString locked = m_hLockFile.GetPath();
     package.CollectProperties(*m_pSummaryInfo);
     BOOL ok = FALSE;
     if (SamePath(path, locked) || !LxFileLock::IsLockedElsewhere(path)) {
@@ -310,11 +307,8 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
     }
     RemoveFolderTree(package.GetTempFolder());
     const QString relock = ok && lock ? path : locked;
-    if (!relock.isEmpty() && m_hLockFile < 0) {
-        m_hLockFile = LxFileLock::Acquire(relock);
-        if (m_hLockFile >= 0)
-            m_strLockFile = relock;
-    }
+    if (!relock.isEmpty() && !m_hLockFile.IsLocked())
+        m_hLockFile.Lock(relock);
     if (!ok)
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
     return ok;
@@ -429,7 +423,7 @@ void CLxDoc::OnRestoreLastUsed()
     m_bRemember = TRUE;
 }
 
-QString CLxDoc::GetDefaultTitle()
+QString CLxDoc::GetDefaultTitle() const
 {
     if (m_pSummaryInfo && !m_pSummaryInfo->GetTitle().isEmpty())
         return m_pSummaryInfo->GetTitle();

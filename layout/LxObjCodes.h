@@ -35,12 +35,12 @@ enum Code : int {
     KeepsAspect = 26,
     AcceptsClipboard = 27,    // parameter: format; out: int* length
     HandlesDoubleClick = 28,
-    Code29 = 29,              // tables answer 0; no further meaning is recorded
+    Code29 = 29,              // tables and cable labels answer 0, as the base does; nothing asks it
     IniExportKind = 30,       // parameter: export flags
     ContentExchangeable = 31,
     TextNumberingState = 32,
     Supported = 33,
-    Code34 = 34,              // answered 1 by some classes; no further meaning is recorded
+    Code34 = 34,              // barcode, arranged text, date-time, calendar, image answer 1; nothing asks it
     SavablePackage = 36,      // worth saving (package, archives of version 80 and later)
     ReplaceAfterLoad = 37,    // parameter: CLxObj** list slot; see CLxObj::QueryReplace
     CableLabelPart = 38,
@@ -56,6 +56,20 @@ enum Code : int {
 namespace LxContentKind {
 // Barcode is shared by art text and arranged text, Image by every image-like object.
 enum : int { None = 0, Table = 65, Frame = 71, Image = 85, Barcode = 197, Text = 229 };
+}
+
+// Colour kinds of CLxObj::GetColor and SetColor; any other kind means the background.
+namespace LxColorKind {
+enum : int { Brush = 1, Pen = 2, Background = 3 };
+}
+
+// Kinds of CLxObj::GetDisplayName.
+namespace LxDisplayName {
+enum : int {
+    TypeName = 0,
+    PresetName = 2,      // the preset name of the object's ID
+    MergeSource = 3,     // the merge field's stored text (text objects)
+};
 }
 
 // Attribute groups: one bit mask shared by objects and defaults panels.

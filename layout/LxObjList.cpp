@@ -131,15 +131,13 @@ BOOL CLxObjList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL
     if (!objects)
         return FALSE;
     for (LxXmlElement element = objects.FirstChildElement(); element; element = element.NextSiblingElement()) {
-        CLxObj* obj = document ? document->CreateObjectFromElement(element) : nullptr;
+        LxObjPtr obj = document ? document->CreateObjectFromElement(element) : nullptr;
         if (!obj)
             continue;
-        if (++package->objectsRead > PackageLimits::kMaxObjects) {
-            obj->Delete();
+        if (++package->objectsRead > PackageLimits::kMaxObjects)
             return FALSE;
-        }
         obj->XmlSerialize(package, element, TRUE);
-        AddTail(obj);
+        AddTail(obj.release());
     }
     if (document)
         document->OnObjectListLoaded(this);

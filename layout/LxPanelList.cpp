@@ -23,14 +23,9 @@ CLxPanel* CLxPanelList::Singleton(const CRuntimeClass* panelClass)
         if (panel->GetRuntimeClass() == panelClass)
             return panel;
     }
-    CObject* created = panelClass->CreateObject();
-    if (!created)
+    CLxPanel* panel = CreateObjectOf<CLxPanel>(panelClass).release();
+    if (!panel)
         return nullptr;
-    if (!created->IsKindOf(RUNTIME_CLASS(CLxPanel))) {
-        delete created;
-        return nullptr;
-    }
-    auto* panel = static_cast<CLxPanel*>(created);
     panel->LoadProfile();
     Add(panel);
     return panel;

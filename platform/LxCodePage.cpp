@@ -156,3 +156,22 @@ bool LxCodePage::IsLeadByte(int codePage, unsigned char b)
     default: return false;
     }
 }
+
+QByteArray WideToMultiByte(const QString& wide, bool* usedDefault, int codePage)
+{
+    return LxCodePage::FromUnicode(wide, codePage, usedDefault);
+}
+
+QString MultiByteToWide(const QByteArray& narrow, int codePage) { return LxCodePage::ToUnicode(narrow, codePage); }
+
+QString AnsiToWideString(const QByteArray& narrow)
+{
+    const QString wide = LxCodePage::ToUnicode(narrow, LxCodePage::CP_ACP);
+    return wide.isNull() ? QStringLiteral("") : wide;
+}
+
+QByteArray WideToAnsiString(const QString& wide)
+{
+    const QByteArray narrow = LxCodePage::FromUnicode(wide, LxCodePage::CP_ACP);
+    return narrow.isNull() ? QByteArray("") : narrow;
+}

@@ -25,3 +25,11 @@ public:
     static bool IsLeadByte(int codePage, unsigned char byte);
     static bool IsSupported(int codePage);
 };
+
+// The conversions under the names the rest of the program calls them by. Characters the code
+// page cannot hold become the default character; *usedDefault says whether that happened.
+QByteArray WideToMultiByte(const QString& wide, bool* usedDefault, int codePage);
+QString MultiByteToWide(const QByteArray& narrow, int codePage);
+// In the ANSI code page; empty (never null) when the conversion fails.
+QString AnsiToWideString(const QByteArray& narrow);
+QByteArray WideToAnsiString(const QString& wide);

@@ -1,6 +1,7 @@
 #include "platform/LxImageList.h"
 
 #include "platform/LxColor.h"
+#include "platform/LxResources.h"
 
 #include <QPainter>
 
@@ -69,5 +70,35 @@ bool LxImageList::Draw(QPainter& painter, int index, const QPoint& at) const
     if (index < 0 || index >= GetImageCount())
         return false;
     painter.drawImage(at, m_images[size_t(index)]);
+    return true;
+}
+
+namespace {
+constexpr COLORREF kImageListMask = 0xC0C0C0;
+}
+
+bool LoadImageListBitmap(LxImageList& list, UINT bitmapId, bool mirror, int count)
+{
+    const QImage bitmap = LxResources::LoadBitmap(bitmapId);
+    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0)
+        return false;
+    // Square images: a bitmap narrower than it is high holds none.
+    if (count <= 0)
+        count = bitmap.width() / bitmap.height();
+    if (count <= 0)
+        return false;
+    const int cx = bitmap.width() / count;
+    const int cy = bitmap.height();
+    if (!list.Create(cx, cy, count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        QImage cell = bitmap.copy(i * cx, 0, cx, cy);
+        if (mirror)
+            cell = cell.mirrored(true, false);
+        if (list.Add(cell, kImageListMask) < 0) {
+            list.DeleteImageList();
+            return false;
+        }
+    }
     return true;
 }

@@ -39,3 +39,9 @@ private:
     int m_cy = 0;
     std::vector<QImage> m_images;
 };
+
+// Replaces the list's images with the bitmap resource cut into `count` equal images (0 or
+// less: square images, as many as the bitmap's width holds); with `mirror` every image is
+// flipped horizontally. Grey 0xC0C0C0 is the transparent colour. False when the bitmap
+// cannot be loaded or the images would have no size.
+bool LoadImageListBitmap(LxImageList& list, UINT bitmapId, bool mirror, int count);

@@ -4,6 +4,9 @@
 
 #include "platform/RuntimeClass.h"
 
+#include <memory>
+#include <string_view>
+
 class CObject {
 public:
     virtual ~CObject() = default;
@@ -33,6 +36,24 @@ protected:
 inline CObject* LxDynamicDowncast(const CRuntimeClass* pClass, CObject* pObject)
 {
     return pObject && pObject->IsKindOf(pClass) ? pObject : nullptr;
+}
+
+// A new object of the registered class when it is a T (or derives from one), else null; an
+// object of another kind is destroyed at once. The deleter lets families whose objects die
+// through their own Delete() receive them in their own owner.
+template <class T, class Deleter = std::default_delete<T>>
+std::unique_ptr<T, Deleter> CreateObjectOf(const CRuntimeClass* pClass)
+{
+    std::unique_ptr<CObject> created(pClass ? pClass->CreateObject() : nullptr);
+    if (!dynamic_cast<T*>(created.get()))
+        return nullptr;
+    return std::unique_ptr<T, Deleter>(static_cast<T*>(created.release()));
+}
+
+template <class T, class Deleter = std::default_delete<T>>
+std::unique_ptr<T, Deleter> CreateObjectOf(std::string_view className)
+{
+    return CreateObjectOf<T, Deleter>(CRuntimeClass::FromName(className));
 }
 
 #define DECLARE_DYNAMIC(class_name)                                                        \

@@ -34,7 +34,46 @@ struct LxSheetShape {
     static LxSheetShape Measure(const CLayoutSheet& sheet, const RECT& paper, const RECT& label);
 };
 
+// What the steps of the sheet drawing share: the label shape and its areas in device pixels,
+// the colours and the cut lines of the page.
+struct LxSheetDrawing {
+    LxSheetShape shape;
+    RECT paperDev;
+    RECT labelDev;
+    RECT printDev;
+    RECT holeDev;
+    int cornerDev = 0;           // corner size of a rounded label, device pixels
+    bool portrait = false;       // the length runs along y
+    int split = 1;               // labels across
+    int splitLength = 0;         // the label's extent across the splits, device pixels
+    COLORREF back = 0;           // the background the sheet is drawn on
+    COLORREF grey = 0;           // guides, shaded to stand out from the background
+    COLORREF shadow = 0;         // the document's shadow colour
+    COLORREF outline = 0;        // the label's outline
+    int cutCount = 0;
+    std::vector<int> cuts;       // device positions of the cut lines
+    std::vector<RECT> segments;  // the label of each cut segment, device pixels
+};
+
 namespace LxPageDrawing {
+
+// The steps of the sheet drawing, one per sheet-draw flag, in the order the sheet is drawn.
+// All but the first run with the device context in device units.
+// The paper in the background colour.
+void FillPaper(LxDC& dc, const LxSheetDrawing& s);
+// The centre hole in a grey a shade from the background.
+void DrawCentreHole(LxDC& dc, const LxSheetDrawing& s);
+// The printable-area outline (without cut lines), the divisions between labels across, and
+// the corner marks of the printer-margin box.
+void DrawPrintableArea(LxDC& dc, const LxSheetDrawing& s);
+// The label outline, with the outline shadow behind it and the edges of continuous tape
+// running on beyond it when asked.
+void DrawLabelOutline(LxDC& dc, const LxSheetDrawing& s, bool withShadow, bool tapeEdges);
+// The cut lines with their marks when asked, and with the segments outlined when the
+// printable area is drawn too.
+void DrawCutLines(LxDC& dc, const LxSheetDrawing& s, bool marks, bool segmentOutlines);
+// A translucent shadow of the label shape moved by the device offset.
+void DrawTranslucentShadow(LxDC& dc, const LxSheetDrawing& s, int dx, int dy);
 
 // A rectangle in device pixels, normalised.
 RECT ToDevice(const LxDC& dc, const RECT& rect);

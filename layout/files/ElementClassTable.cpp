@@ -64,7 +64,7 @@ QString RowNamespaceURI(const _ELEMENTCLASS& row)
     return CLayoutPackage::NamespaceURI(QString::fromUtf16(row.nsWord));
 }
 
-CLxObj* CreateObject(LxXmlElement element)
+LxObjPtr CreateObject(LxXmlElement element)
 {
     if (!element)
         return nullptr;
@@ -73,14 +73,7 @@ CLxObj* CreateObject(LxXmlElement element)
     for (const _ELEMENTCLASS& row : kRows) {
         if (localName != QString::fromUtf16(row.element) || nsUri != RowNamespaceURI(row))
             continue;
-        CObject* created = CRuntimeClass::CreateObject(row.className);
-        if (!created)
-            return nullptr;
-        if (!created->IsKindOf(RUNTIME_CLASS(CLxObj))) {
-            delete created;
-            return nullptr;
-        }
-        return static_cast<CLxObj*>(created);
+        return CreateObjectOf<CLxObj, LxObjDelete>(row.className);
     }
     return nullptr;
 }

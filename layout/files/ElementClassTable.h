@@ -3,13 +3,13 @@
 // their elements through it.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/LxXmlElement.h"
 
 #include <QString>
 
 #include <span>
 
-class CLxObj;
 
 struct _ELEMENTCLASS {
     const char16_t* prefix;
@@ -25,7 +25,7 @@ QString RowNamespaceURI(const _ELEMENTCLASS& row);
 
 // A new object of the class of the first row whose element name and namespace URI equal the
 // element's; null when no row matches or the class cannot be created.
-CLxObj* CreateObject(LxXmlElement element);
+LxObjPtr CreateObject(LxXmlElement element);
 // "prefix:element" of the first row whose class the object is a kind of (a cable-label object
 // matches only its own row); empty when none.
 QString QualifiedName(const CLxObj* obj);

@@ -98,7 +98,7 @@ QByteArray LxLegacyLayout::ObjectContext(const Header& header, const PageRecord&
     return context;
 }
 
-CLxObj* LxLegacyLayout::CreateObject(int type, int version)
+LxObjPtr LxLegacyLayout::CreateObject(int type, int version)
 {
     if (type == 9 && version <= 16)
         type = 12;
@@ -108,11 +108,7 @@ CLxObj* LxLegacyLayout::CreateObject(int type, int version)
     };
     if (type < 0 || type >= int(std::size(kClasses)) || !kClasses[type])
         return nullptr;
-    CObject* created = CRuntimeClass::CreateObject(kClasses[type]);
-    auto* obj = dynamic_cast<CLxObj*>(created);
-    if (!obj)
-        delete created;
-    return obj;
+    return CreateObjectOf<CLxObj, LxObjDelete>(kClasses[type]);
 }
 
 qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
@@ -138,7 +134,7 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
         const QByteArray data = file.read(qint64(recordLength) - ObjectHeaderSize);
         if (data.size() != qint64(recordLength) - ObjectHeaderSize)
             return 0;
-        std::unique_ptr<CLxObj> obj(CreateObject(type, version));
+        LxObjPtr obj = CreateObject(type, version);
         // Line art (8) and art text (10) have readers of their own, not built yet.
         bool notReadable = type == 8 || type == 10;
         if (obj) {
@@ -197,7 +193,7 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
 void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const PageRecord& record, qint64 recordStart,
                                CLayoutPage& page, CLxDoc* doc, int* leftOut)
 {
-    if (CLxObj* background = page.background) {
+    if (CLxObj* background = page.background.get()) {
         background->m_brush.lbStyle = 1;
         background->m_brush.lbColor = record.inkColor;
         background->m_clrBack = record.paperColor;

@@ -5,6 +5,7 @@
 // the records and puts what they hold into a page.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/LxTypes.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 
 class CLayoutPage;
 class CLxDoc;
-class CLxObj;
 class CLxObjList;
 class QIODevice;
 
@@ -68,7 +68,7 @@ public:
 
     // The object class of a record type; null for the types that have readers of their own
     // (8, 10) and for unknown types. In files of version 16 or lower, type 9 is a group.
-    static CLxObj* CreateObject(int type, int version);
+    static LxObjPtr CreateObject(int type, int version);
 
     // Reads the chain of object records at the current position, inside `length` bytes, into
     // the list, binding accepted objects to the document. Answers the bytes consumed, 0 when

@@ -26,8 +26,15 @@ bool IsLinkParent(CLxObj* object) { return (object->QueryLinkStatus(0) & 2) != 0
 
 CUndoBuf::~CUndoBuf()
 {
-    if (saved && OwnsSaved())
-        saved->Delete();
+    if (!OwnsSaved())
+        RepointSaved(nullptr);
+}
+
+void CUndoBuf::RepointSaved(CLxObj* object)
+{
+    // The object held is owned by whoever holds it besides this record.
+    static_cast<void>(saved.release());
+    saved.reset(object);
 }
 
 bool CUndoBuf::OwnsSaved() const
@@ -48,7 +55,7 @@ BOOL CUndoBuf::Capture(CLxObjList* objectList, CLxObj* object, int recordKind)
     case LxUndo::Removed:
     case LxUndo::RemovedShared:
         // The caller takes the object out of the list next.
-        saved = object;
+        saved.reset(object);
         break;
     case LxUndo::RectChanged:
         rect = object->m_rect;
@@ -56,7 +63,7 @@ BOOL CUndoBuf::Capture(CLxObjList* objectList, CLxObj* object, int recordKind)
         break;
     case LxUndo::Changed:
     case LxUndo::TextChanged:
-        saved = object->Clone();
+        saved.reset(object->Clone());
         if (!saved)
             return FALSE;
         expected = object;
@@ -91,7 +98,7 @@ BOOL CUndoBuf::Toggle(CUndoManager* manager)
         if (!object)
             return FALSE;
         object->Invalidate(nullptr);
-        saved = object;
+        saved.reset(object);
         list->RemoveAt(index);
         expected = nullptr;
         kind = kind == LxUndo::Inserted ? LxUndo::Removed : LxUndo::RemovedShared;
@@ -101,14 +108,13 @@ BOOL CUndoBuf::Toggle(CUndoManager* manager)
     case LxUndo::RemovedShared: {
         if (!saved)
             return FALSE;
+        CLxObj* back = saved.release();
         if (index >= 0 && index < list->GetCount()) {
-            list->InsertAt(index, saved);
+            list->InsertAt(index, back);
         } else {
-            list->AddTail(saved);
+            list->AddTail(back);
             index = list->GetCount() - 1;
         }
-        CLxObj* back = saved;
-        saved = nullptr;
         expected = back;
         kind = kind == LxUndo::Removed ? LxUndo::Inserted : LxUndo::InsertedShared;
         if (LxPageDocument* doc = DocumentOf(back))
@@ -133,7 +139,7 @@ BOOL CUndoBuf::Toggle(CUndoManager* manager)
         if (!object || !saved)
             return FALSE;
         object->Invalidate(nullptr);
-        CLxObj* copy = saved;
+        CLxObj* copy = saved.get();
         if (auto* swap = dynamic_cast<LxUndoSwap*>(copy)) {
             // A group exchanges its content with the copy and stays in its list.
             swap->SwapWithUndoCopy(object, this);
@@ -141,13 +147,15 @@ BOOL CUndoBuf::Toggle(CUndoManager* manager)
                 doc->OnObjectChanged(object);
             return TRUE;
         }
+        // The copy goes to the list and the object comes to this record in its place.
+        static_cast<void>(saved.release());
         list->SetAt(index, copy);
         if (manager) {
             manager->ReplaceSavedObject(object, copy, this);
             manager->ReplaceExpectedObject(object, copy);
         }
         expected = copy;
-        saved = object;
+        saved.reset(object);
         LxPageDocument* doc = DocumentOf(copy);
         if (kind == LxUndo::TextChanged) {
             // A table refreshes the text of its current cell.

@@ -3,10 +3,10 @@
 // after the change; toggling twice restores it.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/Object.h"
 #include "platform/LxTypes.h"
 
-class CLxObj;
 class CLxObjList;
 class CUndoManager;
 
@@ -44,12 +44,17 @@ public:
     BYTE kind = LxUndo::None;
     CLxObjList* list = nullptr;
     int index = 0;
-    CLxObj* saved = nullptr;
+    // Owned for the kinds 2, 3 and 7; the shared kinds let go of it unharmed.
+    LxObjPtr saved;
     RECT rect;
     // The object the record expects at `index` (null while the object is out of the list).
     // Before toggling, a record whose index no longer holds it looks it up in the list and
     // skips the toggle when it is gone, so that no record ever changes the wrong object.
     CLxObj* expected = nullptr;
+
+    // Points `saved` at another object without deleting the one it held (the history
+    // re-points records when an object changes places with its snapshot).
+    void RepointSaved(CLxObj* object);
 
 protected:
     bool OwnsSaved() const;

@@ -11,14 +11,12 @@
 
 IMPLEMENT_SERIAL(CUndoBufSheet, CUndoBuf, 1)
 
+CUndoBufSheet::CUndoBufSheet() = default;
+
 CUndoBufSheet::~CUndoBufSheet()
 {
-    delete sheetCopy;
-    sheetCopy = nullptr;
     // The background copy is this record's whatever its kind.
-    if (saved)
-        saved->Delete();
-    saved = nullptr;
+    saved.reset();
 }
 
 BOOL CUndoBufSheet::Capture(CLxDoc* doc, CLayoutSheet* sheet, int recordKind)
@@ -27,11 +25,11 @@ BOOL CUndoBufSheet::Capture(CLxDoc* doc, CLayoutSheet* sheet, int recordKind)
     if (!page || !sheet || &page->sheet != sheet)
         return FALSE;
     if (recordKind == LxUndo::Changed) {
-        sheetCopy = new CLayoutSheet;
+        sheetCopy = std::make_unique<CLayoutSheet>();
         sheetCopy->CopyFrom(*sheet);
     }
     if (recordKind == LxUndo::Changed || recordKind == LxUndo::Background) {
-        saved = page->background ? page->background->Clone() : nullptr;
+        saved.reset(page->background ? page->background->Clone() : nullptr);
         if (!saved)
             return FALSE;
     }

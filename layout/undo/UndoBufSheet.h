@@ -4,13 +4,15 @@
 
 #include "layout/undo/UndoBuf.h"
 
+#include <memory>
+
 class CLayoutSheet;
 class CLxDoc;
 
 class CUndoBufSheet : public CUndoBuf {
     DECLARE_SERIAL(CUndoBufSheet)
 public:
-    CUndoBufSheet() = default;
+    CUndoBufSheet();
     // Deletes the sheet copy and the background copy.
     ~CUndoBufSheet() override;
 
@@ -19,6 +21,6 @@ public:
     // Exchanges the page's sheet settings and background with the copies; TRUE.
     BOOL Toggle(CUndoManager* manager) override;
 
-    CLayoutSheet* sheetCopy = nullptr;  // owned
+    std::unique_ptr<CLayoutSheet> sheetCopy;
     CLxDoc* document = nullptr;
 };

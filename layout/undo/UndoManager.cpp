@@ -127,8 +127,8 @@ void CUndoManager::ReplaceSavedObject(CLxObj* oldObject, CLxObj* newObject, CUnd
         for (auto& record : step->records) {
             if (record.get() == stopRecord)
                 return;
-            if (record->saved == oldObject)
-                record->saved = newObject;
+            if (record->saved.get() == oldObject)
+                record->RepointSaved(newObject);
         }
     }
 }

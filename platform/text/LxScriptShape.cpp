@@ -158,6 +158,83 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
     return S_OK;
 }
 
+// Shapes the run into the scratch buffer: simple scripts without kerning and ligatures,
+// upright characters of vertical fonts in their vertical forms.
+void shapeRun(LxFontInstance& f, Scratch& s, const char16_t* text, int length, const SCRIPT_ANALYSIS& sa, bool complex)
+{
+    hb_buffer_t* buffer = s.holder.buffer;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+    hb_buffer_set_direction(buffer, sa.fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, sa.eScript ? hb_icu_script_to_script(UScriptCode(sa.eScript)) : HB_SCRIPT_COMMON);
+    if (f.Language() != HB_LANGUAGE_INVALID)
+        hb_buffer_set_language(buffer, f.Language());
+
+    s.features.clear();
+    if (!complex) {
+        for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't')})
+            s.features.push_back({tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    }
+    if (f.GetKey().vertical) {
+        s.upright.assign(size_t(length), 0);
+        for (int i = 0; i < length;) {
+            const int start = i;
+            UChar32 c;
+            U16_NEXT(text, i, length, c);
+            if (!f.IsUprightChar(char32_t(c)))
+                continue;
+            s.upright[size_t(start)] = 1;
+            if (!s.features.empty() && s.features.back().end == unsigned(start) && s.features.back().tag == HB_TAG('v', 'r', 't', '2')) {
+                s.features[s.features.size() - 2].end = unsigned(i);
+                s.features.back().end = unsigned(i);
+            } else {
+                s.features.push_back({HB_TAG('v', 'e', 'r', 't'), 1, unsigned(start), unsigned(i)});
+                s.features.push_back({HB_TAG('v', 'r', 't', '2'), 1, unsigned(start), unsigned(i)});
+            }
+        }
+    }
+    hb_shape(f.HbFont(), buffer, s.features.data(), unsigned(s.features.size()));
+}
+
+// The cluster map of the characters and the glyphs that start clusters.
+void setClusters(const hb_glyph_info_t* info, unsigned n, int length, bool rtl, WORD* logClust,
+                 SCRIPT_VISATTR* visAttrs)
+{
+    // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
+    // right the clusters grow along the glyphs, right to left they shrink.
+    std::fill(logClust, logClust + length, WORD(rtl ? n - 1 : 0));
+    for (unsigned g = 0; g < n;) {
+        unsigned e = g;
+        while (e < n && info[e].cluster == info[g].cluster)
+            ++e;
+        // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
+        const unsigned first = info[g].cluster;
+        unsigned next = unsigned(length);
+        if (!rtl && e < n)
+            next = info[e].cluster;
+        if (rtl && g > 0)
+            next = info[g - 1].cluster;
+        const unsigned entry = rtl ? e - 1 : g;
+        for (unsigned c = first; c < next && c < unsigned(length); ++c)
+            logClust[c] = WORD(entry);
+        visAttrs[entry].fClusterStart = 1;
+        g = e;
+    }
+}
+
+// Diacritics and zero-width glyphs among the shaped glyphs.
+void setMarks(LxFontInstance& f, const hb_glyph_info_t* info, unsigned n, const std::vector<int>& advances,
+              SCRIPT_VISATTR* visAttrs)
+{
+    for (unsigned i = 0; i < n; ++i) {
+        // A glyph without advance that the font classes as a mark or that hangs on its
+        // cluster's base (not every font classes all its marks).
+        const bool mark = advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].codepoint));
+        visAttrs[i].fDiacritic = mark;
+        visAttrs[i].fZeroWidth = advances[i] == 0 && !mark;
+    }
+}
+
 }  // namespace
 
 const SCRIPT_PROPERTIES& LxScriptGetProperties(WORD eScript)
@@ -194,39 +271,8 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     if (sa->fNoGlyphIndex)
         return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, glyphs, logClust, visAttrs, glyphCount);
 
+    shapeRun(f, s, text, length, *sa, complex);
     hb_buffer_t* buffer = s.holder.buffer;
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
-    hb_buffer_set_direction(buffer, sa->fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, sa->eScript ? hb_icu_script_to_script(UScriptCode(sa->eScript)) : HB_SCRIPT_COMMON);
-    if (f.Language() != HB_LANGUAGE_INVALID)
-        hb_buffer_set_language(buffer, f.Language());
-
-    s.features.clear();
-    if (!complex) {
-        for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'), HB_TAG('c', 'a', 'l', 't')})
-            s.features.push_back({tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-    }
-    const bool vertical = f.GetKey().vertical;
-    if (vertical) {
-        s.upright.assign(size_t(length), 0);
-        for (int i = 0; i < length;) {
-            const int start = i;
-            UChar32 c;
-            U16_NEXT(text, i, length, c);
-            if (!f.IsUprightChar(char32_t(c)))
-                continue;
-            s.upright[size_t(start)] = 1;
-            if (!s.features.empty() && s.features.back().end == unsigned(start) && s.features.back().tag == HB_TAG('v', 'r', 't', '2')) {
-                s.features[s.features.size() - 2].end = unsigned(i);
-                s.features.back().end = unsigned(i);
-            } else {
-                s.features.push_back({HB_TAG('v', 'e', 'r', 't'), 1, unsigned(start), unsigned(i)});
-                s.features.push_back({HB_TAG('v', 'r', 't', '2'), 1, unsigned(start), unsigned(i)});
-            }
-        }
-    }
-    hb_shape(f.HbFont(), buffer, s.features.data(), unsigned(s.features.size()));
 
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
@@ -254,35 +300,9 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         s.offsets[i] = GOFFSET{round64(pos[i].x_offset), round64(pos[i].y_offset)};
     }
 
-    // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
-    // right the clusters grow along the glyphs, right to left they shrink.
-    const bool rtl = sa->fRTL;
-    std::fill(logClust, logClust + length, WORD(rtl ? n - 1 : 0));
-    for (unsigned g = 0; g < n;) {
-        unsigned e = g;
-        while (e < n && info[e].cluster == info[g].cluster)
-            ++e;
-        // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
-        const unsigned first = info[g].cluster;
-        unsigned next = unsigned(length);
-        if (!rtl && e < n)
-            next = info[e].cluster;
-        if (rtl && g > 0)
-            next = info[g - 1].cluster;
-        const unsigned entry = rtl ? e - 1 : g;
-        for (unsigned c = first; c < next && c < unsigned(length); ++c)
-            logClust[c] = WORD(entry);
-        visAttrs[entry].fClusterStart = 1;
-        g = e;
-    }
-    for (unsigned i = 0; i < n; ++i) {
-        // A glyph without advance that the font classes as a mark or that hangs on its
-        // cluster's base (not every font classes all its marks).
-        const bool mark = s.advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].codepoint));
-        visAttrs[i].fDiacritic = mark;
-        visAttrs[i].fZeroWidth = s.advances[i] == 0 && !mark;
-    }
-    if (vertical) {
+    setClusters(info, n, length, sa->fRTL, logClust, visAttrs);
+    setMarks(f, info, n, s.advances, visAttrs);
+    if (f.GetKey().vertical) {
         for (unsigned i = 0; i < n; ++i)
             if (s.upright[info[i].cluster])
                 f.MarkUpright(info[i].codepoint);

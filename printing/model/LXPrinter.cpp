@@ -111,7 +111,7 @@ CLXPrinter::CLXPrinter() { m_mediaSetting.Clear(); }
 
 CLXPrinter::~CLXPrinter()
 {
-    if (m_dwTablesState & 1)
+    if (m_dwTablesState & LxTablesState::Loaded)
         Close();
 }
 
@@ -119,7 +119,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
 {
     if (displayName.isEmpty() && modelHint == 0)
         return FALSE;
-    m_dwTablesState &= ~DWORD(0x10);
+    m_dwTablesState &= ~LxTablesState::Opened;
 
     QString name = displayName;
     bool special = false;
@@ -134,7 +134,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     const auto description = LxPrinterDescription::Find(queue);
     if (!description)
         return FALSE;
-    if (IsOpened() || (m_dwTablesState & 1))
+    if (IsOpened() || (m_dwTablesState & LxTablesState::Loaded))
         Close();
 
     m_strQueueName = description->PrinterName();
@@ -178,7 +178,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_feeds.clear();
 
     if (LoadDriverInfo()) {
-        m_dwTablesState |= 1;
+        m_dwTablesState |= LxTablesState::Loaded;
         if (m_resolution.cx == 0)
             ChooseResolutionFromTapes();
         FinishTables();
@@ -200,7 +200,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
         WriteDevMode(dm);
     }
     ReadInitialSetting();
-    m_dwTablesState |= 0x10;
+    m_dwTablesState |= LxTablesState::Opened;
     return TRUE;
 }
 
@@ -230,15 +230,15 @@ void CLXPrinter::Close()
     m_modelInfo.tapes.clear();
     m_modelInfo.forms.clear();
     m_feeds.clear();
-    m_dwTablesState &= ~DWORD(1);
+    m_dwTablesState &= ~LxTablesState::Loaded;
     m_resolutions.clear();
     m_devMode = LxDevMode();
     m_dwState &= ~DWORD(1);
 }
 
-CLXPrinter* CLXPrinter::Clone() const
+std::unique_ptr<CLXPrinter> CLXPrinter::Clone() const
 {
-    auto* copy = new CLXPrinter;
+    auto copy = std::make_unique<CLXPrinter>();
     copy->CopyFrom(*this);
     return copy;
 }
@@ -464,7 +464,7 @@ void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
     if (m_modelInfo.tapes.empty())
         ReadTables(d);
     if (!m_modelInfo.tapes.empty())
-        m_dwTablesState |= 1;
+        m_dwTablesState |= LxTablesState::Loaded;
     if (m_resolution.cx == 0)
         ChooseResolutionFromTapes();
     m_modelInfo.defaultMediaKind = 2;
@@ -1242,7 +1242,7 @@ void CLXPrinter::GetColorIndexes(COLORREF ink, COLORREF paper, BYTE* inkIndex, B
 
 const _TAPELIST* CLXPrinter::FindTapeEntry(WORD mediaId) const
 {
-    if (!(m_dwTablesState & 1))
+    if (!(m_dwTablesState & LxTablesState::Loaded))
         return nullptr;
     for (const _TAPELIST& t : m_modelInfo.tapes) {
         if (t.id == mediaId)
@@ -1436,9 +1436,9 @@ void CLXPrinter::RebuildTables(bool renameForSpecialTape)
     m_modelInfo.tapes.clear();
     m_modelInfo.forms.clear();
     m_feeds.clear();
-    m_dwTablesState &= ~DWORD(1);
+    m_dwTablesState &= ~LxTablesState::Loaded;
     if (LoadDriverInfo()) {
-        m_dwTablesState |= 1;
+        m_dwTablesState |= LxTablesState::Loaded;
         FinishTables();
     } else if (const auto d = LxPrinterDescription::Find(m_strQueueName)) {
         InitGenericModel(*d);

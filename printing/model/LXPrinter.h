@@ -19,6 +19,12 @@ class LxPrintTarget;
 class LxPrinterDescription;
 class QWidget;
 
+// Bits of CLXPrinter::m_dwTablesState.
+namespace LxTablesState {
+constexpr DWORD Loaded = 0x1;     // the model's tables are loaded
+constexpr DWORD Opened = 0x10;    // opening completed
+}  // namespace LxTablesState
+
 class CLXPrinter : public CPrinter {
 public:
     CLXPrinter();
@@ -32,14 +38,17 @@ public:
     // Releases the tables and returns to the unopened state.
     void Close();
     // A new printer copying this one (the worker and the set-up pages work on copies).
-    CLXPrinter* Clone() const;
+    std::unique_ptr<CLXPrinter> Clone() const;
     // Copies the whole state except the driver value, the colour tables, the length
     // adjustment and the automatic special-tape flag, which a copy starts afresh with.
     CLXPrinter& CopyFrom(const CLXPrinter& source);
 
     // The model block while the tables are loaded, else null.
-    _MODEL_INFO* GetModelInfo() { return (m_dwTablesState & 1) ? &m_modelInfo : nullptr; }
-    const _MODEL_INFO* GetModelInfo() const { return (m_dwTablesState & 1) ? &m_modelInfo : nullptr; }
+    _MODEL_INFO* GetModelInfo() { return (m_dwTablesState & LxTablesState::Loaded) ? &m_modelInfo : nullptr; }
+    const _MODEL_INFO* GetModelInfo() const
+    {
+        return (m_dwTablesState & LxTablesState::Loaded) ? &m_modelInfo : nullptr;
+    }
     // The opened printer's name; empty when not opened.
     QString GetPrinterName() const;
 
@@ -130,7 +139,7 @@ public:
     _FEED FindFeedByCode(int code) const;
 
     // ---- Fields, in declaration order after the CPrinter part --------------------------
-    DWORD m_dwTablesState = 0;     // bit 0 tables loaded, bit 4 opening complete
+    DWORD m_dwTablesState = 0;     // LxTablesState
     QString m_strInfoLibrary;      // the model description file
     _MEDIA_SETTING m_mediaSetting; // the current setting
     DWORD m_dwSupportedOptions = 0;

@@ -44,7 +44,7 @@ inline void SaveEveryClassLayout(const QString& path, bool objects = true)
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     CLayoutPageList* pages = doc.GetPageList();
-    CLayoutPage* second = pages->AddPage(new CLayoutPage(2));
+    CLayoutPage* second = pages->AddPage(std::make_unique<CLayoutPage>(2));
     pages->lastNumber = 2;
     int n = 0;
     for (const char* name : kEveryClass) {

@@ -46,8 +46,7 @@ TEST_F(LayoutPageTest, NewListAndSelection)
     EXPECT_EQ(first->cutline.document, doc.get());
     EXPECT_EQ(pages.active, first);
 
-    auto* second = new CLayoutPage(2);
-    pages.AddPage(second);
+    CLayoutPage* second = pages.AddPage(std::make_unique<CLayoutPage>(2));
     EXPECT_EQ(pages.SelectPage(QStringLiteral("Sheet2")), second);
     EXPECT_EQ(pages.FindPage(QStringLiteral("sheet2")), nullptr);
     EXPECT_EQ(pages.SelectPage(QStringLiteral("Nowhere")), first);
@@ -111,10 +110,11 @@ TEST_F(LayoutPageTest, PageAndListRecordsAreByteExact)
 TEST_F(LayoutPageTest, ListRecordRoundTrip)
 {
     CLayoutPageList& pages = doc->pageList;
-    auto* second = new CLayoutPage(5);
+    auto owned = std::make_unique<CLayoutPage>(5);
+    CLayoutPage* second = owned.get();
     second->objects.AddTail(new CRectObj(RECT(10, 20, 30, 40)));
     second->cutline.freeCuts = {1000};
-    pages.AddPage(second);
+    pages.AddPage(std::move(owned));
     const QByteArray bytes = StoreRecord(pages, doc.get());
 
     TestLayoutDoc other;
@@ -152,10 +152,11 @@ TEST_F(LayoutPageTest, StorageRoundTrip)
     const QString path = dir.filePath(QStringLiteral("layout.mbl"));
     CLayoutPageList& pages = doc->pageList;
     // Pages read from a package all carry number 1: each still gets a stream of its own.
-    auto* second = new CLayoutPage(1);
+    auto owned = std::make_unique<CLayoutPage>(1);
+    CLayoutPage* second = owned.get();
     second->name = QStringLiteral("Back");
     second->objects.AddTail(new CRectObj(RECT(1, 2, 3, 4)));
-    pages.AddPage(second);
+    pages.AddPage(std::move(owned));
     {
         LxCompoundFile file;
         ASSERT_TRUE(file.Create(path));
@@ -208,9 +209,9 @@ TEST_F(LayoutPageTest, StreamNamesStayDistinctWhenAFileHoldsTheHighestNumber)
     // above it: the duplicate and the unnumbered page take the lowest free ones.
     CLayoutPageList& pages = doc->pageList;
     pages.GetAt(0)->number = INT_MAX;
-    pages.AddPage(new CLayoutPage(INT_MAX));
-    pages.AddPage(new CLayoutPage(0));
-    pages.AddPage(new CLayoutPage(2));
+    pages.AddPage(std::make_unique<CLayoutPage>(INT_MAX));
+    pages.AddPage(std::make_unique<CLayoutPage>(0));
+    pages.AddPage(std::make_unique<CLayoutPage>(2));
     QTemporaryDir dir;
     LxCompoundFile file;
     ASSERT_TRUE(file.Create(dir.filePath(QStringLiteral("high.mbl"))));
@@ -253,8 +254,8 @@ TEST_F(LayoutPageTest, SheetElementsRoundTrip)
     first->cutline.pitch = 720;
     first->background->m_clrBack = RGB(10, 20, 30);
     first->objects.AddTail(new CRectObj(RECT(100, 200, 300, 400)));
-    pages.AddPage(new CLayoutPage(2));
-    pages.AddPage(new CLayoutPage(3));
+    pages.AddPage(std::make_unique<CLayoutPage>(2));
+    pages.AddPage(std::make_unique<CLayoutPage>(3));
 
     CLayoutPackage out(doc.get());
     ASSERT_TRUE(out.CreateDomDocument(FALSE));

@@ -40,7 +40,7 @@ IMPLEMENT_SERIAL(KeptRect, CRectObj, 1)
 class LinkedText : public CTextObj {
 public:
     explicit LinkedText(QString text = QString()) : m_text(std::move(text)) {}
-    void GetText(QString& text) override { text = m_text; }
+    void GetText(QString& text) const override { text = m_text; }
     void SetText(const QString& text, int flag) override
     {
         CTextObj::SetText(text, flag);
@@ -60,10 +60,10 @@ public:
 // Reads text elements as LinkedText.
 class LinkedTextDoc : public CLxDoc {
 public:
-    CLxObj* CreateObjectFromElement(LxXmlElement element) override
+    LxObjPtr CreateObjectFromElement(LxXmlElement element) override
     {
         if (element.LocalName() == u"text")
-            return new LinkedText;
+            return LxObjPtr(new LinkedText);
         return CLxDoc::CreateObjectFromElement(element);
     }
 };
@@ -147,7 +147,7 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
 {
     CLxDoc first;
     SaveSample(first, Path("x.lbx"));
-    EXPECT_EQ(first.m_strLockFile, Path("x.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("x.lbx"));
     EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
 
     // A second document reads the file but cannot take it, nor save over it.
@@ -156,7 +156,7 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     MessageRecorder messages;
     ASSERT_TRUE(second.OnOpenDocument(Path("x.lbx")));
     EXPECT_EQ(second.GetCurrentPageObjList()->GetCount(), 1);
-    EXPECT_LT(second.m_hLockFile, 0);
+    EXPECT_FALSE(second.m_hLockFile.IsLocked());
     const QByteArray before = Bytes(Path("x.lbx"));
     // The rectangle came back as a stand-in, which would refuse the save by itself.
     second.GetCurrentPageObjList()->DeleteAll();
@@ -167,9 +167,9 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     // Saving elsewhere moves the lock; a failed save keeps it.
     ASSERT_TRUE(first.OnSaveDocument(Path("y.lbx")));
     EXPECT_FALSE(LxFileLock::IsLockedElsewhere(Path("x.lbx")));
-    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("y.lbx"));
     EXPECT_FALSE(first.OnSaveDocument(Path("noextension")));
-    EXPECT_EQ(first.m_strLockFile, Path("y.lbx"));
+    EXPECT_EQ(first.m_hLockFile.GetPath(), Path("y.lbx"));
     EXPECT_TRUE(LxFileLock::IsLockedElsewhere(Path("y.lbx")));
 }
 
@@ -209,7 +209,7 @@ TEST_F(DocFilesTest, PackagesThatFailToLoadShowTheMessageAndFail)
         EXPECT_FALSE(d.OnOpenDocument(Path(name))) << name;
         EXPECT_EQ(messages.ids(), std::vector<UINT>{61697}) << name;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << name;
-        EXPECT_LT(d.m_hLockFile, 0);
+        EXPECT_FALSE(d.m_hLockFile.IsLocked());
     }
     // Previews show nothing.
     CLxDoc preview;
@@ -569,7 +569,7 @@ TEST_F(DocFilesTest, APackageLoadDropsBrokenLinksAndGivesChildrenTheirParentsTex
     {
         LinkedTextDoc d;
         d.InitNewDocument(FALSE);
-        d.GetPageList()->AddPage(new CLayoutPage(2));
+        d.GetPageList()->AddPage(std::make_unique<CLayoutPage>(2));
         for (const Item& item : items) {
             auto* obj = new LinkedText(QString::fromLatin1(item.text));
             obj->m_rect = RECT(0, 0, 100, 100);

@@ -107,7 +107,7 @@ protected:
 TEST_F(DocTest, ANewDocumentHasOnePageAndASummary)
 {
     Add(RECT(0, 0, 100, 100));
-    doc->GetPageList()->AddPage(new CLayoutPage(2));
+    doc->GetPageList()->AddPage(std::make_unique<CLayoutPage>(2));
     PostingDoc fresh;
     ASSERT_TRUE(fresh.OnNewDocument());
     EXPECT_EQ(fresh.GetPageList()->GetCount(), 1);
@@ -137,7 +137,7 @@ TEST_F(DocTest, DeleteContentsStartsOverWithOnePage)
     Add(RECT(0, 0, 100, 100));
     CLxObj* queued = Add(RECT(0, 0, 10, 10));
     doc->AddChangedObject(queued);
-    doc->GetPageList()->AddPage(new CLayoutPage(7));
+    doc->GetPageList()->AddPage(std::make_unique<CLayoutPage>(7));
     doc->m_bObjectsChanged = 1;
     doc->m_strText = QStringLiteral("x");
     view.Select(queued, FALSE);
@@ -200,12 +200,42 @@ TEST_F(DocTest, ADocumentReleasesItsLockAndTemporaryCopy)
     {
         CLxDoc local;
         local.m_strTempFile = temp;
-        local.m_hLockFile = ::open(qPrintable(locked), O_RDWR);
-        ASSERT_GE(local.m_hLockFile, 0);
-        local.m_strLockFile = locked;
+        ASSERT_TRUE(local.m_hLockFile.Lock(locked));
     }
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_TRUE(QFile::exists(locked)) << "the lock is released, the layout stays";
+    EXPECT_FALSE(LxFileLock::IsLockedElsewhere(locked));
+}
+
+TEST_F(DocTest, AMergeLinkHandedOverGoesWithTheDocumentAndALentOneStays)
+{
+    struct CountedLink : FakeMergeLink {
+        explicit CountedLink(int& deaths) : m_deaths(deaths) {}
+        ~CountedLink() override { ++m_deaths; }
+        int& m_deaths;
+    };
+    int deaths = 0;
+    CountedLink lent(deaths);
+    {
+        CLxDoc local;
+        local.SetMergeLink(std::make_unique<CountedLink>(deaths));
+        local.SetMergeLink(std::make_unique<CountedLink>(deaths));
+        EXPECT_EQ(deaths, 1) << "a replaced owned link is deleted";
+        local.SetMergeLink(&lent);
+        EXPECT_EQ(deaths, 2);
+        EXPECT_EQ(local.GetMergeLink(), &lent);
+    }
+    EXPECT_EQ(deaths, 2) << "the lent link is its caller's";
+
+    auto owned = std::make_unique<CountedLink>(deaths);
+    CountedLink* kept = owned.get();
+    {
+        CLxDoc local;
+        local.SetMergeLink(std::move(owned));
+        local.SetMergeLink(kept);  // lets go of it
+    }
+    EXPECT_EQ(deaths, 2);
+    const std::unique_ptr<CountedLink> back(kept);
 }
 
 TEST_F(DocTest, WhereAnObjectGoesInTheStack)
@@ -494,7 +524,7 @@ TEST_F(DocTest, TheCurrentPage)
 {
     CLayoutPageList* pages = doc->GetPageList();
     CLayoutPage* first = doc->GetCurrentPage();
-    auto* second = pages->AddPage(new CLayoutPage(2));
+    auto* second = pages->AddPage(std::make_unique<CLayoutPage>(2));
     EXPECT_EQ(doc->GetCurrentPage(), first) << "the page in use";
     pages->active = nullptr;
     EXPECT_EQ(doc->GetCurrentPage(), first) << "the first page when none is in use";
@@ -503,7 +533,7 @@ TEST_F(DocTest, TheCurrentPage)
     EXPECT_EQ(doc->GetCurrentPageObjList(), &second->objects);
     EXPECT_EQ(doc->GetCurrentUndoManager(), &second->undo);
     EXPECT_EQ(doc->GetCurrentCutline(), &second->cutline);
-    EXPECT_EQ(doc->GetCurrentBackground(), second->background);
+    EXPECT_EQ(doc->GetCurrentBackground(), second->background.get());
     // The print loop's page comes first while it prints, and the auto-length paper follows it.
     doc->m_rcAutoPaper = RECT(0, 0, 9, 9);
     pages->SetCurrentPage(first);
@@ -636,8 +666,7 @@ TEST_F(DocTest, TheBackgroundEditIsOneStepUnlessCancelled)
 {
     CLayoutPage* page = doc->GetCurrentPage();
     auto* background = new EditableBackground;
-    page->background->Delete();
-    page->background = background;
+    page->background.reset(background);
     background->SetDocument(doc.get());
     CUndoManager* undo = doc->GetCurrentUndoManager();
     Add(RECT(0, 0, 10, 10), TRUE);

@@ -302,7 +302,7 @@ TEST_F(ObjList, ElementNamesAndClasses)
     LxXmlElement root = xml.CreateRoot(QStringLiteral("lx:document"), CLayoutPackage::NamespaceURI(QStringLiteral("main")));
     LxXmlElement text = root.AppendElement(QStringLiteral("text:text"), CLayoutPackage::NamespaceURI(QStringLiteral("text")));
     LxXmlElement wrong = root.AppendElement(QStringLiteral("draw:text"), CLayoutPackage::NamespaceURI(QStringLiteral("draw")));
-    std::unique_ptr<CLxObj> created(ElementClassTable::CreateObject(text));
+    LxObjPtr created = ElementClassTable::CreateObject(text);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->GetRuntimeClass(), RUNTIME_CLASS(CTextObj));
     EXPECT_EQ(ElementClassTable::CreateObject(wrong), nullptr);

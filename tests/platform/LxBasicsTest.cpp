@@ -135,6 +135,19 @@ TEST(LxCodePage, AnsiRoundTripAndDefaultCharacter)
     EXPECT_EQ(LxCodePage::ToUnicode(sjis, 932), QStringLiteral("\u3042"));
 }
 
+TEST(LxCodePage, WideAndMultiByteWrappers)
+{
+    bool usedDefault = true;
+    EXPECT_EQ(WideToMultiByte(QStringLiteral("A\u00E9\u20AC"), &usedDefault, 1252), QByteArray("A\xE9\x80"));
+    EXPECT_FALSE(usedDefault);
+    EXPECT_EQ(WideToMultiByte(QStringLiteral("A\u4E00"), &usedDefault, 1252), QByteArray("A?"));
+    EXPECT_TRUE(usedDefault);
+    EXPECT_EQ(MultiByteToWide(QByteArray("\x82\xA0"), 932), QStringLiteral("\u3042"));
+    EXPECT_EQ(AnsiToWideString(QByteArray("caf\xE9")), QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(WideToAnsiString(QStringLiteral("caf\u00E9")), QByteArray("caf\xE9"));
+    EXPECT_FALSE(AnsiToWideString(QByteArray()).isNull());
+}
+
 TEST(LxResources, StringsListsAndMessages)
 {
     EXPECT_EQ(LxResources::LoadString(1251), QStringLiteral("%s mm"));

@@ -220,7 +220,7 @@ TEST_F(LXPrinterTest, CloneCopiesStateButNotPerPrinterSettings)
     Open(p, kLabelPrinter);
     p.m_dwLengthAdjust = 15;
     p.m_dwAutoSpecialTape = 0;
-    std::unique_ptr<CLXPrinter> c(p.Clone());
+    std::unique_ptr<CLXPrinter> c = p.Clone();
     EXPECT_EQ(c->GetPrinterName(), kLabelPrinter);
     ASSERT_NE(c->GetModelInfo(), nullptr);
     EXPECT_EQ(c->GetModelInfo()->tapes.size(), p.GetModelInfo()->tapes.size());

@@ -272,7 +272,7 @@ TEST(LabelDriverTest, CloneStartsWithoutItsFourOwnFields)
     COLORREF ink = 1, paper = 1;
     p.GetColorsByIndex(0, 0, &ink, &paper);
     ASSERT_EQ(p.m_pActiveColorTable, &p.m_colorTable);
-    std::unique_ptr<CLXPrinter> c(p.Clone());
+    std::unique_ptr<CLXPrinter> c = p.Clone();
     EXPECT_EQ(c->m_dwDriverValue, 0u);
     EXPECT_EQ(c->m_pActiveColorTable, nullptr);
     EXPECT_TRUE(c->m_colorTable.IsEmpty());

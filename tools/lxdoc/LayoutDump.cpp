@@ -90,7 +90,7 @@ QString LayoutDump::Dump(CLxDoc& doc)
     for (const QString& f : doc.m_listUseDefFields)
         fields.append(Quoted(f));
     Line(out, 1, QStringLiteral("useDefFields [%1]").arg(fields.join(QLatin1String(", "))));
-    if (const CSummaryInfo* info = doc.m_pSummaryInfo) {
+    if (const CSummaryInfo* info = doc.m_pSummaryInfo.get()) {
         Line(out, 1, QStringLiteral("summary title=%1 subject=%2 author=%3 keywords=%4 comments=%5")
                          .arg(Quoted(info->GetTitle()), Quoted(info->GetSubject()), Quoted(info->GetAuthor()),
                               Quoted(info->GetKeywords()), Quoted(info->GetComments())));
@@ -105,7 +105,7 @@ QString LayoutDump::Dump(CLxDoc& doc)
         Line(out, 1, QStringLiteral("cutline pitch=%1 cuts=[%2]").arg(page->cutline.pitch).arg(cuts.join(QLatin1Char(' '))));
         Line(out, 1, QStringLiteral("background"));
         if (page->background)
-            DumpObject(out, 2, page->background);
+            DumpObject(out, 2, page->background.get());
         Line(out, 1, QStringLiteral("objects %1").arg(page->objects.GetCount()));
         for (CLxObj* obj : page->objects)
             DumpObject(out, 2, obj);

@@ -28,7 +28,7 @@ protected:
     // A document of two pages, the second in use, with objects, fields and merge data.
     void Fill(TestLayoutDoc& d)
     {
-        CLayoutPage* second = d.pageList.AddPage(new CLayoutPage(2));
+        CLayoutPage* second = d.pageList.AddPage(std::make_unique<CLayoutPage>(2));
         d.pageList.lastNumber = 2;
         d.Page()->objects.AddTail(new CRectObj(RECT(10, 20, 30, 40)));
         second->objects.AddTail(new CTextObj(RECT(100, 200, 300, 400)));

@@ -146,7 +146,7 @@ TEST_F(UndoTest, GroupMembersAreRecordedAsTheWholeGroup)
     ASSERT_EQ(history->GetNewestStep()->records.size(), 1u);
     const CUndoBuf* record = history->GetNewestStep()->records[0].get();
     EXPECT_EQ(record->kind, LxUndo::Changed);
-    EXPECT_NE(dynamic_cast<TestGroup*>(record->saved), nullptr);
+    EXPECT_NE(dynamic_cast<TestGroup*>(record->saved.get()), nullptr);
     EXPECT_EQ(CountedObj::live, 6);
     member->SetRect(RECT(100, 100, 200, 200));
 
@@ -166,7 +166,7 @@ TEST_F(UndoTest, SheetRecords)
 {
     CLayoutSheet& sheet = page->sheet;
     const int width = sheet.width;
-    CLxObj* background = page->background;
+    CLxObj* background = page->background.get();
     history->BeginStep(1216);
     ASSERT_TRUE(history->GetNewestStep()->AddSheetRecord(doc.get(), &sheet, LxUndo::Changed));
     sheet.width = 1234;
@@ -176,7 +176,7 @@ TEST_F(UndoTest, SheetRecords)
     EXPECT_TRUE(history->Undo());
     EXPECT_EQ(sheet.width, width);
     EXPECT_EQ(page->background->m_clrBack, 0xFFFFFFu);
-    EXPECT_NE(page->background, background);
+    EXPECT_NE(page->background.get(), background);
     EXPECT_EQ(doc->viewRefreshes, 1);
     EXPECT_TRUE(history->Redo());
     EXPECT_EQ(sheet.width, 1234);

@@ -1,0 +1,308 @@
+// Bitmap transfers of LxDC: blits with raster operations, masked two-pass drawing, images and
+// translucent fills.
+#include "platform/LxDC.h"
+
+#include "platform/LxBitmap.h"
+#include "platform/LxColor.h"
+#include "platform/LxDCShared.h"
+
+#include <QPagedPaintDevice>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+using namespace LxDCShared;
+
+namespace {
+
+// The binary operation that a bitmap transfer applies between source and destination.
+std::optional<int> SourceRop(DWORD rop)
+{
+    switch (rop) {
+    case SRCCOPY: return R2_COPYPEN;
+    case NOTSRCCOPY: return R2_NOTCOPYPEN;
+    case SRCAND: return R2_MASKPEN;
+    case SRCPAINT: return R2_MERGEPEN;
+    case SRCINVERT: return R2_XORPEN;
+    case SRCERASE: return R2_MASKPENNOT;
+    case NOTSRCERASE: return R2_NOTMERGEPEN;
+    case MERGEPAINT: return R2_MERGENOTPEN;
+    default: return std::nullopt;
+    }
+}
+
+QRgb ToRgb(COLORREF c)
+{
+    return LxColor::ToQRgb(c);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps
+
+void LxDC::DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, QPainter::CompositionMode mode)
+{
+    if (dest.isEmpty() || image.isNull() || !IsValid())
+        return;
+    ApplyClip();
+    m_painter.setCompositionMode(mode);
+    if (dest.size() == image.size()) {
+        m_painter.drawImage(dest.topLeft(), image);
+        return;
+    }
+    if (dest.width() < image.width() || dest.height() < image.height()) {
+        // Shrinking happens here, with averaging in the halftone mode and by dropping pixels
+        // otherwise, so that every device shows the same pixels.
+        const QImage scaled = image.scaled(dest.size(), Qt::IgnoreAspectRatio,
+                                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        m_painter.drawImage(dest.topLeft(), scaled);
+        return;
+    }
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter.drawImage(QRectF(dest), image, QRectF(image.rect()));
+}
+
+// The source rectangle as an opaque 32-bit picture in device colours (1-bit sources through
+// the text and background colours, or through the masked-painting rule), mapped through the
+// drawing mode where no raster operation does it.
+QImage LxDC::PrepareSource(const QImage& source, const QRect& sourceRect, int rop2, bool& skip) const
+{
+    skip = false;
+    QImage part = source.copy(sourceRect);
+    if (part.isNull()) {
+        skip = true;
+        return {};
+    }
+    if (LxBitmap::IsMono(part)) {
+        if (m_masked)
+            return TwoColourTexture(part, ToRgb(m_maskColor), std::nullopt);
+        part = LxBitmap::Colorize(part, m_s.textColor, m_s.bkColor);
+    } else {
+        part = part.convertToFormat(QImage::Format_RGB32);
+        if (m_masked)
+            return part;
+    }
+    if (rop2 == R2_COPYPEN || (UsesRasterOps() && RasterMode(rop2)))
+        return part;
+    if (rop2 == R2_NOTCOPYPEN) {
+        part.invertPixels();
+        return part;
+    }
+    return MapColours(part, rop2);
+}
+
+bool LxDC::Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& source, const QRect& sourceRect, DWORD rop)
+{
+    if (!IsValid())
+        return false;
+    const std::optional<int> rop2 = SourceRop(rop);
+    if (!rop2) {
+        Fill fill;
+        if (!ResolvePatternFill(rop, fill))
+            return false;
+        PaintFill(fill, &dest, nullptr, nullptr);
+        return true;
+    }
+    if (dest.isEmpty() || sourceRect.isEmpty() || source.isNull())
+        return true;
+    if (qint64(sourceRect.width()) * sourceRect.height() > (qint64(1) << 28))
+        return false;
+    const int op = m_masked ? R2_COPYPEN : *rop2;
+    bool skip = false;
+    QImage part = PrepareSource(source, sourceRect, op, skip);
+    if (skip || part.isNull())
+        return true;
+    if (mirrorX || mirrorY)
+        part = part.mirrored(mirrorX, mirrorY);
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (UsesRasterOps() && !m_masked)
+        mode = RasterMode(op).value_or(QPainter::CompositionMode_SourceOver);
+    // The halftone mode averages when it shrinks; enlarging repeats pixels in every mode.
+    const bool smooth = m_s.stretchMode == HALFTONE && (dest.width() < part.width() || dest.height() < part.height());
+    DrawDeviceImage(dest, part, smooth, mode);
+    return true;
+}
+
+bool LxDC::StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
+                      DWORD rop)
+{
+    const LxPoint a = LPtoDP(LxPoint(x, y));
+    const LxPoint b = LPtoDP(LxPoint(int(std::clamp<qint64>(qint64(x) + width, INT_MIN, INT_MAX)),
+                                     int(std::clamp<qint64>(qint64(y) + height, INT_MIN, INT_MAX))));
+    const LxRect d = LxRect(a, b).Normalized();
+    const LxRect s = LxRect(sx, sy, int(std::clamp<qint64>(qint64(sx) + sw, INT_MIN, INT_MAX)),
+                            int(std::clamp<qint64>(qint64(sy) + sh, INT_MIN, INT_MAX)))
+                         .Normalized();
+    const bool mirrorX = ((b.x - a.x) < 0) != (sw < 0);
+    const bool mirrorY = ((b.y - a.y) < 0) != (sh < 0);
+    return Blit(QRect(d.left, d.top, d.Width(), d.Height()), mirrorX, mirrorY, source,
+                QRect(s.left, s.top, s.Width(), s.Height()), rop);
+}
+
+bool LxDC::StretchBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, int sw, int sh,
+                      DWORD rop)
+{
+    if (!source.m_image)
+        return false;
+    const LxPoint a = source.LPtoDP(LxPoint(sx, sy));
+    const LxPoint b = source.LPtoDP(LxPoint(sx + sw, sy + sh));
+    return StretchBlt(x, y, width, height, *source.m_image, a.x, a.y, b.x - a.x, b.y - a.y, rop);
+}
+
+bool LxDC::BitBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, DWORD rop)
+{
+    return StretchBlt(x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+bool LxDC::BitBlt(int x, int y, int width, int height, const LxDC& source, int sx, int sy, DWORD rop)
+{
+    return StretchBlt(x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+bool LxDC::TransparentBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw, int sh,
+                          COLORREF transparent)
+{
+    if (!IsValid() || width < 0 || height < 0 || sw <= 0 || sh <= 0)
+        return false;
+    if (qint64(sw) * sh > (qint64(1) << 28))
+        return false;
+    const QRect dest = DeviceRect(LxRect(x, y, x + width, y + height));
+    QImage part = source.copy(QRect(sx, sy, sw, sh));
+    if (LxBitmap::IsMono(part))
+        part = LxBitmap::Colorize(part, m_s.textColor, m_s.bkColor);
+    part = part.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToRgb(transparent) & 0xFFFFFF;
+    for (int row = 0; row < part.height(); ++row) {
+        QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(row));
+        for (int col = 0; col < part.width(); ++col) {
+            line[col] = (line[col] & 0xFFFFFF) == key ? 0 : (line[col] | 0xFF000000);
+        }
+    }
+    DrawDeviceImage(dest, part, false, QPainter::CompositionMode_SourceOver);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Masked painting
+
+void LxDC::DrawMasked(int firstPassRop, bool secondPass, const std::function<void()>& draw)
+{
+    if (!draw || !IsValid())
+        return;
+    const COLORREF text = m_s.textColor, bk = m_s.bkColor;
+    const int rop = m_s.rop2;
+    if (UsesRasterOps()) {
+        SetTextColor(RGB(0, 0, 0));
+        SetBkColor(White);
+        SetROP2(firstPassRop);
+        draw();
+        if (secondPass) {
+            SetTextColor(text);
+            SetBkColor(RGB(0, 0, 0));
+            SetROP2(R2_MERGEPEN);
+            draw();
+        }
+    } else if (secondPass || firstPassRop == R2_MASKPEN) {
+        // A lone merge pass can only lighten white paper: nothing to draw.
+        m_masked = true;
+        m_maskColor = secondPass ? text : RGB(0, 0, 0);
+        SetROP2(R2_COPYPEN);
+        draw();
+        m_masked = false;
+    }
+    m_s.textColor = text;
+    m_s.bkColor = bk;
+    m_s.rop2 = rop;
+}
+
+void LxDC::BlitMasked(int x, int y, int width, int height, const QImage& source, int sx, int sy, bool secondPass)
+{
+    if (!IsValid())
+        return;
+    const COLORREF text = m_s.textColor, bk = m_s.bkColor;
+    if (UsesRasterOps()) {
+        SetTextColor(RGB(0, 0, 0));
+        SetBkColor(White);
+        BitBlt(x, y, width, height, source, sx, sy, SRCAND);
+        if (secondPass) {
+            SetTextColor(text);
+            SetBkColor(RGB(0, 0, 0));
+            BitBlt(x, y, width, height, source, sx, sy, SRCPAINT);
+        }
+    } else {
+        m_masked = true;
+        m_maskColor = secondPass ? text : RGB(0, 0, 0);
+        BitBlt(x, y, width, height, source, sx, sy, SRCCOPY);
+        m_masked = false;
+    }
+    m_s.textColor = text;
+    m_s.bkColor = bk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Imaging
+
+void LxDC::DrawImage(const LxRect& dest, const QImage& image, const QRect& source, bool smooth)
+{
+    if (!IsValid() || image.isNull() || source.isEmpty())
+        return;
+    const QTransform t = LogicalTransform();
+    const QPointF a = t.map(QPointF(dest.left, dest.top)), b = t.map(QPointF(dest.right, dest.bottom));
+    const QRectF d = QRectF(a, b).normalized();
+    if (d.isEmpty())
+        return;
+    ApplyClip();
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    // A rectangle that runs right to left or bottom to top on the device mirrors the picture.
+    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
+    if (mirrorX || mirrorY)
+        m_painter.drawImage(d, image.copy(source).mirrored(mirrorX, mirrorY));
+    else
+        m_painter.drawImage(d, image, QRectF(source));
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias)
+{
+    if (!IsValid())
+        return;
+    ApplyClip();
+    QColor c = LxColor::ToQColor(color);
+    c.setAlpha(std::clamp(alpha, 0, 255));
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setRenderHint(QPainter::Antialiasing, antialias);
+    m_painter.fillPath(LogicalTransform().map(path), c);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void LxDC::StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias)
+{
+    if (!IsValid())
+        return;
+    ApplyClip();
+    QColor c = LxColor::ToQColor(color);
+    c.setAlpha(std::clamp(alpha, 0, 255));
+    QPen pen(c, std::max(0.0, deviceWidth));
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setRenderHint(QPainter::Antialiasing, antialias);
+    m_painter.strokePath(LogicalTransform().map(path), pen);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QPainter& LxDC::DevicePainter()
+{
+    ApplyClip();
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(Qt::NoBrush);
+    // The caller may change the painter's clip: set ours again before the next call.
+    m_clipDirty = true;
+    return m_painter;
+}

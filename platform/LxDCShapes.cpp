@@ -1,0 +1,938 @@
+// Device painting of LxDC: fills, outlines and the pixel walk of thin lines, lines and
+// curves, closed shapes and paths.
+#include "platform/LxDC.h"
+
+#include "platform/LxBitmap.h"
+#include "platform/LxColor.h"
+#include "platform/LxDCShared.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+using namespace LxDCShared;
+
+namespace {
+
+// Integer device coordinates are pixel centres, as on the platform; outlines are stroked with
+// a slight bias toward the top left so that ties fall as the platform's fill convention puts
+// them (left and top edges in, right and bottom edges out).
+constexpr double Centre = 0.5 - 1.0 / 32;
+
+// Device coordinates are limited as on the platform (27 bits), which keeps the pixel walk's
+// arithmetic inside 64 bits.
+constexpr double CoordLimit = 1 << 27;
+
+bool PathHasCurves(const QPainterPath& path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    }
+    return false;
+}
+
+int Mod(int a, int m)
+{
+    const int r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+// Walks polylines of device pixels as the platform draws one-pixel lines: every segment
+// leaves out its last pixel, and a style pattern runs on from segment to segment. The pixels
+// come out as runs for images and as straight pieces for vector devices.
+class LxDC::LineWalker {
+public:
+    LineWalker(const std::vector<qreal>& dashes, const QRect& bounds) : m_bounds(bounds.adjusted(-2, -2, 2, 2))
+    {
+        for (qreal d : dashes)
+            m_dashes.push_back(std::max(1, int(d)));
+        for (int d : m_dashes)
+            m_patternLength += d;
+        if (!m_dashes.empty())
+            m_left = m_dashes[0];
+    }
+
+    void Walk(const QPolygon& points)
+    {
+        for (int i = 0; i + 1 < points.size(); ++i)
+            Segment(points[i], points[i + 1]);
+        FlushRun();
+        FlushPiece();
+    }
+
+    struct Piece {
+        QPoint first, last;
+        bool on;
+    };
+    std::vector<QRect> onRuns, offRuns;
+    std::vector<Piece> pieces;
+
+private:
+    void Segment(QPoint a, QPoint b)
+    {
+        const qint64 dx = qint64(b.x()) - a.x(), dy = qint64(b.y()) - a.y();
+        const qint64 adx = std::llabs(dx), ady = std::llabs(dy);
+        const qint64 steps = std::max(adx, ady);
+        if (steps == 0)
+            return;
+        const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+        const bool xMajor = adx >= ady;
+        // Only the steps that can reach the device are visited; the style pattern still
+        // advances over the others.
+        qint64 kFirst = 0, kLast = steps - 1;
+        auto limitMajor = [&](qint64 start, int dir, qint64 lo, qint64 hi) {
+            qint64 k0 = dir > 0 ? lo - start : start - hi;
+            qint64 k1 = dir > 0 ? hi - start : start - lo;
+            kFirst = std::max(kFirst, k0);
+            kLast = std::min(kLast, k1);
+        };
+        if (xMajor)
+            limitMajor(a.x(), sx, m_bounds.left(), m_bounds.right());
+        else
+            limitMajor(a.y(), sy, m_bounds.top(), m_bounds.bottom());
+        if (kFirst > kLast) {
+            Advance(steps);
+            m_prevValid = false;
+            return;
+        }
+        Advance(kFirst);
+        const qint64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+        for (qint64 k = kFirst; k <= kLast; ++k) {
+            // Minor coordinate rounded half up from the exact line.
+            const qint64 m = (2 * k * minor + major) / (2 * major);
+            const int x = int(a.x() + sx * (xMajor ? k : m));
+            const int y = int(a.y() + sy * (xMajor ? m : k));
+            Plot(QPoint(x, y), On());
+            Advance(1);
+        }
+        Advance(steps - 1 - kLast);
+        m_prevValid = false;  // a new segment starts a new piece
+        FlushPiece();
+    }
+
+    bool On() const { return m_dashes.empty() || (m_index % 2) == 0; }
+
+    void Advance(qint64 count)
+    {
+        if (m_dashes.empty() || count <= 0)
+            return;
+        if (count >= m_left) {
+            count -= m_left;
+            m_index = (m_index + 1) % int(m_dashes.size());
+            count %= m_patternLength;
+            while (count >= m_dashes[m_index]) {
+                count -= m_dashes[m_index];
+                m_index = (m_index + 1) % int(m_dashes.size());
+            }
+            m_left = m_dashes[m_index] - int(count);
+        } else {
+            m_left -= int(count);
+        }
+    }
+
+    void Plot(QPoint p, bool on)
+    {
+        // Runs: consecutive pixels along one row or one column in the same state.
+        bool extend = false;
+        if (m_runValid && on == m_runOn) {
+            const QRect& r = m_run;
+            if (r.height() == 1 && p.y() == r.top() && (p.x() == r.left() - 1 || p.x() == r.right() + 1))
+                extend = true;
+            else if (r.width() == 1 && p.x() == r.left() && (p.y() == r.top() - 1 || p.y() == r.bottom() + 1))
+                extend = true;
+        }
+        if (extend) {
+            m_run = m_run.united(QRect(p, QSize(1, 1)));
+        } else {
+            FlushRun();
+            StartRun(p, on);
+        }
+        // Pieces: consecutive pixels of one segment in the same state.
+        if (m_pieceValid && m_piece.on == on && m_prevValid) {
+            m_piece.last = p;
+        } else {
+            FlushPiece();
+            m_piece = {p, p, on};
+            m_pieceValid = true;
+        }
+        m_prevValid = true;
+    }
+
+    void StartRun(QPoint p, bool on)
+    {
+        m_run = QRect(p, QSize(1, 1));
+        m_runOn = on;
+        m_runValid = true;
+    }
+
+    void FlushRun()
+    {
+        if (m_runValid)
+            (m_runOn ? onRuns : offRuns).push_back(m_run);
+        m_runValid = false;
+    }
+
+    void FlushPiece()
+    {
+        if (m_pieceValid)
+            pieces.push_back(m_piece);
+        m_pieceValid = false;
+    }
+
+    QRect m_bounds;
+    std::vector<int> m_dashes;
+    qint64 m_patternLength = 0;
+    int m_index = 0;
+    int m_left = 0;
+    QRect m_run;
+    bool m_runOn = true;
+    bool m_runValid = false;
+    Piece m_piece{};
+    bool m_pieceValid = false;
+    bool m_prevValid = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Device painting
+
+namespace {
+
+// The pixels of the hatch lines inside a device box, with the cell anchored at the origin.
+QRegion HatchRegion(const QRect& box, int hatch, QPoint origin)
+{
+    if (box.isEmpty())
+        return {};
+    const QImage cell = LxBitmap::HatchCell(hatch);
+    std::vector<QRect> runs;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const int cy = Mod(y - origin.y(), 8);
+        int start = INT_MIN;
+        for (int x = box.left(); x <= box.right() + 1; ++x) {
+            const bool line = x <= box.right() && cell.pixelIndex(Mod(x - origin.x(), 8), cy) == 0;
+            if (line && start == INT_MIN)
+                start = x;
+            else if (!line && start != INT_MIN) {
+                runs.emplace_back(start, y, x - start, 1);
+                start = INT_MIN;
+            }
+        }
+    }
+    QRegion region;
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+}  // namespace
+
+void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region)
+{
+    if (fill.kind == Fill::None || !IsValid())
+        return;
+    ApplyClip();
+    QBrush qb;
+    switch (fill.kind) {
+    case Fill::Solid:
+    case Fill::HatchLines:
+        if (fill.ink.skip)
+            return;
+        qb = QBrush(fill.ink.color);
+        break;
+    case Fill::Texture:
+        qb = QBrush(fill.texture);
+        if (fill.textureScale != 1)
+            qb.setTransform(QTransform::fromScale(fill.textureScale, fill.textureScale));
+        break;
+    default:
+        return;
+    }
+    m_painter.setCompositionMode(fill.ink.mode);
+    m_painter.setBrushOrigin(QPointF(m_s.brushOrg.x, m_s.brushOrg.y));
+
+    QRegion extra;
+    bool useExtra = region != nullptr;
+    if (region)
+        extra = *region;
+    if (fill.kind == Fill::HatchLines) {
+        QRect box = rect ? *rect : path ? path->boundingRect().toAlignedRect() : region->boundingRect();
+        box = box.intersected(EffectiveClip().boundingRect());
+        const QRegion lines = HatchRegion(box, fill.hatch, QPoint(m_s.brushOrg.x, m_s.brushOrg.y));
+        extra = useExtra ? extra.intersected(lines) : lines;
+        useExtra = true;
+    }
+    if (useExtra) {
+        m_painter.save();
+        m_painter.setClipRegion(extra, Qt::IntersectClip);
+    }
+    if (rect)
+        m_painter.fillRect(*rect, qb);
+    else if (path)
+        m_painter.fillPath(*path, qb);
+    else if (region)
+        m_painter.fillRect(region->boundingRect(), qb);
+    if (useExtra) {
+        m_painter.restore();
+        m_clipDirty = false;
+    }
+}
+
+void LxDC::PaintRects(const std::vector<QRect>& rects, const Ink& ink)
+{
+    if (ink.skip || rects.empty() || !IsValid())
+        return;
+    ApplyClip();
+    m_painter.setCompositionMode(ink.mode);
+    for (const QRect& r : rects) {
+        if (!r.isEmpty())
+            m_painter.fillRect(r, ink.color);
+    }
+}
+
+// The area a wide pen's stroke covers.
+QPainterPath LxDC::WidePenArea(const QPainterPath& path, const DevicePen& pen)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen.width);
+    stroker.setCapStyle(pen.cap);
+    stroker.setJoinStyle(pen.join);
+    stroker.setMiterLimit(10);
+    if (!pen.dashes.empty())
+        stroker.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
+    QPainterPath outline = stroker.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
+// A pen along a path on a vector device. Wide pens become filled outlines, which renderers
+// place as exactly as fills; one-pixel lines stay strokes so that no renderer drops them.
+void LxDC::StrokeDevicePath(const QPainterPath& path, const DevicePen& pen)
+{
+    if (pen.ink.skip || !IsValid())
+        return;
+    ApplyClip();
+    m_painter.setCompositionMode(pen.ink.mode);
+    if (pen.width > 1) {
+        m_painter.fillPath(WidePenArea(path, pen), pen.ink.color);
+        return;
+    }
+    QPen qp(pen.ink.color, pen.width);
+    qp.setCapStyle(pen.cap);
+    qp.setJoinStyle(pen.join);
+    qp.setMiterLimit(10);
+    if (!pen.dashes.empty())
+        qp.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
+    m_painter.strokePath(path, qp);
+}
+
+namespace {
+
+// Runs of pixels as a region: split into rows, sorted and merged as a region keeps them.
+QRegion RegionFromRuns(const std::vector<QRect>& runs)
+{
+    std::vector<QRect> rows;
+    for (const QRect& r : runs)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            rows.emplace_back(r.left(), y, r.width(), 1);
+    std::sort(rows.begin(), rows.end(),
+              [](const QRect& a, const QRect& b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    std::vector<QRect> merged;
+    for (const QRect& r : rows) {
+        if (!merged.empty() && merged.back().y() == r.y() && r.left() <= merged.back().right() + 1)
+            merged.back().setRight(std::max(merged.back().right(), r.right()));
+        else
+            merged.push_back(r);
+    }
+    QRegion region;
+    if (!merged.empty())
+        region.setRects(merged.data(), int(merged.size()));
+    return region;
+}
+
+}  // namespace
+
+// Draws an outline given in stroke coordinates (pixel x has its centre at x + Centre). On
+// images `beforePaint`, when given, is called with the pixels the pen's dashes will cover
+// before anything is painted, so that a fill can leave them out.
+void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,
+                         const std::function<void(const QRegion&)>& beforePaint)
+{
+    if (pen.kind == DevicePen::None) {
+        if (beforePaint)
+            beforePaint(QRegion());
+        return;
+    }
+    if (pen.kind == DevicePen::Wide) {
+        if (m_image) {
+            // The pixels whose centres the stroke covers.
+            const QRegion area = pen.ink.skip ? QRegion() : LxRegion::FromPath(WidePenArea(centred, pen)).ToQRegion();
+            if (beforePaint)
+                beforePaint(area);
+            Fill fill;
+            fill.kind = Fill::Solid;
+            fill.ink = pen.ink;
+            PaintFill(fill, nullptr, nullptr, &area);
+        } else {
+            if (beforePaint)
+                beforePaint(QRegion());
+            StrokeDevicePath(centred, pen);
+        }
+        return;
+    }
+    if (!m_image && pen.dashes.empty() && curve) {
+        if (beforePaint)
+            beforePaint(QRegion());
+        DevicePen thin = pen;
+        thin.cap = Qt::FlatCap;
+        StrokeDevicePath(centred, thin);
+        return;
+    }
+    LineWalker walker(pen.dashes, QRect(QPoint(0, 0), m_deviceSize));
+    for (const QPolygonF& poly : centred.toSubpathPolygons()) {
+        QPolygon pixels;
+        pixels.reserve(poly.size());
+        for (const QPointF& p : poly) {
+            const double x = std::clamp(std::floor(p.x()), -CoordLimit, CoordLimit);
+            const double y = std::clamp(std::floor(p.y()), -CoordLimit, CoordLimit);
+            pixels.append(QPoint(int(x), int(y)));
+        }
+        walker.Walk(pixels);
+    }
+    if (m_image) {
+        if (beforePaint)
+            beforePaint(pen.ink.skip ? QRegion() : RegionFromRuns(walker.onRuns));
+        PaintRects(walker.onRuns, pen.ink);
+        PaintRects(walker.offRuns, pen.gapInk);
+        return;
+    }
+    if (beforePaint)
+        beforePaint(QRegion());
+    // Vector devices: straight pieces as thin strokes between pixel centres.
+    std::vector<QRect> rects[2];
+    QPainterPath lines[2];
+    for (const auto& piece : walker.pieces) {
+        const int i = piece.on ? 0 : 1;
+        if (piece.first.x() == piece.last.x() || piece.first.y() == piece.last.y())
+            rects[i].push_back(QRect(piece.first, piece.last).normalized());
+        else {
+            lines[i].moveTo(piece.first + QPointF(0.5, 0.5));
+            lines[i].lineTo(piece.last + QPointF(0.5, 0.5));
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const Ink& ink = i == 0 ? pen.ink : pen.gapInk;
+        PaintRects(rects[i], ink);
+        if (!lines[i].isEmpty() && !ink.skip) {
+            DevicePen thin;
+            thin.kind = DevicePen::Wide;
+            thin.width = 1;
+            thin.ink = ink;
+            thin.cap = Qt::SquareCap;
+            thin.join = Qt::MiterJoin;
+            StrokeDevicePath(lines[i], thin);
+        }
+    }
+}
+
+// A shape filled with the brush and outlined with the pen. On images the fill leaves out the
+// pixels of the pen's dashes, so that raster operations meet each of them once; the gaps of
+// a styled pen are painted over the fill.
+void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, const QPainterPath& strokePath, bool curve)
+{
+    const DevicePen pen = ResolvePen();
+    const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
+    if (!m_image) {
+        PaintFill(fill, nullptr, &fillPath, nullptr);
+        StrokeOutline(strokePath, curve, pen, {});
+        return;
+    }
+    StrokeOutline(strokePath, curve, pen, [&](const QRegion& penPixels) {
+        if (fill.kind == Fill::None)
+            return;
+        const QRegion area = (fillArea ? *fillArea : LxRegion::FromPath(fillPath).ToQRegion()).subtracted(penPixels);
+        PaintFill(fill, nullptr, nullptr, &area);
+    });
+}
+
+bool LxDC::DevicePoints(const LxPoint* points, int count, QPolygon& out) const
+{
+    out.clear();
+    if (!points || count <= 0)
+        return false;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const LxPoint d = LPtoDP(points[i]);
+        out.append(QPoint(d.x, d.y));
+    }
+    return true;
+}
+
+void LxDC::AddToPath(const QPainterPath& figure)
+{
+    m_s.path.addPath(figure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+LxPoint LxDC::MoveTo(int x, int y)
+{
+    const LxPoint previous = m_s.position;
+    m_s.position = LxPoint(x, y);
+    if (m_s.pathState == PathState::Open) {
+        const LxPoint d = LPtoDP(m_s.position);
+        m_s.path.moveTo(d.x, d.y);
+    }
+    return previous;
+}
+
+bool LxDC::LineTo(int x, int y)
+{
+    const LxPoint pts[1] = {LxPoint(x, y)};
+    return PolylineTo(pts, 1);
+}
+
+bool LxDC::PolylineTo(const LxPoint* points, int count)
+{
+    if (!points || count <= 0)
+        return false;
+    std::vector<LxPoint> all;
+    all.reserve(size_t(count) + 1);
+    all.push_back(m_s.position);
+    all.insert(all.end(), points, points + count);
+    m_s.position = points[count - 1];
+    if (m_s.pathState == PathState::Open) {
+        const LxPoint start = LPtoDP(all[0]);
+        if (m_s.path.elementCount() == 0 || m_s.path.currentPosition() != QPointF(start.x, start.y))
+            m_s.path.moveTo(start.x, start.y);
+        for (int i = 1; i < int(all.size()); ++i) {
+            const LxPoint d = LPtoDP(all[size_t(i)]);
+            m_s.path.lineTo(d.x, d.y);
+        }
+        return true;
+    }
+    QPolygon dev;
+    DevicePoints(all.data(), int(all.size()), dev);
+    QPainterPath centred;
+    centred.addPolygon(QPolygonF(dev).translated(Centre, Centre));
+    StrokeOutline(centred, false, ResolvePen(), {});
+    return true;
+}
+
+bool LxDC::Polyline(const LxPoint* points, int count)
+{
+    if (!points || count < 2)
+        return false;
+    QPolygon dev;
+    DevicePoints(points, count, dev);
+    if (m_s.pathState == PathState::Open) {
+        QPainterPath figure;
+        figure.addPolygon(QPolygonF(dev));
+        AddToPath(figure);
+        return true;
+    }
+    QPainterPath centred;
+    centred.addPolygon(QPolygonF(dev).translated(Centre, Centre));
+    StrokeOutline(centred, false, ResolvePen(), {});
+    return true;
+}
+
+bool LxDC::PolyBezier(const LxPoint* points, int count)
+{
+    if (!points || count < 4 || (count - 1) % 3 != 0)
+        return false;
+    QPolygon dev;
+    DevicePoints(points, count, dev);
+    QPainterPath figure;
+    figure.moveTo(dev[0]);
+    for (int i = 1; i + 2 < count; i += 3)
+        figure.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
+    if (m_s.pathState == PathState::Open) {
+        AddToPath(figure);
+        return true;
+    }
+    StrokeOutline(figure.translated(Centre, Centre), true, ResolvePen(), {});
+    return true;
+}
+
+bool LxDC::PolyBezierTo(const LxPoint* points, int count)
+{
+    if (!points || count < 3 || count % 3 != 0)
+        return false;
+    std::vector<LxPoint> all;
+    all.reserve(size_t(count) + 1);
+    all.push_back(m_s.position);
+    all.insert(all.end(), points, points + count);
+    m_s.position = points[count - 1];
+    QPolygon dev;
+    DevicePoints(all.data(), int(all.size()), dev);
+    if (m_s.pathState == PathState::Open) {
+        if (m_s.path.elementCount() == 0 || m_s.path.currentPosition() != QPointF(dev[0]))
+            m_s.path.moveTo(dev[0]);
+        for (int i = 1; i + 2 < dev.size(); i += 3)
+            m_s.path.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
+        return true;
+    }
+    QPainterPath figure;
+    figure.moveTo(dev[0]);
+    for (int i = 1; i + 2 < dev.size(); i += 3)
+        figure.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
+    StrokeOutline(figure.translated(Centre, Centre), true, ResolvePen(), {});
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+
+bool LxDC::Polygon(const LxPoint* points, int count)
+{
+    return PolyPolygon(points, &count, 1);
+}
+
+bool LxDC::PolyPolygon(const LxPoint* points, const int* counts, int polygonCount)
+{
+    if (!points || !counts || polygonCount <= 0)
+        return false;
+    qint64 total = 0;
+    for (int i = 0; i < polygonCount; ++i) {
+        if (counts[i] < 2)
+            return false;
+        total += counts[i];
+    }
+    if (total > INT_MAX)
+        return false;
+    QPainterPath fillPath, strokePath;
+    fillPath.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    int offset = 0;
+    for (int i = 0; i < polygonCount; ++i) {
+        QPolygon dev;
+        DevicePoints(points + offset, counts[i], dev);
+        offset += counts[i];
+        QPolygonF poly(dev);
+        if (poly.first() != poly.last())
+            poly.append(poly.first());
+        fillPath.addPolygon(poly);
+        fillPath.closeSubpath();
+        strokePath.addPolygon(poly.translated(Centre, Centre));
+    }
+    if (m_s.pathState == PathState::Open) {
+        AddToPath(fillPath);
+        return true;
+    }
+    DrawShape(nullptr, fillPath, strokePath, false);
+    return true;
+}
+
+bool LxDC::Rectangle(const LxRect& rect)
+{
+    if (!IsValid())
+        return false;
+    const QRect d = DeviceRect(rect);
+    const int L = d.left(), T = d.top(), R = d.left() + d.width(), B = d.top() + d.height();
+    if (m_s.pathState == PathState::Open) {
+        QPainterPath figure;
+        figure.addPolygon(QPolygonF(QPolygon({QPoint(L, T), QPoint(R - 1, T), QPoint(R - 1, B - 1), QPoint(L, B - 1)})));
+        figure.closeSubpath();
+        AddToPath(figure);
+        return true;
+    }
+    if (d.isEmpty())
+        return true;
+    const DevicePen pen = ResolvePen();
+    const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
+    if (m_s.pen.IsNull()) {
+        const QRect area(L, T, d.width() - 1, d.height() - 1);
+        PaintFill(fill, &area, nullptr, nullptr);
+        return true;
+    }
+    const int w = GetPenDeviceWidth();
+    if (!pen.dashes.empty()) {
+        QPainterPath centred;
+        centred.addRect(QRectF(L + Centre, T + Centre, d.width() - 1, d.height() - 1));
+        QPainterPath fillPath;
+        fillPath.addRect(QRectF(d));
+        const QRegion area(d);
+        DrawShape(&area, fillPath, centred, false);
+        return true;
+    }
+    // Solid pens: the frame is a band of whole pixels, inside the rectangle for one-pixel and
+    // inside-frame pens, centred on its edge pixels otherwise.
+    const bool inside = w == 1 || pen.insideFrame;
+    const QRect outer = inside ? d : QRect(QPoint(L - w / 2, T - w / 2), QPoint(R - 1 - w / 2 + w - 1, B - 1 - w / 2 + w - 1));
+    const QRect inner = outer.adjusted(w, w, -w, -w);
+    if (!inner.isEmpty())
+        PaintFill(fill, &inner, nullptr, nullptr);
+    std::vector<QRect> band;
+    if (inner.isEmpty()) {
+        band.push_back(outer);
+    } else {
+        band.push_back(QRect(outer.left(), outer.top(), outer.width(), w));
+        band.push_back(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w));
+        band.push_back(QRect(outer.left(), outer.top() + w, w, outer.height() - 2 * w));
+        band.push_back(QRect(outer.right() - w + 1, outer.top() + w, w, outer.height() - 2 * w));
+    }
+    PaintRects(band, pen.ink);
+    return true;
+}
+
+bool LxDC::Ellipse(const LxRect& rect)
+{
+    return RoundRect(rect, INT_MAX, INT_MAX);
+}
+
+bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
+{
+    if (!IsValid())
+        return false;
+    const QRect d = DeviceRect(rect);
+    const bool ellipse = ellipseWidth == INT_MAX && ellipseHeight == INT_MAX;
+    const int ew = ellipse ? d.width() : std::min(LPtoDPX(ellipseWidth), d.width());
+    const int eh = ellipse ? d.height() : std::min(LPtoDPY(ellipseHeight), d.height());
+    auto shape = [&](const QRectF& box, double rx, double ry) {
+        QPainterPath p;
+        rx = std::clamp(rx, 0.0, box.width() / 2);
+        ry = std::clamp(ry, 0.0, box.height() / 2);
+        if (ellipse)
+            p.addEllipse(box);
+        else if (rx > 0 && ry > 0)
+            p.addRoundedRect(box, rx, ry);
+        else
+            p.addRect(box);
+        return p;
+    };
+    const QRectF nullPenBox(d.left(), d.top(), d.width() - 1, d.height() - 1);
+    if (m_s.pathState == PathState::Open) {
+        AddToPath(shape(nullPenBox, ew / 2.0, eh / 2.0));
+        return true;
+    }
+    if (d.isEmpty())
+        return true;
+    const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
+    if (m_s.pen.IsNull()) {
+        if (m_image) {
+            const QRegion area = LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width() - 1,
+                                                             d.top() + d.height() - 1), ew, eh).ToQRegion();
+            PaintFill(fill, nullptr, nullptr, &area);
+        } else {
+            const QPainterPath p = shape(nullPenBox, ew / 2.0, eh / 2.0);
+            PaintFill(fill, nullptr, &p, nullptr);
+        }
+        return true;
+    }
+    const DevicePen pen = ResolvePen();
+    const int w = GetPenDeviceWidth();
+    if (w == 1 && (m_image || !pen.dashes.empty())) {
+        const QRegion area =
+            LxRegion::RoundRect(LxRect(d.left(), d.top(), d.left() + d.width(), d.top() + d.height()), ew, eh).ToQRegion();
+        // One-pixel outlines run on the edge pixels of the shape's own region.
+        QPainterPath outline;
+        outline.addPolygon(QPolygonF(ConvexOutline(area)).translated(Centre, Centre));
+        const QPainterPath p = shape(QRectF(d).adjusted(0.5, 0.5, -0.5, -0.5), (ew - 1) / 2.0, (eh - 1) / 2.0);
+        DrawShape(&area, p, outline, false);
+        return true;
+    }
+    const bool inside = w == 1 || pen.insideFrame;
+    const QRectF box = inside ? QRectF(d).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0)
+                              : QRectF(d.left() + Centre, d.top() + Centre, d.width() - 1, d.height() - 1);
+    const double inset = inside ? w / 2.0 : 0.5;
+    const QPainterPath p = shape(box.normalized(), (ew - 2 * inset) / 2, (eh - 2 * inset) / 2);
+    DrawShape(nullptr, p, p, true);
+    return true;
+}
+
+// The one-pixel outline of a convex shape (one span per row) as a closed loop of neighbouring
+// pixels in drawing order. Each row's outline runs on from where the row before ended, so the
+// loop is thin, has no gaps and is as symmetric as the shape.
+QPolygon LxDC::ConvexOutline(const QRegion& shape)
+{
+    QPolygon loop;
+    const QRect bounds = shape.boundingRect();
+    if (bounds.isEmpty())
+        return loop;
+    const int top = bounds.top(), height = bounds.height();
+    std::vector<std::pair<int, int>> spans(size_t(height), {0, 0});
+    for (const QRect& r : shape) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto& span = spans[size_t(y - top)];
+            span = span.first < span.second ? std::pair(std::min(span.first, r.left()), std::max(span.second, r.right() + 1))
+                                             : std::pair(r.left(), r.right() + 1);
+        }
+    }
+    const int midL = int(std::floor((bounds.left() + bounds.right()) / 2.0)), midR = midL + 1;
+    const int half = height / 2;
+    // Inclusive runs per row; first > second means none.
+    std::vector<std::pair<int, int>> left(size_t(height), {1, 0}), right(size_t(height), {1, 0});
+    auto side = [&](int from, int to, int step) {
+        int prevA = midR, prevB = midR;
+        for (int y = from; y != to; y += step) {
+            const auto [a, b] = spans[size_t(y - top)];
+            if (a >= b)
+                continue;
+            left[size_t(y - top)] = {a, std::min(std::max(prevA - 1, a), midL)};
+            right[size_t(y - top)] = {std::max(std::min(prevB, b - 1), midR), b - 1};
+            prevA = a;
+            prevB = b;
+        }
+    };
+    side(top, top + half, 1);
+    side(top + height - 1, top + half - 1, -1);
+
+    auto add = [&](int x, int y) { loop.append(QPoint(x, y)); };
+    for (int y = top; y < top + half; ++y)
+        for (int x = right[size_t(y - top)].first; x <= right[size_t(y - top)].second; ++x)
+            add(x, y);
+    for (int y = top + half; y < top + height; ++y)
+        for (int x = right[size_t(y - top)].second; x >= right[size_t(y - top)].first; --x)
+            add(x, y);
+    for (int y = top + height - 1; y >= top + half; --y)
+        for (int x = left[size_t(y - top)].second; x >= left[size_t(y - top)].first; --x)
+            add(x, y);
+    for (int y = top + half - 1; y >= top; --y)
+        for (int x = left[size_t(y - top)].first; x <= left[size_t(y - top)].second; ++x)
+            add(x, y);
+    if (!loop.isEmpty())
+        loop.append(loop.first());
+
+    return loop;
+}
+
+void LxDC::FillRect(const LxRect& rect, const LxBrush& brush)
+{
+    const QRect d = DeviceRect(rect);
+    if (d.isEmpty())
+        return;
+    PaintFill(ResolveFill(brush, R2_COPYPEN), &d, nullptr, nullptr);
+}
+
+void LxDC::FillSolidRect(const LxRect& rect, COLORREF color)
+{
+    SetBkColor(color);
+    FillRect(rect, LxBrush::Solid(color));
+}
+
+void LxDC::FrameRect(const LxRect& rect, const LxBrush& brush)
+{
+    const QRect d = DeviceRect(rect);
+    if (d.isEmpty())
+        return;
+    const int bx = std::max(1, LPtoDPX(1)), by = std::max(1, LPtoDPY(1));
+    const QRegion frame = QRegion(d).subtracted(QRegion(d.adjusted(bx, by, -bx, -by)));
+    PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &frame);
+}
+
+bool LxDC::PatBlt(int x, int y, int width, int height, DWORD rop)
+{
+    if (!IsValid())
+        return false;
+    const QRect d = DeviceRect(LxRect(x, y, x + width, y + height));
+    Fill fill;
+    if (!ResolvePatternFill(rop, fill))
+        return false;
+    if (!d.isEmpty())
+        PaintFill(fill, &d, nullptr, nullptr);
+    return true;
+}
+
+bool LxDC::FillRgn(const LxRegion& region, const LxBrush& brush)
+{
+    if (!IsValid())
+        return false;
+    PaintFill(ResolveFill(brush, R2_COPYPEN), nullptr, nullptr, &region.ToQRegion());
+    return true;
+}
+
+bool LxDC::PaintRgn(const LxRegion& region)
+{
+    if (!IsValid())
+        return false;
+    PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, nullptr, &region.ToQRegion());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+bool LxDC::BeginPath()
+{
+    m_s.pathState = PathState::Open;
+    m_s.path = QPainterPath();
+    return true;
+}
+
+bool LxDC::EndPath()
+{
+    if (m_s.pathState != PathState::Open)
+        return false;
+    m_s.pathState = PathState::Closed;
+    return true;
+}
+
+bool LxDC::AbortPath()
+{
+    m_s.pathState = PathState::None;
+    m_s.path = QPainterPath();
+    return true;
+}
+
+bool LxDC::CloseFigure()
+{
+    if (m_s.pathState != PathState::Open || m_s.path.elementCount() == 0)
+        return false;
+    m_s.path.closeSubpath();
+    return true;
+}
+
+bool LxDC::StrokePath()
+{
+    if (m_s.pathState != PathState::Closed)
+        return false;
+    const QPainterPath path = m_s.path;
+    AbortPath();
+    StrokeOutline(path.translated(Centre, Centre), PathHasCurves(path), ResolvePen(), {});
+    return true;
+}
+
+bool LxDC::FillPath()
+{
+    if (m_s.pathState != PathState::Closed)
+        return false;
+    QPainterPath path = m_s.path;
+    AbortPath();
+    path.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    PaintFill(ResolveFill(m_s.brush, m_s.rop2), nullptr, &path, nullptr);
+    return true;
+}
+
+bool LxDC::StrokeAndFillPath()
+{
+    if (m_s.pathState != PathState::Closed)
+        return false;
+    QPainterPath path = m_s.path;
+    AbortPath();
+    path.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    DrawShape(nullptr, path, path.translated(Centre, Centre), PathHasCurves(path));
+    return true;
+}
+
+bool LxDC::SelectClipPath(int mode)
+{
+    if (m_s.pathState != PathState::Closed)
+        return false;
+    const LxRegion region = PathToRegion();
+    return SelectClipRgn(&region, mode) != RGN_ERROR;
+}
+
+LxRegion LxDC::PathToRegion()
+{
+    if (m_s.pathState != PathState::Closed)
+        return {};
+    QPainterPath path = m_s.path;
+    AbortPath();
+    path.setFillRule(m_s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    return LxRegion::FromPath(path);
+}
+
