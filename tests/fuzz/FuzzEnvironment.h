@@ -17,7 +17,7 @@ public:
     // From LLVMFuzzerInitialize; the arguments go to the Qt application.
     static void Init(int* argc, char*** argv);
 
-    // A scratch folder of the process, emptied of nothing: targets overwrite their files.
+    // The process's scratch folder; each input overwrites the files of the one before.
     static QString Folder();
     static QString Path(const QString& name);
     static bool WriteFile(const QString& path, const QByteArray& bytes);
