@@ -5,7 +5,6 @@
 #include "FuzzDocument.h"
 #include "FuzzEnvironment.h"
 
-#include "layout/LxDoc.h"
 #include "platform/LxCompoundFile.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
@@ -33,12 +32,6 @@ bool BuildCompoundFile(const QString& path, const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzEnvironment::Init(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const uint8_t kCompoundMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -49,12 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (!BuildCompoundFile(path, data, size)) {
         return 0;
     }
-    CLxDoc doc;
-    doc.InitNewDocument(FALSE);
-    if (doc.OnOpenDocument(path))
-        FuzzDocument::DrawAndSave(doc, QStringLiteral("out.lbl"));
-    else
-        FuzzDocument::CheckUsable(doc);
-    doc.CloseLockFile();
+    FuzzDocument::Open(path, QStringLiteral("out.lbl"));
     return 0;
 }

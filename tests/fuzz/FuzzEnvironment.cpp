@@ -89,3 +89,10 @@ std::vector<std::pair<QString, QByteArray>> FuzzEnvironment::SplitParts(const ui
         from = nameEnd + end.size();
     }
 }
+
+// Every target starts the same way.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzEnvironment::Init(argc, argv);
+    return 0;
+}

@@ -14,7 +14,8 @@
 
 class FuzzEnvironment {
 public:
-    // From LLVMFuzzerInitialize; the arguments go to the Qt application.
+    // From LLVMFuzzerInitialize, which this library defines for every target; the arguments
+    // go to the Qt application.
     static void Init(int* argc, char*** argv);
 
     // The process's scratch folder; each input overwrites the files of the one before.

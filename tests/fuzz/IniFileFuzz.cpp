@@ -28,12 +28,6 @@ QByteArray Describe(const LxIniFile& ini)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzEnvironment::Init(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = FuzzEnvironment::Path(QStringLiteral("in.ini"));

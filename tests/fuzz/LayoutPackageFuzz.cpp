@@ -5,17 +5,10 @@
 #include "FuzzDocument.h"
 #include "FuzzEnvironment.h"
 
-#include "layout/LxDoc.h"
 #include "platform/LxZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzEnvironment::Init(argc, argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,12 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!LxZipArchive::Create(package, members))
             return 0;
     }
-    CLxDoc doc;
-    doc.InitNewDocument(FALSE);
-    if (doc.OnOpenDocument(package))
-        FuzzDocument::DrawAndSave(doc, QStringLiteral("out.lbx"));
-    else
-        FuzzDocument::CheckUsable(doc);
-    doc.CloseLockFile();
+    FuzzDocument::Open(package, QStringLiteral("out.lbx"));
     return 0;
 }

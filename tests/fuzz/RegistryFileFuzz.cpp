@@ -39,12 +39,6 @@ void Describe(const LxRegistry& registry, const QString& path, int depth, QByteA
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzEnvironment::Init(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString user = FuzzEnvironment::Path(QStringLiteral("user.reg"));
