@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (sanitizers on) and runs every test.
+# Installs what is missing, builds the test configuration (sanitizers on, warnings as errors)
+# and runs every test, then builds the fuzz targets with clang and runs each briefly on its
+# seeds (CARDENO_FUZZ_SECONDS, default 20; 0 leaves them out).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -13,7 +15,13 @@ export CCACHE_COMPILERCHECK=content
 jobs="$(nproc)"
 build="$root/build-test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=ON >/dev/null
+  -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=ON -DCARDENO_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+(cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
+
+fuzz_seconds="${CARDENO_FUZZ_SECONDS:-20}"
+if [ "$fuzz_seconds" != 0 ]; then
+  started=$SECONDS
+  CARDENO_BUILD_JOBS="$jobs" scripts/fuzz all "$fuzz_seconds"
+  echo "fuzz targets built and run in $((SECONDS - started)) s"
+fi

@@ -31,10 +31,15 @@ function(cardeno_test name)
   if(TARGET cnres)
     add_dependencies(${name} cnres)
   endif()
+  # Each test runs through "cmake -E env": a list of variables given as ENVIRONMENT through
+  # gtest_discover_tests loses its separators on the way, and only the first variable (and no
+  # TIMEOUT) would reach the test.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+    QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf
+    ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Classes register themselves with the runtime-class registry from static initialisers, and

@@ -3,6 +3,7 @@
 // re-zipped package): each opens or fails with one of the program's messages, never
 // crashes, hangs or leaks, and leaves the document usable. Mutants that once found a fault
 // stay below as named cases.
+#include "DrawEveryPage.h"
 #include "EveryClassLayout.h"
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "common/MessageRecorder.h"
@@ -187,28 +188,6 @@ protected:
         }
         d.CloseLockFile();
         QFile::remove(path);
-    }
-
-    // Draws each page small, as the view would.
-    static void DrawEveryPage(CLxDoc& d)
-    {
-        CLayoutPageList* pages = d.GetPageList();
-        const QString current = d.GetCurrentPage()->name;
-        for (int i = 0; i < pages->GetCount(); ++i) {
-            pages->SelectPage(pages->GetAt(i)->name);
-            RECT paper;
-            d.GetSheetRects(&paper, nullptr, TRUE);
-            QImage image(48, 48, QImage::Format_RGB32);
-            LxDC dc = LxDC::ForImage(image, 10, 10);
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(720, 720);
-            dc.SetViewportExt(10, 10);
-            dc.SetWindowOrg(paper.left, paper.top);
-            d.SetPageColours(&dc);
-            d.DrawSheet(&dc, nullptr, 0x7F7);
-            d.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
-        }
-        pages->SelectPage(current);
     }
 
     // The every-class layout saved at `path` (its extension chooses the format), checked to

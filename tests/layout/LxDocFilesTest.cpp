@@ -532,8 +532,9 @@ TEST_F(DocFilesTest, TheLastUsedLayoutIsLeftAloneWhenItCannotBeTakenOrTheUserCan
             holder.InitNewDocument(FALSE);
             ASSERT_TRUE(holder.OnOpenDocument(lastUsed));
         }
-        if (c == Missing)
+        if (c == Missing) {
             ASSERT_TRUE(QFile::rename(lastUsed, Path("elsewhere.mbl")));
+        }
         CLxDoc d;
         d.InitNewDocument(FALSE);
         d.AddObject(new KeptRect(RECT(5, 5, 50, 50)), FALSE);

@@ -461,6 +461,9 @@ TEST_F(DocTest, ReplacingWithoutAStepDeletesTheOldObject)
     EXPECT_EQ(Order(), (std::vector<CLxObj*>{replacement, second}));
     doc->OnEditRedo();
     EXPECT_EQ(Order(), (std::vector<CLxObj*>{replacement, third}));
+    // The record keeps the old object until the document goes; the counter must outlive it.
+    doc.reset();
+    EXPECT_EQ(deleted, 2);
 }
 
 TEST_F(DocTest, UndoAndRedoThroughTheDocument)

@@ -1,0 +1,98 @@
+#include "FuzzEnvironment.h"
+
+#include "platform/LxMessageBox.h"
+#include "platform/LxResourceLibrary.h"
+#include "platform/LxResources.h"
+#include "printing/model/LxPrinterDescription.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* g_home = nullptr;
+
+}  // namespace
+
+void FuzzEnvironment::Init(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
+    // Lives as long as the process: the fuzzer ends it with exit().
+    g_home = new QTemporaryDir();  // NOLINT(cppcoreguidelines-owning-memory)
+    const QString home = g_home->path();
+    setenv("XDG_CONFIG_HOME", qPrintable(home + QStringLiteral("/config")), 1);
+    setenv("XDG_CONFIG_DIRS", qPrintable(home + QStringLiteral("/xdg")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home + QStringLiteral("/data")), 1);
+    setenv("TMPDIR", qPrintable(home), 1);
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
+    QDir().mkpath(home + QStringLiteral("/scratch"));
+
+    static QApplication app(*argc, *argv);
+    QApplication::setApplicationName(QStringLiteral("Cardeno"));
+    std::setlocale(LC_ALL, "C");
+    static LxResourceLibrary resources;
+    if (!resources.LoadFromProgramFolder()) {
+        fprintf(stderr, "cannot load the resource library: %s\n", qPrintable(resources.ErrorString()));
+        std::abort();
+    }
+    resources.Install();
+    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
+    // Damaged input is answered with a message; nobody is there to click it away.
+    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+}
+
+QString FuzzEnvironment::Folder()
+{
+    return g_home->path() + QStringLiteral("/scratch");
+}
+
+QString FuzzEnvironment::Path(const QString& name)
+{
+    return Folder() + QLatin1Char('/') + name;
+}
+
+bool FuzzEnvironment::WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+std::vector<std::pair<QString, QByteArray>> FuzzEnvironment::SplitParts(const uint8_t* data, size_t size,
+                                                                        const QString& firstName)
+{
+    static const QByteArray start("\n--part ");
+    static const QByteArray end("--\n");
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::vector<std::pair<QString, QByteArray>> parts;
+    QString name = firstName;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype marker = input.indexOf(start, from);
+        const qsizetype nameEnd = marker < 0 ? -1 : input.indexOf(end, marker + start.size());
+        if (nameEnd < 0) {
+            parts.emplace_back(name, input.mid(from));
+            return parts;
+        }
+        parts.emplace_back(name, input.mid(from, marker - from));
+        name = QString::fromUtf8(input.mid(marker + start.size(), nameEnd - marker - start.size()));
+        from = nameEnd + end.size();
+    }
+}
+
+// Every target starts the same way.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzEnvironment::Init(argc, argv);
+    return 0;
+}
