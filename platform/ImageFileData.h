@@ -8,7 +8,8 @@ class CImageFileDataOwner;
 
 class CImageFileData {
 public:
-    // Reads the whole file; `data` stays null when that fails or the path is too long.
+    // Reads the whole file; `data` stays null when that fails, the path is too long or the
+    // file is larger than any picture we take (256 MiB).
     CImageFileData(const QString& path, CImageFileDataOwner* owner);
 
     // A copy of the bytes when they hold an enhanced metafile (first record type 1); null
