@@ -200,6 +200,26 @@ std::optional<QImage> DecodeDib(Reader& r, qint64 infoOffset, qint64 infoSize, q
     return image;
 }
 
+// Hatch lines on an 8 x 8 pixel cell, drawn as a texture so that every target puts the same
+// pixels down.
+QImage HatchTexture(int hatch, COLORREF color)
+{
+    QImage cell(8, 8, QImage::Format_ARGB32);
+    cell.fill(Qt::transparent);
+    const QRgb ink = ToColor(color).rgb();
+    for (int i = 0; i < 8; ++i) {
+        if (hatch == HS_HORIZONTAL || hatch == HS_CROSS)
+            cell.setPixel(i, 7, ink);
+        if (hatch == HS_VERTICAL || hatch == HS_CROSS)
+            cell.setPixel(7, i, ink);
+        if (hatch == HS_FDIAGONAL || hatch == HS_DIAGCROSS)
+            cell.setPixel(i, i, ink);
+        if (hatch == HS_BDIAGONAL || hatch == HS_DIAGCROSS)
+            cell.setPixel(7 - i, i, ink);
+    }
+    return cell;
+}
+
 struct PenObj {
     UINT style = PS_SOLID;
     double width = 0;
@@ -292,6 +312,9 @@ private:
     QPen DevicePen() const;
     void FillDevicePath(const QPainterPath& path, const BrushObj& brush);
     void Shape(const QPainterPath& logical, bool fill, bool stroke);
+    void ShapeDevice(QPainterPath device, bool fill, bool stroke);
+    // Rectangle (0), ellipse (1) or rounded rectangle (2) in a logical box.
+    void BoxShape(const QRectF& logical, int kind, QSizeF corner = {});
     void Lines(const std::vector<QPointF>& points, bool closed, bool fill, bool bezier);
     void PolyTo(const std::vector<QPointF>& points, bool bezier);
     void LineTo(QPointF p);
@@ -458,7 +481,8 @@ QPen Player::DevicePen() const
     const UINT style = pen.style & PS_STYLE_MASK;
     const bool geometric = pen.extended ? (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC : pen.width > 1;
     QPen q(ToColor(pen.color));
-    q.setWidthF(geometric ? std::max(1.0, pen.width * DeviceScale()) : 1.0);
+    // Damaged widths are held to what any page could show.
+    q.setWidthF(geometric ? std::round(std::clamp(pen.width * DeviceScale(), 1.0, 1e5)) : 1.0);
     if (geometric) {
         const UINT cap = pen.extended ? pen.style & PS_ENDCAP_MASK : PS_ENDCAP_ROUND;
         const UINT join = pen.extended ? pen.style & PS_JOIN_MASK : PS_JOIN_ROUND;
@@ -501,11 +525,9 @@ void Player::FillDevicePath(const QPainterPath& path, const BrushObj& brush)
     QBrush q;
     switch (brush.style) {
     case BS_HATCHED: {
-        static constexpr Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
         if (m_s.bkMode == OPAQUE)
             p.fillPath(path, ToColor(m_s.bkColor));
-        q = QBrush(ToColor(brush.color), kHatch[std::clamp(brush.hatch, 0, 5)]);
+        q = QBrush(HatchTexture(std::clamp(brush.hatch, 0, 5), brush.color));
         break;
     }
     case BS_PATTERN:
@@ -526,12 +548,25 @@ void Player::FillDevicePath(const QPainterPath& path, const BrushObj& brush)
     }
     default: q = QBrush(ToColor(brush.color));
     }
+    // Vector devices smooth small pattern pictures when they show them: give them the
+    // pattern magnified and scaled back, so that each cell stays sharp.
+    if (!m_dc->IsImage() && q.style() == Qt::TexturePattern) {
+        const QImage cell = q.textureImage();
+        if (qint64(cell.width()) * cell.height() <= 128 * 128) {
+            q = QBrush(cell.scaled(cell.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            q.setTransform(QTransform::fromScale(1.0 / 8, 1.0 / 8));
+        }
+    }
     p.fillPath(path, q);
 }
 
 void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
 {
-    QPainterPath device = LogicalToDevice().map(logical);
+    ShapeDevice(LogicalToDevice().map(logical), fill, stroke);
+}
+
+void Player::ShapeDevice(QPainterPath device, bool fill, bool stroke)
+{
     device.setFillRule(m_s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (m_pathOpen) {
         m_path.addPath(device);
@@ -546,6 +581,26 @@ void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
         QPainter& p = Painter();
         p.strokePath(device, DevicePen());
     }
+}
+
+void Player::BoxShape(const QRectF& logical, int kind, QSizeF corner)
+{
+    const QTransform t = LogicalToDevice();
+    QPainterPath path;
+    if (t.m12() == 0 && t.m21() == 0 && !m_pathOpen) {
+        // Boxes leave out their right and bottom pixel, as the platform draws them: the pen
+        // runs on the edge pixels inside, and without a pen the fill stops one pixel short.
+        const QRectF box = t.mapRect(logical.normalized()).adjusted(0, 0, -1, -1);
+        const QSizeF radii(corner.width() * std::abs(t.m11()) / 2, corner.height() * std::abs(t.m22()) / 2);
+        if (box.width() < 0 || box.height() < 0)
+            return;
+        kind == 0 ? path.addRect(box) : kind == 1 ? path.addEllipse(box) : path.addRoundedRect(box, radii.width(), radii.height());
+        ShapeDevice(path, true, true);
+        return;
+    }
+    const QRectF box = logical.normalized();
+    kind == 0 ? path.addRect(box) : kind == 1 ? path.addEllipse(box) : path.addRoundedRect(box, corner.width() / 2, corner.height() / 2);
+    Shape(path, true, true);
 }
 
 void Player::Lines(const std::vector<QPointF>& points, bool closed, bool fill, bool bezier)
@@ -715,6 +770,8 @@ void Player::Text(QPointF reference, const std::u16string& text, const std::vect
     LOGFONTW lf = m_s.font.logFont;
     if (lf.lfHeight == 0)
         lf.lfHeight = -12;
+    if (std::abs(qint64(lf.lfHeight)) * DeviceScale() > 1e5 || lf.lfHeight == INT32_MIN)
+        return;
     const LxFont font(lf);
     if (!font.IsValid())
         return;
@@ -966,18 +1023,8 @@ bool Player::EmfRecord(quint32 type, Reader& r)
             m_path.moveTo(LogicalToDevice().map(m_s.position));
         return true;
     case EMR_LINETO: LineTo(point(8)); return true;
-    case EMR_RECTANGLE: case EMR_ELLIPSE: {
-        QPainterPath path;
-        type == EMR_RECTANGLE ? path.addRect(rect(8).normalized()) : path.addEllipse(rect(8).normalized());
-        Shape(path, true, true);
-        return true;
-    }
-    case EMR_ROUNDRECT: {
-        QPainterPath path;
-        path.addRoundedRect(rect(8).normalized(), std::abs(r.I32(24)) / 2.0, std::abs(r.I32(28)) / 2.0);
-        Shape(path, true, true);
-        return true;
-    }
+    case EMR_RECTANGLE: case EMR_ELLIPSE: BoxShape(rect(8), type == EMR_RECTANGLE ? 0 : 1); return true;
+    case EMR_ROUNDRECT: BoxShape(rect(8), 2, QSizeF(std::abs(double(r.I32(24))), std::abs(double(r.I32(28))))); return true;
     case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO:
         ArcShape(rect(8), point(24), point(32),
                  type == EMR_ARC ? 0 : type == EMR_CHORD ? 1 : type == EMR_PIE ? 2 : 3);
@@ -1319,19 +1366,8 @@ bool Player::WmfRecord(quint16 function, Reader& r)
         Shape(path, true, true);
         return true;
     }
-    case META_RECTANGLE:
-    case META_ELLIPSE: {
-        QPainterPath path;
-        function == META_RECTANGLE ? path.addRect(rect(0).normalized()) : path.addEllipse(rect(0).normalized());
-        Shape(path, true, true);
-        return true;
-    }
-    case META_ROUNDRECT: {
-        QPainterPath path;
-        path.addRoundedRect(rect(2).normalized(), std::abs(s16(1)) / 2, std::abs(s16(0)) / 2);
-        Shape(path, true, true);
-        return true;
-    }
+    case META_RECTANGLE: case META_ELLIPSE: BoxShape(rect(0), function == META_RECTANGLE ? 0 : 1); return true;
+    case META_ROUNDRECT: BoxShape(rect(2), 2, QSizeF(std::abs(s16(1)), std::abs(s16(0)))); return true;
     case META_ARC: case META_PIE: case META_CHORD:
         ArcShape(rect(4), point(2), point(0), function == META_ARC ? 0 : function == META_CHORD ? 1 : 2);
         return true;
