@@ -312,7 +312,9 @@ private:
     QPen DevicePen() const;
     void FillDevicePath(const QPainterPath& path, const BrushObj& brush);
     void Shape(const QPainterPath& logical, bool fill, bool stroke);
-    void ShapeDevice(QPainterPath device, bool fill, bool stroke);
+    // `box` 0 or 1: the path is an axis-aligned rectangle or ellipse, drawn as such.
+    void ShapeDevice(QPainterPath device, bool fill, bool stroke, int box = -1);
+    QBrush DeviceBrush(QPainter& p, const QPainterPath& area, const BrushObj& brush);
     // Rectangle (0), ellipse (1) or rounded rectangle (2) in a logical box.
     void BoxShape(const QRectF& logical, int kind, QSizeF corner = {});
     void Lines(const std::vector<QPointF>& points, bool closed, bool fill, bool bezier);
@@ -345,7 +347,7 @@ private:
     bool m_pathOpen = false;
     bool m_pathDone = false;
     QPainterPath m_path;    // destination device pixels
-    qint64 m_pathPoints = 0;
+    qint64 m_pathPoints = 0; // words recorded into the open path; beyond MaxPoints is damage
 };
 
 bool Player::Run(const LxRect* dest)
@@ -517,16 +519,14 @@ QPen Player::DevicePen() const
     return q;
 }
 
-void Player::FillDevicePath(const QPainterPath& path, const BrushObj& brush)
+QBrush Player::DeviceBrush(QPainter& p, const QPainterPath& area, const BrushObj& brush)
 {
-    if (brush.style == BS_NULL)
-        return;
-    QPainter& p = Painter();
     QBrush q;
     switch (brush.style) {
+    case BS_NULL: return QBrush();
     case BS_HATCHED: {
         if (m_s.bkMode == OPAQUE)
-            p.fillPath(path, ToColor(m_s.bkColor));
+            p.fillPath(area, ToColor(m_s.bkColor));
         q = QBrush(HatchTexture(std::clamp(brush.hatch, 0, 5), brush.color));
         break;
     }
@@ -546,18 +546,26 @@ void Player::FillDevicePath(const QPainterPath& path, const BrushObj& brush)
         q = QBrush(pattern);
         break;
     }
-    default: q = QBrush(ToColor(brush.color));
+    default: return QBrush(ToColor(brush.color));
     }
     // Vector devices smooth small pattern pictures when they show them: give them the
     // pattern magnified and scaled back, so that each cell stays sharp.
-    if (!m_dc->IsImage() && q.style() == Qt::TexturePattern) {
+    if (!m_dc->IsImage()) {
         const QImage cell = q.textureImage();
         if (qint64(cell.width()) * cell.height() <= 128 * 128) {
             q = QBrush(cell.scaled(cell.size() * 8, Qt::IgnoreAspectRatio, Qt::FastTransformation));
             q.setTransform(QTransform::fromScale(1.0 / 8, 1.0 / 8));
         }
     }
-    p.fillPath(path, q);
+    return q;
+}
+
+void Player::FillDevicePath(const QPainterPath& path, const BrushObj& brush)
+{
+    if (brush.style == BS_NULL)
+        return;
+    QPainter& p = Painter();
+    p.fillPath(path, DeviceBrush(p, path, brush));
 }
 
 void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
@@ -565,22 +573,25 @@ void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
     ShapeDevice(LogicalToDevice().map(logical), fill, stroke);
 }
 
-void Player::ShapeDevice(QPainterPath device, bool fill, bool stroke)
+void Player::ShapeDevice(QPainterPath device, bool fill, bool stroke, int box)
 {
     device.setFillRule(m_s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (m_pathOpen) {
         m_path.addPath(device);
-        m_pathPoints += device.elementCount();
         return;
     }
     if (!Drawing())
         return;
-    if (fill)
-        FillDevicePath(device, m_s.brush);
-    if (stroke && (m_s.pen.style & PS_STYLE_MASK) != PS_NULL) {
-        QPainter& p = Painter();
-        p.strokePath(device, DevicePen());
-    }
+    // One painter call for fill and outline: shapes are most of what a metafile holds.
+    QPainter& p = Painter();
+    p.setBrush(fill ? DeviceBrush(p, device, m_s.brush) : QBrush());
+    p.setPen(stroke && (m_s.pen.style & PS_STYLE_MASK) != PS_NULL ? DevicePen() : QPen(Qt::NoPen));
+    if (box == 0)
+        p.drawRect(device.boundingRect());
+    else if (box == 1)
+        p.drawEllipse(device.boundingRect());
+    else
+        p.drawPath(device);
 }
 
 void Player::BoxShape(const QRectF& logical, int kind, QSizeF corner)
@@ -595,7 +606,7 @@ void Player::BoxShape(const QRectF& logical, int kind, QSizeF corner)
         if (box.width() < 0 || box.height() < 0)
             return;
         kind == 0 ? path.addRect(box) : kind == 1 ? path.addEllipse(box) : path.addRoundedRect(box, radii.width(), radii.height());
-        ShapeDevice(path, true, true);
+        ShapeDevice(path, true, true, kind < 2 ? kind : -1);
         return;
     }
     const QRectF box = logical.normalized();
@@ -650,7 +661,6 @@ void Player::PolyTo(const std::vector<QPointF>& points, bool bezier)
                 m_path.lineTo(e);
             }
         }
-        m_pathPoints += device.elementCount();
         return;
     }
     Shape(path, false, true);
@@ -941,7 +951,10 @@ bool Player::PlayEmf()
         if (type == EMR_HEADER)
             return false;
         Reader r(m_data + offset, size);
-        if (!EmfRecord(type, r) || r.bad)
+        // An open path grows by at most a point per word of the records that add to it.
+        if (m_pathOpen)
+            m_pathPoints += size / 4;
+        if (!EmfRecord(type, r) || r.bad || m_pathPoints > LxMetafile::MaxPoints)
             return false;
         offset += size;
     }
@@ -1284,7 +1297,9 @@ bool Player::PlayWmf()
         if (function == META_EOF)
             return true;
         Reader r(m_data + offset + 6, qint64(words) * 2 - 6);
-        if (!WmfRecord(function, r) || r.bad)
+        if (m_pathOpen)
+            m_pathPoints += words / 2;
+        if (!WmfRecord(function, r) || r.bad || m_pathPoints > LxMetafile::MaxPoints)
             return false;
         offset += qint64(words) * 2;
     }

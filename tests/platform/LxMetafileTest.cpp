@@ -393,6 +393,14 @@ TEST(LxMetafile, DamagedRecordsStopPlaybackAndKeepWhatWasDrawn)
              for (int i = 0; i <= LxMetafile::MaxSaveDepth; ++i)
                  w.Record(SAVEDC, {});
          }},
+        {"path without end", [](EmfWriter& w) {
+             w.Record(BEGINPATH, {});
+             QByteArray line(16, '\0');
+             metafile::Put32(line, 60000);
+             line.append(QByteArray(60000 * 4, '\1'));
+             for (int i = 0; i < 20; ++i)
+                 w.Raw(POLYLINE16, line);
+         }},
         {"text beyond the record", [](EmfWriter& w) { w.Record(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 5000, 76, 0, 0, 0, 0, 0, 0}); }},
     };
     for (const Case& c : cases) {
