@@ -7,7 +7,6 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxResources.h"
-#include "platform/MemoryHelpers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,10 +16,8 @@
 #include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
-constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
 constexpr UINT IDS_FILE_NOT_OPENED = 6301;
 constexpr UINT IDS_DECOMPRESSING = 6302;
 
@@ -138,14 +135,5 @@ QByteArray ReadPlaceableMetafile(const CImageFileData& fileData)
     if (data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != LxMetafile::PlaceableKey
         || !LxMetafile::CheckChain(data))
         return QByteArray();
-    if (fileData.owner)
-        fileData.owner->CompleteProgress();
-    QByteArray copy = AllocZeroed(data.size());
-    if (copy.isNull()) {
-        if (showMessages)
-            LxMessageBox::ShowId(IDS_NOT_ENOUGH_MEMORY, MB_ICONEXCLAMATION);
-        return copy;
-    }
-    std::memcpy(copy.data(), data.constData(), size_t(data.size()));
-    return copy;
+    return fileData.CopyForOwner();
 }

@@ -42,11 +42,16 @@ QByteArray CImageFileData::CopyEmfData() const
     // looked at.
     if (length == 0 || data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != EMR_HEADER)
         return QByteArray();
+    return CopyForOwner();
+}
+
+QByteArray CImageFileData::CopyForOwner() const
+{
     if (owner)
         owner->CompleteProgress();
     QByteArray copy = AllocZeroed(data.size());
     if (copy.isNull()) {
-        if (showMessages)
+        if (owner && owner->ShowsMessages())
             LxMessageBox::ShowId(IDS_NOT_ENOUGH_MEMORY, MB_ICONEXCLAMATION);
         return copy;
     }

@@ -16,6 +16,10 @@ public:
     // otherwise. A missing file and a failed allocation are told to the user when the owner
     // shows messages; other data is refused silently.
     QByteArray CopyEmfData() const;
+    // The owner's progress completed, then a copy of the bytes; a failed allocation is told to
+    // the user when the owner shows messages. The metafile readers answer this once they have
+    // checked the data.
+    QByteArray CopyForOwner() const;
 
     CImageFileDataOwner* owner = nullptr;
     QString path;

@@ -1,32 +1,17 @@
 // The lximage tool on pictures written here: what import makes of each file, and a drawing of
 // a bitmap and of a metafile.
 #include "common/MetafileWriter.h"
+#include "common/ToolRun.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out;
-};
-
-ToolResult Lximage(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(LXIMAGE_PATH), args);
-    ToolResult r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    return r;
-}
+ToolRun Lximage(const QStringList& args) { return RunTool(QStringLiteral(LXIMAGE_PATH), args); }
 
 TEST(LxImageTool, InfoAndRender)
 {
@@ -52,7 +37,7 @@ TEST(LxImageTool, InfoAndRender)
     junkFile.write("no picture here");
     junkFile.close();
 
-    const ToolResult info = Lximage({QStringLiteral("info"), jpeg, meta, junk});
+    const ToolRun info = Lximage({QStringLiteral("info"), jpeg, meta, junk});
     EXPECT_EQ(info.exitCode, 1);
     const QStringList lines = info.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
