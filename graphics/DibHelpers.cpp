@@ -489,7 +489,8 @@ LxPackedDib CreateDibFromBitmap(const QImage& bitmap, LxSize dimension)
         xppm = LONG(qint64(w) * 10000 / dimension.cx);
         yppm = LONG(qint64(h) * 10000 / dimension.cy);
     }
-    LxPackedDib dib = LxPackedDib::Create(w, h, mono ? 1 : 24, mono ? 2 : 0, xppm, yppm);
+    // Every byte of the 24-bit rows is written below; 1-bit rows keep their zeroed padding.
+    LxPackedDib dib = LxPackedDib::Create(w, h, mono ? 1 : 24, mono ? 2 : 0, xppm, yppm, mono);
     // The bits are read back with no stated image size.
     BITMAPINFOHEADER ih = dib.InfoHeader();
     ih.biSizeImage = 0;
@@ -509,12 +510,18 @@ LxPackedDib CreateDibFromBitmap(const QImage& bitmap, LxSize dimension)
             std::memcpy(dib.StoredRow(*l, h - 1 - y), image.constScanLine(y), size_t(bytes));
         return dib;
     }
-    const QImage image = bitmap.convertToFormat(QImage::Format_RGB888);
+    // Decoders give 32-bit pixels; they are packed straight into the rows in one pass.
+    const QImage image = bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     for (int y = 0; y < h; ++y) {
-        const uchar* s = image.constScanLine(y);
+        const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         BYTE* d = dib.StoredRow(*l, h - 1 - y);
-        for (int x = 0; x < w; ++x, s += 3, d += 3)
-            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        for (int x = 0; x < w; ++x, d += 3) {
+            const QRgb c = s[x];
+            d[0] = BYTE(c), d[1] = BYTE(c >> 8), d[2] = BYTE(c >> 16);
+        }
+        std::memset(d, 0, size_t(l->stride - qint64(w) * 3));
     }
     return dib;
 }

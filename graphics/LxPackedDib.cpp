@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <climits>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -29,13 +31,24 @@ LxPackedDib LxPackedDib::Allocate(qint64 size)
     return LxPackedDib(AllocZeroed(qsizetype(size)));
 }
 
-LxPackedDib LxPackedDib::Create(int width, int height, int bitCount, int colors, LONG xPelsPerMeter, LONG yPelsPerMeter)
+LxPackedDib LxPackedDib::Create(int width, int height, int bitCount, int colors, LONG xPelsPerMeter, LONG yPelsPerMeter,
+                                bool zeroRows)
 {
     const qint64 stride = DibStride(width, bitCount);
     if (width <= 0 || height <= 0 || stride * height > MaxPixelBytes)
         return {};
     const qint64 offBits = HeadersSize + qint64(colors) * 4;
-    LxPackedDib dib = Allocate(offBits + stride * height);
+    LxPackedDib dib;
+    if (zeroRows) {
+        dib = Allocate(offBits + stride * height);
+    } else {
+        try {
+            dib = LxPackedDib(QByteArray(qsizetype(offBits + stride * height), Qt::Uninitialized));
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        std::memset(dib.Data(), 0, size_t(offBits));
+    }
     if (dib.IsNull())
         return dib;
     BITMAPFILEHEADER fh;

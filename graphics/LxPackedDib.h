@@ -85,8 +85,10 @@ public:
     static LxPackedDib Allocate(qint64 size);
     // A new uncompressed bottom-up picture with its headers written (image size stated, colour
     // count 0) and a zeroed colour table of `colors` entries and zeroed rows; none when too large.
+    // Without `zeroRows` the rows are left as allocated, for callers that write every byte of
+    // them (padding included): large pictures then skip one pass over their memory.
     static LxPackedDib Create(int width, int height, int bitCount, int colors, LONG xPelsPerMeter = 0,
-                              LONG yPelsPerMeter = 0);
+                              LONG yPelsPerMeter = 0, bool zeroRows = true);
 
     bool IsNull() const { return m_bytes.isNull(); }
     qsizetype Size() const { return m_bytes.size(); }

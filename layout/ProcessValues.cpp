@@ -2,11 +2,13 @@
 
 #include "layout/MeasureUnit.h"
 
+#include <array>
 #include <atomic>
 
 namespace {
 std::atomic<int> g_measureUnitFlag{-1};
 QString g_programFolder;
+std::array<QString, 3> g_dialogFolders;
 }  // namespace
 
 int GetLocaleMeasureUnitFlag()
@@ -33,4 +35,21 @@ void SetProgramFolder(const QString& folder)
     g_programFolder = folder;
     if (!g_programFolder.isEmpty() && !g_programFolder.endsWith(u'/'))
         g_programFolder += u'/';
+}
+
+void RememberDialogFolder(int slot, const QString& path)
+{
+    if (slot < 0 || slot >= int(g_dialogFolders.size()))
+        return;
+    const int cut = path.lastIndexOf(u'/');
+    if (cut < 0)
+        return;
+    g_dialogFolders[size_t(slot)] = cut == 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+QString GetRememberedDialogFolder(int slot)
+{
+    if (slot < 0 || slot >= int(g_dialogFolders.size()))
+        return QString();
+    return g_dialogFolders[size_t(slot)];
 }

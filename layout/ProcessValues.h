@@ -13,3 +13,8 @@ int GetLocaleMeasureUnitFlag();
 // The folder of the running program with a trailing "/"; empty until start-up sets it.
 const QString& ProgramFolder();
 void SetProgramFolder(const QString& folder);
+
+// The folders last chosen in file dialogs, by slot 0 to 2 (2 for pictures). Remembering takes
+// the folder part of a chosen path; a path without one, or another slot, changes nothing.
+void RememberDialogFolder(int slot, const QString& path);
+QString GetRememberedDialogFolder(int slot);

@@ -14,6 +14,8 @@ namespace {
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
 constexpr UINT IDS_FILE_NOT_OPENED = 6301;
 constexpr quint32 EMR_HEADER = 1;
+// Larger files are no picture of ours; reading them whole would only exhaust memory.
+constexpr qint64 MAX_IMAGE_FILE_BYTES = qint64(256) << 20;
 }  // namespace
 
 CImageFileData::CImageFileData(const QString& filePath, CImageFileDataOwner* fileOwner)
@@ -22,6 +24,8 @@ CImageFileData::CImageFileData(const QString& filePath, CImageFileDataOwner* fil
     if (!IsPathWithinLimits(filePath))
         return;
     path = filePath;
+    if (GetFileLength(path) > MAX_IMAGE_FILE_BYTES)
+        return;
     data = ReadWholeFile(path);
     length = GetFileLength(path);
 }
@@ -38,11 +42,16 @@ QByteArray CImageFileData::CopyEmfData() const
     // looked at.
     if (length == 0 || data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != EMR_HEADER)
         return QByteArray();
+    return CopyForOwner();
+}
+
+QByteArray CImageFileData::CopyForOwner() const
+{
     if (owner)
         owner->CompleteProgress();
     QByteArray copy = AllocZeroed(data.size());
     if (copy.isNull()) {
-        if (showMessages)
+        if (owner && owner->ShowsMessages())
             LxMessageBox::ShowId(IDS_NOT_ENOUGH_MEMORY, MB_ICONEXCLAMATION);
         return copy;
     }

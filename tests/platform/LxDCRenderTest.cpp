@@ -1,16 +1,12 @@
 // Whole scenes drawn through LxDC: compared with golden images on an image target, and drawn
 // to PDF, rasterised with pdftoppm at the same resolution and compared with the image.
 #include "common/GoldenImage.h"
+#include "common/PdfRaster.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -305,36 +301,6 @@ QImage RenderImage(const QSize& size, int dpiX, int dpiY, const Scene& scene, bo
     dc.SetRasterOpsAllowed(rasterOps);
     scene(dc);
     return img;
-}
-
-// The scene drawn into a PDF page of the image's size and rasterised at the same resolution.
-QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const Scene& scene)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("scene.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(std::max(dpiX, dpiY));
-        writer.setPageSize(QPageSize(QSizeF(size.width() * 72.0 / dpiX, size.height() * 72.0 / dpiY), QPageSize::Point,
-                                     QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        LxDC dc = LxDC::ForPrinter(writer, dpiX, dpiY);
-        EXPECT_TRUE(dc.IsValid());
-        EXPECT_TRUE(dc.IsPrinting());
-        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), size.width());
-        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), size.height());
-        scene(dc);
-    }
-    const QString out = dir.filePath(QStringLiteral("scene"));
-    const int rc = QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
-                                     {QStringLiteral("-rx"), QString::number(dpiX), QStringLiteral("-ry"),
-                                      QString::number(dpiY), QStringLiteral("-aa"), QStringLiteral("no"),
-                                      QStringLiteral("-aaVector"), QStringLiteral("no"), QStringLiteral("-png"),
-                                      QStringLiteral("-singlefile"), pdf, out});
-    EXPECT_EQ(rc, 0) << "pdftoppm (poppler-utils) failed";
-    QImage raster(out + QStringLiteral(".png"));
-    // Page sizes in points may round the last pixel row or column either way.
-    return raster.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
 }
 
 const QSize PageSize(192, 128);

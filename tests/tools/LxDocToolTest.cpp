@@ -3,6 +3,7 @@
 // in the program's message with nothing written.
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
+#include "common/ToolRun.h"
 #include "layout/EveryClassLayout.h"
 #include "layout/files/LegacyLayoutBuilder.h"
 
@@ -28,24 +29,7 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun Lxdoc(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(LXDOC_PATH), args);
-    ToolRun r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ToolRun Lxdoc(const QStringList& args) { return RunTool(QStringLiteral(LXDOC_PATH), args); }
 
 QByteArray ReadBytes(const QString& path)
 {

@@ -1,0 +1,53 @@
+// Turns an image file into the picture block of the image objects: a packed DIB for raster
+// formats, or the file's bytes for a placeable or enhanced metafile whose records all check.
+// A loader lives on the caller's stack for one load.
+#pragma once
+
+#include "platform/ImageFileDataOwner.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class CImageExchangingProgress;
+class CImageFileData;
+
+class CImageFileLoader : public CImageFileDataOwner {
+public:
+    // Decoded pictures larger than this, in pixel bytes or on a side, are refused.
+    static constexpr qint64 MaxPictureBytes = qint64(256) << 20;
+    static constexpr int MaxPictureSide = 32767;
+
+    CImageFileLoader(const QString& path, bool show);
+    ~CImageFileLoader() override;
+    CImageFileLoader(const CImageFileLoader&) = delete;
+    CImageFileLoader& operator=(const CImageFileLoader&) = delete;
+
+    // Detects the format and decodes; a JPEG loaded with `show` shows the progress window
+    // meanwhile. Null when the file is missing, unreadable or cannot be decoded.
+    QByteArray Load(bool show);
+    // Decodes the file in the given format without showing anything.
+    QByteArray LoadDib(int format);
+    int Format() const { return m_format; }
+
+    void CompleteProgress() override;
+    bool ShowsMessages() const override { return m_show; }
+
+    // What the progress window said while it was shown (status, file name); empty when it
+    // was not shown during the last load.
+    const QStringList& ShownProgressText() const { return m_shownText; }
+
+private:
+    QByteArray DecodeRaster() const;
+
+    QString m_path;
+    int m_format = 255;
+    bool m_show = false;
+    CImageExchangingProgress* m_progress = nullptr;
+    QStringList m_shownText;
+};
+
+// The placeable metafile of the file data: a copy when it starts with the placeable key and
+// every record checks. No data is told to the user (6301) when the owner shows messages, as is
+// a failed allocation (6001); other data is refused silently.
+QByteArray ReadPlaceableMetafile(const CImageFileData& fileData);

@@ -1,0 +1,351 @@
+#include "common/MessageRecorder.h"
+#include "common/MetafileWriter.h"
+
+#include "graphics/ImageFileHelpers.h"
+#include "graphics/ImageFileLoader.h"
+#include "graphics/LxPackedDib.h"
+#include "layout/ProcessValues.h"
+#include "platform/ImageFileData.h"
+#include "platform/LxFilePrompt.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+
+namespace {
+
+QByteArray Encode(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    EXPECT_TRUE(writer.write(image)) << format << ": " << qPrintable(writer.errorString());
+    return bytes;
+}
+
+QImage Gradient(QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 16, y * 32, 128));
+    return image.convertToFormat(format);
+}
+
+// The chunk checksum of the PNG format.
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+QImage TwoColour()
+{
+    QImage image(10, 4, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    image.setPixel(0, 0, 0);
+    return image;
+}
+
+// A 2 x 1 GIF, white and black (the decoder has no GIF writer).
+QByteArray Gif()
+{
+    return QByteArray::fromHex("474946383961020001008000" "00ffffff000000" "2c000000000200010000" "0202440a00" "3b");
+}
+
+class ImageImport : public testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+// One row per written file: the code detected from the bytes, the extension, and the depth
+// and file-header offset of the decoded picture.
+TEST_F(ImageImport, DetectsAndDecodesEveryRasterFormat)
+{
+    QImage indexed = Gradient(QImage::Format_Indexed8);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code;
+        const char* extension;
+        int bitCount;
+        DWORD offBits;
+    };
+    const Case cases[] = {
+        {"a.bmp", Encode(Gradient(), "bmp"), 0, "bmp", 24, 54},
+        {"indexed.bmp", Encode(indexed, "bmp"), 0, "bmp", 24, 54},
+        {"mono.bmp", Encode(TwoColour(), "bmp"), 0, "bmp", 1, 62},
+        {"mono.png", Encode(TwoColour(), "png"), 9, "png", 1, 62},
+        {"a.png", Encode(Gradient(), "png"), 9, "png", 24, 54},
+        {"a.jpeg", Encode(Gradient(), "jpeg"), 4, "jpg", 24, 54},
+        {"a.gif", Gif(), 3, "gif", 24, 54},
+        {"a.tif", Encode(Gradient(), "tiff"), 1, "tif", 24, 54},
+        {"a.ico", Encode(Gradient(QImage::Format_ARGB32), "ico"), 2, "ico", 24, 54},
+        // The name does not count: a PNG called .jpg is a PNG.
+        {"png-named.jpg", Encode(Gradient(), "png"), 9, "png", 24, 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString extension;
+        EXPECT_EQ(DetectImageDataFormat(c.bytes, &extension), c.code);
+        EXPECT_EQ(extension, QLatin1String(c.extension));
+        const QString path = Write(QLatin1String(c.name), c.bytes);
+        EXPECT_EQ(DetectImageFileFormat(path), c.code);
+        CImageFileLoader loader(path, true);
+        const LxPackedDib dib(loader.Load(true));
+        const auto layout = dib.Check();
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->bitCount, c.bitCount);
+        EXPECT_EQ(dib.FileHeader().bfOffBits, c.offBits);
+        const std::string name = c.name;
+        EXPECT_EQ(layout->width, name == "mono.bmp" || name == "mono.png" ? 10 : name == "a.gif" ? 2 : 16);
+        // Only a JPEG shows the progress window, with what is done and the file's name, and
+        // only when asked to.
+        const QStringList shown = loader.ShownProgressText();
+        EXPECT_EQ(shown, c.code == 4 ? QStringList({QStringLiteral("Decompressing data."), QLatin1String(c.name)})
+                                     : QStringList());
+        CImageFileLoader quiet(path, false);
+        EXPECT_FALSE(quiet.Load(false).isNull());
+        EXPECT_TRUE(quiet.ShownProgressText().isEmpty());
+    }
+}
+
+TEST_F(ImageImport, ColoursResolutionAndAlpha)
+{
+    // A colour table picture keeps its colours at 24 bits.
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 200, 30), qRgb(250, 5, 60)});
+    indexed.setPixel(0, 0, 0);
+    indexed.setPixel(1, 0, 1);
+    LxPackedDib dib(CImageFileLoader(Write(QStringLiteral("two.bmp"), Encode(indexed, "bmp")), false).LoadDib(0));
+    auto l = dib.Check();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->bitCount, 24);
+    const BYTE* row = dib.BottomUpRow(*l, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(row), 6), QByteArray("\x1E\xC8\x0A\x3C\x05\xFA", 6));
+
+    // Transparent and half-transparent pixels are composited on white.
+    QImage alpha(2, 1, QImage::Format_ARGB32);
+    alpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    alpha.setPixel(1, 0, qRgba(255, 0, 0, 128));
+    dib = LxPackedDib(CImageFileLoader(Write(QStringLiteral("alpha.png"), Encode(alpha, "png")), false).LoadDib(9));
+    l = dib.Check();
+    ASSERT_TRUE(l);
+    row = dib.BottomUpRow(*l, 0);
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[1], 255);
+    EXPECT_EQ(row[2], 255);
+    EXPECT_NEAR(row[3], 127, 1);  // blue
+    EXPECT_NEAR(row[4], 127, 1);  // green
+    EXPECT_EQ(row[5], 255);       // red
+
+    // 300 dpi in the JPEG header: 300 x 10000 / 254 + 0.5 pels per metre.
+    QImage photo = Gradient();
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
+    dib = LxPackedDib(CImageFileLoader(Write(QStringLiteral("300.jpg"), Encode(photo, "jpeg")), false).LoadDib(4));
+    ASSERT_TRUE(dib.Check());
+    EXPECT_EQ(dib.InfoHeader().biXPelsPerMeter, 11811);
+    EXPECT_EQ(dib.InfoHeader().biYPelsPerMeter, 11811);
+}
+
+// A PNG header claiming 50,000 x 50,000 pixels is refused before any pixel memory is taken.
+TEST_F(ImageImport, HugeHeaderIsRefusedAtOnce)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray ihdr("IHDR");
+    const auto be32 = [](QByteArray& b, quint32 v) {
+        char c[4];
+        qToBigEndian<quint32>(v, c);
+        b.append(c, 4);
+    };
+    be32(ihdr, 50000);
+    be32(ihdr, 50000);
+    ihdr.append(QByteArray("\x08\x02\x00\x00\x00", 5));
+    be32(png, 13);
+    png += ihdr;
+    be32(png, Crc32(ihdr));
+    png += QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    const QString path = Write(QStringLiteral("huge.png"), png);
+    EXPECT_EQ(DetectImageFileFormat(path), 9);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(CImageFileLoader(path, true).Load(true).isNull());
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(ImageImport, BadInputGivesNoResult)
+{
+    QByteArray noise(400, '\0');
+    QRandomGenerator random(27);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    noise[0] = 'x';
+    QString extension = QStringLiteral("set");
+    EXPECT_EQ(DetectImageDataFormat(noise, &extension), 255);
+    EXPECT_TRUE(extension.isEmpty());
+
+    MessageRecorder messages;
+    // Random bytes, a cut-off PNG, a missing file and a folder: no result, nothing shown.
+    const QByteArray png = Encode(Gradient(), "png");
+    for (const QString& path : {Write(QStringLiteral("noise.png"), noise), Write(QStringLiteral("cut.png"), png.left(60)),
+                                dir.filePath(QStringLiteral("missing.png")), dir.path()}) {
+        SCOPED_TRACE(qPrintable(path));
+        CImageFileLoader loader(path, true);
+        EXPECT_TRUE(loader.Load(true).isNull());
+    }
+    EXPECT_TRUE(CImageFileLoader(QString(), true).Load(true).isNull());
+    // A format code outside the table decodes nothing.
+    EXPECT_TRUE(CImageFileLoader(Write(QStringLiteral("ok.png"), png), false).LoadDib(255).isNull());
+    EXPECT_TRUE(CImageFileLoader(Write(QStringLiteral("ok.png"), png), false).LoadDib(-1).isNull());
+    EXPECT_TRUE(messages.ids().empty());
+}
+
+TEST_F(ImageImport, MetafilesComeBackWholeWhenTheirChainChecks)
+{
+    metafile::WmfWriter wmf(QRect(0, 0, 1000, 1000), 1000);
+    wmf.Record(0x041B, {900, 900, 100, 100});  // rectangle
+    const QByteArray placeable = wmf.Finish();
+    metafile::EmfWriter emf(QRect(0, 0, 2000, 1000));
+    emf.Record(43, {10, 10, 100, 50});
+    const QByteArray enhanced = emf.Finish();
+
+    MessageRecorder messages;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int code;
+        bool result;
+    };
+    QByteArray badChain = placeable;
+    qToLittleEndian<quint32>(0xFFFF, badChain.data() + 40);  // first record runs past the end
+    QByteArray badEmf = enhanced;
+    qToLittleEndian<quint32>(7, badEmf.data() + 92);  // record size not a whole word
+    const Case cases[] = {
+        {"a.wmf", placeable, 6, true},
+        {"a.emf", enhanced, 7, true},
+        {"standard.wmf", wmf.Standard(), 6, false},
+        {"bad.wmf", badChain, 6, false},
+        {"bad.emf", badEmf, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QLatin1String(c.name), c.bytes);
+        EXPECT_EQ(DetectImageFileFormat(path), c.code);
+        CImageFileLoader loader(path, true);
+        const QByteArray result = loader.Load(true);
+        EXPECT_EQ(!result.isNull(), c.result);
+        if (c.result) {
+            EXPECT_EQ(result, c.bytes);
+        }
+    }
+    EXPECT_TRUE(messages.ids().empty());
+}
+
+TEST_F(ImageImport, MetafileReadersTellMissingDataOnlyWhenShowing)
+{
+    const QString missing = dir.filePath(QStringLiteral("gone.wmf"));
+    {
+        MessageRecorder messages;
+        CImageFileLoader quiet(missing, false);
+        EXPECT_TRUE(ReadPlaceableMetafile(CImageFileData(missing, &quiet)).isNull());
+        EXPECT_TRUE(messages.ids().empty());
+    }
+    MessageRecorder messages;
+    CImageFileLoader shown(missing, true);
+    EXPECT_TRUE(ReadPlaceableMetafile(CImageFileData(missing, &shown)).isNull());
+    EXPECT_EQ(messages.ids(), std::vector<UINT>({6301}));
+
+    // A file beyond 256 MiB is not read at all (the file is sparse: nothing is written).
+    const QString big = dir.filePath(QStringLiteral("big.wmf"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xD7\xCD\xC6\x9A", 4);
+    ASSERT_TRUE(file.resize((qint64(256) << 20) + 1));
+    file.close();
+    CImageFileLoader loader(big, false);
+    const CImageFileData data(big, &loader);
+    EXPECT_TRUE(data.data.isNull());
+}
+
+TEST_F(ImageImport, TemporaryCopiesHaveUniqueNamesWithTheDetectedExtension)
+{
+    const QByteArray png = Encode(Gradient(), "png");
+    const QString first = WriteImageTempFile(png), second = WriteImageTempFile(png);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.endsWith(QLatin1String(".png")));
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QLatin1String("ImgTemp")));
+    QFile written(first);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), png);
+    const QString unknown = WriteImageTempFile(QByteArray("not a picture"));
+    EXPECT_FALSE(QFileInfo(unknown).fileName().contains(u'.'));
+    for (const QString& path : {first, second, unknown})
+        EXPECT_TRUE(QFile::remove(path));
+}
+
+TEST(ImageFileNames, ExtensionTableAndReplacement)
+{
+    const char* expected[] = {"bmp", "tif", "ico", "gif", "jpg", "dib", "wmf", "emf", "jpeg", "png", "tiff"};
+    for (int code = 0; code <= 10; ++code)
+        EXPECT_EQ(GetImageFileExtension(code), QLatin1String(expected[code]));
+    EXPECT_TRUE(GetImageFileExtension(255).isEmpty());
+    EXPECT_TRUE(GetImageFileExtension(-1).isEmpty());
+    EXPECT_EQ(SetImageFileExtension(QStringLiteral("a.b/pic.jpg"), 9), QStringLiteral("a.b/pic.png"));
+    EXPECT_EQ(SetImageFileExtension(QStringLiteral("pic.bmp"), 10), QStringLiteral("pic.tiff"));
+    EXPECT_EQ(SetImageFileExtension(QStringLiteral("pic.bmp"), 255), QStringLiteral("pic."));
+    EXPECT_EQ(SetImageFileExtension(QStringLiteral("pic"), 0), QStringLiteral("pic"));
+}
+
+TEST(ImageFileDialog, FilterAndRememberedFolder)
+{
+    EXPECT_EQ(BuildImageFileFilter(),
+              QStringLiteral("All Image Files (bmp;dib;jpg;jpeg;gif;tif;ico;wmf;emf;png)|*.bmp;*.dib;*.jpg;*.jpeg;"
+                             "*.gif;*.tif;*.ico;*.wmf;*.emf;*.png|Bitmap Files (*.bmp;*.dib)|*.bmp;*.dib|JPEG Files "
+                             "(*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF Files (*.gif)|*.gif|TIFF Files (*.tif)|*.tif|Icon Files "
+                             "(*.ico)|*.ico|Metafiles (*.wmf;*.emf)|*.wmf;*.emf|PNG Files (*.png)|*.png||"));
+    LxFileRequest asked;
+    bool answer = false;
+    auto previous = LxFilePrompt::SetHandler([&](LxFileRequest& request) {
+        asked = request;
+        request.fileName = QStringLiteral("/pictures/trip/sea.png");
+        return answer;
+    });
+    QString path = QStringLiteral("unchanged");
+    EXPECT_FALSE(ChooseImageFile(path));
+    EXPECT_EQ(path, QStringLiteral("unchanged"));
+    EXPECT_NE(GetRememberedDialogFolder(2), QStringLiteral("/pictures/trip"));
+    answer = true;
+    EXPECT_TRUE(ChooseImageFile(path));
+    LxFilePrompt::SetHandler(std::move(previous));
+    EXPECT_EQ(path, QStringLiteral("/pictures/trip/sea.png"));
+    EXPECT_EQ(GetRememberedDialogFolder(2), QStringLiteral("/pictures/trip"));
+    EXPECT_TRUE(asked.open);
+    ASSERT_EQ(asked.filters.size(), 8);
+    EXPECT_EQ(asked.filters[0], QStringLiteral("All Image Files (*.bmp *.dib *.jpg *.jpeg *.gif *.tif *.ico *.wmf *.emf *.png)"));
+    EXPECT_EQ(asked.filters[6], QStringLiteral("Metafiles (*.wmf *.emf)"));
+}
+
+}  // namespace
