@@ -44,25 +44,27 @@ double Distance(const QPointF& a, const QPointF& b)
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
 
-// Pieces of the curve as (parameter at the start, parameter at the end, length), found by
-// halving until each piece's control polygon is close to its chord.
-struct Piece {
-    double t0, t1, length;
-};
-
-void MeasurePieces(const Cubic& c, double t0, double t1, int depth, std::vector<Piece>& out)
+// Walks the curve's pieces in order, halving each until its control polygon is close to its
+// chord, and adds up their control-polygon lengths. Stops at the piece where the sum reaches
+// `target` and gives the parameter there (linear within the piece); false when the whole curve
+// is shorter, `sum` then holding its length.
+bool FindLength(const Cubic& c, double t0, double t1, int depth, double target, double& sum, double& t)
 {
     const double polygon = Distance(c.p[0], c.p[1]) + Distance(c.p[1], c.p[2]) + Distance(c.p[2], c.p[3]);
     const double chord = Distance(c.p[0], c.p[3]);
     if (polygon - chord <= kFlatness || depth >= kMaxSubdivision) {
-        out.push_back({t0, t1, polygon});
-        return;
+        if (sum + polygon >= target) {
+            t = polygon > 0 ? t0 + (t1 - t0) * (target - sum) / polygon : t1;
+            sum = target;
+            return true;
+        }
+        sum += polygon;
+        return false;
     }
     Cubic a, b;
     SplitCubic(c, 0.5, a, b);
     const double mid = (t0 + t1) / 2;
-    MeasurePieces(a, t0, mid, depth + 1, out);
-    MeasurePieces(b, mid, t1, depth + 1, out);
+    return FindLength(a, t0, mid, depth + 1, target, sum, t) || FindLength(b, mid, t1, depth + 1, target, sum, t);
 }
 
 LxPoint Rounded(const QPointF& p)
@@ -198,26 +200,14 @@ void CDrawDashLine::WalkBezierTo(Walker& walker, const QPointF& c1, const QPoint
 {
     Cubic curve{{walker.pos, c1, c2, to}};
     while (!walker.pattern.empty()) {
-        std::vector<Piece> pieces;
-        MeasurePieces(curve, 0, 1, 0, pieces);
-        double total = 0;
-        for (const Piece& p : pieces)
-            total += p.length;
         const bool dash = walker.element % 2 == 0;
-        if (total < walker.left) {
+        double total = 0, t = 1;
+        if (!FindLength(curve, 0, 1, 0, walker.left, total, t)) {
             walker.left -= total;
             if (dash)
                 m_path.cubicTo(curve.p[1], curve.p[2], curve.p[3]);
             walker.pos = curve.p[3];
             return;
-        }
-        double t = 1, sum = 0;
-        for (const Piece& p : pieces) {
-            if (sum + p.length >= walker.left) {
-                t = p.length > 0 ? p.t0 + (p.t1 - p.t0) * (walker.left - sum) / p.length : p.t1;
-                break;
-            }
-            sum += p.length;
         }
         Cubic first, rest;
         SplitCubic(curve, t, first, rest);
