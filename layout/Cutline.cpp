@@ -70,7 +70,7 @@ BOOL CCutline::IsCuttingAvailable(CLxDoc* doc)
     const CLayoutSheet& s = page->sheet;
     const _MODEL_INFO* m = s.GetModelInfo();
     const char family = m ? m->FamilyChar() : 0;
-    return (s.media == 0 || s.media == 4) && family != '8' && !(s.tapeFlags & 0x18);
+    return (s.media == 0 || s.media == 4) && family != '8' && !(s.tapeFlags & LxTape::DieCutKinds);
 }
 
 int CCutline::GetMinSegment() const
@@ -92,7 +92,7 @@ void CCutline::GetCutRange(int& low, int& high) const
         return;
     const int m = GetMinSegment();
     low = std::max(m, int(s->margins.top + s->minMargins.bottom));
-    if (s->tapeFlags & 0x20)
+    if (s->tapeFlags & LxTape::LengthFloor)
         low = std::max(low, s->fixedLength);
     high = std::max(low, s->height - std::max(m, int(s->minMargins.top + s->margins.bottom)));
 }

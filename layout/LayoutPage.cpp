@@ -95,7 +95,7 @@ void CLayoutPage::Serialize(CArchive& ar)
     background->Serialize(ar);
     if (ar.IsStoring()) {
         LxPageDocument* doc = LxPageDocument::Of(ar.m_pDocument);
-        if (doc && (doc->GetOpenMode() & 2)) {
+        if (doc && (doc->GetOpenMode() & LxOpenMode::OwnObjectForm)) {
             doc->WriteObjectsInOwnForm(ar, objects);
             return;
         }

@@ -253,7 +253,7 @@ void CLayoutSheet::GetPaperSizeRange(RECT* smallest, RECT* largest) const
     GetPrinterSizeLimits(limits);
     LONG w = std::max<LONG>(limits.left, margins.left + margins.right + 1);
     LONG l = std::max<LONG>(limits.top, margins.top + margins.bottom + 1);
-    if (tapeFlags & 0x20)
+    if (tapeFlags & LxTape::LengthFloor)
         l = std::max<LONG>(l, fixedLength);
     if (smallest)
         *smallest = orientation ? RECT(0, 0, w, l) : RECT(0, 0, l, w);
@@ -273,7 +273,7 @@ void CLayoutSheet::ResetMargins(BOOL all)
         lr = 43;
     } else if (IsMedia04Model8()) {
         lr = 43;
-    } else if ((GetModelFlags() & 4) && !(tapeFlags & 0x18)) {
+    } else if ((GetModelFlags() & LxModel::AutoLength) && !(tapeFlags & LxTape::DieCutKinds)) {
         tb = 57;  // 2 mm
         lr = 14;  // 0.5 mm
     }
@@ -342,7 +342,7 @@ BOOL CLayoutSheet::IsMedia10Model5or8() const
 
 BOOL CLayoutSheet::IsMedia10Flagged() const
 {
-    return media == 10 && ((tapeFlags & 0x200) || (GetModelFlags() & 0x1000));
+    return media == 10 && ((tapeFlags & LxTape::RoundLabel) || (GetModelFlags() & LxModel::RoundLabels));
 }
 
 BOOL CLayoutSheet::CanShowBackgroundTheme() const
@@ -435,34 +435,34 @@ DWORD CLayoutSheet::SetAttribute(int type, intptr_t value, BOOL resetMargins, co
             ResetMargins(FALSE);
         if (autoLength && height != before)
             autoLength = 0;
-        mask |= 0x20E;
+        mask |= LxSheetChange::RectChange | LxSheetChange::LabelsAcross;
         if (split > 1)
-            mask &= ~LxSheetChange::Size;
+            mask &= ~LxSheetChange::LabelsAcross;
     };
 
     switch (type) {
-    case 1:
+    case LxSheetAttr::Length:
         height = int(value);
-        mask = 0x21E;
+        mask = LxSheetChange::SizeChange | LxSheetChange::LabelsAcross;
         break;
-    case 2:
+    case LxSheetAttr::Width:
         width = int(value);
         if (resetMargins)
             ResetMargins(FALSE);
-        mask = 0x21E;
+        mask = LxSheetChange::SizeChange | LxSheetChange::LabelsAcross;
         break;
-    case 4:
-    case 0x100:
-    case 0x200: {
+    case LxSheetAttr::TopBottomMargin:
+    case LxSheetAttr::TopBottomMargin2:
+    case LxSheetAttr::LeftRightMargin: {
         RECT m = margins;
         const LONG v = LONG(std::clamp<intptr_t>(value, 0, INT32_MAX));
-        if (type == 0x200)
+        if (type == LxSheetAttr::LeftRightMargin)
             m.left = m.right = v;
         else
             m.top = m.bottom = v;
         return SetMargins(m) ? LxSheetChange::Margins : 0;
     }
-    case 8:
+    case LxSheetAttr::AutoLength:
         if (value == 0 && rect) {
             height = orientation ? rect->Height() : rect->Width();
             const _MODEL_INFO* m = GetModelInfo();
@@ -470,39 +470,39 @@ DWORD CLayoutSheet::SetAttribute(int type, intptr_t value, BOOL resetMargins, co
                 height = std::max<int>(height, FromDots(m->MinLength(), m->resolution.cy));
         }
         autoLength = value != 0;
-        mask = 0x21E;
+        mask = LxSheetChange::SizeChange | LxSheetChange::LabelsAcross;
         break;
-    case 16:
+    case LxSheetAttr::Form:
         autoLength = 0;
         format = DWORD(value);
         if (resetMargins)
             ResetMargins(TRUE);
-        mask = 0x11C;
+        mask = LxSheetChange::Form | LxSheetChange::Length | LxSheetChange::Margins | LxSheetChange::Orientation;
         break;
-    case 32:
+    case LxSheetAttr::Orientation:
         orientation = value != 0;
-        mask = 0x21E;
+        mask = LxSheetChange::SizeChange | LxSheetChange::LabelsAcross;
         break;
-    case 128: {
-        const bool tapeModel = (GetModelFlags() & 4) != 0;
+    case LxSheetAttr::Media: {
+        const bool tapeModel = (GetModelFlags() & LxModel::AutoLength) != 0;
         if (tapeModel && format != DWORD(value) && AnyMedia04Test())
             autoLength = 1;
         format = DWORD(value);
         if (resetMargins) {
             if (tapeModel)
-                ResetMargins((GetTapeEntryFlags(format) & 0x218) != 0);
+                ResetMargins((GetTapeEntryFlags(format) & LxTape::MarginKinds) != 0);
             else
                 ResetMargins(TRUE);
         }
-        mask = 0x1D;
+        mask = LxSheetChange::MediaId | LxSheetChange::Length | LxSheetChange::Margins | LxSheetChange::Orientation;
         break;
     }
-    case 0x400:
+    case LxSheetAttr::PaperRect:
         if (!value)
             return 0;
         paperChange(*reinterpret_cast<const RECT*>(value));
         break;
-    case 0x800: {
+    case LxSheetAttr::SizeRecord: {
         if (!value)
             return 0;
         const SizeRecord& s = *reinterpret_cast<const SizeRecord*>(value);
@@ -522,7 +522,7 @@ DWORD CLayoutSheet::SetAttribute(int type, intptr_t value, BOOL resetMargins, co
         if (s.autoLength)
             autoLength = 1;
         format = 0;
-        mask = split > 1 ? 0x1E : 0x21E;
+        mask = split > 1 ? LxSheetChange::SizeChange : LxSheetChange::SizeChange | LxSheetChange::LabelsAcross;
         if (s.matchFormat) {
             format = FindNearestFormat(s.rect.Width(), s.rect.Height());
             mask |= LxSheetChange::MediaId;
@@ -531,15 +531,15 @@ DWORD CLayoutSheet::SetAttribute(int type, intptr_t value, BOOL resetMargins, co
         paperChange(s.rect);
         break;
     }
-    case -1:
+    case LxSheetAttr::WholeSheet:
         if (!value)
             return 0;
         CopyFrom(*reinterpret_cast<const CLayoutSheet*>(value));
-        return 0xC1F;
+        return LxSheetChange::PrinterPart & ~(LxSheetChange::Form | LxSheetChange::LabelsAcross);
     default:
         return 0;
     }
-    if (type != 0x800 && !GetSettings().showBkgrTheme)
+    if (type != LxSheetAttr::SizeRecord && !GetSettings().showBkgrTheme)
         backgroundTheme = 0;
     return mask;
 }
@@ -556,7 +556,7 @@ BOOL CLayoutSheet::SyncWithPrinter(DWORD mask)
     rec.Clear();
     DWORD change = mask & LxSheetChange::PrinterPart;
     int64_t lengthDots = ToDots(height, res.cy);
-    if (!(mask & LxSheetChange::KeepLength) && autoLength && (modelFlags & 4) && m) {
+    if (!(mask & LxSheetChange::KeepLength) && autoLength && (modelFlags & LxModel::AutoLength) && m) {
         lengthDots = m->extents.bottom;
         change |= LxSheetChange::Length;
     }
@@ -579,7 +579,7 @@ BOOL CLayoutSheet::SyncWithPrinter(DWORD mask)
     }
 
     if (mask & LxSheetChange::SendOnly) {
-        if ((modelFlags & 4) && (mask & LxSheetChange::StoreAutoLength))
+        if ((modelFlags & LxModel::AutoLength) && (mask & LxSheetChange::StoreAutoLength))
             GetSettings().autoLength = autoLength;
         return result;
     }
@@ -629,7 +629,7 @@ BOOL CLayoutSheet::SyncWithPrinter(DWORD mask)
     printArea = ScaleSum(rec.printOrigin, FromDots, res.cx, res.cy);
     printArea2 = ScaleSum(rec.tapeArea, FromDots, res.cx, res.cy);
     tapeFlags = rec.tapeFlags;
-    if ((modelFlags & 4) && !(tapeFlags & 0x18))
+    if ((modelFlags & LxModel::AutoLength) && !(tapeFlags & LxTape::DieCutKinds))
         GetSettings().autoLength = autoLength;
     else
         autoLength = 0;
@@ -644,7 +644,7 @@ BOOL CLayoutSheet::SyncWithPrinter(DWORD mask)
             }
         }
     }
-    if ((modelFlags & 0x10000000) && ((mask & LxSheetChange::Colors) || mask == 0)) {
+    if ((modelFlags & LxModel::DriverColors) && ((mask & LxSheetChange::Colors) || mask == 0)) {
         paperColor = rec.paperColor;
         paperInk = rec.inkColor;
     }
@@ -660,7 +660,7 @@ void CLayoutSheet::BindStoredPrinter(DWORD storedModel, const QString& storedNam
     CPrinterList& list = CPrinterList::Instance();
     const DWORD current = list.GetCurrentModel();
     const bool exact = ((storedModel & 0x10000) && LOWORD(storedModel) == LOWORD(current)) || (current & 0x10000) ||
-                       (doc && (doc->HasDocTemplate() || (doc->GetOpenMode() & 8)));
+                       (doc && (doc->HasDocTemplate() || (doc->GetOpenMode() & LxOpenMode::BindStoredPrinter)));
     if (exact) {
         printer = list.GetPrinter(storedName, storedModel, TRUE);
         if (doc)
@@ -669,7 +669,7 @@ void CLayoutSheet::BindStoredPrinter(DWORD storedModel, const QString& storedNam
         BindCurrentPrinter();
     }
     tapeOption = 0;
-    if (printer && (GetModelFlags() & 0x100000))
+    if (printer && (GetModelFlags() & LxModel::LengthMode))
         tapeOption = (printer->m_mediaSetting.lengthMode & 0x100000) != 0;
     workFlag = 0;
 }
@@ -727,8 +727,8 @@ void CLayoutSheet::Serialize(CArchive& ar)
     autoLength = (flags & 2) != 0;
     monochromeDisplay = (flags & 4) != 0;
     LxPageDocument* doc = LxPageDocument::Of(ar.m_pDocument);
-    if (doc && (doc->GetOpenMode() & 0x10)) {
-        doc->SetOpenMode(doc->GetOpenMode() & ~DWORD(0x10));
+    if (doc && (doc->GetOpenMode() & LxOpenMode::KeepPaperColours)) {
+        doc->SetOpenMode(doc->GetOpenMode() & ~DWORD(LxOpenMode::KeepPaperColours));
     } else {
         paperColor = paper;
         paperInk = ink;
@@ -797,8 +797,8 @@ void CLayoutSheet::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BO
     autoLength = GetBoolAttribute(QStringLiteral("autoLength"), e, TRUE) != 0;
     monochromeDisplay = GetBoolAttribute(QStringLiteral("monochromeDisplay"), e, TRUE) != 0;
     LxPageDocument* doc = package ? LxPageDocument::Of(package->layoutDocument) : nullptr;
-    if (doc && (doc->GetOpenMode() & 0x10)) {
-        doc->SetOpenMode(doc->GetOpenMode() & ~DWORD(0x10));
+    if (doc && (doc->GetOpenMode() & LxOpenMode::KeepPaperColours)) {
+        doc->SetOpenMode(doc->GetOpenMode() & ~DWORD(LxOpenMode::KeepPaperColours));
     } else {
         paperColor = GetColorAttribute(QStringLiteral("paperColor"), e, paperColor);
         paperInk = GetColorAttribute(QStringLiteral("paperInk"), e, paperInk);

@@ -8,6 +8,7 @@
 
 #include "platform/Object.h"
 #include "platform/LxTypes.h"
+#include "printing/model/MediaSetting.h"
 #include "platform/LxXmlElement.h"
 
 #include <QString>
@@ -20,24 +21,39 @@ class CLayoutPackage;
 class LxPageDocument;
 struct _MODEL_INFO;
 
-// Change masks of sheet changes (SetAttribute, SyncWithPrinter).
+// Change masks of sheet changes (SetAttribute, SyncWithPrinter): the printer's media-change
+// parts, which SyncWithPrinter passes on, and control bits of its own above them.
 namespace LxSheetChange {
-constexpr DWORD MediaId = 0x1;
-constexpr DWORD Width = 0x2;
-constexpr DWORD Length = 0x4;
-constexpr DWORD Margins = 0x8;
-constexpr DWORD Orientation = 0x10;
-constexpr DWORD Form = 0x100;
-constexpr DWORD Size = 0x200;        // accompanies size changes, dropped while split > 1
-constexpr DWORD TapeOption = 0x400;
-constexpr DWORD Colors = 0x800;
-constexpr DWORD PrinterPart = 0xF1F; // what SyncWithPrinter passes to the printer
+using namespace LxMediaChange;
+constexpr DWORD PrinterPart = MediaId | Width | Length | Margins | Orientation | Form | LabelsAcross | LengthMode | Colors;
+static_assert(PrinterPart == 0xF1F);
+// What changes of the paper's size and of its rectangle report.
+constexpr DWORD SizeChange = Width | Length | Margins | Orientation;
+constexpr DWORD RectChange = Width | Length | Margins;
 // Control bits of SyncWithPrinter.
 constexpr DWORD KeepLength = 0x10000000;      // do not send the model's maximum length
 constexpr DWORD SendMinMargins = 0x20000000;
 constexpr DWORD StoreAutoLength = 0x40000000; // with SendOnly
 constexpr DWORD SendOnly = 0x80000000;
 }  // namespace LxSheetChange
+
+// Types of CLayoutSheet::SetAttribute.
+namespace LxSheetAttr {
+enum : int {
+    Length = 1,
+    Width = 2,
+    TopBottomMargin = 4,
+    AutoLength = 8,
+    Form = 16,            // the media id of a form
+    Orientation = 32,
+    Media = 128,          // the media id of a tape
+    TopBottomMargin2 = 0x100,
+    LeftRightMargin = 0x200,
+    PaperRect = 0x400,    // value: const RECT*
+    SizeRecord = 0x800,   // value: const CLayoutSheet::SizeRecord*
+    WholeSheet = -1,      // value: const CLayoutSheet*
+};
+}
 
 class CLayoutSheet : public CObject {
     DECLARE_SERIAL(CLayoutSheet)

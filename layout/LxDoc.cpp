@@ -508,7 +508,7 @@ void CLxDoc::MoveObjects(int dx, int dy, BOOL recordUndo)
 
 // ---- Hit-testing -----------------------------------------------------------------------------
 
-CLxObj* CLxDoc::ObjectFromPoint(POINT point)
+CLxObj* CLxDoc::ObjectFromPoint(POINT point) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -518,7 +518,7 @@ CLxObj* CLxDoc::ObjectFromPoint(POINT point)
     return nullptr;
 }
 
-CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection)
+CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -529,7 +529,7 @@ CLxObj* CLxDoc::ObjectFromPointInList(POINT point, const CLxObjList& selection)
     return nullptr;
 }
 
-CLxObj* CLxDoc::NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code)
+CLxObj* CLxDoc::NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code) const
 {
     const CLxObjList* list = GetCurrentPageObjList();
     const int count = list->GetCount();
@@ -600,7 +600,7 @@ struct QuerySearch {
 
 }  // namespace
 
-CLxObj* CLxDoc::FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found)
+CLxObj* CLxDoc::FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found) const
 {
     if (!list)
         list = GetCurrentPageObjList();
@@ -632,7 +632,7 @@ RECT CLxDoc::GetObjectListBounds(const CLxObjList* list)
     return bounds;
 }
 
-int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip)
+int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip) const
 {
     rect.SetRectEmpty();
     int count = 0;
@@ -645,7 +645,7 @@ int CLxDoc::GetObjectsExtent(RECT& rect, const RECT* clip)
     return rect.IsRectEmpty() ? 0 : count;
 }
 
-int CLxDoc::GetRecordOffsetSpan()
+int CLxDoc::GetRecordOffsetSpan() const
 {
     int low = 0, high = 0;
     for (CLxObj* obj : Tree(*GetCurrentPageObjList())) {
@@ -1110,7 +1110,7 @@ DWORD CLxDoc::GetProfileDrawFlags()
     return DWORD(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags)));
 }
 
-void CLxDoc::SetPageColours(LxDC* dc)
+void CLxDoc::SetPageColours(LxDC* dc) const
 {
     if (!dc)
         return;
@@ -1129,7 +1129,7 @@ void CLxDoc::SetPageColours(LxDC* dc)
     dc->SetBkColor(paper);
 }
 
-int CLxDoc::GetZoomFactorForPrinter()
+int CLxDoc::GetZoomFactorForPrinter() const
 {
     const CLayoutSheet* sheet = GetCurrentSheet();
     if (!sheet->printer)
@@ -1347,7 +1347,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     dc->RestoreDC(-1);
 }
 
-void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
+void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band) const
 {
     const CLayoutSheet* sheet = GetCurrentSheet();
     const bool portrait = sheet->orientation != 0;
@@ -1383,7 +1383,7 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band)
     caption.Draw(*dc, x, band.top + 5, 0, CaptionColour(), kCaptionAlpha);
 }
 
-void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper)
+void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper) const
 {
     const QString name = GetCurrentSheet()->GetMediaName();
     if (name.isEmpty())
@@ -1461,7 +1461,7 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         flags |= 0x280000;
     if (sheet->monochromeDisplay)
         flags |= LxDraw::MonoMask;
-    if (modelFlags & 0x400)
+    if (modelFlags & LxModel::PenCorrection)
         flags |= LxDraw::PenCorrection1;
 
     if (progress) {

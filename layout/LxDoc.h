@@ -80,17 +80,6 @@ enum : DWORD {
 };
 }
 
-// Bits of the open-mode word.
-namespace LxOpenMode {
-enum : DWORD {
-    OldestFormatImport = 0x1,  // keeps no path: the next SetPathName is ignored once
-    OwnObjectForm = 0x2,       // older format saves: objects as one picture, no merge-link stream
-    NoMergeStream = 0x4,
-    BindStoredPrinter = 0x8,
-    KeepPaperColours = 0x10,
-};
-}
-
 class CLxDoc : public CObject, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
 public:
@@ -183,19 +172,19 @@ public:
     void MoveObjects(int dx, int dy, BOOL recordUndo);
 
     // Hit-testing in layout coordinates.
-    CLxObj* ObjectFromPoint(POINT point);
-    CLxObj* ObjectFromPointInList(POINT point, const CLxObjList& list);
+    CLxObj* ObjectFromPoint(POINT point) const;
+    CLxObj* ObjectFromPointInList(POINT point, const CLxObjList& list) const;
     // The next object under the point after the topmost selected one (cycling through stacks).
-    CLxObj* NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code);
+    CLxObj* NextObjectAtPoint(POINT point, const CLxObjList& selection, BOOL downwards, int code) const;
 
     // The first object after `after` (from the start when null) answering query `code`;
     // `descend` searches table cells too. `found` becomes 1 when `after` was met.
-    CLxObj* FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found);
+    CLxObj* FindObjectByQuery(CLxObjList* list, int code, CLxObj* after, BOOL descend, int* found) const;
     static CLxObj* FindObjectByQueryEx(CLxObjList& list, int code, CLxObj* after, int* found);
     static RECT GetObjectListBounds(const CLxObjList* list);
     // Objects of the page meeting `clip` (all without) and the union of their rectangles.
-    int GetObjectsExtent(RECT& rect, const RECT* clip);
-    int GetRecordOffsetSpan();
+    int GetObjectsExtent(RECT& rect, const RECT* clip) const;
+    int GetRecordOffsetSpan() const;
     struct LayoutStatistics {
         int mergeObjects = 0;
         int numberingObjects = 0;
@@ -256,14 +245,14 @@ public:
     // Sheet and objects together, for previews.
     void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
     // Text and background colours of the page.
-    void SetPageColours(LxDC* dc);
+    void SetPageColours(LxDC* dc) const;
     // The printer's horizontal resolution against the screen's, in per mille.
-    int GetZoomFactorForPrinter();
+    int GetZoomFactorForPrinter() const;
     // The profile's "DrawObject".
     static DWORD GetProfileDrawFlags();
 
     // ---- LxPageDocument -------------------------------------------------------------------
-    CLayoutPageList* GetPageList() override { return m_pPages.get(); }
+    CLayoutPageList* GetPageList() const override { return m_pPages.get(); }
     DWORD GetOpenMode() const override { return m_nOpenMode; }
     void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
     bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
@@ -317,7 +306,7 @@ public:
     bool MergeLinkInUse() const;
     // The title a save without one takes: the summary title, else the first text of the page,
     // else the type name of its first object.
-    QString GetDefaultTitle();
+    QString GetDefaultTitle() const;
     // Clear while a copy is saved: the document keeps its modified flag, summary and undo
     // history.
     BOOL m_bRemember = TRUE;
@@ -361,9 +350,9 @@ protected:
 
     // The band beyond the paper's end up to the printer's longest length, with the "Auto"
     // caption on automatic-length sheets; device units.
-    void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band);
+    void DrawAutoLengthBand(LxDC* dc, const RECT& paper, const RECT& band) const;
     // The media name across the paper; device units.
-    void DrawMediaName(LxDC* dc, const RECT& paper);
+    void DrawMediaName(LxDC* dc, const RECT& paper) const;
 
 private:
     void ForgetObject(CLxView* view, CLxObj* obj);

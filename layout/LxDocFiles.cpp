@@ -412,7 +412,7 @@ void CLxDoc::OnRestoreLastUsed()
     m_bRemember = TRUE;
 }
 
-QString CLxDoc::GetDefaultTitle()
+QString CLxDoc::GetDefaultTitle() const
 {
     if (m_pSummaryInfo && !m_pSummaryInfo->GetTitle().isEmpty())
         return m_pSummaryInfo->GetTitle();

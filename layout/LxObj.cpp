@@ -173,12 +173,12 @@ void CLxObj::Delete()
 
 // ---- Style groups --------------------------------------------------------------------------
 
-UINT CLxObj::GetCapabilities(UINT mask)
+UINT CLxObj::GetCapabilities(UINT mask) const
 {
     return mask & LxAttr::ObjectBase;
 }
 
-CLxPanel* CLxObj::GetPanel()
+CLxPanel* CLxObj::GetPanel() const
 {
     return CLxPanelList::Instance().Singleton<CLxPanel>();
 }
@@ -312,12 +312,12 @@ void CLxObj::DrawShape(LxDC* pDC, const RECT& rect)
 
 // ---- Simple operations ---------------------------------------------------------------------
 
-int CLxObj::GetHandleCount(int)
+int CLxObj::GetHandleCount(int) const
 {
     return 8;
 }
 
-QCursor CLxObj::GetHandleCursor(int)
+QCursor CLxObj::GetHandleCursor(int) const
 {
     return QCursor(Qt::ArrowCursor);
 }
@@ -327,7 +327,7 @@ void CLxObj::SetMark(BYTE value)
     m_byMark = value;
 }
 
-void CLxObj::GetTypeName(QString& name)
+void CLxObj::GetTypeName(QString& name) const
 {
     name = LxResources::LoadString(kStringObject);
 }
@@ -360,7 +360,7 @@ int CLxObj::Ungroup(CLxObjList*)
     return 0;
 }
 
-void CLxObj::GetText(QString& text)
+void CLxObj::GetText(QString& text) const
 {
     text.clear();
 }
@@ -370,11 +370,11 @@ void CLxObj::SetText(const QString&, int)
     m_bTextSet = 1;
 }
 
-QString CLxObj::GetDisplayName(int kind)
+QString CLxObj::GetDisplayName(int kind) const
 {
-    if (kind == 0)
+    if (kind == LxDisplayName::TypeName)
         return GetTypeNameText();
-    if (kind == 2)
+    if (kind == LxDisplayName::PresetName)
         return GetPresetName(m_nID);
     return {};
 }
@@ -436,18 +436,20 @@ void CLxObj::ClearValue()
     m_varMerge.clear();
 }
 
-COLORREF CLxObj::GetColor(int kind)
+COLORREF CLxObj::GetColor(int kind) const
 {
-    if (kind == 1)
+    if (kind == LxColorKind::Brush)
         return m_brush.lbColor;
-    if (kind == 2)
+    if (kind == LxColorKind::Pen)
         return m_pen.lopnColor;
     return m_clrBack;
 }
 
 COLORREF CLxObj::SetColor(int kind, COLORREF color)
 {
-    COLORREF* target = kind == 1 ? &m_brush.lbColor : kind == 2 ? &m_pen.lopnColor : &m_clrBack;
+    COLORREF* target = kind == LxColorKind::Brush ? &m_brush.lbColor
+                       : kind == LxColorKind::Pen ? &m_pen.lopnColor
+                                                  : &m_clrBack;
     COLORREF old = *target;
     *target = color;
     return old;
@@ -458,7 +460,7 @@ BOOL CLxObj::InsertUserInfo()
     return IsUserInfoField() ? TRUE : FALSE;
 }
 
-LOGPEN CLxObj::GetPen()
+LOGPEN CLxObj::GetPen() const
 {
     return m_pen;
 }
@@ -468,7 +470,7 @@ void CLxObj::SetPen(const LOGPEN& pen)
     m_pen = pen;
 }
 
-LOGBRUSH CLxObj::GetBrush()
+LOGBRUSH CLxObj::GetBrush() const
 {
     return m_brush;
 }
@@ -531,28 +533,28 @@ QString CLxObj::GetPresetName(int id)
     return LxResources::LoadString(kStringNone);
 }
 
-QString CLxObj::GetTypeNameText()
+QString CLxObj::GetTypeNameText() const
 {
     QString name;
     GetTypeName(name);
     return name;
 }
 
-QString CLxObj::GetObjectName()
+QString CLxObj::GetObjectName() const
 {
     if (m_nID != 0)
         return GetPresetName(m_nID);
     return m_strName;
 }
 
-bool CLxObj::MatchesIdOrName(int id, const QString& name)
+bool CLxObj::MatchesIdOrName(int id, const QString& name) const
 {
     if (m_nID != 0 && (m_nID == id || GetPresetName(m_nID) == name))
         return true;
     return !m_strName.isEmpty() && m_strName == name;
 }
 
-QString CLxObj::GetTemplateMergeName()
+QString CLxObj::GetTemplateMergeName() const
 {
     if (UINT(m_nTemplateMerge) > 0x3FFFFFFu)
         return {};
@@ -583,7 +585,7 @@ QString CLxObj::GetTemplateMergeName()
     }
 }
 
-QString CLxObj::GetClickToEnterText()
+QString CLxObj::GetClickToEnterText() const
 {
     QString name = GetObjectName();
     if (name.isEmpty())

@@ -42,18 +42,18 @@ public:
     // ---- The contract, in declaration order --------------------------------------------
     virtual int Init(const RECT& rect, int unused1 = 0, int unused2 = 0);
     virtual void DrawHandles(LxDC* pDC, int mode);
-    virtual POINT GetHandlePoint(int handle, int mode);
-    virtual int GetHandleCount(int mode);
-    virtual RECT GetHandleRect(int handle, CLxView* view, int mode);
-    virtual QCursor GetHandleCursor(int handle);
-    virtual int HitTest(POINT point, CLxView* view, int mode);
-    virtual BOOL Intersects(const RECT& rect);
+    virtual POINT GetHandlePoint(int handle, int mode) const;
+    virtual int GetHandleCount(int mode) const;
+    virtual RECT GetHandleRect(int handle, CLxView* view, int mode) const;
+    virtual QCursor GetHandleCursor(int handle) const;
+    virtual int HitTest(POINT point, CLxView* view, int mode) const;
+    virtual BOOL Intersects(const RECT& rect) const;
     virtual BOOL MoveHandleTo(int handle, int x, int y, int mode);
     virtual POINT ConstrainHandlePoint(int handle, POINT point, int mode, const RECT& reference);
     virtual void SetMark(BYTE value);
-    virtual void GetTypeName(QString& name);
-    virtual CLxPanel* GetPanel();
-    virtual UINT GetCapabilities(UINT mask);
+    virtual void GetTypeName(QString& name) const;
+    virtual CLxPanel* GetPanel() const;
+    virtual UINT GetCapabilities(UINT mask) const;
     virtual int CopyStyle(const CLxObj* source, UINT mask);
     virtual int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr);
     virtual int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr);
@@ -76,9 +76,9 @@ public:
     // passes every other code to its base class. `param` carries an integer or a pointer,
     // depending on the code; `out` points to the code's result record, if any.
     virtual int Query(int code, intptr_t param, void* out);
-    virtual void GetText(QString& text);
+    virtual void GetText(QString& text) const;
     virtual void SetText(const QString& text, int flag);
-    virtual QString GetDisplayName(int kind);
+    virtual QString GetDisplayName(int kind) const;
     virtual int ImportData(const QMimeData* data, UINT format, int length);
     virtual int RenderData(UINT format, QMimeData* out);
     virtual int SetMergeField(LxMergeField* field, UINT mask);
@@ -90,12 +90,12 @@ public:
     virtual int ImportLegacy(QIODevice& file, int version, QByteArrayView header);
     virtual BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions);
     virtual void ClearValue();
-    virtual COLORREF GetColor(int kind);
+    virtual COLORREF GetColor(int kind) const;
     virtual COLORREF SetColor(int kind, COLORREF color);
     virtual BOOL InsertUserInfo();
-    virtual LOGPEN GetPen();
+    virtual LOGPEN GetPen() const;
     virtual void SetPen(const LOGPEN& pen);
-    virtual LOGBRUSH GetBrush();
+    virtual LOGBRUSH GetBrush() const;
     virtual void SetBrush(const LOGBRUSH& brush, int fillKind);
     virtual void SetRightToLeft(BOOL rightToLeft);
     virtual void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading);
@@ -114,17 +114,17 @@ public:
     // The defaults of the field table; with the flag also the style defaults.
     void Reset(BOOL withStyle);
     void CopyFrom(const CLxObj& source);
-    QString GetTypeNameText();
+    QString GetTypeNameText() const;
     // The preset name of the ID when the ID is non-zero, else the object name.
-    QString GetObjectName();
-    bool MatchesIdOrName(int id, const QString& name);
-    QString GetTemplateMergeName();
-    QString GetClickToEnterText();
+    QString GetObjectName() const;
+    bool MatchesIdOrName(int id, const QString& name) const;
+    QString GetTemplateMergeName() const;
+    QString GetClickToEnterText() const;
     bool IsUserInfoField() const;
     CLxObj* GetRootParent();
     // Screen only: the rect in the background colour with the bitmap resource (when an id is
     // given) in its centre and a halftone frame; empty image-like objects show it.
-    void DrawPlaceholder(LxDC* pDC, UINT bitmapId);
+    void DrawPlaceholder(LxDC* pDC, UINT bitmapId) const;
     // Draws the shape of the rect with the handle moved to (x, y), leaving the object as it
     // is; answers that rect.
     RECT DrawResizeFeedback(LxDC* pDC, int handle, int x, int y);

@@ -58,6 +58,20 @@ namespace LxContentKind {
 enum : int { None = 0, Table = 65, Frame = 71, Image = 85, Barcode = 197, Text = 229 };
 }
 
+// Colour kinds of CLxObj::GetColor and SetColor; any other kind means the background.
+namespace LxColorKind {
+enum : int { Brush = 1, Pen = 2, Background = 3 };
+}
+
+// Kinds of CLxObj::GetDisplayName.
+namespace LxDisplayName {
+enum : int {
+    TypeName = 0,
+    PresetName = 2,      // the preset name of the object's ID
+    MergeSource = 3,     // the merge field's stored text (text objects)
+};
+}
+
 // Attribute groups: one bit mask shared by objects and defaults panels.
 namespace LxAttr {
 enum : UINT {

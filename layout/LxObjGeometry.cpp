@@ -29,12 +29,12 @@ bool IsHandleMode(int mode)
 
 }  // namespace
 
-POINT CLxObj::GetHandlePoint(int handle, int)
+POINT CLxObj::GetHandlePoint(int handle, int) const
 {
     return GetRectHandlePoint(m_rect, handle);
 }
 
-RECT CLxObj::GetHandleRect(int handle, CLxView* view, int mode)
+RECT CLxObj::GetHandleRect(int handle, CLxView* view, int mode) const
 {
     const POINT p = GetHandlePoint(handle, mode);
     RECT r(p, p);
@@ -54,7 +54,7 @@ void CLxObj::DrawHandles(LxDC* pDC, int mode)
     }
 }
 
-int CLxObj::HitTest(POINT point, CLxView* view, int mode)
+int CLxObj::HitTest(POINT point, CLxView* view, int mode) const
 {
     if (IsHandleMode(mode)) {
         // The last handle drawn lies on top, so it is asked first.
@@ -67,7 +67,7 @@ int CLxObj::HitTest(POINT point, CLxView* view, int mode)
     return m_rect.Normalized().PtInRect(point) ? 1 : 0;
 }
 
-BOOL CLxObj::Intersects(const RECT& rect)
+BOOL CLxObj::Intersects(const RECT& rect) const
 {
     RECT common;
     return common.IntersectRect(m_rect.Normalized(), rect.Normalized()) ? TRUE : FALSE;
@@ -207,7 +207,7 @@ void CLxObj::Draw(LxDC* pDC, DWORD flags)
         DrawLinkBadge(pDC, m_rect, m_nLinkStatus, m_nLinkID, markWidth);
 }
 
-void CLxObj::DrawPlaceholder(LxDC* pDC, UINT bitmapId)
+void CLxObj::DrawPlaceholder(LxDC* pDC, UINT bitmapId) const
 {
     if (!pDC || pDC->IsPrinting())
         return;

@@ -11,15 +11,25 @@ class CLayoutPageList;
 class CLxObj;
 class CLxObjList;
 
+// Bits of the open-mode word.
+namespace LxOpenMode {
+enum : DWORD {
+    OldestFormatImport = 0x1,  // keeps no path: the next SetPathName is ignored once
+    OwnObjectForm = 0x2,       // older format saves: objects as one picture, no merge-link stream
+    NoMergeStream = 0x4,
+    BindStoredPrinter = 0x8,
+    KeepPaperColours = 0x10,
+};
+}
+
 class LxPageDocument {
 public:
     virtual ~LxPageDocument() = default;
 
     // The document's pages; never null for a document.
-    virtual CLayoutPageList* GetPageList() = 0;
+    virtual CLayoutPageList* GetPageList() const = 0;
 
-    // The open-mode word: bit 8 binds the printer a file names, bit 0x10 keeps the current
-    // paper and ink colours when a sheet is read.
+    // The open-mode word (LxOpenMode).
     virtual DWORD GetOpenMode() const = 0;
     virtual void SetOpenMode(DWORD mode) = 0;
     // The document belongs to a document template (temporary documents do not).
@@ -29,8 +39,8 @@ public:
     // label length following the objects when `autoLength` asks for it.
     virtual int GetSheetRects(RECT* paper, RECT* label, BOOL autoLength) = 0;
 
-    // Writes a page's objects in the document's own form of the older layouts (open-mode
-    // flag 2 while saving).
+    // Writes a page's objects in the document's own form of the older layouts
+    // (LxOpenMode::OwnObjectForm while saving).
     virtual void WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects) = 0;
 
     // Notifications from undo and page selection.

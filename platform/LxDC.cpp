@@ -1196,7 +1196,7 @@ LxPoint LxDC::MoveTo(int x, int y)
 {
     const LxPoint previous = m_s.position;
     m_s.position = LxPoint(x, y);
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         const LxPoint d = LPtoDP(m_s.position);
         m_s.path.moveTo(d.x, d.y);
     }
@@ -1218,7 +1218,7 @@ bool LxDC::PolylineTo(const LxPoint* points, int count)
     all.push_back(m_s.position);
     all.insert(all.end(), points, points + count);
     m_s.position = points[count - 1];
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         const LxPoint start = LPtoDP(all[0]);
         if (m_s.path.elementCount() == 0 || m_s.path.currentPosition() != QPointF(start.x, start.y))
             m_s.path.moveTo(start.x, start.y);
@@ -1242,7 +1242,7 @@ bool LxDC::Polyline(const LxPoint* points, int count)
         return false;
     QPolygon dev;
     DevicePoints(points, count, dev);
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         QPainterPath figure;
         figure.addPolygon(QPolygonF(dev));
         AddToPath(figure);
@@ -1264,7 +1264,7 @@ bool LxDC::PolyBezier(const LxPoint* points, int count)
     figure.moveTo(dev[0]);
     for (int i = 1; i + 2 < count; i += 3)
         figure.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         AddToPath(figure);
         return true;
     }
@@ -1283,7 +1283,7 @@ bool LxDC::PolyBezierTo(const LxPoint* points, int count)
     m_s.position = points[count - 1];
     QPolygon dev;
     DevicePoints(all.data(), int(all.size()), dev);
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         if (m_s.path.elementCount() == 0 || m_s.path.currentPosition() != QPointF(dev[0]))
             m_s.path.moveTo(dev[0]);
         for (int i = 1; i + 2 < dev.size(); i += 3)
@@ -1332,7 +1332,7 @@ bool LxDC::PolyPolygon(const LxPoint* points, const int* counts, int polygonCoun
         fillPath.closeSubpath();
         strokePath.addPolygon(poly.translated(Centre, Centre));
     }
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         AddToPath(fillPath);
         return true;
     }
@@ -1346,7 +1346,7 @@ bool LxDC::Rectangle(const LxRect& rect)
         return false;
     const QRect d = DeviceRect(rect);
     const int L = d.left(), T = d.top(), R = d.left() + d.width(), B = d.top() + d.height();
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         QPainterPath figure;
         figure.addPolygon(QPolygonF(QPolygon({QPoint(L, T), QPoint(R - 1, T), QPoint(R - 1, B - 1), QPoint(L, B - 1)})));
         figure.closeSubpath();
@@ -1418,7 +1418,7 @@ bool LxDC::RoundRect(const LxRect& rect, int ellipseWidth, int ellipseHeight)
         return p;
     };
     const QRectF nullPenBox(d.left(), d.top(), d.width() - 1, d.height() - 1);
-    if (m_s.pathState == 1) {
+    if (m_s.pathState == PathState::Open) {
         AddToPath(shape(nullPenBox, ew / 2.0, eh / 2.0));
         return true;
     }
@@ -1577,29 +1577,29 @@ bool LxDC::PaintRgn(const LxRegion& region)
 
 bool LxDC::BeginPath()
 {
-    m_s.pathState = 1;
+    m_s.pathState = PathState::Open;
     m_s.path = QPainterPath();
     return true;
 }
 
 bool LxDC::EndPath()
 {
-    if (m_s.pathState != 1)
+    if (m_s.pathState != PathState::Open)
         return false;
-    m_s.pathState = 2;
+    m_s.pathState = PathState::Closed;
     return true;
 }
 
 bool LxDC::AbortPath()
 {
-    m_s.pathState = 0;
+    m_s.pathState = PathState::None;
     m_s.path = QPainterPath();
     return true;
 }
 
 bool LxDC::CloseFigure()
 {
-    if (m_s.pathState != 1 || m_s.path.elementCount() == 0)
+    if (m_s.pathState != PathState::Open || m_s.path.elementCount() == 0)
         return false;
     m_s.path.closeSubpath();
     return true;
@@ -1607,7 +1607,7 @@ bool LxDC::CloseFigure()
 
 bool LxDC::StrokePath()
 {
-    if (m_s.pathState != 2)
+    if (m_s.pathState != PathState::Closed)
         return false;
     const QPainterPath path = m_s.path;
     AbortPath();
@@ -1617,7 +1617,7 @@ bool LxDC::StrokePath()
 
 bool LxDC::FillPath()
 {
-    if (m_s.pathState != 2)
+    if (m_s.pathState != PathState::Closed)
         return false;
     QPainterPath path = m_s.path;
     AbortPath();
@@ -1628,7 +1628,7 @@ bool LxDC::FillPath()
 
 bool LxDC::StrokeAndFillPath()
 {
-    if (m_s.pathState != 2)
+    if (m_s.pathState != PathState::Closed)
         return false;
     QPainterPath path = m_s.path;
     AbortPath();
@@ -1639,7 +1639,7 @@ bool LxDC::StrokeAndFillPath()
 
 bool LxDC::SelectClipPath(int mode)
 {
-    if (m_s.pathState != 2)
+    if (m_s.pathState != PathState::Closed)
         return false;
     const LxRegion region = PathToRegion();
     return SelectClipRgn(&region, mode) != RGN_ERROR;
@@ -1647,7 +1647,7 @@ bool LxDC::SelectClipPath(int mode)
 
 LxRegion LxDC::PathToRegion()
 {
-    if (m_s.pathState != 2)
+    if (m_s.pathState != PathState::Closed)
         return {};
     QPainterPath path = m_s.path;
     AbortPath();

@@ -206,6 +206,8 @@ public:
     static COLORREF ApplyRop2(int rop, COLORREF dest, COLORREF pen);
 
 private:
+    // BeginPath opens a path that the drawing calls add to; EndPath closes it for use.
+    enum class PathState { None, Open, Closed };
     struct State {
         int mapMode = MM_TEXT;
         LxPoint windowOrg;
@@ -224,7 +226,7 @@ private:
         bool hasClip = false;
         QRegion clip;
         LxPoint position;
-        int pathState = 0;  // 0 none, 1 open, 2 closed
+        PathState pathState = PathState::None;
         QPainterPath path;
     };
     struct Ink;

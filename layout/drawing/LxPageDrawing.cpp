@@ -3,6 +3,7 @@
 #include "layout/LayoutSheet.h"
 #include "platform/LxDC.h"
 #include "platform/text/LxTextDraw.h"
+#include "printing/model/ModelInfo.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -56,15 +57,15 @@ LxSheetShape LxSheetShape::Measure(const CLayoutSheet& sheet, const RECT& paper,
         const LONG along = sheet.orientation ? paper.Height() : paper.Width();
         s.holeArea = Deflated(sheet, paper, RECT(h.left, h.top, across - h.left - h.right, along - h.top - h.bottom));
     }
-    s.round = (sheet.tapeFlags & 0x200) || (sheet.GetModelFlags() & 0x1000);
-    if (!s.round && (sheet.tapeFlags & 0x18) && paper.Width() <= kMaxRoundedSide && paper.Height() <= kMaxRoundedSide) {
+    s.round = (sheet.tapeFlags & LxTape::RoundLabel) || (sheet.GetModelFlags() & LxModel::RoundLabels);
+    if (!s.round && (sheet.tapeFlags & LxTape::DieCutKinds) && paper.Width() <= kMaxRoundedSide && paper.Height() <= kMaxRoundedSide) {
         const RECT& m = sheet.margins;
         const LONG smallest = std::min({m.left, m.top, m.right, m.bottom});
         s.corner = int(std::clamp<LONG>(4 * smallest, 0, kMaxCorner));
         s.rounded = s.corner > 0;
     }
-    s.hole = (sheet.tapeFlags & 0xC00) && !(sheet.tapeFlags & 0x1000);
-    s.ellipticHole = s.hole && (sheet.tapeFlags & 0x400);
+    s.hole = (sheet.tapeFlags & (LxTape::EllipticHole | LxTape::RectangularHole)) && !(sheet.tapeFlags & LxTape::NoHole);
+    s.ellipticHole = s.hole && (sheet.tapeFlags & LxTape::EllipticHole);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObjTree.h"
+#include "layout/LxPageDocument.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/Archive.h"
@@ -47,7 +48,7 @@ void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
     ar << Magic << Version420;
     ar.WriteStringList(parts.useDefFields);
     const bool inUse = parts.merge ? parts.merge->GetLinkCount() > 0 : !parts.mergeStream.isEmpty();
-    const bool withMerge = inUse && !(parts.openMode & (2 | 4));
+    const bool withMerge = inUse && !(parts.openMode & (LxOpenMode::OwnObjectForm | LxOpenMode::NoMergeStream));
     ar << WORD(withMerge ? 1 : 0);
     if (withMerge && parts.merge) {
         if (!root || !parts.merge->WriteStream(root))
@@ -61,7 +62,7 @@ void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
     }
     CLayoutPage* current = parts.pages.GetCurrentPage();
     ar.WriteUnicodeString(current ? current->name : QString());
-    if (parts.openMode & 2)
+    if (parts.openMode & LxOpenMode::OwnObjectForm)
         parts.pages.WriteActivePage(ar);
     else
         parts.pages.Serialize(ar);

@@ -38,7 +38,7 @@ public:
         QStringList& useDefFields;
         CSummaryInfo& summary;
         QByteArray& mergeStream;  // without a merge link; empty: none in use
-        DWORD openMode = 0;       // bits 2 and 4 leave the merge link out
+        DWORD openMode = 0;       // LxOpenMode: OwnObjectForm and NoMergeStream leave the merge link out
         QString defaultTitle;     // the summary title of a save that has none
         LxMergeLink* merge = nullptr;
     };

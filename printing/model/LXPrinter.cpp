@@ -29,7 +29,7 @@ CLXPrinter::CLXPrinter() { m_mediaSetting.Clear(); }
 
 CLXPrinter::~CLXPrinter()
 {
-    if (m_dwTablesState & 1)
+    if (m_dwTablesState & LxTablesState::Loaded)
         Close();
 }
 
@@ -37,7 +37,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
 {
     if (displayName.isEmpty() && modelHint == 0)
         return FALSE;
-    m_dwTablesState &= ~DWORD(0x10);
+    m_dwTablesState &= ~LxTablesState::Opened;
 
     QString name = displayName;
     if (modelHint != 0) {
@@ -48,7 +48,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     const auto description = LxPrinterDescription::Find(name);
     if (!description)
         return FALSE;
-    if (IsOpened() || (m_dwTablesState & 1))
+    if (IsOpened() || (m_dwTablesState & LxTablesState::Loaded))
         Close();
 
     m_strDisplayName = description->PrinterName();
@@ -79,7 +79,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     ReadInitialMedia(*description);
     if (description->HasModel()) {
         if (LoadDriverInfo(*description))
-            m_dwTablesState |= 1;
+            m_dwTablesState |= LxTablesState::Loaded;
         if (m_modelInfo.modelFlags & LxModel::LengthMode)
             m_modelInfo.capabilities |= LxMediaChange::LengthMode;
         if (m_modelInfo.modelFlags & LxModel::DriverColors)
@@ -111,7 +111,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_mediaSetting.margins.left = m_mediaSetting.printableArea.left;
     m_mediaSetting.margins.right = m_mediaSetting.printableArea.right;
     m_dwMediaFromForm = 0;
-    m_dwTablesState |= 0x10;
+    m_dwTablesState |= LxTablesState::Opened;
     return TRUE;
 }
 
@@ -120,7 +120,7 @@ void CLXPrinter::Close()
     m_modelInfo.tapes.clear();
     m_modelInfo.forms.clear();
     m_feeds.clear();
-    m_dwTablesState &= ~DWORD(1);
+    m_dwTablesState &= ~LxTablesState::Loaded;
     m_resolutions.clear();
     m_devMode = LxDevMode();
     m_dwState &= ~DWORD(1);
@@ -298,7 +298,7 @@ void CLXPrinter::InitGenericModel(const LxPrinterDescription& d)
         m_dwSupportedOptions |= 0x8;
     ReadTables(d);
     if (!m_modelInfo.tapes.empty())
-        m_dwTablesState |= 1;
+        m_dwTablesState |= LxTablesState::Loaded;
     m_modelInfo.defaultMediaKind = 2;
     m_wDefaultMediaKind = 2;
     m_wIndex276 = 1;
@@ -594,7 +594,7 @@ BOOL CLXPrinter::SetMediaSetting(DWORD mask, _MEDIA_SETTING* setting)
 
 const _TAPELIST* CLXPrinter::FindTapeEntry(WORD mediaId) const
 {
-    if (!(m_dwTablesState & 1))
+    if (!(m_dwTablesState & LxTablesState::Loaded))
         return nullptr;
     for (const _TAPELIST& t : m_modelInfo.tapes) {
         if (t.id == mediaId)

@@ -15,6 +15,12 @@
 
 class LxPrinterDescription;
 
+// Bits of CLXPrinter::m_dwTablesState.
+namespace LxTablesState {
+constexpr DWORD Loaded = 0x1;     // the model's tables are loaded
+constexpr DWORD Opened = 0x10;    // opening completed
+}  // namespace LxTablesState
+
 class CLXPrinter : public CPrinter {
 public:
     CLXPrinter();
@@ -33,8 +39,11 @@ public:
     CLXPrinter& CopyFrom(const CLXPrinter& source);
 
     // The model block while the tables are loaded, else null.
-    _MODEL_INFO* GetModelInfo() { return (m_dwTablesState & 1) ? &m_modelInfo : nullptr; }
-    const _MODEL_INFO* GetModelInfo() const { return (m_dwTablesState & 1) ? &m_modelInfo : nullptr; }
+    _MODEL_INFO* GetModelInfo() { return (m_dwTablesState & LxTablesState::Loaded) ? &m_modelInfo : nullptr; }
+    const _MODEL_INFO* GetModelInfo() const
+    {
+        return (m_dwTablesState & LxTablesState::Loaded) ? &m_modelInfo : nullptr;
+    }
     // The opened printer's name; empty when not opened.
     QString GetPrinterName() const;
 
@@ -75,7 +84,7 @@ public:
     WORD FindTapeIdBySize(LONG width, LONG length) const;
 
     // ---- Fields, in declaration order after the CPrinter part --------------------------
-    DWORD m_dwTablesState = 0;     // bit 0 tables loaded, bit 4 opening complete
+    DWORD m_dwTablesState = 0;     // LxTablesState
     QString m_strInfoLibrary;      // the model description file
     _MEDIA_SETTING m_mediaSetting; // the current setting
     DWORD m_dwSupportedOptions = 0;

@@ -18,8 +18,8 @@ constexpr DWORD Length = 0x4;
 constexpr DWORD Margins = 0x8;
 constexpr DWORD Orientation = 0x10;
 constexpr DWORD Form = 0x100;
-constexpr DWORD LabelsAcross = 0x200;
-constexpr DWORD LengthMode = 0x400;
+constexpr DWORD LabelsAcross = 0x200;   // a sheet sends it with size changes unless it holds several across
+constexpr DWORD LengthMode = 0x400;     // the tape option: bit 0x100000 of the option word
 constexpr DWORD Colors = 0x800;
 }  // namespace LxMediaChange
 

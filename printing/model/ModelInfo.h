@@ -15,10 +15,14 @@
 namespace LxTape {
 constexpr DWORD DieCutKinds = 0x18;      // die-cut label kinds (0x10 fixed length)
 constexpr DWORD FixedLength = 0x10;
+constexpr DWORD LengthFloor = 0x20;      // media setting: the fixed length is the shortest length
 constexpr DWORD NoPrintOrigin = 0x80;    // the print-origin area of the media setting stays empty
 constexpr DWORD NotSelectable = 0x100;   // skipped by every search
 constexpr DWORD RoundLabel = 0x200;
+constexpr DWORD EllipticHole = 0x400;    // a label with a hole: the label rectangle holds it
+constexpr DWORD RectangularHole = 0x800;
 constexpr DWORD HasLabelRect = 0xC00;    // the extras rectangle is the label rectangle
+constexpr DWORD NoHole = 0x1000;         // overrides the hole kinds
 constexpr DWORD MarginKinds = 0x218;     // kinds whose margins come from the tape
 }  // namespace LxTape
 
@@ -28,6 +32,7 @@ constexpr DWORD Barcode = 0x1;
 constexpr DWORD AutoLength = 0x4;        // continuous tape, media sized freely
 constexpr DWORD Orientation = 0x10;
 constexpr DWORD Copies = 0x20;
+constexpr DWORD PenCorrection = 0x400;   // every object is drawn with the pen-width correction
 constexpr DWORD RoundLabels = 0x1000;
 constexpr DWORD NoPrinting = 0x8000;
 constexpr DWORD LengthMode = 0x100000;   // the tape option travels through the media setting

@@ -168,7 +168,7 @@ TEST_F(LayoutSheetTest, SyncRoundingAt180x360)
     sheet->autoLength = 0;
     // A length of 992.5 dots goes out as 993, through the device mode's 0.1 mm (70.1 mm) and
     // back as 994 dots.
-    EXPECT_EQ(sheet->SetAttribute(1, 1985, FALSE, nullptr), 0x21Eu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::Length, 1985, FALSE, nullptr), 0x21Eu);
     sheet->margins = RECT(84, 57, 84, 57);
     EXPECT_TRUE(sheet->SyncWithPrinter(0x21E));
     EXPECT_EQ(sheet->height, 1988);
@@ -192,7 +192,7 @@ TEST_F(LayoutSheetTest, SyncRoundingAt180x360)
     EXPECT_FALSE(CLayoutSheet::GetSettings().autoLength);
 
     // A new tape: media, width and margins from the driver.
-    EXPECT_EQ(sheet->SetAttribute(128, 258, TRUE, nullptr), 0x1Du);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::Media, 258, TRUE, nullptr), 0x1Du);
     EXPECT_TRUE(sheet->SyncWithPrinter(0x1D));
     EXPECT_EQ(sheet->format, 258u);
     EXPECT_EQ(sheet->width, 256);  // 9 mm: 64 dots
@@ -226,13 +226,13 @@ TEST_F(LayoutSheetTest, SyncRoundingAt203)
     EXPECT_FALSE(sheet->IsMedia10Flagged());
     EXPECT_EQ(sheet->GetMarginRule(), 1);
 
-    sheet->SetAttribute(32, 1, FALSE, nullptr);
+    sheet->SetAttribute(LxSheetAttr::Orientation, 1, FALSE, nullptr);
     sheet->SyncWithPrinter(0x21E);
     // Portrait: orientation is not in the model's capabilities, the driver keeps landscape.
     EXPECT_FALSE(sheet->orientation);
 
     // 14 x 38 mm: 112 x 304 dots; the width's rounding error lands on the left again.
-    sheet->SetAttribute(16, 304, TRUE, nullptr);
+    sheet->SetAttribute(LxSheetAttr::Form, 304, TRUE, nullptr);
     sheet->SyncWithPrinter(0x11C | LxSheetChange::MediaId);
     EXPECT_EQ(sheet->format, 304u);
     EXPECT_EQ(sheet->width, 397);   // 397.2
@@ -248,7 +248,7 @@ TEST_F(LayoutSheetTest, LabelRectanglesAndShapes)
     // 1 mm, 1 mm, 22 mm, 22 mm at 300 dpi: 12, 12, 260, 260 dots, back with sum rounding.
     EXPECT_EQ(sheet->labelArea, RECT(29, 29, 624, 624));
     EXPECT_TRUE(sheet->orientation);
-    sheet->SetAttribute(16, 362, TRUE, nullptr);
+    sheet->SetAttribute(LxSheetAttr::Form, 362, TRUE, nullptr);
     sheet->SyncWithPrinter(0x11C | LxSheetChange::MediaId);
     EXPECT_EQ(sheet->format, 362u);
     EXPECT_TRUE(sheet->labelArea.IsRectNull());
@@ -268,27 +268,27 @@ TEST_F(LayoutSheetTest, LabelRectanglesAndShapes)
 TEST_F(LayoutSheetTest, SetAttributeMasks)
 {
     auto sheet = Sheet(kLabelPrinter);
-    EXPECT_EQ(sheet->SetAttribute(32, 0, FALSE, nullptr), 0x21Eu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::Orientation, 0, FALSE, nullptr), 0x21Eu);
     EXPECT_EQ(sheet->SetAttribute(999, 0, FALSE, nullptr), 0u);
     const RECT paper(0, 0, 500, 800);
-    EXPECT_EQ(sheet->SetAttribute(0x400, intptr_t(&paper), FALSE, nullptr), 0x20Eu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::PaperRect, intptr_t(&paper), FALSE, nullptr), 0x20Eu);
     sheet->split = 2;
-    EXPECT_EQ(sheet->SetAttribute(0x400, intptr_t(&paper), FALSE, nullptr), 0xEu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::PaperRect, intptr_t(&paper), FALSE, nullptr), 0xEu);
     sheet->split = 1;
     // Margins report 8 only when they changed.
     sheet->margins.top = sheet->margins.bottom = 100;
-    EXPECT_EQ(sheet->SetAttribute(4, 100, FALSE, nullptr), 0u);
-    EXPECT_EQ(sheet->SetAttribute(4, 120, FALSE, nullptr), 8u);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::TopBottomMargin, 100, FALSE, nullptr), 0u);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::TopBottomMargin, 120, FALSE, nullptr), 8u);
 
     // Orientation by the rectangle's shape: 3:2 or more.
     CLayoutSheet::SizeRecord size;
     size.orientationMode = 3;
     sheet->orientation = 0;
     size.rect = RECT(0, 0, 30, 40);
-    sheet->SetAttribute(0x800, intptr_t(&size), FALSE, nullptr);
+    sheet->SetAttribute(LxSheetAttr::SizeRecord, intptr_t(&size), FALSE, nullptr);
     EXPECT_FALSE(sheet->orientation);
     size.rect = RECT(0, 0, 30, 45);
-    EXPECT_EQ(sheet->SetAttribute(0x800, intptr_t(&size), FALSE, nullptr), 0x21Eu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::SizeRecord, intptr_t(&size), FALSE, nullptr), 0x21Eu);
     EXPECT_TRUE(sheet->orientation);
     EXPECT_EQ(sheet->width, 30);
     EXPECT_EQ(sheet->height, 45);
@@ -296,23 +296,23 @@ TEST_F(LayoutSheetTest, SetAttributeMasks)
     // to the 29 x 90 mm label.
     size.matchFormat = TRUE;
     size.rect = RECT(0, 0, 1701, 850);
-    EXPECT_EQ(sheet->SetAttribute(0x800, intptr_t(&size), FALSE, nullptr), 0x21Fu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::SizeRecord, intptr_t(&size), FALSE, nullptr), 0x21Fu);
     EXPECT_FALSE(sheet->orientation);
     EXPECT_EQ(sheet->format, 271u);
     size.orientationMode = 1;
-    sheet->SetAttribute(0x800, intptr_t(&size), FALSE, nullptr);
+    sheet->SetAttribute(LxSheetAttr::SizeRecord, intptr_t(&size), FALSE, nullptr);
     EXPECT_EQ(sheet->format, 274u);
 
     // Content length on a stamp model is raised to nothing (no minimum length there), but
     // follows the content's extent along the feed.
     const RECT content(0, 0, 900, 300);
     sheet->orientation = 0;
-    EXPECT_EQ(sheet->SetAttribute(8, 0, FALSE, &content), 0x21Eu);
+    EXPECT_EQ(sheet->SetAttribute(LxSheetAttr::AutoLength, 0, FALSE, &content), 0x21Eu);
     EXPECT_EQ(sheet->height, 900);
     EXPECT_FALSE(sheet->autoLength);
 
     CLayoutSheet copy;
-    EXPECT_EQ(copy.SetAttribute(-1, intptr_t(sheet.get()), FALSE, nullptr), 0xC1Fu);
+    EXPECT_EQ(copy.SetAttribute(LxSheetAttr::WholeSheet, intptr_t(sheet.get()), FALSE, nullptr), 0xC1Fu);
     EXPECT_EQ(copy.printer, sheet->printer);
     EXPECT_EQ(copy.format, sheet->format);
     EXPECT_EQ(copy.margins, sheet->margins);

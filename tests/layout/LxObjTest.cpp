@@ -23,7 +23,7 @@ private:
 // A class that lacks some attribute groups, to see the fixed defaults of those groups.
 class PenOnlyObj : public CLxObj {
 public:
-    UINT GetCapabilities(UINT mask) override { return mask & (LxAttr::Pen | LxAttr::Colors); }
+    UINT GetCapabilities(UINT mask) const override { return mask & (LxAttr::Pen | LxAttr::Colors); }
 };
 
 class TextHolder : public CLxObj {
@@ -61,7 +61,7 @@ class OwnPanelObj : public CLxObj {
 public:
     OwnPanelObj() = default;
     explicit OwnPanelObj(const RECT& rect) : CLxObj(rect) {}
-    CLxPanel* GetPanel() override { return CLxPanelList::Instance().Singleton<OwnPanel>(); }
+    CLxPanel* GetPanel() const override { return CLxPanelList::Instance().Singleton<OwnPanel>(); }
 };
 
 using CLxObjBase = ObjectTest;
@@ -302,8 +302,8 @@ TEST_F(CLxObjBase, NamesOfPresetIdsAndObjects)
     obj.m_nID = 30;
     obj.m_strName = QStringLiteral("Mine");
     EXPECT_EQ(obj.GetObjectName(), QStringLiteral("Title"));
-    EXPECT_EQ(obj.GetDisplayName(2), QStringLiteral("Title"));
-    EXPECT_EQ(obj.GetDisplayName(0), QStringLiteral("Object"));
+    EXPECT_EQ(obj.GetDisplayName(LxDisplayName::PresetName), QStringLiteral("Title"));
+    EXPECT_EQ(obj.GetDisplayName(LxDisplayName::TypeName), QStringLiteral("Object"));
     EXPECT_TRUE(obj.GetDisplayName(1).isEmpty());
     EXPECT_EQ(CLxObj::GetPresetName(32767), QStringLiteral("Others"));
     EXPECT_EQ(CLxObj::GetPresetName(5), QStringLiteral("(None)")) << "no row";
@@ -380,11 +380,11 @@ TEST_F(CLxObjBase, TemplateMergeNames)
 TEST_F(CLxObjBase, SmallOperations)
 {
     CLxObj obj;
-    EXPECT_EQ(obj.SetColor(1, 0x010203), 0u);
-    EXPECT_EQ(obj.SetColor(2, 0x040506), 0u);
+    EXPECT_EQ(obj.SetColor(LxColorKind::Brush, 0x010203), 0u);
+    EXPECT_EQ(obj.SetColor(LxColorKind::Pen, 0x040506), 0u);
     EXPECT_EQ(obj.SetColor(7, 0x070809), 0xFFFFFFu);
-    EXPECT_EQ(obj.GetColor(1), 0x010203u);
-    EXPECT_EQ(obj.GetColor(2), 0x040506u);
+    EXPECT_EQ(obj.GetColor(LxColorKind::Brush), 0x010203u);
+    EXPECT_EQ(obj.GetColor(LxColorKind::Pen), 0x040506u);
     EXPECT_EQ(obj.GetColor(0), 0x070809u);
     EXPECT_FALSE(obj.SetRect(obj.m_rect));
     EXPECT_TRUE(obj.SetRect(RECT(1, 1, 2, 2)));

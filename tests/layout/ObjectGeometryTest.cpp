@@ -27,7 +27,7 @@ public:
 class NoRotationObj : public CLxObj {
 public:
     using CLxObj::CLxObj;
-    UINT GetCapabilities(UINT mask) override { return CLxObj::GetCapabilities(mask) & ~UINT(LxAttr::Rotation); }
+    UINT GetCapabilities(UINT mask) const override { return CLxObj::GetCapabilities(mask) & ~UINT(LxAttr::Rotation); }
 };
 
 // An image-like object showing its empty placeholder.
@@ -44,8 +44,8 @@ public:
 class TenHandleObj : public CLxObj {
 public:
     using CLxObj::CLxObj;
-    int GetHandleCount(int) override { return 10; }
-    POINT GetHandlePoint(int handle, int mode) override
+    int GetHandleCount(int) const override { return 10; }
+    POINT GetHandlePoint(int handle, int mode) const override
     {
         return handle == 9 ? POINT(60, 20) : handle == 10 ? POINT(80, 20) : CLxObj::GetHandlePoint(handle, mode);
     }

@@ -23,7 +23,7 @@ constexpr COLORREF DcText = RGB(10, 20, 30), DcBack = RGB(200, 210, 220);
 class NoPenNoBrushObj : public CLxObj {
 public:
     using CLxObj::CLxObj;
-    UINT GetCapabilities(UINT mask) override { return CLxObj::GetCapabilities(mask) & ~UINT(LxAttr::Brush | LxAttr::Pen); }
+    UINT GetCapabilities(UINT mask) const override { return CLxObj::GetCapabilities(mask) & ~UINT(LxAttr::Brush | LxAttr::Pen); }
 };
 
 void LayoutMapping(LxDC& dc, int viewportX, int viewportY)
