@@ -141,7 +141,7 @@ void CSineObj::Serialize(CArchive& ar)
     }
 }
 
-POINT CSineObj::GetHandlePoint(int handle, int mode)
+POINT CSineObj::GetHandlePoint(int handle, int mode) const
 {
     if (mode != kShapeEditing)
         return CLxObj::GetHandlePoint(handle, mode);
@@ -169,12 +169,12 @@ POINT CSineObj::GetHandlePoint(int handle, int mode)
     }
 }
 
-int CSineObj::GetHandleCount(int mode)
+int CSineObj::GetHandleCount(int mode) const
 {
     return mode == kShapeEditing ? 2 : 8;
 }
 
-BOOL CSineObj::Intersects(const RECT& rect)
+BOOL CSineObj::Intersects(const RECT& rect) const
 {
     const int t = std::max(30, m_pen.lopnWidth.x);
     RECT outer = m_rect.Normalized();
@@ -249,7 +249,7 @@ BOOL CSineObj::MoveHandleTo(int handle, int x, int y, int mode)
     return TRUE;
 }
 
-UINT CSineObj::GetCapabilities(UINT mask)
+UINT CSineObj::GetCapabilities(UINT mask) const
 {
     return mask & kCapabilities;
 }

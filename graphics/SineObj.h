@@ -19,11 +19,11 @@ public:
     int ComputePoints(POINT* points, int left, int top, int right, int bottom) const;
 
     void Serialize(CArchive& ar) override;
-    POINT GetHandlePoint(int handle, int mode) override;
-    int GetHandleCount(int mode) override;
-    BOOL Intersects(const RECT& rect) override;
+    POINT GetHandlePoint(int handle, int mode) const override;
+    int GetHandleCount(int mode) const override;
+    BOOL Intersects(const RECT& rect) const override;
     BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
-    UINT GetCapabilities(UINT mask) override;
+    UINT GetCapabilities(UINT mask) const override;
     CLxObj* Clone() override;
     void Draw(LxDC* pDC, DWORD flags) override;
     void DrawShape(LxDC* pDC, const RECT& rect) override;

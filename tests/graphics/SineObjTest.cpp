@@ -1,9 +1,11 @@
 // The curve object: its 100 points for the sine and the arc, the level handles and their
 // drag, the band hit test and both stored forms.
 #include "common/GeometryPrinter.h"
+#include "common/GoldenImage.h"
 #include "graphics/SineObj.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/ArchiveException.h"
+#include "platform/LxDC.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,43 @@ TEST_F(SineObjTest, PackageForm)
     kept.m_nBase = 33;
     XmlRoundTrip(plain, kept, &m_doc, QStringLiteral("draw:sine"));
     EXPECT_EQ(kept.m_nBase, 33);
+}
+
+}  // namespace
+
+namespace {
+
+using SineObjRender = ObjectTest;
+
+TEST_F(SineObjRender, CurvesMatchTheirGoldenImage)
+{
+    QImage image(QSize(288, 192), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, 96, 96);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(96, 96);
+    struct Curve {
+        RECT rect;
+        int shape, angle, base, minMax;
+        LOGPEN pen;
+    };
+    const Curve curves[] = {
+        {RECT(40, 40, 1040, 640), CSineObj::Sine, 0, 50, 0, LOGPEN{PS_SOLID, {20, 20}, RGB(0, 0, 160)}},
+        {RECT(1160, 40, 2120, 640), CSineObj::Arc, 0, 90, 10, LOGPEN{PS_DASH, {15, 15}, RGB(200, 0, 0)}},
+        {RECT(40, 760, 1040, 1400), CSineObj::Arc, 90, 70, 0, LOGPEN{PS_SOLID, {10, 10}, RGB(0, 140, 0)}},
+        {RECT(1160, 760, 2120, 1400), CSineObj::Sine, 270, 50, 20, LOGPEN{PS_DOT, {20, 20}, RGB(0, 0, 0)}},
+    };
+    for (const Curve& c : curves) {
+        CSineObj obj(c.rect);
+        obj.m_nShape = c.shape;
+        obj.m_nAngle = c.angle;
+        obj.m_nBase = c.base;
+        obj.m_nMinMax = c.minMax;
+        obj.m_pen = c.pen;
+        obj.Draw(&dc, 0);
+    }
+    EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("curves"), {2, 0.001}));
 }
 
 }  // namespace
