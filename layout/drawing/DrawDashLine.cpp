@@ -39,9 +39,11 @@ void SplitCubic(const Cubic& c, double t, Cubic& first, Cubic& second)
     second = Cubic{{m, bd, d, c.p[3]}};
 }
 
+// Coordinates are layout units, far from overflow: the plain root is enough and much cheaper.
 double Distance(const QPointF& a, const QPointF& b)
 {
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Walks the curve's pieces in order, halving each until its control polygon is close to its
