@@ -101,6 +101,8 @@ enum : DWORD {
     MonoMask = 0x40,
     PenCorrection1 = 0x80,
     MaskSecondPass = 0x100,
+    DirectPrint = 0x200,
+    OutlinePrint = 0x800,
     LinkBadge = 0x80000,
     PenCorrection2 = 0x100000,
     CallerDefault = 0x400000,

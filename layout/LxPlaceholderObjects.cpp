@@ -30,7 +30,6 @@ LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CLxOleObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CSymbolObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CRectObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CSineObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CPolyObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CFrameObj, CLxObj, LxContentKind::Frame)
 LX_PLACEHOLDER_IMPL(CBitmapObj, CLxObj, LxContentKind::Image)
@@ -47,7 +46,7 @@ LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 18;
+    return 17;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)

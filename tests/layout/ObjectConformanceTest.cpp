@@ -42,7 +42,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 18);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 17);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;
@@ -65,6 +65,12 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
         ASSERT_TRUE(obj);
         EXPECT_EQ(obj->GetRuntimeClass(), cls);
         FillBaseFields(*obj, m_link.GetMergeField(1));
+        if (!obj->GetCapabilities(LxAttr::Brush)) {
+            // A class without a brush has none to keep.
+            obj->m_brush.lbStyle = BS_NULL;
+            obj->m_brush.lbHatch = 0;
+            obj->m_nFillKind = LxFill::None;
+        }
         obj->m_pDocument = &m_doc;
 
         std::unique_ptr<CLxObj> clone(obj->Clone());

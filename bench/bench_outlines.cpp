@@ -1,0 +1,160 @@
+// Outline drawing of line and shape objects: a page of 200 dashed boxes and ellipses, arrowed
+// polylines and curves repainted at 100 %, against raw QPainter stroking the same shapes with
+// dashed pens in the same run.
+#include "graphics/SineObj.h"
+#include "layout/drawing/DrawArrow.h"
+#include "layout/drawing/DrawDashLine.h"
+#include "platform/LxDC.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// A 4 x 6 inch label in layout units, at 96 dpi.
+constexpr int PageWidth = 2880, PageHeight = 4320, Dpi = 96;
+
+struct Shape {
+    int kind;  // 0 box, 1 ellipse, 2 arrowed polyline, 3 curve
+    LxRect rect;
+    UINT style;
+    int width;
+    COLORREF colour;
+};
+
+std::vector<Shape> MakePage()
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> x(0, PageWidth - 700), y(0, PageHeight - 500), w(150, 700), h(100, 500),
+        colour(0, 0xFFFFFF), style(1, 4), width(3, 40);
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 200; ++i) {
+        const int left = x(rng), top = y(rng);
+        shapes.push_back({i % 4, LxRect(left, top, left + w(rng), top + h(rng)), UINT(style(rng)), width(rng),
+                          COLORREF(colour(rng))});
+    }
+    return shapes;
+}
+
+void Zigzag(const LxRect& r, POINT out[4])
+{
+    out[0] = POINT(r.left, r.bottom);
+    out[1] = POINT(r.left + r.Width() / 3, r.top);
+    out[2] = POINT(r.left + 2 * r.Width() / 3, r.bottom);
+    out[3] = POINT(r.right, r.top);
+}
+
+void PrepareImage(QImage& image)
+{
+    image = QImage(PageWidth * Dpi / 720, PageHeight * Dpi / 720, QImage::Format_RGB32);
+}
+
+void BM_OutlinePage(benchmark::State& state)
+{
+    const auto shapes = MakePage();
+    QImage image;
+    PrepareImage(image);
+    CSineObj curve;
+    POINT points[CSineObj::kPointCount];
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, Dpi, Dpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(Dpi, Dpi);
+        dc.SelectBrush(LxBrush::Null());
+        for (const Shape& s : shapes) {
+            dc.SelectPen(LxPen(s.style, s.width, s.colour));
+            CDrawDashLine dash(&dc, 0, 0, 0, nullptr);
+            switch (s.kind) {
+            case 0:
+                dash.DrawRectangle(&dc, s.rect);
+                break;
+            case 1:
+                dash.DrawEllipse(&dc, s.rect);
+                break;
+            case 2: {
+                POINT zigzag[4];
+                Zigzag(s.rect, zigzag);
+                CDrawArrow arrows(&dc);
+                arrows.SetPolylineArrows(zigzag, 4, 16, 19);
+                dash.DrawPolyline(&dc, zigzag, 4);
+                arrows.DrawArrowHeads(&dc);
+                break;
+            }
+            default:
+                curve.ComputePoints(points, s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+                dash.DrawPolyline(&dc, points, CSineObj::kPointCount);
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_OutlinePage)->Unit(benchmark::kMillisecond);
+
+// The same shapes with Qt's own dashing, in device pixels.
+void BM_QPainterPage(benchmark::State& state)
+{
+    const auto shapes = MakePage();
+    QImage image;
+    PrepareImage(image);
+    CSineObj curve;
+    POINT points[CSineObj::kPointCount];
+    const double scale = double(Dpi) / 720;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        for (const Shape& s : shapes) {
+            QPen pen(QColor(int(s.colour & 0xFF), int((s.colour >> 8) & 0xFF), int((s.colour >> 16) & 0xFF)));
+            pen.setWidth(s.width);
+            pen.setStyle(Qt::PenStyle(s.style));
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            const QRect r(s.rect.left, s.rect.top, s.rect.Width(), s.rect.Height());
+            switch (s.kind) {
+            case 0:
+                painter.drawRect(r);
+                break;
+            case 1:
+                painter.drawEllipse(r);
+                break;
+            case 2: {
+                POINT zigzag[4];
+                Zigzag(s.rect, zigzag);
+                QPolygon poly;
+                for (const POINT& p : zigzag)
+                    poly << QPoint(p.x, p.y);
+                painter.drawPolyline(poly);
+                break;
+            }
+            default: {
+                curve.ComputePoints(points, s.rect.left, s.rect.top, s.rect.right, s.rect.bottom);
+                QPolygon poly;
+                for (const POINT& p : points)
+                    poly << QPoint(p.x, p.y);
+                painter.drawPolyline(poly);
+                break;
+            }
+            }
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_QPainterPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
