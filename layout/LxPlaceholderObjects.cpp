@@ -53,7 +53,7 @@ bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
         RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CLxOleObj),   RUNTIME_CLASS(CSymbolObj),   RUNTIME_CLASS(CRectObj),
-        RUNTIME_CLASS(CSineObj),    RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),    RUNTIME_CLASS(CBitmapObj),
+        RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),    RUNTIME_CLASS(CBitmapObj),
         RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
         RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
         RUNTIME_CLASS(CCalendarObj), RUNTIME_CLASS(CGrpObj),

@@ -12,6 +12,7 @@
 class LxZipArchive {
 public:
     struct Member {
+        Member(QString n, QString f, QByteArray d = {}) : name(std::move(n)), file(std::move(f)), data(std::move(d)) {}
         QString name;     // name inside the archive ("label.xml", "Object0")
         QString file;     // the file on disk that holds its data
         QByteArray data;  // the data itself when `file` is empty
