@@ -24,7 +24,7 @@ struct FontData {
         return zero;
     }();
     bool fallbackSet = false;
-    bool dbcsSystem = false;
+    bool noDbcsFont = false;  // the last enumeration met no double-byte face
     int dbcsFontCount = 0;
     int livePanels = 0;
 };
@@ -109,7 +109,7 @@ const CLxFontInfo& CFontPanel::MultiByteFallback()
 
 bool CFontPanel::IsDbcsSystem()
 {
-    return Data().dbcsSystem;
+    return IsDoubleByteCodePage(LxCodePage::Ansi()) && !Data().noDbcsFont;
 }
 
 int CFontPanel::DbcsFontCount()
@@ -125,7 +125,6 @@ bool CFontPanel::ComplexScripts()
 CFontPanel::CFontPanel()
 {
     FontData& data = Data();
-    data.dbcsSystem = IsDoubleByteCodePage(LxCodePage::Ansi());
     DbcsCharsets();
     bool ok = false;
     const int charset = LxResources::LoadString(14011).trimmed().toInt(&ok);
@@ -194,10 +193,9 @@ void CFontPanel::EnumerateFonts()
         }
         return 1;
     });
-    if (data.dbcsFontCount == 0) {
+    data.noDbcsFont = data.dbcsFontCount == 0;
+    if (data.noDbcsFont)
         isSBFont = 1;
-        data.dbcsSystem = false;
-    }
 }
 
 void CFontPanel::BuildFaceVariants(const QString& face, std::vector<CLxFontInfo>& out, BYTE charsetHint)
