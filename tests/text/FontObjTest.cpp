@@ -4,34 +4,11 @@
 #include "common/QStringPrinter.h"
 #include "text/AnsiCodePageScope.h"
 
-#include "platform/Archive.h"
+#include "layout/ObjectTestSupport.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Store(CObject& object, int version)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    CArchive ar(&buffer, CArchive::store);
-    ar.SetFormatVersion(version);
-    object.Serialize(ar);
-    ar.Close();
-    return buffer.data();
-}
-
-void Load(CObject& object, const QByteArray& bytes, int version)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CArchive ar(&buffer, CArchive::load);
-    ar.SetFormatVersion(version);
-    object.Serialize(ar);
-    ar.Close();
-}
 
 CFontObj* SerifObject()
 {
@@ -58,8 +35,8 @@ TEST(CFontObj, ArchiveRecordCarriesTheMarkedBlockAndTheColour)
         std::unique_ptr<CFontObj> obj(SerifObject());
         CLxObj base(obj->m_rect);
         base.CopyFrom(*obj);
-        const QByteArray baseBytes = Store(base, c.version);
-        const QByteArray bytes = Store(*obj, c.version);
+        const QByteArray baseBytes = WriteBaseRecord(base, c.version);
+        const QByteArray bytes = WriteBaseRecord(*obj, c.version);
         ASSERT_EQ(bytes.size(), baseBytes.size() + c.block + 8) << c.version;
         const QByteArray tail = bytes.mid(baseBytes.size());
         const QByteArray block = c.block == 304 ? obj->fontInfo.ToStoredBlock() : obj->fontInfo.ToAnsiBlock();
@@ -67,7 +44,7 @@ TEST(CFontObj, ArchiveRecordCarriesTheMarkedBlockAndTheColour)
         EXPECT_EQ(tail.sliced(c.block - 4).toHex(), QByteArray("02000001" "ff000000" "00000000")) << c.version;
 
         CFontObj read;
-        Load(read, bytes, c.version);
+        ReadBaseRecord(read, bytes, c.version, nullptr);
         EXPECT_EQ(read.fontInfo.FaceName(), QStringLiteral("Liberation Serif"));
         EXPECT_EQ(read.fontInfo.StyleName(), QStringLiteral("Bold"));
         EXPECT_EQ(read.fontInfo.textColor, 0x0000FFu);
@@ -79,12 +56,12 @@ TEST(CFontObj, ArchiveRecordCarriesTheMarkedBlockAndTheColour)
 TEST(CFontObj, OlderRecordWithoutMarkerKeepsThePanelColour)
 {
     std::unique_ptr<CFontObj> obj(SerifObject());
-    QByteArray bytes = Store(*obj, 80);
+    QByteArray bytes = WriteBaseRecord(*obj, 80);
     bytes.chop(8);
     bytes[bytes.size() - 1] = '\0';  // the flags word without the marker
     CFontObj read;
     read.fontInfo.textColor = 0x00AB00;
-    Load(read, bytes, 80);
+    ReadBaseRecord(read, bytes, 80, nullptr);
     EXPECT_EQ(read.fontInfo.textColor, 0x00AB00u);
     EXPECT_EQ(read.fontInfo.StyleName(), QStringLiteral("Bold"));
 }
