@@ -186,16 +186,26 @@ TEST(LxFontMatcher, AMissingFaceFallsBackAndTheRecordKeepsItsName)
     EXPECT_EQ(jaFont.TextFace(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(jaFont.LogFont(), ja);
 
-    // A Latin face: the generic family of its pitch and family bits.
+    // A Latin face unknown to fontconfig: the generic family of its pitch and family bits.
+    LOGFONTW sans = MakeLogFont(QStringLiteral("Made Up Sans"), 240, ANSI_CHARSET, FW_BOLD);
+    sans.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    const LxFont sansFont(sans);
+    EXPECT_EQ(sansFont.DrawingFace(), QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(sansFont.FilePath().endsWith(QLatin1String("DejaVuSans-Bold.ttf")));
+    EXPECT_EQ(sansFont.TextFace(), QStringLiteral("Made Up Sans"));
+    LOGFONTW mono = MakeLogFont(QStringLiteral("Made Up Mono"), 240, ANSI_CHARSET);
+    mono.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    EXPECT_EQ(LxFont(mono).DrawingFace(), QStringLiteral("DejaVu Sans Mono"));
+
+    // The common faces draw with their metric-compatible faces, as fontconfig maps them.
     LOGFONTW arial = MakeLogFont(QStringLiteral("Arial"), 240, ANSI_CHARSET, FW_BOLD);
     arial.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     const LxFont arialFont(arial);
-    EXPECT_EQ(arialFont.DrawingFace(), QStringLiteral("DejaVu Sans"));
-    EXPECT_TRUE(arialFont.FilePath().endsWith(QLatin1String("DejaVuSans-Bold.ttf")));
+    EXPECT_EQ(arialFont.DrawingFace(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(arialFont.TextFace(), QStringLiteral("Arial"));
     LOGFONTW courier = MakeLogFont(QStringLiteral("Courier New"), 240, ANSI_CHARSET);
     courier.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    EXPECT_EQ(LxFont(courier).DrawingFace(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(LxFont(courier).DrawingFace(), QStringLiteral("Liberation Mono"));
 
     // Faces are found without regard to case.
     EXPECT_TRUE(LxFont(MakeLogFont(QStringLiteral("garuda"), 240)).FaceFound());

@@ -1,14 +1,19 @@
 // lxshape: shapes a line of text through the text layer and prints what the text engine gets:
 // the script items in visual order with their glyphs, logical clusters, visual attributes,
-// advances, offsets and extents, and the font's metrics; --png draws the line.
+// advances, offsets and extents, and the font's metrics; --png draws the line. --fonts lists
+// the installed faces as the fonts panel builds them: face, character set, complex-script
+// mark and style variants (synthetic ones marked).
 //
 //   lxshape --font FAMILY --size N [--rtl] [--vertical] [--png OUT] TEXT
+//   lxshape --fonts
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptItemize.h"
 #include "platform/text/LxScriptShape.h"
 #include "platform/text/LxTextDraw.h"
+#include "platform/LxResourceLibrary.h"
+#include "text/FontPanel.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -27,6 +32,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: lxshape --font FAMILY --size N [--rtl] [--vertical] [--png OUT] TEXT\n"
+                         "       lxshape --fonts\n"
                          "  N is the font size in layout units (1/720 inch), 10..9999\n");
     return 2;
 }
@@ -54,6 +60,34 @@ void printList(const char* name, const std::vector<T>& values, F format)
 
 std::string num(long v) { return std::to_string(v); }
 
+// One line per installed face, then its variants indented; synthetic variants are the ones
+// the face has no font file for.
+int listFonts()
+{
+    LxResourceLibrary resources;
+    if (!resources.LoadFromProgramFolder()) {
+        std::fprintf(stderr, "lxshape: cannot load the resource library\n");
+        return 1;
+    }
+    resources.Install();
+    CFontPanel panel;
+    panel.EnumerateFonts();
+    for (const CLxFontInfo& f : CFontPanel::InstalledFonts()) {
+        std::printf("%s charset %d%s\n", qPrintable(f.FaceName()), f.logFont.lfCharSet, f.complexScript ? " complex" : "");
+        std::vector<CLxFontInfo> variants;
+        CFontPanel::BuildFaceVariants(f.FaceName(), variants, DEFAULT_CHARSET);
+        const std::vector<const LxFontFace*> styles = LxFontCatalog::StylesOf(f.FaceName());
+        for (const CLxFontInfo& v : variants) {
+            const bool synthetic = std::none_of(styles.begin(), styles.end(), [&](const LxFontFace* s) {
+                return s->styleName == v.StyleName() && s->italic == (v.logFont.lfItalic != 0) && s->weight == v.logFont.lfWeight;
+            });
+            std::printf("  %s weight %ld%s%s\n", qPrintable(v.StyleName()), long(v.logFont.lfWeight),
+                        v.logFont.lfItalic ? " italic" : "", synthetic ? " [synthetic]" : "");
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +97,8 @@ int main(int argc, char** argv)
     int size = 0;
     bool rtl = false, vertical = false;
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args.at(1) == QLatin1String("--fonts"))
+        return listFonts();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--font") && i + 1 < args.size())

@@ -1,0 +1,3 @@
+#include "text/FontStatus.h"
+
+IMPLEMENT_DYNCREATE(CFontStatus, CObject)

@@ -1,0 +1,3 @@
+#include "text/TextStatus.h"
+
+IMPLEMENT_DYNCREATE(CTextStatus, CObject)
