@@ -8,6 +8,7 @@
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxHtmlReader.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSourceTable.h"
 #include "platform/db/LxSqliteDatabase.h"
@@ -126,13 +127,27 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
         m_connection->Open(path);
         return true;
     }
-    if (!IsText(extension))
+    const bool html = Is(extension, "htm") || Is(extension, "html");
+    if (!IsText(extension) && !html)
         return false;
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTextFileBytes)
         return false;
-    const QByteArray bytes = file.read(kMaxTextFileBytes);
+    // The size was checked: readAll does not reserve the cap up front as read(max) would.
+    const QByteArray bytes = file.readAll();
+    if (html) {
+        LxHtmlReader reader;
+        if (!reader.Parse(bytes))
+            return false;
+        auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
+        for (const LxHtmlReader::Table& table : reader.Tables())
+            LxSourceTable::Create(*db, table.name, table.rows, header, m_maxScanRows);
+        db->MakeReadOnly();
+        m_connection->SetMode(m_mode);
+        m_connection->Attach(std::move(db), path);
+        return true;
+    }
     LxCsvReader reader;
     if (!reader.Parse(LxCsvReader::Decode(bytes))) {
         QString message = LxResources::LoadString(IDS_CSV_OPEN_QUOTE);

@@ -268,6 +268,43 @@ TEST_F(DBCtlTest, DamagedTextFilesFailCleanly)
     }
 }
 
+TEST_F(DBCtlTest, HtmlTablesByCaptionThenNumber)
+{
+    const QByteArray page = "<html><body><table><caption> Staff </caption>"
+                            "<thead><tr><th>Name</th><th>Zip</th></tr></thead>"
+                            "<tbody><tr><td>Ann  <b>Lee</b></td><td>01234</td></tr>"
+                            "<tr><td>Bo</td><td></td></tr></tbody></table>"
+                            "<table><tr><td>Id</td><td>Inner</td></tr>"
+                            "<tr><td>7</td><td><table><tr><td>x</td></tr></table></td></tr></table>"
+                            "</body></html>";
+    const QString path = Write(QStringLiteral("p.html"), page);
+    CDBCtl ctl(&m_owner);
+    ASSERT_TRUE(ctl.Open(path, QStringLiteral("p.html"), QStringLiteral("html"), TRUE, TRUE));
+    QStringList tables;
+    for (const auto& t : ctl.Catalog()->Tables())
+        tables << t.first;
+    EXPECT_EQ(tables, QStringList({"Staff", "Table1", "Table2"}));
+    EXPECT_EQ(Columns(ctl, QStringLiteral("Staff")), QStringList({"Name:202", "Zip:202"}));
+    EXPECT_EQ(Rows(ctl, QStringLiteral("Staff")), QStringList({"Ann Lee|01234", "Bo|NULL"}));
+    EXPECT_EQ(Columns(ctl, QStringLiteral("Table1")), QStringList({"Id:3", "Inner:202"}));
+    EXPECT_EQ(Rows(ctl, QStringLiteral("Table1")), QStringList({"7|x"}));
+    EXPECT_EQ(Rows(ctl, QStringLiteral("Table2")), QStringList({}));
+
+    for (int cut = 0; cut < page.size(); cut += 7) {
+        QByteArray flipped = page;
+        flipped[cut] = char(flipped[cut] ^ 0x5A);
+        for (const QByteArray& bytes : {page.left(cut), flipped}) {
+            const QString damaged = Write(QStringLiteral("d.htm"), bytes);
+            CDBCtl other(&m_owner);
+            if (other.Open(damaged, QStringLiteral("d.htm"), QStringLiteral("htm"), TRUE, TRUE)) {
+                for (const auto& t : other.Catalog()->Tables())
+                    Rows(other, t.first);
+            }
+        }
+    }
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
 TEST(JetVersionTest, AnswersTheEngineVersion)
 {
     DWORD ms = 0, ls = 0;
