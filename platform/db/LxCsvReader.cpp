@@ -108,10 +108,14 @@ bool LxCsvReader::Parse(QStringView text)
             i += br;
             continue;
         }
-        // Text after a closing quotation mark is kept as it stands.
+        // Text after a closing quotation mark is kept as it stands. The run up to the next
+        // delimiter or line break goes in at once: one allocation per field.
         rowHasContent = true;
-        field += c;
-        ++i;
+        qsizetype end = i + 1;
+        while (end < n && text[end] != m_delimiter && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        field += text.sliced(i, end - i);
+        i = end;
     }
     if (rowHasContent)
         endRow();
