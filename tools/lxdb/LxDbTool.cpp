@@ -25,10 +25,6 @@ namespace {
 class ToolOwner : public CDBCtlOwner {
 public:
     QString GetCurrentTable() const override { return table; }
-    void RecordUndo(const QString&) override {}
-    void PostUpdate(int) override {}
-    void CommitFormEdits() override {}
-    void RefreshViews() override {}
     QString table;
 };
 
