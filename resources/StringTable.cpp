@@ -2,7 +2,7 @@
 //
 // Numbers that the program asks for but this table deliberately lacks (the program's
 // behaviour depends on their absence): 1331 and the undo tags, 1426, 9527-9530,
-// 12090, 12158, 12690, 14017, 14041, 17632, 17633, 17695, 17813, 17814, 17816,
+// 12090, 12158, 12690, 14017, 14041, 17695, 17813, 17814, 17816,
 // 18301-18303, 18710-18716, 18734, 18900-18902, 18906-18909, 20250.
 //
 // Lists packed into one string keep their separators (commas, vertical bars, line feeds).
@@ -237,6 +237,8 @@ const LxResString g_cnresStrings[] = {
     S(17607, "Record"),
     S(17623, "Yes/No\nOn/Off\nTrue/False"),
     S(17630, "The entered data does not match the field format."),
+    S(17632, "This database is protected by a password. Enter the password."),
+    S(17633, "The password is not correct. Enter it again."),
     S(17634, "All contacts have been searched."),
     S(17635, "\",| and [ cannot be searched for."),
     S(17686, "%1: \"\"%2\"\" can not be opened with this application."),
@@ -247,6 +249,7 @@ const LxResString g_cnresStrings[] = {
     S(17708, "The text driver settings are not correct."),
     S(17709, "Grid Control (%s) is not set up."),
     S(17710, "In order to start up this application, the SQLite 3 database engine is required."),
+    S(17711, "A quotation mark in the file is never closed. The quoted text begins on line %1."),
     S(17730, ";LANGID=0x0809;CP=1252;COUNTRY=0"),
     S(17800, "equals|does not equal|begins with|does not begin with|ends with|does not end with|contains|does not contain"),
     S(17801, "equals|does not equal|is greater than|is greater than or equal to|is less than|is less than or equal to"),

@@ -22,6 +22,13 @@ void LxDbConnection::Open(const QString& path)
         m_db->Exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
 }
 
+void LxDbConnection::Attach(std::shared_ptr<LxSqliteDatabase> db, const QString& path)
+{
+    Close();
+    m_db = std::move(db);
+    m_path = path;
+}
+
 void LxDbConnection::Close()
 {
     if (m_db)

@@ -35,6 +35,8 @@ public:
 
     // Opens an existing database file; throws LxDbError. Closes a previous one first.
     void Open(const QString& path);
+    // Takes over a database that a reader filled; path is the source it came from.
+    void Attach(std::shared_ptr<LxSqliteDatabase> db, const QString& path);
     // Rolls back an open transaction; recordsets of the connection answer "closed" after.
     void Close();
     int State() const;

@@ -118,13 +118,18 @@ void LikeFunction(sqlite3_context* context, int, sqlite3_value** args)
 
 LxSqliteDatabase::LxSqliteDatabase(const QString& path, bool readOnly, bool create) : m_readOnly(readOnly)
 {
-    if (!create && !QFileInfo(path).isFile())
+    const bool inMemory = path.isEmpty();
+    if (!create && !inMemory && !QFileInfo(path).isFile())
         throw LxDbError(LX_E_FAIL, QStringLiteral("Could not find file '%1'.").arg(path));
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (create && !readOnly)
+    if ((create && !readOnly) || inMemory)
         flags |= SQLITE_OPEN_CREATE;
     flags |= SQLITE_OPEN_NOMUTEX;
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    if (inMemory) {
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_MEMORY;
+        m_readOnly = false;
+    }
+    const QByteArray file = inMemory ? QByteArray(":memory:") : QFileInfo(path).absoluteFilePath().toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
@@ -258,6 +263,41 @@ std::optional<std::vector<LxFieldInfo>> LxSqliteDatabase::TableColumns(const QSt
         columns.push_back(f);
     }
     return columns;
+}
+
+namespace {
+
+// Refuses every change to the main database; temporary tables (snapshots) stay writable.
+// The engine's own schema table is left to the schema actions: reading the catalogue asks
+// for it too.
+int DenyMainWrites(void*, int action, const char* table, const char*, const char* database, const char*)
+{
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (table && qstrncmp(table, "sqlite_", 7) == 0)
+            return SQLITE_OK;
+        [[fallthrough]];
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        return database && qstrcmp(database, "main") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+} // namespace
+
+void LxSqliteDatabase::MakeReadOnly()
+{
+    m_readOnly = true;
+    sqlite3_set_authorizer(CheckedDb(), DenyMainWrites, nullptr);
 }
 
 QString LxSqliteDatabase::NewSnapshotName()

@@ -20,7 +20,8 @@ struct sqlite3;
 
 class LxSqliteDatabase {
 public:
-    // Opens the file; throws LxDbError when it cannot.
+    // Opens the file; throws LxDbError when it cannot. An empty path makes a private
+    // database in memory (a snapshot that a reader fills).
     LxSqliteDatabase(const QString& path, bool readOnly, bool create);
     ~LxSqliteDatabase();
     LxSqliteDatabase(const LxSqliteDatabase&) = delete;
@@ -32,6 +33,8 @@ public:
     sqlite3* CheckedDb() const;
     void Close();
     bool ReadOnly() const { return m_readOnly; }
+    // From now on the main database refuses every change (a filled snapshot).
+    void MakeReadOnly();
     const LxTextCollator& Collator() const { return *m_collator; }
 
     void Exec(const QString& sql);

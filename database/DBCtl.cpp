@@ -1,0 +1,258 @@
+#include "database/DBCtl.h"
+
+#include "database/DBCtlOwner.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResources.h"
+#include "platform/db/LxCatalog.h"
+#include "platform/db/LxCsvReader.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxDbError.h"
+#include "platform/db/LxHtmlReader.h"
+#include "platform/db/LxRecordset.h"
+#include "platform/db/LxSourceTable.h"
+#include "platform/db/LxSqliteDatabase.h"
+
+#include <QFile>
+
+namespace {
+
+// Message of an unclosed quotation mark in a text file.
+constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
+// Text sources larger than this are refused rather than read into memory.
+constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
+
+const QString kSection = QStringLiteral("Database");
+
+bool Is(const QString& extension, const char* name)
+{
+    return extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool IsWorkbook(const QString& extension)
+{
+    return Is(extension, "xls") || Is(extension, "xlsx") || Is(extension, "xlsm");
+}
+
+bool IsText(const QString& extension)
+{
+    return Is(extension, "csv") || Is(extension, "txt");
+}
+
+} // namespace
+
+CDBCtl::CDBCtl(CDBCtlOwner* owner) : m_owner(owner)
+{
+    m_booleanWords = LxResources::LoadString(17623).split(QLatin1Char('\n'));
+    m_maxScanRows = LxProfile::Instance().GetProfileInt(kSection, QStringLiteral("MaxScanRows"), 0);
+    m_imex = LxProfile::Instance().GetProfileInt(kSection, QStringLiteral("Imex"), 1);
+}
+
+CDBCtl::~CDBCtl()
+{
+    LxProfile::Instance().WriteProfileInt(kSection, QStringLiteral("MaxScanRows"), m_maxScanRows);
+    LxProfile::Instance().WriteProfileInt(kSection, QStringLiteral("Imex"), m_imex);
+    Close();
+    m_printCopy.reset();
+    m_scanCopy.reset();
+    m_recordset.reset();
+    m_catalog.reset();
+    m_connection.reset();
+}
+
+BOOL CDBCtl::CreateObjects()
+{
+    m_catalog.reset();
+    m_connection = std::make_unique<LxDbConnection>();
+    m_connected = FALSE;
+    m_recordset = std::make_unique<LxRecordset>();
+    m_recordsetOpen = FALSE;
+    return TRUE;
+}
+
+bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName, const QString& extension,
+                                   BOOL header, BOOL readOnly)
+{
+    const bool ace = Is(extension, "accdb") || Is(extension, "xlsx") || Is(extension, "xlsm");
+    const QString base = ace ? QStringLiteral(" Provider=Microsoft.ACE.OLEDB.12.0;Data Source=")
+                             : QStringLiteral(" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
+    auto extended = [&](bool text, bool unicode, int imex) {
+        QString e = header ? QStringLiteral(";HDR=YES") : QStringLiteral(";HDR=NO");
+        e += QStringLiteral(";MaxScanRows=") + QString::number(m_maxScanRows);
+        if (text && unicode)
+            e += QStringLiteral(";CharacterSet=Unicode");
+        if (imex == 1 || imex == 2)
+            e += QStringLiteral(";IMEX=") + QString::number(imex);
+        return e + QLatin1Char('"');
+    };
+
+    if (Is(extension, "mdb") || Is(extension, "idx") || Is(extension, "accdb")) {
+        m_connectionString = base + path;
+        // Only the program's own SQLite files are written; Access files are read-only
+        // snapshots.
+        m_mode = readOnly || !Is(extension, "idx") ? 17 : 19;
+    } else if (IsWorkbook(extension)) {
+        const QString kind = Is(extension, "xls") ? QStringLiteral("Excel 8.0") : QStringLiteral("Excel 12.0");
+        m_connectionString = base + path + QStringLiteral(";Extended Properties=\"") + kind +
+                             extended(false, false, readOnly ? m_imex : 2);
+        // Workbooks are read into a snapshot: nothing is written back, so none is opened
+        // for writing whatever the caller asked.
+        m_mode = 17;
+    } else if (Is(extension, "htm") || Is(extension, "html")) {
+        m_connectionString = base + path + QStringLiteral(";Extended Properties=HTML Import");
+        m_mode = 17;
+    } else if (IsText(extension)) {
+        const QString folder = path.left(std::max<qsizetype>(0, path.size() - fileName.size()));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray start = file.read(2);
+        const bool unicode = start.size() == 2 && uchar(start[0]) == 0xFF && uchar(start[1]) == 0xFE;
+        m_connectionString = base + folder + QStringLiteral(";Extended Properties=\"Text") +
+                             extended(true, unicode, m_imex);
+        m_mode = 17;
+    } else if (Is(extension, "xml")) {
+        m_connectionString = QStringLiteral("Provider=MSPersist");
+        m_mode = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header)
+{
+    if (Is(extension, "idx")) {
+        m_connection->SetMode(m_mode);
+        m_connection->Open(path);
+        return true;
+    }
+    const bool html = Is(extension, "htm") || Is(extension, "html");
+    if (!IsText(extension) && !html)
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTextFileBytes)
+        return false;
+    // The size was checked: readAll does not reserve the cap up front as read(max) would.
+    const QByteArray bytes = file.readAll();
+    if (html) {
+        LxHtmlReader reader;
+        if (!reader.Parse(bytes))
+            return false;
+        auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
+        for (const LxHtmlReader::Table& table : reader.Tables())
+            LxSourceTable::Create(*db, table.name, table.rows, header, m_maxScanRows);
+        db->MakeReadOnly();
+        m_connection->SetMode(m_mode);
+        m_connection->Attach(std::move(db), path);
+        return true;
+    }
+    LxCsvReader reader;
+    if (!reader.Parse(LxCsvReader::Decode(bytes))) {
+        QString message = LxResources::LoadString(IDS_CSV_OPEN_QUOTE);
+        message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
+        throw LxDbError(LX_E_FAIL, message);
+    }
+    auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
+    LxSourceTable::Create(*db, fileName, reader.Rows(), header, m_maxScanRows, LxCsvReader::SanitizeColumnName);
+    db->MakeReadOnly();
+    m_connection->SetMode(m_mode);
+    m_connection->Attach(std::move(db), path);
+    return true;
+}
+
+BOOL CDBCtl::Open(const QString& path, const QString& fileName, const QString& extension, BOOL header, BOOL readOnly)
+{
+    if (!Close() || !CreateObjects())
+        return FALSE;
+    if (!BuildConnectionString(path, fileName, extension, header, readOnly))
+        return FALSE;
+    m_readOnly = readOnly;
+    try {
+        // A source no reader takes, or one that is no readable file of its kind, fails
+        // without a message of ours: the document shows its own.
+        if (!OpenSource(path, fileName, extension, header)) {
+            m_connection->Close();
+            m_connected = FALSE;
+            return FALSE;
+        }
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        m_connected = TRUE;
+        m_extension = extension;
+        return TRUE;
+    } catch (const LxDbError& e) {
+        m_connection->Close();
+        m_catalog.reset();
+        ReportComError(e);
+        m_connected = FALSE;
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::Close()
+{
+    if (!m_connected)
+        return TRUE;
+    CloseRecordset();
+    try {
+        m_catalog.reset();
+        m_connection->Close();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+    m_connected = FALSE;
+    m_extension.clear();
+    return TRUE;
+}
+
+BOOL CDBCtl::CloseRecordset()
+{
+    if (m_scanCopy)
+        m_scanCopy->Close();
+    m_scanMode = 0;
+    if (!m_recordsetOpen)
+        return TRUE;
+    FlushBatch();
+    try {
+        m_recordset->Close();
+        m_recordsetOpen = m_recordset->State() > adStateClosed;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+    m_adviseCookie = 0;
+    return TRUE;
+}
+
+void CDBCtl::FlushBatch()
+{
+    // Changes reach the engine as they are made: there is never a pending batch.
+}
+
+void CDBCtl::ReportComError(const LxDbError& error)
+{
+    switch (error.Error()) {
+    case DISP_E_TYPEMISMATCH:
+        LxMessageBox::ShowId(17630, MB_OK);
+        return;
+    case DB_E_PARAMNOTOPTIONAL:
+        LxMessageBox::ShowFormat(
+            17686, {LxResources::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);
+        return;
+    case DB_E_NOTABLE:
+        LxMessageBox::ShowId(17702, MB_OK);
+        return;
+    default:
+        break;
+    }
+    if (!error.Description().isEmpty()) {
+        LxMessageBox::Show(error.Description(), MB_OK);
+        return;
+    }
+    const QString text = QStringLiteral("Code = %1  Msg: %2  Source: %3\nDescription: ")
+                             .arg(QString::number(uint32_t(error.Error()), 16).rightJustified(8, QLatin1Char('0')),
+                                  QString(), error.Source());
+    LxMessageBox::Show(text, MB_OK);
+}

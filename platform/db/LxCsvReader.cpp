@@ -1,0 +1,143 @@
+#include "platform/db/LxCsvReader.h"
+
+#include "platform/LxCodePage.h"
+
+#include <QStringDecoder>
+
+LxCsvReader::LxCsvReader(QChar delimiter) : m_delimiter(delimiter) {}
+
+QString LxCsvReader::Decode(QByteArrayView bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        QStringDecoder d(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        return d(bytes.sliced(2));
+    }
+    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        QStringDecoder d(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        return d(bytes.sliced(2));
+    }
+    if (bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return QString::fromUtf8(bytes.sliced(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return LxCodePage::ToUnicode(bytes);
+}
+
+bool LxCsvReader::Parse(QStringView text)
+{
+    m_rows.clear();
+    m_openQuoteLine = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int line = 1;
+    QStringList row;
+    QString field;
+    bool fieldQuoted = false;
+    bool rowHasContent = false;
+
+    auto endField = [&] {
+        if (field.isEmpty() && !fieldQuoted)
+            row.append(QString());
+        else
+            row.append(field.isNull() ? QStringLiteral("") : field);
+        field = QString();
+        fieldQuoted = false;
+    };
+    auto endRow = [&] {
+        endField();
+        // A line with nothing on it is no row.
+        if (rowHasContent)
+            m_rows.push_back(row);
+        row.clear();
+        rowHasContent = false;
+    };
+    auto lineBreakAt = [&](qsizetype k) -> qsizetype {
+        if (text[k] == u'\r')
+            return k + 1 < n && text[k + 1] == u'\n' ? 2 : 1;
+        return text[k] == u'\n' ? 1 : 0;
+    };
+
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'"' && field.isEmpty() && !fieldQuoted) {
+            fieldQuoted = true;
+            rowHasContent = true;
+            field = QStringLiteral("");
+            const int startLine = line;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                if (const qsizetype br = lineBreakAt(i)) {
+                    ++line;
+                    field += text.sliced(i, br);
+                    i += br;
+                    continue;
+                }
+                field += text[i];
+                ++i;
+            }
+            if (!closed) {
+                m_rows.clear();
+                m_openQuoteLine = startLine;
+                return false;
+            }
+            continue;
+        }
+        if (c == m_delimiter) {
+            rowHasContent = true;
+            endField();
+            ++i;
+            continue;
+        }
+        if (const qsizetype br = lineBreakAt(i)) {
+            endRow();
+            ++line;
+            i += br;
+            continue;
+        }
+        // Text after a closing quotation mark is kept as it stands. The run up to the next
+        // delimiter or line break goes in at once: one allocation per field.
+        rowHasContent = true;
+        qsizetype end = i + 1;
+        while (end < n && text[end] != m_delimiter && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        field += text.sliced(i, end - i);
+        i = end;
+    }
+    if (rowHasContent)
+        endRow();
+    return true;
+}
+
+QString LxCsvReader::SanitizeColumnName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == u'!' || c == u'.' || c == u'`' || c.unicode() < 0x20)
+            out += u'_';
+        else if (c == u'[')
+            out += u'(';
+        else if (c == u']')
+            out += u')';
+        else
+            out += c;
+    }
+    qsizetype k = 0;
+    while (k < out.size() && out[k].isSpace())
+        ++k;
+    return out.mid(k);
+}

@@ -1,0 +1,37 @@
+// Splits delimited text into rows: fields in quotation marks may hold the delimiter, line
+// breaks and doubled quotation marks (one mark each); CR LF, LF and CR all end a row; blank
+// lines are skipped. An empty field without quotation marks is null, "" is empty text.
+// The delimiter is a parameter so that every delimited-text reader of the program shares it.
+#pragma once
+
+#include <QByteArrayView>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class LxCsvReader {
+public:
+    explicit LxCsvReader(QChar delimiter = QLatin1Char(','));
+
+    // The text of a file's bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8 (the byte
+    // order mark is dropped); otherwise UTF-8 when the bytes are valid UTF-8, else the ANSI
+    // code page.
+    static QString Decode(QByteArrayView bytes);
+
+    // False when a quoted field is still open at the end of the text: it would swallow every
+    // later row. OpenQuoteLine() then names the line (from 1) on which that field began.
+    bool Parse(QStringView text);
+    const std::vector<QStringList>& Rows() const { return m_rows; }
+    int OpenQuoteLine() const { return m_openQuoteLine; }
+
+    // A column name as the text driver shows it: "!", "." and "`" become "_", "[" "(", "]"
+    // ")", control characters "_"; leading white space goes.
+    static QString SanitizeColumnName(const QString& name);
+
+private:
+    QChar m_delimiter;
+    std::vector<QStringList> m_rows;
+    int m_openQuoteLine = 0;
+};

@@ -1,0 +1,96 @@
+#include "platform/db/LxHtmlReader.h"
+
+#include <QSet>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+bool IsElement(const xmlNode* n, const char* name)
+{
+    return n->type == XML_ELEMENT_NODE && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+QString Text(xmlNode* n)
+{
+    xmlChar* raw = xmlNodeGetContent(n);
+    const QString text = raw ? QString::fromUtf8(reinterpret_cast<const char*>(raw)).simplified() : QString();
+    xmlFree(raw);
+    return text;
+}
+
+// The rows of one table, not descending into tables nested in its cells.
+void CollectRows(xmlNode* parent, LxHtmlReader::Table& table, QString& caption)
+{
+    for (xmlNode* n = parent->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || IsElement(n, "table"))
+            continue;
+        if (IsElement(n, "caption")) {
+            if (caption.isEmpty())
+                caption = Text(n);
+            continue;
+        }
+        if (IsElement(n, "tr")) {
+            QStringList row;
+            for (xmlNode* cell = n->children; cell; cell = cell->next) {
+                if (IsElement(cell, "td") || IsElement(cell, "th")) {
+                    const QString text = Text(cell);
+                    row << (text.isEmpty() ? QString() : text);
+                }
+            }
+            if (!row.isEmpty())
+                table.rows.push_back(row);
+            continue;
+        }
+        CollectRows(n, table, caption);
+    }
+}
+
+void FindTables(xmlNode* parent, std::vector<xmlNode*>& tables)
+{
+    for (xmlNode* n = parent->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsElement(n, "table"))
+            tables.push_back(n);
+        FindTables(n, tables);
+    }
+}
+
+} // namespace
+
+bool LxHtmlReader::Parse(QByteArrayView bytes)
+{
+    m_tables.clear();
+    if (bytes.isEmpty() || bytes.size() > INT_MAX)
+        return false;
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        htmlReadMemory(bytes.data(), int(bytes.size()), nullptr, nullptr,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                           HTML_PARSE_COMPACT),
+        xmlFreeDoc);
+    if (!doc || !xmlDocGetRootElement(doc.get()))
+        return false;
+    std::vector<xmlNode*> found;
+    FindTables(reinterpret_cast<xmlNode*>(doc.get()), found);
+    QSet<QString> taken;
+    int unnamed = 0;
+    for (xmlNode* node : found) {
+        Table table;
+        QString caption;
+        CollectRows(node, table, caption);
+        if (caption.isEmpty() || taken.contains(caption.toCaseFolded())) {
+            do
+                caption = QStringLiteral("Table%1").arg(++unnamed);
+            while (taken.contains(caption.toCaseFolded()));
+        }
+        taken.insert(caption.toCaseFolded());
+        table.name = caption;
+        m_tables.push_back(std::move(table));
+    }
+    return true;
+}

@@ -1,0 +1,115 @@
+#include "platform/LxCodePage.h"
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxCsvReader.h"
+#include "platform/db/LxSourceTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Row(std::initializer_list<const char*> fields)
+{
+    QStringList row;
+    for (const char* f : fields)
+        row << (f ? QString::fromUtf8(f) : QString());
+    return row;
+}
+
+} // namespace
+
+TEST(LxCsvReaderTest, QuotesLineBreaksAndRowLengths)
+{
+    struct Case {
+        const char* text;
+        std::vector<QStringList> rows;
+    };
+    const Case cases[] = {
+        // A doubled quotation mark inside quotes is one mark.
+        {"a,\"say \"\"hi\"\"\",c\n", {Row({"a", "say \"hi\"", "c"})}},
+        // Line breaks inside quotes stay; CR LF, LF and CR all end rows; blank lines go.
+        {"\"1\r\n2\",x\r\n\r\ny,z\rq\n\n", {Row({"1\r\n2", "x"}), Row({"y", "z"}), Row({"q"})}},
+        // An empty field is null, "" is empty text; a short row stays short.
+        {"a,,\"\"\nb", {Row({"a", nullptr, ""}), Row({"b"})}},
+        // A quotation mark inside an unquoted field is text.
+        {"5'2\",x", {Row({"5'2\"", "x"})}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        LxCsvReader reader;
+        ASSERT_TRUE(reader.Parse(QString::fromUtf8(c.text))) << c.text;
+        ASSERT_EQ(reader.Rows().size(), c.rows.size()) << c.text;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(reader.Rows()[i], c.rows[i]) << c.text;
+            for (qsizetype k = 0; k < c.rows[i].size(); ++k)
+                EXPECT_EQ(reader.Rows()[i][k].isNull(), c.rows[i][k].isNull()) << c.text << " field " << k;
+        }
+    }
+}
+
+TEST(LxCsvReaderTest, UnclosedQuoteNamesTheLineWhereItBegan)
+{
+    LxCsvReader reader;
+    EXPECT_FALSE(reader.Parse(u"a,b\n\"c\nd\",e\nf,\"g\nh\ni\n"));
+    EXPECT_EQ(reader.OpenQuoteLine(), 4);
+    EXPECT_TRUE(reader.Rows().empty());
+}
+
+TEST(LxCsvReaderTest, OtherDelimiter)
+{
+    LxCsvReader reader(QLatin1Char('\t'));
+    ASSERT_TRUE(reader.Parse(u"a,b\t\"c\td\"\n"));
+    EXPECT_EQ(reader.Rows()[0], Row({"a,b", "c\td"}));
+}
+
+TEST(LxCsvReaderTest, DecodesByByteOrderMarkThenUtf8ThenAnsi)
+{
+    const QString text = QStringLiteral("Name,Ort\nM\u00fcller,K\u00f6ln\n");
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    LxCodePage::SetAnsi(1252);
+    EXPECT_EQ(LxCsvReader::Decode(le), text);
+    EXPECT_EQ(LxCsvReader::Decode(be), text);
+    EXPECT_EQ(LxCsvReader::Decode(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), text);
+    EXPECT_EQ(LxCsvReader::Decode(text.toUtf8()), text);
+    EXPECT_EQ(LxCsvReader::Decode(text.toLatin1()), text);
+    EXPECT_EQ(LxCsvReader::Decode(QByteArray("\x80")), QStringLiteral("\u20ac"));
+}
+
+TEST(LxCsvReaderTest, SanitizeColumnName)
+{
+    EXPECT_EQ(LxCsvReader::SanitizeColumnName(QStringLiteral("  a!b.c`d[e]\tf ")), QStringLiteral("a_b_c_d(e)_f "));
+}
+
+TEST(LxSourceTableTest, GuessType)
+{
+    struct Case {
+        std::vector<const char*> values;
+        int type;
+    };
+    const std::string longText(256, 'x');
+    const Case cases[] = {
+        {{"12", "-3", nullptr}, adInteger},
+        // Leading zeros would be lost: text.
+        {{"12", "01234"}, adVarWChar},
+        {{"1.5", "2"}, adDouble},
+        {{"1.50"}, adVarWChar},
+        {{"3000000000"}, adDouble},
+        {{"2024-05-01", "1999-12-31"}, adDate},
+        {{"2024-05-01", "7"}, adVarWChar},
+        {{"abc", "12"}, adVarWChar},
+        {{longText.c_str()}, adLongVarWChar},
+        {{nullptr}, adVarWChar},
+    };
+    for (const Case& c : cases) {
+        std::vector<QString> storage;
+        for (const char* v : c.values)
+            storage.push_back(v ? QString::fromUtf8(v) : QString());
+        std::vector<const QString*> values;
+        for (const QString& s : storage)
+            values.push_back(&s);
+        EXPECT_EQ(LxSourceTable::GuessType(values), c.type) << (c.values[0] ? c.values[0] : "null");
+    }
+}
