@@ -108,17 +108,17 @@ void CFontObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     fontInfo.XmlSerialize(package, element, !loading);
 }
 
-void CFontObj::GetTypeName(QString& name)
+void CFontObj::GetTypeName(QString& name) const
 {
     name = LxResources::LoadString(kStringFont);
 }
 
-CLxPanel* CFontObj::GetPanel()
+CLxPanel* CFontObj::GetPanel() const
 {
     return GetFontPanel();
 }
 
-UINT CFontObj::GetCapabilities(UINT mask)
+UINT CFontObj::GetCapabilities(UINT mask) const
 {
     return mask & kFontStyleGroup;
 }
@@ -218,12 +218,12 @@ CLxObj* CFontObj::Clone()
     return copy;
 }
 
-void CFontObj::GetText(QString& text)
+void CFontObj::GetText(QString& text) const
 {
     text.clear();
 }
 
-QString CFontObj::GetDisplayName(int kind)
+QString CFontObj::GetDisplayName(int kind) const
 {
     if (kind != 3)
         return CLxObj::GetDisplayName(kind);

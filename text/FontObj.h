@@ -26,17 +26,17 @@ public:
 
     void Serialize(CArchive& ar) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
-    void GetTypeName(QString& name) override;
-    CLxPanel* GetPanel() override;
-    UINT GetCapabilities(UINT mask) override;
+    void GetTypeName(QString& name) const override;
+    CLxPanel* GetPanel() const override;
+    UINT GetCapabilities(UINT mask) const override;
     int CopyStyle(const CLxObj* source, UINT mask) override;
     // The record is the default font of `panel` when that is a fonts panel, else of the
     // process-wide fonts panel.
     int LoadStyleFromPanel(UINT flags, int mask = 0, CLxPanel* panel = nullptr) override;
     int StoreStyleToPanel(UINT flags, int value = 0, CLxPanel* panel = nullptr) override;
     CLxObj* Clone() override;
-    void GetText(QString& text) override;
-    QString GetDisplayName(int kind) override;
+    void GetText(QString& text) const override;
+    QString GetDisplayName(int kind) const override;
     void ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly) override;
 
     // Added by the text-bearing objects.
