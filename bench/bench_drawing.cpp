@@ -1,5 +1,6 @@
 // Drawing through LxDC: a page of 200 layout-like objects repainted into an image at several
 // zooms, and a pattern fill of a large label at printer resolution.
+#include "GuiBenchMain.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxDC.h"
 
@@ -143,10 +144,5 @@ BENCHMARK(BM_PatternTiles600dpi)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Pixel work on a 4000 x 3000 photograph at 24 bits, each beside the nearest Qt operation in
 // the same run: quarter-turn rotation, ordered dither and error diffusion to 1 bit, and the
 // colour effect and photo enhancement in milliseconds per megapixel.
+#include "GuiBenchMain.h"
 #include "graphics/ColorEffects.h"
 #include "graphics/DibHelpers.h"
 #include "graphics/MonoConversion.h"
@@ -130,10 +131,5 @@ BENCHMARK(BM_PhotoEnhancePreset4)->Setup(Prepare)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // a 4000 x 3000 JPEG file made into a packed DIB against a bare decode of the same file, and
 // an enhanced metafile of 10,000 records played into 1200 x 800 pixels against QPainter
 // drawing the same shapes directly.
+#include "GuiBenchMain.h"
 #include "graphics/ImageFileLoader.h"
 #include "platform/LxDC.h"
 #include "platform/LxMetafile.h"
@@ -141,10 +142,5 @@ BENCHMARK(BM_QtPainterSameShapes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

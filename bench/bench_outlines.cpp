@@ -1,6 +1,7 @@
 // Outline drawing of line and shape objects: a page of 200 dashed boxes and ellipses, arrowed
 // polylines and curves repainted at 100 %, against raw QPainter stroking the same shapes with
 // dashed pens in the same run.
+#include "GuiBenchMain.h"
 #include "graphics/SineObj.h"
 #include "layout/drawing/DrawArrow.h"
 #include "layout/drawing/DrawDashLine.h"
@@ -151,10 +152,5 @@ BENCHMARK(BM_QPainterPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

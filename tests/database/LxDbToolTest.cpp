@@ -1,5 +1,7 @@
 // The lxdb tool on a CSV fixture: the catalogue with ADO types, typed rows with a limit, and
 // the program's message for a file it cannot read.
+#include "common/ToolRun.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -7,23 +9,9 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun Lxdb(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(LXDB_PATH), args);
-    ToolRun r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunTool(QStringLiteral(LXDB_PATH), args);
 }
 
 } // namespace
