@@ -113,6 +113,9 @@ QByteArray LxCodePage::FromUnicode(QStringView text, int codePage, bool* usedDef
     SubstContext ctx;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setFromUCallBack(c.get(), fromUCallback, &ctx, nullptr, nullptr, &err);
+    // Characters a code page has no place for take their best fit where the code page has
+    // one (the yen sign on 932's backslash byte), as the system's own conversion does.
+    ucnv_setFallback(c.get(), true);
     const int32_t cap = UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(c.get()));
     QByteArray out(cap, Qt::Uninitialized);
     err = U_ZERO_ERROR;

@@ -117,6 +117,8 @@ TEST(CFontObj, EscapeProfileText)
         {1252, u"a,b\\c\r\n", u"a\\,b\\\\c\\n"},
         {1252, u"{{x}}\ry", u"'{{'x'}}'\\ny"},
         {1252, u"\u00A5", u"\u00A5"},
+        // Under 932 the yen sign is the backslash's byte, so it is escaped like one.
+        {932, u"a\u00A5b", u"a\\\\b"},
     };
     for (const Case& c : cases) {
         const AnsiCodePageScope scope(c.codePage);
