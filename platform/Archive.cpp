@@ -494,13 +494,16 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested
     return pClass;
 }
 
-CObject* CArchive::ReadObjectImpl(const CRuntimeClass* pClassRefRequested, bool newOnly)
+CObject* CArchive::ReadObjectImpl(const CRuntimeClass* pClassRefRequested, ReadKind kind)
 {
     UINT schema = 0;
     DWORD obTag = 0;
     const CRuntimeClass* pClass = ReadClass(pClassRefRequested, &schema, &obTag);
+    if (pClass && kind == ReadKind::referenceOnly)
+        Throw(CArchiveException::badClass);
     if (!pClass) {
-        if (newOnly || obTag >= m_loadArray.size() || m_loadArray[obTag].pClass)
+        const bool refused = kind == ReadKind::newOnly || (kind == ReadKind::newOrNull && obTag != wNullTag);
+        if (refused || obTag >= m_loadArray.size() || m_loadArray[obTag].pClass)
             Throw(CArchiveException::badIndex);
         CObject* pOb = m_loadArray[obTag].object;
         if (pOb && pClassRefRequested && !pOb->IsKindOf(pClassRefRequested))
@@ -533,12 +536,22 @@ CObject* CArchive::ReadObjectImpl(const CRuntimeClass* pClassRefRequested, bool 
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
 {
-    return ReadObjectImpl(pClassRefRequested, false);
+    return ReadObjectImpl(pClassRefRequested, ReadKind::any);
 }
 
 CObject* CArchive::ReadNewObject(const CRuntimeClass* pClassRefRequested)
 {
-    return ReadObjectImpl(pClassRefRequested, true);
+    return ReadObjectImpl(pClassRefRequested, ReadKind::newOnly);
+}
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* pClassRefRequested)
+{
+    return ReadObjectImpl(pClassRefRequested, ReadKind::newOrNull);
+}
+
+CObject* CArchive::ReadObjectReference(const CRuntimeClass* pClassRefRequested)
+{
+    return ReadObjectImpl(pClassRefRequested, ReadKind::referenceOnly);
 }
 
 void CArchive::SerializeClass(const CRuntimeClass* pClassRef)

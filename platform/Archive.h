@@ -136,6 +136,11 @@ public:
     // Like ReadObject, but for owners that delete what they read: null and references to
     // objects read before are refused (badIndex), so no object gets two owners.
     CObject* ReadNewObject(const CRuntimeClass* pClassRefRequested);
+    // For an owner of at most one object: null or a new object; references are refused.
+    CObject* ReadOwnedObject(const CRuntimeClass* pClassRefRequested);
+    // A second mention of an object read before: null or a reference; a new object is refused
+    // (badClass) before anything of it is created.
+    CObject* ReadObjectReference(const CRuntimeClass* pClassRefRequested);
     void WriteClass(const CRuntimeClass* pClassRef);
     // A class reference; the stored schema goes to *pSchema. When the tag names an object, the
     // index goes to *pObTag and the result is null (without pObTag that is badIndex).
@@ -208,7 +213,8 @@ private:
     void ReadBytes(QByteArray& out, quint64 n);
     void CheckMapCount() const;
     void WriteTag(DWORD index, DWORD flag);
-    CObject* ReadObjectImpl(const CRuntimeClass* pClassRefRequested, bool newOnly);
+    enum class ReadKind { any, newOnly, newOrNull, referenceOnly };
+    CObject* ReadObjectImpl(const CRuntimeClass* pClassRefRequested, ReadKind kind);
     [[noreturn]] void Throw(int cause) const;
     void Detach();
 

@@ -4,3 +4,13 @@ const char* CException::what() const noexcept
 {
     return "framework exception";
 }
+
+const char* CInvalidArgException::what() const noexcept
+{
+    return "invalid argument";
+}
+
+void AfxThrowInvalidArgException()
+{
+    throw CInvalidArgException();
+}

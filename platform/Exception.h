@@ -8,3 +8,11 @@ class CException : public std::exception {
 public:
     const char* what() const noexcept override;
 };
+
+// An index or argument outside what the callee accepts (array bounds among them).
+class CInvalidArgException : public CException {
+public:
+    const char* what() const noexcept override;
+};
+
+[[noreturn]] void AfxThrowInvalidArgException();

@@ -1,0 +1,1259 @@
+#include "text/LxString.h"
+
+#include "layout/LxEmbeddedObjects.h"
+#include "layout/LxObj.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/LxDoc.h"
+#include "platform/Archive.h"
+#include "platform/Exception.h"
+#include "platform/LxCodePage.h"
+#include "platform/LxFormatVersion.h"
+#include "platform/LxMath.h"
+#include "platform/LxResources.h"
+#include "platform/text/LxFont.h"
+#include "platform/text/LxScriptCache.h"
+#include "platform/text/LxScriptShape.h"
+#include "text/FontObj.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+IMPLEMENT_SERIAL(CLxString, CObject, 1)
+
+namespace {
+
+constexpr UINT kStringBlank = 14022;
+constexpr int kMaxRounds = 3;
+constexpr int kMaxFineSteps = 1000;
+
+// Effect margins per effect unit: left, top, right, bottom.
+constexpr int kEffectMargins[8][4] = {
+    {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}, {0, 0, 0, 0},
+};
+
+bool IsThai(WCHAR c) { return c >= 0x0E00 && c <= 0x0E7F; }
+bool IsThaiConsonant(WCHAR c) { return c >= 0x0E01 && c <= 0x0E2F; }
+bool IsThaiAboveBelowVowel(WCHAR c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || c == 0x0E47 || c == 0x0E4D; }
+bool IsThaiToneMark(WCHAR c) { return c >= 0x0E48 && c <= 0x0E4C; }
+
+bool IsCJKChar(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0xA71F) || (c >= 0xA840 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool HasCJKText(const QString& s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return IsCJKChar(c.unicode()); });
+}
+
+bool IsFixedPitchUpright(const LOGFONTW& lf) { return (lf.lfPitchAndFamily & 3) == FIXED_PITCH && !lf.lfItalic; }
+
+int ClampSize(int size) { return CLxFontInfo::ClampSize(size); }
+
+// Erases [index, index + n) of an array that may be shorter than the text.
+template <class T>
+void EraseRange(std::vector<T>& v, int index, int n)
+{
+    if (index >= int(v.size()))
+        return;
+    const int end = std::min(int(v.size()), index + n);
+    v.erase(v.begin() + index, v.begin() + end);
+}
+
+// Skips `n` bytes of an archive in small pieces, so that a count taken from a file never
+// sizes an allocation; a count beyond the data ends in the end-of-file exception.
+void SkipBytes(CArchive& ar, uint64_t n)
+{
+    BYTE buffer[512];
+    while (n > 0) {
+        const UINT piece = UINT(std::min<uint64_t>(n, sizeof(buffer)));
+        ar.EnsureRead(buffer, piece);
+        n -= piece;
+    }
+}
+
+// One character as the older records store it: its byte, or lead byte x 256 + trail byte.
+WORD ToAnsiCode(char16_t c)
+{
+    const QByteArray bytes = WideToMultiByte(QString(QChar(c)), nullptr, LxCodePage::CP_ACP);
+    if (bytes.size() >= 2)
+        return WORD((uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]));
+    return bytes.isEmpty() ? WORD('?') : WORD(uint8_t(bytes[0]));
+}
+
+char16_t FromAnsiCode(WORD code)
+{
+    QByteArray bytes;
+    if (code > 0xFF)
+        bytes.append(char(code >> 8));
+    bytes.append(char(code & 0xFF));
+    const QString wide = MultiByteToWide(bytes, LxCodePage::CP_ACP);
+    return wide.isEmpty() ? u'?' : wide.at(0).unicode();
+}
+
+}  // namespace
+
+// ---- Construction ------------------------------------------------------------------------
+
+CLxString::CLxString()
+{
+    fontInfo.Clear();
+    Init();
+}
+
+CLxString::CLxString(const CLxFontInfo& font)
+{
+    Init();
+    fontInfo = font;
+}
+
+CLxString::CLxString(const CLxString& other) : CObject()
+{
+    Init();
+    text = other.text;
+    fontInfo = other.fontInfo;
+    textAlign = other.textAlign;
+    angle = other.angle;
+    vertical = other.vertical;
+    charSpace = other.charSpace;
+    lineEnd = other.lineEnd;
+    lineEndLogical = other.lineEndLogical;
+    backColor = other.backColor;
+}
+
+CLxString::~CLxString()
+{
+    SetEmbeddedObject(nullptr);
+}
+
+void CLxString::Init()
+{
+    itemIndex = -1;
+    itemCharPos = 0;
+    analysis = SCRIPT_ANALYSIS();
+    penX = penY = 0;
+    width = height = ascent = leftOverhang = rightOverhang = 0;
+    textAlign = 24;
+    backColor = 0xFFFFFF;
+    angle = 0;
+    vertical = 0;
+    charSpace = 0;
+    embeddedObject = nullptr;
+    reservedArray = {0};
+    outlineMetrics = OUTLINETEXTMETRICW();
+    cachedLogFont = LOGFONTW();
+}
+
+WCHAR CLxString::BlankChar()
+{
+    static const WCHAR blank = LxResources::LoadString(kStringBlank).size() > 1 ? WCHAR(0x3000) : WCHAR(0x20);
+    return blank;
+}
+
+// ---- Characters --------------------------------------------------------------------------
+
+WCHAR CLxString::GetAt(int index) const
+{
+    if (index < 0 || index >= GetSize())
+        AfxThrowInvalidArgException();
+    return text.at(index).unicode();
+}
+
+void CLxString::SetAt(int index, WCHAR ch)
+{
+    if (index < 0 || index >= GetSize())
+        AfxThrowInvalidArgException();
+    text[index] = QChar(ch);
+}
+
+void CLxString::SetString(const QString& chars)
+{
+    text = chars;
+}
+
+void CLxString::SetEmbeddedObject(CLxObj* obj)
+{
+    if (obj == embeddedObject)
+        return;
+    CLxObj* old = std::exchange(embeddedObject, obj);
+    if (old)
+        old->Delete();
+}
+
+void CLxString::Assign(const CLxString& s)
+{
+    if (&s == this)
+        return;
+    text = s.text;
+    fontInfo = s.fontInfo;
+    penX = s.penX;
+    penY = s.penY;
+    textAlign = s.textAlign;
+    angle = s.angle;
+    vertical = s.vertical;
+    width = s.width;
+    height = s.height;
+    ascent = s.ascent;
+    leftOverhang = s.leftOverhang;
+    rightOverhang = s.rightOverhang;
+    lineAscent = s.lineAscent;
+    lineDescent = s.lineDescent;
+    backColor = s.backColor;
+    lineEnd = s.lineEnd;
+    lineEndLogical = s.lineEndLogical;
+    lineEndB = s.lineEndB;
+    lineEndLogicalB = s.lineEndLogicalB;
+    plainVerticalFace = s.plainVerticalFace;
+    effectUnit = s.effectUnit;
+    indent = s.indent;
+    naturalCharWidth = s.naturalCharWidth;
+    aspectDirection = s.aspectDirection;
+    charSpace = s.charSpace;
+    printCorrection = s.printCorrection;
+    glyphMetrics = s.glyphMetrics;
+    outlineMetrics = s.outlineMetrics;
+    visAttrs = s.visAttrs;
+    advances = s.advances;
+    glyphOffsets = s.glyphOffsets;
+    clusters = s.clusters;
+    glyphs = s.glyphs;
+    reservedArray = s.reservedArray;
+    itemCharPos = s.itemCharPos;
+    itemIndex = s.itemIndex;
+    analysis = s.analysis;
+    charExtra = s.charExtra;
+    startExtra = s.startExtra;
+    SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone() : nullptr);
+}
+
+void CLxString::InsertChars(int index, const WCHAR* chars, int n)
+{
+    if (index < 0 || index > GetSize() || n < 0 || (n > 0 && !chars))
+        AfxThrowInvalidArgException();
+    if (n == 0)
+        return;
+    text.insert(index, reinterpret_cast<const QChar*>(chars), n);
+    // Placeholders until the next shaping: not measured, not shaped.
+    GLYPHMETRICS unmeasured;
+    unmeasured.gmBlackBoxX = UINT(-1);
+    const auto at = [index](auto& v) { return v.begin() + std::min(index, int(v.size())); };
+    glyphMetrics.insert(at(glyphMetrics), size_t(n), unmeasured);
+    advances.insert(at(advances), size_t(n), 0);
+    glyphOffsets.insert(at(glyphOffsets), size_t(n), GOFFSET());
+    glyphs.insert(at(glyphs), size_t(n), WORD(0xFFFF));
+}
+
+void CLxString::RemoveChars(int index, int n)
+{
+    index = std::max(0, index);
+    const int after = std::max(0, GetSize() - index);
+    if (n < 0 || n > after)
+        n = after;
+    if (n <= 0)
+        return;
+    SetEmbeddedObject(nullptr);
+    text.remove(index, n);
+    EraseRange(glyphMetrics, index, n);
+    EraseRange(glyphOffsets, index, n);
+    EraseRange(advances, index, n);
+    EraseRange(glyphs, index, n);
+    EraseRange(clusters, index, n);
+    for (WORD& c : clusters) {
+        if (c >= index)
+            c = WORD(std::max(int(c) - n, index - 1));
+    }
+}
+
+BOOL CLxString::IsValidThaiInput(int position, WCHAR ch) const
+{
+    if (position <= 0)
+        return TRUE;
+    if (position > GetSize())
+        AfxThrowInvalidArgException();
+    const WCHAR p = text.at(position - 1).unicode();
+    if (p == 0x20 && (IsThaiToneMark(ch) || IsThaiAboveBelowVowel(ch)))
+        return FALSE;
+    if (IsThaiToneMark(ch))
+        return IsThaiConsonant(p) || IsThaiAboveBelowVowel(p);
+    if (IsThaiAboveBelowVowel(ch))
+        return IsThaiConsonant(p);
+    if (ch == 0x0E33) {
+        if (IsThaiConsonant(p))
+            return TRUE;
+        return IsThaiToneMark(p) && position >= 2 && IsThaiConsonant(text.at(position - 2).unicode());
+    }
+    return TRUE;
+}
+
+void CLxString::AppendRun(const CLxString& other)
+{
+    if (&other == this)
+        return;
+    text += other.text;
+    glyphMetrics.insert(glyphMetrics.end(), other.glyphMetrics.begin(), other.glyphMetrics.end());
+    advances.insert(advances.end(), other.advances.begin(), other.advances.end());
+    glyphs.insert(glyphs.end(), other.glyphs.begin(), other.glyphs.end());
+    glyphOffsets.insert(glyphOffsets.end(), other.glyphOffsets.begin(), other.glyphOffsets.end());
+    lineEnd = other.lineEnd;
+    lineEndLogical = other.lineEndLogical;
+    lineEndB = other.lineEndB;
+    lineEndLogicalB = other.lineEndLogicalB;
+    Shape();
+}
+
+void CLxString::GetText(QString& out) const
+{
+    if (GetSize() == 1 && text.at(0).unicode() == kObjectChar) {
+        if (embeddedObject) {
+            QString objectText;
+            embeddedObject->GetText(objectText);
+            out += objectText;
+        }
+        return;
+    }
+    out += text;
+}
+
+int CLxString::GetLineEndKind() const
+{
+    if (!text.isEmpty() && text.back().unicode() == kCR)
+        return 1;
+    return lineEnd ? 2 : 0;
+}
+
+int CLxString::ClusterStart(int index) const
+{
+    index = std::clamp(index, 0, GetSize());
+    while (index > 0 && index < int(clusters.size()) && clusters[size_t(index)] == clusters[size_t(index - 1)])
+        --index;
+    return index;
+}
+
+int CLxString::CharExtraAt(int index) const
+{
+    return index >= 0 && index < int(charExtra.size()) ? int(charExtra[size_t(index)]) : 0;
+}
+
+// ---- Measuring ---------------------------------------------------------------------------
+
+LOGFONTW CLxString::MeasureLogFont() const
+{
+    LOGFONTW lf = fontInfo.logFont;
+    lf.lfEscapement = 0;
+    return lf;
+}
+
+int CLxString::PrepareShapingArrays()
+{
+    const int maxGlyphs = 2 * GetSize() + 16;
+    glyphs.assign(size_t(maxGlyphs), 0);
+    visAttrs.assign(size_t(maxGlyphs), SCRIPT_VISATTR());
+    clusters.assign(size_t(maxGlyphs), 0);
+    advances.assign(size_t(maxGlyphs), 0);
+    glyphOffsets.assign(size_t(maxGlyphs), GOFFSET());
+    return maxGlyphs;
+}
+
+void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
+{
+    const int n = GetSize();
+    if (int(charExtra.size()) != n)
+        charExtra.assign(size_t(n), 0);
+
+    const LOGFONTW lf = MeasureLogFont();
+    const LxFont font(lf);
+    if (!font.IsValid())
+        return;
+    {
+        // The character width as the font has it, for fitting.
+        LOGFONTW natural = lf;
+        natural.lfWidth = 0;
+        TEXTMETRICW ntm;
+        if (LxFont(natural).GetTextMetrics(&ntm))
+            naturalCharWidth = ntm.tmAveCharWidth;
+    }
+    if (IsMultiByteFont() && !analysis.fRTL)
+        analysis.fNoGlyphIndex = 1;
+    font.GetOutlineTextMetrics(&outlineMetrics);
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+
+    if (n == 0) {
+        width = 0;
+        height = tm.tmHeight;
+        ascent = tm.tmAscent;
+        leftOverhang = rightOverhang = 0;
+        lineAscent = tm.tmAscent;
+        lineDescent = tm.tmHeight - tm.tmAscent;
+        return;
+    }
+    if (n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject) {
+        MeasureEmbeddedObject(tm, refitObject);
+        return;
+    }
+
+    // Shaped into scratch arrays first: a failed shaping leaves the run as it was.
+    const int maxGlyphs = 2 * n + 16;
+    std::vector<WORD> newGlyphs(static_cast<size_t>(maxGlyphs)), newClusters(static_cast<size_t>(n));
+    std::vector<SCRIPT_VISATTR> newAttrs(static_cast<size_t>(maxGlyphs));
+    SCRIPT_ANALYSIS sa = analysis;
+    LxScriptCache cache;
+    int count = 0;
+    const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
+    HRESULT hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);
+    if (hr == USP_E_SCRIPT_NOT_IN_FONT) {
+        sa.eScript = SCRIPT_UNDEFINED;
+        hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);
+    }
+    if (FAILED(hr))
+        return;
+
+    analysis = sa;
+    newGlyphs.resize(size_t(count));
+    newAttrs.resize(size_t(count));
+    glyphs = std::move(newGlyphs);
+    clusters = std::move(newClusters);
+    visAttrs = std::move(newAttrs);
+    advances.assign(size_t(count), 0);
+    glyphOffsets.assign(size_t(count), GOFFSET());
+    if (count > 0)
+        LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
+    CollectGlyphMetrics(font, lf, count);
+    cache.Clear();
+
+    // A final CR is never measured.
+    int first = 0, measured = count;
+    if (text.back().unicode() == kCR && count > 0) {
+        --measured;
+        if (analysis.fRTL && clusters[size_t(n - 1)] == 0)
+            first = 1;
+    }
+    ComputeExtents(first, measured, tm);
+    if (IsFixedPitchUpright(lf))
+        leftOverhang = rightOverhang = 0;
+    AddEffectMargins();
+    if (measured <= 0 || text.at(0).unicode() == kCR)
+        width = leftOverhang = rightOverhang = 0;
+}
+
+void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount)
+{
+    glyphMetrics.clear();
+    if (!(lf == cachedLogFont)) {
+        glyphMetricsCache.clear();
+        cachedLogFont = lf;
+    }
+    const bool byIndex = !analysis.fNoGlyphIndex;
+    const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
+    const bool fixedPitch = IsFixedPitchUpright(lf);
+    for (int g = 0; g < glyphCount; ++g) {
+        const WORD glyph = glyphs[size_t(g)];
+        // Character codes and glyph indices share values: keep them apart.
+        const uint32_t key = glyph | (byIndex ? 0u : 0x10000u);
+        auto it = glyphMetricsCache.find(key);
+        if (it == glyphMetricsCache.end()) {
+            GLYPHMETRICS gm;
+            int points = font.GetGlyphOutline(glyph, format, &gm);
+            if (points == GDI_ERROR) {
+                gm = GLYPHMETRICS();
+                points = font.GetGlyphOutline(32, GGO_METRICS, &gm);
+                if (points == GDI_ERROR)
+                    gm = GLYPHMETRICS();
+            }
+            if (points != GDI_ERROR && (points == 0 || gm.gmBlackBoxX == 0 || gm.gmBlackBoxY == 0)) {
+                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+                gm.gmBlackBoxY = UINT(std::max<int>(0, gm.gmCellIncY));
+                gm.gmptGlyphOrigin = POINT(0, 0);
+            }
+            if (fixedPitch) {
+                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+                gm.gmptGlyphOrigin.x = 0;
+            }
+            it = glyphMetricsCache.emplace(key, gm).first;
+        }
+        glyphMetrics.push_back(it->second);
+    }
+}
+
+void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm)
+{
+    const int count = std::min(glyphCount, int(advances.size()) - firstGlyph);
+    const auto startsCluster = [this](int g) { return g < int(visAttrs.size()) && visAttrs[size_t(g)].fClusterStart; };
+    if (IsVerticalSingleByte()) {
+        int w = 0;
+        for (int i = 0; i < count; ++i) {
+            const int g = firstGlyph + i;
+            if (advances[size_t(g)] != 0)
+                w += tm.tmHeight;
+            if (i + 1 < count && startsCluster(g + 1))
+                w += tm.tmHeight * charSpace / 100;
+        }
+        width = w;
+        height = tm.tmMaxCharWidth;
+        ascent = height / 2;
+        leftOverhang = rightOverhang = 0;
+        return;
+    }
+    ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
+    height = tm.tmHeight;
+    int advance = 0;
+    int left = INT_MAX, right = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+        // Right to left, the glyphs are taken from the far end.
+        const int g = analysis.fRTL ? firstGlyph + count - 1 - i : firstGlyph + i;
+        const GLYPHMETRICS gm = g < int(glyphMetrics.size()) ? glyphMetrics[size_t(g)] : GLYPHMETRICS();
+        const int x = advance + gm.gmptGlyphOrigin.x - glyphOffsets[size_t(g)].du;
+        left = std::min(left, x);
+        right = std::max(right, x + int(gm.gmBlackBoxX));
+        advance += advances[size_t(g)];
+        const int next = analysis.fRTL ? g - 1 : g + 1;
+        if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
+            advance += tm.tmAveCharWidth * charSpace / 100;
+    }
+    width = advance;
+    leftOverhang = count > 0 ? left : 0;
+    rightOverhang = count > 0 ? right - advance : 0;
+}
+
+RECT CLxString::GetEffectMargins(int unit) const
+{
+    const int effect = std::clamp(fontInfo.effect, 0, 7);
+    const int* m = kEffectMargins[effect];
+    const int l = m[0] * unit, t = m[1] * unit, r = m[2] * unit, b = m[3] * unit;
+    int turn = angle + (vertical ? 900 : 0);
+    turn = ((turn % 3600) + 3600) % 3600;
+    switch (turn / 900) {
+    case 1:
+        return RECT(t, r, b, l);
+    case 2:
+        return RECT(r, b, l, t);
+    case 3:
+        return RECT(b, l, t, r);
+    default:
+        return RECT(l, t, r, b);
+    }
+}
+
+void CLxString::AddEffectMargins()
+{
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    effectUnit = std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
+    const RECT m = GetEffectMargins(std::max(effectUnit, 6));
+    ascent += m.top;
+    height += m.top + m.bottom;
+    leftOverhang -= m.left + 4;
+    rightOverhang += m.right + 4;
+    lineAscent = std::max(lineAscent, ascent);
+    lineDescent = std::max(lineDescent, height - ascent);
+    if (vertical && fontInfo.underline > 0 && !plainVerticalFace) {
+        ascent += height / 6;
+        height += height / 3;
+    } else if (fontInfo.underline != 0) {
+        const int descent = height - ascent;
+        const int thickness = int(outlineMetrics.otmsStrikeoutSize);
+        height = std::max(height, ascent + descent / 4 + fontInfo.underline * thickness * 2);
+    }
+    for (int i = 0; i + 1 < GetSize(); ++i)
+        width += CharExtraAt(i);
+}
+
+void CLxString::RefreshEmbeddedObject(BOOL refitObject)
+{
+    CLxObj* obj = embeddedObject;
+    if (!obj)
+        return;
+    if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(obj))
+        dateTime->RelayoutInRun(refitObject);
+    else if (IsEmbeddedTextObject(obj)) {
+        if (auto* textObj = dynamic_cast<CFontObj*>(obj))
+            textObj->SetFontInfo(fontInfo);
+    }
+}
+
+void CLxString::MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject)
+{
+    RefreshEmbeddedObject(refitObject);
+    const CLxObj* obj = embeddedObject;
+    int w = obj->m_rect.Width(), h = obj->m_rect.Height();
+    const int turn = obj->m_nAngle * 10 + (vertical ? 900 : 0);
+    if (turn % 1800 != 0)
+        std::swap(w, h);
+    const bool symbol = IsEmbeddedSymbol(obj);
+    width = w;
+    height = (!vertical && symbol) ? tm.tmHeight : h;
+    const bool textBearing = dynamic_cast<const CFontObj*>(obj) != nullptr || IsEmbeddedTextObject(obj);
+    ascent = (vertical || (!textBearing && !symbol)) ? height / 2 : tm.tmAscent;
+    leftOverhang = rightOverhang = 0;
+    GLYPHMETRICS box;
+    box.gmBlackBoxX = UINT(std::max(0, w));
+    box.gmBlackBoxY = UINT(std::max(0, h));
+    box.gmCellIncX = int16_t(std::clamp(w, -32768, 32767));
+    box.gmCellIncY = int16_t(std::clamp(h, -32768, 32767));
+    glyphMetrics = {box};
+    advances = {w};
+    glyphOffsets = {GOFFSET()};
+    glyphs = {WORD(kObjectChar)};
+    clusters = {0};
+    SCRIPT_VISATTR attr;
+    attr.fClusterStart = 1;
+    visAttrs = {attr};
+}
+
+void CLxString::MeasureEmbeddedTextObject()
+{
+    const CLxObj* obj = embeddedObject;
+    if (!obj)
+        return;
+    leftOverhang = rightOverhang = 0;
+    width = obj->m_rect.Width();
+    height = obj->m_rect.Height();
+    const bool runAcross = angle == 900 || angle == 2700;
+    const int own = obj->m_nAngle * 10 + (vertical ? 0 : 900);
+    if (runAcross || own % 1800 == 0)
+        std::swap(width, height);
+    reservedValue = 0;
+    if (vertical)
+        ascent = height / 2;
+}
+
+int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
+{
+    CLxObj* obj = embeddedObject;
+    if (obj && GetSize() == 1 && !IsEmbeddedTextObject(obj)) {
+        int turn = angle;
+        if (vertical)
+            turn = (turn + 900) % 3600;
+        const bool across = turn % 1800 != 0;
+        const RECT old = obj->m_rect;
+        const int oldAlong = across ? old.Height() : old.Width();
+        const int oldAcross = across ? old.Width() : old.Height();
+        obj->SetRect(RECT(old.left, old.top, old.left + (across ? boxHeight : boxWidth), old.top + (across ? boxWidth : boxHeight)));
+        if (oldAcross != 0)
+            fontInfo.SetSize(MulDiv(fontInfo.size, boxHeight, oldAcross));
+        if (oldAlong != 0)
+            fontInfo.logFont.lfWidth = MulDiv(fontInfo.logFont.lfWidth, boxWidth, oldAlong);
+        Shape(dc, FALSE);
+        return 1;
+    }
+
+    const bool swap = !IsMultiByteFont() && vertical;
+    LONG& charWidth = fontInfo.logFont.lfWidth;
+    const auto inkWidth = [this] { return std::max(1, width + rightOverhang - leftOverhang); };
+
+    if (GetSize() == 1 && text.at(0).unicode() == kCR) {
+        Shape(dc, FALSE);
+        if (!swap && height != 0)
+            fontInfo.SetSize(MulDiv(fontInfo.size, boxHeight, height));
+        fontInfo.SetSize(fontInfo.size);
+        return 1;
+    }
+
+    for (int round = 0; round < kMaxRounds; ++round) {
+        Shape(dc, FALSE);
+        if (maxSize == 0 && charWidth == 0)
+            charWidth = outlineMetrics.otmTextMetrics.tmAveCharWidth;
+        const int w = inkWidth();
+        if (height == 0)
+            return 0;
+        const double byWidth = double(boxWidth) / w, byHeight = double(boxHeight) / height;
+        double scale;
+        if (maxSize != 0) {
+            scale = std::min(byWidth, byHeight);
+        } else {
+            charWidth = std::max<LONG>(10, LONG(std::lround(charWidth * (swap ? byHeight : byWidth))));
+            scale = swap ? byWidth : byHeight;
+        }
+        fontInfo.SetSize(int(std::clamp(std::lround(fontInfo.size * scale), 10L, 9999L)));
+        if (maxSize != 0 && fontInfo.size > maxSize)
+            fontInfo.SetSize(maxSize);
+    }
+
+    for (int step = 0; step < kMaxFineSteps; ++step) {
+        Shape(dc, FALSE);
+        if ((maxSize == 0 && charWidth <= 10) || fontInfo.size <= 10)
+            break;
+        const int w = inkWidth();
+        if (w > boxWidth) {
+            if (maxSize != 0 || swap)
+                fontInfo.SetSize(fontInfo.size - 1);
+            else
+                --charWidth;
+        } else if (height <= boxHeight) {
+            break;
+        }
+        if (height > boxHeight) {
+            if (swap && maxSize == 0)
+                --charWidth;
+            else
+                fontInfo.SetSize(fontInfo.size - 1);
+        }
+    }
+    return 1;
+}
+
+BOOL CLxString::IsTextSupportedByFont(const CLxFontInfo& font) const
+{
+    const int n = GetSize();
+    if (n == 0)
+        return TRUE;
+    LOGFONTW lf = font.logFont;
+    lf.lfEscapement = 0;
+    const LxFont f(lf);
+    if (!f.IsValid())
+        return FALSE;
+    SCRIPT_ANALYSIS sa = analysis;
+    sa.fNoGlyphIndex = font.GetMultiByteCharsetKind() != 0 && !analysis.fRTL;
+    const int maxGlyphs = 2 * n + 16;
+    std::vector<WORD> g(static_cast<size_t>(maxGlyphs)), c(static_cast<size_t>(maxGlyphs));
+    std::vector<SCRIPT_VISATTR> va(static_cast<size_t>(maxGlyphs));
+    int count = 0;
+    LxScriptCache cache;
+    const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
+    HRESULT hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count);
+    if (hr != USP_E_SCRIPT_NOT_IN_FONT)
+        return TRUE;
+    const SCRIPT_PROPERTIES& props = LxScriptGetProperties(sa.eScript);
+    sa.eScript = SCRIPT_UNDEFINED;
+    hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count);
+    if (hr == USP_E_SCRIPT_NOT_IN_FONT)
+        return FALSE;
+    SCRIPT_FONTPROPERTIES fp;
+    LxScriptGetFontProperties(f, &fp);
+    for (int i = 0; i < count; ++i) {
+        const WORD glyph = g[size_t(i)];
+        if (glyph == fp.wgDefault || (glyph == fp.wgInvalid && glyph != fp.wgBlank) || (va[size_t(i)].fZeroWidth && !props.fComplex))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void CLxString::SetFontInfo(const CLxFontInfo& font, int mask)
+{
+    const bool faceChange = mask == -1 || (mask & (1 | 4));
+    if (faceChange && (font.FullName() != fontInfo.FullName() || font.StyleName() != fontInfo.StyleName()) && !IsTextSupportedByFont(font)) {
+        // The new face cannot show the text: keep the face, take size and attributes.
+        fontInfo.logFont.lfWidth = font.logFont.lfWidth;
+        fontInfo.logFont.lfHeight = font.logFont.lfHeight;
+        fontInfo.logFont.lfWeight = font.logFont.lfWeight;
+        fontInfo.size = font.size;
+        fontInfo.orgSize = font.orgSize;
+        fontInfo.effect = font.effect;
+        fontInfo.underline = font.underline;
+        fontInfo.strikeout = font.strikeout;
+        fontInfo.textColor = font.textColor;
+    } else {
+        fontInfo = font;
+    }
+    if (auto* textBearing = dynamic_cast<CFontObj*>(embeddedObject))
+        textBearing->SetFontInfo(fontInfo);
+    else if (auto* symbol = dynamic_cast<LxEmbeddedSymbol*>(embeddedObject))
+        symbol->FitFrameToGlyph(fontInfo.size);
+}
+
+void CLxString::SetVertical(BOOL value)
+{
+    vertical = value ? 1 : 0;
+    if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(embeddedObject))
+        dateTime->SetVerticalInRun(vertical);
+}
+
+BOOL CLxString::HasCJKChars() const
+{
+    if (!text.isEmpty() && text.at(0).unicode() == kObjectChar && embeddedObject) {
+        if (const auto* dateTime = dynamic_cast<const LxEmbeddedDateTime*>(embeddedObject))
+            return dateTime->HasCjkText();
+        if (IsEmbeddedDateTime(embeddedObject) || IsEmbeddedTextObject(embeddedObject)) {
+            QString shown;
+            embeddedObject->GetText(shown);
+            return HasCJKText(shown);
+        }
+        return TRUE;
+    }
+    return HasCJKText(text);
+}
+
+int CLxString::ClusterAdvance(int charIndex) const
+{
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    if (charIndex < 0 || charIndex >= int(clusters.size()))
+        return 0;
+    const int glyph = clusters[size_t(charIndex)];
+    if (IsVerticalSingleByte()) {
+        if (glyph >= int(advances.size()) || advances[size_t(glyph)] == 0)
+            return 0;
+        return tm.tmHeight + tm.tmHeight * charSpace / 100;
+    }
+    if (glyph >= int(glyphMetrics.size()))
+        return 0;
+    const int inc = glyphMetrics[size_t(glyph)].gmCellIncX;
+    return inc + (inc > 0 ? tm.tmAveCharWidth * charSpace / 100 : 0);
+}
+
+std::pair<int, int> CLxString::GetRangeExtent(int start, int end, BOOL withSpacing) const
+{
+    const int n = GetSize();
+    if (end < start || n == 0)
+        return {0, height};
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const bool object = embeddedObject && n == 1 && text.at(0).unicode() == kObjectChar;
+    if ((start <= 0 && end >= n - 1) || object) {
+        int advance = width + (analysis.fRTL ? startExtra : CharExtraAt(std::min(end, n - 1)));
+        if (withSpacing)
+            advance += charSpace * (IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+        return {advance, height};
+    }
+    start = std::max(0, start);
+    end = std::min(end, n - 1);
+    if (text.at(end).unicode() == kCR)
+        --end;
+    int advance = 0;
+    for (int i = start; i <= end; ++i) {
+        advance += CharExtraAt(i);
+        const bool clusterStart = i == 0 || i >= int(clusters.size()) || clusters[size_t(i)] != clusters[size_t(i - 1)];
+        if (clusterStart)
+            advance += ClusterAdvance(i);
+    }
+    return {advance, height};
+}
+
+POINT CLxString::MapRunPoint(int u, int v) const
+{
+    int turn = angle + (vertical ? 900 : 0);
+    turn = ((turn % 3600) + 3600) % 3600;
+    switch (turn / 900) {
+    case 1:
+        return POINT(penX - v, penY + u);
+    case 2:
+        return POINT(penX - u, penY - v);
+    case 3:
+        return POINT(penX + v, penY - u);
+    default:
+        return POINT(penX + u, penY + v);
+    }
+}
+
+std::pair<POINT, SIZE> CLxString::GetCaretPos(int index) const
+{
+    index = ClusterStart(index);
+    int advance = GetRangeExtent(0, index - 1, FALSE).first;
+    if (analysis.fRTL)
+        advance = width - advance;
+    RECT r;
+    const POINT a = MapRunPoint(advance, -lineAscent), b = MapRunPoint(advance, lineDescent);
+    r = RECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    int turn = angle + (vertical ? 900 : 0);
+    turn = ((turn % 3600) + 3600) % 3600;
+    const int extent = lineAscent + lineDescent;
+    const SIZE size = (turn == 900 || turn == 2700) ? SIZE(extent, 1) : SIZE(1, extent);
+    return {POINT(r.left, r.top), size};
+}
+
+RECT CLxString::GetCharRect(int first, int count) const
+{
+    const int before = GetRangeExtent(0, first - 1, FALSE).first;
+    const int span = GetRangeExtent(first, first + count - 1, FALSE).first;
+    int u0 = before, u1 = before + span;
+    if (analysis.fRTL && !vertical) {
+        u0 = width - before - span;
+        u1 = width - before;
+    }
+    const POINT a = MapRunPoint(u0, -lineAscent), b = MapRunPoint(u1, lineDescent);
+    RECT r(a.x, a.y, b.x, b.y);
+    r.NormalizeRect();
+    return r;
+}
+
+RECT CLxString::GetBlackBoxRect(LxDC* /*dc*/) const
+{
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    if (IsVerticalSingleByte())
+        return RECT(0, 0, GetSize() * tm.tmHeight, tm.tmMaxCharWidth);
+    const RECT m = GetEffectMargins(std::max(effectUnit, 6));
+    RECT box;
+    bool any = false;
+    int advance = 0;
+    for (size_t g = 0; g < glyphMetrics.size() && g < advances.size(); ++g) {
+        const GLYPHMETRICS& gm = glyphMetrics[g];
+        const GOFFSET off = g < glyphOffsets.size() ? glyphOffsets[g] : GOFFSET();
+        const int left = advance + gm.gmptGlyphOrigin.x + off.du;
+        const int top = -gm.gmptGlyphOrigin.y - off.dv;
+        const RECT r(left - m.left, top - m.top, left + int(gm.gmBlackBoxX) + m.right, top + int(gm.gmBlackBoxY) + m.bottom);
+        if (!any)
+            box = r;
+        else
+            box = RECT(std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right), std::max(box.bottom, r.bottom));
+        any = true;
+        advance += advances[g];
+    }
+    box.right += 8;
+    return box;
+}
+
+int CLxString::PlaceAt(int placeAngle, const RECT& line, int a, int b)
+{
+    const int along = a + indent;
+    switch (((placeAngle % 3600) + 3600) % 3600) {
+    case 900:
+        penX = line.right - b;
+        penY = line.top + along;
+        break;
+    case 1800:
+        penX = line.right - along;
+        penY = line.bottom - b;
+        break;
+    case 2700:
+        penX = line.left + b;
+        penY = line.bottom - along;
+        break;
+    default:
+        penX = line.left + along;
+        penY = line.top + b;
+        break;
+    }
+    if (embeddedObject) {
+        embeddedObject->Rotate(placeAngle / 10);
+        const RECT r = embeddedObject->m_rect;
+        embeddedObject->Offset(penX - r.left + leftOverhang, penY - ascent - r.top);
+    }
+    return along;
+}
+
+void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
+{
+    if (!box)
+        return;
+    *box = GLYPHMETRICS();
+    const int n = GetSize();
+    if (i < 0 || i >= n || i >= int(clusters.size()))
+        return;
+    if (i > 0 && clusters[size_t(i)] == clusters[size_t(i - 1)])
+        return;
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const int glyphCount = int(std::min(glyphMetrics.size(), advances.size()));
+    const int first = clusters[size_t(i)];
+    int next = -1;
+    for (int k = i + 1; k < n && k < int(clusters.size()); ++k) {
+        if (clusters[size_t(k)] != first) {
+            next = clusters[size_t(k)];
+            break;
+        }
+    }
+    if (!vertical || IsMultiByteFont()) {
+        // The cluster's glyphs: up to the next cluster's first glyph, or downward right to left.
+        std::vector<int> members;
+        if (analysis.fRTL) {
+            const int stop = next >= 0 ? next : -1;
+            for (int g = first; g > stop && g >= 0; --g)
+                members.push_back(g);
+        } else {
+            const int stop = next >= 0 ? next : glyphCount;
+            for (int g = first; g < stop && g < glyphCount; ++g)
+                members.push_back(g);
+        }
+        int advance = 0, cellY = 0;
+        bool any = false;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        for (int g : members) {
+            if (g >= glyphCount)
+                continue;
+            const GLYPHMETRICS& gm = glyphMetrics[size_t(g)];
+            const int l = advance + gm.gmptGlyphOrigin.x, t = gm.gmptGlyphOrigin.y;
+            const int r = l + int(gm.gmBlackBoxX), bt = t - int(gm.gmBlackBoxY);
+            if (!any) {
+                left = l, top = t, right = r, bottom = bt;
+            } else {
+                left = std::min(left, l), top = std::max(top, t), right = std::max(right, r), bottom = std::min(bottom, bt);
+            }
+            any = true;
+            advance += advances[size_t(g)];
+            cellY += gm.gmCellIncY;
+        }
+        box->gmBlackBoxX = UINT(std::max(0, right - left));
+        box->gmBlackBoxY = UINT(std::max(0, top - bottom));
+        box->gmptGlyphOrigin = POINT(left, top);
+        box->gmCellIncX = int16_t(std::clamp(advance, -32768, 32767));
+        box->gmCellIncY = int16_t(std::clamp(cellY, -32768, 32767));
+    } else if (first < int(advances.size()) && advances[size_t(first)] != 0) {
+        box->gmBlackBoxX = UINT(tm.tmHeight);
+        box->gmBlackBoxY = UINT(tm.tmAveCharWidth);
+        box->gmCellIncX = int16_t(tm.tmHeight);
+    }
+    const RECT m = GetEffectMargins(std::max(effectUnit, 6));
+    box->gmBlackBoxX += UINT(m.left + m.right + 8);
+    box->gmBlackBoxY += UINT(m.top + m.bottom);
+    box->gmptGlyphOrigin.x += 4 - m.left;
+}
+
+// ---- Character tests ---------------------------------------------------------------------
+
+int CLxString::CountBreakUnits() const
+{
+    const int n = GetSize();
+    const bool rtl = analysis.fRTL && !vertical;
+    int units = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i < int(clusters.size()) && clusters[size_t(i)] == clusters[size_t(i - 1)])
+            continue;
+        if (!analysis.fRTL && i > 0 && IsThai(text.at(i - 1).unicode()) && IsThai(text.at(i).unicode()))
+            continue;
+        if (rtl && i > 0 && text.at(i).unicode() != 0x20 && text.at(i - 1).unicode() != 0x20)
+            continue;
+        ++units;
+    }
+    return units;
+}
+
+BOOL CLxString::IsInsideCluster(int pos, BOOL byCluster) const
+{
+    const int n = GetSize();
+    if (pos < 0 || pos >= n)
+        return FALSE;
+    if (!byCluster && analysis.fRTL)
+        pos = n - pos;
+    return pos > 0 && pos < int(clusters.size()) && clusters[size_t(pos)] == clusters[size_t(pos - 1)];
+}
+
+BOOL CLxString::IsNoBreakPair(int pos, BOOL logical) const
+{
+    const int n = GetSize();
+    if (pos <= 0 || pos >= n)
+        return FALSE;
+    if (!analysis.fRTL)
+        return IsThai(text.at(pos - 1).unicode()) && IsThai(text.at(pos).unicode());
+    if (vertical)
+        return FALSE;
+    int a = pos, b = pos - 1;
+    if (!logical) {
+        a = n - pos - 1;
+        b = n - pos;
+    }
+    if (a < 0 || b < 0 || a >= n || b >= n)
+        return FALSE;
+    return text.at(a).unicode() != 0x20 && text.at(b).unicode() != 0x20;
+}
+
+BOOL CLxString::IsZeroAdvanceChar(int charIndex) const
+{
+    if (vertical || charIndex < 0 || charIndex >= int(clusters.size()))
+        return FALSE;
+    const int glyph = clusters[size_t(charIndex)];
+    return glyph < int(advances.size()) && advances[size_t(glyph)] == 0;
+}
+
+BOOL CLxString::HasVisibleChars() const
+{
+    const WCHAR blank = BlankChar();
+    return std::any_of(text.begin(), text.end(), [blank](QChar c) {
+        const char16_t u = c.unicode();
+        return u != 0x20 && u != kCR && u != blank;
+    });
+}
+
+// ---- Placement and drawing helpers -------------------------------------------------------
+
+int CLxString::SetCharSpacing(const std::vector<UINT>* spacing, int start)
+{
+    const int n = GetSize();
+    const auto at = [spacing](int i) -> UINT {
+        return spacing && i >= 0 && i < int(spacing->size()) ? (*spacing)[size_t(i)] : 0;
+    };
+    charExtra.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        charExtra[size_t(i)] = at(start + i);
+    startExtra = start > 0 ? int(at(start - 1)) : 0;
+    return n;
+}
+
+void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int penAngle) const
+{
+    if (!x || !y || !tm || glyph < 0 || glyph >= int(advances.size()))
+        return;
+    const int advance = advances[size_t(glyph)];
+    int step = (!vertical || IsMultiByteFont()) ? advance : (advance != 0 ? tm->tmHeight : 0);
+    // The spacing of the cluster that starts at this glyph.
+    for (int c = 0; c < int(clusters.size()) && c < GetSize(); ++c) {
+        if (clusters[size_t(c)] == glyph && (c == 0 || clusters[size_t(c - 1)] != glyph)) {
+            step += CharExtraAt(c);
+            break;
+        }
+    }
+    if (advance != 0)
+        step += charSpace * (IsVerticalSingleByte() ? tm->tmHeight : tm->tmAveCharWidth) / 100;
+    switch (((penAngle % 3600) + 3600) % 3600) {
+    case 0:
+        *x += step;
+        break;
+    case 900:
+        *y += step;
+        break;
+    case 1800:
+        *x -= step;
+        break;
+    default:
+        *y -= step;
+        break;
+    }
+}
+
+// ---- Persistence -------------------------------------------------------------------------
+
+void CLxString::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        SerializeStore(ar);
+    else
+        SerializeLoad(ar);
+}
+
+void CLxString::SerializeStore(CArchive& ar)
+{
+    const bool unicode = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
+    const CLxObj* obj = embeddedObject;
+    CLxFontInfo font = fontInfo;
+    const CLxObj* stored = obj;
+    if (!unicode) {
+        const auto* symbol = dynamic_cast<const LxEmbeddedSymbol*>(obj);
+        // Older records hold no date and time objects, merge fields or symbols: the symbol
+        // becomes its character in its face, the others a space.
+        if (obj && (symbol || IsEmbeddedDateTime(obj) || obj->m_pMergeField))
+            stored = nullptr;
+        std::vector<WORD> codes;
+        if (symbol) {
+            codes.push_back(symbol->GetSymbolCode());
+            font.SetFaceName(symbol->GetSymbolFaceName());
+            font.logFont.lfCharSet = SYMBOL_CHARSET;
+        } else if (obj && !stored) {
+            codes.push_back(0x20);
+        } else {
+            for (QChar c : text)
+                codes.push_back(ToAnsiCode(c.unicode()));
+        }
+        ar.WriteCount(DWORD(codes.size()));
+        for (WORD w : codes)
+            ar << w;
+    } else {
+        ar.WriteCount(DWORD(text.size()));
+        for (QChar c : text)
+            ar << WORD(c.unicode());
+    }
+    const QByteArray block = unicode ? font.ToStoredBlock() : font.ToAnsiBlock();
+    ar.Write(block.constData(), UINT(block.size()));
+    ar << DWORD(0) << DWORD(textAlign) << DWORD(angle) << DWORD(vertical) << DWORD(0) << DWORD(charSpace) << DWORD(kFormatMark);
+    ar << DWORD(fontInfo.textColor) << DWORD(fontInfo.textColor) << DWORD(backColor);
+    ar.WriteObject(stored);
+    ar.WriteObject(stored);
+    ar << DWORD(4) << DWORD(0);
+}
+
+void CLxString::SerializeLoad(CArchive& ar)
+{
+    const bool unicode = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
+    // Everything is read into locals first: a record that fails half-way changes nothing.
+    const DWORD count = ar.ReadCount();
+    QString chars;
+    for (DWORD i = 0; i < count; ++i) {
+        WORD w = 0;
+        ar >> w;
+        chars.append(QChar(unicode ? char16_t(w) : FromAnsiCode(w)));
+    }
+    QByteArray block(unicode ? CLxFontInfo::kStoredBlockSize : CLxFontInfo::kAnsiBlockSize, '\0');
+    ar.EnsureRead(block.data(), UINT(block.size()));
+    CLxFontInfo font = fontInfo;
+    if (unicode)
+        font.FromStoredBlock(block);
+    else
+        font.FromAnsiBlock(block);
+    font.Resolve();
+    if (font.logFont.lfItalic)
+        font.flags |= LxFontFlag::Italic;
+    if (font.logFont.lfWeight >= 500)
+        font.flags |= LxFontFlag::Bold;
+
+    DWORD legacyKind = 0, align = 0, rotation = 0, vert = 0, extraCount = 0, space = 0, mark = 0;
+    ar >> legacyKind >> align >> rotation >> vert >> extraCount >> space >> mark;
+    int newCharSpace = int(space);
+    COLORREF back = backColor;
+    std::unique_ptr<CLxObj, LxObjDelete> obj;
+    if (mark == 0) {
+        if (legacyKind == 1)
+            newCharSpace = 50;
+        else if (legacyKind == 2)
+            newCharSpace = 100;
+    }
+    if (mark >= 102) {
+        DWORD colour1 = 0, colour2 = 0, backDword = 0;
+        ar >> colour1 >> colour2 >> backDword;
+        font.textColor = colour2;
+        back = backDword;
+        obj.reset(static_cast<CLxObj*>(ar.ReadOwnedObject(RUNTIME_CLASS(CLxObj))));
+        const CObject* again = ar.ReadObjectReference(RUNTIME_CLASS(CLxObj));
+        if (again != obj.get())
+            AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+    if (mark >= 200) {
+        DWORD skip = 0;
+        ar >> skip;
+        SkipBytes(ar, skip);
+    }
+    SkipBytes(ar, uint64_t(extraCount) * 4);
+
+    text = chars;
+    fontInfo = font;
+    textAlign = int(align);
+    angle = int(rotation & 0xFFFF);
+    vertical = int(vert & 1);
+    charSpace = newCharSpace;
+    backColor = back;
+    SetEmbeddedObject(obj.release());
+    if (embeddedObject) {
+        const int w = embeddedObject->m_rect.Width(), h = embeddedObject->m_rect.Height();
+        GLYPHMETRICS box;
+        box.gmBlackBoxX = UINT(std::max(0, w));
+        box.gmBlackBoxY = UINT(std::max(0, h));
+        glyphMetrics = {box};
+        glyphOffsets = {GOFFSET()};
+        advances = {w};
+        ascent = height = h;
+        width = w;
+        leftOverhang = rightOverhang = 0;
+        CLxObj* slot = embeddedObject;
+        CLxObj::QueryReplace(&slot, LxQuery::ReplaceAfterLoad);
+        embeddedObject = slot;
+    }
+}
+
+void CLxString::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
+{
+    if (!package || !element)
+        return;
+    CLxDoc* document = package->layoutDocument;
+    if (!loading) {
+        fontInfo.XmlSerialize(package, element, TRUE);
+        SetIntAttribute(QStringLiteral("charLen"), GetSize(), element);
+        if (embeddedObject && document) {
+            const QString name = document->GetElementQName(embeddedObject);
+            const QString nsUri = document->GetElementNamespace(embeddedObject);
+            if (name.isEmpty() || nsUri.isEmpty())
+                return;
+            const LxXmlElement inner = package->CreateElement(QStringLiteral("text:innerObject"), element);
+            if (const LxXmlElement own = package->CreateElement(name, inner, nsUri))
+                embeddedObject->XmlSerialize(package, own, FALSE);
+        }
+        return;
+    }
+    fontInfo.XmlSerialize(package, element, FALSE);
+    const int length = std::max(0, GetIntAttribute(QStringLiteral("charLen"), element, 0));
+    const LxXmlElement inner = GetChildElement(QStringLiteral("text:innerObject"), element, 0);
+    const LxXmlElement own = inner ? inner.FirstChildElement() : LxXmlElement();
+    LxObjPtr obj = own && document ? document->CreateObjectFromElement(own) : nullptr;
+    if (obj) {
+        obj->XmlSerialize(package, own, TRUE);
+        SetEmbeddedObject(obj.release());
+        text = QString(QChar(kObjectChar));
+        return;
+    }
+    text = QString(length, QChar(0x20));
+}

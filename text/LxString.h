@@ -1,0 +1,162 @@
+// A text run: a stretch of characters in one font with what measuring and drawing it need:
+// the shaped glyphs, their advances and offsets, the logical clusters, the glyph black boxes,
+// the font's metrics and the run's placement. Character 13 (CR) ends a paragraph and is never
+// measured; a run whose only character is 127 stands for an embedded object, which it owns.
+// Runs are archived as objects (created by class name) and written as "text:stringItem"
+// content by their text object.
+#pragma once
+
+#include "platform/LxXmlElement.h"
+#include "platform/Object.h"
+#include "platform/text/LxTextTypes.h"
+#include "text/LxFontInfo.h"
+
+#include <QString>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CLayoutPackage;
+class CLxObj;
+class LxDC;
+class LxFont;
+
+class CLxString : public CObject {
+    DECLARE_SERIAL(CLxString)
+public:
+    static constexpr WCHAR kCR = 13;
+    static constexpr WCHAR kObjectChar = 127;
+    static constexpr int kFormatMark = 300;
+
+    CLxString();
+    explicit CLxString(const CLxFontInfo& font);
+    // Text, font and placement settings; no shaping data and no embedded object.
+    CLxString(const CLxString& other);
+    CLxString& operator=(const CLxString&) = delete;
+    ~CLxString() override;
+
+    void Serialize(CArchive& ar) override;
+    // `element` is the run's "text:stringItem"; the characters are the text object's.
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading);
+
+    // ---- Characters ----------------------------------------------------------------------
+    int GetSize() const { return int(text.size()); }
+    // Index errors raise the invalid-argument exception.
+    WCHAR GetAt(int index) const;
+    void SetAt(int index, WCHAR ch);
+    const QString& GetString() const { return text; }
+    // Replaces the characters; the shaping data is left for the next Shape.
+    void SetString(const QString& chars);
+
+    // Full copy, the embedded object replaced by a copy of the source's.
+    void Assign(const CLxString& source);
+    void InsertChars(int index, const WCHAR* chars, int n);
+    void RemoveChars(int index, int n);
+    BOOL IsValidThaiInput(int position, WCHAR ch) const;
+    void AppendRun(const CLxString& other);
+    void GetText(QString& out) const;
+    int GetLineEndKind() const;
+    int ClusterStart(int index) const;
+
+    // The embedded object (owned); SetEmbeddedObject deletes the previous one.
+    CLxObj* GetEmbeddedObject() const { return embeddedObject; }
+    void SetEmbeddedObject(CLxObj* obj);
+
+    // ---- Measuring -----------------------------------------------------------------------
+    // The layer measures at ppem = size in layout units: `dc` is kept for the callers' sake
+    // and never decides the mapping.
+    void Shape(LxDC* dc = nullptr, BOOL refitObject = FALSE);
+    int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
+    BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
+    void SetFontInfo(const CLxFontInfo& font, int mask);
+    void SetVertical(BOOL value);
+    BOOL HasCJKChars() const;
+
+    // (advance, height) from the run's start to the end of character `end`.
+    std::pair<int, int> GetRangeExtent(int start, int end, BOOL withSpacing) const;
+    // The caret's top-left corner and size before character `index`.
+    std::pair<POINT, SIZE> GetCaretPos(int index) const;
+    RECT GetBlackBoxRect(LxDC* dc = nullptr) const;
+    RECT GetCharRect(int first, int count) const;
+    int PlaceAt(int angle, const RECT& lineRect, int advanceOffset, int crossOffset);
+    void GetCharBox(int charIndex, GLYPHMETRICS* box) const;
+    RECT GetEffectMargins(int unit) const;
+
+    // ---- Character tests -----------------------------------------------------------------
+    int CountBreakUnits() const;
+    BOOL IsInsideCluster(int pos, BOOL byCluster) const;
+    BOOL IsNoBreakPair(int pos, BOOL logical) const;
+    BOOL IsZeroAdvanceChar(int charIndex) const;
+    BOOL HasVisibleChars() const;
+
+    // ---- Placement and drawing helpers ---------------------------------------------------
+    int SetCharSpacing(const std::vector<UINT>* spacing, int start);
+    void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
+
+    // ---- Measurement helpers used by shaping ---------------------------------------------
+    int PrepareShapingArrays();
+    void ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm);
+    void AddEffectMargins();
+    void MeasureEmbeddedTextObject();
+    void RefreshEmbeddedObject(BOOL refitObject);
+
+    // The logical font runs are measured with: the record's, unrotated.
+    LOGFONTW MeasureLogFont() const;
+    BOOL IsRightToLeft() const { return analysis.fRTL; }
+    bool IsMultiByteFont() const { return fontInfo.GetMultiByteCharsetKind() != 0; }
+    // U+3000 when resource string 14022 has more than one character, else U+0020.
+    static WCHAR BlankChar();
+
+    // ---- Fields, in declaration order --------------------------------------------------
+    QString text;  // the word array of the run's characters
+    std::vector<SCRIPT_VISATTR> visAttrs;
+    std::vector<int> advances;
+    std::vector<GOFFSET> glyphOffsets;
+    std::vector<WORD> clusters;
+    int itemCharPos = 0;
+    SCRIPT_ANALYSIS analysis;
+    int itemIndex = -1;
+    std::vector<WORD> glyphs;
+    std::vector<UINT> reservedArray;
+    int penX = 0, penY = 0;
+    int width = 0;
+    int height = 0;
+    int ascent = 0;
+    int leftOverhang = 0, rightOverhang = 0;
+    CLxFontInfo fontInfo;
+    int textAlign = 24;
+    int angle = 0;
+    int vertical = 0;
+    int lineAscent = 0, lineDescent = 0;
+    COLORREF backColor = 0xFFFFFF;
+    int lineEnd = 0;
+    int lineEndLogical = 0;
+    int plainVerticalFace = 0;
+    std::vector<GLYPHMETRICS> glyphMetrics;
+    LOGFONTW cachedLogFont;
+    std::unordered_map<uint32_t, GLYPHMETRICS> glyphMetricsCache;
+    OUTLINETEXTMETRICW outlineMetrics;
+    int effectUnit = 1;
+    int indent = 0;
+    int naturalCharWidth = 0;
+    int aspectDirection = 0;
+    CLxObj* embeddedObject = nullptr;
+    int charSpace = 0;
+    int reservedValue = 0;
+    std::vector<UINT> charExtra;
+    int startExtra = 0;
+    int lineEndB = 0, lineEndLogicalB = 0;
+    int printCorrection = 0;
+
+private:
+    void Init();
+    void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
+    void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
+    int ClusterAdvance(int charIndex) const;
+    bool IsVerticalSingleByte() const { return vertical && !IsMultiByteFont(); }
+    int CharExtraAt(int index) const;
+    POINT MapRunPoint(int u, int v) const;
+    void SerializeStore(CArchive& ar);
+    void SerializeLoad(CArchive& ar);
+};
