@@ -1,0 +1,213 @@
+#include "text/LxString.h"
+
+#include "common/QStringPrinter.h"
+
+#include "platform/text/LxFont.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uscript.h>
+
+namespace {
+
+const QString kThai = QString::fromUtf16(u"\u0E01\u0E32\u0E23");
+
+CLxFontInfo Font(const char16_t* face, int size = 200, BYTE pitch = DEFAULT_PITCH)
+{
+    CLxFontInfo f;
+    f.SetFaceName(face);
+    f.logFont.lfWeight = FW_NORMAL;
+    f.logFont.lfCharSet = ANSI_CHARSET;
+    f.SetSize(size);
+    f.Resolve();
+    f.logFont.lfPitchAndFamily = pitch;
+    return f;
+}
+
+CLxString MakeRun(const CLxFontInfo& font, const QString& chars, int script = SCRIPT_UNDEFINED)
+{
+    CLxString run(font);
+    run.SetString(chars);
+    run.analysis.eScript = WORD(script);
+    return run;
+}
+
+TEXTMETRICW Metrics(const CLxFontInfo& font)
+{
+    TEXTMETRICW tm;
+    LxFont(font.logFont).GetTextMetrics(&tm);
+    return tm;
+}
+
+}  // namespace
+
+TEST(CLxStringShape, ParagraphEndIsNeverMeasured)
+{
+    const CLxFontInfo sans = Font(u"Liberation Sans");
+    CLxString plain = MakeRun(sans, QStringLiteral("abc"));
+    CLxString withCR = MakeRun(sans, QStringLiteral("abc\r"));
+    plain.Shape();
+    withCR.Shape();
+    EXPECT_GT(plain.width, 0);
+    EXPECT_EQ(withCR.width, plain.width);
+    EXPECT_EQ(withCR.leftOverhang, plain.leftOverhang);
+    EXPECT_EQ(withCR.rightOverhang, plain.rightOverhang);
+    EXPECT_EQ(withCR.height, plain.height);
+
+    CLxString lone = MakeRun(sans, QStringLiteral("\r"));
+    lone.Shape();
+    EXPECT_EQ(lone.width, 0);
+    EXPECT_EQ(lone.leftOverhang, 0);
+    EXPECT_EQ(lone.rightOverhang, 0);
+    EXPECT_EQ(lone.height, Metrics(sans).tmHeight);
+}
+
+TEST(CLxStringShape, UprightMonospacedGlyphsFillTheirCells)
+{
+    CLxString mono = MakeRun(Font(u"DejaVu Sans Mono", 200, FIXED_PITCH | FF_MODERN), QStringLiteral("iWj"));
+    mono.Shape();
+    ASSERT_EQ(mono.glyphMetrics.size(), 3u);
+    for (const GLYPHMETRICS& gm : mono.glyphMetrics) {
+        EXPECT_EQ(int(gm.gmBlackBoxX), gm.gmCellIncX);
+        EXPECT_EQ(gm.gmptGlyphOrigin.x, 0);
+    }
+    // No ink beyond the advance: only the fixed allowance every run's box gets.
+    EXPECT_EQ(mono.leftOverhang, -4);
+    EXPECT_EQ(mono.rightOverhang, 4);
+    EXPECT_EQ(mono.width, 3 * mono.glyphMetrics[0].gmCellIncX);
+
+    // The same face not marked fixed-pitch keeps its real boxes.
+    CLxString inked = MakeRun(Font(u"DejaVu Sans Mono"), QStringLiteral("iWj"));
+    inked.Shape();
+    EXPECT_NE(int(inked.glyphMetrics[0].gmBlackBoxX), inked.glyphMetrics[0].gmCellIncX);
+    EXPECT_NE(inked.leftOverhang, -4);
+}
+
+TEST(CLxStringShape, AScriptMissingFromTheFontShapesWithoutScript)
+{
+    CLxString thai = MakeRun(Font(u"Liberation Sans"), kThai, USCRIPT_THAI);
+    thai.Shape();
+    EXPECT_EQ(thai.analysis.eScript, SCRIPT_UNDEFINED);
+    EXPECT_EQ(thai.glyphs.size(), 3u);
+    EXPECT_GT(thai.width, 0);
+    EXPECT_EQ(thai.glyphMetrics.size(), 3u);
+}
+
+TEST(CLxStringShape, ACharacterBeyondTheBasicPlaneIsOneCluster)
+{
+    CLxString run = MakeRun(Font(u"DejaVu Sans"), QString::fromUtf16(u"a\U0001F600"));
+    run.Shape();
+    ASSERT_EQ(run.clusters.size(), 3u);
+    EXPECT_NE(run.clusters[0], run.clusters[1]);
+    EXPECT_EQ(run.clusters[1], run.clusters[2]);
+    EXPECT_EQ(run.CountBreakUnits(), 2);
+    EXPECT_TRUE(run.IsInsideCluster(2, TRUE));
+}
+
+TEST(CLxStringShape, TextIsUnsupportedOnlyWhenTheScriptIsMissingAndDefaultGlyphsShow)
+{
+    struct Case {
+        QString chars;
+        int script;
+        const char16_t* face;
+        bool supported;
+    } cases[] = {
+        {kThai, USCRIPT_THAI, u"Liberation Sans", false},
+        {kThai, USCRIPT_THAI, u"Garuda", true},
+        {kThai, SCRIPT_UNDEFINED, u"Liberation Sans", true},  // no script to miss
+        {QStringLiteral("abc"), USCRIPT_LATIN, u"Liberation Sans", true},
+        {QStringLiteral(""), USCRIPT_THAI, u"Liberation Sans", true},
+    };
+    for (const Case& c : cases) {
+        const CLxString run = MakeRun(Font(u"DejaVu Sans"), c.chars, c.script);
+        EXPECT_EQ(bool(run.IsTextSupportedByFont(Font(c.face))), c.supported) << c.chars.toStdString() << " in " << QString::fromUtf16(c.face).toStdString();
+    }
+}
+
+TEST(CLxStringShape, SetFontInfoKeepsAFaceThatCanShowTheText)
+{
+    CLxString thai = MakeRun(Font(u"Garuda"), kThai, USCRIPT_THAI);
+    CLxFontInfo sans = Font(u"Liberation Sans", 300);
+    sans.effect = LxFontEffect::Outline;
+    thai.SetFontInfo(sans, 1);
+    EXPECT_EQ(thai.fontInfo.FaceName(), QStringLiteral("Garuda"));
+    EXPECT_EQ(thai.fontInfo.size, 300);
+    EXPECT_EQ(thai.fontInfo.logFont.lfHeight, -300);
+    EXPECT_EQ(thai.fontInfo.effect, LxFontEffect::Outline);
+
+    CLxString latin = MakeRun(Font(u"Garuda"), QStringLiteral("abc"), USCRIPT_LATIN);
+    latin.SetFontInfo(sans, 1);
+    EXPECT_EQ(latin.fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(CLxStringShape, ScaleToFitStretchesOrScalesWithinTheCap)
+{
+    const auto ink = [](const CLxString& r) { return r.width + r.rightOverhang - r.leftOverhang; };
+
+    // maxSize 0: the character width stretches the run to the box; the size fits the height.
+    CLxString stretched = MakeRun(Font(u"Liberation Sans"), QStringLiteral("abc"));
+    EXPECT_EQ(stretched.ScaleToFit(nullptr, 0, 3000, 400), 1);
+    EXPECT_GT(stretched.fontInfo.logFont.lfWidth, stretched.naturalCharWidth);
+    EXPECT_LE(ink(stretched), 3000);
+    EXPECT_GT(ink(stretched), 2700);
+    EXPECT_LE(stretched.height, 400);
+
+    // With a cap the run scales proportionally and never beyond the cap.
+    CLxString capped = MakeRun(Font(u"Liberation Sans"), QStringLiteral("abc"));
+    capped.ScaleToFit(nullptr, 300, 3000, 3000);
+    EXPECT_EQ(capped.fontInfo.size, 300);
+    EXPECT_EQ(capped.fontInfo.logFont.lfWidth, 0);
+
+    CLxString narrow = MakeRun(Font(u"Liberation Sans"), QStringLiteral("abc"));
+    narrow.ScaleToFit(nullptr, 9999, 600, 3000);
+    EXPECT_LE(ink(narrow), 600);
+    EXPECT_GT(ink(narrow), 500);
+    EXPECT_EQ(narrow.fontInfo.logFont.lfWidth, 0);
+}
+
+TEST(CLxStringShape, CaretAndCharacterRectanglesFollowTheAngle)
+{
+    // Three clusters of 100 units, placed at (1000, 2000).
+    CLxString run = MakeRun(Font(u"Liberation Sans"), QStringLiteral("abc"));
+    run.clusters = {0, 1, 2};
+    run.advances = {100, 100, 100};
+    run.glyphMetrics.resize(3);
+    for (GLYPHMETRICS& gm : run.glyphMetrics)
+        gm.gmCellIncX = 100;
+    run.outlineMetrics.otmTextMetrics.tmHeight = 100;  // vertical single-byte cells
+    run.width = 300;
+    run.lineAscent = 80;
+    run.lineDescent = 20;
+    run.penX = 1000;
+    run.penY = 2000;
+
+    struct Case {
+        int angle;
+        bool vertical, rtl;
+        POINT caret;
+        SIZE caretSize;
+        RECT charRect;   // character 1
+        RECT firstRect;  // character 0
+    } cases[] = {
+        {0, false, false, {1200, 1920}, {1, 100}, {1100, 1920, 1200, 2020}, {1000, 1920, 1100, 2020}},
+        {900, false, false, {980, 2200}, {100, 1}, {980, 2100, 1080, 2200}, {980, 2000, 1080, 2100}},
+        {1800, false, false, {800, 1980}, {1, 100}, {800, 1980, 900, 2080}, {900, 1980, 1000, 2080}},
+        {2700, false, false, {920, 1800}, {100, 1}, {920, 1800, 1020, 1900}, {920, 1900, 1020, 2000}},
+        {0, true, false, {980, 2200}, {100, 1}, {980, 2100, 1080, 2200}, {980, 2000, 1080, 2100}},
+        {0, false, true, {1100, 1920}, {1, 100}, {1100, 1920, 1200, 2020}, {1200, 1920, 1300, 2020}},
+    };
+    for (const Case& c : cases) {
+        run.angle = c.angle;
+        run.vertical = c.vertical;
+        run.analysis.fRTL = c.rtl;
+        const auto [point, size] = run.GetCaretPos(2);
+        EXPECT_EQ(point, c.caret) << c.angle << " vertical " << c.vertical << " rtl " << c.rtl;
+        EXPECT_EQ(size, c.caretSize) << c.angle;
+        EXPECT_EQ(run.GetCharRect(1, 1), c.charRect) << c.angle << " vertical " << c.vertical << " rtl " << c.rtl;
+        EXPECT_EQ(run.GetCharRect(0, 1), c.firstRect) << c.angle << " vertical " << c.vertical << " rtl " << c.rtl;
+    }
+    run.angle = 0;
+    run.vertical = 0;
+    run.analysis.fRTL = 0;
+    EXPECT_EQ(run.GetCaretPos(0).first, POINT(1000, 1920));
+    EXPECT_EQ(run.GetCaretPos(3).first, POINT(1300, 1920));
+}
