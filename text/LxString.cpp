@@ -4,6 +4,7 @@
 #include "layout/LxObj.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/LxDoc.h"
 #include "platform/Archive.h"
 #include "platform/Exception.h"
@@ -1245,10 +1246,13 @@ void CLxString::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         return;
     }
     fontInfo.XmlSerialize(package, element, FALSE);
-    const int length = std::max(0, GetIntAttribute(QStringLiteral("charLen"), element, 0));
+    // No run holds more characters than the package's XML could carry.
+    const int length = int(std::clamp<int64_t>(GetIntAttribute(QStringLiteral("charLen"), element, 0), 0, PackageLimits::kMaxXmlBytes));
     const LxXmlElement inner = GetChildElement(QStringLiteral("text:innerObject"), element, 0);
     const LxXmlElement own = inner ? inner.FirstChildElement() : LxXmlElement();
     LxObjPtr obj = own && document ? document->CreateObjectFromElement(own) : nullptr;
+    if (obj && ++package->objectsRead > PackageLimits::kMaxObjects)
+        obj.reset();
     if (obj) {
         obj->XmlSerialize(package, own, TRUE);
         SetEmbeddedObject(obj.release());

@@ -6,6 +6,7 @@
 #include "layout/LxEmbeddedObjects.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/ObjectTestSupport.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 
 #include <QBuffer>
@@ -249,6 +250,26 @@ TEST(CLxStringArchive, BadRecordsFailWithoutChangingTheRun)
     skip.D(0).D(0).D(0).W(0).W(0).D(0x7FFFFFFF).D(1).D(2);
     expectUnchanged(skip.b, CArchiveException::endOfFile, "skip past the end");
 
+    // A first mention that refers to another run's object would give it two owners.
+    {
+        const QByteArray borrowing = full.first(head) + Bytes().W(2).W(2).D(4).D(0).b;
+        QBuffer buffer;
+        buffer.setData(full + borrowing);
+        buffer.open(QIODevice::ReadOnly);
+        CArchive ar(&buffer, CArchive::load);
+        ar.SetFormatVersion(80);
+        CLxString owner, borrower;
+        owner.Serialize(ar);
+        ASSERT_NE(owner.GetEmbeddedObject(), nullptr);
+        try {
+            borrower.Serialize(ar);
+            ADD_FAILURE() << "a reference was taken as the run's own object";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+        }
+        EXPECT_EQ(borrower.GetEmbeddedObject(), nullptr);
+    }
+
     // Counts of characters and extra DWORDs beyond the data.
     expectUnchanged(Bytes().W(0xFFFF).D(0xFFFFFFFF).W('x').b, CArchiveException::endOfFile, "character count");
     Bytes extras;
@@ -283,7 +304,7 @@ TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
     EXPECT_EQ(back.fontInfo.textColor, 0x0000FFu);
 
     // Without an object the length sizes the text; a negative length reads as 0.
-    for (auto [written, length] : {std::pair{"3", 3}, std::pair{"-4", 0}}) {
+    for (auto [written, length] : {std::pair{"3", 3}, std::pair{"-4", 0}, std::pair{"2147483647", int(PackageLimits::kMaxXmlBytes)}}) {
         std::unique_ptr<CLxString> plain(SampleRun(QStringLiteral("abc")));
         PackageWriter w(&m_doc);
         LxXmlElement e = w.package.CreateElement(QStringLiteral("text:stringItem"), w.body);
