@@ -53,8 +53,6 @@ bool HasCJKText(const QString& s)
 
 bool IsFixedPitchUpright(const LOGFONTW& lf) { return (lf.lfPitchAndFamily & 3) == FIXED_PITCH && !lf.lfItalic; }
 
-int ClampSize(int size) { return CLxFontInfo::ClampSize(size); }
-
 // Erases [index, index + n) of an array that may be shorter than the text.
 template <class T>
 void EraseRange(std::vector<T>& v, int index, int n)
