@@ -77,23 +77,31 @@ QByteArray CImageFileLoader::DecodeRaster() const
     CImageFileData file(m_path, nullptr);
     if (file.data.isNull())
         return QByteArray();
-    QBuffer buffer(&file.data);
+    return DecodeRasterData(file.data);
+}
+
+QByteArray DecodeRasterData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QByteArray();
+    QByteArray data = bytes;  // shared, not copied: the buffer only reads
+    QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return QByteArray();
     QImageReader reader(&buffer);
     // Pictures keep the orientation they were stored with, as layouts made elsewhere show them.
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(int(MaxPictureBytes >> 20));
+    reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
     // The header's size is refused before any pixel memory is taken.
     const QSize size = reader.size();
     if (size.isValid()
-        && (size.width() > MaxPictureSide || size.height() > MaxPictureSide
-            || qint64(size.width()) * size.height() * 4 > MaxPictureBytes))
+        && (size.width() > CImageFileLoader::MaxPictureSide || size.height() > CImageFileLoader::MaxPictureSide
+            || qint64(size.width()) * size.height() * 4 > CImageFileLoader::MaxPictureBytes))
         return QByteArray();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QByteArray();
-    if (image.width() > MaxPictureSide || image.height() > MaxPictureSide)
+    if (image.width() > CImageFileLoader::MaxPictureSide || image.height() > CImageFileLoader::MaxPictureSide)
         return QByteArray();
     const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
     if (image.hasAlphaChannel()) {
@@ -107,6 +115,7 @@ QByteArray CImageFileLoader::DecodeRaster() const
         image = white;
     }
     LxPackedDib dib = CreateDibFromBitmap(image);
+    image = QImage();  // the decoded pixels go before the block is finished
     if (dib.IsNull())
         return QByteArray();
     BITMAPINFOHEADER info = dib.InfoHeader();
