@@ -138,7 +138,7 @@ LxSize CBitmapObj::GetImageSize() const
 
 int CBitmapObj::GetPrinterResolution() const
 {
-    if (!m_pDocument)
+    if (!m_pDocument || !m_pDocument->GetCurrentPage())
         return 360;
     const SIZE res = m_pDocument->GetCurrentSheet()->GetPrinterResolution();
     const int value = std::min(res.cx, res.cy);
