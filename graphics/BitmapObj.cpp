@@ -67,7 +67,13 @@ QString FileNamePart(const QString& path)
 
 CBitmapObj::CBitmapObj() { m_pen.lopnStyle = PS_NULL; }
 
-CBitmapObj::CBitmapObj(const RECT& rect) : CImageObj(rect) { m_pen.lopnStyle = PS_NULL; }
+CBitmapObj::CBitmapObj(const RECT& rect) : CImageObj(rect)
+{
+    m_pen.lopnStyle = PS_NULL;
+    // Without trimming the whole picture lies in the frame: a turn before any picture was
+    // fitted must not collapse the frame onto an empty placement.
+    m_rcPlacement = m_rect;
+}
 
 CBitmapObj::~CBitmapObj() { FreeImageData(); }
 

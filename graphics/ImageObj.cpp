@@ -243,6 +243,8 @@ void CImageObj::CopyBaseFrom(const CImageObj& other)
 {
     m_nAngle = other.m_nAngle;
     m_strOriginalName = other.m_strOriginalName;
+    // The alignment in text travels too: a converted first-generation object would lose it.
+    m_nAlignInText = other.m_nAlignInText;
     CLxObj::CopyFrom(other);
 }
 

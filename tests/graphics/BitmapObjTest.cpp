@@ -604,7 +604,13 @@ protected:
         EXPECT_TRUE(doc.OnSaveDocument(path));
         EXPECT_TRUE(loaded.OnOpenDocument(path));
         CLxObjList* list = loaded.GetCurrentPageObjList();
-        return list->GetCount() ? dynamic_cast<CBitmapObj*>(list->GetAt(0)) : nullptr;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (auto* image = dynamic_cast<CBitmapObj*>(list->GetAt(i)))
+                return image;
+            ADD_FAILURE() << "read " << list->GetAt(i)->GetRuntimeClass()->m_lpszClassName;
+        }
+        ADD_FAILURE() << "objects read: " << list->GetCount();
+        return nullptr;
     }
 };
 
@@ -692,10 +698,9 @@ TEST_F(PackageRoundTrip, MissingOrFakePartsOpenWithAnEmptyPicture)
 
 TEST(NormalizeImportedDib, FlipsExpandsAndRefuses)
 {
-    const std::vector<RGBQUAD> table{{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}};
-    const std::vector<uint32_t> pixels{0, 1, 2, 2, 1, 0};
-    const LxPackedDib bottomUp = dibtest::FromValues(3, 2, 8, pixels, table);
-    EXPECT_EQ(NormalizeImportedDib(dibtest::FromValues(3, -2, 8, pixels, table)).Bytes().toHex(),
+    const std::vector<uint32_t> pixels{0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+    const LxPackedDib bottomUp = dibtest::FromValues(3, 2, 24, pixels);
+    EXPECT_EQ(NormalizeImportedDib(dibtest::FromValues(3, -2, 24, pixels)).Bytes().toHex(),
               bottomUp.Bytes().toHex());
     EXPECT_EQ(NormalizeImportedDib(bottomUp).Bytes(), bottomUp.Bytes());
 
