@@ -105,6 +105,8 @@ LxPackedDib DecodeJpegToDib(const QByteArray& bytes)
         return {};
     }
     jpeg_create_decompress(&info);
+    // The coefficient buffers of a progressive file are bounded as the pixels are.
+    info.mem->max_memory_to_use = long(2 * CImageFileLoader::MaxPictureBytes);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
     if (!ReadJpegRows(&info, out.get(), dots)) {
         jpeg_destroy_decompress(&info);
