@@ -746,3 +746,33 @@ TEST_F(BitmapObjTest, PanelKeepsItsFifteenValues)
 }
 
 }  // namespace
+
+namespace {
+
+// Photos decode straight into DIB rows; the pixels and the resolution are the generic
+// decoder's, for colour and grey files.
+TEST(JpegDecode, AgreesWithTheGenericDecoder)
+{
+    QImage colour = Gradient(37, 21);
+    colour.setDotsPerMeterX(11811);
+    colour.setDotsPerMeterY(5906);
+    const QImage grey = Gradient(16, 9).convertToFormat(QImage::Format_Grayscale8);
+    for (const QImage& source : {colour, grey}) {
+        const QByteArray jpeg = Encoded(source, "jpeg");
+        QImage expected = QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32);
+        const LxPackedDib dib(DecodeRasterData(jpeg));
+        const auto l = dib.Check();
+        ASSERT_TRUE(l);
+        ASSERT_EQ(l->bitCount, 24);
+        ASSERT_EQ(LxSize(l->width, l->height), LxSize(expected.width(), expected.height()));
+        for (int y = 0; y < l->height; ++y) {
+            const BYTE* row = dib.BottomUpRow(*l, l->height - 1 - y);
+            for (int x = 0; x < l->width; ++x)
+                ASSERT_EQ(qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]), expected.pixel(x, y)) << x << "," << y;
+        }
+        EXPECT_EQ(dib.InfoHeader().biXPelsPerMeter, expected.dotsPerMeterX());
+        EXPECT_EQ(dib.InfoHeader().biYPelsPerMeter, expected.dotsPerMeterY());
+    }
+}
+
+}  // namespace
