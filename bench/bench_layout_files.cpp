@@ -1,5 +1,6 @@
 // Saving and loading a layout of 10 pages with 300 objects each, as a package (".lbx") and
 // as an older layout (".lbl"), through the document's own open and save.
+#include "graphics/BitmapObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"

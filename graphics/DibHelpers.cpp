@@ -9,6 +9,26 @@
 
 namespace {
 
+// One row of 32-bit pixels (B, G, R, X in memory) as 24-bit DIB pixels with the row's padding
+// zeroed. Four pixels go into three words at a time: this repack is most of the cost of
+// turning a decoded photo into a packed DIB.
+void PackRgb32Row(const QRgb* s, BYTE* d, int w, qint64 stride)
+{
+    int x = 0;
+    for (; x + 4 <= w; x += 4, d += 12) {
+        const quint32 p0 = s[x], p1 = s[x + 1], p2 = s[x + 2], p3 = s[x + 3];
+        const quint32 words[3] = {qToLittleEndian((p0 & 0xFFFFFFu) | (p1 << 24)),
+                                  qToLittleEndian(((p1 >> 8) & 0xFFFFu) | (p2 << 16)),
+                                  qToLittleEndian(((p2 >> 16) & 0xFFu) | (p3 << 8))};
+        std::memcpy(d, words, sizeof(words));
+    }
+    for (; x < w; ++x, d += 3) {
+        const QRgb c = s[x];
+        d[0] = BYTE(c), d[1] = BYTE(c >> 8), d[2] = BYTE(c >> 16);
+    }
+    std::memset(d, 0, size_t(stride - qint64(w) * 3));
+}
+
 // One colour channel of a 16- or 32-bit picture.
 struct Channel {
     DWORD mask = 0;
@@ -478,6 +498,31 @@ LxPackedDib RotateDib(LxPackedDib&& dib, int quarterTurns)
     return rotated;
 }
 
+LxPackedDib NormalizeImportedDib(const LxPackedDib& dib)
+{
+    const auto l = dib.Check();
+    if (!l || l->bitCount == 32)
+        return {};
+    if (l->compression != BI_RGB || l->bitCount == 16)
+        return ConvertCompressedDibTo24(dib);
+    if (!l->topDown)
+        return dib;
+    // Only the used part of the block is kept; rows go bottom-up with a positive height.
+    LxPackedDib out = LxPackedDib::Allocate(l->bitsOffset + l->stride * l->height);
+    if (out.IsNull())
+        return out;
+    std::memcpy(out.Data(), dib.Data(), size_t(l->bitsOffset));
+    for (int y = 0; y < l->height; ++y)
+        std::memcpy(out.StoredRow(*l, y), dib.BottomUpRow(*l, y), size_t(l->stride));
+    BITMAPINFOHEADER ih = out.InfoHeader();
+    ih.biHeight = l->height;
+    out.SetInfoHeader(ih);
+    BITMAPFILEHEADER fh = out.FileHeader();
+    fh.bfSize = DWORD(out.Size());
+    out.SetFileHeader(fh);
+    return out;
+}
+
 LxPackedDib CreateDibFromBitmap(const QImage& bitmap, LxSize dimension)
 {
     if (bitmap.isNull())
@@ -514,15 +559,9 @@ LxPackedDib CreateDibFromBitmap(const QImage& bitmap, LxSize dimension)
     const QImage image = bitmap.format() == QImage::Format_RGB32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        BYTE* d = dib.StoredRow(*l, h - 1 - y);
-        for (int x = 0; x < w; ++x, d += 3) {
-            const QRgb c = s[x];
-            d[0] = BYTE(c), d[1] = BYTE(c >> 8), d[2] = BYTE(c >> 16);
-        }
-        std::memset(d, 0, size_t(l->stride - qint64(w) * 3));
-    }
+    for (int y = 0; y < h; ++y)
+        PackRgb32Row(reinterpret_cast<const QRgb*>(image.constScanLine(y)), dib.StoredRow(*l, h - 1 - y), w,
+                     l->stride);
     return dib;
 }
 

@@ -37,6 +37,11 @@ LxPackedDib RotateDib(LxPackedDib&& dib, int quarterTurns);
 // Turns the bitmap by a multiple of 90 degrees; true when turned or when the angle is 0.
 bool RotateBitmapByAngle(QImage& bitmap, int angle);
 
+// A picture that arrived as a BMP (a clipboard DIB, a package part) in the form the image code
+// takes: top-down rows flipped, run-length and 16-bit pictures made 24-bit. 32-bit pictures
+// and blocks that do not check are refused (null); the input is not changed.
+LxPackedDib NormalizeImportedDib(const LxPackedDib& dib);
+
 // A packed DIB of the bitmap: 1 bit with its two colours for Format_Mono, else 24 bits.
 // `dimension` is the bitmap's size in 0.1 mm; when both parts are positive it gives the
 // resolution, otherwise the resolution fields stay 0.

@@ -47,6 +47,10 @@ private:
     QStringList m_shownText;
 };
 
+// Decodes a raster image file held in memory (any format the decoders read) into a packed
+// DIB, as a loader does for a file; null when it cannot be decoded or is too large.
+QByteArray DecodeRasterData(const QByteArray& bytes);
+
 // The placeable metafile of the file data: a copy when it starts with the placeable key and
 // every record checks. No data is told to the user (6301) when the owner shows messages, as is
 // a failed allocation (6001); other data is refused silently.

@@ -61,6 +61,13 @@ public:
     // The document the archive belongs to (not owned).
     CObject* m_pDocument = nullptr;
 
+    // Bytes left to read when the device knows its size; -1 when it does not. Readers of
+    // stored lengths compare with it before they allocate.
+    qint64 KnownRemaining() const;
+    // Reads exactly n bytes into `out`; a length beyond what the device holds raises endOfFile
+    // before anything is allocated.
+    void ReadBytes(QByteArray& out, quint64 n);
+
     // Reads up to nMax bytes; fewer at the end of the data.
     UINT Read(void* lpBuf, UINT nMax);
     // Reads exactly nMax bytes or raises endOfFile.
@@ -208,9 +215,6 @@ private:
     void CheckStoring() const;
     void WriteLength(DWORD n);
     DWORD ReadLength(bool* unicode);
-    // Bytes left to read when the device knows its size; -1 when it does not.
-    qint64 KnownRemaining() const;
-    void ReadBytes(QByteArray& out, quint64 n);
     void CheckMapCount() const;
     void WriteTag(DWORD index, DWORD flag);
     enum class ReadKind { any, newOnly, newOrNull, referenceOnly };

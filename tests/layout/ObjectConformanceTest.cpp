@@ -42,7 +42,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 17);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 15);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;
@@ -60,6 +60,10 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
     const auto classes = ObjectClasses();
     ASSERT_GE(classes.size(), 19u);
     for (const CRuntimeClass* cls : classes) {
+        // A plain image base lives only between reading a first-generation record and the end
+        // of the load, when it replaces itself; it writes the current form and never reads it.
+        if (cls == CRuntimeClass::FromName("CImageObj"))
+            continue;
         SCOPED_TRACE(cls->m_lpszClassName);
         std::unique_ptr<CLxObj> obj = Create(cls);
         ASSERT_TRUE(obj);
@@ -71,6 +75,8 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
             obj->m_brush.lbHatch = 0;
             obj->m_nFillKind = LxFill::None;
         }
+        if (!obj->GetCapabilities(LxAttr::DrawMode))
+            obj->m_nRop2 = R2_COPYPEN;  // nor a drawing mode
         obj->m_pDocument = &m_doc;
 
         std::unique_ptr<CLxObj> clone(obj->Clone());

@@ -97,6 +97,9 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     for (const char* name : kEveryClass)
         EXPECT_TRUE(archive.out.contains(QString::fromLatin1(name) + QStringLiteral(" rect="))) << name;
     EXPECT_TRUE(archive.out.contains(QStringLiteral("name=\"Object 17\"")));
+    // The image object without a picture: no kind, the placeholder's natural size.
+    EXPECT_TRUE(archive.out.contains(
+        QStringLiteral("image kind=-1 natural=48x48 effect=36211 trimming=0 shape=0 source=(0,0,0,0)")));
 }
 
 TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)

@@ -1,5 +1,6 @@
 #include "LayoutDump.h"
 
+#include "graphics/BitmapObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
@@ -60,6 +61,12 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
     obj->GetText(text);
     if (!text.isEmpty())
         Line(out, d, QStringLiteral("text=%1").arg(Quoted(text)));
+    if (auto* image = dynamic_cast<CBitmapObj*>(obj)) {
+        const LxSize natural = image->GetImageSize();
+        Line(out, d, QStringLiteral("image kind=%1 natural=%2x%3 effect=%4 trimming=%5 shape=%6 source=%7")
+                         .arg(image->GetImageKind()).arg(natural.cx).arg(natural.cy).arg(image->m_nEffect)
+                         .arg(image->m_bTrimming).arg(image->m_nClipShape).arg(Rect(image->m_rcSource)));
+    }
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
         for (CLxObj* member : group->GetMemberList())

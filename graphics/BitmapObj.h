@@ -1,0 +1,115 @@
+// The image object: a picture placed on a label. It keeps the whole picture as one file image
+// in memory (a packed DIB, a placeable metafile or an enhanced metafile) and the bytes of the
+// JPEG file it came from, so that documents store the compact file. It can be cropped to a
+// source rectangle ("trimming") and one of eight shapes, key out a colour and carry an effect.
+#pragma once
+
+#include "graphics/ImageObj.h"
+
+class QImage;
+
+class CBitmapObj : public CImageObj {
+    DECLARE_SERIAL(CBitmapObj)
+public:
+    // Kinds of picture data, told by their first bytes.
+    enum Kind : int { KindNone = -1, KindBitmap = 0, KindPlaceable = 1, KindEnhanced = 3 };
+    enum ClipShape : int { Rectangle, Ellipse, Zigzagged, Scalloped, Banner, Explosion, Star, Heart };
+    static constexpr int kDefaultNaturalSize = 48;
+
+    CBitmapObj();
+    explicit CBitmapObj(const RECT& rect);
+    ~CBitmapObj() override;
+
+    void Serialize(CArchive& ar) override;
+    void DrawHandles(LxDC* pDC, int mode) override;
+    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
+    void GetTypeName(QString& name) const override;
+    UINT GetCapabilities(UINT mask) const override;
+    int CopyStyle(const CLxObj* source, UINT mask) override;
+    CLxObj* Clone() override;
+    BOOL Offset(int dx, int dy) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    BOOL SetRect(const RECT& rect) override;
+    BOOL Rotate(int angle) override;
+    int Query(int code, intptr_t param, void* out) override;
+    int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+    int TakeLegacyImageData(const LegacyImage& legacy) override;
+
+    // ---- Picture data ------------------------------------------------------------------------
+    // Asks for a file when `path` is null. Shows 6030 and answers 0 when the file cannot be
+    // read or decoded, leaving the picture and its name as they were.
+    int LoadFromFile(const QString* path);
+    // The quiet load of the return-address picture (no progress, same message on failure).
+    int LoadFromPath(const QString& path);
+    // A picture from a bitmap (paste, camera, address book) put into the given frame.
+    int SetFromBitmapHandle(const QImage& bitmap, POINT topLeft, POINT bottomRight);
+    // Refreshes the original bytes after the image data changed: the JPEG file just loaded
+    // when `jpegBytes` holds one, else a copy of the image data. Answers 0 when the natural size
+    // has a zero side.
+    int UpdateOriginalData(BOOL fit, const QByteArray& jpegBytes = QByteArray());
+    void FitFrameToImage();
+    void FreeImageData();
+    // Replaces the image data (only usable data is kept) and drops the effect cache.
+    void SetImageData(QByteArray data);
+
+    // Kind and size by kind of a block (the object's own data when null). A size that the
+    // block cannot hold makes the data unusable: kind -1, size 0.
+    static int GetImageKind(const QByteArray& data);
+    static qint64 GetDataSize(const QByteArray& data);
+    int GetImageKind() const { return GetImageKind(m_imageData); }
+    qint64 GetDataSize() const { return GetDataSize(m_imageData); }
+    LxSize GetImageSize() const;
+    LxSize GetImageResolution() const;
+    int GetPrinterResolution() const;
+
+    // ---- Copying and geometry ------------------------------------------------------------------
+    void CopyFrom(const CBitmapObj& other);
+    // The one place where the frame changes; mode 2 is a trimming drag.
+    void SetFrame(POINT topLeft, POINT bottomRight, int mode);
+    void RotateGeometry(int newAngle, const RECT& imageBefore);
+    // The picture bytes that documents store: the JPEG file when there is one, else the image
+    // data by its size.
+    QByteArray PictureBytesToStore() const;
+
+    // The screen resolution that "ImageSize" 0 doubles; tests set it, zero asks the screen.
+    static void SetScreenResolution(LxSize dpi);
+
+    // Effect names of the package in command order (the names do not follow the meanings).
+    static const QString kEffectNames;
+    static const QString kClipShapeNames;
+
+    RECT m_rcSaved;
+    QByteArray m_imageData;
+    QByteArray m_effectCache;
+    QByteArray m_monoCache;
+    QByteArray m_originalBytes;
+    RECT m_rcPlacement;
+    RECT m_rcSource;
+    int32_t m_nEffect = EffectNone;
+    int32_t m_nBrightness = 50;
+    int32_t m_nContrast = 50;
+    int32_t m_nPhotoIndex = 4;
+    int32_t m_bTrimming = 0;
+    int32_t m_nClipShape = Rectangle;
+    int32_t m_bTransparent = 0;
+    COLORREF m_clrTransparent = 0xFFFFFF;
+    _MONO_SETTINGS m_mono;
+    int32_t m_bFirstMerge = 1;
+    int32_t m_nGreyTest = 0;
+
+protected:
+    bool WritesShortOriginalName() const override { return m_pMergeField == nullptr; }
+
+private:
+    RECT ImageRect() const;
+    // The frame size of the natural size in layout units; false when a resolution is 0.
+    bool NaturalFrameSize(LxSize& size) const;
+    // Shared by both file loads: decodes, keeps the data and answers the JPEG bytes read.
+    bool LoadPicture(const QString& path, bool show, QByteArray& jpegBytes);
+    void ReadPictureBlock(QByteArray block);
+    void WritePicturePart(CLayoutPackage* package, LxXmlElement style);
+    void ReadPicturePart(CLayoutPackage* package, const QString& name);
+    void TurnImageData();
+    void XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, BOOL loading);
+};

@@ -1,0 +1,104 @@
+// The common base of the image-like objects (the image object and clip art). It keeps the
+// original name with its alignment in text, and it is the class that first-generation layout
+// records name: such an object holds its whole picture in a legacy block until the load has
+// finished, and then replaces itself with an image or a clip-art object built from it.
+#pragma once
+
+#include "graphics/MonoConversion.h"
+#include "layout/LxObj.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class CImageObj : public CLxObj {
+    DECLARE_SERIAL(CImageObj)
+public:
+    // Effect command ids; the stored effect is one of them.
+    enum Effect : int {
+        EffectNone = 36211,
+        EffectMonochrome = 36212,
+        EffectGreyscale = 36213,
+        EffectSepia = 36214,
+        EffectInvert = 36215,
+        EffectWatermark = 36216,
+        EffectPhoto = 36217,
+    };
+    static constexpr int kLegacyClipArtKind = 2;
+
+    // The picture fields of a first-generation record, as read.
+    struct LegacyImage {
+        DWORD reserved[2] = {0, 0};
+        COLORREF transparentColor = 0xFFFFFF;
+        int trimming = 0;
+        int clipShape = 0;
+        RECT placement;
+        RECT second;
+        RECT source;
+        QByteArray imageData;
+        int kind = 0;
+        DWORD reserved2 = 0;
+        QByteArray originalBytes;
+        int effect = EffectNone;
+        int brightness = 50;
+        int contrast = 50;
+        int photoIndex = 4;
+        int transparent = 0;
+        _MONO_SETTINGS mono;
+    };
+
+    CImageObj();
+    explicit CImageObj(const RECT& rect);
+    ~CImageObj() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
+    UINT GetCapabilities(UINT mask) const override;
+    int CopyStyle(const CLxObj* source, UINT mask) override;
+    CLxObj* Clone() override;
+    BOOL Offset(int dx, int dy) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    BOOL SetRect(const RECT& rect) override;
+    BOOL Rotate(int angle) override;
+    void Invalidate(CLxView* view) override;
+    int Query(int code, intptr_t param, void* out) override;
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    // Takes the picture of a first-generation record; the base takes nothing and answers 0.
+    virtual int TakeLegacyImageData(const LegacyImage& legacy);
+
+    QString GetFileName() const { return m_strOriginalName; }
+    // Angle, original name and the object base.
+    void CopyBaseFrom(const CImageObj& other);
+
+    // The 224 colours that image drawing selects on 8-bit screens: the 6 x 6 x 6 cube, then
+    // eight system colours.
+    static const std::vector<PALETTEENTRY>& SharedPalette();
+    // Alignment names of the package, values 0 to 10.
+    static const QString kAlignInTextNames;
+
+    int32_t m_nAlignInText = 0;
+    int32_t m_bLegacyData = 0;
+    LegacyImage m_legacy;
+    QString m_strOriginalName;
+
+protected:
+    // The part every image-like class writes after the object base: storing writes the version,
+    // the original name and the alignment; loading reads them for schema 42 and the
+    // first-generation record for schemas -1 to 2.
+    void SerializeImageBase(CArchive& ar, UINT schema);
+    // The attributes "originalName" and "alignInText" on the class's style element.
+    void XmlImageAttributes(LxXmlElement style, BOOL loading);
+    // Whether the object is an image object without merge field (its name is then written as
+    // the file-name part only).
+    virtual bool WritesShortOriginalName() const { return false; }
+
+private:
+    void ReadLegacyImageRecord(CArchive& ar, UINT schema);
+    void ReadLegacyPicture(QByteArray block);
+};
+
+// Maps `rect` from the space of `from` into the space of `to`, each axis scaled linearly and
+// every coordinate rounded half up; `from` without width or height gives `from` itself.
+RECT MapRectBetweenRects(const RECT& rect, const RECT& from, const RECT& to);

@@ -1,0 +1,145 @@
+#include "graphics/LxOleObj.h"
+
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/drawing/DecorationDrawing.h"
+#include "platform/Archive.h"
+#include "platform/LxDC.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+IMPLEMENT_SERIAL(CLxOleObj, CLxObj, 1)
+
+CLxOleObj::CLxOleObj() : m_extent(0, 0) {}
+
+CLxOleObj::CLxOleObj(const RECT& rect) : CLxObj(rect), m_extent(0, 0) {}
+
+void CLxOleObj::Serialize(CArchive& ar)
+{
+    CLxObj::Serialize(ar);
+    if (ar.IsStoring()) {
+        // The client-item record that follows belongs to the other platform's framework and
+        // cannot be written here: an item is refused rather than dropped from the file.
+        if (HasItem())
+            AfxThrowArchiveException(CArchiveException::badClass);
+        ar << WORD(0) << LONG(m_extent.cx) << LONG(m_extent.cy);
+        ar.WriteObject(nullptr);
+        return;
+    }
+    WORD ignored = 0;
+    ar >> ignored;
+    BYTE extent[8];
+    ar.EnsureRead(extent, sizeof(extent));
+    const auto at = [&](int i) {
+        return LONG(quint32(extent[i]) | quint32(extent[i + 1]) << 8 | quint32(extent[i + 2]) << 16
+                    | quint32(extent[i + 3]) << 24);
+    };
+    m_extent = SIZE(at(0), at(4));
+    // No class of ours reads a client item: a stored one raises the bad-class exception.
+    if (CObject* item = ar.ReadObject(nullptr)) {
+        delete item;
+        AfxThrowArchiveException(CArchiveException::badClass);
+    }
+    m_item = QByteArray();
+}
+
+CLxObj* CLxOleObj::Clone()
+{
+    auto* copy = new CLxOleObj(m_rect);
+    copy->CopyFrom(*this);
+    copy->m_extent = m_extent;
+    copy->m_item = m_item.isNull() ? QByteArray() : QByteArray(m_item.constData(), m_item.size());
+    return copy;
+}
+
+void CLxOleObj::Draw(LxDC* pDC, DWORD flags)
+{
+    // The item cannot be shown without its program: a frame marks its place on screen, and
+    // nothing is printed.
+    if (!pDC || pDC->IsPrinting())
+        return;
+    DrawHalftoneFrame(pDC, m_rect.Normalized(), FALSE);
+    CLxObj::Draw(pDC, flags);
+}
+
+BOOL CLxOleObj::SetRect(const RECT& rect)
+{
+    if (rect == m_rect)
+        return FALSE;
+    const RECT normal = rect.Normalized();
+    if (normal != m_rect)
+        m_rect = normal;
+    return TRUE;
+}
+
+int CLxOleObj::Open(CLxView*)
+{
+    return 0;
+}
+
+int CLxOleObj::EditProperties()
+{
+    return 0;
+}
+
+int CLxOleObj::Query(int code, intptr_t param, void* out)
+{
+    // An item is never active in place here.
+    if (code == LxQuery::HandlesDoubleClick)
+        return 0;
+    return CLxObj::Query(code, param, out);
+}
+
+int CLxOleObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
+{
+    BYTE record[24];
+    return ReadLegacyRecord(file, header, record);
+}
+
+void CLxOleObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
+{
+    CLxObj::XmlSerialize(package, element, loading);
+    const QString styleName = QStringLiteral("draw:oleStyle");
+    const QString width = QStringLiteral("width"), height = QStringLiteral("height"),
+                  fileName = QStringLiteral("fileName");
+    if (!loading) {
+        if (!package)
+            return;
+        LxXmlElement style = package->CreateElement(styleName, element);
+        SetStringAttribute(width, FormatLength(m_extent.cx), style);
+        SetStringAttribute(height, FormatLength(m_extent.cy), style);
+        if (!HasItem())
+            return;
+        const QString name = package->NextPartName();
+        const QString path = package->GetTempFolder() + QLatin1Char('/') + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(m_item) != m_item.size()) {
+            file.remove();
+            return;
+        }
+        file.close();
+        SetStringAttribute(fileName, name, style);
+        package->AddPartFile(path);
+        return;
+    }
+    m_item = QByteArray();
+    LxXmlElement style = GetChildElement(styleName, element, 0);
+    if (style.IsNull())
+        return;
+    m_extent = SIZE(ParseLength(GetStringAttribute(width, style, QStringLiteral("0pt"))),
+                    ParseLength(GetStringAttribute(height, style, QStringLiteral("0pt"))));
+    const QString name = GetStringAttribute(fileName, style, QString());
+    if (name.isEmpty() || !package)
+        return;
+    // A missing or oversized part leaves the object without an item; the load goes on.
+    const QString path = package->ExtractPartFile(name);
+    if (path.isEmpty() || QFileInfo(path).size() > kMaxItemBytes)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (bytes.size() == file.size())
+        m_item = bytes.isNull() ? QByteArray("") : bytes;
+}
