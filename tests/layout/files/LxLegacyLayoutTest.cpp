@@ -2,6 +2,8 @@
 #include "layout/PageTestSupport.h"
 
 #include "layout/files/LxLegacyLayout.h"
+#include "graphics/GrpObj.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 
 #include <QBuffer>
