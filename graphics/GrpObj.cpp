@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <vector>
 
-IMPLEMENT_SERIAL(CGrpObj, CLxObj, 1)
+// Each record carries its own version word: any stored schema reads.
+IMPLEMENT_SERIAL(CGrpObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 

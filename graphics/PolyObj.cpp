@@ -25,7 +25,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-IMPLEMENT_SERIAL(CPolyObj, CLxObj, 1)
+// Each record carries its own version word: any stored schema reads.
+IMPLEMENT_SERIAL(CPolyObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
@@ -525,8 +526,8 @@ void CPolyObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
         SetStringAttribute(QStringLiteral("y"), FormatLength(m_rcPoints.top), origin);
         SetStringAttribute(QStringLiteral("width"), FormatLength(m_rcPoints.Width()), origin);
         SetStringAttribute(QStringLiteral("height"), FormatLength(m_rcPoints.Height()), origin);
-        LxXmlElement points = package->CreateElement(QStringLiteral("draw:polyLinePoints"), element);
         if (!m_points.empty()) {
+            LxXmlElement points = package->CreateElement(QStringLiteral("draw:polyLinePoints"), element);
             QStringList pairs;
             pairs.reserve(qsizetype(m_points.size()));
             for (const POINT& p : m_points)

@@ -21,7 +21,8 @@
 #include <cstdlib>
 #include <iterator>
 
-IMPLEMENT_SERIAL(CRectObj, CLxObj, 1)
+// Each record carries its own version word: any stored schema reads.
+IMPLEMENT_SERIAL(CRectObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 

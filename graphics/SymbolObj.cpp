@@ -15,7 +15,8 @@
 #include <cmath>
 #include <vector>
 
-IMPLEMENT_SERIAL(CSymbolObj, CLxObj, 1)
+// Each record carries its own version word: any stored schema reads.
+IMPLEMENT_SERIAL(CSymbolObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
