@@ -5,6 +5,8 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "graphics/PolyObj.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "platform/Archive.h"
 #include "platform/LxMessageBox.h"

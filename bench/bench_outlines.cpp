@@ -1,7 +1,11 @@
 // Outline drawing of line and shape objects: a page of 200 dashed boxes and ellipses, arrowed
-// polylines and curves repainted at 100 %, against raw QPainter stroking the same shapes with
-// dashed pens in the same run.
+// polylines and curves repainted at 100 %, through the drawing helpers and as layout objects
+// (some of them in groups), against raw QPainter stroking the same shapes with dashed pens in
+// the same run.
 #include "GuiBenchMain.h"
+#include "graphics/GrpObj.h"
+#include "graphics/PolyObj.h"
+#include "graphics/RectObj.h"
 #include "graphics/SineObj.h"
 #include "layout/drawing/DrawArrow.h"
 #include "layout/drawing/DrawDashLine.h"
@@ -96,6 +100,62 @@ void BM_OutlinePage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OutlinePage)->Unit(benchmark::kMillisecond);
+
+// The same shapes as layout objects, every fifth pair of them in a group, drawn as the page
+// draws its objects.
+void BM_ObjectPage(benchmark::State& state)
+{
+    const auto shapes = MakePage();
+    std::vector<LxObjPtr> page;
+    CGrpObj* group = nullptr;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& s = shapes[i];
+        CLxObj* obj = nullptr;
+        if (s.kind <= 1) {
+            auto* box = new CRectObj(s.rect);
+            box->m_nShape = s.kind == 0 ? CRectObj::RECTANGLE : CRectObj::ELLIPSE;
+            obj = box;
+        } else if (s.kind == 2) {
+            auto* line = new CPolyObj(s.rect);
+            POINT zigzag[4];
+            Zigzag(s.rect, zigzag);
+            for (const POINT& p : zigzag)
+                line->AddPoint(p, nullptr, FALSE);
+            line->m_byArrowBegin = 16;
+            line->m_byArrowEnd = 19;
+            obj = line;
+        } else {
+            obj = new CSineObj(s.rect);
+        }
+        obj->m_pen = LOGPEN{s.style, {s.width, s.width}, s.colour};
+        obj->m_brush.lbStyle = BS_NULL;
+        obj->m_nFillKind = LxFill::None;
+        if (i % 10 >= 8) {
+            if (!group) {
+                group = new CGrpObj;
+                page.emplace_back(group);
+            }
+            group->AddObject(obj);
+            if (i % 10 == 9)
+                group = nullptr;
+        } else {
+            page.emplace_back(obj);
+        }
+    }
+    QImage image;
+    PrepareImage(image);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, Dpi, Dpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(Dpi, Dpi);
+        for (const LxObjPtr& obj : page)
+            obj->Draw(&dc, 0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ObjectPage)->Unit(benchmark::kMillisecond);
 
 // The same shapes with Qt's own dashing, in device pixels.
 void BM_QPainterPage(benchmark::State& state)

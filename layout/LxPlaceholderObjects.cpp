@@ -27,9 +27,6 @@
     }
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
-LX_PLACEHOLDER_IMPL(CSymbolObj, CLxObj, LxContentKind::Image)
-LX_PLACEHOLDER_IMPL(CRectObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CPolyObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CFrameObj, CLxObj, LxContentKind::Frame)
 LX_PLACEHOLDER_IMPL(CClipartObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CPictObj, CLxObj, LxContentKind::Image)
@@ -40,21 +37,19 @@ LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CTextObj, CLxObj, LxContentKind::Text)
 LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 15;
+    return 11;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CSymbolObj),   RUNTIME_CLASS(CRectObj),
-        RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),
+        RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CFrameObj),
         RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
         RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
-        RUNTIME_CLASS(CCalendarObj), RUNTIME_CLASS(CGrpObj),
+        RUNTIME_CLASS(CCalendarObj),
     };
     if (!obj)
         return false;

@@ -488,7 +488,9 @@ void LxDC::ApplyClip()
     if (m_s.hasClip)
         m_painter.setClipRegion(m_s.clip);
     else
-        m_painter.setClipping(false);
+        // Not setClipping(false): the raster engine then leaves the next region it is given
+        // switched off as well.
+        m_painter.setClipRegion(QRegion(), Qt::NoClip);
     m_clipDirty = false;
 }
 

@@ -19,6 +19,10 @@
 #include <memory>
 
 namespace {
+constexpr WORD kLineArtType = 8;
+// Installed by the polyline class before any layout is read; constant-initialised.
+LxLegacyLayout::LineArtImporter g_lineArtImporter = nullptr;
+
 uint32_t Dword(const BYTE* p) { return qFromLittleEndian<uint32_t>(p); }
 WORD Word(const BYTE* p) { return qFromLittleEndian<uint16_t>(p); }
 void PutDword(BYTE* p, uint32_t v) { qToLittleEndian<uint32_t>(v, p); }
@@ -98,6 +102,11 @@ QByteArray LxLegacyLayout::ObjectContext(const Header& header, const PageRecord&
     return context;
 }
 
+void LxLegacyLayout::SetLineArtImporter(LineArtImporter importer)
+{
+    g_lineArtImporter = importer;
+}
+
 LxObjPtr LxLegacyLayout::CreateObject(int type, int version)
 {
     if (type == 9 && version <= 16)
@@ -135,8 +144,23 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
         if (data.size() != qint64(recordLength) - ObjectHeaderSize)
             return 0;
         LxObjPtr obj = CreateObject(type, version);
-        // Line art (8) and art text (10) have readers of their own, not built yet.
-        bool notReadable = type == 8 || type == 10;
+        // Art text (10) has a reader of its own, not built yet.
+        bool notReadable = type == 10;
+        if (type == kLineArtType) {
+            // Taken whole or not at all: a damaged record leaves no polylines behind.
+            CLxObjList runs;
+            QBuffer record;
+            record.setData(data);
+            record.open(QIODevice::ReadOnly);
+            const int consumed = g_lineArtImporter ? g_lineArtImporter(record, version, context, runs, doc) : 0;
+            if (consumed == data.size() && record.pos() == data.size()) {
+                for (CLxObj* run : runs)
+                    list.AddTail(run);
+            } else {
+                runs.DeleteAll();
+                notReadable = true;
+            }
+        }
         if (obj) {
             QBuffer record;
             record.setData(data);

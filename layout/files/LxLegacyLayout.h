@@ -75,7 +75,14 @@ public:
     // the chain is damaged (a record that does not fit, a failed read); the objects accepted
     // before the damage stay in the list. `leftOut` (when given) counts the records this
     // version could not take: a stand-in class that did not read its record, a type whose
-    // reader is not built yet (8, 10), members of an object that cannot hold them.
+    // reader is not built or installed (8, 10), members of an object that cannot hold them.
+    // Line-art records (type 8) hold several polylines; their reader belongs to the polyline
+    // class, which installs it here. It appends what it reads to the list and answers the
+    // bytes consumed, 0 when the record is damaged. Without one such records are left out.
+    using LineArtImporter = int (*)(QIODevice& record, int version, QByteArrayView context, CLxObjList& list,
+                                    CLxDoc* doc);
+    static void SetLineArtImporter(LineArtImporter importer);
+
     static qint64 ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version, QByteArrayView context,
                               CLxDoc* doc, int nesting = 0, int* leftOut = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/files/SummaryInfo.h"
 

@@ -6,6 +6,8 @@
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPanel.h"
+#include "graphics/GrpObj.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "platform/ArchiveException.h"
 

@@ -42,7 +42,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 15);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 11);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;
@@ -75,8 +75,12 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
             obj->m_brush.lbHatch = 0;
             obj->m_nFillKind = LxFill::None;
         }
+        // Nor does a class without a pen or drawing mode: it keeps what it was made with.
+        const std::unique_ptr<CLxObj> fresh = Create(cls);
+        if (!obj->GetCapabilities(LxAttr::Pen))
+            obj->m_pen = fresh->m_pen;
         if (!obj->GetCapabilities(LxAttr::DrawMode))
-            obj->m_nRop2 = R2_COPYPEN;  // nor a drawing mode
+            obj->m_nRop2 = fresh->m_nRop2;
         obj->m_pDocument = &m_doc;
 
         std::unique_ptr<CLxObj> clone(obj->Clone());

@@ -13,6 +13,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/SummaryInfo.h"

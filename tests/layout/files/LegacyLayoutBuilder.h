@@ -1,6 +1,7 @@
 // Builds files of the oldest binary layout format byte by byte: a header, page records and
-// object records whose data is the 24-byte base record. The layout-file tests and the lxdoc
-// tool tests make their fixtures with it.
+// object records whose data is the 24-byte base record (followed by the zeroed record of
+// their own for the types whose classes read one). The layout-file tests and the lxdoc tool
+// tests make their fixtures with it.
 #pragma once
 
 #include <QByteArray>
@@ -87,9 +88,12 @@ public:
         return out;
     }
 
+    // Boxes (3) and lines (4) carry 14 bytes of their own after the base record.
+    static int OwnRecordSize(uint16_t type) { return type == 3 || type == 4 ? 14 : 0; }
+
     static QByteArray ObjectBytes(const Object& o, bool more)
     {
-        QByteArray data(24 + o.extraBytes, '\0');
+        QByteArray data(24 + OwnRecordSize(o.type) + o.extraBytes, '\0');
         Put16(data, 2, o.baseFlags);
         Put16(data, 4, o.colorIndex);
         for (int i = 0; i < 4; ++i)

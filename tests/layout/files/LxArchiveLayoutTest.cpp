@@ -3,6 +3,7 @@
 #include "common/OleFileCheck.h"
 
 #include "layout/files/LxArchiveLayout.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "layout/files/SummaryInfo.h"
 

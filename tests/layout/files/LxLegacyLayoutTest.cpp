@@ -2,6 +2,8 @@
 #include "layout/PageTestSupport.h"
 
 #include "layout/files/LxLegacyLayout.h"
+#include "graphics/GrpObj.h"
+#include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 
 #include <QBuffer>
@@ -171,7 +173,8 @@ TEST_F(LegacyLayoutTest, MemberRecordsAreSkippedOverAndTheNextRecordRead)
 
 TEST_F(LegacyLayoutTest, DamagedLengthsEndTheChainInsideTheFile)
 {
-    // Each case damages one length of a page whose chain holds two rectangles; the objects
+    // Each case damages one length of a page whose chain holds two rectangles (48-byte
+    // records); the objects
     // accepted before the damage stay, nothing is read outside the record.
     struct Case {
         const char* what;
@@ -179,10 +182,10 @@ TEST_F(LegacyLayoutTest, DamagedLengthsEndTheChainInsideTheFile)
         uint32_t value;  // written as a DWORD there
         int kept;
     } cases[] = {
-        {"record length below its header", 34, 4, 1},
-        {"record length past the page", 34, 0x7FFFFFF0, 1},
+        {"record length below its header", 48, 4, 1},
+        {"record length past the page", 48, 0x7FFFFFF0, 1},
         {"record length zero", 0, 0, 0},
-        {"member length past the page", 68, 0xFFFFFFFF, 2},
+        {"member length past the page", 96, 0xFFFFFFFF, 2},
     };
     for (const Case& c : cases) {
         LegacyLayoutBuilder b;
