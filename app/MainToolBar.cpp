@@ -4,6 +4,10 @@
 #include "platform/LxResources.h"
 #include "platform/framework/WinApp.h"
 
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/View.h"
+
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLayout>
 
@@ -12,6 +16,8 @@ IMPLEMENT_DYNAMIC(CMainToolBar, CToolBarEx)
 namespace {
 
 constexpr UINT kMainBarId = 0xE800;
+constexpr WORD kSelChange = 1;
+constexpr WORD kCloseUp = 8;
 
 const tagBtnInfo kButtons[] = {
     {0, 41020, 0x50, 0, 0},
@@ -47,7 +53,12 @@ BOOL CMainToolBar::Create(QWidget* frame)
     m_wndZoomBox.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     m_wndZoomBox.setFixedWidth(80);
     m_wndZoomBox.hide();
-    connect(&m_wndZoomBox, &QComboBox::activated, this, [this] { OnZoomSelChange(); });
+    connect(&m_wndZoomBox, &QComboBox::activated, this, [this] {
+        SendMessage(WM_COMMAND, MAKELONG(WORD(kZoomBoxId), WORD(kSelChange)), LPARAM(m_wndZoomBox.GetSafeHwnd()));
+    });
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (QWidget* button = widgetForAction(GetItemAction(i)))
+            button->installEventFilter(this);
 
     const QString prompt = LxResources::LoadString(kZoomBoxId);
     if (!m_wndZoomLabel.Create(prompt.mid(prompt.lastIndexOf(u'\n') + 1), this, LxRect(10, 46, 90, 64)))
@@ -81,6 +92,35 @@ void CMainToolBar::OnZoomSelChange()
     CWinApp* app = CWinApp::Instance();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
         main->PostMessage(kZoomMessage, WPARAM(zoom), 1);
+}
+
+void CMainToolBar::OnZoomCloseUp()
+{
+    if (CFrameWnd* frame = GetParentFrame()) {
+        if (CView* view = frame->GetActiveView())
+            view->SetFocus();
+    }
+    const int index = m_wndZoomBox.currentIndex();
+    m_wndZoomBox.setCurrentIndex(CZoomBox::EntryOfZoom(index < 0 ? -1 : CZoomBox::ZoomOfEntry(index)));
+}
+
+BOOL CMainToolBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == kZoomBoxId) {
+        if (HIWORD(wParam) == kSelChange)
+            OnZoomSelChange();
+        else if (HIWORD(wParam) == kCloseUp)
+            OnZoomCloseUp();
+        return TRUE;
+    }
+    return CToolBarEx::OnCommand(wParam, lParam);
+}
+
+bool CMainToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return CToolBarEx::eventFilter(watched, event);
 }
 
 void CMainToolBar::resizeEvent(QResizeEvent* event)

@@ -22,11 +22,18 @@ public:
     void OnWindowPosChanged();
     // Posts the chosen zoom (-1 without a choice) to the main window, to be remembered.
     void OnZoomSelChange();
+    // The list closed (or Enter was pressed): the view gets the focus back and the box shows
+    // the entry of its selection, Fit without one.
+    void OnZoomCloseUp();
+    // The zoom box's notifications.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CZoomBox m_wndZoomBox;
     CToolBarText m_wndZoomLabel;
 
 protected:
+    // The buttons show no tooltips on this bar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 };

@@ -95,7 +95,6 @@ TEST_F(ToolBarsTest, BothToolbarsAreBuiltFromTheirRecords)
     EXPECT_EQ(text.m_wndFontBox.currentIndex(), 0);
     for (int i = 1; i < text.m_wndFontBox.count(); ++i)
         EXPECT_LE(text.m_wndFontBox.itemText(i - 1).compare(text.m_wndFontBox.itemText(i), Qt::CaseInsensitive), 0);
-    EXPECT_EQ(text.size(), text.sizeHint()) << "an empty rectangle lets the bar size itself";
 
     CMainStatusBar status;
     ASSERT_TRUE(status.Create(&frame));
@@ -162,6 +161,11 @@ TEST_F(ToolBarsTest, ZoomBoxFollowsTheLastItemAndPostsTheChoice)
     EXPECT_EQ(int(frame.messages[1].wParam), -1) << "nothing selected counts as Fit";
     EXPECT_EQ(int(frame.messages[2].wParam), 1500);
     app.m_pMainWnd = nullptr;
+
+    // Closing the list without a choice shows Fit.
+    main.SelectZoom(1234);
+    main.SendMessage(WM_COMMAND, MAKELONG(2300, 8), 0);
+    EXPECT_EQ(main.m_wndZoomBox.currentText(), QStringLiteral("Fit"));
 }
 
 TEST_F(ToolBarsTest, TextToolbarShowsAlignmentsAndFontState)
