@@ -103,7 +103,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    QSize sizeHint() const override;
 
 private:
     bool IsRadioType() const;
