@@ -9,7 +9,6 @@
 
 #include <QEvent>
 #include <QFontDatabase>
-#include <QLayout>
 
 IMPLEMENT_DYNAMIC(CMainToolBar, CToolBarEx)
 
@@ -42,9 +41,11 @@ BOOL CMainToolBar::Create(QWidget* frame)
     if (!CreateFromInfo(frame, kMainBarId, info))
         return FALSE;
     ShowButtonText();
-    // The picture's artwork occupies the left of the bar.
-    if (layout())
-        layout()->setContentsMargins(120, 0, 0, 0);
+    // The picture's artwork occupies the left of the bar: the buttons start 120 pixels in.
+    auto* indent = new QWidget(this);
+    indent->setFixedSize(120, 1);
+    indent->setAttribute(Qt::WA_TransparentForMouseEvents);
+    insertWidget(GetItemAction(0), indent);
 
     // Right of item 10: the box at (10, 15), its caption at (10, 46).
     m_wndZoomBox.setParent(this);

@@ -87,7 +87,7 @@ TEST_F(ToolBarsTest, BothToolbarsAreBuiltFromTheirRecords)
     ASSERT_TRUE(text.Create(&frame));
     EXPECT_EQ(LxControlId::Get(&text), 59512);
     EXPECT_EQ(text.GetItemCount(), 10);
-    EXPECT_EQ(text.GetItemAction(1)->text(), QStringLiteral("Bold"));
+    EXPECT_EQ(text.GetItemAction(1)->toolTip(), QStringLiteral("Bold"));
     EXPECT_TRUE(text.GetItemAction(1)->isCheckable());
     EXPECT_EQ(text.windowTitle(), QStringLiteral("Text Toolbar"));
     EXPECT_EQ(LxControlId::Find(&text, 41201), &text.m_wndFontBox) << "the font box replaces the first button";
@@ -120,7 +120,7 @@ TEST_F(ToolBarsTest, MediaMenuOpensBelowItsButton)
         }
     });
     media->showMenu();
-    EXPECT_EQ(at, media->mapToGlobal(media->rect().bottomLeft()));
+    EXPECT_EQ(at, media->mapToGlobal(QPoint(0, media->height())));
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items.first(), QStringLiteral("&Check Media"));
     EXPECT_EQ(main.OnDropDown(41020), nullptr) << "no drop-down for another button";
