@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -253,6 +254,30 @@ TEST_F(ToolBarsTest, HiddenBarUpdatingFromItsParentChangesNothingAtIdle)
     EXPECT_EQ(owner.updates, 1);
     EXPECT_TRUE(bar.GetItemAction(0)->isEnabled());
     EXPECT_FALSE(bar.GetItemAction(1)->isEnabled()) << "no handler in the parent";
+}
+
+TEST_F(ToolBarsTest, EmptyRectangleSizesTheBarAndTextsComeFromTheStrings)
+{
+    Owner owner;
+    // 41021's string has no line feed part; 64999 has no string at all.
+    const tagBtnInfo buttons[] = {{0, 41020, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0}, {1, 64999, 0x50, 0, 0}};
+    CToolBarEx bar;
+    ASSERT_TRUE(bar.CreateFromInfo(&owner, 0xE800, tagToolBarInfo(5, 7, 5, 7, 586, 587, 588, 0xFF00FF, 0, 0,
+                                                                   CLR_INVALID, 35, 35, 120, buttons, 3)));
+    EXPECT_EQ(bar.pos(), QPoint(5, 7));
+    EXPECT_EQ(bar.size(), bar.sizeHint());
+    bar.ShowButtonText();
+    EXPECT_EQ(bar.GetItemAction(0)->text(), QStringLiteral("Back"));
+    EXPECT_TRUE(bar.GetItemAction(1)->isSeparator());
+    EXPECT_TRUE(bar.GetItemAction(2)->text().isEmpty());
+
+    // Without colour or bitmaps the bar leaves the painting to the toolbar's own.
+    QImage image(40, 20, QImage::Format_RGB32);
+    QPainter painter(&image);
+    EXPECT_FALSE(bar.DrawBackground(painter));
+    bar.SetBackground(0, 0, RGB(10, 20, 30));
+    EXPECT_TRUE(bar.DrawBackground(painter));
+    EXPECT_EQ(image.pixelColor(39, 19), QColor(10, 20, 30));
 }
 
 TEST_F(ToolBarsTest, MainToolbarMatchesItsGolden)
