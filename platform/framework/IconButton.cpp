@@ -60,9 +60,12 @@ void UncheckRadio(QWidget* w)
     // An exclusive group would keep its checked button checked.
     QButtonGroup* group = radio->group();
     const bool exclusive = group && group->exclusive();
+    const bool autoExclusive = radio->autoExclusive();
     if (exclusive)
         group->setExclusive(false);
+    radio->setAutoExclusive(false);
     radio->setChecked(false);
+    radio->setAutoExclusive(autoExclusive);
     if (exclusive)
         group->setExclusive(true);
 }

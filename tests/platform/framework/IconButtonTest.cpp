@@ -4,6 +4,7 @@
 #include "platform/LxResourceAbi.h"
 #include "platform/LxResources.h"
 #include "platform/framework/IconButton.h"
+#include "platform/framework/DataExchange.h"
 #include "platform/framework/IconButtonSet.h"
 #include "platform/framework/Wnd.h"
 
@@ -188,6 +189,9 @@ TEST_F(IconButtonTest, RadioClickUnchecksItsGroupUpToTheFirstOtherControl)
     AddControl(&host, new QCheckBox(&host), 5, QRect(0, 80, 40, 20));
     auto* r6 = new QRadioButton(&host);
     AddControl(&host, r6, 6, QRect(0, 100, 40, 20));
+    // As the dialog builder makes them: exclusive through their group, not by themselves.
+    for (QRadioButton* r : {r1, r2, r3, r4, r6})
+        r->setAutoExclusive(false);
     r1->setChecked(true);
     r6->setChecked(true);
 
@@ -234,6 +238,46 @@ TEST_F(IconButtonTest, CheckBoxesToggleAndPushButtonsKeepNoState)
     EXPECT_EQ(b->OnGetDlgCode(), DLGC_DEFPUSHBUTTON);
     EXPECT_EQ(c->OnGetDlgCode(), DLGC_BUTTON);
     EXPECT_EQ(host.commands, (std::vector<UINT>{7, 7, 8}));
+}
+
+TEST_F(IconButtonTest, DataExchangeReadsAndSetsIconButtons)
+{
+    using namespace LxControlStyle;
+    auto* check = new QCheckBox(&host);
+    AddControl(&host, check, 30, QRect(0, 0, 40, 20));
+    QRadioButton* radios[3];
+    for (int i = 0; i < 3; ++i) {
+        radios[i] = new QRadioButton(&host);
+        radios[i]->setAutoExclusive(false);
+        AddControl(&host, radios[i], 31 + i, QRect(0, 20 * (i + 1), 40, 20), i == 0 ? Group : 0);
+    }
+    AddControl(&host, new QPushButton(&host), 34, QRect(0, 80, 40, 20), Group);
+    CIconButton* c = Make(check, 30, 0);
+    CIconButton* b1 = Make(radios[0], 31, 0);
+    CIconButton* b2 = Make(radios[1], 32, 0);
+    QRadioButton* plain = radios[2];  // the third stays a plain radio button
+
+    int on = 1, choice = 2;
+    CDataExchange load(&host, FALSE);
+    DDX_Check(&load, 30, on);
+    DDX_Radio(&load, 31, choice);
+    EXPECT_EQ(c->GetCheck(), 1);
+    EXPECT_TRUE(plain->isChecked());
+    EXPECT_EQ(b1->GetCheck() + b2->GetCheck(), 0);
+    choice = 1;
+    DDX_Radio(&load, 31, choice);
+    EXPECT_EQ(b2->GetCheck(), 1);
+    EXPECT_FALSE(plain->isChecked());
+
+    b1->click();
+    c->click();
+    CDataExchange save(&host, TRUE);
+    on = -5;
+    choice = -5;
+    DDX_Check(&save, 30, on);
+    DDX_Radio(&save, 31, choice);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(choice, 0);
 }
 
 // A resource library with one bitmap: the test strip.
