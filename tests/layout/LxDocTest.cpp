@@ -130,8 +130,8 @@ TEST_F(DocTest, ANewDocumentHasOnePageAndASummary)
     profile.NewSize = 1;
     SetUserProfile(&profile);
     PostingDoc other;
-    ASSERT_TRUE(other.OnNewDocument());
-    ASSERT_TRUE(other.InitNewDocument(TRUE));
+    EXPECT_TRUE(other.OnNewDocument());
+    EXPECT_TRUE(other.InitNewDocument(TRUE));
     EXPECT_TRUE(other.posted.empty());
     SetUserProfile(nullptr);
 
