@@ -14,6 +14,7 @@
 #include "layout/drawing/LxPageDrawing.h"
 #include "platform/LxProfileUtil.h"
 #include "layout/LxView.h"
+#include "layout/UserProfile.h"
 #include "printing/model/LXPrinter.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
@@ -44,9 +45,6 @@ namespace {
 constexpr UINT kStringAppName = 57344;
 constexpr UINT kCommandDetectMedia = 35010;
 const QString kSettings = QStringLiteral("Settings");
-const QString kLayoutSettings = QStringLiteral("Layout Settings");
-
-constexpr DWORD kDefaultDrawFlags = 0x4041A;
 
 bool g_bidiSupport = false;
 
@@ -162,7 +160,7 @@ BOOL CLxDoc::InitNewDocument(BOOL flag)
     GetCurrentSheet()->SyncWithPrinter(0);
     NewSummaryInfo();
     if (flag)
-        SetRightToLeft(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("RTLMode"), 0) != 0);
+        SetRightToLeft(GetUserProfile().RTLMode != 0);
     return TRUE;
 }
 
@@ -170,7 +168,7 @@ BOOL CLxDoc::OnNewDocument()
 {
     if (!InitNewDocument(TRUE))
         return FALSE;
-    if (LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("NewSize"), 2) == 2)
+    if (GetUserProfile().NewSize == 2)
         PostToMainWindow(kCommandDetectMedia);
     return TRUE;
 }
@@ -976,9 +974,10 @@ void CLxDoc::OnMonochromeDisplay()
 
 void CLxDoc::OnToggleGrid()
 {
-    LxProfile& profile = LxProfile::Instance();
-    const int grid = profile.GetProfileInt(kLayoutSettings, QStringLiteral("Grid"), 1);
-    profile.WriteProfileInt(kLayoutSettings, QStringLiteral("Grid"), grid ? 0 : 1);
+    // The settings record is written back at exit; a change made in the file alone would be
+    // overwritten then.
+    CUserProfile& profile = GetUserProfile();
+    profile.Grid = profile.Grid ? 0 : 1;
 }
 
 // ---- Paper and label rectangles ----------------------------------------------------------------
@@ -1049,7 +1048,7 @@ constexpr int kShadowOffset = 24;        // layout units
 // The caption colour over the view's background colour.
 COLORREF CaptionColour()
 {
-    const COLORREF view = ReadProfileColor(QStringLiteral("Settings"), QStringLiteral("BkgrColor"), kAppWorkspace);
+    const COLORREF view = COLORREF(GetUserProfile().BkgrColor);
     const double luminance = 0.58661 * GetGValue(view) + 0.29891 * GetRValue(view) + 0.11448 * GetBValue(view);
     return luminance < 200 ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x80, 0x80, 0x80);
 }
@@ -1065,7 +1064,7 @@ bool MediaShowsGuides(WORD media)
 
 DWORD CLxDoc::GetProfileDrawFlags()
 {
-    return DWORD(LxProfile::Instance().GetProfileInt(kLayoutSettings, QStringLiteral("DrawObject"), int(kDefaultDrawFlags)));
+    return DWORD(GetUserProfile().DrawObject);
 }
 
 void CLxDoc::SetPageColours(LxDC* dc) const

@@ -153,7 +153,7 @@ int64_t RoundDiv(int64_t a, int64_t b)
 
 }  // namespace
 
-CMeasureUnit::CMeasureUnit() : m_unit(GetMeasureUnitFlag() ? 1 : 0) {}
+CMeasureUnit::CMeasureUnit() : m_unit(GetMeasureUnitFlag()) {}
 
 QString CMeasureUnit::GetUserLocaleInfo(UINT type, const QString& fallback)
 {

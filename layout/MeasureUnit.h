@@ -26,7 +26,8 @@ public:
 
     // 0 millimetres, 1 inches, 2 points; other values count modulo 3.
     explicit CMeasureUnit(int unit) : m_unit(unit) {}
-    // Inches where the process measures in U.S. units, else millimetres.
+    // The process-wide unit: inches where the locale measures in U.S. units, else
+    // millimetres, unless the settings chose another.
     CMeasureUnit();
 
     int GetUnit() const { return m_unit; }

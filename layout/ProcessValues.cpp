@@ -26,7 +26,7 @@ int GetMeasureUnitFlag()
     return flag;
 }
 
-void SetMeasureUnitFlag(int flag) { g_measureUnitFlag = flag ? 1 : 0; }
+void SetMeasureUnitFlag(int flag) { g_measureUnitFlag = flag == 2 ? 2 : flag ? 1 : 0; }
 
 const QString& ProgramFolder() { return g_programFolder; }
 

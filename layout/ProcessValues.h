@@ -4,7 +4,7 @@
 #include <QString>
 
 // 1 when the user's locale measures in U.S. units, else 0. Taken from the locale on first
-// use; the settings profile may replace it.
+// use; the settings profile may replace it, also with 2 (points).
 int GetMeasureUnitFlag();
 void SetMeasureUnitFlag(int flag);
 // What the user's locale reports, whatever the profile said.

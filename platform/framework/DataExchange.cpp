@@ -1,6 +1,8 @@
 #include "platform/framework/DataExchange.h"
 
 #include "platform/LxControlId.h"
+#include "platform/LxResourceAbi.h"
+#include "platform/framework/IconButton.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 
 #include <charconv>
 #include <limits>
@@ -127,7 +130,16 @@ void DDX_Text(CDataExchange* pDX, int id, UINT& value) { TextNumber(pDX, id, val
 
 void DDX_Check(CDataExchange* pDX, int id, int& value)
 {
-    auto* box = qobject_cast<QCheckBox*>(pDX->PrepareCtrl(id));
+    QWidget* control = pDX->PrepareCtrl(id);
+    // An icon button in the check box's place keeps the state itself.
+    if (auto* icon = dynamic_cast<CIconButton*>(control)) {
+        if (pDX->m_bSaveAndValidate)
+            value = icon->GetCheck();
+        else
+            icon->SetCheck(value);
+        return;
+    }
+    auto* box = qobject_cast<QCheckBox*>(control);
     if (!box)
         return;
     if (pDX->m_bSaveAndValidate) {
@@ -139,9 +151,85 @@ void DDX_Check(CDataExchange* pDX, int id, int& value)
     box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
+namespace {
+
+bool IsRadio(const QWidget* w)
+{
+    if (auto* icon = dynamic_cast<const CIconButton*>(w))
+        return icon->OnGetDlgCode() & DLGC_RADIOBUTTON;
+    return qobject_cast<const QRadioButton*>(w) != nullptr;
+}
+
+bool StartsGroup(const QWidget* w)
+{
+    if (auto* icon = dynamic_cast<const CIconButton*>(w))
+        return icon->GetStyle() & WS_GROUP;
+    return w->property("lxControlStyle").toUInt() & LxControlStyle::Group;
+}
+
+// The radio buttons of the group that starts at `first`, in dialog order: icon buttons that
+// took radio buttons' places belong to no Qt button group.
+QList<QWidget*> RadioGroupFrom(QWidget* first)
+{
+    QList<QWidget*> group;
+    bool started = false;
+    for (QObject* o : first->parentWidget()->children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto* w = static_cast<QWidget*>(o);
+        if (w == first)
+            started = true;
+        else if (started && (StartsGroup(w) || !IsRadio(w)))
+            break;
+        if (started)
+            group << w;
+    }
+    return group;
+}
+
+bool IsChecked(const QWidget* w)
+{
+    if (auto* icon = dynamic_cast<const CIconButton*>(w))
+        return icon->GetCheck() == 1;
+    return static_cast<const QAbstractButton*>(w)->isChecked();
+}
+
+}  // namespace
+
 void DDX_Radio(CDataExchange* pDX, int id, int& value)
 {
-    auto* first = qobject_cast<QAbstractButton*>(pDX->PrepareCtrl(id));
+    QWidget* control = pDX->PrepareCtrl(id);
+    if (dynamic_cast<CIconButton*>(control) && control->parentWidget()) {
+        const QList<QWidget*> group = RadioGroupFrom(control);
+        if (pDX->m_bSaveAndValidate) {
+            value = -1;
+            for (qsizetype i = 0; i < group.size(); ++i)
+                if (IsChecked(group[i])) {
+                    value = int(i);
+                    break;
+                }
+            return;
+        }
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (auto* icon = dynamic_cast<CIconButton*>(group[i]))
+                icon->SetCheck(i == value ? 1 : 0);
+            else if (auto* radio = static_cast<QAbstractButton*>(group[i]); radio->isChecked() != (i == value)) {
+                // Plain radio buttons beside icon buttons are unchecked as the icon buttons do.
+                QButtonGroup* owner = radio->group();
+                const bool exclusive = owner && owner->exclusive();
+                const bool autoExclusive = radio->autoExclusive();
+                if (exclusive)
+                    owner->setExclusive(false);
+                radio->setAutoExclusive(false);
+                radio->setChecked(i == value);
+                radio->setAutoExclusive(autoExclusive);
+                if (exclusive)
+                    owner->setExclusive(true);
+            }
+        }
+        return;
+    }
+    auto* first = qobject_cast<QAbstractButton*>(control);
     if (!first)
         return;
     const QList<QAbstractButton*> group = first->group() ? first->group()->buttons() : QList<QAbstractButton*>{first};

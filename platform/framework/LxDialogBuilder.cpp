@@ -201,6 +201,8 @@ void LxDialogBuilder::Build(QWidget* host) const
             BindSpin(spin, edit);
         previous = w;
         LxControlId::Set(w, int(c.id));
+        // Controls that later take a template control's place read its style from here.
+        w->setProperty("lxControlStyle", uint(c.style));
         w->setObjectName(QString::number(c.id));
         w->setGeometry(ToPixels(c.rect));
         if (c.style & Style::Disabled)

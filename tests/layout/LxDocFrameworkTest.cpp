@@ -2,6 +2,7 @@
 // how it sits among the framework's views.
 #include "ObjectTestSupport.h"
 #include "layout/LxDoc.h"
+#include "layout/UserProfile.h"
 #include "layout/LxView.h"
 #include "platform/LxProfile.h"
 #include "platform/framework/FrameWnd.h"
@@ -52,10 +53,13 @@ TEST_F(LxDocFrameworkTest, NewDocumentPostsMediaDetectionToTheMainWindow)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(frame->detections, 1);
 
-    LxProfile::Instance().WriteProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("NewSize"), 1);
+    CUserProfile profile;
+    profile.NewSize = 1;
+    SetUserProfile(&profile);
     EXPECT_TRUE(doc.OnNewDocument());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(frame->detections, 1);
+    SetUserProfile(nullptr);
 
     // A posted command for a main window that is gone is dropped.
     EXPECT_TRUE(doc.PostToMainWindow(kDetectMedia));

@@ -4,6 +4,7 @@
 #include "ObjectTestSupport.h"
 #include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
+#include "layout/UserProfile.h"
 #include "layout/LxPlaceholderBackground.h"
 #include "layout/LxView.h"
 #include "layout/files/SummaryInfo.h"
@@ -120,11 +121,19 @@ TEST_F(DocTest, ANewDocumentHasOnePageAndASummary)
     // "NewSize" 2 (its default) lets a new layout take the loaded media.
     EXPECT_EQ(fresh.posted, std::vector<UINT>{35010});
 
+    // The record, not the file, decides.
     LxProfile::Instance().WriteProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("NewSize"), 1);
+    PostingDoc unchanged;
+    ASSERT_TRUE(unchanged.OnNewDocument());
+    EXPECT_EQ(unchanged.posted, std::vector<UINT>{35010});
+    CUserProfile profile;
+    profile.NewSize = 1;
+    SetUserProfile(&profile);
     PostingDoc other;
-    ASSERT_TRUE(other.OnNewDocument());
-    ASSERT_TRUE(other.InitNewDocument(TRUE));
+    EXPECT_TRUE(other.OnNewDocument());
+    EXPECT_TRUE(other.InitNewDocument(TRUE));
     EXPECT_TRUE(other.posted.empty());
+    SetUserProfile(nullptr);
 
     // A new document of a document that had pages and objects starts over as well.
     ASSERT_TRUE(doc->OnNewDocument());
@@ -697,11 +706,14 @@ TEST_F(DocTest, MonochromeDisplayAndGridToggle)
     EXPECT_EQ(sheet->monochromeDisplay, 1);
     doc->OnMonochromeDisplay();
     EXPECT_EQ(sheet->monochromeDisplay, 0);
-    const QString section = QStringLiteral("Layout Settings");
+    // The record holds the switch until it is saved at exit.
+    CUserProfile profile;
+    SetUserProfile(&profile);
     doc->OnToggleGrid();
-    EXPECT_EQ(LxProfile::Instance().GetProfileInt(section, QStringLiteral("Grid"), -1), 0) << "on by default";
+    EXPECT_EQ(profile.Grid, 0) << "on by default";
     doc->OnToggleGrid();
-    EXPECT_EQ(LxProfile::Instance().GetProfileInt(section, QStringLiteral("Grid"), -1), 1);
+    EXPECT_EQ(profile.Grid, 1);
+    SetUserProfile(nullptr);
 }
 
 }  // namespace

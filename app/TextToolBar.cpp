@@ -1,0 +1,129 @@
+#include "app/TextToolBar.h"
+
+#include "platform/LxResources.h"
+#include "platform/LxSysColor.h"
+#include "text/FontPanel.h"
+#include "text/LxFontInfo.h"
+
+#include <QAction>
+#include <QAbstractItemView>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CTextToolBar, CToolBarEx)
+
+namespace {
+
+constexpr UINT kTextBarId = 59512;
+constexpr UINT kBold = 41203, kItalic = 41204;
+constexpr UINT kJustify = 41213, kCentre = 41211, kRight = 41212, kEqual = 41214;
+constexpr UINT kTop = 41215, kMiddle = 41216, kBottom = 41217;
+constexpr UINT kStringCaption = 1480;
+
+const tagBtnInfo kButtons[] = {
+    {0, 41201, TBSTYLE_SEP, 0, 0},   {0, kBold, TBSTYLE_CHECK, 0, 0},  {1, kItalic, TBSTYLE_CHECK, 0, 0},
+    {2, kJustify, TBSTYLE_CHECK, 0, 0}, {3, kCentre, TBSTYLE_CHECK, 0, 0}, {4, kRight, TBSTYLE_CHECK, 0, 0},
+    {5, kEqual, TBSTYLE_CHECK, 0, 0},   {6, kTop, TBSTYLE_CHECK, 0, 0},    {7, kMiddle, TBSTYLE_CHECK, 0, 0},
+    {8, kBottom, TBSTYLE_CHECK, 0, 0},
+};
+
+// The menu colour as the program found it at start.
+COLORREF StartMenuColour()
+{
+    static const COLORREF colour = GetSysColor(COLOR_MENU);
+    return colour;
+}
+
+}  // namespace
+
+BOOL CTextToolBar::Create(QWidget* frame)
+{
+    const tagToolBarInfo info(0, 0, 0, 0, 592, 592, 592, 0xFF00FF, 0, 0, StartMenuColour(), 15, 0, 300, kButtons,
+                              int(std::size(kButtons)));
+    if (!CreateFromInfo(frame, kTextBarId, info))
+        return FALSE;
+    if (!InitFontBox())
+        return FALSE;
+    setMovable(true);
+    QString caption;
+    if (LxResources::LoadString(kStringCaption, caption))
+        setWindowTitle(caption);
+    return TRUE;
+}
+
+BOOL CTextToolBar::InitFontBox()
+{
+    if (!AddComboBox(&m_wndFontBox, 120, 300))
+        return FALSE;
+    GetFontPanel();
+    QStringList faces;
+    for (const CLxFontInfo& font : CFontPanel::InstalledFonts())
+        faces << font.FaceName();
+    // The box keeps its entries sorted.
+    std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_wndFontBox.addItems(faces);
+    m_wndFontBox.setCurrentIndex(faces.isEmpty() ? -1 : 0);
+    const QFontMetrics metrics(m_wndFontBox.font());
+    int widest = 0;
+    for (const QString& face : faces)
+        widest = std::max(widest, metrics.horizontalAdvance(face));
+    m_wndFontBox.view()->setMinimumWidth(widest + 4);
+    return TRUE;
+}
+
+bool CTextToolBar::IsChecked(UINT id) const
+{
+    QAction* action = GetItemAction(CommandToIndex(id));
+    return action && action->isChecked();
+}
+
+void CTextToolBar::Check(UINT id, bool on)
+{
+    if (QAction* action = GetItemAction(CommandToIndex(id)))
+        action->setChecked(on);
+}
+
+int CTextToolBar::GetHorzAlign() const
+{
+    if (IsChecked(kJustify))
+        return 3;
+    if (IsChecked(kCentre))
+        return 1;
+    if (IsChecked(kRight))
+        return 2;
+    if (IsChecked(kEqual))
+        return 4;
+    return 0;
+}
+
+void CTextToolBar::SetHorzAlign(int value)
+{
+    Check(kJustify, value == 3);
+    Check(kCentre, value == 1);
+    Check(kRight, value == 2);
+    Check(kEqual, value == 4);
+}
+
+void CTextToolBar::SetVertAlign(int value)
+{
+    Check(kTop, value == 0);
+    Check(kMiddle, value == 1);
+    Check(kBottom, value == 2);
+}
+
+void CTextToolBar::ShowFontState(const QString& faceName, BOOL italic, BOOL bold)
+{
+    const int index = m_wndFontBox.findText(faceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        m_wndFontBox.setCurrentIndex(index);
+    Check(kItalic, italic);
+    Check(kBold, bold);
+}
+
+void CTextToolBar::ShowObjectState(int horzAlign, int vertAlign, const CLxFontInfo& font)
+{
+    SetHorzAlign(horzAlign);
+    SetVertAlign(vertAlign);
+    ShowFontState(font.FaceName(), font.logFont.lfItalic != 0, font.logFont.lfWeight >= 500);
+}
