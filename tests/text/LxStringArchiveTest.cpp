@@ -176,20 +176,20 @@ TEST(CLxStringArchive, OlderMarksAndStoredFlagsRead)
 TEST(CLxStringArchive, EmbeddedObjectIsWrittenTwiceTheSecondByReference)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CBitmapObj(RECT(0, 0, 500, 300)));
+    run->SetEmbeddedObject(new CMontageObj(RECT(0, 0, 500, 300)));
     const QByteArray bytes = Write(*run, 80);
     const Bytes head = Bytes().W(1).W(0x7F).Raw(run->fontInfo.ToStoredBlock()).Raw(Tail(*run).b);
     ASSERT_EQ(bytes.first(head.b.size()).toHex(), head.b.toHex());
     // A new-class record, the object's own record, then its index 2 (the class took 1).
     const QByteArray object = bytes.sliced(head.b.size());
     EXPECT_EQ(object.first(2).toHex(), QByteArray("ffff"));
-    EXPECT_EQ(object.sliced(4, 12), Bytes().W(10).b + "CBitmapObj");
+    EXPECT_EQ(object.sliced(4, 13), Bytes().W(11).b + "CMontageObj");
     EXPECT_TRUE(object.endsWith(Bytes().W(2).D(4).D(0).b)) << object.right(10).toHex().constData();
 
     CLxString back;
     EXPECT_EQ(Read(back, bytes, 80), bytes.size());
     ASSERT_NE(back.GetEmbeddedObject(), nullptr);
-    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CBitmapObj)));
+    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CMontageObj)));
     EXPECT_EQ(back.GetEmbeddedObject()->m_rect, RECT(0, 0, 500, 300));
     EXPECT_EQ(back.width, 500);
     EXPECT_EQ(back.height, 300);
@@ -221,7 +221,7 @@ TEST(CLxStringArchive, OlderRecordsStoreASymbolAsItsCharacterAndADateAsASpace)
 TEST(CLxStringArchive, BadRecordsFailWithoutChangingTheRun)
 {
     std::unique_ptr<CLxString> source(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    source->SetEmbeddedObject(new CBitmapObj(RECT(0, 0, 500, 300)));
+    source->SetEmbeddedObject(new CMontageObj(RECT(0, 0, 500, 300)));
     const QByteArray full = Write(*source, 80);
 
     const auto expectUnchanged = [](const QByteArray& bytes, int cause, const std::string& what) {
@@ -282,7 +282,7 @@ class CLxStringXml : public ObjectTest {};
 TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CBitmapObj(RECT(10, 20, 510, 320)));
+    run->SetEmbeddedObject(new CMontageObj(RECT(10, 20, 510, 320)));
     PackageWriter writer(&m_doc);
     LxXmlElement item = writer.package.CreateElement(QStringLiteral("text:stringItem"), writer.body);
     run->XmlSerialize(&writer.package, item, FALSE);
@@ -297,7 +297,7 @@ TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
     back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
     EXPECT_EQ(back.GetString(), QString(QChar(CLxString::kObjectChar)));
     ASSERT_NE(back.GetEmbeddedObject(), nullptr);
-    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CBitmapObj)));
+    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CMontageObj)));
     EXPECT_EQ(back.GetEmbeddedObject()->m_rect, RECT(10, 20, 510, 320));
     EXPECT_EQ(back.fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(back.fontInfo.size, 200);
