@@ -4,7 +4,7 @@
 #include "ObjectTestSupport.h"
 #include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
-#include "layout/LxPlaceholderBackground.h"
+#include "graphics/BkgrObj.h"
 #include "layout/LxView.h"
 #include "layout/files/SummaryInfo.h"
 #include "layout/undo/UndoBuf.h"
