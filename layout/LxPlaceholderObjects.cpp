@@ -31,10 +31,8 @@ LX_PLACEHOLDER_IMPL(CLxOleObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CSymbolObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CRectObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CPolyObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CFrameObj, CLxObj, LxContentKind::Frame)
 LX_PLACEHOLDER_IMPL(CBitmapObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CClipartObj, CLxObj, LxContentKind::Image)
-LX_PLACEHOLDER_IMPL(CPictObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
@@ -46,15 +44,15 @@ LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 17;
+    return 15;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
         RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CLxOleObj),   RUNTIME_CLASS(CSymbolObj),   RUNTIME_CLASS(CRectObj),
-        RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),    RUNTIME_CLASS(CBitmapObj),
-        RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CBitmapObj),
+        RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
         RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
         RUNTIME_CLASS(CCalendarObj), RUNTIME_CLASS(CGrpObj),
     };
