@@ -46,7 +46,7 @@ const std::unordered_map<int64_t, size_t>& Index()
 {
     static const std::unordered_map<int64_t, size_t> index = [] {
         std::unordered_map<int64_t, size_t> map;
-        const size_t pointPairs = kLxArtPointCount / 2;
+        const size_t pointPairs = kLxArtPointCount;
         for (size_t i = 0; i < kLxArtItemCount; ++i) {
             const LxArtItemEntry& e = kLxArtItems[i];
             bool ok = e.firstShape >= 0 && e.shapeCount > 0 && size_t(e.firstShape) <= kLxArtShapeCount &&

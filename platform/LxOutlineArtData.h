@@ -33,6 +33,6 @@ extern const LxArtShapeEntry kLxArtShapes[];
 extern const size_t kLxArtShapeCount;
 extern const LxArtPolygonEntry kLxArtPolygons[];
 extern const size_t kLxArtPolygonCount;
-// x, y pairs.
+// x, y pairs; the count is of points.
 extern const int32_t kLxArtPoints[];
 extern const size_t kLxArtPointCount;
