@@ -76,6 +76,12 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
             obj->m_brush.lbHatch = 0;
             obj->m_nFillKind = LxFill::None;
         }
+        // Nor does a class without a pen or a drawing mode: it keeps its defaults.
+        const std::unique_ptr<CLxObj> fresh = Create(cls);
+        if (!obj->GetCapabilities(LxAttr::Pen))
+            obj->m_pen = fresh->m_pen;
+        if (!obj->GetCapabilities(LxAttr::DrawMode))
+            obj->m_nRop2 = fresh->m_nRop2;
         obj->m_pDocument = &m_doc;
 
         std::unique_ptr<CLxObj> clone(obj->Clone());
