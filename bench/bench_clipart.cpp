@@ -65,6 +65,21 @@ void BM_ClipArtItems(benchmark::State& state)
 }
 BENCHMARK(BM_ClipArtItems)->Unit(benchmark::kMillisecond);
 
+// Only the loading: what the outline list adds before any pixel is drawn.
+void BM_ClipArtLoading(benchmark::State& state)
+{
+    const auto items = MakePage();
+    for (auto _ : state) {
+        for (const Item& it : items) {
+            COutlineList list(it.category);
+            RECT device(it.rect.left * Dpi / 720, it.rect.top * Dpi / 720, it.rect.right * Dpi / 720,
+                        it.rect.bottom * Dpi / 720);
+            benchmark::DoNotOptimize(list.Load(it.item, device, 0));
+        }
+    }
+}
+BENCHMARK(BM_ClipArtLoading)->Unit(benchmark::kMillisecond);
+
 // The same shapes, scaled once outside the loop, filled by QPainter in device pixels with
 // the same colours and one-pixel outlines.
 void BM_QPainterPolygons(benchmark::State& state)
