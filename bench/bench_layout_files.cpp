@@ -8,6 +8,7 @@
 #include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "graphics/FrameObj.h"
 #include "platform/Archive.h"
 #include "platform/LxMessageBox.h"
 #include "platform/RuntimeClass.h"

@@ -7,7 +7,6 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPageDocument.h"
-#include "layout/LxPlaceholderBackground.h"
 #include "printing/model/LXPrinter.h"
 
 #include "platform/Archive.h"
@@ -26,10 +25,11 @@ constexpr WORD kPageVersion = 1;
 
 LxObjPtr NewBackground()
 {
-    // The graphic-object family's background class when it is there, else the stand-in.
+    // The graphic-object family's background class; programs built without that family get
+    // the bare object base, so that a page always has a background to hand round.
     if (LxObjPtr obj = CreateObjectOf<CLxObj, LxObjDelete>("CBkgrObj"))
         return obj;
-    return LxObjPtr(new CBkgrObj);
+    return LxObjPtr(new CLxObj);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "layout/LxDoc.h"
 
+#include "layout/BkgrTheme.h"
+#include "layout/LxUserPattern.h"
+#include "platform/LxBkgrThemeLibrary.h"
+
 #include "layout/files/ElementClassTable.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxObjCells.h"
@@ -819,6 +823,11 @@ bool CLxDoc::HoldsUnsavableObjects() const
         const std::vector<CLxObj*> all = Tree(m_pPages->GetAt(i)->objects);
         if (std::any_of(all.begin(), all.end(), [](const CLxObj* obj) { return IsPlaceholderObject(obj); }))
             return true;
+        // A user-pattern background keeps its pattern's content only through the pattern's
+        // own class.
+        const CLxObj* background = m_pPages->GetAt(i)->background.get();
+        if (background && (background->m_nFillKind == 3 || background->m_nFillKind == 4) && !IsUserPatternAvailable())
+            return true;
     }
     return false;
 }
@@ -1044,6 +1053,8 @@ constexpr UINT kStringAuto = 1256;
 constexpr COLORREF kAppWorkspace = RGB(0xAB, 0xAB, 0xAB);
 constexpr COLORREF kBandLine = 0x505050;
 constexpr int kShadowOffset = 24;        // layout units
+// Themes with this flag belong to one media and are not drawn as a sheet's theme here.
+constexpr int kThemeKeepsMedia = 0x1000;
 
 // The caption colour over the view's background colour.
 COLORREF CaptionColour()
@@ -1097,6 +1108,31 @@ int CLxDoc::GetZoomFactorForPrinter() const
     return MulDiv(sheet->GetPrinterResolution().cx, 1000, screen > 0 ? screen : 96);
 }
 
+bool CLxDoc::DrawSheetTheme(LxDC* dc, const RECT& paper, const RECT* clip, bool round)
+{
+    const CLayoutSheet& sheet = GetCurrentPage()->sheet;
+    const CLayoutSheet::Settings& settings = CLayoutSheet::GetSettings();
+    if (!(dc->IsPreview() ? settings.showBkgrThemePreview : settings.showBkgrTheme))
+        return false;
+    const int id = sheet.backgroundTheme;
+    if ((sheet.media != 0 && sheet.media != 4) || id == 0)
+        return false;
+    CBkgrTheme themes;
+    themes.SelectThemeSet(&sheet);
+    if (themes.m_nThemeSet < 0 || BkgrTheme_GetThemeIndex(themes.m_nThemeSet, id) < 0 ||
+        (BkgrTheme_GetThemeFlag(id) & kThemeKeepsMedia))
+        return false;
+    const COLORREF colour = dc->IsPrinting() ? kAppWorkspace
+                                             : ReadProfileColor(QStringLiteral("Settings"), QStringLiteral("BkgrColor"),
+                                                                kAppWorkspace);
+    // Round labels take the theme over the paper as well as the clip.
+    RECT area;
+    if (round && clip)
+        area.UnionRect(paper, *clip);
+    DrawBkgrTheme(dc, id, &paper, round && clip ? &area : clip, colour);
+    return true;
+}
+
 void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
 {
     if (!dc)
@@ -1105,8 +1141,6 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     CLayoutSheet* sheet = &page->sheet;
     RECT paper, label;
     GetSheetRects(&paper, &label, TRUE);
-    // No background-theme library draws themes here: the sheet shows none.
-    const bool themeDrawn = false;
 
     // The paper, with everything in device pixels that the later steps need.
     LxSheetDrawing s;
@@ -1118,6 +1152,7 @@ void CLxDoc::DrawSheet(LxDC* dc, const RECT* clip, DWORD flags)
     s.printDev = LxPageDrawing::ToDevice(*dc, s.shape.printArea);
     s.holeDev = LxPageDrawing::ToDevice(*dc, s.shape.holeArea);
     s.cornerDev = s.shape.rounded ? std::max(1, dc->LPtoDPX(s.shape.corner)) : 0;
+    const bool themeDrawn = (flags & LxSheetDraw::BackgroundTheme) && DrawSheetTheme(dc, paper, clip, s.shape.round);
     if (flags)
         LxPageDrawing::FillPaper(*dc, s);
 

@@ -351,6 +351,8 @@ protected:
     // The page background in the printable area, clipped to the cut segments when printing
     // and to the round label's shape.
     void DrawPageBackground(LxDC* dc, const LxSheetDrawing& s, DWORD sheetFlags);
+    // Draws the sheet's background theme when it is shown and may be; true when drawn.
+    bool DrawSheetTheme(LxDC* dc, const RECT& paper, const RECT* clip, bool round);
 
 private:
     // The layout views among the document's views.

@@ -27,9 +27,7 @@
     }
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
-LX_PLACEHOLDER_IMPL(CFrameObj, CLxObj, LxContentKind::Frame)
 LX_PLACEHOLDER_IMPL(CClipartObj, CLxObj, LxContentKind::Image)
-LX_PLACEHOLDER_IMPL(CPictObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
@@ -40,14 +38,14 @@ LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 11;
+    return 9;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CFrameObj),
-        RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CBcdObj),
+        RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
         RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
         RUNTIME_CLASS(CCalendarObj),
     };

@@ -5,7 +5,7 @@
 #include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
 #include "layout/UserProfile.h"
-#include "layout/LxPlaceholderBackground.h"
+#include "graphics/BkgrObj.h"
 #include "layout/LxView.h"
 #include "layout/files/SummaryInfo.h"
 #include "layout/undo/UndoBuf.h"

@@ -4,6 +4,7 @@
 #include "layout/ObjectTestSupport.h"
 #include "common/GeometryPrinter.h"
 #include "common/TestResourceLibrary.h"
+#include "graphics/OutlineList.h"
 #include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "platform/LxBitmap.h"
@@ -326,6 +327,9 @@ TEST_F(DrawingAttributes, LibraryPatternsComeFromTheInstalledLoader)
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(Qt::white);
     LxDC dc = LxDC::ForImage(image, 96, 96);
+    // The graphics family installs the library's loader when it is linked in; without one
+    // nothing is drawn.
+    SetOutlineLibraryLoader(nullptr);
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), 2, nullptr, TRUE);
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << "no library, nothing drawn";
 
@@ -341,7 +345,7 @@ TEST_F(DrawingAttributes, LibraryPatternsComeFromTheInstalledLoader)
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << "the picture could not be loaded";
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), 2, nullptr, TRUE);
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), -1, nullptr, TRUE);
-    SetOutlineLibraryLoader(nullptr);
+    SetOutlineLibraryLoader(&LoadOutlineLibraryBitmap);
     EXPECT_EQ(asked, (std::vector<UINT>{536, 561}));
     EXPECT_EQ(image.pixel(31, 31), qRgb(0, 0, 255));
 }

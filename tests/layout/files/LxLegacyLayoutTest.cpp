@@ -2,6 +2,7 @@
 #include "layout/PageTestSupport.h"
 
 #include "layout/files/LxLegacyLayout.h"
+#include "graphics/FrameObj.h"
 #include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
@@ -151,6 +152,7 @@ TEST_F(LegacyLayoutTest, RecordsThatDoNotReadExactlyAreDroppedAndTheChainGoesOn)
     later.version = 17;
     LegacyLayoutBuilder::Page frame;
     frame.objects = {Rect(0, 0, 1, 1, 9)};
+    frame.objects[0].extraBytes = 14;  // the frame's own block
     later.pages = {frame};
     Objects().DeleteAll();
     Import(later.Build());

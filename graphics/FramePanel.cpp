@@ -1,0 +1,40 @@
+#include "graphics/FramePanel.h"
+
+#include "platform/Archive.h"
+#include "platform/LxProfile.h"
+
+IMPLEMENT_SERIAL(CFramePanel, CLxPanel, 1)
+
+namespace {
+const QString kSection = QStringLiteral("Objects\\Frame");
+}  // namespace
+
+void CFramePanel::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << WORD(m_nCategory) << WORD(m_nStyle) << WORD(m_bStretchCenter);
+    } else {
+        WORD category = 0, style = 0, center = 0;
+        ar >> category >> style >> center;
+        m_nCategory = category;
+        m_nStyle = style;
+        m_bStretchCenter = center;
+    }
+}
+
+void CFramePanel::SaveProfile()
+{
+    LxProfile& profile = LxProfile::Instance();
+    profile.WriteProfileInt(kSection, QStringLiteral("Category"), m_nCategory);
+    profile.WriteProfileInt(kSection, QStringLiteral("Style"), m_nStyle);
+    profile.WriteProfileInt(kSection, QStringLiteral("Center"), m_bStretchCenter);
+}
+
+void CFramePanel::LoadProfile()
+{
+    const LxProfile& profile = LxProfile::Instance();
+    m_nCategory = profile.GetProfileInt(kSection, QStringLiteral("Category"), 0);
+    m_nStyle = profile.GetProfileInt(kSection, QStringLiteral("Style"), 0);
+    m_bStretchCenter = profile.GetProfileInt(kSection, QStringLiteral("Center"), 1);
+    CLxPanel::LoadProfile();
+}
