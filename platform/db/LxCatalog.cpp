@@ -1,5 +1,6 @@
 #include "platform/db/LxCatalog.h"
 
+#include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -52,7 +53,11 @@ LxVariant DefaultValue(const QString& sql, int adoType)
 
 }  // namespace
 
-LxCatalog::LxCatalog(LxDbConnection& connection) : m_db(connection.Database()) {}
+LxCatalog::LxCatalog(LxDbConnection& connection) : m_db(connection.Database())
+{
+    for (const LxDbConnection::SavedQuery& q : connection.SavedQueries())
+        m_savedQueries.emplace_back(q.name, q.text);
+}
 
 void LxCatalog::Create(const QString& path)
 {
@@ -87,7 +92,16 @@ QStringList LxCatalog::Views() const
 QStringList LxCatalog::Procedures() const
 {
     m_db->CheckedDb();
-    return {};
+    QStringList out;
+    for (const auto& [name, text] : m_savedQueries) {
+        try {
+            LxAccessQuery::Translate(text, *m_db);
+            out << name;
+        } catch (const LxDbError&) {
+            // No provider here runs what SQLite does not take: such a query is not offered.
+        }
+    }
+    return out;
 }
 
 std::vector<LxCatalogColumn> LxCatalog::Columns(const QString& table) const
