@@ -1,10 +1,15 @@
 #include "database/DBCtl.h"
 
 #include "database/DBCtlOwner.h"
+#include "database/DBMergeField.h"
+#include "database/DBQueryDlg.h"
+#include "database/RstEvent.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxCatalog.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -12,8 +17,21 @@
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSourceTable.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxSqlStatement.h"
+#include "platform/db/LxSqliteStatement.h"
+#include "platform/db/LxValueText.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include <sqlite3.h>
+#include <unicode/unum.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -23,6 +41,117 @@ constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
 constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
 
 const QString kSection = QStringLiteral("Database");
+
+constexpr UINT IDS_QUERY = 17601;
+constexpr UINT IDS_BOOLEAN_WORDS = 17623;
+constexpr UINT IDS_CANNOT_OPEN = 17686;
+constexpr UINT IDS_BAD_PARAMETER = 17810;
+
+// Names in the query text are cut to this many characters.
+constexpr qsizetype kMaxNameLength = 64;
+
+// The wait cursor while a table or query opens.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            m_set = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (m_set)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+QString Without(QString text, const QString& characters)
+{
+    for (QChar c : characters)
+        text.remove(c);
+    return text.left(kMaxNameLength);
+}
+
+// The user's number formats, built once per locale: plain decimal numbers with the
+// locale's grouping, separators and minus sign.
+class LocaleNumbers {
+public:
+    static LocaleNumbers& For(const QLocale& locale)
+    {
+        static std::map<QString, std::unique_ptr<LocaleNumbers>> cache;
+        std::unique_ptr<LocaleNumbers>& entry = cache[locale.name()];
+        if (!entry)
+            entry.reset(new LocaleNumbers(locale.name()));
+        return *entry;
+    }
+    ~LocaleNumbers()
+    {
+        if (m_format)
+            unum_close(m_format);
+    }
+    LocaleNumbers(const LocaleNumbers&) = delete;
+    LocaleNumbers& operator=(const LocaleNumbers&) = delete;
+
+    // Empty when the locale has no formatter.
+    QString Integer(int64_t value) const
+    {
+        if (!m_format)
+            return QString();
+        Digits(0);
+        UChar buffer[128];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n = unum_formatInt64(m_format, value, buffer, 128, nullptr, &status);
+        return U_SUCCESS(status) ? QString(reinterpret_cast<const QChar*>(buffer), n) : QString();
+    }
+    QString Real(double value, int digits) const
+    {
+        if (!m_format || !std::isfinite(value))
+            return QString();
+        Digits(digits);
+        UChar buffer[512];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n = unum_formatDouble(m_format, value, buffer, 512, nullptr, &status);
+        return U_SUCCESS(status) ? QString(reinterpret_cast<const QChar*>(buffer), n) : QString();
+    }
+
+private:
+    explicit LocaleNumbers(const QString& name)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_format = unum_open(UNUM_DECIMAL, nullptr, 0, name.toLatin1().constData(), nullptr, &status);
+        if (U_FAILURE(status) && m_format) {
+            unum_close(m_format);
+            m_format = nullptr;
+        }
+        if (m_format)
+            unum_setAttribute(m_format, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFEVEN);
+    }
+    void Digits(int digits) const
+    {
+        unum_setAttribute(m_format, UNUM_MIN_FRACTION_DIGITS, digits);
+        unum_setAttribute(m_format, UNUM_MAX_FRACTION_DIGITS, digits);
+    }
+
+    UNumberFormat* m_format = nullptr;
+};
+
+// The locale's default number of decimals. No locale service here has the figure on its
+// own; two is what nearly every locale sets.
+constexpr int kLocaleDecimals = 2;
+
+QString Printf(const char* format, auto value)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromLatin1(buffer);
+}
 
 bool Is(const QString& extension, const char* name)
 {
@@ -43,9 +172,10 @@ bool IsText(const QString& extension)
 
 CDBCtl::CDBCtl(CDBCtlOwner* owner) : m_owner(owner)
 {
-    m_booleanWords = LxResources::LoadString(17623).split(QLatin1Char('\n'));
+    LoadBooleanWords();
     m_maxScanRows = LxProfile::Instance().GetProfileInt(kSection, QStringLiteral("MaxScanRows"), 0);
     m_imex = LxProfile::Instance().GetProfileInt(kSection, QStringLiteral("Imex"), 1);
+    m_dbFormat = LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("DBFormat"), 0);
 }
 
 CDBCtl::~CDBCtl()
@@ -53,6 +183,7 @@ CDBCtl::~CDBCtl()
     LxProfile::Instance().WriteProfileInt(kSection, QStringLiteral("MaxScanRows"), m_maxScanRows);
     LxProfile::Instance().WriteProfileInt(kSection, QStringLiteral("Imex"), m_imex);
     Close();
+    UnadviseEvents();
     m_printCopy.reset();
     m_scanCopy.reset();
     m_recordset.reset();
@@ -222,8 +353,22 @@ BOOL CDBCtl::CloseRecordset()
         ReportComError(e);
         return FALSE;
     }
-    m_adviseCookie = 0;
+    UnadviseEvents();
+    DropQueryTable();
     return TRUE;
+}
+
+void CDBCtl::DropQueryTable()
+{
+    if (m_queryTable.isEmpty())
+        return;
+    try {
+        m_connection->Database()->Exec(QStringLiteral("DROP TABLE IF EXISTS temp.") +
+                                       LxSqlStatement::QuoteName(m_queryTable));
+    } catch (const LxDbError&) {
+        // A closed connection took its temporary tables with it.
+    }
+    m_queryTable.clear();
 }
 
 void CDBCtl::FlushBatch()
@@ -255,4 +400,893 @@ void CDBCtl::ReportComError(const LxDbError& error)
                              .arg(QString::number(uint32_t(error.Error()), 16).rightJustified(8, QLatin1Char('0')),
                                   QString(), error.Source());
     LxMessageBox::Show(text, MB_OK);
+}
+
+// ---- Tables and stored queries
+
+QString CDBCtl::TableQueryText(const QString& name, const QString& sortField1, int16_t direction1,
+                               const QString& sortField2, int16_t direction2, const QString& sortField3,
+                               int16_t direction3, const QString& filter)
+{
+    const QString fields[3] = {Without(sortField1, QStringLiteral("[].!")), Without(sortField2, QStringLiteral("[].!")),
+                               Without(sortField3, QStringLiteral("[].!"))};
+    const int16_t directions[3] = {direction1, direction2, direction3};
+    QString sql = QStringLiteral("SELECT * FROM [") + Without(name, QStringLiteral("[]")) + QLatin1Char(']');
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter;
+    QString keys;
+    for (int i = 0; i < 3; ++i) {
+        if (fields[i].isEmpty() || (directions[i] != -1 && directions[i] != 1))
+            continue;
+        if (!keys.isEmpty())
+            keys += QLatin1Char(',');
+        keys += QStringLiteral(" [") + fields[i] + (directions[i] == -1 ? QStringLiteral("] ASC") : QStringLiteral("] DESC"));
+    }
+    if (!keys.isEmpty())
+        sql += QStringLiteral(" ORDER BY") + keys;
+    return sql;
+}
+
+BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t direction1, const QString& sortField2,
+                       int16_t direction2, const QString& sortField3, int16_t direction3, int32_t kind,
+                       const QString& filter)
+{
+    WaitCursor wait;
+    if (!CloseRecordset())
+        return FALSE;
+    try {
+        if (!m_connected || !m_connection || !m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        if (kind == 1) {
+            // Stored queries: the source's saved queries, then its views. A name that is
+            // neither opens nothing, without a message.
+            QString text;
+            if (FindProcedure(name) >= 0) {
+                text = RunSavedQuery(name);
+                if (text.isEmpty())
+                    return FALSE;  // cancelled
+            } else if (FindView(name) >= 0) {
+                text = QStringLiteral("SELECT * FROM [") + name + QLatin1Char(']');
+            } else {
+                m_recordsetOpen = FALSE;
+                return FALSE;
+            }
+            // A query's rows are a read-only snapshot, as a client cursor keeps them.
+            m_recordset->Open(text, *m_connection, adOpenKeyset, adLockReadOnly);
+            if (m_recordset->State() > adStateClosed) {
+                m_recordsetOpen = TRUE;
+                return AdviseEvents();
+            }
+            m_recordsetOpen = FALSE;
+            LxMessageBox::ShowFormat(IDS_CANNOT_OPEN, {LxResources::LoadString(IDS_QUERY), name}, MB_OK);
+            return FALSE;
+        }
+        if (kind != 0)
+            return FALSE;
+        const QString sql =
+            TableQueryText(name, sortField1, direction1, sortField2, direction2, sortField3, direction3, filter);
+        const bool writable = m_connection->Mode() & adModeWrite;
+        const bool jet = Is(m_extension, "mdb") || Is(m_extension, "accdb");
+        const int cursor = (writable && (jet || Is(m_extension, "idx"))) || (!writable && jet) ? adOpenKeyset
+                                                                                                : adOpenStatic;
+        const int lock = writable ? adLockOptimistic : adLockReadOnly;
+        m_recordset->Open(sql, *m_connection, cursor, lock);
+        if (m_recordset->State() > adStateClosed) {
+            m_recordsetOpen = TRUE;
+            return AdviseEvents();
+        }
+        m_recordsetOpen = FALSE;
+        return FALSE;
+    } catch (const LxDbError& e) {
+        m_recordsetOpen = FALSE;
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+QString CDBCtl::RunSavedQuery(const QString& name)
+{
+    QString saved;
+    for (const LxDbConnection::SavedQuery& q : m_connection->SavedQueries()) {
+        if (q.name == name) {
+            saved = q.text;
+            break;
+        }
+    }
+    const std::shared_ptr<LxSqliteDatabase> db = m_connection->Database();
+    const LxAccessQuery query = LxAccessQuery::Translate(saved, *db);
+    std::vector<std::pair<QString, LxVariant>> values = query.literals;
+    for (const LxAccessQuery::Parameter& parameter : query.parameters) {
+        for (;;) {
+            CDBQueryDlg dialog;
+            dialog.m_prompt = parameter.name;
+            if (dialog.DoModal() != IDOK)
+                return QString();
+            try {
+                values.emplace_back(parameter.placeholder, LxColumnType::ToStorage(LxVariant::Str(dialog.m_value),
+                                                                                    parameter.adoType,
+                                                                                    DISP_E_TYPEMISMATCH));
+                break;
+            } catch (const LxDbError&) {
+                LxMessageBox::ShowId(IDS_BAD_PARAMETER, MB_OK);
+            }
+        }
+    }
+    // The rows are kept in a table of this connection, so that the query's parameters are
+    // bound once and the cursor walks what they selected.
+    const QString table = db->NewSnapshotName();
+    LxSqliteStatement create(db->CheckedDb(), QStringLiteral("CREATE TEMP TABLE ") + LxSqlStatement::QuoteName(table) +
+                                                  QStringLiteral(" AS ") + query.sql);
+    for (const auto& [placeholder, value] : values) {
+        const int index = sqlite3_bind_parameter_index(create.Get(), placeholder.toUtf8().constData());
+        if (index > 0 && LxColumnType::Bind(create.Get(), index, value) != SQLITE_OK)
+            LxSqliteStatement::Throw(db->Db(), SQLITE_MISUSE);
+    }
+    create.Step();
+    m_queryTable = table;
+    return QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']');
+}
+
+int CDBCtl::GetTableCount()
+{
+    if (!m_connected || !m_catalog)
+        return -1;
+    try {
+        return int(m_catalog->Tables().size());
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return -1;
+    }
+}
+
+QString CDBCtl::GetTableName(int index)
+{
+    if (!m_connected || !m_catalog || index < 0)
+        return QString();
+    try {
+        const auto tables = m_catalog->Tables();
+        if (index >= int(tables.size()))
+            return QString();
+        const auto& [name, type] = tables[size_t(index)];
+        const bool tableType = type == u"TABLE" || type == u"LINK" || type == u"PASS-THROUGH";
+        // The join-control table and the engine's own objects stay hidden.
+        if (!tableType || name.contains(QLatin1String("~#")) || name.startsWith(QLatin1String("~sq_")) ||
+            name.startsWith(QLatin1String("~~LETEMP")))
+            return QString();
+        return name;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return QString();
+    }
+}
+
+int CDBCtl::GetProcedureCount()
+{
+    if (!m_connected || !m_catalog)
+        return -1;
+    try {
+        return int(m_catalog->Procedures().size());
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return -1;
+    }
+}
+
+QString CDBCtl::GetProcedureName(int index)
+{
+    if (!m_connected || !m_catalog || index < 0)
+        return QString();
+    try {
+        const QStringList procedures = m_catalog->Procedures();
+        if (index >= procedures.size() || procedures[index].startsWith(QLatin1String("~sq_")))
+            return QString();
+        return procedures[index];
+    } catch (const LxDbError&) {
+        return QString();
+    }
+}
+
+int CDBCtl::GetViewNames(QStringList& names)
+{
+    names.clear();
+    if (!m_connected || !m_connection)
+        return 0;
+    try {
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        names = m_catalog->Views();
+        return int(names.size());
+    } catch (const LxDbError& e) {
+        names.clear();
+        ReportComError(e);
+        return 0;
+    }
+}
+
+int CDBCtl::FindProcedure(const QString& name)
+{
+    if (!m_connected || !m_connection)
+        return -1;
+    try {
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        return int(m_catalog->Procedures().indexOf(name));
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+int CDBCtl::FindView(const QString& name)
+{
+    if (!m_connected || !m_connection)
+        return -1;
+    try {
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        return int(m_catalog->Views().indexOf(name));
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+// ---- Counts, names and bookmarks
+
+int CDBCtl::GetRecordCount()
+{
+    try {
+        return m_recordset ? m_recordset->RecordCount() : -1;
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+int CDBCtl::GetFieldCount()
+{
+    try {
+        return m_recordset ? m_recordset->FieldCount() : -1;
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+QString CDBCtl::GetFieldName(int index)
+{
+    try {
+        return m_recordset ? m_recordset->FieldInfo(index).name : QString();
+    } catch (const LxDbError&) {
+        return QString();
+    }
+}
+
+int CDBCtl::GetFieldType(int index)
+{
+    try {
+        if (!m_recordset)
+            return -1;
+        return m_recordset->FieldInfo(index).adoType;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return -1;
+    }
+}
+
+BOOL CDBCtl::GetBookmark(LxVariant& bookmark, BOOL printCopy)
+{
+    LxRecordset* rs = printCopy ? m_printCopy.get() : m_recordset.get();
+    try {
+        if (!rs)
+            return FALSE;
+        bookmark = rs->Bookmark();
+        return TRUE;
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::SetBookmark(BOOL printCopy, const LxVariant& bookmark)
+{
+    if (bookmark.IsEmptyOrNull())
+        return FALSE;
+    LxRecordset* rs = printCopy ? m_printCopy.get() : m_recordset.get();
+    try {
+        if (!rs)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        rs->SetBookmark(bookmark);
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+// ---- Moves
+
+BOOL CDBCtl::MoveFirst()
+{
+    try {
+        if (!IsBOF())
+            m_recordset->MoveFirst();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::MoveLast()
+{
+    try {
+        if (!IsEOF())
+            m_recordset->MoveLast();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::MoveNext()
+{
+    try {
+        if (!IsEOF())
+            m_recordset->MoveNext();
+        return !IsEOF();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::MovePrevious()
+{
+    try {
+        if (!IsBOF())
+            m_recordset->MovePrevious();
+        return !IsBOF();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::PrintMoveNext()
+{
+    if (!m_printCopyOpen || !m_printCopy)
+        return FALSE;
+    try {
+        if (GetPrintPosition() < m_recordset->RecordCount() && !IsPrintEOF()) {
+            m_printCopy->MoveNext();
+            return TRUE;
+        }
+        return FALSE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::PrintMovePrevious()
+{
+    if (!m_printCopyOpen || !m_printCopy)
+        return FALSE;
+    try {
+        if (GetPrintPosition() > 1 && !IsPrintBOF())
+            m_printCopy->MovePrevious();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+// ---- Field values
+
+LxRecordset* CDBCtl::ReadSource(BOOL printCopy)
+{
+    if (printCopy && m_printCopyOpen && m_printCopy) {
+        if (!m_connected || IsPrintBOF() || IsPrintEOF())
+            return nullptr;
+        return m_printCopy.get();
+    }
+    if (!m_recordsetOpen || !m_connected || IsBOF() || IsEOF())
+        return nullptr;
+    return m_recordset.get();
+}
+
+template <class Address>
+BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy)
+{
+    value.Clear();
+    try {
+        LxRecordset* source = ReadSource(printCopy);
+        if (!source)
+            return FALSE;
+        if (offset == 0) {
+            value = source->Field(field).Value();
+            return TRUE;
+        }
+        // The clone shares the source's rows and filter, so it costs nothing to make.
+        std::unique_ptr<LxRecordset> clone = source->Clone(adLockReadOnly);
+        const int position = source->AbsolutePosition();
+        clone->SetFilter(source->Filter());
+        clone->MoveFirst();
+        clone->Move(position - 1 + offset);
+        value = clone->Field(field).Value();
+        return TRUE;
+    } catch (const LxDbError&) {
+        value.Clear();
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy)
+{
+    return ReadField(index, offset, value, printCopy);
+}
+
+BOOL CDBCtl::GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy)
+{
+    return ReadField(name, offset, value, printCopy);
+}
+
+BOOL CDBCtl::GetFieldValueByBstr(const QString& name, int offset, LxVariant& value, BOOL printCopy)
+{
+    return ReadField(name, offset, value, printCopy);
+}
+
+int CDBCtl::GetFieldTypeByName(const QString& name)
+{
+    try {
+        return m_recordset ? m_recordset->Field(name).Type() : -1;
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+void CDBCtl::GetFieldDescription(int index, CDBMergeField& field)
+{
+    try {
+        if (!m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        LxField f = m_recordset->Field(index);
+        field.fieldName = f.Name();
+        field.fieldType = uint16_t(f.Type());
+        field.fieldAttributes = f.Attributes();
+        field.fieldPosition = int16_t(index);
+        field.fieldSize = f.DefinedSize();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+    }
+}
+
+LxVariant CDBCtl::GetColumnProperty(const QString& table, int index, const LxVariant& key)
+{
+    try {
+        if (!m_catalog || !m_recordset)
+            return LxVariant();
+        const QString column = m_recordset->FieldInfo(index).name;
+        for (const LxCatalogColumn& c : m_catalog->Columns(table)) {
+            if (c.name.compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            static const char* const kNames[] = {"AutoIncrement", "Default", "Nullable"};
+            int which = -1;
+            if (key.vt() == VT_BSTR) {
+                for (int i = 0; i < 3; ++i) {
+                    if (key.StringValue().compare(QLatin1String(kNames[i]), Qt::CaseInsensitive) == 0)
+                        which = i;
+                }
+            } else if (const auto n = key.ToInt64()) {
+                which = *n >= 0 && *n < 3 ? int(*n) : -1;
+            }
+            switch (which) {
+            case 0: return LxVariant::Bool(c.autoIncrement);
+            case 1: return c.defaultValue;
+            case 2: return LxVariant::Bool(c.nullable);
+            default: return LxVariant();
+            }
+        }
+    } catch (const LxDbError&) {
+    }
+    return LxVariant();
+}
+
+void CDBCtl::LoadBooleanWords()
+{
+    m_booleanWords.clear();
+    const QString words = LxResources::LoadString(IDS_BOOLEAN_WORDS);
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (i == words.size() - 1) {
+            m_booleanWords << words.mid(start);
+        } else if (words[i] == QLatin1Char('\n')) {
+            m_booleanWords << words.mid(start, i - start);
+            start = i + 1;
+            i += 2;  // the two characters after a break are never breaks
+            if (i >= words.size() - 1 && start < words.size())
+                m_booleanWords << words.mid(start);
+        }
+    }
+}
+
+QString CDBCtl::FormatValue(int textForm, LxVariant value) const
+{
+    const bool raw = textForm == 1;
+    const VARTYPE vt = value.vt();
+    const int mode = (uint32_t(m_dbFormat) >> 24) & 0xFF;
+    const QLocale locale;
+    QString text;
+    if (vt <= 72) {
+        switch (vt) {
+        case VT_I2:
+        case VT_I4:
+            text = QString::number(value.IntValue());
+            if (!raw && mode != 0) {
+                const QString local = LocaleNumbers::For(locale).Integer(value.IntValue());
+                if (!local.isEmpty())
+                    text = local;
+            }
+            break;
+        case VT_R4:
+        case VT_R8:
+        case VT_DECIMAL:
+            if (raw || mode == 0) {
+                // The display form takes a single as a double first; the raw form keeps it.
+                text = LxValueText::DoubleText(value.RealValue(), raw && vt == VT_R4 ? 7 : 15);
+            } else {
+                const double d = value.RealValue();
+                const QString plain = Printf("%f", d);
+                int digits = kLocaleDecimals;
+                if (mode == 1) {
+                    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+                    digits = 0;
+                    if (point >= 0) {
+                        qsizetype end = plain.size();
+                        while (end > point + 1 && plain[end - 1] == QLatin1Char('0'))
+                            --end;
+                        digits = int(end - point - 1);
+                    }
+                }
+                text = LocaleNumbers::For(locale).Real(d, digits);
+                if (text.isEmpty())
+                    text = plain;
+            }
+            break;
+        case VT_BOOL:
+            if (raw) {
+                text = value.BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else {
+                // An index past the list takes the default pair.
+                int index = int((uint32_t(m_dbFormat) >> 16) & 0xFF);
+                if (index >= m_booleanWords.size())
+                    index = 0;
+                const QString pair = m_booleanWords.value(index);
+                const qsizetype slash = pair.indexOf(QLatin1Char('/'));
+                text = value.BoolValue() ? pair.left(slash < 0 ? pair.size() : slash)
+                                         : (slash < 0 ? QString() : pair.mid(slash + 1));
+            }
+            break;
+        case VT_I1:
+        case VT_UI1:
+            text = Printf("%02d", int(value.IntValue()));
+            break;
+        case VT_UI2:
+        case VT_INT:
+            text = QString::number(int32_t(value.IntValue()));
+            break;
+        // Unsigned values print unsigned, large ones included.
+        case VT_UI4:
+        case VT_UINT:
+            text = QString::number(uint32_t(value.IntValue()));
+            break;
+        case VT_I8:
+            text = QString::number(value.IntValue());
+            break;
+        case VT_UI8:
+            text = QString::number(uint64_t(value.IntValue()));
+            break;
+        default:
+            // Strings, currency, dates, nothing and the named types: one text for both forms.
+            text = LxValueText::RawText(value);
+            break;
+        }
+    }
+    VARTYPE base = vt;
+    bool flag = false;
+    for (VARTYPE f : {VARTYPE(VT_ARRAY), VARTYPE(VT_BYREF)}) {
+        if (base & f) {
+            base = VARTYPE(base & ~f);
+            flag = true;
+        }
+    }
+    if (flag)
+        text = LxValueText::TypeName(base);
+    return text;
+}
+
+// ---- Positions, the print copy and the observer
+
+BOOL CDBCtl::IsBOF()
+{
+    try {
+        return m_recordset && m_recordset->IsBOF();
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::IsEOF()
+{
+    try {
+        return m_recordset && m_recordset->IsEOF();
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::IsPrintBOF()
+{
+    try {
+        return m_printCopy && m_printCopy->IsBOF();
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::IsPrintEOF()
+{
+    try {
+        return m_printCopy && m_printCopy->IsEOF();
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+int CDBCtl::GetPosition()
+{
+    try {
+        return m_recordset ? m_recordset->AbsolutePosition() : -1;
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+int CDBCtl::GetPrintPosition()
+{
+    try {
+        return m_printCopy ? m_printCopy->AbsolutePosition() : -1;
+    } catch (const LxDbError&) {
+        return -1;
+    }
+}
+
+BOOL CDBCtl::MoveToPosition(int position)
+{
+    const int current = GetPosition();
+    if (current < 0)
+        return FALSE;
+    try {
+        m_recordset->Move(position - current);
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::MovePrintToPosition(int position)
+{
+    const int current = GetPrintPosition();
+    if (current < 0)
+        return FALSE;
+    try {
+        m_printCopy->Move(position - current);
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::OpenPrintCopy(BOOL readOnly)
+{
+    if (!m_recordsetOpen)
+        return FALSE;
+    try {
+        m_printCopy = m_recordset->Clone(readOnly ? adLockReadOnly : adLockUnspecified);
+        m_printCopy->SetFilter(m_recordset->Filter());
+        m_printCopy->MoveFirst();
+        m_printCopyOpen = TRUE;
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        m_printCopyOpen = FALSE;
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::ClosePrintCopy()
+{
+    try {
+        if (!m_printCopy || m_printCopy->State() == adStateClosed)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        m_printCopy->Close();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+    }
+    m_printCopyOpen = FALSE;
+    return TRUE;
+}
+
+BOOL CDBCtl::AdviseEvents()
+{
+    if (!m_recordset)
+        return FALSE;
+    if (!m_eventSink)
+        m_eventSink = std::make_unique<CRstEvent>(this, m_owner);
+    m_recordset->Advise(m_eventSink.get());
+    m_adviseCookie = 1;
+    return TRUE;
+}
+
+BOOL CDBCtl::UnadviseEvents()
+{
+    if (!m_eventSink)
+        return TRUE;
+    if (m_recordset && m_recordset->Events() == m_eventSink.get())
+        m_recordset->Unadvise();
+    m_adviseCookie = 0;
+    m_eventSink.reset();
+    return TRUE;
+}
+
+// ---- Editing
+
+BOOL CDBCtl::AddRow(const QStringList* fields, const std::vector<LxVariant>* values)
+{
+    if (!m_recordset)
+        return FALSE;
+    try {
+        if (!m_connection)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        m_connection->BeginTrans();
+        if (fields)
+            m_recordset->AddNew(*fields, *values);
+        else
+            m_recordset->AddNew();
+        m_recordset->Update();
+        m_connection->CommitTrans();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        try {
+            m_recordset->CancelUpdate();
+        } catch (const LxDbError&) {
+        }
+        if (m_connection)
+            m_connection->RollbackTrans();
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::AddEmptyRecord()
+{
+    return AddRow(nullptr, nullptr);
+}
+
+BOOL CDBCtl::AddRecord(const QStringList& fields, const std::vector<LxVariant>& values)
+{
+    return AddRow(&fields, &values);
+}
+
+template <class Address>
+BOOL CDBCtl::WriteField(const Address& field, const LxVariant& value)
+{
+    if (!m_recordsetOpen || !m_connected || IsBOF() || IsEOF())
+        return FALSE;
+    try {
+        m_recordset->Field(field).SetValue(value);
+        m_recordset->Update();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        try {
+            m_recordset->CancelUpdate();
+        } catch (const LxDbError&) {
+        }
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::SetFieldValue(int index, const LxVariant& value)
+{
+    return WriteField(index, value);
+}
+
+BOOL CDBCtl::SetFieldValueByName(const QString& name, const LxVariant& value)
+{
+    return WriteField(name, value);
+}
+
+BOOL CDBCtl::SetFieldBinary(int index, const std::vector<uint8_t>& bytes)
+{
+    const QByteArray block(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return WriteField(index, LxVariant::Bytes(block));
+}
+
+BOOL CDBCtl::GetFieldBinary(int index, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    LxVariant value;
+    if (!GetFieldValue(index, 0, value, TRUE) || !value.IsByteArray())
+        return FALSE;
+    const QByteArray& block = value.BytesValue();
+    bytes.assign(block.begin(), block.end());
+    return TRUE;
+}
+
+BOOL CDBCtl::DeleteRecord()
+{
+    if (GetRecordCount() == 0)
+        return FALSE;
+    try {
+        if (!m_connection || !m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        m_connection->BeginTrans();
+        m_recordset->Delete(adAffectCurrent);
+        m_connection->CommitTrans();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        if (m_connection)
+            m_connection->RollbackTrans();
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions)
+{
+    if (positions.empty())
+        return FALSE;
+    try {
+        if (!m_connection || !m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        // Positions shift as rows go: every one becomes a bookmark before the first delete.
+        std::vector<LxVariant> bookmarks;
+        for (int32_t position : positions) {
+            m_recordset->SetAbsolutePosition(position);
+            bookmarks.push_back(m_recordset->Bookmark());
+        }
+        m_connection->BeginTrans();
+        for (const LxVariant& bookmark : bookmarks) {
+            m_recordset->SetBookmark(bookmark);
+            m_recordset->Delete(adAffectCurrent);
+        }
+        m_connection->CommitTrans();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        if (m_connection)
+            m_connection->RollbackTrans();
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+void CDBCtl::Requery()
+{
+    try {
+        if (!m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        m_recordset->Requery();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+    }
+}
+
+BOOL CDBCtl::IsCurrentRowDeleted()
+{
+    if (!m_recordsetOpen || !m_connected || IsBOF() || IsEOF())
+        return FALSE;
+    try {
+        m_recordset->Field(0).Value();
+        return FALSE;
+    } catch (const LxDbError& e) {
+        return e.Error() == DB_E_DELETEDROW;
+    }
 }

@@ -9,13 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDBCtlOwner;
+class CRstEvent;
 class LxCatalog;
 class LxDbConnection;
 class LxDbError;
 class LxRecordset;
+class LxVariant;
+class CDBMergeField;
 
 class CDBCtl {
 public:
@@ -30,6 +35,80 @@ public:
     BOOL CloseRecordset();
     void FlushBatch();
     void ReportComError(const LxDbError& error);
+
+    // Tables and stored queries, record navigation.
+    BOOL OpenTable(const QString& name, const QString& sortField1, int16_t direction1, const QString& sortField2,
+                   int16_t direction2, const QString& sortField3, int16_t direction3, int32_t kind,
+                   const QString& filter);
+    // The query text OpenTable runs for a table: names cleaned and cut, the filter as given.
+    static QString TableQueryText(const QString& name, const QString& sortField1, int16_t direction1,
+                                  const QString& sortField2, int16_t direction2, const QString& sortField3,
+                                  int16_t direction3, const QString& filter);
+    int GetTableCount();
+    QString GetTableName(int index);
+    int GetProcedureCount();
+    QString GetProcedureName(int index);
+    int GetViewNames(QStringList& names);
+    int FindProcedure(const QString& name);
+    int FindView(const QString& name);
+    int GetRecordCount();
+    int GetFieldCount();
+    QString GetFieldName(int index);
+    int GetFieldType(int index);
+    BOOL GetBookmark(LxVariant& bookmark, BOOL printCopy);
+    BOOL SetBookmark(BOOL printCopy, const LxVariant& bookmark);
+    BOOL MoveFirst();
+    BOOL MoveLast();
+    BOOL MoveNext();
+    BOOL MovePrevious();
+    BOOL PrintMoveNext();
+    BOOL PrintMovePrevious();
+    BOOL GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy);
+
+    // Field values and their text. A text form of 1 is the raw form, any other the display
+    // form.
+    QString FormatValue(int textForm, LxVariant value) const;
+    BOOL GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy);
+    int GetFieldTypeByName(const QString& name);
+    void GetFieldDescription(int index, CDBMergeField& field);
+    // The catalogue property of the table's column that the main recordset's field at the
+    // index reads: by name ("AutoIncrement", "Default", "Nullable") or by number.
+    LxVariant GetColumnProperty(const QString& table, int index, const LxVariant& key);
+    void LoadBooleanWords();
+    // "Layout Settings" "DBFormat": bits 16-23 choose the Boolean words, bits 24-31 the
+    // number format. Read from the profile at construction.
+    int32_t DBFormat() const { return m_dbFormat; }
+    void SetDBFormat(int32_t format) { m_dbFormat = format; }
+
+    // Positions, the print copy and the observer of the main recordset.
+    BOOL IsBOF();
+    BOOL IsEOF();
+    BOOL IsPrintBOF();
+    BOOL IsPrintEOF();
+    int GetPosition();
+    int GetPrintPosition();
+    BOOL MoveToPosition(int position);
+    BOOL MovePrintToPosition(int position);
+    BOOL OpenPrintCopy(BOOL readOnly);
+    BOOL ClosePrintCopy();
+    BOOL IsPrintCopyOpen() const { return m_printCopyOpen; }
+    BOOL AdviseEvents();
+    BOOL UnadviseEvents();
+
+    // Editing. Adding and deleting run in a transaction of their own: all or nothing.
+    LxRecordset* GetRecordset() const { return m_recordset.get(); }
+    BOOL AddEmptyRecord();
+    BOOL AddRecord(const QStringList& fields, const std::vector<LxVariant>& values);
+    BOOL SetFieldValue(int index, const LxVariant& value);
+    BOOL SetFieldValueByName(const QString& name, const LxVariant& value);
+    BOOL SetFieldBinary(int index, const std::vector<uint8_t>& bytes);
+    BOOL GetFieldBinary(int index, std::vector<uint8_t>& bytes);
+    BOOL GetFieldValueByBstr(const QString& name, int offset, LxVariant& value, BOOL printCopy);
+    BOOL DeleteRecord();
+    // Every listed row (1-based positions) or none.
+    BOOL DeleteRecordsAt(const std::vector<int32_t>& positions);
+    void Requery();
+    BOOL IsCurrentRowDeleted();
 
     // The string and mode of the last open attempt.
     const QString& ConnectionString() const { return m_connectionString; }
@@ -54,6 +133,19 @@ private:
     // Opens the source into the connection: false when no reader takes it or it is not a
     // readable file of its kind; throws LxDbError for an error the user is told about.
     bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header);
+    // The recordset a field read takes: the print copy when asked for and open, else the
+    // main recordset; null when that one is not open or stands at BOF or EOF.
+    LxRecordset* ReadSource(BOOL printCopy);
+    // A field of the source's current row, or of the row offset rows away through a clone.
+    template <class Address>
+    BOOL ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy);
+    template <class Address>
+    BOOL WriteField(const Address& field, const LxVariant& value);
+    BOOL AddRow(const QStringList* fields, const std::vector<LxVariant>* values);
+    // Asks for the saved query's parameters and keeps its rows in a temporary table; the
+    // text that opens them, or empty when the user cancelled. Throws LxDbError.
+    QString RunSavedQuery(const QString& name);
+    void DropQueryTable();
 
     CDBCtlOwner* m_owner;
     std::unique_ptr<LxCatalog> m_catalog;
@@ -61,6 +153,7 @@ private:
     std::unique_ptr<LxRecordset> m_scanCopy;
     std::unique_ptr<LxRecordset> m_printCopy;
     std::unique_ptr<LxDbConnection> m_connection;
+    std::unique_ptr<CRstEvent> m_eventSink;
     DWORD m_adviseCookie = 0;
     int16_t m_scanMode = 0;
     int32_t m_imex = 1;
@@ -73,4 +166,6 @@ private:
     BOOL m_recordsetOpen = FALSE;
     QString m_connectionString;
     int m_mode = 0;
+    int32_t m_dbFormat = 0;
+    QString m_queryTable;  // the temporary table of the open saved query
 };
