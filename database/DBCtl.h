@@ -80,6 +80,30 @@ public:
     int32_t DBFormat() const { return m_dbFormat; }
     void SetDBFormat(int32_t format) { m_dbFormat = format; }
 
+    // Find, filter and sort. A find works on the scan copy and never moves the main
+    // recordset: it hands back the bookmark of the row found. Find mode 0 contains with a
+    // LIKE prefilter on text fields, 1 entire field, 2 contains testing every row.
+    BOOL FindNext(LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields, int& fieldCursor,
+                  BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow, const std::vector<int>* rowList,
+                  std::vector<int>* collected, int findMode, const LxVariant& start);
+    // First and last row are taken in the search direction: first the highest.
+    BOOL FindPrevious(LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields,
+                      int& fieldCursor, BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow,
+                      const std::vector<int>* rowList, std::vector<int>* collected, int findMode,
+                      const LxVariant& start);
+    BOOL OpenScanCopy(const QString& pattern, const std::vector<int32_t>& fields, BOOL entireField);
+    BOOL CloseScanCopy();
+    int ScanMode() const { return m_scanMode; }
+    const LxRecordset* GetScanCopy() const { return m_scanCopy.get(); }
+    // The scan copy's current row holds the pattern (raw text, folded).
+    BOOL MatchContains(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth);
+    BOOL MatchEntireField(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth);
+    // Directions: 1 descending, 0 unused, any other ascending.
+    BOOL SortBy(const QString& key1, const QString& key2, const QString& key3, int16_t direction1,
+                int16_t direction2, int16_t direction3);
+    BOOL FindByKey(const QString& field, int key);
+    BOOL ExecuteQuery(const QString& sql);
+
     // Positions, the print copy and the observer of the main recordset.
     BOOL IsBOF();
     BOOL IsEOF();
@@ -146,6 +170,11 @@ private:
     // text that opens them, or empty when the user cancelled. Throws LxDbError.
     QString RunSavedQuery(const QString& name);
     void DropQueryTable();
+    BOOL Find(bool forward, LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields,
+              int& fieldCursor, BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow,
+              const std::vector<int>* rowList, std::vector<int>* collected, int findMode, const LxVariant& start);
+    // The case and width options of both tests, on texts that already matched.
+    static bool MatchOptions(const QString& text, const QString& pattern, BOOL matchCase, BOOL matchWidth);
 
     CDBCtlOwner* m_owner;
     std::unique_ptr<LxCatalog> m_catalog;
