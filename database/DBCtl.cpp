@@ -24,6 +24,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -486,6 +487,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
                                                                                                 : adOpenStatic;
         const int lock = writable ? adLockOptimistic : adLockReadOnly;
         m_recordset->Open(sql, *m_connection, cursor, lock);
+        m_queryFiltered = !filter.isEmpty();
         if (m_recordset->State() > adStateClosed) {
             m_recordsetOpen = TRUE;
             return AdviseEvents();
@@ -1622,6 +1624,440 @@ BOOL CDBCtl::ExecuteQuery(const QString& sql)
     } catch (const LxDbError& e) {
         m_recordsetOpen = FALSE;
         ReportComError(e);
+        return FALSE;
+    }
+}
+
+// ---- Schema and field metadata
+
+BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QStringList& names,
+                            const std::vector<int32_t>& types)
+{
+    if (names.isEmpty() || qsizetype(types.size()) != names.size() || table.isEmpty() || path.isEmpty())
+        return FALSE;
+    if (!Close() || !CreateObjects())
+        return FALSE;
+    // Built beside its final place, so that no file without its table ever stands there.
+    const QFileInfo target(path);
+    QString building;
+    for (int n = 0; building.isEmpty() || QFileInfo::exists(building); ++n)
+        building = target.absolutePath() + QStringLiteral("/.%1.new%2").arg(target.fileName()).arg(n);
+    try {
+        if (QFileInfo::exists(path))
+            throw LxDbError(HRESULT(0x80040E17), QStringLiteral("Database already exists."));
+        m_connectionString = QStringLiteral(" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path;
+        LxCatalog::Create(building);
+        m_connection->SetMode(adModeReadWrite);
+        m_connection->Open(building);
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        if (!CreateTable(table, names, types, TRUE)) {
+            m_connection->Close();
+            QFile::remove(building);
+            return FALSE;
+        }
+        m_connection->Close();
+        // rename never replaces a file that appeared meanwhile.
+        if (!QFile::rename(building, path))
+            throw LxDbError(HRESULT(0x80040E17), QStringLiteral("Database already exists."));
+        // The catalogue stays on the new file for the further books; the caller opens it as
+        // its data source.
+        m_connection->Open(path);
+        m_catalog = std::make_unique<LxCatalog>(*m_connection);
+        m_connected = FALSE;
+        return TRUE;
+    } catch (const LxDbError& e) {
+        m_connection->Close();
+        m_catalog.reset();
+        QFile::remove(building);
+        m_connected = FALSE;
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::CreateTable(const QString& table, const QStringList& names, const std::vector<int32_t>& types,
+                         BOOL withKeys)
+{
+    // A type list shorter than the names is refused before anything is written.
+    if (qsizetype(types.size()) < names.size())
+        return FALSE;
+    std::shared_ptr<LxSqliteDatabase> db;
+    try {
+        if (!m_connection)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        db = m_connection->Database();
+        QStringList items;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const int type = types[size_t(i)];
+            QString item = LxSqlStatement::QuoteName(names[i]) + QLatin1Char(' ') + LxColumnType::Declared(type);
+            // A new row gets No, as the original engine gives it.
+            if (type == adBoolean)
+                item += QStringLiteral(" NOT NULL DEFAULT 0");
+            items << item;
+        }
+        if (withKeys) {
+            // The row id is the contact's INDEX, so a contact's bookmark is its number.
+            items << QStringLiteral("\"INDEX\" INTEGER CONSTRAINT \"PrimaryKey\" PRIMARY KEY AUTOINCREMENT")
+                  << QStringLiteral("\"Temporary\" INTEGER");
+        }
+        db->BeginTrans();
+        db->Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(LxSqlStatement::QuoteName(table), items.join(QStringLiteral(", "))));
+        db->CommitTrans();
+        return TRUE;
+    } catch (const LxDbError& e) {
+        if (db)
+            db->RollbackTrans();
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+int CDBCtl::FindFieldIndex(const QString& name)
+{
+    try {
+        if (!m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        for (int i = 0, n = m_recordset->FieldCount(); i < n; ++i) {
+            if (m_recordset->FieldInfo(i).name == name)
+                return i;
+        }
+        return -1;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return -1;
+    }
+}
+
+int CDBCtl::GetFieldEditMode(int index)
+{
+    if (!m_recordsetOpen)
+        return 0;
+    try {
+        LxField field = m_recordset->Field(index);
+        const QString baseTable = field.Property(QStringLiteral("BASETABLENAME")).StringValue();
+        if (field.Property(QStringLiteral("ISAUTOINCREMENT")).BoolValue())
+            return 0;
+        const int mode = IsForeignKeyColumn(baseTable, field.Name()) ? 2 : 1;
+        return (field.Attributes() & adFldUpdatable) ? mode : 0;
+    } catch (const LxDbError&) {
+        return 0;
+    }
+}
+
+BOOL CDBCtl::ColumnNeedsValue(const QString&, const QString&) const
+{
+    return FALSE;
+}
+
+BOOL CDBCtl::IsForeignKeyColumn(const QString& table, const QString& column)
+{
+    try {
+        if (!m_catalog)
+            return FALSE;
+        for (const LxCatalogKey& key : m_catalog->Keys(table)) {
+            for (const QString& c : key.columns) {
+                if (c == column && key.type == adKeyForeign)
+                    return TRUE;
+            }
+        }
+    } catch (const LxDbError&) {
+    }
+    return FALSE;
+}
+
+BOOL CDBCtl::IsPrimaryKeyColumn(const QString& table, const QString& column)
+{
+    try {
+        if (!m_catalog)
+            return FALSE;
+        for (const LxCatalogKey& key : m_catalog->Keys(table)) {
+            if (key.type == adKeyPrimary && key.columns.contains(column))
+                return TRUE;
+        }
+    } catch (const LxDbError&) {
+    }
+    return FALSE;
+}
+
+BOOL CDBCtl::IsAutoIncrement(const QString& name)
+{
+    if (!m_recordsetOpen)
+        return FALSE;
+    try {
+        return m_recordset->Field(name).Property(QStringLiteral("ISAUTOINCREMENT")).BoolValue();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::AllowsZeroLength(const QString& name)
+{
+    if (!m_recordsetOpen || !m_catalog)
+        return FALSE;
+    try {
+        LxField field = m_recordset->Field(name);
+        const QString column = field.Property(QStringLiteral("BASECOLUMNNAME")).StringValue();
+        for (const LxCatalogColumn& c : m_catalog->Columns(field.Property(QStringLiteral("BASETABLENAME")).StringValue())) {
+            // The engine keeps empty text as it is given.
+            if (c.name == column)
+                return LxColumnType::IsText(c.adoType);
+        }
+    } catch (const LxDbError&) {
+    }
+    return FALSE;
+}
+
+int32_t CDBCtl::GetColumnAttributesByName(const QString& name)
+{
+    if (!m_recordsetOpen || !m_catalog)
+        return 0;
+    try {
+        LxField field = m_recordset->Field(name);
+        const QString column = field.Property(QStringLiteral("BASECOLUMNNAME")).StringValue();
+        for (const LxCatalogColumn& c : m_catalog->Columns(field.Property(QStringLiteral("BASETABLENAME")).StringValue())) {
+            if (c.name != column)
+                continue;
+            const bool fixed = !LxColumnType::IsText(c.adoType) && c.adoType != adBinary && c.adoType != adLongVarBinary;
+            return (fixed ? 1 : 0) | (c.nullable ? 2 : 0);
+        }
+    } catch (const LxDbError&) {
+    }
+    return 0;
+}
+
+int32_t CDBCtl::GetColumnAttributes(int index)
+{
+    if (!m_recordsetOpen)
+        return 0;
+    QString name;
+    try {
+        name = m_recordset->FieldInfo(index).name;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return 0;
+    }
+    return GetColumnAttributesByName(name);
+}
+
+LxVariant CDBCtl::GetColumnDefault(const QString& table, const QString& column)
+{
+    try {
+        if (!m_catalog)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        for (const LxCatalogColumn& c : m_catalog->Columns(table)) {
+            if (c.name == column)
+                return c.defaultValue;
+        }
+        throw LxDbError(adErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to "
+                                                          "the requested name or ordinal."));
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return LxVariant();
+    }
+}
+
+// ---- Contact books
+
+QString CDBCtl::ContactQueryText(const QString& table, const QStringList& fields, const QString& sortKey1,
+                                 int16_t direction1, const QString& sortKey2, int16_t direction2,
+                                 const QString& sortKey3, int16_t direction3, const QString& filter)
+{
+    QString sql = QStringLiteral("SELECT [") + fields.join(QStringLiteral("],[")) +
+                  QStringLiteral("],[INDEX],[Temporary] FROM [") + Without(table, QStringLiteral("[]")) +
+                  QLatin1Char(']');
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter;
+    sql += QStringLiteral(" ORDER BY [Temporary] DESC");
+    const QString keys[3] = {Without(sortKey1, QStringLiteral("[].!")), Without(sortKey2, QStringLiteral("[].!")),
+                             Without(sortKey3, QStringLiteral("[].!"))};
+    const int16_t directions[3] = {direction1, direction2, direction3};
+    for (int i = 0; i < 3; ++i) {
+        // A key that is not a selected column is dropped.
+        if ((directions[i] == -1 || directions[i] == 1) && !keys[i].isEmpty() && fields.contains(keys[i]))
+            sql += QStringLiteral(", [") + keys[i] + (directions[i] == -1 ? QStringLiteral("] ASC") : QStringLiteral("] DESC"));
+    }
+    return sql + QStringLiteral(", [INDEX] ASC");
+}
+
+BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, const QString& sortKey1,
+                              int16_t direction1, const QString& sortKey2, int16_t direction2,
+                              const QString& sortKey3, int16_t direction3, const QString& filter)
+{
+    WaitCursor wait;
+    if (!CloseRecordset() || fields.isEmpty())
+        return FALSE;
+    try {
+        if (!m_connection || !m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        const QString sql = ContactQueryText(table, fields, sortKey1, direction1, sortKey2, direction2, sortKey3,
+                                             direction3, filter);
+        const int lock = (m_connection->Mode() & adModeWrite) ? adLockOptimistic : adLockReadOnly;
+        m_recordset->Open(sql, *m_connection, adOpenKeyset, lock);
+        m_queryFiltered = !filter.isEmpty();
+        if (m_recordset->State() > adStateClosed) {
+            m_recordsetOpen = TRUE;
+            return AdviseEvents();
+        }
+        m_recordsetOpen = FALSE;
+        return FALSE;
+    } catch (const LxDbError& e) {
+        m_recordsetOpen = FALSE;
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
+{
+    if (m_scanMode != 0)
+        CloseScanCopy();
+    values.clear();
+    try {
+        if (!m_recordset)
+            return FALSE;
+        // An empty book is no failure; a filter that hides every row is.
+        if (m_recordset->RecordCount() <= 0)
+            return !m_queryFiltered && m_recordset->Filter().isEmpty();
+        m_scanCopy = m_recordset->Clone(adLockReadOnly);
+        m_scanCopy->SetFilter(m_recordset->Filter());
+        m_scanMode = 3;
+        if (m_scanCopy->IsBOF())
+            return FALSE;
+        m_scanCopy->MoveFirst();
+        LxField index = m_scanCopy->Field(QStringLiteral("INDEX"));
+        for (; !m_scanCopy->IsEOF(); m_scanCopy->MoveNext()) {
+            const LxVariant v = index.Value();
+            if (v.vt() != VT_I4) {
+                CloseScanCopy();
+                return FALSE;
+            }
+            values.push_back(int32_t(v.IntValue()));
+        }
+        CloseScanCopy();
+        return TRUE;
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, bool without)
+{
+    if (m_scanMode != 0)
+        CloseScanCopy();
+    try {
+        if (!m_recordset)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        const LxVariant start = m_recordset->Bookmark();
+        m_scanCopy = m_recordset->Clone(adLockReadOnly);
+        m_scanCopy->SetFilter(m_recordset->Filter());
+        m_scanMode = 3;
+        if (m_scanCopy->IsBOF())
+            return FALSE;
+        m_scanCopy->SetBookmark(start);
+        // Folded once: kana and width as in the case-keeping contains test, then lower case.
+        constexpr uint32_t kFold = LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_LOWERCASE;
+        std::vector<std::u16string> folded;
+        for (const QString& p : prefixes) {
+            const QString lower = p.toLower();
+            folded.emplace_back();
+            LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()), kFold,
+                                   folded.back());
+        }
+        LxField value = m_scanCopy->Field(field);
+        std::u16string text;
+        for (; !m_scanCopy->IsEOF(); m_scanCopy->MoveNext()) {
+            const LxVariant v = value.Value();
+            if (v.vt() != VT_BSTR || v.StringValue().isEmpty())
+                continue;
+            text.clear();
+            LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(v.StringValue().utf16()),
+                                   size_t(v.StringValue().size()), kFold, text);
+            bool begins = false;
+            for (const std::u16string& p : folded) {
+                if (text.compare(0, p.size(), p) == 0) {
+                    begins = true;
+                    break;
+                }
+            }
+            if (begins != without) {
+                m_recordset->SetBookmark(m_scanCopy->Bookmark());
+                CloseScanCopy();
+                return TRUE;
+            }
+        }
+        CloseScanCopy();
+        return FALSE;
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::FindByPrefixes(const QString& field, const QStringList& prefixes)
+{
+    return ScanPrefixes(field, prefixes, false);
+}
+
+BOOL CDBCtl::FindWithoutPrefix(const QString& field, const QStringList& prefixes)
+{
+    return ScanPrefixes(field, prefixes, true);
+}
+
+BOOL CDBCtl::FindLikeRow(const QString& field, const QString& pattern, bool byName)
+{
+    if (!m_recordsetOpen)
+        return FALSE;
+    try {
+        m_recordset->Find(QStringLiteral("[%1] like '%2'").arg(field, Quoted(pattern)));
+        const LxVariant value = m_recordset->Field(field).Value();
+        if (!pattern.endsWith(QLatin1Char('%')))
+            return value == LxVariant::Str(pattern);
+        const QString shortened = pattern.left(pattern.size() - 1);
+        const QString cut = (value.vt() == VT_BSTR ? value.StringValue() : QString()).left(shortened.size());
+        if (byName)
+            return Contains(cut.toLower(), shortened.toLower(), LCMAP_KATAKANA | LCMAP_HALFWIDTH);
+        return cut.compare(shortened, Qt::CaseInsensitive) == 0;
+    } catch (const LxDbError&) {
+        return FALSE;
+    }
+}
+
+BOOL CDBCtl::FindLikeByName(const QString& field, const QString& pattern)
+{
+    return FindLikeRow(field, pattern, true);
+}
+
+BOOL CDBCtl::FindLike(int index, const QString& pattern)
+{
+    if (!m_recordsetOpen)
+        return FALSE;
+    return FindLikeRow(GetFieldName(index), pattern, false);
+}
+
+BOOL CDBCtl::VerifyTableFields(const QString& path, const QString& table, const QStringList& fields)
+{
+    // Only the program's own SQLite files are read here; any other file (a backup of
+    // another engine's format included) fails the check.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
+        return FALSE;
+    file.close();
+    try {
+        LxDbConnection connection;
+        connection.SetMode(adModeRead | adModeShareDenyNone);
+        connection.Open(path);
+        LxRecordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']'), connection, adOpenForwardOnly,
+                adLockReadOnly);
+        if (rs.FieldCount() != fields.size())
+            return FALSE;
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            if (rs.FieldInfo(i).name != fields[i])
+                return FALSE;
+        }
+        return TRUE;
+    } catch (const LxDbError&) {
         return FALSE;
     }
 }

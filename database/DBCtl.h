@@ -104,6 +104,50 @@ public:
     BOOL FindByKey(const QString& field, int key);
     BOOL ExecuteQuery(const QString& sql);
 
+    // Schema and field metadata. A new database is an SQLite file, made under a temporary
+    // name and put in place once it holds its first table; an existing file is never
+    // replaced.
+    BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& names,
+                        const std::vector<int32_t>& types);
+    // Adds to the database the catalogue is bound to; with key columns, INDEX (the row id)
+    // and Temporary follow the caller's columns.
+    BOOL CreateTable(const QString& table, const QStringList& names, const std::vector<int32_t>& types,
+                     BOOL withKeys);
+    int FindFieldIndex(const QString& name);
+    // 0 not editable, 1 editable, 2 editable and part of a foreign key.
+    int GetFieldEditMode(int index);
+    BOOL IsFieldEditable(int index) { return GetFieldEditMode(index) != 0; }
+    // Columns here either accept nulls or are NOT NULL with a default.
+    BOOL ColumnNeedsValue(const QString& table, const QString& column) const;
+    BOOL IsForeignKeyColumn(const QString& table, const QString& column);
+    BOOL IsPrimaryKeyColumn(const QString& table, const QString& column);
+    BOOL IsAutoIncrement(const QString& name);
+    BOOL AllowsZeroLength(const QString& name);
+    // adColFixed (1) and adColNullable (2) of the field's base column; 0 on failure.
+    int32_t GetColumnAttributes(int index);
+    int32_t GetColumnAttributesByName(const QString& name);
+    LxVariant GetColumnDefault(const QString& table, const QString& column);
+
+    // Contact books: the query over a book, its INDEX values and the searches of the
+    // index bar.
+    BOOL OpenContactQuery(const QString& table, const QStringList& fields, const QString& sortKey1,
+                          int16_t direction1, const QString& sortKey2, int16_t direction2, const QString& sortKey3,
+                          int16_t direction3, const QString& filter);
+    static QString ContactQueryText(const QString& table, const QStringList& fields, const QString& sortKey1,
+                                    int16_t direction1, const QString& sortKey2, int16_t direction2,
+                                    const QString& sortKey3, int16_t direction3, const QString& filter);
+    BOOL GetIndexValues(std::vector<int32_t>& values);
+    // From the current row on: the first text that begins with one of the prefixes, or the
+    // first non-empty text that begins with none of them (kana, width and case folded). The
+    // main recordset moves only when a row is found.
+    BOOL FindByPrefixes(const QString& field, const QStringList& prefixes);
+    BOOL FindWithoutPrefix(const QString& field, const QStringList& prefixes);
+    BOOL FindLikeByName(const QString& field, const QString& pattern);
+    BOOL FindLike(int index, const QString& pattern);
+    // The table of another database file has exactly these fields in this order. Opens the
+    // file read-only on a connection of its own.
+    static BOOL VerifyTableFields(const QString& path, const QString& table, const QStringList& fields);
+
     // Positions, the print copy and the observer of the main recordset.
     BOOL IsBOF();
     BOOL IsEOF();
@@ -174,6 +218,8 @@ private:
               int& fieldCursor, BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow,
               const std::vector<int>* rowList, std::vector<int>* collected, int findMode, const LxVariant& start);
     // The case and width options of both tests, on texts that already matched.
+    BOOL ScanPrefixes(const QString& field, const QStringList& prefixes, bool without);
+    BOOL FindLikeRow(const QString& field, const QString& pattern, bool byName);
     static bool MatchOptions(const QString& text, const QString& pattern, BOOL matchCase, BOOL matchWidth);
 
     CDBCtlOwner* m_owner;
@@ -197,4 +243,5 @@ private:
     int m_mode = 0;
     int32_t m_dbFormat = 0;
     QString m_queryTable;  // the temporary table of the open saved query
+    bool m_queryFiltered = false;  // the open query has a condition of the caller's
 };

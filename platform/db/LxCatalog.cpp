@@ -148,6 +148,13 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
             primary.columns << Text(st.Get(), 0);
         if (!primary.columns.isEmpty())
             out.push_back(primary);
+        // The row id is unique by itself; its unique key is the primary key's index.
+        if (primary.columns.size() == 1) {
+            for (const LxCatalogColumn& c : columns) {
+                if (c.autoIncrement && c.name == primary.columns[0])
+                    out.push_back({QStringLiteral("UniqueKey"), adKeyUnique, primary.columns, QString(), {}});
+            }
+        }
     }
     {
         LxSqliteStatement st(m_db->CheckedDb(),
