@@ -29,6 +29,7 @@
 #include <QLocale>
 
 #include <sqlite3.h>
+#include <unicode/ucurr.h>
 #include <unicode/unum.h>
 
 #include <algorithm>
@@ -148,6 +149,19 @@ private:
 // The locale's default number of decimals. No locale service here has the figure on its
 // own; two is what nearly every locale sets.
 constexpr int kLocaleDecimals = 2;
+
+// The decimals of the locale's currency (two for most, none for the yen).
+int CurrencyDecimals(const QLocale& locale)
+{
+    UChar code[4] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    ucurr_forLocale(locale.name().toLatin1().constData(), code, 4, &status);
+    if (U_FAILURE(status))
+        return kLocaleDecimals;
+    status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigits(code, &status);
+    return U_SUCCESS(status) ? digits : kLocaleDecimals;
+}
 
 // A text literal of the filter dialect, its quotes doubled so that the pattern stays a value.
 QString Quoted(const QString& text)
@@ -503,6 +517,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
 
 QString CDBCtl::RunSavedQuery(const QString& name)
 {
+    DropQueryTable();
     QString saved;
     for (const LxDbConnection::SavedQuery& q : m_connection->SavedQueries()) {
         if (q.name == name) {
@@ -1356,8 +1371,9 @@ BOOL CDBCtl::MatchEntireField(int index, const QString& pattern, BOOL matchCase,
         if (!locale.currencySymbol().isEmpty())
             typed.remove(LxTextFold::Fold(locale.currencySymbol(), kFold));
         QString amount = LxTextFold::Fold(LxValueText::DoubleText(double(value.IntValue()) / 10000.0), kFold);
-        if (!amount.contains(locale.decimalPoint()) && kLocaleDecimals > 0)
-            amount += locale.decimalPoint() + QString(kLocaleDecimals, QLatin1Char('0'));
+        const int decimals = CurrencyDecimals(locale);
+        if (!amount.contains(locale.decimalPoint()) && decimals > 0)
+            amount += locale.decimalPoint() + QString(decimals, QLatin1Char('0'));
         if (amount.compare(typed, Qt::CaseInsensitive) != 0)
             return FALSE;
         return MatchOptions(amount, typed, matchCase, matchWidth);

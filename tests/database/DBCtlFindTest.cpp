@@ -142,6 +142,10 @@ TEST_F(DBCtlFindTest, CurrencyRetry)
     } cases[] = {{"$500.00", TRUE}, {"500.00", TRUE}, {"$ 500.00", TRUE}, {"500", FALSE}, {"501.00", FALSE}};
     for (const auto& c : cases)
         EXPECT_EQ(ctl.MatchEntireField(0, QString::fromLatin1(c.pattern), FALSE, FALSE), c.expected) << c.pattern;
+    // A currency without decimals pads nothing.
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    EXPECT_TRUE(ctl.MatchEntireField(0, QStringLiteral("500"), FALSE, FALSE));
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     // Other types get no retry.
     EXPECT_FALSE(ctl.MatchEntireField(1, QStringLiteral("X"), TRUE, FALSE));
     EXPECT_TRUE(ctl.MatchEntireField(1, QStringLiteral("X"), FALSE, FALSE));
