@@ -4,6 +4,7 @@
 // within the grid's budget of 50 ms.
 #include "database/DBCtl.h"
 #include "platform/LxMessageBox.h"
+#include "platform/db/LxVariant.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

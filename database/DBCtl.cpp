@@ -150,6 +150,37 @@ private:
 // own; two is what nearly every locale sets.
 constexpr int kLocaleDecimals = 2;
 
+// Holds one read transaction over a scan, so that SQLite takes its file lock once rather
+// than once per value read.
+class ReadBatch {
+public:
+    explicit ReadBatch(LxDbConnection* connection)
+    {
+        try {
+            if (connection) {
+                connection->BeginTrans();
+                m_connection = connection;
+            }
+        } catch (const LxDbError&) {
+        }
+    }
+    ~ReadBatch()
+    {
+        if (!m_connection)
+            return;
+        try {
+            m_connection->CommitTrans();
+        } catch (const LxDbError&) {
+            m_connection->RollbackTrans();
+        }
+    }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    LxDbConnection* m_connection = nullptr;
+};
+
 // The decimals of the locale's currency (two for most, none for the yen).
 int CurrencyDecimals(const QLocale& locale)
 {
@@ -1517,6 +1548,7 @@ BOOL CDBCtl::Find(bool forward, LxVariant& bookmark, const QString& pattern, con
             fieldCursor = -1;
             return FALSE;
         }
+        ReadBatch batch(m_connection.get());
         auto beforeRange = [&] { return forward ? p < firstRow : p > firstRow; };
         auto inRange = [&] { return forward ? p <= lastRow : p >= lastRow; };
         if (beforeRange()) {
@@ -1941,6 +1973,7 @@ BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
         if (m_scanCopy->IsBOF())
             return FALSE;
         m_scanCopy->MoveFirst();
+        ReadBatch batch(m_connection.get());
         LxField index = m_scanCopy->Field(QStringLiteral("INDEX"));
         for (; !m_scanCopy->IsEOF(); m_scanCopy->MoveNext()) {
             const LxVariant v = index.Value();
@@ -1971,6 +2004,7 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
         if (m_scanCopy->IsBOF())
             return FALSE;
         m_scanCopy->SetBookmark(start);
+        ReadBatch batch(m_connection.get());
         // Folded once: kana and width as in the case-keeping contains test, then lower case.
         constexpr uint32_t kFold = LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_LOWERCASE;
         std::vector<std::u16string> folded;
@@ -1980,10 +2014,10 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
             LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()), kFold,
                                    folded.back());
         }
-        LxField value = m_scanCopy->Field(field);
+        const std::vector<LxVariant> values = m_scanCopy->ValuesToEnd(m_scanCopy->Field(field).Index());
         std::u16string text;
-        for (; !m_scanCopy->IsEOF(); m_scanCopy->MoveNext()) {
-            const LxVariant v = value.Value();
+        for (size_t row = 0; row < values.size(); ++row) {
+            const LxVariant& v = values[row];
             if (v.vt() != VT_BSTR || v.StringValue().isEmpty())
                 continue;
             text.clear();
@@ -1997,6 +2031,7 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
                 }
             }
             if (begins != without) {
+                m_scanCopy->Move(int(row));
                 m_recordset->SetBookmark(m_scanCopy->Bookmark());
                 CloseScanCopy();
                 return TRUE;

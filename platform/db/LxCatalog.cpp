@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -137,6 +139,7 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
 {
     const std::vector<LxCatalogColumn> columns = Columns(table);
     std::vector<LxCatalogKey> out;
+    QStringList rowidKey;  // the auto-numbered row id, when it is the primary key
     {
         LxSqliteStatement st(m_db->CheckedDb(),
                              QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"));
@@ -148,11 +151,10 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
             primary.columns << Text(st.Get(), 0);
         if (!primary.columns.isEmpty())
             out.push_back(primary);
-        // The row id is unique by itself; its unique key is the primary key's index.
         if (primary.columns.size() == 1) {
             for (const LxCatalogColumn& c : columns) {
                 if (c.autoIncrement && c.name == primary.columns[0])
-                    out.push_back({QStringLiteral("UniqueKey"), adKeyUnique, primary.columns, QString(), {}});
+                    rowidKey = primary.columns;
             }
         }
     }
@@ -173,6 +175,12 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
             out.back().columns << Text(st.Get(), 1);
         }
     }
+    // The row id is unique by itself: without an index of its own, its unique key is the
+    // primary key's.
+    if (!rowidKey.isEmpty() && std::none_of(out.begin(), out.end(), [&](const LxCatalogKey& k) {
+            return k.type == adKeyUnique && k.columns == rowidKey;
+        }))
+        out.insert(out.begin() + 1, {QStringLiteral("UniqueKey"), adKeyUnique, rowidKey, QString(), {}});
     {
         LxSqliteStatement st(m_db->CheckedDb(),
                              QStringLiteral("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?1) "
