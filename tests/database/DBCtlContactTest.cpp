@@ -127,6 +127,18 @@ TEST_F(DBCtlContactTest, PrefixScansFoldKanaWidthAndCase)
     // The other tab: non-empty texts that begin with none of the prefixes.
     EXPECT_EQ(walk(true, {QStringLiteral("ka"), QStringLiteral("s")}), QStringList({"7", "8"}));
 
+    // In another order the rows found are still the ones that hold the prefix.
+    ASSERT_TRUE(ctl.SortBy(QStringLiteral("Name"), {}, {}, 1, 0, 0));
+    QStringList names;
+    ctl.MoveFirst();
+    while (ctl.FindByPrefixes(QStringLiteral("Name"), {QStringLiteral("ka")})) {
+        names << Name(ctl);
+        if (!ctl.MoveNext())
+            break;
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"KAto", "Kawa", QString::fromUtf8("\xef\xbc\xab\xef\xbc\xa1\xef\xbd\x92\xef\xbd\x85")}));
+
     // Nothing found: the grid stays where it was.
     ctl.MoveFirst();
     ASSERT_TRUE(ctl.MoveToPosition(5));
