@@ -9,13 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDBCtlOwner;
+class CRstEvent;
 class LxCatalog;
 class LxDbConnection;
 class LxDbError;
 class LxRecordset;
+class LxVariant;
+class CDBMergeField;
 
 class CDBCtl {
 public:
@@ -30,6 +35,148 @@ public:
     BOOL CloseRecordset();
     void FlushBatch();
     void ReportComError(const LxDbError& error);
+
+    // Tables and stored queries, record navigation.
+    BOOL OpenTable(const QString& name, const QString& sortField1, int16_t direction1, const QString& sortField2,
+                   int16_t direction2, const QString& sortField3, int16_t direction3, int32_t kind,
+                   const QString& filter);
+    // The query text OpenTable runs for a table: names cleaned and cut, the filter as given.
+    static QString TableQueryText(const QString& name, const QString& sortField1, int16_t direction1,
+                                  const QString& sortField2, int16_t direction2, const QString& sortField3,
+                                  int16_t direction3, const QString& filter);
+    int GetTableCount();
+    QString GetTableName(int index);
+    int GetProcedureCount();
+    QString GetProcedureName(int index);
+    int GetViewNames(QStringList& names);
+    int FindProcedure(const QString& name);
+    int FindView(const QString& name);
+    int GetRecordCount();
+    int GetFieldCount();
+    QString GetFieldName(int index);
+    int GetFieldType(int index);
+    BOOL GetBookmark(LxVariant& bookmark, BOOL printCopy);
+    BOOL SetBookmark(BOOL printCopy, const LxVariant& bookmark);
+    BOOL MoveFirst();
+    BOOL MoveLast();
+    BOOL MoveNext();
+    BOOL MovePrevious();
+    BOOL PrintMoveNext();
+    BOOL PrintMovePrevious();
+    BOOL GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy);
+
+    // Field values and their text. A text form of 1 is the raw form, any other the display
+    // form.
+    QString FormatValue(int textForm, LxVariant value) const;
+    BOOL GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy);
+    int GetFieldTypeByName(const QString& name);
+    void GetFieldDescription(int index, CDBMergeField& field);
+    // The catalogue property of the table's column that the main recordset's field at the
+    // index reads: by name ("AutoIncrement", "Default", "Nullable") or by number.
+    LxVariant GetColumnProperty(const QString& table, int index, const LxVariant& key);
+    void LoadBooleanWords();
+    // "Layout Settings" "DBFormat": bits 16-23 choose the Boolean words, bits 24-31 the
+    // number format. Read from the profile at construction.
+    int32_t DBFormat() const { return m_dbFormat; }
+    void SetDBFormat(int32_t format) { m_dbFormat = format; }
+
+    // Find, filter and sort. A find works on the scan copy and never moves the main
+    // recordset: it hands back the bookmark of the row found. Find mode 0 contains with a
+    // LIKE prefilter on text fields, 1 entire field, 2 contains testing every row.
+    BOOL FindNext(LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields, int& fieldCursor,
+                  BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow, const std::vector<int>* rowList,
+                  std::vector<int>* collected, int findMode, const LxVariant& start);
+    // First and last row are taken in the search direction: first the highest.
+    BOOL FindPrevious(LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields,
+                      int& fieldCursor, BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow,
+                      const std::vector<int>* rowList, std::vector<int>* collected, int findMode,
+                      const LxVariant& start);
+    BOOL OpenScanCopy(const QString& pattern, const std::vector<int32_t>& fields, BOOL entireField);
+    BOOL CloseScanCopy();
+    int ScanMode() const { return m_scanMode; }
+    const LxRecordset* GetScanCopy() const { return m_scanCopy.get(); }
+    // The scan copy's current row holds the pattern (raw text, folded).
+    BOOL MatchContains(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth);
+    BOOL MatchEntireField(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth);
+    // Directions: 1 descending, 0 unused, any other ascending.
+    BOOL SortBy(const QString& key1, const QString& key2, const QString& key3, int16_t direction1,
+                int16_t direction2, int16_t direction3);
+    BOOL FindByKey(const QString& field, int key);
+    BOOL ExecuteQuery(const QString& sql);
+
+    // Schema and field metadata. A new database is an SQLite file, made under a temporary
+    // name and put in place once it holds its first table; an existing file is never
+    // replaced.
+    BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& names,
+                        const std::vector<int32_t>& types);
+    // Adds to the database the catalogue is bound to; with key columns, INDEX (the row id)
+    // and Temporary follow the caller's columns.
+    BOOL CreateTable(const QString& table, const QStringList& names, const std::vector<int32_t>& types,
+                     BOOL withKeys);
+    int FindFieldIndex(const QString& name);
+    // 0 not editable, 1 editable, 2 editable and part of a foreign key.
+    int GetFieldEditMode(int index);
+    BOOL IsFieldEditable(int index) { return GetFieldEditMode(index) != 0; }
+    // Columns here either accept nulls or are NOT NULL with a default.
+    BOOL ColumnNeedsValue(const QString& table, const QString& column) const;
+    BOOL IsForeignKeyColumn(const QString& table, const QString& column);
+    BOOL IsPrimaryKeyColumn(const QString& table, const QString& column);
+    BOOL IsAutoIncrement(const QString& name);
+    BOOL AllowsZeroLength(const QString& name);
+    // adColFixed (1) and adColNullable (2) of the field's base column; 0 on failure.
+    int32_t GetColumnAttributes(int index);
+    int32_t GetColumnAttributesByName(const QString& name);
+    LxVariant GetColumnDefault(const QString& table, const QString& column);
+
+    // Contact books: the query over a book, its INDEX values and the searches of the
+    // index bar.
+    BOOL OpenContactQuery(const QString& table, const QStringList& fields, const QString& sortKey1,
+                          int16_t direction1, const QString& sortKey2, int16_t direction2, const QString& sortKey3,
+                          int16_t direction3, const QString& filter);
+    static QString ContactQueryText(const QString& table, const QStringList& fields, const QString& sortKey1,
+                                    int16_t direction1, const QString& sortKey2, int16_t direction2,
+                                    const QString& sortKey3, int16_t direction3, const QString& filter);
+    BOOL GetIndexValues(std::vector<int32_t>& values);
+    // From the current row on: the first text that begins with one of the prefixes, or the
+    // first non-empty text that begins with none of them (kana, width and case folded). The
+    // main recordset moves only when a row is found.
+    BOOL FindByPrefixes(const QString& field, const QStringList& prefixes);
+    BOOL FindWithoutPrefix(const QString& field, const QStringList& prefixes);
+    BOOL FindLikeByName(const QString& field, const QString& pattern);
+    BOOL FindLike(int index, const QString& pattern);
+    // The table of another database file has exactly these fields in this order. Opens the
+    // file read-only on a connection of its own.
+    static BOOL VerifyTableFields(const QString& path, const QString& table, const QStringList& fields);
+
+    // Positions, the print copy and the observer of the main recordset.
+    BOOL IsBOF();
+    BOOL IsEOF();
+    BOOL IsPrintBOF();
+    BOOL IsPrintEOF();
+    int GetPosition();
+    int GetPrintPosition();
+    BOOL MoveToPosition(int position);
+    BOOL MovePrintToPosition(int position);
+    BOOL OpenPrintCopy(BOOL readOnly);
+    BOOL ClosePrintCopy();
+    BOOL IsPrintCopyOpen() const { return m_printCopyOpen; }
+    BOOL AdviseEvents();
+    BOOL UnadviseEvents();
+
+    // Editing. Adding and deleting run in a transaction of their own: all or nothing.
+    LxRecordset* GetRecordset() const { return m_recordset.get(); }
+    BOOL AddEmptyRecord();
+    BOOL AddRecord(const QStringList& fields, const std::vector<LxVariant>& values);
+    BOOL SetFieldValue(int index, const LxVariant& value);
+    BOOL SetFieldValueByName(const QString& name, const LxVariant& value);
+    BOOL SetFieldBinary(int index, const std::vector<uint8_t>& bytes);
+    BOOL GetFieldBinary(int index, std::vector<uint8_t>& bytes);
+    BOOL GetFieldValueByBstr(const QString& name, int offset, LxVariant& value, BOOL printCopy);
+    BOOL DeleteRecord();
+    // Every listed row (1-based positions) or none.
+    BOOL DeleteRecordsAt(const std::vector<int32_t>& positions);
+    void Requery();
+    BOOL IsCurrentRowDeleted();
 
     // The string and mode of the last open attempt.
     const QString& ConnectionString() const { return m_connectionString; }
@@ -54,6 +201,26 @@ private:
     // Opens the source into the connection: false when no reader takes it or it is not a
     // readable file of its kind; throws LxDbError for an error the user is told about.
     bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header);
+    // The recordset a field read takes: the print copy when asked for and open, else the
+    // main recordset; null when that one is not open or stands at BOF or EOF.
+    LxRecordset* ReadSource(BOOL printCopy);
+    // A field of the source's current row, or of the row offset rows away through a clone.
+    template <class Address>
+    BOOL ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy);
+    template <class Address>
+    BOOL WriteField(const Address& field, const LxVariant& value);
+    BOOL AddRow(const QStringList* fields, const std::vector<LxVariant>* values);
+    // Asks for the saved query's parameters and keeps its rows in a temporary table; the
+    // text that opens them, or empty when the user cancelled. Throws LxDbError.
+    QString RunSavedQuery(const QString& name);
+    void DropQueryTable();
+    BOOL Find(bool forward, LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields,
+              int& fieldCursor, BOOL matchCase, BOOL matchWidth, int firstRow, int lastRow,
+              const std::vector<int>* rowList, std::vector<int>* collected, int findMode, const LxVariant& start);
+    // The case and width options of both tests, on texts that already matched.
+    BOOL ScanPrefixes(const QString& field, const QStringList& prefixes, bool without);
+    BOOL FindLikeRow(const QString& field, const QString& pattern, bool byName);
+    static bool MatchOptions(const QString& text, const QString& pattern, BOOL matchCase, BOOL matchWidth);
 
     CDBCtlOwner* m_owner;
     std::unique_ptr<LxCatalog> m_catalog;
@@ -61,6 +228,7 @@ private:
     std::unique_ptr<LxRecordset> m_scanCopy;
     std::unique_ptr<LxRecordset> m_printCopy;
     std::unique_ptr<LxDbConnection> m_connection;
+    std::unique_ptr<CRstEvent> m_eventSink;
     DWORD m_adviseCookie = 0;
     int16_t m_scanMode = 0;
     int32_t m_imex = 1;
@@ -73,4 +241,7 @@ private:
     BOOL m_recordsetOpen = FALSE;
     QString m_connectionString;
     int m_mode = 0;
+    int32_t m_dbFormat = 0;
+    QString m_queryTable;  // the temporary table of the open saved query
+    bool m_queryFiltered = false;  // the open query has a condition of the caller's
 };

@@ -1,5 +1,6 @@
 #include "platform/db/LxCatalog.h"
 
+#include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -8,6 +9,8 @@
 #include "platform/db/LxSqliteStatement.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -52,7 +55,11 @@ LxVariant DefaultValue(const QString& sql, int adoType)
 
 }  // namespace
 
-LxCatalog::LxCatalog(LxDbConnection& connection) : m_db(connection.Database()) {}
+LxCatalog::LxCatalog(LxDbConnection& connection) : m_db(connection.Database())
+{
+    for (const LxDbConnection::SavedQuery& q : connection.SavedQueries())
+        m_savedQueries.emplace_back(q.name, q.text);
+}
 
 void LxCatalog::Create(const QString& path)
 {
@@ -87,7 +94,16 @@ QStringList LxCatalog::Views() const
 QStringList LxCatalog::Procedures() const
 {
     m_db->CheckedDb();
-    return {};
+    QStringList out;
+    for (const auto& [name, text] : m_savedQueries) {
+        try {
+            LxAccessQuery::Translate(text, *m_db);
+            out << name;
+        } catch (const LxDbError&) {
+            // No provider here runs what SQLite does not take: such a query is not offered.
+        }
+    }
+    return out;
 }
 
 std::vector<LxCatalogColumn> LxCatalog::Columns(const QString& table) const
@@ -123,6 +139,7 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
 {
     const std::vector<LxCatalogColumn> columns = Columns(table);
     std::vector<LxCatalogKey> out;
+    QStringList rowidKey;  // the auto-numbered row id, when it is the primary key
     {
         LxSqliteStatement st(m_db->CheckedDb(),
                              QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"));
@@ -134,6 +151,12 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
             primary.columns << Text(st.Get(), 0);
         if (!primary.columns.isEmpty())
             out.push_back(primary);
+        if (primary.columns.size() == 1) {
+            for (const LxCatalogColumn& c : columns) {
+                if (c.autoIncrement && c.name == primary.columns[0])
+                    rowidKey = primary.columns;
+            }
+        }
     }
     {
         LxSqliteStatement st(m_db->CheckedDb(),
@@ -152,6 +175,12 @@ std::vector<LxCatalogKey> LxCatalog::Keys(const QString& table) const
             out.back().columns << Text(st.Get(), 1);
         }
     }
+    // The row id is unique by itself: without an index of its own, its unique key is the
+    // primary key's.
+    if (!rowidKey.isEmpty() && std::none_of(out.begin(), out.end(), [&](const LxCatalogKey& k) {
+            return k.type == adKeyUnique && k.columns == rowidKey;
+        }))
+        out.insert(out.begin() + 1, {QStringLiteral("UniqueKey"), adKeyUnique, rowidKey, QString(), {}});
     {
         LxSqliteStatement st(m_db->CheckedDb(),
                              QStringLiteral("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?1) "

@@ -27,7 +27,8 @@ public:
     // Tables and views in the engine's order, with the type "TABLE" or "VIEW".
     std::vector<std::pair<QString, QString>> Tables() const;
     QStringList Views() const;
-    // Saved queries that take parameters; the engine keeps none.
+    // The source's saved select queries that SQLite can run once rewritten; the engine of
+    // the program's own files keeps none.
     QStringList Procedures() const;
 
     // Throws DB_E_NOTABLE when there is no such table or view.
@@ -42,4 +43,5 @@ public:
 
 private:
     std::shared_ptr<LxSqliteDatabase> m_db;
+    std::vector<std::pair<QString, QString>> m_savedQueries;
 };

@@ -35,6 +35,7 @@ void LxDbConnection::Close()
         m_db->Close();
     m_db.reset();
     m_path.clear();
+    m_savedQueries.clear();
 }
 
 int LxDbConnection::State() const

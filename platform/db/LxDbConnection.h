@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class LxRecordset;
 class LxSqliteDatabase;
@@ -44,6 +45,15 @@ public:
 
     std::unique_ptr<LxRecordset> Execute(const QString& text);
 
+    // The saved select queries of the source, in the text of the program that saved them.
+    // A reader that finds some sets them after Attach; closing forgets them.
+    struct SavedQuery {
+        QString name;
+        QString text;
+    };
+    void SetSavedQueries(std::vector<SavedQuery> queries) { m_savedQueries = std::move(queries); }
+    const std::vector<SavedQuery>& SavedQueries() const { return m_savedQueries; }
+
     // The new nesting level (1 for the outermost).
     int BeginTrans();
     void CommitTrans();
@@ -57,4 +67,5 @@ private:
     std::shared_ptr<LxSqliteDatabase> m_db;
     int m_mode = adModeUnknown;
     QString m_path;
+    std::vector<SavedQuery> m_savedQueries;
 };

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -761,4 +763,52 @@ void LxRecordset::Requery()
     Place(0);
     if (m_events)
         m_events->MoveComplete(*this, adRsnRequery, nullptr);
+}
+
+std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
+{
+    const LxFieldInfo& info = FieldInfo(field);
+    Self()->Sync();
+    const int count = m_keyset->Count();
+    const int first = m_at == At::BOF ? 0 : m_index;
+    if (first >= count || m_at == At::EOF_)
+        return {};
+    // Where each row's value goes: a direct table when the row ids are dense, as those of
+    // the program's tables are, else a hash. Values are read in the table's own order and
+    // put straight in place.
+    int64_t low = m_keyset->At(first), high = low;
+    for (int i = first; i < count; ++i) {
+        low = std::min(low, m_keyset->At(i));
+        high = std::max(high, m_keyset->At(i));
+    }
+    const bool dense = high - low < int64_t(count - first) * 4 + 1024;
+    std::vector<int32_t> byId;
+    std::unordered_map<int64_t, int32_t> hashed;
+    if (dense)
+        byId.assign(size_t(high - low + 1), -1);
+    else
+        hashed.reserve(size_t(count - first));
+    for (int i = first; i < count; ++i) {
+        if (dense)
+            byId[size_t(m_keyset->At(i) - low)] = i - first;
+        else
+            hashed.emplace(m_keyset->At(i), i - first);
+    }
+    std::vector<LxVariant> out(size_t(count - first), LxVariant::Null());
+    LxSqliteStatement st(m_source->db->CheckedDb(),
+                         QStringLiteral("SELECT rowid, %1 FROM %2").arg(LxSqlStatement::QuoteName(info.name), m_source->from));
+    while (st.Step()) {
+        const int64_t rowid = sqlite3_column_int64(st.Get(), 0);
+        int32_t slot = -1;
+        if (dense) {
+            if (rowid >= low && rowid <= high)
+                slot = byId[size_t(rowid - low)];
+        } else if (const auto it = hashed.find(rowid); it != hashed.end()) {
+            slot = it->second;
+        }
+        // Rows outside the cursor are not read; a row deleted meanwhile stays NULL.
+        if (slot >= 0)
+            out[size_t(slot)] = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
+    }
+    return out;
 }

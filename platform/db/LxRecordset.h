@@ -95,6 +95,10 @@ public:
     void Find(const QString& criteria, int skipRecords = 0, int direction = adSearchForward,
               const LxVariant& start = LxVariant());
 
+    // The field's values from the current row to the end, in cursor order, read in one
+    // pass over the table: a scan of many rows would otherwise search the table once per row.
+    std::vector<LxVariant> ValuesToEnd(int field) const;
+
     int FieldCount() const;
     LxField Field(int index);
     LxField Field(const QString& name);

@@ -60,6 +60,12 @@ public:
     static LxVariant I2(int16_t v);
     static LxVariant I4(int32_t v);
     static LxVariant I8(int64_t v);
+    static LxVariant UI2(uint16_t v);
+    static LxVariant UI4(uint32_t v);
+    // Kept as the same 64 bits: IntValue() answers them as signed.
+    static LxVariant UI8(uint64_t v);
+    static LxVariant Int(int32_t v);
+    static LxVariant UInt(uint32_t v);
     static LxVariant R4(float v);
     static LxVariant R8(double v);
     static LxVariant Decimal(double v);

@@ -49,3 +49,36 @@ TEST(LxDbToolTest, CatalogRowsAndFailure)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("lxdb: The file could not be opened!\n"));
 }
+
+TEST(LxDbToolTest, GridRowsWithFilterSortFormAndOffset)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("people.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Name,Score\nO'Brien,1234.5\nSmith,2\nO'Brady,-0.25\nOBrown,7\n");
+    f.close();
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    const QStringList common = {QStringLiteral("rows"), path, QStringLiteral("people.csv"), QStringLiteral("--filter"),
+                                QStringLiteral("([Name] Like 'O''Br%')"), QStringLiteral("--sort"),
+                                QStringLiteral("Name ASC"), QStringLiteral("--dbformat"), QStringLiteral("0x01000000")};
+    ToolRun display = Lxdb(common + QStringList{QStringLiteral("--display")});
+    ToolRun raw = Lxdb(common + QStringList{QStringLiteral("--raw"), QStringLiteral("--offset"), QStringLiteral("-1")});
+    ToolRun bad = Lxdb({QStringLiteral("rows"), path, QStringLiteral("people.csv"), QStringLiteral("--filter"),
+                        QStringLiteral("[Name] = 'x")});
+    qputenv("LC_ALL", previous);
+
+    EXPECT_EQ(display.exitCode, 0) << display.err.toStdString();
+    EXPECT_EQ(display.out, QStringLiteral("Position\tBookmark\tName\tScore\n"
+                                          "1\t3\tO'Brady\t-0.25\n"
+                                          "2\t1\tO'Brien\t1,234.5\n"));
+    EXPECT_EQ(raw.exitCode, 0) << raw.err.toStdString();
+    EXPECT_EQ(raw.out, QStringLiteral("Position\tBookmark\tName\tScore\n"
+                                      "1\t3\t-\t-\n"
+                                      "2\t1\tO'Brady\t-0.25\n"));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.out.isEmpty());
+    EXPECT_FALSE(bad.err.isEmpty());
+}

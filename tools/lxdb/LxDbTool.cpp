@@ -1,6 +1,10 @@
 // lxdb: shows what the data-source connection reads from a file.
 //   lxdb catalog FILE                   tables, then their columns with ADO types
 //   lxdb rows FILE TABLE [--limit N]    the table's rows, one a line, typed values
+//   lxdb rows FILE TABLE [--filter F] [--sort "A ASC, B DESC"] [--display|--raw]
+//        [--dbformat N] [--offset K]
+//                                       the rows the grid would show, each with its position,
+//                                       its bookmark and the texts of the row K rows away
 // A file that cannot be read ends with the program's message on stderr and exit code 1.
 #include "database/DBCtl.h"
 #include "database/DBCtlOwner.h"
@@ -65,8 +69,94 @@ QString Typed(const LxVariant& v)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lxdb catalog FILE\n       lxdb rows FILE TABLE [--limit N]\n");
+    std::fprintf(stderr, "usage: lxdb catalog FILE\n       lxdb rows FILE TABLE [--limit N]\n"
+                         "       lxdb rows FILE TABLE [--filter F] [--sort \"A ASC, B DESC\"] [--display|--raw]\n"
+                         "                [--dbformat N] [--offset K]\n");
     return 2;
+}
+
+struct RowOptions {
+    QString filter;
+    QString keys[3];
+    int16_t directions[3] = {0, 0, 0};
+    int form = 0;
+    int32_t dbFormat = 0;
+    int offset = 0;
+};
+
+// "Name ASC, City DESC": at most three keys, ascending unless DESC is given.
+bool ParseSort(const QString& text, RowOptions& options)
+{
+    const QStringList keys = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (keys.size() > 3)
+        return false;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QString key = keys[i].trimmed();
+        int16_t direction = -1;
+        if (key.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            direction = 1;
+            key.chop(5);
+        } else if (key.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            key.chop(4);
+        }
+        options.keys[i] = key.trimmed();
+        options.directions[i] = direction;
+        if (options.keys[i].isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool ParseRowOptions(const QStringList& args, RowOptions& options)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (a == u"--display") {
+            options.form = 0;
+        } else if (a == u"--raw") {
+            options.form = 1;
+        } else if (a == u"--filter" && hasValue) {
+            options.filter = args[++i];
+        } else if (a == u"--sort" && hasValue) {
+            ok = ParseSort(args[++i], options);
+        } else if (a == u"--dbformat" && hasValue) {
+            const qulonglong v = args[++i].toULongLong(&ok, 0);
+            ok = ok && v <= 0xFFFFFFFFull;
+            options.dbFormat = int32_t(uint32_t(v));
+        } else if (a == u"--offset" && hasValue) {
+            options.offset = args[++i].toInt(&ok);
+        } else {
+            return false;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int PrintRows(CDBCtl& ctl, const QString& table, const RowOptions& o, QTextStream& out)
+{
+    ctl.SetDBFormat(o.dbFormat);
+    if (!ctl.OpenTable(table, o.keys[0], o.directions[0], o.keys[1], o.directions[1], o.keys[2], o.directions[2], 0,
+                       o.filter))
+        return 1;
+    QStringList names{QStringLiteral("Position"), QStringLiteral("Bookmark")};
+    for (int i = 0; i < ctl.GetFieldCount(); ++i)
+        names << ctl.GetFieldName(i);
+    out << names.join(QLatin1Char('\t')) << '\n';
+    for (; !ctl.IsEOF(); ctl.MoveNext()) {
+        LxVariant bookmark;
+        QStringList texts{QString::number(ctl.GetPosition()),
+                          ctl.GetBookmark(bookmark, FALSE) ? Typed(bookmark) : QStringLiteral("?")};
+        for (int i = 0; i < ctl.GetFieldCount(); ++i) {
+            LxVariant v;
+            texts << (ctl.GetFieldValue(i, o.offset, v, FALSE) ? ctl.FormatValue(o.form, v) : QStringLiteral("-"));
+        }
+        out << texts.join(QLatin1Char('\t')) << '\n';
+    }
+    return 0;
 }
 
 } // namespace
@@ -87,10 +177,16 @@ int main(int argc, char** argv)
     if (args.size() < 2)
         return Usage();
     const bool catalog = args[0] == u"catalog";
-    if (!catalog && (args[0] != u"rows" || (args.size() != 3 && args.size() != 5)))
+    if (!catalog && (args[0] != u"rows" || args.size() < 3))
         return Usage();
     long long limit = -1;
-    if (args.size() == 5) {
+    const bool grid = !catalog && args.size() > 3 && args[3] != u"--limit";
+    RowOptions options;
+    if (grid && !ParseRowOptions(args.mid(3), options))
+        return Usage();
+    if (!catalog && !grid && args.size() != 3 && args.size() != 5)
+        return Usage();
+    if (!grid && args.size() == 5) {
         bool ok = false;
         limit = args[4].toLongLong(&ok);
         if (args[3] != u"--limit" || !ok || limit < 0)
@@ -116,6 +212,8 @@ int main(int argc, char** argv)
             }
             return 0;
         }
+        if (grid)
+            return PrintRows(ctl, args[2], options, out);
         LxRecordset rs;
         rs.Open(QStringLiteral("SELECT * FROM [%1]").arg(args[2]), *ctl.Connection(),
                 adOpenKeyset, adLockReadOnly);
