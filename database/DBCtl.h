@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class CDBCtlOwner;
@@ -23,6 +24,11 @@ public:
     virtual ~CDBCtl();
     CDBCtl(const CDBCtl&) = delete;
     CDBCtl& operator=(const CDBCtl&) = delete;
+
+    // The database password dialog: answers IDOK with the typed password, anything else
+    // cancels. Without one every prompt is cancelled. Returns the previous prompt.
+    using PasswordPrompt = std::function<int(QString& password)>;
+    static PasswordPrompt SetPasswordPrompt(PasswordPrompt prompt);
 
     BOOL CreateObjects();
     BOOL Open(const QString& path, const QString& fileName, const QString& extension, BOOL header, BOOL readOnly);
@@ -53,7 +59,13 @@ private:
                                BOOL readOnly);
     // Opens the source into the connection: false when no reader takes it or it is not a
     // readable file of its kind; throws LxDbError for an error the user is told about.
-    bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header);
+    bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
+                    const QString& password = QString());
+    // Reads an Access database into a snapshot; throws the authentication error when the
+    // file's password is not the one given.
+    bool OpenJet(const QString& path, BOOL header, const QString& password);
+    // Asks for the password until it opens the database or the user cancels.
+    BOOL PasswordLoop(const QString& path, const QString& fileName, const QString& extension, BOOL header);
 
     CDBCtlOwner* m_owner;
     std::unique_ptr<LxCatalog> m_catalog;

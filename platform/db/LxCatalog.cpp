@@ -71,6 +71,8 @@ std::vector<std::pair<QString, QString>> LxCatalog::Tables() const
     std::vector<std::pair<QString, QString>> out;
     while (st.Step())
         out.emplace_back(Text(st.Get(), 0), Text(st.Get(), 1).toUpper());
+    for (const QString& name : m_db->DeferredTables())
+        out.emplace_back(name, QStringLiteral("TABLE"));
     return out;
 }
 
@@ -87,7 +89,12 @@ QStringList LxCatalog::Views() const
 QStringList LxCatalog::Procedures() const
 {
     m_db->CheckedDb();
-    return {};
+    QStringList names;
+    for (const LxSqliteDatabase::SavedQuery& query : m_db->SavedQueries()) {
+        if (!query.parameters.isEmpty())
+            names << query.name;
+    }
+    return names;
 }
 
 std::vector<LxCatalogColumn> LxCatalog::Columns(const QString& table) const

@@ -27,7 +27,7 @@ public:
     // Tables and views in the engine's order, with the type "TABLE" or "VIEW".
     std::vector<std::pair<QString, QString>> Tables() const;
     QStringList Views() const;
-    // Saved queries that take parameters; the engine keeps none.
+    // Saved queries that take parameters (kept from an Access source); SQLite keeps none.
     QStringList Procedures() const;
 
     // Throws DB_E_NOTABLE when there is no such table or view.
