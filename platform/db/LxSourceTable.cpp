@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,33 +19,53 @@
 
 namespace {
 
+// The text as ASCII in a buffer of the caller; false when it is longer or not ASCII. Saves
+// an allocation per value: every value of a column goes through here.
+bool Ascii(const QString& text, char* buffer, qsizetype capacity)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > capacity)
+        return false;
+    const QChar* c = text.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (c[k].unicode() > 0x7F)
+            return false;
+        buffer[k] = char(c[k].unicode());
+    }
+    return true;
+}
+
 bool ReadInteger(const QString& text, int64_t& out)
 {
-    const QByteArray a = text.toLatin1();
-    if (a.isEmpty() || a.size() > 11)
+    char a[11];
+    if (!Ascii(text, a, sizeof a))
         return false;
-    const auto r = std::from_chars(a.constData(), a.constData() + a.size(), out);
-    if (r.ec != std::errc() || r.ptr != a.constData() + a.size())
+    const char* end = a + text.size();
+    const auto r = std::from_chars(a, end, out);
+    if (r.ec != std::errc() || r.ptr != end)
         return false;
     if (out < std::numeric_limits<int32_t>::min() || out > std::numeric_limits<int32_t>::max())
         return false;
-    return QByteArray::number(qlonglong(out)) == a;
+    char back[24];
+    const auto w = std::to_chars(back, back + sizeof back, out);
+    return w.ptr - back == end - a && std::equal(static_cast<const char*>(a), end, static_cast<const char*>(back));
 }
 
 bool ReadDouble(const QString& text, double& out)
 {
-    const QByteArray a = text.toLatin1();
-    if (a.isEmpty() || a.size() > 40)
+    char a[40];
+    if (!Ascii(text, a, sizeof a))
         return false;
-    const auto r = std::from_chars(a.constData(), a.constData() + a.size(), out);
-    if (r.ec != std::errc() || r.ptr != a.constData() + a.size())
+    const char* end = a + text.size();
+    const auto r = std::from_chars(a, end, out);
+    if (r.ec != std::errc() || r.ptr != end)
         return false;
     // Shortest text that reads back, in plain digits and then in the engine's own form.
     char back[400];
     for (const bool fixed : {true, false}) {
         const auto w = fixed ? std::to_chars(back, back + sizeof back, out, std::chars_format::fixed)
                              : std::to_chars(back, back + sizeof back, out);
-        if (w.ec == std::errc() && QByteArrayView(back, w.ptr - back) == QByteArrayView(a))
+        if (w.ec == std::errc() && w.ptr - back == end - a && std::equal(static_cast<const char*>(a), end, static_cast<const char*>(back)))
             return true;
     }
     return false;
@@ -158,7 +179,8 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
             else if (type == adDate && ReadDate(v, d))
                 sqlite3_bind_double(insert, index, d);
             else
-                sqlite3_bind_text16(insert, index, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+                // The rows outlive the statement's use of the text: no copy.
+                sqlite3_bind_text16(insert, index, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
         }
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);

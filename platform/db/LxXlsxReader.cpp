@@ -2,6 +2,7 @@
 
 #include "platform/LxZipArchive.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -295,6 +296,14 @@ bool Workbook::ReadSheet(const QString& part, Sheet& sheet)
                 value = LxVariant::Str(m_strings[k]);
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                 value = LxVariant::Str(Content(v));
+            } else if (type == QLatin1String("d")) {
+                // Dates written as ISO text (the strict form).
+                const QString text = Content(v).trimmed();
+                QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+                if (!when.isValid())
+                    when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+                value = when.isValid() ? LxVariant::Date(QDateTime(when.date(), when.time(), Qt::UTC))
+                                       : LxVariant::Str(text);
             } else if (type == QLatin1String("b")) {
                 value = LxVariant::Bool(Content(v).trimmed() != QLatin1String("0"));
             } else {
