@@ -70,6 +70,21 @@ void BM_OpenCsv(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCsv)->Unit(benchmark::kMillisecond);
 
+// The reader's share of the open: decoding and splitting the file's bytes.
+void BM_ParseCsv(benchmark::State& state)
+{
+    ContactCsv& csv = Csv();
+    QFile f(csv.path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    for (auto _ : state) {
+        LxCsvReader reader;
+        reader.Parse(LxCsvReader::Decode(bytes));
+        benchmark::DoNotOptimize(reader.Rows().size());
+    }
+}
+BENCHMARK(BM_ParseCsv)->Unit(benchmark::kMillisecond);
+
 void BM_SqliteBulkInsert(benchmark::State& state)
 {
     ContactCsv& csv = Csv();

@@ -14,15 +14,20 @@
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxHtmlReader.h"
+#include "platform/db/LxJetReader.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSourceTable.h"
-#include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxSqlStatement.h"
+#include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxSqliteStatement.h"
 #include "platform/db/LxTextFold.h"
 #include "platform/db/LxValueText.h"
+#include "platform/db/LxXlsReader.h"
+#include "platform/db/LxXlsxReader.h"
+#include "platform/db/LxXmlRowsetReader.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -36,13 +41,20 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
 // Message of an unclosed quotation mark in a text file.
 constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
+// Shown before the first password prompt, and after a password that was not accepted.
+constexpr UINT IDS_PASSWORD_NEEDED = 17632;
+constexpr UINT IDS_PASSWORD_WRONG = 17633;
+// "The file could not be opened!"
+constexpr UINT IDS_FILE_NOT_OPENED = 6301;
 // Text sources larger than this are refused rather than read into memory.
 constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
+constexpr int kMaxListedTextFiles = 4096;
 
 const QString kSection = QStringLiteral("Database");
 
@@ -312,42 +324,172 @@ bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName,
     return true;
 }
 
-bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header)
-{
-    if (Is(extension, "idx")) {
-        m_connection->SetMode(m_mode);
-        m_connection->Open(path);
-        return true;
-    }
-    const bool html = Is(extension, "htm") || Is(extension, "html");
-    if (!IsText(extension) && !html)
-        return false;
+namespace {
 
+// The bytes of a source file, or none when it cannot be read or is too large to hold.
+std::optional<QByteArray> ReadSource(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTextFileBytes)
-        return false;
+        return std::nullopt;
     // The size was checked: readAll does not reserve the cap up front as read(max) would.
-    const QByteArray bytes = file.readAll();
-    if (html) {
-        LxHtmlReader reader;
-        if (!reader.Parse(bytes))
-            return false;
-        auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
-        for (const LxHtmlReader::Table& table : reader.Tables())
-            LxSourceTable::Create(*db, table.name, table.rows, header, m_maxScanRows);
-        db->MakeReadOnly();
-        m_connection->SetMode(m_mode);
-        m_connection->Attach(std::move(db), path);
-        return true;
-    }
+    return file.readAll();
+}
+
+// Reads a text file into a table of the snapshot; throws the message of an unclosed
+// quotation mark.
+void LoadTextTable(LxSqliteDatabase& db, const QByteArray& bytes, const QString& table, bool header, int maxScanRows)
+{
     LxCsvReader reader;
     if (!reader.Parse(LxCsvReader::Decode(bytes))) {
         QString message = LxResources::LoadString(IDS_CSV_OPEN_QUOTE);
         message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
         throw LxDbError(LX_E_FAIL, message);
     }
+    LxSourceTable::Create(db, table, reader.Rows(), header, maxScanRows, LxCsvReader::SanitizeColumnName);
+}
+
+// The other text files of the folder, as the text driver lists them ("name#csv"); each is
+// read only when a query names it.
+void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header, int maxScanRows)
+{
+    const QFileInfo opened(path);
+    const QFileInfoList files =
+        opened.dir().entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    int listed = 0;
+    for (const QFileInfo& file : files) {
+        if (file.fileName() == opened.fileName())
+            continue;
+        // A folder of thousands of files would only slow every catalogue walk down.
+        if (++listed > kMaxListedTextFiles)
+            break;
+        QString name = file.fileName();
+        name[name.lastIndexOf(QLatin1Char('.'))] = QLatin1Char('#');
+        const QString filePath = file.absoluteFilePath();
+        db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
+            const std::optional<QByteArray> bytes = ReadSource(filePath);
+            if (!bytes)
+                throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_FILE_NOT_OPENED));
+            LoadTextTable(target, *bytes, name, header, maxScanRows);
+        });
+    }
+}
+
+} // namespace
+
+static CDBCtl::PasswordPrompt& CurrentPasswordPrompt()
+{
+    static CDBCtl::PasswordPrompt prompt;
+    return prompt;
+}
+
+CDBCtl::PasswordPrompt CDBCtl::SetPasswordPrompt(PasswordPrompt prompt)
+{
+    PasswordPrompt previous = std::move(CurrentPasswordPrompt());
+    CurrentPasswordPrompt() = std::move(prompt);
+    return previous;
+}
+
+bool CDBCtl::OpenJet(const QString& path, BOOL header, const QString& password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<LxJetReader::Header> jet = LxJetReader::ReadHeader(file.read(4096));
+    if (!jet)
+        return false;
+    // The later format encrypts the whole file under its password: no reader here decrypts
+    // it.
+    if (jet->version >= 2 && (!jet->password.isEmpty() || jet->encoded))
+        return false;
+    if (!jet->password.isEmpty() && jet->password != password)
+        throw LxDbError(DB_SEC_E_AUTH_FAILED, QStringLiteral("Not a valid password."));
+    LxJetReader reader;
+    if (!reader.Read(path))
+        return false;
     auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
-    LxSourceTable::Create(*db, fileName, reader.Rows(), header, m_maxScanRows, LxCsvReader::SanitizeColumnName);
+    for (const LxJetReader::Table& table : reader.Tables())
+        LxSourceTable::CreateTyped(*db, table.name, table.columns, table.rows);
+    for (const LxJetReader::Query& query : reader.Queries()) {
+        // A query without parameters is a view when the engine takes its text; every one
+        // keeps its text for opening by name.
+        if (query.parameters.isEmpty()) {
+            try {
+                db->Exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(LxSqlStatement::QuoteName(query.name), query.sql));
+            } catch (const LxDbError&) {
+            }
+        }
+        db->AddSavedQuery({query.name, query.sql, query.parameters});
+    }
+    db->MakeReadOnly();
+    // Nothing is written back to an Access file, whatever was asked.
+    m_mode = 17;
+    m_connection->SetMode(m_mode);
+    std::vector<LxDbConnection::SavedQuery> procedures;
+    for (const LxSqliteDatabase::SavedQuery& query : db->SavedQueries()) {
+        // Those with parameters are the source's procedures; the others are views already.
+        if (!query.parameters.isEmpty())
+            procedures.push_back({query.name, query.sql});
+    }
+    m_connection->Attach(std::move(db), path);
+    m_connection->SetSavedQueries(std::move(procedures));
+    return true;
+}
+
+bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
+                        const QString& password)
+{
+    if (Is(extension, "mdb") || Is(extension, "accdb"))
+        return OpenJet(path, header, password);
+    if (Is(extension, "idx")) {
+        // The old address books are Jet files: read them so that they can be migrated.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && LxJetReader::ReadHeader(file.read(4096))) {
+            file.close();
+            return OpenJet(path, header, password);
+        }
+        m_connection->SetMode(m_mode);
+        m_connection->Open(path);
+        return true;
+    }
+    if (IsWorkbook(extension)) {
+        LxXlsxReader xlsx;
+        LxXlsReader xls;
+        const bool binary = Is(extension, "xls");
+        if (binary ? !xls.Read(path) : !xlsx.Read(path))
+            return false;
+        auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
+        for (const LxWorkbookTable& table : binary ? xls.Tables() : xlsx.Tables())
+            LxSourceTable::CreateFromCells(*db, table.name, table.rows, header, m_maxScanRows);
+        db->MakeReadOnly();
+        m_connection->SetMode(m_mode);
+        m_connection->Attach(std::move(db), path);
+        return true;
+    }
+    const bool html = Is(extension, "htm") || Is(extension, "html");
+    const bool xml = Is(extension, "xml");
+    if (!IsText(extension) && !html && !xml)
+        return false;
+
+    const std::optional<QByteArray> bytes = ReadSource(path);
+    if (!bytes)
+        return false;
+    auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
+    if (html) {
+        LxHtmlReader reader;
+        if (!reader.Parse(*bytes))
+            return false;
+        for (const LxHtmlReader::Table& table : reader.Tables())
+            LxSourceTable::Create(*db, table.name, table.rows, header, m_maxScanRows);
+    } else if (xml) {
+        LxXmlRowsetReader reader;
+        if (!reader.Parse(*bytes))
+            return false;
+        LxSourceTable::CreateTyped(*db, QStringLiteral("XMLfile"), reader.Columns(), reader.Rows());
+    } else {
+        LoadTextTable(*db, *bytes, fileName, header, m_maxScanRows);
+        ListFolderTextFiles(*db, path, header, m_maxScanRows);
+    }
     db->MakeReadOnly();
     m_connection->SetMode(m_mode);
     m_connection->Attach(std::move(db), path);
@@ -376,9 +518,51 @@ BOOL CDBCtl::Open(const QString& path, const QString& fileName, const QString& e
     } catch (const LxDbError& e) {
         m_connection->Close();
         m_catalog.reset();
+        if (e.Error() == DB_SEC_E_AUTH_FAILED && (Is(extension, "mdb") || Is(extension, "accdb")))
+            return PasswordLoop(path, fileName, extension, header);
         ReportComError(e);
         m_connected = FALSE;
         return FALSE;
+    }
+}
+
+BOOL CDBCtl::PasswordLoop(const QString& path, const QString& fileName, const QString& extension, BOOL header)
+{
+    const QString built = m_connectionString;
+    bool first = true;
+    for (;;) {
+        if (first) {
+            LxMessageBox::ShowId(IDS_PASSWORD_NEEDED, MB_OK);
+            first = false;
+        }
+        QString password;
+        const PasswordPrompt& prompt = CurrentPasswordPrompt();
+        if (!prompt || prompt(password) != IDOK) {
+            m_connected = FALSE;
+            return FALSE;
+        }
+        m_connectionString = built + QStringLiteral(";Jet OLEDB:Database Password=") + password;
+        try {
+            if (!OpenSource(path, fileName, extension, header, password)) {
+                m_connection->Close();
+                m_connected = FALSE;
+                return FALSE;
+            }
+            m_catalog = std::make_unique<LxCatalog>(*m_connection);
+            m_connected = TRUE;
+            m_extension = extension;
+            return TRUE;
+        } catch (const LxDbError& e) {
+            m_connection->Close();
+            m_catalog.reset();
+            if (e.Error() == DB_SEC_E_AUTH_FAILED) {
+                LxMessageBox::ShowId(IDS_PASSWORD_WRONG, MB_OK);
+                continue;
+            }
+            ReportComError(e);
+            m_connected = FALSE;
+            return FALSE;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     virtual ~CDBCtl();
     CDBCtl(const CDBCtl&) = delete;
     CDBCtl& operator=(const CDBCtl&) = delete;
+
+    // The database password dialog: answers IDOK with the typed password, anything else
+    // cancels. Without one every prompt is cancelled. Returns the previous prompt.
+    using PasswordPrompt = std::function<int(QString& password)>;
+    static PasswordPrompt SetPasswordPrompt(PasswordPrompt prompt);
 
     BOOL CreateObjects();
     BOOL Open(const QString& path, const QString& fileName, const QString& extension, BOOL header, BOOL readOnly);
@@ -221,6 +227,13 @@ private:
     BOOL ScanPrefixes(const QString& field, const QStringList& prefixes, bool without);
     BOOL FindLikeRow(const QString& field, const QString& pattern, bool byName);
     static bool MatchOptions(const QString& text, const QString& pattern, BOOL matchCase, BOOL matchWidth);
+    bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
+                    const QString& password = QString());
+    // Reads an Access database into a snapshot; throws the authentication error when the
+    // file's password is not the one given.
+    bool OpenJet(const QString& path, BOOL header, const QString& password);
+    // Asks for the password until it opens the database or the user cancels.
+    BOOL PasswordLoop(const QString& path, const QString& fileName, const QString& extension, BOOL header);
 
     CDBCtlOwner* m_owner;
     std::unique_ptr<LxCatalog> m_catalog;

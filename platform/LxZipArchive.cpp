@@ -333,3 +333,37 @@ std::optional<QStringList> LxZipArchive::MemberNames(const QString& archive)
     zip_discard(za);
     return names;
 }
+
+std::optional<QByteArray> LxZipArchive::ReadMember(const QString& archive, const QString& name, qint64 maxSize)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za)
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    const zip_int64_t index = zip_name_locate(za, name.toUtf8().constData(), 0);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool usable = index >= 0 && zip_stat_index(za, zip_uint64_t(index), 0, &st) == 0 &&
+                        (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(maxSize) &&
+                        !((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
+    if (usable) {
+        if (zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(index), 0)) {
+            // The stated size is checked again while reading: the header may lie.
+            QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+            qint64 done = 0;
+            char extra = 0;
+            while (done < data.size()) {
+                const zip_int64_t n = zip_fread(zf, data.data() + done, zip_uint64_t(data.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            if (done == data.size() && zip_fread(zf, &extra, 1) == 0)
+                out = std::move(data);
+            zip_fclose(zf);
+        }
+    }
+    zip_discard(za);
+    return out;
+}

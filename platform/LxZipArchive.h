@@ -44,6 +44,10 @@ public:
     // The member names in archive order; nullopt when the file is not a readable archive.
     static std::optional<QStringList> MemberNames(const QString& archive);
 
+    // The data of one member, read whole; none when the file is no readable archive, the
+    // member is missing, encrypted or larger than maxSize, or its data is damaged.
+    static std::optional<QByteArray> ReadMember(const QString& archive, const QString& name, qint64 maxSize);
+
     // A relative path of non-empty components none of which is "." or ".."; "/" and "\"
     // both count as separators, and a trailing "/" marks a folder.
     static bool IsSafeMemberName(const QString& name);

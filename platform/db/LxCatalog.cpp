@@ -78,6 +78,8 @@ std::vector<std::pair<QString, QString>> LxCatalog::Tables() const
     std::vector<std::pair<QString, QString>> out;
     while (st.Step())
         out.emplace_back(Text(st.Get(), 0), Text(st.Get(), 1).toUpper());
+    for (const QString& name : m_db->DeferredTables())
+        out.emplace_back(name, QStringLiteral("TABLE"));
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 LxCsvReader::LxCsvReader(QChar delimiter) : m_delimiter(delimiter) {}
 
 QString LxCsvReader::Decode(QByteArrayView bytes)
@@ -46,12 +48,16 @@ bool LxCsvReader::Parse(QStringView text)
         field = QString();
         fieldQuoted = false;
     };
+    qsizetype width = 0;
     auto endRow = [&] {
         endField();
         // A line with nothing on it is no row.
-        if (rowHasContent)
-            m_rows.push_back(row);
-        row.clear();
+        if (rowHasContent) {
+            width = std::max(width, row.size());
+            m_rows.push_back(std::move(row));
+        }
+        row = QStringList();
+        row.reserve(width);
         rowHasContent = false;
     };
     auto lineBreakAt = [&](qsizetype k) -> qsizetype {
@@ -86,8 +92,12 @@ bool LxCsvReader::Parse(QStringView text)
                     i += br;
                     continue;
                 }
-                field += text[i];
-                ++i;
+                // The run up to the next quotation mark or line break goes in at once.
+                qsizetype end = i + 1;
+                while (end < n && text[end] != u'"' && text[end] != u'\r' && text[end] != u'\n')
+                    ++end;
+                field += text.sliced(i, end - i);
+                i = end;
             }
             if (!closed) {
                 m_rows.clear();

@@ -11,39 +11,61 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
 
+// The text as ASCII in a buffer of the caller; false when it is longer or not ASCII. Saves
+// an allocation per value: every value of a column goes through here.
+bool Ascii(const QString& text, char* buffer, qsizetype capacity)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > capacity)
+        return false;
+    const QChar* c = text.constData();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (c[k].unicode() > 0x7F)
+            return false;
+        buffer[k] = char(c[k].unicode());
+    }
+    return true;
+}
+
 bool ReadInteger(const QString& text, int64_t& out)
 {
-    const QByteArray a = text.toLatin1();
-    if (a.isEmpty() || a.size() > 11)
+    char a[11];
+    if (!Ascii(text, a, sizeof a))
         return false;
-    const auto r = std::from_chars(a.constData(), a.constData() + a.size(), out);
-    if (r.ec != std::errc() || r.ptr != a.constData() + a.size())
+    const char* end = a + text.size();
+    const auto r = std::from_chars(a, end, out);
+    if (r.ec != std::errc() || r.ptr != end)
         return false;
     if (out < std::numeric_limits<int32_t>::min() || out > std::numeric_limits<int32_t>::max())
         return false;
-    return QByteArray::number(qlonglong(out)) == a;
+    char back[24];
+    const auto w = std::to_chars(back, back + sizeof back, out);
+    return w.ptr - back == end - a && std::equal(static_cast<const char*>(a), end, static_cast<const char*>(back));
 }
 
 bool ReadDouble(const QString& text, double& out)
 {
-    const QByteArray a = text.toLatin1();
-    if (a.isEmpty() || a.size() > 40)
+    char a[40];
+    if (!Ascii(text, a, sizeof a))
         return false;
-    const auto r = std::from_chars(a.constData(), a.constData() + a.size(), out);
-    if (r.ec != std::errc() || r.ptr != a.constData() + a.size())
+    const char* end = a + text.size();
+    const auto r = std::from_chars(a, end, out);
+    if (r.ec != std::errc() || r.ptr != end)
         return false;
     // Shortest text that reads back, in plain digits and then in the engine's own form.
     char back[400];
     for (const bool fixed : {true, false}) {
         const auto w = fixed ? std::to_chars(back, back + sizeof back, out, std::chars_format::fixed)
                              : std::to_chars(back, back + sizeof back, out);
-        if (w.ec == std::errc() && QByteArrayView(back, w.ptr - back) == QByteArrayView(a))
+        if (w.ec == std::errc() && w.ptr - back == end - a && std::equal(static_cast<const char*>(a), end, static_cast<const char*>(back)))
             return true;
     }
     return false;
@@ -105,21 +127,14 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
         width = 1;
     const size_t first = header && !rows.empty() ? 1 : 0;
 
-    QStringList names;
-    QSet<QString> taken;
+    QStringList given;
     for (qsizetype c = 0; c < width; ++c) {
         QString name;
         if (first == 1 && c < rows[0].size() && !rows[0][c].isNull())
             name = nameFilter ? nameFilter(rows[0][c]) : rows[0][c];
-        if (name.trimmed().isEmpty())
-            name = QStringLiteral("F%1").arg(c + 1);
-        // Repeated names get a number; the first keeps its name.
-        QString unique = name;
-        for (int k = 1; taken.contains(unique.toCaseFolded()); ++k)
-            unique = name + QString::number(k);
-        taken.insert(unique.toCaseFolded());
-        names << unique;
+        given << name;
     }
+    const QStringList names = UniqueNames(given);
 
     const size_t last = maxScanRows < 1 ? rows.size() : std::min(rows.size(), first + size_t(maxScanRows));
     std::vector<int> types(size_t(width), adVarWChar);
@@ -164,7 +179,8 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
             else if (type == adDate && ReadDate(v, d))
                 sqlite3_bind_double(insert, index, d);
             else
-                sqlite3_bind_text16(insert, index, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+                // The rows outlive the statement's use of the text: no copy.
+                sqlite3_bind_text16(insert, index, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
         }
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -176,4 +192,154 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
         throw LxDbError(LX_E_FAIL, message, QStringLiteral("SQLite"));
     }
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+QStringList LxSourceTable::UniqueNames(const QStringList& given)
+{
+    QStringList names;
+    QSet<QString> taken;
+    for (qsizetype c = 0; c < given.size(); ++c) {
+        QString name = given[c];
+        if (name.trimmed().isEmpty())
+            name = QStringLiteral("F%1").arg(c + 1);
+        // Repeated names get a number; the first keeps its name.
+        QString unique = name;
+        for (int k = 1; taken.contains(unique.toCaseFolded()); ++k)
+            unique = name + QString::number(k);
+        taken.insert(unique.toCaseFolded());
+        names << unique;
+    }
+    return names;
+}
+
+QString LxSourceTable::CellText(const LxVariant& cell)
+{
+    switch (cell.vt()) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return QString();
+    case VT_BSTR:
+        return cell.StringValue();
+    case VT_BOOL:
+        return cell.BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case VT_DATE: {
+        const QDateTime when = LxVariant::DateTimeFromOleDate(cell.RealValue());
+        return when.time() == QTime(0, 0) ? when.date().toString(Qt::ISODate)
+                                          : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case VT_CY:
+        return CellText(LxVariant::R8(double(cell.IntValue()) / 10000.0));
+    case VT_I1: case VT_UI1: case VT_I2: case VT_I4: case VT_I8:
+        return QString::number(cell.IntValue());
+    default: {
+        const std::optional<double> d = cell.ToDouble();
+        if (!d)
+            return QString();
+        char text[64];
+        const auto w = std::to_chars(text, text + sizeof text, *d);
+        return QString::fromLatin1(text, w.ptr - text);
+    }
+    }
+}
+
+void LxSourceTable::CreateTyped(LxSqliteDatabase& db, const QString& table, std::vector<Column> columns,
+                                const std::vector<std::vector<LxVariant>>& rows, size_t firstRow)
+{
+    if (columns.empty())
+        columns.push_back({QString(), adVarWChar});
+    QStringList given;
+    for (const Column& c : columns)
+        given << c.name;
+    const QStringList names = UniqueNames(given);
+    QStringList defs, marks;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        defs << LxSqlStatement::QuoteName(names[qsizetype(c)]) + QLatin1Char(' ') +
+                    LxColumnType::Declared(columns[c].adoType);
+        marks << QStringLiteral("?");
+    }
+    const QString quoted = LxSqlStatement::QuoteName(table);
+    db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted, defs.join(QLatin1Char(','))));
+
+    sqlite3* raw = db.CheckedDb();
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted, marks.join(QLatin1Char(','))).toUtf8();
+    if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &insert, nullptr) != SQLITE_OK)
+        throw LxDbError(LX_E_FAIL, QString::fromUtf8(sqlite3_errmsg(raw)), QStringLiteral("SQLite"));
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    int rc = SQLITE_DONE;
+    for (size_t r = firstRow; r < rows.size() && rc == SQLITE_DONE; ++r) {
+        const std::vector<LxVariant>& row = rows[r];
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int index = int(c) + 1;
+            if (c >= row.size() || row[c].IsEmptyOrNull()) {
+                sqlite3_bind_null(insert, index);
+                continue;
+            }
+            const int type = columns[c].adoType;
+            LxVariant storage;
+            if (LxColumnType::IsText(type)) {
+                storage = LxVariant::Str(CellText(row[c]));
+            } else {
+                try {
+                    storage = LxColumnType::ToStorage(row[c], type, DISP_E_TYPEMISMATCH);
+                } catch (const LxDbError&) {
+                    storage = row[c].IsByteArray() ? row[c] : LxVariant::Str(CellText(row[c]));
+                }
+            }
+            LxColumnType::Bind(insert, index, storage);
+        }
+        rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(raw));
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw LxDbError(LX_E_FAIL, message, QStringLiteral("SQLite"));
+    }
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void LxSourceTable::CreateFromCells(LxSqliteDatabase& db, const QString& table,
+                                    const std::vector<std::vector<LxVariant>>& rows, bool header, int maxScanRows)
+{
+    size_t width = 0;
+    for (const std::vector<LxVariant>& row : rows)
+        width = std::max(width, row.size());
+    if (width == 0)
+        width = 1;
+    const size_t first = header && !rows.empty() ? 1 : 0;
+    const size_t last = maxScanRows < 1 ? rows.size() : std::min(rows.size(), first + size_t(maxScanRows));
+    std::vector<Column> columns(width);
+    for (size_t c = 0; c < width; ++c) {
+        if (first == 1 && c < rows[0].size())
+            columns[c].name = CellText(rows[0][c]);
+        bool any = false, boolean = true, date = true, integer = true, number = true;
+        qsizetype longest = 0;
+        for (size_t r = first; r < last; ++r) {
+            if (c >= rows[r].size() || rows[r][c].IsEmptyOrNull())
+                continue;
+            const LxVariant& v = rows[r][c];
+            any = true;
+            boolean = boolean && v.vt() == VT_BOOL;
+            date = date && v.vt() == VT_DATE;
+            const bool numeric = v.vt() == VT_R8 || v.vt() == VT_I4 || v.vt() == VT_I8 || v.vt() == VT_CY;
+            number = number && numeric;
+            if (integer && numeric) {
+                const std::optional<double> d = v.ToDouble();
+                integer = d && std::trunc(*d) == *d && *d >= std::numeric_limits<int32_t>::min() &&
+                          *d <= std::numeric_limits<int32_t>::max();
+            }
+            integer = integer && numeric;
+            longest = std::max(longest, CellText(v).size());
+        }
+        columns[c].adoType = !any    ? adVarWChar
+                             : boolean ? adBoolean
+                             : date    ? adDate
+                             : integer ? adInteger
+                             : number  ? adDouble
+                             : longest > 255 ? adLongVarWChar
+                                             : adVarWChar;
+    }
+    CreateTyped(db, table, std::move(columns), rows, first);
 }

@@ -5,6 +5,8 @@
 // its text.
 #pragma once
 
+#include "platform/db/LxVariant.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,11 @@ class LxSqliteDatabase;
 
 class LxSourceTable {
 public:
+    struct Column {
+        QString name;
+        int adoType;
+    };
+
     // maxScanRows below 1 scans every row. nameFilter, when given, rewrites each name read
     // from the first row before empty and repeated names are replaced.
     static void Create(LxSqliteDatabase& db, const QString& table, const std::vector<QStringList>& rows, bool header,
@@ -24,4 +31,23 @@ public:
     // reads back to its own text that way, else adVarWChar (adLongVarWChar past 255
     // characters). So 01234 stays text.
     static int GuessType(const std::vector<const QString*>& values);
+
+    // A table of declared columns (sources that carry their own types). Each value is
+    // stored in its column's form; one that does not convert is kept as its text. Empty and
+    // repeated names are replaced as Create replaces them. Rows before firstRow are skipped.
+    static void CreateTyped(LxSqliteDatabase& db, const QString& table, std::vector<Column> columns,
+                            const std::vector<std::vector<LxVariant>>& rows, size_t firstRow = 0);
+
+    // A table of typed cells (worksheets): names from the first row's text when header is
+    // set, and per column the cells' common kind over maxScanRows rows (Boolean, date,
+    // integer, double); a column of text or of mixed kinds is text.
+    static void CreateFromCells(LxSqliteDatabase& db, const QString& table,
+                                const std::vector<std::vector<LxVariant>>& rows, bool header, int maxScanRows);
+
+    // A cell as text: numbers in their shortest C form, dates as yyyy-MM-dd (with the time
+    // when there is one), Booleans TRUE and FALSE.
+    static QString CellText(const LxVariant& cell);
+
+    // Empty names become F<n> (n from 1), repeated ones (ignoring case) get a number.
+    static QStringList UniqueNames(const QStringList& names);
 };

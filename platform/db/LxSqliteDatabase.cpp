@@ -3,6 +3,7 @@
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxLikePattern.h"
+#include "platform/db/LxSqlStatement.h"
 #include "platform/db/LxSqliteStatement.h"
 #include "platform/db/LxTextFold.h"
 #include "platform/db/LxValueText.h"
@@ -11,6 +12,8 @@
 #include <QLocale>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -237,6 +240,7 @@ void LxSqliteDatabase::AddUndo(std::function<void()> undo)
 
 QString LxSqliteDatabase::ObjectType(const QString& name) const
 {
+    LoadDeferred(name);
     LxSqliteStatement st(CheckedDb(),
                          QStringLiteral("SELECT type FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN "
                                         "('table','view') UNION ALL SELECT type FROM sqlite_temp_schema WHERE "
@@ -303,4 +307,45 @@ void LxSqliteDatabase::MakeReadOnly()
 QString LxSqliteDatabase::NewSnapshotName()
 {
     return QStringLiteral("lxsnap_%1").arg(++m_snapshots);
+}
+
+void LxSqliteDatabase::AddDeferredTable(const QString& name, std::function<void(LxSqliteDatabase&)> loader)
+{
+    m_deferred.emplace_back(name, std::move(loader));
+}
+
+QStringList LxSqliteDatabase::DeferredTables() const
+{
+    QStringList names;
+    for (const auto& entry : m_deferred)
+        names << entry.first;
+    return names;
+}
+
+void LxSqliteDatabase::LoadDeferred(const QString& name) const
+{
+    const auto it = std::find_if(m_deferred.begin(), m_deferred.end(), [&name](const auto& entry) {
+        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == m_deferred.end() || !m_db)
+        return;
+    const std::function<void(LxSqliteDatabase&)> loader = it->second;
+    const QString table = it->first;
+    auto* self = const_cast<LxSqliteDatabase*>(this);
+    // The snapshot refuses writes once filled; its own reader may still add the table.
+    if (m_readOnly)
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    try {
+        loader(*self);
+    } catch (...) {
+        sqlite3_exec(m_db, ("DROP TABLE IF EXISTS " + LxSqlStatement::QuoteName(table).toUtf8()).constData(), nullptr,
+                     nullptr, nullptr);
+        if (m_readOnly)
+            sqlite3_set_authorizer(m_db, DenyMainWrites, nullptr);
+        throw;
+    }
+    if (m_readOnly)
+        sqlite3_set_authorizer(m_db, DenyMainWrites, nullptr);
+    m_deferred.erase(std::find_if(m_deferred.begin(), m_deferred.end(),
+                                  [&table](const auto& entry) { return entry.first == table; }));
 }

@@ -10,10 +10,12 @@
 #include "platform/db/LxTextCollator.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -55,10 +57,30 @@ public:
     // A name for a temporary table of this connection.
     QString NewSnapshotName();
 
+    // A table listed before it is read (a text file beside the one opened): the loader
+    // creates it the first time its name is looked up, also in a read-only snapshot. A
+    // loader that throws leaves no table and is tried again at the next look-up.
+    void AddDeferredTable(const QString& name, std::function<void(LxSqliteDatabase&)> loader);
+    QStringList DeferredTables() const;
+
+    // A query saved in the source, kept as its text (and, without parameters, also as a
+    // view) so that it can be opened by name.
+    struct SavedQuery {
+        QString name;
+        QString sql;
+        QStringList parameters;
+    };
+    void AddSavedQuery(SavedQuery query) { m_savedQueries.push_back(std::move(query)); }
+    const std::vector<SavedQuery>& SavedQueries() const { return m_savedQueries; }
+
 private:
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
     std::unique_ptr<LxTextCollator> m_collator;
     std::vector<std::vector<std::function<void()>>> m_undo;
     int m_snapshots = 0;
+    // Loads a deferred table of that name (ignoring case), if there is one.
+    void LoadDeferred(const QString& name) const;
+    mutable std::vector<std::pair<QString, std::function<void(LxSqliteDatabase&)>>> m_deferred;
+    std::vector<SavedQuery> m_savedQueries;
 };

@@ -301,6 +301,88 @@ TEST_F(DBCtlTest, HtmlTablesByCaptionThenNumber)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(DBCtlTest, FolderTextFilesAreListedAndReadWhenNamed)
+{
+    const QString path = Write(QStringLiteral("main.csv"), "Name\nA\n");
+    Write(QStringLiteral("other.data.csv"), "Id,Zip\n1,007\n2,8\n");
+    Write(QStringLiteral("notes.TXT"), "x\n");
+    Write(QStringLiteral("broken.csv"), "a\n\"open\n");
+    Write(QStringLiteral("skip.xls"), "not text");
+    CDBCtl ctl(&m_owner);
+    ASSERT_TRUE(ctl.Open(path, QStringLiteral("main.csv"), QStringLiteral("csv"), TRUE, TRUE));
+    QStringList tables;
+    for (const auto& t : ctl.Catalog()->Tables())
+        tables << t.first + QLatin1Char(':') + t.second;
+    EXPECT_EQ(tables, QStringList({"main.csv:TABLE", "broken#csv:TABLE", "notes#TXT:TABLE", "other.data#csv:TABLE"}));
+    // Nothing beside the opened file is read until it is named.
+    EXPECT_EQ(ctl.Connection()->Database()->ObjectType(QStringLiteral("main.csv")), QStringLiteral("table"));
+    EXPECT_EQ(Columns(ctl, QStringLiteral("OTHER.data#csv")), QStringList({"Id:3", "Zip:202"}));
+    EXPECT_EQ(Rows(ctl, QStringLiteral("other.data#csv")), QStringList({"1|007", "2|8"}));
+    // A file that cannot be read fails the query that names it, and again the next time.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Rows(ctl, QStringLiteral("broken#csv"));
+            ADD_FAILURE() << "broken#csv opened";
+        } catch (const LxDbError& e) {
+            EXPECT_EQ(e.Description(),
+                      QStringLiteral("A quotation mark in the file is never closed. The quoted text begins on line 2."));
+        }
+    }
+    // The snapshot stays read-only after a table was read into it.
+    EXPECT_THROW(ctl.Connection()->Database()->Exec(QStringLiteral("DELETE FROM [other.data#csv]")), LxDbError);
+}
+
+TEST_F(DBCtlTest, XmlRowsetReadsIntoXmlFile)
+{
+    const QByteArray xml =
+        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00C04FD5FA6F' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+        " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+        "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>\n"
+        "<s:AttributeType name='ID' rs:number='1'><s:datatype dt:type='int' dt:maxLength='4'/></s:AttributeType>\n"
+        "<s:AttributeType name='c1' rs:name='Last Name' rs:number='2'>"
+        "<s:datatype dt:type='string' dt:maxLength='50'/></s:AttributeType>\n"
+        "<s:AttributeType name='Zip'><s:datatype dt:type='string' dt:maxLength='10'/></s:AttributeType>\n"
+        "<s:AttributeType name='Born'><s:datatype dt:type='dateTime'/></s:AttributeType>\n"
+        "<s:AttributeType name='Fee'><s:datatype dt:type='number' rs:dbtype='currency'/></s:AttributeType>\n"
+        "<s:AttributeType name='Ok'><s:datatype dt:type='boolean'/></s:AttributeType>\n"
+        "<s:AttributeType name='Score' dt:type='float'/>\n"
+        "<s:AttributeType name='Memo'><s:datatype dt:type='string' rs:long='true'/></s:AttributeType>\n"
+        "<s:extends type='rs:rowbase'/></s:ElementType></s:Schema>\n"
+        "<rs:data>\n"
+        "<z:row ID='1' c1='M&#252;ller' Zip='01234' Born='1999-12-31T00:00:00' Fee='12.5' Ok='1' Score='0.25' Memo='m'/>\n"
+        "<z:row ID='x2' c1=''/>\n"
+        "<rs:insert><z:row ID='3' Born='2000-01-02T06:00:00' Ok='false'/></rs:insert>\n"
+        "<rs:delete><z:row ID='4'/></rs:delete>\n"
+        "</rs:data></xml>\n";
+    const QString path = Write(QStringLiteral("r.xml"), xml);
+    CDBCtl ctl(&m_owner);
+    ASSERT_TRUE(ctl.Open(path, QStringLiteral("r.xml"), QStringLiteral("XML"), TRUE, FALSE));
+    EXPECT_EQ(ctl.Connection()->Mode(), 1);
+    EXPECT_EQ(Columns(ctl, QStringLiteral("XMLfile")),
+              QStringList({"ID:3", "Last Name:202", "Zip:202", "Born:7", "Fee:6", "Ok:11", "Score:5", "Memo:203"}));
+    // A value that is not of its column's type stays as its text; a missing one is null.
+    EXPECT_EQ(Rows(ctl, QStringLiteral("XMLfile")),
+              QStringList({"1|M\u00fcller|01234|36525|12.5|-1|0.25|m", "x2||NULL|NULL|NULL|NULL|NULL|NULL",
+                           "3|NULL|NULL|36527.25|NULL|0|NULL|NULL"}));
+
+    // Damaged copies fail without a message or open with what they still hold.
+    for (int cut = 0; cut < xml.size(); cut += 23) {
+        QByteArray flipped = xml;
+        flipped[cut] = char(flipped[cut] ^ 0x41);
+        for (const QByteArray& bytes : {xml.left(cut), flipped}) {
+            const QString damaged = Write(QStringLiteral("d.xml"), bytes);
+            CDBCtl other(&m_owner);
+            if (other.Open(damaged, QStringLiteral("d.xml"), QStringLiteral("xml"), TRUE, TRUE))
+                Rows(other, QStringLiteral("XMLfile"));
+            else
+                EXPECT_FALSE(other.IsConnected());
+        }
+    }
+    EXPECT_TRUE(m_messages.isEmpty());
+    const QString notRowset = Write(QStringLiteral("n.xml"), "<root><a/></root>");
+    EXPECT_FALSE(ctl.Open(notRowset, QStringLiteral("n.xml"), QStringLiteral("xml"), TRUE, TRUE));
+}
+
 TEST(JetVersionTest, AnswersTheEngineVersion)
 {
     DWORD ms = 0, ls = 0;

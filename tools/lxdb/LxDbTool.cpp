@@ -56,7 +56,8 @@ QString Typed(const LxVariant& v)
         return QStringLiteral("#%1#").arg(LxVariant::DateTimeFromOleDate(v.RealValue()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     case VT_BOOL: return v.BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case VT_R4:
-    case VT_R8: return Number(v.RealValue());
+    case VT_R8:
+    case VT_DECIMAL: return Number(v.RealValue());
     case VT_CY: return Number(double(v.IntValue()) / 10000.0);
     default:
         if (v.IsByteArray())

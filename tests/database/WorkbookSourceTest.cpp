@@ -1,0 +1,192 @@
+#include "SourceRows.h"
+
+#include "database/DBCtl.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxZipArchive.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+class WorkbookSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previous = LxMessageBox::SetHandler([this](const LxMessage& m) {
+            m_messages << m.text;
+            return IDOK;
+        });
+    }
+    void TearDown() override { LxMessageBox::SetHandler(m_previous); }
+
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // Sheets of every cell kind, an empty sheet, a table away from A1 and a named range.
+    QString MakeXlsx(const char* name, bool inlineStrings)
+    {
+        const QByteArray file = Path(name).toUtf8();
+        lxw_workbook_options options = {};
+        options.constant_memory = inlineStrings ? 1 : 0;
+        lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "yyyy-mm-dd");
+        lxw_format* when = workbook_add_format(book);
+        format_set_num_format(when, "[$-409]d/m/yy\\ h:mm;@");
+        lxw_format* money = workbook_add_format(book);
+        format_set_num_format(money, "\"Day\" 0.00");
+        lxw_worksheet* s = workbook_add_worksheet(book, "Contacts");
+        const char* names[] = {"Name", "Zip", "Born", "Score", "Member", "Mixed", ""};
+        for (int c = 0; c < 7; ++c)
+            worksheet_write_string(s, 0, lxw_col_t(c), names[c], nullptr);
+        worksheet_write_string(s, 1, 0, "M\xc3\xbcller", nullptr);
+        worksheet_write_string(s, 1, 1, "01234", nullptr);
+        lxw_datetime born = {1999, 12, 31, 0, 0, 0};
+        worksheet_write_datetime(s, 1, 2, &born, date);
+        worksheet_write_number(s, 1, 3, 1.5, money);
+        worksheet_write_boolean(s, 1, 4, 1, nullptr);
+        worksheet_write_number(s, 1, 5, 5, nullptr);
+        worksheet_write_string(s, 2, 0, "Baker", nullptr);
+        worksheet_write_string(s, 2, 1, "12345", nullptr);
+        lxw_datetime morning = {2000, 1, 2, 6, 0, 0};
+        worksheet_write_datetime(s, 2, 2, &morning, when);
+        worksheet_write_formula_num(s, 2, 3, "=1+1", nullptr, 2);
+        worksheet_write_boolean(s, 2, 4, 0, nullptr);
+        worksheet_write_string(s, 2, 5, "text", nullptr);
+        worksheet_write_string(s, 2, 6, "x", nullptr);
+        workbook_add_worksheet(book, "Empty sheet");
+        lxw_worksheet* offset = workbook_add_worksheet(book, "Offset");
+        worksheet_write_string(offset, 2, 2, "Id", nullptr);
+        worksheet_write_number(offset, 3, 2, 7, nullptr);
+        worksheet_write_number(offset, 4, 2, 8, nullptr);
+        workbook_define_name(book, "People", "=Contacts!$A$1:$B$2");
+        workbook_define_name(book, "Contacts!Local", "=Contacts!$A$1:$A$2");
+        EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+        return QString::fromUtf8(file);
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+    LxMessageBox::Handler m_previous;
+};
+
+const QStringList kContactsRows = {"M\u00fcller|01234|36525|1.5|-1|5|NULL", "Baker|12345|36527.25|2|0|text|x"};
+
+} // namespace
+
+TEST_F(WorkbookSourceTest, XlsxSheetsAndNamedRange)
+{
+    for (const bool inlineStrings : {false, true}) {
+        SCOPED_TRACE(inlineStrings ? "inline strings" : "shared strings");
+        const QString path = MakeXlsx(inlineStrings ? "inline.xlsx" : "book.xlsx", inlineStrings);
+        CDBCtl ctl(nullptr);
+        ctl.SetMaxScanRows(0);
+        ASSERT_TRUE(ctl.Open(path, QString(), QStringLiteral("XLSX"), TRUE, FALSE));
+        EXPECT_EQ(ctl.ConnectionMode(), 17);
+        EXPECT_EQ(SourceTables(ctl), QStringList({"Contacts$", "Empty sheet$", "Offset$", "People"}));
+        EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Contacts$")),
+                  QStringList({"Name:202", "Zip:202", "Born:7", "Score:5", "Member:11", "Mixed:202", "F7:202"}));
+        EXPECT_EQ(SourceRows(ctl, QStringLiteral("Contacts$")), kContactsRows);
+        EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Empty sheet$")), QStringList({"F1:202"}));
+        EXPECT_EQ(SourceRows(ctl, QStringLiteral("Empty sheet$")), QStringList());
+        EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Offset$")), QStringList({"Id:3"}));
+        EXPECT_EQ(SourceRows(ctl, QStringLiteral("Offset$")), QStringList({"7", "8"}));
+        EXPECT_EQ(SourceRows(ctl, QStringLiteral("People")), QStringList({"M\u00fcller|01234"}));
+    }
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(WorkbookSourceTest, XlsxWithoutHeaderAndScanLimit)
+{
+    const QString path = MakeXlsx("book.xlsx", false);
+    CDBCtl ctl(nullptr);
+    ctl.SetMaxScanRows(0);
+    // Without the header row the names are read as data: a mixed column becomes text.
+    ASSERT_TRUE(ctl.Open(path, QString(), QStringLiteral("xlsm"), FALSE, TRUE));
+    EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Offset$")), QStringList({"F1:202"}));
+    EXPECT_EQ(SourceRows(ctl, QStringLiteral("Offset$")), QStringList({"Id", "7", "8"}));
+    // Only the first row is scanned: the column is numeric, and a later text value stays text.
+    ctl.SetMaxScanRows(1);
+    ASSERT_TRUE(ctl.Open(path, QString(), QStringLiteral("xlsx"), TRUE, TRUE));
+    EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Contacts$"))[5], QStringLiteral("Mixed:3"));
+    EXPECT_EQ(SourceRows(ctl, QStringLiteral("Contacts$")), kContactsRows);
+    // The count goes back to the profile: leave the default for the other tests.
+    ctl.SetMaxScanRows(0);
+}
+
+TEST_F(WorkbookSourceTest, Xlsx1904DatesAndDamagedCopies)
+{
+    const QString path = MakeXlsx("book.xlsx", false);
+    // The same serial numbers in the 1904 system are 1462 days later.
+    const QString unpacked = m_dir.filePath(QStringLiteral("x"));
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(LxZipArchive::ExtractAll(path, unpacked));
+    QByteArray workbook = ReadFileBytes(unpacked + QStringLiteral("/xl/workbook.xml"));
+    ASSERT_TRUE(workbook.contains("<workbookPr"));
+    workbook.replace("<workbookPr", "<workbookPr date1904=\"1\"");
+    std::vector<LxZipArchive::Member> members;
+    const QStringList names = LxZipArchive::MemberNames(path).value_or(QStringList());
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        const QByteArray data = name == QLatin1String("xl/workbook.xml") ? workbook
+                                                                         : ReadFileBytes(unpacked + QLatin1Char('/') + name);
+        members.emplace_back(name, QString(), data);
+    }
+    const QString moved = Path("1904.xlsx");
+    ASSERT_TRUE(LxZipArchive::Create(moved, members));
+    CDBCtl ctl(nullptr);
+    ctl.SetMaxScanRows(0);
+    ASSERT_TRUE(ctl.Open(moved, QString(), QStringLiteral("xlsx"), TRUE, TRUE));
+    EXPECT_EQ(SourceRows(ctl, QStringLiteral("Contacts$"))[1], QStringLiteral("Baker|12345|37989.25|2|0|text|x"));
+    ctl.Close();
+
+    EXPECT_GT(OpenDamagedCopies(ReadFileBytes(path), Path("d.xlsx"), QStringLiteral("xlsx"), 80), 0);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(WorkbookSourceTest, XlsSheetsThroughFreexl)
+{
+    const QString path = Path("book.xls");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, datetime, xlwt
+book = xlwt.Workbook(encoding='utf-8')
+s = book.add_sheet('Contacts')
+date = xlwt.easyxf(num_format_str='YYYY-MM-DD')
+for c, name in enumerate(['Name', 'Zip', 'Born', 'Score', 'Mixed']):
+    s.write(0, c, name)
+s.write(1, 0, u'M\u00fcller'); s.write(1, 1, '01234'); s.write(1, 2, datetime.date(1999, 12, 31), date)
+s.write(1, 3, 1.5); s.write(1, 4, 5)
+s.write(2, 0, 'Baker'); s.write(2, 1, '12345'); s.write(2, 2, datetime.date(2000, 1, 2), date)
+s.write(2, 3, 2); s.write(2, 4, 'text')
+o = book.add_sheet('Other sheet')
+o.write(3, 1, 'Id'); o.write(4, 1, 7)
+book.save(sys.argv[1])
+)"),
+                                           path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    CDBCtl ctl(nullptr);
+    ctl.SetMaxScanRows(0);
+    ASSERT_TRUE(ctl.Open(path, QString(), QStringLiteral("xls"), TRUE, TRUE));
+    EXPECT_EQ(SourceTables(ctl), QStringList({"Contacts$", "Other sheet$"}));
+    EXPECT_EQ(SourceColumns(ctl, QStringLiteral("Contacts$")),
+              QStringList({"Name:202", "Zip:202", "Born:7", "Score:5", "Mixed:202"}));
+    EXPECT_EQ(SourceRows(ctl, QStringLiteral("Contacts$")),
+              QStringList({"M\u00fcller|01234|36525|1.5|5", "Baker|12345|36527|2|text"}));
+    EXPECT_EQ(SourceRows(ctl, QStringLiteral("Other sheet$")), QStringList({"7"}));
+    ctl.Close();
+
+    // Not a workbook at all, and damaged copies.
+    WriteFileBytes(Path("junk.xls"), QByteArray(2048, 'j'));
+    EXPECT_FALSE(ctl.Open(Path("junk.xls"), QString(), QStringLiteral("xls"), TRUE, TRUE));
+    EXPECT_GE(OpenDamagedCopies(ReadFileBytes(path), Path("d.xls"), QStringLiteral("xls"), 80), 0);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
