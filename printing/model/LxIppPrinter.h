@@ -51,7 +51,7 @@ public:
     // A media or marker colour name ("white", "#0000ff"); nothing for a name it does not know.
     static std::optional<COLORREF> ColorFromName(const QString& name);
 
-    // Seconds a connection or an answer may take.
+    // How long a connection or an answer may take, milliseconds.
     static constexpr int kTimeoutMs = 5000;
 
 private:
