@@ -21,9 +21,11 @@ QByteArray Hundredths(double mm) { return QByteArray::number(std::lround(mm * 10
 
 }  // namespace
 
-LxCupsPrintTarget::LxCupsPrintTarget(const QString& queue, const QString& uri, const LxDevMode& devMode,
+LxCupsPrintTarget::LxCupsPrintTarget(const QString& queue, const QString& uri,
+                                     std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
                                      SIZE resolution, Options options)
-    : m_queue(queue), m_uri(uri), m_devMode(devMode), m_resolution(resolution), m_options(std::move(options))
+    : m_queue(queue), m_uri(uri), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution),
+      m_options(std::move(options))
 {
 }
 
@@ -53,24 +55,25 @@ void LxCupsPrintTarget::Release()
     m_dest = nullptr;
 }
 
-LxCupsPrintTarget::Options LxCupsPrintTarget::JobOptions(const LxDevMode& devMode, DWORD pageLength, SIZE resolution)
+LxCupsPrintTarget::Options LxCupsPrintTarget::JobOptions(const LxLabelDriver* driver, const LxDevMode& devMode,
+                                                        DWORD pageLength, SIZE resolution)
 {
     // The medium as it runs through the printer: across by along, whatever the orientation.
-    QSizeF mm = LxPdfPrintTarget::PageSizeMm(devMode, pageLength, resolution);
+    QSizeF mm = LxPdfPrintTarget::PageSizeMm(driver, devMode, pageLength, resolution);
     if (devMode.dmOrientation == DMORIENT_LANDSCAPE)
         mm.transpose();
     Options o;
-    o.append({"media-col", "{media-size={x-dimension=" + Hundredths(mm.width()) + " y-dimension=" +
+    o.append({QByteArray("media-col"), "{media-size={x-dimension=" + Hundredths(mm.width()) + " y-dimension=" +
                                Hundredths(mm.height()) +
                                "} media-top-margin=0 media-bottom-margin=0 media-left-margin=0 "
                                "media-right-margin=0}"});
-    o.append({"orientation-requested", devMode.dmOrientation == DMORIENT_LANDSCAPE ? "4" : "3"});
+    o.append({QByteArray("orientation-requested"), QByteArray(devMode.dmOrientation == DMORIENT_LANDSCAPE ? "4" : "3")});
     if (resolution.cx > 0 && resolution.cy > 0)
-        o.append({"printer-resolution", resolution.cx == resolution.cy
+        o.append({QByteArray("printer-resolution"), resolution.cx == resolution.cy
                                             ? QByteArray::number(resolution.cx) + "dpi"
                                             : QByteArray::number(resolution.cx) + "x" +
                                                   QByteArray::number(resolution.cy) + "dpi"});
-    o.append({"print-color-mode", devMode.dmColor == DMCOLOR_COLOR ? "color" : "monochrome"});
+    o.append({QByteArray("print-color-mode"), QByteArray(devMode.dmColor == DMCOLOR_COLOR ? "color" : "monochrome")});
     return o;
 }
 
@@ -95,9 +98,16 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
         Release();
         return false;
     }
+    // A printer named by its URI is talked to directly, as a queue is through the scheduler.
+    if (m_queue.isEmpty() && !cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options))
+        m_dest->num_options =
+            cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
     char resource[1024];
-    m_http = cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource, sizeof resource, nullptr,
-                             nullptr);
+    // A queue's job goes to the scheduler the client library is set up for.
+    m_http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource,
+                                                 sizeof resource, nullptr, nullptr)
+                               : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                              kConnectMs, nullptr);
     if (m_http)
         httpSetTimeout(m_http, kConnectMs / 1000.0, nullptr, nullptr);
     m_info = m_http ? cupsCopyDestInfo(m_http, m_dest) : nullptr;
@@ -132,7 +142,7 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     if (m_format == CUPS_FORMAT_PDF) {
         m_buffer.setData(QByteArray());
         ok = m_buffer.open(QIODevice::WriteOnly);
-        m_pdf = std::make_unique<LxPdfPrintTarget>(&m_buffer, m_devMode, m_resolution);
+        m_pdf = std::make_unique<LxPdfPrintTarget>(&m_buffer, m_driver, m_devMode, m_resolution);
         m_pdf->ResetPage(m_devMode, m_pageLength, 0);
         ok = ok && m_pdf->StartDoc(title);
     } else {
@@ -171,7 +181,7 @@ bool LxCupsPrintTarget::StartPage()
         return m_pdf->StartPage();
     if (m_pageDC)
         return false;
-    const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_devMode, m_pageLength, m_resolution);
+    const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
     const int width = std::max(1, int(std::lround(mm.width() * m_resolution.cx / 25.4)));
     const int height = std::max(1, int(std::lround(mm.height() * m_resolution.cy / 25.4)));
     m_page = QImage(width, height, QImage::Format_RGB32);

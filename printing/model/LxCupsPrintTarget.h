@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+class LxLabelDriver;
 class LxPdfPrintTarget;
 typedef struct _http_s http_t;
 typedef struct cups_dest_s cups_dest_t;
@@ -26,8 +27,8 @@ public:
     // Job attributes as CUPS options ("media-col", "{...}").
     using Options = QList<std::pair<QByteArray, QByteArray>>;
     // A job on the queue; with an empty queue, on the IPP printer at the URI.
-    LxCupsPrintTarget(const QString& queue, const QString& uri, const LxDevMode& devMode, SIZE resolution,
-                      Options options);
+    LxCupsPrintTarget(const QString& queue, const QString& uri, std::shared_ptr<const LxLabelDriver> driver,
+                      const LxDevMode& devMode, SIZE resolution, Options options);
     ~LxCupsPrintTarget() override;
 
     bool ResetPage(const LxDevMode& devMode, DWORD pageLength, int cutCode) override;
@@ -44,7 +45,8 @@ public:
 
     // The job attributes of a device mode: media-col (page size, no margins), orientation,
     // resolution, colour mode.
-    static Options JobOptions(const LxDevMode& devMode, DWORD pageLength, SIZE resolution);
+    static Options JobOptions(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                              SIZE resolution);
 
 private:
     bool WriteRaster(const unsigned char* bytes, size_t length);
@@ -53,6 +55,7 @@ private:
 
     QString m_queue;
     QString m_uri;
+    std::shared_ptr<const LxLabelDriver> m_driver;
     LxDevMode m_devMode;
     DWORD m_pageLength = 0;
     SIZE m_resolution;

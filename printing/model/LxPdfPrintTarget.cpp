@@ -1,5 +1,7 @@
 #include "printing/model/LxPdfPrintTarget.h"
 
+#include "printing/model/LxLabelDriver.h"
+
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"
 
@@ -10,13 +12,15 @@
 
 #include <algorithm>
 
-LxPdfPrintTarget::LxPdfPrintTarget(const QString& path, const LxDevMode& devMode, SIZE resolution)
-    : m_path(path), m_devMode(devMode), m_resolution(resolution)
+LxPdfPrintTarget::LxPdfPrintTarget(const QString& path, std::shared_ptr<const LxLabelDriver> driver,
+                                   const LxDevMode& devMode, SIZE resolution)
+    : m_path(path), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution)
 {
 }
 
-LxPdfPrintTarget::LxPdfPrintTarget(QIODevice* device, const LxDevMode& devMode, SIZE resolution)
-    : m_device(device), m_devMode(devMode), m_resolution(resolution)
+LxPdfPrintTarget::LxPdfPrintTarget(QIODevice* device, std::shared_ptr<const LxLabelDriver> driver,
+                                   const LxDevMode& devMode, SIZE resolution)
+    : m_device(device), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution)
 {
 }
 
@@ -27,10 +31,13 @@ LxPdfPrintTarget::~LxPdfPrintTarget()
         AbortDoc();
 }
 
-QSizeF LxPdfPrintTarget::PageSizeMm(const LxDevMode& devMode, DWORD pageLength, SIZE resolution)
+QSizeF LxPdfPrintTarget::PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                                    SIZE resolution)
 {
-    const double across = std::max<int>(devMode.dmPaperWidth, 1) / 10.0;
-    double along = std::max<int>(devMode.dmPaperLength, 1) / 10.0;
+    const SIZE paper = driver ? driver->PageSize(devMode)
+                              : SIZE(std::max<LONG>(devMode.dmPaperWidth, 1), std::max<LONG>(devMode.dmPaperLength, 1));
+    const double across = paper.cx / 10.0;
+    double along = paper.cy / 10.0;
     if (pageLength > 0 && resolution.cy > 0)
         along = double(pageLength) * 25.4 / double(resolution.cy);
     // PDF pages stop at 200 inches.
@@ -40,7 +47,7 @@ QSizeF LxPdfPrintTarget::PageSizeMm(const LxDevMode& devMode, DWORD pageLength, 
 
 void LxPdfPrintTarget::ApplyPageSize()
 {
-    const QSizeF mm = PageSizeMm(m_devMode, m_pageLength, m_resolution);
+    const QSizeF mm = PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
     // Orientation is in the size itself: the layout keeps portrait so the page is exactly it.
     m_writer->setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                                         QPageLayout::Portrait, QMarginsF()));

@@ -11,13 +11,17 @@
 
 #include <memory>
 
+class LxLabelDriver;
 class QIODevice;
 class QPdfWriter;
 
 class LxPdfPrintTarget : public LxPrintTarget {
 public:
-    LxPdfPrintTarget(const QString& path, const LxDevMode& devMode, SIZE resolution);
-    LxPdfPrintTarget(QIODevice* device, const LxDevMode& devMode, SIZE resolution);
+    // The driver gives the pages' sizes.
+    LxPdfPrintTarget(const QString& path, std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
+                     SIZE resolution);
+    LxPdfPrintTarget(QIODevice* device, std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
+                     SIZE resolution);
     ~LxPdfPrintTarget() override;
 
     bool ResetPage(const LxDevMode& devMode, DWORD pageLength, int cutCode) override;
@@ -31,15 +35,18 @@ public:
     // The file written (the one chosen when it was asked for).
     const QString& Path() const { return m_path; }
 
-    // A page's size in millimetres as the device mode and the page length (dots along the
-    // feed; 0: the device mode's length) give it, turned for landscape.
-    static QSizeF PageSizeMm(const LxDevMode& devMode, DWORD pageLength, SIZE resolution);
+    // A page's size in millimetres as the driver's paper of the device mode and the page
+    // length (dots along the feed; 0: the paper's or the device mode's) give it, turned for
+    // landscape.
+    static QSizeF PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                             SIZE resolution);
 
 private:
     void ApplyPageSize();
 
     QString m_path;
     QIODevice* m_device = nullptr;
+    std::shared_ptr<const LxLabelDriver> m_driver;
     LxDevMode m_devMode;
     DWORD m_pageLength = 0;
     SIZE m_resolution;

@@ -92,9 +92,9 @@ std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
     const QString queue = d->Queue();
     const QString uri = d->Uri();
     if (queue.isEmpty() && !LxIppPrinter::IsIppUri(uri))
-        return std::make_unique<LxPdfPrintTarget>(QString(), m_devMode, m_resolution);
+        return std::make_unique<LxPdfPrintTarget>(QString(), m_driver, m_devMode, m_resolution);
 
-    LxCupsPrintTarget::Options options = LxCupsPrintTarget::JobOptions(m_devMode, 0, m_resolution);
+    LxCupsPrintTarget::Options options = LxCupsPrintTarget::JobOptions(m_driver.get(), m_devMode, 0, m_resolution);
     // Copies go to printers that make them; the others get the pages again from the print loop.
     if (m_dwCopiesLimit > 1 && (m_dwSupportedFields & DM_COPIES) && m_devMode.dmCopies > 1)
         options.append({"copies", QByteArray::number(std::min<int>(m_devMode.dmCopies, int(m_dwCopiesLimit)))});
@@ -110,7 +110,7 @@ std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
             options.append({value.left(eq).trimmed().toUtf8(), value.mid(eq + 1).trimmed().toUtf8()});
         }
     }
-    return std::make_unique<LxCupsPrintTarget>(queue, uri, m_devMode, m_resolution, std::move(options));
+    return std::make_unique<LxCupsPrintTarget>(queue, uri, m_driver, m_devMode, m_resolution, std::move(options));
 }
 
 bool CPrinter::WriteDevMode(const LxDevMode& devMode)
