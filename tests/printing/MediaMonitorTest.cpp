@@ -46,6 +46,12 @@ TEST(MediaMonitorTest, LoadedMediaGivesItsTape)
         {"62 x 29 labels", VirtualPrinter::DieCut62x29(), 0x003E001D, 274, "0x003E001D \u2192 274\n"},
         {"62 mm roll", VirtualPrinter::Continuous62(), 0x003E0000, 259, "0x003E0000 \u2192 259\n"},
         {"nothing reported", QByteArray(), 0, 0, "0x00000000 \u2192 0\n"},
+        // A malformed answer reads as no media.
+        {"width 0", "{ MEMBER collection media-size { MEMBER integer x-dimension 0 MEMBER integer y-dimension 2900 } }",
+         0, 0, "0x00000000 \u2192 0\n"},
+        {"length as text",
+         "{ MEMBER collection media-size { MEMBER integer x-dimension 6200 MEMBER keyword y-dimension \"long\" } }", 0,
+         0, "0x00000000 \u2192 0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
