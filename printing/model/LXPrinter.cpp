@@ -1,5 +1,6 @@
 #include "printing/model/LXPrinter.h"
 
+#include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxDriverPropertiesDialog.h"
 #include "printing/model/LxLabelDriver.h"
 #include "printing/model/LxPrintTarget.h"
@@ -131,7 +132,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
         special = HasSpecialTapeSuffix(name);
     }
     const QString queue = RemoveSpecialTapeSuffix(name);
-    const auto description = LxPrinterDescription::Find(queue);
+    const auto description = LxCupsDestinations::PrinterDescription(queue);
     if (!description)
         return FALSE;
     if (IsOpened() || (m_dwTablesState & LxTablesState::Loaded))
@@ -1440,7 +1441,7 @@ void CLXPrinter::RebuildTables(bool renameForSpecialTape)
     if (LoadDriverInfo()) {
         m_dwTablesState |= LxTablesState::Loaded;
         FinishTables();
-    } else if (const auto d = LxPrinterDescription::Find(m_strQueueName)) {
+    } else if (const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName)) {
         InitGenericModel(*d);
     }
     ApplyCapabilitiesToModel();
@@ -1536,7 +1537,7 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
     m_resolution = resolution;
     m_modelInfo.resolution = resolution;
     if (!ReloadDriverTables()) {
-        if (const auto d = LxPrinterDescription::Find(m_strQueueName))
+        if (const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName))
             ReadTables(*d);
     } else {
         ReadOffsets(LxPrinterDescription(m_strInfoLibrary));
@@ -1547,7 +1548,7 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
 
 void CLXPrinter::UpdatePortName()
 {
-    if (const auto d = LxPrinterDescription::Find(m_strQueueName))
+    if (const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName))
         m_strPortName = d->PortName();
 }
 

@@ -86,6 +86,18 @@ LxLabelDriver::LxLabelDriver(const LxPrinterDescription& d) : m_name(d.DriverNam
     m_mediaLength = LONG(d.Number(kMedia, QStringLiteral("Length"), 1, 0x7FFF).value_or(0));
 }
 
+SIZE LxLabelDriver::PageSize(const LxDevMode& dm) const
+{
+    const Paper* paper = FindPaper(dm.dmPaperSize);
+    SIZE size(dm.dmPaperWidth, dm.dmPaperLength);
+    if (paper) {
+        size.cx = paper->width;
+        if ((paper->flags & 0x10) || !(dm.dmFields & DM_PAPERLENGTH) || dm.dmPaperLength <= 0)
+            size.cy = paper->length;
+    }
+    return SIZE(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
+}
+
 const LxLabelDriver::Paper* LxLabelDriver::FindPaper(WORD id) const
 {
     const auto it = std::find_if(m_papers.begin(), m_papers.end(), [id](const Paper& p) { return p.id == id; });

@@ -33,6 +33,9 @@ public:
     bool SupportsSpecialTape() const { return (m_infoFlags & 0x40000) != 0; }
 
     LxDevMode DefaultDevMode() const;
+    // The page a device mode prints on, across and along the feed in 0.1 mm: its paper's
+    // width; the paper's length for a paper of fixed length, else the device mode's own.
+    SIZE PageSize(const LxDevMode& devMode) const;
     // Corrects the device mode in place.
     void Merge(LxDevMode& devMode) const;
 

@@ -1,5 +1,6 @@
-// What a printer hands its pages to: the print queue's target. The print-queue layer makes
-// the targets; a printer asks for one through the factory that layer installs.
+// What a printer hands its pages to: the print queue's target. A printer asks the factory for
+// one when one is installed (tests record what reaches it), else for its own: a PDF file
+// for a printer bound to nothing, a job on its CUPS queue or IPP printer otherwise.
 #pragma once
 
 #include "platform/LxTypes.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class LxDC;
 struct LxDevMode;
 
 class LxPrintTarget {
@@ -20,10 +22,22 @@ public:
     // cannot take it.
     virtual bool ResetPage(const LxDevMode& devMode, DWORD pageLength, int cutCode) = 0;
 
+    // The document: StartDoc before the first page and EndDoc after the last, each page
+    // between StartPage and EndPage; AbortDoc drops what was sent (a job is cancelled). False
+    // when the target cannot go on; a target that was never started answers false to all.
+    virtual bool StartDoc(const QString& title);
+    virtual bool StartPage();
+    virtual bool EndPage();
+    virtual bool EndDoc();
+    virtual void AbortDoc() {}
+    // The context of the page being drawn; null outside a page.
+    virtual LxDC* DC() { return nullptr; }
+
     // Makes a target for a queue and a device mode (null: the driver's own).
     using Factory = std::function<std::unique_ptr<LxPrintTarget>(const QString& queue, const LxDevMode* devMode)>;
     // Returns the previous factory.
     static Factory SetFactory(Factory factory);
+    static bool HasFactory();
     // Null without a factory or when it makes nothing.
     static std::unique_ptr<LxPrintTarget> Create(const QString& queue, const LxDevMode* devMode);
 };

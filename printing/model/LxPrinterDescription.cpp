@@ -25,6 +25,15 @@ LxPrinterDescription::LxPrinterDescription(const QString& path) : m_path(path), 
         m_name = Text(kPrinter, QStringLiteral("Name")).value_or(QString()).left(259);
 }
 
+LxPrinterDescription LxPrinterDescription::FromSections(const QList<std::pair<QString, QStringList>>& sections)
+{
+    LxPrinterDescription d{QString()};
+    for (const auto& [section, lines] : sections)
+        d.m_ini.SetSectionLines(section, lines);
+    d.m_name = d.Text(kPrinter, QStringLiteral("Name")).value_or(QString()).left(259);
+    return d;
+}
+
 QStringList LxPrinterDescription::Folders()
 {
     if (!FolderOverride().isEmpty())
@@ -93,6 +102,16 @@ QString LxPrinterDescription::DriverName() const
 QString LxPrinterDescription::PortName() const
 {
     return Text(kPrinter, QStringLiteral("Port")).value_or(QString()).left(259);
+}
+
+QString LxPrinterDescription::Queue() const
+{
+    return Text(kPrinter, QStringLiteral("Queue")).value_or(QString()).left(259);
+}
+
+QString LxPrinterDescription::Uri() const
+{
+    return Text(kPrinter, QStringLiteral("Uri")).value_or(QString()).left(1023);
 }
 
 int LxPrinterDescription::PrinterClass() const

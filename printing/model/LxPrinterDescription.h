@@ -4,7 +4,9 @@
 // to dots when it loads its tables.
 //
 //   [Printer]   Name (the printer's name), Driver, Port, Class (2 the maker's label printers,
-//               1 other printers)
+//               1 other printers), and what the printer is bound to: Queue (a CUPS
+//               destination) or Uri (an ipp or ipps printer); a printer bound to neither
+//               prints to a PDF file
 //   [Driver]    what the driver reports: Resolutions ("180x180,180x360"), Resolution (the
 //               default one), MinExtent and MaxExtent ("across,along"), Copies, LandscapeAngle,
 //               Color (1 for a colour device)
@@ -35,11 +37,15 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class LxPrinterDescription {
 public:
     // Reads the file now.
     explicit LxPrinterDescription(const QString& path);
+    // A description made in memory from sections of "key=value" lines (a queue of another
+    // maker described by what its destination reports); its path is empty.
+    static LxPrinterDescription FromSections(const QList<std::pair<QString, QStringList>>& sections);
 
     // Folders searched for descriptions, in order: those set by SetFolders, else the
     // "printers" folder beside the program.
@@ -58,6 +64,9 @@ public:
     const QString& PrinterName() const { return m_name; }
     QString DriverName() const;
     QString PortName() const;
+    // The CUPS destination and the IPP printer the description binds; empty when unbound.
+    QString Queue() const;
+    QString Uri() const;
     // 2 for the maker's label printers, 1 for others.
     int PrinterClass() const;
     // The description carries a model block (the maker's information library).

@@ -1,8 +1,13 @@
 #include "printing/model/Printer.h"
 
+#include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxCupsPrintTarget.h"
+#include "printing/model/LxIppPrinter.h"
 #include "printing/model/LxLabelDriver.h"
+#include "printing/model/LxPdfPrintTarget.h"
 #include "printing/model/LxPrintTarget.h"
 
+#include "platform/LxIniFile.h"
 #include "platform/LxMath.h"
 
 #include <algorithm>
@@ -77,7 +82,35 @@ void CPrinter::ChooseResolution()
 
 std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
 {
-    return LxPrintTarget::Create(m_strQueueName, IsOpened() ? &m_devMode : nullptr);
+    if (LxPrintTarget::HasFactory())
+        return LxPrintTarget::Create(m_strQueueName, IsOpened() ? &m_devMode : nullptr);
+    if (!IsOpened())
+        return nullptr;
+    const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName);
+    if (!d)
+        return nullptr;
+    const QString queue = d->Queue();
+    const QString uri = d->Uri();
+    if (queue.isEmpty() && !LxIppPrinter::IsIppUri(uri))
+        return std::make_unique<LxPdfPrintTarget>(QString(), m_driver, m_devMode, m_resolution);
+
+    LxCupsPrintTarget::Options options = LxCupsPrintTarget::JobOptions(m_driver.get(), m_devMode, 0, m_resolution);
+    // Copies go to printers that make them; the others get the pages again from the print loop.
+    if (m_dwCopiesLimit > 1 && (m_dwSupportedFields & DM_COPIES) && m_devMode.dmCopies > 1)
+        options.append({"copies", QByteArray::number(std::min<int>(m_devMode.dmCopies, int(m_dwCopiesLimit)))});
+    // The driver's option bits that the printer has IPP attributes for: "bit=name=value".
+    const QString ippOptions = QStringLiteral("IppOptions");
+    if (m_devMode.block.valid) {
+        for (const QString& key : LxIniFile(d->Path()).KeyNames(ippOptions)) {
+            const auto bit = LxPrinterDescription::ParseNumber(key, 1, 0xFFFFFFFF);
+            const QString value = d->Text(ippOptions, key).value_or(QString());
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            if (!bit || eq <= 0 || !(m_devMode.block.options & DWORD(*bit)))
+                continue;
+            options.append({value.left(eq).trimmed().toUtf8(), value.mid(eq + 1).trimmed().toUtf8()});
+        }
+    }
+    return std::make_unique<LxCupsPrintTarget>(queue, uri, m_driver, m_devMode, m_resolution, std::move(options));
 }
 
 bool CPrinter::WriteDevMode(const LxDevMode& devMode)

@@ -1,8 +1,12 @@
 #include "printing/model/PrinterEnum.h"
 
+#include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxPrinterDescription.h"
 
+#include "platform/LxRegistry.h"
 #include "platform/LxResources.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,25 +26,130 @@ bool HasTapePrefix(const QString& name)
 
 }  // namespace
 
+namespace {
+
+// Names of other makers' printers, compared over their first three characters: such a
+// printer never has a model description.
+const char* const kOtherVendorPrefixes[] = {"EPS", "Mic", "Can", "DECP", "HP Sports", "IBML", "NECS"};
+
+bool IsOtherVendorName(const QString& name)
+{
+    for (const char* p : kOtherVendorPrefixes) {
+        if (name.left(3).compare(QLatin1String(p).left(3), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A description's printer is there: unbound (it prints to a file), bound to an IPP printer,
+// or bound to a queue the scheduler has.
+bool IsAvailable(const LxPrinterDescription& d, const QList<LxCupsDestination>& destinations)
+{
+    const QString queue = d.Queue();
+    if (queue.isEmpty())
+        return true;
+    return std::any_of(destinations.begin(), destinations.end(), [&](const LxCupsDestination& dest) {
+        return dest.name.compare(queue, Qt::CaseInsensitive) == 0;
+    });
+}
+
+}  // namespace
+
+int GetInfoLibraryKind(const QString& printerName, QString* library)
+{
+    if (IsOtherVendorName(printerName))
+        return 0;
+    const auto d = LxPrinterDescription::Find(printerName);
+    if (!d || !d->HasModel() || d->PrinterClass() != 2)
+        return 0;
+    if (library)
+        *library = d->Path();
+    const DWORD infoFlags = DWORD(d->Number(QStringLiteral("Model"), QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    return (infoFlags & 0x40000) ? 2 : 1;
+}
+
+bool GetDefaultPrinterName(_PRINTER_ITEM* item)
+{
+    // What the user set as the device of the old profile: "printer,driver,port".
+    const QString device = LxRegistry::Instance()
+                               .ReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
+                                           QStringLiteral("Device"))
+                               .value_or(QStringLiteral(",,,"))
+                               .left(260);
+    if (device.isEmpty() || device.startsWith(QLatin1Char(',')))
+        return false;
+    if (item) {
+        item->name = device.section(QLatin1Char(','), 0, 0);
+        item->port = device.contains(QLatin1Char(',')) ? device.section(QLatin1Char(','), -1) : QString();
+        item->library.clear();
+    }
+    return true;
+}
+
 int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
 {
     if ((classMask & 0xFFFF) == 0)
         return 0;
-    // No system default printer is known to the descriptions.
-    if ((classMask & LxPrinterClass::Default) != 0)
-        return 0;
+    const QList<LxCupsDestination> destinations = LxCupsDestinations::List();
+    const QList<LxPrinterDescription> described = LxPrinterDescription::Installed();
+
+    if (classMask & LxPrinterClass::Default) {
+        for (const LxCupsDestination& dest : destinations) {
+            if (!dest.isDefault)
+                continue;
+            // A queue that a description binds goes by the description's printer name.
+            _PRINTER_ITEM item{dest.name, dest.deviceUri, QString()};
+            for (const LxPrinterDescription& d : described) {
+                if (d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0) {
+                    item.name = d.PrinterName();
+                    break;
+                }
+            }
+            if (items)
+                items->append(item);
+            return 1;
+        }
+        _PRINTER_ITEM item;
+        if (!GetDefaultPrinterName(&item))
+            return 0;
+        if (items)
+            items->append(item);
+        return 1;
+    }
+
     int makers = 0;
     int others = 0;
-    for (const LxPrinterDescription& d : LxPrinterDescription::Installed()) {
-        if (d.HasModel() && d.PrinterClass() == 2) {
-            ++makers;
-            if ((classMask & LxPrinterClass::Maker) && items)
-                items->append({d.PrinterName(), d.PortName(), d.Path()});
-        } else if (!d.HasModel() && !HasTapePrefix(d.PrinterName())) {
+    for (const LxPrinterDescription& d : described) {
+        if (!IsAvailable(d, destinations))
+            continue;
+        if (!d.HasModel() || d.PrinterClass() != 2 || IsOtherVendorName(d.PrinterName())) {
+            // A described printer of another maker.
+            if (HasTapePrefix(d.PrinterName()))
+                continue;
             ++others;
             if ((classMask & LxPrinterClass::Other) && items)
                 items->append({d.PrinterName(), d.PortName(), QString()});
+            continue;
         }
+        const bool special = GetInfoLibraryKind(d.PrinterName(), nullptr) == 2;
+        makers += special ? 2 : 1;
+        if ((classMask & LxPrinterClass::Maker) && items) {
+            const QString port = d.Uri().isEmpty() ? d.PortName() : d.Uri();
+            items->append({d.PrinterName(), port, d.Path()});
+            if (special)
+                items->append({AddSpecialTapeSuffix(d.PrinterName()), port, d.Path()});
+        }
+    }
+    for (const LxCupsDestination& dest : destinations) {
+        const bool bound = std::any_of(described.begin(), described.end(), [&](const LxPrinterDescription& d) {
+            return d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0 ||
+                   d.PrinterName().compare(dest.name, Qt::CaseInsensitive) == 0;
+        });
+        if (bound || HasTapePrefix(dest.name))
+            continue;
+        ++others;
+        if ((classMask & LxPrinterClass::Other) && items)
+            items->append({dest.name, dest.deviceUri, QString()});
     }
     int count = 0;
     if (classMask & LxPrinterClass::Maker)

@@ -1,5 +1,7 @@
 // Installed printers by class, and the installed printer that matches a model code. The
-// installed printers are those the printer model descriptions name.
+// maker's printers are those the printer model descriptions name (a description bound to a
+// queue counts while the queue is there); other printers are the CUPS queues that no
+// description binds.
 #pragma once
 
 #include "platform/LxTypes.h"
@@ -21,9 +23,18 @@ constexpr UINT Maker = 2;    // the maker's label and tape printers
 constexpr UINT Default = 4;  // the system's default printer
 }  // namespace LxPrinterClass
 
-// The printers of the classes in the mask (each printer once, in description order); with a
-// null list only counts them.
+// The printers of the classes in the mask: the maker's in description order (a printer with
+// special tapes twice, the second time with the suffix), then the other queues in the
+// scheduler's order; with a null list only counts them. A mask with the default class gives
+// the default queue alone, else the old profile's default device.
 int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items);
+
+// 0: no model description (or a name of another maker); 1: a description; 2: one whose
+// printer takes special tapes. The description's file goes to `library`.
+int GetInfoLibraryKind(const QString& printerName, QString* library);
+
+// The old profile's default device ("printer,driver,port"): the printer name and the port.
+bool GetDefaultPrinterName(_PRINTER_ITEM* item);
 
 // A model code whose family is '0' and whose model character is 'O' to 'S' belongs to
 // family '4'.

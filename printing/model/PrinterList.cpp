@@ -33,6 +33,22 @@ private:
     bool m_set = false;
 };
 
+const char kPrintSection[] = "Settings\\Print";
+
+// The chosen option word as the user sees it: "Cut at end" where the printer stores chain
+// printing switched off.
+DWORD UserOptionWord(const CLXPrinter& p)
+{
+    DWORD word = p.m_dwChosenOptions;
+    if ((p.m_dwSupportedOptions & 0x4000000) && p.m_byDriverKind == 0) {
+        const bool chain = (word & 0x400) != 0;
+        word &= ~DWORD(0x4000400);
+        if (!chain)
+            word |= 0x4000000;
+    }
+    return word;
+}
+
 DWORD ModelCodeOf(const CLXPrinter* p)
 {
     const _MODEL_INFO* m = p ? p->GetModelInfo() : nullptr;
@@ -76,7 +92,55 @@ CLXPrinter* CPrinterList::AddPrinter(CLXPrinter* printer)
     if (!printer)
         return nullptr;
     m_printers.emplace_back(printer);
+    if (!m_bKeepSettings)
+        return printer;
+    const QString saved =
+        LxProfile::Instance().GetProfileString(QString::fromLatin1(kPrintSection), printer->GetPrinterName());
+    if (saved.isEmpty())
+        return printer;
+    const QStringList fields = saved.split(QLatin1Char(','));
+    // A field that cannot be read leaves its value as the printer opened with it.
+    bool ok = false;
+    const uint options = fields.value(0).trimmed().toUInt(&ok, 16);
+    if (ok)
+        printer->SetOptions(DWORD(options));
+    if (fields.size() >= 2) {
+        const uint adjust = fields[1].trimmed().toUInt(&ok, 10);
+        if (ok)
+            printer->m_dwLengthAdjust = DWORD(adjust);
+    }
+    printer->m_dwAutoSpecialTape = 1;
+    if (fields.size() >= 3) {
+        const uint autoSpecial = fields[2].trimmed().toUInt(&ok, 10);
+        if (ok)
+            printer->m_dwAutoSpecialTape = DWORD(autoSpecial);
+    }
     return printer;
+}
+
+void CPrinterList::SavePrinterOptions()
+{
+    if (!m_bKeepSettings)
+        return;
+    for (const auto& p : m_printers) {
+        const QString name = p->GetPrinterName();
+        if (name.isEmpty())
+            continue;
+        const QString value = QStringLiteral("%1,%2,%3")
+                                  .arg(UserOptionWord(*p), 0, 16)
+                                  .arg(p->m_dwLengthAdjust)
+                                  .arg(p->m_dwAutoSpecialTape);
+        LxProfile::Instance().WriteProfileString(QString::fromLatin1(kPrintSection), name, value);
+    }
+}
+
+BOOL GetDefaultPrinterByClass(QString& name)
+{
+    QList<_PRINTER_ITEM> items;
+    if (EnumPrintersByClass(LxPrinterClass::Default, &items) < 1 || items.isEmpty())
+        return FALSE;
+    name = items.front().name;
+    return TRUE;
 }
 
 CLXPrinter* CPrinterList::GetPrinter(const QString& name, DWORD modelCode, BOOL warn)

@@ -11,6 +11,9 @@
 
 class CLXPrinter;
 
+// The name of the default printer (the default class); FALSE when there is none.
+BOOL GetDefaultPrinterByClass(QString& name);
+
 class CPrinterList {
 public:
     CPrinterList() = default;
@@ -28,8 +31,11 @@ public:
     CLXPrinter* GetPrinter(const QString& name, DWORD modelCode, BOOL warn);
     // The first listed printer of that name (model code 0) or of that model code.
     CLXPrinter* FindPrinter(const QString& name, DWORD modelCode) const;
-    // Takes ownership of an opened printer; null for a null printer.
+    // Takes ownership of an opened printer and, when keeping settings, restores its saved
+    // "%lx,%lu,%lu" values of "Settings\Print"; null for a null printer.
     CLXPrinter* AddPrinter(CLXPrinter* printer);
+    // Writes every listed printer's saved values (when keeping settings).
+    void SavePrinterOptions();
     // Chooses and opens the current label printer: the given name, else the profile's
     // "DefPrn" or "DefLxPrn", else the last installed one, else string 1309. TRUE when a
     // printer opened.

@@ -4,6 +4,7 @@
 
 #include "common/PrinterModels.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxPdfPrintTarget.h"
 #include "printing/model/LxPrintTarget.h"
 
 #include <gtest/gtest.h>
@@ -419,8 +420,9 @@ TEST_F(MediaOptionsTest, PrintDialogTargetGetsOptionsFirst)
     EXPECT_EQ(copy.block.options & 0x401, 0x401u);
     EXPECT_EQ(copy.block.requestFlags, LxRequest::Options | LxRequest::Extension);
     EXPECT_EQ(printer.m_dwContextReset, 0u);
-    // Without a factory there is no target.
-    EXPECT_EQ(printer.CreatePrintDialogDC(), nullptr);
+    // Without a factory a printer bound to nothing prints into a PDF file.
+    const std::unique_ptr<LxPrintTarget> file = printer.CreatePrintDialogDC();
+    EXPECT_NE(dynamic_cast<LxPdfPrintTarget*>(file.get()), nullptr);
 }
 
 TEST(MediaMarginsTest, DriverMinimumLengthAlongTheFeed)

@@ -3,6 +3,7 @@
 #include "common/SettingsSandbox.h"
 #include "common/TestStrings.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsDestinations.h"
 #include "printing/model/PrinterList.h"
 
 #include "platform/LxProfile.h"
@@ -21,9 +22,19 @@ TestStrings::Add strings{
 
 class PrinterListTest : public ::testing::Test {
 protected:
-    void SetUp() override { UsePrinterModels(); }
-    void TearDown() override { LxPrinterDescription::SetFolders({}); }
+    // The machine's own queues stay out of the fall-backs.
+    void SetUp() override
+    {
+        UsePrinterModels();
+        previousQueues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>(); });
+    }
+    void TearDown() override
+    {
+        LxPrinterDescription::SetFolders({});
+        LxCupsDestinations::SetLister(std::move(previousQueues));
+    }
     SettingsSandbox sandbox;
+    LxCupsDestinations::Lister previousQueues;
 };
 
 DWORD Code(char family, char model) { return DWORD(BYTE(family)) | (DWORD(BYTE(model)) << 8); }
@@ -83,4 +94,41 @@ TEST_F(PrinterListTest, SelectDefaultOrder)
     ASSERT_TRUE(list.SelectDefault(QStringLiteral("Quenral LX-999")));
     EXPECT_EQ(list.GetCurrentName(), kRoundPrinter);
     EXPECT_EQ(LxProfile::Instance().GetProfileString("Settings", "DefPrn"), kRoundPrinter);
+}
+
+TEST_F(PrinterListTest, SavedValuesComeBackAndGoOut)
+{
+    const QString section = QStringLiteral("Settings\\Print");
+    LxProfile& profile = LxProfile::Instance();
+    ASSERT_TRUE(profile.WriteProfileString(section, kLabelPrinter, QStringLiteral("1,0")));
+    ASSERT_TRUE(profile.WriteProfileString(section, kTapePrinter, QStringLiteral("zz,15,0")));
+    CPrinterList list;
+    list.m_bKeepSettings = TRUE;
+    CLXPrinter* label = list.GetPrinter(kLabelPrinter, 0, TRUE);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->m_dwChosenOptions, 0x1u & label->m_dwSupportedOptions);
+    EXPECT_EQ(label->m_dwLengthAdjust, 0u);
+    EXPECT_EQ(label->m_dwAutoSpecialTape, 1u);
+    // An unreadable option word leaves the options as opened; the other fields still count.
+    CPrinterList fresh;
+    CLXPrinter* plain = fresh.GetPrinter(kTapePrinter, 0, TRUE);
+    ASSERT_NE(plain, nullptr);
+    const DWORD opened = plain->m_dwChosenOptions;
+    CLXPrinter* tape = list.GetPrinter(kTapePrinter, 0, TRUE);
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(tape->m_dwChosenOptions, opened);
+    EXPECT_EQ(tape->m_dwLengthAdjust, 15u);
+    EXPECT_EQ(tape->m_dwAutoSpecialTape, 0u);
+
+    label->m_dwLengthAdjust = 30;
+    label->m_dwAutoSpecialTape = 0;
+    list.SavePrinterOptions();
+    EXPECT_EQ(profile.GetProfileString(section, kLabelPrinter),
+              QStringLiteral("%1,30,0").arg(label->m_dwChosenOptions, 0, 16));
+    EXPECT_EQ(profile.GetProfileString(section, kTapePrinter),
+              QStringLiteral("%1,15,0").arg(tape->m_dwChosenOptions, 0, 16));
+    // Without keeping settings nothing is read or written.
+    fresh.SavePrinterOptions();
+    EXPECT_EQ(profile.GetProfileString(section, kTapePrinter),
+              QStringLiteral("%1,15,0").arg(tape->m_dwChosenOptions, 0, 16));
 }

@@ -5,10 +5,14 @@
 //   lxprinter [--models DIR] set-media NAME [--media ID] [--width DOTS] [--length DOTS]
 //       applies a media change and prints the device mode, its request flags and the
 //       setting read back
+//   lxprinter [--models DIR] detect NAME
+//       asks the printer for its loaded media and prints the media code and the tape it
+//       stands for: "0x003E001D → 274" (0 when nothing could be read)
 //
 // Descriptions are looked for in DIR, else in the "printers" folder beside the program.
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPrinterDescription.h"
+#include "printing/model/MediaMonitor.h"
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
@@ -33,7 +37,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: lxprinter [--models DIR] info NAME\n"
-                 "       lxprinter [--models DIR] set-media NAME [--media ID] [--width DOTS] [--length DOTS]\n");
+                 "       lxprinter [--models DIR] set-media NAME [--media ID] [--width DOTS] [--length DOTS]\n"
+                 "       lxprinter [--models DIR] detect NAME\n");
     return 2;
 }
 
@@ -120,6 +125,14 @@ int main(int argc, char** argv)
     }
     if (command == u"info" && args.size() == 2) {
         PrintInfo(printer);
+        return 0;
+    }
+    if (command == u"detect" && args.size() == 2) {
+        CMediaMonitor monitor;
+        const DWORD code = monitor.QueryMedia(&printer, FALSE);
+        const WORD id = code ? printer.FindTapeId(int(code >> 16), int(code & 0xFFFF), monitor.GetMediaKind()) : 0;
+        Out() << "0x" << QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper() << " " << QChar(0x2192) << " " << id
+              << "\n";
         return 0;
     }
     if (command != u"set-media")

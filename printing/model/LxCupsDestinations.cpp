@@ -1,0 +1,183 @@
+#include "printing/model/LxCupsDestinations.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+LxCupsDestinations::Lister& CurrentLister()
+{
+    static LxCupsDestinations::Lister lister;
+    return lister;
+}
+
+// The scheduler's answers are outside data.
+constexpr int kMaxDestinations = 1000;
+constexpr int kMaxPapers = 64;
+
+LxCupsDestination FromDest(const cups_dest_t* dest)
+{
+    LxCupsDestination d;
+    d.name = QString::fromUtf8(dest->name).left(259);
+    d.deviceUri = QString::fromUtf8(cupsGetOption("device-uri", dest->num_options, dest->options)).left(1023);
+    d.isDefault = dest->is_default != 0;
+    return d;
+}
+
+int AddDest(void* data, unsigned flags, cups_dest_t* dest)
+{
+    auto* list = static_cast<QList<LxCupsDestination>*>(data);
+    // Instances are the same queue with other options.
+    if (!(flags & CUPS_DEST_FLAGS_REMOVED) && dest && dest->name && !dest->instance)
+        list->append(FromDest(dest));
+    return list->size() < kMaxDestinations ? 1 : 0;
+}
+
+struct DestDeleter {
+    void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
+};
+struct InfoDeleter {
+    void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
+};
+
+QString Tenths(int hundredths) { return QString::number((hundredths + 5) / 10); }
+
+}  // namespace
+
+LxCupsDestinations::Lister LxCupsDestinations::SetLister(Lister lister)
+{
+    Lister previous = std::move(CurrentLister());
+    CurrentLister() = std::move(lister);
+    return previous;
+}
+
+QList<LxCupsDestination> LxCupsDestinations::List()
+{
+    if (CurrentLister())
+        return CurrentLister()();
+    QList<LxCupsDestination> list;
+    // Only the scheduler's own queues: printers found on the network would need a browse
+    // that takes its time on every call.
+    cupsEnumDests(CUPS_DEST_FLAGS_NONE, 1000, nullptr, 0, CUPS_PRINTER_DISCOVERED, AddDest, &list);
+    return list;
+}
+
+std::optional<LxCupsDestination> LxCupsDestinations::Find(const QString& name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (CurrentLister()) {
+        for (const LxCupsDestination& d : CurrentLister()()) {
+            if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                return d;
+        }
+        return std::nullopt;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
+    if (!dest)
+        return std::nullopt;
+    return FromDest(dest.get());
+}
+
+std::optional<LxCupsDestination> LxCupsDestinations::Default()
+{
+    if (CurrentLister()) {
+        for (const LxCupsDestination& d : CurrentLister()()) {
+            if (d.isDefault)
+                return d;
+        }
+        return std::nullopt;
+    }
+    std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    if (!dest || !dest->name)
+        return std::nullopt;
+    return FromDest(dest.get());
+}
+
+std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& name)
+{
+    const auto found = Find(name);
+    if (!found)
+        return std::nullopt;
+    QStringList printer{QStringLiteral("Name=") + found->name, QStringLiteral("Queue=") + found->name,
+                        QStringLiteral("Port=") + found->deviceUri, QStringLiteral("Class=1")};
+    QStringList driver;
+    QList<std::pair<QString, QStringList>> sections;
+    int paperCount = 0;
+    const auto addPaper = [&](const QString& paperName, int width, int length, int left, int top, int right,
+                              int bottom) {
+        ++paperCount;
+        sections.append({QStringLiteral("Tape %1").arg(paperCount),
+                         {QStringLiteral("Id=%1").arg(paperCount), QStringLiteral("Name=") + paperName,
+                          QStringLiteral("Width=") + Tenths(width), QStringLiteral("Length=") + Tenths(length),
+                          QStringLiteral("Margins=%1,%2,%3,%4")
+                              .arg(Tenths(left), Tenths(top), Tenths(right), Tenths(bottom))}});
+    };
+
+    if (!CurrentLister()) {
+        const QByteArray utf8 = found->name.toUtf8();
+        std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
+        if (!dest)
+            return std::nullopt;
+        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+        if (info) {
+            const int n = std::min(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0), kMaxPapers);
+            for (int i = 0; i < n; ++i) {
+                cups_size_t size{};
+                if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest.get(), info.get(), i, 0, &size))
+                    continue;
+                if (size.width <= 0 || size.length <= 0 || size.width > 300000 || size.length > 300000)
+                    continue;
+                addPaper(QString::fromUtf8(size.media).left(32), size.width, size.length, size.left, size.top,
+                         size.right, size.bottom);
+            }
+            QStringList resolutions;
+            if (ipp_attribute_t* r =
+                    cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
+                for (int i = 0; i < std::min(ippGetCount(r), 16); ++i) {
+                    int y = 0;
+                    ipp_res_t units = IPP_RES_PER_INCH;
+                    const int x = ippGetResolution(r, i, &y, &units);
+                    if (units == IPP_RES_PER_INCH && x > 0 && x <= 9600 && y > 0 && y <= 9600)
+                        resolutions.append(QStringLiteral("%1x%2").arg(x).arg(y));
+                }
+            }
+            if (!resolutions.isEmpty())
+                driver.append(QStringLiteral("Resolutions=") + resolutions.join(QLatin1Char(',')));
+            if (ipp_attribute_t* c = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "copies")) {
+                int upper = 1;
+                ippGetRange(c, 0, &upper);
+                driver.append(QStringLiteral("Copies=%1").arg(std::clamp(upper, 1, 9999)));
+            }
+            if (cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "print-color-mode", "color"))
+                driver.append(QStringLiteral("Color=1"));
+        }
+    }
+    // What a queue that tells nothing prints on.
+    if (paperCount == 0)
+        addPaper(QStringLiteral("A4"), 21000, 29700, 0, 0, 0, 0);
+    if (driver.filter(QStringLiteral("Resolutions=")).isEmpty())
+        driver.append(QStringLiteral("Resolutions=300x300"));
+    sections.prepend({QStringLiteral("Media"), {QStringLiteral("Id=1"), QStringLiteral("Orientation=portrait")}});
+    sections.prepend({QStringLiteral("Driver"), driver});
+    sections.prepend({QStringLiteral("Printer"), printer});
+    return LxPrinterDescription::FromSections(sections);
+}
+
+std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const QString& printerName)
+{
+    if (auto d = LxPrinterDescription::Find(printerName)) {
+        if (!d->Queue().isEmpty() && !Find(d->Queue()))
+            return std::nullopt;
+        return d;
+    }
+    // A queue that a description binds under another name is that description's printer.
+    for (const LxPrinterDescription& d : LxPrinterDescription::Installed()) {
+        if (d.Queue().compare(printerName, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    return Describe(printerName);
+}

@@ -1,0 +1,43 @@
+// The CUPS destinations (print queues) of the machine: listing them, finding one by name,
+// and the description of a queue of another maker made from what its destination reports.
+// Tests and machines without a scheduler can put a list of their own in place of CUPS.
+#pragma once
+
+#include "printing/model/LxPrinterDescription.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct LxCupsDestination {
+    QString name;
+    QString deviceUri;   // where the queue sends its jobs
+    bool isDefault = false;
+};
+
+class LxCupsDestinations {
+public:
+    // Every destination, in the scheduler's order; empty when there is no scheduler.
+    static QList<LxCupsDestination> List();
+    // The destination of that name (as CUPS compares it).
+    static std::optional<LxCupsDestination> Find(const QString& name);
+    // The default destination.
+    static std::optional<LxCupsDestination> Default();
+
+    // A description of a destination of another maker: its media sizes as papers, its
+    // resolutions, copies and colour, bound to the queue. Nothing when the destination is
+    // gone. An injected destination reads as one A4 paper at 300 dpi.
+    static std::optional<LxPrinterDescription> Describe(const QString& name);
+
+    // The description of an installed printer: its model description, else the description of
+    // the queue of that name that no model description binds. Nothing for a model
+    // description bound to a queue that is gone.
+    static std::optional<LxPrinterDescription> PrinterDescription(const QString& printerName);
+
+    // Puts a list in place of the scheduler's (none: the scheduler again); returns the
+    // previous one.
+    using Lister = std::function<QList<LxCupsDestination>()>;
+    static Lister SetLister(Lister lister);
+};

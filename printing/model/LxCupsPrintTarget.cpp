@@ -1,0 +1,289 @@
+#include "printing/model/LxCupsPrintTarget.h"
+
+#include "printing/model/LxPdfPrintTarget.h"
+
+#include "platform/LxDC.h"
+
+#include <QTransform>
+
+#include <cups/cups.h>
+#include <cups/raster.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Bounds every wait on the destination.
+constexpr int kConnectMs = 10000;
+
+QByteArray Hundredths(double mm) { return QByteArray::number(std::lround(mm * 100.0)); }
+
+}  // namespace
+
+LxCupsPrintTarget::LxCupsPrintTarget(const QString& queue, const QString& uri,
+                                     std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
+                                     SIZE resolution, Options options)
+    : m_queue(queue), m_uri(uri), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution),
+      m_options(std::move(options))
+{
+}
+
+LxCupsPrintTarget::~LxCupsPrintTarget()
+{
+    // A job that was never finished is not printed half.
+    if (m_started)
+        AbortDoc();
+    Release();
+}
+
+void LxCupsPrintTarget::Release()
+{
+    m_pageDC.reset();
+    m_pdf.reset();
+    if (m_raster)
+        cupsRasterClose(m_raster);
+    m_raster = nullptr;
+    if (m_info)
+        cupsFreeDestInfo(m_info);
+    m_info = nullptr;
+    if (m_http)
+        httpClose(m_http);
+    m_http = nullptr;
+    if (m_dest)
+        cupsFreeDests(1, m_dest);
+    m_dest = nullptr;
+}
+
+LxCupsPrintTarget::Options LxCupsPrintTarget::JobOptions(const LxLabelDriver* driver, const LxDevMode& devMode,
+                                                        DWORD pageLength, SIZE resolution)
+{
+    // The medium as it runs through the printer: across by along, whatever the orientation.
+    QSizeF mm = LxPdfPrintTarget::PageSizeMm(driver, devMode, pageLength, resolution);
+    if (devMode.dmOrientation == DMORIENT_LANDSCAPE)
+        mm.transpose();
+    Options o;
+    o.append({QByteArray("media-col"), "{media-size={x-dimension=" + Hundredths(mm.width()) + " y-dimension=" +
+                               Hundredths(mm.height()) +
+                               "} media-top-margin=0 media-bottom-margin=0 media-left-margin=0 "
+                               "media-right-margin=0}"});
+    o.append({QByteArray("orientation-requested"), QByteArray(devMode.dmOrientation == DMORIENT_LANDSCAPE ? "4" : "3")});
+    if (resolution.cx > 0 && resolution.cy > 0)
+        o.append({QByteArray("printer-resolution"), resolution.cx == resolution.cy
+                                            ? QByteArray::number(resolution.cx) + "dpi"
+                                            : QByteArray::number(resolution.cx) + "x" +
+                                                  QByteArray::number(resolution.cy) + "dpi"});
+    o.append({QByteArray("print-color-mode"), QByteArray(devMode.dmColor == DMCOLOR_COLOR ? "color" : "monochrome")});
+    return o;
+}
+
+bool LxCupsPrintTarget::ResetPage(const LxDevMode& devMode, DWORD pageLength, int)
+{
+    m_devMode = devMode;
+    m_pageLength = pageLength;
+    if (m_pdf)
+        m_pdf->ResetPage(devMode, pageLength, 0);
+    return true;
+}
+
+bool LxCupsPrintTarget::StartDoc(const QString& title)
+{
+    if (m_started)
+        return false;
+    const QByteArray queue = m_queue.toUtf8();
+    const QByteArray uri = m_uri.toUtf8();
+    m_dest = m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData())
+                               : cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    if (!m_dest) {
+        Release();
+        return false;
+    }
+    // A printer named by its URI is talked to directly, as a queue is through the scheduler.
+    if (m_queue.isEmpty() && !cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options))
+        m_dest->num_options =
+            cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
+    char resource[1024];
+    // A queue's job goes to the scheduler the client library is set up for.
+    m_http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource,
+                                                 sizeof resource, nullptr, nullptr)
+                               : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                              kConnectMs, nullptr);
+    if (m_http)
+        httpSetTimeout(m_http, kConnectMs / 1000.0, nullptr, nullptr);
+    m_info = m_http ? cupsCopyDestInfo(m_http, m_dest) : nullptr;
+    if (!m_info) {
+        Release();
+        return false;
+    }
+    if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", CUPS_FORMAT_PDF))
+        m_format = CUPS_FORMAT_PDF;
+    else if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", "image/pwg-raster"))
+        m_format = "image/pwg-raster";
+    else {
+        Release();
+        return false;
+    }
+
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : std::as_const(m_options))
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
+    const QByteArray name = title.toUtf8();
+    const ipp_status_t status = cupsCreateDestJob(m_http, m_dest, m_info, &m_jobId, name.constData(), count, options);
+    if (status > IPP_STATUS_OK_CONFLICTING || m_jobId <= 0) {
+        cupsFreeOptions(count, options);
+        m_jobId = 0;
+        Release();
+        return false;
+    }
+    m_started = true;
+    m_pages = 0;
+    bool ok = true;
+    if (m_format == CUPS_FORMAT_PDF) {
+        m_buffer.setData(QByteArray());
+        ok = m_buffer.open(QIODevice::WriteOnly);
+        m_pdf = std::make_unique<LxPdfPrintTarget>(&m_buffer, m_driver, m_devMode, m_resolution);
+        m_pdf->ResetPage(m_devMode, m_pageLength, 0);
+        ok = ok && m_pdf->StartDoc(title);
+    } else {
+        // Raster pages go out as they end: the document opens now.
+        ok = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(), 0,
+                                   nullptr, 1) == HTTP_STATUS_CONTINUE;
+        m_documentOpen = ok;
+        m_raster = ok ? cupsRasterOpenIO(&LxCupsPrintTarget::RasterWrite, this, CUPS_RASTER_WRITE_PWG) : nullptr;
+        ok = ok && m_raster;
+    }
+    cupsFreeOptions(count, options);
+    if (!ok) {
+        AbortDoc();
+        return false;
+    }
+    return true;
+}
+
+ssize_t LxCupsPrintTarget::RasterWrite(void* context, unsigned char* bytes, size_t length)
+{
+    return static_cast<LxCupsPrintTarget*>(context)->WriteRaster(bytes, length) ? ssize_t(length) : -1;
+}
+
+bool LxCupsPrintTarget::WriteRaster(const unsigned char* bytes, size_t length)
+{
+    return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(bytes), length) == HTTP_STATUS_CONTINUE;
+}
+
+LxDC* LxCupsPrintTarget::DC() { return m_pdf ? m_pdf->DC() : m_pageDC.get(); }
+
+bool LxCupsPrintTarget::StartPage()
+{
+    if (!m_started)
+        return false;
+    if (m_pdf)
+        return m_pdf->StartPage();
+    if (m_pageDC)
+        return false;
+    const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
+    const int width = std::max(1, int(std::lround(mm.width() * m_resolution.cx / 25.4)));
+    const int height = std::max(1, int(std::lround(mm.height() * m_resolution.cy / 25.4)));
+    m_page = QImage(width, height, QImage::Format_RGB32);
+    if (m_page.isNull())
+        return false;
+    m_page.fill(Qt::white);
+    m_pageDC.reset(new LxDC(LxDC::ForImage(m_page, m_resolution.cx, m_resolution.cy)));
+    return true;
+}
+
+bool LxCupsPrintTarget::EndPage()
+{
+    if (!m_started)
+        return false;
+    if (m_pdf) {
+        if (!m_pdf->EndPage())
+            return false;
+        ++m_pages;
+        return true;
+    }
+    if (!m_pageDC)
+        return false;
+    m_pageDC.reset();
+    // The raster runs as the medium does: a landscape page is turned back to across by along.
+    QImage page = m_page.convertToFormat(QImage::Format_Grayscale8);
+    SIZE dpi = m_resolution;
+    if (m_devMode.dmOrientation == DMORIENT_LANDSCAPE) {
+        page = page.transformed(QTransform().rotate(90));
+        std::swap(dpi.cx, dpi.cy);
+    }
+    m_page = QImage();
+    cups_page_header2_t header;
+    pwg_media_t* media = pwgMediaForSize(int(std::lround(page.width() * 2540.0 / dpi.cx)),
+                                         int(std::lround(page.height() * 2540.0 / dpi.cy)));
+    if (!media || !cupsRasterInitPWGHeader(&header, media, "sgray_8", dpi.cx, dpi.cy, "one-sided", nullptr))
+        return false;
+    // The page's own pixels count, whatever the size's rounding gives.
+    header.cupsWidth = unsigned(page.width());
+    header.cupsHeight = unsigned(page.height());
+    header.cupsBytesPerLine = header.cupsWidth;
+    header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = 0;
+    if (!cupsRasterWriteHeader2(m_raster, &header))
+        return false;
+    for (int y = 0; y < page.height(); ++y) {
+        if (cupsRasterWritePixels(m_raster, const_cast<unsigned char*>(page.constScanLine(y)),
+                                  header.cupsBytesPerLine) != header.cupsBytesPerLine)
+            return false;
+    }
+    ++m_pages;
+    return true;
+}
+
+bool LxCupsPrintTarget::EndDoc()
+{
+    if (!m_started || m_pageDC)
+        return false;
+    bool ok = m_pages > 0;
+    if (m_pdf) {
+        ok = ok && m_pdf->EndDoc();
+        m_pdf.reset();
+        m_buffer.close();
+        if (ok) {
+            const QByteArray& bytes = m_buffer.data();
+            ok = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, "labels", m_format.constData(), 0, nullptr,
+                                       1) == HTTP_STATUS_CONTINUE;
+            m_documentOpen = ok;
+            ok = ok && cupsWriteRequestData(m_http, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
+        }
+    } else if (m_raster) {
+        cupsRasterClose(m_raster);
+        m_raster = nullptr;
+    }
+    if (m_documentOpen) {
+        m_documentOpen = false;
+        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING && ok;
+    }
+    if (!ok) {
+        AbortDoc();
+        return false;
+    }
+    m_started = false;
+    Release();
+    return true;
+}
+
+void LxCupsPrintTarget::AbortDoc()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    m_pageDC.reset();
+    m_pdf.reset();
+    if (m_raster) {
+        cupsRasterClose(m_raster);
+        m_raster = nullptr;
+    }
+    if (m_documentOpen) {
+        // The open request must end before another can go on the connection.
+        cupsFinishDestDocument(m_http, m_dest, m_info);
+        m_documentOpen = false;
+    }
+    if (m_http && m_jobId > 0)
+        cupsCancelDestJob(m_http, m_dest, m_jobId);
+    Release();
+}

@@ -1,0 +1,65 @@
+// One IPP printer reached at its URI: the connection (owned; every wait on it bounded) and
+// what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
+// formats and the resolutions. The answer is outside data: counts and sizes are bounded and
+// a malformed value reads as not available.
+#pragma once
+
+#include "platform/LxTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+typedef struct _http_s http_t;
+typedef struct _ipp_s ipp_t;
+
+class LxIppPrinter {
+public:
+    // A connection made on first use.
+    explicit LxIppPrinter(const QString& uri);
+    ~LxIppPrinter();
+    LxIppPrinter(const LxIppPrinter&) = delete;
+    LxIppPrinter& operator=(const LxIppPrinter&) = delete;
+
+    const QString& Uri() const { return m_uri; }
+    // The URI names an IPP printer (ipp or ipps with a host).
+    static bool IsIppUri(const QString& uri);
+
+    // Sends Get-Printer-Attributes for the attributes named (none: all) and keeps the answer.
+    // False, with the previous answer dropped, when no valid answer came within the timeout.
+    bool Query(const QStringList& attributes = {});
+
+    // The loaded media as the last answer reports it.
+    struct Media {
+        int widthMm = 0;
+        int lengthMm = 0;   // 0: continuous (no length, or a range of lengths)
+        QString type;       // media-type keyword
+        QString color;      // media-color keyword
+    };
+    std::optional<Media> ReadyMedia() const;
+    // marker-colors as colour values ("#RRGGBB"; a malformed one is left out).
+    std::vector<COLORREF> MarkerColors() const;
+    QStringList DocumentFormats() const;
+    // printer-resolution-supported in dots per inch.
+    std::vector<SIZE> Resolutions() const;
+    // The upper bound of copies-supported, 1 when missing.
+    int CopiesLimit() const;
+
+    // A media or marker colour name ("white", "#0000ff"); nothing for a name it does not know.
+    static std::optional<COLORREF> ColorFromName(const QString& name);
+
+    // How long a connection or an answer may take, milliseconds.
+    static constexpr int kTimeoutMs = 5000;
+
+private:
+    bool Connect();
+    void Close();
+
+    QString m_uri;
+    QByteArray m_resource;
+    http_t* m_http = nullptr;
+    ipp_t* m_answer = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "printing/model/LxPdfPrintTarget.h"
+
+#include "printing/model/LxLabelDriver.h"
+
+#include "platform/LxDC.h"
+#include "platform/LxFilePrompt.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+LxPdfPrintTarget::LxPdfPrintTarget(const QString& path, std::shared_ptr<const LxLabelDriver> driver,
+                                   const LxDevMode& devMode, SIZE resolution)
+    : m_path(path), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution)
+{
+}
+
+LxPdfPrintTarget::LxPdfPrintTarget(QIODevice* device, std::shared_ptr<const LxLabelDriver> driver,
+                                   const LxDevMode& devMode, SIZE resolution)
+    : m_device(device), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution)
+{
+}
+
+LxPdfPrintTarget::~LxPdfPrintTarget()
+{
+    // A document left open was not finished: it is not kept.
+    if (m_started)
+        AbortDoc();
+}
+
+QSizeF LxPdfPrintTarget::PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                                    SIZE resolution)
+{
+    const SIZE paper = driver ? driver->PageSize(devMode)
+                              : SIZE(std::max<LONG>(devMode.dmPaperWidth, 1), std::max<LONG>(devMode.dmPaperLength, 1));
+    const double across = paper.cx / 10.0;
+    double along = paper.cy / 10.0;
+    if (pageLength > 0 && resolution.cy > 0)
+        along = double(pageLength) * 25.4 / double(resolution.cy);
+    // PDF pages stop at 200 inches.
+    along = std::min(along, 5080.0);
+    return devMode.dmOrientation == DMORIENT_LANDSCAPE ? QSizeF(along, across) : QSizeF(across, along);
+}
+
+void LxPdfPrintTarget::ApplyPageSize()
+{
+    const QSizeF mm = PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
+    // Orientation is in the size itself: the layout keeps portrait so the page is exactly it.
+    m_writer->setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                        QPageLayout::Portrait, QMarginsF()));
+}
+
+bool LxPdfPrintTarget::ResetPage(const LxDevMode& devMode, DWORD pageLength, int)
+{
+    m_devMode = devMode;
+    m_pageLength = pageLength;
+    return true;
+}
+
+bool LxPdfPrintTarget::StartDoc(const QString& title)
+{
+    if (m_started)
+        return false;
+    if (!m_device && m_path.isEmpty()) {
+        LxFileRequest request;
+        request.title = title;
+        request.fileName = title.isEmpty() ? QStringLiteral("Labels.pdf") : title + QStringLiteral(".pdf");
+        request.filters = {QStringLiteral("PDF (*.pdf)")};
+        request.defaultSuffix = QStringLiteral("pdf");
+        if (!LxFilePrompt::Ask(request) || request.fileName.isEmpty())
+            return false;
+        m_path = request.fileName;
+    }
+    m_writer = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_path);
+    m_writer->setTitle(title);
+    m_writer->setCreator(QStringLiteral("Cardeno"));
+    m_writer->setResolution(std::max<int>(m_resolution.cx, 1));
+    ApplyPageSize();
+    m_started = true;
+    m_pages = 0;
+    return true;
+}
+
+bool LxPdfPrintTarget::StartPage()
+{
+    if (!m_started || m_inPage)
+        return false;
+    if (m_pages == 0) {
+        // The painter starts on the first page.
+        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, m_resolution.cx, m_resolution.cy)));
+        if (!m_dc->IsValid()) {
+            AbortDoc();
+            return false;
+        }
+    } else {
+        ApplyPageSize();
+        if (!m_dc->NewPage())
+            return false;
+    }
+    m_inPage = true;
+    return true;
+}
+
+bool LxPdfPrintTarget::EndPage()
+{
+    if (!m_inPage)
+        return false;
+    m_inPage = false;
+    ++m_pages;
+    return true;
+}
+
+bool LxPdfPrintTarget::EndDoc()
+{
+    if (!m_started || m_inPage)
+        return false;
+    m_started = false;
+    if (m_pages == 0) {
+        // Nothing was drawn: no empty file is left behind.
+        m_writer.reset();
+        if (!m_device)
+            QFile::remove(m_path);
+        return false;
+    }
+    m_dc.reset();
+    m_writer.reset();
+    return true;
+}
+
+void LxPdfPrintTarget::AbortDoc()
+{
+    const bool started = m_started;
+    m_started = false;
+    m_inPage = false;
+    m_dc.reset();
+    m_writer.reset();
+    if (started && !m_device && !m_path.isEmpty())
+        QFile::remove(m_path);
+}

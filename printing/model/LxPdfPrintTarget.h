@@ -1,0 +1,58 @@
+// A print target that writes the pages as vector PDF at the printer's resolution: into a
+// file (asked for at StartDoc when none was given) for printers bound to no queue, or into a
+// device (the job that a queue is sent).
+#pragma once
+
+#include "printing/model/LxPrintTarget.h"
+#include "printing/model/Printer.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class LxLabelDriver;
+class QIODevice;
+class QPdfWriter;
+
+class LxPdfPrintTarget : public LxPrintTarget {
+public:
+    // The driver gives the pages' sizes.
+    LxPdfPrintTarget(const QString& path, std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
+                     SIZE resolution);
+    LxPdfPrintTarget(QIODevice* device, std::shared_ptr<const LxLabelDriver> driver, const LxDevMode& devMode,
+                     SIZE resolution);
+    ~LxPdfPrintTarget() override;
+
+    bool ResetPage(const LxDevMode& devMode, DWORD pageLength, int cutCode) override;
+    bool StartDoc(const QString& title) override;
+    bool StartPage() override;
+    bool EndPage() override;
+    bool EndDoc() override;
+    void AbortDoc() override;
+    LxDC* DC() override { return m_inPage ? m_dc.get() : nullptr; }
+
+    // The file written (the one chosen when it was asked for).
+    const QString& Path() const { return m_path; }
+
+    // A page's size in millimetres as the driver's paper of the device mode and the page
+    // length (dots along the feed; 0: the paper's or the device mode's) give it, turned for
+    // landscape.
+    static QSizeF PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                             SIZE resolution);
+
+private:
+    void ApplyPageSize();
+
+    QString m_path;
+    QIODevice* m_device = nullptr;
+    std::shared_ptr<const LxLabelDriver> m_driver;
+    LxDevMode m_devMode;
+    DWORD m_pageLength = 0;
+    SIZE m_resolution;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<LxDC> m_dc;
+    bool m_started = false;
+    bool m_inPage = false;
+    int m_pages = 0;
+};

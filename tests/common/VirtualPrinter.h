@@ -1,0 +1,73 @@
+// A label printer on the loopback interface for tests that talk IPP: a private D-Bus system
+// bus (the IPP server wants one even with advertising off), ippeveprinter with an attribute
+// file of the test's choosing, and on request a private CUPS scheduler with a queue on that
+// printer. Everything lives in a temporary folder of its own; every wait is bounded and every
+// process is stopped by its pid when the fixture goes, also after a failed start.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+class VirtualPrinter {
+public:
+    VirtualPrinter();
+    ~VirtualPrinter();
+    VirtualPrinter(const VirtualPrinter&) = delete;
+    VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+    // Empty when the IPP server can be run here; otherwise why not (the one reason a test
+    // may skip: the server is not installed).
+    static QString MissingReason();
+
+    // The attribute file of a 62 mm label printer at 300 dpi with 62 x 29 mm labels loaded.
+    // `mediaColReady` replaces the loaded media's collection (empty: none is reported);
+    // `formats` lists the document formats it takes.
+    static QByteArray LabelConf(const QByteArray& mediaColReady, const QByteArray& formats);
+    static QByteArray DieCut62x29();
+    static QByteArray Continuous62();
+
+    // Starts the bus and the printer `name` with the attribute file; waits at most 10 s for
+    // it to answer Get-Printer-Attributes. False with Error() set when anything fails.
+    bool Start(const QString& name, const QByteArray& conf);
+    // Starts a CUPS scheduler of its own and adds the queue `queue` (IPP Everywhere) on the
+    // printer, made the default destination; CUPS_SERVER points the client library at it
+    // until the fixture goes. False with Error() set when the scheduler cannot run here.
+    bool StartScheduler(const QString& queue);
+
+    const QString& Error() const { return m_error; }
+    // ipp://localhost:PORT/ipp/print
+    QString Uri() const;
+    int Port() const { return m_port; }
+    QString Folder() const { return m_dir.path(); }
+    // The folder the printer keeps every job's document in.
+    QString SpoolFolder() const;
+    // The documents in the spool folder, oldest job first.
+    QStringList SpooledFiles() const;
+    // Waits at most `ms` for `count` complete documents in the spool folder.
+    bool WaitForSpooled(int count, int ms) const;
+
+    // Stops every process it started (SIGTERM, SIGKILL after 2 s).
+    void Stop();
+
+    // A TCP port on the loopback interface that nothing listens on now.
+    static int FreePort();
+
+private:
+    bool Fail(const QString& why);
+    pid_t Spawn(const QStringList& args, const QString& log);
+    static void StopPid(pid_t pid);
+    bool WaitForPrinter(int ms);
+
+    QTemporaryDir m_dir;
+    QString m_error;
+    QByteArray m_oldCupsServer;
+    bool m_cupsServerSet = false;
+    pid_t m_busPid = -1;
+    pid_t m_printerPid = -1;
+    pid_t m_schedulerPid = -1;
+    int m_port = 0;
+};

@@ -1,0 +1,282 @@
+#include "DriverFixture.h"
+#include "common/SettingsSandbox.h"
+#include "common/VirtualPrinter.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsPrintTarget.h"
+#include "printing/model/LxPdfPrintTarget.h"
+
+#include "platform/LxDC.h"
+#include "platform/LxFilePrompt.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+#include <cups/raster.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+#define SKIP_WITHOUT_PRINTER()                                                                                    \
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())                                     \
+    GTEST_SKIP() << why.toStdString()
+
+// Opens the rich model on the 62 x 29 mm labels (tape 274).
+bool OpenOnLabels(CLXPrinter& printer, const QString& name)
+{
+    if (!printer.Open(name))
+        return false;
+    _MEDIA_SETTING s = printer.m_mediaSetting;
+    s.mediaId = 274;
+    return printer.SetMediaSetting(LxMediaChange::MediaId, &s) && printer.m_mediaSetting.mediaId == 274;
+}
+
+// Three pages, each with a black frame and a bar as wide as its number.
+bool PrintThreePages(LxPrintTarget& target)
+{
+    if (!target.StartDoc(QStringLiteral("Labels")))
+        return false;
+    for (int page = 1; page <= 3; ++page) {
+        if (!target.StartPage() || !target.DC())
+            return false;
+        LxDC& dc = *target.DC();
+        dc.SaveDC();
+        const int w = dc.GetDeviceCaps(HORZRES), h = dc.GetDeviceCaps(VERTRES);
+        dc.FillSolidRect(LxRect(20, 20, w - 20, 40), RGB(0, 0, 0));
+        dc.FillSolidRect(LxRect(20, 60, 20 + page * 100, h - 20), RGB(0, 0, 0));
+        dc.RestoreDC(-1);
+        if (!target.EndPage())
+            return false;
+    }
+    return target.EndDoc();
+}
+
+// "Page    1 size: 175.748 x 82.2047 pts" lines of pdfinfo, in millimetres rounded.
+QStringList PageSizes(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                 QStringLiteral("99"), pdf});
+    p.waitForFinished(30000);
+    QStringList sizes;
+    const QRegularExpression re(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto m = re.match(line);
+        if (m.hasMatch())
+            sizes.append(QStringLiteral("%1x%2")
+                             .arg(qRound(m.captured(1).toDouble() * 25.4 / 72))
+                             .arg(qRound(m.captured(2).toDouble() * 25.4 / 72)));
+    }
+    return sizes;
+}
+
+QImage Rasterise(const QString& pdf, int page)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("p"));
+    QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(page),
+                       QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+                       QStringLiteral("-singlefile"), pdf, out});
+    return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The job's attributes on the printer.
+struct JobAttributes {
+    int state = 0;
+    int width = 0, length = 0, copies = 0;
+    QString format;
+};
+
+JobAttributes GetJob(const QString& uri, int jobId)
+{
+    JobAttributes j;
+    char scheme[32], user[64], host[256], resource[256];
+    int port = 0;
+    const QByteArray u = uri.toUtf8();
+    httpSeparateURI(HTTP_URI_CODING_ALL, u.constData(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                    &port, resource, sizeof resource);
+    http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    if (!http)
+        return j;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, u.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ipp_t* answer = cupsDoRequest(http, request, resource);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM))
+        j.state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "copies", IPP_TAG_INTEGER))
+        j.copies = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "document-format-supplied", IPP_TAG_ZERO))
+        j.format = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    if (ipp_attribute_t* col = ippFindAttribute(answer, "media-col", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* size = ippGetCollection(ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+        j.width = ippGetInteger(ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER), 0);
+        j.length = ippGetInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER), 0);
+    }
+    ippDelete(answer);
+    httpClose(http);
+    return j;
+}
+
+class PrintOutputTest : public ::testing::Test {
+protected:
+    SettingsSandbox sandbox;
+    DriverFixture fixture;
+};
+
+}  // namespace
+
+TEST_F(PrintOutputTest, JobOnTheIppPrinterIsThePdfFile)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Labels"), VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(),
+                                                                             "\"application/pdf\",\"image/pwg-raster\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    ASSERT_TRUE(fixture.WriteRich(QByteArray(), "Quenral LX-901", QStringLiteral("file.ini")));
+    CLXPrinter bound, unbound;
+    ASSERT_TRUE(OpenOnLabels(bound, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenOnLabels(unbound, QStringLiteral("Quenral LX-901")));
+    ASSERT_TRUE(bound.SetCopies(2));
+
+    auto target = bound.CreatePrinterDC();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(PrintThreePages(*target));
+    auto* job = dynamic_cast<LxCupsPrintTarget*>(target.get());
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Format(), QByteArray("application/pdf"));
+    ASSERT_TRUE(vp.WaitForSpooled(1, 10000));
+    const QString spooled = vp.SpooledFiles().front();
+    EXPECT_TRUE(spooled.endsWith(QStringLiteral(".pdf"))) << spooled.toStdString();
+    EXPECT_EQ(PageSizes(spooled), (QStringList{"62x29", "62x29", "62x29"}));
+    const JobAttributes attrs = GetJob(vp.Uri(), job->JobId());
+    EXPECT_EQ(attrs.width, 6200);
+    EXPECT_EQ(attrs.length, 2900);
+    EXPECT_EQ(attrs.copies, 2);
+
+    // The same pages through the file target: asked for at StartDoc, drawn the same.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("labels.pdf"));
+    auto previous = LxFilePrompt::SetHandler([&](LxFileRequest& r) {
+        r.fileName = file;
+        return true;
+    });
+    auto fileTarget = unbound.CreatePrinterDC();
+    ASSERT_NE(dynamic_cast<LxPdfPrintTarget*>(fileTarget.get()), nullptr);
+    EXPECT_TRUE(PrintThreePages(*fileTarget));
+    LxFilePrompt::SetHandler(std::move(previous));
+    EXPECT_EQ(PageSizes(file), PageSizes(spooled));
+    for (int page = 1; page <= 3; ++page) {
+        const QImage a = Rasterise(spooled, page), b = Rasterise(file, page);
+        ASSERT_FALSE(a.isNull());
+        EXPECT_EQ(a, b) << "page " << page;
+    }
+}
+
+TEST_F(PrintOutputTest, PrinterWithoutPdfGetsPwgRaster)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Raster"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"image/pwg-raster\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    auto target = printer.CreatePrinterDC();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(PrintThreePages(*target));
+    ASSERT_TRUE(vp.WaitForSpooled(1, 10000));
+    const QString spooled = vp.SpooledFiles().front();
+
+    const int fd = open(QFile::encodeName(spooled).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    ASSERT_NE(raster, nullptr);
+    cups_page_header2_t header;
+    int pages = 0;
+    while (cupsRasterReadHeader2(raster, &header)) {
+        ++pages;
+        EXPECT_EQ(header.HWResolution[0], 300u);
+        EXPECT_EQ(header.HWResolution[1], 300u);
+        // 62 x 29 mm at 300 dpi.
+        EXPECT_EQ(header.cupsWidth, 732u);
+        EXPECT_EQ(header.cupsHeight, 343u);
+        EXPECT_EQ(header.cupsBitsPerPixel, 8u);
+        std::vector<unsigned char> line(header.cupsBytesPerLine);
+        int dark = 0;
+        for (unsigned y = 0; y < header.cupsHeight; ++y) {
+            ASSERT_EQ(cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine), header.cupsBytesPerLine);
+            if (y == 100)
+                dark = int(std::count(line.begin(), line.end(), 0));
+        }
+        // The bar of row 100 is as wide as the page's number.
+        EXPECT_EQ(dark, pages * 100) << "page " << pages;
+    }
+    cupsRasterClose(raster);
+    close(fd);
+    EXPECT_EQ(pages, 3);
+}
+
+TEST_F(PrintOutputTest, AbortCancelsTheJob)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Abort"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    auto target = printer.CreatePrinterDC();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->StartDoc(QStringLiteral("Labels")));
+    ASSERT_TRUE(target->StartPage());
+    ASSERT_TRUE(target->EndPage());
+    const int id = dynamic_cast<LxCupsPrintTarget&>(*target).JobId();
+    ASSERT_GT(id, 0);
+    target->AbortDoc();
+    EXPECT_EQ(GetJob(vp.Uri(), id).state, IPP_JSTATE_CANCELED);
+    EXPECT_FALSE(target->EndDoc());
+    EXPECT_TRUE(vp.SpooledFiles().isEmpty());
+
+    // A file target that is abandoned leaves no file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone.pdf"));
+    LxPdfPrintTarget pdf(file, printer.m_driver, printer.m_devMode, printer.m_resolution);
+    ASSERT_TRUE(pdf.StartDoc(QStringLiteral("Labels")));
+    ASSERT_TRUE(pdf.StartPage());
+    pdf.AbortDoc();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// A user's printer is a CUPS queue: the job goes through a scheduler of our own to the
+// virtual printer, which gets it as PDF (the queue passes PDF on to a printer that takes it).
+TEST_F(PrintOutputTest, JobThroughTheQueueReachesThePrinterAsPdf)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Queued"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    if (!vp.StartScheduler(QStringLiteral("LabelQueue")))
+        GTEST_SKIP() << "cupsd cannot run here: " << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Queue=LabelQueue\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    auto target = printer.CreatePrinterDC();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(PrintThreePages(*target));
+    ASSERT_TRUE(vp.WaitForSpooled(1, 30000));
+    const QString spooled = vp.SpooledFiles().front();
+    EXPECT_TRUE(spooled.endsWith(QStringLiteral(".pdf"))) << spooled.toStdString();
+    EXPECT_EQ(PageSizes(spooled), (QStringList{"62x29", "62x29", "62x29"}));
+}
