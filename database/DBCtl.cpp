@@ -327,7 +327,7 @@ bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName,
 namespace {
 
 // The bytes of a source file, or none when it cannot be read or is too large to hold.
-std::optional<QByteArray> ReadSource(const QString& path)
+std::optional<QByteArray> ReadSourceBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTextFileBytes)
@@ -367,7 +367,7 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         name[name.lastIndexOf(QLatin1Char('.'))] = QLatin1Char('#');
         const QString filePath = file.absoluteFilePath();
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
-            const std::optional<QByteArray> bytes = ReadSource(filePath);
+            const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
                 throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_FILE_NOT_OPENED));
             LoadTextTable(target, *bytes, name, header, maxScanRows);
@@ -471,7 +471,7 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
     if (!IsText(extension) && !html && !xml)
         return false;
 
-    const std::optional<QByteArray> bytes = ReadSource(path);
+    const std::optional<QByteArray> bytes = ReadSourceBytes(path);
     if (!bytes)
         return false;
     auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);

@@ -206,7 +206,6 @@ private:
                                BOOL readOnly);
     // Opens the source into the connection: false when no reader takes it or it is not a
     // readable file of its kind; throws LxDbError for an error the user is told about.
-    bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header);
     // The recordset a field read takes: the print copy when asked for and open, else the
     // main recordset; null when that one is not open or stands at BOF or EOF.
     LxRecordset* ReadSource(BOOL printCopy);
