@@ -288,7 +288,7 @@ TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
     run->XmlSerialize(&writer.package, item, FALSE);
     const QByteArray xml = writer.Bytes();
     EXPECT_TRUE(xml.contains("charLen=\"1\"")) << xml.constData();
-    EXPECT_TRUE(xml.contains("<text:innerObject><image:image")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<text:innerObject><image:montage")) << xml.constData();
     EXPECT_TRUE(xml.contains("<text:lxFontInfo>")) << xml.constData();
 
     PackageReader reader(&m_doc, xml);
