@@ -25,6 +25,7 @@
 #include "platform/db/LxXlsReader.h"
 #include "platform/db/LxXlsxReader.h"
 #include "platform/db/LxXmlRowsetReader.h"
+#include "platform/framework/WaitCursor.h"
 
 #include <QCursor>
 #include <QDir>
@@ -65,28 +66,6 @@ constexpr UINT IDS_BAD_PARAMETER = 17810;
 
 // Names in the query text are cut to this many characters.
 constexpr qsizetype kMaxNameLength = 64;
-
-// The wait cursor while a table or query opens.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_set = false;
-};
 
 QString Without(QString text, const QString& characters)
 {
@@ -676,7 +655,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
                        int16_t direction2, const QString& sortField3, int16_t direction3, int32_t kind,
                        const QString& filter)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     if (!CloseRecordset())
         return FALSE;
     try {
@@ -1799,7 +1778,7 @@ BOOL CDBCtl::FindPrevious(LxVariant& bookmark, const QString& pattern, const std
 BOOL CDBCtl::SortBy(const QString& key1, const QString& key2, const QString& key3, int16_t direction1,
                     int16_t direction2, int16_t direction3)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     const QString keys[3] = {key1, key2, key3};
     const int16_t directions[3] = {direction1, direction2, direction3};
     QStringList sort;
@@ -1839,7 +1818,7 @@ BOOL CDBCtl::FindByKey(const QString& field, int key)
 
 BOOL CDBCtl::ExecuteQuery(const QString& sql)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     if (!CloseRecordset())
         return FALSE;
     try {
@@ -2116,7 +2095,7 @@ BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, c
                               int16_t direction1, const QString& sortKey2, int16_t direction2,
                               const QString& sortKey3, int16_t direction3, const QString& filter)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     if (!CloseRecordset() || fields.isEmpty())
         return FALSE;
     try {

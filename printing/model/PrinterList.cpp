@@ -7,31 +7,12 @@
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/LxResources.h"
+#include "platform/framework/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace {
-
-// The wait cursor for a call that may open printers.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_set = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_set = false;
-};
 
 const char kPrintSection[] = "Settings\\Print";
 
@@ -145,7 +126,7 @@ BOOL GetDefaultPrinterByClass(QString& name)
 
 CLXPrinter* CPrinterList::GetPrinter(const QString& name, DWORD modelCode, BOOL warn)
 {
-    WaitCursor wait;
+    CWaitCursor wait;
     if (!name.isEmpty()) {
         if (CLXPrinter* p = FindPrinter(name, 0))
             return p;
