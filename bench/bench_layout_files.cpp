@@ -5,6 +5,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "platform/Archive.h"
 #include "platform/LxMessageBox.h"
 #include "platform/RuntimeClass.h"

@@ -4,6 +4,7 @@
 #include "platform/RuntimeClass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
@@ -40,13 +41,12 @@ LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CTextObj, CLxObj, LxContentKind::Text)
 LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CGrpObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 17;
+    return 16;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
@@ -55,11 +55,13 @@ bool IsPlaceholderObject(const CLxObj* obj)
         RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CLxOleObj),   RUNTIME_CLASS(CSymbolObj),   RUNTIME_CLASS(CRectObj),
         RUNTIME_CLASS(CPolyObj),    RUNTIME_CLASS(CFrameObj),    RUNTIME_CLASS(CBitmapObj),
         RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CPictObj),    RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
-        RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
+        RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj),
         RUNTIME_CLASS(CCalendarObj), RUNTIME_CLASS(CGrpObj),
     };
     if (!obj)
         return false;
     const CRuntimeClass* rc = obj->GetRuntimeClass();
+    if (std::strcmp(rc->m_lpszClassName, "CTextObj") == 0)
+        return true;
     return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }

@@ -6,6 +6,7 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/FileException.h"

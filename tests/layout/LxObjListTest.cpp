@@ -7,6 +7,7 @@
 #include "layout/LxObjTree.h"
 #include "layout/LxPanel.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "platform/ArchiveException.h"
 
 // An object that archives older than version 80 leave out, as the cable-label object does.

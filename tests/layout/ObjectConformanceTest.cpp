@@ -27,7 +27,9 @@ std::vector<const CRuntimeClass*> ObjectClasses()
 {
     std::vector<const CRuntimeClass*> classes;
     for (const CRuntimeClass* cls : CRuntimeClass::Registered()) {
-        if (cls->IsDerivedFrom(RUNTIME_CLASS(CLxObj)) && cls->m_pfnCreateObject)
+        // The base of the text-bearing objects is never placed in a layout by itself.
+        if (cls->IsDerivedFrom(RUNTIME_CLASS(CLxObj)) && cls->m_pfnCreateObject &&
+            std::string(cls->m_lpszClassName) != "CFontObj")
             classes.push_back(cls);
     }
     return classes;
@@ -42,7 +44,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 17);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 16);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;

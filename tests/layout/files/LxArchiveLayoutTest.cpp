@@ -4,6 +4,7 @@
 
 #include "layout/files/LxArchiveLayout.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/FileException.h"

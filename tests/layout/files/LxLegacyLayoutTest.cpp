@@ -3,6 +3,7 @@
 
 #include "layout/files/LxLegacyLayout.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 
 #include <QBuffer>
 
