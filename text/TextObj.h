@@ -61,6 +61,41 @@ public:
     BOOL IsFixedNoShrink() const { return control == FIXEDFRAME && !shrink; }
     BOOL IsFixedLongText() const { return control == LONGTEXTFIXED || (control == FIXEDFRAME && autoLF); }
 
+    // ---- Itemisation and line-run order ------------------------------------------------------
+    void Itemize();
+    // Cuts `run` at `offset` (0 < offset < its length); the index of the second part, -1 when
+    // no cut is possible.
+    int SplitRunAtItem(CLxString* run, int offset);
+    void BuildLineRuns(BOOL reset);
+    int ChangeRunSizes(int flags, int mode, int amount);
+    // Stand-in until the layout engine lands: itemises and builds the line runs.
+    void RecalcLayout(int a = 1, int b = 1, int c = 0);
+
+    // ---- Editing ------------------------------------------------------------------------------
+    int InsertChar(WCHAR ch, CLxObj* embedded, WCHAR previous);
+    int DeleteSelection();
+    void SplitRunAt(int index, int limit);
+    // Index in `runs` of the run holding `index`; -1 without runs.
+    int FindRun(int index) const;
+    int GetRunStart(int runIndex) const;
+    int GetRunAt(int index, CLxString*& out, bool logical) const;
+    WCHAR GetCharAt(int index) const;
+    WCHAR GetChar(int index) const;
+    void SetChar(int index, WCHAR ch);
+    int NeedsNewRun(int index) const;
+    int CheckThaiSequence(int index, WCHAR ch) const;
+    void SelectAllText();
+    void MergeLikeRuns();
+
+    // ---- Numbering ----------------------------------------------------------------------------
+    void StepNumbering(int n) override;
+    void AddNumberingArea();
+    void ResetNumberingToAll();
+    int StepChar(int index, int direction, int area);
+    void ShiftNumberingAreas(int index);
+    int CanMakeNumberingArea() const;
+    int GetSelectionNumberingState() const;
+
     // The seven process-wide characters numbering steps through.
     static WCHAR s_fullDigitZero, s_fullDigitNine, s_fullUpperA, s_fullUpperZ, s_fullLowerA, s_fullLowerZ,
         s_ideographicSpace;
@@ -112,6 +147,13 @@ public:
 
 protected:
     void DeleteRuns();
+    void InsertNewRun(WCHAR ch, CLxObj* embedded);
+    void InsertIntoRun(WCHAR ch, CLxObj* embedded);
+    CLxString* NewRun(WCHAR ch, CLxObj* embedded);
+    void AdjustNumberingAreasForDelete(int min, int max);
+    // The combined-characters block at `index`, if any.
+    CTextObj* CombinedBlockAt(int index) const;
+    BYTE BaseBidiLevel() const;
     // Takes a copy of `source` into a new run; its embedded object's copy belongs to this object.
     CLxString* CopyRun(const CLxString& source);
 };

@@ -3,12 +3,14 @@
 #include "common/QStringPrinter.h"
 #include "common/SettingsSandbox.h"
 
+#include "layout/LxObjCodes.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxProfile.h"
 #include "text/TextPanel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -204,4 +206,320 @@ TEST(CTextObj, CopyStyleFromAnotherClassCopiesOnlyTheFontPart)
     EXPECT_EQ(t.lineSpace, 50);
     EXPECT_EQ(t.GetTextMode(), 6);
     EXPECT_EQ(t.layoutPending, 0);
+}
+
+namespace {
+
+// Inserts a string character by character, as setting a text does.
+void Type(CTextObj& t, const QString& chars)
+{
+    WCHAR previous = 0xFFFF;
+    for (QChar c : chars) {
+        t.InsertChar(c.unicode(), nullptr, previous);
+        previous = c.unicode();
+    }
+}
+
+QStringList RunTexts(const CTextObj& t)
+{
+    QStringList out;
+    for (const CLxString* run : t.runs)
+        out << run->GetString();
+    return out;
+}
+
+void ExpectInvariants(const CTextObj& t)
+{
+    int sum = 0;
+    QString chars;
+    for (const CLxString* run : t.runs) {
+        sum += run->GetSize();
+        chars += run->GetString();
+        const int cr = run->GetString().indexOf(QChar(CLxString::kCR));
+        EXPECT_TRUE(cr < 0 || cr == run->GetSize() - 1) << run->GetString().toStdString();
+        if (run->GetString().contains(QChar(CLxString::kObjectChar)))
+            EXPECT_EQ(run->GetSize(), 1);
+    }
+    EXPECT_EQ(t.length, sum);
+    EXPECT_EQ(t.text, chars);
+    for (int v : {t.caret, t.selStart, t.selEnd}) {
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, t.length);
+    }
+    for (const CLxString* run : t.lineRuns)
+        EXPECT_NE(std::find(t.runs.begin(), t.runs.end(), run), t.runs.end());
+}
+
+CLxFontInfo OtherFont(const CLxFontInfo& base)
+{
+    CLxFontInfo f = base;
+    f.SetSize(base.size + 100);
+    return f;
+}
+
+}  // namespace
+
+TEST(CTextObj, EditingScenarios)
+{
+    const QString cr(QChar(CLxString::kCR));
+    const struct {
+        const char* name;
+        std::function<void(CTextObj&)> act;
+        QStringList runs;
+        int result;  // of the last operation, -1 when not checked
+    } rows[] = {
+        {"A CR B", [&](CTextObj& t) { Type(t, QStringLiteral("A") + cr + u'B'); }, {QStringLiteral("A") + cr, "B"}, -1},
+        {"other font in the middle",
+         [](CTextObj& t) {
+             Type(t, "abcd");
+             t.caret = t.selStart = t.selEnd = 2;
+             t.fontInfo = OtherFont(t.fontInfo);
+             t.InsertChar(u'X', nullptr, 0xFFFF);
+         },
+         {"ab", "X", "cd"}, -1},
+        {"delete whole runs",
+         [&](CTextObj& t) {
+             Type(t, QStringLiteral("ab") + cr + "cd" + cr + "ef");
+             t.selStart = 3;
+             t.selEnd = 6;
+             EXPECT_EQ(t.DeleteSelection(), 1);
+         },
+         {QStringLiteral("ab") + cr, "ef"}, -1},
+        {"delete everything",
+         [&](CTextObj& t) {
+             Type(t, QStringLiteral("ab") + cr + "cd");
+             t.SelectAllText();
+             EXPECT_EQ(t.DeleteSelection(), 1);
+         },
+         {}, -1},
+        {"empty selection deletes nothing", [](CTextObj& t) { Type(t, "ab"); }, {"ab"}, 0},
+        {"locked object deletes nothing",
+         [](CTextObj& t) {
+             Type(t, "ab");
+             t.SelectAllText();
+             t.m_nLock = 1;
+         },
+         {"ab"}, 0},
+        {"tone mark at paragraph start", [&](CTextObj& t) { Type(t, QStringLiteral("a") + cr + QChar(0x0E48)); },
+         {QStringLiteral("a") + cr}, -1},
+        {"tone after tone", [](CTextObj& t) { Type(t, QString::fromUtf16(u"\u0E01\u0E48\u0E48")); }, {QString::fromUtf16(u"\u0E01\u0E48")}, -1},
+        {"sign after sign", [](CTextObj& t) { Type(t, QString::fromUtf16(u"\u0E01\u0E31\u0E34")); }, {QString::fromUtf16(u"\u0E01\u0E31")}, -1},
+        {"null block keeps the first character",
+         [](CTextObj& t) {
+             Type(t, "placeholder");
+             t.nullBlock = 1;
+             t.caret = 5;
+             Type(t, "x");
+             EXPECT_EQ(t.nullBlock, 0);
+         },
+         {"x"}, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTextObj t(RECT(0, 0, 2000, 1000));
+        row.act(t);
+        if (row.result >= 0)
+            EXPECT_EQ(t.DeleteSelection(), row.result);
+        EXPECT_EQ(RunTexts(t), row.runs);
+        ExpectInvariants(t);
+    }
+}
+
+TEST(CTextObj, RefusedThaiCharacterReportsZeroAndEmbeddedObjectsStandAlone)
+{
+    CTextObj t(RECT(0, 0, 2000, 1000));
+    Type(t, "ab");
+    EXPECT_EQ(t.InsertChar(0x0E48, nullptr, 0xFFFF), 0);  // tone mark after a Latin letter at index 2
+    t.caret = t.selStart = t.selEnd = 0;
+    EXPECT_EQ(t.InsertChar(0x0E48, nullptr, 0xFFFF), 0);
+    EXPECT_EQ(t.text, QStringLiteral("ab"));
+
+    t.caret = t.selStart = t.selEnd = 1;
+    auto* block = new CTextObj(RECT(0, 0, 100, 100));
+    EXPECT_EQ(t.InsertChar(CLxString::kObjectChar, block, 0xFFFF), 2);
+    EXPECT_EQ(RunTexts(t), (QStringList{"a", QString(QChar(CLxString::kObjectChar)), "b"}));
+    EXPECT_EQ(block->m_pParent, &t);
+    ExpectInvariants(t);
+    t.SetChar(1, u'z');  // replacing the object's character deletes it (ASan checks the block)
+    EXPECT_EQ(t.runs[1]->GetEmbeddedObject(), nullptr);
+    EXPECT_EQ(t.text, QStringLiteral("azb"));
+}
+
+TEST(CTextObj, ItemisationCutsRunsAndOrdersThemVisually)
+{
+    SettingsSandbox sandbox;
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    t.fontInfo.SetFaceName(u"DejaVu Sans");
+    const QString hebrew = QString::fromUtf16(u"\u05D0\u05D1\u05D2");
+    Type(t, QStringLiteral("abc") + hebrew);
+    t.Itemize();
+    ASSERT_EQ(RunTexts(t), (QStringList{"abc", hebrew}));
+    EXPECT_FALSE(t.runs[0]->IsRightToLeft());
+    EXPECT_TRUE(t.runs[1]->IsRightToLeft());
+    EXPECT_EQ(t.itemCount, 2);
+    EXPECT_EQ(t.lineRuns, t.runs);  // left-to-right base: Latin first, then Hebrew
+
+    // A paragraph's CR run is last of its line, after a right-to-left run.
+    const QString cr(QChar(CLxString::kCR));
+    CTextObj p(RECT(0, 0, 4000, 1000));
+    p.fontInfo.SetFaceName(u"DejaVu Sans");
+    Type(p, hebrew + "x" + cr + "y");
+    p.runs[0]->fontInfo = OtherFont(p.fontInfo);  // keeps the Hebrew run apart from "x" CR
+    p.Itemize();
+    ASSERT_EQ(p.runs.size(), 3u);
+    ASSERT_EQ(p.lineRuns.size(), 3u);
+    EXPECT_EQ(p.lineRuns[1]->GetString(), QStringLiteral("x") + cr);
+    EXPECT_EQ(p.lineRuns[2]->GetString(), QStringLiteral("y"));
+}
+
+TEST(CTextObj, RightToLeftDocumentKeepsALatinLineLeftToRight)
+{
+    SettingsSandbox sandbox;
+    LxProfile::Instance().WriteProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 1);
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    Type(t, "ab");
+    t.runs[0]->fontInfo = OtherFont(t.fontInfo);
+    t.fontInfo = t.runs[0]->fontInfo;
+    t.fontInfo.SetSize(t.fontInfo.size + 50);
+    Type(t, "cd");
+    t.Itemize();
+    ASSERT_EQ(RunTexts(t), (QStringList{"ab", "cd"}));
+    EXPECT_EQ(t.lineRuns, t.runs);
+    EXPECT_FALSE(t.runs[0]->IsRightToLeft());
+}
+
+TEST(CTextObj, DigitsTakeNativeFormsAfterTheLocaleChanges)
+{
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    t.fontInfo.SetFaceName(u"DejaVu Sans");
+    Type(t, QString::fromUtf16(u"\u0628\u0628 12"));
+    const QLocale old;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    t.Itemize();
+    auto digitZeroOfLast = [&] { return t.runs.back()->analysis.digitZero; };
+    EXPECT_EQ(digitZeroOfLast(), 0);
+    QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
+    t.Itemize();
+    EXPECT_EQ(digitZeroOfLast(), 0x0660);
+    QLocale::setDefault(old);
+}
+
+TEST(CTextObj, ChangeRunSizesByTenThousandthsOfOneIsNoChange)
+{
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    Type(t, "ab");
+    const int size = t.runs[0]->fontInfo.size;
+    EXPECT_EQ(t.ChangeRunSizes(0x100, 0x80, 10000), 0);
+    EXPECT_EQ(t.runs[0]->fontInfo.size, size);
+    EXPECT_EQ(t.ChangeRunSizes(0x100, 0x80, 5000), 1);
+    EXPECT_EQ(t.runs[0]->fontInfo.size, size / 2);
+    EXPECT_EQ(t.fontInfo.size, size / 2);
+}
+
+TEST(CTextObj, StepNumberingTable)
+{
+    const QString fz = QString(QChar(0xFF10)), f9 = QString(QChar(0xFF19)), f1 = QString(QChar(0xFF11));
+    const struct {
+        QString before;
+        int steps;
+        QString after;
+    } rows[] = {
+        {"0099", 1, "0100"}, {"0100", -1, "0099"}, {" 9", 1, "10"},  {" 10", -1, "  9"}, {"AZ", 1, "BA"},
+        {"zz", 1, "aa"},     {"1-9", 1, "2-0"},    {fz + f9, 1, f1 + fz}, {"005", -3, "002"}, {"999", 1, "000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before.toStdString() + " " + std::to_string(row.steps));
+        CTextObj t(RECT(0, 0, 4000, 1000));
+        Type(t, QStringLiteral("No.") + row.before);
+        t.selStart = 3;
+        t.selEnd = t.length;
+        t.AddNumberingArea();
+        t.StepNumbering(row.steps);
+        EXPECT_EQ(t.text, QStringLiteral("No.") + row.after);
+        ExpectInvariants(t);
+    }
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    Type(t, "12");
+    t.SelectAllText();
+    t.AddNumberingArea();
+    t.StepNumbering(0);
+    EXPECT_EQ(t.text, QStringLiteral("12"));
+    EXPECT_TRUE(t.lineRuns.empty());  // no layout ran
+    t.StepNumbering(1);
+    EXPECT_EQ(t.text, QStringLiteral("13"));
+    EXPECT_FALSE(t.lineRuns.empty());
+    EXPECT_EQ(t.StepChar(-1, 1, 0), 0);
+    EXPECT_EQ(t.StepChar(5, 1, 0), 0);
+    EXPECT_EQ(t.text, QStringLiteral("13"));
+}
+
+TEST(CTextObj, NumberingAreasFollowInsertionAndDeletion)
+{
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    Type(t, "ab12cd");
+    t.selStart = 2;
+    t.selEnd = 4;
+    t.AddNumberingArea();
+    auto area = [&] { return std::make_pair(t.numAreas[0].begin, t.numAreas[0].end); };
+    t.caret = t.selStart = t.selEnd = 2;  // just before: moves
+    Type(t, "x");
+    EXPECT_EQ(area(), std::make_pair(3, 5));
+    t.caret = t.selStart = t.selEnd = 5;  // at its end: unchanged
+    Type(t, "y");
+    EXPECT_EQ(area(), std::make_pair(3, 5));
+    t.caret = t.selStart = t.selEnd = 4;  // inside: grows
+    Type(t, "z");
+    EXPECT_EQ(area(), std::make_pair(3, 6));
+    t.selStart = 2;
+    t.selEnd = 7;  // covers all of its characters: removed
+    t.DeleteSelection();
+    EXPECT_TRUE(t.numAreas.empty());
+    EXPECT_EQ(t.QueryInt(LxQuery::HoldsNumbering), 0);
+}
+
+TEST(CTextObj, NumberingQueriesOverSelections)
+{
+    CTextObj t(RECT(0, 0, 4000, 1000));
+    Type(t, "ab12");
+    auto* block = new CTextObj(RECT(0, 0, 100, 100));
+    block->combinedChars = 1;
+    Type(*block, "07");
+    t.InsertChar(CLxString::kObjectChar, block, 0xFFFF);  // index 4
+    auto* other = new CTextObj(RECT(0, 0, 100, 100));
+    t.InsertChar(CLxString::kObjectChar, other, 0xFFFF);  // index 5, not a block
+    Type(t, "cd");
+    t.selStart = 2;
+    t.selEnd = 4;
+    t.AddNumberingArea();  // over "12"
+    EXPECT_EQ(t.QueryInt(LxQuery::HoldsNumbering), 1);
+
+    const struct {
+        int start, end, can, state;
+    } rows[] = {
+        {1, 1, 0, 0},  // empty
+        {2, 4, 2, 1},  // exactly the area
+        {3, 6, 0, 0},  // begins inside the area
+        {0, 2, 1, 1},  // plain letters
+        {0, 5, 2, 0},  // holds the area
+        {4, 5, 1, 2},  // the block alone
+        {5, 6, 0, 0},  // another embedded object
+        {6, 8, 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + ".." + std::to_string(row.end));
+        t.selStart = row.start;
+        t.selEnd = row.end;
+        EXPECT_EQ(t.QueryInt(LxQuery::CanMakeNumberArea), row.can);
+        EXPECT_EQ(t.QueryInt(LxQuery::TextNumberingState), row.state);
+    }
+
+    // An area at the block steps the block's own text.
+    t.selStart = 4;
+    t.selEnd = 5;
+    t.AddNumberingArea();
+    ASSERT_EQ(block->numAreas.size(), 1u);
+    EXPECT_EQ(block->numAreas[0].end, 2);
+    t.StepNumbering(4);
+    EXPECT_EQ(block->text, QStringLiteral("11"));
+    EXPECT_EQ(t.text.mid(2, 2), QStringLiteral("16"));
 }
