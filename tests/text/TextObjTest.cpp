@@ -523,3 +523,30 @@ TEST(CTextObj, NumberingQueriesOverSelections)
     EXPECT_EQ(block->text, QStringLiteral("11"));
     EXPECT_EQ(t.text.mid(2, 2), QStringLiteral("16"));
 }
+
+TEST(CTextObj, RunsFromATextObjectAndNestedObjectsInFitting)
+{
+    CTextObj outer(RECT(0, 0, 4000, 1000));
+    outer.m_nAngle = 450;  // degrees: 4500 modulo 3600
+    outer.vertical = 1;
+    outer.charSpace = 20;
+    const CLxString run(outer);
+    EXPECT_EQ(run.angle, 900);
+    EXPECT_EQ(run.vertical, 1);
+    EXPECT_EQ(run.charSpace, 20);
+    EXPECT_EQ(run.fontInfo.size, outer.fontInfo.size);
+
+    CLxString holder(outer.fontInfo);
+    holder.SetString(QString(QChar(CLxString::kObjectChar)));
+    auto* nested = new CTextObj(RECT(0, 0, 300, 300));
+    Type(*nested, "12");
+    nested->SetTextMode(6);
+    nested->avoidImage = 1;
+    holder.SetEmbeddedObject(nested);
+    holder.fontInfo.SetSize(200);
+    EXPECT_EQ(holder.ScaleToFit(nullptr, 400, 600, 600), 1);
+    EXPECT_EQ(nested->GetTextMode(), 6);  // put back after fitting
+    EXPECT_EQ(nested->avoidImage, 1);
+    EXPECT_EQ(nested->fontInfo.size, holder.fontInfo.size);  // took the run's font
+    EXPECT_FALSE(nested->lineRuns.empty());                   // and was laid out
+}
