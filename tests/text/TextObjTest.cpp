@@ -386,6 +386,17 @@ TEST(CTextObj, RightToLeftDocumentKeepsALatinLineLeftToRight)
     ASSERT_EQ(RunTexts(t), (QStringList{"ab", "cd"}));
     EXPECT_EQ(t.lineRuns, t.runs);
     EXPECT_FALSE(t.runs[0]->IsRightToLeft());
+
+    // With a right-to-left base, the Latin item read first stands right of the Hebrew one.
+    CTextObj mixed(RECT(0, 0, 4000, 1000));
+    mixed.fontInfo.SetFaceName(u"DejaVu Sans");
+    const QString hebrew = QString::fromUtf16(u"\u05D0\u05D1\u05D2");
+    Type(mixed, QStringLiteral("abc") + hebrew);
+    mixed.Itemize();
+    ASSERT_EQ(RunTexts(mixed), (QStringList{"abc", hebrew}));
+    ASSERT_EQ(mixed.lineRuns.size(), 2u);
+    EXPECT_EQ(mixed.lineRuns[0], mixed.runs[1]);
+    EXPECT_EQ(mixed.lineRuns[1], mixed.runs[0]);
 }
 
 TEST(CTextObj, DigitsTakeNativeFormsAfterTheLocaleChanges)
