@@ -798,6 +798,8 @@ void CLxString::SetVertical(BOOL value)
     vertical = value ? 1 : 0;
     if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(embeddedObject))
         dateTime->SetVerticalInRun(vertical);
+    else if (auto* nested = dynamic_cast<CTextObj*>(embeddedObject); nested && !nested->combinedChars)
+        nested->vertical = vertical;  // the text style path of the object takes this over when it lands
 }
 
 BOOL CLxString::HasCJKChars() const

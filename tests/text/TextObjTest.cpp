@@ -560,4 +560,13 @@ TEST(CTextObj, RunsFromATextObjectAndNestedObjectsInFitting)
     EXPECT_EQ(nested->avoidImage, 1);
     EXPECT_EQ(nested->fontInfo.size, holder.fontInfo.size);  // took the run's font
     EXPECT_FALSE(nested->lineRuns.empty());                   // and was laid out
+
+    // A nested text object follows the run's writing direction; a combined-characters block
+    // keeps its own.
+    holder.SetVertical(TRUE);
+    EXPECT_EQ(nested->vertical, 1);
+    nested->vertical = 0;
+    nested->combinedChars = 1;
+    holder.SetVertical(TRUE);
+    EXPECT_EQ(nested->vertical, 0);
 }
