@@ -9,6 +9,7 @@
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
 #include "graphics/FrameObj.h"
+#include "text/TextObj.h"
 #include "platform/Archive.h"
 #include "platform/LxMessageBox.h"
 #include "platform/RuntimeClass.h"

@@ -4,6 +4,7 @@
 #include "platform/RuntimeClass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
@@ -33,12 +34,11 @@ LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CTextObj, CLxObj, LxContentKind::Text)
 LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 9;
+    return 8;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
@@ -46,11 +46,13 @@ bool IsPlaceholderObject(const CLxObj* obj)
     static const CRuntimeClass* const kClasses[] = {
         RUNTIME_CLASS(CBcdObj),
         RUNTIME_CLASS(CClipartObj), RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
-        RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CTextObj),
+        RUNTIME_CLASS(CCableObj),   RUNTIME_CLASS(CArrangeObj), RUNTIME_CLASS(CDateTimeObj),
         RUNTIME_CLASS(CCalendarObj),
     };
     if (!obj)
         return false;
     const CRuntimeClass* rc = obj->GetRuntimeClass();
+    if (std::strcmp(rc->m_lpszClassName, "CTextObj") == 0)
+        return true;
     return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }

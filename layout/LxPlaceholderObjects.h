@@ -25,7 +25,6 @@ LX_PLACEHOLDER_OBJECT(CTableObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CCableObj, CTableObj)
 LX_PLACEHOLDER_OBJECT(CArrangeObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CDateTimeObj, CLxObj)
-LX_PLACEHOLDER_OBJECT(CTextObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
 
 #undef LX_PLACEHOLDER_OBJECT
@@ -34,6 +33,6 @@ LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
 int LxPlaceholderObjectCount();
 
 // An object of one of the stand-in classes above (the class itself, not a class derived from
-// it). A stand-in keeps only the base record of what it read, so a layout holding one must
+// it), or a text object, which stores only the base record until its own record lands. A stand-in keeps only the base record of what it read, so a layout holding one must
 // not be written over.
 bool IsPlaceholderObject(const CLxObj* obj);

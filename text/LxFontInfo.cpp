@@ -479,3 +479,13 @@ void CLxFontInfo::XmlSerialize(CLayoutPackage* package, LxXmlElement owner, BOOL
     Resolve();
     flags |= StyleFlags();
 }
+
+int CLxFontInfo::Differs(const CLxFontInfo& a, const CLxFontInfo& b)
+{
+    return a.size != b.size || a.logFont.lfWeight != b.logFont.lfWeight || a.logFont.lfItalic != b.logFont.lfItalic ||
+                   a.logFont.lfCharSet != b.logFont.lfCharSet || a.FaceName() != b.FaceName() ||
+                   a.StyleName() != b.StyleName() || a.effect != b.effect || a.underline != b.underline ||
+                   a.strikeout != b.strikeout || a.textColor != b.textColor
+               ? 1
+               : 0;
+}

@@ -43,6 +43,9 @@ public:
     int GetMultiByteCharsetKind() const;
     BOOL IsComplexScriptFont() const;
     void StepSize(int step);
+    // 1 when the records differ in size, weight, italic, charset, face, style, effect,
+    // underline, strike-out or text colour.
+    static int Differs(const CLxFontInfo& a, const CLxFontInfo& b);
 
     // Sets `size` (clamped to 10..9999) and lfHeight = -size.
     void SetSize(int value);

@@ -16,6 +16,7 @@
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
 #include "text/FontObj.h"
+#include "text/TextObj.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,6 +109,16 @@ CLxString::CLxString(const CLxFontInfo& font)
 {
     Init();
     fontInfo = font;
+}
+
+CLxString::CLxString(const CTextObj& obj)
+{
+    Init();
+    fontInfo = obj.fontInfo;
+    angle = (obj.m_nAngle * 10) % 3600;
+    vertical = obj.vertical ? 1 : 0;
+    charSpace = obj.charSpace;
+    backColor = obj.GetColor(3);
 }
 
 CLxString::CLxString(const CLxString& other) : CObject()
@@ -566,7 +577,10 @@ void CLxString::RefreshEmbeddedObject(BOOL refitObject)
         return;
     if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(obj))
         dateTime->RelayoutInRun(refitObject);
-    else if (IsEmbeddedTextObject(obj)) {
+    else if (auto* nested = dynamic_cast<CTextObj*>(obj)) {
+        nested->SetFontInfo(fontInfo);
+        nested->RecalcLayout();
+    } else if (IsEmbeddedTextObject(obj)) {
         if (auto* textObj = dynamic_cast<CFontObj*>(obj))
             textObj->SetFontInfo(fontInfo);
     }
@@ -637,6 +651,31 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
         Shape(dc, FALSE);
         return 1;
     }
+
+    // A nested text object fits in FREE control without shrink or line breaks; its own
+    // settings come back on every path.
+    struct NestedControl {
+        CTextObj* obj;
+        int control, shrink, autoLF, aspectNormal, clipFrame, avoidImage;
+        explicit NestedControl(CTextObj* o) : obj(o)
+        {
+            if (!obj)
+                return;
+            control = obj->control, shrink = obj->shrink, autoLF = obj->autoLF;
+            aspectNormal = obj->aspectNormal, clipFrame = obj->clipFrame, avoidImage = obj->avoidImage;
+            obj->control = CTextObj::FREE;
+            obj->shrink = obj->autoLF = 0;
+        }
+        ~NestedControl()
+        {
+            if (!obj)
+                return;
+            obj->control = control, obj->shrink = shrink, obj->autoLF = autoLF;
+            obj->aspectNormal = aspectNormal, obj->clipFrame = clipFrame, obj->avoidImage = avoidImage;
+        }
+        NestedControl(const NestedControl&) = delete;
+        NestedControl& operator=(const NestedControl&) = delete;
+    } nested(dynamic_cast<CTextObj*>(obj));
 
     const bool swap = !IsMultiByteFont() && vertical;
     LONG& charWidth = fontInfo.logFont.lfWidth;
@@ -757,6 +796,8 @@ void CLxString::SetVertical(BOOL value)
     vertical = value ? 1 : 0;
     if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(embeddedObject))
         dateTime->SetVerticalInRun(vertical);
+    else if (auto* nested = dynamic_cast<CTextObj*>(embeddedObject); nested && !nested->combinedChars)
+        nested->vertical = vertical;  // the text style path of the object takes this over when it lands
 }
 
 BOOL CLxString::HasCJKChars() const

@@ -19,6 +19,7 @@
 
 class CLayoutPackage;
 class CLxObj;
+class CTextObj;
 class LxDC;
 class LxFont;
 
@@ -31,6 +32,8 @@ public:
 
     CLxString();
     explicit CLxString(const CLxFontInfo& font);
+    // A run in the object's current font, angle, writing direction, spacing and colour.
+    explicit CLxString(const CTextObj& obj);
     // Text, font and placement settings; no shaping data and no embedded object.
     CLxString(const CLxString& other);
     CLxString& operator=(const CLxString&) = delete;

@@ -7,6 +7,7 @@
 #include "layout/files/LayoutXml.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/FileException.h"

@@ -9,6 +9,7 @@
 #include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "platform/ArchiveException.h"
 
 // An object that archives older than version 80 leave out, as the cable-label object does.

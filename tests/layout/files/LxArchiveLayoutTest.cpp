@@ -5,6 +5,7 @@
 #include "layout/files/LxArchiveLayout.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/FileException.h"

@@ -6,6 +6,7 @@
 #include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 
 #include <QBuffer>
 
