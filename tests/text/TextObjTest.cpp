@@ -237,8 +237,9 @@ void ExpectInvariants(const CTextObj& t)
         chars += run->GetString();
         const int cr = run->GetString().indexOf(QChar(CLxString::kCR));
         EXPECT_TRUE(cr < 0 || cr == run->GetSize() - 1) << run->GetString().toStdString();
-        if (run->GetString().contains(QChar(CLxString::kObjectChar)))
+        if (run->GetString().contains(QChar(CLxString::kObjectChar))) {
             EXPECT_EQ(run->GetSize(), 1);
+        }
     }
     EXPECT_EQ(t.length, sum);
     EXPECT_EQ(t.text, chars);
@@ -318,8 +319,9 @@ TEST(CTextObj, EditingScenarios)
         SCOPED_TRACE(row.name);
         CTextObj t(RECT(0, 0, 2000, 1000));
         row.act(t);
-        if (row.result >= 0)
+        if (row.result >= 0) {
             EXPECT_EQ(t.DeleteSelection(), row.result);
+        }
         EXPECT_EQ(RunTexts(t), row.runs);
         ExpectInvariants(t);
     }
