@@ -2251,12 +2251,29 @@ BOOL CDBCtl::FindLike(int index, const QString& pattern)
 
 BOOL CDBCtl::VerifyTableFields(const QString& path, const QString& table, const QStringList& fields)
 {
-    // Only the program's own SQLite files are read here; any other file (a backup of
-    // another engine's format included) fails the check.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3", 16))
+    if (!file.open(QIODevice::ReadOnly))
         return FALSE;
+    const QByteArray head = file.read(4096);
     file.close();
+    // An old address book's Jet file is read through the Access reader, never written; one
+    // with a password or an encrypted one fails the check, as no password is given here.
+    if (const std::optional<LxJetReader::Header> jet = LxJetReader::ReadHeader(head)) {
+        LxJetReader reader;
+        if (!jet->password.isEmpty() || jet->encoded || !reader.Read(path))
+            return FALSE;
+        for (const LxJetReader::Table& t : reader.Tables()) {
+            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            QStringList names;
+            for (const LxSourceTable::Column& column : t.columns)
+                names << column.name;
+            return names == fields;
+        }
+        return FALSE;
+    }
+    if (!head.startsWith(QByteArray("SQLite format 3", 16)))
+        return FALSE;
     try {
         LxDbConnection connection;
         connection.SetMode(adModeRead | adModeShareDenyNone);

@@ -2,6 +2,7 @@
 #include "SourceRows.h"
 
 #include "database/DBCtl.h"
+#include "database/DBQueryDlg.h"
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxSqliteDatabase.h"
 
@@ -149,6 +150,41 @@ TEST_F(JetSourceTest, TablesTypesAndSavedQueries)
     EXPECT_THROW(ctl.Connection()->Database()->Exec(QStringLiteral("DELETE FROM Contacts")), LxDbError);
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(m_prompts, 0);
+}
+
+TEST_F(JetSourceTest, ParameterQueryOpensWithItsPromptsAndTablesVerify)
+{
+    const QString path = Write("c.mdb", MakeDatabase());
+    CDBCtl ctl(nullptr);
+    ASSERT_TRUE(ctl.Open(path, QStringLiteral("c.mdb"), QStringLiteral("MDB"), TRUE, FALSE));
+    // The query without parameters is a view; the one with two is the source's procedure.
+    EXPECT_EQ(ctl.GetProcedureCount(), 1);
+    EXPECT_EQ(ctl.FindProcedure(QStringLiteral("ByCity")), 0);
+
+    QStringList prompts;
+    QStringList answers = {QStringLiteral("01234"), QStringLiteral("40")};
+    const CDBQueryDlg::Handler previous = CDBQueryDlg::SetHandler([&](CDBQueryDlg& dialog) {
+        prompts << dialog.m_prompt;
+        if (answers.isEmpty())
+            return IDCANCEL;
+        dialog.m_value = answers.takeFirst();
+        return IDOK;
+    });
+    const bool opened = ctl.OpenTable(QStringLiteral("ByCity"), {}, 0, {}, 0, {}, 0, 1, {});
+    CDBQueryDlg::SetHandler(previous);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(prompts, QStringList({"City", "MinAge"}));
+    EXPECT_EQ(ctl.GetFieldCount(), 2);
+    LxVariant name;
+    EXPECT_TRUE(ctl.GetFieldValue(0, 0, name, FALSE));
+    EXPECT_EQ(name, LxVariant::Str(QStringLiteral("M\u00fcller")));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+
+    const QStringList fields = {"Name", "Zip", "Age", "Ok", "Fee", "Born", "Note", "Pic", "B", "I", "F", "D", "Bin", "G", "N"};
+    EXPECT_TRUE(CDBCtl::VerifyTableFields(path, QStringLiteral("contacts"), fields));
+    EXPECT_FALSE(CDBCtl::VerifyTableFields(path, QStringLiteral("Contacts"), fields.mid(1)));
+    EXPECT_FALSE(CDBCtl::VerifyTableFields(path, QStringLiteral("Nobody"), fields));
+    EXPECT_FALSE(CDBCtl::VerifyTableFields(Write("p.mdb", MakeDatabase(QStringLiteral("pw"))), QStringLiteral("Contacts"), fields));
 }
 
 TEST_F(JetSourceTest, PasswordPromptLoop)
