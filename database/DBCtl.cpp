@@ -906,100 +906,90 @@ BOOL CDBCtl::GetBookmark(LxVariant& bookmark, BOOL printCopy)
     }
 }
 
+template <class Operation>
+BOOL CDBCtl::Reported(const Operation& operation)
+{
+    try {
+        return operation();
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+}
+
 BOOL CDBCtl::SetBookmark(BOOL printCopy, const LxVariant& bookmark)
 {
     if (bookmark.IsEmptyOrNull())
         return FALSE;
     LxRecordset* rs = printCopy ? m_printCopy.get() : m_recordset.get();
-    try {
+    return Reported([&]() -> BOOL {
         if (!rs)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         rs->SetBookmark(bookmark);
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 // ---- Moves
 
 BOOL CDBCtl::MoveFirst()
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!IsBOF())
             m_recordset->MoveFirst();
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveLast()
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!IsEOF())
             m_recordset->MoveLast();
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MoveNext()
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!IsEOF())
             m_recordset->MoveNext();
         return !IsEOF();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MovePrevious()
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!IsBOF())
             m_recordset->MovePrevious();
         return !IsBOF();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::PrintMoveNext()
 {
     if (!m_printCopyOpen || !m_printCopy)
         return FALSE;
-    try {
+    return Reported([&]() -> BOOL {
         if (GetPrintPosition() < m_recordset->RecordCount() && !IsPrintEOF()) {
             m_printCopy->MoveNext();
             return TRUE;
         }
         return FALSE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::PrintMovePrevious()
 {
     if (!m_printCopyOpen || !m_printCopy)
         return FALSE;
-    try {
+    return Reported([&]() -> BOOL {
         if (GetPrintPosition() > 1 && !IsPrintBOF())
             m_printCopy->MovePrevious();
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 // ---- Field values
@@ -1287,13 +1277,10 @@ BOOL CDBCtl::MoveToPosition(int position)
     const int current = GetPosition();
     if (current < 0)
         return FALSE;
-    try {
+    return Reported([&]() -> BOOL {
         m_recordset->Move(position - current);
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MovePrintToPosition(int position)
@@ -1301,13 +1288,10 @@ BOOL CDBCtl::MovePrintToPosition(int position)
     const int current = GetPrintPosition();
     if (current < 0)
         return FALSE;
-    try {
+    return Reported([&]() -> BOOL {
         m_printCopy->Move(position - current);
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::OpenPrintCopy(BOOL readOnly)
@@ -1530,20 +1514,17 @@ bool CDBCtl::MatchOptions(const QString& text, const QString& pattern, BOOL matc
 
 BOOL CDBCtl::MatchContains(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth)
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!m_scanCopy)
             return FALSE;
         const QString text = FormatValue(1, m_scanCopy->Field(index).Value());
         return Contains(text, pattern, LX_FOLD_MATCH) && MatchOptions(text, pattern, matchCase, matchWidth);
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::MatchEntireField(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth)
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!m_scanCopy)
             return FALSE;
         const LxVariant value = m_scanCopy->Field(index).Value();
@@ -1571,10 +1552,7 @@ BOOL CDBCtl::MatchEntireField(int index, const QString& pattern, BOOL matchCase,
         if (amount.compare(typed, Qt::CaseInsensitive) != 0)
             return FALSE;
         return MatchOptions(amount, typed, matchCase, matchWidth);
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::CloseScanCopy()
@@ -1788,20 +1766,17 @@ BOOL CDBCtl::SortBy(const QString& key1, const QString& key2, const QString& key
     }
     if (sort.isEmpty())
         return TRUE;
-    try {
+    return Reported([&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset->SetSort(sort.join(QStringLiteral(", ")));
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::FindByKey(const QString& field, int key)
 {
-    try {
+    return Reported([&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset->MoveFirst();
@@ -1810,10 +1785,7 @@ BOOL CDBCtl::FindByKey(const QString& field, int key)
             return TRUE;
         m_recordset->MoveFirst();
         return FALSE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::ExecuteQuery(const QString& sql)
@@ -1994,12 +1966,9 @@ BOOL CDBCtl::IsAutoIncrement(const QString& name)
 {
     if (!m_recordsetOpen)
         return FALSE;
-    try {
+    return Reported([&]() -> BOOL {
         return m_recordset->Field(name).Property(QStringLiteral("ISAUTOINCREMENT")).BoolValue();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::AllowsZeroLength(const QString& name)
@@ -2157,7 +2126,7 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
 {
     if (m_scanMode != 0)
         CloseScanCopy();
-    try {
+    return Reported([&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         const LxVariant start = m_recordset->Bookmark();
@@ -2202,10 +2171,7 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
         }
         CloseScanCopy();
         return FALSE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::FindByPrefixes(const QString& field, const QStringList& prefixes)

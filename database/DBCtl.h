@@ -200,6 +200,9 @@ public:
     LxCatalog* Catalog() const { return m_catalog.get(); }
 
 private:
+    // Runs an operation; an error of the recordset layer is reported and answers FALSE.
+    template <class Operation>
+    BOOL Reported(const Operation& operation);
     // Builds the connection string and mode; false for an extension no driver takes, or a
     // source that cannot be opened.
     bool BuildConnectionString(const QString& path, const QString& fileName, const QString& extension, BOOL header,
