@@ -356,8 +356,8 @@ int CImageObj::Query(int code, intptr_t param, void* out)
                                                              : CRuntimeClass::CreateObject("CBitmapObj");
         auto* replacement = dynamic_cast<CImageObj*>(made);
         if (!replacement) {
-            // A class that is not an image object yet (clip art stands in by name until its
-            // family lands) takes the frame and the base fields.
+            // A class made by name that is no image object (a program built without the clip-art
+            // class) takes the frame and the base fields.
             auto* plain = dynamic_cast<CLxObj*>(made);
             if (!plain) {
                 delete made;
