@@ -19,6 +19,19 @@
 
 namespace {
 
+// Ends a bulk insert in one transaction: committed when every row went in, else rolled back
+// with the engine's message.
+void FinishBulkInsert(sqlite3* raw, sqlite3_stmt* insert, int rc)
+{
+    sqlite3_finalize(insert);
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(raw));
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw LxDbError(LX_E_FAIL, message, QStringLiteral("SQLite"));
+    }
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // The text as ASCII in a buffer of the caller; false when it is longer or not ASCII. Saves
 // an allocation per value: every value of a column goes through here.
 bool Ascii(const QString& text, char* buffer, qsizetype capacity)
@@ -185,13 +198,7 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(raw));
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw LxDbError(LX_E_FAIL, message, QStringLiteral("SQLite"));
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    FinishBulkInsert(raw, insert, rc);
 }
 
 QStringList LxSourceTable::UniqueNames(const QStringList& given)
@@ -291,13 +298,7 @@ void LxSourceTable::CreateTyped(LxSqliteDatabase& db, const QString& table, std:
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(raw));
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw LxDbError(LX_E_FAIL, message, QStringLiteral("SQLite"));
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    FinishBulkInsert(raw, insert, rc);
 }
 
 void LxSourceTable::CreateFromCells(LxSqliteDatabase& db, const QString& table,
