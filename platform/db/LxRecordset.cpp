@@ -429,6 +429,56 @@ void LxRecordset::SetBookmark(const LxVariant& bookmark)
     GoTo(index, adRsnMove);
 }
 
+LxVariant LxRecordset::BookmarkAt(int position) const
+{
+    CheckOpen();
+    Self()->Sync();
+    if (position < 1 || position > m_keyset->Count())
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    return LxVariant::R8(double(m_keyset->At(position - 1)));
+}
+
+int LxRecordset::PositionOf(const LxVariant& bookmark) const
+{
+    CheckOpen();
+    Self()->Sync();
+    const std::optional<int64_t> rowid = bookmark.IsEmptyOrNull() ? std::nullopt : bookmark.ToInt64();
+    return rowid ? m_keyset->IndexOf(*rowid) + 1 : 0;
+}
+
+std::vector<LxVariant> LxRecordset::RowValues(const LxVariant& bookmark) const
+{
+    CheckOpen();
+    Self()->Sync();
+    const std::optional<int64_t> rowid = bookmark.IsEmptyOrNull() ? std::nullopt : bookmark.ToInt64();
+    if (!rowid)
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    const int count = FieldCount();
+    std::vector<LxVariant> values;
+    values.reserve(size_t(count));
+    // The current row being edited shows its pending values, as its fields do.
+    if (m_editMode == adEditInProgress && m_at == At::Row && m_rowid == *rowid) {
+        for (int field = 0; field < count; ++field)
+            values.push_back(ReadValue(field));
+        return values;
+    }
+    LxSqliteStatement& st = m_source->values;
+    st.Reset();
+    st.BindInt64(1, *rowid);
+    if (!st.Step()) {
+        st.Reset();
+        DeletedRow();
+    }
+    for (int field = 0; field < count; ++field)
+        values.push_back(LxColumnType::ReadColumn(st.Get(), field, m_source->fields[size_t(field)].adoType));
+    st.Reset();
+    return values;
+}
+
 std::unique_ptr<LxRecordset> LxRecordset::Clone(int lockType) const
 {
     CheckOpen();

@@ -83,6 +83,14 @@ public:
     LxVariant Bookmark() const;
     void SetBookmark(const LxVariant& bookmark);
 
+    // Rows by position without moving, for a view that reads only the rows it shows. The
+    // bookmark of the row at a 1-based position (throws for a position outside the rows);
+    // the 1-based position of a bookmark's row, 0 when it is not among the rows; every
+    // field of a bookmark's row in one read (throws DB_E_DELETEDROW when the row is gone).
+    LxVariant BookmarkAt(int position) const;
+    int PositionOf(const LxVariant& bookmark) const;
+    std::vector<LxVariant> RowValues(const LxVariant& bookmark) const;
+
     // A second cursor over the same rows, standing on the first row.
     std::unique_ptr<LxRecordset> Clone(int lockType = adLockUnspecified) const;
 

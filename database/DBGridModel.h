@@ -1,0 +1,103 @@
+// The rows and columns behind a grid. Bound, its rows are the keyset positions of a
+// connection's main recordset: a row's values are read by its record identity only when the
+// view asks for them (the rows on screen), and a small cache of the last rows read is all
+// it keeps, so binding costs the same at 20 rows and at 100,000. The leading columns come
+// before the fields: column 0 shows the row's mark as a check box, column 1 the row number
+// with the current-row picture. Unbound, it is a plain grid of texts.
+//
+// Grid rows count the header: grid row r is model row r - 1. Colours are kept as the ranges
+// they were set on, not per cell, and read back exactly as set.
+#pragma once
+
+#include "platform/LxTypes.h"
+#include "platform/db/LxVariant.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+class CDBCtl;
+class CDBRowMarks;
+
+class CDBGridModel : public QAbstractTableModel {
+public:
+    // The colour a cell has when none was set on it: the grid's own. Setting it removes a
+    // cell's colour.
+    static constexpr COLORREF kDefaultColour = 0xFF000000;
+    enum ColourKind { Back = 0, Fore = 1 };
+
+    explicit CDBGridModel(QObject* parent = nullptr);
+    ~CDBGridModel() override;
+
+    // Binds to the connection's open main recordset with `leading` columns before its
+    // fields; null unbinds, leaving one row and one column. Either way cell colours and the
+    // field columns' header texts are forgotten.
+    void Bind(CDBCtl* ctl, int leading);
+    CDBCtl* BoundCtl() const { return m_ctl; }
+    bool IsBound() const { return m_ctl != nullptr; }
+    int Leading() const { return m_leading; }
+    // Reads the rows again from the recordset (after a requery, sort, filter or delete).
+    void Reload();
+
+    // Header row included.
+    int Rows() const;
+    int Cols() const;
+    // The counts of an unbound grid; a bound grid takes its counts from the recordset.
+    void SetRows(int rows);
+    void SetCols(int cols);
+
+    QString CellText(int row, int col) const;
+    // The header row of any grid, every cell of an unbound one.
+    bool SetCellText(int row, int col, const QString& text);
+    // The record identity of a data row of a bound grid; empty for any other row.
+    LxVariant RowBookmark(int row) const;
+
+    COLORREF CellColour(ColourKind kind, int row, int col) const;
+    void SetCellColour(ColourKind kind, int row1, int col1, int row2, int col2, COLORREF colour);
+
+    void SetMarks(CDBRowMarks* marks) { m_marks = marks; }
+    // Marks changed: repaints the rows' check boxes.
+    void MarksChanged(int row1, int row2);
+    void SetCurrentRow(int row);
+    void SetRowIndicator(const QImage& image);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct CachedRow {
+        LxVariant bookmark;
+        QStringList texts;
+    };
+    struct ColourRange {
+        int row1, col1, row2, col2;
+        COLORREF colour;
+    };
+
+    int FieldCount() const;
+    // The row's identity and field texts, read once and cached; null for a row outside.
+    const CachedRow* Cached(int row) const;
+    void ForgetRows();
+
+    CDBCtl* m_ctl = nullptr;
+    int m_leading = 0;
+    int m_rows = 1;
+    int m_cols = 1;
+    int m_boundRows = 0;
+    int m_fieldCount = 0;
+    QHash<QPair<int, int>, QString> m_texts;
+    std::vector<ColourRange> m_colours[2];
+    CDBRowMarks* m_marks = nullptr;
+    int m_currentRow = -1;
+    QImage m_indicator;
+    mutable std::unordered_map<int, CachedRow> m_cache;
+    mutable std::deque<int> m_cacheOrder;
+};
