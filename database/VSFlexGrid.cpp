@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CVSFlexGrid, CWnd)
 
@@ -159,9 +160,11 @@ CVSFlexGrid::CVSFlexGrid() : QTableView(nullptr), CWnd(this), m_model(new CDBGri
 
 CVSFlexGrid::~CVSFlexGrid()
 {
-    // The fixed view shares the selection model: it goes first.
-    delete m_fixed;
-    m_fixed = nullptr;
+    // The fixed view shares the selection model: it goes first, and its last events find
+    // the grid without it.
+    horizontalHeader()->viewport()->removeEventFilter(this);
+    m_fixed->horizontalHeader()->viewport()->removeEventFilter(this);
+    delete std::exchange(m_fixed, nullptr);
 }
 
 BOOL CVSFlexGrid::Create(const QString& windowName, const LxRect& rect, CWnd* parent, UINT id)

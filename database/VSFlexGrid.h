@@ -164,9 +164,9 @@ private:
     void SetRowHeights();
 
     CDBGridModel* m_model;
-    SelectionModel* m_selection;
-    FixedView* m_fixed;
-    SpaceHeader* m_space;
+    SelectionModel* m_selection = nullptr;
+    FixedView* m_fixed = nullptr;
+    SpaceHeader* m_space = nullptr;
     CVSFlexGridEvents* m_events = nullptr;
     CDBRowMarks m_marks;
     int m_fixedCols = 0;
