@@ -1,0 +1,179 @@
+// The contact grid over a book of 100,000 contacts in an SQLite file, each step within the
+// grid's budget of 50 ms: a jump to a random row reading the 40 rows a screen shows; a sort
+// (the recordset sorted, the grid reloaded, the first screen read); a filter (the table
+// opened again with the filter, the grid bound to it, the first screen read). Against the
+// bare recordset where there is one: the same jump reading 40 rows by moving the cursor.
+#include "database/DBCtl.h"
+#include "database/VSFlexGrid.h"
+#include "platform/LxMessageBox.h"
+#include "platform/db/LxRecordset.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kScreen = 40;
+
+struct Book {
+    QTemporaryDir dir;
+    QString path;
+
+    Book()
+    {
+        path = dir.filePath(QStringLiteral("book.idx"));
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE Personal (Name VARWCHAR, City VARWCHAR, Phone VARWCHAR, Member BIT NOT NULL "
+                     "DEFAULT 0, \"INDEX\" INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT, Temporary "
+                     "INTEGER); BEGIN",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Personal (Name, City, Phone, Temporary) VALUES (?, ?, ?, 0)", -1,
+                           &insert, nullptr);
+        for (int r = 0; r < kRows; ++r) {
+            const QByteArray name = "Name " + QByteArray::number(r * 7919 % kRows);
+            const QByteArray city = "City " + QByteArray::number(r % 500);
+            const QByteArray phone = "0" + QByteArray::number(100000 + r);
+            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, city.constData(), int(city.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, phone.constData(), int(phone.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+
+Book& TheBook()
+{
+    static Book book;
+    return book;
+}
+
+// The book open in a grid bound as the database view binds it.
+struct BoundGrid {
+    CDBCtl ctl{nullptr};
+    CVSFlexGrid grid;
+
+    BoundGrid()
+    {
+        LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+        ctl.Open(TheBook().path, QStringLiteral("book.idx"), QStringLiteral("idx"), TRUE, FALSE);
+        Open({});
+        grid.resize(800, 600);
+        grid.show();
+    }
+    bool Open(const QString& filter)
+    {
+        if (!ctl.OpenTable(QStringLiteral("Personal"), {}, 0, {}, 0, {}, 0, 0, filter))
+            return false;
+        grid.SetCols(2);
+        grid.SetFixedCols(2);
+        return grid.Bind(&ctl);
+    }
+    // What painting a screen asks of the model.
+    void ReadScreen(int firstRow)
+    {
+        CDBGridModel* model = grid.GetModel();
+        const int last = std::min(firstRow + kScreen, grid.GetRows() - 1);
+        for (int row = firstRow; row < last; ++row) {
+            for (int col = 0; col < model->columnCount(); ++col) {
+                const QModelIndex index = model->index(row - 1, col);
+                benchmark::DoNotOptimize(model->data(index, Qt::DisplayRole));
+                benchmark::DoNotOptimize(model->data(index, Qt::CheckStateRole));
+                benchmark::DoNotOptimize(model->data(index, Qt::BackgroundRole));
+            }
+        }
+    }
+};
+
+void BM_GridBind(benchmark::State& state)
+{
+    BoundGrid bound;
+    for (auto _ : state) {
+        bound.grid.Bind(&bound.ctl);
+        bound.ReadScreen(1);
+    }
+}
+BENCHMARK(BM_GridBind)->Unit(benchmark::kMillisecond);
+
+void BM_GridJumpAndRead40(benchmark::State& state)
+{
+    BoundGrid bound;
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        const int row = 1 + int(random() % (kRows - kScreen));
+        bound.grid.verticalScrollBar()->setValue(row - 1);
+        bound.ReadScreen(row);
+    }
+}
+BENCHMARK(BM_GridJumpAndRead40)->Unit(benchmark::kMillisecond);
+
+// The recordset alone, the cursor moved to the row and stepped through 40 rows.
+void BM_RecordsetJumpAndRead40(benchmark::State& state)
+{
+    BoundGrid bound;
+    LxRecordset* rs = bound.ctl.GetRecordset();
+    const int fields = rs->FieldCount();
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        rs->SetAbsolutePosition(1 + int(random() % (kRows - kScreen)));
+        for (int row = 0; row < kScreen; ++row) {
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(bound.ctl.FormatValue(0, rs->Field(f).Value()));
+            rs->MoveNext();
+        }
+    }
+}
+BENCHMARK(BM_RecordsetJumpAndRead40)->Unit(benchmark::kMillisecond);
+
+void BM_GridSort(benchmark::State& state)
+{
+    BoundGrid bound;
+    bool descending = false;
+    for (auto _ : state) {
+        if (!bound.ctl.SortBy(QStringLiteral("Name"), {}, {}, descending ? 1 : -1, 0, 0))
+            state.SkipWithError("sort failed");
+        bound.grid.Refresh();
+        bound.ReadScreen(1);
+        descending = !descending;
+    }
+}
+BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
+
+void BM_GridFilter(benchmark::State& state)
+{
+    BoundGrid bound;
+    bool other = false;
+    for (auto _ : state) {
+        if (!bound.Open(other ? QStringLiteral("[Name] LIKE 'Name 1%'") : QStringLiteral("[City] LIKE 'City 2%'")))
+            state.SkipWithError("filter failed");
+        bound.ReadScreen(1);
+        other = !other;
+    }
+}
+BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
