@@ -115,6 +115,8 @@ const CDBGridModel::CachedRow* CDBGridModel::Cached(int row) const
     CachedRow entry;
     LxRecordset* rs = m_ctl->GetRecordset();
     try {
+        if (!rs)
+            throw LxDbError(adErrObjectClosed, QString());
         entry.bookmark = rs->BookmarkAt(row);
         const std::vector<LxVariant> values = rs->RowValues(entry.bookmark);
         for (const LxVariant& value : values)
@@ -173,7 +175,8 @@ LxVariant CDBGridModel::RowBookmark(int row) const
         return it->second.bookmark;
     // Marking every row asks for each row's identity: that must not read its values.
     try {
-        return m_ctl->GetRecordset()->BookmarkAt(row);
+        const LxRecordset* rs = m_ctl->GetRecordset();
+        return rs ? rs->BookmarkAt(row) : LxVariant();
     } catch (const LxDbError&) {
         return LxVariant();
     }

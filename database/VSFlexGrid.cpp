@@ -221,14 +221,17 @@ void CVSFlexGrid::Refresh()
     const int oldCol = GetCol();
     const int oldCols = GetCols();
     m_model->Reload();
+    // Marks stay as they are while there are no rows to check them against.
     LxRecordset* rs = m_model->BoundCtl()->GetRecordset();
-    m_marks.Retain([rs](int64_t id) {
-        try {
-            return rs->PositionOf(LxVariant::R8(double(id))) > 0;
-        } catch (const LxDbError&) {
-            return false;
-        }
-    });
+    if (rs && m_model->BoundCtl()->IsRecordsetOpen()) {
+        m_marks.Retain([rs](int64_t id) {
+            try {
+                return rs->PositionOf(LxVariant::R8(double(id))) > 0;
+            } catch (const LxDbError&) {
+                return false;
+            }
+        });
+    }
     FitColumnArrays(oldCols);
     ApplyColumns();
     const int rows = GetRows();
@@ -349,6 +352,8 @@ void CVSFlexGrid::MoveRecordset(int row)
 {
     CDBCtl* ctl = m_model->BoundCtl();
     LxRecordset* rs = ctl->GetRecordset();
+    if (!rs || !ctl->IsRecordsetOpen())
+        return;
     try {
         if (rs->AbsolutePosition() != row)
             rs->SetAbsolutePosition(row);

@@ -8,6 +8,7 @@
 #include "platform/LxImageList.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
+#include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/LxWindowMessages.h"
 
@@ -459,6 +460,59 @@ TEST_F(GridTest, DraggingTheThumbAsksForTheRecordTip)
     bar->setSliderDown(false);
     EXPECT_EQ(m_events.lines, QStringList({"tip 6"}));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Record:6"));
+}
+
+// What the grid reads rows with: positions to identities and identities to values, the
+// cursor never moving, a row being edited showing its pending values.
+TEST_F(GridTest, RowsAreReadByIdentityWithoutMovingTheCursor)
+{
+    LxRecordset* rs = m_ctl.GetRecordset();
+    ASSERT_TRUE(m_ctl.MoveToPosition(3));
+    m_owner.calls.clear();
+    const LxVariant seventh = rs->BookmarkAt(7);
+    EXPECT_EQ(rs->PositionOf(seventh), 7);
+    std::vector<LxVariant> values = rs->RowValues(seventh);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].StringValue(), QStringLiteral("Person 07"));
+    EXPECT_EQ(values[2].IntValue(), 27);
+    EXPECT_EQ(m_ctl.GetPosition(), 3);
+    EXPECT_TRUE(m_owner.calls.isEmpty());
+    EXPECT_THROW(rs->BookmarkAt(0), LxDbError);
+    EXPECT_THROW(rs->BookmarkAt(21), LxDbError);
+    EXPECT_EQ(rs->PositionOf(LxVariant()), 0);
+
+    rs->Field(0).SetValue(LxVariant::Str(QStringLiteral("Edited")));
+    ASSERT_EQ(rs->EditMode(), adEditInProgress);
+    EXPECT_EQ(rs->RowValues(rs->BookmarkAt(3))[0].StringValue(), QStringLiteral("Edited"));
+    EXPECT_EQ(rs->RowValues(rs->BookmarkAt(4))[0].StringValue(), QStringLiteral("Person 04"));
+    rs->CancelUpdate();
+
+    // A row another program deleted: gone from the file, not from the keyset.
+    Sql("DELETE FROM Book WHERE Name = 'Person 07'");
+    try {
+        rs->RowValues(seventh);
+        ADD_FAILURE() << "a deleted row read";
+    } catch (const LxDbError& error) {
+        EXPECT_EQ(error.Error(), DB_E_DELETEDROW);
+    }
+    // The grid shows it empty rather than failing.
+    BindBook();
+    EXPECT_EQ(NameAt(7), QString());
+    EXPECT_EQ(NameAt(8), QStringLiteral("Person 08"));
+}
+
+// The recordset closed under a bound grid: no rows, nothing read, the marks kept.
+TEST_F(GridTest, RecordsetClosedUnderTheGrid)
+{
+    BindBook();
+    m_grid.SetCellChecked(2, 2, CVSFlexGrid::flexChecked);
+    ASSERT_TRUE(m_ctl.CloseRecordset());
+    m_grid.Refresh();
+    EXPECT_EQ(m_grid.GetRows(), 1);
+    EXPECT_EQ(m_grid.GetMarks().Count(), 1);
+    EXPECT_TRUE(m_grid.GetRowBookmark(1).IsEmptyOrNull());
+    EXPECT_FALSE(m_pane.grab().isNull());
+    EXPECT_TRUE(m_messages.messages.empty());
 }
 
 TEST_F(GridTest, UnboundGridKeepsTexts)
