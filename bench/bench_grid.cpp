@@ -3,6 +3,7 @@
 // (the recordset sorted, the grid reloaded, the first screen read); a filter (the table
 // opened again with the filter, the grid bound to it, the first screen read). Against the
 // bare recordset where there is one: the same jump reading 40 rows by moving the cursor.
+// Binding is measured at 20 rows and at 100,000: it reads nothing per row, so both cost alike.
 #include "database/DBCtl.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
@@ -27,7 +28,7 @@ struct Book {
     QTemporaryDir dir;
     QString path;
 
-    Book()
+    explicit Book(int rows)
     {
         path = dir.filePath(QStringLiteral("book.idx"));
         sqlite3* db = nullptr;
@@ -40,7 +41,7 @@ struct Book {
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO Personal (Name, City, Phone, Temporary) VALUES (?, ?, ?, 0)", -1,
                            &insert, nullptr);
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < rows; ++r) {
             const QByteArray name = "Name " + QByteArray::number(r * 7919 % kRows);
             const QByteArray city = "City " + QByteArray::number(r % 500);
             const QByteArray phone = "0" + QByteArray::number(100000 + r);
@@ -56,10 +57,11 @@ struct Book {
     }
 };
 
-Book& TheBook()
+Book& TheBook(int rows = kRows)
 {
-    static Book book;
-    return book;
+    static Book small(20);
+    static Book large(kRows);
+    return rows == kRows ? large : small;
 }
 
 // The book open in a grid bound as the database view binds it.
@@ -67,10 +69,10 @@ struct BoundGrid {
     CDBCtl ctl{nullptr};
     CVSFlexGrid grid;
 
-    BoundGrid()
+    explicit BoundGrid(int rows = kRows)
     {
         LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-        ctl.Open(TheBook().path, QStringLiteral("book.idx"), QStringLiteral("idx"), TRUE, FALSE);
+        ctl.Open(TheBook(rows).path, QStringLiteral("book.idx"), QStringLiteral("idx"), TRUE, FALSE);
         Open({});
         grid.resize(800, 600);
         grid.show();
@@ -101,13 +103,13 @@ struct BoundGrid {
 
 void BM_GridBind(benchmark::State& state)
 {
-    BoundGrid bound;
+    BoundGrid bound(int(state.range(0)));
     for (auto _ : state) {
         bound.grid.Bind(&bound.ctl);
         bound.ReadScreen(1);
     }
 }
-BENCHMARK(BM_GridBind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridBind)->Arg(20)->Arg(kRows)->Unit(benchmark::kMillisecond);
 
 void BM_GridJumpAndRead40(benchmark::State& state)
 {
