@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 
-inline int RunGuiBenchmarks(int argc, char** argv)
+// Benchmarks of widgets run under a QApplication.
+template <class Application = QGuiApplication>
+int RunGuiBenchmarks(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

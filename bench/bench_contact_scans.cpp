@@ -2,6 +2,7 @@
 // a LIKE search that finds nothing (against SQLite's own LIKE over the same column), the
 // "other" index tab's scan to the end, and a contains find to the end. Each step must stay
 // within the grid's budget of 50 ms.
+#include "ContactBookFile.h"
 #include "database/DBCtl.h"
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxVariant.h"
@@ -9,48 +10,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QTemporaryDir>
-
 namespace {
 
 constexpr int kRows = 100000;
 
-struct Book {
-    QTemporaryDir dir;
-    QString path;
-
-    Book()
-    {
-        path = dir.filePath(QStringLiteral("book.idx"));
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE Personal (Name VARWCHAR, City VARWCHAR, Phone VARWCHAR, Member BIT NOT NULL "
-                     "DEFAULT 0, \"INDEX\" INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT, Temporary "
-                     "INTEGER); BEGIN",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO Personal (Name, City, Phone, Temporary) VALUES (?, ?, ?, 0)", -1,
-                           &insert, nullptr);
-        for (int r = 0; r < kRows; ++r) {
-            const QByteArray name = "Name " + QByteArray::number(r * 7919 % kRows);
-            const QByteArray city = "City " + QByteArray::number(r % 500);
-            const QByteArray phone = "0" + QByteArray::number(100000 + r);
-            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, city.constData(), int(city.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, phone.constData(), int(phone.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-};
-
-Book& TheBook()
+ContactBookFile& TheBook()
 {
-    static Book book;
+    static ContactBookFile book(kRows);
     return book;
 }
 
@@ -60,7 +26,7 @@ struct OpenBook {
     OpenBook()
     {
         LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-        Book& book = TheBook();
+        ContactBookFile& book = TheBook();
         ctl.Open(book.path, QStringLiteral("book.idx"), QStringLiteral("idx"), TRUE, FALSE);
         ctl.OpenContactQuery(QStringLiteral("Personal"), {QStringLiteral("Name"), QStringLiteral("City"),
                                                           QStringLiteral("Phone"), QStringLiteral("Member")},

@@ -4,19 +4,18 @@
 // opened again with the filter, the grid bound to it, the first screen read). Against the
 // bare recordset where there is one: the same jump reading 40 rows by moving the cursor.
 // Binding is measured at 20 rows and at 100,000: it reads nothing per row, so both cost alike.
+#include "ContactBookFile.h"
+#include "GuiBenchMain.h"
 #include "database/DBCtl.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxRecordset.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <random>
 
 namespace {
@@ -24,43 +23,10 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kScreen = 40;
 
-struct Book {
-    QTemporaryDir dir;
-    QString path;
-
-    explicit Book(int rows)
-    {
-        path = dir.filePath(QStringLiteral("book.idx"));
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE Personal (Name VARWCHAR, City VARWCHAR, Phone VARWCHAR, Member BIT NOT NULL "
-                     "DEFAULT 0, \"INDEX\" INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT, Temporary "
-                     "INTEGER); BEGIN",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO Personal (Name, City, Phone, Temporary) VALUES (?, ?, ?, 0)", -1,
-                           &insert, nullptr);
-        for (int r = 0; r < rows; ++r) {
-            const QByteArray name = "Name " + QByteArray::number(r * 7919 % kRows);
-            const QByteArray city = "City " + QByteArray::number(r % 500);
-            const QByteArray phone = "0" + QByteArray::number(100000 + r);
-            sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, city.constData(), int(city.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, phone.constData(), int(phone.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-};
-
-Book& TheBook(int rows = kRows)
+ContactBookFile& TheBook(int rows = kRows)
 {
-    static Book small(20);
-    static Book large(kRows);
+    static ContactBookFile small(20);
+    static ContactBookFile large(kRows);
     return rows == kRows ? large : small;
 }
 
@@ -172,10 +138,5 @@ BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks<QApplication>(argc, argv);
 }

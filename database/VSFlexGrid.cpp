@@ -362,28 +362,29 @@ void CVSFlexGrid::MoveRecordset(int row)
     }
 }
 
-int CVSFlexGrid::GetRowSel() const
+QModelIndex CVSFlexGrid::SelectionCorner() const
 {
     const QModelIndex current = m_selection->currentIndex();
     if (!current.isValid())
-        return -1;
+        return current;
     for (const QItemSelectionRange& range : m_selection->selection()) {
         if (range.contains(current))
-            return (current.row() == range.top() ? range.bottom() : range.top()) + 1;
+            return m_model->index(current.row() == range.top() ? range.bottom() : range.top(),
+                                  current.column() == range.left() ? range.right() : range.left());
     }
-    return current.row() + 1;
+    return current;
+}
+
+int CVSFlexGrid::GetRowSel() const
+{
+    const QModelIndex corner = SelectionCorner();
+    return corner.isValid() ? corner.row() + 1 : -1;
 }
 
 int CVSFlexGrid::GetColSel() const
 {
-    const QModelIndex current = m_selection->currentIndex();
-    if (!current.isValid())
-        return -1;
-    for (const QItemSelectionRange& range : m_selection->selection()) {
-        if (range.contains(current))
-            return current.column() == range.left() ? range.right() : range.left();
-    }
-    return current.column();
+    const QModelIndex corner = SelectionCorner();
+    return corner.isValid() ? corner.column() : -1;
 }
 
 void CVSFlexGrid::SetRowSel(int row)

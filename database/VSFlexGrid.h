@@ -153,6 +153,9 @@ private:
     void AfterCurrentChange();
     void MoveRecordset(int row);
     void SetCurrent(int row, int col);
+    // The corner of the selection opposite the current cell; the current cell when it is
+    // not inside a selected range.
+    QModelIndex SelectionCorner() const;
     // Puts widths, hidden flags and the fixed area on both views.
     void ApplyColumns();
     void ApplyColumn(int col);
