@@ -100,7 +100,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        m_grid->Press(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
+        m_grid->PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
     }
 
 private:
@@ -437,13 +437,11 @@ void CVSFlexGrid::SetIsSelected(int row, BOOL selected)
 // ---- Mouse and keys -----------------------------------------------------------------------------
 
 template <class Base>
-void CVSFlexGrid::Press(QTableView* view, QMouseEvent* event, const Base& base)
+bool CVSFlexGrid::Press(QWidget* surface, int row, int col, QMouseEvent* event, const Base& base)
 {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = view->indexAt(pos);
-    m_mouseRow = index.isValid() ? index.row() + 1 : -1;
-    m_mouseCol = view->columnAt(pos.x());
-    const QPoint at = view->viewport()->mapTo(this, pos);
+    m_mouseRow = row;
+    m_mouseCol = col;
+    const QPoint at = surface->mapTo(this, event->position().toPoint());
     const int button = ButtonCode(event->button());
     const int shift = ShiftCode(event->modifiers());
     BOOL cancel = FALSE;
@@ -451,16 +449,25 @@ void CVSFlexGrid::Press(QTableView* view, QMouseEvent* event, const Base& base)
         m_events->OnBeforeMouseDown(button, shift, at.x(), at.y(), cancel);
     if (cancel) {
         event->accept();
-        return;
+        return true;
     }
     base(event);
     if (m_events)
         m_events->OnMouseDown(button, shift, at.x(), at.y());
+    return false;
+}
+
+template <class Base>
+void CVSFlexGrid::PressCells(QTableView* view, QMouseEvent* event, const Base& base)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = view->indexAt(pos);
+    Press(view->viewport(), index.isValid() ? index.row() + 1 : -1, view->columnAt(pos.x()), event, base);
 }
 
 void CVSFlexGrid::mousePressEvent(QMouseEvent* event)
 {
-    Press(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
+    PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
 }
 
 void CVSFlexGrid::keyPressEvent(QKeyEvent* event)
@@ -487,20 +494,10 @@ bool CVSFlexGrid::eventFilter(QObject* watched, QEvent* event)
     if (!header)
         return QTableView::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
+        // The header row: the header acts on the press itself once the filter lets it by.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint pos = mouse->position().toPoint();
-        m_mouseRow = 0;
-        m_mouseCol = header->logicalIndexAt(pos);
-        const QPoint at = header->viewport()->mapTo(this, pos);
-        const int button = ButtonCode(mouse->button());
-        const int shift = ShiftCode(mouse->modifiers());
-        BOOL cancel = FALSE;
-        if (m_events)
-            m_events->OnBeforeMouseDown(button, shift, at.x(), at.y(), cancel);
-        if (cancel)
-            return true;
-        if (m_events)
-            m_events->OnMouseDown(button, shift, at.x(), at.y());
+        return Press(header->viewport(), 0, header->logicalIndexAt(mouse->position().toPoint()), mouse,
+                     [](QMouseEvent*) {});
     } else if (event->type() == QEvent::MouseButtonRelease && m_userResized >= 0) {
         const int col = m_userResized;
         m_userResized = -1;

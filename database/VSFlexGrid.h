@@ -147,8 +147,12 @@ private:
     friend class FixedView;
     friend class SelectionModel;
 
+    // A press at the row and column: the view hears of it before `base` acts on it (true
+    // when the view cancelled it, and `base` never ran) and after.
     template <class Base>
-    void Press(QTableView* view, QMouseEvent* event, const Base& base);
+    bool Press(QWidget* surface, int row, int col, QMouseEvent* event, const Base& base);
+    template <class Base>
+    void PressCells(QTableView* view, QMouseEvent* event, const Base& base);
     void BeforeCurrentChange();
     void AfterCurrentChange();
     void MoveRecordset(int row);
