@@ -5,11 +5,13 @@
 #include "common/SettingsSandbox.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxColor.h"
+#include "platform/LxControlId.h"
 #include "platform/LxImageList.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
+#include "platform/RuntimeClass.h"
 #include "platform/framework/LxWindowMessages.h"
 
 #include <QApplication>
@@ -112,7 +114,13 @@ TEST_F(GridTest, CreatedUnboundWithOneRowAndColumn)
     EXPECT_EQ(m_grid.GetDlgCtrlID(), 17200);
     EXPECT_EQ(m_grid.parentWidget(), &m_pane);
     EXPECT_TRUE(m_grid.isVisible());
-    EXPECT_TRUE(CVSFlexGrid::GetThisClass()->IsDerivedFrom(CWnd::GetThisClass()));
+    // Views create it by class.
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CVSFlexGrid"));
+    auto* grid = dynamic_cast<CVSFlexGrid*>(made.get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->IsKindOf(CWnd::GetThisClass()));
+    EXPECT_TRUE(grid->Create(QStringLiteral("made"), LxRect(0, 0, 100, 100), &m_pane, 17201));
+    EXPECT_EQ(LxControlId::Find(&m_pane, 17201), grid);
 }
 
 TEST_F(GridTest, BindingShowsTheRecordsetAfterTheFixedColumns)
