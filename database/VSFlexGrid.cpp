@@ -486,6 +486,10 @@ void CVSFlexGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void CVSFlexGrid::keyboardSearch(const QString&)
+{
+}
+
 bool CVSFlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
     QHeaderView* header = watched == horizontalHeader()->viewport()                  ? horizontalHeader()

@@ -134,6 +134,9 @@ public:
     // The view that shows the fixed columns (tests).
     QTableView* GetFixedView() const;
 
+    // Typing does not search the rows: a search would read every row's values.
+    void keyboardSearch(const QString& search) override;
+
 protected:
     void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;

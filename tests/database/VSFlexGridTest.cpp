@@ -290,6 +290,11 @@ TEST_F(GridTest, KeysReachTheViewFirst)
     EXPECT_EQ(m_events.lines, QStringList({"key 40 0 1,2", "leave 1,2", "change 2,2"}));
     EXPECT_EQ(m_ctl.GetPosition(), 2);
 
+    // A letter goes to the view and moves nothing: no search through the rows' values.
+    m_events.lines.clear();
+    QTest::keyClick(&m_grid, Qt::Key_P);
+    EXPECT_EQ(m_events.lines, QStringList({"key 80 0 2,2"}));
+
     m_events.lines.clear();
     m_events.swallowKeys = true;
     QTest::keyClick(&m_grid, Qt::Key_Down);
