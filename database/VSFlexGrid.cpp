@@ -160,6 +160,8 @@ CVSFlexGrid::CVSFlexGrid() : QTableView(nullptr), CWnd(this), m_model(new CDBGri
 
 CVSFlexGrid::~CVSFlexGrid()
 {
+    // The view may be gone already: it hears nothing of the grid's own end.
+    m_events = nullptr;
     // The fixed view shares the selection model: it goes first, and its last events find
     // the grid without it.
     horizontalHeader()->viewport()->removeEventFilter(this);
