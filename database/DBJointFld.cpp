@@ -1,0 +1,3 @@
+#include "database/DBJointFld.h"
+
+IMPLEMENT_DYNCREATE(CDBJointFld, CObject)
