@@ -57,6 +57,12 @@ BOOL JetIsRecent()
     return uint64_t(ls >> 16) * 10000 + (ls & 0xFFFF) >= 37140000;
 }
 
+// The file's owner may not write it: the read-only attribute of other systems.
+bool IsReadOnlyFile(const QFileInfo& info)
+{
+    return !(info.permissions() & QFileDevice::WriteOwner);
+}
+
 } // namespace
 
 BOOL IsWritableDataFile(const QString& path)
@@ -65,7 +71,7 @@ BOOL IsWritableDataFile(const QString& path)
     if (dot < 0 || path.mid(dot).compare(QLatin1String(".idx"), Qt::CaseInsensitive) != 0)
         return FALSE;
     const QFileInfo info(path);
-    return info.isFile() && info.isWritable();
+    return info.isFile() && !IsReadOnlyFile(info);
 }
 
 CDBDoc::CDBDoc() : m_handle(NewHandle()), m_ctl(std::make_unique<CDBCtl>(this))
@@ -214,7 +220,7 @@ BOOL CDBDoc::OpenFile(const QString& path, BOOL readOnly)
     const QFileInfo info(path);
     if (!info.exists())
         return FALSE;
-    if (!info.isWritable())
+    if (IsReadOnlyFile(info))
         readOnly = TRUE;
     if (!m_ctl->Open(path, m_fileName, m_extension, m_header, readOnly)) {
         LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_OK);
