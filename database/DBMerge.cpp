@@ -784,8 +784,10 @@ BOOL CDBMerge::MoveNextInRange()
         BOOL moved = ctl->PrintMoveNext();
         for (int i = 1; m_rangeMode == 1 && moved && i < m_rangeStep; ++i)
             moved = ctl->PrintMoveNext();
+        // A step that lands past the range's last row ends the walk there: that row
+        // belongs to no label of the job.
         if (m_rangeMode != 0 || !moved)
-            return moved;
+            return moved && ctl->GetPrintPosition() <= m_rangeLast + 1;
         const int position = ctl->GetPrintPosition();
         if (view->IsRowMarked(position))
             return TRUE;
