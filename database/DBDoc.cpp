@@ -259,7 +259,7 @@ BOOL CDBDoc::Requery()
         m_filter = m_previousFilter;
         opened = OpenRecordset(m_filter);
     }
-    if (!opened && (m_sortDirections[0] || m_sortDirections[1] || m_sortDirections[2])) {
+    if (!opened && IsSorted()) {
         ClearKeys();
         m_filter.clear();
         opened = OpenRecordset(m_filter);

@@ -100,6 +100,8 @@ public:
     BOOL GetHeaderRow() const { return m_header; }
     void SetHeaderRow(BOOL header) { m_header = header; }
     BOOL IsJetRecent() const { return m_jetRecent; }
+    // One of the three sort keys has a direction.
+    bool IsSorted() const { return m_sortDirections[0] || m_sortDirections[1] || m_sortDirections[2]; }
     UINT GetClipboardFormat() const { return m_clipboardFormat; }
     const QString& GetUndoFieldName() const { return m_undoField; }
     const LxVariant& GetUndoValue() const { return m_undoValue; }

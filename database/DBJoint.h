@@ -19,6 +19,11 @@ public:
     // The first table of that file and table name (exact comparison); null when none.
     CDBJointCtl* FindTable(const QString& path, const QString& table) const;
     CDBJointCtl* Append(std::unique_ptr<CDBJointCtl> table);
+    // With a document only the tables of its file are written; DWORD 1 when none is.
+    void Serialize(CArchive& ar) override;
+    // The "database:dbTables" element: a "database:dbTable" per table of the document's
+    // file (nothing without a document); reading replaces the tables.
+    void ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL store);
 
     int32_t empty = 1;
     std::vector<std::unique_ptr<CDBJointCtl>> tables;

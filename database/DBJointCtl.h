@@ -4,6 +4,8 @@
 #include "database/DBJointFld.h"
 
 #include <memory>
+
+class CLayoutPackage;
 #include <vector>
 
 class CDBJointCtl : public CObject {
@@ -16,6 +18,11 @@ public:
     }
 
     CDBJointFld* AddField(const QString& text, int16_t joined, int32_t removeEmptyLine);
+    // The record: file path, table name, WORD count and the templates. Reading appends.
+    void Serialize(CArchive& ar) override;
+    // A "database:dbTable": its "name" and a "database:dbField" per template. The path is
+    // read from the "database:database" element two levels up and never written.
+    void ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL store);
 
     QString jointTable;  // the table that described the templates (not persisted)
     QString filePath;

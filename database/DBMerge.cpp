@@ -5,7 +5,13 @@
 #include "database/DBView.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "database/DBArchive.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "platform/LxProfile.h"
+#include "platform/LxStorage.h"
+#include "platform/LxStream.h"
 #include "platform/framework/Wnd.h"
 
 IMPLEMENT_DYNCREATE(CDBMerge, CObject)
@@ -829,4 +835,215 @@ void CDBMerge::EndPrintRange()
     m_rangeFirst = 0;
     m_rangeLast = 0;
     m_rangeActive = FALSE;
+}
+
+// ---- The layout files
+
+int CDBMerge::StoredCurrentRecord() const
+{
+    return m_document && m_document->IsSorted() ? 1 : m_currentRecord;
+}
+
+bool CDBMerge::CaptureGrid()
+{
+    if (!m_document || !m_document->GetGridView())
+        return false;
+    CaptureCellWidths();
+    m_accessMode = m_document->GetCtl()->IsReadOnly() ? 1 : 2;
+    return true;
+}
+
+void CDBMerge::Serialize(CArchive& ar)
+{
+    const bool unicode = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
+    if (ar.IsStoring()) {
+        ar << WORD(3);
+        ar << DWORD(m_lists.empty() ? 1 : 0);
+        if (!m_lists.empty()) {
+            if (m_document)
+                m_linkedTable = m_document->GetTable();
+            WriteVersionedString(ar, m_databasePath);
+            WriteVersionedString(ar, m_linkedTable);
+            WriteVersionedString(ar, m_mergeTable);
+            if (unicode)
+                ar << DWORD(m_mergeTableType);
+            ar << DWORD(StoredCurrentRecord());
+            ar << WORD(m_lists.size());
+            for (const auto& list : m_lists)
+                list->Serialize(ar);
+        }
+        m_joint.Serialize(ar);
+        ar << DWORD(m_containsFieldName);
+        const bool grid = CaptureGrid();
+        ar << DWORD(grid ? (DWORD(m_accessMode) << 8) | 1 : 0);
+        if (grid)
+            m_cellWidths.Serialize(ar);
+        return;
+    }
+    WORD version = 0;
+    ar >> version;
+    if (version < 1 || version > 3)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    Clear();
+    m_linkVersion = version;
+    DWORD empty = 0;
+    ar >> empty;
+    if (!empty) {
+        m_databasePath = ar.ReadString();
+        m_linkedTable = ar.ReadString();
+        m_mergeTable = ar.ReadString();
+        DWORD value = 0;
+        if (unicode) {
+            ar >> value;
+            m_mergeTableType = int(value);
+        }
+        ar >> value;
+        // The first version counted rows from 0.
+        m_currentRecord = int(value) + (version == 1 ? 1 : 0);
+        WORD count = 0;
+        ar >> count;
+        CheckStoredCount(ar, count, 4);  // two empty strings and a WORD
+        for (WORD i = 0; i < count; ++i) {
+            CDBMergeList list;
+            list.Serialize(ar);
+            AddMergeList(&list);
+        }
+    }
+    if (version >= 2)
+        m_joint.Serialize(ar);
+    else
+        m_joint.RemoveAll();
+    if (version < 3)
+        return;
+    DWORD header = 0;
+    DWORD gridFlags = 0;
+    ar >> header >> gridFlags;
+    m_containsFieldName = int(header);
+    if (gridFlags & 0xFF) {
+        m_accessMode = BYTE(gridFlags >> 8);
+        m_cellWidths.Serialize(ar);
+    }
+}
+
+bool CDBMerge::ReadInlineRecord(CArchive& ar)
+{
+    Serialize(ar);
+    return true;
+}
+
+BOOL CDBMerge::WriteStream(LxStorage* root)
+{
+    if (!root)
+        return FALSE;
+    std::unique_ptr<LxStream> stream = root->CreateStream(
+        LxArchiveLayout::MergeStreamName, LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive);
+    if (!stream)
+        return FALSE;
+    CArchive ar(stream.get(), CArchive::store, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+    stream->Commit();
+    return TRUE;
+}
+
+BOOL CDBMerge::ReadStream(LxStorage* root)
+{
+    if (!root)
+        return FALSE;
+    std::unique_ptr<LxStream> stream =
+        root->OpenStream(LxArchiveLayout::MergeStreamName, LxStorage::modeRead | LxStorage::shareExclusive);
+    if (!stream)
+        return FALSE;
+    if (stream->size() == 0)
+        return TRUE;
+    CArchive ar(stream.get(), CArchive::load, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+    return TRUE;
+}
+
+namespace {
+
+const QString kTypes = QStringLiteral("FILE,SQLSERVER,ADDRESSBOOK");
+const QString kTableTypes = QStringLiteral("NONE,TABLE,QUERY");
+constexpr int kSqlServer = 1;
+
+} // namespace
+
+BOOL CDBMerge::ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode)
+{
+    const QString linkName = QStringLiteral("database:database");
+    const QString listName = QStringLiteral("database:dbMergeFieldStyles");
+    const QString tablesName = QStringLiteral("database:dbTables");
+    if (mode) {
+        if (m_lists.empty())
+            return TRUE;
+        LxXmlElement element = package->CreateElement(linkName, body);
+        if (!element)
+            return FALSE;
+        SetEnumAttribute(QStringLiteral("type"), m_type, element, kTypes);
+        if (m_type == kSqlServer && m_serverNameSet) {
+            SetStringAttribute(QStringLiteral("serverName"), m_serverName, element);
+            SetBoolAttribute(QStringLiteral("SSPI"), m_SSPI, element);
+        }
+        SetStringAttribute(QStringLiteral("databasePath"), m_databasePath, element);
+        SetStringAttribute(QStringLiteral("mergeTable"), m_mergeTable, element);
+        m_mergeTableType = m_document && m_document->GetSourceKind() == 1 ? TypeQuery : TypeTable;
+        SetEnumAttribute(QStringLiteral("mergeTableType"), m_mergeTableType, element, kTableTypes);
+        SetIntAttribute(QStringLiteral("currentRecord"), StoredCurrentRecord(), element);
+        SetBoolAttribute(QStringLiteral("containsFieldName"), m_containsFieldName, element);
+        for (const auto& list : m_lists)
+            list->ExchangeXml(package, package->CreateElement(listName, element), TRUE);
+        m_joint.ExchangeXml(package, package->CreateElement(tablesName, element), TRUE);
+        if (m_document)
+            SetBoolAttribute(QStringLiteral("readonly"), m_document->GetCtl()->IsReadOnly(), element);
+        if (CaptureGrid())
+            m_cellWidths.ExchangeXml(element, true);
+        return TRUE;
+    }
+    Clear();
+    const LxXmlElement element = GetChildElement(linkName, body, 0);
+    if (!element)
+        return TRUE;
+    const int type = GetEnumAttribute(QStringLiteral("type"), element, kTypes, 0);
+    // An address-book link is not one of ours: the link stays cleared.
+    if (type > kSqlServer)
+        return TRUE;
+    m_type = type;
+    if (type == kSqlServer) {
+        m_serverName = GetStringAttribute(QStringLiteral("serverName"), element, QString());
+        m_serverNameSet = m_serverName.isEmpty() ? 0 : 1;
+        m_SSPI = GetBoolAttribute(QStringLiteral("SSPI"), element, TRUE);
+    } else {
+        m_serverName.clear();
+    }
+    m_databasePath = GetStringAttribute(QStringLiteral("databasePath"), element, QString());
+    m_mergeTable = GetStringAttribute(QStringLiteral("mergeTable"), element, QString());
+    m_linkedTable = m_mergeTable;
+    m_mergeTableType = GetEnumAttribute(QStringLiteral("mergeTableType"), element, kTableTypes, TypeNone);
+    m_currentRecord = GetIntAttribute(QStringLiteral("currentRecord"), element, 1);
+    m_containsFieldName = GetBoolAttribute(QStringLiteral("containsFieldName"), element, TRUE);
+    const int lists = GetChildCount(listName, element);
+    for (int i = 0; i < lists; ++i) {
+        CDBMergeList list;
+        list.ExchangeXml(package, GetChildElement(listName, element, i), FALSE);
+        AddMergeList(&list);
+    }
+    if (const LxXmlElement tables = GetChildElement(tablesName, element, 0))
+        m_joint.ExchangeXml(package, tables, FALSE);
+    else
+        m_joint.RemoveAll();
+    m_accessMode = type == kSqlServer || GetBoolAttribute(QStringLiteral("readonly"), element, TRUE) ? 1 : 2;
+    m_cellWidths.ExchangeXml(element, false);
+    return TRUE;
 }

@@ -50,6 +50,16 @@ public:
     BOOL SetObjectField(CLxObj* object, LxMergeField* field) override;
     LxMergeField* AddColumnField(const QString& name) override;
 
+    // ---- The layout files ----
+    // WORD version 3, the list or DWORD 1, the joined tables, the header flag and the grid
+    // widths. Versions 1 to 3 read; any other raises the archive's bad index.
+    void Serialize(CArchive& ar) override;
+    bool ReadInlineRecord(CArchive& ar) override;
+    BOOL ReadStream(LxStorage* root) override;
+    BOOL WriteStream(LxStorage* root) override;
+    // The "database:database" element under the body; nothing is written without a list.
+    BOOL ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode) override;
+
     // ---- The print range ----
     int GetPrintRecordCount(const _PRINT_RECORD_RANGE& range) override;
     BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& range) override;
@@ -139,6 +149,11 @@ private:
     // Deletes the document and clears the link after a failed open.
     BOOL FailOpen();
     void ReleaseObjectField(CLxObj* object);
+    // The record shown as it is saved: 1 while the document is sorted.
+    int StoredCurrentRecord() const;
+    // Before the widths are saved: the grid's widths and whether the source is read-only;
+    // false without a document with a grid view.
+    bool CaptureGrid();
 
     QStringList m_offeredNames;
     int m_linkVersion = 3;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "layout/LxMergeField.h"
+#include "platform/LxTypes.h"
+#include "platform/LxXmlElement.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
+class CArchive;
 class CDBJointFld;
 
 class CDBMergeField : public LxMergeField {
@@ -24,6 +27,12 @@ public:
     QString GetDisplayText() const override;
     QString GetStyleName() const override { return name; }
     void SetStyleName(const QString& styleName) override { name = styleName; }
+    // The archive record (name, size and template are not part of it).
+    void Serialize(CArchive& ar);
+    // A "database:dbMergeFieldStyle": "name" (the column name when empty), "fieldName",
+    // "joinedField"; reading also takes the type, attributes, position and size.
+    void ExchangeXml(LxXmlElement element, BOOL store);
+
     // The text a layout shows for the field; empty for none.
     static QString GetDisplayText(const CDBMergeField* field);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CDBDoc;
+class CLayoutPackage;
 
 class CDBMergeList {
 public:
@@ -27,6 +28,15 @@ public:
     void TakeOver(CDBMergeList& other);
     // The document's path and table; FALSE for none.
     BOOL SetFromDocument(CDBDoc* doc);
+    // Path, table, WORD count and the fields; every field read is added, with one use more.
+    void Serialize(CArchive& ar);
+    // A "database:dbMergeFieldStyle" child per field; reading takes "databasePath" and
+    // "mergeTable" of the element and adds every field with one use more.
+    void ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL store);
+    // The "LxeMerge" clipboard and drag block: the archive record at format version 66.
+    QByteArray WriteDragBlock();
+    // FALSE (the list emptied) when the block is no such record.
+    BOOL ReadDragBlock(const QByteArray& block);
 
     std::vector<std::unique_ptr<CDBMergeField>> fields;
     QString databasePath;

@@ -52,8 +52,9 @@ public:
     // is missing (reading) or cannot be created (writing). Read errors pass as exceptions.
     virtual BOOL ReadStream(LxStorage* /*root*/) { return FALSE; }
     virtual BOOL WriteStream(LxStorage* /*root*/) { return FALSE; }
-    // The link's record inside the oldest archive version; false when it cannot be read.
-    virtual bool Serialize(CArchive& /*ar*/) { return false; }
+    // Reads the link's record inside the oldest archive version; false when this link cannot
+    // (its length is known only to a link that reads it). Errors pass as exceptions.
+    virtual bool ReadInlineRecord(CArchive& /*ar*/) { return false; }
 
     // ---- Records and values. The defaults are those of a link without a data source. ----
     // -1 without a data source.
