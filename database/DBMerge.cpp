@@ -1,5 +1,6 @@
 #include "database/DBMerge.h"
 
+#include "database/DBCsvExport.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "database/DBView.h"
@@ -1046,4 +1047,15 @@ BOOL CDBMerge::ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode)
     m_accessMode = type == kSqlServer || GetBoolAttribute(QStringLiteral("readonly"), element, TRUE) ? 1 : 2;
     m_cellWidths.ExchangeXml(element, false);
     return TRUE;
+}
+
+BOOL CDBMerge::ExportCsv(const QString& path, const CDBMergeList* list, BOOL includeJoined, BOOL unicode)
+{
+    CDBCsvExport exporter(this, m_document);
+    return exporter.ExportMergeData(path, list, includeJoined, unicode);
+}
+
+BOOL CDBMerge::ExportAllCsv(const QString& path, BOOL unicode)
+{
+    return ExportCsv(path, nullptr, TRUE, unicode);
 }

@@ -92,6 +92,10 @@ public:
     virtual QString GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode);
     // The bracketed names of a free text replaced by the values, nothing trimmed.
     virtual QString ExpandFieldTokens(const QString& text, int recordOffset, int formatMode);
+    // The link's data as a CSV file (the list's fields, or every column and the joined
+    // templates).
+    virtual BOOL ExportCsv(const QString& path, const CDBMergeList* list, BOOL includeJoined, BOOL unicode);
+    virtual BOOL ExportAllCsv(const QString& path, BOOL unicode);
     virtual BOOL SetMergeList(const CDBMergeList& list);
     virtual BOOL AttachDocument(CDBDoc* document, CWnd* window);
     virtual BOOL GetMergeList(CDBMergeList& out);
