@@ -20,11 +20,27 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 } // namespace
 
+namespace {
+
+void AppendQuoted(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    if (text.contains(QLatin1Char('"'))) {
+        QString doubled = text;
+        out += doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    } else {
+        out += text;
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
 QString CDBCsvExport::Quoted(const QString& text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString quoted;
+    AppendQuoted(quoted, text);
+    return quoted;
 }
 
 QString CDBCsvExport::ValueText(const LxVariant& value) const
@@ -162,22 +178,27 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
             header << Quoted(name);
         }
         const QSet<int32_t> wanted = rows ? QSet<int32_t>(rows->begin(), rows->end()) : QSet<int32_t>();
-        QStringList lines;
-        QStringList line;
-        while (!clone->IsEOF()) {
-            const int position = clone->AbsolutePosition();
-            if (rows && position > 0 && !wanted.contains(position)) {
-                clone->MoveNext();
+        // Each column in one pass over the table: row by row, every value would search it.
+        std::vector<std::vector<LxVariant>> values;
+        for (int index : exported)
+            values.push_back(clone->ValuesToEnd(index));
+        const size_t count = values.empty() ? 0 : values[0].size();
+        text = header.join(QLatin1Char(',')) + kLineEnd;
+        bool first = true;
+        for (size_t r = 0; r < count; ++r) {
+            if (rows && !wanted.contains(int32_t(r + 1)))
                 continue;
+            // No line end after the last row written, also when later rows were passed over.
+            if (!first)
+                text += kLineEnd;
+            first = false;
+            for (size_t c = 0; c < values.size(); ++c) {
+                if (c)
+                    text += QLatin1Char(',');
+                const LxVariant& value = values[c][r];
+                AppendQuoted(text, value.vt() == VT_BSTR ? value.StringValue() : ValueText(value));
             }
-            line.clear();
-            for (int index : exported)
-                line << Quoted(ValueText(clone->Field(index).Value()));
-            clone->MoveNext();
-            lines << line.join(QLatin1Char(','));
         }
-        // No line end after the last row written, also when later rows were passed over.
-        text = header.join(QLatin1Char(',')) + kLineEnd + lines.join(kLineEnd);
     } catch (const LxDbError&) {
         return FALSE;
     }

@@ -1189,10 +1189,13 @@ void CDBCtl::LoadBooleanWords()
     }
 }
 
-QString CDBCtl::FormatValue(int textForm, LxVariant value) const
+QString CDBCtl::FormatValue(int textForm, const LxVariant& value) const
 {
     const bool raw = textForm == 1;
     const VARTYPE vt = value.vt();
+    // Texts are the same in both forms; exports and merges read mostly texts.
+    if (vt == VT_BSTR)
+        return value.StringValue();
     const int mode = (uint32_t(m_dbFormat) >> 24) & 0xFF;
     const QLocale locale;
     QString text;

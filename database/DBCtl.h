@@ -79,7 +79,7 @@ public:
 
     // Field values and their text. A text form of 1 is the raw form, any other the display
     // form.
-    QString FormatValue(int textForm, LxVariant value) const;
+    QString FormatValue(int textForm, const LxVariant& value) const;
     BOOL GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy);
     int GetFieldTypeByName(const QString& name);
     void GetFieldDescription(int index, CDBMergeField& field);
