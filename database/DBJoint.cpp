@@ -70,10 +70,10 @@ void CDBJoint::ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL s
 {
     const QString tableName = QStringLiteral("database:dbTable");
     if (store) {
-        if (!document)
-            return;
+        // Without a document every table is written, as the archive record does: a layout
+        // saved while its source is closed keeps its templates.
         for (const auto& table : tables) {
-            if (table->filePath == document->GetPath())
+            if (!document || table->filePath == document->GetPath())
                 table->ExchangeXml(package, package->CreateElement(tableName, element), TRUE);
         }
         return;

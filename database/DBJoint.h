@@ -22,7 +22,7 @@ public:
     // With a document only the tables of its file are written; DWORD 1 when none is.
     void Serialize(CArchive& ar) override;
     // The "database:dbTables" element: a "database:dbTable" per table of the document's
-    // file (nothing without a document); reading replaces the tables.
+    // file (every table without a document); reading replaces the tables.
     void ExchangeXml(CLayoutPackage* package, LxXmlElement element, BOOL store);
 
     int32_t empty = 1;
