@@ -1,6 +1,7 @@
 #include "database/DBCtl.h"
 
 #include "database/DBCtlOwner.h"
+#include "database/DBJoint.h"
 #include "database/DBMergeField.h"
 #include "database/DBQueryDlg.h"
 #include "database/RstEvent.h"
@@ -753,6 +754,73 @@ QString CDBCtl::RunSavedQuery(const QString& name)
     return QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']');
 }
 
+BOOL CDBCtl::ReadJoinControl(CDBJoint& joint, const QString& path)
+{
+    if (!m_connected || m_recordsetOpen || !m_catalog)
+        return FALSE;
+    // Every row of the open table, with the named columns as texts (TYPE as a number).
+    const auto readRows = [this](const QString& table, auto&& row) -> BOOL {
+        if (!OpenTable(table, {}, 0, {}, 0, {}, 0, 0, {}))
+            return FALSE;
+        UnadviseEvents();
+        const int count = GetRecordCount();
+        BOOL ok = TRUE;
+        for (int i = 0; i < count && ok && !IsEOF(); ++i) {
+            ok = row();
+            MoveNext();
+        }
+        CloseRecordset();
+        return ok;
+    };
+    const auto text = [this](const char* column, QString& out) -> BOOL {
+        LxVariant v;
+        if (FindFieldIndex(QLatin1String(column)) < 0 || !GetFieldValueByName(QLatin1String(column), 0, v, FALSE))
+            return FALSE;
+        out = v.vt() == VT_BSTR ? v.StringValue() : v.IsEmptyOrNull() ? QString() : FormatValue(1, v);
+        return TRUE;
+    };
+    std::vector<std::vector<QString>> controls;
+    try {
+        for (const auto& [name, type] : m_catalog->Tables()) {
+            static_cast<void>(type);
+            if (name != u"~#Jointctrl")
+                continue;
+            const BOOL read = readRows(name, [&]() -> BOOL {
+                QString table;
+                QString jointTable;
+                if (!text("TABLENAME", table) || !text("JOINTTABLENAME", jointTable))
+                    return FALSE;
+                controls.push_back({table, jointTable});
+                return TRUE;
+            });
+            if (!read)
+                return FALSE;
+        }
+    } catch (const LxDbError& e) {
+        ReportComError(e);
+        return FALSE;
+    }
+    for (const auto& control : controls) {
+        auto table = std::make_unique<CDBJointCtl>(path, control[0], control[1]);
+        const BOOL read = readRows(control[1], [&]() -> BOOL {
+            LxVariant typeValue;
+            QString id;
+            QString name;
+            if (FindFieldIndex(QStringLiteral("TYPE")) < 0 ||
+                !GetFieldValueByName(QStringLiteral("TYPE"), 0, typeValue, FALSE) || !text("ID", id) ||
+                !text("NAME", name))
+                return FALSE;
+            table->AddField(name, int16_t(uint16_t(typeValue.ToInt64().value_or(0) & 0xFFFF)), 1);
+            return TRUE;
+        });
+        if (!read)
+            return FALSE;
+        joint.Append(std::move(table));
+    }
+    joint.empty = 0;
+    return TRUE;
+}
+
 int CDBCtl::GetTableCount()
 {
     if (!m_connected || !m_catalog)
@@ -1121,10 +1189,13 @@ void CDBCtl::LoadBooleanWords()
     }
 }
 
-QString CDBCtl::FormatValue(int textForm, LxVariant value) const
+QString CDBCtl::FormatValue(int textForm, const LxVariant& value) const
 {
     const bool raw = textForm == 1;
     const VARTYPE vt = value.vt();
+    // Texts are the same in both forms; exports and merges read mostly texts.
+    if (vt == VT_BSTR)
+        return value.StringValue();
     const int mode = (uint32_t(m_dbFormat) >> 24) & 0xFF;
     const QLocale locale;
     QString text;

@@ -22,6 +22,7 @@ class LxDbError;
 class LxRecordset;
 class LxVariant;
 class CDBMergeField;
+class CDBJoint;
 
 class CDBCtl {
 public:
@@ -50,6 +51,11 @@ public:
     static QString TableQueryText(const QString& name, const QString& sortField1, int16_t direction1,
                                   const QString& sortField2, int16_t direction2, const QString& sortField3,
                                   int16_t direction3, const QString& filter);
+    // Appends the joined-field tables the database's join-control table "~#Jointctrl"
+    // describes, each tagged with the path. TRUE when the catalogue was walked to its end;
+    // FALSE while a recordset is open or when a table cannot be read (tables read before
+    // stay). Leaves the main recordset closed.
+    BOOL ReadJoinControl(CDBJoint& joint, const QString& path);
     int GetTableCount();
     QString GetTableName(int index);
     int GetProcedureCount();
@@ -73,7 +79,7 @@ public:
 
     // Field values and their text. A text form of 1 is the raw form, any other the display
     // form.
-    QString FormatValue(int textForm, LxVariant value) const;
+    QString FormatValue(int textForm, const LxVariant& value) const;
     BOOL GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy);
     int GetFieldTypeByName(const QString& name);
     void GetFieldDescription(int index, CDBMergeField& field);

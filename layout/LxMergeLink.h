@@ -9,8 +9,19 @@
 
 class CArchive;
 class CLayoutPackage;
+class CLxObj;
 class LxMergeField;
+class LxVariant;
 class LxStorage;
+
+// The records a merged print job prints. Rows are 0-based; positions of the recordsets
+// 1-based (row r stands at position r + 1).
+struct _PRINT_RECORD_RANGE {
+    int32_t mode = 3;   // 0 marked rows, 1 first to last every step-th, 2 current row, 3 all rows
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t step = 1;
+};
 
 class LxMergeLink {
 public:
@@ -41,6 +52,35 @@ public:
     // is missing (reading) or cannot be created (writing). Read errors pass as exceptions.
     virtual BOOL ReadStream(LxStorage* /*root*/) { return FALSE; }
     virtual BOOL WriteStream(LxStorage* /*root*/) { return FALSE; }
-    // The link's record inside the oldest archive version; false when it cannot be read.
-    virtual bool Serialize(CArchive& /*ar*/) { return false; }
+    // Reads the link's record inside the oldest archive version; false when this link cannot
+    // (its length is known only to a link that reads it). Errors pass as exceptions.
+    virtual bool ReadInlineRecord(CArchive& /*ar*/) { return false; }
+
+    // ---- Records and values. The defaults are those of a link without a data source. ----
+    // -1 without a data source.
+    virtual int GetRecordCount() { return -1; }
+    // The main recordset's 1-based position; -1 without a data source.
+    virtual int GetPosition() { return -1; }
+    // The field's value for the current record (the print copy's while a range is active) or
+    // the record `recordOffset` away; empty without a value.
+    virtual LxVariant GetFieldValue(LxMergeField* field, int recordOffset);
+    virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
+    // Binds the field to the object (none unbinds it); FALSE when the object cannot take it.
+    virtual BOOL SetObjectField(CLxObj* /*object*/, LxMergeField* /*field*/) { return FALSE; }
+    // The field for an offered column name of an imported older layout; null when none.
+    virtual LxMergeField* AddColumnField(const QString& /*name*/) { return nullptr; }
+
+    // ---- The print range: GetPrintRecordCount, BeginPrintRange, MoveToRangeStart, then a
+    // record per MoveNextInRange until it answers FALSE, then EndPrintRange. ----
+    virtual int GetPrintRecordCount(const _PRINT_RECORD_RANGE& /*range*/) { return 0; }
+    // FALSE when the range covers no record; the job then prints nothing.
+    virtual BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& /*range*/) { return FALSE; }
+    virtual BOOL MoveToRangeStart() { return FALSE; }
+    virtual BOOL MoveToRangeEnd() { return FALSE; }
+    virtual BOOL MoveNextInRange() { return FALSE; }
+    virtual BOOL MovePrevInRange() { return FALSE; }
+    virtual BOOL IsBeforeRange() { return FALSE; }
+    virtual BOOL IsAfterRange() { return FALSE; }
+    virtual BOOL IsPastEnd() { return IsAfterRange(); }
+    virtual void EndPrintRange() {}
 };

@@ -95,7 +95,7 @@ void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
         ar >> merge;
         // The merge record of this version lies inline and only the merge link knows its
         // length; without it the rest of the archive cannot be found.
-        if (merge && !(parts.merge && parts.merge->Serialize(ar)))
+        if (merge && !(parts.merge && parts.merge->ReadInlineRecord(ar)))
             AfxThrowArchiveException(CArchiveException::badIndex);
         page->background->Serialize(ar);
         page->objects.Serialize(ar);

@@ -82,3 +82,45 @@ TEST(LxDbToolTest, GridRowsWithFilterSortFormAndOffset)
     EXPECT_TRUE(bad.out.isEmpty());
     EXPECT_FALSE(bad.err.isEmpty());
 }
+
+TEST(LxDbToolTest, MergePrintsTheJoinedTextsOfARange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("contacts.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("First,Middle,Last,City\nAnn,B,Smith,Leeds\nBob,,Jones,York\nCy,C,Low,Hull\nDee,,Ray,Bath\n"
+            "Ed,E,Fox,Ely\nFay,,Gee,Wells\nGus,,Ho,Ripon\nHal,H,Ip,Derby\nIda,I,Jo,Truro\nJo,,Ka,Perth\n");
+    f.close();
+    const QString text = QStringLiteral("[First] [Middle] [Last]\\n[City]");
+    const struct {
+        const char* range;
+        const char* out;
+    } cases[] = {
+        {"1:9:3", "[1]\nAnn B Smith\nLeeds\n[4]\nDee Ray\nBath\n[7]\nGus Ho\nRipon\n"},
+        {"9:20:1", "[9]\nIda I Jo\nTruro\n[10]\nJo Ka\nPerth\n"},
+        {"current", "[3]\nCy C Low\nHull\n"},
+        {"11:12:1", ""},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Lxdb({QStringLiteral("merge"), QStringLiteral("--source"), path, QStringLiteral("--template"), text,
+                          QStringLiteral("--range"), QString::fromLatin1(c.range), QStringLiteral("--record"),
+                          QStringLiteral("3")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString::fromLatin1(c.out)) << c.range;
+    }
+    ToolRun all = Lxdb({QStringLiteral("merge"), QStringLiteral("--source"), path, QStringLiteral("--template"),
+                        QStringLiteral("[Last]"), QStringLiteral("--range"), QStringLiteral("all")});
+    EXPECT_EQ(all.out.count(QLatin1Char('[')), 10);
+    EXPECT_TRUE(all.out.endsWith(QStringLiteral("[10]\nKa\n")));
+
+    ToolRun missing = Lxdb({QStringLiteral("merge"), QStringLiteral("--source"), dir.filePath(QStringLiteral("no.csv")),
+                            QStringLiteral("--template"), text});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, QStringLiteral("lxdb: The file could not be opened!\n"));
+    EXPECT_EQ(Lxdb({QStringLiteral("merge"), QStringLiteral("--source"), path, QStringLiteral("--range"),
+                    QStringLiteral("1:x:1"), QStringLiteral("--template"), text})
+                  .exitCode,
+              2);
+}

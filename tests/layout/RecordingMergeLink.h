@@ -49,7 +49,7 @@ public:
         source = QString::fromUtf8(s->readAll());
         return TRUE;
     }
-    bool Serialize(CArchive& ar) override
+    bool ReadInlineRecord(CArchive& ar) override
     {
         ar >> inlineRecord;
         return true;

@@ -5,9 +5,17 @@
 //        [--dbformat N] [--offset K]
 //                                       the rows the grid would show, each with its position,
 //                                       its bookmark and the texts of the row K rows away
+//   lxdb merge --source FILE [--table T] --template TEXT [--range all|current|FROM:TO:STEP]
+//        [--record N]
+//                                       the template's joined text for each record a print
+//                                       job of that range prints (1-based records, "[" N "]"
+//                                       before each); --record is the record shown, which
+//                                       "current" prints
 // A file that cannot be read ends with the program's message on stderr and exit code 1.
 #include "database/DBCtl.h"
 #include "database/DBCtlOwner.h"
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResources.h"
@@ -72,8 +80,99 @@ int Usage()
 {
     std::fprintf(stderr, "usage: lxdb catalog FILE\n       lxdb rows FILE TABLE [--limit N]\n"
                          "       lxdb rows FILE TABLE [--filter F] [--sort \"A ASC, B DESC\"] [--display|--raw]\n"
-                         "                [--dbformat N] [--offset K]\n");
+                         "                [--dbformat N] [--offset K]\n"
+                         "       lxdb merge --source FILE [--table T] --template TEXT\n"
+                         "                [--range all|current|FROM:TO:STEP] [--record N]\n");
     return 2;
+}
+
+struct MergeOptions {
+    QString source;
+    QString table;
+    QString text;
+    _PRINT_RECORD_RANGE range;  // all records
+    int record = 1;
+};
+
+// "all", "current" or "FROM:TO:STEP" (1-based records, as a print job gives them).
+bool ParseRange(const QString& text, _PRINT_RECORD_RANGE& range)
+{
+    if (text == u"all") {
+        range = {3, 0, 0, 1};
+        return true;
+    }
+    if (text == u"current") {
+        range = {2, 0, 0, 1};
+        return true;
+    }
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool ok[3] = {false, false, false};
+    if (parts.size() != 3)
+        return false;
+    range = {1, parts[0].toInt(&ok[0]) - 1, parts[1].toInt(&ok[1]) - 1, parts[2].toInt(&ok[2])};
+    return ok[0] && ok[1] && ok[2];
+}
+
+bool ParseMergeOptions(const QStringList& args, MergeOptions& options)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i + 1 >= args.size())
+            return false;
+        const QString& value = args[++i];
+        bool ok = true;
+        if (a == u"--source")
+            options.source = value;
+        else if (a == u"--table")
+            options.table = value;
+        else if (a == u"--template")
+            options.text = value;
+        else if (a == u"--range")
+            ok = ParseRange(value, options.range);
+        else if (a == u"--record")
+            options.record = value.toInt(&ok);
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return !options.source.isEmpty() && !options.text.isEmpty();
+}
+
+// Walks the range as the print loop does, through a merge link over a database document.
+int PrintMerge(const MergeOptions& o, bool& reported, QTextStream& out)
+{
+    const QFileInfo info(o.source);
+    const QString path = info.absoluteFilePath();
+    CDBMerge link;
+    CDBMergeList list;
+    list.databasePath = path;
+    list.mergeTable = o.table.isEmpty() ? info.fileName() : o.table;
+    list.document = new CDBDoc;
+    link.SetMergeList(list);
+    link.SetCurrentRecord(o.record);
+    // A failed open deletes the document.
+    if (!link.OpenDatabase(&path, TRUE)) {
+        if (!reported)
+            std::fprintf(stderr, "lxdb: %s\n", qPrintable(LxResources::LoadString(6301)));
+        return 1;
+    }
+    const std::unique_ptr<CDBDoc> doc(link.GetDocument());
+    link.GetJoint().Append(std::make_unique<CDBJointCtl>(path, list.mergeTable, QString()))->AddField(o.text, 1, 1);
+    CDBMergeField field;
+    field.joined = 1;
+    field.fieldName = o.text;
+    CDBMergeField* joined = link.AddMergeField(&field);
+    link.AttachJoinedFields();
+    if (link.BeginPrintRange(o.range) && link.MoveToRangeStart()) {
+        do {
+            out << '[' << doc->GetCtl()->GetPrintPosition() << "]\n";
+            out << link.GetMergeFieldText(joined, 0, 0, TRUE).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                << '\n';
+        } while (link.MoveNextInRange());
+    }
+    link.EndPrintRange();
+    return 0;
 }
 
 struct RowOptions {
@@ -177,6 +276,13 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() < 2)
         return Usage();
+    if (args[0] == u"merge") {
+        MergeOptions options;
+        if (!ParseMergeOptions(args.mid(1), options))
+            return Usage();
+        QTextStream out(stdout);
+        return PrintMerge(options, reported, out);
+    }
     const bool catalog = args[0] == u"catalog";
     if (!catalog && (args[0] != u"rows" || args.size() < 3))
         return Usage();

@@ -1,5 +1,6 @@
 #include "LayoutDump.h"
 
+#include "database/DBMerge.h"
 #include "graphics/BitmapObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
@@ -74,6 +75,26 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
     }
 }
 
+// What both layout formats keep of the link: use counts (raised by each load), the
+// remove-empty-line flags and the table kind (the older format at version 66 has neither)
+// are left out.
+void DumpMergeLink(QStringList& out, CDBMerge* link)
+{
+    if (!link || link->GetLinkCount() == 0)
+        return;
+    Line(out, 1, QStringLiteral("mergeLink path=%1 table=%2 currentRecord=%3 header=%4")
+                     .arg(Quoted(link->GetDatabasePath()), Quoted(link->GetTableName()))
+                     .arg(link->GetCurrentRecord())
+                     .arg(link->GetContainsFieldName()));
+    for (int i = 0; auto* field = static_cast<CDBMergeField*>(link->GetMergeField(i)); ++i)
+        Line(out, 2, QStringLiteral("field column=%1 joined=%2").arg(Quoted(field->fieldName)).arg(field->joined));
+    for (const auto& table : link->GetJoint().tables) {
+        Line(out, 2, QStringLiteral("joinedTable table=%1").arg(Quoted(table->tableName)));
+        for (const auto& joint : table->fields)
+            Line(out, 3, QStringLiteral("template %1 joined=%2").arg(Quoted(joint->templateText)).arg(joint->joined));
+    }
+}
+
 void DumpSheet(QStringList& out, const CLayoutSheet& s)
 {
     Line(out, 1, QStringLiteral("sheet printer=%1 format=%2 media=%3")
@@ -102,6 +123,7 @@ QString LayoutDump::Dump(CLxDoc& doc)
                          .arg(Quoted(info->GetTitle()), Quoted(info->GetSubject()), Quoted(info->GetAuthor()),
                               Quoted(info->GetKeywords()), Quoted(info->GetComments())));
     }
+    DumpMergeLink(out, dynamic_cast<CDBMerge*>(doc.GetMergeLink()));
     for (int i = 0; i < pages->GetCount(); ++i) {
         CLayoutPage* page = pages->GetAt(i);
         Line(out, 0, QStringLiteral("page %1").arg(Quoted(page->name)));

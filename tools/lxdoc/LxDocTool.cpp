@@ -8,6 +8,7 @@
 #include "LayoutDump.h"
 #include "LayoutRender.h"
 
+#include "database/DBMerge.h"
 #include "layout/LxDoc.h"
 
 #include "platform/LxMessageBox.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     const QString command = args[0];
     auto doc = std::make_unique<CLxDoc>();
     doc->InitNewDocument(FALSE);
+    // The layout's merge link travels through both formats, without a data source.
+    doc->SetMergeLink(std::make_unique<CDBMerge>());
 
     if (command == u"dump" && args.size() == 2) {
         if (!Open(*doc, args[1]))

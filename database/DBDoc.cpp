@@ -1,0 +1,446 @@
+#include "database/DBDoc.h"
+
+#include "database/DBCtl.h"
+#include "database/DBMerge.h"
+#include "database/DBView.h"
+#include "database/JetVersion.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResources.h"
+#include "platform/framework/LxClipboardFormats.h"
+#include "platform/framework/Wnd.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <unordered_map>
+
+IMPLEMENT_DYNCREATE(CDBDoc, CDocument)
+
+namespace {
+
+constexpr UINT IDS_BAD_EXTENSION = 17692;
+constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+
+// The live documents by handle. Handles are never used twice, so a message that outlives
+// its document finds nothing. User-interface thread only.
+std::unordered_map<LPARAM, CDBDoc*>& LiveDocuments()
+{
+    static std::unordered_map<LPARAM, CDBDoc*> documents;
+    return documents;
+}
+
+LPARAM NewHandle()
+{
+    static LPARAM next = 0;
+    return ++next;
+}
+
+bool Is(const QString& extension, const char* name)
+{
+    return extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool IsTextSource(const QString& extension)
+{
+    return Is(extension, "csv") || Is(extension, "txt");
+}
+
+// Any engine after 4.0, or 4.0 from build 3714 on.
+BOOL JetIsRecent()
+{
+    DWORD ms = 0;
+    DWORD ls = 0;
+    if (!GetJetVersion(ms, ls))
+        return FALSE;
+    if (uint64_t(ms >> 16) * 10000 + (ms & 0xFFFF) > 40000)
+        return TRUE;
+    return uint64_t(ls >> 16) * 10000 + (ls & 0xFFFF) >= 37140000;
+}
+
+// The file's owner may not write it: the read-only attribute of other systems.
+bool IsReadOnlyFile(const QFileInfo& info)
+{
+    return !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+BOOL IsWritableDataFile(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || path.mid(dot).compare(QLatin1String(".idx"), Qt::CaseInsensitive) != 0)
+        return FALSE;
+    const QFileInfo info(path);
+    return info.isFile() && !IsReadOnlyFile(info);
+}
+
+CDBDoc::CDBDoc() : m_handle(NewHandle()), m_ctl(std::make_unique<CDBCtl>(this))
+{
+    LiveDocuments()[m_handle] = this;
+    ResetState();
+    static const UINT format = LxClipboardFormats::Register(QStringLiteral("LxeMerge"));
+    m_clipboardFormat = format;
+    m_jetRecent = JetIsRecent();
+}
+
+CDBDoc::~CDBDoc()
+{
+    LiveDocuments().erase(m_handle);
+    if (m_mergeLink)
+        m_mergeLink->DocumentDestroyed(this);
+    m_ctl.reset();
+}
+
+CDBDoc* CDBDoc::FromHandle(LPARAM handle)
+{
+    const auto it = LiveDocuments().find(handle);
+    return it == LiveDocuments().end() ? nullptr : it->second;
+}
+
+BOOL CDBDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    ResetState();
+    return TRUE;
+}
+
+BOOL CDBDoc::OnOpenDocument(const QString& path)
+{
+    return CDocument::OnOpenDocument(path) ? TRUE : FALSE;
+}
+
+void CDBDoc::ResetState()
+{
+    for (FilterDialogSettings& s : m_filterSettings)
+        s = FilterDialogSettings();
+    ClearKeys();
+    m_extension.clear();
+    m_path.clear();
+    m_table.clear();
+    m_sourceKind = 0;
+    m_previousSourceKind = 0;
+    m_previousTable.clear();
+    m_header = TRUE;
+    m_formStartColumn = 0;
+    m_formAnchorColumn = -1;
+    m_undoField.clear();
+}
+
+void CDBDoc::ClearKeys()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_sortKeys[i].clear();
+        m_sortDirections[i] = 0;
+    }
+}
+
+// ---- Notifications
+
+void CDBDoc::NotifyDataChanged(WPARAM wParam)
+{
+    if (!m_mergeLink)
+        return;
+    const HWND window = m_mergeLink->GetNotifyWindow();
+    if (!window)
+        return;
+    if (wParam == 0) {
+        if (CWnd* wnd = CWnd::FromHandle(window))
+            wnd->SendMessage(WM_DB_DATACHANGED, 0, m_handle);
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Delivered in turn with the other posted messages, and only while both ends live.
+    QMetaObject::invokeMethod(
+        app,
+        [window, handle = m_handle, wParam] {
+            CWnd* wnd = CWnd::FromHandle(window);
+            if (wnd && FromHandle(handle))
+                wnd->SendMessage(WM_DB_DATACHANGED, wParam, handle);
+        },
+        Qt::QueuedConnection);
+}
+
+void CDBDoc::RefreshViews()
+{
+    NotifyDataChanged(0);
+}
+
+void CDBDoc::PostUpdate()
+{
+    NotifyDataChanged(1);
+}
+
+void CDBDoc::PostUpdate(int)
+{
+    PostUpdate();
+}
+
+// ---- Undo record
+
+void CDBDoc::RecordUndo(const QString& fieldName)
+{
+    LxVariant bookmark;
+    if (m_ctl->GetBookmark(bookmark, FALSE))
+        m_undoRow = bookmark;
+    else
+        m_undoRow.Clear();
+    m_undoField = fieldName;
+    LxVariant value;
+    if (m_ctl->GetFieldValueByBstr(fieldName, 0, value, FALSE))
+        m_undoValue = value;
+}
+
+void CDBDoc::ClearUndo()
+{
+    m_undoField.clear();
+    m_undoRow.Clear();
+}
+
+// ---- Opening and querying
+
+BOOL CDBDoc::OpenFile(const QString& path, BOOL readOnly)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        LxMessageBox::ShowId(IDS_BAD_EXTENSION, MB_OK);
+        return FALSE;
+    }
+    m_previousTable.clear();
+    m_previousSourceKind = 0;
+    m_path = path;
+    m_fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    m_extension = path.mid(dot + 1);
+    for (int16_t& d : m_sortDirections)
+        d = 0;
+    m_sourceKind = 0;
+    m_table.clear();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FALSE;
+    if (IsReadOnlyFile(info))
+        readOnly = TRUE;
+    if (!m_ctl->Open(path, m_fileName, m_extension, m_header, readOnly)) {
+        LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_OK);
+        return FALSE;
+    }
+    if (IsTextSource(m_extension))
+        m_table = m_fileName;
+    return TRUE;
+}
+
+BOOL CDBDoc::OpenRecordset(const QString& filter)
+{
+    return m_ctl->OpenTable(m_table, m_sortKeys[0], m_sortDirections[0], m_sortKeys[1], m_sortDirections[1],
+                            m_sortKeys[2], m_sortDirections[2], m_sourceKind == 1 ? 1 : 0, filter);
+}
+
+void CDBDoc::RememberQuery()
+{
+    m_previousTable = m_table;
+    m_previousSourceKind = m_sourceKind;
+    m_previousFilter = m_filter;
+}
+
+BOOL CDBDoc::Requery()
+{
+    ClearUndo();
+    if (Is(m_extension, "xml")) {
+        // A persisted rowset is its one table; keys and filter do not apply.
+        if (!m_ctl->OpenTable(QStringLiteral("XMLfile"), {}, 0, {}, 0, {}, 0, 0, {}))
+            return FALSE;
+        RememberQuery();
+        return TRUE;
+    }
+    BOOL opened = OpenRecordset(m_filter);
+    if (!opened && !m_filter.isEmpty()) {
+        m_filter = m_previousFilter;
+        opened = OpenRecordset(m_filter);
+    }
+    if (!opened && IsSorted()) {
+        ClearKeys();
+        m_filter.clear();
+        opened = OpenRecordset(m_filter);
+    }
+    if (!opened) {
+        if (m_previousTable.isEmpty())
+            return FALSE;
+        // Back to the last table that opened; the caller still hears of the failure.
+        ClearKeys();
+        m_filter.clear();
+        m_table = m_previousTable;
+        m_sourceKind = m_previousSourceKind;
+        OpenRecordset(m_filter);
+        return FALSE;
+    }
+    RememberQuery();
+    return TRUE;
+}
+
+BOOL CDBDoc::SortByColumn(int fieldIndex, BOOL descending)
+{
+    if (!m_ctl->IsRecordsetOpen())
+        return FALSE;
+    m_sortDirections[1] = m_sortDirections[2] = 0;
+    m_sortDirections[0] = descending ? 1 : -1;
+    m_sortKeys[0] = m_ctl->GetFieldName(fieldIndex);
+    m_sortKeys[1].clear();
+    m_sortKeys[2].clear();
+    if (m_sortKeys[0].isEmpty())
+        return FALSE;
+    if (Is(m_extension, "xml"))
+        return m_ctl->SortBy(m_sortKeys[0], m_sortKeys[1], m_sortKeys[2], m_sortDirections[0], m_sortDirections[1],
+                             m_sortDirections[2]);
+    if (!m_ctl->CloseRecordset()) {
+        m_sortDirections[0] = 0;
+        m_sortKeys[0].clear();
+        return FALSE;
+    }
+    Requery();
+    return TRUE;
+}
+
+BOOL CDBDoc::ApplySort()
+{
+    if (!m_ctl->IsRecordsetOpen())
+        return FALSE;
+    if (Is(m_extension, "xml"))
+        return m_ctl->SortBy(m_sortKeys[0], m_sortKeys[1], m_sortKeys[2], m_sortDirections[0], m_sortDirections[1],
+                             m_sortDirections[2]);
+    if (!m_ctl->CloseRecordset()) {
+        ClearKeys();
+        return FALSE;
+    }
+    Requery();
+    return TRUE;
+}
+
+BOOL CDBDoc::IsDatabaseFile()
+{
+    return m_ctl->IsConnected() && !Is(m_extension, "csv") && !Is(m_extension, "xml");
+}
+
+BOOL CDBDoc::GetSourceFileName(QString& name)
+{
+    name = m_fileName;
+    return !name.isEmpty();
+}
+
+CDBView* CDBDoc::GetGridView() const
+{
+    for (CView* view : GetViewList()) {
+        if (auto* grid = dynamic_cast<CDBView*>(view))
+            return grid;
+    }
+    return nullptr;
+}
+
+// ---- Searches of the index tabs
+
+template <class Find>
+void CDBDoc::FindNextWrapping(const Find& find)
+{
+    const int count = m_ctl->GetRecordCount();
+    if (count < 1)
+        return;
+    LxVariant start;
+    m_ctl->GetBookmark(start, FALSE);
+    if (m_ctl->GetPosition() < count)
+        m_ctl->MoveNext();
+    else
+        m_ctl->MoveFirst();
+    if (find())
+        return;
+    m_ctl->MoveFirst();
+    if (find())
+        return;
+    m_ctl->SetBookmark(FALSE, start);
+}
+
+void CDBDoc::FindNextByPrefix(const QString& fieldName, const QString& pattern)
+{
+    FindNextWrapping([&] { return m_ctl->FindLikeByName(fieldName, pattern); });
+}
+
+void CDBDoc::FindNextByOtherPrefix(const QString& fieldName, const QStringList& prefixes)
+{
+    FindNextWrapping([&] { return m_ctl->FindWithoutPrefix(fieldName, prefixes); });
+}
+
+int CDBDoc::FindTable(const QString& name)
+{
+    const bool text = IsTextSource(m_extension);
+    const int count = m_ctl->GetTableCount();
+    for (int i = 0; i < count; ++i) {
+        QString listed = m_ctl->GetTableName(i);
+        if (listed.isEmpty())
+            continue;
+        if (text) {
+            const qsizetype hash = listed.lastIndexOf(QLatin1Char('#'));
+            if (hash >= 0)
+                listed[hash] = QLatin1Char('.');
+            if (listed.compare(name, Qt::CaseInsensitive) == 0)
+                return 1;
+        } else if (listed == name) {
+            return 1;
+        }
+    }
+    if (Is(m_extension, "mdb") || Is(m_extension, "accdb")) {
+        const int procedures = m_ctl->GetProcedureCount();
+        for (int i = 0; i < procedures; ++i) {
+            if (m_ctl->GetProcedureName(i) == name)
+                return 2;
+        }
+        QStringList views;
+        m_ctl->GetViewNames(views);
+        if (views.contains(name))
+            return 2;
+    }
+    return 0;
+}
+
+int CDBDoc::FindAutoIncrementField(const QString& table)
+{
+    const int count = m_ctl->GetFieldCount();
+    for (int i = 0; i < count; ++i) {
+        const LxVariant v = m_ctl->GetColumnProperty(table, i, LxVariant::Str(QStringLiteral("AutoIncrement")));
+        if (v.vt() == VT_BOOL && v.BoolValue())
+            return i;
+    }
+    return -1;
+}
+
+int CDBDoc::GetImportFilterIndex(const QString& path)
+{
+    static constexpr UINT filterIds[4] = {17813, 17814, 17815, 17816};
+    const QString extension = QFileInfo(path).suffix();
+    for (int i = 0; i < 4; ++i) {
+        QString filter;
+        if (!LxResources::LoadString(filterIds[i], filter))
+            continue;
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        if (parts.size() < 2)
+            continue;
+        for (const QString& pattern : parts[1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0 && !extension.isEmpty() && pattern.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
+                return i + 1;
+        }
+    }
+    return -1;
+}
+
+BOOL CDBDoc::CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
+                            const std::vector<int32_t>& fieldTypes)
+{
+    return m_ctl->CreateDatabase(path, table, fieldNames, fieldTypes);
+}
+
+BOOL CDBDoc::AddEmptyRecord()
+{
+    const BOOL added = m_ctl->AddEmptyRecord();
+    PostUpdate();
+    return added;
+}

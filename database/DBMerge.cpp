@@ -1,0 +1,1061 @@
+#include "database/DBMerge.h"
+
+#include "database/DBCsvExport.h"
+#include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "database/DBView.h"
+#include "layout/LxObj.h"
+#include "layout/LxObjCodes.h"
+#include "database/DBArchive.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
+#include "platform/LxProfile.h"
+#include "platform/LxStorage.h"
+#include "platform/LxStream.h"
+#include "platform/framework/Wnd.h"
+
+IMPLEMENT_DYNCREATE(CDBMerge, CObject)
+
+namespace {
+
+constexpr int adVarWChar = 202;
+
+bool EndsWith(const QString& text, const char* suffix)
+{
+    return text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+// Removes the spaces at the end of the text.
+void ChopSpaces(QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == QLatin1Char(' '))
+        --n;
+    text.truncate(n);
+}
+
+QString LineBreaks(QString literal)
+{
+    return literal.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
+}
+
+} // namespace
+
+BOOL AcceptsFieldType(UINT mask, int adoType)
+{
+    UINT required = 0;
+    switch (adoType) {
+    case 2: case 3: case 4: case 5: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 131:
+    case 139:
+        required = 0x4006E;
+        break;
+    case 6: case 7: case 8: case 11: case 129: case 130: case 133: case 134: case 135: case 200: case 202:
+        required = 0x402FF;
+        break;
+    case 128: case 205:
+        required = 0x400;
+        break;
+    case 201: case 203:
+        required = 0x40AFF;
+        break;
+    default:
+        break;
+    }
+    return (mask & required) == required;
+}
+
+CDBMerge::CDBMerge() = default;
+
+CDBMerge::~CDBMerge()
+{
+    Clear();
+    if (m_document && m_document->GetMergeLink() == this)
+        m_document->SetMergeLink(nullptr);
+}
+
+void CDBMerge::DocumentDestroyed(CDBDoc* document)
+{
+    if (m_document == document)
+        m_document = nullptr;
+    if (m_joint.document == document)
+        m_joint.document = nullptr;
+    for (auto& list : m_lists) {
+        if (list->document == document)
+            list->document = nullptr;
+    }
+}
+
+void CDBMerge::SetNotifyWindow(CWnd* window)
+{
+    m_notifyWindow = window ? window->GetSafeHwnd() : nullptr;
+}
+
+void CDBMerge::Clear()
+{
+    m_lists.clear();
+    m_offeredNames.clear();
+    m_currentRecord = 1;
+    m_linkedTable.clear();
+    m_databasePath.clear();
+    m_mergeTable.clear();
+    m_cellWidths.RemoveAll();
+    m_rangeActive = FALSE;
+    m_containsFieldName = 1;
+    m_mergeTableType = TypeNone;
+    m_serverName.clear();
+}
+
+bool CDBMerge::HasOpenConnection() const
+{
+    return m_document && m_document->GetCtl()->IsConnected();
+}
+
+bool CDBMerge::IsSourceOpen() const
+{
+    return m_document && m_document->GetCtl()->IsConnected() && m_document->GetCtl()->IsRecordsetOpen();
+}
+
+int CDBMerge::RangePosition()
+{
+    CDBCtl* ctl = m_document->GetCtl();
+    return m_rangeActive ? ctl->GetPrintPosition() : ctl->GetPosition();
+}
+
+void CDBMerge::TrackPosition()
+{
+    const int position = RangePosition();
+    if (position >= 0)
+        m_currentRecord = position;
+}
+
+// ---- Lists and fields
+
+CDBMergeList* CDBMerge::AddMergeList(const CDBMergeList* list)
+{
+    m_lists.clear();
+    if (!list)
+        return nullptr;
+    auto copy = std::make_unique<CDBMergeList>();
+    copy->CopyFrom(*list);
+    m_lists.push_back(std::move(copy));
+    return m_lists.back().get();
+}
+
+CDBMergeList* CDBMerge::GetCurrentMergeList() const
+{
+    if (m_mergeTable.isEmpty() || m_lists.empty())
+        return nullptr;
+    for (const auto& list : m_lists) {
+        if (list->mergeTable == m_mergeTable)
+            return list.get();
+    }
+    return m_lists.back().get();
+}
+
+LxMergeField* CDBMerge::GetMergeField(int index)
+{
+    if (m_lists.empty() || index < 0 || index >= int(m_lists.back()->fields.size()))
+        return nullptr;
+    return m_lists.back()->fields[size_t(index)].get();
+}
+
+LxMergeField* CDBMerge::FindMergeField(const QString& name)
+{
+    if (m_lists.empty())
+        return nullptr;
+    for (const auto& f : m_lists.back()->fields) {
+        if (f->name == name)
+            return f.get();
+    }
+    return nullptr;
+}
+
+int CDBMerge::IndexOfMergeField(const LxMergeField* field)
+{
+    if (m_lists.empty() || !field)
+        return -1;
+    const auto& fields = m_lists.back()->fields;
+    bool listed = false;
+    for (const auto& f : fields)
+        listed = listed || f.get() == field;
+    if (!listed)
+        return -1;
+    const QString source = field->GetSourceText();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]->GetSourceText() == source)
+            return int(i);
+    }
+    return -1;
+}
+
+CDBMergeField* CDBMerge::AddMergeField(const CDBMergeField* field)
+{
+    if (!field || !m_document)
+        return nullptr;
+    CDBMergeList* list = GetCurrentMergeList();
+    if (!list)
+        return nullptr;
+    for (auto& f : list->fields) {
+        const bool same = field->joined ? field->jointField && f->jointField == field->jointField
+                                        : f->fieldName == field->fieldName;
+        if (same) {
+            ++f->useCount;
+            return f.get();
+        }
+    }
+    CDBMergeField copy;
+    copy.CopyFrom(*field);
+    copy.useCount = 0;
+    return list->AddField(copy, TRUE);
+}
+
+BOOL CDBMerge::ReleaseMergeField(CDBMergeField* field)
+{
+    if (!field)
+        return FALSE;
+    if (field->useCount > 1)
+        --field->useCount;
+    return TRUE;
+}
+
+void CDBMerge::PurgeUnusedFields()
+{
+    for (auto& list : m_lists)
+        std::erase_if(list->fields, [](const auto& f) { return f->useCount <= 0; });
+}
+
+LxMergeField* CDBMerge::AddColumnField(const QString& name)
+{
+    for (qsizetype i = 0; i < m_offeredNames.size(); ++i) {
+        const QString& entry = m_offeredNames[i];
+        QString bare = entry;
+        bare.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        const bool plain = entry == name;
+        if (!plain && bare != name)
+            continue;
+        CDBMergeField field;
+        field.joined = plain ? 0 : 1;
+        field.fieldName = entry;
+        field.fieldPosition = int16_t(i);
+        field.fieldType = adVarWChar;
+        return AddMergeField(&field);
+    }
+    return nullptr;
+}
+
+void CDBMerge::AttachJoinedFields()
+{
+    for (const auto& table : m_joint.tables) {
+        if (table->filePath != m_databasePath)
+            continue;
+        CDBMergeList* list = nullptr;
+        for (const auto& l : m_lists) {
+            if (l->mergeTable == table->tableName) {
+                list = l.get();
+                break;
+            }
+        }
+        if (!list)
+            continue;
+        for (const auto& joint : table->fields) {
+            for (auto& f : list->fields) {
+                if (f->joined == 1 && f->fieldName == joint->templateText)
+                    f->jointField = joint.get();
+            }
+        }
+    }
+}
+
+// ---- Binding
+
+BOOL CDBMerge::SetMergeList(const CDBMergeList& list)
+{
+    if (!list.document) {
+        Clear();
+        return FALSE;
+    }
+    if (m_lists.empty() || list.databasePath != m_databasePath || list.mergeTable != m_mergeTable) {
+        if (!m_lists.empty())
+            Clear();
+        AddMergeList(&list);
+        m_databasePath = list.databasePath;
+        m_mergeTable = list.mergeTable;
+    }
+    if (m_document && m_document != list.document && m_document->GetMergeLink() == this)
+        m_document->SetMergeLink(nullptr);
+    m_document = list.document;
+    m_joint.document = m_document;
+    m_document->SetMergeLink(this);
+    m_linkedTable = m_document->GetTable();
+    return TRUE;
+}
+
+BOOL CDBMerge::AttachDocument(CDBDoc* document, CWnd* window)
+{
+    if (!document || !window)
+        return FALSE;
+    CDBMergeList list;
+    list.SetFromDocument(document);
+    SetNotifyWindow(window);
+    const BOOL result = SetMergeList(list);
+    m_containsFieldName = document->GetHeaderRow();
+    return result;
+}
+
+BOOL CDBMerge::GetMergeList(CDBMergeList& out)
+{
+    // The fields stay with their owner: the out list only forgets them.
+    for (auto& f : out.fields)
+        static_cast<void>(f.release());
+    out.fields.clear();
+    out.databasePath = m_databasePath;
+    out.mergeTable = m_mergeTable;
+    out.document = m_document;
+    return m_document != nullptr;
+}
+
+BOOL CDBMerge::FailOpen()
+{
+    CDBDoc* doc = m_document;
+    m_document = nullptr;
+    m_joint.document = nullptr;
+    if (doc) {
+        doc->SetMergeLink(nullptr);
+        delete doc;
+    }
+    Clear();
+    return FALSE;
+}
+
+BOOL CDBMerge::OpenDatabase(const QString* path, BOOL moveToCurrent)
+{
+    if (path) {
+        m_databasePath = *path;
+        m_joint.SetFilePath(*path);
+    } else if (m_lists.empty()) {
+        return FALSE;
+    }
+    if (!m_document)
+        return FALSE;
+    m_joint.document = m_document;
+    m_document->SetHeaderRow(m_containsFieldName);
+    const QString fileName = m_databasePath.mid(m_databasePath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!fileName.contains(QLatin1Char('.')))
+        return FALSE;
+    BOOL readOnly = TRUE;
+    if (IsWritableDataFile(m_databasePath))
+        readOnly = LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("DBReadOnly"),
+                                                       0) != 0;
+    if (!m_document->OpenFile(m_databasePath, readOnly))
+        return FailOpen();
+    CDBCtl* ctl = m_document->GetCtl();
+    if (m_linkVersion == 1 && EndsWith(m_databasePath, "mdb"))
+        ctl->ReadJoinControl(m_joint, m_databasePath);
+    m_document->SetTable(m_mergeTable);
+    m_linkedTable = m_mergeTable;
+    if (m_mergeTable != u"XMLfile") {
+        const int kind = m_mergeTableType != TypeNone ? m_mergeTableType : m_document->FindTable(m_mergeTable);
+        if (kind == TypeTable) {
+            const bool workbook =
+                EndsWith(m_databasePath, "xls") || EndsWith(m_databasePath, "xlsx") || EndsWith(m_databasePath, "xlsm");
+            m_document->SetSourceKind(workbook && !m_mergeTable.endsWith(QLatin1Char('$')) ? 2 : 0);
+        } else if (kind == TypeQuery) {
+            m_document->SetSourceKind(1);
+        } else {
+            return FailOpen();
+        }
+    }
+    if (!moveToCurrent)
+        return TRUE;
+    if (!m_document->Requery()) {
+        ctl->Close();
+        return FailOpen();
+    }
+    if (ctl->GetRecordCount() < m_currentRecord)
+        m_currentRecord = 1;
+    ctl->MoveToPosition(m_currentRecord);
+    return TRUE;
+}
+
+BOOL CDBMerge::IsLinkedTo(CDBDoc* document)
+{
+    if (m_lists.empty() || !m_document || document != m_document)
+        return FALSE;
+    m_linkedTable = document->GetTable();
+    return document->GetTable() == m_mergeTable && document->GetPath() == m_databasePath;
+}
+
+BOOL CDBMerge::SetObjectField(CLxObj* object, LxMergeField* field)
+{
+    if (!object)
+        return FALSE;
+    const UINT mask = UINT(object->Query(LxQuery::MergeKinds, 0, nullptr));
+    if (!field) {
+        ReleaseObjectField(object);
+        object->SetMergeField(nullptr, UnboundMask);
+        object->m_nRecordOffset = 0;
+        return TRUE;
+    }
+    auto* dbField = dynamic_cast<CDBMergeField*>(field);
+    if (!dbField || !AcceptsFieldType(mask, GetMergeFieldType(dbField)))
+        return FALSE;
+    CDBMergeField* bound = AddMergeField(dbField);
+    ReleaseObjectField(object);
+    if (bound) {
+        object->SetMergeField(bound, mask);
+    } else {
+        object->SetMergeField(nullptr, UnboundMask);
+        object->m_nRecordOffset = 0;
+    }
+    return TRUE;
+}
+
+void CDBMerge::ReleaseObjectField(CLxObj* object)
+{
+    // The mark an imported older layout leaves is no field of ours.
+    if (auto* old = dynamic_cast<CDBMergeField*>(object->m_pMergeField))
+        ReleaseMergeField(old);
+}
+
+// ---- The source
+
+int CDBMerge::GetFieldCount()
+{
+    return m_document ? m_document->GetCtl()->GetFieldCount() : -1;
+}
+
+QString CDBMerge::GetFieldName(int index)
+{
+    return m_document ? m_document->GetCtl()->GetFieldName(index) : QString();
+}
+
+int CDBMerge::GetFieldType(const QString& fieldName)
+{
+    return m_document ? m_document->GetCtl()->GetFieldTypeByName(fieldName) : 0;
+}
+
+int CDBMerge::GetMergeFieldType(const CDBMergeField* field)
+{
+    if (!m_document || !field)
+        return 0;
+    if (field->joined)
+        return adVarWChar;
+    return m_document->GetCtl()->GetFieldTypeByName(field->GetSourceText());
+}
+
+BOOL CDBMerge::HasField(const QString& fieldName)
+{
+    return m_document && m_document->GetCtl()->FindFieldIndex(fieldName) >= 0;
+}
+
+BOOL CDBMerge::SetBookmark(const LxVariant& bookmark)
+{
+    return m_document && m_document->GetCtl()->SetBookmark(m_rangeActive, bookmark);
+}
+
+BOOL CDBMerge::GetBookmark(LxVariant& bookmark)
+{
+    return m_document && m_document->GetCtl()->GetBookmark(bookmark, m_rangeActive);
+}
+
+void CDBMerge::RefreshGrid()
+{
+    if (m_document) {
+        if (CDBView* view = m_document->GetGridView())
+            view->Reload();
+    }
+}
+
+BOOL CDBMerge::AddRecord(const QStringList& fieldNames, const std::vector<LxVariant>& values)
+{
+    if (!m_document)
+        return FALSE;
+    const BOOL added = m_document->GetCtl()->AddRecord(fieldNames, values);
+    m_document->PostUpdate();
+    return added;
+}
+
+BOOL CDBMerge::ApplyCellWidths(CWnd* window)
+{
+    if (!window)
+        return FALSE;
+    SetNotifyWindow(window);
+    if (!m_document)
+        return FALSE;
+    if (CDBMergeList* list = GetCurrentMergeList())
+        list->document = m_document;
+    if (m_cellWidths.databasePath == m_databasePath && m_cellWidths.tableName == m_mergeTable) {
+        if (CDBView* view = m_document->GetGridView())
+            view->ApplyColumnWidths(m_cellWidths.widths);
+    }
+    return TRUE;
+}
+
+void CDBMerge::SetCellWidths(const QString& path, const QString& table, const int32_t* widths, int count)
+{
+    if (!widths || count <= 0)
+        return;
+    m_cellWidths.databasePath = path;
+    m_cellWidths.tableName = table;
+    m_cellWidths.widths.assign(widths, widths + count);
+}
+
+void CDBMerge::CaptureCellWidths()
+{
+    if (!m_document)
+        return;
+    CDBView* view = m_document->GetGridView();
+    if (!view)
+        return;
+    std::vector<int32_t> widths;
+    if (view->GetColumnWidths(widths))
+        SetCellWidths(m_document->GetPath(), m_document->GetTable(), widths.data(), int(widths.size()));
+}
+
+BOOL CDBMerge::CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
+                              const std::vector<int32_t>& fieldTypes)
+{
+    return m_document && m_document->CreateDatabase(path, table, fieldNames, fieldTypes);
+}
+
+int CDBMerge::GetRecordCount()
+{
+    return m_document ? m_document->GetCtl()->GetRecordCount() : -1;
+}
+
+int CDBMerge::GetPosition()
+{
+    return m_document ? m_document->GetCtl()->GetPosition() : -1;
+}
+
+void CDBMerge::Requery()
+{
+    if (m_document)
+        m_document->GetCtl()->Requery();
+}
+
+// ---- Texts and values
+
+int CDBMerge::FindColumn(const QString& name)
+{
+    CDBCtl* ctl = m_document->GetCtl();
+    const int count = ctl->GetFieldCount();
+    for (int i = 0; i < count; ++i) {
+        if (ctl->GetFieldName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
+{
+    CDBCtl* ctl = m_document->GetCtl();
+    LxVariant value;
+    if (!ctl->GetFieldValue(column, recordOffset, value, TRUE))
+        return QString();
+    return ctl->FormatValue(formatMode, value);
+}
+
+QString CDBMerge::GetMergeFieldText(LxMergeField* field, int recordOffset)
+{
+    return GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, 0, TRUE);
+}
+
+QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim)
+{
+    if (!field || !IsSourceOpen())
+        return QString();
+    CDBCtl* ctl = m_document->GetCtl();
+    if (ctl->IsBOF() || ctl->IsEOF())
+        return QString();
+    TrackPosition();
+    if (field->joined) {
+        const QString text = GetJoinedFieldText(field, recordOffset, formatMode);
+        return trim ? text.trimmed() : text;
+    }
+    if (field->fieldName.isEmpty())
+        return QString();
+    LxVariant value;
+    if (!ctl->GetFieldValueByName(field->fieldName, recordOffset, value, TRUE))
+        return QString();
+    return ctl->FormatValue(formatMode, value);
+}
+
+QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode)
+{
+    if (!field || !field->jointField || !IsSourceOpen() || IsBeforeRange() || IsAfterRange())
+        return QString();
+    const QString& text = field->jointField->templateText;
+    QString result;
+    qsizetype p = 0;
+    while (p <= text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), p);
+        QString literal = LineBreaks(text.mid(p, open < 0 ? -1 : open - p));
+        if (result.endsWith(QLatin1String("\r\n")) &&
+            (literal.startsWith(QLatin1Char(',')) || literal.startsWith(QLatin1Char('.')))) {
+            // A comma or period that would begin the line after an empty value goes.
+            qsizetype i = 0;
+            while (i < literal.size() && literal[i] == QLatin1Char(','))
+                ++i;
+            while (i < literal.size() && literal[i] == QLatin1Char('.'))
+                ++i;
+            while (i < literal.size() && literal[i].isSpace())
+                ++i;
+            literal.remove(0, i);
+        }
+        result += literal;
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        const int column = FindColumn(text.mid(open + 1, close - open - 1));
+        p = close + 1;
+        if (column < 0)
+            continue;
+        const QString value = ColumnText(column, recordOffset, formatMode);
+        if (value.isEmpty())
+            ChopSpaces(result);
+        else
+            result += value;
+    }
+    while (result.contains(QLatin1String("\r\n\r\n")))
+        result.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
+    return result;
+}
+
+QString CDBMerge::ExpandFieldTokens(const QString& text, int recordOffset, int formatMode)
+{
+    if (!IsSourceOpen() || IsBeforeRange() || IsAfterRange() || text.isEmpty())
+        return QString();
+    QString result;
+    qsizetype p = 0;
+    while (p <= text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), p);
+        result += LineBreaks(text.mid(p, open < 0 ? -1 : open - p));
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        const int column = FindColumn(text.mid(open + 1, close - open - 1));
+        p = close + 1;
+        if (column >= 0)
+            result += ColumnText(column, recordOffset, formatMode);
+    }
+    return result;
+}
+
+LxVariant CDBMerge::GetFieldValue(LxMergeField* field, int recordOffset)
+{
+    const auto* dbField = dynamic_cast<const CDBMergeField*>(field);
+    if (!dbField || dbField->fieldName.isEmpty() || !IsSourceOpen() || IsBeforeRange() || IsAfterRange())
+        return LxVariant();
+    TrackPosition();
+    LxVariant value;
+    if (!m_document->GetCtl()->GetFieldValueByName(dbField->fieldName, recordOffset, value, TRUE))
+        return LxVariant();
+    return value;
+}
+
+LxVariant CDBMerge::GetFieldValueByIndex(int column, int recordOffset)
+{
+    if (!IsSourceOpen() || IsBeforeRange() || IsAfterRange())
+        return LxVariant();
+    TrackPosition();
+    LxVariant value;
+    if (!m_document->GetCtl()->GetFieldValue(column, recordOffset, value, TRUE))
+        return LxVariant();
+    return value;
+}
+
+// ---- The print range
+
+int CDBMerge::GetPrintRecordCount(const _PRINT_RECORD_RANGE& range)
+{
+    switch (range.mode) {
+    case 0: {
+        CDBView* view = m_document ? m_document->GetGridView() : nullptr;
+        if (!view)
+            return 0;
+        int marked = 0;
+        const int rows = view->GetRows();
+        for (int g = 1; g < rows; ++g)
+            marked += view->IsRowMarked(g) ? 1 : 0;
+        return marked;
+    }
+    case 1: {
+        const int count = GetRecordCount();
+        if (range.first < 0 || range.last < 0 || range.first >= count)
+            return 0;
+        const int last = std::min(range.last, count - 1);
+        // A range ending before it starts holds nothing; a step below 1 is taken as 1.
+        if (last < range.first)
+            return 0;
+        return (last - range.first) / std::max(range.step, 1) + 1;
+    }
+    case 2: return 1;
+    case 3: return std::max(GetRecordCount(), 0);
+    default: return 0;
+    }
+}
+
+BOOL CDBMerge::BeginPrintRange(const _PRINT_RECORD_RANGE& range)
+{
+    if (!IsSourceOpen() || range.mode < 0 || range.mode > 3)
+        return FALSE;
+    // A range that holds no record does not begin: the walk would print a row outside it.
+    if (GetPrintRecordCount(range) < 1)
+        return FALSE;
+    CDBCtl* ctl = m_document->GetCtl();
+    if (!ctl->OpenPrintCopy(TRUE))
+        return FALSE;
+    m_rangeMode = range.mode;
+    m_rangeStep = std::max(range.step, 1);
+    const int count = ctl->GetRecordCount();
+    switch (range.mode) {
+    case 0: {
+        CDBView* view = m_document->GetGridView();
+        const int rows = view->GetRows();
+        for (int g = 1; g < rows; ++g) {
+            if (view->IsRowMarked(g)) {
+                m_rangeFirst = g - 1;
+                break;
+            }
+        }
+        m_rangeLast = count - 1;
+        break;
+    }
+    case 1:
+        m_rangeFirst = range.first;
+        m_rangeLast = range.last;
+        break;
+    case 2:
+        m_rangeFirst = m_rangeLast = m_currentRecord - 1;
+        break;
+    default:
+        m_rangeFirst = 0;
+        m_rangeLast = count - 1;
+        break;
+    }
+    m_rangeActive = TRUE;
+    return TRUE;
+}
+
+BOOL CDBMerge::IsBeforeRange()
+{
+    if (!m_rangeActive)
+        return m_currentRecord == -1;
+    return m_document && m_document->GetCtl()->GetPrintPosition() < m_rangeFirst + 1;
+}
+
+BOOL CDBMerge::IsAfterRange()
+{
+    if (!m_rangeActive)
+        return m_currentRecord == -2;
+    return m_document && m_document->GetCtl()->GetPrintPosition() > m_rangeLast + 1;
+}
+
+BOOL CDBMerge::MoveToRangeStart()
+{
+    if (!m_document)
+        return FALSE;
+    CDBCtl* ctl = m_document->GetCtl();
+    return m_rangeActive ? ctl->MovePrintToPosition(m_rangeFirst + 1) : ctl->MoveFirst();
+}
+
+BOOL CDBMerge::MoveToRangeEnd()
+{
+    if (!m_document)
+        return FALSE;
+    CDBCtl* ctl = m_document->GetCtl();
+    return m_rangeActive ? ctl->MovePrintToPosition(m_rangeLast + 1) : ctl->MoveLast();
+}
+
+BOOL CDBMerge::MoveNextInRange()
+{
+    if (!m_document)
+        return FALSE;
+    CDBCtl* ctl = m_document->GetCtl();
+    if (!m_rangeActive) {
+        ctl->MoveNext();
+        return FALSE;
+    }
+    if (ctl->GetPrintPosition() > m_rangeLast)
+        return FALSE;
+    CDBView* view = m_document->GetGridView();
+    if (m_rangeMode == 0 && !view)
+        return FALSE;
+    for (;;) {
+        BOOL moved = ctl->PrintMoveNext();
+        for (int i = 1; m_rangeMode == 1 && moved && i < m_rangeStep; ++i)
+            moved = ctl->PrintMoveNext();
+        // A step that lands past the range's last row ends the walk there: that row
+        // belongs to no label of the job.
+        if (m_rangeMode != 0 || !moved)
+            return moved && ctl->GetPrintPosition() <= m_rangeLast + 1;
+        const int position = ctl->GetPrintPosition();
+        if (view->IsRowMarked(position))
+            return TRUE;
+        if (position > m_rangeLast)
+            return FALSE;
+    }
+}
+
+BOOL CDBMerge::MovePrevInRange()
+{
+    if (!m_document)
+        return FALSE;
+    CDBCtl* ctl = m_document->GetCtl();
+    if (!m_rangeActive) {
+        ctl->MovePrevious();
+        return FALSE;
+    }
+    CDBView* view = m_document->GetGridView();
+    if (ctl->GetPrintPosition() <= m_rangeFirst + 1 || !view)
+        return FALSE;
+    const BOOL moved = ctl->PrintMovePrevious();
+    if (m_rangeMode != 0)
+        return moved;
+    for (;;) {
+        const int position = ctl->GetPrintPosition();
+        if (view->IsRowMarked(position))
+            return TRUE;
+        if (position <= m_rangeFirst + 1)
+            return FALSE;
+        ctl->PrintMovePrevious();
+    }
+}
+
+void CDBMerge::EndPrintRange()
+{
+    if (m_document)
+        m_document->GetCtl()->ClosePrintCopy();
+    m_rangeMode = 0;
+    m_rangeFirst = 0;
+    m_rangeLast = 0;
+    m_rangeActive = FALSE;
+}
+
+// ---- The layout files
+
+int CDBMerge::StoredCurrentRecord() const
+{
+    return m_document && m_document->IsSorted() ? 1 : m_currentRecord;
+}
+
+bool CDBMerge::CaptureGrid()
+{
+    if (!m_document || !m_document->GetGridView())
+        return false;
+    CaptureCellWidths();
+    m_accessMode = m_document->GetCtl()->IsReadOnly() ? 1 : 2;
+    return true;
+}
+
+void CDBMerge::Serialize(CArchive& ar)
+{
+    const bool unicode = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
+    if (ar.IsStoring()) {
+        ar << WORD(3);
+        ar << DWORD(m_lists.empty() ? 1 : 0);
+        if (!m_lists.empty()) {
+            if (m_document)
+                m_linkedTable = m_document->GetTable();
+            WriteVersionedString(ar, m_databasePath);
+            WriteVersionedString(ar, m_linkedTable);
+            WriteVersionedString(ar, m_mergeTable);
+            if (unicode)
+                ar << DWORD(m_mergeTableType);
+            ar << DWORD(StoredCurrentRecord());
+            ar << WORD(m_lists.size());
+            for (const auto& list : m_lists)
+                list->Serialize(ar);
+        }
+        m_joint.Serialize(ar);
+        ar << DWORD(m_containsFieldName);
+        const bool grid = CaptureGrid();
+        ar << DWORD(grid ? (DWORD(m_accessMode) << 8) | 1 : 0);
+        if (grid)
+            m_cellWidths.Serialize(ar);
+        return;
+    }
+    WORD version = 0;
+    ar >> version;
+    if (version < 1 || version > 3)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    Clear();
+    m_linkVersion = version;
+    DWORD empty = 0;
+    ar >> empty;
+    if (!empty) {
+        m_databasePath = ar.ReadString();
+        m_linkedTable = ar.ReadString();
+        m_mergeTable = ar.ReadString();
+        DWORD value = 0;
+        if (unicode) {
+            ar >> value;
+            m_mergeTableType = int(value);
+        }
+        ar >> value;
+        // The first version counted rows from 0.
+        m_currentRecord = int(value) + (version == 1 ? 1 : 0);
+        WORD count = 0;
+        ar >> count;
+        CheckStoredCount(ar, count, 4);  // two empty strings and a WORD
+        for (WORD i = 0; i < count; ++i) {
+            CDBMergeList list;
+            list.Serialize(ar);
+            AddMergeList(&list);
+        }
+    }
+    if (version >= 2)
+        m_joint.Serialize(ar);
+    else
+        m_joint.RemoveAll();
+    if (version < 3)
+        return;
+    DWORD header = 0;
+    DWORD gridFlags = 0;
+    ar >> header >> gridFlags;
+    m_containsFieldName = int(header);
+    if (gridFlags & 0xFF) {
+        m_accessMode = BYTE(gridFlags >> 8);
+        m_cellWidths.Serialize(ar);
+    }
+}
+
+bool CDBMerge::ReadInlineRecord(CArchive& ar)
+{
+    Serialize(ar);
+    return true;
+}
+
+BOOL CDBMerge::WriteStream(LxStorage* root)
+{
+    if (!root)
+        return FALSE;
+    std::unique_ptr<LxStream> stream = root->CreateStream(
+        LxArchiveLayout::MergeStreamName, LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive);
+    if (!stream)
+        return FALSE;
+    CArchive ar(stream.get(), CArchive::store, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+    stream->Commit();
+    return TRUE;
+}
+
+BOOL CDBMerge::ReadStream(LxStorage* root)
+{
+    if (!root)
+        return FALSE;
+    std::unique_ptr<LxStream> stream =
+        root->OpenStream(LxArchiveLayout::MergeStreamName, LxStorage::modeRead | LxStorage::shareExclusive);
+    if (!stream)
+        return FALSE;
+    if (stream->size() == 0)
+        return TRUE;
+    CArchive ar(stream.get(), CArchive::load, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        ar.Abort();
+        throw;
+    }
+    return TRUE;
+}
+
+namespace {
+
+const QString kTypes = QStringLiteral("FILE,SQLSERVER,ADDRESSBOOK");
+const QString kTableTypes = QStringLiteral("NONE,TABLE,QUERY");
+constexpr int kSqlServer = 1;
+
+} // namespace
+
+BOOL CDBMerge::ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode)
+{
+    const QString linkName = QStringLiteral("database:database");
+    const QString listName = QStringLiteral("database:dbMergeFieldStyles");
+    const QString tablesName = QStringLiteral("database:dbTables");
+    if (mode) {
+        if (m_lists.empty())
+            return TRUE;
+        LxXmlElement element = package->CreateElement(linkName, body);
+        if (!element)
+            return FALSE;
+        SetEnumAttribute(QStringLiteral("type"), m_type, element, kTypes);
+        if (m_type == kSqlServer && m_serverNameSet) {
+            SetStringAttribute(QStringLiteral("serverName"), m_serverName, element);
+            SetBoolAttribute(QStringLiteral("SSPI"), m_SSPI, element);
+        }
+        SetStringAttribute(QStringLiteral("databasePath"), m_databasePath, element);
+        SetStringAttribute(QStringLiteral("mergeTable"), m_mergeTable, element);
+        m_mergeTableType = m_document && m_document->GetSourceKind() == 1 ? TypeQuery : TypeTable;
+        SetEnumAttribute(QStringLiteral("mergeTableType"), m_mergeTableType, element, kTableTypes);
+        SetIntAttribute(QStringLiteral("currentRecord"), StoredCurrentRecord(), element);
+        SetBoolAttribute(QStringLiteral("containsFieldName"), m_containsFieldName, element);
+        for (const auto& list : m_lists)
+            list->ExchangeXml(package, package->CreateElement(listName, element), TRUE);
+        m_joint.ExchangeXml(package, package->CreateElement(tablesName, element), TRUE);
+        if (m_document)
+            SetBoolAttribute(QStringLiteral("readonly"), m_document->GetCtl()->IsReadOnly(), element);
+        if (CaptureGrid())
+            m_cellWidths.ExchangeXml(element, true);
+        return TRUE;
+    }
+    Clear();
+    const LxXmlElement element = GetChildElement(linkName, body, 0);
+    if (!element)
+        return TRUE;
+    const int type = GetEnumAttribute(QStringLiteral("type"), element, kTypes, 0);
+    // An address-book link is not one of ours: the link stays cleared.
+    if (type > kSqlServer)
+        return TRUE;
+    m_type = type;
+    if (type == kSqlServer) {
+        m_serverName = GetStringAttribute(QStringLiteral("serverName"), element, QString());
+        m_serverNameSet = m_serverName.isEmpty() ? 0 : 1;
+        m_SSPI = GetBoolAttribute(QStringLiteral("SSPI"), element, TRUE);
+    } else {
+        m_serverName.clear();
+    }
+    m_databasePath = GetStringAttribute(QStringLiteral("databasePath"), element, QString());
+    m_mergeTable = GetStringAttribute(QStringLiteral("mergeTable"), element, QString());
+    m_linkedTable = m_mergeTable;
+    m_mergeTableType = GetEnumAttribute(QStringLiteral("mergeTableType"), element, kTableTypes, TypeNone);
+    m_currentRecord = GetIntAttribute(QStringLiteral("currentRecord"), element, 1);
+    m_containsFieldName = GetBoolAttribute(QStringLiteral("containsFieldName"), element, TRUE);
+    const int lists = GetChildCount(listName, element);
+    for (int i = 0; i < lists; ++i) {
+        CDBMergeList list;
+        list.ExchangeXml(package, GetChildElement(listName, element, i), FALSE);
+        AddMergeList(&list);
+    }
+    if (const LxXmlElement tables = GetChildElement(tablesName, element, 0))
+        m_joint.ExchangeXml(package, tables, FALSE);
+    else
+        m_joint.RemoveAll();
+    m_accessMode = type == kSqlServer || GetBoolAttribute(QStringLiteral("readonly"), element, TRUE) ? 1 : 2;
+    m_cellWidths.ExchangeXml(element, false);
+    return TRUE;
+}
+
+BOOL CDBMerge::ExportCsv(const QString& path, const CDBMergeList* list, BOOL includeJoined, BOOL unicode)
+{
+    CDBCsvExport exporter(this, m_document);
+    return exporter.ExportMergeData(path, list, includeJoined, unicode);
+}
+
+BOOL CDBMerge::ExportAllCsv(const QString& path, BOOL unicode)
+{
+    return ExportCsv(path, nullptr, TRUE, unicode);
+}

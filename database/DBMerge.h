@@ -1,0 +1,185 @@
+// The merge link between one layout document and one data source: which file and table the
+// layout's merge fields come from, the list of those fields, their binding to layout
+// objects, the joined-field templates, and the texts and values of the current record or,
+// while a print range is active, of the record being printed (the print copy's row).
+#pragma once
+
+#include "database/DBCellWidthList.h"
+#include "database/DBJoint.h"
+#include "database/DBMergeList.h"
+#include "layout/LxMergeLink.h"
+#include "platform/Object.h"
+#include "platform/framework/LxWindowMessages.h"
+
+#include <QStringList>
+
+class CDBDoc;
+class CWnd;
+
+// The object's capability mask holds every bit the ADO type asks for.
+BOOL AcceptsFieldType(UINT mask, int adoType);
+
+class CDBMerge : public CObject, public LxMergeLink {
+    DECLARE_DYNCREATE(CDBMerge)
+public:
+    // What an object that loses its field is left accepting.
+    static constexpr UINT UnboundMask = 0x402FF;
+    static constexpr int TypeNone = 0, TypeTable = 1, TypeQuery = 2;
+
+    CDBMerge();
+    ~CDBMerge() override;
+    CDBMerge(const CDBMerge&) = delete;
+    CDBMerge& operator=(const CDBMerge&) = delete;
+
+    // ---- The layout's interface ----
+    LxMergeField* GetMergeField(int index) override;
+    int IndexOfMergeField(const LxMergeField* field) override;
+    LxMergeField* FindMergeField(const QString& name) override;
+    // The display text of the field, trimmed.
+    QString GetMergeFieldText(LxMergeField* field, int recordOffset) override;
+    QString GetFieldName(int index) override;
+    // Back to unbound, except for the document, the joined tables, version, type and SSPI.
+    void Clear() override;
+    bool HasDatabaseDocument() const override { return m_document != nullptr; }
+    bool HasOpenConnection() const override;
+    int GetLinkCount() const override { return m_lists.empty() ? 0 : 1; }
+    int GetRecordCount() override;
+    int GetPosition() override;
+    LxVariant GetFieldValue(LxMergeField* field, int recordOffset) override;
+    LxVariant GetFieldValueByIndex(int column, int recordOffset) override;
+    BOOL SetObjectField(CLxObj* object, LxMergeField* field) override;
+    LxMergeField* AddColumnField(const QString& name) override;
+
+    // ---- The layout files ----
+    // WORD version 3, the list or DWORD 1, the joined tables, the header flag and the grid
+    // widths. Versions 1 to 3 read; any other raises the archive's bad index.
+    void Serialize(CArchive& ar) override;
+    bool ReadInlineRecord(CArchive& ar) override;
+    BOOL ReadStream(LxStorage* root) override;
+    BOOL WriteStream(LxStorage* root) override;
+    // The "database:database" element under the body; nothing is written without a list.
+    BOOL ExchangeXml(CLayoutPackage* package, LxXmlElement body, int mode) override;
+
+    // ---- The print range ----
+    int GetPrintRecordCount(const _PRINT_RECORD_RANGE& range) override;
+    BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& range) override;
+    BOOL MoveToRangeStart() override;
+    BOOL MoveToRangeEnd() override;
+    BOOL MoveNextInRange() override;
+    BOOL MovePrevInRange() override;
+    BOOL IsBeforeRange() override;
+    BOOL IsAfterRange() override;
+    void EndPrintRange() override;
+    BOOL IsRangeActive() const { return m_rangeActive; }
+
+    // ---- The source ----
+    virtual int GetFieldCount();
+    virtual int GetSSPI() { return m_SSPI; }
+    virtual QString GetServerName() { return m_serverName; }
+    virtual int GetFieldType(const QString& fieldName);
+    // 202 (text) for a joined field, else the ADO type of its column; 0 without one.
+    virtual int GetMergeFieldType(const CDBMergeField* field);
+    virtual BOOL HasField(const QString& fieldName);
+    virtual BOOL SetBookmark(const LxVariant& bookmark);
+    virtual BOOL GetBookmark(LxVariant& bookmark);
+    virtual void RefreshGrid();
+    // Adds the row, then posts 0xC12 (wParam 1).
+    virtual BOOL AddRecord(const QStringList& fieldNames, const std::vector<LxVariant>& values);
+    virtual BOOL ApplyCellWidths(CWnd* window);
+    // The template's text: field values in place of the bracketed names, the space before
+    // an empty value and a comma or period starting a line after one dropped, empty lines
+    // removed.
+    virtual QString GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode);
+    // The bracketed names of a free text replaced by the values, nothing trimmed.
+    virtual QString ExpandFieldTokens(const QString& text, int recordOffset, int formatMode);
+    // The link's data as a CSV file (the list's fields, or every column and the joined
+    // templates).
+    virtual BOOL ExportCsv(const QString& path, const CDBMergeList* list, BOOL includeJoined, BOOL unicode);
+    virtual BOOL ExportAllCsv(const QString& path, BOOL unicode);
+    virtual BOOL SetMergeList(const CDBMergeList& list);
+    virtual BOOL AttachDocument(CDBDoc* document, CWnd* window);
+    virtual BOOL GetMergeList(CDBMergeList& out);
+    // Opens the data file (the given path, else the remembered one) in the document, chooses
+    // the table and, with moveToCurrent, opens its rows on the remembered record. A failure
+    // once the document was asked to open deletes the document and clears the link.
+    virtual BOOL OpenDatabase(const QString* path, BOOL moveToCurrent);
+    virtual BOOL IsLinkedTo(CDBDoc* document);
+    // Format mode 0 display texts, 1 raw texts.
+    virtual QString GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim);
+    virtual CDBMergeField* AddMergeField(const CDBMergeField* field);
+    virtual void Requery();
+
+    CDBMergeList* AddMergeList(const CDBMergeList* list);
+    CDBMergeList* GetCurrentMergeList() const;
+    const QString& GetTableName() const { return m_mergeTable; }
+    const QString& GetDatabasePath() const { return m_databasePath; }
+    // Never lowers a use count below 1.
+    BOOL ReleaseMergeField(CDBMergeField* field);
+    void PurgeUnusedFields();
+    void AttachJoinedFields();
+    void SetCellWidths(const QString& path, const QString& table, const int32_t* widths, int count);
+    void CaptureCellWidths();
+    BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
+                        const std::vector<int32_t>& fieldTypes);
+
+    CDBDoc* GetDocument() const { return m_document; }
+    // The document is being destroyed: forget it everywhere.
+    void DocumentDestroyed(CDBDoc* document);
+    HWND GetNotifyWindow() const { return m_notifyWindow; }
+    void SetNotifyWindow(CWnd* window);
+    CDBJoint& GetJoint() { return m_joint; }
+    const CDBCellWidthList& GetCellWidths() const { return m_cellWidths; }
+    QStringList& OfferedFieldNames() { return m_offeredNames; }
+    int GetCurrentRecord() const { return m_currentRecord; }
+    void SetCurrentRecord(int record) { m_currentRecord = record; }
+    int GetLinkVersion() const { return m_linkVersion; }
+    void SetLinkVersion(int version) { m_linkVersion = version; }
+    int GetMergeTableType() const { return m_mergeTableType; }
+    void SetMergeTableType(int type) { m_mergeTableType = type; }
+    int GetContainsFieldName() const { return m_containsFieldName; }
+    void SetContainsFieldName(int header) { m_containsFieldName = header; }
+    const QString& GetLinkedTable() const { return m_linkedTable; }
+
+private:
+    // The document's source is open with rows.
+    bool IsSourceOpen() const;
+    // Reads the position (the print copy's while a range is active) into currentRecord.
+    void TrackPosition();
+    int RangePosition();
+    // The formatted value of the column at index for the row at the offset; empty when it
+    // cannot be read.
+    QString ColumnText(int column, int recordOffset, int formatMode);
+    int FindColumn(const QString& name);
+    // Deletes the document and clears the link after a failed open.
+    BOOL FailOpen();
+    void ReleaseObjectField(CLxObj* object);
+    // The record shown as it is saved: 1 while the document is sorted.
+    int StoredCurrentRecord() const;
+    // Before the widths are saved: the grid's widths and whether the source is read-only;
+    // false without a document with a grid view.
+    bool CaptureGrid();
+
+    QStringList m_offeredNames;
+    int m_linkVersion = 3;
+    CDBJoint m_joint;
+    CDBDoc* m_document = nullptr;
+    QString m_databasePath;
+    QString m_linkedTable;
+    QString m_mergeTable;
+    int m_currentRecord = 1;
+    int m_type = 0;
+    QString m_serverName;
+    int m_SSPI = 1;
+    int m_serverNameSet = 0;
+    int m_containsFieldName = 1;
+    int m_mergeTableType = TypeNone;
+    BYTE m_accessMode = 0;
+    std::vector<std::unique_ptr<CDBMergeList>> m_lists;
+    BOOL m_rangeActive = FALSE;
+    int32_t m_rangeMode = 0;
+    int32_t m_rangeFirst = 0;
+    int32_t m_rangeLast = 0;
+    int32_t m_rangeStep = 0;
+    HWND m_notifyWindow = nullptr;
+    CDBCellWidthList m_cellWidths;
+};

@@ -1,0 +1,137 @@
+#include "MergeFixture.h"
+
+#include "database/DBCsvExport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Fails every write, as a full disk does.
+class FailingExport : public CDBCsvExport {
+public:
+    using CDBCsvExport::CDBCsvExport;
+
+protected:
+    bool WriteBytes(QIODevice& file, const QByteArray& bytes) override
+    {
+        file.write(bytes.left(bytes.size() / 2));
+        return false;
+    }
+};
+
+class DBCsvExportTest : public MergeFixture {
+protected:
+    void SetUp() override
+    {
+        MergeFixture::SetUp();
+        Sql(m_path, QStringLiteral("CREATE TABLE Notes (Name VARWCHAR(50), Note VARWCHAR(200), Score INTEGER);"
+                                   "INSERT INTO Notes VALUES ('Ann', 'say \"hi\", then go', 3);"
+                                   "INSERT INTO Notes VALUES ('Bob', 'two' || char(13, 10) || 'lines', NULL);"
+                                   "INSERT INTO Notes VALUES (NULL, '', -7);"
+                                   "INSERT INTO Notes VALUES ('Dee', 'x', 4);"
+                                   "CREATE TABLE Names (Name VARWCHAR(50));"
+                                   "INSERT INTO Names VALUES ('Ann');"
+                                   "INSERT INTO Names VALUES ('\u0418\u0432\u0430\u043d');"));
+    }
+
+    QByteArray FileBytes(const QString& name)
+    {
+        QFile f(m_dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    QString Out(const char* name) { return m_dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(DBCsvExportTest, TablesAsTheFileHoldsThem)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Notes")));
+    CDBCsvExport exporter(&m_link, m_doc);
+    ASSERT_TRUE(exporter.ExportTable(Out("all.csv"), nullptr, nullptr, TRUE));
+    EXPECT_EQ(FileBytes(QStringLiteral("all.csv")),
+              QByteArray("\"Name\",\"Note\",\"Score\"\r\n"
+                         "\"Ann\",\"say \"\"hi\"\", then go\",\"3\"\r\n"
+                         "\"Bob\",\"two\r\nlines\",\"\"\r\n"
+                         "\"\",\"\",\"-7\"\r\n"
+                         "\"Dee\",\"x\",\"4\""));
+
+    // Rows 4 and 2 come in recordset order, and no line end follows the last one.
+    const std::vector<int32_t> columns = {2, 0};
+    const std::vector<int32_t> rows = {4, 2};
+    ASSERT_TRUE(exporter.ExportTable(Out("some.csv"), &columns, &rows, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("some.csv")), QByteArray("\"Score\",\"Name\"\r\n\"\",\"Bob\"\r\n\"4\",\"Dee\""));
+    const std::vector<int32_t> first = {1};
+    ASSERT_TRUE(exporter.ExportTable(Out("first.csv"), &first, &first, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("first.csv")), QByteArray("\"Note\"\r\n\"say \"\"hi\"\", then go\""));
+
+    // Two columns of one name: refused, no file.
+    const std::vector<int32_t> twice = {1, 1};
+    EXPECT_FALSE(exporter.ExportTable(Out("twice.csv"), &twice, nullptr, FALSE));
+    EXPECT_FALSE(QFile::exists(Out("twice.csv")));
+}
+
+TEST_F(DBCsvExportTest, EmptyTablesAndNamesOutsideTheCodePage)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Empty")));
+    CDBCsvExport exporter(&m_link, m_doc);
+    ASSERT_TRUE(exporter.ExportTable(Out("empty.csv"), nullptr, nullptr, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("empty.csv")), QByteArray("\"First\"\r\n"));
+    delete m_doc;
+
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Names")));
+    CDBCsvExport names(&m_link, m_doc);
+    ASSERT_TRUE(names.ExportTable(Out("names.csv"), nullptr, nullptr, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("names.csv")),
+              QByteArray("\xEF\xBB\xBF\"Name\"\r\n\"Ann\"\r\n\"") + QStringLiteral("\u0418\u0432\u0430\u043d").toUtf8() +
+                  QByteArray("\""));
+}
+
+TEST_F(DBCsvExportTest, AFailedExportLeavesTheEarlierFile)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Notes")));
+    QFile earlier(Out("kept.csv"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier\r\n");
+    earlier.close();
+    FailingExport exporter(&m_link, m_doc);
+    EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
+    EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, TRUE, TRUE));
+    EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
+    EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+}
+
+TEST_F(DBCsvExportTest, MergeDataThroughTheLink)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Notes")));
+    Plain(QStringLiteral("Name"));
+    Joined(QStringLiteral("[Name]: [Note]"));
+    m_link.GetJoint().tables[0]->AddField(QStringLiteral("not offered [Name]"), 0, 1);
+    CDBMergeList* list = m_link.GetCurrentMergeList();
+
+    ASSERT_TRUE(m_link.ExportCsv(Out("plain.csv"), list, FALSE, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("plain.csv")), QByteArray("\"Name\"\r\n\"Ann\"\r\n\"Bob\"\r\n\"\"\r\n\"Dee\""));
+
+    ASSERT_TRUE(m_link.ExportCsv(Out("joined.csv"), list, TRUE, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("joined.csv")),
+              QByteArray("\"Name\",\"[Name]: [Note]\"\r\n\"Ann\",\"Ann: say \"\"hi\"\", then go\"\r\n"
+                         "\"Bob\",\"Bob: two\r\nlines\"\r\n\"\",\":\"\r\n\"Dee\",\"Dee: x\""));
+
+    // Without a list: every column, then the offered templates expanded as they stand.
+    ASSERT_TRUE(m_link.ExportAllCsv(Out("all.csv"), TRUE));
+    const QByteArray all = FileBytes(QStringLiteral("all.csv"));
+    ASSERT_TRUE(all.startsWith("\xFF\xFE"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(all.constData() + 2), (all.size() - 2) / 2);
+    EXPECT_EQ(text, QStringLiteral("\"Name\",\"Note\",\"Score\",\"[Name]: [Note]\"\r\n"
+                                   "\"Ann\",\"say \"\"hi\"\", then go\",\"3\",\"Ann: say \"\"hi\"\", then go\"\r\n"
+                                   "\"Bob\",\"two\r\nlines\",\"\",\"Bob: two\r\nlines\"\r\n"
+                                   "\"\",\"\",\"-7\",\": \"\r\n"
+                                   "\"Dee\",\"x\",\"4\",\"Dee: x\""));
+    EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
+    // The layout's record did not move.
+    EXPECT_EQ(m_link.GetPosition(), 1);
+}
+
+} // namespace
