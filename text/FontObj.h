@@ -4,6 +4,7 @@
 // operations and the frame, pattern and bitmap drawing helpers.
 #pragma once
 
+#include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxObj.h"
 #include "text/LxFontInfo.h"
 
@@ -14,7 +15,7 @@ class CFontPanel;
 // The style group of fonts.
 inline constexpr UINT kFontStyleGroup = 0x100;
 
-class CFontObj : public CLxObj {
+class CFontObj : public CLxObj, public LxLayoutAppliedHook {
     DECLARE_SERIAL(CFontObj)
 public:
     // The marker added to the stored flags word: a text colour follows the block.
@@ -46,7 +47,7 @@ public:
     virtual COLORREF SetFontInfo(const CLxFontInfo& record);
     virtual void DrawTracker(LxDC* pDC);
     virtual void SetTextString(const QString& text);
-    virtual int OnLayoutApplied();
+    int OnLayoutApplied() override;
     virtual int Reserved();
     virtual BOOL RefreshFontInfo();
 
