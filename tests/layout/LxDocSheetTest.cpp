@@ -282,11 +282,11 @@ TEST_F(SheetChangeTest, TheMarginShiftMovesTheObjectsOfTheApplicationsDocument)
     tape->GetModelInfo()->modelFlags = flags;
     const CLayoutSheet* s = doc2.GetCurrentSheet();
     EXPECT_EQ(s->margins.left, minMargins.left);
-    // Portrait: the objects follow the left and top margins, without undo.
-    ASSERT_EQ(s->orientation, 1);
-    const LONG dx = s->margins.left - saved.left;
-    const LONG dy = s->margins.top - saved.top;
-    EXPECT_NE(dx, 0);
+    // The objects follow the margins, turned a quarter in landscape, without undo.
+    const RECT& m = s->margins;
+    const LONG dx = s->orientation ? m.left - saved.left : m.top - saved.top;
+    const LONG dy = s->orientation ? m.top - saved.top : saved.left - m.left;
+    EXPECT_NE(s->orientation ? dx : dy, 0);
     EXPECT_EQ(doc2.GetCurrentPageObjList()->GetHead()->m_rect, RECT(300 + dx, 200 + dy, 700 + dx, 400 + dy));
     EXPECT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 0);
 }
