@@ -94,6 +94,8 @@ DWORD CLxDoc::ApplySheetChange(DWORD mask)
     const RECT marginsBefore = sheet->margins;
 
     const DWORD answer = DWORD(sheet->SyncWithPrinter(mask));
+    // The label measured before the change is no longer the sheet's.
+    EmptyInvalidRect();
     if (!answer) {
         if (afterLoad)
             GetCurrentCutline()->Rebuild();
@@ -283,7 +285,7 @@ BOOL CLxDoc::OnPageSetup(UINT command)
             CPrinterList::Instance().SelectDefault(copy.printer->GetPrinterName());
         RefreshViews();
     }
-    s_nPageSetupPage = sheet.m_nLastActivePage;
+    s_nPageSetupPage = sheet.GetActiveIndex();
     return TRUE;
 }
 

@@ -203,6 +203,45 @@ TEST_F(SheetChangeTest, ObjectsMoveOnlyWhenTheLabelNoLongerHoldsThem)
     EXPECT_EQ(doc->GetCurrentPageObjList()->GetHead()->m_rect, before);
 }
 
+// An object that keeps its aspect ratio when it is resized (query 26).
+class AspectObj : public CLxObj {
+public:
+    explicit AspectObj(const RECT& rect) : CLxObj(rect) {}
+    int Query(int code, intptr_t param, void* out) override
+    {
+        return code == LxQuery::KeepsAspect ? 1 : CLxObj::Query(code, param, out);
+    }
+};
+
+TEST_F(SheetChangeTest, MappingKeepsTheAspectOfObjectsThatAskForIt)
+{
+    CLxObj* plain = Add(RECT(0, 0, 400, 200));
+    auto* keeping = new AspectObj(RECT(0, 0, 400, 200));
+    doc->AddObject(keeping, FALSE);
+    // Half as wide: the plain object is squeezed, the other keeps 2:1 around its mapped place.
+    doc->MapObjectsToRect(RECT(0, 0, 2000, 1000), RECT(0, 0, 1000, 1000), TRUE, FALSE);
+    EXPECT_EQ(plain->m_rect, RECT(0, 0, 200, 200));
+    EXPECT_EQ(keeping->m_rect, RECT(0, 0, 400, 200));
+    EXPECT_EQ(doc->GetCurrentUndoManager()->GetStepCount(), 0);
+    // Without the request both are mapped alike.
+    doc->MapObjectsToRect(RECT(0, 0, 1000, 1000), RECT(0, 0, 500, 1000), FALSE, FALSE);
+    EXPECT_EQ(keeping->m_rect, RECT(0, 0, 200, 200));
+}
+
+TEST_F(SheetChangeTest, ANewDocumentDropsADefaultThemeItsSheetCannotShow)
+{
+    CLayoutSheet::Settings& settings = CLayoutSheet::GetSettings();
+    const CLayoutSheet::Settings kept = settings;
+    settings.showBkgrTheme = TRUE;
+    for (const auto& [theme, expected] : {std::pair{99, 0}, std::pair{12, 12}}) {
+        settings.bkgrTheme = theme;
+        CLxDoc fresh;
+        ASSERT_TRUE(fresh.OnNewDocument());
+        EXPECT_EQ(fresh.GetCurrentSheet()->backgroundTheme, expected) << theme;
+    }
+    settings = kept;
+}
+
 TEST_F(SheetChangeTest, ALoadedLayoutOfAnotherTapeIsFittedOnlyInPreviews)
 {
     // A layout made for the 62 mm roll of another printer, with an object filling its label.
@@ -432,9 +471,12 @@ TEST_F(SheetChangeTest, PrinterSetupHandsTheChosenSheetToTheView)
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kLabelPrinter);
     EXPECT_EQ(CLxDoc::s_nPageSetupPage, 0);
 
-    // Cancelled: nothing is sent.
-    WhenModalShows<CLxPropertySheet>([](CLxPropertySheet* s) { static_cast<QPushButton*>(s->GetDlgItem(IDCANCEL))->click(); });
-    EXPECT_TRUE(doc->OnPageSetup(LxDocCommand::PrintSetup));
+    // Cancelled: nothing is sent. Page set-up asks for the second page, which this sheet lacks.
+    WhenModalShows<CLxPropertySheet>([](CLxPropertySheet* s) {
+        EXPECT_EQ(s->GetActiveIndex(), 0);
+        static_cast<QPushButton*>(s->GetDlgItem(IDCANCEL))->click();
+    });
+    EXPECT_TRUE(doc->OnPageSetup(LxDocCommand::PageSetup));
     EXPECT_EQ(view.kinds.size(), 1u);
     CPrinterList::Instance().SelectDefault(kTapePrinter);
     doc->RemoveView(&view);
