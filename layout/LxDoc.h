@@ -159,9 +159,6 @@ public:
     // layout selection was applied. The base has no binding rules of its own: the merge
     // layer's documents bring them.
     virtual void BindMergeFields();
-    // Commands 57605 and 57606: the printer set-up sheet over a copy of the current sheet;
-    // OK hands the copy to the layout view and makes its printer the current one. TRUE.
-    virtual BOOL OnPageSetup(UINT command);
     // Commands 34100-34199: 34100 no theme, 34101 on the themes of the sheet's set.
     virtual void OnBackgroundTheme(UINT command);
     // Commands 34300-34399, the same from 34301.
@@ -271,6 +268,29 @@ public:
     void OnMonochromeDisplay();
     // Toggles the profile's "Grid" (32914).
     void OnToggleGrid();
+    // The "Printer Setup" sheet (57605, 57606) through the print set-up's hook; FALSE when
+    // none is installed.
+    BOOL OnPageSetup(UINT nID);
+
+    // ---- Page drawing -------------------------------------------------------------------
+    struct DrawProgress {
+        int total = 0;     // objects that meet the clip
+        int count = 0;     // objects drawn so far
+        std::function<void(DrawProgress&)> callback;  // after each drawn object
+    };
+    // The paper, label shape, page background, cut lines, shadows and guides.
+    void DrawSheet(LxDC* dc, const RECT* clip, DWORD sheetFlags);
+    // Every object of `list` (the current page's when null) meeting `clip`, clipped to the
+    // label shape on printers; `drawFlags` -1 takes the profile's default.
+    void DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD drawFlags, DrawProgress* progress = nullptr);
+    // Sheet and objects together, for previews.
+    void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
+    // Text and background colours of the page.
+    void SetPageColours(LxDC* dc) const;
+    // The printer's horizontal resolution against the screen's, in per mille.
+    int GetZoomFactorForPrinter() const;
+    // The profile's "DrawObject".
+    static DWORD GetProfileDrawFlags();
 
     // ---- Sheet changes, fitting, themes, layout styles, cuts (LxDocSheet.cpp) ------------
     // Brings the current sheet in line with its printer after a change (`mask`: 0 after a new
@@ -300,28 +320,6 @@ public:
     BOOL ApplyCutCount(int count);
     // The change a fresh sheet of the current label printer reports for one attribute.
     DWORD ProbeSheetAttribute(int type, intptr_t value);
-    // The page of the printer set-up shown last; shared by every document.
-    static int s_nPageSetupPage;
-
-    // ---- Page drawing -------------------------------------------------------------------
-    struct DrawProgress {
-        int total = 0;     // objects that meet the clip
-        int count = 0;     // objects drawn so far
-        std::function<void(DrawProgress&)> callback;  // after each drawn object
-    };
-    // The paper, label shape, page background, cut lines, shadows and guides.
-    void DrawSheet(LxDC* dc, const RECT* clip, DWORD sheetFlags);
-    // Every object of `list` (the current page's when null) meeting `clip`, clipped to the
-    // label shape on printers; `drawFlags` -1 takes the profile's default.
-    void DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD drawFlags, DrawProgress* progress = nullptr);
-    // Sheet and objects together, for previews.
-    void DrawLayout(LxDC* dc, const RECT* clip, DWORD drawFlags, DWORD dropMask);
-    // Text and background colours of the page.
-    void SetPageColours(LxDC* dc) const;
-    // The printer's horizontal resolution against the screen's, in per mille.
-    int GetZoomFactorForPrinter() const;
-    // The profile's "DrawObject".
-    static DWORD GetProfileDrawFlags();
 
     // ---- LxPageDocument -------------------------------------------------------------------
     CLayoutPageList* GetPageList() const override { return m_pPages.get(); }

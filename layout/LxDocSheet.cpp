@@ -1,6 +1,6 @@
 // The document's side of sheet changes: bringing the sheet in line with its printer and the
-// objects onto the changed label, the printer set-up, background themes, layout styles and
-// the copies rule of printers that cut.
+// objects onto the changed label, background themes, layout styles, the copies rule of
+// printers that cut, and the message map of the document's own commands.
 #include "layout/LxDoc.h"
 
 #include "layout/BkgrTheme.h"
@@ -18,10 +18,7 @@
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/LxPropertySheet.h"
-#include "platform/framework/PropertyPage.h"
 #include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterList.h"
 
 #include <QFileInfo>
 
@@ -29,7 +26,6 @@
 
 namespace {
 
-constexpr UINT kStringPrinterSetup = 12153;
 constexpr UINT kStringNoTheme = 1307;
 constexpr UINT kStringNormalFormat = 1255;
 constexpr DWORD kModelCuts = 0x20;          // the model cuts the tape
@@ -71,8 +67,6 @@ bool Contains(const RECT& outer, const RECT& inner)
 }
 
 }  // namespace
-
-int CLxDoc::s_nPageSetupPage = 0;
 
 BEGIN_MESSAGE_MAP(CLxDoc, CDocument)
     ON_COMMAND_EX_RANGE(LxDocCommand::PageSetup, LxDocCommand::PrintSetup, OnPageSetup)
@@ -254,39 +248,6 @@ void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
     FillThemeMenu(themes, pCmdUI, sheet->backgroundTheme, kStringNormalFormat);
-}
-
-// ---- Printer set-up ------------------------------------------------------------------------
-
-BOOL CLxDoc::OnPageSetup(UINT command)
-{
-    CLayoutSheet copy;
-    copy.CopyFrom(*GetCurrentSheet());
-    std::unique_ptr<CPropertyPage> page = LxDocShell::Instance().CreatePrinterSetupPage(copy, this);
-    if (!page)
-        return TRUE;
-
-    const UINT start = command == LxDocCommand::PageSetup ? 1 : UINT(std::max(s_nPageSetupPage, 0));
-    CLxPropertySheet sheet(kStringPrinterSetup, nullptr, start);
-    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
-    sheet.m_psh.dwFlags &= ~PSH_HASHELP;
-    sheet.AddPage(page.get());
-    if (sheet.DoModal() == IDOK) {
-        int& themeSetting = CLayoutSheet::GetSettings().bkgrTheme;
-        if (copy.backgroundTheme != GetCurrentSheet()->backgroundTheme)
-            themeSetting = copy.backgroundTheme;
-        CLxView* view = GetLayoutView();
-        if (!view)
-            view = LxDocShell::Instance().GetLayoutViewPane();
-        if (view)
-            view->SendMessage(LxSheetChangeMessage::Message, LxSheetChangeMessage::WholeSheet,
-                              reinterpret_cast<LPARAM>(&copy));
-        if (copy.printer)
-            CPrinterList::Instance().SelectDefault(copy.printer->GetPrinterName());
-        RefreshViews();
-    }
-    s_nPageSetupPage = sheet.GetActiveIndex();
-    return TRUE;
 }
 
 // ---- Layout styles -------------------------------------------------------------------------

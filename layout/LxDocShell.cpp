@@ -1,7 +1,6 @@
 #include "layout/LxDocShell.h"
 
 #include "layout/LxLayoutStyleApplier.h"
-#include "platform/framework/PropertyPage.h"
 
 namespace {
 LxDocShell g_emptyShell;
@@ -21,11 +20,6 @@ LxDocShell* LxDocShell::Install(LxDocShell* shell)
 }
 
 std::unique_ptr<LxLayoutStyleApplier> LxDocShell::CreateLayoutStyle()
-{
-    return nullptr;
-}
-
-std::unique_ptr<CPropertyPage> LxDocShell::CreatePrinterSetupPage(CLayoutSheet&, CLxDoc*)
 {
     return nullptr;
 }

@@ -1,6 +1,6 @@
 // What the layout document and the document manager ask of the layers above them: the
-// application shell's panes and layout styles, the printing layer's printer set-up page and
-// the data layer's attachment of the merge link. The application installs one; without it
+// application shell's panes and layout styles and the data layer's attachment of the merge
+// link (the printer set-up has its own hook, LxPrintSetupHook). The application installs one; without it
 // every answer is empty and nothing is done.
 #pragma once
 
@@ -8,10 +8,8 @@
 
 #include <memory>
 
-class CLayoutSheet;
 class CLxDoc;
 class CLxView;
-class CPropertyPage;
 class LxLayoutStyleApplier;
 
 class LxDocShell {
@@ -25,9 +23,6 @@ public:
 
     // A layout-style applier (CLayoutStyle); null when the application has none.
     virtual std::unique_ptr<LxLayoutStyleApplier> CreateLayoutStyle();
-    // The printer page of the printer set-up (CPrintSetupDriver) over `sheetCopy`, which the
-    // page edits for `document`; null when printing offers none.
-    virtual std::unique_ptr<CPropertyPage> CreatePrinterSetupPage(CLayoutSheet& sheetCopy, CLxDoc* document);
     // The main frame's layout pane (pane 0, 1 of the inner splitter); null without one.
     virtual CLxView* GetLayoutViewPane() { return nullptr; }
     // The main frame's active layout document; null without one.

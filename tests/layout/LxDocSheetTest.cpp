@@ -1,10 +1,9 @@
 // The document's sheet changes with the fixture printers: objects kept on a changed label,
 // background themes over a test catalogue, the probe and copies tables, the printer set-up
-// sheet and layout styles through a recording applier.
+// commands and layout styles through a recording applier.
 #include "ObjectTestSupport.h"
 #include "PageTestSupport.h"
 
-#include "common/ModalDriver.h"
 #include "graphics/SineObj.h"
 #include "common/SettingsSandbox.h"
 #include "layout/BkgrTheme.h"
@@ -12,17 +11,15 @@
 #include "layout/LxDocShell.h"
 #include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxLayoutStyleApplier.h"
+#include "layout/LxPrintSetupHook.h"
 #include "layout/LxView.h"
 #include "layout/undo/UndoBuf.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/LxBkgrThemeLibrary.h"
-#include "platform/framework/LxPropertySheet.h"
-#include "platform/framework/PropertyPage.h"
 #include "printing/model/PrinterList.h"
 
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -106,12 +103,10 @@ protected:
         return label;
     }
 
-    // What the application shell offers: a printer page and layout styles.
+    // What the application shell offers: layout styles.
     class Shell : public LxDocShell {
     public:
-        std::unique_ptr<CPropertyPage> CreatePrinterSetupPage(CLayoutSheet& copy, CLxDoc*) override;
         std::unique_ptr<LxLayoutStyleApplier> CreateLayoutStyle() override;
-        CLXPrinter* chosenPrinter = nullptr;
         BOOL loads = TRUE;
         QStringList* log = nullptr;
         int stylesAlive = 0;
@@ -122,26 +117,6 @@ protected:
     LxDocShell* m_previousShell = nullptr;
     CLayoutSheet* sheet = nullptr;
 };
-
-// The printer page: chooses the shell's printer for the sheet copy when the sheet ends with OK.
-class TestPrinterPage : public CPropertyPage {
-public:
-    TestPrinterPage(CLayoutSheet& copy, CLXPrinter* chosen) : CPropertyPage(128), m_copy(copy), m_chosen(chosen) {}
-    void OnOK() override
-    {
-        m_copy.printer = m_chosen;
-        CPropertyPage::OnOK();
-    }
-
-private:
-    CLayoutSheet& m_copy;
-    CLXPrinter* m_chosen;
-};
-
-std::unique_ptr<CPropertyPage> SheetChangeTest::Shell::CreatePrinterSetupPage(CLayoutSheet& copy, CLxDoc*)
-{
-    return std::make_unique<TestPrinterPage>(copy, chosenPrinter);
-}
 
 // A layout style that records its steps and, like the real one, applies in one undo step.
 class RecordingStyle : public LxLayoutStyleApplier {
@@ -446,40 +421,32 @@ TEST_F(SheetChangeTest, CopiesOfPrintersThatCut)
 
 // ---- Printer set-up -------------------------------------------------------------------------
 
-TEST_F(SheetChangeTest, PrinterSetupHandsTheChosenSheetToTheView)
+// The print set-up's hook as the printing folder installs it.
+struct SetupCall {
+    CLxDoc* doc = nullptr;
+    UINT command = 0;
+};
+SetupCall g_setupCall;
+
+BOOL RecordSetup(CLxDoc* doc, UINT command, QWidget*)
 {
-    QWidget host;
-    SheetView view(&host);
-    doc->AddView(&view);
-    printers.push_back(std::make_unique<CLXPrinter>());
-    ASSERT_TRUE(printers.back()->Open(kLabelPrinter));
-    CLXPrinter* chosen = CPrinterList::Instance().AddPrinter(printers.back().release());
-    m_shell.chosenPrinter = chosen;
-    CLxDoc::s_nPageSetupPage = 0;
+    g_setupCall = {doc, command};
+    return TRUE;
+}
 
-    WhenModalShows<CLxPropertySheet>([](CLxPropertySheet* s) {
-        EXPECT_EQ(s->windowTitle(), QStringLiteral("Printer Setup"));
-        EXPECT_EQ(s->GetActiveIndex(), 0);
-        EXPECT_NE(s->GetDlgItem(IDOK), nullptr);
-        EXPECT_EQ(s->GetDlgItem(ID_APPLY_NOW), nullptr);
-        EXPECT_EQ(s->GetDlgItem(IDHELP), nullptr);
-        static_cast<QPushButton*>(s->GetDlgItem(IDOK))->click();
-    });
-    EXPECT_TRUE(doc->OnCmdMsg(LxDocCommand::PrintSetup, CN_COMMAND, nullptr, nullptr));
-    EXPECT_EQ(view.kinds, std::vector<WPARAM>{WPARAM(-1)});
-    EXPECT_EQ(view.sheetPrinters, std::vector<CLXPrinter*>{chosen});
-    EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kLabelPrinter);
-    EXPECT_EQ(CLxDoc::s_nPageSetupPage, 0);
-
-    // Cancelled: nothing is sent. Page set-up asks for the second page, which this sheet lacks.
-    WhenModalShows<CLxPropertySheet>([](CLxPropertySheet* s) {
-        EXPECT_EQ(s->GetActiveIndex(), 0);
-        static_cast<QPushButton*>(s->GetDlgItem(IDCANCEL))->click();
-    });
-    EXPECT_TRUE(doc->OnPageSetup(LxDocCommand::PageSetup));
-    EXPECT_EQ(view.kinds.size(), 1u);
-    CPrinterList::Instance().SelectDefault(kTapePrinter);
-    doc->RemoveView(&view);
+TEST_F(SheetChangeTest, PrinterSetupCommandsReachThePrintSetUp)
+{
+    const LxPrintSetupHook::Run previous = LxPrintSetupHook::Install(nullptr);
+    // Nothing installed: the commands go on to the next target.
+    EXPECT_FALSE(doc->OnCmdMsg(LxDocCommand::PageSetup, CN_COMMAND, nullptr, nullptr));
+    LxPrintSetupHook::Install(&RecordSetup);
+    for (const UINT command : {UINT(LxDocCommand::PageSetup), UINT(LxDocCommand::PrintSetup)}) {
+        g_setupCall = {};
+        EXPECT_TRUE(doc->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(g_setupCall.doc, doc.get());
+        EXPECT_EQ(g_setupCall.command, command);
+    }
+    LxPrintSetupHook::Install(previous);
 }
 
 // ---- Layout styles --------------------------------------------------------------------------
