@@ -279,10 +279,9 @@ void CLxDoc::BindMergeFields()
 
 void CLxDoc::UpdateFontObjects()
 {
-    const auto settle = [](CLxObj* obj) {
-        if (auto* hook = dynamic_cast<LxLayoutAppliedHook*>(obj))
-            hook->OnLayoutApplied();
-    };
+    const LxLayoutAppliedHook::Settle settle = LxLayoutAppliedHook::Installed();
+    if (!settle)
+        return;
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         settle(obj);
         if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {

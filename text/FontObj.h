@@ -4,7 +4,6 @@
 // operations and the frame, pattern and bitmap drawing helpers.
 #pragma once
 
-#include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxObj.h"
 #include "text/LxFontInfo.h"
 
@@ -15,7 +14,7 @@ class CFontPanel;
 // The style group of fonts.
 inline constexpr UINT kFontStyleGroup = 0x100;
 
-class CFontObj : public CLxObj, public LxLayoutAppliedHook {
+class CFontObj : public CLxObj {
     DECLARE_SERIAL(CFontObj)
 public:
     // The marker added to the stored flags word: a text colour follows the block.
@@ -47,7 +46,7 @@ public:
     virtual COLORREF SetFontInfo(const CLxFontInfo& record);
     virtual void DrawTracker(LxDC* pDC);
     virtual void SetTextString(const QString& text);
-    int OnLayoutApplied() override;
+    virtual int OnLayoutApplied();
     virtual int Reserved();
     virtual BOOL RefreshFontInfo();
 

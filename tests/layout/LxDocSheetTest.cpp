@@ -11,6 +11,7 @@
 #include "layout/LxDocShell.h"
 #include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxLayoutStyleApplier.h"
+#include "layout/LxObjCells.h"
 #include "layout/LxPrintSetupHook.h"
 #include "layout/LxView.h"
 #include "layout/undo/UndoBuf.h"
@@ -451,12 +452,24 @@ TEST_F(SheetChangeTest, PrinterSetupCommandsReachThePrintSetUp)
 
 // ---- Layout styles --------------------------------------------------------------------------
 
-// A text-bearing object as far as layout styles are concerned.
-class SettlingObj : public CLxObj, public LxLayoutAppliedHook {
+// The objects the text folder's hook was given, in order.
+std::vector<CLxObj*> g_settled;
+void RecordSettled(CLxObj* obj) { g_settled.push_back(obj); }
+
+// A table of one cell.
+class OneCellTable : public CLxObj, public LxObjCells {
 public:
-    SettlingObj() : CLxObj(RECT(0, 0, 10, 10)) {}
-    int OnLayoutApplied() override { return ++settled; }
-    int settled = 0;
+    OneCellTable() : CLxObj(RECT(0, 0, 50, 50)) {}
+    ~OneCellTable() override
+    {
+        if (cell)
+            cell->Delete();
+    }
+    int GetCellCount() override { return 2; }
+    CLxObj* GetCellObject(int index) override { return index == 0 ? cell : nullptr; }
+    void DetachCellObject(int) override { cell = nullptr; }
+    void SetCellObject(int, CLxObj* obj) override { cell = obj; }
+    CLxObj* cell = new CLxObj(RECT(0, 0, 10, 10));
 };
 
 // A merge link with an open connection to a database document.
@@ -474,8 +487,12 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     ConnectedLink link;
     SheetDoc doc2;
     doc2.SetMergeLink(&link);
-    auto* text = new SettlingObj;
-    doc2.AddObject(text, FALSE);
+    auto* table = new OneCellTable;
+    doc2.AddObject(table, FALSE);
+    // The text folder's objects settle through the hook it installs; a recording one here.
+    const LxLayoutAppliedHook::Settle previousSettle = LxLayoutAppliedHook::Install(&RecordSettled);
+    EXPECT_NE(previousSettle, nullptr);
+    g_settled.clear();
     doc2.SetModifiedFlag(FALSE);
     const QString style = m_dir.filePath(QStringLiteral("style.lbx"));
     ASSERT_TRUE(SettingsSandbox::Put(style, "layout"));
@@ -497,7 +514,8 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     EXPECT_EQ(log, (QStringList{QStringLiteral("load style.lbx"), QStringLiteral("apply 2")}));
     EXPECT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 1);
     EXPECT_TRUE(doc2.IsModified());
-    EXPECT_EQ(text->settled, 1);
+    // Every object of the page, the style's new one too, and the objects in table cells.
+    EXPECT_EQ(g_settled, (std::vector<CLxObj*>{table, table->cell, doc2.GetCurrentPageObjList()->GetTail()}));
     EXPECT_EQ(doc2.calls, (QStringList{QStringLiteral("bind"), QStringLiteral("merge 1 1")}));
 
     // Without an open connection nothing is bound.
@@ -505,4 +523,5 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     doc2.calls.clear();
     EXPECT_TRUE(doc2.ApplyLayoutStyle(style, 0));
     EXPECT_TRUE(doc2.calls.isEmpty());
+    LxLayoutAppliedHook::Install(previousSettle);
 }
