@@ -161,7 +161,7 @@ BOOL CLxDoc::InitNewDocument(BOOL flag)
     m_strPathName.clear();
 
     ResetPages();
-    GetCurrentSheet()->SyncWithPrinter(0);
+    ApplySheetChange(0);
     NewSummaryInfo();
     if (flag)
         SetRightToLeft(GetUserProfile().RTLMode != 0);

@@ -26,6 +26,7 @@
 
 class CCutline;
 class CArchive;
+class CCmdUI;
 class CLayoutPackage;
 class CLayoutSheet;
 class QIODevice;
@@ -63,6 +64,40 @@ enum : UINT {
 };
 }
 
+// The change mask ApplySheetChange is given after a layout file was loaded.
+namespace LxSheetChange {
+constexpr DWORD AfterLoad = 0xE1E;
+}
+
+// Commands of the document: printer set-up, background themes and theme formats.
+namespace LxDocCommand {
+enum : UINT {
+    PageSetup = 57605,
+    PrintSetup = 57606,
+    BackgroundTheme = 34100,      // "(None)"; the themes of the set follow from 34101
+    BackgroundThemeLast = 34199,
+    ThemeFormat = 34300,          // "Normal Format"; the themes of the set follow from 34301
+    ThemeFormatLast = 34399,
+};
+}
+
+// The sheet-change message the document sends to the layout view, and the two kinds of it
+// the document sends.
+namespace LxSheetChangeMessage {
+constexpr UINT Message = 0x479;
+constexpr WPARAM Theme = 0x800;              // lParam: const LxThemeChange*
+constexpr WPARAM WholeSheet = WPARAM(-1);    // lParam: the sheet the printer set-up returned
+}
+
+// What the layout view is told when the background theme changes: where the label goes
+// inside the theme (layout units) and the theme's flags.
+struct LxThemeChange {
+    RECT inside;
+    int kind = 0;        // the low four bits of the theme flags
+    int flag1000 = 0;    // the flag 0x1000
+    int flag2000 = 0;    // the flag 0x2000
+};
+
 // Sheet-draw flags of DrawSheet.
 namespace LxSheetDraw {
 enum : DWORD {
@@ -83,6 +118,7 @@ enum : DWORD {
 
 class CLxDoc : public CDocument, public LxPageDocument {
     DECLARE_DYNAMIC(CLxDoc)
+    DECLARE_MESSAGE_MAP()
 public:
     CLxDoc();
     ~CLxDoc() override;
@@ -118,6 +154,19 @@ public:
     // OnNewDocument without the posted media detection; the text direction comes from the
     // profile only when `flag` is non-zero.
     virtual BOOL InitNewDocument(BOOL flag);
+
+    // Binds the page's objects to the merge link's fields by name, after a layout style or a
+    // layout selection was applied. The base has no binding rules of its own: the merge
+    // layer's documents bring them.
+    virtual void BindMergeFields();
+    // Commands 34100-34199: 34100 no theme, 34101 on the themes of the sheet's set.
+    virtual void OnBackgroundTheme(UINT command);
+    // Commands 34300-34399, the same from 34301.
+    virtual void OnThemeFormat(UINT command);
+    // The theme menu: "(None)", then the themes of the sheet's set, the current one checked.
+    virtual void OnUpdateBackgroundTheme(CCmdUI* pCmdUI);
+    // The theme-format menu ("Normal Format" first), only for tape media (0 and 4).
+    virtual void OnUpdateThemeFormat(CCmdUI* pCmdUI);
 
     // The merge link, or null. A link handed over as an owner goes with the document; a link
     // set as a plain pointer stays its caller's (passing the current link so lets go of it).
@@ -219,6 +268,9 @@ public:
     void OnMonochromeDisplay();
     // Toggles the profile's "Grid" (32914).
     void OnToggleGrid();
+    // The "Printer Setup" sheet (57605, 57606) through the print set-up's hook; FALSE when
+    // none is installed.
+    BOOL OnPageSetup(UINT nID);
 
     // ---- Page drawing -------------------------------------------------------------------
     struct DrawProgress {
@@ -239,6 +291,35 @@ public:
     int GetZoomFactorForPrinter() const;
     // The profile's "DrawObject".
     static DWORD GetProfileDrawFlags();
+
+    // ---- Sheet changes, fitting, themes, layout styles, cuts (LxDocSheet.cpp) ------------
+    // Brings the current sheet in line with its printer after a change (`mask`: 0 after a new
+    // document, LxSheetChange::AfterLoad after a load, else the view's change): keeps the
+    // objects on the label, rebuilds the cut lines and drops a theme the sheet may not show.
+    // The sheet's answer.
+    DWORD ApplySheetChange(DWORD mask);
+    // Maps the objects from the old label into the changed one; FALSE when nothing had to move.
+    BOOL FitObjectsToLabel(const RECT& oldLabel, BOOL keepAspect, BOOL recordUndo);
+    // Maps every object of the current page proportionally from one area into the other,
+    // with `recordUndo` in one step 1213.
+    void MapObjectsToRect(const RECT& oldArea, const RECT& newArea, BOOL keepAspect, BOOL recordUndo);
+    // Tells the layout view where the label goes inside the theme, then makes `id` the
+    // current theme setting and the current sheet's theme.
+    void SetBackgroundTheme(int id);
+    // The sheet's theme after a layout style: `id` when the sheet's set holds it, else the
+    // set's theme for the sheet's media.
+    void SelectSheetTheme(int id);
+    // Applies a layout-style file to the current page as one undo step; FALSE, the page
+    // untouched, for an empty or missing path or a file that does not load.
+    BOOL ApplyLayoutStyle(const QString& path, int mode);
+    // Every text-bearing object of the current page and of its tables' cells settles after a
+    // layout style.
+    void UpdateFontObjects();
+    // The copies rule of printers that cut: one label per copy without cuts (TRUE); with cuts
+    // the device makes one copy and the print loop repeats the label (FALSE).
+    BOOL ApplyCutCount(int count);
+    // The change a fresh sheet of the current label printer reports for one attribute.
+    DWORD ProbeSheetAttribute(int type, intptr_t value);
 
     // ---- LxPageDocument -------------------------------------------------------------------
     CLayoutPageList* GetPageList() const override { return m_pPages.get(); }

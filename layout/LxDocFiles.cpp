@@ -141,7 +141,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
         return FALSE;
     }
     m_bModified = FALSE;
-    GetCurrentSheet()->SyncWithPrinter(0xE1E);
+    ApplySheetChange(LxSheetChange::AfterLoad);
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
     return TRUE;
 }

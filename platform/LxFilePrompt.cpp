@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QUrl>
 
 namespace {
 
@@ -32,6 +33,18 @@ bool showDialog(LxFileRequest& request, QWidget* parent)
     if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
         dialog.selectNameFilter(request.filters.at(request.filterIndex));
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    if (!request.places.isEmpty()) {
+        QList<QUrl> places;
+        for (const QString& place : request.places)
+            places << QUrl::fromLocalFile(place);
+        for (const QUrl& url : dialog.sidebarUrls()) {
+            if (!places.contains(url))
+                places << url;
+        }
+        dialog.setSidebarUrls(places);
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)

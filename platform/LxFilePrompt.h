@@ -15,6 +15,8 @@ struct LxFileRequest {
     int filterIndex = 0;     // the entry selected at first
     QString defaultSuffix;   // without the dot; added to a name typed without one
     bool open = false;       // an open dialog (the file must exist), else a save dialog
+    QString directory;       // where the dialog starts when the proposed name has no folder
+    QStringList places;      // folders shown first among the dialog's places
 };
 
 class LxFilePrompt {

@@ -99,9 +99,14 @@ bool LxResourceLibrary::LoadFromProgramFolder()
 
 bool LxResourceLibrary::Load(const QString& folder)
 {
+    return LoadFile(QDir(folder).filePath(FileName()));
+}
+
+bool LxResourceLibrary::LoadFile(const QString& path)
+{
     Unload();
     m_error.clear();
-    m_path = QDir(folder).filePath(FileName());
+    m_path = path;
     dlerror();
     m_handle = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {

@@ -25,6 +25,8 @@ public:
     // Loads FileName() from the folder. False, with ErrorString() set, when the file cannot be
     // loaded, lacks the entry point or answers a table this program cannot read.
     bool Load(const QString& folder);
+    // Loads the library file at `path` (any name), on the same terms.
+    bool LoadFile(const QString& path);
     // Loads it from the folder of the running executable.
     bool LoadFromProgramFolder();
     bool IsLoaded() const { return m_table != nullptr; }

@@ -229,6 +229,11 @@ CDocManager* CWinApp::GetDocManager()
     return m_pDocManager.get();
 }
 
+void CWinApp::SetDocManager(std::unique_ptr<CDocManager> manager)
+{
+    m_pDocManager = std::move(manager);
+}
+
 CDocument* CWinApp::OpenDocumentFile(const QString& path, BOOL bAddToMRU)
 {
     return GetDocManager()->OpenDocumentFile(path, bAddToMRU);

@@ -64,6 +64,8 @@ public:
     // Takes ownership; the document manager is made on first use.
     void AddDocTemplate(CDocTemplate* pTemplate);
     CDocManager* GetDocManager();
+    // Replaces the document manager (the application's own, before any template is added).
+    void SetDocManager(std::unique_ptr<CDocManager> manager);
     virtual CDocument* OpenDocumentFile(const QString& path, BOOL bAddToMRU = TRUE);
     virtual void AddToRecentFileList(const QString& path);
     // Reads the recent-file list (nMaxMRU entries).

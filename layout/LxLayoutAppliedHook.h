@@ -1,0 +1,16 @@
+// After a layout style has been applied the document gives every text-bearing object of the
+// page the chance to settle (fit its text, refresh its fonts). Those objects live in the text
+// folder above this one, which installs the function that does it.
+#pragma once
+
+class CLxObj;
+
+struct LxLayoutAppliedHook {
+    // Called for every object of the page and of its tables' cells; it acts on the
+    // text-bearing ones.
+    using Settle = void (*)(CLxObj* obj);
+
+    // Installs `settle` (none: nothing settles) and answers the previous one.
+    static Settle Install(Settle settle);
+    static Settle Installed();
+};
