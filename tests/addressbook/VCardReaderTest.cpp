@@ -195,7 +195,8 @@ TEST(VCardReaderTest, BoundsGiveTooLarge)
     // An unfolded line over 8 MiB, made of short folded lines.
     QByteArray longLine = "BEGIN:VCARD\nNOTE:x";
     const QByteArray piece = "\n " + QByteArray(1000, 'y');
-    while (longLine.size() <= CVCardReader::kMaxLineBytes)
+    // Unfolding drops two of each piece's bytes.
+    while (longLine.size() <= CVCardReader::kMaxLineBytes + CVCardReader::kMaxLineBytes / 400)
         longLine += piece;
     longLine += "\nEND:VCARD\n";
     ReadCards(longLine, Result::TooLarge);
