@@ -71,13 +71,13 @@ QString ErrorReason(const LxDbError& e)
 {
     if (!e.Description().isEmpty())
         return e.Description();
-    return QStringLiteral("Code = %1").arg(QString::number(uint32_t(e.Error()), 16).rightJustified(8, QLatin1Char('0')));
+    return QStringLiteral("Code = %1")
+        .arg(QString::number(uint32_t(e.Error()), 16).rightJustified(8, QLatin1Char('0')));
 }
 
 }  // namespace
 
-bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records,
-                              int* openQuoteLine)
+bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine)
 {
     const bool splits = delimiter.unicode() < 0x80;
     LxCsvReader reader(splits ? delimiter : UnusedCharacter(text));
@@ -230,9 +230,8 @@ int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
     std::vector<LxVariant> none;
     const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
     if (count > 0) {
-        const bool added = InsertRows(columns, count, [&](std::vector<LxVariant>& values) {
-            reader.FetchRow(mapped, values, FALSE);
-        });
+        const bool added =
+            InsertRows(columns, count, [&](std::vector<LxVariant>& values) { reader.FetchRow(mapped, values, FALSE); });
         if (!added)
             return 0;
     }
@@ -252,10 +251,10 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
     int printCount = -1, lastDate = -1, temporary = -1;
     for (int f = 0; f < recordset.FieldCount(); ++f) {
         const QString& name = recordset.FieldInfo(f).name;
-        int* stamp = name == printCountName ? &printCount
-                     : name == lastDateName ? &lastDate
+        int* stamp = name == printCountName                                 ? &printCount
+                     : name == lastDateName                                 ? &lastDate
                      : name.compare(u"Temporary", Qt::CaseInsensitive) == 0 ? &temporary
-                                                                             : nullptr;
+                                                                            : nullptr;
         if (!stamp)
             continue;
         const auto it = std::find(fields.begin(), fields.end(), f);
@@ -282,13 +281,13 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
         }
         if (table.isEmpty())
             throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("The recordset has no table to add rows to."));
-        const LxVariant now = LxColumnType::ToStorage(LxVariant::Date(QDateTime::currentDateTime()), adDate,
-                                                      DISP_E_TYPEMISMATCH);
+        const LxVariant now =
+            LxColumnType::ToStorage(LxVariant::Date(QDateTime::currentDateTime()), adDate, DISP_E_TYPEMISMATCH);
         connection->BeginTrans();
         begun = true;
-        LxSqliteStatement insert(db->CheckedDb(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                      .arg(LxSqlStatement::QuoteName(table), names.join(u','),
-                                                           marks.join(u',')));
+        LxSqliteStatement insert(db->CheckedDb(),
+                                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
         std::vector<LxVariant> values(fields.size());
         for (size_t r = 0; r < rows; ++r) {
             for (size_t c = columns.size(); c < values.size(); ++c)
@@ -300,7 +299,8 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
                 if (int(c) == printCount) {
                     // Null counts as 0, a count as one more.
                     stored = LxColumnType::ToStorage(
-                        stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type, DISP_E_TYPEMISMATCH);
+                        stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
+                        DISP_E_TYPEMISMATCH);
                 } else if (int(c) == lastDate) {
                     stored = now;
                 } else if (int(c) == temporary) {

@@ -24,17 +24,10 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
         file.close();
         CPstContactReader pst;
         switch (pst.Read(m_path, m_values)) {
-        case CPstContactReader::Result::Ok:
-            return TRUE;
-        case CPstContactReader::Result::CannotOpen:
-            CImportMessage::CannotOpen();
-            break;
-        case CPstContactReader::Result::BadFormat:
-            CImportMessage::BadFormat(m_path, 0);
-            break;
-        case CPstContactReader::Result::TooLarge:
-            CImportMessage::TooLarge(m_path);
-            break;
+        case CPstContactReader::Result::Ok: return TRUE;
+        case CPstContactReader::Result::CannotOpen: CImportMessage::CannotOpen(); break;
+        case CPstContactReader::Result::BadFormat: CImportMessage::BadFormat(m_path, 0); break;
+        case CPstContactReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
         }
         m_values.Clear();
         return FALSE;
@@ -50,14 +43,9 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
     }
     CVCardReader vcard;
     switch (vcard.Read(bytes, m_values)) {
-    case CVCardReader::Result::Ok:
-        return TRUE;
-    case CVCardReader::Result::BadFormat:
-        CImportMessage::BadFormat(m_path, vcard.ErrorLine());
-        break;
-    case CVCardReader::Result::TooLarge:
-        CImportMessage::TooLarge(m_path);
-        break;
+    case CVCardReader::Result::Ok: return TRUE;
+    case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
+    case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
     }
     m_values.Clear();
     return FALSE;

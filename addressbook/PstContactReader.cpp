@@ -33,7 +33,9 @@ constexpr int kDefaultTimeoutMs = 120000;
 void LimitChild()
 {
     auto limit = [](int resource, rlim_t soft, rlim_t hard) {
-        const struct rlimit r{soft, hard};
+        const struct rlimit r {
+            soft, hard
+        };
         setrlimit(resource, &r);
     };
     limit(RLIMIT_AS, rlim_t(1) << 30, rlim_t(1) << 30);
@@ -166,10 +168,8 @@ bool CPstContactReader::Feed(QByteArrayView bytes)
             m_finished = true;
             m_result = Result::Ok;
             break;
-        case PstRecord::kCannotOpen:
-            return Fail(Result::CannotOpen);
-        case PstRecord::kBadFormat:
-            return Fail(Result::BadFormat);
+        case PstRecord::kCannotOpen: return Fail(Result::CannotOpen);
+        case PstRecord::kBadFormat: return Fail(Result::BadFormat);
         default:
             if (tag >= CContactValueTable::kProperties)
                 return Fail(Result::BadFormat);
@@ -178,7 +178,6 @@ bool CPstContactReader::Feed(QByteArrayView bytes)
         }
         if (m_finished)
             return at == m_pending.size() || Fail(Result::BadFormat);
-
     }
     m_pending.remove(0, at);
     return true;

@@ -21,11 +21,31 @@ namespace {
 
 // Property numbers of the contact reader.
 enum : int {
-    kTitle = 0, kFullName = 1, kFirstName = 2, kFirstReading = 3, kMiddleName = 4, kLastName = 5,
-    kLastReading = 6, kSuffix = 7, kJobTitle = 8, kCompany = 9, kCompanyReading = 10, kDepartment = 11,
-    kMailingAddress = 13, kHomeAddress = 19, kHomePhone = 25, kHomeFax = 26, kBusinessAddress = 27,
-    kBusinessPhone = 33, kBusinessFax = 34, kOtherAddress = 35, kOtherPhone = 41, kOtherFax = 42,
-    kEmail1 = 43, kWebPage = 46, kMobilePhone = 47,
+    kTitle = 0,
+    kFullName = 1,
+    kFirstName = 2,
+    kFirstReading = 3,
+    kMiddleName = 4,
+    kLastName = 5,
+    kLastReading = 6,
+    kSuffix = 7,
+    kJobTitle = 8,
+    kCompany = 9,
+    kCompanyReading = 10,
+    kDepartment = 11,
+    kMailingAddress = 13,
+    kHomeAddress = 19,
+    kHomePhone = 25,
+    kHomeFax = 26,
+    kBusinessAddress = 27,
+    kBusinessPhone = 33,
+    kBusinessFax = 34,
+    kOtherAddress = 35,
+    kOtherPhone = 41,
+    kOtherFax = 42,
+    kEmail1 = 43,
+    kWebPage = 46,
+    kMobilePhone = 47,
 };
 
 // A PREF without a number ranks as PREF=1; a value without PREF after every ranked one.
@@ -50,7 +70,7 @@ struct Line {
 };
 
 struct Property {
-    QByteArray name;  // upper case, without a group
+    QByteArray name;    // upper case, without a group
     QStringList types;  // upper case
     int rank = kNotPreferred;
     bool quotedPrintable = false;
@@ -352,14 +372,18 @@ bool Card::Add(const Property& p, const QString& text)
                 m_values[kDepartment] = at(1);
             }
         } else {
-            Address a{p.rank, p.types.contains(u"HOME"), p.types.contains(u"WORK"), p.label,
+            Address a{p.rank,
+                      p.types.contains(u"HOME"),
+                      p.types.contains(u"WORK"),
+                      p.label,
                       {at(2), at(3), at(4), at(5), at(6)}};
             m_addresses.push_back(std::move(a));
         }
         return true;
     }
-    static const QByteArrayView kUsed[] = {"FN", "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME",
-                                           "X-PHONETIC-ORG", "LABEL", "TEL", "EMAIL", "URL", "KIND"};
+    static const QByteArrayView kUsed[] = {
+        "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG", "LABEL", "TEL", "EMAIL",
+        "URL", "KIND"};
     if (std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(name)) == std::end(kUsed))
         return true;
     QString value = Unescape(text);
@@ -412,8 +436,8 @@ QString Card::WholeAddress(const Address& a) const
 void Card::PutAddress(int wholeProperty, const Address& a)
 {
     m_values[size_t(wholeProperty)] = WholeAddress(a);
-    for (int i = 0; i < 5; ++i)
-        m_values[size_t(wholeProperty + 1 + i)] = a.parts[size_t(i)];
+    for (size_t i = 0; i < a.parts.size(); ++i)
+        m_values[size_t(wholeProperty) + 1 + i] = a.parts[i];
 }
 
 void Card::Emit(CContactValueTable& out)

@@ -119,8 +119,9 @@ void BM_RawInsert100k(benchmark::State& state)
         quoted << QLatin1Char('"') + c + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO Personal (%1, \"Print Count\", \"Last Date\", Temporary) "
-                                          "VALUES (%2, 0, 46000.5, 1)")
+    const QByteArray sql = QStringLiteral(
+                               "INSERT INTO Personal (%1, \"Print Count\", \"Last Date\", Temporary) "
+                               "VALUES (%2, 0, 46000.5, 1)")
                                .arg(quoted.join(u','), marks.join(u','))
                                .toUtf8();
     // The values are made before the clock runs: only the inserts are measured.
@@ -165,7 +166,8 @@ void BM_ReadVCards10k(benchmark::State& state)
         file += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last" + n + ";First" + n + ";;;\r\nFN:First" + n + " Last" + n +
                 "\r\nORG:Acme " + n + ";Sales\r\nTITLE:Clerk\r\nTEL;TYPE=WORK,VOICE:+44 20 7946 " + n +
                 "\r\nTEL;TYPE=CELL:+44 7700 900" + n + "\r\nEMAIL;TYPE=INTERNET,PREF:first" + n +
-                "@example.com\r\nADR;TYPE=WORK:;;" + n + " High Street;London;;SW1A 1AA;UK\r\n"
+                "@example.com\r\nADR;TYPE=WORK:;;" + n +
+                " High Street;London;;SW1A 1AA;UK\r\n"
                 "NOTE:A note that runs over the line length and is therefore folded onto a second\r\n"
                 " line as writers do.\r\nEND:VCARD\r\n";
     }

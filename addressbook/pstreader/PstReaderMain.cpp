@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace {
 
 void Free(pst_item* item)
@@ -26,7 +28,7 @@ void Write(uint8_t tag, std::string_view bytes = {})
 {
     const uint32_t n = uint32_t(bytes.size());
     const unsigned char header[PstRecord::kHeaderBytes] = {tag, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
-                                                          uint8_t(n >> 24)};
+                                                           uint8_t(n >> 24)};
     fwrite(header, 1, sizeof header, stdout);
     if (n)
         fwrite(bytes.data(), 1, n, stdout);
@@ -60,9 +62,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     fwrite(PstRecord::kMagic, 1, sizeof PstRecord::kMagic, stdout);
-    if (FILE* probe = std::fopen(argv[1], "rb")) {
-        std::fclose(probe);
-    } else {
+    if (access(argv[1], R_OK) != 0) {
         Write(PstRecord::kCannotOpen);
         return 0;
     }

@@ -32,14 +32,14 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> received;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ContactImportTest, CsvRecordsGiveTheirFields)
 {
     struct Case {
         const char* name;
         QChar delimiter;
-        QByteArray body;  // after the header line "First,Last,Notes" in the delimiter
+        QByteArray body;   // after the header line "First,Last,Notes" in the delimiter
         QStringList rows;  // First|Last|Notes of each added row
     };
     const QString longNotes(5000, QLatin1Char('n'));
@@ -55,7 +55,11 @@ TEST_F(ContactImportTest, CsvRecordsGiveTheirFields)
         {"CRLF and a blank line", u',', "a,b,c\r\n\r\nd,e,f\r\n", {"a|b|c", "d|e|f"}},
         {"5,000-byte Notes", u',', "a,b," + longNotes.toLatin1() + "\n", {"a|b|" + longNotes}},
         {"spaces kept", u',', " a , b ,c\n", {" a | b |c"}},
-        {"delimiter 0x80 or above splits nothing", QChar(0xE9), "a\xC3\xA9" "b,c\n", {QStringLiteral("aéb,c|NULL|NULL")}},
+        {"delimiter 0x80 or above splits nothing",
+         QChar(0xE9),
+         "a\xC3\xA9"
+         "b,c\n",
+         {QStringLiteral("aéb,c|NULL|NULL")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +90,7 @@ TEST_F(ContactImportTest, EveryEncodingStoresTheSameText)
         CContactImport import(*m_ctl);
         EXPECT_EQ(import.ImportCsv(kNameMap, WriteFile(QStringLiteral("in.csv"), bytes), u',', TRUE), 2);
     }
-    EXPECT_EQ(Query("SELECT \"Last Name\" FROM Personal"),
-              QStringList({"Müller", "Müller", "Müller", "Müller"}));
+    EXPECT_EQ(Query("SELECT \"Last Name\" FROM Personal"), QStringList({"Müller", "Müller", "Müller", "Müller"}));
 }
 
 TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
@@ -96,8 +99,8 @@ TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
     Sql("INSERT INTO Personal (\"Last Name\", \"Print Count\", Temporary) VALUES ('Older', 4, 0)");
     Reopen();
     const QString path = WriteFile(QStringLiteral("in.csv"), "First,Last,Phone\nAnn,Lee,555\nBob\n");
-    const CContactImport::FieldMap map = {{"First Name", "First"}, {"Last Name", "Last"}, {"Phone", "Phone"},
-                                          {"Company", "Nowhere"}, {"City", ""}};
+    const CContactImport::FieldMap map = {
+        {"First Name", "First"}, {"Last Name", "Last"}, {"Phone", "Phone"}, {"Company", "Nowhere"}, {"City", ""}};
     NotifyWindow window;
     CContactImport import(*m_ctl);
     import.SetNotifyWindow(window.GetSafeHwnd(), 77);
@@ -107,8 +110,8 @@ TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
     const double after = LxVariant::OleDateFromDateTime(QDateTime::currentDateTime());
     EXPECT_EQ(Query("SELECT \"First Name\", \"Last Name\", Phone, Company, City, \"Print Count\", Temporary "
                     "FROM Personal ORDER BY \"INDEX\""),
-              QStringList({"NULL|Older|NULL|NULL|NULL|4|0", "First|Last|Phone|NULL|NULL|0|1", "Ann|Lee|555|NULL|NULL|0|1",
-                           "Bob|NULL|NULL|NULL|NULL|0|1"}));
+              QStringList({"NULL|Older|NULL|NULL|NULL|4|0", "First|Last|Phone|NULL|NULL|0|1",
+                           "Ann|Lee|555|NULL|NULL|0|1", "Bob|NULL|NULL|NULL|NULL|0|1"}));
     for (const QString& stamp : Query("SELECT \"Last Date\" FROM Personal WHERE Temporary = 1")) {
         EXPECT_GE(stamp.toDouble(), before - 1e-6);
         EXPECT_LE(stamp.toDouble(), after + 1e-6);
@@ -152,8 +155,10 @@ TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
         QString text;
     };
     const Case cases[] = {
-        {"bad record at line 5,000 of 10,000", manyLines, 20301, "in.csv has a bad format.\nThe error is in line 5000."},
-        {"open quote at the end", "First,Last\na,b\n\"c,d\n", 20301, "in.csv has a bad format.\nThe error is in line 3."},
+        {"bad record at line 5,000 of 10,000", manyLines, 20301,
+         "in.csv has a bad format.\nThe error is in line 5000."},
+        {"open quote at the end", "First,Last\na,b\n\"c,d\n", 20301,
+         "in.csv has a bad format.\nThe error is in line 3."},
         {"too many fields", tooManyFields, 20302, "in.csv is too large to import."},
         {"value over 64 KiB", "First\n" + QByteArray(CContactImport::kMaxValueChars + 1, 'v') + "\n", 20302,
          "in.csv is too large to import."},
@@ -210,10 +215,10 @@ TEST_F(ContactImportTest, OutlookFieldsMapToReaderProperties)
 TEST_F(ContactImportTest, VCardContactsIntoPersonal)
 {
     // The default Outlook fields of the Personal book: Street is Home Address Street.
-    const CContactImport::FieldMap map = {{"First Name", "First Name"}, {"Last Name", "Last Name"},
+    const CContactImport::FieldMap map = {{"First Name", "First Name"},      {"Last Name", "Last Name"},
                                           {"Street", "Home Address Street"}, {"City", "Home Address City"},
-                                          {"Phone", "Home Phone"}, {"E-mail", "E-mail"},
-                                          {"Custom1", "User Field 1"}, {"Notes", ""}};
+                                          {"Phone", "Home Phone"},           {"E-mail", "E-mail"},
+                                          {"Custom1", "User Field 1"},       {"Notes", ""}};
     const QString path = WriteFile(QStringLiteral("contacts.vcf"),
                                    "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nADR;TYPE=work:;;9 Oak St;Leeds;;;\n"
                                    "ADR;TYPE=home:;;1 Elm St;York;;;\nTEL;TYPE=home:555\nEMAIL:ann@example.org\n"

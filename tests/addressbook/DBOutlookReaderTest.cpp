@@ -17,7 +17,7 @@ class DBOutlookReaderTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("contacts.vcf"))
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
@@ -47,11 +47,12 @@ protected:
     MessageRecorder m_messages;
 };
 
-const QByteArray kThree = "BEGIN:VCARD\nN:Lee;Ann;;Ms;\nEMAIL:ann@example.org\nNOTE:x\nEND:VCARD\n"
-                          "BEGIN:VCARD\nN:Roe;Bob;;;\nEND:VCARD\n"
-                          "BEGIN:VCARD\nFN:Cy\nTEL;TYPE=CELL:777\nEND:VCARD\n";
+const QByteArray kThree =
+    "BEGIN:VCARD\nN:Lee;Ann;;Ms;\nEMAIL:ann@example.org\nNOTE:x\nEND:VCARD\n"
+    "BEGIN:VCARD\nN:Roe;Bob;;;\nEND:VCARD\n"
+    "BEGIN:VCARD\nFN:Cy\nTEL;TYPE=CELL:777\nEND:VCARD\n";
 
-} // namespace
+}  // namespace
 
 TEST_F(DBOutlookReaderTest, FetchRowFollowsTheIndicesAndTheMask)
 {
@@ -99,8 +100,9 @@ TEST_F(DBOutlookReaderTest, EmptyFilesAndMasks)
     EXPECT_EQ(Rows(reader, {1, 2, 5}), QStringList({"||", "||", "||"}));
 
     // A group card ends the reading there.
-    CDBOutlookReader group(Write("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nKIND:group\nEND:VCARD\n"
-                                 "BEGIN:VCARD\nFN:B\nEND:VCARD\n"));
+    CDBOutlookReader group(
+        Write("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nKIND:group\nEND:VCARD\n"
+              "BEGIN:VCARD\nFN:B\nEND:VCARD\n"));
     ASSERT_TRUE(group.ReadContacts(0x2, 0));
     EXPECT_EQ(Rows(group, {1}), QStringList({"A"}));
     EXPECT_TRUE(m_messages.messages.empty());

@@ -33,7 +33,7 @@ protected:
 
     QString Write(const QString& name, const QByteArray& bytes, bool executable = false)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
@@ -67,7 +67,7 @@ QByteArray Record(uint8_t tag, const QByteArray& bytes = {})
     return r + bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PstReaderTest, ContactItemMapping)
 {
@@ -215,8 +215,7 @@ TEST_F(PstReaderTest, BadFilesAndReadersGiveTheMessage)
 
     // A reader killed halfway through its stream.
     const QString prefix = Write("prefix.bin", QByteArray("CNP1") + Record(0x80) + Record(5, "Lee"));
-    CPstContactReader::SetProgram(
-        Write("killed.sh", "#!/bin/sh\ncat '" + prefix.toUtf8() + "'\nkill -9 $$\n", true));
+    CPstContactReader::SetProgram(Write("killed.sh", "#!/bin/sh\ncat '" + prefix.toUtf8() + "'\nkill -9 $$\n", true));
     EXPECT_EQ(ReadThroughReader(Write("killed.pst", "!BDN")), "killed.pst has a bad format.");
 
     // A reader that never ends is stopped.
