@@ -43,7 +43,6 @@ void LimitChild()
     limit(RLIMIT_CORE, 0, 0);
     // It writes to the pipe only, never to a file.
     limit(RLIMIT_FSIZE, 0, 0);
-    limit(RLIMIT_NOFILE, 64, 64);
 }
 
 }  // namespace
