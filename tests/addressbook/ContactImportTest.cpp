@@ -74,7 +74,7 @@ TEST_F(ContactImportTest, CsvRecordsGiveTheirFields)
         CContactImport import(*m_ctl);
         const int records = import.ImportCsv(kNameMap, path, c.delimiter, TRUE);
         EXPECT_EQ(records, int(c.rows.size()) + 1);
-        EXPECT_EQ(Query("SELECT \"First Name\", \"Last Name\", Notes FROM Personal ORDER BY \"INDEX\""), c.rows);
+        EXPECT_EQ(FileQuery("SELECT \"First Name\", \"Last Name\", Notes FROM Personal ORDER BY \"INDEX\""), c.rows);
         EXPECT_TRUE(m_messages.messages.empty());
     }
 }
@@ -90,7 +90,7 @@ TEST_F(ContactImportTest, EveryEncodingStoresTheSameText)
         CContactImport import(*m_ctl);
         EXPECT_EQ(import.ImportCsv(kNameMap, WriteFile(QStringLiteral("in.csv"), bytes), u',', TRUE), 2);
     }
-    EXPECT_EQ(Query("SELECT \"Last Name\" FROM Personal"), QStringList({"Müller", "Müller", "Müller", "Müller"}));
+    EXPECT_EQ(FileQuery("SELECT \"Last Name\" FROM Personal"), QStringList({"Müller", "Müller", "Müller", "Müller"}));
 }
 
 TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
@@ -108,11 +108,11 @@ TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
     // Header off: the header line is also the first contact.
     EXPECT_EQ(import.ImportCsv(map, path, u',', FALSE), 3);
     const double after = LxVariant::OleDateFromDateTime(QDateTime::currentDateTime());
-    EXPECT_EQ(Query("SELECT \"First Name\", \"Last Name\", Phone, Company, City, \"Print Count\", Temporary "
-                    "FROM Personal ORDER BY \"INDEX\""),
+    EXPECT_EQ(FileQuery("SELECT \"First Name\", \"Last Name\", Phone, Company, City, \"Print Count\", Temporary "
+                        "FROM Personal ORDER BY \"INDEX\""),
               QStringList({"NULL|Older|NULL|NULL|NULL|4|0", "First|Last|Phone|NULL|NULL|0|1",
                            "Ann|Lee|555|NULL|NULL|0|1", "Bob|NULL|NULL|NULL|NULL|0|1"}));
-    for (const QString& stamp : Query("SELECT \"Last Date\" FROM Personal WHERE Temporary = 1")) {
+    for (const QString& stamp : FileQuery("SELECT \"Last Date\" FROM Personal WHERE Temporary = 1")) {
         EXPECT_GE(stamp.toDouble(), before - 1e-6);
         EXPECT_LE(stamp.toDouble(), after + 1e-6);
     }
@@ -229,8 +229,8 @@ TEST_F(ContactImportTest, VCardContactsIntoPersonal)
     CContactImport import(*m_ctl);
     import.SetNotifyWindow(window.GetSafeHwnd(), 5);
     EXPECT_EQ(import.ImportOutlook(map, reader), 2);
-    EXPECT_EQ(Query("SELECT \"First Name\", \"Last Name\", Street, City, Phone, \"E-mail\", Custom1, Notes, "
-                    "\"Print Count\", Temporary FROM Personal ORDER BY \"INDEX\""),
+    EXPECT_EQ(FileQuery("SELECT \"First Name\", \"Last Name\", Street, City, Phone, \"E-mail\", Custom1, Notes, "
+                        "\"Print Count\", Temporary FROM Personal ORDER BY \"INDEX\""),
               QStringList({"Ann|Lee|1 Elm St|York|555|ann@example.org||NULL|0|1", "Bob|Roe||||||NULL|0|1"}));
     QApplication::processEvents();
     EXPECT_EQ(window.received.size(), 1u);
