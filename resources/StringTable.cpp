@@ -347,6 +347,9 @@ const LxResString g_cnresStrings[] = {
     S(20244, "Position,4=[Job Title]"),
     S(20245, "Note,40=[Notes]"),
     S(20300, "Outlook is not installed."),
+    S(20301, "%1 has a bad format.\nThe error is in line %2."),
+    S(20302, "%1 is too large to import."),
+    S(20303, "The contacts could not be imported.\n%1"),
 
     // Layout view tips and the camera
     S(21001, "Media Size"),

@@ -1,0 +1,332 @@
+#include "addressbook/ContactImport.h"
+
+#include "addressbook/DBOutlookReader.h"
+#include "addressbook/ImportMessage.h"
+#include "database/DBCtl.h"
+#include "platform/LxResources.h"
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxDbError.h"
+#include "platform/db/LxRecordset.h"
+#include "platform/db/LxSqlStatement.h"
+#include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxSqliteStatement.h"
+#include "platform/db/LxCsvReader.h"
+#include "platform/db/LxVariant.h"
+#include "platform/framework/Wnd.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bitset>
+
+namespace {
+
+constexpr UINT IDS_CONTACT_COLUMNS = 20225;
+constexpr UINT IDS_DISPLAY_TO_COLUMN = 20229;
+constexpr UINT IDS_OUTLOOK_FIELDS_1 = 20231;
+constexpr UINT IDS_OUTLOOK_FIELDS_2 = 20232;
+constexpr UINT IDS_OUTLOOK_FIELDS_3 = 20233;
+constexpr UINT IDS_OUTLOOK_POSITIONS = 20234;
+constexpr int kDisplayPrintCount = 22;
+constexpr int kDisplayLastDate = 23;
+
+// The contact column shown as the display field, through the language's map; empty when
+// the language has no such column.
+QString ContactColumn(int display)
+{
+    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_TO_COLUMN, QLatin1Char(','));
+    const QStringList names = LxResources::LoadStringList(IDS_CONTACT_COLUMNS, QLatin1Char(','));
+    bool ok = false;
+    const int column = display < map.size() ? map[display].trimmed().toInt(&ok) : -1;
+    return ok && column >= 0 && column < names.size() ? names[column] : QString();
+}
+
+// A delimiter that occurs nowhere in the text, so that splitting at it splits nothing.
+QChar UnusedCharacter(QStringView text)
+{
+    // Lone surrogates and private-use characters first: text rarely holds them.
+    std::bitset<0x10000> seen;
+    for (QChar c : text)
+        seen.set(c.unicode());
+    for (char32_t c = 0xDC00; c <= 0xDFFF; ++c) {
+        if (!seen[c])
+            return QChar(char16_t(c));
+    }
+    for (char32_t c = 0xE000; c <= 0xFFFF; ++c) {
+        if (!seen[c])
+            return QChar(char16_t(c));
+    }
+    for (char32_t c = 1; c < 0xDC00; ++c) {
+        if (!seen[c] && c != u'"' && c != u'\r' && c != u'\n')
+            return QChar(char16_t(c));
+    }
+    return QChar(u'\0');
+}
+
+QString ErrorReason(const LxDbError& e)
+{
+    if (!e.Description().isEmpty())
+        return e.Description();
+    return QStringLiteral("Code = %1")
+        .arg(QString::number(uint32_t(e.Error()), 16).rightJustified(8, QLatin1Char('0')));
+}
+
+}  // namespace
+
+bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine)
+{
+    const bool splits = delimiter.unicode() < 0x80;
+    LxCsvReader reader(splits ? delimiter : UnusedCharacter(text));
+    if (!reader.Parse(text)) {
+        if (openQuoteLine)
+            *openQuoteLine = reader.OpenQuoteLine();
+        records.clear();
+        return false;
+    }
+    records = reader.Rows();
+    if (delimiter != u'\t') {
+        for (QStringList& record : records) {
+            for (QString& value : record)
+                value.replace(u'\t', u' ');
+        }
+    }
+    return true;
+}
+
+QHash<QString, int> CContactImport::OutlookFieldProperties()
+{
+    const QStringList names = LxResources::SplitList(LxResources::LoadString(IDS_OUTLOOK_FIELDS_1) + u'|' +
+                                                         LxResources::LoadString(IDS_OUTLOOK_FIELDS_2) + u'|' +
+                                                         LxResources::LoadString(IDS_OUTLOOK_FIELDS_3),
+                                                     QLatin1Char('|'));
+    const QStringList positions = LxResources::LoadStringList(IDS_OUTLOOK_POSITIONS, QLatin1Char(','));
+    QHash<QString, int> properties;
+    for (int i = 0; i < names.size(); ++i) {
+        for (int p = 0; p < positions.size(); ++p) {
+            bool ok = false;
+            if (positions[p].trimmed().toInt(&ok) == i && ok) {
+                properties.insert(names[i], p);
+                break;
+            }
+        }
+    }
+    return properties;
+}
+
+int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar delimiter, BOOL firstLineHasNames)
+{
+    LxRecordset* recordset = m_ctl.GetRecordset();
+    if (!m_ctl.IsRecordsetOpen() || !recordset)
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CImportMessage::CannotOpen();
+        return 0;
+    }
+    if (file.size() > kMaxCsvBytes) {
+        CImportMessage::TooLarge(path);
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        CImportMessage::CannotOpen();
+        return 0;
+    }
+    file.close();
+
+    std::vector<QStringList> records;
+    int openQuoteLine = 0;
+    if (!SplitCsv(LxCsvReader::Decode(bytes), delimiter, records, &openQuoteLine)) {
+        CImportMessage::BadFormat(path, openQuoteLine);
+        return 0;
+    }
+    if (records.empty())
+        return 0;
+    const size_t first = firstLineHasNames ? 1 : 0;
+    if (records.size() - first > kMaxContacts) {
+        CImportMessage::TooLarge(path);
+        return 0;
+    }
+    for (const QStringList& record : records) {
+        qsizetype chars = record.size();
+        for (const QString& value : record) {
+            if (value.size() > kMaxValueChars) {
+                CImportMessage::TooLarge(path);
+                return 0;
+            }
+            chars += value.size();
+        }
+        if (record.size() > kMaxFields || chars > kMaxRecordChars) {
+            CImportMessage::TooLarge(path);
+            return 0;
+        }
+    }
+
+    // The header map: a repeated name keeps its last position.
+    QHash<QString, int> header;
+    for (int i = 0; i < records[0].size(); ++i) {
+        if (!records[0][i].isEmpty())
+            header.insert(records[0][i], i);
+    }
+    std::vector<int> columns;
+    std::vector<int> sources;
+    for (int f = 0; f < recordset->FieldCount(); ++f) {
+        const QString source = map.value(recordset->FieldInfo(f).name);
+        const auto at = header.constFind(source);
+        if (!source.isEmpty() && at != header.constEnd()) {
+            columns.push_back(f);
+            sources.push_back(*at);
+        }
+    }
+    size_t row = first;
+    const bool added = InsertRows(columns, records.size() - first, [&](std::vector<LxVariant>& values) {
+        const QStringList& record = records[row++];
+        for (size_t c = 0; c < sources.size(); ++c) {
+            // An item the record has is text, also when empty; one it lacks stays null.
+            if (sources[c] < record.size()) {
+                const QString& item = record[sources[c]];
+                values[c] = LxVariant::Str(item.isNull() ? QStringLiteral("") : item);
+            } else {
+                values[c] = LxVariant();
+            }
+        }
+    });
+    if (!added)
+        return 0;
+    Finish();
+    return int(records.size());
+}
+
+int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
+{
+    LxRecordset* recordset = m_ctl.GetRecordset();
+    if (!m_ctl.IsRecordsetOpen() || !recordset)
+        return 0;
+    const QHash<QString, int> properties = OutlookFieldProperties();
+    std::vector<int32_t> indices;
+    uint64_t mask = 0;
+    for (int f = 0; f < recordset->FieldCount(); ++f) {
+        const auto p = properties.constFind(map.value(recordset->FieldInfo(f).name));
+        const int32_t property = p != properties.constEnd() ? *p : -1;
+        indices.push_back(property);
+        if (property >= 0 && property < CDBOutlookReader::kProperties)
+            mask |= uint64_t(1) << property;
+    }
+    if (!reader.ReadContacts(uint32_t(mask), uint32_t(mask >> 32)))
+        return 0;
+
+    std::vector<int> columns;
+    std::vector<int32_t> mapped;
+    for (size_t f = 0; f < indices.size(); ++f) {
+        if (indices[f] >= 0) {
+            columns.push_back(int(f));
+            mapped.push_back(indices[f]);
+        }
+    }
+    std::vector<LxVariant> none;
+    const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
+    if (count > 0) {
+        const bool added =
+            InsertRows(columns, count, [&](std::vector<LxVariant>& values) { reader.FetchRow(mapped, values, FALSE); });
+        if (!added)
+            return 0;
+    }
+    Finish();
+    return int(count);
+}
+
+bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, const RowSource& next)
+{
+    LxRecordset& recordset = *m_ctl.GetRecordset();
+    LxDbConnection* connection = m_ctl.Connection();
+    std::vector<int> fields = columns;
+    // The stamps go into the row itself: with the values the new row would get from the
+    // new-contact stamps.
+    const QString printCountName = ContactColumn(kDisplayPrintCount);
+    const QString lastDateName = ContactColumn(kDisplayLastDate);
+    int printCount = -1, lastDate = -1, temporary = -1;
+    for (int f = 0; f < recordset.FieldCount(); ++f) {
+        const QString& name = recordset.FieldInfo(f).name;
+        int* stamp = name == printCountName                                 ? &printCount
+                     : name == lastDateName                                 ? &lastDate
+                     : name.compare(u"Temporary", Qt::CaseInsensitive) == 0 ? &temporary
+                                                                            : nullptr;
+        if (!stamp)
+            continue;
+        const auto it = std::find(fields.begin(), fields.end(), f);
+        *stamp = int(it - fields.begin());
+        if (it == fields.end())
+            fields.push_back(f);
+    }
+
+    bool begun = false;
+    try {
+        if (!connection)
+            throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        const std::shared_ptr<LxSqliteDatabase> db = connection->Database();
+        QString table;
+        QStringList names, marks;
+        std::vector<int> types;
+        for (int f : fields) {
+            const LxFieldInfo& info = recordset.FieldInfo(f);
+            types.push_back(info.adoType);
+            if (table.isEmpty())
+                table = info.baseTable;
+            names << LxSqlStatement::QuoteName(info.baseColumn.isEmpty() ? info.name : info.baseColumn);
+            marks << QStringLiteral("?");
+        }
+        if (table.isEmpty())
+            throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("The recordset has no table to add rows to."));
+        const LxVariant now =
+            LxColumnType::ToStorage(LxVariant::Date(QDateTime::currentDateTime()), adDate, DISP_E_TYPEMISMATCH);
+        connection->BeginTrans();
+        begun = true;
+        LxSqliteStatement insert(db->CheckedDb(),
+                                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
+        std::vector<LxVariant> values(fields.size());
+        for (size_t r = 0; r < rows; ++r) {
+            for (size_t c = columns.size(); c < values.size(); ++c)
+                values[c] = LxVariant();
+            next(values);
+            for (size_t c = 0; c < fields.size(); ++c) {
+                const int type = types[c];
+                LxVariant stored = LxColumnType::ToStorage(values[c], type, DISP_E_TYPEMISMATCH);
+                if (int(c) == printCount) {
+                    // Null counts as 0, a count as one more.
+                    stored = LxColumnType::ToStorage(
+                        stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
+                        DISP_E_TYPEMISMATCH);
+                } else if (int(c) == lastDate) {
+                    stored = now;
+                } else if (int(c) == temporary) {
+                    stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
+                }
+                if (const int rc = LxColumnType::Bind(insert.Get(), int(c) + 1, stored); rc != SQLITE_OK)
+                    LxSqliteStatement::Throw(db->Db(), rc);
+            }
+            insert.Step();
+            insert.Reset();
+        }
+        connection->CommitTrans();
+        return true;
+    } catch (const LxDbError& e) {
+        if (begun)
+            connection->RollbackTrans();
+        CImportMessage::NotImported(ErrorReason(e));
+        return false;
+    }
+}
+
+void CContactImport::Finish()
+{
+    // One message for the whole import: its receiver reads only the current row.
+    if (m_notifyWindow)
+        CWnd::PostMessage(m_notifyWindow, WM_DATA_CHANGED, 1, m_document);
+    m_ctl.Requery();
+    m_ctl.MoveFirst();
+}

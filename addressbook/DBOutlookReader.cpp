@@ -1,0 +1,74 @@
+#include "addressbook/DBOutlookReader.h"
+
+#include "addressbook/ImportMessage.h"
+#include "addressbook/PstContactReader.h"
+#include "addressbook/VCardReader.h"
+#include "platform/db/LxVariant.h"
+
+#include <QFile>
+
+BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
+{
+    m_maskLow = maskLow;
+    m_maskHigh = maskHigh;
+    m_values.Clear();
+    m_posCursor = 0;
+
+    QFile file(m_path);
+    if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        CImportMessage::CannotOpen();
+        return FALSE;
+    }
+    // An Outlook data file begins with its signature; anything else is read as vCards.
+    if (file.peek(4) == QByteArrayLiteral("!BDN")) {
+        file.close();
+        CPstContactReader pst;
+        switch (pst.Read(m_path, m_values)) {
+        case CPstContactReader::Result::Ok: return TRUE;
+        case CPstContactReader::Result::CannotOpen: CImportMessage::CannotOpen(); break;
+        case CPstContactReader::Result::BadFormat: CImportMessage::BadFormat(m_path, 0); break;
+        case CPstContactReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
+        }
+        m_values.Clear();
+        return FALSE;
+    }
+    if (file.size() > CVCardReader::kMaxFileBytes) {
+        CImportMessage::TooLarge(m_path);
+        return FALSE;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        CImportMessage::CannotOpen();
+        return FALSE;
+    }
+    CVCardReader vcard;
+    switch (vcard.Read(bytes, m_values)) {
+    case CVCardReader::Result::Ok: return TRUE;
+    case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
+    case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
+    }
+    m_values.Clear();
+    return FALSE;
+}
+
+BOOL CDBOutlookReader::FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind)
+{
+    if (rewind) {
+        m_posCursor = 0;
+        return m_values.Count() > 0;
+    }
+    if (values.size() < indices.size())
+        values.resize(indices.size());
+    // Fetching past the end is the caller's error; it gets empty values, not a crash.
+    const bool have = m_posCursor < m_values.Count();
+    for (size_t k = 0; k < indices.size(); ++k) {
+        const int32_t p = indices[k];
+        if (p >= 0 && p < kProperties && have)
+            values[k] = LxVariant::Str(IsSelected(p) ? m_values.Value(m_posCursor, p) : QString());
+        else
+            values[k] = LxVariant();
+    }
+    if (have)
+        ++m_posCursor;
+    return m_posCursor < m_values.Count();
+}

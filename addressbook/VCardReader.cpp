@@ -1,0 +1,623 @@
+#include "addressbook/VCardReader.h"
+
+#include "addressbook/ContactValueTable.h"
+#include "platform/LxCodePage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Property numbers of the contact reader.
+enum : int {
+    kTitle = 0,
+    kFullName = 1,
+    kFirstName = 2,
+    kFirstReading = 3,
+    kMiddleName = 4,
+    kLastName = 5,
+    kLastReading = 6,
+    kSuffix = 7,
+    kJobTitle = 8,
+    kCompany = 9,
+    kCompanyReading = 10,
+    kDepartment = 11,
+    kMailingAddress = 13,
+    kHomeAddress = 19,
+    kHomePhone = 25,
+    kHomeFax = 26,
+    kBusinessAddress = 27,
+    kBusinessPhone = 33,
+    kBusinessFax = 34,
+    kOtherAddress = 35,
+    kOtherPhone = 41,
+    kOtherFax = 42,
+    kEmail1 = 43,
+    kWebPage = 46,
+    kMobilePhone = 47,
+};
+
+// A PREF without a number ranks as PREF=1; a value without PREF after every ranked one.
+constexpr int kNotPreferred = 101;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool EqualsNoCase(QByteArrayView a, const char* b)
+{
+    return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
+}
+
+bool IsBlank(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// A logical line: the property's name, parameters and raw value, and where it began.
+struct Line {
+    QByteArray text;
+    int number = 0;
+};
+
+struct Property {
+    QByteArray name;    // upper case, without a group
+    QStringList types;  // upper case
+    int rank = kNotPreferred;
+    bool quotedPrintable = false;
+    bool base64 = false;
+    QByteArray charset;
+    QString label;  // the LABEL parameter of a 4.0 address
+    bool valueIsUri = false;
+    QByteArray value;  // raw, before decoding
+};
+
+// The position of the first colon outside double quotes, or -1.
+qsizetype FindValueColon(QByteArrayView text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+// Splits at the separator outside double quotes.
+std::vector<QByteArrayView> SplitOutsideQuotes(QByteArrayView text, char separator)
+{
+    std::vector<QByteArrayView> parts;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') {
+            quoted = !quoted;
+        } else if (text[i] == separator && !quoted) {
+            parts.push_back(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(text.sliced(start));
+    return parts;
+}
+
+// A parameter value: quotes removed, and the circumflex escapes of 4.0 (^n ^^ ^').
+QString ParamValue(QByteArrayView raw)
+{
+    QByteArray v = raw.trimmed().toByteArray();
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.mid(1, v.size() - 2);
+    QString text = QString::fromUtf8(v);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'n' || next == u'N') {
+                out += kCrLf;
+                ++i;
+                continue;
+            }
+            if (next == u'^' || next == u'\'') {
+                out += next == u'^' ? QChar(u'^') : QChar(u'"');
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+void AddTypes(Property& p, QByteArrayView list)
+{
+    // Items may be quoted one by one or as a whole list ("work,voice").
+    for (QByteArrayView item : SplitOutsideQuotes(list, ',')) {
+        for (const QString& t : ParamValue(item).split(u',')) {
+            const QString type = t.trimmed().toUpper();
+            if (type == u"PREF")
+                p.rank = std::min(p.rank, 1);
+            else if (!type.isEmpty())
+                p.types << type;
+        }
+    }
+}
+
+// Name, parameters and raw value of a logical line; false when it has no colon or no name.
+bool ParseProperty(QByteArrayView text, Property& p)
+{
+    const qsizetype colon = FindValueColon(text);
+    if (colon < 0)
+        return false;
+    p.value = text.sliced(colon + 1).toByteArray();
+    const std::vector<QByteArrayView> parts = SplitOutsideQuotes(text.first(colon), ';');
+    QByteArrayView name = parts[0].trimmed();
+    if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        name = name.sliced(dot + 1);
+    if (name.isEmpty())
+        return false;
+    p.name = name.toByteArray().toUpper();
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const QByteArrayView param = parts[i].trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0) {
+            // 2.1 names types and encodings without a key.
+            if (EqualsNoCase(param, "QUOTED-PRINTABLE"))
+                p.quotedPrintable = true;
+            else if (EqualsNoCase(param, "BASE64"))
+                p.base64 = true;
+            else
+                AddTypes(p, param);
+            continue;
+        }
+        const QByteArrayView key = param.first(eq).trimmed();
+        const QByteArrayView value = param.sliced(eq + 1);
+        if (EqualsNoCase(key, "TYPE")) {
+            AddTypes(p, value);
+        } else if (EqualsNoCase(key, "ENCODING")) {
+            const QString e = ParamValue(value);
+            if (e.compare(u"QUOTED-PRINTABLE", Qt::CaseInsensitive) == 0)
+                p.quotedPrintable = true;
+            else if (e.compare(u"BASE64", Qt::CaseInsensitive) == 0 || e.compare(u"B", Qt::CaseInsensitive) == 0)
+                p.base64 = true;
+        } else if (EqualsNoCase(key, "CHARSET")) {
+            p.charset = ParamValue(value).toLatin1();
+        } else if (EqualsNoCase(key, "PREF")) {
+            bool ok = false;
+            const int rank = ParamValue(value).toInt(&ok);
+            p.rank = std::min(p.rank, ok && rank >= 1 && rank <= 100 ? rank : 1);
+        } else if (EqualsNoCase(key, "LABEL")) {
+            p.label = ParamValue(value);
+        } else if (EqualsNoCase(key, "VALUE")) {
+            p.valueIsUri = ParamValue(value).compare(u"uri", Qt::CaseInsensitive) == 0;
+        }
+    }
+    return true;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Soft line breaks were joined while unfolding; a stray "=" stays as it is.
+QByteArray DecodeQuotedPrintable(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size() && HexDigit(in[i + 1]) >= 0 && HexDigit(in[i + 2]) >= 0) {
+            out += char(HexDigit(in[i + 1]) * 16 + HexDigit(in[i + 2]));
+            i += 2;
+            continue;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+// The bytes in the named character set (ICU's converter names and aliases); without one,
+// UTF-8 when the bytes are UTF-8 and the ANSI code page otherwise. An unknown character set
+// is read the same way.
+QString DecodeText(const QByteArray& bytes, const QByteArray& charset)
+{
+    if (!charset.isEmpty()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(charset.constData(), &status), ucnv_close);
+        if (U_SUCCESS(status) && conv) {
+            QString out(bytes.size() * 2 + 1, Qt::Uninitialized);
+            status = U_ZERO_ERROR;
+            const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                            bytes.constData(), int32_t(bytes.size()), &status);
+            if (U_SUCCESS(status)) {
+                out.truncate(n);
+                return out;
+            }
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return LxCodePage::ToUnicode(bytes);
+}
+
+// Backslash escapes: \n and \N are a line break, \\ \; \, the character itself; any other
+// backslash stays.
+QString Unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar next = text[i + 1];
+            if (next == u'n' || next == u'N') {
+                out += kCrLf;
+                ++i;
+                continue;
+            }
+            if (next == u'\\' || next == u';' || next == u',') {
+                out += next;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The components of a structured value, split at unescaped semicolons.
+QStringList Components(QStringView text)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++i;
+        } else if (text[i] == u';') {
+            parts << Unescape(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts << Unescape(text.sliced(start));
+    return parts;
+}
+
+struct Address {
+    int rank;
+    bool home;
+    bool work;
+    QString label;
+    std::array<QString, 5> parts;  // street, city, region, postal code, country
+};
+
+struct Labelled {
+    int rank;
+    QStringList types;
+    QString value;
+};
+
+template <class T>
+void ByPreference(std::vector<T>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return a.rank < b.rank; });
+}
+
+// One card while it is read.
+class Card {
+public:
+    // False when a value is over the bound.
+    bool Add(const Property& p, const QString& text);
+    bool IsGroup() const { return m_group; }
+    void Emit(CContactValueTable& out);
+
+private:
+    void SetOnce(int property, const QString& value)
+    {
+        if (m_values[size_t(property)].isNull())
+            m_values[size_t(property)] = value;
+    }
+    QString WholeAddress(const Address& a) const;
+    void PutAddress(int wholeProperty, const Address& a);
+
+    std::array<QString, CContactValueTable::kProperties> m_values;
+    std::vector<Address> m_addresses;
+    std::vector<Labelled> m_labels;
+    std::vector<Labelled> m_phones;
+    std::vector<Labelled> m_emails;
+    std::vector<Labelled> m_urls;
+    bool m_group = false;
+    bool m_haveName = false;
+    bool m_haveOrganisation = false;
+};
+
+bool Card::Add(const Property& p, const QString& text)
+{
+    const QByteArray& name = p.name;
+    auto fits = [](const QString& v) { return v.size() <= CVCardReader::kMaxValueChars; };
+    if (name == "N" || name == "ORG" || name == "ADR") {
+        const QStringList c = Components(text);
+        if (!std::all_of(c.begin(), c.end(), fits) || !fits(p.label))
+            return false;
+        auto at = [&c](int i) { return i < c.size() ? c[i] : QString(); };
+        if (name == "N") {
+            if (!std::exchange(m_haveName, true)) {
+                m_values[kLastName] = at(0);
+                m_values[kFirstName] = at(1);
+                m_values[kMiddleName] = at(2);
+                m_values[kTitle] = at(3);
+                m_values[kSuffix] = at(4);
+            }
+        } else if (name == "ORG") {
+            if (!std::exchange(m_haveOrganisation, true)) {
+                m_values[kCompany] = at(0);
+                m_values[kDepartment] = at(1);
+            }
+        } else {
+            Address a{p.rank,
+                      p.types.contains(u"HOME"),
+                      p.types.contains(u"WORK"),
+                      p.label,
+                      {at(2), at(3), at(4), at(5), at(6)}};
+            m_addresses.push_back(std::move(a));
+        }
+        return true;
+    }
+    static const QByteArrayView kUsed[] = {
+        "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG", "LABEL", "TEL", "EMAIL",
+        "URL", "KIND"};
+    if (std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(name)) == std::end(kUsed))
+        return true;
+    QString value = Unescape(text);
+    if (!fits(value))
+        return false;
+    if (name == "FN") {
+        SetOnce(kFullName, value);
+    } else if (name == "TITLE") {
+        SetOnce(kJobTitle, value);
+    } else if (name == "X-PHONETIC-FIRST-NAME") {
+        SetOnce(kFirstReading, value);
+    } else if (name == "X-PHONETIC-LAST-NAME") {
+        SetOnce(kLastReading, value);
+    } else if (name == "X-PHONETIC-ORG") {
+        SetOnce(kCompanyReading, value);
+    } else if (name == "LABEL") {
+        m_labels.push_back({p.rank, p.types, value});
+    } else if (name == "TEL") {
+        if (p.valueIsUri || value.startsWith(u"tel:", Qt::CaseInsensitive))
+            value = value.mid(value.startsWith(u"tel:", Qt::CaseInsensitive) ? 4 : 0);
+        m_phones.push_back({p.rank, p.types, value});
+    } else if (name == "EMAIL") {
+        m_emails.push_back({p.rank, p.types, value});
+    } else if (name == "URL") {
+        m_urls.push_back({p.rank, p.types, value});
+    } else if (name == "KIND") {
+        m_group = value.trimmed().compare(u"group", Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+// The LABEL parameter; else a LABEL property of the same kind (home, work or neither);
+// else the parts joined by CR LF.
+QString Card::WholeAddress(const Address& a) const
+{
+    if (!a.label.isEmpty())
+        return a.label;
+    for (const Labelled& l : m_labels) {
+        if (l.types.contains(u"HOME") == a.home && l.types.contains(u"WORK") == a.work)
+            return l.value;
+    }
+    QStringList lines;
+    for (const QString& part : a.parts) {
+        if (!part.isEmpty())
+            lines << part;
+    }
+    return lines.join(kCrLf);
+}
+
+void Card::PutAddress(int wholeProperty, const Address& a)
+{
+    m_values[size_t(wholeProperty)] = WholeAddress(a);
+    for (size_t i = 0; i < a.parts.size(); ++i)
+        m_values[size_t(wholeProperty) + 1 + i] = a.parts[i];
+}
+
+void Card::Emit(CContactValueTable& out)
+{
+    ByPreference(m_addresses);
+    ByPreference(m_labels);
+    ByPreference(m_phones);
+    ByPreference(m_emails);
+    ByPreference(m_urls);
+
+    if (!m_addresses.empty())
+        PutAddress(kMailingAddress, m_addresses.front());
+    bool home = false, work = false, other = false;
+    for (const Address& a : m_addresses) {
+        if (a.home && !home) {
+            PutAddress(kHomeAddress, a);
+            home = true;
+        }
+        if (a.work && !work) {
+            PutAddress(kBusinessAddress, a);
+            work = true;
+        }
+        if (!a.home && !a.work && !other) {
+            PutAddress(kOtherAddress, a);
+            other = true;
+        }
+    }
+    for (const Labelled& t : m_phones) {
+        const bool isHome = t.types.contains(u"HOME"), isWork = t.types.contains(u"WORK");
+        if (t.types.contains(u"CELL")) {
+            SetOnce(kMobilePhone, t.value);
+        } else if (t.types.contains(u"FAX")) {
+            if (isHome)
+                SetOnce(kHomeFax, t.value);
+            if (isWork)
+                SetOnce(kBusinessFax, t.value);
+            if (!isHome && !isWork)
+                SetOnce(kOtherFax, t.value);
+        } else {
+            if (isHome)
+                SetOnce(kHomePhone, t.value);
+            if (isWork)
+                SetOnce(kBusinessPhone, t.value);
+            if (!isHome && !isWork)
+                SetOnce(kOtherPhone, t.value);
+        }
+    }
+    for (size_t i = 0; i < m_emails.size() && i < 3; ++i)
+        m_values[size_t(kEmail1) + i] = m_emails[i].value;
+    if (!m_urls.empty())
+        m_values[kWebPage] = m_urls.front().value;
+
+    out.AddContact();
+    for (int i = 0; i < CContactValueTable::kProperties; ++i)
+        out.Set(i, m_values[size_t(i)]);
+}
+
+}  // namespace
+
+CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable& out)
+{
+    m_errorLine = 0;
+    if (input.size() > kMaxFileBytes)
+        return Result::TooLarge;
+    // A file saved as UTF-16 is read as the same text in UTF-8.
+    QByteArray converted;
+    const auto* b = reinterpret_cast<const unsigned char*>(input.data());
+    if (input.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        QStringDecoder d(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
+        converted = QString(d(input.sliced(2))).toUtf8();
+        input = converted;
+    } else if (input.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        input = input.sliced(3);
+    }
+
+    // Physical lines, without their line ends.
+    qsizetype pos = 0;
+    int physical = 0;
+    auto nextPhysical = [&](QByteArrayView& line) {
+        if (pos >= input.size())
+            return false;
+        qsizetype end = input.indexOf('\n', pos);
+        if (end < 0)
+            end = input.size();
+        line = input.sliced(pos, end - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        pos = end + 1;
+        ++physical;
+        return true;
+    };
+    auto peekPhysical = [&]() -> std::optional<QByteArrayView> {
+        if (pos >= input.size())
+            return std::nullopt;
+        qsizetype end = input.indexOf('\n', pos);
+        if (end < 0)
+            end = input.size();
+        QByteArrayView line = input.sliced(pos, end - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    };
+
+    std::optional<Card> card;
+    int depth = 0;  // cards nested inside the current one (2.1 AGENT) are skipped
+    QByteArrayView first;
+    while (nextPhysical(first)) {
+        Line line{first.toByteArray(), physical};
+        // Unfold: a line that begins with white space continues the one before; a
+        // quoted-printable value that ends in "=" continues on the next line; the lines of an
+        // unindented 2.1 base64 value run to a blank line.
+        const qsizetype colon = FindValueColon(line.text);
+        const QByteArray head = colon >= 0 ? line.text.first(colon).toUpper() : QByteArray();
+        const bool qp = head.contains("QUOTED-PRINTABLE");
+        const bool base64 = head.contains("BASE64") || head.contains("ENCODING=B");
+        while (std::optional<QByteArrayView> next = peekPhysical()) {
+            if (qp && line.text.endsWith('=')) {
+                line.text.chop(1);
+                line.text += *next;
+            } else if (!next->isEmpty() && (next->front() == ' ' || next->front() == '\t')) {
+                line.text += next->sliced(1);
+            } else if (base64 && !next->isEmpty() && !next->contains(':')) {
+                line.text += *next;
+            } else {
+                break;
+            }
+            QByteArrayView skipped;
+            nextPhysical(skipped);
+            if (line.text.size() > kMaxLineBytes)
+                return Result::TooLarge;
+        }
+        if (line.text.size() > kMaxLineBytes)
+            return Result::TooLarge;
+        if (IsBlank(line.text))
+            continue;
+
+        Property p;
+        if (!ParseProperty(line.text, p)) {
+            m_errorLine = line.number;
+            return Result::BadFormat;
+        }
+        const bool begin = p.name == "BEGIN" && EqualsNoCase(QByteArrayView(p.value).trimmed(), "VCARD");
+        const bool end = p.name == "END" && EqualsNoCase(QByteArrayView(p.value).trimmed(), "VCARD");
+        if (!card) {
+            if (!begin) {
+                m_errorLine = line.number;
+                return Result::BadFormat;
+            }
+            card.emplace();
+            depth = 0;
+            continue;
+        }
+        if (begin) {
+            ++depth;
+            continue;
+        }
+        if (end) {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if (card->IsGroup())
+                return Result::Ok;
+            if (out.Count() >= kMaxContacts)
+                return Result::TooLarge;
+            card->Emit(out);
+            card.reset();
+            continue;
+        }
+        if (depth > 0 || p.base64)
+            continue;
+        const QByteArray raw = p.quotedPrintable ? DecodeQuotedPrintable(p.value) : p.value;
+        if (!card->Add(p, DecodeText(raw, p.charset)))
+            return Result::TooLarge;
+    }
+    if (card) {
+        // The file ends inside a card: it was cut short.
+        m_errorLine = std::max(physical, 1);
+        return Result::BadFormat;
+    }
+    return Result::Ok;
+}

@@ -1,0 +1,29 @@
+// Reads the contacts of a vCard file (versions 2.1, 3.0 and 4.0) into the 52 contact
+// properties of the contact reader: folded lines, quoted-printable values in any CHARSET,
+// backslash escapes, TYPE lists and PREF. A card of KIND group ends the reading, as a
+// distribution list ends the walk of a contacts folder. Every length and count is bounded.
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstddef>
+
+class CContactValueTable;
+
+class CVCardReader {
+public:
+    enum class Result { Ok, BadFormat, TooLarge };
+
+    static constexpr qsizetype kMaxFileBytes = qsizetype(64) << 20;
+    static constexpr qsizetype kMaxLineBytes = qsizetype(8) << 20;  // one unfolded line
+    static constexpr qsizetype kMaxValueChars = qsizetype(64) << 10;
+    static constexpr size_t kMaxContacts = 1000000;
+
+    // Appends the cards of the file's bytes to `out`. On BadFormat ErrorLine() names the
+    // line (from 1) where the fault lies; `out` then holds the cards before it.
+    Result Read(QByteArrayView bytes, CContactValueTable& out);
+    int ErrorLine() const { return m_errorLine; }
+
+private:
+    int m_errorLine = 0;
+};

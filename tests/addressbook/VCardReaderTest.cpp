@@ -1,0 +1,287 @@
+// The vCard reader: what each version's cards give in the 52 contact properties, and how it
+// refuses files it cannot read.
+#include "addressbook/ContactValueTable.h"
+#include "addressbook/VCardReader.h"
+#include "platform/LxCodePage.h"
+
+#include "common/QStringPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace {
+
+using Result = CVCardReader::Result;
+
+// The set properties of each contact read, as "number=value".
+std::vector<std::map<int, QString>> ReadCards(const QByteArray& bytes, Result expected = Result::Ok)
+{
+    CContactValueTable table;
+    CVCardReader reader;
+    EXPECT_EQ(reader.Read(bytes, table), expected);
+    std::vector<std::map<int, QString>> cards;
+    for (size_t r = 0; r < table.Count(); ++r) {
+        std::map<int, QString> card;
+        for (int p = 0; p < CContactValueTable::kProperties; ++p) {
+            if (!table.Value(r, p).isEmpty())
+                card[p] = table.Value(r, p);
+        }
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+}  // namespace
+
+TEST(VCardReaderTest, Version21QuotedPrintableInItsCharset)
+{
+    // UTF-8 and ISO-8859-1 values, a soft line break, a bare TYPE list and a PREF address.
+    const QByteArray file =
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg;;Dr.;\r\n"
+        "FN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:J=F6rg M=FC=\r\n"
+        "ller\r\n"
+        "TEL;HOME;VOICE:+49 30 1234\r\n"
+        "TEL;WORK;FAX:+49 30 9999\r\n"
+        "TEL;CELL:+49 170 555\r\n"
+        "ADR;HOME:;;Hauptstr. 1;Berlin;;10115;Germany\r\n"
+        "ADR;WORK;PREF:;;Am Markt 2;Hamburg;HH;20095;Germany\r\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0Aline two\r\n"
+        "END:VCARD\r\n";
+    const auto cards = ReadCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    const std::map<int, QString> expected = {{0, "Dr."},
+                                             {1, QStringLiteral("Jörg Müller")},
+                                             {2, QStringLiteral("Jörg")},
+                                             {5, QStringLiteral("Müller")},
+                                             // Mailing address: the PREF one, whole from its parts.
+                                             {13, "Am Markt 2\r\nHamburg\r\nHH\r\n20095\r\nGermany"},
+                                             {14, "Am Markt 2"},
+                                             {15, "Hamburg"},
+                                             {16, "HH"},
+                                             {17, "20095"},
+                                             {18, "Germany"},
+                                             {19, "Hauptstr. 1\r\nBerlin\r\n10115\r\nGermany"},
+                                             {20, "Hauptstr. 1"},
+                                             {21, "Berlin"},
+                                             {23, "10115"},
+                                             {24, "Germany"},
+                                             {25, "+49 30 1234"},
+                                             {27, "Am Markt 2\r\nHamburg\r\nHH\r\n20095\r\nGermany"},
+                                             {28, "Am Markt 2"},
+                                             {29, "Hamburg"},
+                                             {30, "HH"},
+                                             {31, "20095"},
+                                             {32, "Germany"},
+                                             {34, "+49 30 9999"},
+                                             {47, "+49 170 555"}};
+    EXPECT_EQ(cards[0], expected);
+}
+
+TEST(VCardReaderTest, Version30FoldedWithEscapesAndTypeLists)
+{
+    const QByteArray file =
+        "BEGIN:VCARD\n"
+        "VERSION:3.0\n"
+        "N:O'Brien;Robert;James,Paul;;Jr.\n"
+        "FN:Robert O'Brien\n"
+        "ORG:Acme\\, Inc.;Research\\; Development;Lab 3\n"
+        "TITLE:Head of\n"
+        "  Research\n"
+        "item1.EMAIL;TYPE=INTERNET:bob@home.example\n"
+        "EMAIL;TYPE=INTERNET,pref:bob@acme.example\n"
+        "EMAIL:third@example.org\n"
+        "EMAIL:fourth@example.org\n"
+        "TEL;TYPE=work,voice:555-0100\n"
+        "TEL;TYPE=HOME,FAX:555-0101\n"
+        "TEL:555-0102\n"
+        "TEL;TYPE=FAX:555-0103\n"
+        "URL:http://acme.example/bob\n"
+        "ADR;TYPE=dom,postal:;;12 Side St\\nUnit 4;Leeds;;LS1;UK\n"
+        "LABEL;TYPE=dom,postal:12 Side St\\nUnit 4\\nLeeds LS1\n"
+        "X-PHONETIC-FIRST-NAME:Robaato\n"
+        "X-PHONETIC-LAST-NAME:Oburaien\n"
+        "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ\n"
+        " AAAQABAAD\n"
+        "END:VCARD\n";
+    const auto cards = ReadCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    const std::map<int, QString> expected = {
+        {1, "Robert O'Brien"},
+        {2, "Robert"},
+        {3, "Robaato"},
+        {4, "James,Paul"},
+        {5, "O'Brien"},
+        {6, "Oburaien"},
+        {7, "Jr."},
+        {8, "Head of Research"},
+        {9, "Acme, Inc."},
+        {11, "Research; Development"},
+        // No HOME or WORK: the mailing and the other address, whole from the LABEL.
+        {13, "12 Side St\r\nUnit 4\r\nLeeds LS1"},
+        {14, "12 Side St\r\nUnit 4"},
+        {15, "Leeds"},
+        {17, "LS1"},
+        {18, "UK"},
+        {35, "12 Side St\r\nUnit 4\r\nLeeds LS1"},
+        {36, "12 Side St\r\nUnit 4"},
+        {37, "Leeds"},
+        {39, "LS1"},
+        {40, "UK"},
+        {26, "555-0101"},
+        {33, "555-0100"},
+        {41, "555-0102"},
+        {42, "555-0103"},
+        // PREF first, then file order; a fourth address has no place.
+        {43, "bob@acme.example"},
+        {44, "bob@home.example"},
+        {45, "third@example.org"},
+        {46, "http://acme.example/bob"}};
+    EXPECT_EQ(cards[0], expected);
+}
+
+TEST(VCardReaderTest, Version40TypesPrefAndLabelParameter)
+{
+    const QByteArray file =
+        "BEGIN:VCARD\r\n"
+        "VERSION:4.0\r\n"
+        "FN:Ann Lee\r\n"
+        "N:Lee;Ann;;;\r\n"
+        "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-0110\r\n"
+        "TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+1-555-0111\r\n"
+        "EMAIL;PREF=2:second@example.com\r\n"
+        "EMAIL;PREF=1:first@example.com\r\n"
+        "EMAIL:plain@example.com\r\n"
+        "ADR;TYPE=home:;;1 Elm St;Springfield;IL;62701;USA\r\n"
+        "ADR;TYPE=work;PREF=1;LABEL=\"Acme^nPO Box 9^nSpringfield\":;;9 Oak St;Springfield;IL;62702;USA\r\n"
+        "URL;TYPE=home:https://ann.example\r\n"
+        "END:VCARD\r\n";
+    const auto cards = ReadCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    const std::map<int, QString> expected = {{1, "Ann Lee"},
+                                             {2, "Ann"},
+                                             {5, "Lee"},
+                                             {13, "Acme\r\nPO Box 9\r\nSpringfield"},
+                                             {14, "9 Oak St"},
+                                             {15, "Springfield"},
+                                             {16, "IL"},
+                                             {17, "62702"},
+                                             {18, "USA"},
+                                             {19, "1 Elm St\r\nSpringfield\r\nIL\r\n62701\r\nUSA"},
+                                             {20, "1 Elm St"},
+                                             {21, "Springfield"},
+                                             {22, "IL"},
+                                             {23, "62701"},
+                                             {24, "USA"},
+                                             {27, "Acme\r\nPO Box 9\r\nSpringfield"},
+                                             {28, "9 Oak St"},
+                                             {29, "Springfield"},
+                                             {30, "IL"},
+                                             {31, "62702"},
+                                             {32, "USA"},
+                                             {25, "+1-555-0110"},
+                                             {47, "+1-555-0111"},
+                                             {43, "first@example.com"},
+                                             {44, "second@example.com"},
+                                             {45, "plain@example.com"},
+                                             {46, "https://ann.example"}};
+    EXPECT_EQ(cards[0], expected);
+}
+
+TEST(VCardReaderTest, GroupCardEndsTheReading)
+{
+    const QByteArray file =
+        "BEGIN:VCARD\nVERSION:4.0\nFN:One\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nMEMBER:urn:uuid:1\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nFN:Three\nEND:VCARD\n";
+    const auto cards = ReadCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].at(1), "One");
+}
+
+TEST(VCardReaderTest, NestedAgentCardsAndBlankLinesAreSkipped)
+{
+    const QByteArray file =
+        "\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:Boss\r\n"
+        "AGENT:\r\nBEGIN:VCARD\r\nFN:Assistant\r\nEND:VCARD\r\n"
+        "TITLE:Chief\r\nEND:VCARD\r\n\r\n";
+    const auto cards = ReadCards(file);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0], (std::map<int, QString>{{1, "Boss"}, {8, "Chief"}}));
+}
+
+TEST(VCardReaderTest, Utf16FileAndAnsiValues)
+{
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString text = QStringLiteral("BEGIN:VCARD\r\nFN:Zoë\r\nEND:VCARD\r\n");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(ReadCards(utf16).at(0).at(1), QStringLiteral("Zoë"));
+    // Bytes that are no UTF-8 and carry no CHARSET are read in the ANSI code page.
+    EXPECT_EQ(ReadCards("BEGIN:VCARD\nFN:Zo\xEB\nEND:VCARD\n").at(0).at(1), QStringLiteral("Zoë"));
+}
+
+TEST(VCardReaderTest, BadFormatNamesTheLine)
+{
+    struct Case {
+        const char* file;
+        int line;
+    };
+    const Case cases[] = {
+        {"garbage\n", 1},
+        {"BEGIN:VCARD\nFN:A\nEND:VCARD\nnot a card\n", 4},
+        {"BEGIN:VCARD\nFN:A\nno colon here\nEND:VCARD\n", 3},
+        {"BEGIN:VCARD\nFN:A\n:no name\nEND:VCARD\n", 3},
+        // Cut short inside a card: the last line.
+        {"BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\n", 5},
+        {"BEGIN:VCARD\r\nFN:A\r\n TEL:1\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        CContactValueTable table;
+        CVCardReader reader;
+        EXPECT_EQ(reader.Read(QByteArray(c.file), table), Result::BadFormat) << c.file;
+        EXPECT_EQ(reader.ErrorLine(), c.line) << c.file;
+    }
+}
+
+TEST(VCardReaderTest, BoundsGiveTooLarge)
+{
+    // An unfolded line over 8 MiB, made of short folded lines.
+    QByteArray longLine = "BEGIN:VCARD\nNOTE:x";
+    const QByteArray piece = "\n " + QByteArray(1000, 'y');
+    // Unfolding drops two of each piece's bytes.
+    while (longLine.size() <= CVCardReader::kMaxLineBytes + CVCardReader::kMaxLineBytes / 400)
+        longLine += piece;
+    longLine += "\nEND:VCARD\n";
+    ReadCards(longLine, Result::TooLarge);
+    // A mapped value over 64 KiB; an unmapped one of that size is fine.
+    const QByteArray big(CVCardReader::kMaxValueChars + 1, 'z');
+    ReadCards("BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", Result::TooLarge);
+    ReadCards("BEGIN:VCARD\nORG:" + big + ";Dept\nEND:VCARD\n", Result::TooLarge);
+    EXPECT_EQ(ReadCards("BEGIN:VCARD\nNOTE:" + big + "\nFN:A\nEND:VCARD\n").size(), 1u);
+    ReadCards(QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), Result::TooLarge);
+}
+
+TEST(VCardReaderTest, SeedCorpusReplays)
+{
+    // Every seed of the fuzz target reads as its name says (ok-, bad- or large-), without a
+    // fault; the sanitizers watch.
+    const QDir corpus(QStringLiteral(CARDENO_VCARD_CORPUS));
+    const QStringList seeds = corpus.entryList(QDir::Files);
+    ASSERT_GE(seeds.size(), 5);
+    for (const QString& name : seeds) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+        CContactValueTable table;
+        CVCardReader reader;
+        const Result r = reader.Read(f.readAll(), table);
+        const Result expected = name.startsWith(u"ok-")    ? Result::Ok
+                                : name.startsWith(u"bad-") ? Result::BadFormat
+                                                           : Result::TooLarge;
+        EXPECT_EQ(r, expected) << qPrintable(name);
+    }
+}
