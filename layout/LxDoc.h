@@ -219,6 +219,9 @@ public:
     void OnMonochromeDisplay();
     // Toggles the profile's "Grid" (32914).
     void OnToggleGrid();
+    // The "Printer Setup" sheet (57605, 57606) through the print set-up's hook; FALSE when
+    // none is installed.
+    BOOL OnPageSetup(UINT nID);
 
     // ---- Page drawing -------------------------------------------------------------------
     struct DrawProgress {
