@@ -11,7 +11,9 @@
 #include "printing/model/MediaMonitor.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -22,7 +24,7 @@ namespace {
 
 constexpr int kAutoLength = 3112, kFormat = 3113, kLength = 3114, kLengthSpin = 3115, kTape = 3116,
               kCheckMedia = 3118;
-constexpr UINT kStringNormalFormat = 1255, kStringAuto = 1256, kStringNoMedia = 12158;
+constexpr UINT kStringNormalFormat = 1255, kStringAuto = 1256, kMessageNoMedia = 12158;
 // Themes with this flag belong to one media: another media drops them.
 constexpr int kThemeOfOneMedia = 0x1000;
 
@@ -61,8 +63,10 @@ BOOL CPrintSetupLabel::OnInitDialog()
                 [this, box] { ApplyAttribute(LxSheetAttr::AutoLength, IsChecked(box) ? 1 : 0); });
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kFormat)))
         connect(combo, &QComboBox::activated, this, [this](int index) { OnFormatChosen(index); });
-    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kTape)))
+    if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kTape))) {
         connect(combo, &QComboBox::activated, this, [this](int index) { OnTapeChosen(index); });
+        combo->view()->installEventFilter(this);
+    }
     if (auto* button = Button(kCheckMedia))
         connect(button, &QAbstractButton::clicked, this, [this] { OnCheckMedia(); });
     if (QLineEdit* edit = Edit(kLength)) {
@@ -79,6 +83,17 @@ BOOL CPrintSetupLabel::OnInitDialog()
         connect(edit, &QLineEdit::editingFinished, this, [this] { OnEditDone(kLength); });
     }
     return TRUE;
+}
+
+bool CPrintSetupLabel::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kTape));
+    if (combo && watched == combo->view() && event->type() == QEvent::Show) {
+        const QModelIndex chosen = combo->model()->index(combo->currentIndex(), 0);
+        if (chosen.isValid())
+            combo->view()->scrollTo(chosen, QAbstractItemView::PositionAtBottom);
+    }
+    return CPrintSetupSheet::eventFilter(watched, event);
 }
 
 void CPrintSetupLabel::InitFromSheet()
@@ -279,8 +294,12 @@ void CPrintSetupLabel::OnCheckMedia()
         if (code)
             id = printer->FindTapeId(int(code >> 16), int(code & 0xFFFF), monitor.GetMediaKind());
     }
-    if (id)
+    if (id) {
         ApplyMedia(id);
-    else
-        LxMessageBox::ShowId(kStringNoMedia, MB_OK | MB_ICONINFORMATION, this);
+        return;
+    }
+    // The resource library has no text for this message: the wording is ours.
+    LxMessageBox::Show(QStringLiteral("The loaded media could not be detected.\nCheck that the printer is on and "
+                                      "connected and that media is loaded."),
+                       MB_OK | MB_ICONINFORMATION, kMessageNoMedia, this);
 }

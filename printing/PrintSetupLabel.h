@@ -16,6 +16,8 @@ public:
     void UpdateControls() override;
     BOOL OnInitDialog() override;
     void OnTimer(UINT_PTR nIDEvent) override;
+    // The tape list, when it drops down, shows the chosen tape in its last visible row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The monitor detection asks; the program's when none is given.
     CMediaMonitor* m_pMonitor = nullptr;

@@ -204,7 +204,6 @@ const LxResString g_cnresStrings[] = {
     S(12155, "Copies        :%7u  /  %-7u"),
     S(12156, "Total number of pages exceeds %d."),
     S(12157, "Special Tape"),
-    S(12158, "The loaded media could not be detected.\nCheck that the printer is on and connected, and that media is loaded."),
 
     // Fonts and text
     S(12809, "Recipient"),

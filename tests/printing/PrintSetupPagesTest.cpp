@@ -20,6 +20,7 @@
 #include "printing/PrintSetupStamp.h"
 #include "printing/PrinterSetup.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxDriverPropertiesDialog.h"
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/MediaMonitor.h"
 #include "printing/model/PrinterList.h"
@@ -351,4 +352,43 @@ TEST_F(PrintSetupPagesTest, PrinterSetupCommandShowsThePrinterPage)
     EXPECT_TRUE(doc.OnPageSetup(57606));
     EXPECT_TRUE(shown);
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kTapePrinter);
+}
+
+TEST_F(PrintSetupPagesTest, DriverPropertiesForASheet)
+{
+    CLayoutSheet sheet;
+    Bind(sheet, kLabelPrinter, 259);
+    sheet.SyncWithPrinter(sheet.SetAttribute(LxSheetAttr::Length, 1440, TRUE, nullptr));
+    sheet.autoLength = TRUE;
+    CLXPrinter* listed = sheet.printer;
+    const RECT margins = sheet.margins;
+    auto previous = LxDriverPropertiesDialog::SetHook([](LxDriverPropertiesDialog&) { return IDCANCEL; });
+
+    // Cancelled: nothing changes.
+    EXPECT_EQ(EditPrinterProperties(&sheet, nullptr, kLabelPrinter, nullptr), 0);
+    EXPECT_EQ(sheet.printer, listed);
+    EXPECT_EQ(sheet.format, 259u);
+    EXPECT_TRUE(sheet.autoLength);
+    EXPECT_EQ(EditPrinterProperties(&sheet, nullptr, QString(), nullptr), 0);
+
+    // OK with nothing changed: the same printer, automatic length and margins kept.
+    LxDriverPropertiesDialog::SetHook([](LxDriverPropertiesDialog&) { return IDOK; });
+    EXPECT_EQ(EditPrinterProperties(&sheet, nullptr, kLabelPrinter, nullptr), 1);
+    EXPECT_EQ(sheet.printer, listed) << "the listed printer takes the edited state";
+    EXPECT_TRUE(sheet.autoLength);
+    EXPECT_EQ(sheet.margins, margins);
+
+    // Another tape chosen in the driver: the sheet follows it.
+    LxDriverPropertiesDialog::SetHook([](LxDriverPropertiesDialog& d) { return d.SelectTape(258) ? IDOK : IDCANCEL; });
+    EXPECT_EQ(EditPrinterProperties(&sheet, nullptr, kLabelPrinter, nullptr), 1);
+    EXPECT_EQ(sheet.format, 258u);
+    EXPECT_EQ(sheet.printer, listed);
+
+    // Another printer's properties move the sheet to it.
+    LxDriverPropertiesDialog::SetHook([](LxDriverPropertiesDialog&) { return IDOK; });
+    // (Answer 1: the sheet now names the printer that was asked for.)
+    EXPECT_EQ(EditPrinterProperties(&sheet, nullptr, kTapePrinter, nullptr), 1);
+    EXPECT_EQ(sheet.GetPrinterName(), kTapePrinter);
+    EXPECT_EQ(sheet.printer, CPrinterList::Instance().FindPrinter(kTapePrinter, 0));
+    LxDriverPropertiesDialog::SetHook(std::move(previous));
 }
