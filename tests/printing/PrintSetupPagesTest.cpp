@@ -14,6 +14,7 @@
 #include "layout/ProcessValues.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxControlId.h"
+#include "platform/LxProfile.h"
 #include "platform/framework/LxPropertySheet.h"
 #include "printing/PrintSetupDriver.h"
 #include "printing/PrintSetupLabel.h"
@@ -156,6 +157,13 @@ TEST_F(PrintSetupPagesTest, ChoosingTheSamePrinterKeepsTheMargins)
     EXPECT_TRUE(page.OnKillActive());
     EXPECT_EQ(page.m_sheet.GetPrinterName(), kLabelPrinter);
     EXPECT_EQ(page.m_sheet.margins, margins);
+
+    // "Set as Default" with a label printer chosen names it the default of both kinds.
+    Control<QAbstractButton>(&page, 12730)->click();
+    LxProfile& profile = LxProfile::Instance();
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefLxPrn")), kLabelPrinter);
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn")), kLabelPrinter);
+    EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kLabelPrinter);
 
     // Another printer of the list takes its place, with margins of its own.
     auto* list = Control<QComboBox>(&page, 12712);
