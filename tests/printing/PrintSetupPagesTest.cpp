@@ -15,6 +15,8 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxControlId.h"
 #include "platform/LxProfile.h"
+#include "platform/LxResources.h"
+#include "platform/framework/IconButton.h"
 #include "platform/framework/LxPropertySheet.h"
 #include "printing/PrintSetupDriver.h"
 #include "printing/PrintSetupLabel.h"
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -195,6 +198,48 @@ TEST_F(PrintSetupPagesTest, MarginsPageAppliesOrientationAndSnappedMargins)
     EXPECT_EQ(spin->value(), sheet.margins.left);
     const QString shown = Control<QLineEdit>(&page, 3130)->text();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(" mm"))) << shown.toStdString();
+}
+
+// The program's resources with the orientation pictures the resource library lacks: 14
+// square images, 8 and 9 the orientations.
+class OrientationPictures : public LxResourceSource {
+public:
+    OrientationPictures() : m_previous(LxResources::SetSource(this)) {}
+    ~OrientationPictures() override { LxResources::SetSource(m_previous); }
+    bool String(UINT id, QString* out) const override { return m_previous && m_previous->String(id, out); }
+    QImage Bitmap(UINT id) const override
+    {
+        if (id != 534)
+            return m_previous ? m_previous->Bitmap(id) : QImage();
+        QImage strip(14 * 16, 16, QImage::Format_RGB32);
+        strip.fill(QColor(192, 192, 192));
+        QPainter(&strip).fillRect(8 * 16 + 2, 2, 12, 12, Qt::blue);
+        return strip;
+    }
+
+private:
+    const LxResourceSource* m_previous;
+};
+
+TEST_F(PrintSetupPagesTest, OrientationRadiosBecomePictureButtons)
+{
+    OrientationPictures pictures;
+    CLayoutSheet sheet;
+    Bind(sheet, kLabelPrinter, 259);
+    CPrintSetupLabel page(&sheet);
+    Show(page);
+    auto* landscape = dynamic_cast<CIconButton*>(LxControlId::Find(&page, 3122));
+    auto* portrait = dynamic_cast<CIconButton*>(LxControlId::Find(&page, 3123));
+    ASSERT_NE(landscape, nullptr);
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(landscape->m_nImage, 8);
+    EXPECT_EQ(portrait->m_nImage, 9);
+    for (int turn : {1, 0, 1}) {
+        (turn ? portrait : landscape)->click();
+        EXPECT_EQ(sheet.orientation, turn);
+        EXPECT_EQ(portrait->GetCheck(), turn);
+        EXPECT_EQ(landscape->GetCheck(), 1 - turn);
+    }
 }
 
 TEST_F(PrintSetupPagesTest, TypedLengthAppliesAfterThePause)
