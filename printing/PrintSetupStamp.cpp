@@ -27,7 +27,7 @@ BOOL CPrintSetupStamp::OnInitDialog()
 {
     CPrintSetupSheet::OnInitDialog();
     if (auto* list = qobject_cast<QListWidget*>(GetDlgItem(kMediaList)))
-        connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem* item) {
+        connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             if (item)
                 ApplyAttribute(ListsForms() ? LxSheetAttr::Form : LxSheetAttr::Media,
                                intptr_t(item->data(Qt::UserRole).toUInt()));
