@@ -10,6 +10,7 @@
 class CArchive;
 class CLayoutPackage;
 class LxMergeField;
+class LxVariant;
 class LxStorage;
 
 class LxMergeLink {
@@ -25,6 +26,11 @@ public:
     virtual QString GetMergeFieldText(LxMergeField* field, int recordOffset) = 0;
     // The name of the index-th field of the linked recordset; empty when out of range.
     virtual QString GetFieldName(int index) = 0;
+    // The raw value of the field's column (or of column `column`) for the current record or
+    // the record `recordOffset` away from it; empty when there is none.
+    // (platform/db/LxVariant.h; defined apart so that this header stays free of it.)
+    virtual LxVariant GetFieldValue(LxMergeField* field, int recordOffset);
+    virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
     // Empties the field lists (a document that deletes its contents).
     virtual void Clear() {}
     // A database document is attached, and its connection is open.
