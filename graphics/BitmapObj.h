@@ -180,6 +180,9 @@ private:
     // Reads or sets the grey test of the picture; true when the tint applies to this draw.
     bool UsesGreyTint(LxDC* pDC, DWORD flags, const QByteArray& dib);
     bool SheetColours(COLORREF& fore, COLORREF& back) const;
+    // Saves the context and narrows its clip to the clip shape over `dest`; answers the saved
+    // state to restore, 0 when no region could be made.
+    int SelectTrimmingClip(LxDC* pDC, const RECT& dest) const;
     void DrawPlaceholderClipped(LxDC* pDC);
     bool CanApplyEffects();
     void RecordChange();

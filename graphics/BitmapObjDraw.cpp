@@ -167,6 +167,19 @@ BOOL CBitmapObj::CreateClipRegion(LxRegion& region, int x, int y, int width, int
     return TRUE;
 }
 
+int CBitmapObj::SelectTrimmingClip(LxDC* pDC, const RECT& dest) const
+{
+    LxRect device = dest;
+    pDC->LPtoDP(device);
+    device.NormalizeRect();
+    LxRegion region;
+    if (!CreateClipRegion(region, device.left, device.top, device.Width() + 1, device.Height() + 1))
+        return 0;
+    const int saved = pDC->SaveDC();
+    pDC->SelectClipRgn(&region, RGN_AND);
+    return saved;
+}
+
 bool CBitmapObj::SheetColours(COLORREF& fore, COLORREF& back) const
 {
     if (!m_pDocument || !m_pDocument->GetCurrentPage())
@@ -237,17 +250,7 @@ int CBitmapObj::DrawBitmap(LxDC* pDC, DWORD flags, const RECT& dest, const RECT&
     if (g_forceBanded && !g_inBands)
         return 0;
     const RECT d = dest.Normalized();
-    int saved = 0;
-    if (m_bTrimming) {
-        LxRect device = d;
-        pDC->LPtoDP(device);
-        device.NormalizeRect();
-        LxRegion region;
-        if (CreateClipRegion(region, device.left, device.top, device.Width() + 1, device.Height() + 1)) {
-            saved = pDC->SaveDC();
-            pDC->SelectClipRgn(&region, RGN_AND);
-        }
-    }
+    const int saved = m_bTrimming ? SelectTrimmingClip(pDC, d) : 0;
     int result = 1;
     if (flags & kDrawMonoDevice) {
         result = DrawMonochromeDevice(pDC, d) ? 1 : 0;
@@ -321,17 +324,7 @@ void CBitmapObj::DrawBitmapInBands(LxDC* pDC, DWORD flags, const RECT& dest)
         return;
 
     // Trimming is applied once around the whole draw; each band is drawn untrimmed.
-    int saved = 0;
-    if (m_bTrimming) {
-        LxRect device = d;
-        pDC->LPtoDP(device);
-        device.NormalizeRect();
-        LxRegion region;
-        if (CreateClipRegion(region, device.left, device.top, device.Width() + 1, device.Height() + 1)) {
-            saved = pDC->SaveDC();
-            pDC->SelectClipRgn(&region, RGN_AND);
-        }
-    }
+    const int saved = m_bTrimming ? SelectTrimmingClip(pDC, d) : 0;
     const QByteArray image = m_imageData, effect = m_effectCache, mono = m_monoCache;
     const int trimming = m_bTrimming;
     m_bTrimming = 0;

@@ -26,9 +26,8 @@ public:
     virtual QString GetMergeFieldText(LxMergeField* field, int recordOffset) = 0;
     // The name of the index-th field of the linked recordset; empty when out of range.
     virtual QString GetFieldName(int index) = 0;
-    // The raw value of the field's column (or of column `column`) for the current record or
-    // the record `recordOffset` away from it; empty when there is none.
-    // (platform/db/LxVariant.h; defined apart so that this header stays free of it.)
+    // The field's value for the current record (the print copy's while a range is active) or
+    // the record `recordOffset` away; empty without a value.
     virtual LxVariant GetFieldValue(LxMergeField* field, int recordOffset);
     virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
     // Empties the field lists (a document that deletes its contents).

@@ -56,19 +56,7 @@ public:
     int askedColumn = -1;
 };
 
-class BitmapExchangeTest : public ObjectTest {
-protected:
-    void SetUp() override
-    {
-        ObjectTest::SetUp();
-        CBitmapObj::SetScreenResolution(LxSize(96, 96));
-    }
-    void TearDown() override
-    {
-        CBitmapObj::SetScreenResolution(LxSize());
-        ObjectTest::TearDown();
-    }
-};
+using BitmapExchangeTest = ObjectTest;
 
 TEST_F(BitmapExchangeTest, BareMetafileGetsAPlaceableHeaderFromItsExtent)
 {
