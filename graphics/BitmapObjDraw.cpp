@@ -35,6 +35,7 @@ constexpr int kBandStep = 90;
 constexpr int kThumbnailSide = 120;
 constexpr int kFieldNameHeight = 88;
 constexpr int kDrawObjectShowsPictures = 0x10;
+constexpr qint64 kMaxDeviceRendering = qint64(64) << 20;  // pixels
 
 bool g_forceBanded = false;
 bool g_inBands = false;
@@ -287,6 +288,9 @@ BOOL CBitmapObj::DrawMonochromeDevice(LxDC* pDC, const RECT& dest)
     device.NormalizeRect();
     if (device.Width() <= 0 || device.Height() <= 0)
         return TRUE;
+    // A rendering this large is left to the banded drawing.
+    if (qint64(device.Width()) * device.Height() > kMaxDeviceRendering)
+        return FALSE;
     const QByteArray& colour = !m_effectCache.isEmpty() ? m_effectCache : m_imageData;
     CPreparedImage::Options options;
     options.flip = m_nFlip;
@@ -382,22 +386,27 @@ void CBitmapObj::DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, co
         LxMetafile::Play(*pDC, data, d);
         return;
     }
-    // Tinted: played into an image of the device size, coloured, then drawn.
+    // Tinted: the visible part is played into an image, coloured, then drawn.
     LxRect device = d;
     pDC->LPtoDP(device);
     device.NormalizeRect();
-    if (device.Width() <= 0 || device.Height() <= 0)
+    const QRect visible = QRect(device.left, device.top, device.Width(), device.Height())
+                              .intersected(QRect(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES)));
+    if (visible.isEmpty())
         return;
-    QImage picture(device.Width(), device.Height(), QImage::Format_ARGB32_Premultiplied);
+    QImage picture(visible.size(), QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return;
     picture.fill(Qt::transparent);
     {
         LxDC dc = LxDC::ForImage(picture, pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
-        LxMetafile::Play(dc, data, LxRect(0, 0, device.Width(), device.Height()));
+        const int x = device.left - visible.left(), y = device.top - visible.top();
+        LxMetafile::Play(dc, data, LxRect(x, y, x + device.Width(), y + device.Height()));
     }
     CPreparedImage::Tint(picture, fore, back);
-    pDC->DrawImage(d, picture, picture.rect(), false);
+    LxRect target(visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1);
+    pDC->DPtoLP(target);
+    pDC->DrawImage(target, picture, picture.rect(), false);
 }
 
 void CBitmapObj::DrawFieldName(LxDC* pDC, const RECT& rect, const QString& text)

@@ -33,6 +33,7 @@ constexpr int kPlaceableWidth = 3000;
 constexpr int kPlaceableInch = 1000;
 constexpr int kExportInch = 2540;
 constexpr WORD kSetWindowExt = 0x020C;
+constexpr int kMaxPictureSide = 2048;
 
 const QString kMimeEmf[] = {QStringLiteral("image/x-emf"), QStringLiteral("image/emf")};
 const QString kMimeWmf[] = {QStringLiteral("image/x-wmf"), QStringLiteral("image/wmf")};
@@ -250,9 +251,15 @@ int CBitmapObj::RenderData(UINT, QMimeData* out)
         return 1;
     }
     if (shown.isNull()) {
-        // Metafiles travel with a picture of the frame at screen resolution beside them.
+        // Metafiles travel with a picture of the frame at screen resolution beside them, at
+        // most kMaxPictureSide pixels along its longer side.
         const RECT frame = m_rect.Normalized();
-        const int w = std::max(1, MulDiv(frame.Width(), 96, 720)), h = std::max(1, MulDiv(frame.Height(), 96, 720));
+        int w = std::max(1, MulDiv(frame.Width(), 96, 720)), h = std::max(1, MulDiv(frame.Height(), 96, 720));
+        if (std::max(w, h) > kMaxPictureSide) {
+            const double scale = double(kMaxPictureSide) / std::max(w, h);
+            w = std::max(1, int(w * scale));
+            h = std::max(1, int(h * scale));
+        }
         shown = QImage(w, h, QImage::Format_RGB32);
         if (shown.isNull())
             return 0;

@@ -7,11 +7,14 @@
 #include "common/TestStrings.h"
 #include "graphics/BitmapObj.h"
 #include "graphics/DibHelpers.h"
+#include "platform/LxDC.h"
 #include "platform/LxMetafile.h"
 #include "platform/db/LxVariant.h"
 
 #include <QMimeData>
 #include <QtEndian>
+
+#include <random>
 
 namespace {
 
@@ -321,6 +324,56 @@ TEST_F(BitmapExchangeTest, OldestFormatPictureRecord)
         CBitmapObj obj;
         EXPECT_EQ(ImportLegacyBytes(obj, bad), 0);
         EXPECT_TRUE(obj.m_imageData.isEmpty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded byte damage to every kind of incoming picture: each is refused or taken whole, and a
+// taken one draws, all under the sanitizers.
+TEST_F(BitmapExchangeTest, DamagedPicturesAreRefusedOrTakenCleanly)
+{
+    metafile::WmfWriter wmf(QRect(0, 0, 99, 99), 100);
+    wmf.Record(0x020C, {100, 100});
+    wmf.Record(0x041B, {60, 60, 10, 10});
+    const std::pair<QString, QByteArray> seeds[] = {
+        {QStringLiteral("image/bmp"), Dib(9, 7)},
+        {QStringLiteral("image/x-wmf"), wmf.Standard()},
+        {QStringLiteral("image/x-wmf"), wmf.Finish()},
+        {QStringLiteral("image/x-emf"), metafile::EmfWriter(QRect(0, 0, 2540, 1270)).Finish()},
+        {QString(), LegacyPicture(true)},
+    };
+    std::mt19937 rng(30);
+    QImage page(64, 64, QImage::Format_RGB32);
+    for (const auto& [mime, seed] : seeds) {
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bytes = seed;
+            const int flips = 1 + int(rng() % 4);
+            for (int i = 0; i < flips; ++i)
+                bytes[qsizetype(rng() % quint32(bytes.size()))] = char(rng());
+            if (round % 7 == 0)
+                bytes.chop(qsizetype(rng() % quint32(bytes.size())));
+            CBitmapObj obj(RECT(0, 0, 480, 480));
+            if (mime.isEmpty()) {
+                const int consumed = ImportLegacyBytes(obj, bytes);
+                EXPECT_TRUE(consumed == 0 || consumed == bytes.size());
+            } else {
+                QMimeData data;
+                data.setData(mime, bytes);
+                if (!obj.ImportData(&data, 0, 0))
+                    continue;
+            }
+            page.fill(Qt::white);
+            LxDC dc = LxDC::ForImage(page, 96, 96);
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(96, 96);
+            obj.Draw(&dc, 0x40 | 0x400000);
+            QMimeData out;
+            EXPECT_EQ(obj.RenderData(0, &out), 1);
+        }
     }
 }
 
