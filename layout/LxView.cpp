@@ -12,6 +12,7 @@
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxDC.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/LxKeyboardState.h"
 
@@ -623,6 +624,14 @@ BOOL CLxView::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHan
         }
     }
     return CScrollView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CLxView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CScrollView::OnCommand(wParam, lParam))
+        return TRUE;
+    CFrameWnd* frame = GetParentFrame();
+    return frame && frame->OnCommand(wParam, lParam);
 }
 
 void CLxView::OnCancelInPlace()

@@ -150,6 +150,9 @@ public:
     void EndCellEditing();
     bool IsCellEditing() const;
 
+    // Commands that neither the view nor its document handle go on to the frame, as the
+    // program's frame routes them.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Commands 36000 to 39999 go to the selected objects first.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo) override;
 
