@@ -8,10 +8,13 @@
 #include "layout/LxTextObjects.h"
 #include "layout/LxTool.h"
 #include "layout/LxViewHooks.h"
+#include "layout/MediaDetect.h"
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxDC.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResources.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/LxKeyboardState.h"
@@ -61,6 +64,10 @@ BEGIN_MESSAGE_MAP(CLxView, CScrollView)
     ON_UPDATE_COMMAND_UI(LxViewCmd::ChangeImage, OnUpdateChangeImage)
     ON_UPDATE_COMMAND_UI(32809, OnUpdateCopyFormat)
     ON_COMMAND(LxViewCmd::TextTransform, OnTextTransform)
+    ON_UPDATE_COMMAND_UI(LxViewCmd::TextTransform, OnUpdateTextTransform)
+    ON_UPDATE_COMMAND_UI_RANGE(34210, 34211, OnUpdateTextTransform)
+    ON_COMMAND(33503, OnOpenLink)
+    ON_MESSAGE(CLxView::kColorMessage, OnColorStyle)
     ON_COMMAND(LxViewCmd::TipMessage, OnTipMessage)
     ON_COMMAND(LxViewCmd::Trimming, OnTrimming)
     ON_UPDATE_COMMAND_UI(LxViewCmd::Trimming, OnUpdateTrimming)
@@ -72,6 +79,10 @@ BEGIN_MESSAGE_MAP(CLxView, CScrollView)
     ON_COMMAND_RANGE(LxViewCmd::NextObject, LxViewCmd::PreviousObject, OnSelectAdjacent)
     ON_COMMAND_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnPrint)
     ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnUpdatePrint)
+    ON_COMMAND_RANGE(CMediaDetect::kCheck, CMediaDetect::kCheckAndTell, OnStartMediaDetect)
+    ON_COMMAND_RANGE(CMediaDetect::kReapply, CMediaDetect::kReapply, OnStartMediaDetect)
+    ON_COMMAND(CMediaDetect::kCheckNow, OnCheckMediaNow)
+    ON_MESSAGE(LxMediaMsg::NoMediaFound, OnNoMediaFound)
 END_MESSAGE_MAP()
 
 CLxView::CLxView(QWidget* parent) : CScrollView(parent)
@@ -755,6 +766,42 @@ void CLxView::OnUpdatePrint(CCmdUI* ui)
         LxViewHooks::Get().updatePrint(this, ui);
     else
         ui->Enable(FALSE);
+}
+
+// ---- Media detection -------------------------------------------------------------------------------
+
+BOOL CLxView::StartMediaDetect(UINT command)
+{
+    return CMediaDetect::Start(this, command);
+}
+
+void CLxView::OnStartMediaDetect(UINT id)
+{
+    StartMediaDetect(id);
+}
+
+BOOL CLxView::CheckMediaNow()
+{
+    CLxDoc* doc = GetLxDoc();
+    if (!doc)
+        return FALSE;
+    return CMediaDetect::CheckNow(doc->GetCurrentSheet()->printer,
+                                  [this](WORD id) { SendMessage(LxMediaMsg::Detected, id, 0); });
+}
+
+void CLxView::OnCheckMediaNow()
+{
+    CheckMediaNow();
+}
+
+LRESULT CLxView::OnNoMediaFound(WPARAM, LPARAM)
+{
+    constexpr UINT kNoMedia = 12158;
+    QString text = LxResources::LoadString(kNoMedia);
+    if (text.isEmpty())
+        text = QStringLiteral("No tape or label roll was found in the printer.");
+    LxMessageBox::Show(text, MB_OK | MB_ICONEXCLAMATION, kNoMedia, this);
+    return 0;
 }
 
 // ---- Input ---------------------------------------------------------------------------------------

@@ -156,6 +156,23 @@ public:
     // Commands 36000 to 39999 go to the selected objects first.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo) override;
 
+    // ---- Styles and links (the toolbars' messages) ---------------------------------------------
+    // Message 0x47d: the colour for each selected object in one undo step 1206, then for every
+    // defaults panel.
+    static constexpr UINT kColorMessage = 0x47D;
+    // The text transform routed through the selection; TRUE when an object changed. No
+    // translation exists on this system: a transform that asks for one changes nothing.
+    BOOL TransformSelection(DWORD mask, WPARAM flags, LPARAM data);
+    // Opens a link the way command 33503 does: web and "www." addresses, and file addresses
+    // of existing documents that are not programs; anything else is left alone.
+    static bool OpenLink(const QString& text);
+
+    // ---- Media detection ----------------------------------------------------------------------
+    // Commands 35010, 35011 and 35014: the worker, whose answer comes back as message 0x481.
+    BOOL StartMediaDetect(UINT command);
+    // Command 35012: asks the monitor on this thread, twice at most.
+    BOOL CheckMediaNow();
+
     // ---- What the tools use -------------------------------------------------------------------
     bool HasToolCapture() const;
     // Takes the mouse capture and starts the auto-scroll timer.
@@ -214,7 +231,7 @@ private:
     void OnNoAction() {}
     void OnUpdateChangeImage(CCmdUI* ui);
     void OnUpdateCopyFormat(CCmdUI* ui);
-    void OnTextTransform() {}
+    void OnTextTransform();
     void OnTipMessage();
     void OnTrimming();
     void OnUpdateTrimming(CCmdUI* ui);
@@ -225,7 +242,12 @@ private:
     void OnSelectAdjacent(UINT id) { SelectAdjacent(id); }
     void OnPrint(UINT id);
     void OnUpdatePrint(CCmdUI* ui);
-    void OnUpdateObjectCommand(CCmdUI* ui);
+    LRESULT OnColorStyle(WPARAM flags, LPARAM data);
+    void OnUpdateTextTransform(CCmdUI* ui);
+    void OnOpenLink();
+    void OnStartMediaDetect(UINT id);
+    void OnCheckMediaNow();
+    LRESULT OnNoMediaFound(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     POINT m_ptLastMouse;  // the last client point a mouse event brought

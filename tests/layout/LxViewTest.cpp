@@ -427,6 +427,12 @@ TEST_F(LxViewTest, ObjectCommandsMergeTheSelectionsAnswers)
     ProbeUI radio(kRadio);
     EXPECT_TRUE(radio.DoUpdate(view, FALSE));
     EXPECT_EQ(radio.radio, 0);
+    // In either order.
+    view->Select(enabling, FALSE);
+    view->Select(disabling, TRUE);
+    ProbeUI turned(kRadio);
+    turned.DoUpdate(view, FALSE);
+    EXPECT_EQ(turned.radio, 0);
     view->Select(enabling, FALSE);
     ProbeUI alone(kRadio);
     alone.DoUpdate(view, FALSE);
