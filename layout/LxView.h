@@ -159,10 +159,12 @@ public:
     // ---- Styles and links (the toolbars' messages) ---------------------------------------------
     // Message 0x47d: the colour for each selected object in one undo step 1206, then for every
     // defaults panel.
-    static constexpr UINT kColorMessage = 0x47D;
+    static constexpr UINT kFontMessage = 0x47A, kParagraphMessage = 0x47C, kColorMessage = 0x47D;
     // The text transform routed through the selection; TRUE when an object changed. No
     // translation exists on this system: a transform that asks for one changes nothing.
     BOOL TransformSelection(DWORD mask, WPARAM flags, LPARAM data);
+    // The same for the text being edited in place, in one undo step 1205.
+    BOOL TransformEditedText(DWORD mask, WPARAM flags, LPARAM data);
     // Opens a link the way command 33503 does: web and "www." addresses, and file addresses
     // of existing documents that are not programs; anything else is left alone.
     static bool OpenLink(const QString& text);
@@ -243,6 +245,11 @@ private:
     void OnPrint(UINT id);
     void OnUpdatePrint(CCmdUI* ui);
     LRESULT OnColorStyle(WPARAM flags, LPARAM data);
+    LRESULT OnFontStyle(WPARAM flags, LPARAM data);
+    LRESULT OnParagraphStyle(WPARAM flags, LPARAM data);
+    // The text defaults take a style group (256 font, 512 paragraph) through a temporary
+    // text object.
+    void StoreTextDefaults(UINT group, WPARAM flags, LPARAM data);
     void OnUpdateTextTransform(CCmdUI* ui);
     void OnOpenLink();
     void OnStartMediaDetect(UINT id);

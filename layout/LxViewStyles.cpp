@@ -106,6 +106,56 @@ BOOL CLxView::TransformSelection(DWORD mask, WPARAM flags, LPARAM data)
     return changed;
 }
 
+BOOL CLxView::TransformEditedText(DWORD mask, WPARAM flags, LPARAM data)
+{
+    CLxDoc* doc = GetLxDoc();
+    CLxObj* text = m_selText.textObj;
+    if (!doc || !text || !(mask & 0xF0000308))
+        return FALSE;
+    // No translation server exists here: a transform asking for one fails.
+    if (mask & kTranslationKinds)
+        return FALSE;
+    auto* panelData = reinterpret_cast<CLxPanel*>(data);
+    HideCaret();
+    CLxObj* outer = text->GetRootParent();
+    doc->RecordUndoTagged(outer, LxUndo::TextChanged, LxUndoTag::TextEdit);
+    outer->m_bTextSet = 0;
+    text->Invalidate(nullptr);
+    if (mask & 0x108)
+        text->LoadStyleFromPanel(mask & 0x108, int(flags), panelData);
+    if (mask & kParagraphGroup)
+        text->LoadStyleFromPanel(kParagraphGroup, int(flags), (mask & 0x80000000) ? panelData : nullptr);
+    text->Invalidate(nullptr);
+    doc->SetModifiedFlag(TRUE);
+    return TRUE;
+}
+
+void CLxView::StoreTextDefaults(UINT group, WPARAM flags, LPARAM data)
+{
+    const CRuntimeClass* textClass = CRuntimeClass::FromName("CTextObj");
+    const LxObjPtr sample(textClass ? dynamic_cast<CLxObj*>(textClass->CreateObject()) : nullptr);
+    if (!sample)
+        return;
+    sample->LoadStyleFromPanel(group, int(flags), reinterpret_cast<CLxPanel*>(data));
+    sample->StoreStyleToPanel(group, group == kFontGroup ? int(flags) : 0, nullptr);
+}
+
+LRESULT CLxView::OnFontStyle(WPARAM flags, LPARAM data)
+{
+    StoreTextDefaults(kFontGroup, flags, data);
+    if (m_selText.textObj)
+        return TransformEditedText(0x108, flags, data);
+    return TransformSelection(0x108, flags, data);
+}
+
+LRESULT CLxView::OnParagraphStyle(WPARAM flags, LPARAM data)
+{
+    StoreTextDefaults(kParagraphGroup, flags, data);
+    if (m_selText.textObj)
+        return TransformEditedText(0x80000200, flags, data);
+    return TransformSelection(kParagraphGroup, flags, data);
+}
+
 void CLxView::OnTextTransform()
 {
     TransformSelection(kTranslateNone, 0, 0);

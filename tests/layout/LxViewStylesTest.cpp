@@ -3,12 +3,17 @@
 
 #include "common/TestResourceLibrary.h"
 #include "graphics/RectObj.h"
+#include "layout/LxObjCells.h"
 #include "layout/LxPanel.h"
+#include "layout/LxPlaceholderObjects.h"
 #include "layout/LxView.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxUrlOpener.h"
+#include "text/FontPanel.h"
+#include "text/TextObj.h"
+#include "text/TextPanel.h"
 
 #include <QAction>
 #include <QFile>
@@ -19,6 +24,43 @@
 #include <vector>
 
 namespace {
+
+// A cell object that takes fonts and keeps the style groups it was given.
+class FontCell : public CLxObj {
+public:
+    using CLxObj::CLxObj;
+    UINT GetCapabilities(UINT mask) const override { return mask & (0x100 | LxAttr::ObjectBase); }
+    int LoadStyleFromPanel(UINT group, int, CLxPanel*) override
+    {
+        groups.push_back(group);
+        return 1;
+    }
+    int StoreStyleToPanel(UINT, int, CLxPanel*) override { return 1; }
+    std::vector<UINT> groups;
+};
+
+// A table of two cells: one object that takes fonts, one that does not.
+template <typename Base>
+class CellTable : public Base, public LxObjCells {
+public:
+    explicit CellTable(const RECT& r) : Base(r)
+    {
+        cells = {new FontCell(r), new CLxObj(r)};
+        for (CLxObj* cell : cells)
+            cell->m_pParent = this;
+    }
+    ~CellTable() override
+    {
+        for (CLxObj* cell : cells)
+            cell->Delete();
+    }
+    int GetCellCount() override { return int(cells.size()); }
+    CLxObj* GetCellObject(int i) override { return i >= 0 && i < int(cells.size()) ? cells[size_t(i)] : nullptr; }
+    void DetachCellObject(int) override {}
+    void SetCellObject(int, CLxObj*) override {}
+    FontCell* Fonts() const { return static_cast<FontCell*>(cells[0]); }
+    std::vector<CLxObj*> cells;
+};
 
 class LxViewStylesTest : public ObjectTest {
 protected:
@@ -73,6 +115,33 @@ TEST_F(LxViewStylesTest, ColourMessageChangesTheSelectionInOneStepAndEveryPanel)
             EXPECT_EQ(panel->m_pen.lopnColor, RGB(1, 2, 3));
         }
     }
+}
+
+TEST_F(LxViewStylesTest, FontStyleReachesTableCellsOnceAndTheTextDefaults)
+{
+    auto* table = new CellTable<CTableObj>(RECT(0, 0, 500, 500));
+    auto* cable = new CellTable<CCableObj>(RECT(600, 0, 900, 500));
+    m_doc.AddObject(table, FALSE);
+    m_doc.AddObject(cable, FALSE);
+    view.Select(table, FALSE);
+    view.Select(cable, TRUE);
+    CFontPanel style;
+    CLxFontInfo face;
+    style.GetDefaultFont(face);
+    face.SetFaceName(u"DejaVu Serif");
+    style.StoreFont(face);
+
+    CUndoManager* undo = m_doc.GetCurrentUndoManager();
+    const int steps = undo->GetStepCount();
+    view.SendMessage(CLxView::kFontMessage, 1, reinterpret_cast<LPARAM>(&style));
+    ASSERT_EQ(undo->GetStepCount(), steps + 1);
+    EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
+    EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "the table once";
+    EXPECT_EQ(table->Fonts()->groups, std::vector<UINT>{0x108});
+    EXPECT_TRUE(cable->Fonts()->groups.empty()) << "a cable label keeps its fonts";
+    CLxFontInfo defaults;
+    CTextObj::TextPanel()->GetDefaultFont(defaults);
+    EXPECT_EQ(defaults.FaceName(), QStringLiteral("DejaVu Serif"));
 }
 
 TEST_F(LxViewStylesTest, TextTransformChangesNothingAndTranslationCommandsLeaveTheMenu)
