@@ -78,6 +78,8 @@ BEGIN_MESSAGE_MAP(CLxView, CScrollView)
     ON_UPDATE_COMMAND_UI_RANGE(34020, 34026, OnUpdateToolCommand)
     ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::EditProperties, LxViewCmd::EditPropertiesNoDialog, OnUpdateEditProperties)
     ON_UPDATE_COMMAND_UI_RANGE(33350, 33353, OnUpdateArrange)
+    ON_UPDATE_COMMAND_UI(32923, OnUpdateShape)
+    ON_UPDATE_COMMAND_UI(32925, OnUpdateShape)
     ON_COMMAND_RANGE(LxViewCmd::NextObject, LxViewCmd::PreviousObject, OnSelectAdjacent)
     ON_COMMAND_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnPrint)
     ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnUpdatePrint)
@@ -746,6 +748,12 @@ void CLxView::OnUpdateEditProperties(CCmdUI* ui)
     const int type = CLxTool::s_nCurrentType;
     ui->Enable((m_selection.GetCount() == 1 && (type == LxToolType::Select || type == LxToolType::CellEdit))
                || m_selText.textObj);
+}
+
+void CLxView::OnUpdateShape(CCmdUI* ui)
+{
+    const auto& isShape = LxViewHooks::Get().isRectOrPoly;
+    ui->Enable(m_selection.GetCount() == 1 && isShape && isShape(m_selection.GetHead(), ui->m_nID));
 }
 
 void CLxView::OnUpdateArrange(CCmdUI* ui)

@@ -24,5 +24,9 @@ struct LxViewHooks {
     // The object in the cell of `table` with the code, null when none (tables).
     std::function<CLxObj*(CLxObj* table, int cellCode)> cellObject;
 
+    // Whether the object is a polygon or rectangle object (for 32923 a rectangle-shaped one)
+    // (shapes); disabled until set.
+    std::function<bool(const CLxObj* obj, UINT id)> isRectOrPoly;
+
     static LxViewHooks& Get();
 };
