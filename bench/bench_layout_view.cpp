@@ -1,27 +1,21 @@
 // The layout view's paint: the whole 1280 x 800 viewport over an A4 page of 200 shape and text
 // objects at 100 % and at 400 % scrolled to the middle of the page (where only the visible
 // objects may be drawn), and the repaint of one object's rectangle.
+#include "LayoutBenchMain.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "layout/LxPanelList.h"
 #include "layout/LxView.h"
-#include "platform/LxResourceLibrary.h"
-#include "printing/model/LxPrinterDescription.h"
 #include "text/TextObj.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
 namespace {
 
-constexpr int PageWidth = 5953, PageHeight = 8419;
 constexpr int ViewWidth = 1280, ViewHeight = 800;
 
 struct ViewPage {
@@ -34,14 +28,7 @@ ViewPage MakeViewPage(int zoom)
 {
     ViewPage p;
     p.doc = std::make_unique<CLxDoc>();
-    CLayoutSheet* sheet = p.doc->GetCurrentSheet();
-    sheet->media = 1;
-    sheet->orientation = 1;
-    sheet->autoLength = 0;
-    sheet->monochromeDisplay = 0;
-    sheet->width = PageWidth;
-    sheet->height = PageHeight;
-    sheet->margins = RECT(142, 142, 142, 142);
+    UseA4Sheet(*p.doc);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> x(142, PageWidth - 1000), y(142, PageHeight - 800), w(200, 900), h(150, 700),
         colour(0, 0xFFFFFF);
@@ -99,21 +86,5 @@ BENCHMARK(BM_ViewRepaintObject)->Unit(benchmark::kMicrosecond)->MeasureProcessCP
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", qPrintable(home.path()), 1);
-    LxResourceLibrary resources;
-    if (!resources.Load(QCoreApplication::applicationDirPath())) {
-        std::fprintf(stderr, "bench_layout_view: %s\n", qPrintable(resources.ErrorString()));
-        return 1;
-    }
-    resources.Install();
-    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CLxPanelList::Instance().DeleteAll();
-    return 0;
+    return RunLayoutBenchmarks<QApplication>(argc, argv, "bench_layout_view");
 }

@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -160,13 +159,10 @@ LxViewMapping CLxView::GetMapping() const
 
 void CLxView::OnPrepareDC(LxDC* pDC)
 {
-    if (!pDC || pDC->IsPrinting())
-        return;
-    const LxViewMapping m = GetMapping();
     LxSize extent;
-    if (!m.ViewportExtent(extent))
+    LxPoint origin;
+    if (!pDC || pDC->IsPrinting() || !ScreenMapping(extent, origin))
         return;
-    const LxPoint origin = m.ViewportOrigin(extent);
     pDC->SetMapMode(MM_ANISOTROPIC);
     pDC->SetWindowExt(LxViewMapping::kUnitsPerInch, LxViewMapping::kUnitsPerInch);
     pDC->SetViewportExt(extent.cx, extent.cy);
@@ -181,13 +177,21 @@ int CLxView::ResolveZoom(int zoom) const
     return m.ResolveZoom();
 }
 
-POINT CLxView::LayoutToDevice(const POINT& point) const
+bool CLxView::ScreenMapping(LxSize& extent, LxPoint& origin) const
 {
     const LxViewMapping m = GetMapping();
-    LxSize extent;
     if (!m.ViewportExtent(extent))
+        return false;
+    origin = m.ViewportOrigin(extent);
+    return true;
+}
+
+POINT CLxView::LayoutToDevice(const POINT& point) const
+{
+    LxSize extent;
+    LxPoint origin;
+    if (!ScreenMapping(extent, origin))
         return point;
-    const LxPoint origin = m.ViewportOrigin(extent);
     return POINT(LxViewMapping::ToDevice(point.x, extent.cx) + origin.x,
                  LxViewMapping::ToDevice(point.y, extent.cy) + origin.y);
 }
@@ -199,11 +203,10 @@ RECT CLxView::LayoutToDeviceRect(const RECT& rect) const
 
 POINT CLxView::DeviceToLayout(const POINT& point) const
 {
-    const LxViewMapping m = GetMapping();
     LxSize extent;
-    if (!m.ViewportExtent(extent))
+    LxPoint origin;
+    if (!ScreenMapping(extent, origin))
         return point;
-    const LxPoint origin = m.ViewportOrigin(extent);
     return POINT(LxViewMapping::ToLayout(point.x - origin.x, extent.cx),
                  LxViewMapping::ToLayout(point.y - origin.y, extent.cy));
 }
@@ -277,16 +280,6 @@ QImage CLxView::RenderClientRect(const QRect& rect)
         dc.RestoreDC(-1);
     }  // the drawing is finished before the image leaves
     return buffer;
-}
-
-void CLxView::paintEvent(QPaintEvent* event)
-{
-    const QRect r = event->rect();
-    if (r.isEmpty())
-        return;
-    const QImage buffer = RenderClientRect(r);
-    QPainter painter(viewport());
-    painter.drawImage(r.topLeft(), buffer);
 }
 
 void CLxView::OnDraw(LxDC* pDC)

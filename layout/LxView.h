@@ -112,7 +112,7 @@ public:
     void OnDraw(LxDC* pDC) override;
     // The client rectangle as a paint draws it: the gradient background, then the page,
     // through a back buffer of the rectangle's size at the screen's device pixel ratio.
-    QImage RenderClientRect(const QRect& rect);
+    QImage RenderClientRect(const QRect& rect) override;
 
     // ---- Document changes -------------------------------------------------------------------
     virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
@@ -210,7 +210,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -220,6 +219,8 @@ protected:
 private:
     // Mouse input at a client point; false when the event is not a mouse event.
     bool DispatchMouse(QEvent* e, const QPoint& clientPos);
+    // The viewport extent and origin of the screen mapping; false on an empty client area.
+    bool ScreenMapping(LxSize& extent, LxPoint& origin) const;
     // Esc, a click outside the table or another selection ends a cell's editing.
     void EndCellEditingAt(const POINT& clientPoint);
     void ScrollBy(int dx, int dy);
