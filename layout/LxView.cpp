@@ -221,7 +221,7 @@ void CLxView::SetZoom(int zoom)
     const POINT keep = LayoutToDevice(POINT(0, 0));
     m_nZoom = zoom;
     UpdateScrollSizes(&keep);
-    Invalidate(FALSE);
+    viewport()->update();
 }
 
 void CLxView::UpdateScrollSizes(const POINT* keep)
@@ -324,7 +324,7 @@ void CLxView::OnUpdate(CLxView*, intptr_t hint, CObject* hintObject)
         if (carried && carried->hasRect)
             InvalidateRect(LayoutToDeviceRect(carried->rect), FALSE);
         else
-            Invalidate(FALSE);
+            viewport()->update();
         break;
     case LxViewHint::Object:
         if (auto* obj = dynamic_cast<CLxObj*>(hintObject))
@@ -407,17 +407,16 @@ void CLxView::resizeEvent(QResizeEvent* event)
 {
     CScrollView::resizeEvent(event);
     UpdateScrollSizes(nullptr);
-    Invalidate(TRUE);
+    viewport()->update();
 }
 
 BOOL CLxView::OnScrollBy(const LxSize& sizeScroll, BOOL bDoScroll)
 {
     if (!CScrollView::OnScrollBy(sizeScroll, bDoScroll))
         return FALSE;
-    if (bDoScroll) {
-        Invalidate(sizeScroll.cy != 0);
+    // The scrolled view is painted at once (the whole client area: the gradient is fixed to it).
+    if (bDoScroll)
         viewport()->repaint();
-    }
     return TRUE;
 }
 
