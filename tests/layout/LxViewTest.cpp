@@ -295,12 +295,12 @@ TEST_F(LxViewTest, HoldingTheButtonBelowTheViewportScrollsOnEachTickUntilRelease
     QApplication::sendEvent(view->viewport(), &move);
     const int line = view->verticalScrollBar()->singleStep();
     EXPECT_EQ(line, 16);
-    QTest::qWait(430);
-    const int scrolled = view->GetScrollPosition().y;
-    EXPECT_GE(scrolled, 2 * line);
-    EXPECT_EQ(scrolled % line, 0);
+    // Two ticks at least (a loaded machine may take longer than 240 ms for them).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetScrollPosition().y >= 2 * line; }, 3000));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
     EXPECT_FALSE(view->HasToolCapture());
+    const int scrolled = view->GetScrollPosition().y;
+    EXPECT_EQ(scrolled % line, 0) << "line by line";
     QTest::qWait(300);
     EXPECT_EQ(view->GetScrollPosition().y, scrolled);
     // Nothing moves in this program's drag mode.
