@@ -936,6 +936,19 @@ bool CDBMerge::ReadInlineRecord(CArchive& ar)
     return true;
 }
 
+void CDBMerge::SerializeStream(LxStream& stream, UINT mode)
+{
+    CArchive ar(&stream, mode, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        // The stream is left as it is and the caller hears of the failure.
+        ar.Abort();
+        throw;
+    }
+}
+
 BOOL CDBMerge::WriteStream(LxStorage* root)
 {
     if (!root)
@@ -944,14 +957,7 @@ BOOL CDBMerge::WriteStream(LxStorage* root)
         LxArchiveLayout::MergeStreamName, LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive);
     if (!stream)
         return FALSE;
-    CArchive ar(stream.get(), CArchive::store, 4096);
-    try {
-        Serialize(ar);
-        ar.Close();
-    } catch (...) {
-        ar.Abort();
-        throw;
-    }
+    SerializeStream(*stream, CArchive::store);
     stream->Commit();
     return TRUE;
 }
@@ -966,14 +972,7 @@ BOOL CDBMerge::ReadStream(LxStorage* root)
         return FALSE;
     if (stream->size() == 0)
         return TRUE;
-    CArchive ar(stream.get(), CArchive::load, 4096);
-    try {
-        Serialize(ar);
-        ar.Close();
-    } catch (...) {
-        ar.Abort();
-        throw;
-    }
+    SerializeStream(*stream, CArchive::load);
     return TRUE;
 }
 

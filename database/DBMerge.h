@@ -15,6 +15,7 @@
 
 class CDBDoc;
 class CWnd;
+class LxStream;
 
 // The object's capability mask holds every bit the ADO type asks for.
 BOOL AcceptsFieldType(UINT mask, int adoType);
@@ -165,6 +166,8 @@ private:
     // Before the widths are saved: the grid's widths and whether the source is read-only;
     // false without a document with a grid view.
     bool CaptureGrid();
+    // Reads or writes the record through an archive over the stream.
+    void SerializeStream(LxStream& stream, UINT mode);
 
     QStringList m_offeredNames;
     int m_linkVersion = 3;
