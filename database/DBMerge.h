@@ -111,7 +111,7 @@ public:
     virtual void Requery();
     // Converts the database block of an oldest-format layout into a CSV file beside it
     // (after the user agrees) and opens that file as the link's source.
-    virtual BOOL ConvertOldDatabase(const QString& oldPath);
+    BOOL ConvertOldDatabase(const QString& oldPath) override;
     // "folder/name" + n + ".csv" for the first n from 1 that names no file.
     static QString MakeUniqueCsvName(const QString& oldPath);
 
