@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT IDS_LANGUAGE_INFO = 17730;
@@ -150,4 +152,36 @@ QString SetContactFileAside(const QString& path, const QString& tag)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = stem + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, target) ? target : QString();
+}
+
+bool RestoreContactIndexes(const QString& path, const QString& book, const std::vector<int64_t>& indexes)
+{
+    // Numbers that are missing or used twice cannot all be kept: the new ones stay.
+    std::vector<int64_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty() || sorted.front() < 1 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return false;
+    SqliteHandle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    const QString table = QLatin1Char('"') + QString(book).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                          QLatin1Char('"');
+    const auto exec = [&](const QString& sql) {
+        return sqlite3_exec(h.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    // Through negative numbers first, so that no value meets one not yet moved.
+    bool ok = true;
+    for (size_t k = 0; ok && k < indexes.size(); ++k)
+        ok = exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = %2 WHERE \"INDEX\" = %3")
+                      .arg(table)
+                      .arg(-indexes[k])
+                      .arg(k + 1));
+    ok = ok && exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = -\"INDEX\" WHERE \"INDEX\" < 0").arg(table)) &&
+         exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(\"INDEX\"), 0) FROM %1)) "
+                             "WHERE name = '%2'")
+                  .arg(table, QString(book).replace(QLatin1Char('\''), QLatin1String("''"))));
+    exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return ok;
 }

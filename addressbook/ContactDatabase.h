@@ -39,6 +39,11 @@ enum class ContactFileKind {
 // reason: SQLite's message for a damaged or unreadable file.
 ContactFileKind ProbeContactFile(const QString& path, QString* reason = nullptr);
 
+// Gives the rows of a book that were numbered 1, 2, ... as they were copied the INDEX values
+// they had in the file they were copied from, and makes new rows continue after the highest
+// (in one transaction, on a connection of its own). False when nothing was changed.
+bool RestoreContactIndexes(const QString& path, const QString& book, const std::vector<int64_t>& indexes);
+
 // Renames the file to "<path>.<tag>-<yyyyMMdd-hhmmss>" (a counter added while that name is
 // taken); the new path, or "" when the rename failed.
 QString SetContactFileAside(const QString& path, const QString& tag);

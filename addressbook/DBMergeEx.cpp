@@ -280,11 +280,10 @@ void CDBMergeEx::CopyBooks(CDBDocEx& from, int columnCount, bool keepIndex)
     QStringList fields = to->m_lstColumns.mid(0, columnCount);
     const int temporaryField = int(fields.size());
     fields << QStringLiteral("Temporary");
-    if (keepIndex)
-        fields << QStringLiteral("INDEX");
-    for (const QString& book : std::as_const(books)) {
-        from.SetTable(book);
-        to->SetTable(book);
+    std::vector<std::vector<int64_t>> indexes(books.size());
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        from.SetTable(books.at(b));
+        to->SetTable(books.at(b));
         if (!from.Requery())
             continue;
         if (source->GetRecordCount() > 0 && to->Requery()) {
@@ -301,16 +300,23 @@ void CDBMergeEx::CopyBooks(CDBDocEx& from, int columnCount, bool keepIndex)
                         values.push_back(value);
                     }
                 }
-                if (names.isEmpty())
-                    target->AddEmptyRecord();
-                else
-                    target->AddRecord(names, values);
+                const bool added = names.isEmpty() ? target->AddEmptyRecord() : target->AddRecord(names, values);
+                LxVariant index;
+                if (added && keepIndex)
+                    indexes[b].push_back(source->GetFieldValueByName(QStringLiteral("INDEX"), 0, index, FALSE)
+                                             ? index.ToInt64().value_or(0)
+                                             : 0);
             }
             source->CloseRecordset();
         }
         target->CloseRecordset();
     }
     target->Close();
+    // The database numbers new rows itself; kept numbers are put back once it is closed.
+    for (qsizetype b = 0; b < books.size(); ++b) {
+        if (!indexes[b].empty())
+            RestoreContactIndexes(to->GetPath(), books.at(b), indexes[b]);
+    }
 }
 
 BOOL CDBMergeEx::MigrateOldDatabase(const QString& path)

@@ -1,0 +1,127 @@
+// An address book in a sandbox: its own settings, XDG_DATA_HOME and current folder, the
+// messages shown recorded, resource strings overridable, and a merge link that the test
+// opens; the link's document is deleted when the test ends, as the framework would.
+#pragma once
+
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/DBDocEx.h"
+#include "addressbook/DBMergeEx.h"
+#include "common/MessageRecorder.h"
+#include "common/SettingsSandbox.h"
+#include "database/DBCtl.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResources.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+// The installed resource source with some strings replaced.
+class OverriddenStrings : public LxResourceSource {
+public:
+    OverriddenStrings() : m_base(LxResources::Source()) { LxResources::SetSource(this); }
+    ~OverriddenStrings() override { LxResources::SetSource(m_base); }
+    OverriddenStrings(const OverriddenStrings&) = delete;
+    OverriddenStrings& operator=(const OverriddenStrings&) = delete;
+
+    bool String(UINT id, QString* out) const override
+    {
+        const auto it = strings.find(id);
+        if (it == strings.end())
+            return m_base && m_base->String(id, out);
+        *out = it->second;
+        return true;
+    }
+    QImage Bitmap(UINT id) const override { return m_base ? m_base->Bitmap(id) : QImage(); }
+
+    std::map<UINT, QString> strings;
+
+private:
+    const LxResourceSource* m_base;
+};
+
+class AddressBookFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_oldFolder = QDir::currentPath();
+        QDir::setCurrent(m_data.path());
+        LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
+    }
+    void TearDown() override
+    {
+        CloseLink();
+        QDir::setCurrent(m_oldFolder);
+        qputenv("XDG_DATA_HOME", m_oldData);
+    }
+
+    CDBMergeEx& Link()
+    {
+        if (!m_link)
+            m_link = std::make_unique<CDBMergeEx>();
+        return *m_link;
+    }
+    // Opens the address book as start-up does: on the link's current book.
+    BOOL OpenBook()
+    {
+        return Link().OpenAddressBook(GetContactDatabasePath(), Link().GetBookName());
+    }
+    CDBDocEx* Doc() { return m_link ? m_link->GetAddressBookDocument() : nullptr; }
+    void CloseLink()
+    {
+        if (m_link && m_link->GetDocument())
+            delete m_link->GetDocument();
+        m_link.reset();
+    }
+
+    static void Sql(const QString& path, const QString& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    // The rows of a query, fields joined by "|", NULL for null.
+    static QStringList Query(const QString& path, const QString& sql)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QStringList rows;
+        sqlite3_exec(
+            db, sql.toUtf8().constData(),
+            [](void* out, int n, char** values, char**) {
+                QStringList fields;
+                for (int i = 0; i < n; ++i)
+                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
+                static_cast<QStringList*>(out)->append(fields.join(QLatin1Char('|')));
+                return 0;
+            },
+            &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    }
+    static QStringList Columns()
+    {
+        QStringList names;
+        GetContactColumnNames(names);
+        return names;
+    }
+
+    SettingsSandbox m_settings;
+    QTemporaryDir m_data;
+    QByteArray m_oldData;
+    QString m_oldFolder;
+    MessageRecorder m_messages;
+    std::unique_ptr<CDBMergeEx> m_link;
+};
