@@ -49,8 +49,9 @@ TEST_F(DBDocExTest, SortKeysComeFromTheProfileAndAreWrittenAtExit)
     EXPECT_EQ(Profile(QStringLiteral("SortField32")), u"City");
     for (int book = 1; book <= 5; ++book) {
         for (int key = 1; key <= 3; ++key) {
-            if (key == 1)
+            if (key == 1) {
                 EXPECT_EQ(Profile(QStringLiteral("SortField%1%2").arg(book).arg(key)), u"Last Name");
+            }
             EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Database"),
                                                           QStringLiteral("SortDirection%1%2").arg(book).arg(key), 99),
                       key == 1 ? -1 : book == 3 && key == 2 ? 1 : 0);
