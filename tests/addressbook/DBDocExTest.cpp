@@ -3,6 +3,7 @@
 #include "AddressBookFixture.h"
 
 #include <QDateTime>
+#include <QFile>
 
 namespace {
 
@@ -151,6 +152,24 @@ TEST_F(DBDocExTest, PhotosRoundTripAndFilesOpenQuietlyOrWithTheRightMessage)
     EXPECT_TRUE(m_messages.messages.empty());
     EXPECT_FALSE(other.OpenFile(m_data.filePath(QStringLiteral("noextension")), FALSE));
     EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17692});
+}
+
+TEST_F(DBDocExTest, ImportsGoIntoTheOpenBookThroughTheFieldMap)
+{
+    ASSERT_TRUE(OpenBook());
+    CDBDocEx* doc = Doc();
+    doc->m_mapImportFields.insert(QStringLiteral("Last Name"), QStringLiteral("Surname"));
+    doc->m_mapImportFields.insert(QStringLiteral("City"), QStringLiteral("Town"));
+    const QString csv = m_data.filePath(QStringLiteral("in.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Surname,Town\nMoss,Leeds\nHart,York\n");
+    f.close();
+    EXPECT_EQ(doc->ImportCsv(csv, QLatin1Char(','), TRUE), 3);
+    EXPECT_EQ(Query(GetContactDatabasePath(),
+                    QStringLiteral("SELECT \"Last Name\", City, Temporary, \"Print Count\" FROM Business")),
+              (QStringList{"Moss|Leeds|1|0", "Hart|York|1|0"}));
+    EXPECT_EQ(doc->GetCtl()->GetRecordCount(), 2);
 }
 
 } // namespace
