@@ -1,19 +1,18 @@
 // An address book in a sandbox: its own settings, XDG_DATA_HOME and current folder, the
-// messages shown recorded, resource strings overridable, and a merge link that the test
+// messages shown recorded (the connection fixture's), resource strings overridable, and a merge link that the test
 // opens; the link's document is deleted when the test ends, as the framework would.
 #pragma once
 
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBMergeEx.h"
-#include "common/MessageRecorder.h"
+#include "../database/CtlFixture.h"
 #include "common/SettingsSandbox.h"
 #include "database/DBCtl.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,10 +44,11 @@ private:
     const LxResourceSource* m_base;
 };
 
-class AddressBookFixture : public ::testing::Test {
+class AddressBookFixture : public CtlFixture {
 protected:
     void SetUp() override
     {
+        CtlFixture::SetUp();
         ASSERT_TRUE(m_data.isValid());
         m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
@@ -82,34 +82,16 @@ protected:
         m_link.reset();
     }
 
-    static void Sql(const QString& path, const QString& sql)
+    // Statements and queries on a file through a connection of their own.
+    void Sql(const QString& path, const QString& sql)
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
-            << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        m_path = path;
+        CtlFixture::Sql(sql.toUtf8().constData());
     }
-    // The rows of a query, fields joined by "|", NULL for null.
-    static QStringList Query(const QString& path, const QString& sql)
+    QStringList Query(const QString& path, const QString& sql)
     {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        QStringList rows;
-        sqlite3_exec(
-            db, sql.toUtf8().constData(),
-            [](void* out, int n, char** values, char**) {
-                QStringList fields;
-                for (int i = 0; i < n; ++i)
-                    fields << (values[i] ? QString::fromUtf8(values[i]) : QStringLiteral("NULL"));
-                static_cast<QStringList*>(out)->append(fields.join(QLatin1Char('|')));
-                return 0;
-            },
-            &rows, nullptr);
-        sqlite3_close(db);
-        return rows;
+        m_path = path;
+        return FileQuery(sql);
     }
     static QStringList Columns()
     {
@@ -122,6 +104,5 @@ protected:
     QTemporaryDir m_data;
     QByteArray m_oldData;
     QString m_oldFolder;
-    MessageRecorder m_messages;
     std::unique_ptr<CDBMergeEx> m_link;
 };
