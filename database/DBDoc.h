@@ -124,8 +124,21 @@ public:
     int32_t m_formStartColumn = 0;
     int32_t m_formAnchorColumn = -1;
 
+    // Puts back an undo record kept before a write of the program's own.
+    void RestoreUndo(const QString& field, const LxVariant& value, const LxVariant& row)
+    {
+        m_undoField = field;
+        m_undoValue = value;
+        m_undoRow = row;
+    }
+    // The table of the last query that opened.
+    const QString& GetPreviousTable() const { return m_previousTable; }
+
+protected:
+    // One attempt of Requery's chain: the table with the keys and the filter.
+    virtual BOOL OpenRecordset(const QString& filter);
+
 private:
-    BOOL OpenRecordset(const QString& filter);
     void RememberQuery();
     void ClearKeys();
     // Finds from the next row (or the first after the last), then once from the first row;

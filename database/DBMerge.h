@@ -148,6 +148,26 @@ public:
     void SetContainsFieldName(int header) { m_containsFieldName = header; }
     const QString& GetLinkedTable() const { return m_linkedTable; }
 
+protected:
+    // For links that make and hold their own document.
+    void SetDocumentPointers(CDBDoc* document)
+    {
+        m_document = document;
+        m_joint.document = document;
+    }
+    void SetTableName(const QString& table) { m_mergeTable = table; }
+    void SetLinkedTable(const QString& table) { m_linkedTable = table; }
+    // Deletes the document and clears the link; FALSE.
+    BOOL DropDocument() { return FailOpen(); }
+    void SetRangeMode(int32_t mode) { m_rangeMode = mode; }
+    void ActivateRange(int32_t first, int32_t last, int32_t step)
+    {
+        m_rangeFirst = first;
+        m_rangeLast = last;
+        m_rangeStep = step;
+        m_rangeActive = TRUE;
+    }
+
 private:
     // The document's source is open with rows.
     bool IsSourceOpen() const;

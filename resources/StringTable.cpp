@@ -260,6 +260,7 @@ const LxResString g_cnresStrings[] = {
     S(17815, "CSV File (*.csv)|*.csv|"),
     S(17819, "Title,Subtitle,Body"),
     S(17820, "LxCardeno%d.idx"),
+    S(17821, "The address book %1 could not be read. It was kept as %2 and a new address book was created. Use Restore Contacts to bring back a backup."),
     S(17824, "Delete selected contact?\n(Deleting the contact cannot be undone.)"),
 
     // Import header, calendar, date and time formats, units

@@ -1,0 +1,187 @@
+#include "addressbook/ContactDatabase.h"
+
+#include "layout/DataFolders.h"
+#include "platform/LxResources.h"
+#include "platform/db/LxJetReader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT IDS_LANGUAGE_INFO = 17730;
+constexpr UINT IDS_CONTACT_FILE = 17820;
+constexpr UINT IDS_PROFILE_NAME = 111;
+constexpr UINT IDS_COLUMNS = 20225;
+constexpr UINT IDS_BOOKS = 20226;
+constexpr UINT IDS_DISPLAY_MAP = 20229;
+constexpr UINT IDS_COLUMN_TYPES = 20230;
+constexpr UINT IDS_OLD_COLUMNS = 20250;
+constexpr UINT IDS_FIRST_BOOK_COMMAND = 40403;
+
+// Closes the handle whatever happened to it.
+struct SqliteHandle {
+    sqlite3* db = nullptr;
+    ~SqliteHandle() { sqlite3_close(db); }
+};
+
+} // namespace
+
+QString GetContactDatabaseFileName()
+{
+    const QString pattern = LxResources::LoadString(IDS_CONTACT_FILE);
+    const QStringList info = LxResources::LoadString(IDS_LANGUAGE_INFO).split(QLatin1Char(';'));
+    if (info.size() < 2)
+        return pattern;
+    const QString id = info.at(1).mid(7);
+    QString name = pattern;
+    name.replace(QLatin1String("%d"), QString::number(id.toUInt(nullptr, 16)));
+    if (id == u"0x0816") {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        if (dot > 0)
+            name.insert(dot, QLatin1Char('n'));
+    }
+    return name;
+}
+
+QString GetContactDatabasePath()
+{
+    QString profile = LxResources::LoadString(IDS_PROFILE_NAME);
+    const qsizetype cut = profile.lastIndexOf(QLatin1Char('\\'));
+    profile = profile.left(cut + 1) + QStringLiteral("1.0");
+    return GetAppDataFilePath(GetContactDatabaseFileName(), profile.replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+void GetBookNames(QStringList& out) { out += LxResources::LoadStringList(IDS_BOOKS, QLatin1Char(',')); }
+
+void GetContactColumnNames(QStringList& out) { out += LxResources::LoadStringList(IDS_COLUMNS, QLatin1Char(',')); }
+
+void GetOldContactColumnNames(QStringList& out)
+{
+    out += LxResources::LoadStringList(IDS_OLD_COLUMNS, QLatin1Char(','));
+}
+
+void GetContactColumnTypes(std::vector<int32_t>& out)
+{
+    for (const QString& t : LxResources::LoadStringList(IDS_COLUMN_TYPES, QLatin1Char(',')))
+        out.push_back(t.toInt());
+}
+
+QString GetContactColumnOfDisplay(int displayIndex)
+{
+    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    if (displayIndex < 0 || displayIndex >= map.size())
+        return QString();
+    bool ok = false;
+    const int column = map.at(displayIndex).toInt(&ok);
+    const QStringList columns = LxResources::LoadStringList(IDS_COLUMNS, QLatin1Char(','));
+    return ok && column >= 0 && column < columns.size() ? columns.at(column) : QString();
+}
+
+QString GetDefaultSortColumn()
+{
+    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const int display =
+        map.size() > ContactDisplay::LastNameKana && map.at(ContactDisplay::LastNameKana) != u"-1"
+            ? ContactDisplay::LastNameKana
+            : ContactDisplay::LastName;
+    return GetContactColumnOfDisplay(display);
+}
+
+QString GetBookTitle(int book)
+{
+    const QString text = LxResources::LoadString(IDS_FIRST_BOOK_COMMAND + UINT(book));
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    return lf < 0 ? QString() : text.mid(lf + 1);
+}
+
+ContactFileKind ProbeContactFile(const QString& path, QString* reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ContactFileKind::Missing;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(4096);
+            if (LxJetReader::ReadHeader(head))
+                return ContactFileKind::Jet;
+            // An empty file would open as a database without books, and no book could be
+            // queried: nothing in it can be lost.
+            if (head.isEmpty() && info.size() == 0)
+                return ContactFileKind::Damaged;
+        }
+    }
+    SqliteHandle h;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr);
+    QString checkResult;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(h.db, 0);
+        sqlite3_stmt* statement = nullptr;
+        rc = sqlite3_prepare_v2(h.db, "PRAGMA quick_check", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                checkResult = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                rc = checkResult == u"ok" ? SQLITE_OK : SQLITE_CORRUPT;
+            } else if (rc == SQLITE_DONE) {
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    if (rc == SQLITE_OK)
+        return ContactFileKind::Sqlite;
+    if (reason)
+        *reason = !checkResult.isEmpty() ? checkResult
+                  : h.db             ? QString::fromUtf8(sqlite3_errmsg(h.db))
+                                     : QString::fromUtf8(sqlite3_errstr(rc));
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? ContactFileKind::Damaged : ContactFileKind::Unreadable;
+}
+
+QString SetContactFileAside(const QString& path, const QString& tag)
+{
+    const QString stem =
+        path + QLatin1Char('.') + tag + QLatin1Char('-') + QDateTime::currentDateTime().toString(u"yyyyMMdd-hhmmss");
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(path, target) ? target : QString();
+}
+
+bool RestoreContactIndexes(const QString& path, const QString& book, const std::vector<int64_t>& indexes)
+{
+    // Numbers that are missing or used twice cannot all be kept: the new ones stay.
+    std::vector<int64_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty() || sorted.front() < 1 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return false;
+    SqliteHandle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    const QString table = QLatin1Char('"') + QString(book).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                          QLatin1Char('"');
+    const auto exec = [&](const QString& sql) {
+        return sqlite3_exec(h.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    // Through negative numbers first, so that no value meets one not yet moved.
+    bool ok = true;
+    for (size_t k = 0; ok && k < indexes.size(); ++k)
+        ok = exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = %2 WHERE \"INDEX\" = %3")
+                      .arg(table)
+                      .arg(-indexes[k])
+                      .arg(k + 1));
+    ok = ok && exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = -\"INDEX\" WHERE \"INDEX\" < 0").arg(table)) &&
+         exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(\"INDEX\"), 0) FROM %1)) "
+                             "WHERE name = '%2'")
+                  .arg(table, QString(book).replace(QLatin1Char('\''), QLatin1String("''"))));
+    exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    return ok;
+}

@@ -1,0 +1,205 @@
+#include "addressbook/DBDocEx.h"
+
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/ContactImport.h"
+#include "addressbook/DBMergeEx.h"
+#include "addressbook/DBOutlookReader.h"
+#include "database/DBCtl.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResources.h"
+#include "platform/db/LxVariant.h"
+#include "platform/framework/WinApp.h"
+
+#include <QDateTime>
+
+IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
+
+namespace {
+
+constexpr UINT IDS_COLUMNS = 20225;
+const QString kSection = QStringLiteral("Database");
+
+QString SortFieldKey(int book, int key) { return QStringLiteral("SortField%1%2").arg(book + 1).arg(key + 1); }
+QString SortDirectionKey(int book, int key) { return QStringLiteral("SortDirection%1%2").arg(book + 1).arg(key + 1); }
+
+} // namespace
+
+CDBDocEx::CDBDocEx() = default;
+
+CDBDocEx::CDBDocEx(CDBMergeEx* owner)
+{
+    SetMergeLink(owner);
+    GetContactColumnNames(m_lstColumns);
+    LoadBookSorts(GetDefaultSortColumn(), true);
+    const int book = CurrentBook();
+    UseBookSort(book < 0 ? 0 : book);
+}
+
+CDBDocEx::~CDBDocEx()
+{
+    // The other documents (the migration's reader) remember nothing.
+    if (!GetMergeLink())
+        return;
+    LxProfile& profile = LxProfile::Instance();
+    for (int key = 0; key < 3; ++key)
+        for (int book = 0; book < kBooks; ++book)
+            profile.WriteProfileString(kSection, SortFieldKey(book, key), m_aBookSort[book].fields[key]);
+    for (int key = 0; key < 3; ++key)
+        for (int book = 0; book < kBooks; ++book)
+            profile.WriteProfileInt(kSection, SortDirectionKey(book, key), m_aBookSort[book].directions[key]);
+}
+
+int CDBDocEx::CurrentBook() const
+{
+    if (!GetMergeLink())
+        return -1;
+    QStringList books;
+    GetBookNames(books);
+    return int(books.indexOf(GetMergeLink()->GetTableName()));
+}
+
+void CDBDocEx::LoadBookSorts(const QString& defaultColumn, bool check)
+{
+    const LxProfile& profile = LxProfile::Instance();
+    const QString columns = LxResources::LoadString(IDS_COLUMNS);
+    for (int key = 0; key < 3; ++key) {
+        for (int book = 0; book < kBooks; ++book) {
+            QString& name = m_aBookSort[book].fields[key];
+            name = profile.GetProfileString(kSection, SortFieldKey(book, key), key == 0 ? defaultColumn : QString());
+            if (check && !columns.contains(name))
+                name = key == 0 ? defaultColumn : QString();
+        }
+    }
+    for (int key = 0; key < 3; ++key)
+        for (int book = 0; book < kBooks; ++book)
+            m_aBookSort[book].directions[key] =
+                int16_t(profile.GetProfileInt(kSection, SortDirectionKey(book, key), key == 0 ? -1 : 0));
+}
+
+void CDBDocEx::UseBookSort(int book)
+{
+    for (int key = 0; key < 3; ++key) {
+        m_sortKeys[key] = m_aBookSort[book].fields[key];
+        m_sortDirections[key] = m_aBookSort[book].directions[key];
+    }
+}
+
+void CDBDocEx::ResetState()
+{
+    CDBDoc::ResetState();
+    LoadBookSorts(GetDefaultSortColumn(), false);
+    const int book = CurrentBook();
+    UseBookSort(book < 0 ? 0 : book);
+}
+
+BOOL CDBDocEx::OpenFile(const QString& path, BOOL readOnly)
+{
+    int16_t directions[3];
+    std::copy(std::begin(m_sortDirections), std::end(m_sortDirections), directions);
+    const BOOL opened = CDBDoc::OpenFile(path, readOnly);
+    std::copy(std::begin(directions), std::end(directions), m_sortDirections);
+    return opened;
+}
+
+BOOL CDBDocEx::OpenRecordset(const QString& filter)
+{
+    return GetCtl()->OpenContactQuery(GetTable(), m_lstColumns, m_sortKeys[0], m_sortDirections[0], m_sortKeys[1],
+                                      m_sortDirections[1], m_sortKeys[2], m_sortDirections[2], filter);
+}
+
+bool CDBDocEx::IsContactCommand(UINT id)
+{
+    switch (id) {
+    case 33313:
+    case 57634:  // copy
+    case 57635:  // cut
+    case 57637:  // paste
+    case 57642:  // select all
+    case 57643:  // undo
+    case 57680:  // next pane
+    case 57681:  // previous pane
+        return true;
+    default:
+        return id >= 40099 && id <= 40999;
+    }
+}
+
+BOOL CDBDocEx::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo)
+{
+    if ((nCode == 0 || nCode == -1) && IsContactCommand(nID)) {
+        if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    return CDBDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- Photos and stamps
+
+BOOL CDBDocEx::SavePhoto(const uint8_t* bytes, int size, int imageKind)
+{
+    CDBCtl* ctl = GetCtl();
+    const int image = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::Image));
+    const int kind = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::ImageExt));
+    if (image < 0 || kind < 0 || size < 0 || (size > 0 && !bytes))
+        return FALSE;
+    if (!ctl->SetFieldBinary(image, std::vector<uint8_t>(bytes, bytes + size)))
+        return FALSE;
+    return ctl->SetFieldValue(kind, LxVariant::I4(imageKind));
+}
+
+BOOL CDBDocEx::LoadPhoto(std::vector<uint8_t>& bytes, int& imageKind)
+{
+    CDBCtl* ctl = GetCtl();
+    const int image = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::Image));
+    const int kind = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::ImageExt));
+    if (image < 0 || !ctl->GetFieldBinary(image, bytes))
+        return FALSE;
+    LxVariant value;
+    if (kind < 0 || !ctl->GetFieldValue(kind, 0, value, FALSE))
+        return FALSE;
+    imageKind = int(value.ToInt64().value_or(0));
+    return TRUE;
+}
+
+void CDBDocEx::StampField(int displayIndex, const LxVariant& value)
+{
+    // Writing fills the undo record: the user's own last edit is put back after it.
+    const QString undoField = GetUndoFieldName();
+    const LxVariant undoValue = GetUndoValue();
+    const LxVariant undoRow = GetUndoRow();
+    GetCtl()->SetFieldValueByName(GetContactColumnOfDisplay(displayIndex), value);
+    RestoreUndo(undoField, undoValue, undoRow);
+}
+
+void CDBDocEx::BumpPrintCount()
+{
+    LxVariant value;
+    if (!GetCtl()->GetFieldValueByName(GetContactColumnOfDisplay(ContactDisplay::PrintCount), 0, value, FALSE))
+        return;
+    if (value.IsEmptyOrNull())
+        StampField(ContactDisplay::PrintCount, LxVariant::I4(0));
+    else if (value.vt() == VT_I4)
+        StampField(ContactDisplay::PrintCount, LxVariant::I4(int32_t(value.IntValue() + 1)));
+}
+
+void CDBDocEx::StampLastDate()
+{
+    StampField(ContactDisplay::LastDate, LxVariant::Date(QDateTime::currentDateTime()));
+}
+
+// ---- Imports
+
+int CDBDocEx::ImportCsv(const QString& path, QChar delimiter, BOOL firstLineHasNames)
+{
+    CContactImport import(*GetCtl());
+    import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
+    return import.ImportCsv(m_mapImportFields, path, delimiter, firstLineHasNames);
+}
+
+int CDBDocEx::ImportOutlook(const QString& sourcePath)
+{
+    CContactImport import(*GetCtl());
+    import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
+    CDBOutlookReader reader(sourcePath);
+    return import.ImportOutlook(m_mapImportFields, reader);
+}

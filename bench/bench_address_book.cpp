@@ -1,0 +1,144 @@
+// Opening an address book of 100,000 contacts as start-up does (the merge link opens the
+// contact database on the book, the document runs the contact query), then the row count and
+// the first 50 rows of every column; against SQLite's own query of the same file in the same
+// run (count, then the sorted query's first 50 rows). Target: under 1 s.
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/DBDocEx.h"
+#include "addressbook/DBMergeEx.h"
+#include "database/DBCtl.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxProfile.h"
+#include "platform/LxRegistry.h"
+#include "platform/LxResourceLibrary.h"
+#include "platform/LxResources.h"
+#include "platform/db/LxVariant.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+// A first start in a folder of its own, then the contacts written straight into Business.
+QString MakeBook()
+{
+    CDBMergeEx link;
+    link.OpenAddressBook(GetContactDatabasePath(), link.GetBookName());
+    delete link.GetDocument();
+    const QString path = GetContactDatabasePath();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Business (\"First Name\", \"Last Name\", Company, City, Phone, \"E-mail\", "
+                       "\"Print Count\", Temporary) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (int r = 0; r < kRows; ++r) {
+        const QByteArray texts[] = {"First " + QByteArray::number(r % 977), "Last " + QByteArray::number(r * 7919 % kRows),
+                                    "Company " + QByteArray::number(r % 313), "City " + QByteArray::number(r % 500),
+                                    "0" + QByteArray::number(100000 + r),
+                                    "p" + QByteArray::number(r) + "@example.org"};
+        for (int i = 0; i < 6; ++i)
+            sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 7, r % 5);
+        sqlite3_bind_int(insert, 8, r % 1000 == 0 ? 1 : 0);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+const QString& Book()
+{
+    static const QString path = MakeBook();
+    return path;
+}
+
+void BM_OpenAddressBook(benchmark::State& state)
+{
+    const QString path = Book();
+    for (auto _ : state) {
+        CDBMergeEx link;
+        link.OpenAddressBook(path, QStringLiteral("Business"));
+        CDBDocEx* doc = link.GetAddressBookDocument();
+        if (!doc) {
+            state.SkipWithError("the book did not open");
+            break;
+        }
+        CDBCtl* ctl = doc->GetCtl();
+        if (ctl->GetRecordCount() != kRows)
+            state.SkipWithError("wrong row count");
+        const int fields = ctl->GetFieldCount();
+        ctl->MoveFirst();
+        for (int r = 0; r < 50 && !ctl->IsEOF(); ++r, ctl->MoveNext()) {
+            for (int f = 0; f < fields; ++f) {
+                LxVariant value;
+                ctl->GetFieldValue(f, 0, value, FALSE);
+                benchmark::DoNotOptimize(value);
+            }
+        }
+        delete doc;
+    }
+}
+BENCHMARK(BM_OpenAddressBook)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_RawSqliteContactQuery(benchmark::State& state)
+{
+    const QByteArray path = Book().toUtf8();
+    QStringList columns;
+    GetContactColumnNames(columns);
+    const QByteArray sql = ("SELECT \"" + columns.join(QStringLiteral("\",\"")) +
+                            QStringLiteral("\",\"INDEX\",Temporary FROM Business ORDER BY Temporary DESC, "
+                                           "\"Last Name\" ASC, \"INDEX\" ASC"))
+                               .toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM Business", -1, &count, nullptr);
+        sqlite3_step(count);
+        if (sqlite3_column_int(count, 0) != kRows)
+            state.SkipWithError("wrong row count");
+        sqlite3_finalize(count);
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
+        for (int r = 0; r < 50 && sqlite3_step(rows) == SQLITE_ROW; ++r) {
+            for (int f = 0; f < sqlite3_column_count(rows); ++f)
+                benchmark::DoNotOptimize(sqlite3_column_text(rows, f));
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The settings and the contact database go to folders of their own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
+    LxResourceLibrary resources;
+    if (!resources.LoadFromProgramFolder())
+        return 1;
+    resources.Install();
+    LxRegistry::ResetInstance();
+    LxProfile::ResetInstance();
+    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
+    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

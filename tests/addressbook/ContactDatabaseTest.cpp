@@ -1,0 +1,238 @@
+// The contact database file: its name and place, the five books made on a first start, the
+// book remembered in the profile, the older file copied by the migration, a file of the older
+// engine converted, and damaged or unreadable files.
+#include "AddressBookFixture.h"
+#include "../database/JetFileWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+class ContactDatabaseTest : public AddressBookFixture {
+protected:
+    QString Folder() const { return m_data.path() + QStringLiteral("/Quenral/Lumarix Address Book/1.0/"); }
+    int ProfileTable() { return LxProfile::Instance().GetProfileInt(QStringLiteral("Database"), QStringLiteral("Table"), -99); }
+    QStringList AsideFiles(const QString& tag)
+    {
+        return QDir(Folder()).entryList({QStringLiteral("*.") + tag + QStringLiteral("-*")}, QDir::Files);
+    }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void Put(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+TEST_F(ContactDatabaseTest, FileNameFollowsTheLanguageOfTheResources)
+{
+    struct Case {
+        const char* info;
+        const char* name;
+    };
+    const Case cases[] = {
+        {";LANGID=0x0809;CP=1252;COUNTRY=0", "LxCardeno2057.idx"},
+        {";LANGID=0x0816;CP=1252;COUNTRY=0", "LxCardeno2070n.idx"},
+        {"LANGID=0x0809", "LxCardeno%d.idx"},  // no second item: the pattern itself
+    };
+    for (const Case& c : cases) {
+        OverriddenStrings strings;
+        strings.strings[17730] = QString::fromLatin1(c.info);
+        EXPECT_EQ(GetContactDatabaseFileName(), QString::fromLatin1(c.name)) << c.info;
+    }
+    EXPECT_EQ(GetContactDatabasePath(), Folder() + QStringLiteral("LxCardeno2057.idx"));
+    EXPECT_TRUE(QFileInfo(Folder()).isDir());
+}
+
+TEST_F(ContactDatabaseTest, FirstStartMakesFiveBooksAndOpensBusiness)
+{
+    ASSERT_TRUE(OpenBook());
+    const QString path = Folder() + QStringLiteral("LxCardeno2057.idx");
+    QStringList expected = Columns();
+    expected << QStringLiteral("INDEX") << QStringLiteral("Temporary");
+    ASSERT_EQ(expected.size(), 30);
+    for (const char* book : {"Personal", "Business", "Other1", "Other2", "Other3"}) {
+        QStringList columns;
+        for (const QString& row : Query(path, QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(book))))
+            columns << row.section(QLatin1Char('|'), 1, 1);
+        EXPECT_EQ(columns, expected) << book;
+    }
+    ASSERT_TRUE(Doc());
+    EXPECT_EQ(Doc()->GetTable(), u"Business");
+    EXPECT_EQ(Link().GetBookTitle(), u"Business");
+    EXPECT_EQ(ProfileTable(), -99);  // a created file does not rewrite the profile
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(ContactDatabaseTest, ABookOutsideTheListOpensPersonalAndIsRewritten)
+{
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    LxProfile::Instance().WriteProfileInt(QStringLiteral("Database"), QStringLiteral("Table"), 7);
+    EXPECT_EQ(Link().GetTableName(), u"");
+    EXPECT_EQ(Link().GetBookName(), u"Personal");
+    ASSERT_TRUE(OpenBook());
+    EXPECT_EQ(Doc()->GetTable(), u"Personal");
+    EXPECT_EQ(Link().GetBookTitle(), u"Personal");
+    EXPECT_EQ(ProfileTable(), 0);
+    Link().SetCurrentBook(QStringLiteral("Other2"));
+    EXPECT_EQ(ProfileTable(), 3);
+}
+
+TEST_F(ContactDatabaseTest, IndexValuesAreNeverUsedTwice)
+{
+    ASSERT_TRUE(OpenBook());
+    CDBCtl* ctl = Doc()->GetCtl();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ctl->AddEmptyRecord());
+    ASSERT_TRUE(ctl->MoveLast());
+    ASSERT_TRUE(ctl->DeleteRecord());
+    ASSERT_TRUE(ctl->AddEmptyRecord());
+    EXPECT_EQ(Query(GetContactDatabasePath(), QStringLiteral("SELECT \"INDEX\" FROM Business ORDER BY 1")),
+              (QStringList{"1", "2", "4"}));
+}
+
+TEST_F(ContactDatabaseTest, AGarbageFileIsKeptAsideAndANewBookOpens)
+{
+    const QString path = GetContactDatabasePath();
+    const QByteArray garbage = QByteArray("this is not a database at all\n").repeated(200);
+    Put(path, garbage);
+    ASSERT_TRUE(OpenBook());
+    const QStringList aside = AsideFiles(QStringLiteral("damaged"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(Bytes(Folder() + aside.at(0)), garbage);
+    ASSERT_EQ(m_messages.ids(), std::vector<UINT>{17821});
+    EXPECT_TRUE(m_messages.messages[0].text.contains(Folder() + aside.at(0)));
+    EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Restore Contacts")));
+    ASSERT_TRUE(Doc());
+    EXPECT_EQ(Doc()->GetCtl()->GetRecordCount(), 0);
+}
+
+TEST_F(ContactDatabaseTest, ALockedFileIsLeftAlone)
+{
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    const QString path = GetContactDatabasePath();
+    Sql(path, QStringLiteral("INSERT INTO Business (\"Last Name\") VALUES ('Kept')"));
+    const QByteArray before = Bytes(path);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(OpenBook());
+    EXPECT_FALSE(Doc());
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
+    EXPECT_EQ(Bytes(path), before);
+}
+
+TEST_F(ContactDatabaseTest, AFileWithoutReadPermissionIsLeftAlone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    const QString path = GetContactDatabasePath();
+    const QByteArray before = Bytes(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    EXPECT_FALSE(OpenBook());
+    EXPECT_FALSE(Doc());
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
+}
+
+TEST_F(ContactDatabaseTest, TheOlderLayoutIsCopiedIntoANewFile)
+{
+    OverriddenStrings strings;
+    strings.strings[17730] = QStringLiteral(";LANGID=0x0816;CP=1252;COUNTRY=0");
+    strings.strings[20250] = QStringLiteral("Old Title,Old First,Old Last");
+    const QString older = Folder() + QStringLiteral("LxCardeno2070.idx");
+    QDir().mkpath(Folder());
+    QString sql;
+    for (const char* book : {"Personal", "Business", "Other1", "Other2", "Other3"})
+        sql += QStringLiteral("CREATE TABLE \"%1\" (\"Old Title\" TEXT, \"Old First\" TEXT, \"Old Last\" TEXT, "
+                              "\"INDEX\" INTEGER PRIMARY KEY, Temporary INTEGER);")
+                   .arg(QLatin1String(book));
+    sql += QStringLiteral("INSERT INTO Personal VALUES ('Dr', 'Ana', 'Silva', 40, 1);"
+                          "INSERT INTO Personal VALUES (NULL, 'Rui', 'Costa', 17, 0);"
+                          "INSERT INTO Other3 VALUES ('Ms', 'Eva', 'Melo', 99, 1);");
+    Sql(older, sql);
+
+    ASSERT_TRUE(OpenBook());
+    const QString path = Folder() + QStringLiteral("LxCardeno2070n.idx");
+    EXPECT_EQ(GetContactDatabasePath(), path);
+    const QString columns = QStringLiteral("SELECT Title, \"First Name\", \"Middle Name\", \"INDEX\", Temporary FROM ");
+    // Copied by position, in the older file's query order (Temporary first), renumbered.
+    EXPECT_EQ(Query(path, columns + QStringLiteral("Personal ORDER BY \"INDEX\"")),
+              (QStringList{"Dr|Ana|Silva|1|1", "NULL|Rui|Costa|2|0"}));
+    EXPECT_EQ(Query(path, columns + QStringLiteral("Other3")), (QStringList{"Ms|Eva|Melo|1|1"}));
+    EXPECT_TRUE(Query(path, columns + QStringLiteral("Business")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(older));
+    ASSERT_TRUE(Doc());
+    EXPECT_EQ(Doc()->GetTable(), u"Business");
+}
+
+TEST_F(ContactDatabaseTest, AFileOfTheOlderEngineIsConvertedWithItsIndexAndTemporary)
+{
+    using C = JetFileWriter::Column;
+    std::vector<C> columns;
+    std::vector<int32_t> types;
+    GetContactColumnTypes(types);
+    const QStringList names = Columns();
+    for (int i = 0; i < names.size(); ++i) {
+        const JetFileWriter::Type type = types[i] == 3   ? JetFileWriter::Long
+                                         : types[i] == 7 ? JetFileWriter::DateTime
+                                         : types[i] == 205 ? JetFileWriter::Ole
+                                                           : JetFileWriter::Memo;
+        columns.push_back(C{names[i], type});
+    }
+    columns.push_back(C{QStringLiteral("INDEX"), JetFileWriter::Long});
+    columns.push_back(C{QStringLiteral("Temporary"), JetFileWriter::Long});
+    auto row = [&](const char* last, int printCount, int index, int temporary) {
+        std::vector<LxVariant> values(names.size(), LxVariant::Null());
+        values[3] = LxVariant::Str(QString::fromLatin1(last));
+        values[19] = LxVariant::I4(printCount);
+        values[26] = LxVariant::Bytes(QByteArrayLiteral("BM\x01\x02"));
+        values.push_back(LxVariant::I4(index));
+        values.push_back(LxVariant::I4(temporary));
+        return values;
+    };
+    JetFileWriter jet;
+    jet.AddTable(QStringLiteral("Personal"), columns, {row("Moss", 3, 7, 0), row("Hart", 0, 12, 1)});
+    jet.AddTable(QStringLiteral("Business"), columns, {row("Lane", 1, 5, 1)});
+    for (const char* book : {"Other1", "Other2", "Other3"})
+        jet.AddTable(QString::fromLatin1(book), columns, {});
+    const QByteArray file = jet.Build();
+    const QString path = GetContactDatabasePath();
+    Put(path, file);
+
+    ASSERT_TRUE(OpenBook());
+    const QStringList aside = AsideFiles(QStringLiteral("jet"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(Bytes(Folder() + aside.at(0)), file);
+    const QString select =
+        QStringLiteral("SELECT \"Last Name\", \"Print Count\", hex(Image), \"INDEX\", Temporary FROM %1 ORDER BY \"INDEX\"");
+    EXPECT_EQ(Query(path, select.arg(QStringLiteral("Personal"))),
+              (QStringList{"Moss|3|424D0102|7|0", "Hart|0|424D0102|12|1"}));
+    EXPECT_EQ(Query(path, select.arg(QStringLiteral("Business"))), (QStringList{"Lane|1|424D0102|5|1"}));
+    ASSERT_TRUE(Doc());
+    EXPECT_EQ(Doc()->GetCtl()->GetRecordCount(), 1);
+    // A new contact continues after the highest kept INDEX.
+    ASSERT_TRUE(Doc()->GetCtl()->AddEmptyRecord());
+    EXPECT_EQ(Query(path, QStringLiteral("SELECT max(\"INDEX\") FROM Business")), QStringList{"6"});
+}
+
+} // namespace
