@@ -70,6 +70,10 @@ public:
     // The layer measures at ppem = size in layout units: `dc` is kept for the callers' sake
     // and never decides the mapping.
     void Shape(LxDC* dc = nullptr, BOOL refitObject = FALSE);
+    // Moves the characters from `from` on into `tail` (an unshaped copy of this run) with their
+    // shaped glyphs, so that a long run cut at a line break is not shaped again; both parts are
+    // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
+    BOOL MoveShapedTail(int from, CLxString& tail);
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);
@@ -154,6 +158,7 @@ public:
 
 private:
     void Init();
+    void MeasureShaped();
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
     int ClusterAdvance(int charIndex) const;
