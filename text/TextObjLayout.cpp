@@ -455,8 +455,6 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         total += line.ascent + line.descent;
         lines.push_back(std::move(line));
         lineStart = std::max(next, lineStart);
-        if (next == lineStart && coveredInRow == 0)
-            break;
     }
     if (!setAside.empty())
         avoidRects.swap(setAside);
