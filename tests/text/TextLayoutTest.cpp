@@ -394,3 +394,42 @@ TEST_F(TextLayoutTest, LongParagraphIsCutWithoutReshapingItsRest)
         EXPECT_EQ(run->rightOverhang, right) << run->GetString().toStdString();
     }
 }
+
+TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
+{
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Hello wide world of words"), RECT(0, 0, 1200, 100), 3);
+    ASSERT_GT(t->runs.size(), 1u);
+    const int lines = int(t->runs.size());
+    std::vector<WORD> glyphs;
+    int width = 0;
+    for (const CLxString* run : t->runs) {
+        glyphs.insert(glyphs.end(), run->glyphs.begin(), run->glyphs.end());
+        width += run->width;
+    }
+    // Line ends keep their runs apart; without the marks the runs join, glyphs and all.
+    t->MergeLikeShapedRuns();
+    EXPECT_EQ(int(t->runs.size()), lines);
+    for (CLxString* run : t->runs)
+        run->lineEnd = run->lineEndLogical = 0;
+    t->MergeLikeShapedRuns();
+    ASSERT_EQ(t->runs.size(), 1u);
+    EXPECT_EQ(t->runs[0]->GetString(), QStringLiteral("Hello wide world of words"));
+    EXPECT_EQ(t->runs[0]->glyphs, glyphs);
+}
+
+TEST_F(TextLayoutTest, InsertedDoubleByteTextSwitchesToTheMultiByteFont)
+{
+    CTextObj t;
+    t.fontInfo = Font(u"Liberation Sans");
+    t.fontInfo.logFont.lfWeight = FW_BOLD;
+    t.multiByteFont = Font(u"IPAGothic", 300);
+    t.multiByteFont.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    t.SwitchToMultiByteFont();
+    EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(t.fontInfo.logFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(t.fontInfo.size, 300);
+    // Already a double-byte font: nothing changes.
+    t.multiByteFont = Font(u"IPAMincho");
+    t.SwitchToMultiByteFont();
+    EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
+}
