@@ -456,7 +456,7 @@ void CLxString::MeasureShaped()
         width = leftOverhang = rightOverhang = 0;
 }
 
-BOOL CLxString::MoveShapedTail(int from, CLxString& tail)
+BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 {
     const int n = GetSize();
     const size_t count = glyphs.size();
@@ -468,10 +468,9 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail)
     const size_t g = clusters[size_t(from)];
     if (g == 0 || g > count || clusters[size_t(from - 1)] >= g)
         return FALSE;
-    for (int i = from; i < n; ++i) {
-        if (clusters[size_t(i)] < g)
-            return FALSE;
-    }
+    // Left to right, cluster entries never fall: the first of the tail bounds them all.
+    if (clusters[size_t(n - 1)] < g)
+        return FALSE;
     auto tailOf = [g](auto& v) {
         auto rest = std::remove_reference_t<decltype(v)>(v.begin() + qsizetype(g), v.end());
         v.resize(g);
@@ -498,7 +497,8 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail)
     tail.cachedLogFont = cachedLogFont;
     tail.lineAscent = lineAscent;
     tail.lineDescent = lineDescent;
-    MeasureShaped();
+    if (measureHead)
+        MeasureShaped();
     tail.MeasureShaped();
     return TRUE;
 }
@@ -1037,22 +1037,12 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
     }
     if (!vertical || IsMultiByteFont()) {
         // The cluster's glyphs: up to the next cluster's first glyph, or downward right to left.
-        std::vector<int> members;
-        if (analysis.fRTL) {
-            const int stop = next >= 0 ? next : -1;
-            for (int g = first; g > stop && g >= 0; --g)
-                members.push_back(g);
-        } else {
-            const int stop = next >= 0 ? next : glyphCount;
-            for (int g = first; g < stop && g < glyphCount; ++g)
-                members.push_back(g);
-        }
+        const int step = analysis.fRTL ? -1 : 1;
+        const int stop = analysis.fRTL ? (next >= 0 ? next : -1) : (next >= 0 ? next : glyphCount);
         int advance = 0, cellY = 0;
         bool any = false;
         int left = 0, top = 0, right = 0, bottom = 0;
-        for (int g : members) {
-            if (g >= glyphCount)
-                continue;
+        for (int g = first; g != stop && g >= 0 && g < glyphCount; g += step) {
             const GLYPHMETRICS& gm = glyphMetrics[size_t(g)];
             const int l = advance + gm.gmptGlyphOrigin.x, t = gm.gmptGlyphOrigin.y;
             const int r = l + int(gm.gmBlackBoxX), bt = t - int(gm.gmBlackBoxY);

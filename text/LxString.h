@@ -73,7 +73,10 @@ public:
     // Moves the characters from `from` on into `tail` (an unshaped copy of this run) with their
     // shaped glyphs, so that a long run cut at a line break is not shaped again; both parts are
     // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
-    BOOL MoveShapedTail(int from, CLxString& tail);
+    // With `measureHead` FALSE this run is left to a later MeasureShaped (several cuts).
+    BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
+    // Extents, overhangs and spacing from the shaped glyphs as they are.
+    void MeasureShaped();
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);
@@ -158,7 +161,6 @@ public:
 
 private:
     void Init();
-    void MeasureShaped();
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
     int ClusterAdvance(int charIndex) const;

@@ -333,6 +333,8 @@ int CTextObj::CopyStyle(const CLxObj* source, UINT mask)
 
 BYTE CTextObj::BaseBidiLevel() const
 {
+    if (layoutBidiLevel >= 0)
+        return BYTE(layoutBidiLevel);
     if (m_pDocument)
         return m_pDocument->m_bRightToLeft ? 1 : 0;
     return LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0) ? 1 : 0;
@@ -761,8 +763,10 @@ void CTextObj::MergeLikeRuns()
     for (size_t i = 1; i < runs.size();) {
         CLxString* prev = runs[i - 1];
         CLxString* cur = runs[i];
+        // Runs cut at line breaks share one record: comparing it whole is enough for them.
         if (!EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
-            !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) && !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
+            (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
+            !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
             runs.erase(runs.begin() + qsizetype(i));
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());

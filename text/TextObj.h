@@ -232,6 +232,16 @@ protected:
                      bool paragraphEnd) const;
     void BreakAt(int last, bool lineEnd);
     CLxString* CutRunAfter(size_t r, int offset);
+    // The wrapped-line builder collects the breaks of all lines and cuts each run once, from
+    // its end, so that a long paragraph is not copied again at every line.
+    struct PendingBreak {
+        int last;
+        bool lineEnd;
+    };
+    void ApplyPendingBreaks(const std::vector<PendingBreak>& breaks);
+    static int MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right);
+    std::vector<PendingBreak>* pendingBreaks = nullptr;
+    int layoutBidiLevel = -1;  // the base level while a layout runs
 
     void DeleteRuns();
     void InsertNewRun(WCHAR ch, CLxObj* embedded);

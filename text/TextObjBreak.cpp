@@ -171,20 +171,28 @@ BOOL CTextObj::IsNotClusterStart(int index) const
 
 int CTextObj::MeasureRunPrefix(const CLxString* run, int last, int* left, int* right)
 {
+    return MeasureRunSlice(run, 0, last, left, right);
+}
+
+int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right)
+{
     int l = 0, r = 0, result = 0;
-    if (run && last >= 0 && last < run->GetSize()) {
-        if (run->GetSize() == 1) {
+    if (run && first >= 0 && first <= last && last < run->GetSize()) {
+        if (first == last) {
             GLYPHMETRICS box;
-            run->GetCharBox(0, &box);
+            run->GetCharBox(first, &box);
             const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
             l = box.gmptGlyphOrigin.x;
             result = box.gmCellIncX + run->charSpace * tm.tmAveCharWidth / 100;
             r = int(box.gmBlackBoxX) + box.gmptGlyphOrigin.x - result;
         } else {
             CLxString prefix(*run);
-            prefix.SetString(run->GetString().left(last + 1));
+            prefix.SetString(run->GetString().mid(first, last - first + 1));
             prefix.analysis = run->analysis;
             prefix.itemIndex = run->itemIndex;
+            // The run's glyph boxes serve the slice: they are asked of the font only once.
+            prefix.cachedLogFont = run->cachedLogFont;
+            prefix.glyphMetricsCache = run->glyphMetricsCache;
             prefix.Shape();
             l = prefix.leftOverhang;
             r = prefix.rightOverhang;
@@ -283,18 +291,20 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas)
 
         // The character at p does not fit.
         CLxString* run = runs[size_t(r)];
-        if (p != start && p != runStart && !run->vertical) {
+        // The run's characters on this line start at the run or at the stretch.
+        const int sliceStart = std::max(runStart, areaStart);
+        if (p != start && p != sliceStart && !run->vertical) {
             int candidate = p - 1;
             int fitted = p;
             for (;;) {
                 int l = 0, rr = 0;
-                const int w = MeasureRunPrefix(run, candidate - runStart, &l, &rr);
+                const int w = MeasureRunSlice(run, sliceStart - runStart, candidate - runStart, &l, &rr);
                 const int inkLeft = std::min(leftBeforeRun, penBeforeRun + l);
                 if (penBeforeRun + w + rr - inkLeft <= L) {
                     fitted = candidate + 1;
                     break;
                 }
-                if (candidate == runStart || candidate == start) {
+                if (candidate == sliceStart || candidate == start) {
                     fitted = candidate;
                     break;
                 }
@@ -333,6 +343,10 @@ void CTextObj::BreakAreaAt(int last)
 
 void CTextObj::BreakAt(int last, bool lineEnd)
 {
+    if (pendingBreaks) {
+        pendingBreaks->push_back({last, lineEnd});
+        return;
+    }
     if (runs.empty())
         return;
     auto mark = [lineEnd](CLxString* run) {
@@ -413,4 +427,112 @@ void CTextObj::MergeLikeShapedRuns()
             ++i;
         }
     }
+}
+
+void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
+{
+    if (breaks.empty() || runs.empty())
+        return;
+    auto mark = [](CLxString* run, bool lineEnd) {
+        if (lineEnd)
+            run->lineEnd = run->lineEndLogical = 1;
+        else
+            run->lineEndB = run->lineEndLogicalB = 1;
+    };
+    auto marked = [](const CLxString* run) { return EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB; };
+    auto emptyCopy = [](const CLxString* of) {
+        auto* empty = new CLxString(*of);
+        empty->SetString(QString());
+        empty->lineEnd = empty->lineEndLogical = 0;
+        empty->itemIndex = of->itemIndex;
+        empty->itemCharPos = of->itemCharPos;
+        empty->analysis = of->analysis;
+        empty->Shape();
+        return empty;
+    };
+    std::vector<CLxString*> out;
+    out.reserve(runs.size() + breaks.size() * 2);
+    size_t b = 0;
+    // Nothing of the text fitted the first stretches: empty runs stand for them.
+    for (; b < breaks.size() && breaks[b].last < 0; ++b) {
+        CLxString* empty = emptyCopy(runs.front());
+        mark(empty, breaks[b].lineEnd);
+        out.push_back(empty);
+    }
+    int runStart = 0;
+    for (CLxString* run : runs) {
+        const int end = runStart + run->GetSize();
+        const size_t first = b;
+        while (b < breaks.size() && breaks[b].last < end)
+            ++b;
+        if (first == b) {
+            out.push_back(run);
+            runStart = end;
+            continue;
+        }
+        // Cut from the end: each piece is parted from the run once.
+        std::vector<int> cuts;
+        for (size_t k = first; k < b; ++k) {
+            const int offset = breaks[k].last - runStart + 1;
+            if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
+                cuts.push_back(offset);
+        }
+        std::vector<CLxString*> pieces(cuts.size() + 1, nullptr);
+        pieces[0] = run;
+        bool measure = false, reshape = false;
+        for (size_t c = cuts.size(); c-- > 0;) {
+            auto* rest = new CLxString(*run);
+            rest->lineEnd = rest->lineEndLogical = 0;
+            if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
+                measure = true;
+            } else {
+                // Right to left the glyphs do not part by position: each piece is shaped alone.
+                rest->SetString(run->GetString().mid(cuts[c]));
+                rest->itemIndex = run->itemIndex;
+                rest->itemCharPos = run->itemCharPos;
+                rest->analysis = run->analysis;
+                run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
+                rest->Shape();
+                reshape = true;
+            }
+            pieces[c + 1] = rest;
+        }
+        if (reshape)
+            run->Shape();
+        else if (measure)
+            run->MeasureShaped();
+        // Each break marks the piece that ends with its character, or an empty run after it
+        // when that piece already ends a line or an area.
+        size_t piece = 0;
+        bool pushed = false;
+        int pieceEnd = runStart + pieces[0]->GetSize();
+        for (size_t k = first; k < b; ++k) {
+            while (breaks[k].last >= pieceEnd && piece + 1 < pieces.size()) {
+                if (!pushed)
+                    out.push_back(pieces[piece]);
+                ++piece;
+                pushed = false;
+                pieceEnd += pieces[piece]->GetSize();
+            }
+            CLxString* target = pieces[piece];
+            if (!pushed) {
+                out.push_back(target);
+                pushed = true;
+                if (!marked(target)) {
+                    mark(target, breaks[k].lineEnd);
+                    continue;
+                }
+            }
+            CLxString* empty = emptyCopy(target);
+            mark(empty, breaks[k].lineEnd);
+            out.push_back(empty);
+        }
+        if (!pushed)
+            out.push_back(pieces[piece]);
+        for (++piece; piece < pieces.size(); ++piece)
+            out.push_back(pieces[piece]);
+        runStart = end;
+    }
+    runs = std::move(out);
+    lineRuns.clear();
 }

@@ -110,7 +110,14 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 {
     // The marks of the last layout go first, so that itemisation groups the lines afresh.
     ClearRunMarks();
+    layoutBidiLevel = -1;
     Itemize();
+    // The document's direction is asked once per layout: without a document it is a setting.
+    struct LevelScope {
+        int& level;
+        ~LevelScope() { level = -1; }
+    } scope{layoutBidiLevel};
+    layoutBidiLevel = BaseBidiLevel();
     if (IsLongText()) {
         if (!layoutPending) {
             if (control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal))
@@ -376,44 +383,112 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     const int lineLength = Along(GetLayoutRect(), lineAngle);
     CollectAvoidRects();
 
-    int total = 0, widest = 0, coveredInRow = 0;
-    int lineStart = 0;
-    size_t firstRun = 0;
+    // The runs between two text positions, for the heights of a band.
+    auto tallest = [this](int from, int to, int* ascent, int* descent) {
+        int h = 0, a = 0, d = 0, start = 0;
+        for (const CLxString* run : runs) {
+            const int end = start + run->GetSize();
+            if (end > from && start < std::max(to, from + 1)) {
+                h = std::max(h, run->height);
+                a = std::max(a, run->ascent);
+                d = std::max(d, run->height - run->ascent);
+                const CLxObj* obj = run->GetEmbeddedObject();
+                if (obj && !IsEmbeddedTextObject(obj) && !IsEmbeddedDateTime(obj)) {
+                    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
+                    const int excess = objectHeight - (a + d);
+                    if (excess > 0) {
+                        a += excess / 2;
+                        d += excess - excess / 2;
+                    }
+                }
+            }
+            if (start >= std::max(to, from + 1))
+                break;
+            start = end;
+        }
+        if (ascent)
+            *ascent = a;
+        if (descent)
+            *descent = d;
+        return h;
+    };
+
+    // First the breaks of every line, with the bands they fill.
+    std::vector<PendingBreak> breaks;
+    std::vector<std::vector<LXSTRAREA>> lineAreas;
+    pendingBreaks = &breaks;
+    struct PendingScope {
+        std::vector<PendingBreak>*& pending;
+        ~PendingScope() { pending = nullptr; }
+    } pendingScope{pendingBreaks};
+    int total = 0, coveredInRow = 0, lineStart = 0;
     std::vector<LXSTRAREA> areas;
     std::vector<RECT> setAside;
-    while (lineStart < length && firstRun < runs.size()) {
-        // The band's height from the runs that could fill the line.
-        int h = 0, width = 0;
-        for (size_t r = firstRun; r < runs.size(); ++r) {
-            const CLxString* run = runs[r];
-            h = std::max(h, run->height);
-            width += run->width;
-            if (width - (r == firstRun ? run->leftOverhang : 0) + run->rightOverhang > lineLength || EndsWithCR(run))
-                break;
+    while (lineStart < length) {
+        int h = 0;
+        {
+            // The band's height from the runs that could fill the line.
+            int width = 0, start = 0;
+            bool first = true;
+            for (const CLxString* run : runs) {
+                const int end = start + run->GetSize();
+                start = end;
+                if (end <= lineStart)
+                    continue;
+                h = std::max(h, run->height);
+                width += run->width;
+                if (width - (first ? run->leftOverhang : 0) + run->rightOverhang > lineLength || EndsWithCR(run))
+                    break;
+                first = false;
+            }
         }
         int next = lineStart;
+        const size_t breaksBefore = breaks.size();
+        bool none = false;
         for (int attempt = 0;; ++attempt) {
-            const int start = total + (lines.empty() ? 0 : h * lineSpace / 100);
-            if (ComputeStringAreas(start, start + h, areas) <= 0)
+            const int start = total + (lineAreas.empty() ? 0 : h * lineSpace / 100);
+            if (ComputeStringAreas(start, start + h, areas) <= 0) {
+                none = true;
                 break;
+            }
             next = FindLineBreak(lineStart, areas);
-            int tallest = 0;
-            for (size_t r = firstRun, pos = size_t(GetRunStart(int(firstRun))); r < runs.size() && int(pos) < std::max(next, lineStart + 1);
-                 pos += size_t(runs[r]->GetSize()), ++r)
-                tallest = std::max(tallest, runs[r]->height);
-            if (tallest <= h || attempt > 8)
+            const int h2 = tallest(lineStart, next, nullptr, nullptr);
+            if (h2 <= h || attempt > 8)
                 break;
-            h = tallest;
-            ClearRunMarks(firstRun);
+            h = h2;
+            breaks.resize(breaksBefore);
         }
+        if (none)
+            break;
         coveredInRow = next == lineStart ? coveredInRow + 1 : 0;
         if (coveredInRow > kMaxCoveredLines && !avoidRects.empty()) {
             setAside.swap(avoidRects);
-            ClearRunMarks(firstRun);
+            breaks.resize(breaksBefore);
             continue;
         }
+        int ascent = 0, descent = 0;
+        if (next > lineStart) {
+            tallest(lineStart, next, &ascent, &descent);
+        } else {
+            // An empty line is as tall as the run before it.
+            tallest(std::max(0, lineStart - 1), lineStart, &ascent, &descent);
+        }
+        if (!lineAreas.empty())
+            ascent += (ascent + descent) * lineSpace / 100;
+        total += ascent + descent;
+        lineAreas.push_back(areas);
+        lineStart = std::max(next, lineStart);
+    }
+    if (!setAside.empty())
+        avoidRects.swap(setAside);
+    pendingBreaks = nullptr;
+    ApplyPendingBreaks(breaks);
 
-        // The line's runs, area by area.
+    // Then the lines from the cut runs, area by area.
+    total = 0;
+    int widest = 0;
+    size_t firstRun = 0;
+    for (size_t l = 0; l < lineAreas.size() && firstRun < runs.size(); ++l) {
         CLineInfo line;
         bool lineDone = false;
         size_t areaIndex = 0;
@@ -427,17 +502,15 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             std::vector<CLxString*> ordered;
             OrderLineRuns(firstRun, last, FALSE, ordered);
             CAreaInfo area;
-            const LXSTRAREA stretch = areaIndex < areas.size() ? areas[areaIndex] : LXSTRAREA{0, lineLength, 0};
+            const LXSTRAREA stretch = areaIndex < lineAreas[l].size() ? lineAreas[l][areaIndex] : LXSTRAREA{0, lineLength, 0};
             area.areaLength = stretch.end - stretch.begin;
             for (CLxString* run : ordered) {
                 run->indent = stretch.begin;
                 // An embedded object taller than the line makes room for itself.
                 const CLxObj* obj = run->GetEmbeddedObject();
                 if (obj && !IsEmbeddedTextObject(obj) && !IsEmbeddedDateTime(obj)) {
-                    int objectHeight = (run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
-                    if (const auto* bearing = dynamic_cast<const CTextObj*>(obj))
-                        objectHeight -= 2 * bearing->GetPenMargin();
-                    const int excess = std::abs(objectHeight) - (line.ascent + line.descent);
+                    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
+                    const int excess = objectHeight - (line.ascent + line.descent);
                     if (excess > 0) {
                         line.ascent += excess / 2;
                         line.descent += excess - excess / 2;
@@ -454,10 +527,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             line.ascent += (line.ascent + line.descent) * lineSpace / 100;
         total += line.ascent + line.descent;
         lines.push_back(std::move(line));
-        lineStart = std::max(next, lineStart);
     }
-    if (!setAside.empty())
-        avoidRects.swap(setAside);
 
     const CLxString* last = runs.empty() ? nullptr : runs.back();
     if (!last || EndsWithCR(last) || last->lineEndLogical) {
