@@ -46,6 +46,27 @@ bool StartsNoCluster(const CLxString* run, int offset)
     return run->IsInsideCluster(offset, TRUE) || run->IsZeroAdvanceChar(offset);
 }
 
+void MarkRun(CLxString* run, bool lineEnd)
+{
+    if (lineEnd)
+        run->lineEnd = run->lineEndLogical = 1;
+    else
+        run->lineEndB = run->lineEndLogicalB = 1;
+}
+
+// An empty run in the font of `of`: it stands for an empty line or string area.
+CLxString* EmptyCopy(const CLxString* of)
+{
+    auto* empty = new CLxString(*of);
+    empty->SetString(QString());
+    empty->lineEnd = empty->lineEndLogical = 0;
+    empty->itemIndex = of->itemIndex;
+    empty->itemCharPos = of->itemCharPos;
+    empty->analysis = of->analysis;
+    empty->Shape();
+    return empty;
+}
+
 int LastBefore(const std::vector<int>& list, int limit, int fallback)
 {
     const auto it = std::upper_bound(list.begin(), list.end(), limit);
@@ -349,26 +370,10 @@ void CTextObj::BreakAt(int last, bool lineEnd)
     }
     if (runs.empty())
         return;
-    auto mark = [lineEnd](CLxString* run) {
-        if (lineEnd) {
-            run->lineEnd = run->lineEndLogical = 1;
-        } else {
-            run->lineEndB = run->lineEndLogicalB = 1;
-        }
-    };
-    auto emptyCopy = [this](const CLxString* of) {
-        auto* empty = new CLxString(*of);
-        empty->SetString(QString());
-        empty->lineEnd = empty->lineEndLogical = 0;
-        empty->itemIndex = of->itemIndex;
-        empty->itemCharPos = of->itemCharPos;
-        empty->analysis = of->analysis;
-        empty->Shape();
-        return empty;
-    };
+    auto mark = [lineEnd](CLxString* run) { MarkRun(run, lineEnd); };
     if (last < 0) {
         // Nothing of the text fits the first stretch: an empty run stands for it.
-        CLxString* empty = emptyCopy(runs.front());
+        CLxString* empty = EmptyCopy(runs.front());
         mark(empty);
         runs.insert(runs.begin(), empty);
         return;
@@ -381,7 +386,7 @@ void CTextObj::BreakAt(int last, bool lineEnd)
             mark(run);
             return;
         }
-        CLxString* empty = emptyCopy(run);
+        CLxString* empty = EmptyCopy(run);
         mark(empty);
         runs.insert(runs.begin() + r + 1, empty);
         return;
@@ -433,30 +438,14 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
 {
     if (breaks.empty() || runs.empty())
         return;
-    auto mark = [](CLxString* run, bool lineEnd) {
-        if (lineEnd)
-            run->lineEnd = run->lineEndLogical = 1;
-        else
-            run->lineEndB = run->lineEndLogicalB = 1;
-    };
     auto marked = [](const CLxString* run) { return EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB; };
-    auto emptyCopy = [](const CLxString* of) {
-        auto* empty = new CLxString(*of);
-        empty->SetString(QString());
-        empty->lineEnd = empty->lineEndLogical = 0;
-        empty->itemIndex = of->itemIndex;
-        empty->itemCharPos = of->itemCharPos;
-        empty->analysis = of->analysis;
-        empty->Shape();
-        return empty;
-    };
     std::vector<CLxString*> out;
     out.reserve(runs.size() + breaks.size() * 2);
     size_t b = 0;
     // Nothing of the text fitted the first stretches: empty runs stand for them.
     for (; b < breaks.size() && breaks[b].last < 0; ++b) {
-        CLxString* empty = emptyCopy(runs.front());
-        mark(empty, breaks[b].lineEnd);
+        CLxString* empty = EmptyCopy(runs.front());
+        MarkRun(empty, breaks[b].lineEnd);
         out.push_back(empty);
     }
     int runStart = 0;
@@ -519,12 +508,12 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
                 out.push_back(target);
                 pushed = true;
                 if (!marked(target)) {
-                    mark(target, breaks[k].lineEnd);
+                    MarkRun(target, breaks[k].lineEnd);
                     continue;
                 }
             }
-            CLxString* empty = emptyCopy(target);
-            mark(empty, breaks[k].lineEnd);
+            CLxString* empty = EmptyCopy(target);
+            MarkRun(empty, breaks[k].lineEnd);
             out.push_back(empty);
         }
         if (!pushed)

@@ -52,6 +52,33 @@ int RunSpacing(const CLxString* run)
     return run->charSpace * (IsVerticalSingleByte(run) ? tm.tmHeight : tm.tmAveCharWidth) / 100;
 }
 
+// An embedded object (not text) taller than the line makes room for itself, half above.
+void MakeRoomForObject(const CLxString* run, int& ascent, int& descent)
+{
+    const CLxObj* obj = run->GetEmbeddedObject();
+    if (!obj || IsEmbeddedTextObject(obj) || IsEmbeddedDateTime(obj))
+        return;
+    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
+    const int excess = objectHeight - (ascent + descent);
+    if (excess > 0) {
+        ascent += excess / 2;
+        descent += excess - excess / 2;
+    }
+}
+
+// The empty line after a final paragraph end (or of an empty text); its height.
+int AppendEmptyLine(std::vector<CLineInfo>& lines, int height, int lineSpace)
+{
+    if (!lines.empty())
+        height = height * (lineSpace + 100) / 100;
+    CLineInfo empty;
+    empty.ascent = height;
+    empty.areas.emplace_back();
+    empty.areas.back().minLeft = empty.areas.back().rightOverhang = 0;
+    lines.push_back(std::move(empty));
+    return height;
+}
+
 int Along(const RECT& r, int lineAngle)
 {
     return lineAngle == 90 || lineAngle == 270 ? r.Height() : r.Width();
@@ -358,19 +385,12 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     }
     const CLxString* last = runs.empty() ? nullptr : runs.back();
     if (!last || EndsWithCR(last) || last->lineEnd) {
-        CLineInfo empty;
         int h;
         if (last && vertical && !fontInfo.GetMultiByteCharsetKind())
             h = last->height;
         else
             h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : int(qint64(fitScale) * fontInfo.size / 10000));
-        if (!lines.empty())
-            h = h * (lineSpace + 100) / 100;
-        empty.ascent = h;
-        empty.areas.emplace_back();
-        empty.areas.back().minLeft = empty.areas.back().rightOverhang = 0;
-        total += h;
-        lines.push_back(std::move(empty));
+        total += AppendEmptyLine(lines, h, lineSpace);
     }
     SetTextRectByAlignment(rect, widest, total);
     return widest;
@@ -392,15 +412,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
                 h = std::max(h, run->height);
                 a = std::max(a, run->ascent);
                 d = std::max(d, run->height - run->ascent);
-                const CLxObj* obj = run->GetEmbeddedObject();
-                if (obj && !IsEmbeddedTextObject(obj) && !IsEmbeddedDateTime(obj)) {
-                    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
-                    const int excess = objectHeight - (a + d);
-                    if (excess > 0) {
-                        a += excess / 2;
-                        d += excess - excess / 2;
-                    }
-                }
+                MakeRoomForObject(run, a, d);
             }
             if (start >= std::max(to, from + 1))
                 break;
@@ -506,16 +518,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             area.areaLength = stretch.end - stretch.begin;
             for (CLxString* run : ordered) {
                 run->indent = stretch.begin;
-                // An embedded object taller than the line makes room for itself.
-                const CLxObj* obj = run->GetEmbeddedObject();
-                if (obj && !IsEmbeddedTextObject(obj) && !IsEmbeddedDateTime(obj)) {
-                    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
-                    const int excess = objectHeight - (line.ascent + line.descent);
-                    if (excess > 0) {
-                        line.ascent += excess / 2;
-                        line.descent += excess - excess / 2;
-                    }
-                }
+                MakeRoomForObject(run, line.ascent, line.descent);
             }
             MeasureArea(ordered, area, line, true, paragraphEnd);
             widest = std::max(widest, area.advance + area.rightOverhang - area.minLeft);
@@ -531,15 +534,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
 
     const CLxString* last = runs.empty() ? nullptr : runs.back();
     if (!last || EndsWithCR(last) || last->lineEndLogical) {
-        CLineInfo empty;
         int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
-        if (!lines.empty())
-            h = h * (lineSpace + 100) / 100;
-        empty.ascent = h;
-        empty.areas.emplace_back();
-        empty.areas.back().minLeft = empty.areas.back().rightOverhang = 0;
-        total += h;
-        lines.push_back(std::move(empty));
+        total += AppendEmptyLine(lines, h, lineSpace);
     }
     BuildLineRuns(TRUE);
     int along = Along(m_rect.Normalized(), lineAngle);

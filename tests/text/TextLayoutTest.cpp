@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
 
 #include "graphics/GrpObj.h"
 #include "layout/LxDoc.h"
@@ -16,22 +17,12 @@ namespace {
 
 CLxFontInfo Font(const char16_t* face, int size = 200)
 {
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = ANSI_CHARSET;
-    f.SetSize(size);
-    f.Resolve();
-    return f;
+    return TestFont(face, size);
 }
 
 void Type(CTextObj& t, const QString& s)
 {
-    WCHAR previous = 0xFFFF;
-    for (QChar c : s) {
-        t.InsertChar(c.unicode(), nullptr, previous);
-        previous = c.unicode();
-    }
+    TypeText(t, s);
 }
 
 // A text object with the text typed in the face, laid out in the mode.

@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
 
 #include "layout/ObjectTestSupport.h"
 #include "platform/Archive.h"
@@ -20,22 +21,12 @@ namespace {
 
 CLxFontInfo Font(const char16_t* face, int size = 200)
 {
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = ANSI_CHARSET;
-    f.SetSize(size);
-    f.Resolve();
-    return f;
+    return TestFont(face, size);
 }
 
 void Type(CTextObj& t, const QString& s)
 {
-    WCHAR previous = 0xFFFF;
-    for (QChar c : s) {
-        t.InsertChar(c.unicode(), nullptr, previous);
-        previous = c.unicode();
-    }
+    TypeText(t, s);
 }
 
 // Types each piece in its own font size, so that the runs stay apart.
@@ -51,14 +42,6 @@ std::unique_ptr<CTextObj> Sample(const QStringList& pieces)
     }
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
-}
-
-QStringList RunTexts(const CTextObj& t)
-{
-    QStringList out;
-    for (const CLxString* run : t.runs)
-        out.append(run->GetString());
-    return out;
 }
 
 void ExpectGolden(const QByteArray& bytes, const char* name)

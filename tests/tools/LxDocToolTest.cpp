@@ -20,6 +20,7 @@
 #include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
 #include "text/TextObj.h"
+#include "text/TextTestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -106,15 +107,6 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
 }
 
 namespace {
-
-void TypeText(CTextObj& t, const QString& s)
-{
-    WCHAR previous = 0xFFFF;
-    for (QChar c : s) {
-        t.InsertChar(c.unicode(), nullptr, previous);
-        previous = c.unicode();
-    }
-}
 
 // Text objects in every text mode, vertical, numbered, in a right-to-left document.
 void SaveTextLayout(const QString& path)
