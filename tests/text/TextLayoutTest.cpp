@@ -72,6 +72,21 @@ protected:
         ObjectTest::SetUp();
         CTextPanel::ResetProhibitions();
     }
+    // A long text 4000 x 3000 that avoids images, on the page under a group (the image).
+    CTextObj* AvoidingText(const RECT& image, const QString& s)
+    {
+        auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
+        t->fontInfo = Font(u"Liberation Sans");
+        t->SetTextMode(3);
+        t->avoidImage = 1;
+        t->verticalAlignment = 0;
+        t->layoutPending = 0;
+        m_doc.AddObject(t, FALSE);
+        m_doc.AddObject(new CGrpObj(image), FALSE);
+        Type(*t, s);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        return t;
+    }
 };
 
 }  // namespace
@@ -139,17 +154,7 @@ TEST_F(TextLayoutTest, ImagesOverTheTextSplitTheLines)
 {
     for (const int rtl : {0, 1}) {
         m_doc.m_bRightToLeft = rtl;
-        const RECT frame(0, 0, 4000, 3000);
-        auto* t = new CTextObj(frame);
-        t->fontInfo = Font(u"Liberation Sans");
-        t->SetTextMode(3);
-        t->avoidImage = 1;
-        t->verticalAlignment = 0;
-        t->layoutPending = 0;
-        m_doc.AddObject(t, FALSE);
-        m_doc.AddObject(new CGrpObj(RECT(1500, -100, 2500, 3100)), FALSE);
-        Type(*t, QStringLiteral("aaaa bbbb cccc dddd eeee ffff"));
-        t->RecalcLayout(TRUE, TRUE, 0);
+        CTextObj* t = AvoidingText(RECT(1500, -100, 2500, 3100), QStringLiteral("aaaa bbbb cccc dddd eeee ffff"));
         ASSERT_EQ(t->avoidRects.size(), 1u);
         EXPECT_EQ(t->avoidRects[0], RECT(1490, -110, 2510, 3110));
         const QStringList lines = Lines(*t);
@@ -173,16 +178,7 @@ TEST_F(TextLayoutTest, ImagesOverTheTextSplitTheLines)
 
 TEST_F(TextLayoutTest, AnImageOverAWholeBandPushesTheTextBelowIt)
 {
-    auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
-    t->fontInfo = Font(u"Liberation Sans");
-    t->SetTextMode(3);
-    t->avoidImage = 1;
-    t->verticalAlignment = 0;
-    t->layoutPending = 0;
-    m_doc.AddObject(t, FALSE);
-    m_doc.AddObject(new CGrpObj(RECT(-100, -100, 4100, 600)), FALSE);
-    Type(*t, QStringLiteral("aaaa bbbb"));
-    t->RecalcLayout(TRUE, TRUE, 0);
+    CTextObj* t = AvoidingText(RECT(-100, -100, 4100, 600), QStringLiteral("aaaa bbbb"));
     const CLxString* text = nullptr;
     for (const CLxString* run : t->runs) {
         if (run->GetSize() > 0)
