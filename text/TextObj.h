@@ -77,6 +77,18 @@ public:
     int ImportData(const QMimeData*, UINT, int) override { return 1; }
     int RenderData(UINT, QMimeData*) override { return 1; }
 
+    BOOL Offset(int dx, int dy) override;
+    BOOL Rotate(int angle) override;
+    BOOL SetRect(const RECT& rect) override;
+
+    // ---- Frame helpers of tables and layout styles -------------------------------------------
+    // Characters per line (half-width) and lines that fit the frame at the current size.
+    void GetCharCapacity(int out[2]) const;
+    void ResetFitScale();
+    void SetFreeLayout(bool free);
+    void ResetToShrinkFit();
+    void FitFrameToLongText();
+
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();
 

@@ -420,3 +420,80 @@ TEST_F(TextLayoutTest, InsertedDoubleByteTextSwitchesToTheMultiByteFont)
     t.SwitchToMultiByteFont();
     EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
 }
+
+TEST_F(TextLayoutTest, ResizingScalesFreeTextAndLaysOutFixedFrames)
+{
+    auto widthsOf = [](const CTextObj& t) {
+        std::vector<std::pair<int, LONG>> out;
+        for (const CLxString* run : t.runs)
+            out.push_back({run->fontInfo.size, run->fontInfo.logFont.lfWidth});
+        return out;
+    };
+    for (const int aspect : {0, 1}) {
+        auto t = MakeText(u"Liberation Sans", QStringLiteral("Scale me"), RECT(0, 0, 100, 100), 0);
+        t->aspectNormal = aspect;
+        t->RecalcLayout(TRUE, TRUE, 0);
+        const RECT frame = t->m_rect;
+        const int size = t->runs[0]->fontInfo.size;
+        const int natural = t->runs[0]->naturalCharWidth;
+        RECT wider = frame;
+        wider.right = frame.left + 2 * frame.Width();
+        ASSERT_TRUE(t->SetRect(wider));
+        EXPECT_EQ(t->m_rect, wider) << aspect;
+        EXPECT_EQ(t->runs[0]->fontInfo.size, size) << aspect;
+        if (aspect)
+            EXPECT_NEAR(t->runs[0]->fontInfo.logFont.lfWidth, 0, 1);  // the aspect is kept: nothing changes
+        else
+            EXPECT_NEAR(t->runs[0]->fontInfo.logFont.lfWidth, 2 * natural, 4);
+    }
+    // A fixed frame lays its text out again and keeps every size.
+    auto fixed = MakeText(u"Liberation Sans", QStringLiteral("Fixed"), RECT(0, 0, 2000, 400), 1);
+    const auto before = widthsOf(*fixed);
+    ASSERT_TRUE(fixed->SetRect(RECT(0, 0, 1000, 900)));
+    EXPECT_EQ(fixed->m_rect, RECT(0, 0, 1000, 900));
+    EXPECT_EQ(widthsOf(*fixed), before);
+    // A new frame scales its text on the first resize even when it is fixed.
+    auto pending = MakeText(u"Liberation Sans", QStringLiteral("New"), RECT(0, 0, 2000, 400), 1);
+    pending->layoutPending = 1;
+    const int size = pending->runs[0]->fontInfo.size;
+    RECT taller = pending->m_rect;
+    taller.bottom = taller.top + 2 * taller.Height();
+    ASSERT_TRUE(pending->SetRect(taller));
+    EXPECT_GT(pending->runs[0]->fontInfo.size, size);
+}
+
+TEST_F(TextLayoutTest, FrameHelpers)
+{
+    CTextObj t(RECT(0, 0, 7200, 720));
+    t.fontInfo.SetSize(100);
+    int capacity[2] = {0, 0};
+    t.GetCharCapacity(capacity);
+    EXPECT_EQ(capacity[0], 144);
+    EXPECT_EQ(capacity[1], 7);
+    // Offset (0, 0) changes nothing; any other offset moves frame, text and runs.
+    auto moved = MakeText(u"Liberation Sans", QStringLiteral("Move"), RECT(0, 0, 100, 100), 0);
+    const RECT frame = moved->m_rect, text = moved->textRect;
+    const int penX = moved->runs[0]->penX, penY = moved->runs[0]->penY;
+    EXPECT_FALSE(moved->Offset(0, 0));
+    EXPECT_EQ(moved->m_rect, frame);
+    EXPECT_TRUE(moved->Offset(30, -20));
+    RECT expected = frame;
+    expected.OffsetRect(30, -20);
+    EXPECT_EQ(moved->m_rect, expected);
+    EXPECT_EQ(moved->textRect.left, text.left + 30);
+    EXPECT_EQ(moved->runs[0]->penX, penX + 30);
+    EXPECT_EQ(moved->runs[0]->penY, penY - 20);
+    // Shrink-fit resets leave a fixed frame alone and turn free text into mode 6.
+    moved->SetTextMode(1);
+    moved->ResetToShrinkFit();
+    EXPECT_EQ(moved->GetTextMode(), 1);
+    moved->SetTextMode(0);
+    moved->ResetToShrinkFit();
+    EXPECT_EQ(moved->GetTextMode(), 6);
+    moved->SetFreeLayout(true);
+    EXPECT_EQ(moved->control, CTextObj::FREE);
+    EXPECT_EQ(moved->layoutPending, 1);
+    moved->ResetFitScale();
+    EXPECT_EQ(moved->fitScale, 10000);
+    EXPECT_EQ(moved->orgPoint, moved->m_rect.Height());
+}
