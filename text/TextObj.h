@@ -119,6 +119,8 @@ public:
     void LayoutShrinkToFit(BOOL updateFrame);
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();
+    int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
+    void ScaleRunSizes(double factor);
     void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect);
     int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect);
     int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);

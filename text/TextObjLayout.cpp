@@ -186,25 +186,6 @@ void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
     LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect());
 }
 
-// Until the fitting layouts land they lay the text out without fitting it: the frame is kept.
-void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
-{
-    LayoutPlain(updateFrame, 0);
-}
-
-void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
-{
-    LayoutPlain(updateFrame, alignFlags);
-}
-
-void CTextObj::LayoutLongTextFixed()
-{
-    const int keep = clipFrame;
-    clipFrame = 1;
-    LayoutLongText(FALSE);
-    clipFrame = keep;
-}
-
 void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect)
 {
     std::vector<CLineInfo> lines;

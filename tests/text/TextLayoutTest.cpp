@@ -497,3 +497,71 @@ TEST_F(TextLayoutTest, FrameHelpers)
     EXPECT_EQ(moved->fitScale, 10000);
     EXPECT_EQ(moved->orgPoint, moved->m_rect.Height());
 }
+
+TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
+{
+    // Mode 2: a fixed frame that shrinks its text, keeping the glyphs' aspect.
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Short"), RECT(0, 0, 3000, 600), 2);
+    t->orgPoint = 200;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->fitScale, 10000);
+    EXPECT_EQ(t->runs[0]->fontInfo.size, 200);
+    EXPECT_EQ(t->m_rect, RECT(0, 0, 3000, 600));
+    // A second run at a larger size; more text makes both smaller, keeping their ratio.
+    t->fontInfo = Font(u"Liberation Sans", 300);
+    t->caret = t->length;
+    Type(*t, QStringLiteral(" and much longer text that overflows"));
+    t->RecalcLayout(TRUE, TRUE, 0);
+    ASSERT_EQ(t->runs.size(), 2u);
+    EXPECT_LT(t->fitScale, 10000);
+    EXPECT_LT(t->runs[1]->fontInfo.size, 300);
+    EXPECT_NEAR(double(t->runs[1]->fontInfo.size) / t->runs[0]->fontInfo.size, 1.5, 0.05);
+    EXPECT_LE(t->textRect.Width(), 3000);
+    // Deleting it again grows them back to the design size and no further.
+    t->selStart = 5;
+    t->selEnd = t->length;
+    t->DeleteSelection();
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->runs[0]->fontInfo.size, 200);
+    EXPECT_EQ(t->fitScale, 10000);
+
+    // Without the aspect the text is stretched to fill the frame.
+    auto stretched = MakeText(u"Liberation Sans", QStringLiteral("Short"), RECT(0, 0, 3000, 600), 4);
+    stretched->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_GT(stretched->runs[0]->fontInfo.logFont.lfWidth, stretched->runs[0]->naturalCharWidth);
+    EXPECT_GT(stretched->textRect.Width(), 2500);
+}
+
+TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
+{
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Tape"), RECT(0, 0, 1000, 720), 5);
+    // The tape's width across; setting a text lays it out with the automatic length.
+    t->m_rect = RECT(0, 0, 1000, 720);
+    t->autoLenActive = 1;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    t->autoLenActive = 0;
+    EXPECT_NEAR(t->textRect.Height(), 720, 30);
+    EXPECT_EQ(t->m_rect.top, 0);
+    EXPECT_EQ(t->m_rect.bottom, 720);
+    EXPECT_EQ(t->m_rect.Width(), t->textRect.Width());
+}
+
+TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
+{
+    const RECT frame(0, 0, 2000, 700);
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Words that fill a frame"), frame, 7);
+    t->orgPoint = 200;
+    t->caret = t->length;
+    Type(*t, QStringLiteral(" with many more words than the frame can hold at the design size"));
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->m_rect, frame);
+    EXPECT_LT(t->runs[0]->fontInfo.size, 200);
+    EXPECT_LE(t->textRect.Height(), 700);
+    const int shrunk = t->runs[0]->fontInfo.size;
+    t->selStart = 10;
+    t->selEnd = t->length;
+    t->DeleteSelection();
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_GT(t->runs[0]->fontInfo.size, shrunk);
+    EXPECT_LE(t->runs[0]->fontInfo.size, 200);
+}
