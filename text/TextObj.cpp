@@ -760,21 +760,29 @@ void CTextObj::SelectAllText()
 
 void CTextObj::MergeLikeRuns()
 {
-    for (size_t i = 1; i < runs.size();) {
-        CLxString* prev = runs[i - 1];
+    // One pass: a paragraph cut at every line break joins again in linear time.
+    std::vector<CLxString*> removed;
+    size_t kept = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
         CLxString* cur = runs[i];
+        CLxString* prev = kept > 0 ? runs[kept - 1] : nullptr;
         // Runs cut at line breaks share one record: comparing it whole is enough for them.
-        if (!EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
+        if (prev && !EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
             (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
             !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
-            runs.erase(runs.begin() + qsizetype(i));
-            lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());
-            delete cur;
+            removed.push_back(cur);
         } else {
-            ++i;
+            runs[kept++] = cur;
         }
     }
+    runs.resize(kept);
+    if (removed.empty())
+        return;
+    std::sort(removed.begin(), removed.end());
+    std::erase_if(lineRuns, [&removed](CLxString* run) { return std::binary_search(removed.begin(), removed.end(), run); });
+    for (CLxString* run : removed)
+        delete run;
 }
 
 // ---- Numbering -----------------------------------------------------------------------------------
