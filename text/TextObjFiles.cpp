@@ -52,14 +52,11 @@ struct RunsGuard {
     std::vector<CLxString*> Release() { return std::exchange(runs, {}); }
 };
 
+// Skips bytes whose count came from the file: more than the archive holds is end of file.
 void SkipArchiveBytes(CArchive& ar, uint64_t n)
 {
-    BYTE buffer[256];
-    while (n > 0) {
-        const UINT chunk = UINT(std::min<uint64_t>(n, sizeof(buffer)));
-        ar.EnsureRead(buffer, chunk);
-        n -= chunk;
-    }
+    QByteArray skipped;
+    ar.ReadBytes(skipped, n);
 }
 
 // Each ASCII or full-width digit or letter becomes the low or high end of its class.

@@ -267,6 +267,19 @@ TEST_F(TextObjFilesTest, OlderRecordVersions)
         EXPECT_EQ(back.m_pen.lopnStyle, UINT(PS_SOLID));
         EXPECT_EQ(back.text, QStringLiteral("Hello"));
     }
+    {
+        // An extension larger than the record ends in end of file before anything is sized.
+        std::vector<uint32_t> f = head;
+        f.insert(f.end(), {0, 0, 0, 0, 0, 150, 0, 1, 0xFFFFFFF0u, 7777});
+        CTextObj back;
+        try {
+            ReadBaseRecord(back, OlderRecord(*t, 215, f), 66, &m_doc);
+            ADD_FAILURE() << "a record longer than its data was read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+        EXPECT_TRUE(back.runs.empty());
+    }
 }
 
 TEST_F(TextObjFilesTest, CraftedRecordsLoadSafelyOrFailCleanly)
