@@ -80,6 +80,12 @@ public:
     BOOL Offset(int dx, int dy) override;
     BOOL Rotate(int angle) override;
     BOOL SetRect(const RECT& rect) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    // The long-text resizes of the anchored resize (modes 1, 2, 3 and 4); `handled` false
+    // leaves the request to the base resize.
+    int ResizeLongTextProportional(const RECT* newFrame, BOOL* handled);
+    int ResizeLongTextWidth(const RECT* newFrame, int mode, int anchor, BOOL* handled);
+    int ResizeLongTextByArea(const RECT* newFrame, int mode, BOOL* handled);
 
     // ---- Frame helpers of tables and layout styles -------------------------------------------
     // Characters per line (half-width) and lines that fit the frame at the current size.

@@ -203,3 +203,103 @@ void CTextObj::LayoutLongTextFixed()
     m_rect = frame;
     editing = editingBefore;
 }
+
+// ---- Long-text resizing ----------------------------------------------------------------------
+
+int CTextObj::ResizeLongTextProportional(const RECT* newFrame, BOOL* handled)
+{
+    *handled = FALSE;
+    const RECT old = m_rect.Normalized();
+    const RECT target = newFrame->Normalized();
+    const double s = std::min(double(target.Height()) / std::max<LONG>(1, old.Height()),
+                              double(target.Width()) / std::max<LONG>(1, old.Width()));
+    ScaleRunSizes(s);
+    const RECT scaled(old.left, old.top, old.left + LONG(old.Width() * s), old.top + LONG(old.Height() * s));
+    m_rect = scaled;
+    if (length == 0) {
+        *handled = TRUE;
+        return 1;
+    }
+    RecalcLayout(TRUE, TRUE, 0);
+    for (int n = 0; n < kMaxSteps && (textRect.Width() > scaled.Width() || textRect.Height() > scaled.Height()); ++n) {
+        bool atMinimum = false;
+        for (CLxString* run : lineRuns) {
+            CLxFontInfo font = run->fontInfo;
+            font.SetSize(std::max(CLxFontInfo::kMinSize, font.size - 1));
+            atMinimum = atMinimum || font.size == CLxFontInfo::kMinSize;
+            run->SetFontInfo(font, 2);
+        }
+        m_rect = scaled;
+        RecalcLayout(TRUE, TRUE, 0);
+        if (atMinimum)
+            break;
+    }
+    m_rect = scaled;
+    return 0;
+}
+
+int CTextObj::ResizeLongTextWidth(const RECT* newFrame, int mode, int anchor, BOOL* handled)
+{
+    *handled = FALSE;
+    const RECT target = newFrame->Normalized();
+    clipFrame = 0;
+    // Detached from its group or table, the long text sets the frame's height itself.
+    CLxObj* parent = std::exchange(m_pParent, nullptr);
+    const BOOL result = SetRect(RECT(target.left, target.top, target.right, target.top + 1));
+    m_pParent = parent;
+    for (CLxString* run : runs) {
+        CLxObj* obj = run->GetEmbeddedObject();
+        if (!obj)
+            continue;
+        RECT r = obj->m_rect.Normalized();
+        if (r.left < target.left || r.right > target.right) {
+            r.left = std::max(r.left, target.left);
+            r.right = std::min(r.right, target.right);
+            obj->SetRectAnchored(r, mode, anchor);
+        }
+    }
+    return result;
+}
+
+int CTextObj::ResizeLongTextByArea(const RECT* newFrame, int mode, BOOL* handled)
+{
+    *handled = FALSE;
+    const int m = GetPenMargin();
+    RECT oldLayout = GetLayoutRect();
+    RECT newLayout = newFrame->Normalized();
+    newLayout.DeflateRect(m, m);
+    const double oldArea = std::max(1.0, double(oldLayout.Width()) * oldLayout.Height());
+    const double s = std::sqrt(std::max(0.0, double(newLayout.Width()) * newLayout.Height()) / oldArea);
+    if (mode == 4 && s >= 1.0)
+        return 0;
+    fitScale = std::min(10000, int(s * 10000));
+    if (mode != 3 && length > 0)
+        fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * s)));
+    ScaleRunSizes(s);
+    const RECT frame = newFrame->Normalized();
+    m_rect = frame;
+    if (length == 0) {
+        PositionTextRect(horizontalAlignment, verticalAlignment, 0);
+        *handled = TRUE;
+        return 1;
+    }
+    RecalcLayout(TRUE, TRUE, 0);
+    for (int n = 0; n < kMaxSteps && !Fits(textRect, newLayout); ++n) {
+        bool above = false;
+        if (mode != 3 && fontInfo.size > CLxFontInfo::kMinSize)
+            fontInfo.SetSize(fontInfo.size - 1);
+        for (CLxString* run : lineRuns) {
+            if (run->fontInfo.size > CLxFontInfo::kMinSize) {
+                CLxFontInfo font = run->fontInfo;
+                font.SetSize(font.size - 1);
+                run->SetFontInfo(font, 2);
+                above = true;
+            }
+        }
+        if (!above)
+            break;
+        m_rect = frame;
+        RecalcLayout(TRUE, TRUE, 0);
+    }
+    return 0;
+}

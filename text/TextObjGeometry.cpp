@@ -160,6 +160,30 @@ BOOL CTextObj::SetRect(const RECT& rect)
     return TRUE;
 }
 
+BOOL CTextObj::SetRectAnchored(const RECT& rect, int mode, int anchor)
+{
+    if (rect == m_rect)
+        return FALSE;
+    if (IsLongText()) {
+        BOOL handled = FALSE;
+        int result = 0;
+        if (mode == 1)
+            result = ResizeLongTextProportional(&rect, &handled);
+        else if (mode == 2)
+            result = ResizeLongTextWidth(&rect, mode, anchor, &handled);
+        else if (mode == 3 || mode == 4)
+            result = ResizeLongTextByArea(&rect, mode, &handled);
+        if (handled)
+            return result;
+    }
+    // A placeholder block keeps its font through the resize.
+    const CLxFontInfo font = fontInfo;
+    const BOOL result = CLxObj::SetRectAnchored(rect, mode, anchor);
+    if (nullBlock)
+        fontInfo = font;
+    return result;
+}
+
 void CTextObj::GetCharCapacity(int out[2]) const
 {
     const int m = GetPenMargin();

@@ -565,3 +565,27 @@ TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
     EXPECT_GT(t->runs[0]->fontInfo.size, shrunk);
     EXPECT_LE(t->runs[0]->fontInfo.size, 200);
 }
+
+TEST_F(TextLayoutTest, AnchoredResizesOfLongText)
+{
+    const QString words = QStringLiteral("Long text that wraps over several lines of the frame");
+    // Mode 1: the text scales with the frame's corner.
+    auto corner = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    ASSERT_TRUE(corner->SetRectAnchored(RECT(0, 0, 1000, 750), 1, 0));
+    EXPECT_LT(corner->runs[0]->fontInfo.size, 200);
+    EXPECT_GE(corner->runs[0]->fontInfo.size, 90);
+    // Mode 4 shrinks text for a smaller area and leaves a larger one alone.
+    auto area = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    ASSERT_TRUE(area->SetRectAnchored(RECT(0, 0, 1000, 1500), 4, 0));
+    EXPECT_LT(area->fitScale, 10000);
+    EXPECT_LT(area->runs[0]->fontInfo.size, 200);
+    auto larger = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    larger->SetRectAnchored(RECT(0, 0, 4000, 3000), 4, 0);
+    EXPECT_EQ(larger->fitScale, 10000);
+    EXPECT_EQ(larger->runs[0]->fontInfo.size, 200);
+    // Mode 2: a new width; the long text sets the height.
+    auto width = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    width->SetRectAnchored(RECT(0, 0, 1200, 1500), 2, 0);
+    EXPECT_EQ(width->m_rect.Width(), 1200);
+    EXPECT_EQ(width->runs[0]->fontInfo.size, 200);
+}
