@@ -2,6 +2,7 @@
 // alone on the same face and size, for Latin, Japanese and Arabic runs of 100 and 10,000
 // characters. Caches are warm: the realised font and the run's own glyph boxes.
 #include "GuiBenchMain.h"
+#include "RawHarfBuzz.h"
 
 #include "platform/text/LxScriptItemize.h"
 #include "text/LxString.h"
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <benchmark/benchmark.h>
-#include <hb.h>
 
 #include <cstdlib>
 #include <vector>
@@ -83,31 +83,7 @@ void BM_RunShape(benchmark::State& state)
 void BM_RawHarfBuzz(benchmark::State& state)
 {
     const int which = int(state.range(0));
-    const int length = int(state.range(1));
-    const Sample& s = sample(which);
-    const QString text = textOf(which, length);
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(s.file);
-    if (!blob) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, kSize * 64, kSize * 64);
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (auto _ : state) {
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, text.utf16(), length, 0, length);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, nullptr, 0);
-        unsigned n = 0;
-        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
-    }
-    state.SetItemsProcessed(state.iterations() * length);
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    ShapeWithHarfBuzz(state, sample(which).file, textOf(which, int(state.range(1))), kSize);
 }
 
 void args(benchmark::internal::Benchmark* b)

@@ -4,7 +4,6 @@
 #include "platform/RuntimeClass.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
@@ -50,7 +49,5 @@ bool IsPlaceholderObject(const CLxObj* obj)
     if (!obj)
         return false;
     const CRuntimeClass* rc = obj->GetRuntimeClass();
-    if (std::strcmp(rc->m_lpszClassName, "CTextObj") == 0)
-        return true;
     return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }

@@ -32,6 +32,6 @@ LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
 int LxPlaceholderObjectCount();
 
 // An object of one of the stand-in classes above (the class itself, not a class derived from
-// it), or a text object, which stores only the base record until its own record lands. A stand-in keeps only the base record of what it read, so a layout holding one must
+// it). A stand-in keeps only the base record of what it read, so a layout holding one must
 // not be written over.
 bool IsPlaceholderObject(const CLxObj* obj);

@@ -393,6 +393,33 @@ bool CFontObj::ImportLegacyFont(QByteArrayView block)
     return true;
 }
 
+namespace {
+
+void TakeScriptFont(CLxFontInfo& current, const CLxFontInfo& script)
+{
+    const LONG width = current.logFont.lfWidth, weight = current.logFont.lfWeight;
+    const BYTE italic = current.logFont.lfItalic;
+    current = script;
+    current.logFont.lfWidth = width;
+    current.logFont.lfWeight = weight;
+    current.logFont.lfItalic = italic;
+    current.flags = (current.flags & ~(LxFontFlag::Italic | LxFontFlag::Bold)) | current.StyleFlags();
+}
+
+}  // namespace
+
+void CFontObj::SwitchToMultiByteFont()
+{
+    if (!fontInfo.GetMultiByteCharsetKind())
+        TakeScriptFont(fontInfo, multiByteFont);
+}
+
+void CFontObj::SwitchToComplexFont()
+{
+    if (CFontPanel::ComplexScripts() && !fontInfo.IsComplexScriptFont())
+        TakeScriptFont(fontInfo, complexFont);
+}
+
 void CFontObj::EscapeProfileText(QString& text)
 {
     text.replace(QStringLiteral("{{"), QStringLiteral("'{{'"));

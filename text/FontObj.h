@@ -58,6 +58,10 @@ public:
     // Reads the 154-byte font of the oldest layout format; false when the block is short.
     bool ImportLegacyFont(QByteArrayView block);
     static void EscapeProfileText(QString& text);
+    // Before inserting a double-byte, respectively complex-script, character: the current font
+    // becomes that script's font unless it already is one, keeping width, weight and italic.
+    void SwitchToMultiByteFont();
+    void SwitchToComplexFont();
     void DrawFrame(LxDC* pDC, const RECT& rect, DWORD drawFlags);
     void FillPattern(LxDC* pDC, const RECT& rect, DWORD drawFlags);
     void DrawBitmapStretched(LxDC* pDC, const QImage& bitmap, const RECT& rect);

@@ -433,20 +433,74 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
     CollectGlyphMetrics(font, lf, count);
     cache.Clear();
+    MeasureShaped();
+}
 
+void CLxString::MeasureShaped()
+{
+    const int n = GetSize();
+    const int count = int(glyphs.size());
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     // A final CR is never measured.
     int first = 0, measured = count;
-    if (text.back().unicode() == kCR && count > 0) {
+    if (n > 0 && text.back().unicode() == kCR && count > 0) {
         --measured;
         if (analysis.fRTL && clusters[size_t(n - 1)] == 0)
             first = 1;
     }
     ComputeExtents(first, measured, tm);
-    if (IsFixedPitchUpright(lf))
+    if (IsFixedPitchUpright(MeasureLogFont()))
         leftOverhang = rightOverhang = 0;
     AddEffectMargins();
-    if (measured <= 0 || text.at(0).unicode() == kCR)
+    if (measured <= 0 || n == 0 || text.at(0).unicode() == kCR)
         width = leftOverhang = rightOverhang = 0;
+}
+
+BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
+{
+    const int n = GetSize();
+    const size_t count = glyphs.size();
+    // Only a left-to-right run whose arrays agree, cut at a cluster start, keeps its glyphs.
+    if (from <= 0 || from >= n || analysis.fRTL || embeddedObject || int(clusters.size()) != n ||
+        advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
+        glyphMetrics.size() != count || clusters[size_t(from)] == clusters[size_t(from - 1)])
+        return FALSE;
+    const size_t g = clusters[size_t(from)];
+    if (g == 0 || g > count || clusters[size_t(from - 1)] >= g)
+        return FALSE;
+    // Left to right, cluster entries never fall: the first of the tail bounds them all.
+    if (clusters[size_t(n - 1)] < g)
+        return FALSE;
+    auto tailOf = [g](auto& v) {
+        auto rest = std::remove_reference_t<decltype(v)>(v.begin() + qsizetype(g), v.end());
+        v.resize(g);
+        return rest;
+    };
+    tail.text = text.mid(from);
+    text.truncate(from);
+    tail.glyphs = tailOf(glyphs);
+    tail.visAttrs = tailOf(visAttrs);
+    tail.advances = tailOf(advances);
+    tail.glyphOffsets = tailOf(glyphOffsets);
+    tail.glyphMetrics = tailOf(glyphMetrics);
+    tail.clusters.assign(clusters.begin() + from, clusters.end());
+    clusters.resize(size_t(from));
+    for (WORD& c : tail.clusters)
+        c = WORD(c - g);
+    tail.charExtra.assign(size_t(n - from), 0);
+    charExtra.assign(size_t(from), 0);
+    tail.analysis = analysis;
+    tail.itemIndex = itemIndex;
+    tail.itemCharPos = itemCharPos;
+    tail.outlineMetrics = outlineMetrics;
+    tail.naturalCharWidth = naturalCharWidth;
+    tail.cachedLogFont = cachedLogFont;
+    tail.lineAscent = lineAscent;
+    tail.lineDescent = lineDescent;
+    if (measureHead)
+        MeasureShaped();
+    tail.MeasureShaped();
+    return TRUE;
 }
 
 void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount)
@@ -983,22 +1037,12 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
     }
     if (!vertical || IsMultiByteFont()) {
         // The cluster's glyphs: up to the next cluster's first glyph, or downward right to left.
-        std::vector<int> members;
-        if (analysis.fRTL) {
-            const int stop = next >= 0 ? next : -1;
-            for (int g = first; g > stop && g >= 0; --g)
-                members.push_back(g);
-        } else {
-            const int stop = next >= 0 ? next : glyphCount;
-            for (int g = first; g < stop && g < glyphCount; ++g)
-                members.push_back(g);
-        }
+        const int step = analysis.fRTL ? -1 : 1;
+        const int stop = analysis.fRTL ? (next >= 0 ? next : -1) : (next >= 0 ? next : glyphCount);
         int advance = 0, cellY = 0;
         bool any = false;
         int left = 0, top = 0, right = 0, bottom = 0;
-        for (int g : members) {
-            if (g >= glyphCount)
-                continue;
+        for (int g = first; g != stop && g >= 0 && g < glyphCount; g += step) {
             const GLYPHMETRICS& gm = glyphMetrics[size_t(g)];
             const int l = advance + gm.gmptGlyphOrigin.x, t = gm.gmptGlyphOrigin.y;
             const int r = l + int(gm.gmBlackBoxX), bt = t - int(gm.gmBlackBoxY);

@@ -70,6 +70,13 @@ public:
     // The layer measures at ppem = size in layout units: `dc` is kept for the callers' sake
     // and never decides the mapping.
     void Shape(LxDC* dc = nullptr, BOOL refitObject = FALSE);
+    // Moves the characters from `from` on into `tail` (an unshaped copy of this run) with their
+    // shaped glyphs, so that a long run cut at a line break is not shaped again; both parts are
+    // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
+    // With `measureHead` FALSE this run is left to a later MeasureShaped (several cuts).
+    BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
+    // Extents, overhangs and spacing from the shaped glyphs as they are.
+    void MeasureShaped();
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);

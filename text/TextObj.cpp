@@ -198,22 +198,6 @@ void CTextObj::SetTextMode(int mode)
     }
 }
 
-void CTextObj::Serialize(CArchive& ar)
-{
-    CLxObj::Serialize(ar);
-}
-
-void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
-{
-    CLxObj::XmlSerialize(package, element, loading);
-}
-
-int CTextObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
-{
-    BYTE record[24];
-    return ReadLegacyRecord(file, header, record);
-}
-
 void CTextObj::GetTypeName(QString& name) const
 {
     name = LxResources::LoadString(kStringText);
@@ -349,14 +333,11 @@ int CTextObj::CopyStyle(const CLxObj* source, UINT mask)
 
 BYTE CTextObj::BaseBidiLevel() const
 {
+    if (layoutBidiLevel >= 0)
+        return BYTE(layoutBidiLevel);
     if (m_pDocument)
         return m_pDocument->m_bRightToLeft ? 1 : 0;
     return LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0) ? 1 : 0;
-}
-
-void CTextObj::RecalcLayout(int, int, int)
-{
-    Itemize();
 }
 
 void CTextObj::Itemize()
@@ -467,65 +448,68 @@ void CTextObj::BuildLineRuns(BOOL reset)
     size_t first = 0;
     while (first < runs.size()) {
         size_t last = first;
-        bool byMark = false;
         for (; last < runs.size(); ++last) {
             const CLxString* run = runs[last];
-            if (EndsWithCR(run))
+            if (EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB)
                 break;
-            if (run->lineEndLogical || run->lineEndLogicalB) {
-                byMark = true;
-                break;
-            }
         }
         if (last == runs.size())
             last = runs.size() - 1;
-        const bool lastLine = last + 1 == runs.size();
-
-        CLxString* heldCR = nullptr;
-        std::vector<CLxString*> placed;
-        int lineEndMark = 0, areaEndMark = 0;
-        UINT maxPos = 0;
-        auto visualPos = [this](const CLxString* run) {
-            const int item = run->itemIndex;
-            return item >= 0 && size_t(item) < logicalToVisual.size() ? logicalToVisual[size_t(item)] : 0u;
-        };
-        for (size_t k = first; k <= last; ++k) {
-            CLxString* run = runs[k];
-            if (run->lineEndLogical)
-                lineEndMark = run->lineEndLogical;
-            if (run->lineEndLogicalB)
-                areaEndMark = run->lineEndLogicalB;
-            if (reset)
-                run->lineEnd = run->lineEndB = 0;
-            if (EndsWithCR(run))
-                heldCR = run;
-            else
-                maxPos = std::max(maxPos, visualPos(run));
-        }
-        for (UINT v = 0; v <= maxPos; ++v) {
-            std::deque<CLxString*> group;
-            for (size_t k = first; k <= last; ++k) {
-                CLxString* run = runs[k];
-                if (run == heldCR || visualPos(run) != v)
-                    continue;
-                if (run->IsRightToLeft())
-                    group.push_front(run);
-                else
-                    group.push_back(run);
-            }
-            placed.insert(placed.end(), group.begin(), group.end());
-        }
-        if (byMark && !lastLine && reset && !placed.empty()) {
-            if (lineEndMark)
-                placed.back()->lineEnd = lineEndMark;
-            if (areaEndMark)
-                placed.back()->lineEndB = areaEndMark;
-        }
-        if (heldCR)
-            placed.push_back(heldCR);
-        lineRuns.insert(lineRuns.end(), placed.begin(), placed.end());
+        OrderLineRuns(first, last, reset, lineRuns);
         first = last + 1;
     }
+}
+
+void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<CLxString*>& out) const
+{
+    const CLxString* end = runs[last];
+    const bool byMark = !EndsWithCR(end) && (end->lineEndLogical || end->lineEndLogicalB);
+    const bool lastLine = last + 1 == runs.size();
+
+    CLxString* heldCR = nullptr;
+    int lineEndMark = 0, areaEndMark = 0;
+    UINT minPos = UINT_MAX, maxPos = 0;
+    auto visualPos = [this](const CLxString* run) {
+        const int item = run->itemIndex;
+        return item >= 0 && size_t(item) < logicalToVisual.size() ? logicalToVisual[size_t(item)] : 0u;
+    };
+    for (size_t k = first; k <= last; ++k) {
+        CLxString* run = runs[k];
+        if (run->lineEndLogical)
+            lineEndMark = run->lineEndLogical;
+        if (run->lineEndLogicalB)
+            areaEndMark = run->lineEndLogicalB;
+        if (reset)
+            run->lineEnd = run->lineEndB = 0;
+        if (EndsWithCR(run))
+            heldCR = run;
+        else {
+            minPos = std::min(minPos, visualPos(run));
+            maxPos = std::max(maxPos, visualPos(run));
+        }
+    }
+    const size_t lineStart = out.size();
+    for (UINT v = minPos; v <= maxPos && minPos != UINT_MAX; ++v) {
+        std::deque<CLxString*> group;
+        for (size_t k = first; k <= last; ++k) {
+            CLxString* run = runs[k];
+            if (run == heldCR || visualPos(run) != v)
+                continue;
+            if (run->IsRightToLeft())
+                group.push_front(run);
+            else
+                group.push_back(run);
+        }
+        out.insert(out.end(), group.begin(), group.end());
+    }
+    if (byMark && !lastLine && reset && out.size() > lineStart) {
+        if (lineEndMark)
+            out.back()->lineEnd = lineEndMark;
+        if (areaEndMark)
+            out.back()->lineEndB = areaEndMark;
+    }
+    if (heldCR)
+        out.push_back(heldCR);
 }
 
 int CTextObj::ChangeRunSizes(int flags, int mode, int amount)
@@ -776,19 +760,29 @@ void CTextObj::SelectAllText()
 
 void CTextObj::MergeLikeRuns()
 {
-    for (size_t i = 1; i < runs.size();) {
-        CLxString* prev = runs[i - 1];
+    // One pass: a paragraph cut at every line break joins again in linear time.
+    std::vector<CLxString*> removed;
+    size_t kept = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
         CLxString* cur = runs[i];
-        if (!EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
-            !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) && !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
+        CLxString* prev = kept > 0 ? runs[kept - 1] : nullptr;
+        // Runs cut at line breaks share one record: comparing it whole is enough for them.
+        if (prev && !EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
+            (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
+            !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
-            runs.erase(runs.begin() + qsizetype(i));
-            lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());
-            delete cur;
+            removed.push_back(cur);
         } else {
-            ++i;
+            runs[kept++] = cur;
         }
     }
+    runs.resize(kept);
+    if (removed.empty())
+        return;
+    std::sort(removed.begin(), removed.end());
+    std::erase_if(lineRuns, [&removed](CLxString* run) { return std::binary_search(removed.begin(), removed.end(), run); });
+    for (CLxString* run : removed)
+        delete run;
 }
 
 // ---- Numbering -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <vector>
 
 class CTextPanel;
@@ -16,6 +17,36 @@ class CTextPanel;
 struct LXNUMAREA {
     int32_t begin = 0;
     int32_t end = 0;
+};
+
+// A free stretch of one line band, along the line from the layout rectangle's start.
+struct LXSTRAREA {
+    int begin = 0;
+    int end = 0;
+    int covered = 0;  // an image covers the whole stretch (begin = end = 0)
+};
+
+// The measures of one string area of a placed line.
+struct CAreaInfo {
+    int minLeft = INT_MAX;
+    int rightOverhang = INT_MIN;
+    int advance = 0;
+    int areaLength = 0;
+    int lastUnit = 0;
+    int lastChar = 0;
+    int reserved = 0;
+    std::vector<UINT> gapPositions;
+    int leadWidth = 0, leadCount = 0;
+    int trailWidth = 0, trailCount = 0;
+    int hangStart = 0;
+    int hangCount = 0, hangWidth = 0;
+};
+
+struct CLineInfo {
+    int ascent = 0;
+    int descent = 0;
+    std::vector<CAreaInfo> areas;
+    int maxLeading = 0;
 };
 
 class CTextObj : public CFontObj, public LxEditableText {
@@ -31,10 +62,10 @@ public:
     CTextObj(const CTextObj&) = delete;
     CTextObj& operator=(const CTextObj&) = delete;
 
-    // Until the text object's own record lands, its stored forms are the base record.
     void Serialize(CArchive& ar) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
+    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions) override;
 
     void GetTypeName(QString& name) const override;
     CLxPanel* GetPanel() const override;
@@ -45,6 +76,24 @@ public:
     int Query(int code, intptr_t param, void* out) override;
     int ImportData(const QMimeData*, UINT, int) override { return 1; }
     int RenderData(UINT, QMimeData*) override { return 1; }
+
+    BOOL Offset(int dx, int dy) override;
+    BOOL Rotate(int angle) override;
+    BOOL SetRect(const RECT& rect) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    // The long-text resizes of the anchored resize (modes 1, 2, 3 and 4); `handled` false
+    // leaves the request to the base resize.
+    int ResizeLongTextProportional(const RECT* newFrame, BOOL* handled);
+    int ResizeLongTextWidth(const RECT* newFrame, int mode, int anchor, BOOL* handled);
+    int ResizeLongTextByArea(const RECT* newFrame, int mode, BOOL* handled);
+
+    // ---- Frame helpers of tables and layout styles -------------------------------------------
+    // Characters per line (half-width) and lines that fit the frame at the current size.
+    void GetCharCapacity(int out[2]) const;
+    void ResetFitScale();
+    void SetFreeLayout(bool free);
+    void ResetToShrinkFit();
+    void FitFrameToLongText();
 
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();
@@ -68,8 +117,43 @@ public:
     int SplitRunAtItem(CLxString* run, int offset);
     void BuildLineRuns(BOOL reset);
     int ChangeRunSizes(int flags, int mode, int amount);
-    // Stand-in until the layout engine lands: itemises and builds the line runs.
-    void RecalcLayout(int a = 1, int b = 1, int c = 0);
+
+    // ---- Layout -------------------------------------------------------------------------------
+    void RecalcLayout(BOOL updateFrame = TRUE, BOOL refitObjects = TRUE, int alignFlags = 0);
+    void LayoutPlain(BOOL updateFrame, int alignFlags);
+    void LayoutLongText(BOOL refitObjects);
+    void LayoutShrinkToFit(BOOL updateFrame);
+    void LayoutAutoLength(BOOL updateFrame, int alignFlags);
+    void LayoutLongTextFixed();
+    int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
+    void ScaleRunSizes(double factor);
+    void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect);
+    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect);
+    int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);
+    void SetTextRectByAlignment(RECT* rect, int width, int height) const;
+    void PositionTextRect(int hAlign, int vAlign, int alignFlags);
+    void UpdateFrameFromText(int lineAngle);
+    int PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, int lineAngle);
+    void ComputeJustifySpacing(const CAreaInfo& area, int firstChar, int freeSpace, std::vector<UINT>& spacing) const;
+    int GetLineStartIndex(int line) const;
+    int GetLineAngle() const;
+    int GetPenMargin() const;
+    RECT GetLayoutRect() const;
+    int GetEffectiveVerticalAlignment() const;
+    int MeasureFontHeight(const CLxFontInfo& record, int size) const;
+
+    // ---- Line breaking ------------------------------------------------------------------------
+    void CollectAvoidRects();
+    BOOL AvoidRectsChanged() const;
+    int ComputeStringAreas(int top, int bottom, std::vector<LXSTRAREA>& areas) const;
+    int FindLineBreak(int start, const std::vector<LXSTRAREA>& areas);
+    void BreakLineAt(int last);
+    void BreakAreaAt(int last);
+    static int MeasureRunPrefix(const CLxString* run, int last, int* left, int* right);
+    static BOOL IsPreferredBreakChar(WCHAR ch);
+    BOOL IsSameClusterAsPrevious(int index, bool logical) const;
+    BOOL IsNotClusterStart(int index) const;
+    void MergeLikeShapedRuns();
 
     // ---- Editing ------------------------------------------------------------------------------
     int InsertChar(WCHAR ch, CLxObj* embedded, WCHAR previous);
@@ -151,6 +235,39 @@ public:
     int reservedI = 0;
 
 protected:
+    // ---- Persistence helpers ------------------------------------------------------------------
+    void SerializeStore(CArchive& ar);
+    void SerializeLoadCurrent(CArchive& ar);
+    void SerializeLoadOlder(CArchive& ar);
+    void ReadRuns(CArchive& ar, std::vector<CLxString*>& out);
+    void AfterLoadRuns(bool rebuildText);
+    void RepairAfterLoad();
+    void ExpandEmbeddedText();
+    void XmlNumbering(CLayoutPackage* package, LxXmlElement element, BOOL loading);
+    void XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loading);
+    QString FlatProfileText(int* areaBegin, int* areaEnd) const;
+    void ApplyRunFont(CLxString* run, const CLxFontInfo& font) const;
+
+    // Clears the line-end and area-end marks of every run from `first` on.
+    void ClearRunMarks(size_t first = 0);
+    // Appends the runs first..last of one line (or area) to `out` in visual order.
+    void OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<CLxString*>& out) const;
+    // Measures runs into an area; `wrapped` adds the trailing, leading and hanging spaces.
+    void MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
+                     bool paragraphEnd) const;
+    void BreakAt(int last, bool lineEnd);
+    CLxString* CutRunAfter(size_t r, int offset);
+    // The wrapped-line builder collects the breaks of all lines and cuts each run once, from
+    // its end, so that a long paragraph is not copied again at every line.
+    struct PendingBreak {
+        int last;
+        bool lineEnd;
+    };
+    void ApplyPendingBreaks(const std::vector<PendingBreak>& breaks);
+    static int MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right);
+    std::vector<PendingBreak>* pendingBreaks = nullptr;
+    int layoutBidiLevel = -1;  // the base level while a layout runs
+
     void DeleteRuns();
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);

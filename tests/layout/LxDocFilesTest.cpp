@@ -629,16 +629,17 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object plain;           // a rectangle of the base record alone
     LegacyLayoutBuilder::Object lineArt;         // type 8: its reader is not built yet
     lineArt.type = 8;
-    LegacyLayoutBuilder::Object longText;        // a text record with its own data
-    longText.type = 0;
-    longText.extraBytes = 40;
+    LegacyLayoutBuilder::Object shortText;       // a text record too short for its header
+    shortText.type = 0;
+    shortText.extraBytes = 40;
     struct Case {
         const char* what;
         std::vector<LegacyLayoutBuilder::Object> objects;
         bool leftOut;
     } cases[] = {
         {"line art", {plain, lineArt}, true},
-        {"text with data", {longText, plain}, true},
+        // A damaged record of a class that reads its records is dropped, not left out.
+        {"damaged text", {shortText, plain}, false},
         {"base records only", {plain}, false},
     };
     for (const Case& c : cases) {

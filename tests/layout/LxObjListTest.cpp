@@ -147,7 +147,9 @@ TEST_F(ObjList, BasicOperations)
 
 TEST_F(ObjList, ArchiveWritesOnlyObjectsWorthSaving)
 {
-    m_list.AddTail(new CTextObj(RECT(0, 0, 100, 100)));
+    auto* fixed = new CTextObj(RECT(0, 0, 100, 100));
+    fixed->SetTextMode(1);  // a fixed frame: a free one follows its text when it is read
+    m_list.AddTail(fixed);
     m_list.AddTail(new CTextObj(RECT(5, 5, 5, 50)));  // empty and without field
     auto* withField = new CGrpObj(RECT(0, 0, 0, 0));
     withField->m_pMergeField = m_link.GetMergeField(0);

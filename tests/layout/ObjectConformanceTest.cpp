@@ -6,6 +6,7 @@
 #include "common/TestStrings.h"
 #include "layout/files/ElementClassTable.h"
 #include "layout/LxPlaceholderObjects.h"
+#include "text/TextObj.h"
 
 #include <map>
 #include <string>
@@ -89,6 +90,9 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
         if (!obj->GetCapabilities(LxAttr::DrawMode))
             obj->m_nRop2 = fresh->m_nRop2;
         obj->m_pDocument = &m_doc;
+        // A free text frame follows its text when it is read: a fixed one keeps the frame.
+        if (auto* text = dynamic_cast<CTextObj*>(obj.get()))
+            text->SetTextMode(1);
 
         std::unique_ptr<CLxObj> clone(obj->Clone());
         ASSERT_TRUE(clone);

@@ -2,6 +2,7 @@
 
 #include "common/QStringPrinter.h"
 #include "common/SettingsSandbox.h"
+#include "text/TextTestSupport.h"
 
 #include "layout/LxObjCodes.h"
 #include "layout/LxPanelList.h"
@@ -210,22 +211,9 @@ TEST(CTextObj, CopyStyleFromAnotherClassCopiesOnlyTheFontPart)
 
 namespace {
 
-// Inserts a string character by character, as setting a text does.
 void Type(CTextObj& t, const QString& chars)
 {
-    WCHAR previous = 0xFFFF;
-    for (QChar c : chars) {
-        t.InsertChar(c.unicode(), nullptr, previous);
-        previous = c.unicode();
-    }
-}
-
-QStringList RunTexts(const CTextObj& t)
-{
-    QStringList out;
-    for (const CLxString* run : t.runs)
-        out << run->GetString();
-    return out;
+    TypeText(t, chars);
 }
 
 void ExpectInvariants(const CTextObj& t)

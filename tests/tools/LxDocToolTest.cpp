@@ -19,10 +19,13 @@
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
+#include "text/TextObj.h"
+#include "text/TextTestSupport.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +104,66 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     // The image object without a picture: no kind, the placeholder's natural size.
     EXPECT_TRUE(archive.out.contains(
         QStringLiteral("image kind=-1 natural=48x48 effect=36211 trimming=0 shape=0 source=(0,0,0,0)")));
+}
+
+namespace {
+
+// Text objects in every text mode, vertical, numbered, in a right-to-left document.
+void SaveTextLayout(const QString& path)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    doc.m_bRightToLeft = 1;
+    CLayoutPage* page = doc.GetPageList()->GetAt(0);
+    for (int mode = 0; mode <= 8; ++mode) {
+        auto* t = new CTextObj(RECT(100, 100 + 800 * mode, 2600, 700 + 800 * mode));
+        t->fontInfo.SetFaceName(u"Liberation Sans");
+        t->fontInfo.SetSize(160);
+        t->fontInfo.Resolve();
+        t->SetTextMode(mode % 8);
+        t->horizontalAlignment = mode % 5;
+        t->verticalAlignment = mode % 3;
+        t->lineSpace = mode * 10;
+        page->objects.AddTail(t);
+        t->SetDocument(&doc);
+        if (mode == 8) {
+            t->vertical = 1;
+            t->m_nAngle = 90;
+        }
+        TypeText(*t, QStringLiteral("Mode %1 text that wraps in the frame of this object\rNo.0042").arg(mode));
+        for (CLxString* run : t->runs) {
+            run->angle = t->m_nAngle * 10;
+            run->SetVertical(t->vertical);
+        }
+        t->selStart = t->length - 4;
+        t->selEnd = t->length;
+        t->AddNumberingArea();
+        t->layoutPending = 0;
+        t->RecalcLayout(TRUE, TRUE, 0);
+    }
+    WriteLayoutFile(doc, path);
+}
+
+}  // namespace
+
+TEST_F(LxDocToolTest, TextLayoutsConvertBothWaysWithTheSameDump)
+{
+    SaveTextLayout(Path("text.lbl"));
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("text.lbl"), Path("text.lbx")}).exitCode, 0);
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("text.lbx"), Path("back.lbl")}).exitCode, 0);
+    const ToolRun a = Lxdoc({QStringLiteral("dump"), Path("text.lbl")});
+    const ToolRun b = Lxdoc({QStringLiteral("dump"), Path("text.lbx")});
+    const ToolRun c = Lxdoc({QStringLiteral("dump"), Path("back.lbl")});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
+    EXPECT_EQ(a.out.toStdString(), c.out.toStdString());
+    for (int mode = 0; mode <= 7; ++mode)
+        EXPECT_TRUE(a.out.contains(QStringLiteral("textObj mode=%1 ").arg(mode))) << mode;
+    EXPECT_TRUE(a.out.contains(QStringLiteral("vertical=1")));
+    EXPECT_TRUE(a.out.contains(QStringLiteral("numbering [54-58]"))) << a.out.toStdString();
+    EXPECT_TRUE(a.out.contains(QStringLiteral("run \"No.0042\" face=\"Liberation Sans\" size=160")));
+    // Wrapped text shows where its lines end.
+    EXPECT_TRUE(a.out.contains(QRegularExpression(QStringLiteral("breaks \\[\\d+"))));
 }
 
 TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)

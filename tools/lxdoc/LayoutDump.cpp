@@ -10,6 +10,7 @@
 #include "layout/LxObjGroup.h"
 #include "layout/files/SummaryInfo.h"
 #include "printing/model/LXPrinter.h"
+#include "text/TextObj.h"
 
 #include "platform/RuntimeClass.h"
 
@@ -40,6 +41,35 @@ void Line(QStringList& out, int depth, const QString& text)
     out.append(QString(depth * 2, QLatin1Char(' ')) + text);
 }
 
+// The text object's mode, alignments, spacing, numbering areas, runs and line breaks (the
+// character positions after which a line or a string area ends).
+void DumpText(QStringList& out, int d, const CTextObj& t)
+{
+    Line(out, d, QStringLiteral("textObj mode=%1 control=%2 shrink=%3 autoLF=%4 aspectNormal=%5 clipFrame=%6 avoidImage=%7 vertical=%8")
+                     .arg(t.GetTextMode()).arg(t.control).arg(t.shrink).arg(t.autoLF).arg(t.aspectNormal).arg(t.clipFrame)
+                     .arg(t.avoidImage).arg(t.vertical));
+    Line(out, d, QStringLiteral("align h=%1 v=%2 inLine=%3 charSpace=%4 lineSpace=%5 fitScale=%6 orgPoint=%7 nullBlock=%8 "
+                                "combinedChars=%9")
+                     .arg(t.horizontalAlignment).arg(t.verticalAlignment).arg(t.inLineAlignment).arg(t.charSpace)
+                     .arg(t.lineSpace).arg(t.fitScale).arg(t.orgPoint).arg(t.nullBlock).arg(t.combinedChars));
+    QStringList areas;
+    for (const LXNUMAREA& a : t.numAreas)
+        areas.append(QStringLiteral("%1-%2").arg(a.begin).arg(a.end));
+    Line(out, d, QStringLiteral("numbering [%1] textRect=%2").arg(areas.join(QLatin1Char(' ')), Rect(t.textRect)));
+    QStringList breaks;
+    int position = 0;
+    for (const CLxString* run : t.runs) {
+        Line(out, d + 1, QStringLiteral("run %1 face=%2 size=%3")
+                             .arg(Quoted(run->GetString()), Quoted(run->fontInfo.FaceName())).arg(run->fontInfo.size));
+        position += run->GetSize();
+        if (run->lineEndLogical)
+            breaks.append(QString::number(position));
+        else if (run->lineEndLogicalB)
+            breaks.append(QString::number(position) + QLatin1Char('|'));
+    }
+    Line(out, d, QStringLiteral("breaks [%1]").arg(breaks.join(QLatin1Char(' '))));
+}
+
 void DumpObject(QStringList& out, int depth, CLxObj* obj)
 {
     Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
@@ -68,6 +98,8 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
                          .arg(image->GetImageKind()).arg(natural.cx).arg(natural.cy).arg(image->m_nEffect)
                          .arg(image->m_bTrimming).arg(image->m_nClipShape).arg(Rect(image->m_rcSource)));
     }
+    if (auto* textObj = dynamic_cast<CTextObj*>(obj))
+        DumpText(out, d, *textObj);
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
         for (CLxObj* member : group->GetMemberList())

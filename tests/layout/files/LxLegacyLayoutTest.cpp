@@ -88,7 +88,7 @@ TEST_F(LegacyLayoutTest, TakesTheSelectedLabelPageWithItsSheetColoursAndObjects)
     auto colored = Rect(36, 72, 360, 180);
     colored.colorIndex = 2;
     colored.baseFlags = 0x10;
-    auto clamped = Rect(0, 0, 36, 36, 0);
+    auto clamped = Rect(0, 0, 36, 36);
     clamped.colorIndex = 9;  // beyond the table: the last entry
     second.colors[4] = 0x123456;
     second.objects = {colored, clamped};
@@ -113,9 +113,9 @@ TEST_F(LegacyLayoutTest, TakesTheSelectedLabelPageWithItsSheetColoursAndObjects)
     EXPECT_EQ(rect->m_pen.lopnColor, 0x00FF00u);
     EXPECT_EQ(rect->m_clrBack, 0x00FFFFu);
     EXPECT_EQ(rect->m_pDocument, doc.get());
-    CLxObj* text = Objects().GetAt(1);
-    EXPECT_TRUE(text->IsKindOf(RUNTIME_CLASS(CTextObj)));
-    EXPECT_EQ(text->m_brush.lbColor, 0x123456u);
+    CLxObj* clampedRect = Objects().GetAt(1);
+    EXPECT_TRUE(clampedRect->IsKindOf(RUNTIME_CLASS(CRectObj)));
+    EXPECT_EQ(clampedRect->m_pen.lopnColor, 0x123456u);
 }
 
 TEST_F(LegacyLayoutTest, EarlyVersionsGetWhitePaperAndBlackInk)

@@ -1,0 +1,591 @@
+#include "text/TextObj.h"
+
+#include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
+
+#include "graphics/GrpObj.h"
+#include "layout/LxDoc.h"
+#include "layout/ObjectTestSupport.h"
+#include "text/TextPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+CLxFontInfo Font(const char16_t* face, int size = 200)
+{
+    return TestFont(face, size);
+}
+
+void Type(CTextObj& t, const QString& s)
+{
+    TypeText(t, s);
+}
+
+// A text object with the text typed in the face, laid out in the mode.
+std::unique_ptr<CTextObj> MakeText(const char16_t* face, const QString& s, const RECT& frame, int mode, int size = 200)
+{
+    auto t = std::make_unique<CTextObj>(frame);
+    t->fontInfo = Font(face, size);
+    t->SetTextMode(mode);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    Type(*t, s);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// The lines of the text in logical order; "|" parts the string areas of a line.
+QStringList Lines(const CTextObj& t)
+{
+    QStringList lines{QString()};
+    for (const CLxString* run : t.runs) {
+        QString chars = run->GetString();
+        const bool cr = chars.endsWith(QChar(13));
+        if (cr)
+            chars.chop(1);
+        lines.back() += chars;
+        if (run->lineEndLogicalB)
+            lines.back() += QLatin1Char('|');
+        if (cr || run->lineEndLogical)
+            lines.append(QString());
+    }
+    if (lines.back().isEmpty() && lines.size() > 1 && !(t.runs.back()->GetString().endsWith(QChar(13))))
+        lines.removeLast();
+    return lines;
+}
+
+// The ink width of the text on one line.
+int InkWidth(const char16_t* face, const QString& s, int size = 200)
+{
+    auto t = MakeText(face, s, RECT(0, 0, 100, 100), 0, size);
+    return t->textRect.Width();
+}
+
+class TextLayoutTest : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        CTextPanel::ResetProhibitions();
+    }
+    // A long text 4000 x 3000 that avoids images, on the page under a group (the image).
+    CTextObj* AvoidingText(const RECT& image, const QString& s)
+    {
+        auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
+        t->fontInfo = Font(u"Liberation Sans");
+        t->SetTextMode(3);
+        t->avoidImage = 1;
+        t->verticalAlignment = 0;
+        t->layoutPending = 0;
+        m_doc.AddObject(t, FALSE);
+        m_doc.AddObject(new CGrpObj(image), FALSE);
+        Type(*t, s);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextLayoutTest, LineBreakingTable)
+{
+    const struct {
+        const char16_t* face;
+        const char* name;
+        QString text;
+        QString fitting;  // the line width is the ink width of this text
+        int less;         // minus this
+        QStringList lines;
+    } rows[] = {
+        {u"Liberation Sans", "two words just too wide", QStringLiteral("Hello world"), QStringLiteral("Hello world"), 1,
+         {QStringLiteral("Hello "), QStringLiteral("world")}},
+        {u"Liberation Sans", "two words that fit", QStringLiteral("Hello world"), QStringLiteral("Hello world"), 0,
+         {QStringLiteral("Hello world")}},
+        {u"Liberation Sans", "a word longer than the line", QStringLiteral("Abcdefghij"), QStringLiteral("Abcdef"), 0,
+         {QStringLiteral("Abcdef"), QStringLiteral("ghij")}},
+        {u"Liberation Sans", "a closing parenthesis pulls the character before it", QStringLiteral("abcd)"),
+         QStringLiteral("abcd"), 0, {QStringLiteral("abc"), QStringLiteral("d)")}},
+        {u"Liberation Sans", "no line ends with an opening parenthesis", QStringLiteral("ab(cd"), QStringLiteral("ab("), 0,
+         {QStringLiteral("ab"), QStringLiteral("(cd")}},
+        {u"Liberation Sans", "a hyphen is preferred", QStringLiteral("abc-defgh"), QStringLiteral("abc-def"), 0,
+         {QStringLiteral("abc-"), QStringLiteral("defgh")}},
+        {u"IPAGothic", "Japanese breaks between any two characters", QString::fromUtf16(u"日本語の文章です"),
+         QString::fromUtf16(u"日本語"), 0,
+         {QString::fromUtf16(u"日本語"), QString::fromUtf16(u"の文章"), QString::fromUtf16(u"です")}},
+        {u"IPAGothic", "Japanese prefers the hyphen", QString::fromUtf16(u"ab-cd日本"), QString::fromUtf16(u"cd日本"), 0,
+         {QString::fromUtf16(u"ab-"), QString::fromUtf16(u"cd日本")}},
+        {u"IPAGothic", "a closing parenthesis after Japanese", QString::fromUtf16(u"日本語)"), QString::fromUtf16(u"日本語"), 0,
+         {QString::fromUtf16(u"日本"), QString::fromUtf16(u"語)")}},
+        {u"Garuda", "Thai pairs are never parted", QString::fromUtf16(u"ab\u0E01\u0E02\u0E04\u0E07"),
+         QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07"), 0, {QStringLiteral("ab"), QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07")}},
+        {u"Garuda", "Thai wraps at spaces", QString::fromUtf16(u"\u0E01\u0E02 \u0E04\u0E07"), QString::fromUtf16(u"\u0E01\u0E02 \u0E04"),
+         0, {QString::fromUtf16(u"\u0E01\u0E02 "), QString::fromUtf16(u"\u0E04\u0E07")}},
+        {u"DejaVu Sans", "a Hebrew word is never split", QString::fromUtf16(u"ab \u05D0\u05D1\u05D2\u05D3"),
+         QString::fromUtf16(u"ab \u05D0\u05D1"), 0, {QStringLiteral("ab "), QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3")}},
+    };
+    for (const auto& row : rows) {
+        const int width = InkWidth(row.face, row.fitting) - row.less;
+        auto t = MakeText(row.face, row.text, RECT(1000, 2000, 1000 + width, 2100), 3);
+        EXPECT_EQ(Lines(*t), row.lines) << row.name;
+        // Every line starts at the frame's left edge, one line height below the last.
+        int expectedTop = t->textRect.top;
+        int previousBaseline = INT_MIN;
+        for (const CLxString* run : t->lineRuns) {
+            if (run->lineAscent == 0 && run->GetSize() == 0)
+                continue;
+            if (run->penY != previousBaseline) {
+                EXPECT_EQ(run->penX, 1000 - run->leftOverhang) << row.name << " " << run->GetString().toStdString();
+                EXPECT_EQ(run->penY, expectedTop + run->lineAscent) << row.name << " " << run->GetString().toStdString();
+                expectedTop += run->lineAscent + run->lineDescent;
+                previousBaseline = run->penY;
+            }
+        }
+        EXPECT_EQ(t->textRect.left, 1000) << row.name;
+        EXPECT_EQ(t->textRect.top, 2000) << row.name;
+        EXPECT_EQ(t->textRect.bottom, expectedTop) << row.name;
+    }
+}
+
+TEST_F(TextLayoutTest, ImagesOverTheTextSplitTheLines)
+{
+    for (const int rtl : {0, 1}) {
+        m_doc.m_bRightToLeft = rtl;
+        CTextObj* t = AvoidingText(RECT(1500, -100, 2500, 3100), QStringLiteral("aaaa bbbb cccc dddd eeee ffff"));
+        ASSERT_EQ(t->avoidRects.size(), 1u);
+        EXPECT_EQ(t->avoidRects[0], RECT(1490, -110, 2510, 3110));
+        const QStringList lines = Lines(*t);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.front(), QStringLiteral("aaaa bbbb cccc |dddd eeee ffff")) << rtl;
+        // The first area of the line lies left of the image in a left-to-right document and
+        // right of it in a right-to-left one.
+        const CLxString* first = t->runs.front();
+        if (rtl)
+            EXPECT_GE(first->penX, 2500) << lines.join(u'/').toStdString();
+        else
+            EXPECT_LT(first->penX, 1500) << lines.join(u'/').toStdString();
+        const CLxString* second = t->runs[1];
+        if (rtl)
+            EXPECT_LT(second->penX, 1500);
+        else
+            EXPECT_GE(second->penX, 2500);
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+    }
+}
+
+TEST_F(TextLayoutTest, AnImageOverAWholeBandPushesTheTextBelowIt)
+{
+    CTextObj* t = AvoidingText(RECT(-100, -100, 4100, 600), QStringLiteral("aaaa bbbb"));
+    const CLxString* text = nullptr;
+    for (const CLxString* run : t->runs) {
+        if (run->GetSize() > 0)
+            text = run;
+    }
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetString(), QStringLiteral("aaaa bbbb"));
+    EXPECT_GT(text->penY - text->ascent, 610);
+    EXPECT_EQ(t->GetEffectiveVerticalAlignment(), 0);
+}
+
+TEST_F(TextLayoutTest, PlacementAtEveryAngle)
+{
+    // A LEFT, TOP aligned fixed frame: where the first line starts at each line angle.
+    const RECT frame(1000, 1000, 5000, 3000);
+    const struct {
+        int angle;
+        int vertical;
+    } rows[] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {0, 1}};
+    for (const auto& row : rows) {
+        auto t = std::make_unique<CTextObj>(frame);
+        t->fontInfo = Font(u"Liberation Sans");
+        t->SetTextMode(1);
+        t->verticalAlignment = 0;
+        t->layoutPending = 0;
+        t->m_nAngle = row.angle;
+        t->vertical = row.vertical;
+        Type(*t, QStringLiteral("AB"));
+        for (CLxString* run : t->runs) {
+            run->angle = row.angle * 10;
+            run->SetVertical(row.vertical);
+        }
+        t->RecalcLayout(TRUE, TRUE, 0);
+        ASSERT_EQ(t->lineRuns.size(), 1u);
+        const CLxString* run = t->lineRuns[0];
+        const int lineAngle = t->GetLineAngle();
+        EXPECT_EQ(t->m_rect, frame) << lineAngle;
+        switch (lineAngle) {
+        case 90:  // lines run downward from the top, the first at the right edge
+            EXPECT_EQ(t->textRect.right, frame.right) << row.vertical;
+            EXPECT_EQ(t->textRect.top, frame.top);
+            EXPECT_EQ(run->penX, frame.right - run->lineAscent);
+            EXPECT_EQ(run->penY, frame.top - run->leftOverhang);
+            break;
+        case 180:
+            EXPECT_EQ(t->textRect.bottom, frame.bottom);
+            EXPECT_EQ(t->textRect.right, frame.right);
+            EXPECT_EQ(run->penX, frame.right + run->leftOverhang);
+            EXPECT_EQ(run->penY, frame.bottom - run->lineAscent);
+            break;
+        case 270:
+            EXPECT_EQ(t->textRect.left, frame.left);
+            EXPECT_EQ(t->textRect.bottom, frame.bottom);
+            EXPECT_EQ(run->penX, frame.left + run->lineAscent);
+            EXPECT_EQ(run->penY, frame.bottom + run->leftOverhang);
+            break;
+        default:
+            EXPECT_EQ(t->textRect.left, frame.left);
+            EXPECT_EQ(t->textRect.top, frame.top);
+            EXPECT_EQ(run->penX, frame.left - run->leftOverhang);
+            EXPECT_EQ(run->penY, frame.top + run->lineAscent);
+            break;
+        }
+    }
+}
+
+TEST_F(TextLayoutTest, HorizontalAlignments)
+{
+    const QString text = QStringLiteral("aa bb cc dd ee ff gg");
+    const int width = InkWidth(u"Liberation Sans", QStringLiteral("aa bb cc d"));
+    const RECT frame(0, 0, width, 3000);
+    auto lineEnds = [](const CTextObj& t) {
+        // The pen start and the pen end of each line (in lineRuns order).
+        std::vector<std::pair<int, int>> out;
+        int y = INT_MIN;
+        for (const CLxString* run : t.lineRuns) {
+            if (run->GetSize() == 0)
+                continue;
+            if (run->penY != y)
+                out.push_back({run->penX, run->penX + run->width});
+            else
+                out.back().second = run->penX + run->width;
+            y = run->penY;
+        }
+        return out;
+    };
+    std::map<int, std::vector<std::pair<int, int>>> ends;
+    for (int align : {0, 1, 2, 3, 4}) {
+        auto t = std::make_unique<CTextObj>(frame);
+        t->fontInfo = Font(u"Liberation Sans");
+        t->SetTextMode(3);
+        t->clipFrame = 0;
+        t->horizontalAlignment = align;
+        t->verticalAlignment = 0;
+        t->layoutPending = 0;
+        Type(*t, text);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        EXPECT_EQ(Lines(*t), (QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "), QStringLiteral("gg")}))
+            << align;
+        ends[align] = lineEnds(*t);
+        ASSERT_EQ(ends[align].size(), 3u) << align;
+    }
+    const auto& left = ends[0];
+    const auto& centre = ends[1];
+    const auto& right = ends[2];
+    const auto& justify = ends[3];
+    const auto& equal = ends[4];
+    for (size_t l = 0; l < 3; ++l) {
+        EXPECT_GT(centre[l].first, left[l].first);
+        EXPECT_GT(right[l].first, centre[l].first);
+        EXPECT_EQ(justify[l].first, left[l].first);
+        EXPECT_EQ(equal[l].first, left[l].first);
+    }
+    // Justified lines reach further, except the last of the paragraph, which stays left.
+    EXPECT_GT(justify[0].second, left[0].second);
+    EXPECT_GT(justify[1].second, left[1].second);
+    EXPECT_EQ(justify[2].second, left[2].second);
+    // Equal length spreads every line, the last one too.
+    EXPECT_GT(equal[2].second, left[2].second);
+    EXPECT_NEAR(equal[2].second, right[2].second, 60);
+}
+
+TEST_F(TextLayoutTest, LineSpacingAndTrailingParagraphEnd)
+{
+    auto heightOf = [](const QString& s, int lineSpace) {
+        auto t = std::make_unique<CTextObj>(RECT(0, 0, 2000, 2000));
+        t->fontInfo = Font(u"Liberation Sans");
+        t->SetTextMode(0);
+        t->lineSpace = lineSpace;
+        t->layoutPending = 0;
+        Type(*t, s);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        return std::pair{t->textRect.Height(), t->lineRuns.size() > 1 ? t->lineRuns.back()->penY - t->lineRuns.front()->penY : 0};
+    };
+    const auto [one, none] = heightOf(QStringLiteral("A"), 0);
+    const auto [two, step] = heightOf(QStringLiteral("A\rB"), 0);
+    const auto [spaced, spacedStep] = heightOf(QStringLiteral("A\rB"), 50);
+    const auto [trailing, unusedStep] = heightOf(QStringLiteral("A\r"), 0);
+    EXPECT_EQ(two, 2 * one);
+    EXPECT_EQ(step, one);
+    // The second line gets half a line of extra ascent; the first does not.
+    EXPECT_EQ(spacedStep, one + one / 2);
+    EXPECT_EQ(spaced, 2 * one + one / 2);
+    EXPECT_EQ(trailing, 2 * one);
+    (void)none;
+    (void)unusedStep;
+}
+
+TEST_F(TextLayoutTest, FramesFollowTheirMode)
+{
+    const RECT frame(1000, 1000, 1500, 1200);
+    // FREE: the frame is the text rectangle (no pen: no margin).
+    auto free = MakeText(u"Liberation Sans", QStringLiteral("Some text"), frame, 0);
+    EXPECT_EQ(free->m_rect, free->textRect);
+    EXPECT_GT(free->m_rect.Width(), frame.Width());
+    // With a pen the margin is the pen width plus 10 on each side.
+    free->m_pen.lopnStyle = PS_SOLID;
+    free->m_pen.lopnWidth.x = 5;
+    free->RecalcLayout(TRUE, TRUE, 0);
+    RECT grown = free->textRect;
+    grown.InflateRect(15, 15);
+    EXPECT_EQ(free->m_rect, grown);
+    // FIXEDFRAME keeps its frame.
+    auto fixed = MakeText(u"Liberation Sans", QStringLiteral("Some longer text here"), frame, 1);
+    EXPECT_EQ(fixed->m_rect, frame);
+    // LONGTEXT with clipFrame keeps its frame even when the text grows beyond it.
+    auto clipped = std::make_unique<CTextObj>(frame);
+    clipped->fontInfo = Font(u"Liberation Sans");
+    clipped->clipFrame = 1;
+    clipped->SetTextMode(3);
+    clipped->control = CTextObj::LONGTEXT;
+    clipped->verticalAlignment = 0;
+    clipped->layoutPending = 0;
+    Type(*clipped, QStringLiteral("one two three four five six seven"));
+    clipped->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(clipped->m_rect, frame);
+    EXPECT_GT(clipped->textRect.Height(), frame.Height());
+    // Without clipFrame the frame grows to hold the text.
+    clipped->clipFrame = 0;
+    clipped->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(clipped->m_rect.bottom, clipped->textRect.bottom);
+    EXPECT_EQ(clipped->m_rect.top, frame.top);
+}
+
+TEST_F(TextLayoutTest, LongParagraphIsCutWithoutReshapingItsRest)
+{
+    // Slicing the shaped rest at each break gives what shaping it anew gives.
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    auto t = MakeText(u"Liberation Sans", text, RECT(0, 0, 3000, 100), 3);
+    ASSERT_GT(t->runs.size(), 5u);
+    for (CLxString* run : t->runs) {
+        const int width = run->width, left = run->leftOverhang, right = run->rightOverhang;
+        const std::vector<WORD> glyphs = run->glyphs;
+        run->Shape();
+        EXPECT_EQ(run->glyphs, glyphs) << run->GetString().toStdString();
+        EXPECT_EQ(run->width, width) << run->GetString().toStdString();
+        EXPECT_EQ(run->leftOverhang, left) << run->GetString().toStdString();
+        EXPECT_EQ(run->rightOverhang, right) << run->GetString().toStdString();
+    }
+}
+
+TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
+{
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Hello wide world of words"), RECT(0, 0, 1200, 100), 3);
+    ASSERT_GT(t->runs.size(), 1u);
+    const int lines = int(t->runs.size());
+    std::vector<WORD> glyphs;
+    int width = 0;
+    for (const CLxString* run : t->runs) {
+        glyphs.insert(glyphs.end(), run->glyphs.begin(), run->glyphs.end());
+        width += run->width;
+    }
+    // Line ends keep their runs apart; without the marks the runs join, glyphs and all.
+    t->MergeLikeShapedRuns();
+    EXPECT_EQ(int(t->runs.size()), lines);
+    for (CLxString* run : t->runs)
+        run->lineEnd = run->lineEndLogical = 0;
+    t->MergeLikeShapedRuns();
+    ASSERT_EQ(t->runs.size(), 1u);
+    EXPECT_EQ(t->runs[0]->GetString(), QStringLiteral("Hello wide world of words"));
+    EXPECT_EQ(t->runs[0]->glyphs, glyphs);
+}
+
+TEST_F(TextLayoutTest, InsertedDoubleByteTextSwitchesToTheMultiByteFont)
+{
+    CTextObj t;
+    t.fontInfo = Font(u"Liberation Sans");
+    t.fontInfo.logFont.lfWeight = FW_BOLD;
+    t.multiByteFont = Font(u"IPAGothic", 300);
+    t.multiByteFont.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    t.SwitchToMultiByteFont();
+    EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(t.fontInfo.logFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(t.fontInfo.size, 300);
+    // Already a double-byte font: nothing changes.
+    t.multiByteFont = Font(u"IPAMincho");
+    t.SwitchToMultiByteFont();
+    EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
+}
+
+TEST_F(TextLayoutTest, ResizingScalesFreeTextAndLaysOutFixedFrames)
+{
+    auto widthsOf = [](const CTextObj& t) {
+        std::vector<std::pair<int, LONG>> out;
+        for (const CLxString* run : t.runs)
+            out.push_back({run->fontInfo.size, run->fontInfo.logFont.lfWidth});
+        return out;
+    };
+    for (const int aspect : {0, 1}) {
+        auto t = MakeText(u"Liberation Sans", QStringLiteral("Scale me"), RECT(0, 0, 100, 100), 0);
+        t->aspectNormal = aspect;
+        t->RecalcLayout(TRUE, TRUE, 0);
+        const RECT frame = t->m_rect;
+        const int size = t->runs[0]->fontInfo.size;
+        const int natural = t->runs[0]->naturalCharWidth;
+        RECT wider = frame;
+        wider.right = frame.left + 2 * frame.Width();
+        ASSERT_TRUE(t->SetRect(wider));
+        EXPECT_EQ(t->m_rect, wider) << aspect;
+        EXPECT_EQ(t->runs[0]->fontInfo.size, size) << aspect;
+        if (aspect)
+            EXPECT_NEAR(t->runs[0]->fontInfo.logFont.lfWidth, 0, 1);  // the aspect is kept: nothing changes
+        else
+            EXPECT_NEAR(t->runs[0]->fontInfo.logFont.lfWidth, 2 * natural, 4);
+    }
+    // A fixed frame lays its text out again and keeps every size.
+    auto fixed = MakeText(u"Liberation Sans", QStringLiteral("Fixed"), RECT(0, 0, 2000, 400), 1);
+    const auto before = widthsOf(*fixed);
+    ASSERT_TRUE(fixed->SetRect(RECT(0, 0, 1000, 900)));
+    EXPECT_EQ(fixed->m_rect, RECT(0, 0, 1000, 900));
+    EXPECT_EQ(widthsOf(*fixed), before);
+    // A new frame scales its text on the first resize even when it is fixed.
+    auto pending = MakeText(u"Liberation Sans", QStringLiteral("New"), RECT(0, 0, 2000, 400), 1);
+    pending->layoutPending = 1;
+    const int size = pending->runs[0]->fontInfo.size;
+    RECT taller = pending->m_rect;
+    taller.bottom = taller.top + 2 * taller.Height();
+    ASSERT_TRUE(pending->SetRect(taller));
+    EXPECT_GT(pending->runs[0]->fontInfo.size, size);
+}
+
+TEST_F(TextLayoutTest, FrameHelpers)
+{
+    CTextObj t(RECT(0, 0, 7200, 720));
+    t.fontInfo.SetSize(100);
+    int capacity[2] = {0, 0};
+    t.GetCharCapacity(capacity);
+    EXPECT_EQ(capacity[0], 144);
+    EXPECT_EQ(capacity[1], 7);
+    // Offset (0, 0) changes nothing; any other offset moves frame, text and runs.
+    auto moved = MakeText(u"Liberation Sans", QStringLiteral("Move"), RECT(0, 0, 100, 100), 0);
+    const RECT frame = moved->m_rect, text = moved->textRect;
+    const int penX = moved->runs[0]->penX, penY = moved->runs[0]->penY;
+    EXPECT_FALSE(moved->Offset(0, 0));
+    EXPECT_EQ(moved->m_rect, frame);
+    EXPECT_TRUE(moved->Offset(30, -20));
+    RECT expected = frame;
+    expected.OffsetRect(30, -20);
+    EXPECT_EQ(moved->m_rect, expected);
+    EXPECT_EQ(moved->textRect.left, text.left + 30);
+    EXPECT_EQ(moved->runs[0]->penX, penX + 30);
+    EXPECT_EQ(moved->runs[0]->penY, penY - 20);
+    // Shrink-fit resets leave a fixed frame alone and turn free text into mode 6.
+    moved->SetTextMode(1);
+    moved->ResetToShrinkFit();
+    EXPECT_EQ(moved->GetTextMode(), 1);
+    moved->SetTextMode(0);
+    moved->ResetToShrinkFit();
+    EXPECT_EQ(moved->GetTextMode(), 6);
+    moved->SetFreeLayout(true);
+    EXPECT_EQ(moved->control, CTextObj::FREE);
+    EXPECT_EQ(moved->layoutPending, 1);
+    moved->ResetFitScale();
+    EXPECT_EQ(moved->fitScale, 10000);
+    EXPECT_EQ(moved->orgPoint, moved->m_rect.Height());
+}
+
+TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
+{
+    // Mode 2: a fixed frame that shrinks its text, keeping the glyphs' aspect.
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Short"), RECT(0, 0, 3000, 600), 2);
+    t->orgPoint = 200;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->fitScale, 10000);
+    EXPECT_EQ(t->runs[0]->fontInfo.size, 200);
+    EXPECT_EQ(t->m_rect, RECT(0, 0, 3000, 600));
+    // A second run at a larger size; more text makes both smaller, keeping their ratio.
+    t->fontInfo = Font(u"Liberation Sans", 300);
+    t->caret = t->length;
+    Type(*t, QStringLiteral(" and much longer text that overflows"));
+    t->RecalcLayout(TRUE, TRUE, 0);
+    ASSERT_EQ(t->runs.size(), 2u);
+    EXPECT_LT(t->fitScale, 10000);
+    EXPECT_LT(t->runs[1]->fontInfo.size, 300);
+    EXPECT_NEAR(double(t->runs[1]->fontInfo.size) / t->runs[0]->fontInfo.size, 1.5, 0.05);
+    EXPECT_LE(t->textRect.Width(), 3000);
+    // Deleting it again grows them back to the design size and no further.
+    t->selStart = 5;
+    t->selEnd = t->length;
+    t->DeleteSelection();
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->runs[0]->fontInfo.size, 200);
+    EXPECT_EQ(t->fitScale, 10000);
+
+    // Without the aspect the text is stretched to fill the frame.
+    auto stretched = MakeText(u"Liberation Sans", QStringLiteral("Short"), RECT(0, 0, 3000, 600), 4);
+    stretched->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_GT(stretched->runs[0]->fontInfo.logFont.lfWidth, stretched->runs[0]->naturalCharWidth);
+    EXPECT_GT(stretched->textRect.Width(), 2500);
+}
+
+TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
+{
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Tape"), RECT(0, 0, 1000, 720), 5);
+    // The tape's width across; setting a text lays it out with the automatic length.
+    t->m_rect = RECT(0, 0, 1000, 720);
+    t->autoLenActive = 1;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    t->autoLenActive = 0;
+    EXPECT_NEAR(t->textRect.Height(), 720, 30);
+    EXPECT_EQ(t->m_rect.top, 0);
+    EXPECT_EQ(t->m_rect.bottom, 720);
+    EXPECT_EQ(t->m_rect.Width(), t->textRect.Width());
+}
+
+TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
+{
+    const RECT frame(0, 0, 2000, 700);
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Words that fill a frame"), frame, 7);
+    t->orgPoint = 200;
+    t->caret = t->length;
+    Type(*t, QStringLiteral(" with many more words than the frame can hold at the design size"));
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_EQ(t->m_rect, frame);
+    EXPECT_LT(t->runs[0]->fontInfo.size, 200);
+    EXPECT_LE(t->textRect.Height(), 700);
+    const int shrunk = t->runs[0]->fontInfo.size;
+    t->selStart = 10;
+    t->selEnd = t->length;
+    t->DeleteSelection();
+    t->RecalcLayout(TRUE, TRUE, 0);
+    EXPECT_GT(t->runs[0]->fontInfo.size, shrunk);
+    EXPECT_LE(t->runs[0]->fontInfo.size, 200);
+}
+
+TEST_F(TextLayoutTest, AnchoredResizesOfLongText)
+{
+    const QString words = QStringLiteral("Long text that wraps over several lines of the frame");
+    // Mode 1: the text scales with the frame's corner.
+    auto corner = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    ASSERT_TRUE(corner->SetRectAnchored(RECT(0, 0, 1000, 750), 1, 0));
+    EXPECT_LT(corner->runs[0]->fontInfo.size, 200);
+    EXPECT_GE(corner->runs[0]->fontInfo.size, 90);
+    // Mode 4 shrinks text for a smaller area and leaves a larger one alone.
+    auto area = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    ASSERT_TRUE(area->SetRectAnchored(RECT(0, 0, 1000, 1500), 4, 0));
+    EXPECT_LT(area->fitScale, 10000);
+    EXPECT_LT(area->runs[0]->fontInfo.size, 200);
+    auto larger = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    larger->SetRectAnchored(RECT(0, 0, 4000, 3000), 4, 0);
+    EXPECT_EQ(larger->fitScale, 10000);
+    EXPECT_EQ(larger->runs[0]->fontInfo.size, 200);
+    // Mode 2: a new width; the long text sets the height.
+    auto width = MakeText(u"Liberation Sans", words, RECT(0, 0, 2000, 1500), 3);
+    width->SetRectAnchored(RECT(0, 0, 1200, 1500), 2, 0);
+    EXPECT_EQ(width->m_rect.Width(), 1200);
+    EXPECT_EQ(width->runs[0]->fontInfo.size, 200);
+}

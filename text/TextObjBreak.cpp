@@ -1,0 +1,527 @@
+// Line breaking of the text object: the free stretches of a band around the images over the
+// text, and the one-step rule that fills a line character by character and breaks it at the
+// last allowed position, with the text panel's two prohibition sets.
+#include "text/TextObj.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObjList.h"
+#include "platform/RuntimeClass.h"
+#include "text/TextPanel.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr WCHAR kCR = CLxString::kCR;
+constexpr int kAvoidGrowth = 10;
+
+bool EndsWithCR(const CLxString* run)
+{
+    return run->GetSize() > 0 && run->GetAt(run->GetSize() - 1) == kCR;
+}
+
+bool IsImageOrGroup(const CLxObj* obj)
+{
+    for (const char* name : {"CImageObj", "CGrpObj"}) {
+        const CRuntimeClass* cls = CRuntimeClass::FromName(name);
+        if (obj && cls && obj->IsKindOf(cls))
+            return true;
+    }
+    return false;
+}
+
+// The cluster tests of a run at `offset` (0 at a run start: a new run starts a cluster).
+bool JoinsPrevious(const CLxString* run, int offset, bool logical)
+{
+    if (!run || run->vertical || offset <= 0 || offset >= run->GetSize())
+        return false;
+    return run->IsInsideCluster(offset, TRUE) || run->IsNoBreakPair(offset, logical ? TRUE : FALSE);
+}
+
+bool StartsNoCluster(const CLxString* run, int offset)
+{
+    if (!run || run->vertical || offset <= 0 || offset >= run->GetSize())
+        return false;
+    return run->IsInsideCluster(offset, TRUE) || run->IsZeroAdvanceChar(offset);
+}
+
+void MarkRun(CLxString* run, bool lineEnd)
+{
+    if (lineEnd)
+        run->lineEnd = run->lineEndLogical = 1;
+    else
+        run->lineEndB = run->lineEndLogicalB = 1;
+}
+
+// An empty run in the font of `of`: it stands for an empty line or string area.
+CLxString* EmptyCopy(const CLxString* of)
+{
+    auto* empty = new CLxString(*of);
+    empty->SetString(QString());
+    empty->lineEnd = empty->lineEndLogical = 0;
+    empty->itemIndex = of->itemIndex;
+    empty->itemCharPos = of->itemCharPos;
+    empty->analysis = of->analysis;
+    empty->Shape();
+    return empty;
+}
+
+int LastBefore(const std::vector<int>& list, int limit, int fallback)
+{
+    const auto it = std::upper_bound(list.begin(), list.end(), limit);
+    return it == list.begin() ? fallback : *(it - 1);
+}
+
+}  // namespace
+
+// ---- Images to avoid ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<RECT> ImagesAbove(const CTextObj& text)
+{
+    std::vector<RECT> out;
+    CLxDoc* doc = text.m_pDocument;
+    if (!doc || !doc->GetPageList())
+        return out;
+    CLayoutPage* page = doc->GetCurrentPage();
+    if (!page)
+        return out;
+    const CLxObjList& list = page->objects;
+    const int at = list.Find(&text);
+    if (at < 0)
+        return out;
+    const RECT frame = text.m_rect.Normalized();
+    for (int i = at + 1; i < list.GetCount(); ++i) {
+        CLxObj* obj = list.GetAt(i);
+        if (!IsImageOrGroup(obj) || !obj->Intersects(frame))
+            continue;
+        RECT r = obj->m_rect;
+        r.OffsetRect(-frame.left, -frame.top);
+        r.NormalizeRect();
+        r.InflateRect(kAvoidGrowth, kAvoidGrowth);
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+void CTextObj::CollectAvoidRects()
+{
+    avoidRects = ImagesAbove(*this);
+}
+
+BOOL CTextObj::AvoidRectsChanged() const
+{
+    return ImagesAbove(*this) != avoidRects;
+}
+
+int CTextObj::ComputeStringAreas(int top, int bottom, std::vector<LXSTRAREA>& areas) const
+{
+    const RECT layout = GetLayoutRect();
+    const int angle = GetLineAngle();
+    const int W = layout.Width(), H = layout.Height();
+    const int lineLength = angle == 90 || angle == 270 ? H : W;
+    areas.assign(1, LXSTRAREA{0, lineLength, 0});
+    if (!avoidImage || avoidRects.empty())
+        return 1;
+    const bool rtl = BaseBidiLevel() != 0;
+    for (const RECT& r : avoidRects) {
+        int s, t, acrossStart, acrossEnd;
+        switch (angle) {
+        case 90: s = r.top, t = r.bottom, acrossStart = W - r.right, acrossEnd = W - r.left; break;
+        case 180: s = W - r.right, t = W - r.left, acrossStart = H - r.bottom, acrossEnd = H - r.top; break;
+        case 270: s = H - r.bottom, t = H - r.top, acrossStart = r.left, acrossEnd = r.right; break;
+        default: s = r.left, t = r.right, acrossStart = r.top, acrossEnd = r.bottom; break;
+        }
+        if (!(bottom >= acrossStart && acrossEnd >= top))
+            continue;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            LXSTRAREA& a = areas[i];
+            if (a.covered)
+                continue;
+            const int b = a.begin, e = a.end;
+            if (b >= s) {
+                if (t >= e)
+                    a = LXSTRAREA{0, 0, 1};
+                else if (b < t)
+                    a.begin = t;
+            } else if (s < e) {
+                if (e <= t) {
+                    a.end = s;
+                } else {
+                    // Split: the stretch left of the image goes before or after it in reading order.
+                    a = LXSTRAREA{t, e, 0};
+                    const LXSTRAREA leftPart{b, s, 0};
+                    if (rtl) {
+                        areas.insert(areas.begin() + qsizetype(i) + 1, leftPart);
+                    } else {
+                        areas.insert(areas.begin() + qsizetype(i), leftPart);
+                    }
+                    ++i;  // the new stretch is not cut again by this rectangle
+                }
+            }
+        }
+    }
+    return int(areas.size());
+}
+
+// ---- Character tests -----------------------------------------------------------------------------
+
+BOOL CTextObj::IsPreferredBreakChar(WCHAR ch)
+{
+    return ch == u'-' || (ch >= 0x2E80 && ch <= 0xA71F) || (ch >= 0xA840 && ch <= 0xD7FF) || (ch >= 0xF900 && ch <= 0xFAFF) ||
+           (ch >= 0xFE30 && ch <= 0xFE4F) || (ch >= 0xFF00 && ch <= 0xFFEF);
+}
+
+BOOL CTextObj::IsSameClusterAsPrevious(int index, bool logical) const
+{
+    CLxString* run = nullptr;
+    const int offset = GetRunAt(index, run, true);
+    return run && !vertical && JoinsPrevious(run, offset, logical);
+}
+
+BOOL CTextObj::IsNotClusterStart(int index) const
+{
+    CLxString* run = nullptr;
+    const int offset = GetRunAt(index, run, true);
+    return run && !vertical && StartsNoCluster(run, offset);
+}
+
+int CTextObj::MeasureRunPrefix(const CLxString* run, int last, int* left, int* right)
+{
+    return MeasureRunSlice(run, 0, last, left, right);
+}
+
+int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right)
+{
+    int l = 0, r = 0, result = 0;
+    if (run && first >= 0 && first <= last && last < run->GetSize()) {
+        if (first == last) {
+            GLYPHMETRICS box;
+            run->GetCharBox(first, &box);
+            const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
+            l = box.gmptGlyphOrigin.x;
+            result = box.gmCellIncX + run->charSpace * tm.tmAveCharWidth / 100;
+            r = int(box.gmBlackBoxX) + box.gmptGlyphOrigin.x - result;
+        } else {
+            CLxString prefix(*run);
+            prefix.SetString(run->GetString().mid(first, last - first + 1));
+            prefix.analysis = run->analysis;
+            prefix.itemIndex = run->itemIndex;
+            // The run's glyph boxes serve the slice: they are asked of the font only once.
+            prefix.cachedLogFont = run->cachedLogFont;
+            prefix.glyphMetricsCache = run->glyphMetricsCache;
+            prefix.Shape();
+            l = prefix.leftOverhang;
+            r = prefix.rightOverhang;
+            result = prefix.width;
+        }
+    }
+    if (left)
+        *left = l;
+    if (right)
+        *right = r;
+    return result;
+}
+
+// ---- The breaker --------------------------------------------------------------------------------
+
+int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas)
+{
+    const RECT layout = GetLayoutRect();
+    const int angle = GetLineAngle();
+    const int lineLength = angle == 90 || angle == 270 ? layout.Height() : layout.Width();
+    const bool fullFirst = !areas.empty() && !areas[0].covered && areas[0].end - areas[0].begin >= lineLength;
+    int pos = start;
+    for (size_t ai = 0; ai < areas.size(); ++ai) {
+        const bool lastArea = ai + 1 == areas.size();
+        const int L = areas[ai].end - areas[ai].begin;
+        const int areaStart = pos;
+        std::vector<int> breaks, preferred;
+        int r = FindRun(pos);
+        if (r < 0)
+            return pos;
+        int runStart = GetRunStart(r);
+        int pen = 0, left = INT_MAX, maxRight = INT_MIN;
+        int penBeforeRun = 0, leftBeforeRun = INT_MAX;
+        int i = pos, p = -1;
+        for (;;) {
+            if (size_t(r) >= runs.size())
+                return i;  // the text ends inside this area
+            CLxString* run = runs[size_t(r)];
+            const int offset = i - runStart;
+            if (offset >= run->GetSize()) {
+                runStart += run->GetSize();
+                ++r;
+                penBeforeRun = pen;
+                leftBeforeRun = left;
+                continue;
+            }
+            if (offset == 0) {
+                penBeforeRun = pen;
+                leftBeforeRun = left;
+            }
+            const WCHAR ch = run->GetAt(offset);
+            if (ch == 0xFFFF) {
+                ++i;
+                continue;
+            }
+            if (ch == kCR)
+                return i + 1;
+            GLYPHMETRICS box;
+            run->GetCharBox(offset, &box);
+            const int advance = box.gmCellIncX;
+            const int bw = int(box.gmBlackBoxX);
+            int ox = box.gmptGlyphOrigin.x;
+            if (run->IsRightToLeft())
+                ox = advance - ox - bw;
+            int newLeft = left, newRight = maxRight;
+            if (bw > 0 || advance != 0) {
+                newLeft = std::min(left, pen + ox);
+                newRight = std::max(maxRight, pen + ox + bw);
+            }
+            const int extent = newRight == INT_MIN ? 0 : newRight - (newLeft == INT_MAX ? 0 : newLeft);
+            if (extent > L) {
+                p = i;
+                break;
+            }
+            left = newLeft;
+            maxRight = newRight;
+            // A break may follow when the next character starts a cluster of its own.
+            const bool nextInRun = offset + 1 < run->GetSize();
+            const bool nextJoins = nextInRun && !vertical && (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+            if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
+                breaks.push_back(i);
+                if (ch == 0x20 || IsPreferredBreakChar(ch))
+                    preferred.push_back(i);
+            }
+            int spacing = 0;
+            if (run->charSpace) {
+                const bool nextHasAdvance = !nextInRun || !run->IsZeroAdvanceChar(offset + 1);
+                if (nextHasAdvance) {
+                    const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
+                    spacing = run->charSpace * (run->vertical && !run->IsMultiByteFont() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+                }
+            }
+            pen += advance + spacing;
+            ++i;
+        }
+
+        // The character at p does not fit.
+        CLxString* run = runs[size_t(r)];
+        // The run's characters on this line start at the run or at the stretch.
+        const int sliceStart = std::max(runStart, areaStart);
+        if (p != start && p != sliceStart && !run->vertical) {
+            int candidate = p - 1;
+            int fitted = p;
+            for (;;) {
+                int l = 0, rr = 0;
+                const int w = MeasureRunSlice(run, sliceStart - runStart, candidate - runStart, &l, &rr);
+                const int inkLeft = std::min(leftBeforeRun, penBeforeRun + l);
+                if (penBeforeRun + w + rr - inkLeft <= L) {
+                    fitted = candidate + 1;
+                    break;
+                }
+                if (candidate == sliceStart || candidate == start) {
+                    fitted = candidate;
+                    break;
+                }
+                --candidate;
+            }
+            p = std::min(p, fitted);
+        }
+        const int fallback = p - 1;
+        const int lastBreak = LastBefore(breaks, p - 1, fallback);
+        const int lastPreferred = LastBefore(preferred, p - 1, fallback);
+        int H = std::min(lastBreak, lastPreferred);
+        if (H == p - 1 && p < length && CTextPanel::IsTopProhibited(GetCharAt(p)) && !IsNotClusterStart(H))
+            --H;
+        H = std::max(H, areaStart - 1);
+        if (ai == 0 && fullFirst && H < start)
+            H = start;
+        H = std::max(H, -1);
+        if (lastArea)
+            BreakLineAt(H);
+        else
+            BreakAreaAt(H);
+        pos = H + 1;
+    }
+    return pos;
+}
+
+void CTextObj::BreakLineAt(int last)
+{
+    BreakAt(last, true);
+}
+
+void CTextObj::BreakAreaAt(int last)
+{
+    BreakAt(last, false);
+}
+
+void CTextObj::BreakAt(int last, bool lineEnd)
+{
+    if (pendingBreaks) {
+        pendingBreaks->push_back({last, lineEnd});
+        return;
+    }
+    if (runs.empty())
+        return;
+    auto mark = [lineEnd](CLxString* run) { MarkRun(run, lineEnd); };
+    if (last < 0) {
+        // Nothing of the text fits the first stretch: an empty run stands for it.
+        CLxString* empty = EmptyCopy(runs.front());
+        mark(empty);
+        runs.insert(runs.begin(), empty);
+        return;
+    }
+    const int r = FindRun(last);
+    CLxString* run = runs[size_t(r)];
+    const int offset = last - GetRunStart(r);
+    if (offset >= run->GetSize() - 1) {
+        if (!EndsWithCR(run) && !run->lineEndLogical && !run->lineEndLogicalB) {
+            mark(run);
+            return;
+        }
+        CLxString* empty = EmptyCopy(run);
+        mark(empty);
+        runs.insert(runs.begin() + r + 1, empty);
+        return;
+    }
+    CutRunAfter(size_t(r), offset + 1);
+    mark(run);
+}
+
+CLxString* CTextObj::CutRunAfter(size_t r, int offset)
+{
+    CLxString* run = runs[r];
+    auto* rest = new CLxString(*run);
+    rest->lineEnd = rest->lineEndLogical = 0;
+    rest->indent = run->indent;
+    // The rest keeps its shaped glyphs: shaping it again at every break of a long paragraph
+    // would cost the square of its length.
+    if (!run->MoveShapedTail(offset, *rest)) {
+        rest->SetString(run->GetString().mid(offset));
+        rest->itemIndex = run->itemIndex;
+        rest->itemCharPos = run->itemCharPos;
+        rest->analysis = run->analysis;
+        run->RemoveChars(offset, run->GetSize() - offset);
+        rest->Shape();
+    }
+    run->Shape();
+    runs.insert(runs.begin() + qsizetype(r) + 1, rest);
+    return rest;
+}
+
+void CTextObj::MergeLikeShapedRuns()
+{
+    for (size_t i = 1; i < runs.size();) {
+        CLxString* prev = runs[i - 1];
+        CLxString* cur = runs[i];
+        if (!EndsWithCR(prev) && !prev->lineEndLogical && prev->itemIndex == cur->itemIndex &&
+            prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth && !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) &&
+            !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
+            prev->AppendRun(*cur);
+            runs.erase(runs.begin() + qsizetype(i));
+            lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());
+            delete cur;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
+{
+    if (breaks.empty() || runs.empty())
+        return;
+    auto marked = [](const CLxString* run) { return EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB; };
+    std::vector<CLxString*> out;
+    out.reserve(runs.size() + breaks.size() * 2);
+    size_t b = 0;
+    // Nothing of the text fitted the first stretches: empty runs stand for them.
+    for (; b < breaks.size() && breaks[b].last < 0; ++b) {
+        CLxString* empty = EmptyCopy(runs.front());
+        MarkRun(empty, breaks[b].lineEnd);
+        out.push_back(empty);
+    }
+    int runStart = 0;
+    for (CLxString* run : runs) {
+        const int end = runStart + run->GetSize();
+        const size_t first = b;
+        while (b < breaks.size() && breaks[b].last < end)
+            ++b;
+        if (first == b) {
+            out.push_back(run);
+            runStart = end;
+            continue;
+        }
+        // Cut from the end: each piece is parted from the run once.
+        std::vector<int> cuts;
+        for (size_t k = first; k < b; ++k) {
+            const int offset = breaks[k].last - runStart + 1;
+            if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
+                cuts.push_back(offset);
+        }
+        std::vector<CLxString*> pieces(cuts.size() + 1, nullptr);
+        pieces[0] = run;
+        bool measure = false, reshape = false;
+        for (size_t c = cuts.size(); c-- > 0;) {
+            auto* rest = new CLxString(*run);
+            rest->lineEnd = rest->lineEndLogical = 0;
+            if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
+                measure = true;
+            } else {
+                // Right to left the glyphs do not part by position: each piece is shaped alone.
+                rest->SetString(run->GetString().mid(cuts[c]));
+                rest->itemIndex = run->itemIndex;
+                rest->itemCharPos = run->itemCharPos;
+                rest->analysis = run->analysis;
+                run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
+                rest->Shape();
+                reshape = true;
+            }
+            pieces[c + 1] = rest;
+        }
+        if (reshape)
+            run->Shape();
+        else if (measure)
+            run->MeasureShaped();
+        // Each break marks the piece that ends with its character, or an empty run after it
+        // when that piece already ends a line or an area.
+        size_t piece = 0;
+        bool pushed = false;
+        int pieceEnd = runStart + pieces[0]->GetSize();
+        for (size_t k = first; k < b; ++k) {
+            while (breaks[k].last >= pieceEnd && piece + 1 < pieces.size()) {
+                if (!pushed)
+                    out.push_back(pieces[piece]);
+                ++piece;
+                pushed = false;
+                pieceEnd += pieces[piece]->GetSize();
+            }
+            CLxString* target = pieces[piece];
+            if (!pushed) {
+                out.push_back(target);
+                pushed = true;
+                if (!marked(target)) {
+                    MarkRun(target, breaks[k].lineEnd);
+                    continue;
+                }
+            }
+            CLxString* empty = EmptyCopy(target);
+            MarkRun(empty, breaks[k].lineEnd);
+            out.push_back(empty);
+        }
+        if (!pushed)
+            out.push_back(pieces[piece]);
+        for (++piece; piece < pieces.size(); ++piece)
+            out.push_back(pieces[piece]);
+        runStart = end;
+    }
+    runs = std::move(out);
+    lineRuns.clear();
+}

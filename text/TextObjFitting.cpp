@@ -1,0 +1,305 @@
+// Fitting of the text object: shrink-to-fit of a fixed frame, the automatic length of tape
+// text and long text kept inside a fixed frame. Each search takes coarse steps first and ends
+// with single ones, and every loop is bounded: text that cannot fit at size 10 overflows.
+#include "text/TextObj.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A single-step search never runs longer than the sizes it can pass through.
+constexpr int kMaxSteps = CLxFontInfo::kMaxSize;
+
+bool AlongX(int lineAngle)
+{
+    return lineAngle == 0 || lineAngle == 180;
+}
+
+bool Fits(const RECT& text, const RECT& layout)
+{
+    return text.Width() <= layout.Width() && text.Height() <= layout.Height();
+}
+
+int InkWidth(const CLxString* run)
+{
+    return run->width + run->rightOverhang - run->leftOverhang;
+}
+
+}  // namespace
+
+void CTextObj::ScaleRunSizes(double factor)
+{
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        font.SetSize(CLxFontInfo::ClampSize(int(font.size * factor)));
+        font.logFont.lfWidth = 0;
+        run->SetFontInfo(font, 2);
+    }
+}
+
+void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
+{
+    const RECT layout = GetLayoutRect();
+    const int lineAngle = GetLineAngle();
+    int largest = 1;
+    for (const CLxString* run : lineRuns)
+        largest = std::max(largest, run->fontInfo.size);
+    const double r = aspectNormal && orgPoint > 0 ? double(orgPoint) / largest : 1.0;
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        font.SetSize(CLxFontInfo::ClampSize(int(font.size * r + 0.5)));
+        font.logFont.lfWidth = aspectNormal ? 0 : LONG(font.logFont.lfWidth * r + 0.5);
+        run->SetFontInfo(font, 2);
+        run->Shape();
+    }
+    RECT measured(0, 0, 0, 0);
+    std::vector<CLineInfo> lines;
+    BuildUnwrappedLines(&measured, lines, nullptr);
+    const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
+    double sx = AlongX(lineAngle) ? double(layout.Width()) / w : double(layout.Height()) / h;
+    double sy = AlongX(lineAngle) ? double(layout.Height()) / h : double(layout.Width()) / w;
+    if (length == 0)
+        sx = sy = 1.0;
+
+    if (aspectNormal && length > 0) {
+        double s = std::min(sx, sy);
+        if (s >= 1.0)
+            s = 1.0;
+        fitScale = std::min(10000, int(s * 10000));
+        // The text is measured against the frame, not against an earlier text rectangle.
+        textRect = layout;
+        std::vector<int> remembered;
+        for (CLxString* run : lineRuns) {
+            remembered.push_back(run->fontInfo.size);
+            CLxFontInfo font = run->fontInfo;
+            font.SetSize(CLxFontInfo::ClampSize(int(font.size * s)));
+            run->fontInfo = font;
+            run->Shape();
+        }
+        for (int step = 0; step < kMaxSteps; ++step) {
+            textRect = layout;
+            BuildUnwrappedLines(&textRect, lines, &layout);
+            if (Fits(textRect, layout))
+                break;
+            s -= 0.001;
+            if (s <= 0)
+                break;
+            bool changed = false;
+            for (size_t i = 0; i < lineRuns.size() && i < remembered.size(); ++i) {
+                const int size = int(remembered[i] * s);
+                if (size >= CLxFontInfo::kMinSize && size != lineRuns[i]->fontInfo.size) {
+                    lineRuns[i]->fontInfo.SetSize(size);
+                    lineRuns[i]->Shape();
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
+        }
+    } else {
+        fitScale = std::min(10000, int(sx * 10000));
+        for (CLxString* run : lineRuns) {
+            run->SetCharSpacing(nullptr, 0);
+            run->ScaleToFit(nullptr, 0, std::max(8, int(InkWidth(run) * sx)), int(run->height * sy));
+        }
+        if (sx < 1.0)
+            fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * sx)));
+    }
+    textRect = layout;
+    LayoutLines(lineAngle, updateFrame, 0, layout);
+}
+
+void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
+{
+    const RECT layout = GetLayoutRect();
+    const int lineAngle = GetLineAngle();
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        font.logFont.lfWidth = 0;
+        run->SetFontInfo(font, 2);
+        run->Shape();
+    }
+    RECT measured(0, 0, 0, 0);
+    std::vector<CLineInfo> lines;
+    BuildUnwrappedLines(&measured, lines, nullptr);
+    int across = AlongX(lineAngle) ? measured.Height() : measured.Width();
+    if (across < 2)
+        across = 1;
+    const double x = double(AlongX(lineAngle) ? layout.Height() : layout.Width()) / across;
+    for (CLxString* run : lineRuns) {
+        run->SetCharSpacing(nullptr, 0);
+        run->ScaleToFit(nullptr, INT_MAX, std::max(8, int(InkWidth(run) * x)), int(run->height * x));
+    }
+    fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * x)));
+    LayoutLines(lineAngle, updateFrame, alignFlags, layout);
+}
+
+int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect)
+{
+    RECT previous = previousTextRect ? *previousTextRect : RECT();
+    const RECT layout = layoutRect ? *layoutRect : GetLayoutRect();
+    const RECT frame = m_rect;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        ChangeRunSizes(0x100, 0x80, perTenThousand);
+        MergeLikeShapedRuns();
+        m_rect = frame;
+        LayoutLongText(FALSE);
+        if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous)
+            return 1;
+        previous = textRect;
+    }
+    return 1;
+}
+
+void CTextObj::LayoutLongTextFixed()
+{
+    const int editingBefore = editing;
+    if (selStart == selEnd)
+        editing = 0;
+    const int controlBefore = control;
+    control = LONGTEXT;
+    const RECT frame = m_rect;
+    const RECT layout = GetLayoutRect();
+    auto layOut = [&] {
+        m_rect = frame;
+        LayoutLongText(FALSE);
+    };
+    auto step = [&](int amount) {
+        ChangeRunSizes(0x100, 0x100, amount);
+        MergeLikeShapedRuns();
+        layOut();
+    };
+    int largest = CLxFontInfo::kMinSize;
+    for (const CLxString* run : runs)
+        largest = std::max(largest, run->fontInfo.size);
+    bool canGrow = false;
+    if (largest < orgPoint) {
+        ChangeRunSizes(0x100, 0x100, 1);
+        layOut();
+        canGrow = Fits(textRect, layout);
+        step(-1);
+    } else {
+        layOut();
+    }
+    if (length > 0 && (!Fits(textRect, layout) || canGrow)) {
+        const RECT before = textRect;
+        ShrinkLongTextBy(9000, &layout, &before);
+        if (Fits(textRect, layout) || layout.IsRectEmpty()) {
+            int grown = 0;
+            while (grown < kMaxSteps && Fits(textRect, layout) && fontInfo.size <= orgPoint && fontInfo.size < CLxFontInfo::kMaxSize) {
+                step(1);
+                ++grown;
+            }
+            if (grown > 0)
+                step(-1);
+        } else {
+            for (int n = 0; n < kMaxSteps && !Fits(textRect, layout) && fontInfo.size > CLxFontInfo::kMinSize; ++n)
+                step(-1);
+        }
+    }
+    BuildLineRuns(TRUE);
+    control = controlBefore;
+    m_rect = frame;
+    editing = editingBefore;
+}
+
+// ---- Long-text resizing ----------------------------------------------------------------------
+
+int CTextObj::ResizeLongTextProportional(const RECT* newFrame, BOOL* handled)
+{
+    *handled = FALSE;
+    const RECT old = m_rect.Normalized();
+    const RECT target = newFrame->Normalized();
+    const double s = std::min(double(target.Height()) / std::max<LONG>(1, old.Height()),
+                              double(target.Width()) / std::max<LONG>(1, old.Width()));
+    ScaleRunSizes(s);
+    const RECT scaled(old.left, old.top, old.left + LONG(old.Width() * s), old.top + LONG(old.Height() * s));
+    m_rect = scaled;
+    if (length == 0) {
+        *handled = TRUE;
+        return 1;
+    }
+    RecalcLayout(TRUE, TRUE, 0);
+    for (int n = 0; n < kMaxSteps && (textRect.Width() > scaled.Width() || textRect.Height() > scaled.Height()); ++n) {
+        bool atMinimum = false;
+        for (CLxString* run : lineRuns) {
+            CLxFontInfo font = run->fontInfo;
+            font.SetSize(std::max(CLxFontInfo::kMinSize, font.size - 1));
+            atMinimum = atMinimum || font.size == CLxFontInfo::kMinSize;
+            run->SetFontInfo(font, 2);
+        }
+        m_rect = scaled;
+        RecalcLayout(TRUE, TRUE, 0);
+        if (atMinimum)
+            break;
+    }
+    m_rect = scaled;
+    return 0;
+}
+
+int CTextObj::ResizeLongTextWidth(const RECT* newFrame, int mode, int anchor, BOOL* handled)
+{
+    *handled = FALSE;
+    const RECT target = newFrame->Normalized();
+    clipFrame = 0;
+    // Detached from its group or table, the long text sets the frame's height itself.
+    CLxObj* parent = std::exchange(m_pParent, nullptr);
+    const BOOL result = SetRect(RECT(target.left, target.top, target.right, target.top + 1));
+    m_pParent = parent;
+    for (CLxString* run : runs) {
+        CLxObj* obj = run->GetEmbeddedObject();
+        if (!obj)
+            continue;
+        RECT r = obj->m_rect.Normalized();
+        if (r.left < target.left || r.right > target.right) {
+            r.left = std::max(r.left, target.left);
+            r.right = std::min(r.right, target.right);
+            obj->SetRectAnchored(r, mode, anchor);
+        }
+    }
+    return result;
+}
+
+int CTextObj::ResizeLongTextByArea(const RECT* newFrame, int mode, BOOL* handled)
+{
+    *handled = FALSE;
+    const int m = GetPenMargin();
+    RECT oldLayout = GetLayoutRect();
+    RECT newLayout = newFrame->Normalized();
+    newLayout.DeflateRect(m, m);
+    const double oldArea = std::max(1.0, double(oldLayout.Width()) * oldLayout.Height());
+    const double s = std::sqrt(std::max(0.0, double(newLayout.Width()) * newLayout.Height()) / oldArea);
+    if (mode == 4 && s >= 1.0)
+        return 0;
+    fitScale = std::min(10000, int(s * 10000));
+    if (mode != 3 && length > 0)
+        fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * s)));
+    ScaleRunSizes(s);
+    const RECT frame = newFrame->Normalized();
+    m_rect = frame;
+    if (length == 0) {
+        PositionTextRect(horizontalAlignment, verticalAlignment, 0);
+        *handled = TRUE;
+        return 1;
+    }
+    RecalcLayout(TRUE, TRUE, 0);
+    for (int n = 0; n < kMaxSteps && !Fits(textRect, newLayout); ++n) {
+        bool above = false;
+        if (mode != 3 && fontInfo.size > CLxFontInfo::kMinSize)
+            fontInfo.SetSize(fontInfo.size - 1);
+        for (CLxString* run : lineRuns) {
+            if (run->fontInfo.size > CLxFontInfo::kMinSize) {
+                CLxFontInfo font = run->fontInfo;
+                font.SetSize(font.size - 1);
+                run->SetFontInfo(font, 2);
+                above = true;
+            }
+        }
+        if (!above)
+            break;
+        m_rect = frame;
+        RecalcLayout(TRUE, TRUE, 0);
+    }
+    return 0;
+}

@@ -1,0 +1,264 @@
+// Geometry of the text object: moves, turns and resizes (a fixed frame lays its text out
+// again, a free one scales its fonts with the frame) and the frame helpers that tables and
+// layout styles call.
+#include "text/TextObj.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Resizing runs at most this many single-unit width corrections after its three passes.
+constexpr int kMaxCorrections = 200;
+
+bool AlongX(int lineAngle)
+{
+    return lineAngle == 0 || lineAngle == 180;
+}
+
+// The text extent, each side taken as 1 when below 2.
+std::pair<int, int> TextExtent(const RECT& r)
+{
+    const int w = r.Width() < 2 ? 1 : r.Width();
+    const int h = r.Height() < 2 ? 1 : r.Height();
+    return {w, h};
+}
+
+void ScaleObjectFrame(CLxObj* obj, double sx, double sy)
+{
+    if (!obj)
+        return;
+    RECT r = obj->m_rect;
+    r.right = r.left + LONG(std::lround(r.Width() * sx));
+    r.bottom = r.top + LONG(std::lround(r.Height() * sy));
+    obj->SetRect(r);
+}
+
+}  // namespace
+
+BOOL CTextObj::Offset(int dx, int dy)
+{
+    if (!CLxObj::Offset(dx, dy))
+        return FALSE;
+    textRect.OffsetRect(dx, dy);
+    for (CLxString* run : lineRuns) {
+        run->penX += dx;
+        run->penY += dy;
+        if (CLxObj* obj = run->GetEmbeddedObject())
+            obj->Offset(dx, dy);
+    }
+    return TRUE;
+}
+
+BOOL CTextObj::Rotate(int angle)
+{
+    const int target = combinedChars && vertical ? (angle + 270) % 360 : angle;
+    if (!CLxObj::Rotate(target))
+        return FALSE;
+    m_rect.NormalizeRect();
+    for (CLxString* run : lineRuns) {
+        run->angle = (m_nAngle * 10) % 3600;
+        if (CLxObj* obj = run->GetEmbeddedObject())
+            obj->Rotate(m_nAngle);
+    }
+    Invalidate(nullptr);
+    RecalcLayout(FALSE, FALSE, 0);
+    Invalidate(nullptr);
+    return TRUE;
+}
+
+BOOL CTextObj::SetRect(const RECT& rect)
+{
+    RECT target = rect.Normalized();
+    const int lineAngle = GetLineAngle();
+    if (nullBlock && IsLongText()) {
+        const int across = AlongX(lineAngle) ? target.Height() : target.Width();
+        if (across < fontInfo.size)
+            fontInfo.SetSize(across);
+    }
+    if ((control == FIXEDFRAME || control == LONGTEXT || control == LONGTEXTFIXED) && !layoutPending) {
+        m_rect = target;
+        RecalcLayout(TRUE, FALSE, 0);
+        return TRUE;
+    }
+
+    // A free frame scales the fonts so that the text keeps filling it.
+    const int m = GetPenMargin();
+    const RECT old = m_rect.Normalized();
+    target.DeflateRect(m, m);
+    const bool single = m_pParent && !dynamic_cast<CTextObj*>(m_pParent);
+    const bool keepAspect = control == AUTOLEN || (control == FREE && aspectNormal);
+    const int newAlong = std::max(1, AlongX(lineAngle) ? int(target.Width()) : int(target.Height()));
+    const int newAcross = std::max(1, AlongX(lineAngle) ? int(target.Height()) : int(target.Width()));
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto [tw, th] = TextExtent(textRect);
+        double along = double(newAlong) / (AlongX(lineAngle) ? tw : th);
+        double across = double(newAcross) / (AlongX(lineAngle) ? th : tw);
+        if (keepAspect || single)
+            along = across = std::min(along, across);
+        for (CLxString* run : lineRuns) {
+            CLxFontInfo font = run->fontInfo;
+            const int base = std::max(1, run->naturalCharWidth);
+            if (single) {
+                font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * across))));
+                if (aspectNormal)
+                    font.logFont.lfWidth = 0;
+            } else if (vertical && !run->IsMultiByteFont()) {
+                font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * along))));
+                font.logFont.lfWidth = LONG(std::lround(across * base));
+            } else {
+                font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * across))));
+                font.logFont.lfWidth = std::max(LONG(std::lround(along * base)), LONG(10));
+            }
+            run->fontInfo = font;
+            run->Shape();
+            if (!single)
+                ScaleObjectFrame(run->GetEmbeddedObject(), AlongX(lineAngle) ? along : across, AlongX(lineAngle) ? across : along);
+        }
+        RecalcLayout(!single, TRUE, 0);
+    }
+    // Runs whose characters run the way the text is too long get narrower, one unit a time.
+    if (!single) {
+        RECT before = textRect;
+        for (int step = 0; step < kMaxCorrections; ++step) {
+            const bool tooWide = textRect.Width() > target.Width(), tooTall = textRect.Height() > target.Height();
+            if (!tooWide && !tooTall)
+                break;
+            bool changed = false;
+            for (CLxString* run : lineRuns) {
+                const bool alongY = AlongX(lineAngle) ? (vertical && !run->IsMultiByteFont())
+                                                      : (!vertical || run->IsMultiByteFont());
+                if ((alongY ? tooTall : tooWide) && run->fontInfo.logFont.lfWidth > 9) {
+                    --run->fontInfo.logFont.lfWidth;
+                    run->Shape();
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
+            RecalcLayout(FALSE, TRUE, 0);
+            if (textRect == before)
+                break;
+            before = textRect;
+        }
+    }
+    target.InflateRect(m, m);
+    const RECT compare = single ? textRect : old;
+    int edges = 0;
+    if (target.left == compare.left)
+        edges |= 1;
+    if (target.top == compare.top)
+        edges |= 2;
+    if (target.right == compare.right)
+        edges |= 4;
+    if (target.bottom == compare.bottom)
+        edges |= 8;
+    m_rect = target;
+    RecalcLayout(FALSE, FALSE, edges);
+    if (!runs.empty())
+        fontInfo = runs.front()->fontInfo;
+    return TRUE;
+}
+
+BOOL CTextObj::SetRectAnchored(const RECT& rect, int mode, int anchor)
+{
+    if (rect == m_rect)
+        return FALSE;
+    if (IsLongText()) {
+        BOOL handled = FALSE;
+        int result = 0;
+        if (mode == 1)
+            result = ResizeLongTextProportional(&rect, &handled);
+        else if (mode == 2)
+            result = ResizeLongTextWidth(&rect, mode, anchor, &handled);
+        else if (mode == 3 || mode == 4)
+            result = ResizeLongTextByArea(&rect, mode, &handled);
+        if (handled)
+            return result;
+    }
+    // A placeholder block keeps its font through the resize.
+    const CLxFontInfo font = fontInfo;
+    const BOOL result = CLxObj::SetRectAnchored(rect, mode, anchor);
+    if (nullBlock)
+        fontInfo = font;
+    return result;
+}
+
+void CTextObj::GetCharCapacity(int out[2]) const
+{
+    const int m = GetPenMargin();
+    const RECT frame = m_rect.Normalized();
+    const int lineAngle = GetLineAngle();
+    const int along = AlongX(lineAngle) ? frame.Width() : frame.Height();
+    const int across = AlongX(lineAngle) ? frame.Height() : frame.Width();
+    const int g = std::max(1, fontInfo.size);
+    out[1] = std::max(1, (across - 2 * m) / g);
+    out[0] = std::max(0, (along - 2 * m) / std::max(1, g / 2));
+}
+
+void CTextObj::ResetFitScale()
+{
+    fitScale = 10000;
+    const RECT frame = m_rect.Normalized();
+    orgPoint = AlongX(GetLineAngle()) ? frame.Height() : frame.Width();
+}
+
+void CTextObj::SetFreeLayout(bool free)
+{
+    clipFrame = 0;
+    if (free) {
+        control = FREE;
+        shrink = autoLF = aspectNormal = 0;
+        layoutPending = 1;
+    } else {
+        control = FIXEDFRAME;
+        shrink = autoLF = aspectNormal = 1;
+        layoutPending = 0;
+    }
+    if (orgPoint == 0)
+        orgPoint = fontInfo.size;
+    horizontalAlignment = BaseBidiLevel() && !vertical ? RIGHT : LEFT;
+}
+
+void CTextObj::ResetToShrinkFit()
+{
+    if (control != LONGTEXT && control != AUTOLEN && control != FREE)
+        return;
+    control = FIXEDFRAME;
+    shrink = autoLF = aspectNormal = 1;
+    clipFrame = avoidImage = 0;
+    layoutPending = 0;
+    if (orgPoint == 0)
+        orgPoint = fontInfo.size;
+}
+
+void CTextObj::FitFrameToLongText()
+{
+    if (control != LONGTEXT)
+        return;
+    const int m = GetPenMargin();
+    // Lines lie along the page's x axis at 0 and 180 degrees of line angle.
+    const bool horizontalLines = AlongX(GetLineAngle());
+    RECT frame = m_rect.Normalized();
+    if (verticalAlignment == 1) {
+        frame.DeflateRect(m, m);
+        if (horizontalLines) {
+            const int d = frame.Height() - textRect.Height();
+            frame.top += d / 2;
+            frame.bottom = frame.top + textRect.Height();
+        } else {
+            const int d = frame.Width() - textRect.Width();
+            frame.left += d / 2;
+            frame.right = frame.left + textRect.Width();
+        }
+        frame.InflateRect(m, m);
+    } else {
+        switch (GetLineAngle()) {
+        case 0: frame.bottom = textRect.bottom + m; break;
+        case 90: frame.left = textRect.left - m; break;
+        case 180: frame.top = textRect.top - m; break;
+        default: frame.right = textRect.right + m; break;
+        }
+    }
+    m_rect = frame;
+}

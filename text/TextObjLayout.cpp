@@ -1,0 +1,832 @@
+// The text object's layout: lines built unwrapped or wrapped into the free stretches of each
+// band, the text rectangle placed by the alignments, the frame following the text where the
+// mode asks for it, and every run given its pen position and baseline.
+#include "text/TextObj.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LxDoc.h"
+#include "layout/LxEmbeddedObjects.h"
+#include "platform/text/LxFont.h"
+#include "text/TextPanel.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr WCHAR kCR = CLxString::kCR;
+// Covered bands in a row after which the images are no longer avoided, so that an image of
+// any size cannot make the layout run on for ever.
+constexpr int kMaxCoveredLines = 1000;
+
+bool EndsWithCR(const CLxString* run)
+{
+    return run->GetSize() > 0 && run->GetAt(run->GetSize() - 1) == kCR;
+}
+
+bool IsOnlyCR(const CLxString* run)
+{
+    return run->GetSize() == 1 && run->GetAt(0) == kCR;
+}
+
+bool IsSpace(WCHAR ch)
+{
+    return ch == 0x20 || ch == 0x3000;
+}
+
+const TEXTMETRICW& Metrics(const CLxString* run)
+{
+    return run->outlineMetrics.otmTextMetrics;
+}
+
+bool IsVerticalSingleByte(const CLxString* run)
+{
+    return run->vertical && !run->IsMultiByteFont();
+}
+
+// The spacing a run's character spacing puts after a character.
+int RunSpacing(const CLxString* run)
+{
+    if (!run->charSpace)
+        return 0;
+    const TEXTMETRICW& tm = Metrics(run);
+    return run->charSpace * (IsVerticalSingleByte(run) ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+}
+
+// An embedded object (not text) taller than the line makes room for itself, half above.
+void MakeRoomForObject(const CLxString* run, int& ascent, int& descent)
+{
+    const CLxObj* obj = run->GetEmbeddedObject();
+    if (!obj || IsEmbeddedTextObject(obj) || IsEmbeddedDateTime(obj))
+        return;
+    const int objectHeight = std::abs(run->vertical ? obj->m_rect.Width() : obj->m_rect.Height());
+    const int excess = objectHeight - (ascent + descent);
+    if (excess > 0) {
+        ascent += excess / 2;
+        descent += excess - excess / 2;
+    }
+}
+
+// The empty line after a final paragraph end (or of an empty text); its height.
+int AppendEmptyLine(std::vector<CLineInfo>& lines, int height, int lineSpace)
+{
+    if (!lines.empty())
+        height = height * (lineSpace + 100) / 100;
+    CLineInfo empty;
+    empty.ascent = height;
+    empty.areas.emplace_back();
+    empty.areas.back().minLeft = empty.areas.back().rightOverhang = 0;
+    lines.push_back(std::move(empty));
+    return height;
+}
+
+int Along(const RECT& r, int lineAngle)
+{
+    return lineAngle == 90 || lineAngle == 270 ? r.Height() : r.Width();
+}
+
+}  // namespace
+
+// ---- Geometry helpers --------------------------------------------------------------------------
+
+int CTextObj::GetLineAngle() const
+{
+    return (((m_nAngle + (vertical ? 90 : 0)) % 360) + 360) % 360;
+}
+
+int CTextObj::GetPenMargin() const
+{
+    return m_pen.lopnStyle == PS_NULL ? 0 : int(m_pen.lopnWidth.x) + 10;
+}
+
+RECT CTextObj::GetLayoutRect() const
+{
+    RECT r = m_rect.Normalized();
+    const int m = GetPenMargin();
+    r.DeflateRect(m, m);
+    return r;
+}
+
+int CTextObj::GetEffectiveVerticalAlignment() const
+{
+    if (avoidImage) {
+        const RECT frame(0, 0, m_rect.Width(), m_rect.Height());
+        for (const RECT& r : avoidRects) {
+            RECT common;
+            if (common.IntersectRect(frame.Normalized(), r))
+                return 0;
+        }
+    }
+    return verticalAlignment;
+}
+
+int CTextObj::MeasureFontHeight(const CLxFontInfo& record, int size) const
+{
+    LOGFONTW lf = record.logFont;
+    const int clamped = CLxFontInfo::ClampSize(size);
+    lf.lfHeight = -clamped;
+    lf.lfEscapement = 0;
+    TEXTMETRICW tm;
+    if (!LxFont(lf).GetTextMetrics(&tm))
+        return clamped;
+    return tm.tmHeight;
+}
+
+// ---- Entry point ---------------------------------------------------------------------------------
+
+void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
+{
+    // The marks of the last layout go first, so that itemisation groups the lines afresh.
+    ClearRunMarks();
+    layoutBidiLevel = -1;
+    Itemize();
+    // The document's direction is asked once per layout: without a document it is a setting.
+    struct LevelScope {
+        int& level;
+        ~LevelScope() { level = -1; }
+    } scope{layoutBidiLevel};
+    layoutBidiLevel = BaseBidiLevel();
+    if (IsLongText()) {
+        if (!layoutPending) {
+            if (control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal))
+                LayoutLongTextFixed();
+            else
+                LayoutLongText(refitObjects);
+            return;
+        }
+    } else if (!layoutPending && control == FIXEDFRAME && shrink) {
+        LayoutShrinkToFit(updateFrame);
+        return;
+    }
+    if (control == AUTOLEN && autoLenActive)
+        LayoutAutoLength(updateFrame, alignFlags);
+    else
+        LayoutPlain(updateFrame, alignFlags);
+}
+
+void CTextObj::ClearRunMarks(size_t first)
+{
+    for (size_t r = first; r < runs.size(); ++r) {
+        CLxString* run = runs[r];
+        run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
+    }
+}
+
+void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
+{
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        if (aspectNormal)
+            font.logFont.lfWidth = 0;
+        run->SetFontInfo(font, 2);
+        run->SetCharSpacing(nullptr, 0);
+        run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
+        run->indent = 0;
+        run->Shape();
+    }
+    LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect());
+}
+
+void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect)
+{
+    std::vector<CLineInfo> lines;
+    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect);
+    PositionTextRect(horizontalAlignment, verticalAlignment, alignFlags);
+    if (updateFrame)
+        UpdateFrameFromText(lineAngle);
+    if (length > 0)
+        PlaceLines(lines, widest, lineAngle);
+}
+
+void CTextObj::LayoutLongText(BOOL refitObjects)
+{
+    for (CLxString* run : runs) {
+        run->SetCharSpacing(nullptr, 0);
+        if (run->fontInfo.logFont.lfWidth != 0 || run->GetEmbeddedObject()) {
+            CLxFontInfo font = run->fontInfo;
+            font.logFont.lfWidth = 0;
+            run->fontInfo = font;
+            refitObjects = TRUE;
+        }
+        run->indent = 0;
+        run->Shape(nullptr, refitObjects);
+        run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
+    }
+    std::vector<CLineInfo> lines;
+    BuildWrappedLines(&textRect, lines);
+    PositionTextRect(horizontalAlignment, GetEffectiveVerticalAlignment(), 0);
+    if (!clipFrame) {
+        RECT grown = textRect;
+        const int m = GetPenMargin();
+        grown.InflateRect(m, m);
+        RECT frame = m_rect.Normalized();
+        RECT united(std::min(frame.left, grown.left), std::min(frame.top, grown.top), std::max(frame.right, grown.right),
+                    std::max(frame.bottom, grown.bottom));
+        m_rect = united.IsRectNull() ? grown : united;
+    }
+    if (length > 0)
+        PlaceLines(lines, Along(GetLayoutRect(), GetLineAngle()), GetLineAngle());
+}
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
+                           bool paragraphEnd) const
+{
+    int pen = 0, maxRight = INT_MIN, chars = 0, units = 0;
+    const CLxString* previous = nullptr;
+    const bool rtlArea = BaseBidiLevel() != 0;
+    bool seenOther = false, seenNonSpace = false, gapOpen = false;
+    int gapAt = -1;
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        const CLxString* run = ordered[k];
+        if (previous && previous->width != 0 && run->width != 0)
+            pen += RunSpacing(previous);
+        area.minLeft = std::min(area.minLeft, pen + run->leftOverhang);
+        pen += run->width;
+        if (!(k > 0 && IsOnlyCR(run)))
+            maxRight = std::max(maxRight, pen + run->rightOverhang);
+        line.ascent = std::max(line.ascent, run->ascent);
+        line.descent = std::max(line.descent, run->height - run->ascent);
+        line.maxLeading = std::max(line.maxLeading, int(Metrics(run).tmInternalLeading));
+        if (wrapped) {
+            for (int i = 0; i < run->GetSize(); ++i) {
+                const WCHAR ch = run->GetAt(i);
+                const int index = chars + i;
+                if (IsSpace(ch)) {
+                    GLYPHMETRICS box;
+                    run->GetCharBox(i, &box);
+                    area.trailWidth += box.gmCellIncX;
+                    ++area.trailCount;
+                    if (rtlArea && !seenOther) {
+                        area.leadWidth += box.gmCellIncX;
+                        ++area.leadCount;
+                    }
+                    if (seenNonSpace && !gapOpen) {
+                        gapOpen = true;
+                        gapAt = index;
+                    }
+                } else if (ch != kCR) {
+                    area.trailWidth = area.trailCount = 0;
+                    seenOther = true;
+                    seenNonSpace = true;
+                    if (gapOpen && gapAt >= 0)
+                        area.gapPositions.push_back(UINT(gapAt));
+                    gapOpen = false;
+                }
+            }
+        }
+        chars += run->GetSize();
+        units += run->CountBreakUnits();
+        previous = run;
+    }
+    area.advance = pen;
+    if (area.minLeft == INT_MAX)
+        area.minLeft = 0;
+    if (maxRight == INT_MIN)
+        maxRight = pen;
+    area.rightOverhang = maxRight - pen;
+    const bool endsWithCR = !ordered.empty() && EndsWithCR(ordered.back());
+    if (!wrapped) {
+        area.lastChar = chars - 1 - (endsWithCR ? 1 : 0);
+        area.lastUnit = units - 1 - (endsWithCR ? 1 : 0);
+        return;
+    }
+    // The trailing spaces of a marked line end that does not end the line visually hang.
+    const CLxString* logicalLast = nullptr;
+    for (const CLxString* run : ordered) {
+        if (!logicalLast || std::find(runs.begin(), runs.end(), run) > std::find(runs.begin(), runs.end(), logicalLast))
+            logicalLast = run;
+    }
+    if (logicalLast && logicalLast->lineEndLogical) {
+        const bool atEnd = logicalLast->IsRightToLeft() ? ordered.front() == logicalLast : ordered.back() == logicalLast;
+        if (!atEnd) {
+            int start = 0;
+            for (const CLxString* run : ordered) {
+                if (run == logicalLast)
+                    break;
+                start += run->GetSize();
+            }
+            int n = logicalLast->GetSize();
+            while (n > 0 && IsSpace(logicalLast->GetAt(n - 1))) {
+                GLYPHMETRICS box;
+                logicalLast->GetCharBox(n - 1, &box);
+                area.hangWidth += box.gmCellIncX;
+                ++area.hangCount;
+                --n;
+            }
+            area.hangStart = start + n;
+        }
+    }
+    if (endsWithCR)
+        ++area.trailCount;
+    area.lastChar = chars - (area.trailCount + 1);
+    area.lastUnit = units - (area.trailCount + area.leadCount + area.hangCount + 1);
+    if (paragraphEnd)
+        area.gapPositions.clear();
+}
+
+int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect)
+{
+    lines.clear();
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        if (aspectNormal)
+            font.logFont.lfWidth = 0;
+        run->fontInfo = font;
+        run->SetCharSpacing(nullptr, 0);
+        run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
+        run->Shape();
+    }
+    const int lineAngle = GetLineAngle();
+    int widest = 0;
+    if ((control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal)) &&
+        (!layoutPending || horizontalAlignment == EQUALLEN))
+        widest = std::max(Along(*rect, lineAngle), layoutRect ? Along(*layoutRect, lineAngle) : 0);
+
+    int total = 0;
+    size_t k = 0;
+    while (k < lineRuns.size()) {
+        std::vector<CLxString*> ordered;
+        for (; k < lineRuns.size(); ++k) {
+            ordered.push_back(lineRuns[k]);
+            if (EndsWithCR(lineRuns[k]) || lineRuns[k]->lineEnd) {
+                ++k;
+                break;
+            }
+        }
+        CLineInfo line;
+        CAreaInfo area;
+        MeasureArea(ordered, area, line, false, true);
+        widest = std::max(widest, area.advance + area.rightOverhang - area.minLeft);
+        if (!lines.empty())
+            line.ascent += (line.ascent + line.descent) * lineSpace / 100;
+        total += line.ascent + line.descent;
+        line.areas.push_back(std::move(area));
+        lines.push_back(std::move(line));
+    }
+    const CLxString* last = runs.empty() ? nullptr : runs.back();
+    if (!last || EndsWithCR(last) || last->lineEnd) {
+        int h;
+        if (last && vertical && !fontInfo.GetMultiByteCharsetKind())
+            h = last->height;
+        else
+            h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : int(qint64(fitScale) * fontInfo.size / 10000));
+        total += AppendEmptyLine(lines, h, lineSpace);
+    }
+    SetTextRectByAlignment(rect, widest, total);
+    return widest;
+}
+
+int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
+{
+    lines.clear();
+    const int lineAngle = GetLineAngle();
+    const int lineLength = Along(GetLayoutRect(), lineAngle);
+    CollectAvoidRects();
+
+    // The runs between two text positions, for the heights of a band.
+    auto tallest = [this](int from, int to, int* ascent, int* descent) {
+        int h = 0, a = 0, d = 0, start = 0;
+        for (const CLxString* run : runs) {
+            const int end = start + run->GetSize();
+            if (end > from && start < std::max(to, from + 1)) {
+                h = std::max(h, run->height);
+                a = std::max(a, run->ascent);
+                d = std::max(d, run->height - run->ascent);
+                MakeRoomForObject(run, a, d);
+            }
+            if (start >= std::max(to, from + 1))
+                break;
+            start = end;
+        }
+        if (ascent)
+            *ascent = a;
+        if (descent)
+            *descent = d;
+        return h;
+    };
+
+    // First the breaks of every line, with the bands they fill.
+    std::vector<PendingBreak> breaks;
+    std::vector<std::vector<LXSTRAREA>> lineAreas;
+    pendingBreaks = &breaks;
+    struct PendingScope {
+        std::vector<PendingBreak>*& pending;
+        ~PendingScope() { pending = nullptr; }
+    } pendingScope{pendingBreaks};
+    int total = 0, coveredInRow = 0, lineStart = 0;
+    std::vector<LXSTRAREA> areas;
+    std::vector<RECT> setAside;
+    while (lineStart < length) {
+        int h = 0;
+        {
+            // The band's height from the runs that could fill the line.
+            int width = 0, start = 0;
+            bool first = true;
+            for (const CLxString* run : runs) {
+                const int end = start + run->GetSize();
+                start = end;
+                if (end <= lineStart)
+                    continue;
+                h = std::max(h, run->height);
+                width += run->width;
+                if (width - (first ? run->leftOverhang : 0) + run->rightOverhang > lineLength || EndsWithCR(run))
+                    break;
+                first = false;
+            }
+        }
+        int next = lineStart;
+        const size_t breaksBefore = breaks.size();
+        bool none = false;
+        for (int attempt = 0;; ++attempt) {
+            const int start = total + (lineAreas.empty() ? 0 : h * lineSpace / 100);
+            if (ComputeStringAreas(start, start + h, areas) <= 0) {
+                none = true;
+                break;
+            }
+            next = FindLineBreak(lineStart, areas);
+            const int h2 = tallest(lineStart, next, nullptr, nullptr);
+            if (h2 <= h || attempt > 8)
+                break;
+            h = h2;
+            breaks.resize(breaksBefore);
+        }
+        if (none)
+            break;
+        coveredInRow = next == lineStart ? coveredInRow + 1 : 0;
+        if (coveredInRow > kMaxCoveredLines && !avoidRects.empty()) {
+            setAside.swap(avoidRects);
+            breaks.resize(breaksBefore);
+            continue;
+        }
+        int ascent = 0, descent = 0;
+        if (next > lineStart) {
+            tallest(lineStart, next, &ascent, &descent);
+        } else {
+            // An empty line is as tall as the run before it.
+            tallest(std::max(0, lineStart - 1), lineStart, &ascent, &descent);
+        }
+        if (!lineAreas.empty())
+            ascent += (ascent + descent) * lineSpace / 100;
+        total += ascent + descent;
+        lineAreas.push_back(areas);
+        lineStart = std::max(next, lineStart);
+    }
+    if (!setAside.empty())
+        avoidRects.swap(setAside);
+    pendingBreaks = nullptr;
+    ApplyPendingBreaks(breaks);
+
+    // Then the lines from the cut runs, area by area.
+    total = 0;
+    int widest = 0;
+    size_t firstRun = 0;
+    for (size_t l = 0; l < lineAreas.size() && firstRun < runs.size(); ++l) {
+        CLineInfo line;
+        bool lineDone = false;
+        size_t areaIndex = 0;
+        while (!lineDone && firstRun < runs.size()) {
+            size_t last = firstRun;
+            while (last + 1 < runs.size() && !EndsWithCR(runs[last]) && !runs[last]->lineEndLogical && !runs[last]->lineEndLogicalB)
+                ++last;
+            const CLxString* end = runs[last];
+            const bool paragraphEnd = EndsWithCR(end) || last + 1 == runs.size();
+            lineDone = paragraphEnd || end->lineEndLogical || !end->lineEndLogicalB;
+            std::vector<CLxString*> ordered;
+            OrderLineRuns(firstRun, last, FALSE, ordered);
+            CAreaInfo area;
+            const LXSTRAREA stretch = areaIndex < lineAreas[l].size() ? lineAreas[l][areaIndex] : LXSTRAREA{0, lineLength, 0};
+            area.areaLength = stretch.end - stretch.begin;
+            for (CLxString* run : ordered) {
+                run->indent = stretch.begin;
+                MakeRoomForObject(run, line.ascent, line.descent);
+            }
+            MeasureArea(ordered, area, line, true, paragraphEnd);
+            widest = std::max(widest, area.advance + area.rightOverhang - area.minLeft);
+            line.areas.push_back(std::move(area));
+            firstRun = last + 1;
+            ++areaIndex;
+        }
+        if (!lines.empty())
+            line.ascent += (line.ascent + line.descent) * lineSpace / 100;
+        total += line.ascent + line.descent;
+        lines.push_back(std::move(line));
+    }
+
+    const CLxString* last = runs.empty() ? nullptr : runs.back();
+    if (!last || EndsWithCR(last) || last->lineEndLogical) {
+        int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
+        total += AppendEmptyLine(lines, h, lineSpace);
+    }
+    BuildLineRuns(TRUE);
+    int along = Along(m_rect.Normalized(), lineAngle);
+    if (control != LONGTEXT)
+        along = std::max(along, widest);
+    SetTextRectByAlignment(rect, along - 2 * GetPenMargin(), total);
+    return widest;
+}
+
+// ---- Text rectangle and frame -------------------------------------------------------------------
+
+void CTextObj::SetTextRectByAlignment(RECT* rect, int width, int height) const
+{
+    const RECT layout = GetLayoutRect();
+    const int angle = GetLineAngle();
+    auto centre = [](LONG& low, LONG& high, int size) {
+        const int d = size - (high - low);
+        low -= d / 2;
+        high = low + size;
+    };
+    RECT& r = *rect;
+    switch (verticalAlignment) {
+    case 1:
+        if (angle == 0 || angle == 180)
+            centre(r.top, r.bottom, height);
+        else
+            centre(r.left, r.right, height);
+        break;
+    case 2:
+        switch (angle) {
+        case 90: r.right = r.left + height; break;
+        case 180: r.bottom = r.top + height; break;
+        case 270: r.left = r.right - height; break;
+        default: r.top = r.bottom - height; break;
+        }
+        break;
+    default:
+        switch (angle) {
+        case 90: r.left = r.right - height; break;
+        case 180: r.top = r.bottom - height; break;
+        case 270: r.right = r.left + height; break;
+        default: r.bottom = r.top + height; break;
+        }
+        break;
+    }
+    switch (horizontalAlignment) {
+    case CENTER:
+        if (angle == 0 || angle == 180)
+            centre(r.left, r.right, width);
+        else
+            centre(r.top, r.bottom, width);
+        break;
+    case RIGHT:
+        switch (angle) {
+        case 90: r.top = r.bottom - width; break;
+        case 180: r.right = r.left + width; break;
+        case 270: r.bottom = r.top + width; break;
+        default: r.left = r.right - width; break;
+        }
+        break;
+    case EQUALLEN:
+        switch (angle) {
+        case 90: r.top = layout.top, r.bottom = r.top + width; break;
+        case 180: r.right = layout.right, r.left = r.right - width; break;
+        case 270: r.bottom = layout.bottom, r.top = r.bottom - width; break;
+        default: r.left = layout.left, r.right = r.left + width; break;
+        }
+        break;
+    default:  // LEFT, JUSTIFY
+        switch (angle) {
+        case 90: r.bottom = r.top + width; break;
+        case 180: r.left = r.right - width; break;
+        case 270: r.top = r.bottom - width; break;
+        default: r.right = r.left + width; break;
+        }
+        break;
+    }
+}
+
+void CTextObj::PositionTextRect(int hAlign, int vAlign, int alignFlags)
+{
+    const RECT layout = GetLayoutRect();
+    RECT& r = textRect;
+    if (placeAtOrigin) {
+        r.MoveToXY(layout.left, layout.top);
+        placeAtOrigin = 0;
+        return;
+    }
+    const int angle = GetLineAngle();
+    const bool alongX = angle == 0 || angle == 180;
+    // Along the line.
+    if (hAlign == LEFT || hAlign == JUSTIFY || hAlign == RIGHT) {
+        const bool start = hAlign != RIGHT;
+        switch (angle) {
+        case 90: start ? r.OffsetRect(0, layout.top - r.top) : r.OffsetRect(0, layout.bottom - r.bottom); break;
+        case 180: start ? r.OffsetRect(layout.right - r.right, 0) : r.OffsetRect(layout.left - r.left, 0); break;
+        case 270: start ? r.OffsetRect(0, layout.bottom - r.bottom) : r.OffsetRect(0, layout.top - r.top); break;
+        default: start ? r.OffsetRect(layout.left - r.left, 0) : r.OffsetRect(layout.right - r.right, 0); break;
+        }
+    } else if (hAlign == CENTER) {
+        if (alongX)
+            r.OffsetRect((layout.left + layout.right) / 2 - (r.left + r.right) / 2, 0);
+        else
+            r.OffsetRect(0, (layout.top + layout.bottom) / 2 - (r.top + r.bottom) / 2);
+    }
+    // Across the lines.
+    if (vAlign == 0 || vAlign == 2) {
+        const bool first = vAlign == 0;
+        switch (angle) {
+        case 90: first ? r.OffsetRect(layout.right - r.right, 0) : r.OffsetRect(layout.left - r.left, 0); break;
+        case 180: first ? r.OffsetRect(0, layout.bottom - r.bottom) : r.OffsetRect(0, layout.top - r.top); break;
+        case 270: first ? r.OffsetRect(layout.left - r.left, 0) : r.OffsetRect(layout.right - r.right, 0); break;
+        default: first ? r.OffsetRect(0, layout.top - r.top) : r.OffsetRect(0, layout.bottom - r.bottom); break;
+        }
+    } else if (vAlign == 1) {
+        if (alongX)
+            r.OffsetRect(0, (layout.top + layout.bottom) / 2 - (r.top + r.bottom) / 2);
+        else
+            r.OffsetRect((layout.left + layout.right) / 2 - (r.left + r.right) / 2, 0);
+    }
+    if (alignFlags & 4)
+        r.OffsetRect(layout.right - r.right, 0);
+    if (alignFlags & 8)
+        r.OffsetRect(0, layout.bottom - r.bottom);
+    if (alignFlags & 1)
+        r.OffsetRect(layout.left - r.left, 0);
+    if (alignFlags & 2)
+        r.OffsetRect(0, layout.top - r.top);
+}
+
+void CTextObj::UpdateFrameFromText(int lineAngle)
+{
+    const int m = GetPenMargin();
+    RECT grown = textRect;
+    grown.InflateRect(m, m);
+    switch (control) {
+    case FIXEDFRAME:
+    case LONGTEXTFIXED:
+        if (layoutPending)
+            m_rect = grown;
+        break;
+    case LONGTEXT:
+        if (layoutPending) {
+            m_rect = grown;
+        } else {
+            const RECT frame = m_rect.Normalized();
+            const RECT united(std::min(frame.left, grown.left), std::min(frame.top, grown.top),
+                              std::max(frame.right, grown.right), std::max(frame.bottom, grown.bottom));
+            m_rect = united.IsRectNull() ? grown : united;
+        }
+        break;
+    case AUTOLEN:
+        if (!autoLenActive) {
+            m_rect = grown;
+        } else if (lineAngle == 90 || lineAngle == 270) {
+            m_rect.top = grown.top;
+            m_rect.bottom = grown.bottom;
+        } else {
+            m_rect.left = grown.left;
+            m_rect.right = grown.right;
+        }
+        break;
+    default:  // FREE
+        m_rect = grown;
+        break;
+    }
+}
+
+// ---- Placement -----------------------------------------------------------------------------------
+
+int CTextObj::GetLineStartIndex(int line) const
+{
+    int count = 0, current = 0;
+    for (const CLxString* run : lineRuns) {
+        if (current >= line)
+            break;
+        count += run->GetSize();
+        if (EndsWithCR(run) || run->lineEnd)
+            ++current;
+    }
+    return count;
+}
+
+void CTextObj::ComputeJustifySpacing(const CAreaInfo& area, int firstChar, int freeSpace, std::vector<UINT>& spacing) const
+{
+    spacing.assign(size_t(std::max(0, area.lastChar + 1)), 0);
+    if (freeSpace <= 0 || area.lastChar <= 0)
+        return;
+    if (horizontalAlignment == EQUALLEN && area.lastUnit > 0) {
+        // Where the character after a position may not be parted from it, no space goes in.
+        auto allowed = [&](int i) {
+            if (i < area.leadCount || (i >= area.hangStart && i < area.hangStart + area.hangCount))
+                return false;
+            CLxString* run = nullptr;
+            const int offset = GetRunAt(firstChar + i + 1, run, true);
+            if (!run || offset <= 0)
+                return true;
+            if (!run->vertical && run->IsInsideCluster(offset, TRUE))
+                return false;
+            return !run->IsNoBreakPair(offset, TRUE);
+        };
+        const int share = freeSpace / area.lastUnit;
+        for (int i = 0; i < area.lastChar; ++i) {
+            if (allowed(i))
+                spacing[size_t(i)] = UINT(share);
+        }
+        const int rest = freeSpace % area.lastUnit;
+        for (int j = 0, given = 0; given < rest && j < area.lastChar * 2; ++j) {
+            const int i = j % area.lastChar;
+            if (allowed(i)) {
+                ++spacing[size_t(i)];
+                ++given;
+            }
+        }
+        return;
+    }
+    if (horizontalAlignment == JUSTIFY && !area.gapPositions.empty()) {
+        const UINT share = UINT(freeSpace / int(area.gapPositions.size()));
+        for (const UINT gap : area.gapPositions) {
+            if (int(gap) >= area.leadCount && gap < spacing.size())
+                spacing[gap] = share;
+        }
+    }
+}
+
+int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, int lineAngle)
+{
+    const bool rtlDocument = BaseBidiLevel() != 0;
+    const bool spread = horizontalAlignment == JUSTIFY || horizontalAlignment == EQUALLEN;
+    int baseline = 0;
+    size_t k = 0;
+    int charIndex = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const CLineInfo& line = lines[l];
+        baseline += line.ascent;
+        for (const CAreaInfo& area : line.areas) {
+            if (k >= lineRuns.size())
+                break;
+            std::vector<CLxString*> areaRuns;
+            for (; k < lineRuns.size(); ++k) {
+                CLxString* run = lineRuns[k];
+                areaRuns.push_back(run);
+                if (EndsWithCR(run) || run->lineEnd || run->lineEndB) {
+                    ++k;
+                    break;
+                }
+            }
+            const int a = IsLongText() && area.areaLength >= 1 ? area.areaLength : lineLength;
+            const int ink = area.advance + area.rightOverhang - area.minLeft;
+            const int freeSpace = a - ink + area.leadWidth + area.trailWidth + area.hangWidth;
+            std::vector<UINT> spacing;
+            int firstLogical = INT_MAX;
+            for (const CLxString* run : areaRuns)
+                firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
+            ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
+
+            int pen;
+            bool asRight = horizontalAlignment == RIGHT;
+            if (rtlDocument && ((horizontalAlignment == JUSTIFY && area.gapPositions.empty()) ||
+                                (horizontalAlignment == EQUALLEN && area.lastUnit < 1)))
+                asRight = true;
+            if (asRight)
+                pen = a + area.trailWidth + area.hangWidth - ink;
+            else if (horizontalAlignment == CENTER)
+                pen = (a - ink) / 2;
+            else
+                pen = -area.leadWidth;
+            pen -= area.minLeft;
+
+            int A = line.ascent;
+            if (l > 0 && lineSpace != 0 && 100 / lineSpace != 0)
+                A = (A * 100 / lineSpace - line.descent) / (100 / lineSpace);
+            int inArea = 0;
+            for (CLxString* run : areaRuns) {
+                if (run->IsRightToLeft() && run->lineEndLogical)
+                    pen -= area.hangWidth;
+                const TEXTMETRICW& tm = Metrics(run);
+                int runBaseline = baseline;
+                switch (inLineAlignment) {
+                case 1: runBaseline = run->ascent + line.maxLeading + baseline - tm.tmInternalLeading - A; break;
+                case 2: runBaseline = (line.descent + A - run->height) / 2 + run->ascent + baseline - A; break;
+                case 3: runBaseline = run->ascent + line.descent + baseline - run->height; break;
+                default: break;
+                }
+                int lastExtra = 0;
+                if (spread && !spacing.empty()) {
+                    const int before = run->width;
+                    int old = 0;
+                    for (int i = 0; i + 1 < run->GetSize() && i < int(run->charExtra.size()); ++i)
+                        old += int(run->charExtra[size_t(i)]);
+                    run->SetCharSpacing(&spacing, inArea);
+                    int added = 0;
+                    for (int i = 0; i + 1 < run->GetSize(); ++i)
+                        added += int(run->charExtra[size_t(i)]);
+                    // The same width a new shaping gives: the spacing inside the run is added.
+                    run->width = before - old + added;
+                    if (run->GetSize() > 0)
+                        lastExtra = int(run->charExtra[size_t(run->GetSize() - 1)]);
+                }
+                run->PlaceAt(lineAngle * 10, textRect, pen, runBaseline);
+                run->lineAscent = line.ascent;
+                run->lineDescent = line.descent;
+                pen += run->width + lastExtra + RunSpacing(run);
+                if (!run->IsRightToLeft() && run->lineEndLogical)
+                    pen -= area.hangWidth;
+                inArea += run->GetSize();
+                charIndex += run->GetSize();
+            }
+        }
+        baseline += line.descent;
+    }
+    return baseline;
+}
