@@ -18,9 +18,13 @@
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/LxBkgrThemeLibrary.h"
+#include "platform/framework/LxCommandRegistry.h"
+#include "platform/framework/PopupMenuInit.h"
 #include "printing/model/PrinterList.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -352,6 +356,48 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     doc->ApplySheetChange(0);
     EXPECT_EQ(sheet->backgroundTheme, 12);
     doc->RemoveView(&view);
+}
+
+// The texts of a menu's items, a checked one marked with " *".
+QStringList MenuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu.actions())
+        texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+    return texts;
+}
+
+TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
+{
+    QMenu themes;
+    LxCommandRegistry::MenuCommand(&themes, LxDocCommand::BackgroundTheme, QStringLiteral("Themes"), doc.get());
+
+    sheet->backgroundTheme = 12;
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card"), QStringLiteral("Tag *")}));
+    // An item the update made sends its command to the document: 34101 is the first theme.
+    themes.actions().at(1)->trigger();
+    EXPECT_EQ(sheet->backgroundTheme, 11);
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card *"), QStringLiteral("Tag")}));
+    themes.actions().at(0)->trigger();
+    EXPECT_EQ(sheet->backgroundTheme, 0);
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes).first(), QStringLiteral("(None) *"));
+
+    // The format menu is rebuilt only for tapes (media kinds 0 and 4).
+    for (const WORD media : {WORD(0), WORD(4), WORD(2), WORD(10)}) {
+        SCOPED_TRACE(media);
+        QMenu menu;
+        LxCommandRegistry::MenuCommand(&menu, LxDocCommand::ThemeFormat, QStringLiteral("Formats"), doc.get());
+        sheet->media = media;
+        sheet->backgroundTheme = 11;
+        UpdatePopupMenuUI(doc.get(), &menu, TRUE);
+        const QStringList expected = media == 0 || media == 4
+                                         ? QStringList{QStringLiteral("Normal Format"), QStringLiteral("Card *"), QStringLiteral("Tag")}
+                                         : QStringList{QStringLiteral("Formats")};
+        EXPECT_EQ(MenuTexts(menu), expected);
+    }
 }
 
 TEST_F(SheetChangeTest, ALayoutStyleThemeFallsBackToTheMediaTheme)
