@@ -20,6 +20,7 @@
 #include "platform/framework/LxKeyboardState.h"
 
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -370,17 +370,20 @@ QStringList MenuTexts(const QMenu& menu)
 TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
 {
     QMenu themes;
-    LxCommandRegistry::MenuCommand(&themes, LxDocCommand::BackgroundTheme, QStringLiteral("Themes"), doc.get());
+    themes.addAction(LxCommandRegistry::MenuCommand(&themes, LxDocCommand::BackgroundTheme, QStringLiteral("Themes"), doc.get()));
 
     sheet->backgroundTheme = 12;
     UpdatePopupMenuUI(doc.get(), &themes, TRUE);
     EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card"), QStringLiteral("Tag *")}));
-    // An item the update made sends its command to the document: 34101 is the first theme.
-    themes.actions().at(1)->trigger();
+    // The items' commands: 34101 is the set's first theme, 34100 none.
+    const auto choose = [&](int item) {
+        return doc->OnCmdMsg(LxCommandRegistry::CommandId(themes.actions().at(item)), CN_COMMAND, nullptr, nullptr);
+    };
+    EXPECT_TRUE(choose(1));
     EXPECT_EQ(sheet->backgroundTheme, 11);
     UpdatePopupMenuUI(doc.get(), &themes, TRUE);
     EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card *"), QStringLiteral("Tag")}));
-    themes.actions().at(0)->trigger();
+    EXPECT_TRUE(choose(0));
     EXPECT_EQ(sheet->backgroundTheme, 0);
     UpdatePopupMenuUI(doc.get(), &themes, TRUE);
     EXPECT_EQ(MenuTexts(themes).first(), QStringLiteral("(None) *"));
@@ -389,7 +392,7 @@ TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
     for (const WORD media : {WORD(0), WORD(4), WORD(2), WORD(10)}) {
         SCOPED_TRACE(media);
         QMenu menu;
-        LxCommandRegistry::MenuCommand(&menu, LxDocCommand::ThemeFormat, QStringLiteral("Formats"), doc.get());
+        menu.addAction(LxCommandRegistry::MenuCommand(&menu, LxDocCommand::ThemeFormat, QStringLiteral("Formats"), doc.get()));
         sheet->media = media;
         sheet->backgroundTheme = 11;
         UpdatePopupMenuUI(doc.get(), &menu, TRUE);

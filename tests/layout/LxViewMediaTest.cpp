@@ -15,9 +15,12 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "printing/model/ModelInfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace {
 
@@ -123,6 +126,7 @@ TEST_F(LxViewMediaTest, NewMediaIsOneStepThatMovesTheObjectsWithTheLabelCorner)
     const RECT objBefore = obj->m_rect;
     CCutline* cutline = doc->GetCurrentCutline();
     cutline->cuts = {1};
+    doc->SetModifiedFlag(FALSE);
 
     EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, kMediaCode, kTwelveMm));
     EXPECT_EQ(sheet->format, kTwelveMm);
@@ -220,7 +224,8 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     // A new media with its colours is one sheet step; an unknown media changes nothing.
     sheet->printer->m_modelInfo.modelFlags |= LxModel::ReportsColors;
     reset();
-    const int steps = Undo()->GetStepCount();
+    Undo()->Clear();
+    const int steps = 0;
     EXPECT_TRUE(view.SendMessage(CLxView::kMediaDetectedMessage, kTwelveMm, CMediaDetect::kCheckAndTell));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(sheet->paperColor, monitor.tape);
