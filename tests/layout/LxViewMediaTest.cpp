@@ -156,6 +156,22 @@ TEST_F(LxViewMediaTest, NewMediaIsOneStepThatMovesTheObjectsWithTheLabelCorner)
     EXPECT_EQ(sheet->backgroundTheme, kPlainTheme);
 }
 
+TEST_F(LxViewMediaTest, TheSheetOfThePrinterSetUpIsTakenWholeInOneStep)
+{
+    const DWORD own = sheet->format;
+    CLayoutSheet chosen;
+    chosen.CopyFrom(*sheet);
+    chosen.SyncWithPrinter(chosen.SetAttribute(LxSheetAttr::Media, kTwelveMm, TRUE, nullptr));
+    ASSERT_EQ(chosen.format, kTwelveMm);
+    EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, LxSheetChangeMessage::WholeSheet, LPARAM(&chosen)));
+    EXPECT_EQ(sheet->format, kTwelveMm);
+    EXPECT_EQ(sheet->width, chosen.width);
+    ASSERT_EQ(Undo()->GetStepCount(), 1);
+    EXPECT_EQ(Undo()->GetNewestStep()->tag, UINT(LxUndoTag::SheetChange));
+    Undo()->Undo();
+    EXPECT_EQ(sheet->format, own);
+}
+
 TEST_F(LxViewMediaTest, AutoResizeRefitsTheObjectsInsteadOfMovingThem)
 {
     GetUserProfile().AutoResize = 1;
