@@ -3,6 +3,7 @@
 // commands and layout styles through a recording applier.
 #include "ObjectTestSupport.h"
 #include "PageTestSupport.h"
+#include "ThemeTestSupport.h"
 
 #include "graphics/SineObj.h"
 #include "common/SettingsSandbox.h"
@@ -76,14 +77,7 @@ protected:
     {
         PageTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        QFile ini(m_dir.filePath(QStringLiteral("themes.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Set3]\nThemes=11,12\nMedia=261:12\n"
-                  "[Set4]\nThemes=11,12\nMedia=261:12\n"
-                  "[Theme11]\nName=Card\nInsideRect=10,20,1610,820\nFlags=0x3025\n"
-                  "[Theme12]\nName=Tag\nInsideRect=0,0,1800,900\nFlags=0x10\n");
-        ini.close();
-        BkgrTheme_SetFolder(m_dir.path());
+        ASSERT_TRUE(UseTestThemes(m_dir.path()));
         UsePrinter(doc->Page(), kTapePrinter);
         sheet = &doc->Page()->sheet;
         m_previousShell = LxDocShell::Install(&m_shell);
@@ -356,15 +350,6 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     doc->ApplySheetChange(0);
     EXPECT_EQ(sheet->backgroundTheme, 12);
     doc->RemoveView(&view);
-}
-
-// The texts of a menu's items, a checked one marked with " *".
-QStringList MenuTexts(const QMenu& menu)
-{
-    QStringList texts;
-    for (const QAction* a : menu.actions())
-        texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
-    return texts;
 }
 
 TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)

@@ -2,6 +2,7 @@
 // undo step, themes made for one media, the objects kept on the label, colours reported by
 // the printer, and input-method compositions.
 #include "PageTestSupport.h"
+#include "ThemeTestSupport.h"
 
 #include "layout/BkgrTheme.h"
 #include "layout/Cutline.h"
@@ -16,7 +17,6 @@
 #include "printing/model/ModelInfo.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
 
@@ -58,13 +58,7 @@ protected:
     {
         PageTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        QFile ini(m_dir.filePath(QStringLiteral("themes.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Set4]\nThemes=11,12\n"
-                  "[Theme11]\nName=Card\nInsideRect=10,20,1610,820\nFlags=0x1025\n"
-                  "[Theme12]\nName=Tag\nInsideRect=0,0,1800,900\nFlags=0x10\n");
-        ini.close();
-        BkgrTheme_SetFolder(m_dir.path());
+        ASSERT_TRUE(UseTestThemes(m_dir.path()));
         UsePrinter(doc->Page(), kTapePrinter);
         sheet = doc->GetCurrentSheet();
         sheet->autoLength = 0;
