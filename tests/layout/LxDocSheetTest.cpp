@@ -71,23 +71,17 @@ public:
     QStringList calls;
 };
 
-class SheetChangeTest : public PageTest {
+class SheetChangeTest : public ThemedTapePageTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(UseTestThemes(m_dir.path()));
-        UsePrinter(doc->Page(), kTapePrinter);
-        sheet = &doc->Page()->sheet;
+        ThemedTapePageTest::SetUp();
         m_previousShell = LxDocShell::Install(&m_shell);
     }
     void TearDown() override
     {
         LxDocShell::Install(m_previousShell);
-        BkgrTheme_SetFolder(QString());
-        CLayoutSheet::GetSettings().bkgrTheme = 0;
-        PageTest::TearDown();
+        ThemedTapePageTest::TearDown();
     }
     CLxObj* Add(const RECT& rect)
     {
@@ -111,10 +105,8 @@ protected:
         int stylesAlive = 0;
     };
 
-    QTemporaryDir m_dir;
     Shell m_shell;
     LxDocShell* m_previousShell = nullptr;
-    CLayoutSheet* sheet = nullptr;
 };
 
 // A layout style that records its steps and, like the real one, applies in one undo step.

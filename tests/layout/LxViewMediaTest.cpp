@@ -1,7 +1,6 @@
 // The layout view's sheet and media messages on the tape printer fixture: sheet changes in one
 // undo step, themes made for one media, the objects kept on the label, colours reported by
 // the printer, and input-method compositions.
-#include "PageTestSupport.h"
 #include "ThemeTestSupport.h"
 
 #include "layout/BkgrTheme.h"
@@ -52,15 +51,11 @@ public:
     int hidden = 0;
 };
 
-class LxViewMediaTest : public PageTest {
+class LxViewMediaTest : public ThemedTapePageTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(UseTestThemes(m_dir.path()));
-        UsePrinter(doc->Page(), kTapePrinter);
-        sheet = doc->GetCurrentSheet();
+        ThemedTapePageTest::SetUp();
         sheet->autoLength = 0;
         doc->AddView(&view);
         m_autoResize = std::exchange(GetUserProfile().AutoResize, 0);
@@ -70,10 +65,8 @@ protected:
         GetUserProfile().AutoResize = m_autoResize;
         LxViewHooks::Get().colourFollow = nullptr;
         CMediaDetect::SetMediaQuery(nullptr);
-        CLayoutSheet::GetSettings().bkgrTheme = 0;
-        BkgrTheme_SetFolder(QString());
         doc->RemoveView(&view);
-        PageTest::TearDown();
+        ThemedTapePageTest::TearDown();
     }
     RECT Label()
     {
@@ -83,9 +76,7 @@ protected:
     }
     CUndoManager* Undo() { return doc->GetCurrentUndoManager(); }
 
-    QTemporaryDir m_dir;
     CLxView view;
-    CLayoutSheet* sheet = nullptr;
     int32_t m_autoResize = 0;
 };
 

@@ -1,6 +1,9 @@
 // The background-theme catalogue the sheet and view tests share, and what they read off a menu.
 #pragma once
 
+#include "PageTestSupport.h"
+
+#include "layout/LayoutSheet.h"
 #include "platform/LxBkgrThemeLibrary.h"
 
 #include <QAction>
@@ -8,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Sets 3 and 4 both hold a card (11: kind 5 with the flags 0x1000 and 0x2000, made for one
 // media) and a tag (12); theme 12 suits media 261.
@@ -33,3 +37,25 @@ inline QStringList MenuTexts(const QMenu& menu)
         texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
     return texts;
 }
+
+// A page on the tape printer, with the test themes.
+class ThemedTapePageTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(UseTestThemes(m_dir.path()));
+        UsePrinter(doc->Page(), kTapePrinter);
+        sheet = doc->GetCurrentSheet();
+    }
+    void TearDown() override
+    {
+        BkgrTheme_SetFolder(QString());
+        CLayoutSheet::GetSettings().bkgrTheme = 0;
+        PageTest::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+    CLayoutSheet* sheet = nullptr;
+};
