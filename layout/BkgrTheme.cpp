@@ -106,14 +106,15 @@ void CBkgrTheme::FillMenu(CCmdUI* pCmdUI, int selectedId, UINT firstStringId) co
         if (!item)
             continue;
         menu->removeAction(item);
-        // Items an earlier rebuild made belong to the menu; the command's own item stays.
-        if (item->parent() == menu)
+        // Items an earlier rebuild made belong to the menu; the record's own item stays, since
+        // the update still holds it and it becomes the first item again.
+        if (item->parent() == menu && item != pCmdUI->m_pAction)
             delete item;
     }
 
     std::vector<std::pair<UINT, int>> made;  // command, theme id
     auto insert = [&](UINT id, const QString& text, int themeId) {
-        QAction* item = id == first && pCmdUI->m_pAction && pCmdUI->m_pAction->parent() != menu
+        QAction* item = id == first && pCmdUI->m_pAction
                             ? pCmdUI->m_pAction
                             : LxCommandRegistry::MenuCommand(menu, id, text, pCmdUI->m_pTarget);
         item->setText(text);

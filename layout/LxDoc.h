@@ -270,7 +270,7 @@ public:
     void OnToggleGrid();
     // The "Printer Setup" sheet (57605, 57606) through the print set-up's hook; FALSE when
     // none is installed.
-    BOOL OnPageSetup(UINT nID);
+    virtual BOOL OnPageSetup(UINT nID);
 
     // ---- Page drawing -------------------------------------------------------------------
     struct DrawProgress {

@@ -54,15 +54,6 @@ int ThemeOfCommand(const CLayoutSheet* sheet, UINT command, UINT noneCommand)
     return index >= 0 && set >= 0 ? BkgrTheme_GetThemeID(set, index) : 0;
 }
 
-// The theme menus are rebuilt by the theme catalogue's menu filler, which comes with the
-// frame's menus; until the catalogue offers one the menu keeps the items it was built with.
-template <class Themes>
-void FillThemeMenu(Themes& themes, CCmdUI* pCmdUI, int id, UINT firstString)
-{
-    if constexpr (requires { themes.FillMenu(pCmdUI, id, firstString); })
-        themes.FillMenu(pCmdUI, id, firstString);
-}
-
 // The extent across the tape: the height of a landscape label, the width of a portrait one.
 LONG AcrossTape(const RECT& rect, BOOL portrait)
 {
@@ -242,7 +233,7 @@ void CLxDoc::OnUpdateBackgroundTheme(CCmdUI* pCmdUI)
     const CLayoutSheet* sheet = GetCurrentSheet();
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
-    FillThemeMenu(themes, pCmdUI, sheet->backgroundTheme, kStringNoTheme);
+    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kStringNoTheme);
 }
 
 void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
@@ -252,7 +243,7 @@ void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
         return;
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
-    FillThemeMenu(themes, pCmdUI, sheet->backgroundTheme, kStringNormalFormat);
+    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kStringNormalFormat);
 }
 
 // ---- Layout styles -------------------------------------------------------------------------

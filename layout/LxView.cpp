@@ -20,6 +20,7 @@
 #include "platform/framework/LxKeyboardState.h"
 
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -86,6 +87,8 @@ BEGIN_MESSAGE_MAP(CLxView, CScrollView)
     ON_COMMAND_RANGE(CMediaDetect::kReapply, CMediaDetect::kReapply, OnStartMediaDetect)
     ON_COMMAND(CMediaDetect::kCheckNow, OnCheckMediaNow)
     ON_MESSAGE(LxMediaMsg::NoMediaFound, OnNoMediaFound)
+    ON_MESSAGE(CLxView::kSheetChangeMessage, OnSheetChangeMessage)
+    ON_MESSAGE(CLxView::kMediaDetectedMessage, OnMediaDetectedMessage)
 END_MESSAGE_MAP()
 
 CLxView::CLxView(QWidget* parent) : CScrollView(parent)
@@ -904,6 +907,8 @@ bool CLxView::event(QEvent* e)
         const QPoint pos = viewport()->mapFrom(this, static_cast<QMouseEvent*>(e)->position().toPoint());
         return DispatchMouse(e, pos);
     }
+    if (e->type() == QEvent::InputMethod)
+        OnInputMethod(static_cast<QInputMethodEvent*>(e));
     return CScrollView::event(e);
 }
 

@@ -15,6 +15,7 @@
 class CLxDoc;
 class CLxObj;
 class LxDC;
+class QInputMethodEvent;
 
 // Hints of CLxView::OnUpdate.
 namespace LxViewHint {
@@ -169,6 +170,17 @@ public:
     // of existing documents that are not programs; anything else is left alone.
     static bool OpenLink(const QString& text);
 
+    // ---- Sheet and media changes (messages 0x479 and 0x481) -------------------------------------
+    static constexpr UINT kSheetChangeMessage = 0x479, kMediaDetectedMessage = 0x481;
+    // Applies one sheet attribute (`code` as CLayoutSheet::SetAttribute takes it) to the
+    // current sheet in one undo step 1216, keeps the objects on the label and rebuilds the
+    // cut line. TRUE when the sheet changed; a change the sheet or its printer refuses leaves
+    // the sheet as it was and no undo step.
+    BOOL OnChangeMedia(int code, intptr_t value);
+    // A media the printer reported: a new media id is applied as a sheet change; a printer
+    // that reports its tape colours hands them over too while the colour-follow switch is on.
+    BOOL OnMediaDetected(WORD mediaId, UINT command);
+
     // ---- Media detection ----------------------------------------------------------------------
     // Commands 35010, 35011 and 35014: the worker, whose answer comes back as message 0x481.
     BOOL StartMediaDetect(UINT command);
@@ -256,8 +268,13 @@ private:
     void OnStartMediaDetect(UINT id);
     void OnCheckMediaNow();
     LRESULT OnNoMediaFound(WPARAM, LPARAM);
+    LRESULT OnSheetChangeMessage(WPARAM code, LPARAM value);
+    LRESULT OnMediaDetectedMessage(WPARAM mediaId, LPARAM command);
+    // An input-method composition hides the caret when it starts.
+    void OnInputMethod(const QInputMethodEvent* event);
     DECLARE_MESSAGE_MAP()
 
     POINT m_ptLastMouse;  // the last client point a mouse event brought
     bool m_bMouseSeen = false;
+    bool m_bComposing = false;  // an input-method composition is under way
 };

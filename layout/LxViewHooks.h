@@ -28,5 +28,9 @@ struct LxViewHooks {
     // (shapes); disabled until set.
     std::function<bool(const CLxObj* obj, UINT id)> isRectOrPoly;
 
+    // The main frame's colour-follow switch: non-zero when a reported media also brings its
+    // tape and ink colours into the sheet (application); off until set.
+    std::function<DWORD()> colourFollow;
+
     static LxViewHooks& Get();
 };

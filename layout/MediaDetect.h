@@ -32,6 +32,13 @@ public:
     virtual DWORD QueryMedia(CLXPrinter* printer, BOOL otherDriver) = 0;
     // The media kind of the last answer.
     virtual BYTE GetMediaKind() const = 0;
+    // The tape and ink colours of the last answer with the monitor's status of them (0 when
+    // they are valid); false when the monitor keeps none.
+    virtual bool GetLastColors(COLORREF& tape, COLORREF& ink, int& status) const
+    {
+        (void)tape, (void)ink, (void)status;
+        return false;
+    }
 };
 
 class CMediaDetect {

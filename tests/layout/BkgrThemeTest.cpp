@@ -2,6 +2,7 @@
 // fills, metric names, where the label sits in a theme, the drawing of a theme's picture
 // and the sheet drawing that shows it; damaged catalogues leave entries out.
 #include "ObjectTestSupport.h"
+#include "ThemeTestSupport.h"
 
 #include "common/GeometryPrinter.h"
 #include "common/GoldenImage.h"
@@ -102,14 +103,6 @@ BEGIN_MESSAGE_MAP(ThemeMenuOwner, CWnd)
     ON_UPDATE_COMMAND_UI(kAfterThemes, OnUpdateAfter)
     ON_COMMAND_RANGE(34100, 34199, OnTheme)
 END_MESSAGE_MAP()
-
-QStringList Texts(const QMenu& menu)
-{
-    QStringList texts;
-    for (const QAction* a : menu.actions())
-        texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
-    return texts;
-}
 
 TEST_F(BkgrThemeTest, ThemeSetsAndTheComboBox)
 {
@@ -270,7 +263,7 @@ TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
         UpdatePopupMenuUI(&owner, &menu, TRUE);
         // The walk goes on after the items the handler made, which stay enabled.
         EXPECT_EQ(owner.updated, (std::vector<UINT>{kThemeNone, kAfterThemes}));
-        EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card 62 mm on 102 mm"),
+        EXPECT_EQ(MenuTexts(menu), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card 62 mm on 102 mm"),
                                             QStringLiteral("Tag *"), QStringLiteral("After")}));
         std::vector<UINT> ids;
         for (const QAction* a : menu.actions()) {
@@ -286,10 +279,10 @@ TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
     // No theme selected: the first item is marked. No themes: only the first item.
     owner.selected = 0;
     UpdatePopupMenuUI(&owner, &menu, TRUE);
-    EXPECT_EQ(Texts(menu).first(), QStringLiteral("(None) *"));
+    EXPECT_EQ(MenuTexts(menu).first(), QStringLiteral("(None) *"));
     owner.themes.SelectThemeSet(Sheet('7', 0));
     UpdatePopupMenuUI(&owner, &menu, TRUE);
-    EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("(None) *"), QStringLiteral("After")}));
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QStringLiteral("(None) *"), QStringLiteral("After")}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // commands and layout styles through a recording applier.
 #include "ObjectTestSupport.h"
 #include "PageTestSupport.h"
+#include "ThemeTestSupport.h"
 
 #include "graphics/SineObj.h"
 #include "common/SettingsSandbox.h"
@@ -18,9 +19,13 @@
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/LxBkgrThemeLibrary.h"
+#include "platform/framework/LxCommandRegistry.h"
+#include "platform/framework/PopupMenuInit.h"
 #include "printing/model/PrinterList.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -66,30 +71,17 @@ public:
     QStringList calls;
 };
 
-class SheetChangeTest : public PageTest {
+class SheetChangeTest : public ThemedTapePageTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        QFile ini(m_dir.filePath(QStringLiteral("themes.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Set3]\nThemes=11,12\nMedia=261:12\n"
-                  "[Set4]\nThemes=11,12\nMedia=261:12\n"
-                  "[Theme11]\nName=Card\nInsideRect=10,20,1610,820\nFlags=0x3025\n"
-                  "[Theme12]\nName=Tag\nInsideRect=0,0,1800,900\nFlags=0x10\n");
-        ini.close();
-        BkgrTheme_SetFolder(m_dir.path());
-        UsePrinter(doc->Page(), kTapePrinter);
-        sheet = &doc->Page()->sheet;
+        ThemedTapePageTest::SetUp();
         m_previousShell = LxDocShell::Install(&m_shell);
     }
     void TearDown() override
     {
         LxDocShell::Install(m_previousShell);
-        BkgrTheme_SetFolder(QString());
-        CLayoutSheet::GetSettings().bkgrTheme = 0;
-        PageTest::TearDown();
+        ThemedTapePageTest::TearDown();
     }
     CLxObj* Add(const RECT& rect)
     {
@@ -113,10 +105,8 @@ protected:
         int stylesAlive = 0;
     };
 
-    QTemporaryDir m_dir;
     Shell m_shell;
     LxDocShell* m_previousShell = nullptr;
-    CLayoutSheet* sheet = nullptr;
 };
 
 // A layout style that records its steps and, like the real one, applies in one undo step.
@@ -352,6 +342,42 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     doc->ApplySheetChange(0);
     EXPECT_EQ(sheet->backgroundTheme, 12);
     doc->RemoveView(&view);
+}
+
+TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
+{
+    QMenu themes;
+    themes.addAction(LxCommandRegistry::MenuCommand(&themes, LxDocCommand::BackgroundTheme, QStringLiteral("Themes"), doc.get()));
+
+    sheet->backgroundTheme = 12;
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card"), QStringLiteral("Tag *")}));
+    // The items' commands: 34101 is the set's first theme, 34100 none.
+    const auto choose = [&](int item) {
+        return doc->OnCmdMsg(LxCommandRegistry::CommandId(themes.actions().at(item)), CN_COMMAND, nullptr, nullptr);
+    };
+    EXPECT_TRUE(choose(1));
+    EXPECT_EQ(sheet->backgroundTheme, 11);
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card *"), QStringLiteral("Tag")}));
+    EXPECT_TRUE(choose(0));
+    EXPECT_EQ(sheet->backgroundTheme, 0);
+    UpdatePopupMenuUI(doc.get(), &themes, TRUE);
+    EXPECT_EQ(MenuTexts(themes).first(), QStringLiteral("(None) *"));
+
+    // The format menu is rebuilt only for tapes (media kinds 0 and 4).
+    for (const WORD media : {WORD(0), WORD(4), WORD(2), WORD(10)}) {
+        SCOPED_TRACE(media);
+        QMenu menu;
+        menu.addAction(LxCommandRegistry::MenuCommand(&menu, LxDocCommand::ThemeFormat, QStringLiteral("Formats"), doc.get()));
+        sheet->media = media;
+        sheet->backgroundTheme = 11;
+        UpdatePopupMenuUI(doc.get(), &menu, TRUE);
+        const QStringList expected = media == 0 || media == 4
+                                         ? QStringList{QStringLiteral("Normal Format"), QStringLiteral("Card *"), QStringLiteral("Tag")}
+                                         : QStringList{QStringLiteral("Formats")};
+        EXPECT_EQ(MenuTexts(menu), expected);
+    }
 }
 
 TEST_F(SheetChangeTest, ALayoutStyleThemeFallsBackToTheMediaTheme)

@@ -144,6 +144,49 @@ TEST_F(LxViewStylesTest, FontStyleReachesTableCellsOnceAndTheTextDefaults)
     EXPECT_EQ(defaults.FaceName(), QStringLiteral("DejaVu Serif"));
 }
 
+// An object that takes paragraph styles and keeps what it was given.
+class ParagraphObj : public CRectObj {
+public:
+    using CRectObj::CRectObj;
+    UINT GetCapabilities(UINT mask) const override { return mask & (0x200 | LxAttr::ObjectBase); }
+    int LoadStyleFromPanel(UINT group, int flags, CLxPanel* panel) override
+    {
+        given.push_back({group, flags, panel});
+        return 1;
+    }
+    struct Given {
+        UINT group;
+        int flags;
+        CLxPanel* panel;
+        bool operator==(const Given&) const = default;
+    };
+    std::vector<Given> given;
+};
+
+TEST_F(LxViewStylesTest, ParagraphStyleReachesTheObjectsThatTakeIt)
+{
+    auto* paragraph = new ParagraphObj(RECT(0, 0, 100, 100));
+    m_doc.AddObject(paragraph, FALSE);
+    CLxObj* plain = AddRect(RECT(200, 0, 300, 100));
+    view.Select(paragraph, FALSE);
+    view.Select(plain, TRUE);
+    CTextPanel style;
+    CUndoManager* undo = m_doc.GetCurrentUndoManager();
+    const int steps = undo->GetStepCount();
+    EXPECT_TRUE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    ASSERT_EQ(undo->GetStepCount(), steps + 1);
+    EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
+    EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "only the object that takes paragraphs";
+    // The selection takes the group with the flags; its data stays with the edited text.
+    EXPECT_EQ(paragraph->given, (std::vector<ParagraphObj::Given>{{0x200, 3, nullptr}}));
+    EXPECT_TRUE(m_doc.IsModified());
+
+    // Nothing that takes paragraphs: no step.
+    view.Select(plain, FALSE);
+    EXPECT_FALSE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    EXPECT_EQ(undo->GetStepCount(), steps + 1);
+}
+
 TEST_F(LxViewStylesTest, TextTransformChangesNothingAndTranslationCommandsLeaveTheMenu)
 {
     CLxObj* obj = AddRect(RECT(0, 0, 100, 100));

@@ -528,6 +528,9 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
         CLxDoc source;
         ASSERT_TRUE(source.InitNewDocument(FALSE));
         source.GetCurrentSheet()->CopyFrom(*doc->GetCurrentSheet());
+        // Saved in line with the printer, as the program saves its layouts: the load has no
+        // other label to fit the objects into.
+        source.GetCurrentSheet()->SyncWithPrinter(LxSheetChange::AfterLoad);
         // The printer keeps the tape 24 mm wide: the objects sit on that label.
         auto* rect = new CRectObj(RECT(120, 100, 560, 500));
         rect->m_brush.lbColor = RGB(0x40, 0x80, 0xC0);

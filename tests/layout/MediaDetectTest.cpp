@@ -5,6 +5,8 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxView.h"
 #include "layout/MediaDetect.h"
+#include "layout/undo/UndoList.h"
+#include "layout/undo/UndoManager.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/ModelInfo.h"
 
@@ -68,6 +70,12 @@ BEGIN_MESSAGE_MAP(MediaView, CLxView)
     ON_MESSAGE(LxMediaMsg::Detected, OnDetected)
 END_MESSAGE_MAP()
 
+// The code the monitor reports for a tape: its width and length in millimetres.
+DWORD CodeOf(const _TAPELIST& tape)
+{
+    return (DWORD((tape.width01mm + 5) / 10) << 16) | DWORD((tape.length01mm + 5) / 10);
+}
+
 class MediaDetectTest : public testing::Test, protected PrinterModelsInUse {
 protected:
     void SetUp() override
@@ -80,8 +88,7 @@ protected:
         const _MODEL_INFO* model = printer->GetModelInfo();
         ASSERT_TRUE(model && !model->tapes.empty());
         // The first tape of the printer's list, as the monitor reports it.
-        const _TAPELIST& tape = model->tapes.front();
-        code = (DWORD((tape.width01mm + 5) / 10) << 16) | DWORD((tape.length01mm + 5) / 10);
+        code = CodeOf(model->tapes.front());
         tapeId = CMediaDetect::MediaIdOf(*printer, code, 0);
         ASSERT_NE(tapeId, 0);
     }
@@ -161,6 +168,29 @@ TEST_F(MediaDetectTest, NoMediaIsSilentExceptForTheExplicitCheck)
     Finish();
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(monitor.queries, 2);
+}
+
+TEST_F(MediaDetectTest, AFoundMediaChangesTheSheetInOneStep)
+{
+    CLxView plain;
+    doc.AddView(&plain);
+    CLayoutSheet* sheet = doc.GetCurrentSheet();
+    WORD other = 0;
+    for (const _TAPELIST& tape : printer->GetModelInfo()->tapes) {
+        if (tape.id != sheet->format && CMediaDetect::MediaIdOf(*printer, CodeOf(tape), 0) == tape.id) {
+            other = tape.id;
+            monitor.answer = CodeOf(tape);
+            break;
+        }
+    }
+    ASSERT_NE(other, 0);
+    const int steps = doc.GetCurrentUndoManager()->GetStepCount();
+    plain.StartMediaDetect(CMediaDetect::kCheck);
+    Finish();
+    EXPECT_EQ(sheet->format, other);
+    ASSERT_EQ(doc.GetCurrentUndoManager()->GetStepCount(), steps + 1);
+    EXPECT_EQ(doc.GetCurrentUndoManager()->GetNewestStep()->tag, UINT(LxUndoTag::SheetChange));
+    doc.RemoveView(&plain);
 }
 
 TEST_F(MediaDetectTest, TheSynchronousCheckTriesTwiceWithAPause)
