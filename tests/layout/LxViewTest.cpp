@@ -539,8 +539,10 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
         auto* ellipse = new CRectObj(RECT(150, 600, 550, 900));
         ellipse->m_nShape = CRectObj::ELLIPSE;
         source.AddObject(ellipse, FALSE);
-        source.AddObject(new CTextObj(RECT(120, 1000, 560, 1300)), FALSE);
-        // Written as a file from elsewhere holds it: the text object is not saved by us yet.
+        // A fixed frame keeps its size when read back (a free one follows its empty text).
+        auto* text = new CTextObj(RECT(120, 1000, 560, 1300));
+        text->control = CTextObj::FIXEDFRAME;
+        source.AddObject(text, FALSE);
         ASSERT_TRUE(source.SaveLbx(path, FALSE));
     }
     ASSERT_TRUE(doc->OnOpenDocument(path));
