@@ -157,6 +157,7 @@ BOOL CDBView::BindGrid()
     }
     CDBCtl* ctl = GetDBDocument()->GetCtl();
     m_editable = !ctl->IsReadOnly();
+    m_grid->SetCols(2);
     m_grid->SetFixedCols(2);
     if (!m_grid->Bind(ctl)) {
         m_grid->SetRedraw(1);
@@ -197,7 +198,8 @@ void CDBView::OnInitialUpdate()
     DetachGrid();
     BindGrid();
     CDBDoc* doc = GetDBDocument();
-    if (CDBMerge* link = doc->GetMergeLink()) {
+    CDBMerge* link = doc->GetMergeLink();
+    if (link && link->GetCurrentRecord() >= 1) {
         doc->GetCtl()->MoveToPosition(link->GetCurrentRecord());
         FollowRecordset();
     }
