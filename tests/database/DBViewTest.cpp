@@ -64,18 +64,9 @@ protected:
     void SetUp() override
     {
         CtlFixture::SetUp();
-        QString sql = QStringLiteral(
-            "CREATE TABLE Book (Name VARWCHAR(50), City VARWCHAR(50), Age INTEGER, Phone VARWCHAR(20));"
-            "CREATE TABLE One (Name VARWCHAR(50));"
+        WriteBook();
+        Sql("CREATE TABLE One (Name VARWCHAR(50));"
             "INSERT INTO One VALUES ('Alone');");
-        const char* cities[] = {"Leeds", "Cork", "Derry", "York", "Bath"};
-        for (int i = 1; i <= 20; ++i)
-            sql += QStringLiteral("INSERT INTO Book VALUES ('Person %1', '%2', %3, '0%4');")
-                       .arg(i, 2, 10, QLatin1Char('0'))
-                       .arg(QLatin1String(cities[i % 5]))
-                       .arg(20 + i)
-                       .arg(1000 + i);
-        Sql(sql.toUtf8().constData());
         m_autoWidth = GetUserProfile().LabelListAutoWidth;
         GetUserProfile().LabelListAutoWidth = 0;
     }
