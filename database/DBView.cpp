@@ -78,6 +78,9 @@ BEGIN_MESSAGE_MAP(CDBView, CView)
     ON_COMMAND(40138, OnMarkAllOn)
     ON_COMMAND(40139, OnMarkAllOff)
     ON_UPDATE_COMMAND_UI_RANGE(40135, 40139, OnUpdateHasRows)
+    ON_COMMAND(40112, OnShowInContacts)
+    ON_UPDATE_COMMAND_UI(40112, OnUpdateRecordsetOpen)
+    ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CDBView::CDBView(QWidget* parent)
@@ -824,6 +827,22 @@ void CDBView::OnRecordNav(UINT id)
         doc->OnRecordNav(id);
         FollowRecordset();
     }
+}
+
+void CDBView::OnShowInContacts()
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(WM_COMMAND, kShowInContacts, 0);
+}
+
+void CDBView::OnUpdateRecordsetOpen(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsRecordsetOpen());
+}
+
+void CDBView::OnUpdateAlways(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
 }
 
 void CDBView::OnDestroy()

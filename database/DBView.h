@@ -164,6 +164,11 @@ private:
     void OnEditUndo();
     void OnUpdateRecordNav(CCmdUI* pCmdUI);
     void OnRecordNav(UINT id);
+    // Passes the view's command on to the frame as the frame's own.
+    void OnShowInContacts();
+    void OnUpdateRecordsetOpen(CCmdUI* pCmdUI);
+    // The next-pane and previous-pane commands.
+    void OnUpdateAlways(CCmdUI* pCmdUI);
 
     BOOL m_gridCreated = FALSE;
     COLORREF m_savedBackColour;

@@ -42,11 +42,13 @@ public:
 
 private:
     void OnDeleteRecord() { received << QStringLiteral("delete"); }
+    void OnShowInContacts() { received << QStringLiteral("show"); }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
     ON_COMMAND(40130, OnDeleteRecord)
+    ON_COMMAND(33106, OnShowInContacts)
 END_MESSAGE_MAP()
 
 class EnableRecorder : public CCmdUI {
@@ -458,6 +460,13 @@ TEST_F(DBViewTest, RecordNavigationFollowsTheEnablingRules)
     Command(40100);
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Position(), 1);
+
+    // The view's show command reaches the frame posted, as the frame's own.
+    EXPECT_TRUE(Update(40112));
+    Command(40112);
+    EXPECT_TRUE(m_frame.received.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("show")});
 }
 
 TEST_F(DBViewTest, RecordNavigationIsDisabledOnAOneRowTable)
