@@ -2,8 +2,10 @@
 
 #include "database/DBCtl.h"
 #include "database/DBMerge.h"
+#include "database/DBLbdToCsv.h"
 #include "database/DBView.h"
 #include "database/JetVersion.h"
+#include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
 #include "platform/framework/CmdUI.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <unordered_map>
 
@@ -447,6 +450,54 @@ BOOL CDBDoc::AddEmptyRecord()
     const BOOL added = m_ctl->AddEmptyRecord();
     PostUpdate();
     return added;
+}
+
+int CDBDoc::ImportOldDatabase(QFileDevice& file, CDBMerge* mergeLink, const QString& csvPath)
+{
+    CDBLbdToCsv converter(mergeLink);
+    char header[98];
+    if (!ReadFileAt(file, 0, header, sizeof header) || qFromLittleEndian<uint16_t>(header + 4) != 0x524F)
+        return 0;
+    const uint16_t version = qFromLittleEndian<uint16_t>(header + 6);
+    if (version > 49)
+        return 0;
+    // The block follows the object records.
+    const qint64 headSize = version < 32 ? 82 : version < 49 ? 94 : 122;
+    qint64 offset = qFromLittleEndian<uint32_t>(header);
+    const uint16_t records = qFromLittleEndian<uint16_t>(header + 58);
+    QByteArray head(headSize, '\0');
+    for (int i = 0; i < records && offset < file.size(); ++i) {
+        if (!ReadFileAt(file, offset, head.data(), headSize))
+            break;
+        const uint32_t length = qFromLittleEndian<uint32_t>(head.constData());
+        if (length == 0)
+            break;
+        offset += length;
+    }
+    m_path = csvPath;
+    m_fileName = csvPath.mid(csvPath.lastIndexOf(QLatin1Char('/')) + 1);
+    m_table = m_fileName;
+    if (!m_fileName.endsWith(QLatin1String("csv"), Qt::CaseInsensitive))
+        return -1;
+    m_extension = QStringLiteral("csv");
+    if (offset < file.size() && qFromLittleEndian<uint16_t>(header + 62) != 0) {
+        if (!file.seek(offset) || !converter.Convert(file, csvPath))
+            return -1;
+    }
+    auto table = std::make_unique<CDBJointCtl>(csvPath, m_fileName, QString());
+    for (const CDBLbdToCsv::Column& column : converter.Columns()) {
+        if (column.used >= 0)
+            table->AddField(LxCodePage::ToUnicode(column.name), 0, 1);
+    }
+    for (const QString& text : converter.Templates())
+        table->AddField(text, 1, 1);
+    if (mergeLink) {
+        mergeLink->AdoptDocument(this);
+        mergeLink->GetJoint().Append(std::move(table));
+        mergeLink->GetJoint().empty = 0;
+    }
+    m_mergeLink = mergeLink;
+    return 1;
 }
 
 // ---- Undo and record navigation

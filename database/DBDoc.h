@@ -21,6 +21,7 @@ class CCmdUI;
 class CDBCtl;
 class CDBMerge;
 class CDBView;
+class QFileDevice;
 
 // The data of a database document changed: wParam 0 (sent) a different row may be current;
 // wParam 1 (posted) rows or values changed. lParam: the document's handle.
@@ -90,6 +91,10 @@ public:
     static int GetImportFilterIndex(const QString& path);
     BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
                         const std::vector<int32_t>& fieldTypes);
+    // Converts the database block of an oldest-format layout (the open file) into the CSV
+    // file and relinks this document and the merge link to it: 1 done, 0 not an old
+    // layout, -1 failed.
+    int ImportOldDatabase(QFileDevice& file, CDBMerge* mergeLink, const QString& csvPath);
     // Adds a row and posts 0xC12 (wParam 1), whether or not the add worked.
     BOOL AddEmptyRecord();
 

@@ -10,10 +10,14 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxArchiveLayout.h"
+#include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
 #include "platform/framework/Wnd.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 IMPLEMENT_DYNCREATE(CDBMerge, CObject)
 
@@ -932,6 +936,19 @@ bool CDBMerge::ReadInlineRecord(CArchive& ar)
     return true;
 }
 
+void CDBMerge::SerializeStream(LxStream& stream, UINT mode)
+{
+    CArchive ar(&stream, mode, 4096);
+    try {
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        // The stream is left as it is and the caller hears of the failure.
+        ar.Abort();
+        throw;
+    }
+}
+
 BOOL CDBMerge::WriteStream(LxStorage* root)
 {
     if (!root)
@@ -940,14 +957,7 @@ BOOL CDBMerge::WriteStream(LxStorage* root)
         LxArchiveLayout::MergeStreamName, LxStorage::modeCreate | LxStorage::modeReadWrite | LxStorage::shareExclusive);
     if (!stream)
         return FALSE;
-    CArchive ar(stream.get(), CArchive::store, 4096);
-    try {
-        Serialize(ar);
-        ar.Close();
-    } catch (...) {
-        ar.Abort();
-        throw;
-    }
+    SerializeStream(*stream, CArchive::store);
     stream->Commit();
     return TRUE;
 }
@@ -962,14 +972,7 @@ BOOL CDBMerge::ReadStream(LxStorage* root)
         return FALSE;
     if (stream->size() == 0)
         return TRUE;
-    CArchive ar(stream.get(), CArchive::load, 4096);
-    try {
-        Serialize(ar);
-        ar.Close();
-    } catch (...) {
-        ar.Abort();
-        throw;
-    }
+    SerializeStream(*stream, CArchive::load);
     return TRUE;
 }
 
@@ -1058,4 +1061,47 @@ BOOL CDBMerge::ExportCsv(const QString& path, const CDBMergeList* list, BOOL inc
 BOOL CDBMerge::ExportAllCsv(const QString& path, BOOL unicode)
 {
     return ExportCsv(path, nullptr, TRUE, unicode);
+}
+
+// ---- Old databases
+
+void CDBMerge::AdoptDocument(CDBDoc* document)
+{
+    m_document = document;
+    m_joint.document = document;
+}
+
+QString CDBMerge::MakeUniqueCsvName(const QString& oldPath)
+{
+    const QFileInfo info(oldPath);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    for (int n = 1;; ++n) {
+        const QString name = stem + QString::number(n) + QStringLiteral(".csv");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+BOOL CDBMerge::ConvertOldDatabase(const QString& oldPath)
+{
+    if (!m_document)
+        return FALSE;
+    m_joint.document = m_document;
+    const QString target = MakeUniqueCsvName(oldPath);
+    QFile old(oldPath);
+    const bool agreed = LxMessageBox::ShowFormat(17695, {oldPath, target}, MB_YESNO) == IDYES;
+    if (!agreed || !old.open(QIODevice::ReadOnly) || m_document->ImportOldDatabase(old, this, target) < 1)
+        return FailOpen();
+    m_databasePath = target;
+    if (!m_document->OpenFile(target, TRUE))
+        return FailOpen();
+    m_document->SetTable(m_mergeTable);
+    m_linkedTable = m_mergeTable;
+    m_document->SetHeaderRow(m_containsFieldName);
+    if (!m_document->Requery()) {
+        m_document->GetCtl()->Close();
+        return FailOpen();
+    }
+    AttachJoinedFields();
+    return TRUE;
 }

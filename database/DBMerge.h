@@ -15,6 +15,7 @@
 
 class CDBDoc;
 class CWnd;
+class LxStream;
 
 // The object's capability mask holds every bit the ADO type asks for.
 BOOL AcceptsFieldType(UINT mask, int adoType);
@@ -108,6 +109,11 @@ public:
     virtual QString GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim);
     virtual CDBMergeField* AddMergeField(const CDBMergeField* field);
     virtual void Requery();
+    // Converts the database block of an oldest-format layout into a CSV file beside it
+    // (after the user agrees) and opens that file as the link's source.
+    BOOL ConvertOldDatabase(const QString& oldPath) override;
+    // "folder/name" + n + ".csv" for the first n from 1 that names no file.
+    static QString MakeUniqueCsvName(const QString& oldPath);
 
     CDBMergeList* AddMergeList(const CDBMergeList* list);
     CDBMergeList* GetCurrentMergeList() const;
@@ -125,6 +131,8 @@ public:
     CDBDoc* GetDocument() const { return m_document; }
     // The document is being destroyed: forget it everywhere.
     void DocumentDestroyed(CDBDoc* document);
+    // The document becomes the link's (and its joined tables'), as a conversion leaves it.
+    void AdoptDocument(CDBDoc* document);
     HWND GetNotifyWindow() const { return m_notifyWindow; }
     void SetNotifyWindow(CWnd* window);
     CDBJoint& GetJoint() { return m_joint; }
@@ -158,6 +166,8 @@ private:
     // Before the widths are saved: the grid's widths and whether the source is read-only;
     // false without a document with a grid view.
     bool CaptureGrid();
+    // Reads or writes the record through an archive over the stream.
+    void SerializeStream(LxStream& stream, UINT mode);
 
     QStringList m_offeredNames;
     int m_linkVersion = 3;

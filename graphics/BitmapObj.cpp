@@ -551,15 +551,12 @@ int CBitmapObj::Query(int code, intptr_t param, void* out)
     const int kind = hasData ? GetImageKind() : int(KindNone);
     switch (code) {
     case LxQuery::ImageDetail: {
-        static constexpr UINT kFormats[] = {14, 3, 8, 2};
-        for (UINT format : kFormats) {
-            if (param != 0 && UINT(param) != format)
-                continue;
-            if (out)
-                continue;  // data objects of the other platform's clipboard do not reach here
-            return int(format);
-        }
-        return 0;
+        // With a data object: the first accepted format it offers.
+        if (out)
+            return int(AcceptedClipboardFormat(static_cast<const QMimeData*>(out), UINT(param)));
+        if (param == 0)
+            return 14;
+        return (param == 14 || param == 3 || param == 8 || param == 2) ? int(param) : 0;
     }
     case LxQuery::IsRasterPicture:
     case LxQuery::IsBitmap:
@@ -622,12 +619,4 @@ int CBitmapObj::Query(int code, intptr_t param, void* out)
     default:
         return CImageObj::Query(code, param, out);
     }
-}
-
-int CBitmapObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
-{
-    // The picture of the oldest format is read by the exchange code; until then the object
-    // takes its base record.
-    BYTE record[24];
-    return ReadLegacyRecord(file, header, record);
 }

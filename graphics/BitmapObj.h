@@ -5,11 +5,18 @@
 #pragma once
 
 #include "graphics/ImageObj.h"
+#include "graphics/PreparedImage.h"
 
-class QImage;
+#include <functional>
+#include <utility>
+#include <vector>
+
+class CCmdUI;
+class LxRegion;
 
 class CBitmapObj : public CImageObj {
     DECLARE_SERIAL(CBitmapObj)
+    DECLARE_MESSAGE_MAP()
 public:
     // Kinds of picture data, told by their first bytes.
     enum Kind : int { KindNone = -1, KindBitmap = 0, KindPlaceable = 1, KindEnhanced = 3 };
@@ -35,6 +42,62 @@ public:
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
     int TakeLegacyImageData(const LegacyImage& legacy) override;
+    void Draw(LxDC* pDC, DWORD flags) override;
+    int ImportData(const QMimeData* data, UINT format, int length) override;
+    int RenderData(UINT format, QMimeData* out) override;
+    int SetMergeField(LxMergeField* field, UINT mask) override;
+    void ApplyMergeRecord(LxMergeLink* link, BOOL showNames) override;
+    // The document's reinsertion empties the picture when the file is gone.
+    BOOL InsertUserInfo() override { return InsertUserInfo(TRUE); }
+    BOOL InsertUserInfo(BOOL clear);
+    // The first clipboard format (14 enhanced metafile, 3 metafile, 8 DIB, 2 any picture) the
+    // data offers, equal to `wanted` when that is not 0; 0 for none.
+    static UINT AcceptedClipboardFormat(const QMimeData* data, UINT wanted);
+
+    // ---- Drawing -----------------------------------------------------------------------------
+    // The picture alone into `dest` (the address book draws a contact's picture with it).
+    void DrawImageData(LxDC* pDC, DWORD flags, const RECT& dest);
+    // 0 only without image data or when the monochrome-device path fails.
+    int DrawBitmap(LxDC* pDC, DWORD flags, const RECT& dest, const RECT& source);
+    // The packed DIB that a draw on this context shows: the monochrome cache (its two colours
+    // set from the context) or the colour DIB (effect cache, else the image data).
+    QByteArray GetDrawDib(LxDC* pDC, DWORD flags);
+    BOOL DrawMonochromeDevice(LxDC* pDC, const RECT& dest);
+    void DrawBitmapInBands(LxDC* pDC, DWORD flags, const RECT& dest);
+    void DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, const RECT& dest);
+    // The clip shape fitted into (x, y, x + width, y + height), device pixels.
+    BOOL CreateClipRegion(LxRegion& region, int x, int y, int width, int height) const;
+    void DrawFieldName(LxDC* pDC, const RECT& rect, const QString& text);
+    void DrawFrameLine(LxDC* pDC, DWORD flags, const RECT& rect);
+    // Band rows used by the banded fallback, as [first, last) pairs counted from the top
+    // (tests and the fallback share it).
+    static std::vector<std::pair<int, int>> BandRows(int height);
+    // Makes DrawBitmap refuse whole draws so that the banded fallback runs (tests).
+    static void SetForceBandedDraw(bool force);
+    // Bands handed to DrawBitmap by the last banded draw, rows from the top (tests).
+    static const std::vector<std::pair<int, int>>& LastBands();
+
+    // ---- Effects -------------------------------------------------------------------------------
+    void OnUpdateBrightnessContrast(CCmdUI* pCmdUI);
+    void OnUpdateEffect(CCmdUI* pCmdUI);
+    // Answers 1 when the value moved.
+    int OnBrightnessContrast(UINT id);
+    // 1 when the object changed (or a 1-bit picture ignored the command), 0 when nothing could
+    // be done or the photo dialog was cancelled.
+    int ApplyEffect(UINT id);
+    // 0 only for bitmap data whose placeholder query answers 0.
+    BOOL IsTrimmingDisabled();
+    void EnsureEffectCache();
+    // The effect processing of a packed DIB; bitmap data only, other data comes back as it is.
+    QByteArray ApplyEffectToDib(QByteArray dib);
+    // The preset applied to the region (inflated by one pixel) of the DIB; the rest of the
+    // picture is button face. Null when it cannot be made.
+    static QByteArray PhotoEnhanceRegion(const QByteArray& dib, const RECT& region, int preset);
+    // The part of the picture that effects and the photo dialog work on.
+    RECT EffectRegion() const;
+    // The photo dialog, replaceable by tests: answers the chosen preset or -1 for Cancel.
+    using PhotoChooser = std::function<int(CBitmapObj*)>;
+    static void SetPhotoChooser(PhotoChooser chooser);
 
     // ---- Picture data ------------------------------------------------------------------------
     // Asks for a file when `path` is null. Shows 6030 and answers 0 when the file cannot be
@@ -97,6 +160,8 @@ public:
     _MONO_SETTINGS m_mono;
     int32_t m_bFirstMerge = 1;
     int32_t m_nGreyTest = 0;
+    // The drawn form of the colour or monochrome DIB, kept between draws.
+    CPreparedImage m_prepared;
 
 protected:
     bool WritesShortOriginalName() const override { return m_pMergeField == nullptr; }
@@ -112,4 +177,15 @@ private:
     void ReadPicturePart(CLayoutPackage* package, const QString& name);
     void TurnImageData();
     void XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, BOOL loading);
+    // Reads or sets the grey test of the picture; true when the tint applies to this draw.
+    bool UsesGreyTint(LxDC* pDC, DWORD flags, const QByteArray& dib);
+    bool SheetColours(COLORREF& fore, COLORREF& back) const;
+    // Saves the context and narrows its clip to the clip shape over `dest`; answers the saved
+    // state to restore, 0 when no region could be made.
+    int SelectTrimmingClip(LxDC* pDC, const RECT& dest) const;
+    void DrawPlaceholderClipped(LxDC* pDC);
+    bool CanApplyEffects();
+    void RecordChange();
+    // Replaces the picture with a merged or pasted one and fits it (the merge's steps).
+    bool TakeMergedPicture(QByteArray data);
 };

@@ -13,10 +13,21 @@
 #include "platform/LxImageBlock.h"
 #include "platform/PathHelpers.h"
 #include "platform/RuntimeClass.h"
+#include "platform/framework/CmdUI.h"
 
 #include <cmath>
 
 IMPLEMENT_SERIAL(CImageObj, CLxObj, VERSIONABLE_SCHEMA | 2)
+
+BEGIN_MESSAGE_MAP(CImageObj, CLxObj)
+    ON_UPDATE_COMMAND_UI_RANGE(36200, 36204, OnUpdateImageCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(36211, 36217, OnUpdateImageCommand)
+END_MESSAGE_MAP()
+
+void CImageObj::OnUpdateImageCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FALSE);
+}
 
 const QString CImageObj::kAlignInTextNames =
     QStringLiteral("NONE,LEFT,RIGHT,TOP,MIDDLE,CENTER,BOTTOM,TEXTTOP,ABSMIDDLE,BASELINE,ABSBOTTOM");

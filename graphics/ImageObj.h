@@ -12,8 +12,11 @@
 
 #include <vector>
 
+class CCmdUI;
+
 class CImageObj : public CLxObj {
     DECLARE_SERIAL(CImageObj)
+    DECLARE_MESSAGE_MAP()
 public:
     // Effect command ids; the stored effect is one of them.
     enum Effect : int {
@@ -93,6 +96,9 @@ protected:
     // Whether the object is an image object without merge field (its name is then written as
     // the file-name part only).
     virtual bool WritesShortOriginalName() const { return false; }
+
+    // The picture commands are the image object's own: disabled for every other image kind.
+    void OnUpdateImageCommand(CCmdUI* pCmdUI);
 
 private:
     void ReadLegacyImageRecord(CArchive& ar, UINT schema);

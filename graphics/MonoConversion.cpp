@@ -1,5 +1,7 @@
 #include "graphics/MonoConversion.h"
 
+#include "graphics/DibHelpers.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -182,6 +184,25 @@ _MONO_SETTINGS& GetMonoSettings()
 }
 
 LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib) { return ConvertDibToMonochrome(dib, GetMonoSettings()); }
+
+LxPackedDib ConvertDibToMonochromeWithSettings(const LxPackedDib& dib, const _MONO_SETTINGS* settings)
+{
+    const auto layout = dib.Check();
+    if (!layout)
+        return LxPackedDib();
+    if (layout->bitCount == 1 && dib.InfoHeader().biPlanes == 1)
+        return LxPackedDib(QByteArray(dib.Bytes().constData(), dib.Bytes().size()));
+    LxPackedDib input = dib;
+    if (layout->compression != BI_RGB) {
+        input = ExpandCompressedDib(LxPackedDib(QByteArray(dib.Bytes().constData(), dib.Bytes().size())));
+        if (input.IsNull())
+            return LxPackedDib();
+    }
+    _MONO_SETTINGS& shared = GetMonoSettings();
+    shared = settings ? *settings : _MONO_SETTINGS();
+    shared.byProportionReversed = 0;
+    return ConvertDibToMonochrome(input);
+}
 
 LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib, const _MONO_SETTINGS& settings)
 {

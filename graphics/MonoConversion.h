@@ -40,3 +40,9 @@ _MONO_SETTINGS& GetMonoSettings();
 // The input is not changed.
 LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib, const _MONO_SETTINGS& settings);
 LxPackedDib ConvertDibToMonochrome(const LxPackedDib& dib);
+
+// The image object's conversion: a 1-bit picture in one plane comes back as a copy; any other
+// is expanded when compressed and converted with the settings (the defaults without), which
+// become the process-wide settings with the proportion-reversed byte cleared. None when the
+// conversion fails; the input is not changed.
+LxPackedDib ConvertDibToMonochromeWithSettings(const LxPackedDib& dib, const _MONO_SETTINGS* settings);

@@ -6,8 +6,16 @@
 #include "platform/LxDC.h"
 #include "platform/LxResources.h"
 
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/LxCommandRegistry.h"
+
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 #include <memory>
 
@@ -68,6 +76,81 @@ int CBkgrTheme::FillComboBox(QComboBox* combo, int selectedId) const
             selected = i;
     combo->setCurrentIndex(selected);
     return selected;
+}
+
+namespace {
+
+// The menu's item of that command, null when it has none.
+QAction* FindCommand(const QMenu* menu, UINT id)
+{
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && LxCommandRegistry::CommandId(a) == id)
+            return a;
+    return nullptr;
+}
+
+}  // namespace
+
+void CBkgrTheme::FillMenu(CCmdUI* pCmdUI, int selectedId, UINT firstStringId) const
+{
+    QMenu* menu = pCmdUI ? pCmdUI->m_pMenu : nullptr;
+    if (!menu)
+        return;
+    const UINT first = pCmdUI->m_nID;
+    int index = std::clamp(int(pCmdUI->m_nIndex), 0, int(menu->actions().size()));
+
+    // The items of the commands from the record's on, as many as the menu holds beyond it.
+    const int beyond = int(menu->actions().size()) - index;
+    for (int k = 0; k < beyond; ++k) {
+        QAction* item = FindCommand(menu, first + UINT(k));
+        if (!item)
+            continue;
+        menu->removeAction(item);
+        // Items an earlier rebuild made belong to the menu; the command's own item stays.
+        if (item->parent() == menu)
+            delete item;
+    }
+
+    std::vector<std::pair<UINT, int>> made;  // command, theme id
+    auto insert = [&](UINT id, const QString& text, int themeId) {
+        QAction* item = id == first && pCmdUI->m_pAction && pCmdUI->m_pAction->parent() != menu
+                            ? pCmdUI->m_pAction
+                            : LxCommandRegistry::MenuCommand(menu, id, text, pCmdUI->m_pTarget);
+        item->setText(text);
+        item->setEnabled(true);
+        const QList<QAction*> items = menu->actions();
+        menu->insertAction(index < items.size() ? items.at(index) : nullptr, item);
+        ++index;
+        made.emplace_back(id, themeId);
+    };
+    UINT id = first;
+    QString text;
+    if (LxResources::LoadString(firstStringId, text))
+        insert(id, text, 0);
+    ++id;
+    if (m_nThemeSet >= 0) {
+        const int count = BkgrTheme_GetCount(m_nThemeSet);
+        // Command first + 1 + i stands for theme i of the set, named or not.
+        for (int i = 0; i < count; ++i, ++id) {
+            const int themeId = BkgrTheme_GetThemeID(m_nThemeSet, i);
+            const QString name = GetThemeText(themeId);
+            if (!name.isEmpty())
+                insert(id, name, themeId);
+        }
+    }
+    pCmdUI->m_nIndex = UINT(std::max(index - 1, 0));
+    pCmdUI->m_nIndexMax = UINT(menu->actions().size());
+    pCmdUI->m_bEnableChanged = TRUE;
+
+    UINT marked = made.empty() ? 0 : made.front().first;
+    for (const auto& [command, themeId] : made)
+        if (themeId != 0 && themeId == selectedId)
+            marked = command;
+    for (const auto& [command, themeId] : made) {
+        QAction* item = FindCommand(menu, command);
+        item->setCheckable(true);
+        item->setChecked(command == marked);
+    }
 }
 
 POINT GetBkgrThemeDrawOrigin(int id)

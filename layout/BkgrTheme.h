@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class CCmdUI;
 class CLayoutSheet;
 class LxDC;
 class QComboBox;
@@ -24,6 +25,11 @@ public:
     // "Normal Format" (item data 0), then each named theme of the set (item data its id);
     // selects the entry of `selectedId`, else the first, and answers the selected index.
     int FillComboBox(QComboBox* combo, int selectedId) const;
+    // Rebuilds the theme part of a pop-up menu during its update: from the item of the
+    // record's command on, string `firstStringId` then each named theme of the set, on
+    // consecutive commands; the selected theme's item (else the first) carries the round
+    // mark. The record is left on the last item made. Nothing outside a menu's update.
+    void FillMenu(CCmdUI* pCmdUI, int selectedId, UINT firstStringId) const;
 
     int m_nThemeSet = -1;
 };

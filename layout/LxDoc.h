@@ -156,8 +156,8 @@ public:
     virtual BOOL InitNewDocument(BOOL flag);
 
     // Binds the page's objects to the merge link's fields by name, after a layout style or a
-    // layout selection was applied. The base has no binding rules of its own: the merge
-    // layer's documents bring them.
+    // layout selection was applied (ApplyLayoutStyle calls it while the link's connection is
+    // open). The base binds nothing.
     virtual void BindMergeFields();
     // Commands 34100-34199: 34100 no theme, 34101 on the themes of the sheet's set.
     virtual void OnBackgroundTheme(UINT command);

@@ -45,6 +45,15 @@ bool SetHoldsTheme(int set, int id)
     return set >= 0 && BkgrTheme_GetThemeIndex(set, id) >= 0;
 }
 
+// The theme a menu command chooses: none for the first command, then the set's themes in
+// order; none when the sheet may show no themes.
+int ThemeOfCommand(const CLayoutSheet* sheet, UINT command, UINT noneCommand)
+{
+    const int set = ThemeSetOf(sheet);
+    const int index = int(command) - int(noneCommand) - 1;
+    return index >= 0 && set >= 0 ? BkgrTheme_GetThemeID(set, index) : 0;
+}
+
 // The theme menus are rebuilt by the theme catalogue's menu filler, which comes with the
 // frame's menus; until the catalogue offers one the menu keeps the items it was built with.
 template <class Themes>
@@ -218,17 +227,13 @@ void CLxDoc::SelectSheetTheme(int id)
 
 void CLxDoc::OnBackgroundTheme(UINT command)
 {
-    const int set = ThemeSetOf(GetCurrentSheet());
-    const int index = int(command) - int(LxDocCommand::BackgroundTheme) - 1;
-    SetBackgroundTheme(index >= 0 && set >= 0 ? BkgrTheme_GetThemeID(set, index) : 0);
+    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, LxDocCommand::BackgroundTheme));
     RefreshViews();
 }
 
 void CLxDoc::OnThemeFormat(UINT command)
 {
-    const int set = ThemeSetOf(GetCurrentSheet());
-    const int index = int(command) - int(LxDocCommand::ThemeFormat) - 1;
-    SetBackgroundTheme(index >= 0 && set >= 0 ? BkgrTheme_GetThemeID(set, index) : 0);
+    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, LxDocCommand::ThemeFormat));
     RefreshViews();
 }
 

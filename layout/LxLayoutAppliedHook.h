@@ -3,14 +3,21 @@
 // folder above this one, which installs the function that does it.
 #pragma once
 
+#include <utility>
+
 class CLxObj;
 
-struct LxLayoutAppliedHook {
+class LxLayoutAppliedHook {
+public:
     // Called for every object of the page and of its tables' cells; it acts on the
     // text-bearing ones.
     using Settle = void (*)(CLxObj* obj);
 
     // Installs `settle` (none: nothing settles) and answers the previous one.
-    static Settle Install(Settle settle);
-    static Settle Installed();
+    static Settle Install(Settle settle) { return std::exchange(s_settle, settle); }
+    static Settle Installed() { return s_settle; }
+
+private:
+    // Constant-initialised, so installing from another file's static initialiser is safe.
+    static inline Settle s_settle = nullptr;
 };

@@ -67,6 +67,9 @@ public:
     virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
     // Binds the field to the object (none unbinds it); FALSE when the object cannot take it.
     virtual BOOL SetObjectField(CLxObj* /*object*/, LxMergeField* /*field*/) { return FALSE; }
+    // Converts the database block of an imported oldest-format layout into a data file the
+    // link then reads (the user is asked first); FALSE when nothing was converted.
+    virtual BOOL ConvertOldDatabase(const QString& /*oldPath*/) { return FALSE; }
     // The field for an offered column name of an imported older layout; null when none.
     virtual LxMergeField* AddColumnField(const QString& /*name*/) { return nullptr; }
 

@@ -233,6 +233,7 @@ private:
     struct Fill;
     struct DevicePen;
     class LineWalker;
+    struct PixelTarget;
 
     LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize);
 
@@ -255,6 +256,9 @@ private:
     QImage MapColours(const QImage& rgb, int rop) const;
     void PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* path, const QRegion* region);
     void PaintRects(const std::vector<QRect>& rects, const Ink& ink);
+    // Whether a pen's pixels may be written straight into the image (a solid one-pixel pen
+    // that covers what it meets, a clip of one rectangle); fills in where and what.
+    bool DirectPixels(const DevicePen& pen, PixelTarget& target) const;
     static QPainterPath WidePenArea(const QPainterPath& path, const DevicePen& pen);
     void StrokeDevicePath(const QPainterPath& path, const DevicePen& pen);
     void StrokeOutline(const QPainterPath& centred, bool curve, const DevicePen& pen,

@@ -45,9 +45,18 @@ int Mod(int a, int m)
 // Walks polylines of device pixels as the platform draws one-pixel lines: every segment
 // leaves out its last pixel, and a style pattern runs on from segment to segment. The pixels
 // come out as runs for images and as straight pieces for vector devices.
+// Where the pixels of a solid pen go straight into an image's rows instead of into runs.
+struct LxDC::PixelTarget {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QRect clip;  // device pixels that may be written
+    QRgb rgb = 0;
+};
+
 class LxDC::LineWalker {
 public:
-    LineWalker(const std::vector<qreal>& dashes, const QRect& bounds) : m_bounds(bounds.adjusted(-2, -2, 2, 2))
+    LineWalker(const std::vector<qreal>& dashes, const QRect& bounds, const PixelTarget* direct = nullptr)
+        : m_bounds(bounds.adjusted(-2, -2, 2, 2)), m_direct(direct)
     {
         for (qreal d : dashes)
             m_dashes.push_back(std::max(1, int(d)));
@@ -137,6 +146,11 @@ private:
 
     void Plot(QPoint p, bool on)
     {
+        if (m_direct) {
+            if (m_direct->clip.contains(p))
+                reinterpret_cast<QRgb*>(m_direct->bits + p.y() * m_direct->bytesPerLine)[p.x()] = m_direct->rgb;
+            return;
+        }
         // Runs: consecutive pixels along one row or one column in the same state.
         bool extend = false;
         if (m_runValid && on == m_runOn) {
@@ -185,6 +199,7 @@ private:
     }
 
     QRect m_bounds;
+    const PixelTarget* m_direct;
     std::vector<int> m_dashes;
     qint64 m_patternLength = 0;
     int m_index = 0;
@@ -279,6 +294,28 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         m_painter.restore();
         m_clipDirty = false;
     }
+}
+
+bool LxDC::DirectPixels(const DevicePen& pen, PixelTarget& direct) const
+{
+    if (!m_image || !IsValid() || pen.kind != DevicePen::Cosmetic || !pen.dashes.empty() || pen.ink.skip)
+        return false;
+    const bool covers = (pen.ink.mode == QPainter::CompositionMode_Source
+                         || pen.ink.mode == QPainter::CompositionMode_SourceOver)
+                        && pen.ink.color.alpha() == 255;
+    if (!covers)
+        return false;
+    // Only a clip of one rectangle is cheap to test pixel by pixel.
+    const QRegion clip = EffectiveClip();
+    if (clip.rectCount() > 1)
+        return false;
+    // The rows the painter draws into: the same buffer, never a detached copy.
+    direct.bits = const_cast<uchar*>(m_image->constBits());
+    direct.bytesPerLine = m_image->bytesPerLine();
+    direct.clip = clip.boundingRect().intersected(m_image->rect());
+    // The three image formats an LxDC paints are all 32-bit; an opaque colour is stored alike.
+    direct.rgb = pen.ink.color.rgba();
+    return true;
 }
 
 void LxDC::PaintRects(const std::vector<QRect>& rects, const Ink& ink)
@@ -391,7 +428,11 @@ void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePe
         StrokeDevicePath(centred, thin);
         return;
     }
-    LineWalker walker(pen.dashes, QRect(QPoint(0, 0), m_deviceSize));
+    // A solid pen that covers what it meets needs no runs: its pixels go straight into the
+    // image, exactly those the runs would have painted.
+    PixelTarget direct;
+    const bool plotDirectly = !beforePaint && DirectPixels(pen, direct);
+    LineWalker walker(pen.dashes, QRect(QPoint(0, 0), m_deviceSize), plotDirectly ? &direct : nullptr);
     for (const QPolygonF& poly : centred.toSubpathPolygons()) {
         QPolygon pixels;
         pixels.reserve(poly.size());
@@ -402,6 +443,8 @@ void LxDC::StrokeOutline(const QPainterPath& centred, bool curve, const DevicePe
         }
         walker.Walk(pixels);
     }
+    if (plotDirectly)
+        return;
     if (m_image) {
         if (beforePaint)
             beforePaint(pen.ink.skip ? QRegion() : RegionFromRuns(walker.onRuns));
@@ -447,6 +490,17 @@ void LxDC::DrawShape(const QRegion* fillArea, const QPainterPath& fillPath, cons
     const Fill fill = ResolveFill(m_s.brush, m_s.rop2);
     if (!m_image) {
         PaintFill(fill, nullptr, &fillPath, nullptr);
+        StrokeOutline(strokePath, curve, pen, {});
+        return;
+    }
+    PixelTarget direct;
+    if (DirectPixels(pen, direct)) {
+        // The pen covers its pixels whatever the fill left there, so the fill need not leave
+        // them out.
+        if (fill.kind != Fill::None) {
+            const QRegion area = fillArea ? *fillArea : LxRegion::FromPath(fillPath).ToQRegion();
+            PaintFill(fill, nullptr, nullptr, &area);
+        }
         StrokeOutline(strokePath, curve, pen, {});
         return;
     }

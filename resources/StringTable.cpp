@@ -2,7 +2,7 @@
 //
 // Numbers that the program asks for but this table deliberately lacks (the program's
 // behaviour depends on their absence): 1331 and the undo tags, 1426, 9527-9530,
-// 12090, 12158, 12690, 14017, 14041, 17695, 17813, 17814, 17816,
+// 12090, 12158, 12690, 14017, 14041, 17813, 17814, 17816,
 // 18301-18303, 18710-18716, 18734, 18900-18902, 18906-18909, 20250.
 //
 // Lists packed into one string keep their separators (commas, vertical bars, line feeds).
@@ -244,6 +244,7 @@ const LxResString g_cnresStrings[] = {
     S(17686, "%1: \"\"%2\"\" can not be opened with this application."),
     S(17690, "Could not read \"%s\"."),
     S(17692, "Failed to recognise the extension."),
+    S(17695, "The layout \"%1\" holds its own address data. Convert it into the CSV file \"%2\" and use that file as the layout's data source?"),
     S(17702, "The entered table or query cannot be found. Check that\n the table or query exists and that it is entered correctly."),
     S(17705, "A field must be entered. Enter a value."),
     S(17708, "The text driver settings are not correct."),

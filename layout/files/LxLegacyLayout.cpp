@@ -167,10 +167,9 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             record.open(QIODevice::ReadOnly);
             const int consumed = obj->ImportLegacy(record, version, context);
             if (consumed != data.size() || record.pos() != data.size()) {
-                // A stand-in reads the base record alone, and so does the image object until
-                // its reader of this format is built: a longer record is not damage but
+                // A stand-in reads the base record alone: a longer record is not damage but
                 // content this version cannot take yet.
-                notReadable = IsPlaceholderObject(obj.get()) || type == 1;
+                notReadable = IsPlaceholderObject(obj.get());
                 obj.reset();
             }
         }

@@ -72,6 +72,7 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL disableIfNoHandler)
     if (!pTarget)
         return FALSE;
     m_bEnableChanged = FALSE;
+    m_pTarget = pTarget;
     const BOOL handled = pTarget->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
     if (disableIfNoHandler && !m_bEnableChanged && !m_bRemoved) {
         LxCmdHandlerInfo info;

@@ -9,6 +9,7 @@
 
 class CCmdTarget;
 class QAction;
+class QMenu;
 class QWidget;
 
 class CCmdUI {
@@ -41,4 +42,11 @@ public:
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
     BOOL m_bRemoved = FALSE;
+    // During the update of a pop-up menu: the menu and its item count. A handler that
+    // rebuilds part of the menu leaves m_nIndex on the last item it made and m_nIndexMax on
+    // the new count, and the walk goes on after them.
+    QMenu* m_pMenu = nullptr;
+    UINT m_nIndexMax = 0;
+    // The target the update was offered to, which the item's commands go to.
+    CCmdTarget* m_pTarget = nullptr;
 };

@@ -30,7 +30,7 @@ BOOL CDialog::CreateControls()
 {
     if (m_bBuilt)
         return TRUE;
-    if (!LxResources::LoadDialog(m_nIDTemplate, m_template))
+    if (!LoadTemplate(m_template))
         return FALSE;
     LxDialogBuilder(m_template).Build(this);
     if (!m_template.title.isEmpty())
@@ -42,6 +42,11 @@ BOOL CDialog::CreateControls()
     ConnectControls();
     m_bBuilt = true;
     return TRUE;
+}
+
+BOOL CDialog::LoadTemplate(LxDialogTemplate& dialogTemplate)
+{
+    return LxResources::LoadDialog(m_nIDTemplate, dialogTemplate);
 }
 
 void CDialog::ConnectControls()

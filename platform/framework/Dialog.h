@@ -59,6 +59,9 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Builds the controls once; FALSE when the template is missing.
     virtual BOOL CreateControls();
+    // The template the controls are built from: the resource library's. A dialog whose
+    // template the library does not hold lays its controls out here itself.
+    virtual BOOL LoadTemplate(LxDialogTemplate& dialogTemplate);
     // Control notifications reach the dialog as WM_COMMAND carrying the control's handle.
     void ConnectControls();
 

@@ -43,6 +43,19 @@ UINT LxCommandRegistry::CommandId(const QAction* action)
     return action ? action->property(kCommandProperty).toUInt() : 0;
 }
 
+QAction* LxCommandRegistry::MenuCommand(QMenu* menu, UINT id, const QString& text, CCmdTarget* target)
+{
+    auto* action = new QAction(text, menu);
+    action->setProperty(kCommandProperty, id);
+    auto* wnd = dynamic_cast<CWnd*>(target);
+    QPointer<QWidget> window = wnd ? wnd->GetWidget() : nullptr;
+    QObject::connect(action, &QAction::triggered, action, [window, id] {
+        if (CWnd* w = window ? CWnd::FromWidget(window) : nullptr)
+            w->SendMessage(WM_COMMAND, id, 0);
+    });
+    return action;
+}
+
 QAction* LxCommandRegistry::Action(UINT id)
 {
     if (QAction* existing = FindAction(id))

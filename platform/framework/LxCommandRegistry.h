@@ -35,6 +35,9 @@ public:
     QAction* FindAction(UINT id) const;
     // The command number an action stands for, 0 for others.
     static UINT CommandId(const QAction* action);
+    // An item a menu update makes for a command: owned by the menu, it sends the command to
+    // `target` (when that is a window still there).
+    static QAction* MenuCommand(QMenu* menu, UINT id, const QString& text, CCmdTarget* target);
 
     // Fills the menu bar from menu resource `id`; FALSE (the bar left as it was) when absent.
     BOOL LoadMenuBar(UINT id, QMenuBar* bar);

@@ -96,6 +96,7 @@ void UpdatePopupMenuUI(CCmdTarget* target, QMenu* popup, BOOL autoMenuEnable)
     if (!target || !popup)
         return;
     CCmdUI ui;
+    ui.m_pMenu = popup;
     int count = int(popup->actions().size());
     for (int index = 0; index < count; ++index) {
         QAction* action = popup->actions().at(index);
@@ -103,6 +104,7 @@ void UpdatePopupMenuUI(CCmdTarget* target, QMenu* popup, BOOL autoMenuEnable)
         if (id == 0)
             continue;
         ui.m_nIndex = UINT(index);
+        ui.m_nIndexMax = UINT(count);
         ui.m_nID = id;
         ui.m_pAction = action;
         ui.m_bRemoved = FALSE;
@@ -110,6 +112,9 @@ void UpdatePopupMenuUI(CCmdTarget* target, QMenu* popup, BOOL autoMenuEnable)
             ui.DoUpdate(target, FALSE);
         else
             ui.DoUpdate(target, autoMenuEnable && id < kFirstSystemCommand);
+        // A handler that rebuilt items says where it left off.
+        index = int(ui.m_nIndex);
+        count = int(ui.m_nIndexMax);
 
         // A handler that removed items moves the walk back by as many, then past the items
         // of this id: what follows the removed items is updated next.

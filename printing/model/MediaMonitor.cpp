@@ -67,6 +67,12 @@ BOOL CMediaMonitor::IsConnected() const
     return m_pMon && m_pMon->IsConnected();
 }
 
+CMediaMonitor& CMediaMonitor::Instance()
+{
+    static CMediaMonitor monitor;
+    return monitor;
+}
+
 LxDetectedMedia CMediaMonitor::GetLastDetected()
 {
     std::lock_guard guard(Lock());

@@ -40,6 +40,10 @@ public:
     // The connection, for callers that hold the lock (null before the first attach).
     CMediaMon* GetConnection() const { return m_pMon.get(); }
 
+    // The program's monitor, which the set-up pages and the detection worker share; made on
+    // first use and kept until the program ends.
+    static CMediaMonitor& Instance();
+
     // A copy of the last detected media, taken under the lock.
     static LxDetectedMedia GetLastDetected();
 

@@ -196,3 +196,11 @@ BOOL CPrinterList::SelectDefault(const QString& requested)
         LxProfile::Instance().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"), m_strCurrentName);
     return TRUE;
 }
+
+void CPrinterList::SetCurrentPrinter(const CLXPrinter* printer)
+{
+    if (!printer)
+        return;
+    m_strCurrentName = printer->GetPrinterName();
+    m_dwCurrentModel = ModelCodeOf(printer);
+}

@@ -41,6 +41,10 @@ public:
     // printer opened.
     BOOL SelectDefault(const QString& name);
 
+    // Makes a listed printer the current label printer: its name, and its model code when
+    // its tables are loaded (else 0).
+    void SetCurrentPrinter(const CLXPrinter* printer);
+
     int GetCount() const { return int(m_printers.size()); }
     CLXPrinter* GetAt(int index) const;
     const QString& GetCurrentName() const { return m_strCurrentName; }

@@ -184,6 +184,13 @@ TEST_F(DBDocTest, OpensFilesByExtension)
     EXPECT_FALSE(IsWritableDataFile(m_dir.filePath(QStringLiteral("missing.idx"))));
     QFile::setPermissions(m_path, QFile::ReadOwner);
     EXPECT_FALSE(IsWritableDataFile(m_path));
+
+    // The engine counts as recent; the drag format is registered once for every document.
+    EXPECT_TRUE(doc.IsJetRecent());
+    CDBDoc second;
+    EXPECT_NE(doc.GetClipboardFormat(), 0u);
+    EXPECT_EQ(second.GetClipboardFormat(), doc.GetClipboardFormat());
+    EXPECT_NE(second.GetHandle(), doc.GetHandle());
 }
 
 TEST_F(DBDocTest, RecordsAFieldEditForUndo)

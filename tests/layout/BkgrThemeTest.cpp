@@ -9,10 +9,16 @@
 #include "layout/LayoutSheet.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxDC.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/LxCommandRegistry.h"
+#include "platform/framework/PopupMenuInit.h"
+#include "platform/framework/Wnd.h"
 #include "printing/model/LXPrinter.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
 
 namespace {
@@ -66,6 +72,44 @@ protected:
         return sheet;
     }
 };
+
+constexpr UINT kThemeNone = 34100, kAfterThemes = 33001;
+constexpr UINT kStringNone = 1307;
+
+// A window whose theme menu its update handler rebuilds, as the layout document's does.
+class ThemeMenuOwner : public QWidget, public CWnd {
+public:
+    ThemeMenuOwner() : CWnd(this), commands(this) {}
+
+    void OnUpdateTheme(CCmdUI* ui)
+    {
+        updated.push_back(ui->m_nID);
+        themes.FillMenu(ui, selected, kStringNone);
+    }
+    void OnUpdateAfter(CCmdUI* ui) { updated.push_back(ui->m_nID); }
+    void OnTheme(UINT id) { chosen.push_back(id); }
+
+    LxCommandRegistry commands;
+    CBkgrTheme themes;
+    int selected = 0;
+    std::vector<UINT> updated, chosen;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ThemeMenuOwner, CWnd)
+    ON_UPDATE_COMMAND_UI(kThemeNone, OnUpdateTheme)
+    ON_UPDATE_COMMAND_UI(kAfterThemes, OnUpdateAfter)
+    ON_COMMAND_RANGE(34100, 34199, OnTheme)
+END_MESSAGE_MAP()
+
+QStringList Texts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu.actions())
+        texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+    return texts;
+}
 
 TEST_F(BkgrThemeTest, ThemeSetsAndTheComboBox)
 {
@@ -207,6 +251,45 @@ TEST_F(BkgrThemeTest, ThemedLabelMatchesItsGoldenImage)
     m_doc.SetPageColours(&dc2);
     m_doc.DrawSheet(&dc2, nullptr, 0x11);
     EXPECT_GT(GoldenImage::DifferingFraction(image, plain, 2), 0.001);
+}
+
+TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
+{
+    ThemeMenuOwner owner;
+    QMenu menu(&owner);
+    menu.addAction(owner.commands.Action(kThemeNone));
+    QAction* after = owner.commands.Action(kAfterThemes);
+    after->setText(QStringLiteral("After"));
+    menu.addAction(after);
+
+    owner.themes.SelectThemeSet(Sheet('4', 0));
+    owner.selected = 12;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        owner.updated.clear();
+        UpdatePopupMenuUI(&owner, &menu, TRUE);
+        // The walk goes on after the items the handler made, which stay enabled.
+        EXPECT_EQ(owner.updated, (std::vector<UINT>{kThemeNone, kAfterThemes}));
+        EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card 62 mm on 102 mm"),
+                                            QStringLiteral("Tag *"), QStringLiteral("After")}));
+        std::vector<UINT> ids;
+        for (const QAction* a : menu.actions()) {
+            ids.push_back(LxCommandRegistry::CommandId(a));
+            EXPECT_EQ(a->isEnabled(), a != after) << "the last has no command handler";
+        }
+        EXPECT_EQ(ids, (std::vector<UINT>{34100, 34101, 34102, kAfterThemes}));
+    }
+    // An item made by the update sends its command to the window.
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(owner.chosen, std::vector<UINT>{34102});
+
+    // No theme selected: the first item is marked. No themes: only the first item.
+    owner.selected = 0;
+    UpdatePopupMenuUI(&owner, &menu, TRUE);
+    EXPECT_EQ(Texts(menu).first(), QStringLiteral("(None) *"));
+    owner.themes.SelectThemeSet(Sheet('7', 0));
+    UpdatePopupMenuUI(&owner, &menu, TRUE);
+    EXPECT_EQ(Texts(menu), (QStringList{QStringLiteral("(None) *"), QStringLiteral("After")}));
 }
 
 }  // namespace

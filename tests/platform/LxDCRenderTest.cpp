@@ -401,3 +401,56 @@ TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)
     const QImage pdf = RenderPdf(size, 180, 360, SceneShapes);
     EXPECT_TRUE(GoldenImage::Similar(pdf, img, QStringLiteral("pdf-180x360"), {48, 0.02}));
 }
+
+// Solid one-pixel pens on an image under a clip of one rectangle go straight into the rows;
+// under a clip of several rectangles they take the general way through runs. A clip with a
+// one-pixel hole takes the general way and differs in that pixel alone, so both ways must
+// give the same bytes everywhere else.
+TEST(LxDCRender, DirectPenPixelsMatchTheGeneralWay)
+{
+    const auto render = [&](const Scene& scene, const QRect& area, const QPoint* hole) {
+        return RenderImage(PageSize, 96, 96, [&](LxDC& dc) {
+            QRegion region(area);
+            if (hole)
+                region -= QRegion(QRect(*hole, QSize(1, 1)));
+            const LxRegion clip(region);
+            ASSERT_EQ(clip.ToQRegion().rectCount() > 1, hole != nullptr);
+            dc.SelectClipRgn(&clip);
+            scene(dc);
+        });
+    };
+    // Shapes, outlines and curves that cross the clip's edges, in copy and XOR modes.
+    const Scene crossing = [](LxDC& dc) {
+        LayoutMapping(dc);
+        const LxPoint star[] = {{170, 120}, {300, 900}, {-40, 360}, {1500, 360}, {80, 900}};
+        dc.SelectPen(LxPen(PS_SOLID, 0, Red));
+        dc.SelectBrush(LxBrush::Solid(Green));
+        dc.Polygon(star, 5);
+        dc.SelectPen(LxPen(PS_SOLID, 0, Blue));
+        dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, Purple));
+        dc.Ellipse(LxRect(-100, 500, 900, 1100));
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectPen(LxPen(PS_SOLID, 0, Yellow));
+        dc.Rectangle(LxRect(400, -60, 1200, 400));
+        dc.SetROP2(R2_COPYPEN);
+        dc.SelectPen(LxPen(PS_SOLID, 0, Black));
+        const LxPoint curve[] = {{-30, 620}, {900, 60}, {1300, 1100}, {1500, 300}};
+        dc.PolyBezier(curve, 4);
+        dc.MoveTo(0, 0);
+        dc.LineTo(1440, 960);
+    };
+    const QRect whole(QPoint(0, 0), PageSize), inner(30, 20, 120, 80);
+    int sceneIndex = 0;
+    // (Stretched pictures are left out: Qt places their edges a pixel apart under a clip of
+    // several rectangles, which says nothing about pens.)
+    for (const Scene& scene : {Scene(SceneShapes), Scene(SceneLines), Scene(SceneBrushes), crossing}) {
+        ++sceneIndex;
+        for (const QRect& area : {whole, inner}) {
+            const QPoint hole = area.topLeft() + QPoint(1, 1);
+            const QImage direct = render(scene, area, nullptr);
+            QImage general = render(scene, area, &hole);
+            general.setPixel(hole, direct.pixel(hole));
+            EXPECT_EQ(direct, general) << "scene " << sceneIndex << ", area " << area.width() << " x " << area.height();
+        }
+    }
+}

@@ -67,7 +67,7 @@ TEST_F(StringTable, TextsRoundTripExactly)
 TEST_F(StringTable, NumbersTheProgramRelyOnMissingStayAbsent)
 {
     std::vector<UINT> absent = {1200, 1203, 1204, 1205, 1206, 1213, 1216, 1331, 1426, 12090, 12158, 12690,
-                                14017, 14041, 17695, 17813, 17814, 17816, 18734, 20250};
+                                14017, 14041, 17813, 17814, 17816, 18734, 20250};
     for (UINT id : {9527u, 9528u, 9529u, 9530u, 18301u, 18302u, 18303u, 18900u,
                     18901u, 18902u, 18906u, 18907u, 18908u, 18909u})
         absent.push_back(id);
