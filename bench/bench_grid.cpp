@@ -4,9 +4,13 @@
 // opened again with the filter, the grid bound to it, the first screen read). Against the
 // bare recordset where there is one: the same jump reading 40 rows by moving the cursor.
 // Binding is measured at 20 rows and at 100,000: it reads nothing per row, so both cost alike.
+// The same sort and filter are measured through the database document and its grid view, as
+// the commands run them.
 #include "ContactBookFile.h"
 #include "GuiBenchMain.h"
 #include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "database/DBView.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxRecordset.h"
@@ -133,6 +137,64 @@ void BM_GridFilter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond);
+
+// The book open through its document, shown in its grid view.
+struct BookView {
+    CDBDoc doc;
+    CDBView view;
+
+    BookView()
+    {
+        LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+        doc.OpenFile(TheBook().path, FALSE);
+        doc.SetTable(QStringLiteral("Personal"));
+        doc.Requery();
+        doc.AddView(&view);
+        view.resize(800, 600);
+        view.show();
+        view.OnInitialUpdate();
+    }
+    ~BookView() { doc.RemoveView(&view); }
+    void ReadScreen()
+    {
+        CDBGridModel* model = view.GetGrid()->GetModel();
+        const int last = std::min(kScreen, model->rowCount());
+        for (int row = 0; row < last; ++row) {
+            for (int col = 0; col < model->columnCount(); ++col)
+                benchmark::DoNotOptimize(model->data(model->index(row, col), Qt::DisplayRole));
+        }
+    }
+};
+
+void BM_ViewSortByColumn(benchmark::State& state)
+{
+    BookView book;
+    const int name = book.doc.GetCtl()->FindFieldIndex(QStringLiteral("Name"));
+    BOOL descending = FALSE;
+    for (auto _ : state) {
+        if (!book.doc.SortByColumn(name, descending))
+            state.SkipWithError("sort failed");
+        book.view.RefreshRows();
+        book.ReadScreen();
+        descending = !descending;
+    }
+}
+BENCHMARK(BM_ViewSortByColumn)->Unit(benchmark::kMillisecond);
+
+void BM_ViewFilter(benchmark::State& state)
+{
+    BookView book;
+    bool other = false;
+    for (auto _ : state) {
+        book.doc.SetFilter(other ? QStringLiteral("[Name] LIKE 'Name 1%'") : QStringLiteral("[City] LIKE 'City 2%'"));
+        if (!book.doc.Requery())
+            state.SkipWithError("filter failed");
+        book.view.RefreshRows();
+        book.ReadScreen();
+        other = !other;
+    }
+}
+BENCHMARK(BM_ViewFilter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
+#include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/Wnd.h"
 
@@ -168,6 +169,9 @@ void CDBDoc::NotifyDataChanged(WPARAM wParam)
 
 void CDBDoc::RefreshViews()
 {
+    // The grid cannot watch the recordset: it follows here, after every completed move.
+    if (CDBView* view = GetGridView())
+        view->FollowRecordset();
     NotifyDataChanged(0);
 }
 
@@ -494,4 +498,83 @@ int CDBDoc::ImportOldDatabase(QFileDevice& file, CDBMerge* mergeLink, const QStr
     }
     m_mergeLink = mergeLink;
     return 1;
+}
+
+// ---- Undo and record navigation
+
+namespace {
+
+constexpr UINT kFirstRecordCommand = 40100;
+constexpr UINT kPreviousRecordCommand = 40101;
+constexpr UINT kNextRecordCommand = 40102;
+constexpr UINT kLastRecordCommand = 40103;
+constexpr UINT kDeleteRecordCommand = 40130;
+
+}  // namespace
+
+void CDBDoc::Undo()
+{
+    if (m_undoRow.IsEmpty())
+        return;
+    CDBView* view = GetGridView();
+    if (view) {
+        view->SetRedraw(0);
+        m_ctl->MoveFirst();
+    }
+    m_ctl->SetBookmark(FALSE, m_undoRow);
+    if (view)
+        view->SetRedraw(2);
+    if (m_undoField.isEmpty()) {
+        // An added row: the delete command removes it, with its confirmation, and clears the
+        // undo record itself.
+        if (m_mergeLink && m_mergeLink->GetNotifyWindow()) {
+            if (CWnd* window = CWnd::FromHandle(m_mergeLink->GetNotifyWindow()))
+                window->SendMessage(WM_COMMAND, kDeleteRecordCommand, 0);
+        }
+        return;
+    }
+    // Writing the value records an undo of its own: the record is cleared after it.
+    const QString field = m_undoField;
+    const LxVariant value = m_undoValue;
+    m_ctl->SetFieldValueByName(field, value);
+    if (view)
+        view->SelectColumnByTitle(field);
+    ClearUndo();
+    RefreshViews();
+}
+
+void CDBDoc::OnUpdateRecordNav(CCmdUI* pCmdUI)
+{
+    BOOL enable = FALSE;
+    if (m_ctl->IsRecordsetOpen()) {
+        const int position = m_ctl->GetPosition();
+        switch (pCmdUI->m_nID) {
+        case kFirstRecordCommand:
+        case kPreviousRecordCommand: enable = position >= 2 && !m_ctl->IsBOF(); break;
+        case kNextRecordCommand:
+        case kLastRecordCommand: enable = position < m_ctl->GetRecordCount() && !m_ctl->IsEOF(); break;
+        default: break;
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CDBDoc::OnRecordNav(UINT id)
+{
+    if (!m_ctl->IsRecordsetOpen())
+        return;
+    const int position = m_ctl->GetPosition();
+    switch (id) {
+    case kFirstRecordCommand: m_ctl->MoveFirst(); break;
+    case kPreviousRecordCommand:
+        if (position > 1 && !m_ctl->IsBOF())
+            m_ctl->MovePrevious();
+        break;
+    case kNextRecordCommand:
+        if (position < m_ctl->GetRecordCount() && !m_ctl->IsEOF())
+            m_ctl->MoveNext();
+        break;
+    case kLastRecordCommand: m_ctl->MoveLast(); break;
+    default: break;
+    }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class CCmdUI;
 class CDBCtl;
 class CDBMerge;
 class CDBView;
@@ -68,6 +69,14 @@ public:
     void ClearUndo();
 
     CDBView* GetGridView() const;
+
+    // ---- Commands the grid view routes here ----
+    // Undoes the one field edit (the old value written back, its column made current) or,
+    // for an added row, sends the delete command to the merge link's window.
+    void Undo();
+    // First, Previous, Next and Last of the record navigation.
+    void OnUpdateRecordNav(CCmdUI* pCmdUI);
+    void OnRecordNav(UINT id);
     void SetFilter(const QString& filter) { m_filter = filter; }
     const QString& GetFilter() const { return m_filter; }
 

@@ -1,28 +1,187 @@
-// The grid view of a database document: one row per record under a header row, each record
-// row with a mark check box. Only the calls the document and the merge link make on it are
-// declared here; the grid itself implements them.
+// The grid view of a database document: one row per record under a header row, column 0 each
+// record's mark check box, column 1 its row number with the current-row picture, the fields
+// from column 2. The grid is bound to the document's main recordset: a move in the grid moves
+// the recordset, and the view moves the grid after every completed move of the recordset
+// (FollowRecordset). The view's own virtual operations are the contract that the address-book
+// view overrides; they come in the order of that contract.
 #pragma once
 
+#include "platform/LxTypes.h"
+#include "platform/db/LxVariant.h"
 #include "platform/framework/View.h"
 
+#include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class CDBView : public CView {
-public:
-    using CView::CView;
+class CCmdUI;
+class CDBDoc;
+class CVSFlexGrid;
 
+class CDBView : public QWidget, public CView {
+    DECLARE_DYNCREATE(CDBView)
+public:
+    static constexpr UINT kGridId = 17200;
+
+    explicit CDBView(QWidget* parent = nullptr);
+    ~CDBView() override;
+
+    CDBDoc* GetDBDocument() const;
+    // Null until the first binding creates it.
+    CVSFlexGrid* GetGrid() const { return m_grid; }
+
+    // ---- The contract, in its order ---------------------------------------------------------
+    // Binds the grid to the document's open recordset: marks clear, rows numbered, the first
+    // visible field current. FALSE when the recordset is not open.
+    virtual BOOL BindGrid();
+    // Widths from "Layout Settings"/"CellWidths", or fitted to the content with automatic
+    // widths on (or without an open recordset).
+    virtual void RestoreColumnWidths();
+    // One row and one column left, nothing bound.
+    virtual BOOL DetachGrid();
+    virtual void SortDescending();
+    virtual void SortAscending();
+    virtual void PrintGrid(const QString& title, int option);
+    virtual void ClearSelection();
+    virtual void OnUpdateHasRecords(CCmdUI* pCmdUI);
+    virtual void OnUpdateFilterSettings(CCmdUI* pCmdUI);
+    virtual void OnUpdateCancelFilter(CCmdUI* pCmdUI);
+    virtual void CancelFilter();
+    virtual void FilterDialog();
+    virtual void OnUpdateNewRecord(CCmdUI* pCmdUI);
+    // The same test as OnUpdateHasRecords, in a slot of its own.
+    virtual void OnUpdateHasRecords2(CCmdUI* pCmdUI);
+    virtual void OnUpdateUndo(CCmdUI* pCmdUI);
+    virtual void AddNewRecord();
+    virtual void DeleteRecord();
+    // A left click on a data row's mark toggles it.
+    virtual void OnGridMouseDown(int button, int shift, int x, int y);
+    virtual void SortDialog();
+    virtual void FindDialog();
+    virtual void SaveMarks();
+    virtual void RestoreMarks();
+    virtual void FormatColumns();
+    virtual void OnUpdatePaste(CCmdUI* pCmdUI);
+    virtual void Paste();
+    virtual void OnUpdateCut(CCmdUI* pCmdUI);
+    virtual void OnDestroy();
+    virtual int OnCreate();
+    // The row picture and the highlight of the current cell.
+    virtual void HighlightCurrentRow();
+    // The keyboard table of the view (virtual-key codes; flags unused).
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnGridKeyDown(int& keyCode, int shift);
+    virtual void OnContextMenu(CWnd* window, const LxPoint& point);
+    virtual BOOL DeleteSelectedRows(BOOL rangeOnly);
+    // Reopens the recordset without sort keys and binds the grid again.
+    virtual void Reload();
+    virtual void OnGridBeforeEdit(int row, int col, BOOL& cancel);
+    virtual void RefreshRows();
+
+    // ---- What the document and the merge link call ------------------------------------------
     // Grid row r + 1 shows record row r (row 0 is the header).
-    virtual BOOL IsRowMarked(int gridRow) = 0;
+    virtual BOOL IsRowMarked(int gridRow);
+    virtual void SetRowMark(int gridRow, BOOL on);
     // The grid's row count, header row included.
-    virtual int GetRows() = 0;
-    // Reads the rows again from the document's recordset.
-    virtual void Reload() = 0;
-    // Columns 1 to n - 1 take the widths in order; column 0 keeps its own.
-    virtual BOOL ApplyColumnWidths(const std::vector<int32_t>& widths) = 0;
-    virtual BOOL GetColumnWidths(std::vector<int32_t>& widths) = 0;
-    // Makes the column with that header current; FALSE when there is none.
-    virtual BOOL SelectColumnByTitle(const QString& title) = 0;
+    virtual int GetRows();
+    // Columns 1 to n - 1 take the widths in order; column 0 keeps its 256 twips.
+    virtual BOOL ApplyColumnWidths(const std::vector<int32_t>& widths);
+    // Entry 0 is 256, entry c the width of column c; FALSE (none) with one column or less.
+    virtual BOOL GetColumnWidths(std::vector<int32_t>& widths);
+    // Makes the last column whose header is the title current; FALSE when there is none.
+    virtual BOOL SelectColumnByTitle(const QString& title);
+    // 0 suspends drawing, any other value resumes it.
+    virtual void SetRedraw(int redraw);
+    // Puts the grid's current row on the recordset's position (after a move, requery, sort,
+    // filter or delete that the grid did not make itself).
+    virtual void FollowRecordset();
+
+    // ---- Operations of their own ------------------------------------------------------------
+    BOOL CreateGrid();
+    void MapColumnsToFields();
+    int GetCurrentFieldIndex() const;
+    void SelectFieldColumn(int fieldIndex);
+    void SaveColumnWidths();
+    void SetGridFont(const LOGFONTW& font);
+    void OnGridLeaveCell();
+    void OnGridDataLoaded();
+    void OnGridRecordTip(int row);
+    void OnGridBeforeMouseDown(int button, int shift, int x, int y, BOOL& cancel);
+    void RefuseCornerAction(int row, int col, BOOL& cancel);
+    // Find Next and Find Previous of the find settings; the search itself comes with find.
+    void FindNext();
+    void FindPrevious();
+
+    // Mark commands.
+    void OnMarkOn();
+    void OnMarkOff();
+    void OnMarkInvert();
+    void OnMarkAllOn();
+    void OnMarkAllOff();
+    void OnUpdateHasRows(CCmdUI* pCmdUI);
+
+    void OnInitialUpdate() override;
+
+    // The find settings of the last find.
+    BOOL m_findSelectedOnly = FALSE;
+    BOOL m_findEntireFields = FALSE;
+    BOOL m_findMatchCase = FALSE;
+    BOOL m_findOption = FALSE;
+    BOOL m_findMarkFound = FALSE;
+    QString m_findText;
+    std::vector<int32_t> m_foundRows;
+    LxVariant m_searchPosition;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class GridEvents;
+
+    // The first and last data columns that are not hidden; -1 when none is.
+    void VisibleColumns(int& first, int& last) const;
+    // Whole-row selection becomes cell selection.
+    void CellSelection();
+    // Tab and Shift+Tab of the keyboard table.
+    void TabKey(BOOL back);
+    // Left and Right: a column over, without changing the row.
+    void StepColumn(BOOL left);
+    void MoveRecord(BOOL previous);
+    // Delete: whole rows go through the delete command of the frame; cells are emptied.
+    void DeleteKey();
+    void EnterKey(int shift);
+    void ScrollColumnIntoView(int col);
+    // The rows the mark commands act on.
+    std::vector<int> ChosenRows() const;
+    COLORREF RowNumberColour() const;
+    BOOL IsRecordsetOpen() const;
+
+    void OnEditUndo();
+    void OnUpdateRecordNav(CCmdUI* pCmdUI);
+    void OnRecordNav(UINT id);
+    // Passes the view's command on to the frame as the frame's own.
+    void OnShowInContacts();
+    void OnUpdateRecordsetOpen(CCmdUI* pCmdUI);
+    // The next-pane and previous-pane commands.
+    void OnUpdateAlways(CCmdUI* pCmdUI);
+
+    BOOL m_gridCreated = FALSE;
+    COLORREF m_savedBackColour;
+    COLORREF m_savedForeColour;
+    std::unique_ptr<GridEvents> m_events;
+    BOOL m_initialUpdateDone = FALSE;
+    CVSFlexGrid* m_grid = nullptr;  // a child widget of the view
+    BOOL m_editing = FALSE;
+    BOOL m_editable = FALSE;
+    LOGFONTW m_gridFont;
+    QImage m_rowIndicator;
+    int m_lastHighlightRow = -1;
+    int m_lastHighlightCol = -1;
+
+    DECLARE_MESSAGE_MAP()
 };

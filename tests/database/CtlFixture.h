@@ -77,6 +77,21 @@ protected:
         return rows;
     }
 
+    // A Book table of twenty people: "Person 01" to "Person 20", each with a city, an age from
+    // 21 and a phone number.
+    void WriteBook()
+    {
+        QString sql = QStringLiteral("CREATE TABLE Book (Name VARWCHAR(50), City VARWCHAR(50), Age INTEGER, Phone VARWCHAR(20));");
+        const char* cities[] = {"Leeds", "Cork", "Derry", "York", "Bath"};
+        for (int i = 1; i <= 20; ++i)
+            sql += QStringLiteral("INSERT INTO Book VALUES ('Person %1', '%2', %3, '0%4');")
+                       .arg(i, 2, 10, QLatin1Char('0'))
+                       .arg(QLatin1String(cities[i % 5]))
+                       .arg(20 + i)
+                       .arg(1000 + i);
+        Sql(sql.toUtf8().constData());
+    }
+
     bool OpenFile(CDBCtl& ctl, BOOL readOnly = FALSE)
     {
         return ctl.Open(m_path, QStringLiteral("book.idx"), QStringLiteral("idx"), TRUE, readOnly);

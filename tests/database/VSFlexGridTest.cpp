@@ -70,15 +70,7 @@ protected:
     void SetUp() override
     {
         CtlFixture::SetUp();
-        QString sql = QStringLiteral("CREATE TABLE Book (Name VARWCHAR(50), City VARWCHAR(50), Age INTEGER, Phone VARWCHAR(20));");
-        const char* cities[] = {"Leeds", "Cork", "Derry", "York", "Bath"};
-        for (int i = 1; i <= 20; ++i)
-            sql += QStringLiteral("INSERT INTO Book VALUES ('Person %1', '%2', %3, '0%4');")
-                       .arg(i, 2, 10, QLatin1Char('0'))
-                       .arg(QLatin1String(cities[i % 5]))
-                       .arg(20 + i)
-                       .arg(1000 + i);
-        Sql(sql.toUtf8().constData());
+        WriteBook();
         ASSERT_TRUE(OpenPeople(m_ctl, {}, {}, QStringLiteral("Book")));
         m_grid.Create(QStringLiteral("grid"), LxRect(0, 0, 640, 420), &m_pane, 17200);
         m_grid.SetEvents(&m_events);

@@ -1,0 +1,881 @@
+#include "database/DBView.h"
+
+#include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
+#include "database/VSFlexGrid.h"
+#include "layout/UserProfile.h"
+#include "platform/LxImageList.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResourceAbi.h"
+#include "platform/LxResources.h"
+#include "platform/LxSysColor.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/LxWindowMessages.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+IMPLEMENT_DYNCREATE(CDBView, CView)
+
+namespace {
+
+constexpr int kMarkWidth = 256;       // twips
+constexpr int kRowNumberWidth = 512;  // twips
+constexpr UINT kDeleteRecord = 40130;
+constexpr UINT kShowInContacts = 33106;
+constexpr UINT kRecordString = 17607;
+constexpr UINT kSharedImages = 560;
+constexpr int kSharedImageCount = 17;
+constexpr int kCurrentRowImage = 7;
+
+const QString kLayoutSettings = QStringLiteral("Layout Settings");
+const QString kCellWidths = QStringLiteral("CellWidths");
+
+}  // namespace
+
+// The grid's events, passed on to the view's handlers.
+class CDBView::GridEvents : public CVSFlexGridEvents {
+public:
+    explicit GridEvents(CDBView& view) : m_view(view) {}
+
+    void OnLeaveCell() override { m_view.OnGridLeaveCell(); }
+    void OnRowColChange() override { m_view.HighlightCurrentRow(); }
+    void OnBeforeMouseDown(int button, int shift, int x, int y, BOOL& cancel) override
+    {
+        m_view.OnGridBeforeMouseDown(button, shift, x, y, cancel);
+    }
+    void OnMouseDown(int button, int shift, int x, int y) override { m_view.OnGridMouseDown(button, shift, x, y); }
+    void OnKeyDown(int& keyCode, int shift) override { m_view.OnGridKeyDown(keyCode, shift); }
+    void OnAfterUserResize(int row, int) override
+    {
+        if (row < 0)
+            m_view.SaveColumnWidths();
+    }
+    void OnDataLoaded() override { m_view.OnGridDataLoaded(); }
+    void OnScrollTip(int row) override { m_view.OnGridRecordTip(row); }
+
+private:
+    CDBView& m_view;
+};
+
+BEGIN_MESSAGE_MAP(CDBView, CView)
+    ON_UPDATE_COMMAND_UI(40104, OnUpdateHasRecords)
+    ON_COMMAND(57643, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
+    ON_COMMAND_RANGE(40100, 40103, OnRecordNav)
+    ON_UPDATE_COMMAND_UI_RANGE(40100, 40103, OnUpdateRecordNav)
+    ON_COMMAND(40135, OnMarkOn)
+    ON_COMMAND(40136, OnMarkOff)
+    ON_COMMAND(40137, OnMarkInvert)
+    ON_COMMAND(40138, OnMarkAllOn)
+    ON_COMMAND(40139, OnMarkAllOff)
+    ON_UPDATE_COMMAND_UI_RANGE(40135, 40139, OnUpdateHasRows)
+    ON_COMMAND(40112, OnShowInContacts)
+    ON_UPDATE_COMMAND_UI(40112, OnUpdateRecordsetOpen)
+    ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
+END_MESSAGE_MAP()
+
+CDBView::CDBView(QWidget* parent)
+    : QWidget(parent),
+      CView(this),
+      m_savedBackColour(CDBGridModel::kDefaultColour),
+      m_savedForeColour(CDBGridModel::kDefaultColour),
+      m_events(std::make_unique<GridEvents>(*this))
+{
+    LoadGridFont(m_gridFont);
+}
+
+CDBView::~CDBView()
+{
+    // The grid goes before the view's members: it tells the view nothing more.
+    if (m_grid) {
+        m_grid->SetEvents(nullptr);
+        delete std::exchange(m_grid, nullptr);
+    }
+}
+
+CDBDoc* CDBView::GetDBDocument() const
+{
+    return dynamic_cast<CDBDoc*>(GetDocument());
+}
+
+BOOL CDBView::IsRecordsetOpen() const
+{
+    CDBDoc* doc = GetDBDocument();
+    return doc && doc->GetCtl() && doc->GetCtl()->IsRecordsetOpen();
+}
+
+// ---- Creating and binding -------------------------------------------------------------------
+
+BOOL CDBView::CreateGrid()
+{
+    if (m_gridCreated)
+        return TRUE;
+    m_grid = new CVSFlexGrid;
+    m_grid->Create(QString(), LxRect(0, 0, width(), height()), this, kGridId);
+    m_grid->SetEvents(m_events.get());
+    m_grid->SetRows(1);
+    m_grid->SetCols(1);
+    m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+    // The grid's own colours are the window colours: a cell without colours of its own has them.
+    m_savedBackColour = CDBGridModel::kDefaultColour;
+    m_savedForeColour = CDBGridModel::kDefaultColour;
+    LxImageList images;
+    if (LoadImageListBitmap(images, kSharedImages, false, kSharedImageCount))
+        m_rowIndicator = images.GetImage(kCurrentRowImage);
+    m_grid->SetRowIndicator(m_rowIndicator);
+    m_grid->SetTextMatrix(0, 0, QStringLiteral(" "));
+    m_gridCreated = TRUE;
+    SetGridFont(m_gridFont);
+    return TRUE;
+}
+
+void CDBView::SetGridFont(const LOGFONTW& font)
+{
+    if (!m_gridCreated)
+        return;
+    m_grid->SetGridFont(font);
+    m_gridFont = font;
+    RestoreColumnWidths();
+}
+
+BOOL CDBView::BindGrid()
+{
+    if (!m_gridCreated && !CreateGrid())
+        return FALSE;
+    m_grid->SetRedraw(0);
+    m_grid->GetMarks().Clear();
+    m_grid->GetMarks().Save();
+    if (!IsRecordsetOpen()) {
+        m_grid->SetRedraw(1);
+        return FALSE;
+    }
+    CDBCtl* ctl = GetDBDocument()->GetCtl();
+    m_editable = !ctl->IsReadOnly();
+    m_grid->SetCols(2);
+    m_grid->SetFixedCols(2);
+    if (!m_grid->Bind(ctl)) {
+        m_grid->SetRedraw(1);
+        return FALSE;
+    }
+    int first = -1;
+    int last = -1;
+    VisibleColumns(first, last);
+    if (first >= 0)
+        m_grid->SetCol(first);
+    const int rows = m_grid->GetRows();
+    if (rows > 1)
+        m_grid->SetCellForeColor(1, 1, rows - 1, 1, RowNumberColour());
+    m_grid->SetColWidth(0, kMarkWidth);
+    m_grid->SetColWidth(1, kRowNumberWidth);
+    m_grid->SetRedraw(1);
+    m_findText.clear();
+    return TRUE;
+}
+
+BOOL CDBView::DetachGrid()
+{
+    if (!m_gridCreated)
+        return FALSE;
+    m_grid->Unbind();
+    m_grid->SetRows(1);
+    m_grid->SetCols(1);
+    m_grid->GetMarks().Save();
+    return TRUE;
+}
+
+void CDBView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    m_initialUpdateDone = TRUE;
+    if (!IsRecordsetOpen())
+        return;
+    DetachGrid();
+    BindGrid();
+    CDBDoc* doc = GetDBDocument();
+    CDBMerge* link = doc->GetMergeLink();
+    if (link && link->GetCurrentRecord() >= 1) {
+        doc->GetCtl()->MoveToPosition(link->GetCurrentRecord());
+        FollowRecordset();
+    }
+}
+
+void CDBView::FollowRecordset()
+{
+    if (!m_gridCreated || !m_grid->IsBound() || !IsRecordsetOpen())
+        return;
+    const int position = GetDBDocument()->GetCtl()->GetPosition();
+    if (position >= 1 && position < m_grid->GetRows() && position != m_grid->GetRow())
+        m_grid->SetRow(position);
+}
+
+void CDBView::SetRedraw(int redraw)
+{
+    if (m_gridCreated)
+        m_grid->SetRedraw(redraw);
+}
+
+void CDBView::Reload()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (!doc || !doc->GetCtl())
+        return;
+    DetachGrid();
+    for (int i = 0; i < 3; ++i) {
+        doc->m_sortKeys[i].clear();
+        doc->m_sortDirections[i] = 0;
+    }
+    if (doc->Requery())
+        BindGrid();
+}
+
+void CDBView::RefreshRows()
+{
+    if (m_gridCreated && m_grid->IsBound()) {
+        m_grid->Refresh();
+        FollowRecordset();
+    }
+}
+
+// ---- Columns ---------------------------------------------------------------------------------
+
+void CDBView::VisibleColumns(int& first, int& last) const
+{
+    first = last = -1;
+    if (!m_gridCreated)
+        return;
+    for (int col = 2; col < m_grid->GetCols(); ++col) {
+        if (!m_grid->GetColHidden(col)) {
+            if (first < 0)
+                first = col;
+            last = col;
+        }
+    }
+}
+
+void CDBView::MapColumnsToFields()
+{
+    if (!IsRecordsetOpen())
+        return;
+    CDBCtl* ctl = GetDBDocument()->GetCtl();
+    const int fields = ctl->GetFieldCount();
+    for (int col = 2; col < m_grid->GetCols(); ++col) {
+        const QString title = m_grid->GetTextMatrix(0, col);
+        for (int field = col - 2; field < fields; ++field) {
+            if (ctl->GetFieldName(field) == title) {
+                m_grid->SetColData(col, field);
+                break;
+            }
+        }
+    }
+}
+
+int CDBView::GetCurrentFieldIndex() const
+{
+    if (!m_gridCreated)
+        return -1;
+    const int col = m_grid->GetCol();
+    if (col <= 1 || col >= m_grid->GetCols() || m_grid->GetColHidden(col))
+        return -1;
+    return m_grid->GetColData(col);
+}
+
+void CDBView::SelectFieldColumn(int fieldIndex)
+{
+    if (!m_gridCreated)
+        return;
+    for (int col = 2; col < m_grid->GetCols(); ++col) {
+        if (m_grid->GetColData(col) == fieldIndex) {
+            m_grid->SetCol(col);
+            return;
+        }
+    }
+}
+
+BOOL CDBView::SelectColumnByTitle(const QString& title)
+{
+    if (!m_gridCreated)
+        return FALSE;
+    int found = -1;
+    for (int col = 1; col < m_grid->GetCols(); ++col) {
+        if (m_grid->GetTextMatrix(0, col) == title)
+            found = col;
+    }
+    if (found < 0)
+        return FALSE;
+    m_grid->SetCol(found);
+    return TRUE;
+}
+
+void CDBView::RestoreColumnWidths()
+{
+    if (!m_gridCreated)
+        return;
+    const int cols = m_grid->GetCols();
+    if (!IsRecordsetOpen() || GetUserProfile().LabelListAutoWidth != 0) {
+        if (cols > 2) {
+            m_grid->AutoSize(2, cols - 1);
+            m_grid->SetColWidth(1, kRowNumberWidth);
+        }
+        m_grid->SetColWidth(0, kMarkWidth);
+        return;
+    }
+    std::vector<int32_t> widths;
+    if (!GetColumnWidths(widths))
+        return;
+    // An empty value holds no item: every column keeps its width.
+    const QString saved = LxProfile::Instance().GetProfileString(kLayoutSettings, kCellWidths);
+    const QStringList items = saved.isEmpty() ? QStringList() : saved.split(QLatin1Char(','));
+    for (int k = 0; k < items.size() && k + 1 < cols; ++k)
+        widths[size_t(k + 1)] = items[k].trimmed().toInt();
+    ApplyColumnWidths(widths);
+}
+
+BOOL CDBView::GetColumnWidths(std::vector<int32_t>& widths)
+{
+    widths.clear();
+    if (!m_gridCreated || m_grid->GetCols() <= 1)
+        return FALSE;
+    widths.resize(size_t(m_grid->GetCols()));
+    widths[0] = kMarkWidth;
+    for (int col = 1; col < m_grid->GetCols(); ++col)
+        widths[size_t(col)] = m_grid->GetColWidth(col);
+    return TRUE;
+}
+
+BOOL CDBView::ApplyColumnWidths(const std::vector<int32_t>& widths)
+{
+    if (!m_gridCreated)
+        return FALSE;
+    const int count = std::min(int(widths.size()), m_grid->GetCols());
+    for (int col = 1; col < count; ++col)
+        m_grid->SetColWidth(col, widths[size_t(col)]);
+    m_grid->SetColWidth(0, kMarkWidth);
+    return TRUE;
+}
+
+void CDBView::SaveColumnWidths()
+{
+    std::vector<int32_t> widths;
+    if (!GetColumnWidths(widths))
+        return;
+    QStringList items;
+    for (size_t col = 1; col < widths.size(); ++col)
+        items << QString::number(widths[col]);
+    LxProfile::Instance().WriteProfileString(kLayoutSettings, kCellWidths, items.join(QLatin1Char(',')));
+}
+
+void CDBView::ScrollColumnIntoView(int col)
+{
+    m_grid->ShowCell(std::max(m_grid->GetRow(), 1), col);
+}
+
+// ---- Grid events ----------------------------------------------------------------------------
+
+COLORREF CDBView::RowNumberColour() const
+{
+    CDBDoc* doc = GetDBDocument();
+    return GetSysColor(doc && !doc->GetFilter().isEmpty() ? COLOR_HIGHLIGHT : COLOR_BTNTEXT);
+}
+
+void CDBView::OnGridDataLoaded()
+{
+    if (!m_initialUpdateDone)
+        return;
+    MapColumnsToFields();
+    FormatColumns();
+    const int row = m_grid->GetRow();
+    if (row < 1)
+        return;
+    m_grid->SetRedraw(0);
+    if (m_grid->GetCol() >= 0)
+        m_grid->ShowCell(row, m_grid->GetCol());
+    if (m_grid->GetCols() >= 2)
+        m_grid->SetColWidth(1, kRowNumberWidth);
+    m_grid->SetColWidth(0, kMarkWidth);
+    m_grid->SetRedraw(1);
+}
+
+void CDBView::HighlightCurrentRow()
+{
+    if (!m_gridCreated)
+        return;
+    const int row = m_grid->GetRow();
+    if (row < 1)
+        return;
+    const int col = m_grid->GetCol();
+    if (col < 2)
+        return;
+    const COLORREF fore = m_grid->GetCellForeColor(row, col);
+    const COLORREF back = m_grid->GetCellBackColor(row, col);
+    const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    if (fore != highlightText)
+        m_grid->SetCellForeColor(row, col, row, col, highlightText);
+    if (back != highlight)
+        m_grid->SetCellBackColor(row, col, row, col, highlight);
+    if (row != m_lastHighlightRow || col != m_lastHighlightCol) {
+        m_savedForeColour = fore;
+        m_savedBackColour = back;
+        m_lastHighlightRow = row;
+        m_lastHighlightCol = col;
+    }
+    m_grid->viewport()->update();
+}
+
+void CDBView::OnGridLeaveCell()
+{
+    const int row = m_grid->GetRow();
+    const int col = m_grid->GetCol();
+    // Only the cell that was highlighted has colours to give back; another cell keeps its own.
+    if (col > 1 && row > 0 && row == m_lastHighlightRow && col == m_lastHighlightCol) {
+        m_grid->SetCellForeColor(row, col, row, col, m_savedForeColour);
+        m_grid->SetCellBackColor(row, col, row, col, m_savedBackColour);
+        m_lastHighlightRow = m_lastHighlightCol = -1;
+    }
+    if (row > 0)
+        m_grid->SetCellForeColor(row, 1, row, 1, RowNumberColour());
+}
+
+void CDBView::OnGridRecordTip(int row)
+{
+    if (!IsRecordsetOpen())
+        return;
+    const int count = GetDBDocument()->GetCtl()->GetRecordCount();
+    m_grid->SetScrollTipText(
+        QStringLiteral("%1:%2/%3").arg(LxResources::LoadString(kRecordString)).arg(std::min(row, count)).arg(count));
+}
+
+void CDBView::OnGridBeforeMouseDown(int button, int, int, int, BOOL&)
+{
+    if (button != 1)
+        return;
+    const int mode = m_grid->GetMouseCol() > 1 || m_grid->GetMouseRow() <= 0 ? CVSFlexGrid::flexSelectionFree
+                                                                             : CVSFlexGrid::flexSelectionListBox;
+    if (mode != m_grid->GetSelectionMode())
+        m_grid->SetSelectionMode(mode);
+}
+
+void CDBView::RefuseCornerAction(int row, int col, BOOL& cancel)
+{
+    cancel = row <= 0 && col <= 0;
+}
+
+void CDBView::OnGridMouseDown(int button, int, int, int)
+{
+    if (button != 1 || m_grid->GetMouseCol() != 0 || m_grid->GetMouseRow() <= 0)
+        return;
+    // A row never set counts as not marked, so the first click marks it.
+    const int row = m_grid->GetMouseRow();
+    SetRowMark(row, !IsRowMarked(row));
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+void CDBView::CellSelection()
+{
+    if (m_grid->GetSelectionMode() != CVSFlexGrid::flexSelectionFree)
+        m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+}
+
+void CDBView::MoveRecord(BOOL previous)
+{
+    CDBCtl* ctl = GetDBDocument()->GetCtl();
+    if (previous)
+        ctl->MovePrevious();
+    else
+        ctl->MoveNext();
+    FollowRecordset();
+}
+
+void CDBView::TabKey(BOOL back)
+{
+    int first = -1;
+    int last = -1;
+    VisibleColumns(first, last);
+    if (first < 0 || !IsRecordsetOpen())
+        return;
+    CellSelection();
+    CDBCtl* ctl = GetDBDocument()->GetCtl();
+    const int col = m_grid->GetCol();
+    const int position = ctl->GetPosition();
+    if (back && col <= first && position >= 2) {
+        m_grid->SetCol(last);
+        ScrollColumnIntoView(last);
+        MoveRecord(TRUE);
+    } else if (!back && col >= last && position < ctl->GetRecordCount()) {
+        m_grid->SetCol(first);
+        ScrollColumnIntoView(first);
+        MoveRecord(FALSE);
+    } else {
+        StepColumn(back);
+    }
+}
+
+void CDBView::StepColumn(BOOL left)
+{
+    const int col = m_grid->GetCol();
+    if (left) {
+        for (int c = col - 1; c >= 2; --c) {
+            if (!m_grid->GetColHidden(c)) {
+                m_grid->SetCol(c);
+                ScrollColumnIntoView(c);
+                return;
+            }
+        }
+    } else {
+        for (int c = col + 1; c < m_grid->GetCols(); ++c) {
+            if (!m_grid->GetColHidden(c)) {
+                m_grid->SetCol(c);
+                ScrollColumnIntoView(c);
+                return;
+            }
+        }
+    }
+}
+
+void CDBView::EnterKey(int shift)
+{
+    if (m_editable || !IsRecordsetOpen())
+        return;
+    CellSelection();
+    const int row = m_grid->GetRow();
+    if (shift & 1) {
+        if (row > 1)
+            MoveRecord(TRUE);
+    } else if (row < m_grid->GetRows() - 1) {
+        MoveRecord(FALSE);
+    }
+}
+
+void CDBView::DeleteKey()
+{
+    if (!IsRecordsetOpen() || GetDBDocument()->GetCtl()->IsReadOnly() || m_grid->GetRows() <= 1)
+        return;
+    if (m_grid->GetSelectionMode() == CVSFlexGrid::flexSelectionListBox ||
+        (m_grid->GetCol() == 2 && m_grid->GetColSel() == m_grid->GetCols() - 1)) {
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, kDeleteRecord, 0);
+    } else {
+        ClearSelection();
+    }
+}
+
+void CDBView::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (!m_gridCreated)
+        return;
+    int first = -1;
+    int last = -1;
+    VisibleColumns(first, last);
+    const BOOL shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+    switch (int(key)) {
+    case VK_TAB:
+        TabKey(shift);
+        break;
+    case VK_RETURN:
+        EnterKey(shift ? 1 : 0);
+        break;
+    case VK_LEFT:
+        CellSelection();
+        if (first >= 0 && m_grid->GetCol() > first)
+            StepColumn(TRUE);
+        break;
+    case VK_RIGHT:
+        CellSelection();
+        if (last >= 0 && m_grid->GetCol() < last)
+            StepColumn(FALSE);
+        break;
+    case VK_UP:
+        CellSelection();
+        if (IsRecordsetOpen() && m_grid->GetRow() > 1)
+            MoveRecord(TRUE);
+        break;
+    case VK_DOWN:
+        CellSelection();
+        if (IsRecordsetOpen() && m_grid->GetRow() < m_grid->GetRows() - 1)
+            MoveRecord(FALSE);
+        break;
+    case VK_DELETE:
+        DeleteKey();
+        break;
+    case VK_F3:
+        CellSelection();
+        if (shift)
+            FindPrevious();
+        else
+            FindNext();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDBView::OnGridKeyDown(int& keyCode, int shift)
+{
+    if (!m_gridCreated)
+        return;
+    switch (keyCode) {
+    case VK_TAB:
+        // The view's table decides where Tab goes: to the next record after the last
+        // visible column, never round from the last record to the first.
+        TabKey(shift & 1);
+        keyCode = 0;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        CellSelection();
+        break;
+    case VK_RETURN:
+        EnterKey(shift);
+        keyCode = 0;
+        break;
+    case VK_DELETE:
+        DeleteKey();
+        keyCode = 0;
+        break;
+    case VK_F3:
+        CellSelection();
+        if (shift & 1)
+            FindPrevious();
+        else
+            FindNext();
+        keyCode = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CDBView::keyPressEvent(QKeyEvent* event)
+{
+    MSG msg;
+    if (CWnd::TranslateEvent(this, event, &msg) && msg.message == WM_KEYDOWN) {
+        OnKeyDown(UINT(msg.wParam), 1, 0);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CDBView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_gridCreated) {
+        m_grid->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_grid->show();
+    }
+}
+
+// ---- Marks ----------------------------------------------------------------------------------
+
+BOOL CDBView::IsRowMarked(int gridRow)
+{
+    return m_gridCreated && m_grid->GetCellChecked(gridRow) == CVSFlexGrid::flexChecked;
+}
+
+void CDBView::SetRowMark(int gridRow, BOOL on)
+{
+    if (m_gridCreated)
+        m_grid->SetCellChecked(gridRow, gridRow, on ? CVSFlexGrid::flexChecked : CVSFlexGrid::flexUnchecked);
+}
+
+int CDBView::GetRows()
+{
+    return m_gridCreated ? m_grid->GetRows() : 1;
+}
+
+std::vector<int> CDBView::ChosenRows() const
+{
+    std::vector<int> rows;
+    const int count = m_grid->GetRows();
+    if (m_grid->GetSelectionMode() > 0) {
+        for (int row = 1; row < count; ++row) {
+            if (m_grid->GetIsSelected(row))
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    int first = -1;
+    int last = -1;
+    VisibleColumns(first, last);
+    const int col = m_grid->GetCol();
+    const int colSel = m_grid->GetColSel();
+    int row1 = m_grid->GetRow();
+    int row2 = row1;
+    if (std::abs(col - colSel) >= last - first && (col == first || colSel == first))
+        row2 = m_grid->GetRowSel();
+    if (row1 > row2)
+        std::swap(row1, row2);
+    for (int row = std::max(row1, 1); row <= row2 && row < count; ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+void CDBView::OnMarkOn()
+{
+    if (m_gridCreated) {
+        for (int row : ChosenRows())
+            SetRowMark(row, TRUE);
+    }
+}
+
+void CDBView::OnMarkOff()
+{
+    if (m_gridCreated) {
+        for (int row : ChosenRows())
+            SetRowMark(row, FALSE);
+    }
+}
+
+void CDBView::OnMarkInvert()
+{
+    if (m_gridCreated) {
+        for (int row : ChosenRows())
+            SetRowMark(row, !IsRowMarked(row));
+    }
+}
+
+void CDBView::OnMarkAllOn()
+{
+    if (m_gridCreated && m_grid->GetRows() > 1)
+        m_grid->SetCellChecked(1, m_grid->GetRows() - 1, CVSFlexGrid::flexChecked);
+}
+
+void CDBView::OnMarkAllOff()
+{
+    if (m_gridCreated && m_grid->GetRows() > 1)
+        m_grid->SetCellChecked(1, m_grid->GetRows() - 1, CVSFlexGrid::flexUnchecked);
+}
+
+void CDBView::OnUpdateHasRows(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_gridCreated && m_grid->GetRows() > 1);
+}
+
+void CDBView::SaveMarks()
+{
+    if (m_gridCreated)
+        m_grid->GetMarks().Save();
+}
+
+void CDBView::RestoreMarks()
+{
+    if (m_gridCreated) {
+        m_grid->GetMarks().Restore();
+        if (m_grid->GetRows() > 1)
+            m_grid->GetModel()->MarksChanged(1, m_grid->GetRows() - 1);
+    }
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void CDBView::OnUpdateHasRecords(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsRecordsetOpen() && GetDBDocument()->GetCtl()->GetRecordCount() > 0);
+}
+
+void CDBView::OnUpdateHasRecords2(CCmdUI* pCmdUI)
+{
+    OnUpdateHasRecords(pCmdUI);
+}
+
+void CDBView::OnUpdateNewRecord(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_editing);
+}
+
+void CDBView::OnUpdateUndo(CCmdUI* pCmdUI)
+{
+    CDBDoc* doc = GetDBDocument();
+    pCmdUI->Enable(doc && !doc->GetUndoRow().IsEmpty());
+}
+
+void CDBView::OnEditUndo()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (!doc)
+        return;
+    const QString field = doc->GetUndoFieldName();
+    doc->Undo();
+    // The grid reads the restored value again and keeps the column the undo chose.
+    if (!field.isEmpty())
+        RefreshRows();
+}
+
+void CDBView::OnUpdateRecordNav(CCmdUI* pCmdUI)
+{
+    if (CDBDoc* doc = GetDBDocument())
+        doc->OnUpdateRecordNav(pCmdUI);
+    else
+        pCmdUI->Enable(FALSE);
+}
+
+void CDBView::OnRecordNav(UINT id)
+{
+    if (CDBDoc* doc = GetDBDocument()) {
+        doc->OnRecordNav(id);
+        FollowRecordset();
+    }
+}
+
+void CDBView::OnShowInContacts()
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(WM_COMMAND, kShowInContacts, 0);
+}
+
+void CDBView::OnUpdateRecordsetOpen(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsRecordsetOpen());
+}
+
+void CDBView::OnUpdateAlways(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+}
+
+void CDBView::OnDestroy()
+{
+    DetachGrid();
+}
+
+int CDBView::OnCreate()
+{
+    // The grid is made by the first binding, not here.
+    return 0;
+}
+
+// Editing, the clipboard, find, sort, filter, printing the grid and the shortcut menu are not
+// part of this view yet: their operations hold their places in the contract and do nothing.
+void CDBView::SortDescending() {}
+void CDBView::SortAscending() {}
+void CDBView::PrintGrid(const QString&, int) {}
+void CDBView::ClearSelection() {}
+void CDBView::OnUpdateFilterSettings(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CDBView::OnUpdateCancelFilter(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CDBView::CancelFilter() {}
+void CDBView::FilterDialog() {}
+void CDBView::AddNewRecord() {}
+void CDBView::DeleteRecord() {}
+void CDBView::SortDialog() {}
+void CDBView::FindDialog() {}
+void CDBView::FormatColumns() {}
+void CDBView::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CDBView::Paste() {}
+void CDBView::OnUpdateCut(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+void CDBView::OnContextMenu(CWnd*, const LxPoint&) {}
+BOOL CDBView::DeleteSelectedRows(BOOL) { return FALSE; }
+void CDBView::OnGridBeforeEdit(int, int, BOOL& cancel) { cancel = TRUE; }
+void CDBView::FindNext() {}
+void CDBView::FindPrevious() {}

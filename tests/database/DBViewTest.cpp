@@ -1,0 +1,542 @@
+// The database grid view in a frame of the framework, over a contact file opened through its
+// document: binding, the keyboard table, colours, column widths, marks and the mark commands,
+// record navigation, undo, following the recordset and the merge link's print range.
+#include "CtlFixture.h"
+#include "common/QStringPrinter.h"
+#include "common/SettingsSandbox.h"
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
+#include "database/DBMergeField.h"
+#include "database/DBMergeList.h"
+#include "database/DBView.h"
+#include "database/VSFlexGrid.h"
+#include "layout/UserProfile.h"
+#include "platform/LxMath.h"
+#include "platform/LxProfile.h"
+#include "platform/LxSysColor.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/CreateContext.h"
+#include "platform/framework/FrameWnd.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The main frame's part: every 0xC12 as "wParam:table", every delete command as "delete".
+class TestFrame : public CFrameWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DB_DATACHANGED) {
+            CDBDoc* doc = CDBDoc::FromHandle(lParam);
+            received << QStringLiteral("%1:%2").arg(wParam).arg(doc ? doc->GetTable() : QStringLiteral("gone"));
+            return 0;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+    QStringList received;
+
+private:
+    void OnDeleteRecord() { received << QStringLiteral("delete"); }
+    void OnShowInContacts() { received << QStringLiteral("show"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
+    ON_COMMAND(40130, OnDeleteRecord)
+    ON_COMMAND(33106, OnShowInContacts)
+END_MESSAGE_MAP()
+
+class EnableRecorder : public CCmdUI {
+public:
+    void Enable(BOOL on) override
+    {
+        enabled = on;
+        CCmdUI::Enable(on);
+    }
+    BOOL enabled = -1;
+};
+
+class DBViewTest : public CtlFixture {
+protected:
+    void SetUp() override
+    {
+        CtlFixture::SetUp();
+        WriteBook();
+        Sql("CREATE TABLE One (Name VARWCHAR(50));"
+            "INSERT INTO One VALUES ('Alone');");
+        m_autoWidth = GetUserProfile().LabelListAutoWidth;
+        GetUserProfile().LabelListAutoWidth = 0;
+    }
+
+    void TearDown() override { GetUserProfile().LabelListAutoWidth = m_autoWidth; }
+
+    // Opens the table through a document and shows its grid view in the frame.
+    void Show(const QString& table, BOOL readOnly = FALSE, bool link = false)
+    {
+        m_doc = std::make_unique<CDBDoc>();
+        ASSERT_TRUE(m_doc->OpenFile(m_path, readOnly));
+        m_doc->SetTable(table);
+        ASSERT_TRUE(m_doc->Requery());
+        if (link) {
+            CDBMergeList list;
+            list.SetFromDocument(m_doc.get());
+            ASSERT_TRUE(m_link.SetMergeList(list));
+            m_link.SetNotifyWindow(&m_frame);
+        }
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CDBView);
+        context.m_pCurrentDoc = m_doc.get();
+        ASSERT_TRUE(m_frame.OnCreateClient(&context));
+        m_frame.resize(760, 480);
+        m_frame.show();
+        m_frame.InitialUpdateFrame(m_doc.get(), TRUE);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_frame));
+        m_view = m_doc->GetGridView();
+        ASSERT_NE(m_view, nullptr);
+        m_grid = m_view->GetGrid();
+        ASSERT_NE(m_grid, nullptr);
+        m_grid->setFocus();
+        m_frame.received.clear();
+    }
+
+    BOOL Update(UINT id)
+    {
+        EnableRecorder ui;
+        ui.m_nID = id;
+        m_frame.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.enabled;
+    }
+    void Command(UINT id) { m_frame.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
+
+    int Position() const { return m_doc->GetCtl()->GetPosition(); }
+    QString Name(int row) const { return m_grid->GetTextMatrix(row, 2); }
+    QStringList MarkedNames() const
+    {
+        QStringList names;
+        for (int row = 1; row < m_view->GetRows(); ++row) {
+            if (m_view->IsRowMarked(row))
+                names << Name(row);
+        }
+        return names;
+    }
+    void ClickMark(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTableView* fixed = m_grid->GetFixedView();
+        QTest::mouseClick(fixed->viewport(), button, {}, fixed->visualRect(m_grid->model()->index(row - 1, 0)).center());
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(m_grid, key, modifiers); }
+    QString Cell() const { return QStringLiteral("%1,%2").arg(m_grid->GetRow()).arg(m_grid->GetCol()); }
+
+    SettingsSandbox m_settings;
+    int32_t m_autoWidth = 0;
+    std::unique_ptr<CDBDoc> m_doc;
+    CDBMerge m_link;
+    TestFrame m_frame;  // goes first, with the view it holds
+    CDBView* m_view = nullptr;
+    CVSFlexGrid* m_grid = nullptr;
+};
+
+TEST_F(DBViewTest, BindingNumbersTheRowsClearsMarksAndSelectsTheFirstField)
+{
+    Show(QStringLiteral("Book"));
+    EXPECT_EQ(m_view->GetRows(), 21);
+    EXPECT_EQ(m_grid->GetCols(), 6);
+    EXPECT_EQ(m_grid->GetFixedCols(), 2);
+    EXPECT_EQ(m_grid->GetTextMatrix(0, 0), QStringLiteral(" "));
+    for (int row : {1, 2, 20})
+        EXPECT_EQ(m_grid->GetTextMatrix(row, 1), QString::number(row));
+    EXPECT_EQ(m_grid->GetColWidth(0), 256);
+    EXPECT_EQ(m_grid->GetColWidth(1), 512);
+    EXPECT_EQ(Cell(), QStringLiteral("1,2"));
+    // The columns carry their field indexes.
+    for (int col = 2; col < 6; ++col)
+        EXPECT_EQ(m_grid->GetColData(col), col - 2);
+    EXPECT_TRUE(MarkedNames().isEmpty());
+
+    m_view->SetRowMark(3, TRUE);
+    EXPECT_EQ(MarkedNames(), QStringList{QStringLiteral("Person 03")});
+    ASSERT_TRUE(m_view->BindGrid());
+    EXPECT_TRUE(MarkedNames().isEmpty());
+    ASSERT_TRUE(m_view->DetachGrid());
+    EXPECT_EQ(m_view->GetRows(), 1);
+    EXPECT_EQ(m_grid->GetCols(), 1);
+}
+
+TEST_F(DBViewTest, TabAndArrowsWalkTheCellsAndRecords)
+{
+    Show(QStringLiteral("Book"));
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* cell;
+    };
+    m_grid->SetRow(3);
+    m_grid->SetCol(4);
+    const Step steps[] = {
+        {Qt::Key_Tab, {}, "3,5"},                      // to the last visible column
+        {Qt::Key_Tab, {}, "4,2"},                      // on to the next record's first column
+        {Qt::Key_Backtab, Qt::ShiftModifier, "3,5"},   // and back
+        {Qt::Key_Backtab, Qt::ShiftModifier, "3,4"},
+        {Qt::Key_Down, {}, "4,4"},
+        {Qt::Key_Up, {}, "3,4"},
+        {Qt::Key_Left, {}, "3,3"},
+        {Qt::Key_Right, {}, "3,4"},
+        {Qt::Key_Return, {}, "3,4"},                   // the grid is editable: Enter stays
+    };
+    for (const Step& s : steps) {
+        Key(s.key, s.modifiers);
+        EXPECT_EQ(Cell(), QLatin1String(s.cell)) << s.cell;
+        EXPECT_EQ(Position(), m_grid->GetRow());
+    }
+    // No record after the last, none before the first.
+    m_grid->SetRow(20);
+    m_grid->SetCol(5);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(), QStringLiteral("20,5"));
+    m_grid->SetRow(1);
+    m_grid->SetCol(2);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Cell(), QStringLiteral("1,2"));
+    EXPECT_EQ(Position(), 1);
+}
+
+TEST_F(DBViewTest, EnterMovesARecordInAReadOnlyGrid)
+{
+    Show(QStringLiteral("Book"), TRUE);
+    m_grid->SetRow(5);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cell(), QStringLiteral("6,2"));
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Cell(), QStringLiteral("4,2"));
+    EXPECT_EQ(Position(), 4);
+    // Delete does nothing in a read-only grid.
+    m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(m_frame.received.isEmpty());
+}
+
+TEST_F(DBViewTest, DeleteSendsTheDeleteCommandForWholeRowsAndF3ChoosesCells)
+{
+    Show(QStringLiteral("Book"));
+    m_grid->SetRow(4);
+    Key(Qt::Key_Delete);  // a single cell: nothing to delete
+    EXPECT_TRUE(m_frame.received.isEmpty());
+    // A press on a row number selects whole rows.
+    QTableView* fixed = m_grid->GetFixedView();
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, fixed->visualRect(m_grid->model()->index(5, 1)).center());
+    EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
+    EXPECT_EQ(Position(), 6);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("delete")});
+    // A cell selection from the first data column to the last is whole rows as well.
+    m_frame.received.clear();
+    Key(Qt::Key_F3);
+    EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionFree);
+    m_grid->SetCol(2);
+    m_grid->SetColSel(5);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("delete")});
+}
+
+TEST_F(DBViewTest, LeavingACellGivesBackItsExactColours)
+{
+    Show(QStringLiteral("Book"));
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    m_grid->SetCellBackColor(3, 3, 3, 3, RGB(1, 2, 3));
+    m_grid->SetCellForeColor(3, 3, 3, 3, RGB(4, 5, 6));
+    m_grid->SetRow(3);
+    m_grid->SetCol(3);
+    EXPECT_EQ(m_grid->GetCellBackColor(3, 3), highlight);
+    EXPECT_EQ(m_grid->GetCellForeColor(3, 3), highlightText);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(m_grid->GetCellBackColor(3, 3), RGB(1, 2, 3));
+    EXPECT_EQ(m_grid->GetCellForeColor(3, 3), RGB(4, 5, 6));
+    EXPECT_EQ(m_grid->GetCellBackColor(3, 4), highlight);
+    Key(Qt::Key_Down);
+    // A cell without colours of its own has the grid's again.
+    EXPECT_EQ(m_grid->GetCellBackColor(3, 4), CVSFlexGrid::kDefaultColour);
+    EXPECT_EQ(m_grid->GetCellForeColor(3, 4), CVSFlexGrid::kDefaultColour);
+    EXPECT_EQ(m_grid->GetCellForeColor(3, 1), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(m_grid->GetCellForeColor(17, 1), GetSysColor(COLOR_BTNTEXT));
+}
+
+TEST_F(DBViewTest, RowNumbersTakeTheHighlightColourWhileFiltered)
+{
+    Show(QStringLiteral("Book"));
+    m_doc->SetFilter(QStringLiteral("Age > 30"));
+    ASSERT_TRUE(m_doc->Requery());
+    m_view->DetachGrid();
+    ASSERT_TRUE(m_view->BindGrid());
+    ASSERT_EQ(m_view->GetRows(), 11);
+    for (int row : {1, 10})
+        EXPECT_EQ(m_grid->GetCellForeColor(row, 1), GetSysColor(COLOR_HIGHLIGHT));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(m_grid->GetCellForeColor(1, 1), GetSysColor(COLOR_HIGHLIGHT));
+    m_doc->SetFilter(QString());
+    ASSERT_TRUE(m_doc->Requery());
+    m_view->DetachGrid();
+    ASSERT_TRUE(m_view->BindGrid());
+    EXPECT_EQ(m_grid->GetCellForeColor(5, 1), GetSysColor(COLOR_BTNTEXT));
+}
+
+TEST_F(DBViewTest, CellWidthsFromTheProfileOrFittedToTheContent)
+{
+    Show(QStringLiteral("Book"));
+    for (int col = 2; col < 6; ++col)
+        m_grid->SetColWidth(col, 900);
+    LxProfile& profile = LxProfile::Instance();
+    const QString section = QStringLiteral("Layout Settings");
+    const QString entry = QStringLiteral("CellWidths");
+    auto widths = [this] {
+        QStringList w;
+        for (int col = 0; col < m_grid->GetCols(); ++col)
+            w << QString::number(m_grid->GetColWidth(col));
+        return w.join(QLatin1Char(','));
+    };
+
+    // No saved value: every column keeps its width, the row numbers theirs.
+    m_view->RestoreColumnWidths();
+    EXPECT_EQ(widths(), QStringLiteral("256,512,900,900,900,900"));
+    // Fewer items than columns set the first columns only.
+    profile.WriteProfileString(section, entry, QStringLiteral("600,1500"));
+    m_view->RestoreColumnWidths();
+    EXPECT_EQ(widths(), QStringLiteral("256,600,1500,900,900,900"));
+    // Items beyond the columns are ignored.
+    profile.WriteProfileString(section, entry, QStringLiteral("500,1,2,3,4,5,6,7"));
+    m_view->RestoreColumnWidths();
+    EXPECT_EQ(widths(), QStringLiteral("256,500,1,2,3,4"));
+
+    // What the user leaves is saved from column 1 on.
+    m_grid->SetColWidth(3, 1234);
+    m_view->SaveColumnWidths();
+    EXPECT_EQ(profile.GetProfileString(section, entry), QStringLiteral("500,1,1234,3,4"));
+
+    // Automatic widths fit the columns to their content.
+    GetUserProfile().LabelListAutoWidth = 1;
+    m_view->RestoreColumnWidths();
+    EXPECT_EQ(m_grid->GetColWidth(0), 256);
+    EXPECT_EQ(m_grid->GetColWidth(1), 512);
+    const QFontMetrics metrics(m_grid->font());
+    const int nameTwips = MulDiv(metrics.horizontalAdvance(QStringLiteral("Person 20")), 1440, m_grid->logicalDpiX());
+    EXPECT_GE(m_grid->GetColWidth(2), nameTwips);
+    EXPECT_LT(m_grid->GetColWidth(2), nameTwips * 2);
+}
+
+TEST_F(DBViewTest, MarksFollowTheirRecordsThroughADeleteAndARefresh)
+{
+    Show(QStringLiteral("Book"));
+    for (int row : {2, 5, 9})
+        ClickMark(row);
+    EXPECT_EQ(MarkedNames(), (QStringList{"Person 02", "Person 05", "Person 09"}));
+    ClickMark(5);  // a second click unmarks
+    ClickMark(5);
+    ASSERT_TRUE(m_doc->GetCtl()->MoveToPosition(4));
+    ASSERT_TRUE(m_doc->GetCtl()->DeleteRecord());
+    m_view->RefreshRows();
+    ASSERT_EQ(m_view->GetRows(), 20);
+    EXPECT_EQ(MarkedNames(), (QStringList{"Person 02", "Person 05", "Person 09"}));
+    EXPECT_TRUE(m_view->IsRowMarked(8));  // Person 09 moved up a row
+
+    // Neither the header nor the right button marks.
+    QTableView* fixed = m_grid->GetFixedView();
+    QTest::mouseClick(fixed->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(fixed->columnViewportPosition(0) + 3, 3));
+    ClickMark(3, Qt::RightButton);
+    EXPECT_EQ(MarkedNames(), (QStringList{"Person 02", "Person 05", "Person 09"}));
+
+    // Saved marks come back by record; nothing saved gives no marks.
+    m_view->SaveMarks();
+    m_view->OnMarkAllOff();
+    EXPECT_TRUE(MarkedNames().isEmpty());
+    m_view->RestoreMarks();
+    EXPECT_EQ(MarkedNames().size(), 3);
+    m_view->BindGrid();
+    m_view->SetRowMark(1, TRUE);
+    m_view->RestoreMarks();
+    EXPECT_TRUE(MarkedNames().isEmpty());
+}
+
+TEST_F(DBViewTest, MarkCommandsActOnTheChosenRows)
+{
+    Show(QStringLiteral("Book"));
+    auto rows = [this] {
+        QStringList r;
+        for (int row = 1; row < m_view->GetRows(); ++row) {
+            if (m_view->IsRowMarked(row))
+                r << QString::number(row);
+        }
+        return r.join(QLatin1Char(' '));
+    };
+    // A cell selection over every visible column marks its rows.
+    m_grid->SetRow(7);
+    m_grid->SetCol(5);
+    m_grid->SetRowSel(3);
+    m_grid->SetColSel(2);
+    Command(40135);
+    EXPECT_EQ(rows(), QStringLiteral("3 4 5 6 7"));
+    // Over some columns only it is the current row.
+    m_grid->SetRow(9);
+    m_grid->SetCol(2);
+    m_grid->SetRowSel(11);
+    m_grid->SetColSel(4);
+    Command(40135);
+    EXPECT_EQ(rows(), QStringLiteral("3 4 5 6 7 9"));
+    m_grid->SetRow(4);
+    Command(40136);
+    EXPECT_EQ(rows(), QStringLiteral("3 5 6 7 9"));
+    // Whole rows: the selected ones.
+    m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    m_grid->SetIsSelected(4, TRUE);
+    m_grid->SetIsSelected(5, TRUE);
+    Command(40137);
+    EXPECT_EQ(rows(), QStringLiteral("3 4 6 7 9"));
+    Command(40138);
+    EXPECT_EQ(rows().count(QLatin1Char(' ')), 19);
+    Command(40139);
+    EXPECT_EQ(rows(), QString());
+    for (UINT id = 40135; id <= 40139; ++id)
+        EXPECT_TRUE(Update(id)) << id;
+}
+
+TEST_F(DBViewTest, MarkCommandsAreDisabledOnAnEmptyGrid)
+{
+    Show(QStringLiteral("Empty"));
+    EXPECT_EQ(m_view->GetRows(), 1);
+    for (UINT id = 40135; id <= 40139; ++id)
+        EXPECT_FALSE(Update(id)) << id;
+    EXPECT_FALSE(Update(40104));
+    m_view->OnMarkAllOn();
+    EXPECT_EQ(m_grid->GetMarks().Count(), 0);
+}
+
+TEST_F(DBViewTest, MarkedPrintRangeVisitsExactlyTheMarkedRecords)
+{
+    Show(QStringLiteral("Book"), FALSE, true);
+    CDBMergeField field;
+    field.fieldName = QStringLiteral("Name");
+    CDBMergeField* name = m_link.AddMergeField(&field);
+    ASSERT_NE(name, nullptr);
+    for (int row : {3, 8, 20})
+        ClickMark(row);
+    // A re-sort moves the rows; the marks stay with their people.
+    ASSERT_TRUE(m_doc->SortByColumn(0, TRUE));
+    m_view->RefreshRows();
+    const _PRINT_RECORD_RANGE marked{0, 0, 0, 0};
+    EXPECT_EQ(m_link.GetPrintRecordCount(marked), 3);
+    ASSERT_TRUE(m_link.BeginPrintRange(marked));
+    QStringList printed;
+    if (m_link.MoveToRangeStart()) {
+        int guard = 0;
+        do
+            printed << m_link.GetMergeFieldText(name, 0);
+        while (m_link.MoveNextInRange() && ++guard < 30);
+    }
+    m_link.EndPrintRange();
+    EXPECT_EQ(printed, (QStringList{"Person 20", "Person 08", "Person 03"}));
+}
+
+TEST_F(DBViewTest, RecordNavigationFollowsTheEnablingRules)
+{
+    Show(QStringLiteral("Book"));
+    EXPECT_FALSE(Update(40100));
+    EXPECT_FALSE(Update(40101));
+    EXPECT_TRUE(Update(40102));
+    EXPECT_TRUE(Update(40103));
+    Command(40103);
+    EXPECT_EQ(Cell(), QStringLiteral("20,2"));
+    EXPECT_TRUE(Update(40101));
+    EXPECT_FALSE(Update(40102));
+    Command(40101);
+    EXPECT_EQ(m_grid->GetRow(), 19);
+    Command(40102);
+    EXPECT_EQ(m_grid->GetRow(), 20);
+    Command(40100);
+    EXPECT_EQ(m_grid->GetRow(), 1);
+    EXPECT_EQ(Position(), 1);
+
+    // The view's show command reaches the frame posted, as the frame's own.
+    EXPECT_TRUE(Update(40112));
+    Command(40112);
+    EXPECT_TRUE(m_frame.received.isEmpty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("show")});
+}
+
+TEST_F(DBViewTest, RecordNavigationIsDisabledOnAOneRowTable)
+{
+    Show(QStringLiteral("One"));
+    for (UINT id = 40100; id <= 40103; ++id)
+        EXPECT_FALSE(Update(id)) << id;
+}
+
+TEST_F(DBViewTest, UndoWritesTheOldValueBackAndSelectsItsColumn)
+{
+    Show(QStringLiteral("Book"), FALSE, true);
+    EXPECT_FALSE(Update(57643));
+    m_grid->SetRow(4);
+    ASSERT_TRUE(m_doc->GetCtl()->SetFieldValueByName(QStringLiteral("City"), LxVariant::Str(QStringLiteral("Hull"))));
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Book WHERE Name = 'Person 04'")), QStringList{"Hull"});
+    m_grid->SetRow(9);
+    m_grid->SetCol(5);
+    EXPECT_TRUE(Update(57643));
+    m_frame.received.clear();
+    Command(57643);
+    // Checked through a connection of its own.
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Book WHERE Name = 'Person 04'")), QStringList{"Bath"});
+    EXPECT_EQ(Cell(), QStringLiteral("4,3"));
+    EXPECT_EQ(m_grid->GetTextMatrix(4, 3), QStringLiteral("Bath"));
+    EXPECT_FALSE(Update(57643));
+    EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Book")));
+
+    // An added row's undo is the delete command at the link's window.
+    m_frame.received.clear();
+    m_doc->GetCtl()->MoveToPosition(6);
+    m_doc->RecordUndo(QString());
+    Command(57643);
+    EXPECT_TRUE(m_frame.received.contains(QStringLiteral("delete")));
+}
+
+TEST_F(DBViewTest, TheGridMovesTheRecordsetAndFollowsIt)
+{
+    Show(QStringLiteral("Book"), FALSE, true);
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, m_grid->visualRect(m_grid->model()->index(5, 3)).center());
+    EXPECT_EQ(Position(), 6);
+    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("0:Book")});
+    // A move of the recordset elsewhere takes the grid with it.
+    ASSERT_TRUE(m_doc->GetCtl()->MoveToPosition(12));
+    EXPECT_EQ(Cell(), QStringLiteral("12,3"));
+}
+
+TEST_F(DBViewTest, WithoutALinkNothingIsSent)
+{
+    Show(QStringLiteral("Book"));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Position(), 2);
+    EXPECT_TRUE(m_frame.received.isEmpty());
+}
+
+TEST_F(DBViewTest, ScreenshotOfTheGridOverTwentyRows)
+{
+    Show(QStringLiteral("Book"));
+    GetUserProfile().LabelListAutoWidth = 1;
+    m_view->RestoreColumnWidths();
+    for (int row : {2, 5, 6})
+        ClickMark(row);
+    m_grid->SetRow(4);
+    m_grid->SetCol(3);
+    QCoreApplication::processEvents();
+    const QImage shot = m_frame.grab().toImage();
+    const QString path = QStringLiteral(QT_TESTCASE_BUILDDIR "/grid-view-20-rows.png");
+    ASSERT_TRUE(shot.save(path));
+    EXPECT_EQ(QImage(path).size(), shot.size());
+}
+
+} // namespace
