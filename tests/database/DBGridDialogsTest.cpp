@@ -1,0 +1,393 @@
+// The grid's filter conditions, numeric search texts, clipboard forms and merge-field drags,
+// and the small dialogs of the data layer, on a real contact file.
+#include "CtlFixture.h"
+#include "common/ModalDriver.h"
+#include "common/QStringPrinter.h"
+#include "database/DBAddNewDlg.h"
+#include "database/DBAutoFilterDlg.h"
+#include "database/DBDoc.h"
+#include "database/DBGridClipboard.h"
+#include "database/DBGridFind.h"
+#include "database/DBMergeList.h"
+#include "database/DBPassWordDlg.h"
+#include "database/DBQueryDlg.h"
+#include "database/VSFlexGrid.h"
+#include "platform/Archive.h"
+#include "platform/framework/Wnd.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// Sets the user's locale for one test.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : m_previous(QLocale()) { QLocale::setDefault(QLocale(QLatin1String(name))); }
+    ~LocaleScope() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+QString Condition(int fieldClass, int position, const QString& value)
+{
+    QString condition;
+    return CDBAutoFilterDlg::BuildCondition(fieldClass, position, value, condition) ? condition
+                                                                                     : QStringLiteral("<refused>");
+}
+
+}  // namespace
+
+TEST(FilterCondition, EveryClassAndPosition)
+{
+    LocaleScope locale("en_US");
+    using F = CDBAutoFilterDlg;
+    const QStringList number = {" = 12", " <> 12", " > 12", " >= 12", " < 12", " <= 12", "", ""};
+    const QStringList date = {" = #3/4/2021#", " <> #3/4/2021#", " > #3/4/2021#", " >= #3/4/2021#",
+                              " < #3/4/2021#", " <= #3/4/2021#", "", ""};
+    const QStringList text = {" Like 'Lon'",  " Not Like 'Lon'",  " Like 'Lon%'",   "Not Like 'Lon%'",
+                              " Like '%Lon'", "Not Like '%Lon'", " Like '%Lon%'", " Not Like '%Lon%'"};
+    const QStringList yesNo = {" = -1", " = 0", "", "", "", "", "", ""};
+    for (int position = 0; position < 8; ++position) {
+        EXPECT_EQ(Condition(F::Number, position, QStringLiteral("12")), number[position]) << position;
+        EXPECT_EQ(Condition(F::Currency, position, QStringLiteral("12")), number[position]) << position;
+        EXPECT_EQ(Condition(F::Date, position, QStringLiteral("3/4/2021")), date[position]) << position;
+        EXPECT_EQ(Condition(F::Text, position, QStringLiteral("Lon")), text[position]) << position;
+        EXPECT_EQ(Condition(F::YesNo, position, QString()), yesNo[position]) << position;
+    }
+    EXPECT_EQ(Condition(F::Text, 99, QStringLiteral("Lon")), QString());
+    EXPECT_EQ(Condition(F::Number, -1, QStringLiteral("12")), QString());
+}
+
+TEST(FilterCondition, ValuesAreWrittenRawAndTextCannotEndTheLiteral)
+{
+    using F = CDBAutoFilterDlg;
+    {
+        LocaleScope locale("en_US");
+        EXPECT_EQ(Condition(F::Text, 0, QStringLiteral("O'Brien")), " Like 'O''Brien'");
+        EXPECT_EQ(Condition(F::Text, 6, QStringLiteral("x' OR 1=1 --")), " Like '%x'' OR 1=1 --%'");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("1,234,567.25")), " = 1234567.25");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("-0.5")), " = -0.5");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("123456789012345678901234567890")),
+                  " = 123456789012345678901234567890");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("12 apples")), "<refused>");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("")), "<refused>");
+        EXPECT_EQ(Condition(F::Currency, 2, QStringLiteral("$1,234.50")), " > 1234.5");
+        EXPECT_EQ(Condition(F::Currency, 2, QStringLiteral("1,234.50")), " > 1234.5");
+        EXPECT_EQ(Condition(F::Currency, 2, QStringLiteral("lots")), "<refused>");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("12/31/1999")), " = #12/31/1999#");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("3/4/2021 1:05 PM")), " = #3/4/2021 1:05:00 PM#");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("3/4/2021 9:15:30 AM")), " = #3/4/2021 9:15:30 AM#");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("31/12/1999")), "<refused>");
+    }
+    {
+        LocaleScope locale("de_DE");
+        EXPECT_EQ(Condition(F::Currency, 0, QStringLiteral("1.234,50")), " = 1234.5");
+        EXPECT_EQ(Condition(F::Currency, 0, QStringLiteral("1.234,50 €")), " = 1234.5");
+        EXPECT_EQ(Condition(F::Number, 0, QStringLiteral("1.234,5")), " = 1234.5");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("31.12.1999")), " = #12/31/1999#");
+        EXPECT_EQ(Condition(F::Date, 0, QStringLiteral("04.03.2021 13:05")), " = #3/4/2021 1:05:00 PM#");
+    }
+}
+
+TEST(FilterCondition, FieldClassesOfTheAdoTypes)
+{
+    using F = CDBAutoFilterDlg;
+    for (const int type : {2, 3, 4, 5, 14, 16, 17, 18, 19, 20, 21, 131})
+        EXPECT_EQ(F::FieldClassOf(type), F::Number) << type;
+    EXPECT_EQ(F::FieldClassOf(6), F::Currency);
+    for (const int type : {7, 133, 134, 135})
+        EXPECT_EQ(F::FieldClassOf(type), F::Date) << type;
+    EXPECT_EQ(F::FieldClassOf(11), F::YesNo);
+    EXPECT_EQ(F::FieldClassOf(-1), F::YesNo);
+    for (const int type : {8, 129, 130, 200, 202, 203, 72})
+        EXPECT_EQ(F::FieldClassOf(type), F::Text) << type;
+}
+
+TEST(NumericText, UnderEnglishAndGerman)
+{
+    struct Case {
+        const char* text;
+        bool english;
+        bool german;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {"12", true, true},
+        {"12.5", true, true},
+        {"12,5", true, true},
+        {"-3", true, true},
+        {"1/2/2020", true, false},
+        {"31.12.1999", true, true},
+        {"12:30", true, true},
+        {"abc", false, false},
+        {"12 Main", false, false},
+        {"$", true, false},
+        {"€", false, true},
+        {"pm", true, true},
+        {"p", true, false},
+        {"\uFF11\uFF12", true, true},  // full-width 12
+        {"1e5", true, true},
+    };
+    for (const char* name : {"en_US", "de_DE"}) {
+        LocaleScope locale(name);
+        const bool english = QLatin1String(name) == QLatin1String("en_US");
+        for (const Case& c : cases)
+            EXPECT_EQ(bool(CDBGridFind::IsNumericText(QString::fromUtf8(c.text))), english ? c.english : c.german)
+                << name << " " << c.text;
+    }
+}
+
+class GridDialogsTest : public CtlFixture {
+protected:
+    void SetUp() override
+    {
+        CtlFixture::SetUp();
+        Sql("CREATE TABLE Sales (Name VARWCHAR(50), City VARWCHAR(50), Amount CURRENCY, Note VARWCHAR(50), "
+            "Paid BIT, \"INDEX\" INTEGER PRIMARY KEY, Temporary INTEGER, Stamp INTEGER);"
+            "INSERT INTO Sales VALUES ('O''Brien', 'Cork', 1234.5, 'said \"hi\"', -1, 1, 0, 0);"
+            "INSERT INTO Sales VALUES ('Smith', 'Leeds', 99, 'plain', 0, 2, 0, 0);"
+            "INSERT INTO Sales VALUES ('Adams', 'York', 10, 'x', 0, 3, 0, 0);");
+        ASSERT_TRUE(OpenPeople(m_ctl, {}, {}, QStringLiteral("Sales")));
+        m_grid.Create(QStringLiteral("grid"), LxRect(0, 0, 640, 420), &m_pane, 17200);
+        m_grid.SetCols(2);
+        m_grid.SetFixedCols(2);
+        ASSERT_TRUE(m_grid.Bind(&m_ctl));
+    }
+
+    // The rows a filter on Sales keeps, read through the connection.
+    QStringList Filtered(const QString& field, const QString& condition)
+    {
+        CDBCtl ctl(&m_owner);
+        const QString filter = QStringLiteral("([") + field + QStringLiteral("]") + condition + QStringLiteral(")");
+        if (!OpenPeople(ctl, filter, {}, QStringLiteral("Sales")))
+            return {QStringLiteral("<failed>")};
+        return Names(ctl);
+    }
+
+    CDBCtl m_ctl{&m_owner};
+    QWidget m_pane;
+    CVSFlexGrid m_grid;
+};
+
+TEST_F(GridDialogsTest, FiltersFindTheirRows)
+{
+    EXPECT_EQ(Filtered(QStringLiteral("Name"), Condition(CDBAutoFilterDlg::Text, 0, QStringLiteral("O'Brien"))),
+              QStringList{QStringLiteral("O'Brien")});
+    EXPECT_EQ(Filtered(QStringLiteral("Name"), Condition(CDBAutoFilterDlg::Text, 3, QStringLiteral("O'"))),
+              (QStringList{QStringLiteral("Smith"), QStringLiteral("Adams")}));
+    LocaleScope locale("de_DE");
+    EXPECT_EQ(Filtered(QStringLiteral("Amount"), Condition(CDBAutoFilterDlg::Currency, 0, QStringLiteral("1.234,50"))),
+              QStringList{QStringLiteral("O'Brien")});
+    EXPECT_TRUE(m_messages.ids().empty());
+}
+
+TEST_F(GridDialogsTest, FilterDialogBuildsTheConditionOfTheChosenField)
+{
+    LocaleScope locale("en_US");
+    CDBDoc doc;
+    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
+    doc.SetTable(QStringLiteral("Sales"));
+    ASSERT_TRUE(doc.Requery());
+    auto choose = [](CDBAutoFilterDlg* shown, const char* field) {
+        auto* box = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
+        box->setCurrentIndex(box->findText(QLatin1String(field)));
+    };
+    {
+        CDBAutoFilterDlg dialog(&doc, nullptr, &m_pane);
+        WhenModalShows<CDBAutoFilterDlg>([&choose](CDBAutoFilterDlg* shown) {
+            auto* fields = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
+            auto* conditions = qobject_cast<QComboBox*>(shown->GetDlgItem(17322));
+            auto* value = qobject_cast<QLineEdit*>(shown->GetDlgItem(17321));
+            auto* ok = qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK));
+            ASSERT_TRUE(fields && conditions && value && ok);
+            // The last three fields are not offered.
+            QStringList offered;
+            for (int i = 0; i < fields->count(); ++i)
+                offered << fields->itemText(i);
+            EXPECT_EQ(offered, (QStringList{"Name", "City", "Amount", "Note", "Paid"}));
+            EXPECT_EQ(conditions->count(), 8);
+            EXPECT_FALSE(ok->isEnabled());
+            choose(shown, "Paid");
+            EXPECT_FALSE(value->isEnabled());
+            EXPECT_TRUE(ok->isEnabled());
+            EXPECT_EQ(conditions->count(), 2);
+            choose(shown, "Amount");
+            EXPECT_TRUE(value->isEnabled());
+            EXPECT_EQ(conditions->count(), 6);
+            QTest::keyClicks(value, QStringLiteral("1,234.50"));
+            conditions->setCurrentIndex(3);
+            ok->click();
+        });
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.GetFieldName(), "Amount");
+        EXPECT_EQ(dialog.GetCondition(), " >= 1234.5");
+    }
+    // The next dialog opens on the last filter's field, condition and value; a value that
+    // does not convert keeps it open with 17630.
+    CDBAutoFilterDlg again(&doc, nullptr, &m_pane);
+    WhenModalShows<CDBAutoFilterDlg>([](CDBAutoFilterDlg* shown) {
+        auto* fields = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
+        auto* conditions = qobject_cast<QComboBox*>(shown->GetDlgItem(17322));
+        auto* value = qobject_cast<QLineEdit*>(shown->GetDlgItem(17321));
+        EXPECT_EQ(fields->currentText(), "Amount");
+        EXPECT_EQ(conditions->currentIndex(), 3);
+        EXPECT_EQ(value->text(), "1,234.50");
+        value->setText(QStringLiteral("lots"));
+        shown->OnOK();
+        EXPECT_TRUE(shown->isVisible());
+        shown->OnCancel();
+    });
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17630});
+}
+
+TEST_F(GridDialogsTest, CopyingOneCellPutsTextOnly)
+{
+    m_grid.SetRow(1);
+    m_grid.SetCol(2);
+    std::unique_ptr<QMimeData> data(CDBGridClipboard::CopySelection(&m_grid));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), "O'Brien");
+    EXPECT_FALSE(data->hasFormat(QStringLiteral("text/csv")));
+}
+
+TEST_F(GridDialogsTest, CopyingCellsPutsTextAndCsvWithQuotesDoubled)
+{
+    // From the lower right corner up: the copy orders the corners itself.
+    m_grid.SetRow(2);
+    m_grid.SetCol(5);
+    m_grid.SetRowSel(1);
+    m_grid.SetColSel(4);
+    std::unique_ptr<QMimeData> data(CDBGridClipboard::CopySelection(&m_grid));
+    ASSERT_NE(data, nullptr);
+    const QString amount1 = m_grid.GetTextMatrix(1, 4), amount2 = m_grid.GetTextMatrix(2, 4);
+    ASSERT_EQ(m_grid.GetTextMatrix(1, 5), "said \"hi\"");
+    EXPECT_EQ(data->text(), amount1 + "\tsaid \"hi\"\n" + amount2 + "\tplain");
+    EXPECT_EQ(QString::fromUtf8(data->data(QStringLiteral("text/csv"))),
+              "\"" + amount1 + "\",\"said \"\"hi\"\"\"\r\n\"" + amount2 + "\",\"plain\"");
+    m_grid.SetRow(0);
+}
+
+// The archive string of a short ANSI text: its length byte, then the bytes.
+QByteArray ShortString(const QByteArray& text)
+{
+    return char(text.size()) + text;
+}
+
+// One merge-field record as the drag block holds it.
+QByteArray MergeRecord(const QByteArray& name, uint16_t type, uint32_t attributes, uint16_t position, uint32_t uses)
+{
+    QByteArray r = ShortString(name);
+    auto put = [&r](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            r += char((value >> (8 * i)) & 0xFF);
+    };
+    put(type, 2);
+    put(attributes, 4);
+    put(position, 2);
+    put(0, 4), put(0, 4), put(0, 4);
+    r += QByteArray(6, '\0');  // six empty texts
+    put(0, 4);                  // joined
+    put(uses, 4);
+    put(0, 4), put(0, 2), put(0, 2);
+    r += QByteArray("0000000", 8);
+    return r;
+}
+
+TEST_F(GridDialogsTest, DraggedColumnsMakeTheMergeBlock)
+{
+    CDBDoc doc;
+    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
+    doc.SetTable(QStringLiteral("Sales"));
+    ASSERT_TRUE(doc.Requery());
+    CVSFlexGrid grid;
+    grid.SetCols(2);
+    grid.SetFixedCols(2);
+    ASSERT_TRUE(grid.Bind(doc.GetCtl()));
+    CDBMergeField name, city, amount;
+    doc.GetCtl()->GetFieldDescription(0, name);
+    doc.GetCtl()->GetFieldDescription(1, city);
+    doc.GetCtl()->GetFieldDescription(2, amount);
+    const QByteArray head = ShortString(m_path.toLocal8Bit()) + ShortString("Sales");
+    // Three header columns dragged from right to left: the records in column order.
+    std::unique_ptr<QMimeData> data(CDBGridClipboard::MergeFields(&doc, &grid, 4, 2));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->formats(), QStringList{QStringLiteral("application/x-lxemerge")});
+    EXPECT_EQ(data->data(QStringLiteral("application/x-lxemerge")),
+              head + QByteArray("\x03\x00", 2) + MergeRecord("Name", name.fieldType, name.fieldAttributes, 0, 1) +
+                  MergeRecord("City", city.fieldType, city.fieldAttributes, 1, 1) +
+                  MergeRecord("Amount", amount.fieldType, amount.fieldAttributes, 2, 1));
+    // Two columns of one field: one record used twice.
+    grid.SetColData(3, 0);
+    data.reset(CDBGridClipboard::MergeFields(&doc, &grid, 2, 3));
+    EXPECT_EQ(data->data(QStringLiteral("application/x-lxemerge")),
+              head + QByteArray("\x01\x00", 2) + MergeRecord("Name", name.fieldType, name.fieldAttributes, 0, 2));
+    EXPECT_EQ(CDBGridClipboard::MergeFields(nullptr, &grid, 2, 3), nullptr);
+}
+
+TEST_F(GridDialogsTest, OnlyImportableFilesDropOnTheGrid)
+{
+    class Frame : public QWidget, public CWnd {
+    public:
+        Frame() : QWidget(nullptr), CWnd(this) {}
+    } frame;
+    QMimeData csv;
+    csv.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/people.csv"))});
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.bin"))});
+    EXPECT_FALSE(CDBGridClipboard::DropFiles(&text, &frame));
+    EXPECT_FALSE(CDBGridClipboard::DropFiles(nullptr, &frame));
+    EXPECT_TRUE(CDBGridClipboard::DropFiles(&csv, &frame));
+}
+
+TEST_F(GridDialogsTest, NewValueDialogKeepsOkUntilSomethingIsTyped)
+{
+    CDBAddNewDlg dialog(&m_pane);
+    dialog.m_fieldName = QStringLiteral("Age");
+    WhenModalShows<CDBAddNewDlg>([](CDBAddNewDlg* shown) {
+        auto* ok = qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK));
+        auto* edit = qobject_cast<QLineEdit*>(shown->GetDlgItem(17324));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(edit, QStringLiteral("42"));
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_value, "42");
+}
+
+TEST_F(GridDialogsTest, PasswordAndParameterDialogsAnswerTheConnection)
+{
+    WhenModalShows<CDBPassWordDlg>([](CDBPassWordDlg* shown) {
+        auto* edit = qobject_cast<QLineEdit*>(shown->GetDlgItem(17260));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, QStringLiteral("s3cret"));
+        shown->OnOK();
+    });
+    QString password;
+    EXPECT_EQ(CDBPassWordDlg::Prompt(password), IDOK);
+    EXPECT_EQ(password, "s3cret");
+
+    WhenModalShows<CDialog>([](CDialog* shown) {
+        EXPECT_EQ(shown->GetTemplateId(), 17121u);
+        auto* edit = qobject_cast<QLineEdit*>(shown->GetDlgItem(17324));
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("Leeds"));
+        shown->OnOK();
+    });
+    CDBQueryDlg query(&m_pane);
+    query.m_prompt = QStringLiteral("Which city?");
+    EXPECT_EQ(query.DoModal(), IDOK);
+    EXPECT_EQ(query.m_value, "Leeds");
+}
