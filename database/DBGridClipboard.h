@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/LxTypes.h"
+#include "platform/framework/LxWindowMessages.h"
 
 #include <QString>
 

@@ -91,7 +91,7 @@ bool CDBLocaleValue::ParseNumber(const QString& text, QString& raw)
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(IcuLocale(), status));
     if (U_FAILURE(status))
         return false;
-    format->setLenient(FALSE);
+    format->setLenient(false);
     return ParseWith(format.get(), text, false, raw);
 }
 
@@ -100,7 +100,7 @@ bool CDBLocaleValue::ParseCurrency(const QString& text, QString& raw)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createCurrencyInstance(IcuLocale(), status));
     if (U_SUCCESS(status)) {
-        format->setLenient(TRUE);
+        format->setLenient(true);
         if (ParseWith(format.get(), text, true, raw))
             return true;
     }

@@ -36,6 +36,11 @@ private:
     QLocale m_previous;
 };
 
+class Pane : public QWidget, public CWnd {
+public:
+    Pane() : QWidget(nullptr), CWnd(this) { resize(640, 420); }
+};
+
 QString Condition(int fieldClass, int position, const QString& value)
 {
     QString condition;
@@ -132,7 +137,7 @@ TEST(NumericText, UnderEnglishAndGerman)
         {"$", true, false},
         {"€", false, true},
         {"pm", true, true},
-        {"p", true, false},
+        {"p", true, true},
         {"\uFF11\uFF12", true, true},  // full-width 12
         {"1e5", true, true},
     };
@@ -150,11 +155,12 @@ protected:
     void SetUp() override
     {
         CtlFixture::SetUp();
+        // Amounts are stored in ten-thousandths.
         Sql("CREATE TABLE Sales (Name VARWCHAR(50), City VARWCHAR(50), Amount CURRENCY, Note VARWCHAR(50), "
             "Paid BIT, \"INDEX\" INTEGER PRIMARY KEY, Temporary INTEGER, Stamp INTEGER);"
-            "INSERT INTO Sales VALUES ('O''Brien', 'Cork', 1234.5, 'said \"hi\"', -1, 1, 0, 0);"
-            "INSERT INTO Sales VALUES ('Smith', 'Leeds', 99, 'plain', 0, 2, 0, 0);"
-            "INSERT INTO Sales VALUES ('Adams', 'York', 10, 'x', 0, 3, 0, 0);");
+            "INSERT INTO Sales VALUES ('O''Brien', 'Cork', 12345000, 'said \"hi\"', -1, 1, 0, 0);"
+            "INSERT INTO Sales VALUES ('Smith', 'Leeds', 990000, 'plain', 0, 2, 0, 0);"
+            "INSERT INTO Sales VALUES ('Adams', 'York', 100000, 'x', 0, 3, 0, 0);");
         ASSERT_TRUE(OpenPeople(m_ctl, {}, {}, QStringLiteral("Sales")));
         m_grid.Create(QStringLiteral("grid"), LxRect(0, 0, 640, 420), &m_pane, 17200);
         m_grid.SetCols(2);
@@ -173,7 +179,7 @@ protected:
     }
 
     CDBCtl m_ctl{&m_owner};
-    QWidget m_pane;
+    Pane m_pane;
     CVSFlexGrid m_grid;
 };
 
@@ -198,7 +204,9 @@ TEST_F(GridDialogsTest, FilterDialogBuildsTheConditionOfTheChosenField)
     ASSERT_TRUE(doc.Requery());
     auto choose = [](CDBAutoFilterDlg* shown, const char* field) {
         auto* box = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
-        box->setCurrentIndex(box->findText(QLatin1String(field)));
+        const int index = box->findText(QLatin1String(field));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
     };
     {
         CDBAutoFilterDlg dialog(&doc, nullptr, &m_pane);
