@@ -7,14 +7,17 @@
 #include "database/DBAutoFilterDlg.h"
 #include "database/DBDoc.h"
 #include "database/DBGridClipboard.h"
+#include "database/DBGridEdit.h"
 #include "database/DBGridFind.h"
 #include "database/DBMergeList.h"
 #include "database/DBPassWordDlg.h"
 #include "database/DBQueryDlg.h"
+#include "database/DBSortDlg.h"
 #include "database/VSFlexGrid.h"
 #include "platform/Archive.h"
 #include "platform/framework/Wnd.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
@@ -157,10 +160,10 @@ protected:
         CtlFixture::SetUp();
         // Amounts are stored in ten-thousandths.
         Sql("CREATE TABLE Sales (Name VARWCHAR(50), City VARWCHAR(50), Amount CURRENCY, Note VARWCHAR(50), "
-            "Paid BIT, \"INDEX\" INTEGER PRIMARY KEY, Temporary INTEGER, Stamp INTEGER);"
-            "INSERT INTO Sales VALUES ('O''Brien', 'Cork', 12345000, 'said \"hi\"', -1, 1, 0, 0);"
-            "INSERT INTO Sales VALUES ('Smith', 'Leeds', 990000, 'plain', 0, 2, 0, 0);"
-            "INSERT INTO Sales VALUES ('Adams', 'York', 100000, 'x', 0, 3, 0, 0);");
+            "Paid BIT, Photo LONGBINARY, \"INDEX\" INTEGER PRIMARY KEY, Temporary INTEGER, Stamp INTEGER);"
+            "INSERT INTO Sales VALUES ('O''Brien', 'Cork', 12345000, 'said \"hi\"', -1, NULL, 1, 0, 0);"
+            "INSERT INTO Sales VALUES ('Smith', 'Leeds', 990000, 'plain', 0, NULL, 2, 0, 0);"
+            "INSERT INTO Sales VALUES ('Adams', 'York', 100000, 'x', 0, NULL, 3, 0, 0);");
         ASSERT_TRUE(OpenPeople(m_ctl, {}, {}, QStringLiteral("Sales")));
         m_grid.Create(QStringLiteral("grid"), LxRect(0, 0, 640, 420), &m_pane, 17200);
         m_grid.SetCols(2);
@@ -398,4 +401,142 @@ TEST_F(GridDialogsTest, PasswordAndParameterDialogsAnswerTheConnection)
     query.m_prompt = QStringLiteral("Which city?");
     EXPECT_EQ(query.DoModal(), IDOK);
     EXPECT_EQ(query.m_value, "Leeds");
+}
+
+TEST_F(GridDialogsTest, SortDialogOffersNoBinaryFieldAndDropsStaleKeys)
+{
+    CDBDoc doc;
+    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
+    doc.SetTable(QStringLiteral("Sales"));
+    ASSERT_TRUE(doc.Requery());
+    CVSFlexGrid grid;
+    grid.SetCols(2);
+    grid.SetFixedCols(2);
+    ASSERT_TRUE(grid.Bind(doc.GetCtl()));
+    doc.m_sortKeys[0] = QStringLiteral("Gone");
+    doc.m_sortDirections[0] = -1;
+    doc.m_sortKeys[1] = QStringLiteral("City");
+    doc.m_sortDirections[1] = 1;
+    CDBSortDlg dialog(&doc, &grid, &m_pane);
+    const bool jet = doc.IsJetRecent();
+    WhenModalShows<CDBSortDlg>([jet](CDBSortDlg* shown) {
+        QComboBox* boxes[3];
+        for (int k = 0; k < 3; ++k) {
+            boxes[k] = qobject_cast<QComboBox*>(shown->GetDlgItem(17230 + k));
+            ASSERT_NE(boxes[k], nullptr);
+        }
+        QStringList offered;
+        for (int i = 0; i < boxes[0]->count(); ++i)
+            offered << boxes[0]->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"(None)", "Name", "City", "Amount", "Note", "Paid"}));
+        EXPECT_EQ(boxes[0]->currentIndex(), 0);
+        EXPECT_EQ(boxes[1]->currentText(), "City");
+        EXPECT_EQ(boxes[2]->currentIndex(), 0);
+        EXPECT_FALSE(shown->GetDlgItem(17233)->isEnabled());
+        EXPECT_TRUE(shown->GetDlgItem(17234)->isEnabled());
+        EXPECT_EQ(shown->GetDlgItem(17237)->isEnabled(), jet);
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(shown->GetDlgItem(17237))->isChecked());
+        auto* ok = qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK));
+        boxes[1]->setCurrentIndex(0);
+        emit boxes[1]->activated(0);
+        EXPECT_FALSE(ok->isEnabled());
+        boxes[1]->setCurrentIndex(2);
+        emit boxes[1]->activated(2);
+        boxes[0]->setCurrentIndex(3);
+        emit boxes[0]->activated(3);
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(doc.m_sortKeys[0], "Amount");
+    EXPECT_EQ(doc.m_sortDirections[0], -1);
+    EXPECT_EQ(doc.m_sortKeys[1], "City");
+    EXPECT_EQ(doc.m_sortDirections[1], 1);
+    EXPECT_EQ(doc.m_sortKeys[2], "");
+    EXPECT_EQ(doc.m_sortDirections[2], 0);
+}
+
+class GridEditTest : public GridDialogsTest {
+protected:
+    void SetUp() override
+    {
+        GridDialogsTest::SetUp();
+        ASSERT_TRUE(m_doc.OpenFile(m_path, FALSE));
+    }
+
+    void Show(const char* table)
+    {
+        m_doc.SetTable(QLatin1String(table));
+        ASSERT_TRUE(m_doc.Requery());
+        m_edit.SetCols(2);
+        m_edit.SetFixedCols(2);
+        ASSERT_TRUE(m_edit.Bind(m_doc.GetCtl()));
+    }
+
+    CDBDoc m_doc;
+    CVSFlexGrid m_edit;
+};
+
+TEST_F(GridEditTest, NewRecordAsksOnlyForRequiredValuesWithoutDefault)
+{
+    Sql("CREATE TABLE Req (\"INDEX\" INTEGER PRIMARY KEY AUTOINCREMENT, Name VARWCHAR(50) NOT NULL, "
+        "Qty INTEGER NOT NULL, Flag BIT NOT NULL, Kind INTEGER NOT NULL DEFAULT 7, Note VARWCHAR(50));");
+    Show("Req");
+    QStringList asked;
+    // Cancel adds nothing.
+    WhenModalShows<CDBAddNewDlg>([&asked](CDBAddNewDlg* shown) {
+        asked << shown->m_fieldName;
+        shown->OnCancel();
+    });
+    EXPECT_FALSE(CDBGridEdit::AddNewRecord(&m_doc, &m_edit, &m_pane));
+    EXPECT_TRUE(FileRows("Req").isEmpty());
+    WhenModalShows<CDBAddNewDlg>([&asked](CDBAddNewDlg* shown) {
+        asked << shown->m_fieldName;
+        QTest::keyClicks(qobject_cast<QLineEdit*>(shown->GetDlgItem(17324)), QStringLiteral("42"));
+        shown->OnOK();
+    });
+    EXPECT_TRUE(CDBGridEdit::AddNewRecord(&m_doc, &m_edit, &m_pane));
+    EXPECT_EQ(asked, (QStringList{"Qty", "Qty"}));
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name, Qty, Flag, Kind, Note FROM Req")), QStringList{"|42|0|7|NULL"});
+    // The new row is the one to undo, as a whole row.
+    EXPECT_FALSE(m_doc.GetUndoRow().IsEmpty());
+    EXPECT_EQ(m_doc.GetUndoFieldName(), "");
+}
+
+TEST_F(GridEditTest, DeleteFollowsTheSelection)
+{
+    auto names = [this] { return FileQuery(QStringLiteral("SELECT Name FROM People ORDER BY rowid")).join(','); };
+    Show("People");
+    const int cols = m_edit.GetCols();
+    {
+        MessageRecorder no(IDNO);
+        m_edit.SetRow(1);
+        m_edit.SetCol(2);
+        EXPECT_FALSE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
+        EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
+    }
+    EXPECT_EQ(names(), "Smith,O'Brien,Adams,O'Brady,Baker");
+    MessageRecorder yes(IDYES);
+    // A part of the table: the current record only.
+    m_edit.SetRow(2);
+    m_edit.SetCol(2);
+    m_edit.SetRowSel(4);
+    m_edit.SetColSel(cols - 1);
+    EXPECT_TRUE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
+    EXPECT_EQ(names(), "Smith,Adams,O'Brady,Baker");
+    m_edit.Refresh();
+    // Whole rows chosen: those rows.
+    m_edit.SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    m_edit.SetIsSelected(1, TRUE);
+    m_edit.SetIsSelected(3, TRUE);
+    EXPECT_TRUE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
+    EXPECT_EQ(names(), "Adams,Baker");
+    m_edit.Refresh();
+    // The whole table as cells: every record.
+    m_edit.SetRow(1);
+    m_edit.SetCol(2);
+    m_edit.SetRowSel(m_edit.GetRows() - 1);
+    m_edit.SetColSel(cols - 1);
+    EXPECT_TRUE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
+    EXPECT_EQ(names(), "");
 }
