@@ -1,7 +1,12 @@
 #include "database/DBGridFind.h"
 
 #include "database/DBCtl.h"
+#include "database/DBDoc.h"
 #include "database/DBLocaleValue.h"
+#include "database/DBSearchDlg.h"
+#include "database/VSFlexGrid.h"
+#include "platform/LxMessageBox.h"
+#include "platform/framework/WaitCursor.h"
 
 #include <QLocale>
 
@@ -9,6 +14,7 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/translit.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -123,4 +129,154 @@ BOOL CDBGridFind::HasNumericField(CDBCtl* ctl, const std::vector<int32_t>& field
             return TRUE;
     }
     return FALSE;
+}
+
+namespace {
+
+constexpr UINT kAllSearched = 17634;
+constexpr int adBoolean = 11;
+
+}  // namespace
+
+void CDBGridFind::SearchedFields(int first, int last, std::vector<int32_t>& fields, int& position) const
+{
+    fields.clear();
+    position = 0;
+    CDBCtl* ctl = m_doc->GetCtl();
+    const int current = m_grid->GetCol();
+    const int step = first <= last ? 1 : -1;
+    for (int col = first; step > 0 ? col <= last : col >= last; col += step) {
+        const int32_t field = m_grid->GetColData(col);
+        const bool searched = !m_grid->GetColHidden(col) && ctl->GetFieldType(field) != adBoolean;
+        if (searched)
+            fields.push_back(field);
+        if (col == current)
+            position = std::max(0, int(fields.size()) - 1);
+    }
+}
+
+int CDBGridFind::SearchMode(const QString& text, BOOL entireFields, const std::vector<int32_t>& fields) const
+{
+    if (entireFields)
+        return 1;
+    return IsNumericText(text) && HasNumericField(m_doc->GetCtl(), fields) ? 2 : 0;
+}
+
+void CDBGridFind::SelectFieldColumn(int fieldIndex)
+{
+    for (int col = 2; col < m_grid->GetCols(); ++col) {
+        if (m_grid->GetColData(col) == fieldIndex) {
+            m_grid->SetCol(col);
+            return;
+        }
+    }
+}
+
+void CDBGridFind::GoTo(const LxVariant& bookmark, int fieldIndex)
+{
+    CDBCtl* ctl = m_doc->GetCtl();
+    if (fieldIndex >= 0)
+        SelectFieldColumn(fieldIndex);
+    if (ctl->SetBookmark(FALSE, bookmark))
+        m_grid->SetRow(ctl->GetPosition());
+}
+
+BOOL CDBGridFind::FindInGrid(BOOL fromStart, BOOL collect)
+{
+    CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
+    if (!ctl || !m_grid || (ctl->IsBOF() && ctl->IsEOF()) || !findDialog || findDialog->m_searchText.isEmpty())
+        return FALSE;
+    int firstCol = 2, lastCol = m_grid->GetCols() - 1;
+    int firstRow = 1, lastRow = m_grid->GetRows() - 1;
+    const std::vector<int>* rowList = nullptr;
+    if (findDialog->m_selectedOnly) {
+        if (!findDialog->m_selectedRows.empty()) {
+            rowList = &findDialog->m_selectedRows;
+            firstRow = rowList->front();
+            lastRow = rowList->back();
+        } else {
+            firstRow = std::min(findDialog->m_rect[0], findDialog->m_rect[2]);
+            lastRow = std::max(findDialog->m_rect[0], findDialog->m_rect[2]);
+            firstCol = std::min(findDialog->m_rect[1], findDialog->m_rect[3]);
+            lastCol = std::max(findDialog->m_rect[1], findDialog->m_rect[3]);
+        }
+    }
+    std::vector<int32_t> fields;
+    int position = 0;
+    SearchedFields(firstCol, lastCol, fields, position);
+    if (fromStart) {
+        searchPosition.Clear();
+        position = 0;
+        foundRows.clear();
+    }
+    const int mode = SearchMode(findDialog->m_searchText, findDialog->m_entireFields, fields);
+    LxVariant found;
+    const BOOL hit = ctl->FindNext(found, findDialog->m_searchText, fields, position, findDialog->m_matchCase,
+                                   findDialog->m_option, firstRow, lastRow, rowList, collect ? &foundRows : nullptr,
+                                   mode, searchPosition);
+    if (hit && position >= 0 && position < int(fields.size())) {
+        GoTo(found, fields[size_t(position)]);
+        searchPosition = found;
+        return TRUE;
+    }
+    if (collect && !found.IsEmptyOrNull())
+        GoTo(found, -1);
+    searchPosition.Clear();
+    return collect && !foundRows.empty();
+}
+
+void CDBGridFind::SelectFoundRows(BOOL mark)
+{
+    if (foundRows.empty()) {
+        m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+        return;
+    }
+    m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    for (const int row : foundRows) {
+        m_grid->SetIsSelected(row, TRUE);
+        if (mark)
+            m_grid->SetCellChecked(row, row, CVSFlexGrid::flexChecked);
+    }
+}
+
+BOOL CDBGridFind::Step(bool forward, QWidget* parent)
+{
+    if (!m_grid)
+        return FALSE;
+    CWaitCursor wait;
+    CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
+    if (!ctl || !ctl->IsConnected() || !ctl->IsRecordsetOpen() || (ctl->IsBOF() && ctl->IsEOF()) ||
+        findText.isEmpty())
+        return FALSE;
+    std::vector<int32_t> fields;
+    int position = 0;
+    const int last = m_grid->GetCols() - 1;
+    SearchedFields(forward ? 2 : last, forward ? last : 2, fields, position);
+    const int mode = SearchMode(findText, findEntireFields, fields);
+    const int rows = m_grid->GetRows() - 1;
+    LxVariant found;
+    const BOOL hit = forward ? ctl->FindNext(found, findText, fields, position, findMatchCase, findOption, 1, rows,
+                                             nullptr, nullptr, mode, searchPosition)
+                             : ctl->FindPrevious(found, findText, fields, position, findMatchCase, findOption, rows,
+                                                 1, nullptr, nullptr, mode, searchPosition);
+    if (hit && position >= 0 && position < int(fields.size())) {
+        GoTo(found, fields[size_t(position)]);
+        searchPosition = found;
+        return TRUE;
+    }
+    if (!forward && !found.IsEmptyOrNull())
+        GoTo(found, -1);
+    LxMessageBox::ShowId(kAllSearched, MB_OK, parent);
+    searchPosition.Clear();
+    return FALSE;
+}
+
+BOOL CDBGridFind::FindNext(QWidget* parent)
+{
+    return Step(true, parent);
+}
+
+BOOL CDBGridFind::FindPrevious(QWidget* parent)
+{
+    return Step(false, parent);
 }

@@ -12,6 +12,7 @@
 #include "database/DBMergeList.h"
 #include "database/DBPassWordDlg.h"
 #include "database/DBQueryDlg.h"
+#include "database/DBSearchDlg.h"
 #include "database/DBSortDlg.h"
 #include "database/VSFlexGrid.h"
 #include "platform/Archive.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -539,4 +541,78 @@ TEST_F(GridEditTest, DeleteFollowsTheSelection)
     m_edit.SetColSel(cols - 1);
     EXPECT_TRUE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
     EXPECT_EQ(names(), "");
+}
+
+TEST_F(GridEditTest, FindDialogStepsCollectsAndHandsItsSettingsToFindNext)
+{
+    Show("People");
+    const int city = 4;  // INDEX, Name, City from column 2
+    ASSERT_EQ(m_edit.GetTextMatrix(0, city), "City");
+    CDBGridFind find(&m_doc, &m_edit);
+    // Right after binding there is nothing to find again.
+    EXPECT_FALSE(find.FindNext(&m_pane));
+    EXPECT_TRUE(m_messages.ids().empty());
+    m_edit.SetRow(1);
+    m_edit.SetCol(2);
+    CDBSearchDlg dialog(&find, &m_pane);
+    QStringList steps;
+    WhenModalShows<CDBSearchDlg>([&](CDBSearchDlg* shown) {
+        auto* edit = qobject_cast<QLineEdit*>(shown->GetDlgItem(17215));
+        auto click = [shown](int id) { qobject_cast<QAbstractButton*>(shown->GetDlgItem(id))->click(); };
+        auto where = [&] { steps << QStringLiteral("%1,%2").arg(m_edit.GetRow()).arg(m_edit.GetCol()); };
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(shown->GetDlgItem(17216)->isEnabled());
+        // A single cell: searching the selection only is not offered.
+        EXPECT_FALSE(shown->GetDlgItem(17213)->isEnabled());
+        for (const char* text : {"O'B", "a\"b", "x|y", "[a", "b]", "\uFF3Bc"}) {
+            edit->setText(QString::fromUtf8(text));
+            click(17216);
+        }
+        where();
+        edit->setText(QStringLiteral("Leeds"));
+        EXPECT_EQ(shown->m_newSearch, 1);
+        click(17217);
+        where();
+        EXPECT_EQ(shown->m_newSearch, 0);
+        click(17217);
+        where();
+        click(17217);  // past the last match: 17634, and the next step starts over
+        EXPECT_EQ(shown->m_newSearch, 1);
+        click(17217);
+        where();
+        // Typing restarts the search.
+        edit->setText(QStringLiteral("Leed"));
+        EXPECT_EQ(shown->m_newSearch, 1);
+        click(17217);
+        where();
+        edit->setText(QStringLiteral("Nowhere"));
+        click(17218);
+        EXPECT_TRUE(shown->isVisible());
+        edit->setText(QStringLiteral("Leeds"));
+        qobject_cast<QAbstractButton*>(shown->GetDlgItem(17214))->setChecked(true);
+        click(17218);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(steps, (QStringList{"1,2", "1,4", "3,4", "1,4", "1,4"}));
+    EXPECT_EQ(m_messages.ids(), (std::vector<UINT>{17635, 17635, 17635, 17635, 17635, 17635, 17634, 17634}));
+    EXPECT_EQ(m_edit.GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
+    for (int row = 1; row < m_edit.GetRows(); ++row) {
+        const bool leeds = row == 1 || row == 3;
+        EXPECT_EQ(bool(m_edit.GetIsSelected(row)), leeds) << row;
+        EXPECT_EQ(m_edit.GetCellChecked(row), leeds ? CVSFlexGrid::flexChecked : CVSFlexGrid::flexUnchecked) << row;
+    }
+    // F3 and Shift+F3 go on with what the dialog left.
+    EXPECT_EQ(find.findText, "Leeds");
+    EXPECT_TRUE(find.findMarkFound);
+    EXPECT_EQ(find.findDialog, nullptr);
+    m_edit.SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+    EXPECT_TRUE(find.FindNext(&m_pane));
+    EXPECT_EQ(m_edit.GetRow(), 1);
+    EXPECT_TRUE(find.FindNext(&m_pane));
+    EXPECT_EQ(m_edit.GetRow(), 3);
+    EXPECT_EQ(m_edit.GetCol(), city);
+    EXPECT_TRUE(find.FindPrevious(&m_pane));
+    EXPECT_EQ(m_edit.GetRow(), 1);
+    find.OnBind();
+    EXPECT_FALSE(find.FindNext(&m_pane));
 }
