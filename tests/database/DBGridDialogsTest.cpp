@@ -8,6 +8,7 @@
 #include "database/DBDoc.h"
 #include "database/DBGridClipboard.h"
 #include "database/DBGridEdit.h"
+#include "database/DBGridEditDelegate.h"
 #include "database/DBGridFind.h"
 #include "database/DBMergeList.h"
 #include "database/DBPassWordDlg.h"
@@ -22,6 +23,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
@@ -615,4 +617,89 @@ TEST_F(GridEditTest, FindDialogStepsCollectsAndHandsItsSettingsToFindNext)
     EXPECT_EQ(m_edit.GetRow(), 1);
     find.OnBind();
     EXPECT_FALSE(find.FindNext(&m_pane));
+}
+
+TEST_F(GridEditTest, InPlaceEditsReachTheFileAndRequiredFieldsStayOpen)
+{
+    Sql("CREATE TABLE Req (\"INDEX\" INTEGER PRIMARY KEY AUTOINCREMENT, Name VARWCHAR(50) NOT NULL, "
+        "City VARWCHAR(50), Age INTEGER);"
+        "INSERT INTO Req (Name, City, Age) VALUES ('Smith', 'Leeds', 40);");
+    Show("Req");
+    m_pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_pane));
+    m_edit.setParent(&m_pane);
+    m_edit.show();
+    CDBGridEditDelegate delegate(&m_doc, &m_edit);
+    delegate.Install();
+    QStringList painted;
+    delegate.onStartEdit = [&painted](int row, int col) { painted << QStringLiteral("%1,%2").arg(row).arg(col); };
+    auto edit = [this](int col, const QString& text) -> QLineEdit* {
+        m_edit.SetRow(1);
+        m_edit.SetCol(col);
+        m_edit.setFocus();
+        QTest::keyClick(&m_edit, Qt::Key_F2);
+        auto* editor = m_edit.findChild<QLineEdit*>();
+        if (!editor)
+            return nullptr;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits and closes once the key's handling is over.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return editor;
+    };
+    // Columns: INDEX (auto-increment), Name, City, Age.
+    EXPECT_EQ(edit(2, QStringLiteral("7")), nullptr);
+    ASSERT_NE(edit(4, QStringLiteral("Cork")), nullptr);
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name, City, Age FROM Req")), QStringList{"Smith|Cork|40"});
+    EXPECT_EQ(m_edit.GetTextMatrix(1, 4), "Cork");
+    edit(5, QString());
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name, City, Age FROM Req")), QStringList{"Smith|Cork|NULL"});
+    EXPECT_FALSE(delegate.IsEditing());
+    EXPECT_TRUE(m_messages.ids().empty());
+    QLineEdit* open = edit(3, QString());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17705});
+    EXPECT_EQ(m_edit.findChild<QLineEdit*>(), open);
+    EXPECT_TRUE(open->isVisible());
+    QTest::keyClick(open, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name FROM Req")), QStringList{"Smith"});
+    EXPECT_EQ(painted, (QStringList{"1,4", "1,5", "1,3"}));
+    // The mark and row-number columns are never edited.
+    EXPECT_TRUE(delegate.BeforeEdit(1, 0));
+    EXPECT_TRUE(delegate.BeforeEdit(1, 1));
+    m_edit.SetColHidden(4, TRUE);
+    EXPECT_TRUE(delegate.BeforeEdit(1, 4));
+    EXPECT_FALSE(delegate.BeforeEdit(1, 5));
+    CDBGridEditDelegate::ReportGridError(130, &m_pane);
+    CDBGridEditDelegate::ReportGridError(7, &m_pane);
+    EXPECT_EQ(m_messages.ids(), (std::vector<UINT>{17705, 17630, 61473}));
+}
+
+TEST_F(GridEditTest, ACsvSourceRefusesEdits)
+{
+    const QString csv = m_dir.filePath(QStringLiteral("people.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name,City\r\nSmith,Leeds\r\n");
+    file.close();
+    CDBDoc doc;
+    ASSERT_TRUE(doc.OpenFile(csv, FALSE));
+    doc.SetTable(QStringLiteral("people.csv"));
+    ASSERT_TRUE(doc.Requery());
+    m_edit.SetCols(2);
+    m_edit.SetFixedCols(2);
+    ASSERT_TRUE(m_edit.Bind(doc.GetCtl()));
+    CDBGridEditDelegate delegate(&doc, &m_edit);
+    delegate.Install();
+    EXPECT_EQ(m_edit.editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(m_edit.GetModel()->flags(m_edit.GetModel()->index(0, 2)) & Qt::ItemIsEditable);
+    m_edit.SetRow(1);
+    m_edit.SetCol(2);
+    m_edit.setFocus();
+    QTest::keyClick(&m_edit, Qt::Key_F2);
+    QTest::keyClicks(&m_edit, QStringLiteral("x"));
+    EXPECT_EQ(m_edit.findChild<QLineEdit*>(), nullptr);
 }
