@@ -6,6 +6,8 @@
 #include "database/DBAddNewDlg.h"
 #include "database/DBAutoFilterDlg.h"
 #include "database/DBDoc.h"
+#include "database/DBFormView.h"
+#include "database/EditForm.h"
 #include "database/DBGridClipboard.h"
 #include "database/DBGridEdit.h"
 #include "database/DBGridEditDelegate.h"
@@ -20,6 +22,7 @@
 #include "platform/framework/Wnd.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -702,4 +705,98 @@ TEST_F(GridEditTest, ACsvSourceRefusesEdits)
     QTest::keyClick(&m_edit, Qt::Key_F2);
     QTest::keyClicks(&m_edit, QStringLiteral("x"));
     EXPECT_EQ(m_edit.findChild<QLineEdit*>(), nullptr);
+}
+
+class FormViewTest : public GridEditTest {
+protected:
+    void SetUp() override
+    {
+        GridEditTest::SetUp();
+        const QString memo = QString(2500, QLatin1Char('m'));
+        Sql(QStringLiteral("CREATE TABLE Form (Name VARWCHAR(50), City VARWCHAR(50), Qty INTEGER NOT NULL, "
+                           "Memo LONGTEXT, Flag BIT);"
+                           "INSERT INTO Form VALUES ('Smith', 'Leeds', 3, '%1', -1);"
+                           "INSERT INTO Form VALUES ('Adams', 'York', 5, 'short', 0);")
+                .arg(memo)
+                .toUtf8()
+                .constData());
+        Show("Form");
+        m_doc.AddView(&m_form);
+        m_form.SetGrid(&m_edit);
+        m_form.resize(400, 300);
+        m_form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_form));
+    }
+    void TearDown() override { m_doc.RemoveView(&m_form); }
+
+    QStringList Rows() { return FileQuery(QStringLiteral("SELECT Name, City, Qty, length(Memo), Flag FROM Form")); }
+
+    CDBFormView m_form;
+};
+
+TEST_F(FormViewTest, LoadsTheRowAndWritesEachEditToTheColumnItCameFrom)
+{
+    EXPECT_EQ(CDBFormView::FindFormView(&m_doc), &m_form);
+    ASSERT_EQ(m_form.FieldCount(), 5);
+    m_edit.SetRow(1);
+    ASSERT_TRUE(m_form.LoadRecord());
+    EXPECT_EQ(m_form.GetEditor(0)->text(), "Smith");
+    EXPECT_EQ(m_form.GetEditor(1)->text(), "Leeds");
+    // A long text shows its first 2000 characters.
+    EXPECT_EQ(m_form.GetEditor(3)->text(), QString(2000, QLatin1Char('m')));
+    EXPECT_TRUE(m_form.GetCheckBox(4)->isChecked());
+    EXPECT_FALSE(m_form.GetEditor(4)->isVisible());
+    m_form.GetEditor(1)->setText(QStringLiteral("Cork"));
+    m_form.GetEditor(1)->setModified(true);
+    m_form.GetCheckBox(4)->setChecked(false);
+    m_form.CommitEdits();
+    EXPECT_EQ(Rows(), (QStringList{"Smith|Cork|3|2500|0", "Adams|York|5|5|0"}));
+    // With an anchor the form starts further right; a commit still lands where it read.
+    m_doc.m_formAnchorColumn = 2;
+    m_doc.m_formStartColumn = 2;
+    ASSERT_TRUE(m_form.LoadRecord());
+    EXPECT_EQ(m_form.GetFieldColumn(0), 3);
+    EXPECT_EQ(m_form.GetEditor(0)->text(), "Cork");
+    m_form.GetEditor(0)->setText(QStringLiteral("Derry"));
+    m_form.GetEditor(0)->setModified(true);
+    m_form.CommitEdits();
+    EXPECT_EQ(Rows(), (QStringList{"Smith|Derry|3|2500|0", "Adams|York|5|5|0"}));
+    EXPECT_TRUE(m_messages.ids().empty());
+}
+
+TEST_F(FormViewTest, AnEmptyRequiredNumberIsRefusedAndTheOldTextComesBack)
+{
+    m_edit.SetRow(1);
+    ASSERT_TRUE(m_form.LoadRecord());
+    CEditForm* qty = m_form.GetEditor(2);
+    qty->setText(QString());
+    qty->setModified(true);
+    m_form.CommitEdits();
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17705});
+    EXPECT_EQ(qty->text(), "3");
+    EXPECT_FALSE(qty->isModified());
+    EXPECT_EQ(Rows().first(), "Smith|Leeds|3|2500|-1");
+}
+
+TEST_F(FormViewTest, TabInTheLastFieldOfTheLastRowKeepsTheRow)
+{
+    m_edit.SetRow(2);
+    ASSERT_TRUE(m_form.LoadRecord());
+    m_form.OnMoveField(FALSE, 4);
+    EXPECT_EQ(m_doc.GetCtl()->GetPosition(), 2);
+    EXPECT_EQ(m_form.m_nFocusField, 0);
+    EXPECT_EQ(QApplication::focusWidget(), m_form.GetEditor(0));
+    // On the first row, Tab past the last field goes to the next row.
+    m_edit.SetRow(1);
+    ASSERT_TRUE(m_form.LoadRecord());
+    m_form.OnMoveField(FALSE, 4);
+    EXPECT_EQ(m_doc.GetCtl()->GetPosition(), 2);
+    EXPECT_EQ(m_form.GetEditor(0)->text(), "Adams");
+    // Shift+Tab in the first field goes back a row to the last field.
+    m_form.OnMoveField(FALSE, 0, TRUE);
+    EXPECT_EQ(m_doc.GetCtl()->GetPosition(), 1);
+    EXPECT_EQ(m_form.m_nFocusField, 4);
+    // Alt and a letter jump to that field.
+    m_form.OnJumpToField(0, QLatin1Char('B'));
+    EXPECT_EQ(QApplication::focusWidget(), m_form.GetEditor(1));
 }
