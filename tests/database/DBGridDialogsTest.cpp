@@ -178,6 +178,19 @@ protected:
         ASSERT_TRUE(m_grid.Bind(&m_ctl));
     }
 
+    // Sales in a read-only document of its own, and a grid bound to it when one is given.
+    void OpenSales(CDBDoc& doc, CVSFlexGrid* grid = nullptr)
+    {
+        ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
+        doc.SetTable(QStringLiteral("Sales"));
+        ASSERT_TRUE(doc.Requery());
+        if (!grid)
+            return;
+        grid->SetCols(2);
+        grid->SetFixedCols(2);
+        ASSERT_TRUE(grid->Bind(doc.GetCtl()));
+    }
+
     // The rows a filter on Sales keeps, read through the connection.
     QStringList Filtered(const QString& field, const QString& condition)
     {
@@ -209,9 +222,7 @@ TEST_F(GridDialogsTest, FilterDialogBuildsTheConditionOfTheChosenField)
 {
     LocaleScope locale("en_US");
     CDBDoc doc;
-    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
-    doc.SetTable(QStringLiteral("Sales"));
-    ASSERT_TRUE(doc.Requery());
+    ASSERT_NO_FATAL_FAILURE(OpenSales(doc));
     auto choose = [](CDBAutoFilterDlg* shown, const char* field) {
         auto* box = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
         const int index = box->findText(QLatin1String(field));
@@ -323,13 +334,8 @@ QByteArray MergeRecord(const QByteArray& name, uint16_t type, uint32_t attribute
 TEST_F(GridDialogsTest, DraggedColumnsMakeTheMergeBlock)
 {
     CDBDoc doc;
-    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
-    doc.SetTable(QStringLiteral("Sales"));
-    ASSERT_TRUE(doc.Requery());
     CVSFlexGrid grid;
-    grid.SetCols(2);
-    grid.SetFixedCols(2);
-    ASSERT_TRUE(grid.Bind(doc.GetCtl()));
+    ASSERT_NO_FATAL_FAILURE(OpenSales(doc, &grid));
     CDBMergeField name, city, amount;
     doc.GetCtl()->GetFieldDescription(0, name);
     doc.GetCtl()->GetFieldDescription(1, city);
@@ -413,13 +419,8 @@ TEST_F(GridDialogsTest, PasswordAndParameterDialogsAnswerTheConnection)
 TEST_F(GridDialogsTest, SortDialogOffersNoBinaryFieldAndDropsStaleKeys)
 {
     CDBDoc doc;
-    ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
-    doc.SetTable(QStringLiteral("Sales"));
-    ASSERT_TRUE(doc.Requery());
     CVSFlexGrid grid;
-    grid.SetCols(2);
-    grid.SetFixedCols(2);
-    ASSERT_TRUE(grid.Bind(doc.GetCtl()));
+    ASSERT_NO_FATAL_FAILURE(OpenSales(doc, &grid));
     doc.m_sortKeys[0] = QStringLiteral("Gone");
     doc.m_sortDirections[0] = -1;
     doc.m_sortKeys[1] = QStringLiteral("City");
