@@ -8,8 +8,12 @@
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxVariant.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -128,4 +132,95 @@ BOOL CDBGridEdit::DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeO
         return ctl->DeleteRecordsAt(all);
     }
     return ctl->DeleteRecord();
+}
+
+BOOL CDBGridEdit::IsColumnWritable(CDBDoc* doc, CVSFlexGrid* grid, int col, BOOL nullable)
+{
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!ctl || !grid || col < 2 || col >= grid->GetCols())
+        return FALSE;
+    const int field = grid->GetColData(col);
+    return ctl->IsFieldEditable(field) && (!nullable || (ctl->GetColumnAttributes(field) & kColumnNullable));
+}
+
+BOOL CDBGridEdit::SetCellText(CDBDoc* doc, CVSFlexGrid* grid, int row, int col, const QString& text)
+{
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!ctl || ctl->IsReadOnly() || !IsColumnWritable(doc, grid, col, FALSE))
+        return FALSE;
+    const LxVariant bookmark = grid->GetRowBookmark(row);
+    if (bookmark.IsEmptyOrNull() || !ctl->SetBookmark(FALSE, bookmark))
+        return FALSE;
+    const int field = grid->GetColData(col);
+    const bool null = text.isEmpty() && (ctl->GetColumnAttributes(field) & kColumnNullable);
+    const BOOL written = ctl->SetFieldValue(field, null ? LxVariant::Null() : LxVariant::Str(text));
+    grid->GetModel()->RowChanged(row);
+    return written;
+}
+
+BOOL CDBGridEdit::IsSingleCell(CVSFlexGrid* grid)
+{
+    if (!grid || grid->GetSelectionMode() == CVSFlexGrid::flexSelectionListBox)
+        return FALSE;
+    return grid->GetRowSel() == grid->GetRow() && grid->GetColSel() == grid->GetCol();
+}
+
+void CDBGridEdit::ClearSelection(CDBDoc* doc, CVSFlexGrid* grid)
+{
+    if (!grid || grid->GetRow() < 1)
+        return;
+    const int row1 = std::min(grid->GetRow(), grid->GetRowSel()), row2 = std::max(grid->GetRow(), grid->GetRowSel());
+    const int col1 = std::min(grid->GetCol(), grid->GetColSel()), col2 = std::max(grid->GetCol(), grid->GetColSel());
+    for (int col = std::max(col1, 2); col <= col2; ++col) {
+        if (!IsColumnWritable(doc, grid, col, TRUE))
+            continue;
+        for (int row = std::max(row1, 1); row <= row2; ++row)
+            SetCellText(doc, grid, row, col, QString());
+    }
+}
+
+void CDBGridEdit::SelectAll(CVSFlexGrid* grid)
+{
+    if (!grid || (grid->GetRows() < 2 && grid->GetCols() < 3))
+        return;
+    grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    for (int row = 1; row < grid->GetRows(); ++row)
+        grid->SetIsSelected(row, TRUE);
+}
+
+BOOL CDBGridEdit::CanCut(CDBDoc* doc, CVSFlexGrid* grid, BOOL editing)
+{
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    return ctl && !ctl->IsReadOnly() && !editing && grid && grid->GetRow() > 0 && grid->GetCol() > 1 &&
+           IsSingleCell(grid) && IsColumnWritable(doc, grid, grid->GetCol(), TRUE);
+}
+
+BOOL CDBGridEdit::Cut(CDBDoc* doc, CVSFlexGrid* grid)
+{
+    if (!grid || grid->GetRow() < 1 || grid->GetCol() < 1 || !IsSingleCell(grid))
+        return FALSE;
+    const int row = grid->GetRow(), col = grid->GetCol();
+    if (!IsColumnWritable(doc, grid, col, FALSE))
+        return FALSE;
+    const QString text = grid->GetTextMatrix(row, col);
+    if (!SetCellText(doc, grid, row, col, QString()))
+        return FALSE;
+    QGuiApplication::clipboard()->setText(text);
+    return TRUE;
+}
+
+BOOL CDBGridEdit::CanPaste(CDBDoc* doc, CVSFlexGrid* grid, BOOL editing)
+{
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() && grid && grid->GetRows() > 1 && ctl && !ctl->IsReadOnly() && !editing &&
+           grid->GetRow() >= 1 && grid->GetCol() >= 2 && IsSingleCell(grid) &&
+           IsColumnWritable(doc, grid, grid->GetCol(), FALSE);
+}
+
+BOOL CDBGridEdit::Paste(CDBDoc* doc, CVSFlexGrid* grid)
+{
+    if (!CanPaste(doc, grid, FALSE))
+        return FALSE;
+    return SetCellText(doc, grid, grid->GetRow(), grid->GetCol(), QGuiApplication::clipboard()->text());
 }

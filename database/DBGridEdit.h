@@ -5,6 +5,8 @@
 
 #include "platform/LxTypes.h"
 
+#include <QString>
+
 class CDBDoc;
 class CVSFlexGrid;
 class QWidget;
@@ -21,4 +23,23 @@ public:
     // Whole selected rows go; otherwise (or with rangeOnly) a cell selection of the whole
     // table deletes every record, any smaller one the current record only.
     static BOOL DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeOnly);
+
+    // Writes a cell's text through the connection (empty: null where the column takes it);
+    // FALSE when the cell is no field cell or the write failed.
+    static BOOL SetCellText(CDBDoc* doc, CVSFlexGrid* grid, int row, int col, const QString& text);
+    // The field of the column may be written (and, with nullable, be left empty).
+    static BOOL IsColumnWritable(CDBDoc* doc, CVSFlexGrid* grid, int col, BOOL nullable);
+    // The current cell alone is selected (whole rows reach the last column: never one cell).
+    static BOOL IsSingleCell(CVSFlexGrid* grid);
+    // Empties the selected cells of the columns that may be emptied.
+    static void ClearSelection(CDBDoc* doc, CVSFlexGrid* grid);
+    // Chooses every row as a whole row.
+    static void SelectAll(CVSFlexGrid* grid);
+    // Cut puts the single selected cell's text on the clipboard and empties the cell; paste
+    // writes the clipboard's text into it. Each answers whether it acted; the update tests
+    // tell whether the command is offered.
+    static BOOL Cut(CDBDoc* doc, CVSFlexGrid* grid);
+    static BOOL CanCut(CDBDoc* doc, CVSFlexGrid* grid, BOOL editing);
+    static BOOL Paste(CDBDoc* doc, CVSFlexGrid* grid);
+    static BOOL CanPaste(CDBDoc* doc, CVSFlexGrid* grid, BOOL editing);
 };

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -800,4 +801,41 @@ TEST_F(FormViewTest, TabInTheLastFieldOfTheLastRowKeepsTheRow)
     // Alt and a letter jump to that field.
     m_form.OnJumpToField(0, QLatin1Char('B'));
     EXPECT_EQ(QApplication::focusWidget(), m_form.GetEditor(1));
+}
+
+TEST_F(GridEditTest, CutPasteClearAndSelectAllWriteThroughTheConnection)
+{
+    Show("People");
+    const auto rows = [this] { return FileQuery(QStringLiteral("SELECT Name, City, Age FROM People ORDER BY rowid")); };
+    m_edit.SetRow(1);
+    m_edit.SetCol(4);  // City
+    EXPECT_TRUE(CDBGridEdit::CanCut(&m_doc, &m_edit, FALSE));
+    EXPECT_FALSE(CDBGridEdit::CanCut(&m_doc, &m_edit, TRUE));
+    ASSERT_TRUE(CDBGridEdit::Cut(&m_doc, &m_edit));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Leeds");
+    EXPECT_EQ(rows().first(), "Smith|NULL|40");
+    m_edit.SetRow(2);
+    EXPECT_TRUE(CDBGridEdit::CanPaste(&m_doc, &m_edit, FALSE));
+    ASSERT_TRUE(CDBGridEdit::Paste(&m_doc, &m_edit));
+    EXPECT_EQ(rows()[1], "O'Brien|Leeds|31");
+    EXPECT_EQ(m_edit.GetTextMatrix(2, 4), "Leeds");
+    // More than one cell: neither is offered.
+    m_edit.SetColSel(5);
+    EXPECT_FALSE(CDBGridEdit::CanCut(&m_doc, &m_edit, FALSE));
+    EXPECT_FALSE(CDBGridEdit::CanPaste(&m_doc, &m_edit, FALSE));
+    // Clearing from the key column on: the key is kept, Name, City and Age are emptied.
+    m_edit.SetRow(2);
+    m_edit.SetCol(2);
+    m_edit.SetRowSel(3);
+    m_edit.SetColSel(5);
+    CDBGridEdit::ClearSelection(&m_doc, &m_edit);
+    EXPECT_EQ(rows(), (QStringList{"Smith|NULL|40", "NULL|NULL|NULL", "NULL|NULL|NULL", "O'Brady|Derry|52",
+                                   "Baker|NULL|28"}));
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT \"INDEX\" FROM People ORDER BY rowid")),
+              (QStringList{"1", "2", "3", "4", "5"}));
+    CDBGridEdit::SelectAll(&m_edit);
+    EXPECT_EQ(m_edit.GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
+    for (int row = 1; row < m_edit.GetRows(); ++row)
+        EXPECT_TRUE(m_edit.GetIsSelected(row)) << row;
+    EXPECT_TRUE(m_messages.ids().empty());
 }
