@@ -336,23 +336,18 @@ const LxResControl kImportFields[] = {
     CANCEL_BUTTON(217, 204),
 };
 
-const LxResControl kQueryParameter[] = {
-    CTL(0xFFFF, Static, 0, 7, 7, 60, 8, u"Parameter:"),
-    CTL(17325, Static, 0, 70, 7, 140, 8, nullptr),
-    CTL(0xFFFF, Static, 0, 7, 23, 60, 8, u"&Value:"),
-    CTL(17324, Edit, kEdit, 70, 21, 140, 12, nullptr),
-    OK_BUTTON(106, 42),
-    CANCEL_BUTTON(160, 42),
-};
+// A value asked for by name: the name in the read-only text, the value in edit 17324.
+#define VALUE_PROMPT(label, nameId)                              \
+    CTL(0xFFFF, Static, 0, 7, 7, 60, 8, label),                  \
+    CTL(nameId, Static, 0, 70, 7, 140, 8, nullptr),              \
+    CTL(0xFFFF, Static, 0, 7, 23, 60, 8, u"&Value:"),            \
+    CTL(17324, Edit, kEdit, 70, 21, 140, 12, nullptr),           \
+    OK_BUTTON(106, 42),                                          \
+    CANCEL_BUTTON(160, 42)
 
-const LxResControl kNewValue[] = {
-    CTL(0xFFFF, Static, 0, 7, 7, 60, 8, u"Field:"),
-    CTL(17327, Static, 0, 70, 7, 140, 8, nullptr),
-    CTL(0xFFFF, Static, 0, 7, 23, 60, 8, u"&Value:"),
-    CTL(17324, Edit, kEdit, 70, 21, 140, 12, nullptr),
-    OK_BUTTON(106, 42),
-    CANCEL_BUTTON(160, 42),
-};
+const LxResControl kQueryParameter[] = {VALUE_PROMPT(u"Parameter:", 17325)};
+
+const LxResControl kNewValue[] = {VALUE_PROMPT(u"Field:", 17327)};
 
 const LxResControl kDatabasePassword[] = {
     CTL(0xFFFF, Static, 0, 7, 9, 60, 8, u"&Password:"),
