@@ -65,6 +65,10 @@ public:
     virtual int GetRecordCount() { return -1; }
     // The main recordset's 1-based position; -1 without a data source.
     virtual int GetPosition() { return -1; }
+    // The field's value for the current record (the print copy's while a range is active) or
+    // the record `recordOffset` away; empty without a value.
+    virtual LxVariant GetFieldValue(LxMergeField* field, int recordOffset);
+    virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
     // Binds the field to the object (none unbinds it); FALSE when the object cannot take it.
     virtual BOOL SetObjectField(CLxObj* /*object*/, LxMergeField* /*field*/) { return FALSE; }
     // The field for an offered column name of an imported older layout; null when none.
