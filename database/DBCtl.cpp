@@ -3,6 +3,7 @@
 #include "database/DBCtlOwner.h"
 #include "database/DBJoint.h"
 #include "database/DBMergeField.h"
+#include "database/DBPassWordDlg.h"
 #include "database/DBQueryDlg.h"
 #include "database/RstEvent.h"
 #include "platform/LxMessageBox.h"
@@ -517,7 +518,8 @@ BOOL CDBCtl::PasswordLoop(const QString& path, const QString& fileName, const QS
         }
         QString password;
         const PasswordPrompt& prompt = CurrentPasswordPrompt();
-        if (!prompt || prompt(password) != IDOK) {
+        const int answer = prompt ? prompt(password) : CDBPassWordDlg::Prompt(password);
+        if (answer != IDOK) {
             m_connected = FALSE;
             return FALSE;
         }

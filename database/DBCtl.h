@@ -32,7 +32,8 @@ public:
     CDBCtl& operator=(const CDBCtl&) = delete;
 
     // The database password dialog: answers IDOK with the typed password, anything else
-    // cancels. Without one every prompt is cancelled. Returns the previous prompt.
+    // cancels. Without one the password dialog asks (and cancels without a graphical
+    // application). Returns the previous prompt.
     using PasswordPrompt = std::function<int(QString& password)>;
     static PasswordPrompt SetPasswordPrompt(PasswordPrompt prompt);
 

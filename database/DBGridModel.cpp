@@ -301,5 +301,18 @@ QVariant CDBGridModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags CDBGridModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (m_editable && m_ctl && index.column() >= m_leading)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void CDBGridModel::RowChanged(int row)
+{
+    if (row < 1 || row >= Rows())
+        return;
+    m_cache.erase(row);
+    std::erase(m_cacheOrder, row);
+    emit dataChanged(index(row - 1, 0), index(row - 1, Cols() - 1));
 }

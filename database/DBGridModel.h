@@ -60,6 +60,13 @@ public:
     COLORREF CellColour(ColourKind kind, int row, int col) const;
     void SetCellColour(ColourKind kind, int row1, int col1, int row2, int col2, COLORREF colour);
 
+    // The field cells of a bound grid can be edited in place (through a delegate that
+    // writes to the connection).
+    void SetEditable(bool editable) { m_editable = editable; }
+    bool IsEditable() const { return m_editable; }
+    // A row's record was written: its texts are read again.
+    void RowChanged(int row);
+
     void SetMarks(CDBRowMarks* marks) { m_marks = marks; }
     // Marks changed: repaints the rows' check boxes.
     void MarksChanged(int row1, int row2);
@@ -100,4 +107,5 @@ private:
     QImage m_indicator;
     mutable std::unordered_map<int, CachedRow> m_cache;
     mutable std::deque<int> m_cacheOrder;
+    bool m_editable = false;
 };

@@ -1,9 +1,8 @@
 #include "database/DBQueryDlg.h"
 
-#include "platform/LxResources.h"
+#include "platform/framework/DialogHelp.h"
 
 #include <QApplication>
-#include <QInputDialog>
 
 namespace {
 
@@ -12,6 +11,23 @@ CDBQueryDlg::Handler& CurrentHandler()
     static CDBQueryDlg::Handler handler;
     return handler;
 }
+
+// The question itself, on template 17121: the prompt above the value's edit.
+class QueryDialog : public CDialogHelp {
+public:
+    QueryDialog(CDBQueryDlg& query, QWidget* parent) : CDialogHelp(17121, parent), m_query(query) {}
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        CDialogHelp::DoDataExchange(pDX);
+        DDX_Text(pDX, 17324, m_query.m_value);
+        DDX_Text(pDX, 17325, m_query.m_prompt);
+    }
+
+private:
+    CDBQueryDlg& m_query;
+};
 
 } // namespace
 
@@ -28,11 +44,10 @@ int CDBQueryDlg::DoModal()
         return CurrentHandler()(*this);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return IDCANCEL;
-    bool ok = false;
-    const QString value = QInputDialog::getText(m_parent, LxResources::LoadString(17601), m_prompt,
-                                                QLineEdit::Normal, m_value, &ok);
-    if (!ok)
-        return IDCANCEL;
-    m_value = value;
-    return IDOK;
+    const QString typed = m_value;
+    QueryDialog dialog(*this, m_parent);
+    const intptr_t answer = dialog.DoModal();
+    if (answer != IDOK)
+        m_value = typed;
+    return answer == IDOK ? IDOK : IDCANCEL;
 }

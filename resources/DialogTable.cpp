@@ -336,6 +336,35 @@ const LxResControl kImportFields[] = {
     CANCEL_BUTTON(217, 204),
 };
 
+// A value asked for by name: the name in the read-only text, the value in edit 17324.
+#define VALUE_PROMPT(label, nameId)                              \
+    CTL(0xFFFF, Static, 0, 7, 7, 60, 8, label),                  \
+    CTL(nameId, Static, 0, 70, 7, 140, 8, nullptr),              \
+    CTL(0xFFFF, Static, 0, 7, 23, 60, 8, u"&Value:"),            \
+    CTL(17324, Edit, kEdit, 70, 21, 140, 12, nullptr),           \
+    OK_BUTTON(106, 42),                                          \
+    CANCEL_BUTTON(160, 42)
+
+const LxResControl kQueryParameter[] = {VALUE_PROMPT(u"Parameter:", 17325)};
+
+const LxResControl kNewValue[] = {VALUE_PROMPT(u"Field:", 17327)};
+
+const LxResControl kDatabasePassword[] = {
+    CTL(0xFFFF, Static, 0, 7, 9, 60, 8, u"&Password:"),
+    CTL(17260, Edit, kEdit | Password, 70, 7, 140, 12, nullptr),
+    OK_BUTTON(106, 28),
+    CANCEL_BUTTON(160, 28),
+};
+
+// The record form's prototypes: the view copies their styles onto the controls it makes
+// for each field.
+const LxResControl kRecordForm[] = {
+    CTL(17253, Static, 0, 7, 9, 80, 8, nullptr),
+    CTL(17250, Edit, kEdit, 90, 7, 180, 12, nullptr),
+    CTL(17252, Static, 0, 7, 25, 80, 8, nullptr),
+    CTL(17251, CheckBox, TabStop, 90, 24, 180, 10, nullptr),
+};
+
 } // namespace
 
 const LxResDialog g_cnresDialogs[] = {
@@ -362,8 +391,12 @@ const LxResDialog g_cnresDialogs[] = {
     DIALOG(12850, LxDialogStyle::Caption | LxDialogStyle::Modeless, 217, 113, nullptr, kPrinting),
     DIALOG(17100, kModal, 273, 124, u"Find", kFind),
     DIALOG(17101, kModal, 271, 136, u"Sort", kSort),
+    DIALOG(17102, LxDialogStyle::Child, 280, 40, nullptr, kRecordForm),
+    DIALOG(17103, kModal, 217, 49, u"Database Password", kDatabasePassword),
     DIALOG(17106, kModal, 294, 207, u"Stop Signal Replacement", kSeparatorReplacement),
     DIALOG(17120, kModal, 244, 125, u"Filter", kFilter),
+    DIALOG(17121, kModal, 217, 63, u"Enter Parameter Value", kQueryParameter),
+    DIALOG(17123, kModal, 217, 63, u"New Record", kNewValue),
     DIALOG(17124, kModal, 274, 225, u"Fields to Import", kImportFields),
 };
 

@@ -184,8 +184,12 @@ TEST_F(Templates, DialogsHoldTheirControls)
         {17101, "Sort", {{17230, K::ComboBox}, {17231, K::ComboBox}, {17232, K::ComboBox}, {17233, K::RadioButton},
                          {17234, K::RadioButton}, {17235, K::RadioButton}, {17236, K::RadioButton}, {17237, K::RadioButton},
                          {17238, K::RadioButton}, {17239, K::GroupBox}, {17240, K::GroupBox}, {17241, K::GroupBox}}},
+        {17102, nullptr, {{17250, K::Edit}, {17251, K::CheckBox}, {17252, K::Static}, {17253, K::Static}}},
+        {17103, "Database Password", {{17260, K::Edit}, {1, K::DefPushButton}, {2, K::PushButton}}},
         {17106, "Stop Signal Replacement", {{17290, K::ComboBox}, {17293, K::ListView}, {17294, K::CheckBox}}},
         {17120, "Filter", {{17323, K::ComboBox}, {17321, K::Edit}, {17322, K::ComboBox}}},
+        {17121, "Enter Parameter Value", {{17324, K::Edit}, {17325, K::Static}, {1, K::DefPushButton}, {2, K::PushButton}}},
+        {17123, "New Record", {{17324, K::Edit}, {17327, K::Static}, {1, K::DefPushButton}, {2, K::PushButton}}},
         {17124, "Fields to Import", {{17331, K::ListView}, {1, K::DefPushButton}, {2, K::PushButton}}},
     };
     std::set<UINT> ids;
@@ -214,7 +218,7 @@ TEST_F(Templates, DialogsHoldTheirControls)
                 EXPECT_TRUE(seen.insert(control.id).second) << control.id;
             }
     }
-    EXPECT_EQ(ids.size(), 25u);
+    EXPECT_EQ(ids.size(), 29u);
 }
 
 TEST_F(Templates, DialogDetailsTheCodeReliesOn)
@@ -247,8 +251,13 @@ TEST_F(Templates, DialogDetailsTheCodeReliesOn)
     EXPECT_TRUE(dlg.Find(3873)->Has(LxControlStyle::ReadOnly));
     EXPECT_TRUE(dlg.Find(3870)->Has(LxControlStyle::MultiLine | LxControlStyle::WantReturn));
 
+    ASSERT_TRUE(LxResources::LoadDialog(17103, dlg));
+    EXPECT_TRUE(dlg.Find(17260)->Has(LxControlStyle::Password));
+    ASSERT_TRUE(LxResources::LoadDialog(17102, dlg));
+    EXPECT_TRUE(dlg.style & LxDialogStyle::Child);
+
     // Templates the program asks for but the library does not hold.
-    for (UINT absent : {12000u, 12001u, 12002u, 17103u, 17121u, 17123u}) {
+    for (UINT absent : {12000u, 12001u, 12002u}) {
         dlg.id = 1;
         EXPECT_FALSE(LxResources::LoadDialog(absent, dlg)) << absent;
         EXPECT_TRUE(dlg.controls.empty());

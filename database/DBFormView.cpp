@@ -1,0 +1,301 @@
+#include "database/DBFormView.h"
+
+#include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "database/EditForm.h"
+#include "database/VSFlexGrid.h"
+#include "platform/LxMessageBox.h"
+#include "platform/db/LxVariant.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CDBFormView, CFormView)
+
+namespace {
+
+constexpr UINT kFieldRequired = 17705;
+constexpr int32_t kColumnNullable = 2;
+constexpr int adBoolean = 11;
+constexpr int kLongText = 2000;
+constexpr int kShortText = 255;
+
+}  // namespace
+
+CDBFormView::CDBFormView(QWidget* parent) : CFormView(kTemplate, parent)
+{
+}
+
+CDBFormView::~CDBFormView()
+{
+    DestroyFieldControls();
+}
+
+CDBFormView* CDBFormView::FindFormView(CDBDoc* doc)
+{
+    if (!doc)
+        return nullptr;
+    for (CView* view : doc->GetViewList()) {
+        if (auto* form = dynamic_cast<CDBFormView*>(view))
+            return form;
+    }
+    return nullptr;
+}
+
+CDBDoc* CDBFormView::GetDBDocument() const
+{
+    return dynamic_cast<CDBDoc*>(GetDocument());
+}
+
+void CDBFormView::SetGrid(CVSFlexGrid* grid)
+{
+    m_pGrid = grid;
+    DestroyFieldControls();
+    CreateFieldControls();
+}
+
+void CDBFormView::CreateFieldControls()
+{
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!m_pGrid || !ctl)
+        return;
+    auto* form = new QWidget;
+    auto* layout = new QGridLayout(form);
+    for (int col = 2; col < m_pGrid->GetCols(); ++col) {
+        const int field = int(m_arrLabel.size());
+        auto* label = new QLabel(m_pGrid->GetTextMatrix(0, col), form);
+        auto* editor = new CEditForm(this, field, form);
+        auto* check = new QCheckBox(form);
+        check->setProperty("fieldNumber", field);
+        check->installEventFilter(this);
+        layout->addWidget(label, field, 0);
+        layout->addWidget(editor, field, 1);
+        layout->addWidget(check, field, 2);
+        const bool boolean = ctl->GetFieldType(m_pGrid->GetColData(col)) == adBoolean;
+        editor->setVisible(!boolean);
+        check->setVisible(boolean);
+        m_arrLabel.push_back(label);
+        m_arrEdit.push_back(editor);
+        m_arrCheck.push_back(check);
+        m_columns.push_back(col);
+        m_loadedTexts.emplace_back();
+    }
+    form->adjustSize();
+    SetForm(form);
+}
+
+BOOL CDBFormView::DestroyFieldControls()
+{
+    m_arrLabel.clear();
+    m_arrEdit.clear();
+    m_arrCheck.clear();
+    m_columns.clear();
+    m_loadedTexts.clear();
+    SetForm(nullptr);  // deletes the controls with their form
+    return TRUE;
+}
+
+int CDBFormView::ColumnField(int col) const
+{
+    return m_pGrid && col >= 0 && col < m_pGrid->GetCols() ? m_pGrid->GetColData(col) : -1;
+}
+
+BOOL CDBFormView::LoadRecord()
+{
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!ctl || !m_pGrid || !m_pGrid->IsBound())
+        return FALSE;
+    const int n = FieldCount();
+    const int cols = m_pGrid->GetCols();
+    if (cols - 2 < n) {
+        DestroyFieldControls();
+        return FALSE;
+    }
+    if (doc->m_formAnchorColumn >= cols)
+        doc->m_formAnchorColumn = cols - 1;
+    if (doc->m_formStartColumn >= cols)
+        doc->m_formStartColumn = cols - 1;
+    const int anchor = doc->m_formAnchorColumn;
+    const bool rows = ctl->GetRecordCount() > 0;
+    for (int i = 0; i < n; ++i) {
+        const int col = anchor == -1 ? i + 2 : std::min(anchor, doc->m_formStartColumn) + i + 1;
+        m_columns[size_t(i)] = col;
+        const int field = ColumnField(col);
+        LxVariant value;
+        const bool read = field >= 0 && ctl->GetFieldValue(field, 0, value, FALSE);
+        const QString text = read ? ctl->FormatValue(1, value) : QString();
+        const int type = field >= 0 ? ctl->GetFieldType(field) : -1;
+        const bool editable = !ctl->IsReadOnly() && field >= 0 && ctl->IsFieldEditable(field) && rows;
+        CEditForm* editor = m_arrEdit[size_t(i)];
+        QCheckBox* check = m_arrCheck[size_t(i)];
+        m_arrLabel[size_t(i)]->setText(m_pGrid->GetTextMatrix(0, col));
+        m_arrLabel[size_t(i)]->show();
+        if (type == adBoolean) {
+            check->setEnabled(editable);
+            check->setChecked(read && value.BoolValue());
+            check->show();
+            editor->hide();
+            editor->setEnabled(false);
+        } else {
+            check->hide();
+            check->setEnabled(false);
+            editor->setEnabled(true);
+            const int limit = type == 201 || type == 203 ? kLongText : kShortText;
+            editor->setMaxLength(limit);
+            editor->setText(text.left(kLongText));
+            editor->setModified(false);
+            editor->setReadOnly(!editable);
+            editor->show();
+        }
+        m_loadedTexts[size_t(i)] = editor->text();
+    }
+    if (m_nFocusField >= 0 && m_nFocusField < n)
+        FocusField(m_nFocusField);
+    return TRUE;
+}
+
+void CDBFormView::CommitEdits()
+{
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    for (int i = 0; i < FieldCount(); ++i) {
+        CEditForm* editor = m_arrEdit[size_t(i)];
+        if (editor->isModified()) {
+            OnCommitField(i);
+            editor->setModified(false);
+        }
+        QCheckBox* check = m_arrCheck[size_t(i)];
+        const int field = ColumnField(m_columns[size_t(i)]);
+        LxVariant value;
+        if (ctl && check->isVisible() && field >= 0 && ctl->GetFieldValue(field, 0, value, FALSE) &&
+            value.vt() == VT_BOOL && value.BoolValue() != check->isChecked())
+            OnCommitCheck(i);
+    }
+}
+
+void CDBFormView::OnCommitField(int number)
+{
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!ctl || number < 0 || number >= FieldCount())
+        return;
+    CEditForm* editor = m_arrEdit[size_t(number)];
+    // The column the field was read from, wherever the form starts in the grid.
+    const int field = ColumnField(m_columns[size_t(number)]);
+    const QString text = editor->text();
+    bool written = false;
+    if (field >= 0) {
+        if (!text.isEmpty()) {
+            written = ctl->SetFieldValue(field, LxVariant::Str(text));
+        } else if (ctl->GetColumnAttributes(field) & kColumnNullable) {
+            written = ctl->SetFieldValue(field, LxVariant::Null());
+        } else if (ctl->AllowsZeroLength(ctl->GetFieldName(field))) {
+            written = ctl->SetFieldValue(field, LxVariant::Str(QString()));
+        } else {
+            LxMessageBox::ShowId(kFieldRequired, MB_OK, this);
+        }
+    }
+    if (!written) {
+        editor->setText(m_loadedTexts[size_t(number)]);
+    } else {
+        m_loadedTexts[size_t(number)] = text;
+        m_pGrid->GetModel()->RowChanged(ctl->GetPosition());
+    }
+    editor->setModified(false);
+}
+
+void CDBFormView::OnCommitCheck(int number)
+{
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    if (!ctl || number < 0 || number >= FieldCount())
+        return;
+    QCheckBox* check = m_arrCheck[size_t(number)];
+    const int field = ColumnField(m_columns[size_t(number)]);
+    if (field < 0 || !ctl->SetFieldValue(field, LxVariant::Bool(check->isChecked())))
+        check->setChecked(!check->isChecked());
+    else
+        m_pGrid->GetModel()->RowChanged(ctl->GetPosition());
+}
+
+void CDBFormView::FocusField(int field)
+{
+    if (field < 0 || field >= FieldCount())
+        return;
+    CEditForm* editor = m_arrEdit[size_t(field)];
+    if (editor->isVisible() && editor->isEnabled())
+        editor->setFocus();
+    else
+        m_arrCheck[size_t(field)]->setFocus();
+}
+
+void CDBFormView::OnMoveField(BOOL remember, int field, BOOL shift)
+{
+    if (remember) {
+        m_nFocusField = field;
+        return;
+    }
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
+    const int n = FieldCount();
+    if (n == 0)
+        return;
+    if (shift) {
+        if (field > 0 && field < n) {
+            FocusField(field - 1);
+            return;
+        }
+        if (ctl && ctl->GetPosition() > 1) {
+            CommitEdits();
+            ctl->MovePrevious();
+            m_pGrid->SetRow(ctl->GetPosition());
+            LoadRecord();
+        }
+        m_nFocusField = n - 1;
+        FocusField(n - 1);
+        return;
+    }
+    if (field >= 0 && field < n - 1) {
+        FocusField(field + 1);
+        return;
+    }
+    if (ctl && ctl->GetPosition() < ctl->GetRecordCount()) {
+        CommitEdits();
+        ctl->MoveNext();
+        m_pGrid->SetRow(ctl->GetPosition());
+        LoadRecord();
+    }
+    m_nFocusField = 0;
+    FocusField(0);
+}
+
+void CDBFormView::OnJumpToField(int field, QChar letter)
+{
+    int index = letter.toUpper().unicode() - 'A';
+    if (letter.toUpper() == QLatin1Char('Z') && field >= 25)
+        index = field + 1 < FieldCount() ? field + 1 : 25;
+    if (index >= 0 && index < FieldCount())
+        FocusField(index);
+}
+
+bool CDBFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* check = qobject_cast<QCheckBox*>(watched);
+    if (check && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+            OnMoveField(FALSE, check->property("fieldNumber").toInt(),
+                        (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier) ? TRUE : FALSE);
+            return true;
+        }
+    } else if (check && event->type() == QEvent::FocusIn) {
+        m_nFocusField = check->property("fieldNumber").toInt();
+    }
+    return CFormView::eventFilter(watched, event);
+}
