@@ -42,6 +42,21 @@ protected:
     }
 
     QString Out(const char* name) { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // An earlier export that a failed one must leave as it is.
+    void WriteEarlier()
+    {
+        QFile earlier(Out("kept.csv"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+    }
+    void ExpectEarlierAlone()
+    {
+        EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
+        EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+    }
 };
 
 TEST_F(DBCsvExportTest, TablesAsTheFileHoldsThem)
@@ -90,17 +105,11 @@ TEST_F(DBCsvExportTest, EmptyTablesAndNamesOutsideTheCodePage)
 TEST_F(DBCsvExportTest, AFailedExportLeavesTheEarlierFile)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("Notes")));
-    QFile earlier(Out("kept.csv"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier\r\n");
-    earlier.close();
+    WriteEarlier();
     FailingExport exporter(&m_link, m_doc);
     EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
     EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, TRUE, TRUE));
-    EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
-    EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
-              (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+    ExpectEarlierAlone();
 }
 
 // The data layer fails on the third row: the value is computed as it is read, and that
@@ -113,17 +122,11 @@ TEST_F(DBCsvExportTest, ADataErrorOnALaterRowLeavesTheEarlierFile)
                                "ALTER TABLE Bad ADD COLUMN v TEXT GENERATED ALWAYS AS "
                                "(CASE WHEN n = 3 THEN abs(n - 9223372036854775807 - 4) ELSE 'x' || n END) VIRTUAL;"));
     ASSERT_TRUE(Open(m_path, QStringLiteral("Bad")));
-    QFile earlier(Out("kept.csv"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier\r\n");
-    earlier.close();
+    WriteEarlier();
     CDBCsvExport exporter(&m_link, m_doc);
     EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
     EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, FALSE, FALSE));
-    EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
-    EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
-              (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+    ExpectEarlierAlone();
     // The rows before it are readable: the failure is the third row's.
     const std::vector<int32_t> column = {0};
     EXPECT_TRUE(exporter.ExportTable(Out("n.csv"), &column, nullptr, FALSE));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <tuple>
+
 namespace {
 
 TEST(LdbRecordInfoTest, ClassifiesTheFirstTwentyFields)
@@ -196,17 +198,23 @@ TEST_F(OldDatabaseTest, ImportingAnOldLayoutConvertsItsDatabase)
     const LegacyLayoutBuilder layout = OldLayout(People());
     const QString old = WriteOld(layout.Build());
     const QString csv = m_dir.filePath(QStringLiteral("old1.csv"));
-    {
+    // Opens the old layout with the link and a new data-source document, answering Yes;
+    // answers the import's result, the messages shown and the objects imported.
+    const auto import = [&] {
         CLxDoc doc;
         doc.InitNewDocument(FALSE);
         doc.SetMergeLink(&m_link);
         m_link.AdoptDocument(new CDBDoc);
         MessageRecorder yes(IDYES);
-        ASSERT_TRUE(doc.OnOpenDocument(old));
-        EXPECT_EQ(yes.ids(), std::vector<UINT>{17695});
-        EXPECT_EQ(doc.GetCurrentPageObjList()->GetCount(), 1);
+        const BOOL opened = doc.OnOpenDocument(old);
+        const int objects = doc.GetCurrentPageObjList()->GetCount();
         doc.SetMergeLink(nullptr);
-    }
+        return std::tuple(opened, yes.ids(), objects);
+    };
+    const auto [opened, messages, objects] = import();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(messages, std::vector<UINT>{17695});
+    EXPECT_EQ(objects, 1);
     EXPECT_EQ(m_link.GetDatabasePath(), csv);
     EXPECT_EQ(m_link.OfferedFieldNames(), kPeopleTemplates);
     QFile file(csv);
@@ -224,18 +232,13 @@ TEST_F(OldDatabaseTest, ImportingAnOldLayoutConvertsItsDatabase)
     for (const int cut : {block + 5, block + 12 + 480 + 8 + 100, int(bytes.size()) - 4}) {
         SCOPED_TRACE(cut);
         WriteOld(bytes.left(cut));
-        CLxDoc doc;
-        doc.InitNewDocument(FALSE);
-        doc.SetMergeLink(&m_link);
-        m_link.AdoptDocument(new CDBDoc);
-        MessageRecorder yes(IDYES);
-        EXPECT_FALSE(doc.OnOpenDocument(old));
-        ASSERT_GE(yes.ids().size(), 2u);
-        EXPECT_EQ(yes.ids()[0], 17695u);
-        EXPECT_EQ(yes.ids()[1], 17690u);
+        const auto [failed, shown, kept] = import();
+        EXPECT_FALSE(failed);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], 17695u);
+        EXPECT_EQ(shown[1], 17690u);
         EXPECT_EQ(m_link.GetDocument(), nullptr);
         EXPECT_TRUE(Csvs().isEmpty()) << Csvs().join(u' ').toStdString();
-        doc.SetMergeLink(nullptr);
     }
 }
 
