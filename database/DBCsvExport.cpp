@@ -22,16 +22,20 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 namespace {
 
-void AppendQuoted(QString& out, const QString& text)
+void AppendQuoted(QString& out, QStringView text)
 {
-    out += QLatin1Char('"');
-    if (text.contains(QLatin1Char('"'))) {
-        QString doubled = text;
-        out += doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    } else {
-        out += text;
+    // Written in place with room for every character doubled, then cut to what was written.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size() + 2);
+    QChar* p = out.data() + start;
+    *p++ = QLatin1Char('"');
+    for (const QChar c : text) {
+        *p++ = c;
+        if (c == QLatin1Char('"'))
+            *p++ = c;
     }
-    out += QLatin1Char('"');
+    *p++ = QLatin1Char('"');
+    out.truncate(p - out.constData());
 }
 
 } // namespace
@@ -184,6 +188,12 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
             values.push_back(clone->ValuesToEnd(index));
         const size_t count = values.empty() ? 0 : values[0].size();
         text = header.join(QLatin1Char(',')) + kLineEnd;
+        // Texts are most of the file: room for them and their quotes at once.
+        qsizetype size = text.size();
+        for (const std::vector<LxVariant>& column : values)
+            for (const LxVariant& value : column)
+                size += value.StringValue().size() + 3;
+        text.reserve(size + qsizetype(count) * 2);
         bool first = true;
         for (size_t r = 0; r < count; ++r) {
             if (rows && !wanted.contains(int32_t(r + 1)))
@@ -196,7 +206,10 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
                 if (c)
                     text += QLatin1Char(',');
                 const LxVariant& value = values[c][r];
-                AppendQuoted(text, value.vt() == VT_BSTR ? value.StringValue() : ValueText(value));
+                if (value.vt() == VT_BSTR)
+                    AppendQuoted(text, value.StringValue());
+                else
+                    AppendQuoted(text, ValueText(value));
             }
         }
     } catch (const LxDbError&) {

@@ -510,10 +510,13 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     if (!OnNewDocument())
         return -1;
     int leftOut = 0;
-    LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut);
+    const qint64 end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut);
     // The old database record after the pages belongs to the merge link, which converts it
-    // when it is there; the objects keep their merge-field marks until it binds them.
-    (void)flags;
+    // (after asking) into a data file beside the old layout; the objects keep their merge-field
+    // marks until it binds them.
+    if (!(flags & 4) && header.selectPage && end < file.size() && m_pDBMerge &&
+        !m_pDBMerge->ConvertOldDatabase(path))
+        return -1;
     SetModifiedFlag(TRUE);
     m_strTitle = QFileInfo(path).completeBaseName();
     m_nOpenMode |= LxOpenMode::OldestFormatImport;

@@ -845,6 +845,7 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
             hashed.emplace(m_keyset->At(i), i - first);
     }
     std::vector<LxVariant> out(size_t(count - first), LxVariant::Null());
+    const bool text = LxColumnType::IsText(info.adoType);
     LxSqliteStatement st(m_source->db->CheckedDb(),
                          QStringLiteral("SELECT rowid, %1 FROM %2").arg(LxSqlStatement::QuoteName(info.name), m_source->from));
     while (st.Step()) {
@@ -857,8 +858,21 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
             slot = it->second;
         }
         // Rows outside the cursor are not read; a row deleted meanwhile stays NULL.
-        if (slot >= 0)
-            out[size_t(slot)] = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
+        if (slot < 0)
+            continue;
+        // Text of a text column is decoded from the stored UTF-8 in one step (SQLite's own
+        // UTF-16 conversion allocates a copy first); text that is not valid UTF-8 takes the
+        // general path, which decodes it as SQLite does, and so does text beginning with a
+        // byte-order mark, which the UTF-8 decoder would drop.
+        if (text && sqlite3_column_type(st.Get(), 1) == SQLITE_TEXT) {
+            const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 1)),
+                                      sqlite3_column_bytes(st.Get(), 1));
+            if (!utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8()) {
+                out[size_t(slot)] = LxVariant::Str(QString::fromUtf8(utf8));
+                continue;
+            }
+        }
+        out[size_t(slot)] = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
     }
     return out;
 }

@@ -42,6 +42,21 @@ protected:
     }
 
     QString Out(const char* name) { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // An earlier export that a failed one must leave as it is.
+    void WriteEarlier()
+    {
+        QFile earlier(Out("kept.csv"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+    }
+    void ExpectEarlierAlone()
+    {
+        EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
+        EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+    }
 };
 
 TEST_F(DBCsvExportTest, TablesAsTheFileHoldsThem)
@@ -90,17 +105,32 @@ TEST_F(DBCsvExportTest, EmptyTablesAndNamesOutsideTheCodePage)
 TEST_F(DBCsvExportTest, AFailedExportLeavesTheEarlierFile)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("Notes")));
-    QFile earlier(Out("kept.csv"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier\r\n");
-    earlier.close();
+    WriteEarlier();
     FailingExport exporter(&m_link, m_doc);
     EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
     EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, TRUE, TRUE));
-    EXPECT_FALSE(m_doc->GetCtl()->IsPrintCopyOpen());
-    EXPECT_EQ(FileBytes(QStringLiteral("kept.csv")), QByteArray("earlier\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
-              (QStringList{QStringLiteral("kept.csv"), QStringLiteral("people.idx")}));
+    ExpectEarlierAlone();
+}
+
+// The data layer fails on the third row: the value is computed as it is read, and that
+// row's computation overflows. Neither export touches the earlier file or leaves a part.
+TEST_F(DBCsvExportTest, ADataErrorOnALaterRowLeavesTheEarlierFile)
+{
+    // Added after the rows, so that it is first computed when the export reads it.
+    Sql(m_path, QStringLiteral("CREATE TABLE Bad (n INTEGER);"
+                               "INSERT INTO Bad (n) VALUES (1), (2), (3), (4);"
+                               "ALTER TABLE Bad ADD COLUMN v TEXT GENERATED ALWAYS AS "
+                               "(CASE WHEN n = 3 THEN abs(n - 9223372036854775807 - 4) ELSE 'x' || n END) VIRTUAL;"));
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Bad")));
+    WriteEarlier();
+    CDBCsvExport exporter(&m_link, m_doc);
+    EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
+    EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, FALSE, FALSE));
+    ExpectEarlierAlone();
+    // The rows before it are readable: the failure is the third row's.
+    const std::vector<int32_t> column = {0};
+    EXPECT_TRUE(exporter.ExportTable(Out("n.csv"), &column, nullptr, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("n.csv")), QByteArray("\"n\"\r\n\"1\"\r\n\"2\"\r\n\"3\"\r\n\"4\""));
 }
 
 TEST_F(DBCsvExportTest, MergeDataThroughTheLink)

@@ -3,11 +3,15 @@
 #include "MergeFixture.h"
 
 #include "database/DBLbdToCsv.h"
+#include "layout/LxDoc.h"
+#include "layout/files/LegacyLayoutBuilder.h"
 #include "database/LdbRecordInfo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+
+#include <tuple>
 
 namespace {
 
@@ -59,65 +63,45 @@ TEST(LdbRecordInfoTest, SafeColumnNames)
         EXPECT_EQ(CDBLbdToCsv::SanitizeColumnName(name), QByteArray(safe)) << name;
 }
 
-// An oldest-format layout with one object record and a database block.
-struct OldLayout {
-    struct Column {
-        int16_t used;
-        const char* name;
-    };
-    std::vector<Column> columns;
-    std::vector<std::vector<uint16_t>> lines;
-    std::vector<QByteArray> records;
-    uint16_t blockVersion = 2;
+using OldDatabase = LegacyLayoutBuilder::Database;
 
-    QByteArray Build() const
-    {
-        QByteArray file(98, '\0');
-        qToLittleEndian<uint32_t>(98, file.data());
-        qToLittleEndian<uint16_t>(0x524F, file.data() + 4);
-        qToLittleEndian<uint16_t>(40, file.data() + 6);
-        qToLittleEndian<uint16_t>(1, file.data() + 58);
-        qToLittleEndian<uint16_t>(1, file.data() + 62);
-        QByteArray object(120, '\x11');
-        qToLittleEndian<uint32_t>(120, object.data());
-        file += object;
-        QByteArray block(12, '\0');
-        qToLittleEndian<uint16_t>(blockVersion, block.data() + 6);
-        qToLittleEndian<uint16_t>(uint16_t(records.size()), block.data() + 8);
-        qToLittleEndian<uint16_t>(uint16_t(lines.size()), block.data() + 10);
-        for (int i = 0; i < 20; ++i) {
-            QByteArray entry(24, '\0');
-            const Column c = i < int(columns.size()) ? columns[size_t(i)] : Column{-1, ""};
-            qToLittleEndian<int16_t>(c.used, entry.data());
-            entry.replace(2, int(qstrlen(c.name)), c.name);
-            block += entry;
-        }
-        if (blockVersion >= 2)
-            block += QByteArray(8, '\0');
-        for (const auto& cells : lines) {
-            QByteArray line(92, '\0');
-            for (size_t c = 0; c < cells.size(); ++c)
-                qToLittleEndian<uint16_t>(cells[c], line.data() + 4 + 2 * c);
-            block += line;
-        }
-        for (const QByteArray& r : records) {
-            char length[2];
-            qToLittleEndian<uint16_t>(uint16_t(r.size()), length);
-            block += QByteArray(length, 2) + r;
-        }
-        return file + block;
-    }
-};
-
-OldLayout People()
+OldDatabase People()
 {
-    OldLayout old;
+    OldDatabase old;
     old.columns = {{0, "First"}, {0, "Last"}, {-1, "Gone"}, {0, "City"}};
     old.lines = {{0, 0x7120, 1, 0xFFFF}, {3, 0x712C, 0x7120, 0x7123, 25, 0xFFFF}};
     old.records = {QByteArray("Ann\0Lee\0x\0Leeds\0", 16), QByteArray("Bob\0Ray, Jr\0\0\"York\"\0", 20),
                    QByteArray("Cy\0", 3)};
     return old;
 }
+
+// A layout of the oldest format (version 40) selecting its one label page, with a box bound
+// to a merge field, followed by the database block.
+LegacyLayoutBuilder OldLayout(const OldDatabase& database)
+{
+    LegacyLayoutBuilder b;
+    b.version = 40;
+    b.pageNumber = 1;
+    b.selectPage = 1;
+    LegacyLayoutBuilder::Page page;
+    page.labelWidth = 1000;
+    LegacyLayoutBuilder::Object box;
+    box.baseFlags = 0x20;
+    page.objects = {box};
+    b.pages = {page};
+    b.trailer = database.Build();
+    return b;
+}
+
+// Where the block starts in OldLayout's file.
+int BlockStart(const LegacyLayoutBuilder& b)
+{
+    return int(b.Build().size() - b.trailer.size());
+}
+
+const QByteArray kPeopleCsv("First,Last,City\r\nAnn,Lee,Leeds\r\nBob,\"Ray, Jr\",\"\"\"York\"\"\"\r\nCy,,\r\n");
+const QStringList kPeopleTemplates{QStringLiteral("First"), QStringLiteral("Last"), QStringLiteral("City"),
+                                   QStringLiteral("[First] [Last]"), QStringLiteral("[City], #")};
 
 class OldDatabaseTest : public MergeFixture {
 protected:
@@ -134,7 +118,7 @@ protected:
 
 TEST_F(OldDatabaseTest, ConvertsTheBlockAndOpensTheCsv)
 {
-    const QString old = WriteOld(People().Build());
+    const QString old = WriteOld(OldLayout(People()).Build());
     QFile(m_dir.filePath(QStringLiteral("old1.csv"))).open(QIODevice::WriteOnly);  // taken: the next number
     MessageRecorder yes(IDYES);
     m_link.AdoptDocument(new CDBDoc);
@@ -144,11 +128,8 @@ TEST_F(OldDatabaseTest, ConvertsTheBlockAndOpensTheCsv)
     EXPECT_EQ(m_link.GetDatabasePath(), csv);
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("First,Last,City\r\nAnn,Lee,Leeds\r\nBob,\"Ray, Jr\",\"\"\"York\"\"\"\r\n"
-                                         "Cy,,\r\n"));
-    EXPECT_EQ(m_link.OfferedFieldNames(),
-              (QStringList{QStringLiteral("First"), QStringLiteral("Last"), QStringLiteral("City"),
-                           QStringLiteral("[First] [Last]"), QStringLiteral("[City], #")}));
+    EXPECT_EQ(file.readAll(), kPeopleCsv);
+    EXPECT_EQ(m_link.OfferedFieldNames(), kPeopleTemplates);
     ASSERT_EQ(m_link.GetJoint().tables.size(), 1u);
     const CDBJointCtl& table = *m_link.GetJoint().tables[0];
     EXPECT_EQ(table.tableName, QStringLiteral("old2.csv"));
@@ -169,8 +150,10 @@ TEST_F(OldDatabaseTest, ConvertsTheBlockAndOpensTheCsv)
 
 TEST_F(OldDatabaseTest, DamagedBlocksLeaveNoCsv)
 {
-    const QByteArray bytes = People().Build();
-    for (const int cut : {98 + 120 + 5, 98 + 120 + 300, 98 + 120 + 12 + 480 + 8 + 100, int(bytes.size()) - 4}) {
+    const LegacyLayoutBuilder layout = OldLayout(People());
+    const QByteArray bytes = layout.Build();
+    const int block = BlockStart(layout);
+    for (const int cut : {block + 5, block + 300, block + 12 + 480 + 8 + 100, int(bytes.size()) - 4}) {
         SCOPED_TRACE(cut);
         const QString old = WriteOld(bytes.left(cut));
         MessageRecorder yes(IDYES);
@@ -191,13 +174,14 @@ TEST_F(OldDatabaseTest, DamagedBlocksLeaveNoCsv)
 
 TEST_F(OldDatabaseTest, AnUnusedFirstColumnAndTheFirstBlockVersion)
 {
-    OldLayout old = People();
+    OldDatabase old = People();
     old.columns[0].used = -1;
     old.blockVersion = 1;
-    const QString path = WriteOld(old.Build());
+    const LegacyLayoutBuilder layout = OldLayout(old);
+    const QString path = WriteOld(layout.Build());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(file.seek(98 + 120));
+    ASSERT_TRUE(file.seek(BlockStart(layout)));
     CDBLbdToCsv converter;
     const QString csv = m_dir.filePath(QStringLiteral("out.csv"));
     ASSERT_TRUE(converter.Convert(file, csv));
@@ -205,6 +189,57 @@ TEST_F(OldDatabaseTest, AnUnusedFirstColumnAndTheFirstBlockVersion)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), QByteArray(",Last,City\r\n,Lee,Leeds\r\n,\"Ray, Jr\",\"\"\"York\"\"\"\r\n,,\r\n"));
     EXPECT_EQ(converter.Records().size(), 3u);
+}
+
+// The layout import hands its database block to the link: the objects come in, the block
+// becomes a CSV file beside the old layout and the link reads it.
+TEST_F(OldDatabaseTest, ImportingAnOldLayoutConvertsItsDatabase)
+{
+    const LegacyLayoutBuilder layout = OldLayout(People());
+    const QString old = WriteOld(layout.Build());
+    const QString csv = m_dir.filePath(QStringLiteral("old1.csv"));
+    // Opens the old layout with the link and a new data-source document, answering Yes;
+    // answers the import's result, the messages shown and the objects imported.
+    const auto import = [&] {
+        CLxDoc doc;
+        doc.InitNewDocument(FALSE);
+        doc.SetMergeLink(&m_link);
+        m_link.AdoptDocument(new CDBDoc);
+        MessageRecorder yes(IDYES);
+        const BOOL opened = doc.OnOpenDocument(old);
+        const int objects = doc.GetCurrentPageObjList()->GetCount();
+        doc.SetMergeLink(nullptr);
+        return std::tuple(opened, yes.ids(), objects);
+    };
+    const auto [opened, messages, objects] = import();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(messages, std::vector<UINT>{17695});
+    EXPECT_EQ(objects, 1);
+    EXPECT_EQ(m_link.GetDatabasePath(), csv);
+    EXPECT_EQ(m_link.OfferedFieldNames(), kPeopleTemplates);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kPeopleCsv);
+    file.close();
+    CDBDoc* converted = m_link.GetDocument();
+    m_link.AdoptDocument(nullptr);
+    delete converted;
+    ASSERT_TRUE(QFile::remove(csv));
+
+    // A damaged block fails the import after the link's message, and leaves no CSV.
+    const QByteArray bytes = layout.Build();
+    const int block = BlockStart(layout);
+    for (const int cut : {block + 5, block + 12 + 480 + 8 + 100, int(bytes.size()) - 4}) {
+        SCOPED_TRACE(cut);
+        WriteOld(bytes.left(cut));
+        const auto [failed, shown, kept] = import();
+        EXPECT_FALSE(failed);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], 17695u);
+        EXPECT_EQ(shown[1], 17690u);
+        EXPECT_EQ(m_link.GetDocument(), nullptr);
+        EXPECT_TRUE(Csvs().isEmpty()) << Csvs().join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Builds files of the oldest binary layout format byte by byte: a header, page records and
 // object records whose data is the 24-byte base record (followed by the zeroed record of
-// their own for the types whose classes read one). The layout-file tests and the lxdoc tool
-// tests make their fixtures with it.
+// their own for the types whose classes read one), and the database block that may follow the
+// page records. The layout-file, lxdoc tool and database tests make their fixtures with it.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +33,50 @@ public:
         uint32_t colors[5] = {0, 0, 0, 0, 0};  // ink first
         std::vector<Object> objects;
         int64_t lengthOverride = -1;           // the stored record length, when set
+    };
+
+    // The address data an old layout kept after its pages: 20 columns of 24 bytes (a WORD, -1
+    // when unused, and the name), the display lines (WORD cells: a column, or a character code
+    // with 0x7100 added; 0xFFFF ends the line) and the records (a WORD length, then NUL-ended
+    // fields). Block version 1 lacks the 8 bytes after the columns.
+    struct Database {
+        struct Column {
+            int16_t used;
+            const char* name;
+        };
+        std::vector<Column> columns;
+        std::vector<std::vector<uint16_t>> lines;
+        std::vector<QByteArray> records;
+        uint16_t blockVersion = 2;
+
+        QByteArray Build() const
+        {
+            QByteArray block(12, '\0');
+            Put16(block, 6, blockVersion);
+            Put16(block, 8, uint16_t(records.size()));
+            Put16(block, 10, uint16_t(lines.size()));
+            for (int i = 0; i < 20; ++i) {
+                QByteArray entry(24, '\0');
+                const Column c = i < int(columns.size()) ? columns[size_t(i)] : Column{-1, ""};
+                Put16(entry, 0, uint16_t(c.used));
+                entry.replace(2, int(qstrlen(c.name)), c.name);
+                block += entry;
+            }
+            if (blockVersion >= 2)
+                block += QByteArray(8, '\0');
+            for (const auto& cells : lines) {
+                QByteArray line(92, '\0');
+                for (size_t c = 0; c < cells.size(); ++c)
+                    Put16(line, 4 + 2 * int(c), cells[c]);
+                block += line;
+            }
+            for (const QByteArray& r : records) {
+                QByteArray length(2, '\0');
+                Put16(length, 0, uint16_t(r.size()));
+                block += length + r;
+            }
+            return block;
+        }
     };
 
     uint16_t version = 49;
