@@ -36,10 +36,6 @@ public:
     virtual QString GetMergeFieldText(LxMergeField* field, int recordOffset) = 0;
     // The name of the index-th field of the linked recordset; empty when out of range.
     virtual QString GetFieldName(int index) = 0;
-    // The field's value for the current record (the print copy's while a range is active) or
-    // the record `recordOffset` away; empty without a value.
-    virtual LxVariant GetFieldValue(LxMergeField* field, int recordOffset);
-    virtual LxVariant GetFieldValueByIndex(int column, int recordOffset);
     // Empties the field lists (a document that deletes its contents).
     virtual void Clear() {}
     // A database document is attached, and its connection is open.

@@ -4,6 +4,8 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 
+#include <utility>
+
 namespace {
 constexpr int kLayoutUnitsPerInch = 720;
 constexpr int kTolerancePixels = 5;
@@ -95,4 +97,18 @@ bool CLxView::HasWindow() const
 
 void CLxView::RefreshScrollState()
 {
+}
+
+namespace {
+LxViewPrinting* g_viewPrinting = nullptr;
+}
+
+LxViewPrinting* LxViewPrinting::Get()
+{
+    return g_viewPrinting;
+}
+
+LxViewPrinting* LxViewPrinting::Install(LxViewPrinting* printing)
+{
+    return std::exchange(g_viewPrinting, printing);
 }
