@@ -230,7 +230,9 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         const bool ranged = job.GetCounts(page, records, numbering, pages);
         const int copies = job.Copies();
         LxMergeLink* link = job.recordSource;
-        if (ranged && link) {
+        // A range of no record prints nothing and ends the job normally; one with records
+        // that cannot begin ends the whole job.
+        if (ranged && link && records > 0) {
             stop = true;
             if (link->BeginPrintRange(job.GetRecordRange()) && link->MoveToRangeStart()) {
                 doc->ApplyMergeToObjects(TRUE, TRUE);
