@@ -401,4 +401,90 @@ TEST(PrintLoopRules, FeedLengthAndJobName)
     EXPECT_EQ(CLxViewPrint::JobName(QString(40, QLatin1Char('x'))).size(), 31);
 }
 
+
+using PrintJobTest = PrintLoopTest;
+
+TEST_F(PrintJobTest, RangeChoiceFromTheDocument)
+{
+    _PRINT_JOB job;
+    job.InitFromDocument(nullptr);
+    EXPECT_EQ(job.directOutput, -1);
+    EXPECT_EQ(job.copies, 1);
+
+    // Without records no link is asked about marks: choice 0, each label once.
+    doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.rangeChoice, 0);
+    link.count = 0;
+    doc->SetMergeLink(&link);
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.rangeChoice, 0);
+    EXPECT_TRUE(link.ranges.empty());
+
+    link.count = 9;
+    link.marked = {0, 2, 4, 6, 8};
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, &link);
+    EXPECT_EQ(job.recordCount, 9);
+    EXPECT_EQ(job.firstRecord, 1);
+    EXPECT_EQ(job.markedCount, 5);
+    EXPECT_EQ(job.rangeChoice, 2);
+    link.marked.clear();
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.rangeChoice, 1);
+
+    link.marked = {1};
+    page->sheet.media = 10;
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.rangeChoice, 1);
+    EXPECT_EQ(job.markedCount, 0);
+}
+
+TEST_F(PrintJobTest, StepRangeAndCounts)
+{
+    link.count = 9;
+    obj->m_nRecordOffset = 0;
+    auto* second = new ReportingObj(RECT(700, 100, 800, 200), true, false);
+    second->m_nRecordOffset = 2;
+    page->objects.AddTail(second);
+    _PRINT_JOB job;
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordStep, 3);
+    job.rangeChoice = 3;
+    job.rangeFrom = 1;
+    job.rangeTo = 9;
+    const _PRINT_RECORD_RANGE r = job.GetRecordRange();
+    EXPECT_EQ((std::vector<int>{r.mode, r.first, r.last, r.step}), (std::vector<int>{1, 0, 8, 3}));
+    int records, numbering, pages;
+    job.firstPage = 2;
+    job.lastPage = 0;
+    job.numberingSteps = 0;
+    page->cutline.freeCuts = {2000, 4000};
+    EXPECT_TRUE(job.GetCounts(page, records, numbering, pages));
+    EXPECT_EQ(link.Rows(r), (std::vector<int>{0, 3, 6}));
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(numbering, 1);
+    EXPECT_EQ(pages, 3);
+    job.lastPage = 7;  // beyond the sheet's three segments
+    job.numberingSteps = 4;
+    job.GetCounts(page, records, numbering, pages);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(numbering, 4);
+    // Without numbering objects N is 1 whatever the job says; without merge fields no range.
+    obj->m_numbered = false;
+    obj->m_merged = false;
+    second->m_merged = false;
+    EXPECT_FALSE(job.GetCounts(page, records, numbering, pages));
+    EXPECT_EQ(numbering, 1);
+    EXPECT_EQ(records, 1);
+
+    // The content drops the source without merge fields and prints every segment.
+    job.InitFromContent(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.firstPage, 0);
+    EXPECT_EQ(job.lastPage, 2);
+}
+
 }  // namespace
