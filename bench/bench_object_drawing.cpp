@@ -3,6 +3,7 @@
 // marks, link badges). A page of 200 objects repainted into an image at several zooms, and a
 // pattern fill of a 100 x 60 mm label at 600 dpi. The same page drawn through the document:
 // sheet, page background and objects, as the layout view paints it.
+#include "LayoutBenchMain.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-// An A4 page in layout units (1/720 inch).
-constexpr int PageWidth = 5953, PageHeight = 8419;
 constexpr DWORD ScreenFlags = LxDraw::DottedFrame | LxDraw::MergeMark | LxDraw::LinkBadge;
 
 class BenchField : public LxMergeField {
@@ -177,14 +176,7 @@ void BM_DocumentPageRepaint(benchmark::State& state)
     QImage image(PageWidth * dpi / 720 + 40, PageHeight * dpi / 720 + 40, QImage::Format_RGB32);
     const std::unique_ptr<Page> page = MakePage(FrameTile());
     CLxDoc doc;
-    CLayoutSheet* sheet = doc.GetCurrentSheet();
-    sheet->media = 1;
-    sheet->orientation = 1;
-    sheet->autoLength = 0;
-    sheet->monochromeDisplay = 0;
-    sheet->width = PageWidth;
-    sheet->height = PageHeight;
-    sheet->margins = RECT(142, 142, 142, 142);
+    UseA4Sheet(doc);
     for (auto& obj : page->objects)
         doc.AddObject(obj.release(), FALSE);
     for (auto _ : state) {
@@ -227,24 +219,5 @@ BENCHMARK(BM_PatternFill600dpi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    QGuiApplication app(argc, argv);
-    // The pattern cells, the merge mark and the frame sheet come from the resource library
-    // beside the program; the defaults panels read an empty profile of their own.
-    QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", qPrintable(home.path()), 1);
-    LxResourceLibrary resources;
-    if (!resources.Load(QCoreApplication::applicationDirPath())) {
-        std::fprintf(stderr, "bench_object_drawing: %s\n", qPrintable(resources.ErrorString()));
-        return 1;
-    }
-    resources.Install();
-    // A document binds its sheet to a printer of the model descriptions in the source tree.
-    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CLxPanelList::Instance().DeleteAll();
-    return 0;
+    return RunLayoutBenchmarks<QGuiApplication>(argc, argv, "bench_object_drawing");
 }

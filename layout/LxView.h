@@ -1,17 +1,19 @@
-// The layout view, as far as the objects and the document need it so far: the screen mapping
-// at a zoom (720 layout units to the inch), the handle half-size in layout units, the
-// activation flag, the invalidation of client rectangles and the list of selected objects.
-// It is a framework view without a window yet; scrolling, painting, input and commands join
-// it with its window.
+// The layout view: the scrolling window in which a layout page is shown and edited. It maps
+// layout units (720 to the inch) to pixels at a zoom, places the label in the client area,
+// paints the page through a back buffer, keeps the selection, hands mouse and key input to
+// the current tool and routes the commands that objects answer to the selected objects.
 #pragma once
 
 #include "layout/LxObjList.h"
+#include "layout/LxViewMapping.h"
+#include "layout/SelectText.h"
 #include "platform/LxTypes.h"
-#include "platform/framework/View.h"
+#include "platform/framework/ScrollView.h"
 
 #include <cstdint>
 
 class CCmdUI;
+class CLxDoc;
 class CLxObj;
 class CLxView;
 class CPrintInfo;
@@ -37,56 +39,248 @@ public:
     static LxViewPrinting* Install(LxViewPrinting* printing);
 };
 
-class CLxView : public CView {
-    DECLARE_DYNAMIC(CLxView)
+// Hints of CLxView::OnUpdate.
+namespace LxViewHint {
+enum : intptr_t {
+    Rect = 0,          // a layout rectangle, or the whole client area
+    Object = 1,        // one object invalidates itself
+    Selection = 2,     // a list (or the selection) invalidates itself
+    Deselect = 3,      // ... and leaves the selection
+    OleObjects = 4,
+    MergeObjects = 5,  // objects with a merge field
+    TextSelection = 6,
+    Paper = 8,         // the paper and 24 pixels around it
+    AllObjects = 9,
+};
+}
+
+// What a hint of OnUpdate carries: a layout rectangle (hint 0), an object list (hints 2 and
+// 3) or a text selection (hint 6).
+class CLxViewHintObject : public CObject {
 public:
-    CLxView();
+    explicit CLxViewHintObject(const RECT& r) : rect(r), hasRect(true) {}
+    explicit CLxViewHintObject(CLxObjList* objects) : list(objects) {}
+    explicit CLxViewHintObject(const CSelectText* text) : selection(text) {}
+
+    RECT rect;
+    bool hasRect = false;
+    CLxObjList* list = nullptr;
+    const CSelectText* selection = nullptr;
+};
+
+namespace LxSelectMode {
+enum : int { Objects = 1, Part = 2 };
+}
+
+// Commands the view and its tools post, send or handle.
+namespace LxViewCmd {
+enum : UINT {
+    CancelInPlace = 32768,
+    EditProperties = 32901,
+    EditPropertiesNoDialog = 32902,
+    ChangeImage = 32910,
+    TextTransform = 32911,
+    AutoLengthGrip = 32915,
+    EditBackground = 33205,
+    OutsideLabel = 33208,
+    NextObject = 33360,
+    PreviousObject = 33361,
+    TextTool = 34012,
+    TipMessage = 35000,
+    ObjectFirst = 36000,
+    ObjectLast = 39999,
+    Trimming = 36250,
+    PageSetup = 57605,
+    PrintFirst = 57607,
+    PrintLast = 57609,
+    Delete = 57632,
+    SelectAll = 57642,
+};
+}
+
+class CLxView : public CScrollView {
+    DECLARE_DYNCREATE(CLxView)
+public:
+    explicit CLxView(QWidget* parent = nullptr);
     ~CLxView() override;
 
-    // The screen mapping at a zoom in per mille with the layout origin at `origin` (client
-    // pixels): the viewport extent is the device resolution times the zoom, and the
-    // tolerances (5 device pixels in layout units) follow from the same values.
-    void SetScreenMapping(int dpiX, int dpiY, int zoom, const POINT& origin);
-    // Maps a device context as the screen mapping does: anisotropic, window extent 720.
-    void PrepareDC(LxDC& dc) const;
+    CLxDoc* GetLxDoc() const;
 
-    // Layout units to client pixels, rounded half away from zero; the rect form answers a
-    // normalised rectangle.
+    // ---- Mapping, zoom and scrolling ---------------------------------------------------------
+    // The inputs of the screen mapping as they stand (client size, resolution, zoom, sheet,
+    // theme, scroll position).
+    LxViewMapping GetMapping() const;
+    // Screen mapping: anisotropic, 720 layout units to the inch at the zoom, the layout origin
+    // placed as LxViewMapping says. Nothing is set on an empty client area; printing contexts
+    // keep the print loop's mapping.
+    void OnPrepareDC(LxDC* pDC) override;
+    int ResolveZoom(int zoom) const;
+    int GetZoom() const { return m_nZoom; }
+    // Stores the zoom, recomputes the scroll sizes keeping the layout origin where it is on the
+    // screen and repaints without erasing.
+    void SetZoom(int zoom);
+    // Scroll area, page and line sizes and tolerances; `keep` is the client position of the
+    // layout origin before a change, whose place on the screen is kept.
+    void UpdateScrollSizes(const POINT* keep);
+    void RefreshScrollState() { UpdateScrollSizes(nullptr); }
+
+    POINT DeviceToLayout(const POINT& point) const;
+    RECT DeviceToLayoutRect(const RECT& rect) const;
     POINT LayoutToDevice(const POINT& point) const;
+    // A normalised rectangle.
     RECT LayoutToDeviceRect(const RECT& rect) const;
 
-    // Marks a client rectangle for repainting. The window classes do it; the base records
-    // nothing.
-    void InvalidateRect(const RECT& rect, BOOL erase) override;
-    // Hint 1: the hint object (a layout object) invalidates itself in this view.
-    virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
-    // The document's hints reach the layout form above.
-    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    // ---- Painting ---------------------------------------------------------------------------
+    // The sheet, the objects over the clip box, then the trackers of selected text objects.
+    void OnDraw(LxDC* pDC) override;
+    // The client rectangle as a paint draws it: the gradient background, then the page,
+    // through a back buffer of the rectangle's size at the screen's device pixel ratio.
+    QImage RenderClientRect(const QRect& rect) override;
 
-    // Without `add` the selection is emptied (each selected object invalidated) first; a
-    // non-null object that is not selected yet is appended and invalidated.
+    // ---- Document changes -------------------------------------------------------------------
+    virtual void OnUpdate(CLxView* sender, intptr_t hint, CObject* hintObject);
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    // The hint applied to this view alone.
+    void UpdateHint(intptr_t hint, CObject* hintObject = nullptr) { OnUpdate(static_cast<CLxView*>(nullptr), hint, hintObject); }
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    BOOL OnScrollBy(const LxSize& sizeScroll, BOOL bDoScroll = TRUE) override;
+
+    // ---- Selection ----------------------------------------------------------------------------
+    virtual BOOL IsSelected(const CLxObj* obj) const;
+    // Without `add` the selection is emptied (each object invalidated) first; the selection
+    // mode becomes whole objects (ending a table cell's editing); a non-null object that is
+    // not selected yet is appended and invalidated.
     virtual void Select(CLxObj* obj, BOOL add);
-    BOOL IsSelected(const CLxObj* obj) const { return m_selection.Find(obj) >= 0; }
-    // Takes a selected object out of the selection after it invalidated itself.
+    // The print dialog of the printing subsystem; FALSE while none is plugged in.
+    virtual BOOL ShowPrintDialog();
+    // Tab (33360) and Shift+Tab (33361): the next or previous object in drawing order, with
+    // wrap; FALSE on an empty page.
+    virtual BOOL SelectAdjacent(UINT id);
+    // Objects whose corners both lie inside `rect`, its right and bottom edges excluded.
+    void SelectInRect(const RECT& rect, BOOL add, BOOL toggle);
     void Deselect(CLxObj* obj);
-    // The window classes hide their caret, tell whether they have a window and recompute
-    // their scroll sizes and zoom; the base has no window.
+    // Every selected object invalidates itself in all views.
+    void InvalidateSelection();
+    // The selection in drawing order; objects not on the page drop out.
+    void SortSelection();
+    // One undo step 1213 with a snapshot of each selected object's outermost container.
+    void RecordSelectionUndo();
+    // Selects the object alone (the table and its cell when it sits in a table) and scrolls
+    // it into view.
+    void SelectAndReveal(CLxObj* obj);
+    // Ends a table cell's editing: tool type 0, whole objects selected. Nothing otherwise.
+    void EndCellEditing();
+    bool IsCellEditing() const;
+
+    // Commands that neither the view nor its document handle go on to the frame, as the
+    // program's frame routes them.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Commands 36000 to 39999 go to the selected objects first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo) override;
+
+    // ---- Styles and links (the toolbars' messages) ---------------------------------------------
+    // Message 0x47d: the colour for each selected object in one undo step 1206, then for every
+    // defaults panel.
+    static constexpr UINT kFontMessage = 0x47A, kParagraphMessage = 0x47C, kColorMessage = 0x47D;
+    // The text transform routed through the selection; TRUE when an object changed. No
+    // translation exists on this system: a transform that asks for one changes nothing.
+    BOOL TransformSelection(DWORD mask, WPARAM flags, LPARAM data);
+    // The same for the text being edited in place, in one undo step 1205.
+    BOOL TransformEditedText(DWORD mask, WPARAM flags, LPARAM data);
+    // Opens a link the way command 33503 does: web and "www." addresses, and file addresses
+    // of existing documents that are not programs; anything else is left alone.
+    static bool OpenLink(const QString& text);
+
+    // ---- Media detection ----------------------------------------------------------------------
+    // Commands 35010, 35011 and 35014: the worker, whose answer comes back as message 0x481.
+    BOOL StartMediaDetect(UINT command);
+    // Command 35012: asks the monitor on this thread, twice at most.
+    BOOL CheckMediaNow();
+
+    // ---- What the tools use -------------------------------------------------------------------
+    bool HasToolCapture() const;
+    // Takes the mouse capture and starts the auto-scroll timer.
+    void TakeToolCapture();
+    // Releases the capture and stops the timer when this view held it.
+    void ReleaseToolCapture();
+    void ShowArrowCursor();
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+    // The document's views without a window ignore what would need one.
     void HideCaret() override;
     virtual bool HasWindow() const;
-    virtual void RefreshScrollState();
 
-    // The selected objects in selection order (not owned).
-    CLxObjList m_selection;
+    // ---- Fields, in declaration order -------------------------------------------------------
+    BOOL m_bActive = FALSE;
+    int m_nSelectMode = LxSelectMode::Objects;
+    int m_nCellCode = 0;
+    int m_nToleranceX = 0;
+    int m_nToleranceY = 0;
+    CLxObjList m_selection;  // not owned, in selection order
+    CSelectText m_selText;
+    int m_nZoom = 1000;
+    // Rulers: no ruler window exists in this program, so both stay null.
+    QWidget* m_pRulerH = nullptr;
+    QWidget* m_pRulerV = nullptr;
     // The object a tool is tracking, or null.
     CLxObj* m_pTrackObject = nullptr;
 
-    // Non-zero while the view is the frame's active view: selection handles are then shown.
-    BOOL m_bActive = FALSE;
-    // 5 device pixels in layout units, horizontally and vertically: the handle half-size.
-    int m_nToleranceX = 0;
-    int m_nToleranceY = 0;
+    // Timer 2 runs while a tool holds the capture.
+    static constexpr UINT_PTR kAutoScrollTimer = 2;
+    static constexpr UINT kAutoScrollElapse = 120;
+
+protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab are the tools' keys, not focus moves.
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    POINT m_ptOrigin;
-    SIZE m_sizeViewport{720, 720};
+    // Mouse input at a client point; false when the event is not a mouse event.
+    bool DispatchMouse(QEvent* e, const QPoint& clientPos);
+    // The viewport extent and origin of the screen mapping; false on an empty client area.
+    bool ScreenMapping(LxSize& extent, LxPoint& origin) const;
+    // Esc, a click outside the table or another selection ends a cell's editing.
+    void EndCellEditingAt(const POINT& clientPoint);
+    void ScrollBy(int dx, int dy);
+    void InvalidateList(const CLxObjList& list);
+    void InvalidateTextSelection(const CSelectText* selection);
+
+    // Command handlers.
+    void OnCancelInPlace();
+    void OnSelectAll();
+    void OnUpdateSelectAll(CCmdUI* ui);
+    void OnNoAction() {}
+    void OnUpdateChangeImage(CCmdUI* ui);
+    void OnUpdateCopyFormat(CCmdUI* ui);
+    void OnTextTransform();
+    void OnTipMessage();
+    void OnTrimming();
+    void OnUpdateTrimming(CCmdUI* ui);
+    void OnUpdateToolCommand(CCmdUI* ui);
+    void OnUpdateEditProperties(CCmdUI* ui);
+    void OnUpdateShape(CCmdUI* ui);
+    void OnUpdateArrange(CCmdUI* ui);
+    void OnSelectAdjacent(UINT id) { SelectAdjacent(id); }
+    void OnPrint(UINT id);
+    void OnUpdatePrint(CCmdUI* ui);
+    LRESULT OnColorStyle(WPARAM flags, LPARAM data);
+    LRESULT OnFontStyle(WPARAM flags, LPARAM data);
+    LRESULT OnParagraphStyle(WPARAM flags, LPARAM data);
+    // The text defaults take a style group (256 font, 512 paragraph) through a temporary
+    // text object.
+    void StoreTextDefaults(UINT group, WPARAM flags, LPARAM data);
+    void OnUpdateTextTransform(CCmdUI* ui);
+    void OnOpenLink();
+    void OnStartMediaDetect(UINT id);
+    void OnCheckMediaNow();
+    LRESULT OnNoMediaFound(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+    POINT m_ptLastMouse;  // the last client point a mouse event brought
+    bool m_bMouseSeen = false;
 };

@@ -4,6 +4,8 @@
 #include "platform/LxResources.h"
 #include "platform/framework/DialogHelpers.h"
 
+#include <QKeyEvent>
+
 IMPLEMENT_DYNAMIC(CZoomBox, CWnd)
 
 namespace {
@@ -22,21 +24,49 @@ CZoomBox::CZoomBox(QWidget* parent) : QComboBox(parent), CWnd(this)
     setInsertPolicy(QComboBox::NoInsert);
 }
 
+QString CZoomBox::EntryText(int index)
+{
+    const int zoom = ZoomOfEntry(index);
+    if (zoom == 1)
+        return LxResources::LoadString(kStringActual);
+    if (zoom == -1)
+        return LxResources::LoadString(kStringFit);
+    return LxFormat::Sprintf(LxResources::LoadString(kStringPercent), {zoom / 10});
+}
+
 void CZoomBox::FillZoomList()
 {
     clear();
-    const QString percent = LxResources::LoadString(kStringPercent);
-    for (int zoom : s_zoomTable) {
-        QString text;
-        if (zoom == 1)
-            text = LxResources::LoadString(kStringActual);
-        else if (zoom == -1)
-            text = LxResources::LoadString(kStringFit);
-        else
-            text = LxFormat::Sprintf(percent, {zoom / 10});
-        addItem(text, zoom);
-    }
+    for (int i = 0; i < kZoomCount; ++i)
+        addItem(EntryText(i), s_zoomTable[i]);
     SetComboDroppedWidth(this);
+}
+
+BOOL CZoomBox::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg || pMsg->message != WM_KEYDOWN || pMsg->wParam != VK_RETURN)
+        return CWnd::PreTranslateMessage(pMsg);
+    const auto* key = dynamic_cast<QKeyEvent*>(pMsg->event);
+    if (!key || !key->isAutoRepeat()) {
+        if (CWnd* parent = GetParent())
+            parent->PostMessage(WM_COMMAND, WPARAM(DWORD(GetDlgCtrlID() & 0xFFFF) | (DWORD(kCloseUp) << 16)),
+                                LPARAM(reinterpret_cast<intptr_t>(GetSafeHwnd())));
+    }
+    return TRUE;
+}
+
+int GetZoomStep(int zoom, bool up)
+{
+    int best = -100;
+    // The ten numeric steps come first in the table, in rising order.
+    for (int i = 0; i < 10; ++i) {
+        const int step = CZoomBox::s_zoomTable[i];
+        if (up && step > zoom && (best == -100 || step < best))
+            best = step;
+        if (!up && step < zoom && step > best)
+            best = step;
+    }
+    return best;
 }
 
 int CZoomBox::ZoomOfEntry(int index)

@@ -22,4 +22,17 @@ public:
     static int ZoomOfEntry(int index);
     // The entry of a zoom, -1 when no entry has it.
     static int EntryOfZoom(int zoom);
+    // The text of entry `index` as the list shows it.
+    static QString EntryText(int index);
+
+    // Enter applies the box's text as closing the list does: its first press (not a repeat)
+    // posts the box's drop-down-closed notification to the parent; every press is consumed.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The notification code of a closed drop-down list.
+    static constexpr int kCloseUp = 8;
 };
+
+// The next numeric zoom step above (`up`) or below `zoom`; -100 when there is none. 1:1 and
+// Fit are never answered.
+int GetZoomStep(int zoom, bool up);

@@ -4,6 +4,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/LxViewHooks.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
@@ -29,6 +30,7 @@ constexpr UINT kMsgStartFailed = 61702;
 constexpr UINT kStrRecords = 12152, kStrNumbering = 12154, kStrCopies = 12155, kStrOnPort = 61504;
 constexpr DWORD kDrawDirect = 0x200;
 constexpr int kJobNameLength = 31;
+constexpr UINT kCmdPrint = 57607, kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
@@ -88,6 +90,26 @@ BOOL BandProgressCallback(_PRINT_PROGRESS* p)
         p->dialog->SetProgress(int(done + int64_t(p->stepIndex) * 100 / p->totalSteps));
     }
     return PrintAbortProc(p->printerDC, p->errorCode);
+}
+
+void CLxViewPrint::Install()
+{
+    static CLxViewPrint operations;
+    LxViewPrinting::Install(&operations);
+    LxViewHooks& hooks = LxViewHooks::Get();
+    hooks.print = [](CLxView* view, UINT id) {
+        LxViewPrinting* printing = LxViewPrinting::Get();
+        if (!printing)
+            return;
+        if (id == kCmdPrint)
+            printing->OnFilePrint(view);
+        else if (id == kCmdPrintDirect)
+            printing->OnFilePrintDirect(view);
+    };
+    hooks.updatePrint = [](CLxView* view, CCmdUI* ui) {
+        if (LxViewPrinting* printing = LxViewPrinting::Get())
+            printing->OnUpdateFilePrint(view, ui);
+    };
 }
 
 CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)

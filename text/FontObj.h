@@ -5,6 +5,7 @@
 #pragma once
 
 #include "layout/LxObj.h"
+#include "layout/LxTextObjects.h"
 #include "text/LxFontInfo.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ class CFontPanel;
 // The style group of fonts.
 inline constexpr UINT kFontStyleGroup = 0x100;
 
-class CFontObj : public CLxObj {
+class CFontObj : public CLxObj, public LxTextBearing {
     DECLARE_SERIAL(CFontObj)
 public:
     // The marker added to the stored flags word: a text colour follows the block.
@@ -44,7 +45,7 @@ public:
     virtual void GetFontInfo(CLxFontInfo& out);
     // Returns the text colour of the record.
     virtual COLORREF SetFontInfo(const CLxFontInfo& record);
-    virtual void DrawTracker(LxDC* pDC);
+    void DrawTracker(LxDC* pDC) override;
     virtual void SetTextString(const QString& text);
     virtual int OnLayoutApplied();
     virtual int Reserved();

@@ -18,7 +18,7 @@ struct LXNUMAREA {
     int32_t end = 0;
 };
 
-class CTextObj : public CFontObj {
+class CTextObj : public CFontObj, public LxEditableText {
     DECLARE_SERIAL(CTextObj)
 public:
     enum Control : int { FIXEDFRAME = 0, LONGTEXT = 1, AUTOLEN = 2, FREE = 3, LONGTEXTFIXED = 4 };
@@ -84,7 +84,12 @@ public:
     void SetChar(int index, WCHAR ch);
     int NeedsNewRun(int index) const;
     int CheckThaiSequence(int index, WCHAR ch) const;
-    void SelectAllText();
+    void SelectAllText() override;
+    void GetTextSelection(int& start, int& end) const override
+    {
+        start = selStart;
+        end = selEnd;
+    }
     void MergeLikeRuns();
 
     // ---- Numbering ----------------------------------------------------------------------------

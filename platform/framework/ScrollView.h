@@ -40,8 +40,8 @@ public:
     LxRect GetClientRect() const override;
     void InvalidateRect(const LxRect& rect, BOOL bErase = TRUE) override;
     // The view drawn as it would be painted: `rect` (client coordinates) through the back
-    // buffer.
-    QImage RenderClientRect(const QRect& rect);
+    // buffer. Views that paint more than their drawing around it replace it.
+    virtual QImage RenderClientRect(const QRect& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -386,6 +386,11 @@ BOOL CWnd::WalkPreTranslateTree(MSG* pMsg)
     return FALSE;
 }
 
+WORD CWnd::VirtualKeyFromQt(int key)
+{
+    return VirtualKey(key);
+}
+
 BOOL CWnd::TranslateEvent(QWidget* receiver, QEvent* event, MSG* pMsg)
 {
     if (!receiver || !event || !pMsg)

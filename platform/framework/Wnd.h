@@ -79,6 +79,8 @@ public:
     static BOOL WalkPreTranslateTree(MSG* pMsg);
     // Describes a key or click event for pre-translation; FALSE for other events.
     static BOOL TranslateEvent(QWidget* receiver, QEvent* event, MSG* pMsg);
+    // The virtual key of a Qt key, 0 for keys without one.
+    static WORD VirtualKeyFromQt(int key);
 
     // ---- Timers ------------------------------------------------------------------------------
     // Starts (or restarts) timer `nIDEvent`; OnTimer(nIDEvent) follows every nElapse ms (10 at

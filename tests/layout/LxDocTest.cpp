@@ -174,7 +174,8 @@ TEST_F(DocTest, TheModifiedFlagTellsAutoLengthViewsEvenWhenCleared)
     EXPECT_FALSE(doc->SetModifiedFlag(FALSE));
     EXPECT_EQ(view.hints, std::vector<intptr_t>{LxHint::AutoLength});
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_TRUE(doc->m_rcAutoPaper.IsRectNull());
+    // The stale paper was dropped: the view measured it afresh for the hint.
+    EXPECT_NE(doc->m_rcAutoPaper, RECT(0, 0, 5, 5));
     EXPECT_EQ(doc->m_bObjectsChanged, 1);
 }
 

@@ -253,7 +253,9 @@ TEST_F(ObjectGeometry, AnchoredResizingKeepsTheAspectRatioInMode1)
 TEST_F(ObjectGeometry, InvalidationWidensTheAreaForHandlesAndPlaceholders)
 {
     RecordingView view;
-    view.SetScreenMapping(96, 96, 1000, POINT(72, 48));
+    // At zoom 1000 on a 96 dpi screen the layout origin sits at client (72, 48).
+    view.resize(800, 600);
+    view.SetZoom(1000);
     // One inch from the origin: 96 pixels.
     const RECT frame(720, 720, 1440, 1080);
     const RECT device(168, 144, 264, 192);
