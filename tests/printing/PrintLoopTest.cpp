@@ -487,4 +487,28 @@ TEST_F(PrintJobTest, StepRangeAndCounts)
     EXPECT_EQ(job.lastPage, 2);
 }
 
+
+// Many bands on a short job: the bar moves with each band instead of standing at 0 until the
+// page ends (a step of 100 / (pages x bands) in integers is 0 here).
+TEST_F(PrintLoopTest, ProgressMovesWithEachBand)
+{
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    std::vector<int> seen;
+    obj->onDraw = [&seen] { seen.push_back(CLxPrintingDialog::Current()->GetProgress()); };
+    obj->m_rect = RECT(0, 0, 7200, 720);  // meets every band
+    _PRINT_JOB job = Job(1, 0, 1);
+    job.directOutput = 0;
+    Print(job);
+    ASSERT_EQ(rec.pages.size(), 2u);
+    ASSERT_GT(seen.size(), 200u);  // more bands than the bar has steps
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const size_t half = seen.size() / 2;
+    // Bands the object does not meet draw nothing, so the last values lag a little.
+    EXPECT_GT(seen[half - 1], 30);
+    EXPECT_LE(seen[half - 1], 50);
+    EXPECT_GT(seen.back(), 75);
+    EXPECT_EQ(rec.pages.back().progress, 100);
+}
+
 }  // namespace
