@@ -29,6 +29,9 @@ constexpr UINT kMsgNoInterface = 1319;
 constexpr UINT kMsgStartFailed = 61702;
 constexpr UINT kStrRecords = 12152, kStrNumbering = 12154, kStrCopies = 12155, kStrOnPort = 61504;
 constexpr DWORD kDrawDirect = 0x200;
+// On paper the sheet gives only what prints (its background); outlines, guides and cut lines
+// are the screen's.
+constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
 constexpr UINT kCmdPrint = 57607, kCmdPrintDirect = 57608;
 
@@ -392,7 +395,7 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
 
 void CLxViewPrint::DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags)
 {
-    doc->DrawSheet(dc, nullptr, flags | kDrawDirect);
+    doc->DrawSheet(dc, nullptr, kPrintSheetFlags);
     doc->DrawObjects(dc, nullptr, nullptr, flags | kDrawDirect);
 }
 
@@ -472,7 +475,7 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
                     progress.objectsDone = p.count;
                     progress.callback(&progress);
                 };
-                doc->DrawSheet(&mem, &clip, flags);
+                doc->DrawSheet(&mem, &clip, kPrintSheetFlags);
                 doc->DrawObjects(&mem, nullptr, &clip, flags, &objects);
             }
             // One band pixel to one printer pixel, placed in device space.
