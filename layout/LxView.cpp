@@ -32,6 +32,8 @@
 
 IMPLEMENT_DYNCREATE(CLxView, CScrollView)
 
+#include <utility>
+
 namespace {
 
 constexpr DWORD kScreenSheetFlags = 0x7F7;
@@ -978,4 +980,18 @@ void CLxView::OnTimer(UINT_PTR nIDEvent)
         }
     }
     CScrollView::OnTimer(nIDEvent);
+}
+
+namespace {
+LxViewPrinting* g_viewPrinting = nullptr;
+}
+
+LxViewPrinting* LxViewPrinting::Get()
+{
+    return g_viewPrinting;
+}
+
+LxViewPrinting* LxViewPrinting::Install(LxViewPrinting* printing)
+{
+    return std::exchange(g_viewPrinting, printing);
 }

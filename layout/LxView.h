@@ -12,10 +12,33 @@
 
 #include <cstdint>
 
+class CCmdUI;
 class CLxDoc;
 class CLxObj;
+class CLxView;
+class CPrintInfo;
 class LxDC;
 class QInputMethodEvent;
+
+// The view's print operations. Printing sits above the layout, so the application installs
+// them; without an installation the view does not print.
+class LxViewPrinting {
+public:
+    virtual ~LxViewPrinting() = default;
+    virtual void OnFilePrint(CLxView* view) = 0;
+    virtual void OnFilePrintDirect(CLxView* view) = 0;
+    virtual void OnUpdateFilePrint(CLxView* view, CCmdUI* cmdUI) = 0;
+    virtual BOOL OnPreparePrinting(CLxView* view, CPrintInfo* info) = 0;
+    // TRUE when printing may go on; the print information then holds the printer's context.
+    virtual BOOL ShowPrintDialog(CLxView* view, CPrintInfo* info) = 0;
+    virtual void PrintLayout(CLxView* view, CPrintInfo* info) = 0;
+    virtual void PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info) = 0;
+    virtual void OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info) = 0;
+
+    // The installed operations (null when none); Install answers the previous ones.
+    static LxViewPrinting* Get();
+    static LxViewPrinting* Install(LxViewPrinting* printing);
+};
 
 // Hints of CLxView::OnUpdate.
 namespace LxViewHint {

@@ -1,0 +1,496 @@
+#include "printing/LxViewPrint.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObj.h"
+#include "layout/LxViewHooks.h"
+#include "platform/LxDC.h"
+#include "platform/LxMath.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResources.h"
+#include "platform/framework/CmdUI.h"
+#include "printing/LxPrintingDialog.h"
+#include "printing/PrintInfo.h"
+#include "printing/PrintJob.h"
+#include "printing/model/LXPrinter.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+constexpr DWORD kModelNoInterface = 0x8000;
+constexpr WORD kStampMedia = 10;
+constexpr UINT kMsgNoInterface = 1319;
+constexpr UINT kMsgStartFailed = 61702;
+constexpr UINT kStrRecords = 12152, kStrNumbering = 12154, kStrCopies = 12155, kStrOnPort = 61504;
+constexpr DWORD kDrawDirect = 0x200;
+// On paper the sheet gives only what prints (its background); outlines, guides and cut lines
+// are the screen's.
+constexpr DWORD kPrintSheetFlags = 0;
+constexpr int kJobNameLength = 31;
+constexpr UINT kCmdPrint = 57607, kCmdPrintDirect = 57608;
+
+CLxViewPrint::DialogHook g_dialogHook;
+
+// The progress lines' "%7u" fields filled in order.
+QString FormatCounter(UINT id, unsigned a, unsigned b)
+{
+    QString text = LxResources::LoadString(id);
+    static const QRegularExpression field(QStringLiteral("%(-?)(\\d*)u"));
+    const unsigned values[2] = {a, b};
+    for (unsigned value : values) {
+        const QRegularExpressionMatch m = field.match(text);
+        if (!m.hasMatch())
+            break;
+        const int width = m.captured(2).toInt();
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     QStringLiteral("%1").arg(value, m.captured(1).isEmpty() ? width : -width));
+    }
+    return text;
+}
+
+CLXPrinter* PrinterOf(CLxDoc* doc)
+{
+    return doc ? doc->GetCurrentSheet()->printer : nullptr;
+}
+
+// Steps every numbering object of the current page.
+void StepNumbering(CLxDoc* doc, int direction)
+{
+    if (direction == 0)
+        return;
+    for (CLxObj* obj : *doc->GetCurrentPageObjList())
+        obj->StepNumbering(direction);
+}
+
+// The progress bar during a band: the share of the job that its finished bands stand for,
+// in 64 bits so that long jobs still move it.
+int BandPosition(int64_t bandsDone, int64_t totalPages, int64_t bandsPerPage)
+{
+    const int64_t steps = totalPages * bandsPerPage;
+    return steps > 0 ? int(bandsDone * 100 / steps) : 0;
+}
+}  // namespace
+
+BOOL PrintAbortProc(LxDC*, int)
+{
+    if (!CLxPrintingDialog::UserAbort() && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    return !CLxPrintingDialog::UserAbort();
+}
+
+BOOL BandProgressCallback(_PRINT_PROGRESS* p)
+{
+    if (p->objectCount <= 0)
+        return TRUE;
+    if (p->dialog && p->totalSteps > 0) {
+        const int64_t done = int64_t(p->objectsDone) * 100 / (int64_t(p->objectCount) * p->totalSteps);
+        p->dialog->SetProgress(int(done + int64_t(p->stepIndex) * 100 / p->totalSteps));
+    }
+    return PrintAbortProc(p->printerDC, p->errorCode);
+}
+
+void CLxViewPrint::Install()
+{
+    static CLxViewPrint operations;
+    LxViewPrinting::Install(&operations);
+    LxViewHooks& hooks = LxViewHooks::Get();
+    hooks.print = [](CLxView* view, UINT id) {
+        LxViewPrinting* printing = LxViewPrinting::Get();
+        if (!printing)
+            return;
+        if (id == kCmdPrint)
+            printing->OnFilePrint(view);
+        else if (id == kCmdPrintDirect)
+            printing->OnFilePrintDirect(view);
+    };
+    hooks.updatePrint = [](CLxView* view, CCmdUI* ui) {
+        if (LxViewPrinting* printing = LxViewPrinting::Get())
+            printing->OnUpdateFilePrint(view, ui);
+    };
+}
+
+CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)
+{
+    return std::exchange(g_dialogHook, std::move(hook));
+}
+
+int CLxViewPrint::FeedLengthDots(int length, int dpi, int adjust, int extraOffset)
+{
+    const int dots = MulDiv(length, dpi, 720);
+    return std::max(1, int(int64_t(dots) * (1000 + adjust) / 1000) - 2 * extraOffset);
+}
+
+QString CLxViewPrint::JobName(const QString& title)
+{
+    return title.left(kJobNameLength);
+}
+
+CLxDoc* CLxViewPrint::DocOf(CLxView* view)
+{
+    return view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr;
+}
+
+void CLxViewPrint::OnFilePrint(CLxView* view)
+{
+    _PRINT_JOB job;
+    job.InitFromDocument(DocOf(view));
+    CPrintInfo info;
+    info.job = &job;
+    PrintLayout(view, &info);
+}
+
+void CLxViewPrint::OnFilePrintDirect(CLxView* view)
+{
+    CLxDoc* doc = DocOf(view);
+    if (doc && doc->GetCurrentSheet()->media == kStampMedia) {
+        OnFilePrint(view);
+        return;
+    }
+    _PRINT_JOB job;
+    job.InitFromDocument(doc);
+    job.InitFromContent(doc);
+    CPrintInfo info;
+    info.job = &job;
+    info.direct = TRUE;
+    PrintLayout(view, &info);
+}
+
+void CLxViewPrint::OnUpdateFilePrint(CLxView* view, CCmdUI* cmdUI)
+{
+    const CLXPrinter* printer = PrinterOf(DocOf(view));
+    const _MODEL_INFO* model = printer ? printer->GetModelInfo() : nullptr;
+    cmdUI->Enable(!(model && (model->modelFlags & kModelNoInterface)));
+}
+
+BOOL CLxViewPrint::OnPreparePrinting(CLxView* view, CPrintInfo* info)
+{
+    if (CLxDoc* doc = DocOf(view)) {
+        CLayoutSheet* sheet = doc->GetCurrentSheet();
+        sheet->SyncWithPrinter(doc->GetCurrentCutline()->cuts.empty() ? 0x80000E1E : 0xA0000E1E);
+    }
+    info->previewPages = 1;
+    info->dialog.maxPage = 1;
+    return ShowPrintDialog(view, info);
+}
+
+BOOL CLxViewPrint::ShowPrintDialog(CLxView* view, CPrintInfo* info)
+{
+    CLxDoc* doc = DocOf(view);
+    if (!info || !doc)
+        return FALSE;
+    CPrintInfo::Dialog& d = info->dialog;
+    d.maxPage = std::max(d.maxPage, d.minPage);
+    CLXPrinter* printer = PrinterOf(doc);
+    if (!info->preview && !info->direct && g_dialogHook) {
+        d.fromPage = d.minPage;
+        d.toPage = d.maxPage;
+        if (!g_dialogHook(doc, info))
+            return FALSE;
+    } else if (info->direct && printer) {
+        printer->SetOptions(printer->m_dwChosenOptions);
+        if (info->job) {
+            info->job->InitFromDocument(doc);
+            info->job->InitFromContent(doc);
+        }
+    }
+    if (!d.target) {
+        if (info->direct && info->job && doc->ApplyCutCount(info->job->Copies()))
+            info->job->copies = 1;
+        if (printer)
+            d.target = printer->CreatePrintDialogDC();
+        if (!d.target)
+            return FALSE;
+        d.fromPage = d.minPage;
+        d.toPage = d.maxPage;
+    }
+    return d.target != nullptr;
+}
+
+void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
+{
+    if (!info)
+        return;
+    CLxDoc* doc = DocOf(view);
+    CLXPrinter* printer = PrinterOf(doc);
+    if (const _MODEL_INFO* model = printer ? printer->GetModelInfo() : nullptr;
+        model && (model->modelFlags & kModelNoInterface)) {
+        LxMessageBox::ShowId(kMsgNoInterface);
+        return;
+    }
+    if (!OnPreparePrinting(view, info) || !info->dialog.target)
+        return;
+    LxPrintTarget* target = info->dialog.target.get();
+    _PRINT_JOB fallback;
+    _PRINT_JOB& job = info->job ? *info->job : fallback;
+    const QString title = JobName(doc ? doc->GetTitle() : QString());
+    const QString port = printer ? printer->m_strPortName : QString();
+
+    CLxPrintingDialog progress;
+    CLxPrintingDialog::SetCurrent(&progress);
+    progress.SetItemText(LxPrintingItem::Title, title);
+    progress.SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
+    progress.SetItemText(LxPrintingItem::Port, LxResources::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+
+    if (!target->StartDoc(title)) {
+        info->jobNumber = -1;
+        CLxPrintingDialog::SetCurrent(nullptr);
+        info->dialog.target.reset();
+        LxMessageBox::ShowId(kMsgStartFailed);
+        return;
+    }
+    info->jobNumber = 1;
+    if (job.directOutput > 0 && printer && printer->m_devMode.dmPrintQuality != printer->m_devMode.dmYResolution)
+        job.directOutput = -1;
+
+    bool stop = false;
+    CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
+    if (page) {
+        int records = 1, numbering = 1, pages = 1;
+        const bool ranged = job.GetCounts(page, records, numbering, pages);
+        const int copies = job.Copies();
+        LxMergeLink* link = job.recordSource;
+        // A range of no record prints nothing and ends the job normally; one with records
+        // that cannot begin ends the whole job.
+        if (ranged && link && records > 0) {
+            stop = true;
+            if (link->BeginPrintRange(job.GetRecordRange()) && link->MoveToRangeStart()) {
+                doc->ApplyMergeToObjects(TRUE, TRUE);
+                stop = false;
+            }
+        }
+        job.totalPages = copies * records * numbering * pages;
+        job.bandCounter = 0;
+        int stepped = 0;
+        for (unsigned r = 0; r < unsigned(records) && !stop; ++r) {
+            for (int n = 0; n < numbering && !stop; ++n) {
+                for (int c = 0; c < copies && !stop; ++c) {
+                    if (!PrintAbortProc(nullptr, 0))
+                        stop = true;
+                    if (!info->continuePrinting)
+                        break;
+                    progress.SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
+                    if (job.numberingSteps)
+                        progress.SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
+                    if (link)
+                        progress.SetItemText(LxPrintingItem::Records, FormatCounter(kStrRecords, r + 1, records));
+                    for (int p = 0; p < pages && !stop; ++p) {
+                        job.segmentRect = page->cutline.GetSegmentPaperRect(job.firstPage + p);
+                        job.pageFlags = (pages > 1 ? LxPageFlag::Segmented : 0) | (p == 0 ? LxPageFlag::First : 0) |
+                                        (p == pages - 1 ? LxPageFlag::Last : 0);
+                        if (!target->StartPage() || !target->DC()) {
+                            stop = true;
+                            break;
+                        }
+                        LxDC* dc = target->DC();
+                        PreparePrinterDC(view, dc, info);
+                        dc = target->DC();
+                        LxRect draw(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+                        dc->DPtoLP(draw);
+                        info->drawRect = draw;
+                        OnPrint(view, dc, info);
+                        const int64_t done = ((int64_t(r) * numbering + n) * copies + c) * pages + p + 1;
+                        progress.SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
+                        if (!target->EndPage() || !PrintAbortProc(dc, 0))
+                            stop = true;
+                    }
+                }
+                if (job.numberingSteps) {
+                    StepNumbering(doc, 1);
+                    ++stepped;
+                }
+            }
+            if (job.restartNumbering && job.numberingSteps) {
+                StepNumbering(doc, -stepped);
+                stepped = 0;
+            }
+            if (ranged && link && !stop) {
+                if (!link->MoveNextInRange())
+                    info->continuePrinting = FALSE;
+                else
+                    doc->ApplyMergeToObjects(TRUE, TRUE);
+            }
+        }
+        if (!job.restartNumbering && job.numberingSteps)
+            StepNumbering(doc, -stepped);
+        if (job.numberingSteps && !job.resetNumbering) {
+            StepNumbering(doc, numbering);
+            doc->SetModifiedFlag(TRUE);
+        }
+        if (link)
+            link->EndPrintRange();
+    }
+    if (job.recordSource)
+        doc->ApplyMergeToObjects((CLxDoc::GetProfileDrawFlags() & 0x10) != 0, TRUE);
+    if (stop)
+        target->AbortDoc();
+    else
+        target->EndDoc();
+    CLxPrintingDialog::SetCurrent(nullptr);
+    info->dialog.target.reset();
+    if (doc)
+        doc->UpdateAllViews(nullptr);
+}
+
+void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
+{
+    CLxDoc* doc = DocOf(view);
+    if (!dc || !doc)
+        return;
+    const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(720, 720);
+    CLayoutSheet* sheet = doc->GetCurrentSheet();
+    CLXPrinter* printer = sheet->printer;
+    const auto [lead, feed] = printer ? printer->GetPrintOffsets() : std::pair<DWORD, DWORD>(0, 0);
+    const int adjust = (printer && dc->IsPrinting() && !dc->IsPreview() && !dc->IsImage()) ? int(printer->m_dwLengthAdjust) : 0;
+    const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
+    const bool feedY = sheet->orientation != 0;
+    if (feedY) {
+        dc->SetViewportExt(dpiX, int(int64_t(dpiY) * (1000 + adjust) / 1000));
+        dc->SetViewportOrg(-int(lead), -int(feed) - d);
+    } else {
+        dc->SetViewportExt(int(int64_t(dpiX) * (1000 + adjust) / 1000), dpiY);
+        dc->SetViewportOrg(-int(feed) - d, -int(lead));
+    }
+    dc->SetWindowOrg(0, 0);
+    _PRINT_JOB* job = info ? info->job : nullptr;
+    const bool segmented = job && (job->pageFlags & LxPageFlag::Segmented);
+    if (!sheet->autoLength && adjust == 0 && !segmented)
+        return;
+    doc->EmptyInvalidRect();
+    RECT label;
+    if (segmented) {
+        label = job->segmentRect;
+        dc->SetWindowOrg(label.left, label.top);
+    } else {
+        doc->GetSheetRects(&label, nullptr, TRUE);
+    }
+    const int length = feedY ? label.bottom - label.top : label.right - label.left;
+    const int dots = FeedLengthDots(length, feedY ? dpiY : dpiX, adjust, d);
+    if (!printer || !info->dialog.target)
+        return;
+    int code = 0;
+    if (segmented) {
+        const DWORD f = job->pageFlags & 3;
+        code = f == 3 ? 0 : f == 1 ? 1 : f == 2 ? 3 : 2;
+    }
+    const int mode = dc->GetMapMode();
+    const LxSize vExt = dc->GetViewportExt(), wExt = dc->GetWindowExt();
+    const LxPoint vOrg = dc->GetViewportOrg(), wOrg = dc->GetWindowOrg();
+    printer->ResetPageDC(info->dialog.target.get(), DWORD(dots), code);
+    if (LxDC* now = info->dialog.target->DC()) {
+        now->SetMapMode(mode);
+        now->SetWindowExt(wExt.cx, wExt.cy);
+        now->SetViewportExt(vExt.cx, vExt.cy);
+        now->SetViewportOrg(vOrg.x, vOrg.y);
+        now->SetWindowOrg(wOrg.x, wOrg.y);
+    }
+}
+
+void CLxViewPrint::DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags)
+{
+    doc->DrawSheet(dc, nullptr, kPrintSheetFlags);
+    doc->DrawObjects(dc, nullptr, nullptr, flags | kDrawDirect);
+}
+
+void CLxViewPrint::OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info)
+{
+    CLxDoc* doc = DocOf(view);
+    if (!doc || !dc)
+        return;
+    const DWORD flags = CLxDoc::GetProfileDrawFlags() & ~DWORD(1);
+    const _PRINT_JOB* job = info ? info->job : nullptr;
+    const CLayoutSheet::Settings& s = CLayoutSheet::GetSettings();
+    const int mode = (job && job->directOutput >= 0) ? job->directOutput : s.directPrint;
+    const CLXPrinter* printer = doc->GetCurrentSheet()->printer;
+    const _MODEL_INFO* model = printer ? printer->GetModelInfo() : nullptr;
+    if ((info && info->preview) || mode != 0 || (job && job->testPrint) || !model || model->modelCode == 0) {
+        DrawDirect(doc, dc, flags);
+        return;
+    }
+    bool aborted = false;
+    if (!DrawBands(doc, dc, info, flags, aborted) && !aborted)
+        DrawDirect(doc, dc, flags);
+}
+
+bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flags, bool& aborted)
+{
+    _PRINT_JOB* job = info ? info->job : nullptr;
+    const int W = dc->GetDeviceCaps(HORZRES), H = dc->GetDeviceCaps(VERTRES);
+    const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
+    SIZE band = doc->GetCurrentSheet()->GetPrintBandSize();
+    int bw = std::max(1, int(band.cx)), bh = std::max(1, int(band.cy));
+    const int64_t bandsPerPage = int64_t((H + bh - 1) / bh) * ((W + bw - 1) / bw);
+
+    // Band edges fall on device pixels that map to exact layout units and back, so that
+    // neighbouring bands meet without a gap or an overlap.
+    auto snap = [dc](int nominal, bool xAxis) {
+        for (int v = nominal; v < nominal + 100; ++v) {
+            bool exact = true;
+            for (int k = 0; k < 2 && exact; ++k) {
+                const LxPoint device = xAxis ? LxPoint(v + k, 0) : LxPoint(0, v + k);
+                exact = dc->LPtoDP(dc->DPtoLP(device)) == device;
+            }
+            if (exact)
+                return v;
+        }
+        return nominal;
+    };
+    bw = snap(bw, true);
+    bh = snap(bh, false);
+
+    bool printed = false;
+    for (int x = 0; x < W && !aborted; x += bw) {
+        for (int y = 0; y < H && !aborted; y += bh) {
+            const int w = std::min(bw, W - x), h = std::min(bh, H - y);
+            QImage image(w, h, QImage::Format_RGB32);
+            if (image.isNull())
+                continue;
+            image.fill(Qt::white);
+            _PRINT_PROGRESS progress;
+            progress.dialog = CLxPrintingDialog::Current();
+            progress.totalSteps = job ? int(std::min<int64_t>(int64_t(job->totalPages) * bandsPerPage, INT32_MAX)) : 0;
+            progress.stepIndex = job ? job->bandCounter++ : 0;
+            progress.printerDC = dc;
+            progress.callback = BandProgressCallback;
+            {
+                LxDC mem = LxDC::ForImage(image, dpiX, dpiY);
+                mem.SetMapMode(dc->GetMapMode());
+                mem.SetWindowExt(dc->GetWindowExt().cx, dc->GetWindowExt().cy);
+                mem.SetWindowOrg(dc->GetWindowOrg().x, dc->GetWindowOrg().y);
+                mem.SetViewportExt(dc->GetViewportExt().cx, dc->GetViewportExt().cy);
+                mem.SetViewportOrg(dc->GetViewportOrg().x - x, dc->GetViewportOrg().y - y);
+                mem.SetPrinting(dc->IsPrinting());
+                LxRect clip(0, 0, w, h);
+                mem.DPtoLP(clip);
+                CLxDoc::DrawProgress objects;
+                objects.callback = [&progress](CLxDoc::DrawProgress& p) {
+                    progress.objectCount = p.total;
+                    progress.objectsDone = p.count;
+                    progress.callback(&progress);
+                };
+                doc->DrawSheet(&mem, &clip, kPrintSheetFlags);
+                doc->DrawObjects(&mem, nullptr, &clip, flags, &objects);
+            }
+            // One band pixel to one printer pixel, placed in device space.
+            const int saved = dc->SaveDC();
+            dc->SetMapMode(MM_TEXT);
+            dc->SetWindowOrg(0, 0);
+            dc->SetViewportOrg(0, 0);
+            dc->BitBlt(x, y, w, h, image, 0, 0, SRCCOPY);
+            dc->RestoreDC(saved);
+            printed = true;
+            if (CLxPrintingDialog* dialog = CLxPrintingDialog::Current(); dialog && job)
+                dialog->SetProgress(BandPosition(job->bandCounter, job->totalPages, bandsPerPage));
+            if (!PrintAbortProc(dc, 0))
+                aborted = true;
+        }
+    }
+    return printed;
+}

@@ -1,0 +1,514 @@
+// The print loop over a stand-in merge link serving records from memory, a recording print
+// target and objects that report what each page showed.
+#include "common/MessageRecorder.h"
+#include "common/TestStrings.h"
+#include "layout/PageTestSupport.h"
+
+#include "layout/LxView.h"
+#include "platform/LxDC.h"
+#include "platform/LxMath.h"
+#include "printing/LxPrintingDialog.h"
+#include "printing/LxViewPrint.h"
+#include "printing/PrintInfo.h"
+#include "printing/PrintJob.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+TestStrings::Add loopStrings{{1319, QStringLiteral("Printing is not possible on this model through the interface.")},
+                             {61702, QStringLiteral("Could not start print job.")},
+                             {12155, QStringLiteral("Copies        :%7u  /  %-7u")},
+                             {61504, QStringLiteral("on %1")}};
+
+// Rows 0 .. count-1 with some marked and a current row, in the four range modes.
+class MemoryLink : public LxMergeLink {
+public:
+    LxMergeField* GetMergeField(int) override { return nullptr; }
+    int IndexOfMergeField(const LxMergeField*) override { return -1; }
+    LxMergeField* FindMergeField(const QString&) override { return nullptr; }
+    QString GetMergeFieldText(LxMergeField*, int) override { return {}; }
+    QString GetFieldName(int) override { return {}; }
+    int GetRecordCount() override { return count; }
+    int GetPosition() override { return inRange ? rows[size_t(at)] + 1 : current + 1; }
+
+    std::vector<int> Rows(const _PRINT_RECORD_RANGE& r) const
+    {
+        std::vector<int> out;
+        switch (r.mode) {
+        case 0: out.assign(marked.begin(), marked.end()); break;
+        case 1:
+            for (int i = std::max(r.first, 0); i <= std::min(r.last, count - 1); i += std::max(r.step, 1)) out.push_back(i);
+            break;
+        case 2: out.push_back(current); break;
+        default:
+            for (int i = 0; i < count; ++i) out.push_back(i);
+        }
+        return out;
+    }
+    int GetPrintRecordCount(const _PRINT_RECORD_RANGE& r) override { return int(Rows(r).size()); }
+    BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& r) override
+    {
+        ranges.push_back(r);
+        rows = Rows(r);
+        inRange = !rows.empty() && !refuseBegin;
+        at = 0;
+        return inRange;
+    }
+    BOOL MoveToRangeStart() override { return inRange; }
+    BOOL MoveNextInRange() override { return inRange && ++at < int(rows.size()); }
+    void EndPrintRange() override
+    {
+        inRange = false;
+        ++ends;
+    }
+
+    int count = 3;
+    int current = 1;
+    std::set<int> marked;
+    bool refuseBegin = false;
+    std::vector<_PRINT_RECORD_RANGE> ranges;
+    std::vector<int> rows;
+    bool inRange = false;
+    int at = 0;
+    int ends = 0;
+};
+
+// A black box that is a merge field, a numbering object, or both, and remembers the record
+// it was given and how far its numbering stands.
+class ReportingObj : public CLxObj {
+public:
+    ReportingObj(const RECT& rect, bool merged, bool numbered) : CLxObj(rect), m_merged(merged), m_numbered(numbered) {}
+    int Query(int code, intptr_t param, void* out) override
+    {
+        if (code == LxQuery::HasMergeField)
+            return m_merged;
+        if (code == LxQuery::HoldsNumbering)
+            return m_numbered;
+        return CLxObj::Query(code, param, out);
+    }
+    void ApplyMergeRecord(LxMergeLink* link, BOOL) override { record = link->GetPosition(); }
+    void StepNumbering(int n) override { number += n; }
+    void Draw(LxDC* dc, DWORD) override
+    {
+        ++draws;
+        if (onDraw)
+            onDraw();
+        dc->FillSolidRect(m_rect, RGB(0, 0, 0));
+    }
+    bool m_merged, m_numbered;
+    int record = 0;
+    int number = 0;
+    int draws = 0;
+    std::function<void()> onDraw;
+};
+
+struct PageRecord {
+    DWORD flags;
+    RECT segment;
+    int progress;
+    int record;
+    int number;
+};
+
+// What reached the target; it outlives the target, which the print information releases.
+struct Recording {
+    bool startOk = true;
+    QString title;
+    std::function<void()> onStartPage;
+    std::function<PageRecord()> onEndPage;
+    std::vector<PageRecord> pages;
+    std::vector<QImage> images;
+    std::vector<std::pair<int, int>> resets;
+    bool ended = false;
+    bool aborted = false;
+};
+
+class RecordingTarget : public LxPrintTarget {
+public:
+    RecordingTarget(Recording& recording, int width, int height, int dpiX, int dpiY)
+        : r(recording), w(width), h(height), dx(dpiX), dy(dpiY)
+    {
+    }
+    bool ResetPage(const LxDevMode&, DWORD length, int cut) override
+    {
+        r.resets.push_back({int(length), cut});
+        return true;
+    }
+    bool StartDoc(const QString& t) override
+    {
+        r.title = t;
+        return r.startOk;
+    }
+    bool StartPage() override
+    {
+        image = QImage(w, h, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        dc.reset(new LxDC(LxDC::ForImage(image, dx, dy)));
+        dc->SetPrinting(true);
+        if (r.onStartPage)
+            r.onStartPage();
+        return true;
+    }
+    bool EndPage() override
+    {
+        r.pages.push_back(r.onEndPage ? r.onEndPage() : PageRecord{});
+        dc.reset();
+        r.images.push_back(image);
+        return true;
+    }
+    bool EndDoc() override
+    {
+        r.ended = true;
+        return true;
+    }
+    void AbortDoc() override { r.aborted = true; }
+    LxDC* DC() override { return dc.get(); }
+
+private:
+    Recording& r;
+    int w, h, dx, dy;
+    QImage image;
+    std::unique_ptr<LxDC> dc;
+};
+
+// A tape page 10 inches long cut once at 3000 into two segments, on the 180 x 360 dpi tape
+// printer, with one merged and numbered object.
+class PrintLoopTest : public PageTest {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        page = doc->Page();
+        UsePrinter(page, kTapePrinter);
+        page->sheet.autoLength = 0;
+        page->sheet.height = 7200;
+        page->cutline.freeCuts = {3000};
+        obj = new ReportingObj(RECT(100, 100, 600, 400), true, true);
+        page->objects.AddTail(obj);
+        doc->SetMergeLink(&link);
+        doc->AddView(&view);
+        doc->SetTitle(QStringLiteral("A forty character document title, exact"));
+        previousHook = CLxViewPrint::SetDialogHook([](CLxDoc*, CPrintInfo*) { return TRUE; });
+        saved = CLayoutSheet::GetSettings();
+    }
+    void TearDown() override
+    {
+        CLayoutSheet::GetSettings() = saved;
+        CLxViewPrint::SetDialogHook(previousHook);
+        doc->RemoveView(&view);
+        doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
+        PageTest::TearDown();
+    }
+
+    // Runs the loop with the job on a target of the page's size at the printer's resolution.
+    void Print(_PRINT_JOB& job)
+    {
+        RECT paper;
+        page->sheet.GetPaperRect(paper);
+        rec.onEndPage = [this, &job] {
+            return PageRecord{job.pageFlags, job.segmentRect, CLxPrintingDialog::Current()->GetProgress(), obj->record,
+                              obj->number};
+        };
+        CPrintInfo info;
+        info.job = &job;
+        info.dialog.target = std::make_unique<RecordingTarget>(rec, MulDiv(paper.right - paper.left, 180, 720),
+                                                               MulDiv(paper.bottom - paper.top, 360, 720), 180, 360);
+        printer.PrintLayout(&view, &info);
+    }
+    _PRINT_JOB Job(int choice, int numbering, int copies)
+    {
+        _PRINT_JOB job;
+        job.InitFromDocument(doc.get());
+        job.rangeChoice = choice;
+        job.numberingSteps = numbering;
+        job.copies = copies;
+        job.firstPage = 0;
+        job.lastPage = 1;
+        job.directOutput = 1;
+        return job;
+    }
+
+    CLayoutPage* page = nullptr;
+    ReportingObj* obj = nullptr;  // owned by the page
+    MemoryLink link;
+    CLxView view;
+    CLxViewPrint printer;
+    CLxViewPrint::DialogHook previousHook;
+    CLayoutSheet::Settings saved;
+    Recording rec;
+};
+
+TEST_F(PrintLoopTest, RecordsNumberingCopiesAndSegments)
+{
+    _PRINT_JOB job = Job(0, 2, 2);
+    Print(job);
+    ASSERT_EQ(rec.pages.size(), 24u);
+    EXPECT_TRUE(rec.ended);
+    EXPECT_FALSE(rec.aborted);
+    EXPECT_EQ(rec.title, QStringLiteral("A forty character document title, exact").left(31));
+    EXPECT_EQ(rec.title.size(), 31);
+    const RECT first = page->cutline.GetSegmentPaperRect(0), second = page->cutline.GetSegmentPaperRect(1);
+    EXPECT_NE(first, second);
+    for (int k = 0; k < 24; ++k) {
+        const PageRecord& p = rec.pages[size_t(k)];
+        SCOPED_TRACE(k);
+        EXPECT_EQ(p.progress, (k + 1) * 100 / 24);
+        EXPECT_EQ(p.flags, 0x80000000u | (k % 2 == 0 ? 1u : 2u));
+        EXPECT_EQ(p.segment, k % 2 == 0 ? first : second);
+        EXPECT_EQ(p.record, k / 8 + 1);             // 8 pages per record
+        EXPECT_EQ(p.number, k / 4);  // numbering goes on across records
+    }
+    EXPECT_EQ(obj->number, 2);  // N steps on without reset
+    EXPECT_EQ(link.ends, 1);
+    ASSERT_EQ(link.ranges.size(), 1u);
+    EXPECT_EQ(link.ranges[0].mode, 3);
+    // Two segments: the first and last page positions reach the printer with the segment's
+    // length in dots.
+    ASSERT_GE(rec.resets.size(), 2u);
+    EXPECT_EQ(rec.resets[0].second, 1);
+    EXPECT_EQ(rec.resets[1].second, 3);
+}
+
+TEST_F(PrintLoopTest, NumberingResetAndRestart)
+{
+    struct Case {
+        int restart, reset;
+        std::vector<int> numbers;  // per record's first page
+        int after;
+    } cases[] = {{0, 1, {0, 2, 4}, 0}, {1, 0, {0, 0, 0}, 2}, {1, 1, {0, 0, 0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.restart * 10 + c.reset);
+        obj->number = 0;
+        rec = Recording();
+        _PRINT_JOB job = Job(0, 2, 1);
+        job.restartNumbering = c.restart;
+        job.resetNumbering = c.reset;
+        Print(job);
+        ASSERT_EQ(rec.pages.size(), 12u);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(rec.pages[size_t(r * 4)].number, c.numbers[size_t(r)]);
+        EXPECT_EQ(obj->number, c.after);
+    }
+}
+
+TEST_F(PrintLoopTest, EmptyRangePrintsNothingAndEndsNormally)
+{
+    _PRINT_JOB job = Job(2, 2, 1);  // marked rows, none marked
+    Print(job);
+    EXPECT_TRUE(rec.pages.empty());
+    EXPECT_TRUE(rec.ended);
+    EXPECT_FALSE(rec.aborted);
+    EXPECT_EQ(obj->number, 2);
+    EXPECT_EQ(link.ends, 1);
+}
+
+TEST_F(PrintLoopTest, RangeThatCannotBeginAbortsTheJob)
+{
+    link.refuseBegin = true;
+    _PRINT_JOB job = Job(0, 0, 1);
+    Print(job);
+    EXPECT_TRUE(rec.pages.empty());
+    EXPECT_TRUE(rec.aborted);
+    EXPECT_FALSE(rec.ended);
+    EXPECT_EQ(link.ends, 1);
+}
+
+TEST_F(PrintLoopTest, RefusalsPrintNothing)
+{
+    {
+        MessageRecorder messages;
+        rec.startOk = false;
+        _PRINT_JOB job = Job(0, 0, 1);
+        Print(job);
+        EXPECT_TRUE(rec.pages.empty());
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
+    }
+    {
+        MessageRecorder messages;
+        rec = Recording();
+        printers.back()->m_modelInfo.modelFlags |= 0x8000;
+        _PRINT_JOB job = Job(0, 0, 1);
+        Print(job);
+        EXPECT_TRUE(rec.pages.empty());
+        EXPECT_TRUE(rec.title.isEmpty());
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{1319});
+    }
+}
+
+TEST_F(PrintLoopTest, UnequalResolutionLeavesDirectOutputToTheProfile)
+{
+    printers.back()->m_devMode.dmPrintQuality = 180;
+    printers.back()->m_devMode.dmYResolution = 360;
+    _PRINT_JOB job = Job(0, 0, 1);
+    job.directOutput = 1;
+    Print(job);
+    EXPECT_EQ(job.directOutput, -1);
+}
+
+TEST_F(PrintLoopTest, CancelInABandEndsTheJobAfterIt)
+{
+    CLayoutSheet::GetSettings().directPrint = 0;
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    obj->onDraw = [] { CLxPrintingDialog::Current()->OnCancel(); };
+    _PRINT_JOB job = Job(0, 0, 2);
+    job.directOutput = 0;
+    Print(job);
+    EXPECT_EQ(obj->draws, 1);
+    EXPECT_EQ(rec.pages.size(), 1u);
+    EXPECT_TRUE(rec.aborted);
+}
+
+// Bands of 100 x 37 pixels meet without seams: the banded page equals the page drawn directly.
+TEST_F(PrintLoopTest, BandsAgreeWithDirectDrawing)
+{
+    obj->m_rect = RECT(130, 70, 2900, 610);
+    page->objects.AddTail(new ReportingObj(RECT(3100, 50, 3900, 500), false, false));
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    _PRINT_JOB direct = Job(1, 0, 1);
+    direct.directOutput = 1;
+    Print(direct);
+    Recording first = rec;
+    rec = Recording();
+    _PRINT_JOB banded = Job(1, 0, 1);
+    banded.directOutput = 0;
+    Print(banded);
+    ASSERT_EQ(first.images.size(), 2u);
+    ASSERT_EQ(rec.images.size(), 2u);
+    EXPECT_GT(obj->draws, 20);  // drawn once per band it meets
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(first.images[i], rec.images[i]) << i;
+        QImage white(first.images[i].size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_NE(first.images[i], white) << i;
+    }
+}
+
+TEST(PrintLoopRules, FeedLengthAndJobName)
+{
+    // 720 units at 360 dpi stretched by 20 per mille: 367 dots, less twice the extra offset.
+    EXPECT_EQ(CLxViewPrint::FeedLengthDots(720, 360, 20, 0), 367);
+    EXPECT_EQ(CLxViewPrint::FeedLengthDots(720, 360, 20, 3), 361);
+    EXPECT_EQ(CLxViewPrint::FeedLengthDots(1, 360, 0, 5), 1);
+    EXPECT_EQ(CLxViewPrint::JobName(QString(40, QLatin1Char('x'))).size(), 31);
+}
+
+
+using PrintJobTest = PrintLoopTest;
+
+TEST_F(PrintJobTest, RangeChoiceFromTheDocument)
+{
+    _PRINT_JOB job;
+    job.InitFromDocument(nullptr);
+    EXPECT_EQ(job.directOutput, -1);
+    EXPECT_EQ(job.copies, 1);
+
+    // Without records no link is asked about marks: choice 0, each label once.
+    doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.rangeChoice, 0);
+    link.count = 0;
+    doc->SetMergeLink(&link);
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.rangeChoice, 0);
+    EXPECT_TRUE(link.ranges.empty());
+
+    link.count = 9;
+    link.marked = {0, 2, 4, 6, 8};
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordSource, &link);
+    EXPECT_EQ(job.recordCount, 9);
+    EXPECT_EQ(job.firstRecord, 1);
+    EXPECT_EQ(job.markedCount, 5);
+    EXPECT_EQ(job.rangeChoice, 2);
+    link.marked.clear();
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.rangeChoice, 1);
+
+    link.marked = {1};
+    page->sheet.media = 10;
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.rangeChoice, 1);
+    EXPECT_EQ(job.markedCount, 0);
+}
+
+TEST_F(PrintJobTest, StepRangeAndCounts)
+{
+    link.count = 9;
+    obj->m_nRecordOffset = 0;
+    auto* second = new ReportingObj(RECT(700, 100, 800, 200), true, false);
+    second->m_nRecordOffset = 2;
+    page->objects.AddTail(second);
+    _PRINT_JOB job;
+    job.InitFromDocument(doc.get());
+    EXPECT_EQ(job.recordStep, 3);
+    job.rangeChoice = 3;
+    job.rangeFrom = 1;
+    job.rangeTo = 9;
+    const _PRINT_RECORD_RANGE r = job.GetRecordRange();
+    EXPECT_EQ((std::vector<int>{r.mode, r.first, r.last, r.step}), (std::vector<int>{1, 0, 8, 3}));
+    int records, numbering, pages;
+    job.firstPage = 2;
+    job.lastPage = 0;
+    job.numberingSteps = 0;
+    page->cutline.freeCuts = {2000, 4000};
+    EXPECT_TRUE(job.GetCounts(page, records, numbering, pages));
+    EXPECT_EQ(link.Rows(r), (std::vector<int>{0, 3, 6}));
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(numbering, 1);
+    EXPECT_EQ(pages, 3);
+    job.lastPage = 7;  // beyond the sheet's three segments
+    job.numberingSteps = 4;
+    job.GetCounts(page, records, numbering, pages);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(numbering, 4);
+    // Without numbering objects N is 1 whatever the job says; without merge fields no range.
+    obj->m_numbered = false;
+    obj->m_merged = false;
+    second->m_merged = false;
+    EXPECT_FALSE(job.GetCounts(page, records, numbering, pages));
+    EXPECT_EQ(numbering, 1);
+    EXPECT_EQ(records, 1);
+
+    // The content drops the source without merge fields and prints every segment.
+    job.InitFromContent(doc.get());
+    EXPECT_EQ(job.recordSource, nullptr);
+    EXPECT_EQ(job.firstPage, 0);
+    EXPECT_EQ(job.lastPage, 2);
+}
+
+
+// Many bands on a short job: the bar moves with each band instead of standing at 0 until the
+// page ends (a step of 100 / (pages x bands) in integers is 0 here).
+TEST_F(PrintLoopTest, ProgressMovesWithEachBand)
+{
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    std::vector<int> seen;
+    obj->onDraw = [&seen] { seen.push_back(CLxPrintingDialog::Current()->GetProgress()); };
+    obj->m_rect = RECT(0, 0, 7200, 720);  // meets every band
+    _PRINT_JOB job = Job(1, 0, 1);
+    job.directOutput = 0;
+    Print(job);
+    ASSERT_EQ(rec.pages.size(), 2u);
+    ASSERT_GT(seen.size(), 200u);  // more bands than the bar has steps
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const size_t half = seen.size() / 2;
+    // Bands the object does not meet draw nothing, so the last values lag a little.
+    EXPECT_GT(seen[half - 1], 30);
+    EXPECT_LE(seen[half - 1], 50);
+    EXPECT_GT(seen.back(), 75);
+    EXPECT_EQ(rec.pages.back().progress, 100);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// lxprint end to end: a layout of shapes on 62 x 29 mm die-cut labels printed from a CSV
+// source to PDF files, directly and in bands, rasterised with pdftoppm.
+#include "common/PrinterModels.h"
+#include "common/ToolRun.h"
+
+#include "graphics/RectObj.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "printing/model/LXPrinter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+#ifdef LXPRINT_PATH
+ToolRun Lxprint(const QStringList& args) { return RunTool(QStringLiteral(LXPRINT_PATH), args); }
+
+class PrintToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        UsePrinterModels();
+        // Three contacts; the layout prints each label as the print command does.
+        QFile csv(Path("contacts.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("Name,City\r\nAda,Turin\r\nBert,Oslo\r\nCleo,Lima\r\n");
+        csv.close();
+
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        ASSERT_TRUE(printer.Open(kLabelPrinter));
+        _MEDIA_SETTING s = printer.m_mediaSetting;
+        s.mediaId = 274;
+        ASSERT_TRUE(printer.SetMediaSetting(LxMediaChange::MediaId, &s));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        for (const RECT& r : {RECT(60, 60, 900, 300), RECT(200, 400, 1500, 700), RECT(1000, 100, 1600, 600)}) {
+            auto* obj = new CRectObj(r);
+            obj->m_clrBack = RGB(0, 0, 0);
+            page->objects.AddTail(obj);
+            obj->SetDocument(&doc);
+        }
+        ASSERT_TRUE(doc.SaveLbx(Path("label.lbx"), FALSE));
+        page->sheet.printer = nullptr;
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // The first page at 300 dpi.
+    QImage Raster(const QString& pdf)
+    {
+        const ToolRun r = RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+                                                                QStringLiteral("-png"), QStringLiteral("-f"),
+                                                                QStringLiteral("1"), QStringLiteral("-l"),
+                                                                QStringLiteral("1"), pdf, pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QImage image(pdf + QStringLiteral("-1.png"));
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    static int DifferentPixels(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return -1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    CLXPrinter printer;
+};
+
+TEST_F(PrintToolTest, DirectAndBandedAgree)
+{
+    const QStringList common = {Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                                QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out")};
+    const ToolRun direct = Lxprint(common + QStringList{Path("direct.pdf")});
+    ASSERT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+    const ToolRun banded = Lxprint(common + QStringList{Path("banded.pdf"), QStringLiteral("--banded")});
+    ASSERT_EQ(banded.exitCode, 0) << banded.err.toStdString();
+    const QImage a = Raster(Path("direct.pdf")), b = Raster(Path("banded.pdf"));
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), b.size());
+    int black = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            black += qGray(a.pixel(x, y)) < 64;
+    EXPECT_GT(black, 1000);
+    // Edges may differ by the rasteriser's anti-aliasing of vectors against pixels.
+    EXPECT_LT(DifferentPixels(a, b), a.width() + a.height());
+}
+
+TEST_F(PrintToolTest, FailuresLeaveNoFile)
+{
+    struct Case {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{Path("missing.lbx"), QStringLiteral("--source"), Path("contacts.csv")}, ""},
+        {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"), kLabelPrinter},
+         "could not be opened"},
+        {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+          QStringLiteral("No Such Printer")},
+         "No Such Printer"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        c.args << QStringLiteral("--out") << Path("out.pdf");
+        const ToolRun r = Lxprint(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("out.pdf")));
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,185 @@
+// lxprint: prints every record of a CSV source through a layout's merge fields as the Print
+// command does, to a PDF file or to the printer's queue.
+//
+//   lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME]
+//
+// The layout's own printer prints unless NAME is given. On failure the message goes to stderr,
+// the exit code is 1 and no output file is left.
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
+#include "database/DBMergeList.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxView.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResourceLibrary.h"
+#include "platform/LxResources.h"
+#include "printing/LxViewPrint.h"
+#include "printing/PrintInfo.h"
+#include "printing/PrintJob.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxPdfPrintTarget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QStringList g_messages;
+
+int Usage()
+{
+    std::fputs("usage: lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME]\n", stderr);
+    return 2;
+}
+
+// Passes everything on and notes whether the document ended.
+class WatchedTarget : public LxPrintTarget {
+public:
+    WatchedTarget(std::unique_ptr<LxPrintTarget> inner, bool& ended) : m_inner(std::move(inner)), m_ended(ended) {}
+    bool ResetPage(const LxDevMode& devMode, DWORD length, int cut) override
+    {
+        return m_inner->ResetPage(devMode, length, cut);
+    }
+    bool StartDoc(const QString& title) override { return m_inner->StartDoc(title); }
+    bool StartPage() override { return m_inner->StartPage(); }
+    bool EndPage() override { return m_inner->EndPage(); }
+    bool EndDoc() override { return m_ended = m_inner->EndDoc(); }
+    void AbortDoc() override { m_inner->AbortDoc(); }
+    LxDC* DC() override { return m_inner->DC(); }
+
+private:
+    std::unique_ptr<LxPrintTarget> m_inner;
+    bool& m_ended;
+};
+
+int Fail(const QString& out)
+{
+    if (!out.isEmpty())
+        QFile::remove(out);
+    for (const QString& m : g_messages)
+        std::fprintf(stderr, "lxprint: %s\n", qPrintable(m));
+    if (g_messages.isEmpty())
+        std::fputs("lxprint: nothing was printed\n", stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LxResourceLibrary resources;
+    if (!resources.LoadFromProgramFolder()) {
+        std::fprintf(stderr, "lxprint: %s\n", qPrintable(resources.ErrorString()));
+        return 1;
+    }
+    resources.Install();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    LxMessageBox::SetHandler([](const LxMessage& m) {
+        g_messages.append(m.text);
+        return IDOK;
+    });
+
+    const QStringList args = QApplication::arguments().mid(1);
+    QString layout, source, out, printerName;
+    bool banded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--banded")
+            banded = true;
+        else if ((a == u"--source" || a == u"--out" || a == u"--printer") && i + 1 < args.size())
+            (a == u"--source" ? source : a == u"--out" ? out : printerName) = args[++i];
+        else if (!a.startsWith(u"--") && layout.isEmpty())
+            layout = a;
+        else
+            return Usage();
+    }
+    if (layout.isEmpty() || source.isEmpty())
+        return Usage();
+    if (!out.isEmpty())
+        out = QFileInfo(out).absoluteFilePath();
+
+    auto doc = std::make_unique<CLxDoc>();
+    doc->InitNewDocument(FALSE);
+    doc->SetMergeLink(std::make_unique<CDBMerge>());
+    if (!doc->OnOpenDocument(layout))
+        return Fail(QString());
+    auto* link = static_cast<CDBMerge*>(doc->GetMergeLink());
+
+    // The layout's merge fields read the CSV file's columns of the same names.
+    const QFileInfo info(source);
+    const QString path = info.absoluteFilePath();
+    CDBMergeList list;
+    link->GetMergeList(list);
+    list.databasePath = path;
+    list.mergeTable = info.fileName();
+    list.document = new CDBDoc;
+    link->SetMergeList(list);
+    if (!link->OpenDatabase(&path, TRUE)) {
+        if (g_messages.isEmpty())
+            g_messages.append(LxResources::LoadString(6301));
+        return Fail(QString());
+    }
+    const std::unique_ptr<CDBDoc> database(link->GetDocument());
+    doc->ApplyMergeToObjects(TRUE, TRUE);
+
+    CLayoutSheet* sheet = doc->GetCurrentSheet();
+    CLXPrinter named;
+    if (!printerName.isEmpty()) {
+        if (!named.Open(printerName)) {
+            g_messages.append(QStringLiteral("no printer \"%1\"").arg(printerName));
+            return Fail(QString());
+        }
+        sheet->printer = &named;
+        sheet->SyncWithPrinter(0);
+    }
+    CLXPrinter* printer = sheet->printer;
+    if (!printer) {
+        g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
+        return Fail(QString());
+    }
+
+    // A PDF file takes the pages the printer's driver describes; without one they go to the
+    // printer's queue.
+    LxPrintTarget::Factory previous;
+    if (!out.isEmpty()) {
+        previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
+            return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
+                out, printer->m_driver, devMode ? *devMode : printer->m_devMode, printer->m_resolution));
+        });
+    }
+    bool ended = false;
+    CLxView view;
+    doc->AddView(&view);
+    CLxViewPrint printing;
+    // The command line stands for the dialog: every record, each label once.
+    CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
+        std::unique_ptr<LxPrintTarget> target = printer->CreatePrintDialogDC();
+        if (!target)
+            return FALSE;
+        pi->dialog.target = std::make_unique<WatchedTarget>(std::move(target), ended);
+        return TRUE;
+    });
+    _PRINT_JOB job;
+    job.InitFromDocument(doc.get());
+    job.InitFromContent(doc.get());
+    job.rangeChoice = 0;
+    job.directOutput = banded ? 0 : 1;
+    CPrintInfo pi;
+    pi.job = &job;
+    printing.PrintLayout(&view, &pi);
+    doc->RemoveView(&view);
+    if (!out.isEmpty())
+        LxPrintTarget::SetFactory(previous);
+    if (!ended)
+        return Fail(out);
+    std::printf("%d pages\n", job.totalPages);
+    return 0;
+}
