@@ -101,6 +101,9 @@ public:
     BOOL HasVisibleChars() const;
 
     // ---- Placement and drawing helpers ---------------------------------------------------
+    // Draws the run's glyphs, then its underline and strike-out; an embedded object draws
+    // itself instead.
+    void Draw(LxDC* pDC, DWORD drawFlags);
     int SetCharSpacing(const std::vector<UINT>* spacing, int start);
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 
@@ -166,6 +169,8 @@ private:
     int ClusterAdvance(int charIndex) const;
     bool IsVerticalSingleByte() const { return vertical && !IsMultiByteFont(); }
     int CharExtraAt(int index) const;
+    void DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const;
+    void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);
     void SerializeLoad(CArchive& ar);

@@ -77,6 +77,8 @@ public:
     int ImportData(const QMimeData*, UINT, int) override { return 1; }
     int RenderData(UINT, QMimeData*) override { return 1; }
 
+    void Draw(LxDC* pDC, DWORD flags) override;
+    void DrawShape(LxDC* pDC, const RECT& rect) override;
     BOOL Offset(int dx, int dy) override;
     BOOL Rotate(int angle) override;
     BOOL SetRect(const RECT& rect) override;

@@ -1,0 +1,77 @@
+// Drawing of the text object: frame, fill and base decorations, then its placed runs clipped
+// to the frame.
+#include "text/TextObj.h"
+
+#include "layout/LxObjCodes.h"
+#include "layout/LxPanel.h"
+#include "layout/drawing/DecorationDrawing.h"
+#include "layout/drawing/LxGdi.h"
+#include "layout/drawing/PatternFill.h"
+#include "platform/LxDC.h"
+
+void CTextObj::Draw(LxDC* pDC, DWORD flags)
+{
+    if (!pDC)
+        return;
+    bool showText = true;
+    if (nullBlock) {
+        // An empty block shows only where it is, and only while it is not being typed into.
+        showText = !editing && !(flags & LxDraw::NoDecorations);
+        if (showText)
+            DrawHalftoneFrame(pDC, m_rect.Normalized(), FALSE);
+    } else if (m_rect.Normalized().IsRectEmpty()) {
+        return;
+    }
+
+    LxRect clip;
+    pDC->GetClipBox(clip);
+    CLxGdi gdi;
+    gdi.Select(pDC, this, flags, TRUE);
+    if (m_nFillKind == LxFill::Pattern || m_nFillKind == LxFill::PicturePattern)
+        FillPattern(pDC, m_rect, flags);
+    if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
+        DrawFrame(pDC, m_rect, flags);
+    gdi.Restore(pDC);
+    CLxObj::Draw(pDC, flags);
+
+    const int saved = pDC->SaveDC();
+    pDC->SetBkMode(TRANSPARENT);
+    RECT frame = m_rect.Normalized();
+    if (!clipFrame) {
+        // Overhangs of the glyphs may reach just past an unclipped frame.
+        const int dx = pDC->DPtoLPX(2), dy = pDC->DPtoLPY(2);
+        frame.left -= dx;
+        frame.right += dx;
+        frame.top -= dy;
+        frame.bottom += dy;
+    }
+    pDC->IntersectClipRect(frame);
+
+    if (showText) {
+        const COLORREF background = GetColor(LxColorKind::Background);
+        const bool alongX = GetLineAngle() % 180 == 0;
+        for (CLxString* run : lineRuns) {
+            if (!run || run->GetSize() == 0)
+                continue;
+            if (IsLongText()) {
+                const RECT r = run->GetCharRect(0, run->GetSize());
+                const bool outside = alongX ? (r.bottom < clip.top || r.top > clip.bottom) : (r.right < clip.left || r.left > clip.right);
+                if (outside)
+                    continue;
+            }
+            run->backColor = background;
+            run->Draw(pDC, flags);
+        }
+    }
+    pDC->RestoreDC(saved);
+}
+
+void CTextObj::DrawShape(LxDC* pDC, const RECT& rect)
+{
+    if (!pDC)
+        return;
+    RECT r = rect;
+    if (CLxPanel::AdjustDraw() > 0)
+        AdjustRectForPen(pDC, r);
+    pDC->Rectangle(r);
+}
