@@ -11,6 +11,7 @@
 #include "platform/text/LxTextTypes.h"
 #include "text/LxFontInfo.h"
 
+#include <QPainterPath>
 #include <QString>
 
 #include <unordered_map>
@@ -169,7 +170,9 @@ private:
     int ClusterAdvance(int charIndex) const;
     bool IsVerticalSingleByte() const { return vertical && !IsMultiByteFont(); }
     int CharExtraAt(int index) const;
-    void DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const;
+    // The glyphs' outlines in layout units, placed as drawn.
+    QPainterPath GlyphPath() const;
+    void DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const;
     void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);

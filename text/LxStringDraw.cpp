@@ -3,11 +3,13 @@
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "platform/LxDC.h"
+#include "platform/LxMath.h"
 #include "platform/LxPen.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 
@@ -49,19 +51,21 @@ void CLxString::Draw(LxDC* pDC, DWORD drawFlags)
     const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : fontInfo.textColor;
     int saved = pDC->SaveDC();
     pDC->SetBkMode(TRANSPARENT);
-    DrawGlyphs(pDC, color, antialias);
+    DrawGlyphs(pDC, drawFlags, color, antialias);
     pDC->RestoreDC(saved);
     saved = pDC->SaveDC();
     DrawLines(pDC, color);
     pDC->RestoreDC(saved);
 }
 
-void CLxString::DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const
+QPainterPath CLxString::GlyphPath() const
 {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     const int n = GetSize();
     int count = int(std::min(glyphs.size(), advances.size()));
     if (n == 0 || count == 0)
-        return;
+        return path;
     // A final CR is never drawn.
     if (text.back().unicode() == kCR)
         --count;
@@ -79,7 +83,7 @@ void CLxString::DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const
     }
     const LxFont font(lf);
     if (!font.IsValid())
-        return;
+        return path;
     const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     // Upright single-byte glyphs of vertical writing keep the run's angle and stand centred
@@ -93,8 +97,6 @@ void CLxString::DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const
     if (doubleByteVertical)
         start += Turn(0, tm.tmAscent - tm.tmHeight / 2, penAngle);
 
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
     int x = 0, y = 0;
     for (int i = 0; i < count; ++i) {
         const WORD glyph = glyphs[size_t(i)];
@@ -113,8 +115,97 @@ void CLxString::DrawGlyphs(LxDC* pDC, COLORREF color, bool antialias) const
         }
         AdvancePen(&x, &y, &tm, i, penAngle);
     }
-    if (!path.isEmpty())
-        pDC->FillAlpha(path, color, 255, antialias);
+    return path;
+}
+
+void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const
+{
+    const QPainterPath glyphPath = GlyphPath();
+    if (glyphPath.isEmpty())
+        return;
+    const int effect = fontInfo.effect;
+    if (effect == LxFontEffect::NoEffect || effect == LxFontEffect::FrameOut) {
+        pDC->FillAlpha(glyphPath, color, 255, antialias);
+        return;
+    }
+    const COLORREF back = (drawFlags & LxDraw::MonoMask) ? pDC->GetBkColor() : backColor;
+    // Device pixels in layout units, per axis; strokes and shadow steps are counted in pixels.
+    const double pxX = 1000.0 / std::max(1, pDC->LPtoDPX(1000)), pxY = 1000.0 / std::max(1, pDC->LPtoDPY(1000));
+    const double px = std::min(pxX, pxY);
+    const int unitPx = std::max(1, pDC->LPtoDPX(effectUnit));
+    const int sixPx = std::max(1, std::min(pDC->LPtoDPX(6), pDC->LPtoDPY(6)));
+    auto even = [](int w) { return std::max(2, w + (w & 1)); };
+    auto fill = [&](const QPainterPath& p, COLORREF c) { pDC->FillAlpha(p, c, 255, antialias); };
+    auto stroked = [&](const QPainterPath& p, int widthPx) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(widthPx * px);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::RoundCap);
+        QPainterPath outline = stroker.createStroke(p);
+        outline.setFillRule(Qt::WindingFill);
+        return outline;
+    };
+    auto shifted = [&](int step) { return glyphPath.translated(step * pxX, step * pxY); };
+    const int spread = unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
+    switch (effect) {
+    case LxFontEffect::ShadowLight: {
+        const int steps = unitPx <= 2 ? unitPx + 1 : std::max(sixPx, MulDiv(unitPx, 2, 3) + 1);
+        for (int k = 0; k <= steps; ++k)
+            fill(shifted(k), color);
+        fill(glyphPath, back);
+        break;
+    }
+    case LxFontEffect::Shadow: {
+        const int w = even(std::max(sixPx, MulDiv(unitPx, 2, 3)));
+        for (int k = 0; k <= spread; ++k) {
+            const QPainterPath copy = shifted(k);
+            fill(stroked(copy, w), color);
+            fill(copy, color);
+        }
+        fill(glyphPath, back);
+        break;
+    }
+    case LxFontEffect::Outline:
+        fill(stroked(glyphPath, even(std::max(sixPx, unitPx))), color);
+        fill(glyphPath, color);
+        fill(glyphPath, back);
+        break;
+    case LxFontEffect::Surround: {
+        const int e = std::max(sixPx, unitPx);
+        const int ee = e + (e & 1);
+        fill(stroked(glyphPath, 2 * ee + 2), color);
+        fill(stroked(glyphPath, ee), back);
+        fill(glyphPath, color);
+        break;
+    }
+    case LxFontEffect::Reversal:
+        fill(glyphPath, RGB(255 - GetRValue(color), 255 - GetGValue(color), 255 - GetBValue(color)));
+        break;
+    case LxFontEffect::Horizontal: {
+        // Gaps of 6 units every 18 units across the lines cut through the letters.
+        const QRectF box = glyphPath.boundingRect();
+        const bool acrossY = NormalAngle(angle) % 1800 == 0;
+        const double s = std::max(1, acrossY ? pDC->LPtoDPY(6) : pDC->LPtoDPX(6)) * (acrossY ? pxY : pxX);
+        const double period = std::max(s + (acrossY ? pxY : pxX), 18.0);
+        LxRect clip;
+        pDC->GetClipBox(clip);
+        QPainterPath stripes;
+        if (acrossY) {
+            for (double y = clip.top; y < box.bottom(); y += period)
+                if (y + s > box.top())
+                    stripes.addRect(QRectF(box.left(), y, box.width(), s));
+        } else {
+            for (double x = clip.left; x < box.right(); x += period)
+                if (x + s > box.left())
+                    stripes.addRect(QRectF(x, box.top(), s, box.height()));
+        }
+        fill(glyphPath.subtracted(stripes), color);
+        break;
+    }
+    default:
+        fill(glyphPath, color);
+        break;
+    }
 }
 
 void CLxString::DrawLines(LxDC* pDC, COLORREF color) const

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 constexpr int kDpi = 300;
@@ -149,6 +151,73 @@ TEST_F(TextDrawTest, UnderlinesEndFlatWhereTheRunEnds)
             }
     EXPECT_NEAR(left, run.penX * kDpi / 720.0, 1.5);
     EXPECT_NEAR(right + 1, (run.penX + run.width) * kDpi / 720.0, 1.5);
+}
+
+TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
+{
+    // A stroke of "I" drawn on its own at 300 dpi with each effect.
+    auto draw = [&](int effect, COLORREF color) {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 400);
+        font.effect = effect;
+        font.textColor = color;
+        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        QImage image(QSize(300, 260), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kDpi, kDpi);
+        t->Draw(&dc, 0);
+        return image;
+    };
+    const QImage plain = draw(LxFontEffect::NoEffect, RGB(0, 0, 0));
+    const int plainInk = Ink(plain);
+    ASSERT_GT(plainInk, 500);
+    // The middle of the stroke: the darkest column of the middle row.
+    int stemX = -1, stemY = -1;
+    {
+        int top = plain.height(), bottom = -1, left = plain.width(), right = -1;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (qGray(plain.pixel(x, y)) < 128) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        stemX = (left + right) / 2, stemY = (top + bottom) / 2;
+    }
+    const struct {
+        int effect;
+        bool stemInked;
+        bool moreInk;
+    } rows[] = {
+        {LxFontEffect::ShadowLight, false, false},
+        {LxFontEffect::Shadow, false, false},
+        {LxFontEffect::Outline, false, false},
+        {LxFontEffect::Surround, true, true},
+    };
+    for (const auto& row : rows) {
+        const QImage image = draw(row.effect, RGB(0, 0, 0));
+        EXPECT_EQ(qGray(image.pixel(stemX, stemY)) < 128, row.stemInked) << row.effect;
+        EXPECT_GT(Ink(image), row.moreInk ? plainInk : plainInk / 10) << row.effect;
+    }
+    // An outline reaches out on both sides of the stroke (the effect's room moves the glyph).
+    auto rowSpan = [&](const QImage& image) {
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, stemY)) < 128)
+                left = std::min(left, x), right = std::max(right, x);
+        return right - left;
+    };
+    EXPECT_GE(rowSpan(draw(LxFontEffect::Outline, RGB(0, 0, 0))), rowSpan(plain) + 2);
+
+    // Stripes cut gaps across the letters.
+    const QImage striped = draw(LxFontEffect::Horizontal, RGB(0, 0, 0));
+    EXPECT_LT(Ink(striped), plainInk * 9 / 10);
+    EXPECT_GT(Ink(striped), plainInk / 2);
+
+    // Reversal: blue text draws yellow.
+    const QImage reversed = draw(LxFontEffect::Reversal, RGB(0, 0, 255));
+    EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
 }
 
 }  // namespace
