@@ -105,6 +105,9 @@ public:
     // Draws the run's glyphs, then its underline and strike-out; an embedded object draws
     // itself instead.
     void Draw(LxDC* pDC, DWORD drawFlags);
+    // The frame of a FRAMEOUT run; an open start or end leaves that side out so that
+    // neighbouring framed runs share one frame. FALSE (nothing drawn) for other effects.
+    BOOL DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd) const;
     int SetCharSpacing(const std::vector<UINT>* spacing, int start);
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 

@@ -254,3 +254,44 @@ void CLxString::DrawLines(LxDC* pDC, COLORREF color) const
             line(vertical ? v - 2 * t : v + 2 * t);
     }
 }
+
+BOOL CLxString::DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd) const
+{
+    if (!pDC || fontInfo.effect != LxFontEffect::FrameOut)
+        return FALSE;
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : fontInfo.textColor;
+    const int pen = std::max(6, effectUnit) / 2;
+    const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
+    const int n = GetSize();
+    int length = width + charSpace * (IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+    int u0 = 0;
+    if (!vertical) {
+        if (analysis.fRTL) {
+            u0 -= startExtra;
+            length += startExtra + (openEnd ? CharExtraAt(n - 1) : 0);
+        } else {
+            length += CharExtraAt(n - 1);
+        }
+    }
+    if (textAlign & 6)
+        u0 -= length / 2;
+    const int a = u0 - leftOverhang + pen / 2, b = u0 + length + rightOverhang - pen / 2;
+    const int top = -lineAscent + pen / 2, bottom = lineDescent - pen / 2;
+    const int saved = pDC->SaveDC();
+    pDC->SelectPen(LxPen(PS_SOLID, pen, color));
+    auto line = [&](int u1, int v1, int u2, int v2) {
+        const QPointF p = QPointF(penX, penY) + Turn(u1, v1, penAngle);
+        const QPointF q = QPointF(penX, penY) + Turn(u2, v2, penAngle);
+        pDC->MoveTo(qRound(p.x()), qRound(p.y()));
+        pDC->LineTo(qRound(q.x()), qRound(q.y()));
+    };
+    line(a, top, b, top);
+    line(a, bottom, b, bottom);
+    if (!openStart)
+        line(a, top, a, bottom);
+    if (!openEnd)
+        line(b, top, b, bottom);
+    pDC->RestoreDC(saved);
+    return TRUE;
+}

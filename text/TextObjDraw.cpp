@@ -47,6 +47,24 @@ void CTextObj::Draw(LxDC* pDC, DWORD flags)
     }
     pDC->IntersectClipRect(frame);
 
+    if (!dynamic_cast<CTextObj*>(m_pParent)) {
+        // Framed runs side by side on one line share one frame.
+        auto framed = [](const CLxString* r) { return r && r->fontInfo.effect == LxFontEffect::FrameOut; };
+        auto endsLine = [](const CLxString* r) {
+            return r->lineEnd || (r->GetSize() > 0 && r->GetString().back().unicode() == CLxString::kCR);
+        };
+        for (size_t k = 0; k < lineRuns.size(); ++k) {
+            const CLxString* run = lineRuns[k];
+            if (!framed(run) || run->GetSize() == 0)
+                continue;
+            const CLxString* before = k > 0 ? lineRuns[k - 1] : nullptr;
+            const CLxString* after = k + 1 < lineRuns.size() ? lineRuns[k + 1] : nullptr;
+            const BOOL openStart = before && !endsLine(before) && framed(before);
+            const BOOL openEnd = after && !endsLine(run) && framed(after);
+            run->DrawFrameOut(pDC, flags, openStart, openEnd);
+        }
+    }
+
     if (showText) {
         const COLORREF background = GetColor(LxColorKind::Background);
         const bool alongX = GetLineAngle() % 180 == 0;

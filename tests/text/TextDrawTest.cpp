@@ -215,6 +215,44 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     EXPECT_LT(Ink(striped), plainInk * 9 / 10);
     EXPECT_GT(Ink(striped), plainInk / 2);
 
+    // A framed run: a frame above and below the glyph; open ends leave the short sides out.
+    const QImage framed = draw(LxFontEffect::FrameOut, RGB(0, 0, 0));
+    auto inkRows = [](const QImage& image) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+        return std::pair(top, bottom);
+    };
+    EXPECT_LT(inkRows(framed).first, inkRows(plain).first);
+    EXPECT_GT(inkRows(framed).second, inkRows(plain).second);
+    {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 400);
+        font.effect = LxFontEffect::FrameOut;
+        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        ASSERT_EQ(t->lineRuns.size(), 1u);
+        auto frameOnly = [&](BOOL openStart, BOOL openEnd) {
+            QImage image(QSize(300, 260), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(kDpi, kDpi);
+            EXPECT_TRUE(t->lineRuns[0]->DrawFrameOut(&dc, 0, openStart, openEnd));
+            return image;
+        };
+        const QImage closed = frameOnly(FALSE, FALSE), open = frameOnly(TRUE, TRUE), half = frameOnly(TRUE, FALSE);
+        EXPECT_EQ(inkRows(open), inkRows(closed));
+        EXPECT_LT(Ink(open), Ink(half));
+        EXPECT_LT(Ink(half), Ink(closed));
+        // The long sides alone: the middle row has no ink.
+        const int middle = (inkRows(open).first + inkRows(open).second) / 2;
+        for (int x = 0; x < open.width(); ++x)
+            ASSERT_GE(qGray(open.pixel(x, middle)), 128) << x;
+        EXPECT_FALSE(t->lineRuns[0]->DrawFrameOut(nullptr, 0, FALSE, FALSE));
+    }
+
     // Reversal: blue text draws yellow.
     const QImage reversed = draw(LxFontEffect::Reversal, RGB(0, 0, 255));
     EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
