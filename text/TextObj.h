@@ -180,6 +180,8 @@ public:
 
     // ---- Numbering ----------------------------------------------------------------------------
     void StepNumbering(int n) override;
+    // The dotted boxes and marks of the numbering areas, line by line, on screen only.
+    void DrawNumberingMarks(LxDC* pDC);
     void AddNumberingArea();
     void ResetNumberingToAll();
     int StepChar(int index, int direction, int area);

@@ -7,7 +7,12 @@
 #include "layout/drawing/DecorationDrawing.h"
 #include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
+#include "platform/LxBrush.h"
 #include "platform/LxDC.h"
+#include "platform/LxPen.h"
+#include "platform/LxResources.h"
+
+#include <algorithm>
 
 void CTextObj::Draw(LxDC* pDC, DWORD flags)
 {
@@ -80,6 +85,8 @@ void CTextObj::Draw(LxDC* pDC, DWORD flags)
             run->backColor = background;
             run->Draw(pDC, flags);
         }
+        if ((flags & 2) && !(flags & LxDraw::NoDecorations))
+            DrawNumberingMarks(pDC);
     }
     pDC->RestoreDC(saved);
 }
@@ -92,4 +99,67 @@ void CTextObj::DrawShape(LxDC* pDC, const RECT& rect)
     if (CLxPanel::AdjustDraw() > 0)
         AdjustRectForPen(pDC, r);
     pDC->Rectangle(r);
+}
+
+void CTextObj::DrawNumberingMarks(LxDC* pDC)
+{
+    if (!pDC || numAreas.empty() || dynamic_cast<CTextObj*>(m_pParent))
+        return;
+    static const QImage mark = LxResources::LoadBitmap(14500);
+    const int oldRop = pDC->SetROP2(R2_NOT);
+    const LxPen oldPen = pDC->SelectPen(LxPen(PS_DOT, 0, pDC->GetTextColor()));
+    const LxBrush oldBrush = pDC->SelectBrush(LxBrush::Null());
+    for (const LXNUMAREA& area : numAreas) {
+        // The runs the area touches; a change of reading direction inside it gets no mark.
+        bool mixed = false;
+        int direction = -1;
+        int start = 0;
+        for (const CLxString* run : runs) {
+            const int end = start + run->GetSize();
+            if (end > area.begin && start < area.end) {
+                if (direction >= 0 && direction != int(run->IsRightToLeft()))
+                    mixed = true;
+                direction = int(run->IsRightToLeft());
+            }
+            start = end;
+        }
+        if (mixed)
+            continue;
+        // One box per line: the characters of the area on that line.
+        RECT box{0, 0, 0, 0};
+        bool open = false;
+        auto flush = [&] {
+            RECT r = box;
+            r.NormalizeRect();
+            RECT clipped;
+            if (open && clipped.IntersectRect(r, textRect)) {
+                pDC->Rectangle(clipped);
+                DrawBitmapStretched(pDC, mark, clipped);
+            }
+            open = false;
+        };
+        start = 0;
+        for (const CLxString* run : runs) {
+            const int end = start + run->GetSize();
+            const int first = std::max(start, area.begin), last = std::min(end, area.end);
+            if (first < last) {
+                const RECT r = run->GetCharRect(first - start, last - first);
+                if (open) {
+                    box.left = std::min(box.left, r.left), box.top = std::min(box.top, r.top);
+                    box.right = std::max(box.right, r.right), box.bottom = std::max(box.bottom, r.bottom);
+                } else {
+                    box = r;
+                    open = true;
+                }
+            }
+            const bool lineEnds = run->lineEndLogical || (run->GetSize() > 0 && run->GetString().back().unicode() == CLxString::kCR);
+            if (lineEnds)
+                flush();
+            start = end;
+        }
+        flush();
+    }
+    pDC->SelectBrush(oldBrush);
+    pDC->SelectPen(oldPen);
+    pDC->SetROP2(oldRop);
 }

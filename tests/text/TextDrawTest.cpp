@@ -258,4 +258,28 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
 }
 
+TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"), RECT(100, 100, 1300, 400), CTextObj::LEFT));
+    t->numAreas.push_back({3, 7});
+    auto draw = [&](DWORD flags) {
+        QImage image(QSize(600, 200), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kDpi, kDpi);
+        t->Draw(&dc, flags);
+        return image;
+    };
+    const QImage plain = draw(0), marked = draw(2);
+    EXPECT_GT(GoldenImage::DifferingFraction(marked, plain, 0), 0.001);
+    // Only over the digits: the box starts after "No.".
+    const RECT digits = t->runs[0]->GetCharRect(3, 4);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < int(digits.left * kDpi / 720) - 2; ++x)
+            ASSERT_EQ(marked.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(draw(2 | LxDraw::NoDecorations), draw(LxDraw::NoDecorations));
+}
+
 }  // namespace
