@@ -11,11 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int kDpi = 300;
+
+// An image drawn at 300 dpi, one layout unit a twentieth of a point, origin at its corner.
+QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(kDpi, kDpi);
+    paint(dc);
+    return image;
+}
 
 // A text object typed in the face and laid out in a fixed frame.
 CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
@@ -44,16 +58,11 @@ protected:
     // layout view (screen) or the print loop (printing) draws them.
     QImage Render(const QSize& size, bool printing)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-        dc.SetPrinting(printing);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(kDpi, kDpi);
-        m_doc.SetPageColours(&dc);
-        m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
-        return image;
+        return Paint(size, [&](LxDC& dc) {
+            dc.SetPrinting(printing);
+            m_doc.SetPageColours(&dc);
+            m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
     }
 
     static int Ink(const QImage& image)
@@ -161,14 +170,7 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
         font.effect = effect;
         font.textColor = color;
         std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
-        QImage image(QSize(300, 260), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(kDpi, kDpi);
-        t->Draw(&dc, 0);
-        return image;
+        return Paint(QSize(300, 260), [&](LxDC& dc) { t->Draw(&dc, 0); });
     };
     const QImage plain = draw(LxFontEffect::NoEffect, RGB(0, 0, 0));
     const int plainInk = Ink(plain);
@@ -233,14 +235,7 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
         std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
         ASSERT_EQ(t->lineRuns.size(), 1u);
         auto frameOnly = [&](BOOL openStart, BOOL openEnd) {
-            QImage image(QSize(300, 260), QImage::Format_RGB32);
-            image.fill(Qt::white);
-            LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(720, 720);
-            dc.SetViewportExt(kDpi, kDpi);
-            EXPECT_TRUE(t->lineRuns[0]->DrawFrameOut(&dc, 0, openStart, openEnd));
-            return image;
+            return Paint(QSize(300, 260), [&](LxDC& dc) { EXPECT_TRUE(t->lineRuns[0]->DrawFrameOut(&dc, 0, openStart, openEnd)); });
         };
         const QImage closed = frameOnly(FALSE, FALSE), open = frameOnly(TRUE, TRUE), half = frameOnly(TRUE, FALSE);
         EXPECT_EQ(inkRows(open), inkRows(closed));
@@ -263,14 +258,7 @@ TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
     std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"), RECT(100, 100, 1300, 400), CTextObj::LEFT));
     t->numAreas.push_back({3, 7});
     auto draw = [&](DWORD flags) {
-        QImage image(QSize(600, 200), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(kDpi, kDpi);
-        t->Draw(&dc, flags);
-        return image;
+        return Paint(QSize(600, 200), [&](LxDC& dc) { t->Draw(&dc, flags); });
     };
     const QImage plain = draw(0), marked = draw(2);
     EXPECT_GT(GoldenImage::DifferingFraction(marked, plain, 0), 0.001);
