@@ -11,6 +11,7 @@
 #include "platform/text/LxTextTypes.h"
 #include "text/LxFontInfo.h"
 
+#include <QPainterPath>
 #include <QString>
 
 #include <unordered_map>
@@ -101,6 +102,12 @@ public:
     BOOL HasVisibleChars() const;
 
     // ---- Placement and drawing helpers ---------------------------------------------------
+    // Draws the run's glyphs, then its underline and strike-out; an embedded object draws
+    // itself instead.
+    void Draw(LxDC* pDC, DWORD drawFlags);
+    // The frame of a FRAMEOUT run; an open start or end leaves that side out so that
+    // neighbouring framed runs share one frame. FALSE (nothing drawn) for other effects.
+    BOOL DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd) const;
     int SetCharSpacing(const std::vector<UINT>* spacing, int start);
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 
@@ -166,6 +173,10 @@ private:
     int ClusterAdvance(int charIndex) const;
     bool IsVerticalSingleByte() const { return vertical && !IsMultiByteFont(); }
     int CharExtraAt(int index) const;
+    // The glyphs' outlines in layout units, placed as drawn.
+    QPainterPath GlyphPath() const;
+    void DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const;
+    void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);
     void SerializeLoad(CArchive& ar);

@@ -77,6 +77,8 @@ public:
     int ImportData(const QMimeData*, UINT, int) override { return 1; }
     int RenderData(UINT, QMimeData*) override { return 1; }
 
+    void Draw(LxDC* pDC, DWORD flags) override;
+    void DrawShape(LxDC* pDC, const RECT& rect) override;
     BOOL Offset(int dx, int dy) override;
     BOOL Rotate(int angle) override;
     BOOL SetRect(const RECT& rect) override;
@@ -178,6 +180,8 @@ public:
 
     // ---- Numbering ----------------------------------------------------------------------------
     void StepNumbering(int n) override;
+    // The dotted boxes and marks of the numbering areas, line by line, on screen only.
+    void DrawNumberingMarks(LxDC* pDC);
     void AddNumberingArea();
     void ResetNumberingToAll();
     int StepChar(int index, int direction, int area);

@@ -341,3 +341,37 @@ TEST_F(LxDocToolTest, RenderDrawsThePageAsTheViewShowsItOrAsThePrinterGetsIt)
 }
 
 }  // namespace
+
+TEST_F(LxDocToolTest, RenderDrawsTheTextOfTextObjectsOnScreenAndInPrint)
+{
+    // Two labels alike but for the text of their text object.
+    for (const char* name : {"text.lbx", "blank.lbx"}) {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto* t = new CTextObj(RECT(150, 150, 900, 400));
+        t->fontInfo = TestFont(u"Liberation Sans", 120);
+        t->SetTextMode(3);
+        t->layoutPending = 0;
+        t->m_pen.lopnStyle = PS_NULL;
+        if (QByteArray(name) == "text.lbx")
+            TypeText(*t, QStringLiteral("Printed label"));
+        t->RecalcLayout(TRUE, TRUE, 0);
+        doc.AddObject(t, FALSE);
+        WriteLayoutFile(doc, Path(name));
+    }
+    auto ink = [&](const char* layout, bool print) {
+        QStringList args{QStringLiteral("render"), Path(layout), Path("ink.png"), QStringLiteral("--dpi"), QStringLiteral("300")};
+        if (print)
+            args << QStringLiteral("--print");
+        const ToolRun r = Lxdoc(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QImage image(Path("ink.png"));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 100;
+        return n;
+    };
+    for (const bool print : {false, true})
+        EXPECT_GT(ink("text.lbx", print) - ink("blank.lbx", print), 1000) << print;
+}

@@ -1,0 +1,273 @@
+#include "text/TextObj.h"
+
+#include "common/GoldenImage.h"
+#include "text/TextTestSupport.h"
+
+#include "layout/LxDoc.h"
+#include "layout/LxObjList.h"
+#include "layout/ObjectTestSupport.h"
+#include "platform/LxDC.h"
+#include "text/TextPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kDpi = 300;
+
+// An image drawn at 300 dpi, one layout unit a twentieth of a point, origin at its corner.
+QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(kDpi, kDpi);
+    paint(dc);
+    return image;
+}
+
+// A text object typed in the face and laid out in a fixed frame.
+CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+{
+    auto* t = new CTextObj(frame);
+    t->fontInfo = font;
+    t->SetTextMode(3);
+    t->horizontalAlignment = hAlign;
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    t->m_pen.lopnStyle = PS_NULL;
+    TypeText(*t, s);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+class TextDrawTest : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        CTextPanel::ResetProhibitions();
+    }
+
+    // The page's objects drawn at 300 dpi, window origin at the page's top-left, as the
+    // layout view (screen) or the print loop (printing) draws them.
+    QImage Render(const QSize& size, bool printing)
+    {
+        return Paint(size, [&](LxDC& dc) {
+            dc.SetPrinting(printing);
+            m_doc.SetPageColours(&dc);
+            m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
+    }
+
+    static int Ink(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    }
+};
+
+TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
+{
+    CLxFontInfo latin = TestFont(u"Liberation Sans", 80);
+    latin.underline = 1;
+    m_doc.AddObject(MakeText(latin, QStringLiteral("Justified text fills every line of the frame but the last one."),
+                             RECT(60, 100, 900, 440), CTextObj::JUSTIFY),
+                    FALSE);
+    CLxFontInfo strike = TestFont(u"Liberation Sans", 100);
+    strike.strikeout = 2;
+    m_doc.AddObject(MakeText(strike, QStringLiteral("Struck"), RECT(60, 450, 900, 570), CTextObj::LEFT), FALSE);
+
+    CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
+    japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    japanese.Resolve();
+    auto* column = new CTextObj(RECT(1200, 100, 1500, 570));
+    column->fontInfo = japanese;
+    column->vertical = 1;
+    column->SetTextMode(3);
+    column->verticalAlignment = 0;
+    column->layoutPending = 0;
+    column->m_pen.lopnStyle = PS_NULL;
+    TypeText(*column, QStringLiteral("縦書きAB"));
+    for (CLxString* run : column->runs)
+        run->SetVertical(TRUE);
+    column->RecalcLayout(TRUE, TRUE, 0);
+    m_doc.AddObject(column, FALSE);
+
+    const QImage screen = Render(QSize(660, 250), false);
+    EXPECT_TRUE(GoldenImage::Matches(screen, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("text_draw_300dpi"), {8, 0.002}));
+
+    // Printing draws the same glyphs, only without smoothing.
+    const QImage printed = Render(QSize(660, 250), true);
+    EXPECT_TRUE(GoldenImage::Matches(printed, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("text_draw_300dpi_print"), {8, 0.002}));
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x) {
+            const int g = qGray(printed.pixel(x, y));
+            ASSERT_TRUE(g == 0 || g == 255) << x << "," << y;
+        }
+    EXPECT_LT(std::abs(Ink(printed) - Ink(screen)), Ink(screen) / 50);
+    EXPECT_GT(Ink(screen), 5000);
+}
+
+TEST_F(TextDrawTest, EmptyBlocksShowOnScreenOnlyAndLineEndsDrawNothing)
+{
+    auto* empty = new CTextObj(RECT(60, 60, 600, 300));
+    empty->fontInfo = TestFont(u"Liberation Sans", 200);
+    empty->nullBlock = 1;
+    empty->m_pen.lopnStyle = PS_NULL;
+    m_doc.AddObject(empty, FALSE);
+    EXPECT_GT(Ink(Render(QSize(300, 150), false)), 0);
+    EXPECT_EQ(Ink(Render(QSize(300, 150), true)), 0);
+    empty->editing = 1;
+    EXPECT_EQ(Ink(Render(QSize(300, 150), false)), 0);
+
+    // A run that is only a line end draws neither glyphs nor its underline.
+    m_doc.GetCurrentPageObjList()->DeleteAll();
+    CLxFontInfo font = TestFont(u"Liberation Sans", 200);
+    font.underline = 2;
+    font.strikeout = 1;
+    CTextObj* t = MakeText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT);
+    m_doc.AddObject(t, FALSE);
+    ASSERT_FALSE(t->lineRuns.empty());
+    EXPECT_EQ(Ink(Render(QSize(300, 150), true)), 0);
+}
+
+TEST_F(TextDrawTest, UnderlinesEndFlatWhereTheRunEnds)
+{
+    CLxFontInfo font = TestFont(u"Liberation Sans", 200);
+    font.underline = 1;
+    CTextObj* t = MakeText(font, QStringLiteral("  "), RECT(100, 100, 1300, 400), CTextObj::LEFT);
+    m_doc.AddObject(t, FALSE);
+    ASSERT_EQ(t->lineRuns.size(), 1u);
+    const CLxString& run = *t->lineRuns[0];
+    ASSERT_GT(run.width, 0);
+    const QImage image = Render(QSize(600, 200), true);
+    // The spaces draw no glyphs: all ink is the underline, from the pen to the run's end.
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_NEAR(left, run.penX * kDpi / 720.0, 1.5);
+    EXPECT_NEAR(right + 1, (run.penX + run.width) * kDpi / 720.0, 1.5);
+}
+
+TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
+{
+    // A stroke of "I" drawn on its own at 300 dpi with each effect.
+    auto draw = [&](int effect, COLORREF color) {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 400);
+        font.effect = effect;
+        font.textColor = color;
+        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        return Paint(QSize(300, 260), [&](LxDC& dc) { t->Draw(&dc, 0); });
+    };
+    const QImage plain = draw(LxFontEffect::NoEffect, RGB(0, 0, 0));
+    const int plainInk = Ink(plain);
+    ASSERT_GT(plainInk, 500);
+    // The middle of the stroke: the darkest column of the middle row.
+    int stemX = -1, stemY = -1;
+    {
+        int top = plain.height(), bottom = -1, left = plain.width(), right = -1;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (qGray(plain.pixel(x, y)) < 128) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        stemX = (left + right) / 2, stemY = (top + bottom) / 2;
+    }
+    const struct {
+        int effect;
+        bool stemInked;
+        bool moreInk;
+    } rows[] = {
+        {LxFontEffect::ShadowLight, false, false},
+        {LxFontEffect::Shadow, false, false},
+        {LxFontEffect::Outline, false, false},
+        {LxFontEffect::Surround, true, true},
+    };
+    for (const auto& row : rows) {
+        const QImage image = draw(row.effect, RGB(0, 0, 0));
+        EXPECT_EQ(qGray(image.pixel(stemX, stemY)) < 128, row.stemInked) << row.effect;
+        EXPECT_GT(Ink(image), row.moreInk ? plainInk : plainInk / 10) << row.effect;
+    }
+    // An outline reaches out on both sides of the stroke (the effect's room moves the glyph).
+    auto rowSpan = [&](const QImage& image) {
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, stemY)) < 128)
+                left = std::min(left, x), right = std::max(right, x);
+        return right - left;
+    };
+    EXPECT_GE(rowSpan(draw(LxFontEffect::Outline, RGB(0, 0, 0))), rowSpan(plain) + 2);
+
+    // Stripes cut gaps across the letters.
+    const QImage striped = draw(LxFontEffect::Horizontal, RGB(0, 0, 0));
+    EXPECT_LT(Ink(striped), plainInk * 9 / 10);
+    EXPECT_GT(Ink(striped), plainInk / 2);
+
+    // A framed run: a frame above and below the glyph; open ends leave the short sides out.
+    const QImage framed = draw(LxFontEffect::FrameOut, RGB(0, 0, 0));
+    auto inkRows = [](const QImage& image) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+        return std::pair(top, bottom);
+    };
+    EXPECT_LT(inkRows(framed).first, inkRows(plain).first);
+    EXPECT_GT(inkRows(framed).second, inkRows(plain).second);
+    {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 400);
+        font.effect = LxFontEffect::FrameOut;
+        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        ASSERT_EQ(t->lineRuns.size(), 1u);
+        auto frameOnly = [&](BOOL openStart, BOOL openEnd) {
+            return Paint(QSize(300, 260), [&](LxDC& dc) { EXPECT_TRUE(t->lineRuns[0]->DrawFrameOut(&dc, 0, openStart, openEnd)); });
+        };
+        const QImage closed = frameOnly(FALSE, FALSE), open = frameOnly(TRUE, TRUE), half = frameOnly(TRUE, FALSE);
+        EXPECT_EQ(inkRows(open), inkRows(closed));
+        EXPECT_LT(Ink(open), Ink(half));
+        EXPECT_LT(Ink(half), Ink(closed));
+        // The long sides alone: the middle row has no ink.
+        const int middle = (inkRows(open).first + inkRows(open).second) / 2;
+        for (int x = 0; x < open.width(); ++x)
+            ASSERT_GE(qGray(open.pixel(x, middle)), 128) << x;
+        EXPECT_FALSE(t->lineRuns[0]->DrawFrameOut(nullptr, 0, FALSE, FALSE));
+    }
+
+    // Reversal: blue text draws yellow.
+    const QImage reversed = draw(LxFontEffect::Reversal, RGB(0, 0, 255));
+    EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
+}
+
+TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"), RECT(100, 100, 1300, 400), CTextObj::LEFT));
+    t->numAreas.push_back({3, 7});
+    auto draw = [&](DWORD flags) {
+        return Paint(QSize(600, 200), [&](LxDC& dc) { t->Draw(&dc, flags); });
+    };
+    const QImage plain = draw(0), marked = draw(2);
+    EXPECT_GT(GoldenImage::DifferingFraction(marked, plain, 0), 0.001);
+    // Only over the digits: the box starts after "No.".
+    const RECT digits = t->runs[0]->GetCharRect(3, 4);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < int(digits.left * kDpi / 720) - 2; ++x)
+            ASSERT_EQ(marked.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(draw(2 | LxDraw::NoDecorations), draw(LxDraw::NoDecorations));
+}
+
+}  // namespace
