@@ -11,8 +11,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -63,14 +67,43 @@ protected:
         QImage image(pdf + QStringLiteral("-1.png"));
         return image.convertToFormat(QImage::Format_Grayscale8);
     }
+    // Every page's size in points as pdfinfo reports it.
+    static std::vector<QSizeF> PageSizesPt(const QString& pdf)
+    {
+        const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                               QStringLiteral("-l"), QStringLiteral("999"), pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        std::vector<QSizeF> sizes;
+        static const QRegularExpression line(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(r.out); it.hasNext();) {
+            const auto m = it.next();
+            sizes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+        }
+        return sizes;
+    }
+    // Ink pixels of either image with no ink within one pixel in the other: a vector edge on a
+    // pixel boundary covers two pixels where the printer's dots cover one.
     static int DifferentPixels(const QImage& a, const QImage& b)
     {
         if (a.size() != b.size())
             return -1;
+        const auto ink = [](const QImage& i, int x, int y) {
+            return x >= 0 && y >= 0 && x < i.width() && y < i.height() && qGray(i.pixel(x, y)) < 128;
+        };
+        const auto unmatched = [&](const QImage& from, const QImage& to, int x, int y) {
+            if (!ink(from, x, y))
+                return false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (ink(to, x + dx, y + dy))
+                        return false;
+            return true;
+        };
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
-                n += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64;
+                n += unmatched(a, b, x, y) || unmatched(b, a, x, y);
         return n;
     }
 
@@ -94,8 +127,47 @@ TEST_F(PrintToolTest, DirectAndBandedAgree)
         for (int x = 0; x < a.width(); ++x)
             black += qGray(a.pixel(x, y)) < 64;
     EXPECT_GT(black, 1000);
-    // Edges may differ by the rasteriser's anti-aliasing of vectors against pixels.
-    EXPECT_LT(DifferentPixels(a, b), a.width() + a.height());
+    EXPECT_EQ(DifferentPixels(a, b), 0);
+}
+
+TEST_F(PrintToolTest, EveryPageIsTheDieCutLabel)
+{
+    // 62 x 29 mm in points; the shapes span about 1.5 x 0.9 inches from the label's corner.
+    const QSizeF label(62 / 25.4 * 72, 29 / 25.4 * 72);
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "banded" : "direct");
+        const QString out = Path(banded ? "banded.pdf" : "direct.pdf");
+        QStringList args = {Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                            QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out"), out};
+        if (banded)
+            args << QStringLiteral("--banded");
+        const ToolRun run = Lxprint(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::vector<QSizeF> sizes = PageSizesPt(out);
+        ASSERT_FALSE(sizes.empty());
+        for (const QSizeF& s : sizes) {
+            EXPECT_NEAR(s.width(), label.width(), 0.5);
+            EXPECT_NEAR(s.height(), label.height(), 0.5);
+        }
+        // The ink lies inside the page and fills its height as the layout does: the lowest
+        // shape ends 700 / 720 inch down, less the printer's feed offset.
+        const QImage image = Raster(out);
+        ASSERT_FALSE(image.isNull());
+        int top = image.height(), bottom = -1, left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 64) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        ASSERT_GE(bottom, 0);
+        EXPECT_GT(left, 0);
+        EXPECT_GT(top, 0);
+        EXPECT_LT(right, image.width() - 1);
+        EXPECT_LT(bottom, image.height() - 1);
+        EXPECT_GT(bottom, image.height() / 2);
+        EXPECT_GT(right, image.width() / 2);
+    }
 }
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)

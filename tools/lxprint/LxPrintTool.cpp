@@ -109,7 +109,9 @@ int main(int argc, char** argv)
     auto doc = std::make_unique<CLxDoc>();
     doc->InitNewDocument(FALSE);
     doc->SetMergeLink(std::make_unique<CDBMerge>());
-    if (!doc->OnOpenDocument(layout))
+    // The layout keeps the printer it was made for: bound to the current printer instead, its
+    // label would be refitted to whatever paper that printer holds.
+    if (!doc->OpenLayoutFile(layout, LxOpenMode::BindStoredPrinter))
         return Fail(QString());
     auto* link = static_cast<CDBMerge*>(doc->GetMergeLink());
 
@@ -138,7 +140,9 @@ int main(int argc, char** argv)
             return Fail(QString());
         }
         sheet->printer = &named;
-        sheet->SyncWithPrinter(0);
+        // The layout's label goes to the named printer as opening a layout sends it to its own;
+        // taking the printer's current paper instead would print on whatever it last held.
+        doc->ApplySheetChange(LxSheetChange::AfterLoad);
     }
     CLXPrinter* printer = sheet->printer;
     if (!printer) {
