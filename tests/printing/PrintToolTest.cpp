@@ -134,12 +134,19 @@ TEST_F(PrintToolTest, EveryPageIsTheDieCutLabel)
 {
     // 62 x 29 mm in points; the shapes span about 1.5 x 0.9 inches from the label's corner.
     const QSizeF label(62 / 25.4 * 72, 29 / 25.4 * 72);
-    for (const bool banded : {false, true}) {
-        SCOPED_TRACE(banded ? "banded" : "direct");
-        const QString out = Path(banded ? "banded.pdf" : "direct.pdf");
-        QStringList args = {Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
-                            QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out"), out};
-        if (banded)
+    // The layout's own printer, then the same printer named.
+    const struct {
+        const char* name;
+        bool named, banded;
+    } cases[] = {{"own printer", false, false}, {"direct", true, false}, {"banded", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = Path(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        QStringList args = {Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"),
+                            out};
+        if (c.named)
+            args << QStringLiteral("--printer") << kLabelPrinter;
+        if (c.banded)
             args << QStringLiteral("--banded");
         const ToolRun run = Lxprint(args);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
