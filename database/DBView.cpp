@@ -1031,6 +1031,8 @@ void CDBView::CancelFilter()
     if (!doc)
         return;
     doc->SetFilter(QString());
+    for (auto& settings : doc->m_filterSettings)
+        settings = {};
     DetachGrid();
     doc->Requery();
     if (IsRecordsetOpen()) {
