@@ -162,4 +162,28 @@ TEST_F(DBViewCommandsTest, DeleteOnACellSelectionClearsTheCellsInTheFile)
     EXPECT_EQ(m_grid->GetTextMatrix(3, city), "");
 }
 
+TEST_F(DBViewCommandsTest, BindingInstallsTheEditorUnlessReadOnly)
+{
+    Show(QStringLiteral("Club"));
+    EXPECT_NE(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(Update(40129));
+    m_grid->SetRow(2);
+    m_grid->SetCol(Column(QStringLiteral("City")));
+    // An edit of the current cell goes through the view's delegate into the file.
+    m_grid->setFocus();
+    QTest::keyClick(m_grid, Qt::Key_F2);
+    auto* editor = m_grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Hull"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Club WHERE Name = 'Adams'")), QStringList{"Hull"});
+}
+
+TEST_F(DBViewCommandsTest, AReadOnlySourceGetsNoEditor)
+{
+    Show(QStringLiteral("Club"), TRUE);
+    EXPECT_EQ(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
 }  // namespace
