@@ -1,6 +1,7 @@
 #include "database/DBDoc.h"
 
 #include "database/DBCtl.h"
+#include "database/DBFormView.h"
 #include "database/DBMerge.h"
 #include "database/DBLbdToCsv.h"
 #include "database/DBView.h"
@@ -172,7 +173,15 @@ void CDBDoc::RefreshViews()
     // The grid cannot watch the recordset: it follows here, after every completed move.
     if (CDBView* view = GetGridView())
         view->FollowRecordset();
+    if (auto* f = CDBFormView::FindFormView(this))
+        f->LoadRecord();
     NotifyDataChanged(0);
+}
+
+void CDBDoc::CommitFormEdits()
+{
+    if (auto* f = CDBFormView::FindFormView(this))
+        f->CommitEdits();
 }
 
 void CDBDoc::PostUpdate()

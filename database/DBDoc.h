@@ -59,7 +59,8 @@ public:
     // Posts 0xC12 (wParam 1) to the merge link's window.
     virtual void PostUpdate();
     void PostUpdate(int count) override;
-    void CommitFormEdits() override {}
+    // The form view's fields go to the record before the recordset moves.
+    void CommitFormEdits() override;
     virtual void ResetState();
 
     // ---- The connection's hooks ----

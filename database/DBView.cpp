@@ -1,8 +1,15 @@
 #include "database/DBView.h"
 
 #include "database/DBCtl.h"
+#include "database/DBAutoFilterDlg.h"
 #include "database/DBDoc.h"
+#include "database/DBGridClipboard.h"
+#include "database/DBGridEdit.h"
+#include "database/DBGridEditDelegate.h"
+#include "database/DBGridFind.h"
 #include "database/DBMerge.h"
+#include "database/DBSearchDlg.h"
+#include "database/DBSortDlg.h"
 #include "database/VSFlexGrid.h"
 #include "layout/UserProfile.h"
 #include "platform/LxImageList.h"
@@ -13,6 +20,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxWindowMessages.h"
+#include "platform/framework/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -30,6 +38,18 @@ namespace {
 constexpr int kMarkWidth = 256;       // twips
 constexpr int kRowNumberWidth = 512;  // twips
 constexpr UINT kDeleteRecord = 40130;
+constexpr UINT kNewRecord = 40129;
+constexpr UINT kFind = 40104;
+constexpr UINT kFindAlso = 33313;
+constexpr UINT kSort = 40109;
+constexpr UINT kSortAscending = 40110;
+constexpr UINT kSortDescending = 40111;
+constexpr UINT kFilter = 40125;
+constexpr UINT kCancelFilter = 40126;
+constexpr UINT kCopy = 57634;
+constexpr UINT kCut = 57635;
+constexpr UINT kPaste = 57637;
+constexpr UINT kSelectAll = 57642;
 constexpr UINT kShowInContacts = 33106;
 constexpr UINT kRecordString = 17607;
 constexpr UINT kSharedImages = 560;
@@ -67,7 +87,27 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CDBView, CView)
-    ON_UPDATE_COMMAND_UI(40104, OnUpdateHasRecords)
+    ON_COMMAND(kFind, OnFindDialog)
+    ON_COMMAND(kFindAlso, OnFindDialog)
+    ON_UPDATE_COMMAND_UI(kFind, OnUpdateHasRecords)
+    ON_COMMAND(kSort, OnSortDialog)
+    ON_COMMAND(kSortAscending, OnSortAscending)
+    ON_COMMAND(kSortDescending, OnSortDescending)
+    ON_COMMAND(kFilter, OnFilterDialog)
+    ON_UPDATE_COMMAND_UI(kFilter, OnUpdateFilterSettings)
+    ON_COMMAND(kCancelFilter, OnCancelFilter)
+    ON_UPDATE_COMMAND_UI(kCancelFilter, OnUpdateCancelFilter)
+    ON_COMMAND(kNewRecord, OnAddNewRecord)
+    ON_UPDATE_COMMAND_UI(kNewRecord, OnUpdateNewRecord)
+    ON_COMMAND(kDeleteRecord, OnDeleteRecord)
+    ON_UPDATE_COMMAND_UI(kDeleteRecord, OnUpdateHasRecords2)
+    ON_COMMAND(kCopy, Copy)
+    ON_UPDATE_COMMAND_UI(kCopy, OnUpdateCopy)
+    ON_COMMAND(kCut, Cut)
+    ON_UPDATE_COMMAND_UI(kCut, OnUpdateCut)
+    ON_COMMAND(kPaste, OnPaste)
+    ON_UPDATE_COMMAND_UI(kPaste, OnUpdatePaste)
+    ON_COMMAND(kSelectAll, OnEditSelectAll)
     ON_COMMAND(57643, OnEditUndo)
     ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
     ON_COMMAND_RANGE(40100, 40103, OnRecordNav)
@@ -95,9 +135,11 @@ CDBView::CDBView(QWidget* parent)
 
 CDBView::~CDBView()
 {
+    CDBGridClipboard::RemoveMergeDataFromClipboard();
     // The grid goes before the view's members: it tells the view nothing more.
     if (m_grid) {
         m_grid->SetEvents(nullptr);
+        m_editDelegate.reset();
         delete std::exchange(m_grid, nullptr);
     }
 }
@@ -177,7 +219,13 @@ BOOL CDBView::BindGrid()
     m_grid->SetColWidth(0, kMarkWidth);
     m_grid->SetColWidth(1, kRowNumberWidth);
     m_grid->SetRedraw(1);
-    m_findText.clear();
+    CDBDoc* doc = GetDBDocument();
+    if (!m_find || m_find->GetDocument() != doc) {
+        m_find = std::make_unique<CDBGridFind>(doc, m_grid);
+        m_editDelegate = std::make_unique<CDBGridEditDelegate>(doc, m_grid);
+    }
+    m_find->OnBind();
+    m_editDelegate->Install();
     return TRUE;
 }
 
@@ -792,7 +840,7 @@ void CDBView::OnUpdateHasRecords2(CCmdUI* pCmdUI)
 
 void CDBView::OnUpdateNewRecord(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_editing);
+    pCmdUI->Enable(!m_editDelegate || !m_editDelegate->IsEditing());
 }
 
 void CDBView::OnUpdateUndo(CCmdUI* pCmdUI)
@@ -856,26 +904,243 @@ int CDBView::OnCreate()
     return 0;
 }
 
-// Editing, the clipboard, find, sort, filter, printing the grid and the shortcut menu are not
+// ---- Find, sort and filter ------------------------------------------------------------------
+
+void CDBView::NotifyFrame()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (CFrameWnd* frame = GetParentFrame(); frame && doc)
+        frame->SendMessage(WM_DB_DATACHANGED, 0, doc->GetHandle());
+}
+
+void CDBView::FindDialog()
+{
+    if (!m_gridCreated || !m_find || !IsRecordsetOpen())
+        return;
+    CDBSearchDlg dlg(m_find.get(), this);
+    dlg.m_setCurrentRowColours = [this](COLORREF back, COLORREF fore) {
+        m_savedBackColour = back;
+        m_savedForeColour = fore;
+    };
+    dlg.m_isActiveView = [this] {
+        CFrameWnd* frame = GetParentFrame();
+        return frame && frame->GetActiveView() == this;
+    };
+    dlg.DoModal();
+}
+
+void CDBView::FindNext()
+{
+    if (m_find)
+        m_find->FindNext(this);
+}
+
+void CDBView::FindPrevious()
+{
+    if (m_find)
+        m_find->FindPrevious(this);
+}
+
+void CDBView::SortAscending()
+{
+    SortByCurrentColumn(FALSE);
+}
+
+void CDBView::SortDescending()
+{
+    SortByCurrentColumn(TRUE);
+}
+
+void CDBView::SortByCurrentColumn(BOOL descending)
+{
+    if (!m_gridCreated)
+        return;
+    CWaitCursor wait;
+    const int field = GetCurrentFieldIndex();
+    if (field < 0)
+        return;
+    const int col = m_grid->GetCol();
+    CDBDoc* doc = GetDBDocument();
+    CDBCtl* ctl = doc->GetCtl();
+    // The record stays current across the sort when its table has an auto-increment key.
+    QString keyName;
+    int64_t key = 0;
+    const int keyField = doc->FindAutoIncrementField(doc->GetTable());
+    if (keyField >= 0) {
+        keyName = ctl->GetFieldName(keyField);
+        LxVariant value;
+        if (ctl->GetFieldValue(keyField, 0, value, FALSE))
+            key = value.ToInt64().value_or(0);
+    }
+    DetachGrid();
+    doc->SortByColumn(field, descending);
+    if (IsRecordsetOpen())
+        BindGrid();
+    if (m_grid->GetCols() > 2) {
+        m_grid->SetCol(col);
+        ScrollColumnIntoView(col);
+    }
+    if (IsRecordsetOpen()) {
+        if (key > 0 && key <= INT32_MAX)
+            ctl->FindByKey(keyName, int(key));
+        else
+            ctl->MoveFirst();
+        FollowRecordset();
+    }
+    NotifyFrame();
+}
+
+void CDBView::SortDialog()
+{
+    if (!m_gridCreated)
+        return;
+    CDBDoc* doc = GetDBDocument();
+    CDBSortDlg dlg(doc, m_grid, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    DetachGrid();
+    doc->ApplySort();
+    if (IsRecordsetOpen())
+        BindGrid();
+    if (m_grid->GetCols() > 2)
+        m_grid->SetCol(2);
+    NotifyFrame();
+}
+
+void CDBView::FilterDialog()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (!doc)
+        return;
+    CDBAutoFilterDlg dlg(doc, m_grid, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    doc->SetFilter(QStringLiteral("([") + dlg.GetFieldName() + QStringLiteral("]") + dlg.GetCondition() +
+                   QStringLiteral(")"));
+    DetachGrid();
+    doc->Requery();
+    if (IsRecordsetOpen()) {
+        BindGrid();
+        NotifyFrame();
+    }
+}
+
+void CDBView::CancelFilter()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (!doc)
+        return;
+    doc->SetFilter(QString());
+    for (auto& settings : doc->m_filterSettings)
+        settings = {};
+    DetachGrid();
+    doc->Requery();
+    if (IsRecordsetOpen()) {
+        BindGrid();
+        NotifyFrame();
+    }
+    doc->PostUpdate();
+}
+
+void CDBView::OnUpdateFilterSettings(CCmdUI* pCmdUI)
+{
+    CDBDoc* doc = GetDBDocument();
+    pCmdUI->Enable(doc && doc->GetSourceKind() == 0);
+}
+
+void CDBView::OnUpdateCancelFilter(CCmdUI* pCmdUI)
+{
+    CDBDoc* doc = GetDBDocument();
+    pCmdUI->Enable(doc && !doc->GetFilter().isEmpty());
+}
+
+// ---- Records and the clipboard ----------------------------------------------------------------
+
+BOOL CDBView::IsEditing() const
+{
+    return m_editDelegate && m_editDelegate->IsEditing();
+}
+
+void CDBView::AddNewRecord()
+{
+    if (!m_gridCreated || IsEditing())
+        return;
+    CDBGridEdit::AddNewRecord(GetDBDocument(), m_grid, this);
+    RefreshRows();
+}
+
+void CDBView::DeleteRecord()
+{
+    if (!m_gridCreated)
+        return;
+    SetRedraw(0);
+    CDBGridEdit::DeleteRecord(GetDBDocument(), m_grid, this);
+    RefreshRows();
+    SetRedraw(1);
+}
+
+BOOL CDBView::DeleteSelectedRows(BOOL rangeOnly)
+{
+    return m_gridCreated && CDBGridEdit::DeleteSelectedRows(GetDBDocument(), m_grid, rangeOnly);
+}
+
+void CDBView::ClearSelection()
+{
+    if (m_gridCreated)
+        CDBGridEdit::ClearSelection(GetDBDocument(), m_grid);
+}
+
+void CDBView::OnEditSelectAll()
+{
+    if (m_gridCreated)
+        CDBGridEdit::SelectAll(m_grid);
+}
+
+void CDBView::Cut()
+{
+    if (m_gridCreated)
+        CDBGridEdit::Cut(GetDBDocument(), m_grid);
+}
+
+void CDBView::OnUpdateCut(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_gridCreated && CDBGridEdit::CanCut(GetDBDocument(), m_grid, IsEditing()));
+}
+
+void CDBView::Paste()
+{
+    if (m_gridCreated)
+        CDBGridEdit::Paste(GetDBDocument(), m_grid);
+}
+
+void CDBView::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_gridCreated && CDBGridEdit::CanPaste(GetDBDocument(), m_grid, IsEditing()));
+}
+
+void CDBView::Copy()
+{
+    if (m_gridCreated)
+        CDBGridClipboard::Copy(m_grid);
+}
+
+void CDBView::OnUpdateCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_gridCreated && !IsEditing() && m_grid->GetRows() > 1);
+}
+
+void CDBView::OnGridBeforeEdit(int row, int col, BOOL& cancel)
+{
+    cancel = !m_editDelegate || m_editDelegate->BeforeEdit(row, col);
+}
+
+void CDBView::OnGridError(int error)
+{
+    CDBGridEditDelegate::ReportGridError(error, this);
+}
+
+// Printing the grid, the currency formats and the shortcut menu are not
 // part of this view yet: their operations hold their places in the contract and do nothing.
-void CDBView::SortDescending() {}
-void CDBView::SortAscending() {}
 void CDBView::PrintGrid(const QString&, int) {}
-void CDBView::ClearSelection() {}
-void CDBView::OnUpdateFilterSettings(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-void CDBView::OnUpdateCancelFilter(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-void CDBView::CancelFilter() {}
-void CDBView::FilterDialog() {}
-void CDBView::AddNewRecord() {}
-void CDBView::DeleteRecord() {}
-void CDBView::SortDialog() {}
-void CDBView::FindDialog() {}
 void CDBView::FormatColumns() {}
-void CDBView::OnUpdatePaste(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-void CDBView::Paste() {}
-void CDBView::OnUpdateCut(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
 void CDBView::OnContextMenu(CWnd*, const LxPoint&) {}
-BOOL CDBView::DeleteSelectedRows(BOOL) { return FALSE; }
-void CDBView::OnGridBeforeEdit(int, int, BOOL& cancel) { cancel = TRUE; }
-void CDBView::FindNext() {}
-void CDBView::FindPrevious() {}

@@ -20,6 +20,8 @@
 
 class CCmdUI;
 class CDBDoc;
+class CDBGridEditDelegate;
+class CDBGridFind;
 class CVSFlexGrid;
 
 class CDBView : public QWidget, public CView {
@@ -112,9 +114,15 @@ public:
     void OnGridRecordTip(int row);
     void OnGridBeforeMouseDown(int button, int shift, int x, int y, BOOL& cancel);
     void RefuseCornerAction(int row, int col, BOOL& cancel);
-    // Find Next and Find Previous of the find settings; the search itself comes with find.
+    // Find Next and Find Previous with the settings the find dialog left.
     void FindNext();
     void FindPrevious();
+    void Cut();
+    void Copy();
+    void OnUpdateCopy(CCmdUI* pCmdUI);
+    void OnEditSelectAll();
+    // A data error of the grid.
+    void OnGridError(int error);
 
     // Mark commands.
     void OnMarkOn();
@@ -126,15 +134,8 @@ public:
 
     void OnInitialUpdate() override;
 
-    // The find settings of the last find.
-    BOOL m_findSelectedOnly = FALSE;
-    BOOL m_findEntireFields = FALSE;
-    BOOL m_findMatchCase = FALSE;
-    BOOL m_findOption = FALSE;
-    BOOL m_findMarkFound = FALSE;
-    QString m_findText;
-    std::vector<int32_t> m_foundRows;
-    LxVariant m_searchPosition;
+    // The find settings of the last find; null until the first binding.
+    CDBGridFind* GetFind() const { return m_find.get(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -160,6 +161,8 @@ private:
     std::vector<int> ChosenRows() const;
     COLORREF RowNumberColour() const;
     BOOL IsRecordsetOpen() const;
+    // A cell editor is open.
+    BOOL IsEditing() const;
 
     void OnEditUndo();
     void OnUpdateRecordNav(CCmdUI* pCmdUI);
@@ -169,14 +172,29 @@ private:
     void OnUpdateRecordsetOpen(CCmdUI* pCmdUI);
     // The next-pane and previous-pane commands.
     void OnUpdateAlways(CCmdUI* pCmdUI);
+    void OnFindDialog() { FindDialog(); }
+    void OnSortDialog() { SortDialog(); }
+    void OnSortAscending() { SortAscending(); }
+    void OnSortDescending() { SortDescending(); }
+    // Sorts by the current column's field, keeping the current record and column.
+    void SortByCurrentColumn(BOOL descending);
+    void OnFilterDialog() { FilterDialog(); }
+    void OnCancelFilter() { CancelFilter(); }
+    void OnAddNewRecord() { AddNewRecord(); }
+    void OnDeleteRecord() { DeleteRecord(); }
+    void OnPaste() { Paste(); }
+    // 0xC12 to the parent frame, naming the document.
+    void NotifyFrame();
 
     BOOL m_gridCreated = FALSE;
     COLORREF m_savedBackColour;
     COLORREF m_savedForeColour;
     std::unique_ptr<GridEvents> m_events;
+    // Both made by the first binding, over the document and the grid.
+    std::unique_ptr<CDBGridFind> m_find;
+    std::unique_ptr<CDBGridEditDelegate> m_editDelegate;  // a child of the grid, deleted before it
     BOOL m_initialUpdateDone = FALSE;
     CVSFlexGrid* m_grid = nullptr;  // a child widget of the view
-    BOOL m_editing = FALSE;
     BOOL m_editable = FALSE;
     LOGFONTW m_gridFont;
     QImage m_rowIndicator;

@@ -1,145 +1,10 @@
 // The database grid view in a frame of the framework, over a contact file opened through its
 // document: binding, the keyboard table, colours, column widths, marks and the mark commands,
 // record navigation, undo, following the recordset and the merge link's print range.
-#include "CtlFixture.h"
-#include "common/QStringPrinter.h"
-#include "common/SettingsSandbox.h"
-#include "database/DBDoc.h"
-#include "database/DBMerge.h"
-#include "database/DBMergeField.h"
-#include "database/DBMergeList.h"
-#include "database/DBView.h"
-#include "database/VSFlexGrid.h"
-#include "layout/UserProfile.h"
-#include "platform/LxMath.h"
-#include "platform/LxProfile.h"
-#include "platform/LxSysColor.h"
-#include "platform/framework/CmdUI.h"
-#include "platform/framework/CreateContext.h"
-#include "platform/framework/FrameWnd.h"
-
-#include <QCoreApplication>
-#include <QHeaderView>
-#include <QTest>
-
-#include <memory>
+#include "ViewFixture.h"
+#include "common/MessageRecorder.h"
 
 namespace {
-
-// The main frame's part: every 0xC12 as "wParam:table", every delete command as "delete".
-class TestFrame : public CFrameWnd {
-public:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_DB_DATACHANGED) {
-            CDBDoc* doc = CDBDoc::FromHandle(lParam);
-            received << QStringLiteral("%1:%2").arg(wParam).arg(doc ? doc->GetTable() : QStringLiteral("gone"));
-            return 0;
-        }
-        return CFrameWnd::WindowProc(message, wParam, lParam);
-    }
-    QStringList received;
-
-private:
-    void OnDeleteRecord() { received << QStringLiteral("delete"); }
-    void OnShowInContacts() { received << QStringLiteral("show"); }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
-    ON_COMMAND(40130, OnDeleteRecord)
-    ON_COMMAND(33106, OnShowInContacts)
-END_MESSAGE_MAP()
-
-class EnableRecorder : public CCmdUI {
-public:
-    void Enable(BOOL on) override
-    {
-        enabled = on;
-        CCmdUI::Enable(on);
-    }
-    BOOL enabled = -1;
-};
-
-class DBViewTest : public CtlFixture {
-protected:
-    void SetUp() override
-    {
-        CtlFixture::SetUp();
-        WriteBook();
-        Sql("CREATE TABLE One (Name VARWCHAR(50));"
-            "INSERT INTO One VALUES ('Alone');");
-        m_autoWidth = GetUserProfile().LabelListAutoWidth;
-        GetUserProfile().LabelListAutoWidth = 0;
-    }
-
-    void TearDown() override { GetUserProfile().LabelListAutoWidth = m_autoWidth; }
-
-    // Opens the table through a document and shows its grid view in the frame.
-    void Show(const QString& table, BOOL readOnly = FALSE, bool link = false)
-    {
-        m_doc = std::make_unique<CDBDoc>();
-        ASSERT_TRUE(m_doc->OpenFile(m_path, readOnly));
-        m_doc->SetTable(table);
-        ASSERT_TRUE(m_doc->Requery());
-        if (link) {
-            CDBMergeList list;
-            list.SetFromDocument(m_doc.get());
-            ASSERT_TRUE(m_link.SetMergeList(list));
-            m_link.SetNotifyWindow(&m_frame);
-        }
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CDBView);
-        context.m_pCurrentDoc = m_doc.get();
-        ASSERT_TRUE(m_frame.OnCreateClient(&context));
-        m_frame.resize(760, 480);
-        m_frame.show();
-        m_frame.InitialUpdateFrame(m_doc.get(), TRUE);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_frame));
-        m_view = m_doc->GetGridView();
-        ASSERT_NE(m_view, nullptr);
-        m_grid = m_view->GetGrid();
-        ASSERT_NE(m_grid, nullptr);
-        m_grid->setFocus();
-        m_frame.received.clear();
-    }
-
-    BOOL Update(UINT id)
-    {
-        EnableRecorder ui;
-        ui.m_nID = id;
-        m_frame.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui.enabled;
-    }
-    void Command(UINT id) { m_frame.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
-
-    int Position() const { return m_doc->GetCtl()->GetPosition(); }
-    QString Name(int row) const { return m_grid->GetTextMatrix(row, 2); }
-    QStringList MarkedNames() const
-    {
-        QStringList names;
-        for (int row = 1; row < m_view->GetRows(); ++row) {
-            if (m_view->IsRowMarked(row))
-                names << Name(row);
-        }
-        return names;
-    }
-    void ClickMark(int row, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTableView* fixed = m_grid->GetFixedView();
-        QTest::mouseClick(fixed->viewport(), button, {}, fixed->visualRect(m_grid->model()->index(row - 1, 0)).center());
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(m_grid, key, modifiers); }
-    QString Cell() const { return QStringLiteral("%1,%2").arg(m_grid->GetRow()).arg(m_grid->GetCol()); }
-
-    SettingsSandbox m_settings;
-    int32_t m_autoWidth = 0;
-    std::unique_ptr<CDBDoc> m_doc;
-    CDBMerge m_link;
-    TestFrame m_frame;  // goes first, with the view it holds
-    CDBView* m_view = nullptr;
-    CVSFlexGrid* m_grid = nullptr;
-};
 
 TEST_F(DBViewTest, BindingNumbersTheRowsClearsMarksAndSelectsTheFirstField)
 {
@@ -232,16 +97,18 @@ TEST_F(DBViewTest, DeleteSendsTheDeleteCommandForWholeRowsAndF3ChoosesCells)
     QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, fixed->visualRect(m_grid->model()->index(5, 1)).center());
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
     EXPECT_EQ(Position(), 6);
+    // The view takes the delete command the frame routes to it: 17824, and No keeps the rows.
+    MessageRecorder no(IDNO);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("delete")});
+    EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
     // A cell selection from the first data column to the last is whole rows as well.
-    m_frame.received.clear();
     Key(Qt::Key_F3);
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionFree);
     m_grid->SetCol(2);
     m_grid->SetColSel(5);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("delete")});
+    EXPECT_EQ(no.ids(), (std::vector<UINT>{17824, 17824}));
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT COUNT(*) FROM Book")), QStringList{"20"});
 }
 
 TEST_F(DBViewTest, LeavingACellGivesBackItsExactColours)
@@ -495,12 +362,12 @@ TEST_F(DBViewTest, UndoWritesTheOldValueBackAndSelectsItsColumn)
     EXPECT_FALSE(Update(57643));
     EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Book")));
 
-    // An added row's undo is the delete command at the link's window.
-    m_frame.received.clear();
+    // An added row's undo is the delete command at the link's window, which the view takes.
     m_doc->GetCtl()->MoveToPosition(6);
     m_doc->RecordUndo(QString());
+    MessageRecorder no(IDNO);
     Command(57643);
-    EXPECT_TRUE(m_frame.received.contains(QStringLiteral("delete")));
+    EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
 }
 
 TEST_F(DBViewTest, TheGridMovesTheRecordsetAndFollowsIt)

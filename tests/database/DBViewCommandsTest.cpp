@@ -1,0 +1,189 @@
+// The grid view's commands over a contact file with an auto-increment key: sorting by a column,
+// the filter dialog and cancelling the filter, a new record and its undo, F3 and Shift+F3, and
+// Delete on a cell selection. Results in the file are read through a connection of its own.
+#include "ViewFixture.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "database/DBAutoFilterDlg.h"
+#include "database/DBGridFind.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+class DBViewCommandsTest : public DBViewTest {
+protected:
+    void SetUp() override
+    {
+        DBViewTest::SetUp();
+        // A contact table: its last three fields are the program's own.
+        Sql("CREATE TABLE Club (Name VARWCHAR(50), City VARWCHAR(50), \"INDEX\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "Temporary INTEGER, Stamp INTEGER);"
+            "INSERT INTO Club (Name, City) VALUES ('Smith', 'Leeds');"
+            "INSERT INTO Club (Name, City) VALUES ('Adams', 'York');"
+            "INSERT INTO Club (Name, City) VALUES ('Baker', 'Cork');"
+            "INSERT INTO Club (Name, City) VALUES ('Cole', 'Leeds');");
+    }
+
+    int Column(const QString& title) const
+    {
+        for (int col = 2; col < m_grid->GetCols(); ++col) {
+            if (m_grid->GetTextMatrix(0, col) == title)
+                return col;
+        }
+        ADD_FAILURE() << "no column " << title.toStdString();
+        return -1;
+    }
+    // The grid's column of the title, top to bottom.
+    QStringList Shown(const QString& title) const
+    {
+        QStringList cells;
+        const int col = Column(title);
+        for (int row = 1; row < m_grid->GetRows(); ++row)
+            cells << m_grid->GetTextMatrix(row, col);
+        return cells;
+    }
+    // The recordset's current record and the grid's current row, which follows it.
+    QString Current() const
+    {
+        LxVariant name;
+        m_doc->GetCtl()->GetFieldValueByName(QStringLiteral("Name"), 0, name, FALSE);
+        EXPECT_EQ(m_grid->GetRow(), Position());
+        return name.StringValue();
+    }
+};
+
+TEST_F(DBViewCommandsTest, SortingByAColumnKeepsTheRecordAndTheColumn)
+{
+    Show(QStringLiteral("Club"), FALSE, true);
+    m_grid->SetRow(3);
+    m_grid->SetCol(Column(QStringLiteral("Name")));
+    ASSERT_EQ(Current(), "Baker");
+    Command(40110);
+    EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Adams", "Baker", "Cole", "Smith"}));
+    EXPECT_EQ(Current(), "Baker");
+    EXPECT_EQ(m_grid->GetCol(), Column(QStringLiteral("Name")));
+    m_grid->SetCol(Column(QStringLiteral("City")));
+    Command(40111);
+    EXPECT_EQ(Shown(QStringLiteral("City")), (QStringList{"York", "Leeds", "Leeds", "Cork"}));
+    EXPECT_EQ(Current(), "Baker");
+    EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Club")));
+}
+
+TEST_F(DBViewCommandsTest, FilterThenCancelBringsBackEveryRow)
+{
+    Show(QStringLiteral("Club"), FALSE, true);
+    EXPECT_FALSE(Update(40126));
+    MessageRecorder messages;
+    WhenModalShows<CDBAutoFilterDlg>([](CDBAutoFilterDlg* shown) {
+        auto* fields = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
+        auto* conditions = qobject_cast<QComboBox*>(shown->GetDlgItem(17322));
+        auto* value = qobject_cast<QLineEdit*>(shown->GetDlgItem(17321));
+        ASSERT_TRUE(fields && conditions && value);
+        const int city = fields->findText(QStringLiteral("City"));
+        fields->setCurrentIndex(city);
+        emit fields->activated(city);
+        conditions->setCurrentIndex(0);
+        value->setText(QStringLiteral("Leeds"));
+        shown->OnOK();
+    });
+    Command(40125);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{});
+    EXPECT_EQ(m_doc->GetFilter(), "([City] Like 'Leeds')");
+    EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Smith", "Cole"}));
+    EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Club")));
+    EXPECT_TRUE(Update(40126));
+    Command(40126);
+    EXPECT_EQ(m_doc->GetFilter(), "");
+    EXPECT_EQ(m_doc->m_filterSettings[0].value, "");
+    EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Smith", "Adams", "Baker", "Cole"}));
+    EXPECT_FALSE(Update(40126));
+}
+
+TEST_F(DBViewCommandsTest, UndoOfAnAddedRowAsksAndDeletesIt)
+{
+    Show(QStringLiteral("Club"), FALSE, true);
+    EXPECT_TRUE(Update(40129));
+    Command(40129);
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT COUNT(*) FROM Club")), QStringList{"5"});
+    EXPECT_EQ(m_grid->GetRows(), 6);
+    EXPECT_TRUE(Update(57643));
+    MessageRecorder yes(IDYES);
+    Command(57643);
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{17824});
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name FROM Club ORDER BY \"INDEX\"")),
+              (QStringList{"Smith", "Adams", "Baker", "Cole"}));
+    EXPECT_EQ(m_grid->GetRows(), 5);
+}
+
+TEST_F(DBViewCommandsTest, F3AndShiftF3FindThroughTheView)
+{
+    Show(QStringLiteral("Club"));
+    MessageRecorder messages;
+    // Right after binding there is no search text: nothing moves, nothing is said.
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Position(), 1);
+    EXPECT_TRUE(messages.ids().empty());
+    ASSERT_NE(m_view->GetFind(), nullptr);
+    m_view->GetFind()->findText = QStringLiteral("Leeds");
+    // The search goes on from the current cell, the first record's first column.
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Current(), "Smith");
+    EXPECT_EQ(m_grid->GetCol(), Column(QStringLiteral("City")));
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Current(), "Cole");
+    Key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), "Smith");
+    m_view->GetFind()->findText = QStringLiteral("Paris");
+    Key(Qt::Key_F3);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{17634});
+    // A new binding empties the search text again.
+    m_view->GetFind()->findText = QStringLiteral("Leeds");
+    m_view->DetachGrid();
+    m_view->BindGrid();
+    EXPECT_EQ(m_view->GetFind()->findText, "");
+}
+
+TEST_F(DBViewCommandsTest, DeleteOnACellSelectionClearsTheCellsInTheFile)
+{
+    Show(QStringLiteral("Club"));
+    const int city = Column(QStringLiteral("City"));
+    m_grid->SetRow(2);
+    m_grid->SetCol(city);
+    m_grid->SetRowSel(3);
+    m_grid->SetColSel(city);
+    MessageRecorder messages;
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(messages.ids().empty());
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name, City FROM Club ORDER BY \"INDEX\"")),
+              (QStringList{"Smith|Leeds", "Adams|NULL", "Baker|NULL", "Cole|Leeds"}));
+    EXPECT_EQ(m_grid->GetTextMatrix(2, city), "");
+    EXPECT_EQ(m_grid->GetTextMatrix(3, city), "");
+}
+
+TEST_F(DBViewCommandsTest, BindingInstallsTheEditorUnlessReadOnly)
+{
+    Show(QStringLiteral("Club"));
+    EXPECT_NE(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(Update(40129));
+    m_grid->SetRow(2);
+    m_grid->SetCol(Column(QStringLiteral("City")));
+    // An edit of the current cell goes through the view's delegate into the file.
+    m_grid->setFocus();
+    QTest::keyClick(m_grid, Qt::Key_F2);
+    auto* editor = m_grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Hull"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Club WHERE Name = 'Adams'")), QStringList{"Hull"});
+}
+
+TEST_F(DBViewCommandsTest, AReadOnlySourceGetsNoEditor)
+{
+    Show(QStringLiteral("Club"), TRUE);
+    EXPECT_EQ(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace
