@@ -634,7 +634,10 @@ void CVSFlexGrid::AutoSize(int col1, int col2)
 int CVSFlexGrid::FixedWidth() const
 {
     int width = 0;
-    for (int col = 0; col < std::min(m_fixedCols, GetCols()); ++col) {
+    // The column arrays follow the model only after a column change: a fixed count set first
+    // must not read past them.
+    const int cols = std::min({m_fixedCols, GetCols(), int(m_hidden.size())});
+    for (int col = 0; col < cols; ++col) {
         if (!m_hidden[size_t(col)])
             width += m_fixed->horizontalHeader()->sectionSize(col);
     }

@@ -115,6 +115,17 @@ TEST_F(GridTest, CreatedUnboundWithOneRowAndColumn)
     EXPECT_EQ(LxControlId::Find(&m_pane, 17201), grid);
 }
 
+TEST_F(GridTest, MoreFixedColumnsThanColumnsReadsNothingPastThem)
+{
+    // A new grid has one column: a fixed count of two set before the columns (the order a caller
+    // may choose) keeps the grid usable.
+    m_grid.SetFixedCols(2);
+    EXPECT_EQ(m_grid.GetCols(), 1);
+    m_grid.SetCols(3);
+    m_grid.SetColWidth(2, 1440);
+    EXPECT_EQ(m_grid.GetColWidth(2), 1440);
+}
+
 TEST_F(GridTest, BindingShowsTheRecordsetAfterTheFixedColumns)
 {
     m_grid.SetCols(2);
