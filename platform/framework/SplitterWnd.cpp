@@ -12,12 +12,17 @@ CSplitterWnd::CSplitterWnd(QWidget* parent) : QSplitter(parent), CWnd(this)
 {
 }
 
-BOOL CSplitterWnd::CreateStatic(QWidget* pParent, int nRows, int nCols)
+BOOL CSplitterWnd::CreateStatic(QWidget* pParent, int nRows, int nCols, int nID)
 {
     if (m_nRows || nRows < 1 || nCols < 1 || nRows > kMaxPanes || nCols > kMaxPanes)
         return FALSE;
-    if (pParent)
+    if (auto* outer = dynamic_cast<CSplitterWnd*>(pParent)) {
+        const int pane = nID - IdFromRowCol(0, 0);
+        if (pane < 0 || !outer->PlacePane(pane / 16, pane % 16, this))
+            return FALSE;
+    } else if (pParent) {
         setParent(pParent);
+    }
     m_nRows = nRows;
     m_nCols = nCols;
     m_panes.assign(size_t(nRows * nCols), QPointer<QWidget>());
@@ -63,18 +68,26 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass,
         delete object;
         return FALSE;
     }
-    QSplitter* owner = RowSplitter(row);
-    const int index = m_nCols == 1 ? row : col;
-    QWidget* placeholder = owner->widget(index);
-    owner->replaceWidget(index, widget);
-    delete placeholder;
-    LxControlId::Set(widget, IdFromRowCol(row, col));
+    PlacePane(row, col, widget);
     if (sizeInit.cx > 0 || sizeInit.cy > 0)
         widget->resize(std::max(sizeInit.cx, 1), std::max(sizeInit.cy, 1));
     if (pContext && pContext->m_pCurrentDoc) {
         if (auto* view = dynamic_cast<CView*>(wnd))
             pContext->m_pCurrentDoc->AddView(view);
     }
+    return TRUE;
+}
+
+BOOL CSplitterWnd::PlacePane(int row, int col, QWidget* widget)
+{
+    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols || m_panes[size_t(row * m_nCols + col)])
+        return FALSE;
+    QSplitter* owner = RowSplitter(row);
+    const int index = m_nCols == 1 ? row : col;
+    QWidget* placeholder = owner->widget(index);
+    owner->replaceWidget(index, widget);
+    delete placeholder;
+    LxControlId::Set(widget, IdFromRowCol(row, col));
     m_panes[size_t(row * m_nCols + col)] = widget;
     return TRUE;
 }

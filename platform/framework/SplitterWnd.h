@@ -17,8 +17,10 @@ public:
 
     explicit CSplitterWnd(QWidget* parent = nullptr);
 
-    // 1 to 16 rows and columns; FALSE for other counts or a second call.
-    BOOL CreateStatic(QWidget* pParent, int nRows, int nCols);
+    // 1 to 16 rows and columns; FALSE for other counts or a second call. Inside another
+    // static splitter the new one takes that splitter's pane numbered `nID` (a nested
+    // splitter); FALSE when that pane is out of range or taken.
+    BOOL CreateStatic(QWidget* pParent, int nRows, int nCols, int nID = 0xE900);
     // Makes a view of the class in the pane, attached to the context's document; FALSE when
     // the pane is out of range or taken, or the class is not a view with a window.
     BOOL CreateView(int row, int col, const CRuntimeClass* pViewClass, const LxSize& sizeInit,
@@ -32,6 +34,8 @@ public:
 
 private:
     QSplitter* RowSplitter(int row) const;
+    // Puts the widget in the empty pane in place of its placeholder.
+    BOOL PlacePane(int row, int col, QWidget* widget);
 
     int m_nRows = 0;
     int m_nCols = 0;

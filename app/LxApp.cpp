@@ -1,0 +1,465 @@
+#include "app/LxApp.h"
+
+#include "addressbook/DBMergeEx.h"
+#include "app/AboutDlg.h"
+#include "app/CnDoc.h"
+#include "app/CnOpeningDlg.h"
+#include "app/CnView.h"
+#include "app/LxCommandLineInfo.h"
+#include "app/LxInstanceGuard.h"
+#include "app/MainFrame.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDocManager.h"
+#include "layout/LxPanelList.h"
+#include "layout/ProcessValues.h"
+#include "layout/UserProfile.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResourceLibrary.h"
+#include "platform/LxResources.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/LxKeyboardState.h"
+#include "platform/framework/LxUrlOpener.h"
+#include "platform/framework/SingleDocTemplate.h"
+#include "platform/framework/SplitterWnd.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/MediaMonitor.h"
+#include "printing/model/PrinterList.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <clocale>
+
+IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
+
+namespace {
+
+constexpr UINT kAbout = 57664, kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 33501,
+               kProductPage = 33502, kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800,
+               kIgnored2 = 32807, kAlwaysDisabled = 34201, kMediaDetected = 0x481, kThreadCommand = 0x4A0,
+               kNewContact = 40200, kImportCsv = 40400, kImportOutlook = 40401, kHelpTopics = 57667,
+               kCheckMedia = 41002;
+constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259,
+               kSupportSiteString = 1260, kNoPrinterString = 1310, kOldEngineString = 17710,
+               kHelpFailedString = 61703;
+constexpr UINT kSmallImages = 560, kNarrowImages = 567;
+constexpr UINT kHelpTopicsCommand = 11;
+
+// Arabic, Hebrew and Farsi: the languages whose keyboards write right to left.
+bool IsRightToLeftLanguage(QLocale::Language language)
+{
+    return language == QLocale::Arabic || language == QLocale::Hebrew || language == QLocale::Persian;
+}
+
+// Widgets the user types into: a key pressed there is the widget's own.
+bool IsTypingTarget(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    // The viewport of a text box and the line edit inside a spin box or combo count as their owner.
+    const QWidget* parent = widget->parentWidget();
+    return parent && (qobject_cast<const QTextEdit*>(parent) || qobject_cast<const QPlainTextEdit*>(parent) ||
+                      qobject_cast<const QAbstractSpinBox*>(parent));
+}
+
+bool IsSingleLine(const QWidget* widget)
+{
+    if (qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return false;
+    const QWidget* parent = widget->parentWidget();
+    return !(parent && (qobject_cast<const QTextEdit*>(parent) || qobject_cast<const QPlainTextEdit*>(parent)));
+}
+
+CMainFrame* MainFrame()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainWnd()) : nullptr;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
+    ON_COMMAND(kAbout, OnAppAbout)
+    ON_COMMAND(kOpeningDialog, OnOpeningDialog)
+    ON_COMMAND(kUseLabelList, OnUseLabelList)
+    ON_COMMAND_EX_RANGE(kSupportSite, kProductPage, OnWebLink)
+    ON_UPDATE_COMMAND_UI(kProductPage, OnUpdateProductWebPage)
+    ON_COMMAND_EX_RANGE(kLessonPage, kAboutPage, OnHowToPage)
+    ON_COMMAND(kIgnored1, OnIgnoredCommand)
+    ON_COMMAND(kIgnored2, OnIgnoredCommand)
+    ON_UPDATE_COMMAND_UI(kAlwaysDisabled, OnUpdateAlwaysDisabled)
+    ON_THREAD_MESSAGE(kMediaDetected, OnThreadMediaDetected)
+    ON_THREAD_MESSAGE(kThreadCommand, OnThreadCommand)
+END_MESSAGE_MAP()
+
+CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments) {}
+
+CLxApp::~CLxApp() = default;
+
+CLxApp* CLxApp::Instance()
+{
+    return dynamic_cast<CLxApp*>(CWinApp::Instance());
+}
+
+std::function<int()>& CLxApp::SqliteVersionSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
+std::function<QString()>& CLxApp::InputLanguageSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+BOOL CLxApp::CheckJetVersion()
+{
+    const int running = SqliteVersionSource() ? SqliteVersionSource()() : sqlite3_libversion_number();
+    return running >= SQLITE_VERSION_NUMBER;
+}
+
+BOOL CLxApp::InitInstance()
+{
+    SetProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/'));
+
+    // Every user-visible text comes from the resource library: without it nothing can be
+    // shown, so the program ends silently.
+    m_resources = std::make_unique<LxResourceLibrary>();
+    if (!m_resources->Load(ProgramFolder()))
+        return FALSE;
+    m_pPreviousResources = LxResources::SetSource(m_resources.get());
+
+    if (!CheckJetVersion()) {
+        LxMessageBox::ShowId(kOldEngineString, MB_OK);
+        return FALSE;
+    }
+
+    m_guard = std::make_unique<LxInstanceGuard>();
+    m_guard->SetActivateHandler([this](const QStringList& arguments) { OnActivatedByAnotherStart(arguments); });
+    if (m_guard->Acquire(m_arguments) != LxInstanceGuard::Result::First) {
+        m_bHandedOver = TRUE;
+        return FALSE;
+    }
+
+    SetRegistryKey(LxResources::LoadString(kRegistryKeyString));
+    QString profileName;
+    if (!LxResources::LoadString(kProfileNameString, profileName) || profileName.isEmpty())
+        profileName = m_pszAppName + QStringLiteral("\\1.1");
+    m_pszProfileName = profileName;
+    LxProfile::Instance().SetProfileName(profileName);
+
+    DetectRightToLeft();
+    CUserProfile& profile = GetUserProfile();
+    profile.Load();
+    m_bProfileLoaded = TRUE;
+    LoadStdProfileSettings(profile.MaxMRU);
+
+    SetDocManager(std::make_unique<CLxDocManager>());
+    m_pTemplate = new CSingleDocTemplate(128, RUNTIME_CLASS(CCnDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CCnView));
+    AddDocTemplate(m_pTemplate);
+
+    m_cmdInfo = std::make_unique<CLxCommandLineInfo>();
+    m_cmdInfo->Parse(m_arguments);
+
+    if (!InitPrinters())
+        return FALSE;
+
+    if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew) {
+        GetDocManager()->OnFileNew();
+        if (!m_pMainWnd)
+            return FALSE;
+    }
+    auto* frame = MainFrame();
+    if (!frame)
+        return FALSE;
+    if (frame->IsStartMaximized())
+        frame->showMaximized();
+    else
+        frame->show();
+    frame->setProperty("CardenoMainWnd", 1);
+
+    frame->SendMessage(WM_COMMAND, kCheckMedia, 0);
+    if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew)
+        frame->PostMessage(WM_COMMAND, kOpeningDialog, 0);
+    return TRUE;
+}
+
+void CLxApp::DetectRightToLeft()
+{
+    const QString inputLanguage = InputLanguageSource()
+                                      ? InputLanguageSource()()
+                                      : (QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale().name()
+                                                                        : QString());
+    const bool systemRtl = IsRightToLeftLanguage(QLocale::system().language());
+    CDBMergeEx::SetRightToLeftKeyboard(systemRtl || IsRightToLeftLanguage(QLocale(inputLanguage).language()));
+    // The default that the profile keeps when it holds no "RTLMode" of its own.
+    GetUserProfile().RTLMode = systemRtl ? 1 : 0;
+}
+
+BOOL CLxApp::InitPrinters()
+{
+    CUserProfile& profile = GetUserProfile();
+    CPrinterList& printers = CPrinterList::Instance();
+    printers.m_bKeepSettings = profile.NewSize != 0;
+    if (!printers.SelectDefault(QString())) {
+        LxMessageBox::ShowId(kNoPrinterString, MB_OK);
+        return FALSE;
+    }
+    if (profile.NewSize == 1 || profile.NewSize == 2) {
+        CLayoutSheet sheet;
+        sheet.LoadDefaultSize();
+    }
+    // Dates in the user's language where the code page has one byte per character.
+    std::setlocale(LC_TIME, "");
+
+    LoadImageListBitmap(m_imgSmall, kSmallImages, false, 17);
+    m_imgNarrow.DeleteImageList();
+    if (m_imgNarrow.Create(11, 11)) {
+        const QImage strip = LxResources::LoadBitmap(kNarrowImages);
+        if (!strip.isNull())
+            m_imgNarrow.Add(strip, 0xFF00FF);
+    }
+
+    CLXPrinter* current = printers.FindPrinter(printers.GetCurrentName(), 0);
+    if (!current)
+        current = printers.GetPrinter(printers.GetCurrentName(), printers.GetCurrentModel(), FALSE);
+    if (current)
+        CMediaMonitor::Instance().Attach(current, FALSE);
+    return TRUE;
+}
+
+int CLxApp::ExitInstance()
+{
+    // A start that ended before the profile was read must not write defaults over it.
+    if (m_bProfileLoaded) {
+        CLxPanelList::Instance().SaveAndDeleteAll();
+        GetUserProfile().Save();
+        CPrinterList::Instance().SavePrinterOptions();
+    } else {
+        CLxPanelList::Instance().DeleteAll();
+    }
+    if (m_guard)
+        m_guard->Release();
+    const int result = CWinApp::ExitInstance();
+    if (m_resources && m_resources->IsLoaded())
+        LxResources::SetSource(m_pPreviousResources);
+    m_resources.reset();
+    return result;
+}
+
+BOOL CLxApp::PreTranslateMessage(MSG* pMsg)
+{
+    if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && IsTypingTarget(pMsg->widget)) {
+        const WORD key = WORD(pMsg->wParam);
+        const bool passes = key == VK_TAB || key == VK_ESCAPE || (key == VK_RETURN && IsSingleLine(pMsg->widget));
+        if (!passes) {
+            CWnd* own = CWnd::FromWidget(pMsg->widget);
+            return own ? own->PreTranslateMessage(pMsg) : FALSE;
+        }
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+BOOL CLxApp::OnIdle(LONG lCount)
+{
+    const BOOL more = CWinApp::OnIdle(lCount);
+    if (lCount <= 0)
+        return more;
+    if (lCount < 3)
+        return TRUE;
+    if (lCount == 3) {
+        if (m_pTemplate) {
+            for (CDocument* doc : m_pTemplate->GetDocuments()) {
+                if (auto* layout = dynamic_cast<CLxDoc*>(doc))
+                    layout->FlushObjectChanges();
+            }
+        }
+        if (CMainFrame* frame = MainFrame())
+            frame->UpdateTitle();
+        return TRUE;
+    }
+    return more;
+}
+
+void CLxApp::AddToRecentFileList(const QString& path)
+{
+    CWinApp::AddToRecentFileList(path);
+}
+
+QString CLxApp::HelpFolder()
+{
+    return ProgramFolder() + QStringLiteral("help/");
+}
+
+void CLxApp::WinHelp(const QString& data, UINT command)
+{
+    if (command != kHelpTopicsCommand)
+        return;
+    // The page named by the data, else the contents. Never changes the current folder: other
+    // files are read relative to it.
+    const QString page = data.isEmpty() ? QStringLiteral("index.html") : data;
+    const QString path = QDir(HelpFolder()).filePath(page);
+    if (!QFileInfo(path).isFile() || !LxUrlOpener::Open(QUrl::fromLocalFile(path).toString()))
+        LxMessageBox::ShowId(kHelpFailedString, MB_OK);
+}
+
+void CLxApp::OnAppAbout()
+{
+    CAboutDlg dialog;
+    dialog.DoModal();
+}
+
+void CLxApp::OnOpeningDialog()
+{
+    CUserProfile& profile = GetUserProfile();
+    if (profile.StartAction == 1) {
+        if (!LxKeyboardState::IsDown(VK_SHIFT))
+            return;
+        profile.StartAction = 6;
+    }
+    CCnOpeningDlg dialog;
+    if (dialog.DoModal() != IDOK)
+        return;
+    UINT command = 0;
+    switch (dialog.m_nAction) {
+    case 6: command = kHelpTopics; break;
+    case 7: command = kNewContact; break;
+    case 8: command = kImportCsv; break;
+    case 9: command = kImportOutlook; break;
+    default: break;
+    }
+    if (command && m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_COMMAND, command, 0);
+}
+
+void CLxApp::OnUseLabelList()
+{
+    if (m_pTemplate)
+        m_pTemplate->OpenDocumentFile(QString());
+}
+
+BOOL CLxApp::OnWebLink(UINT nID)
+{
+    QString address;
+    if (!LxResources::LoadString(nID == kSupportSite ? kSupportSiteString : kProductPageString, address) ||
+        address.isEmpty())
+        return TRUE;
+    LxUrlOpener::Open(address);
+    return TRUE;
+}
+
+void CLxApp::OnUpdateProductWebPage(CCmdUI* pCmdUI)
+{
+    // The product page is never offered.
+    if (pCmdUI->m_pMenu)
+        pCmdUI->m_pMenu->removeAction(pCmdUI->m_pAction);
+    pCmdUI->Enable(FALSE);
+}
+
+BOOL CLxApp::OnHowToPage(UINT nID)
+{
+    QString page = QStringLiteral("about.html");
+    if (nID == kLessonPage) {
+        page = QStringLiteral("lesson.html");
+        if (CCnDoc* doc = GetLayoutDoc()) {
+            const CLayoutSheet* sheet = doc->GetCurrentSheet();
+            switch (sheet->media) {
+            case 10: page = sheet->IsMedia10Model5or8() ? QStringLiteral("Lesson-sp.html") : QStringLiteral("Lesson.html"); break;
+            case 0:
+            case 4: page = QStringLiteral("lesson.html"); break;
+            default: page = QStringLiteral("Lesson-paper.html"); break;
+            }
+        }
+    }
+    WinHelp(page, kHelpTopicsCommand);
+    return TRUE;
+}
+
+void CLxApp::OnIgnoredCommand() {}
+
+void CLxApp::OnUpdateAlwaysDisabled(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FALSE);
+}
+
+LRESULT CLxApp::OnThreadMediaDetected(WPARAM wParam, LPARAM lParam)
+{
+    if (CLxView* view = GetLayoutViewPane())
+        view->PostMessage(kMediaDetected, wParam, lParam);
+    return 0;
+}
+
+LRESULT CLxApp::OnThreadCommand(WPARAM wParam, LPARAM)
+{
+    if (m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_COMMAND, wParam, 0);
+    return 0;
+}
+
+void CLxApp::OnActivatedByAnotherStart(const QStringList&)
+{
+    // The arguments carry no file to open (the command line drops file names).
+    auto* frame = MainFrame();
+    if (!frame)
+        return;
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->raise();
+    frame->activateWindow();
+}
+
+CLxPanel* CLxApp::FindPanel(const CRuntimeClass* panelClass)
+{
+    return CLxPanelList::Instance().FindPanel(panelClass);
+}
+
+// ---- Panes -------------------------------------------------------------------------------------
+
+CLxView* GetLayoutViewPane()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->GetLayoutView() : nullptr;
+}
+
+CWnd* GetTreeViewPane()
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->GetTreeView() : nullptr;
+}
+
+CCnDoc* GetLayoutDoc()
+{
+    if (CLxView* view = GetLayoutViewPane())
+        return dynamic_cast<CCnDoc*>(view->GetDocument());
+    return static_cast<CCnDoc*>(GetActiveDocOfKind(RUNTIME_CLASS(CCnDoc)));
+}
+
+CDocument* GetActiveDocOfKind(const CRuntimeClass* documentClass)
+{
+    CWinApp* app = AfxGetApp();
+    auto* frame = app ? dynamic_cast<CFrameWnd*>(app->GetMainWnd()) : nullptr;
+    if (!frame)
+        return nullptr;
+    CDocument* doc = frame->GetActiveDocument();
+    return doc && doc->IsKindOf(documentClass) ? doc : nullptr;
+}

@@ -1,0 +1,379 @@
+#include "app/MainFrame.h"
+
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/DBFrame.h"
+#include "addressbook/DBMergeEx.h"
+#include "database/DBDoc.h"
+#include "app/AboutDlg.h"
+#include "app/CnDoc.h"
+#include "app/CnView.h"
+#include "app/LxApp.h"
+#include "app/LxTreeView.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxPrintSetupHook.h"
+#include "layout/LxViewHooks.h"
+#include "layout/UserProfile.h"
+#include "layout/ZoomBox.h"
+#include "layout/ZoomDlg.h"
+#include "platform/LxControlId.h"
+#include "platform/LxProfile.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/CreateContext.h"
+#include "platform/framework/LxKeyboardState.h"
+#include "platform/framework/SplitterWnd.h"
+
+#include <QCloseEvent>
+#include <QWindow>
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+namespace {
+
+constexpr UINT kZoomDialog = 33016, kZoomOneToOne = 33370, kZoomIn = 33371, kZoomOut = 33372,
+               kTextToolbarCommand = 32792, kHelpTopics = 57667, kZoomBoxMessage = 0x469,
+               kLayoutApplied = 0x480, kRefreshTreeRequest = 0x48E, kDataChanged = 0xC12, kSysCommand = 0x0112,
+               kPrinterPage = 0xE100, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
+constexpr UINT kPrintSetupCommand = 57606;
+constexpr UINT kHelpTopicsCommand = 11;
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kBarSection = QStringLiteral("Toolbars2");
+const QString kBarEntry = QStringLiteral("State");
+
+// The contact pane's commands: they go to it alone while it exists.
+bool IsContactPaneCommand(UINT id)
+{
+    return (id >= 40099 && id <= 40999) || id == 41010 || id == 57634 || id == 57635 || id == 57637 ||
+           id == 57642 || id == 57643;
+}
+
+// Reads exactly `count` comma-separated integers.
+bool ReadNumbers(const QString& text, int count, std::vector<long long>& out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() < count)
+        return false;
+    out.clear();
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        const long long value = parts[i].trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        out.push_back(value);
+    }
+    return true;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_COMMAND(kZoomDialog, OnZoomDialog)
+    ON_COMMAND_RANGE(kZoomOneToOne, kZoomOut, OnZoomCommand)
+    ON_COMMAND(kTextToolbarCommand, OnTextToolbar)
+    ON_UPDATE_COMMAND_UI(kTextToolbarCommand, OnUpdateTextToolbar)
+    ON_COMMAND(kHelpTopics, OnHelpTopics)
+    ON_MESSAGE(kZoomBoxMessage, OnZoomBox)
+    ON_MESSAGE(kLayoutApplied, OnLayoutApplied)
+    ON_MESSAGE(kRefreshTreeRequest, OnRefreshTreeRequest)
+    ON_MESSAGE(kDataChanged, OnDataChanged)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame()
+{
+    m_wndToolBar.setObjectName(QStringLiteral("MainToolBar"));
+    m_wndTextBar.setObjectName(QStringLiteral("TextToolBar"));
+    LxViewHooks::Get().colourFollow = [this] { return m_dwColourFollow; };
+}
+
+CMainFrame::~CMainFrame()
+{
+    LxViewHooks::Get().colourFollow = nullptr;
+}
+
+BOOL CMainFrame::ReadWindowPlacement(LxWindowPlacement& placement)
+{
+    const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("WindowPos"));
+    std::vector<long long> n;
+    if (text.isEmpty() || !ReadNumbers(text, 10, n))
+        return FALSE;
+    placement = {UINT(n[0]), UINT(n[1]), int(n[2]), int(n[3]), int(n[4]), int(n[5]),
+                 int(n[6]), int(n[7]), int(n[8]), int(n[9])};
+    return TRUE;
+}
+
+BOOL CMainFrame::IsStartMaximized()
+{
+    LxWindowPlacement placement;
+    return !ReadWindowPlacement(placement) || placement.showCmd == 3;
+}
+
+BOOL CMainFrame::ReadSplitPos()
+{
+    const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("SplitPos"));
+    std::vector<long long> n;
+    if (text.isEmpty() || !ReadNumbers(text, 2, n) || (n[0] <= 0 && n[1] <= 0))
+        return FALSE;
+    m_cyTopRow = int(n[0]);
+    m_cxTree = int(n[1]);
+    return TRUE;
+}
+
+BOOL CMainFrame::LoadFrame(UINT nIDResource, CCreateContext* pContext)
+{
+    LxWindowPlacement placement;
+    if (ReadWindowPlacement(placement) && placement.right > placement.left && placement.bottom > placement.top)
+        setGeometry(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
+
+    if (!CFrameWnd::LoadFrame(nIDResource, pContext))
+        return FALSE;
+
+    if (!m_wndToolBar.Create(this))
+        return FALSE;
+    if (CLxView* view = GetLayoutView())
+        m_wndToolBar.SelectZoom(view->GetZoom());
+    if (!m_wndTextBar.Create(this))
+        return FALSE;
+    m_wndTextBar.setAllowedAreas(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, &m_wndTextBar);
+    if (!m_wndStatusBar.Create(this))
+        return FALSE;
+    LxControlId::Set(&m_wndStatusBar, int(kStatusBarId));
+
+    // Shift held at start-up brings the bars back to their default places.
+    if (!LxKeyboardState::IsDown(VK_SHIFT)) {
+        if (const auto state = LxProfile::Instance().GetProfileBinary(kBarSection, kBarEntry))
+            restoreState(*state);
+    }
+    return TRUE;
+}
+
+BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
+{
+    const QSize client = size();
+    if (!ReadSplitPos()) {
+        m_cyTopRow = client.height() / 2;
+        m_cxTree = client.width() / 4;
+    }
+    m_wndSplitter = new CSplitterWnd(this);
+    if (!m_wndSplitter->CreateStatic(this, 2, 1))
+        return FALSE;
+    setCentralWidget(m_wndSplitter);
+
+    m_wndSplitter2 = new CSplitterWnd;
+    if (!m_wndSplitter2->CreateStatic(m_wndSplitter, 1, 2, CSplitterWnd::IdFromRowCol(0, 0))) {
+        delete m_wndSplitter2;
+        m_wndSplitter2 = nullptr;
+        return FALSE;
+    }
+
+    if (!m_wndSplitter2->CreateView(0, 1, RUNTIME_CLASS(CCnView), {client.width() - m_cxTree, m_cyTopRow}, pContext))
+        return FALSE;
+    if (!m_wndSplitter2->CreateView(0, 0, RUNTIME_CLASS(CLxTreeView), {m_cxTree, m_cyTopRow}, pContext))
+        return FALSE;
+
+    CLxView* layoutView = GetLayoutView();
+    CDocument* layoutDoc = layoutView ? layoutView->GetDocument() : nullptr;
+    auto* layout = dynamic_cast<CLxDoc*>(layoutDoc);
+    if (!layout)
+        return FALSE;
+    auto* merge = dynamic_cast<CDBMergeEx*>(layout->GetDBMerge());
+    if (!merge)
+        return FALSE;
+    merge->OpenAddressBook(GetContactDatabasePath(), merge->GetBookName());
+    CDocument* contacts = merge->GetDocument();
+    if (!contacts)
+        return FALSE;
+
+    CCreateContext context = pContext ? *pContext : CCreateContext();
+    context.m_pCurrentDoc = contacts;
+    if (!m_wndSplitter->CreateView(1, 0, RUNTIME_CLASS(CDBFrame), {client.width(), client.height() - m_cyTopRow},
+                                   &context))
+        return FALSE;
+
+    m_wndSplitter->setSizes({std::max(0, m_cyTopRow), std::max(0, client.height() - m_cyTopRow)});
+    m_wndSplitter2->setSizes({std::max(0, m_cxTree), std::max(0, client.width() - m_cxTree)});
+    return TRUE;
+}
+
+CLxView* CMainFrame::GetLayoutView() const
+{
+    return m_wndSplitter2 ? dynamic_cast<CLxView*>(m_wndSplitter2->GetPane(0, 1)) : nullptr;
+}
+
+CWnd* CMainFrame::GetTreeView() const
+{
+    return m_wndSplitter2 ? m_wndSplitter2->GetPane(0, 0) : nullptr;
+}
+
+CWnd* CMainFrame::GetContactPane() const
+{
+    return m_wndSplitter && m_wndSplitter->GetRowCount() > 1 ? m_wndSplitter->GetPane(1, 0) : nullptr;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo)
+{
+    if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && IsContactPaneCommand(nID)) {
+        if (CWnd* pane = GetContactPane())
+            return pane->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+    if (CLxView* view = GetLayoutView(); view && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CWnd* tree = GetTreeView(); tree && tree->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMainFrame::OnUpdateFrameTitle(BOOL)
+{
+    UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle()
+{
+    QString media;
+    QString book;
+    if (CLxView* view = GetLayoutView()) {
+        if (auto* doc = dynamic_cast<CLxDoc*>(view->GetDocument())) {
+            media = doc->GetCurrentSheet()->GetMediaName();
+            if (auto* merge = dynamic_cast<CDBMergeEx*>(doc->GetDBMerge()))
+                book = merge->GetBookTitle();
+        }
+    }
+    const QString caption = QStringLiteral("%1 - [%2] - [%3]").arg(GetTitle(), media, book);
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void CMainFrame::SaveWindowState()
+{
+    LxProfile& profile = LxProfile::Instance();
+    profile.WriteProfileBinary(kBarSection, kBarEntry, saveState());
+
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const UINT flags = isMaximized() ? 2 : 0;
+    const UINT show = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    profile.WriteProfileString(kSettings, QStringLiteral("WindowPos"),
+                               QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
+                                   .arg(flags)
+                                   .arg(show)
+                                   .arg(-1)
+                                   .arg(-1)
+                                   .arg(-1)
+                                   .arg(-1)
+                                   .arg(normal.left())
+                                   .arg(normal.top())
+                                   .arg(normal.left() + normal.width())
+                                   .arg(normal.top() + normal.height()));
+    if (m_wndSplitter && m_wndSplitter2) {
+        const QList<int> rows = m_wndSplitter->sizes();
+        const QList<int> cols = m_wndSplitter2->sizes();
+        profile.WriteProfileString(kSettings, QStringLiteral("SplitPos"),
+                                   QStringLiteral("%1,%2").arg(rows.value(0)).arg(cols.value(0)));
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SaveWindowState();
+    setProperty("lxedit3main", QVariant());
+    CFrameWnd::closeEvent(event);
+}
+
+void CMainFrame::ApplyZoom(int zoom, BOOL remember)
+{
+    const auto* end = std::end(kZoomTable);
+    const auto* at = std::find(std::begin(kZoomTable), end, zoom);
+    if (at == end)
+        return;
+    if (CLxView* view = GetLayoutView())
+        view->SetZoom(zoom);
+    m_wndToolBar.SelectZoom(zoom);
+    if (remember)
+        GetUserProfile().ViewZoom = zoom;
+}
+
+void CMainFrame::OnZoomCommand(UINT nID)
+{
+    CLxView* view = GetLayoutView();
+    if (!view)
+        return;
+    const int current = view->GetZoom();
+    int zoom = 0;
+    if (nID == kZoomOneToOne) {
+        zoom = current == 1 ? -1 : current == -1 ? 1000 : 1;
+    } else {
+        zoom = GetZoomStep(view->ResolveZoom(current), nID == kZoomIn);
+        if (zoom == -100)
+            return;
+    }
+    ApplyZoom(zoom, TRUE);
+}
+
+void CMainFrame::OnZoomDialog()
+{
+    CLxView* view = GetLayoutView();
+    CZoomDlg dialog(view ? view->GetZoom() : 1000, this);
+    if (dialog.DoModal() == IDOK)
+        ApplyZoom(dialog.m_nZoom, TRUE);
+}
+
+void CMainFrame::OnTextToolbar()
+{
+    m_wndTextBar.setVisible(!m_wndTextBar.isVisible());
+}
+
+void CMainFrame::OnUpdateTextToolbar(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_wndTextBar.isVisible() ? 1 : 0);
+}
+
+void CMainFrame::OnHelpTopics()
+{
+    if (CLxApp* app = CLxApp::Instance())
+        app->WinHelp(QString(), kHelpTopicsCommand);
+}
+
+void CMainFrame::OnSysCommand(UINT nID)
+{
+    if (nID == kPrinterPage) {
+        if (auto run = LxPrintSetupHook::Installed()) {
+            CLxView* view = GetLayoutView();
+            run(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, kPrintSetupCommand, this);
+        }
+    } else if (nID == kAboutCommand) {
+        CAboutDlg dialog;
+        dialog.DoModal();
+    }
+}
+
+LRESULT CMainFrame::OnZoomBox(WPARAM wParam, LPARAM lParam)
+{
+    ApplyZoom(int(wParam), BOOL(lParam));
+    return 1;
+}
+
+LRESULT CMainFrame::OnLayoutApplied(WPARAM, LPARAM)
+{
+    if (auto* view = dynamic_cast<CCnView*>(GetLayoutView()))
+        view->ScrollToTopLeft();
+    return 0;
+}
+
+LRESULT CMainFrame::OnRefreshTreeRequest(WPARAM, LPARAM)
+{
+    if (CWnd* tree = GetTreeView())
+        tree->PostMessage(WM_COMMAND, kRefreshTree, 0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnDataChanged(WPARAM wParam, LPARAM lParam)
+{
+    CLxView* view = GetLayoutView();
+    auto* doc = view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr;
+    if (!m_wndSplitter2 || !doc)
+        return 0;
+    doc->GoToMergeRecord(reinterpret_cast<CDocument*>(lParam), wParam == 0);
+    return 1;
+}
