@@ -40,6 +40,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <QLoggingCategory>
+
 #include <sqlite3.h>
 
 #include <clocale>
@@ -94,6 +96,8 @@ CMainFrame* MainFrame()
     CWinApp* app = AfxGetApp();
     return app ? dynamic_cast<CMainFrame*>(app->GetMainWnd()) : nullptr;
 }
+
+Q_LOGGING_CATEGORY(lcInstance, "cardeno.instance", QtWarningMsg)
 
 } // namespace
 
@@ -156,10 +160,13 @@ BOOL CLxApp::InitInstance()
 
     m_guard = std::make_unique<LxInstanceGuard>();
     m_guard->SetActivateHandler([this](const QStringList& arguments) { OnActivatedByAnotherStart(arguments); });
-    if (m_guard->Acquire(m_arguments) != LxInstanceGuard::Result::First) {
-        m_bHandedOver = TRUE;
+    const LxInstanceGuard::Result instance = m_guard->Acquire(m_arguments);
+    if (instance != LxInstanceGuard::Result::First) {
+        m_bHandedOver = instance == LxInstanceGuard::Result::Handed;
+        qCInfo(lcInstance) << (m_bHandedOver ? "handed over to the running instance" : "no single-instance lock");
         return FALSE;
     }
+    qCInfo(lcInstance) << "running as the first instance";
 
     SetRegistryKey(LxResources::LoadString(kRegistryKeyString));
     QString profileName;
@@ -419,6 +426,7 @@ LRESULT CLxApp::OnThreadCommand(WPARAM wParam, LPARAM)
 void CLxApp::OnActivatedByAnotherStart(const QStringList&)
 {
     // The arguments carry no file to open (the command line drops file names).
+    qCInfo(lcInstance) << "activated by another start";
     auto* frame = MainFrame();
     if (!frame)
         return;
