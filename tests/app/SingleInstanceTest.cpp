@@ -1,4 +1,6 @@
 // The built program started out of process: one running instance per user.
+#include "common/TestResourceLibrary.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(CARDENO_BIN_DIR "/cardeno");
+QString Program() { return TestResourceLibrary::Folder() + QStringLiteral("/cardeno"); }
 
 // A private home for each test: settings, data, runtime folder and temporary folder.
 class SingleInstanceTest : public ::testing::Test {
@@ -60,7 +62,7 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(Environment(withRuntimeDir));
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(kProgram, {});
+        process->start(Program(), {});
         EXPECT_TRUE(process->waitForStarted(5000));
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
