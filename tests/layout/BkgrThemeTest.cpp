@@ -54,6 +54,9 @@ protected:
     }
     void TearDown() override
     {
+        // The sheet's printer is the process-wide list's: later tests must find its model as it was.
+        if (m_changedPrinter)
+            m_changedPrinter->m_modelInfo.modelCode = m_savedModelCode;
         BkgrTheme_SetFolder(QString());
         ObjectTest::TearDown();
     }
@@ -68,10 +71,17 @@ protected:
     CLayoutSheet* Sheet(char family, WORD media)
     {
         CLayoutSheet* sheet = m_doc.GetCurrentSheet();
+        if (!m_changedPrinter) {
+            m_changedPrinter = sheet->printer;
+            m_savedModelCode = sheet->printer->m_modelInfo.modelCode;
+        }
         sheet->printer->m_modelInfo.modelCode = DWORD(BYTE(family)) | (DWORD('P') << 8);
         sheet->media = media;
         return sheet;
     }
+
+    CLXPrinter* m_changedPrinter = nullptr;
+    DWORD m_savedModelCode = 0;
 };
 
 constexpr UINT kThemeNone = 34100, kAfterThemes = 33001;
