@@ -71,7 +71,8 @@ public:
     void OnVScroll(UINT code, int position);
     // Draws every item into one bitmap at the "CopyListZoom" zoom and puts it on the clipboard.
     void OnEditCopy();
-    // The bitmap OnEditCopy puts on the clipboard; null for an empty list.
+    // The bitmap OnEditCopy puts on the clipboard; null for an empty list and for a bitmap past
+    // 16,384 pixels on a side or 256 MiB.
     QImage RenderCopy();
     // The zoom of the copy: "Settings" "CopyListZoom", 150 by default, within 10 to 1000.
     static int CopyZoom();
