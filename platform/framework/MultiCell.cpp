@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -146,7 +147,17 @@ int CMultiCell::CompareItemText(const QString* a, const QString* b)
 {
     if (!a || !b)
         return 0;
-    return a->compare(*b, Qt::CaseInsensitive);
+    return CompareTextNoCase(*a, *b);
+}
+
+int CMultiCell::CompareTextNoCase(const QString& a, const QString& b)
+{
+    thread_local const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
 }
 
 RECT CMultiCell::GetCellRect()
@@ -197,8 +208,6 @@ void CMultiCell::DrawCellSelection(DRAWITEMSTRUCT* dis)
 void CMultiCell::DrawItem(LxDC& dc, int index, const RECT& rect, UINT state)
 {
     CWnd* parent = GetParent();
-    if (!parent)
-        return;
     DRAWITEMSTRUCT dis;
     dis.CtlID = UINT(GetDlgCtrlID());
     dis.itemID = UINT(index);
@@ -207,7 +216,9 @@ void CMultiCell::DrawItem(LxDC& dc, int index, const RECT& rect, UINT state)
     dis.hDC = &dc;
     dis.rcItem = rect;
     dis.itemData = size_t(index) < m_arrItemData.size() ? m_arrItemData[size_t(index)] : 0;
-    parent->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis));
+    // A parent that does not draw the item reflects the request back to the list.
+    if (!parent || !parent->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis)))
+        OnReflectedDrawItem(&dis);
 }
 
 void CMultiCell::paintEvent(QPaintEvent* event)
