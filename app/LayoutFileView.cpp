@@ -74,7 +74,11 @@ int CountLayoutFiles(const QString& folder, int kindMask)
     return int(ListLayoutFiles(folder, kindMask).size());
 }
 
-CLayoutFileView::CLayoutFileView() = default;
+CLayoutFileView::CLayoutFileView()
+{
+    // An empty list has no current item.
+    SetCurSel(-1);
+}
 
 CLayoutFileView::~CLayoutFileView() = default;
 
