@@ -73,20 +73,30 @@ private:
     LxDocShell* m_previous;
 };
 
-// A small layout file: text objects showing the contact fields of the ids (and a locked
-// caption), saved as a layout package.
+// A small layout file: text objects for the contact fields of the ids, saved as a layout
+// package. Each holds its field's name already, typed, so that its thumbnail looks the same
+// whether or not the text is replaced by the field caption.
 inline bool WriteLayout(const QString& path, const std::vector<int>& fields = {1, 4})
 {
     CLxDoc doc;
     if (!doc.InitNewDocument(FALSE))
         return false;
     CLayoutPage* page = doc.GetCurrentPage();
-    int top = 40;
+    int top = 120;
     for (int id : fields) {
-        auto* text = new CTextObj(RECT(40, top, 900, top + 160));
+        auto* text = new CTextObj(RECT(120, top, 700, top + 160));
         text->m_nLock = 0;
         text->m_nTemplateMerge = LxTemplateMerge::Make(LxTemplateMerge::AddressBook, LxTemplateMerge::Field, id);
-        text->SetText(QStringLiteral("Sample"), 0);
+        text->fontInfo.SetFaceName(u"Liberation Sans");
+        text->fontInfo.logFont.lfWeight = FW_NORMAL;
+        text->fontInfo.SetSize(120);
+        text->fontInfo.Resolve();
+        WCHAR previous = 0xFFFF;
+        for (QChar c : text->GetTemplateMergeName()) {
+            text->InsertChar(c.unicode(), nullptr, previous);
+            previous = c.unicode();
+        }
+        text->RecalcLayout(TRUE, TRUE, 0);
         page->objects.AddTail(text);
         text->SetDocument(&doc);
         top += 200;
