@@ -3,10 +3,13 @@
 // thumbnails) and a rendered thumbnail with field captions.
 #include "TreeTestSupport.h"
 #include "app/LayoutFileView.h"
+#include "app/LxTreeView.h"
+#include "layout/DataFolders.h"
 #include "common/GoldenImage.h"
 #include "platform/LxDC.h"
 
 #include <QApplication>
+#include <QPainter>
 
 using namespace treetest;
 
@@ -132,6 +135,47 @@ TEST_F(LayoutFileViewTest, AThumbnailShowsTheFieldCaptions)
     ASSERT_EQ(thumbnail.size(), QSize(160, 120));
     EXPECT_TRUE(GoldenImage::Matches(thumbnail, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("thumbnail"),
                                      {24, 0.01}));
+}
+
+}  // namespace
+
+namespace {
+
+// The styles the build writes beside the program: the tree lists them, and each renders.
+TEST(ShippedStylesTest, TheTreeListsTheShippedStylesAndEachRenders)
+{
+    StyleFolders folders(false);
+    const QString shared = GetDataFolder(LxDataKind::ProgramLayoutStyle);
+    ASSERT_TRUE(QFileInfo(shared + QStringLiteral("/Address")).isDir()) << shared.toStdString();
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CLxTreeView tree;
+    doc.AddView(&tree);
+    tree.Populate();
+    QStringList items;
+    const CTreeCursor category = tree.GetRootItem().GetFirstChild();
+    for (CTreeCursor file = category.GetFirstChild(); file; file = file.GetNextSibling())
+        items << file.GetText();
+    EXPECT_EQ(category.GetText(), QStringLiteral("Address"));
+    EXPECT_EQ(items, (QStringList{"Company", "Name", "Name and Address", "Return Address"}));
+    doc.RemoveView(&tree);
+
+    // The four thumbnails side by side, two by two, as the style dialog shows them.
+    CLayoutFileView list;
+    const QString folder = shared + QStringLiteral("/Address");
+    ASSERT_EQ(list.FillFromFolder(&folder, nullptr), 4);
+    QImage sheet(320, 240, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    for (int i = 0; i < 4; ++i) {
+        DRAWITEMSTRUCT dis;
+        dis.itemID = UINT(i);
+        dis.rcItem = RECT(0, 0, 160, 120);
+        const QImage thumbnail = list.RenderThumbnail(&dis);
+        ASSERT_FALSE(thumbnail.isNull()) << list.GetItemText(i).toStdString();
+        painter.drawImage((i % 2) * 160, (i / 2) * 120, thumbnail);
+    }
+    painter.end();
+    EXPECT_TRUE(GoldenImage::Matches(sheet, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("shipped-styles"), {24, 0.01}));
 }
 
 }  // namespace

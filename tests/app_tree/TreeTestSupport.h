@@ -106,10 +106,12 @@ inline bool WriteLayout(const QString& path, const std::vector<int>& fields = {1
 }
 
 // Settings, resources and two layout-style folders of the test's own: the user's (kind 4)
-// and the shared one (kind 8), registered for the printer a new sheet starts with.
+// and the shared one (kind 8), registered for the printer a new sheet starts with. Without
+// `ownShared` the shared folder is the one beside the program, where the build puts the
+// shipped styles.
 class StyleFolders {
 public:
-    StyleFolders()
+    explicit StyleFolders(bool ownShared = true)
     {
         UsePrinterModels();
         LxProfile::Instance().SetRegistryKey(kRegistryKey);
@@ -121,7 +123,8 @@ public:
         QDir().mkpath(Shared());
         const QString key = kAppKey + QStringLiteral("\\Path\\LayoutStyle");
         LxRegistry::Instance().WriteString(HKEY_CURRENT_USER, key, value, User());
-        LxRegistry::Instance().WriteString(HKEY_LOCAL_MACHINE, key, value, Shared());
+        if (ownShared)
+            LxRegistry::Instance().WriteString(HKEY_LOCAL_MACHINE, key, value, Shared());
     }
     QString User() const { return m_dir.path() + QStringLiteral("/user"); }
     QString Shared() const { return m_dir.path() + QStringLiteral("/shared"); }
