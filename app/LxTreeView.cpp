@@ -463,6 +463,8 @@ void CLxTreeView::RemoveItem(QTreeWidgetItem* item)
     if (dropHighlight == item)
         dropHighlight = nullptr;
     const bool wasCurrent = currentItem.Item() == item;
+    if (contextItem.Item() == item)
+        contextItem = CTreeCursor();
     QTreeWidgetItem* parent = item->parent();
     {
         const QSignalBlocker block(this);
@@ -472,8 +474,6 @@ void CLxTreeView::RemoveItem(QTreeWidgetItem* item)
     }
     if (wasCurrent)
         currentItem = Cursor(parent, this);
-    if (contextItem.Item() == item)
-        contextItem = CTreeCursor();
 }
 
 void CLxTreeView::RemoveItemLater(const QString& path)
