@@ -76,6 +76,11 @@ TEST_F(LxTreeViewTest, PopulateListsMyTemplatesThenUserThenSharedFolders)
     for (const char* name : {"/Address/s.lbx", "/Business/k.lbx", "/alpha/a.lbx"})
         SettingsSandbox::Put(folders.Shared() + QString::fromLatin1(name), "x");
     tree.Populate();
+    // Root, folders and files each show their image of the strip.
+    const CTreeCursor mine = tree.GetRootItem().GetFirstChild();
+    EXPECT_EQ((std::vector<int>{tree.GetRootItem().GetImage(), mine.GetImage(), mine.GetFirstChild().GetImage()}),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(mine.GetFirstChild().Item()->icon(0).isNull());
     EXPECT_EQ(Items(), (QStringList{"My Templates", "My Templates/Mine", "Address", "Address/A", "Address/b", "zeta",
                                     "zeta/z", "Address", "Address/s", "alpha", "alpha/a", "Business", "Business/k"}));
 }
@@ -316,6 +321,28 @@ TEST_F(LxTreeViewTest, AStyleChosenFromMyTemplatesIsAppliedByTheTree)
     tree.SelectItemByPath(dlg.selectedPath);
     EXPECT_EQ(Current(), folders.User() + QStringLiteral("/Other.lbx"));
     EXPECT_EQ(shell.applied.back(), folders.User() + QStringLiteral("/Other.lbx"));
+}
+
+TEST_F(LxTreeViewTest, TheStyleDialogStartsOnTheCategoryAndCellOfTheFile)
+{
+    ASSERT_TRUE(WriteLayout(folders.User() + QStringLiteral("/Shop/One.lbx")));
+    for (const char* name : {"/Shop/b.lbx", "/Shop/A.lbx", "/Shop/c.mbl"})
+        ASSERT_TRUE(WriteLayout(folders.Shared() + QString::fromLatin1(name)));
+    CLayoutStyleDlg dlg;
+    dlg.selectedPath = folders.Shared() + QStringLiteral("/Shop/b.lbx");
+    WhenModalShows<CLayoutStyleDlg>([&](CLayoutStyleDlg* d) {
+        // Categories: the top item, the user's "Shop", then the shared "Shop".
+        const CTreeCursor top = d->GetCategoryTree().GetRootCursor();
+        EXPECT_EQ(top.GetText(), QStringLiteral("Layout Style"));
+        EXPECT_EQ(d->GetCategoryFolder(), folders.Shared() + QStringLiteral("/Shop"));
+        EXPECT_EQ(d->GetCategoryTree().GetSelectedCursor(), top.GetFirstChild().GetNextSibling());
+        // The dialog shows ".mbl" files too; the file started from is current.
+        CLayoutFileView* list = d->GetStyleList();
+        EXPECT_EQ(list->GetCount(), 3);
+        EXPECT_EQ(list->GetItemText(list->GetCurSel()), QStringLiteral("b.lbx"));
+        d->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(LxTreeViewTest, TheStyleDialogKeepsOkDisabledForEmptyAndBrokenChoices)
