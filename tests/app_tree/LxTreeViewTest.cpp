@@ -7,6 +7,7 @@
 #include "app/LxTreeView.h"
 #include "common/ModalDriver.h"
 #include "layout/UserProfile.h"
+#include "platform/framework/WinApp.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -143,6 +144,38 @@ TEST_F(LxTreeViewTest, HistoryKeepsPathsThroughBackForwardRefreshAndDelete)
     tree.OnDeleteLayout();
     EXPECT_TRUE(QFileInfo::exists(a));
     EXPECT_TRUE(tree.FindItemByPath(a));
+}
+
+// A main window that counts the "layout applied" messages.
+class MainWindow : public QWidget, public CWnd {
+public:
+    MainWindow() : CWnd(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CLxTreeView::kLayoutAppliedMessage)
+            ++applied;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int applied = 0;
+};
+
+TEST_F(LxTreeViewTest, TheMainWindowHearsOfEachAppliedLayoutAndFindsTheTree)
+{
+    ASSERT_TRUE(WriteLayout(folders.User() + QStringLiteral("/Cat/A.lbx")));
+    ASSERT_TRUE(WriteLayout(folders.User() + QStringLiteral("/Cat/B.lbx")));
+    CWinApp app;
+    EXPECT_EQ(GetTreeViewPane(), nullptr);
+    MainWindow main;
+    app.m_pMainWnd = &main;
+    tree.setParent(&main);
+    EXPECT_EQ(GetTreeViewPane(), &tree);
+    tree.Populate();
+    Select(folders.User() + QStringLiteral("/Cat/A.lbx"));
+    shell.fail = true;
+    Select(folders.User() + QStringLiteral("/Cat/B.lbx"));
+    EXPECT_EQ(main.applied, 1);
+    tree.setParent(nullptr);
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(LxTreeViewTest, NothingIsAppliedOrRecordedBeforeTheMergeLinkIsAttached)
