@@ -40,7 +40,7 @@ struct Sandbox {
     // A shipped style beside the program.
     static QString Shipped()
     {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/LayoutStyle/Label/Address/Name and Address.lbx");
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/LayoutStyle/Label/Address 24mm/Name and Address.lbx");
     }
     QTemporaryDir dir;
     LxResourceLibrary resources;

@@ -145,8 +145,10 @@ namespace {
 TEST(ShippedStylesTest, TheTreeListsTheShippedStylesAndEachRenders)
 {
     StyleFolders folders(false);
+    // The kind folder of the printer a new sheet starts with (the tape printer's "Label"),
+    // with the category of its default tape.
     const QString shared = GetDataFolder(LxDataKind::ProgramLayoutStyle);
-    ASSERT_TRUE(QFileInfo(shared + QStringLiteral("/Address")).isDir()) << shared.toStdString();
+    ASSERT_TRUE(QFileInfo(shared + QStringLiteral("/Address 24mm")).isDir()) << shared.toStdString();
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     CLxTreeView tree;
@@ -156,13 +158,14 @@ TEST(ShippedStylesTest, TheTreeListsTheShippedStylesAndEachRenders)
     const CTreeCursor category = tree.GetRootItem().GetFirstChild();
     for (CTreeCursor file = category.GetFirstChild(); file; file = file.GetNextSibling())
         items << file.GetText();
-    EXPECT_EQ(category.GetText(), QStringLiteral("Address"));
+    EXPECT_EQ(category.GetText(), QStringLiteral("Address 24mm"));
+    EXPECT_FALSE(category.GetNextSibling());
     EXPECT_EQ(items, (QStringList{"Company", "Name", "Name and Address", "Return Address"}));
     doc.RemoveView(&tree);
 
     // The four thumbnails side by side, two by two, as the style dialog shows them.
     CLayoutFileView list;
-    const QString folder = shared + QStringLiteral("/Address");
+    const QString folder = shared + QStringLiteral("/Address 24mm");
     ASSERT_EQ(list.FillFromFolder(&folder, nullptr), 4);
     QImage sheet(320, 240, QImage::Format_RGB32);
     QPainter painter(&sheet);

@@ -1,12 +1,13 @@
 // lxstyles: writes the layout styles the installation ships into the shared layout-style
-// folder beside the program: for each media kind of the installed printer descriptions, an
-// "Address" category of address layouts sized for that printer's default media. Without
-// them the layout tree of a fresh installation would be empty and nothing could be printed.
+// folder beside the program: for each installed printer description, an "Address" category
+// of address layouts sized for the printer's default media, in the folder of its media kind.
+// Without them the layout tree of a fresh installation would be empty and nothing could be
+// printed.
 //
 //   lxstyles OUTPUT-FOLDER
 //
-// OUTPUT-FOLDER/<media kind>/Address/<style>.lbx is written for every media kind; existing
-// files are replaced.
+// OUTPUT-FOLDER/<media kind>/Address <media name>/<style>.lbx is written; existing files are
+// replaced.
 #include "layout/DataFolders.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -14,6 +15,7 @@
 #include "layout/LxObjCodes.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
+#include "platform/PathHelpers.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPrinterDescription.h"
 #include "printing/model/ModelInfo.h"
@@ -58,6 +60,14 @@ const Style kStyles[] = {
      {{{kUserInfo, 0}}, {{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}}, {{kBook, PostCode}, {kBook, City}}}},
 };
 
+// The display name of the field.
+QString TemplateFieldName(const Cell& cell)
+{
+    CTextObj probe;
+    probe.m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
+    return probe.GetTemplateMergeName();
+}
+
 // A text object for the field, showing the field's name until a contact fills it in.
 CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSize10)
 {
@@ -98,22 +108,33 @@ bool WriteStyle(CLXPrinter& printer, const Style& style, const QString& path)
         page->sheet.SetAttribute(LxSheetAttr::Length, std::max(3 * across, 3 * 720), FALSE, nullptr);
         doc.GetSheetRects(&paper, &label, FALSE);
     }
-    // A tenth of the shorter side in from each edge, as the printers' own layouts do.
-    const int inset = std::min(label.Width(), label.Height()) / 10;
+    // Fifteen hundredths of the shorter side in from each edge: the corners of the block stay
+    // inside a round label too.
+    const int inset = std::min(label.Width(), label.Height()) * 15 / 100;
     label.InflateRect(-inset, -inset);
     const int lines = int(style.lines.size());
-    const int band = std::max(1, label.Height() / lines);
-    // Text of about two thirds of the band, at most 14 points.
-    const int size = std::clamp(band * 2 / 3, 40, 140);
-    int top = label.top;
+    // One size for the whole block: two thirds of a line's share of the height, narrow enough
+    // for the longest field name of a line (a character is taken as 0.6 of the size wide),
+    // between 4 and 14 points.
+    int size = label.Height() * 2 / (3 * lines);
+    for (const Line& line : style.lines) {
+        for (const Cell& cell : line) {
+            const int chars = int(TemplateFieldName(cell).size()) + 1;
+            size = std::min(size, label.Width() * 10 / (6 * chars * int(line.size())));
+        }
+    }
+    size = std::clamp(size, 40, 140);
+    // The lines one and a half sizes apart, the block centred on the label.
+    const int pitch = std::min(label.Height() / lines, size * 3 / 2);
+    int top = label.top + (label.Height() - pitch * lines) / 2;
     for (const Line& line : style.lines) {
         const int width = label.Width() / int(line.size());
         int left = label.left;
         for (const Cell& cell : line) {
-            page->objects.AddTail(MakeField(doc, cell, RECT(left, top, left + width, top + band), size));
+            page->objects.AddTail(MakeField(doc, cell, RECT(left, top, left + width, top + pitch), size));
             left += width;
         }
-        top += band;
+        top += pitch;
     }
     const bool saved = QDir().mkpath(QFileInfo(path).absolutePath()) && doc.SaveLbx(path, FALSE);
     page->sheet.printer = nullptr;
@@ -143,7 +164,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString out = args.first();
-    QSet<QString> kinds;
+    QSet<QString> categories;
     int written = 0;
     for (const LxPrinterDescription& description : LxPrinterDescription::Installed()) {
         if (!description.HasModel())
@@ -151,13 +172,21 @@ int main(int argc, char** argv)
         CLXPrinter printer;
         if (!printer.Open(description.PrinterName()) || !printer.GetModelInfo())
             continue;
-        // One set per media kind: the kind names the folder the program looks in.
+        // The media kind names the folder the program looks in; printers of one kind differ in
+        // their media, so each default media gets a category of its own there.
         const QString kind = GetMediaKindName(&printer);
-        if (kind.isEmpty() || kinds.contains(kind))
+        CLayoutSheet sheet;
+        sheet.printer = &printer;
+        sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        sheet.SyncWithPrinter(0);
+        const QString media = StripInvalidFileNameChars(sheet.GetMediaName()).trimmed();
+        sheet.printer = nullptr;
+        const QString category = kind + QStringLiteral("/Address") + (media.isEmpty() ? QString() : QStringLiteral(" ") + media);
+        if (kind.isEmpty() || categories.contains(category))
             continue;
-        kinds.insert(kind);
+        categories.insert(category);
         for (const Style& style : kStyles) {
-            const QString path = out + QLatin1Char('/') + kind + QStringLiteral("/Address/") + QString::fromLatin1(style.name) +
+            const QString path = out + QLatin1Char('/') + category + QLatin1Char('/') + QString::fromLatin1(style.name) +
                                  QStringLiteral(".lbx");
             if (!WriteStyle(printer, style, path)) {
                 std::fprintf(stderr, "lxstyles: cannot write %s\n", qPrintable(path));
