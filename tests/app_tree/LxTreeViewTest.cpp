@@ -121,7 +121,7 @@ TEST_F(LxTreeViewTest, HistoryKeepsPathsThroughBackForwardRefreshAndDelete)
     {
         MessageRecorder ok(IDOK);
         tree.SetContextItem(tree.FindItemByPath(c));
-        tree.OnDeleteLayout();
+        tree.SendMessage(WM_COMMAND, CLxTreeView::kDeleteCommand, 0);
         EXPECT_EQ(ok.ids(), std::vector<UINT>{6403});
         EXPECT_EQ(ok.messages.front().type & MB_DEFMASK, MB_DEFBUTTON2);
     }
@@ -132,7 +132,7 @@ TEST_F(LxTreeViewTest, HistoryKeepsPathsThroughBackForwardRefreshAndDelete)
 
     // Refresh starts the history again with the restored selection.
     Select(b);
-    tree.OnRefresh();
+    tree.SendMessage(WM_COMMAND, CLxTreeView::kRefreshCommand, 0);
     EXPECT_EQ(Current(), b);
     EXPECT_EQ(tree.GetHistory(), QStringList{b});
     EXPECT_FALSE(tree.CanGoBack());
