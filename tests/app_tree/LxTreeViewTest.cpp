@@ -207,7 +207,11 @@ TEST_F(LxTreeViewTest, LastSelectionSurvivesARestartAndFallsBackToTheFirstFile)
                                                      QString()),
               folders.Shared() + QStringLiteral("/b\\Two"));
     {
-        // A new tree, as after a restart.
+        // A new tree and settings read again from their files, as after a restart.
+        LxRegistry::ResetInstance();
+        LxProfile::ResetInstance();
+        LxProfile::Instance().SetRegistryKey(kRegistryKey);
+        LxProfile::Instance().SetProfileName(kProfile);
         CLxTreeView again;
         doc.AddView(&again);
         again.OnInitialUpdate();
