@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +28,9 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kDefaultZoom = 150, kMinZoom = 10, kMaxZoom = 1000;
+// The copy is one bitmap of every cell: a long list at a high zoom would ask for more than
+// any clipboard reader can take, so beyond these bounds nothing is copied.
+constexpr qint64 kMaxCopySide = 16384, kMaxCopyBytes = qint64(256) << 20;
 constexpr UINT kCopyMenuText = 1333;
 constexpr int kNotifySelect = 1, kNotifyDoubleClick = 2;
 
@@ -143,7 +147,17 @@ int CMultiCell::CompareItemText(const QString* a, const QString* b)
 {
     if (!a || !b)
         return 0;
-    return a->compare(*b, Qt::CaseInsensitive);
+    return CompareTextNoCase(*a, *b);
+}
+
+int CMultiCell::CompareTextNoCase(const QString& a, const QString& b)
+{
+    thread_local const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
 }
 
 RECT CMultiCell::GetCellRect()
@@ -194,8 +208,6 @@ void CMultiCell::DrawCellSelection(DRAWITEMSTRUCT* dis)
 void CMultiCell::DrawItem(LxDC& dc, int index, const RECT& rect, UINT state)
 {
     CWnd* parent = GetParent();
-    if (!parent)
-        return;
     DRAWITEMSTRUCT dis;
     dis.CtlID = UINT(GetDlgCtrlID());
     dis.itemID = UINT(index);
@@ -204,7 +216,9 @@ void CMultiCell::DrawItem(LxDC& dc, int index, const RECT& rect, UINT state)
     dis.hDC = &dc;
     dis.rcItem = rect;
     dis.itemData = size_t(index) < m_arrItemData.size() ? m_arrItemData[size_t(index)] : 0;
-    parent->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis));
+    // A parent that does not draw the item reflects the request back to the list.
+    if (!parent || !parent->SendMessage(WM_DRAWITEM, WPARAM(dis.CtlID), LPARAM(&dis)))
+        OnReflectedDrawItem(&dis);
 }
 
 void CMultiCell::paintEvent(QPaintEvent* event)
@@ -271,7 +285,9 @@ void CMultiCell::mousePressEvent(QMouseEvent* event)
     int hit = 0;
     if (cell.Width() > 0 && cell.Height() > 0) {
         const QPoint p = event->position().toPoint();
-        hit = p.x() / cell.Width() + (p.y() / cell.Height() + GetTopRow()) * m_nColumns;
+        // The strip right of the last whole column belongs to no column.
+        const int column = p.x() / cell.Width();
+        hit = column < m_nColumns ? column + (p.y() / cell.Height() + GetTopRow()) * m_nColumns : m_nCount;
     }
     if (hit < m_nCount && hit != m_nCurSel) {
         const int old = m_nCurSel;
@@ -441,7 +457,10 @@ QImage CMultiCell::RenderCopy()
     const int zoom = CopyZoom();
     const int cw = MulDiv(base.Width(), zoom, 100), ch = MulDiv(base.Height(), zoom, 100);
     const int rows = ItemRows();
-    QImage bitmap(cw * m_nColumns, ch * rows, QImage::Format_RGB32);
+    const qint64 width = qint64(cw) * m_nColumns, height = qint64(ch) * rows;
+    if (cw <= 0 || ch <= 0 || width > kMaxCopySide || height > kMaxCopySide || width * height * 4 > kMaxCopyBytes)
+        return QImage();
+    QImage bitmap(int(width), int(height), QImage::Format_RGB32);
     if (bitmap.isNull())
         return bitmap;
     bitmap.fill(Qt::white);

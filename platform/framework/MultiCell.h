@@ -63,6 +63,9 @@ public:
     RECT GetCellRect();
     // Case-insensitive; a null argument compares equal.
     static int CompareItemText(const QString* a, const QString* b);
+    // The user's collation ignoring case (names of files sort so, whatever the directory's
+    // own order).
+    static int CompareTextNoCase(const QString& a, const QString& b);
     // The first visible row.
     int GetTopRow() const;
     // The keyboard handling as its message: virtual key codes.
@@ -71,7 +74,8 @@ public:
     void OnVScroll(UINT code, int position);
     // Draws every item into one bitmap at the "CopyListZoom" zoom and puts it on the clipboard.
     void OnEditCopy();
-    // The bitmap OnEditCopy puts on the clipboard; null for an empty list.
+    // The bitmap OnEditCopy puts on the clipboard; null for an empty list and for a bitmap past
+    // 16,384 pixels on a side or 256 MiB.
     QImage RenderCopy();
     // The zoom of the copy: "Settings" "CopyListZoom", 150 by default, within 10 to 1000.
     static int CopyZoom();
@@ -88,6 +92,10 @@ public:
     RECT m_rcCell;
 
 protected:
+    // A drawing request the parent left unanswered (0) comes back here: lists that draw their
+    // own cells answer it. TRUE when drawn.
+    virtual BOOL OnReflectedDrawItem(DRAWITEMSTRUCT* /*dis*/) { return FALSE; }
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

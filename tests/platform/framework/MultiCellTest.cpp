@@ -6,6 +6,7 @@
 #include "platform/framework/MultiCell.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -133,8 +134,21 @@ TEST_F(MultiCellTest, CopyDrawsEveryItemAtTheZoom)
     EXPECT_EQ(m_host.drawn, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(copy.pixel(cell.Width() * 2 + 1, 1), qRgb(20, 0, 0));
     EXPECT_EQ(copy.pixel(copy.width() - 1, copy.height() - 1), qRgb(255, 255, 255));  // no item 8
+    // The copy command puts that bitmap on the clipboard.
+    QApplication::clipboard()->clear();
+    m_list->SendMessage(WM_COMMAND, CMultiCell::kCopyCommand, 0);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), copy.size());
     m_list->SetItemCount(0, 3, 2, TRUE);
     EXPECT_TRUE(m_list->RenderCopy().isNull());
+    // 3,000 rows of cells at 10 times their size pass 16,384 pixels: nothing is copied, and
+    // the clipboard keeps what it had.
+    LxProfile::Instance().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("CopyListZoom"), 1000);
+    m_list->SetItemCount(9000, 3, 2, TRUE);
+    m_host.drawn.clear();
+    EXPECT_TRUE(m_list->RenderCopy().isNull());
+    m_list->SendMessage(WM_COMMAND, CMultiCell::kCopyCommand, 0);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), copy.size());
+    EXPECT_TRUE(m_host.drawn.empty());
 }
 
 }  // namespace

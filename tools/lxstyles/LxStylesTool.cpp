@@ -1,0 +1,205 @@
+// lxstyles: writes the layout styles the installation ships into the shared layout-style
+// folder beside the program: for each installed printer description, an "Address" category
+// of address layouts sized for the printer's default media, in the folder of its media kind.
+// Without them the layout tree of a fresh installation would be empty and nothing could be
+// printed.
+//
+//   lxstyles OUTPUT-FOLDER
+//
+// OUTPUT-FOLDER/<media kind>/Address <media name>/<style>.lbx is written; existing files are
+// replaced.
+#include "layout/DataFolders.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObjCodes.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResourceLibrary.h"
+#include "platform/PathHelpers.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxPrinterDescription.h"
+#include "printing/model/ModelInfo.h"
+#include "text/TextObj.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSet>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Contact fields by their index in the address-book field list.
+enum Field : int { FirstName = 1, LastName = 4, Company = 8, Department = 10, Street = 12, City = 13, PostCode = 15, Country = 16 };
+
+struct Cell {
+    int target;  // LxTemplateMerge target
+    int field;
+};
+using Line = std::vector<Cell>;
+
+struct Style {
+    const char* name;
+    std::vector<Line> lines;
+};
+
+constexpr int kBook = LxTemplateMerge::AddressBook;
+constexpr int kUserInfo = LxTemplateMerge::UserInfo;
+
+const Style kStyles[] = {
+    {"Name", {{{kBook, FirstName}, {kBook, LastName}}}},
+    {"Name and Address",
+     {{{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}}, {{kBook, PostCode}, {kBook, City}}, {{kBook, Country}}}},
+    {"Company",
+     {{{kBook, Company}}, {{kBook, Department}}, {{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}},
+      {{kBook, PostCode}, {kBook, City}}}},
+    // The user's own address (the return address), then the contact's.
+    {"Return Address",
+     {{{kUserInfo, 0}}, {{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}}, {{kBook, PostCode}, {kBook, City}}}},
+};
+
+// The display name of the field.
+QString TemplateFieldName(const Cell& cell)
+{
+    CTextObj probe;
+    probe.m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
+    return probe.GetTemplateMergeName();
+}
+
+// A text object for the field, showing the field's name until a contact fills it in.
+CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSize10)
+{
+    auto* text = new CTextObj(rect);
+    text->m_nLock = 0;
+    text->m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
+    text->fontInfo.SetFaceName(u"Liberation Sans");
+    text->fontInfo.logFont.lfWeight = FW_NORMAL;
+    text->fontInfo.SetSize(pointSize10);
+    text->fontInfo.Resolve();
+    text->SetDocument(&doc);
+    WCHAR previous = 0xFFFF;
+    for (QChar c : text->GetTemplateMergeName()) {
+        text->InsertChar(c.unicode(), nullptr, previous);
+        previous = c.unicode();
+    }
+    text->RecalcLayout(TRUE, TRUE, 0);
+    return text;
+}
+
+// The style's lines spread over the label: equal bands, the fields of a line side by side.
+bool WriteStyle(CLXPrinter& printer, const Style& style, const QString& path)
+{
+    CLxDoc doc;
+    if (!doc.InitNewDocument(FALSE))
+        return false;
+    CLayoutPage* page = doc.GetCurrentPage();
+    page->sheet.printer = &printer;
+    page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+    page->sheet.SyncWithPrinter(0);
+    RECT paper, label;
+    doc.GetSheetRects(&paper, &label, FALSE);
+    // A continuous tape would give a label as long as the printer's longest: the styles take
+    // a fixed length of three tape widths (at least three inches) instead.
+    const int across = std::min(paper.Width(), paper.Height()), along = std::max(paper.Width(), paper.Height());
+    if (along > 6 * across) {
+        page->sheet.SetAttribute(LxSheetAttr::AutoLength, FALSE, FALSE, nullptr);
+        page->sheet.SetAttribute(LxSheetAttr::Length, std::max(3 * across, 3 * 720), FALSE, nullptr);
+        doc.GetSheetRects(&paper, &label, FALSE);
+    }
+    // Fifteen hundredths of the shorter side in from each edge: the corners of the block stay
+    // inside a round label too.
+    const int inset = std::min(label.Width(), label.Height()) * 15 / 100;
+    label.InflateRect(-inset, -inset);
+    const int lines = int(style.lines.size());
+    // One size for the whole block: two thirds of a line's share of the height, narrow enough
+    // for the longest field name of a line (a character is taken as 0.6 of the size wide),
+    // between 4 and 14 points.
+    int size = label.Height() * 2 / (3 * lines);
+    for (const Line& line : style.lines) {
+        for (const Cell& cell : line) {
+            const int chars = int(TemplateFieldName(cell).size()) + 1;
+            size = std::min(size, label.Width() * 10 / (6 * chars * int(line.size())));
+        }
+    }
+    size = std::clamp(size, 40, 140);
+    // The lines one and a half sizes apart, the block centred on the label.
+    const int pitch = std::min(label.Height() / lines, size * 3 / 2);
+    int top = label.top + (label.Height() - pitch * lines) / 2;
+    for (const Line& line : style.lines) {
+        const int width = label.Width() / int(line.size());
+        int left = label.left;
+        for (const Cell& cell : line) {
+            page->objects.AddTail(MakeField(doc, cell, RECT(left, top, left + width, top + pitch), size));
+            left += width;
+        }
+        top += pitch;
+    }
+    const bool saved = QDir().mkpath(QFileInfo(path).absolutePath()) && doc.SaveLbx(path, FALSE);
+    page->sheet.printer = nullptr;
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LxResourceLibrary resources;
+    if (!resources.LoadFromProgramFolder()) {
+        std::fprintf(stderr, "lxstyles: %s\n", qPrintable(resources.ErrorString()));
+        return 1;
+    }
+    resources.Install();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    QStringList messages;
+    LxMessageBox::SetHandler([&messages](const LxMessage& m) {
+        messages << m.text;
+        return IDOK;
+    });
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: lxstyles OUTPUT-FOLDER\n");
+        return 2;
+    }
+    const QString out = args.first();
+    QSet<QString> categories;
+    int written = 0;
+    for (const LxPrinterDescription& description : LxPrinterDescription::Installed()) {
+        if (!description.HasModel())
+            continue;
+        CLXPrinter printer;
+        if (!printer.Open(description.PrinterName()) || !printer.GetModelInfo())
+            continue;
+        // The media kind names the folder the program looks in; printers of one kind differ in
+        // their media, so each default media gets a category of its own there.
+        const QString kind = GetMediaKindName(&printer);
+        CLayoutSheet sheet;
+        sheet.printer = &printer;
+        sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        sheet.SyncWithPrinter(0);
+        const QString media = StripInvalidFileNameChars(sheet.GetMediaName()).trimmed();
+        sheet.printer = nullptr;
+        const QString category = kind + QStringLiteral("/Address") + (media.isEmpty() ? QString() : QStringLiteral(" ") + media);
+        if (kind.isEmpty() || categories.contains(category))
+            continue;
+        categories.insert(category);
+        for (const Style& style : kStyles) {
+            const QString path = out + QLatin1Char('/') + category + QLatin1Char('/') + QString::fromLatin1(style.name) +
+                                 QStringLiteral(".lbx");
+            if (!WriteStyle(printer, style, path)) {
+                std::fprintf(stderr, "lxstyles: cannot write %s\n", qPrintable(path));
+                for (const QString& m : messages)
+                    std::fprintf(stderr, "  %s\n", qPrintable(m));
+                return 1;
+            }
+            ++written;
+        }
+    }
+    if (written == 0) {
+        std::fprintf(stderr, "lxstyles: no printer description with a model\n");
+        return 1;
+    }
+    return 0;
+}
