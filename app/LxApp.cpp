@@ -449,12 +449,6 @@ CLxView* GetLayoutViewPane()
     return frame ? frame->GetLayoutView() : nullptr;
 }
 
-CWnd* GetTreeViewPane()
-{
-    CMainFrame* frame = MainFrame();
-    return frame ? frame->GetTreeView() : nullptr;
-}
-
 CCnDoc* GetLayoutDoc()
 {
     if (CLxView* view = GetLayoutViewPane())

@@ -95,10 +95,9 @@ private:
     std::unique_ptr<CLxCommandLineInfo> m_cmdInfo;
 };
 
-// The main frame's panes: the layout view (inner pane 0, 1) and the layout tree (inner pane
-// 0, 0); null without a main frame.
+// The main frame's layout view (inner pane 0, 1); null without a main frame. The layout tree
+// pane is GetTreeViewPane (app/LxTreeView.h).
 CLxView* GetLayoutViewPane();
-CWnd* GetTreeViewPane();
 // The layout view's document; without a main frame or that pane, the active document when it
 // is a layout document.
 CCnDoc* GetLayoutDoc();
