@@ -205,6 +205,11 @@ TEST_F(CameraDialogTest, NoCameraIsTold)
         EXPECT_EQ(messages.ids(), std::vector<UINT>{21100});
         EXPECT_EQ(Photo().first, QByteArray());
     }
+    // The Image button follows the last source: after the camera, the camera.
+    GetUserProfile().ImpImgFromCamera = 1;
+    MessageRecorder messages;
+    Command(40305);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{21100});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/LxFilePrompt.h"
 
 #include <QBuffer>
+#include <QMenu>
 #include <QPainter>
 
 namespace {
@@ -212,6 +213,42 @@ TEST_F(ContactPhotoTest, DeleteAndWhatCannotBeAdjusted)
     EXPECT_EQ(Photo().first, QByteArray());
     EXPECT_EQ(Update(kDeletePhoto).first, FALSE);
     EXPECT_EQ(m_form->GetPhotoFrameImage(), none);
+}
+
+TEST_F(ContactPhotoTest, DoubleClickAndMenuOfTheFrame)
+{
+    QWidget* frame = m_form->GetDlgItem(CDBInputDlg::kPhotoFrame);
+    ASSERT_NE(frame, nullptr);
+    // Without a photo: the Image button's command, here from a file (cancelled).
+    GetUserProfile().ImpImgFromCamera = 0;
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, frame->rect().center());
+    EXPECT_EQ(m_prompts, 1);
+    // An adjustable photo is adjusted; on the frame's edge nothing happens.
+    Store(Bmp(Picture(30, 30)), 0);
+    int chosen = 0;
+    CBitmapObj::SetPhotoChooser([&](CBitmapObj*) {
+        ++chosen;
+        return CImagePhotoDlg::Cancelled;
+    });
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, frame->rect().center());
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(frame->width() - 1, 5));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(m_prompts, 1);
+    // The frame's menu, its items updated by the form.
+    const auto states = [&] {
+        std::unique_ptr<QMenu> menu(m_form->CreatePhotoMenu(m_form.get()));
+        QStringList items;
+        for (QAction* a : menu->actions())
+            items << a->text() + (a->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+        return items;
+    };
+    EXPECT_EQ(states(), (QStringList{"&Adjust... on", "&Delete on"}));
+    Store(CreateDibFromBitmap(Picture(16, 16).convertToFormat(QImage::Format_Mono)).Bytes(), 0);
+    EXPECT_EQ(states(), (QStringList{"&Adjust... off", "&Delete on"}));
+    // A two-colour photo is not adjusted by the double click either.
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, frame->rect().center());
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(m_prompts, 1);
 }
 
 TEST_F(ContactPhotoTest, LyingPhotosDrawTheNoPhotoPicture)
