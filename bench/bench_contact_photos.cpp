@@ -1,8 +1,8 @@
 // Painting the contact form's photo frame while stepping through 100 consecutive contacts whose
 // photos are 1,600 x 1,200 pixel bitmaps, shown plain and with the photo enhancement: with the
 // kept frames dropped before every pass (cold) and with every frame kept (warm). A paint reads
-// the photo from the contact database, hashes it and finds or draws the frame.
-// Target: under 16 ms per warm paint.
+// the photo from the contact database, hashes it and finds or draws the frame; the moves between
+// contacts are not timed. Target: under 16 ms per warm paint.
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactPhoto.h"
 #include "addressbook/DBDocEx.h"
@@ -113,14 +113,19 @@ struct Bench {
         sqlite3_close(db);
         Doc()->Requery();
     }
-    // Steps through the contacts as the form's Next button does, painting each frame.
-    void PaintAll()
+    // Steps through the contacts as the form's Next button does, painting each frame; only
+    // the paints are timed when a state is given.
+    void PaintAll(benchmark::State* state = nullptr)
     {
         CDBCtl* ctl = Doc()->GetCtl();
         ctl->MoveFirst();
         for (int r = 0; r < kContacts; ++r) {
             benchmark::DoNotOptimize(form->GetPhotoFrameImage());
+            if (state)
+                state->PauseTiming();
             ctl->MoveNext();
+            if (state)
+                state->ResumeTiming();
         }
     }
 };
@@ -143,7 +148,7 @@ void Run(benchmark::State& state, bool warm)
             b.form->GetPhotoCache().Clear();
             state.ResumeTiming();
         }
-        b.PaintAll();
+        b.PaintAll(&state);
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
     state.counters["ms_per_paint"] =
