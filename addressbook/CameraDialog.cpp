@@ -13,9 +13,9 @@ namespace {
 const QString kSection = QStringLiteral("Layout Settings");
 const QString kCameraNumber = QStringLiteral("ImpImgCameraNumber");
 
-// Puts the picture control in a 240 x 240 square centred across the dialog and between its
-// top and the OK button.
-void PlacePictureControl(CDialog* dialog, int control)
+}  // namespace
+
+void CCameraDialog::PlacePictureControl(CDialog* dialog, int control)
 {
     QWidget* picture = dialog->GetDlgItem(control);
     QWidget* ok = dialog->GetDlgItem(IDOK);
@@ -24,8 +24,6 @@ void PlacePictureControl(CDialog* dialog, int control)
     picture->setGeometry((dialog->width() - CCameraDialog::kSide) / 2, (ok->y() - CCameraDialog::kSide) / 2,
                          CCameraDialog::kSide, CCameraDialog::kSide);
 }
-
-}  // namespace
 
 CCameraDialog::CCameraDialog(QWidget* parent) : CDialog(IDD, parent)
 {

@@ -41,6 +41,9 @@ public:
     // The 240 x 240 square at (40, 0) of the frame, clipped to it; white where the frame is
     // smaller. Null for a null frame.
     static QImage CropFrame(const QImage& frame);
+    // Puts the dialog's picture control in a 240 x 240 square centred across the dialog and
+    // between its top and the OK button.
+    static void PlacePictureControl(CDialog* dialog, int control);
     // What the preview shows now.
     const QImage& GetPreview() const { return m_preview; }
 

@@ -396,16 +396,15 @@ bool CDBInputDlg::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Paint:
         PaintPhotoFrame(frame);
         return true;
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // Inside the frame, its edges excluded.
-        if (mouse->button() == Qt::LeftButton && frame->rect().adjusted(1, 1, -1, -1).contains(mouse->position().toPoint()))
-            OnLButtonDblClk();
-        return false;
-    }
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton && frame->rect().adjusted(1, 1, -1, -1).contains(mouse->position().toPoint()))
+        // Inside the frame, its edges excluded.
+        if (!frame->rect().adjusted(1, 1, -1, -1).contains(mouse->position().toPoint()))
+            return false;
+        if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
+            OnLButtonDblClk();
+        else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
             OnRButtonDown(mouse->globalPosition().toPoint());
         return false;
     }

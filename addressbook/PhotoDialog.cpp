@@ -21,12 +21,8 @@ CPhotoDialog::CPhotoDialog(QWidget* parent) : CDialog(IDD, parent) {}
 BOOL CPhotoDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    QWidget* photo = GetDlgItem(kPhoto);
-    QWidget* ok = GetDlgItem(IDOK);
-    if (photo && ok)
-        photo->setGeometry((width() - CCameraDialog::kSide) / 2, (ok->y() - CCameraDialog::kSide) / 2,
-                           CCameraDialog::kSide, CCameraDialog::kSide);
-    if (photo)
+    CCameraDialog::PlacePictureControl(this, kPhoto);
+    if (QWidget* photo = GetDlgItem(kPhoto))
         photo->installEventFilter(this);
     return TRUE;
 }

@@ -151,14 +151,16 @@ void Run(benchmark::State& state, bool warm)
         b.PaintAll(&state);
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
-    state.counters["ms_per_paint"] =
-        benchmark::Counter(double(state.iterations() * kContacts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_paint"] = benchmark::Counter(double(state.iterations() * kContacts),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PhotoFrameCold(benchmark::State& state) { Run(state, false); }
 void BM_PhotoFrameWarm(benchmark::State& state) { Run(state, true); }
-BENCHMARK(BM_PhotoFrameCold)->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_PhotoFrameWarm)->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PhotoFrameCold)
+    ->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PhotoFrameWarm)
+    ->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

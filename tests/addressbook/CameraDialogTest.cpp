@@ -82,15 +82,6 @@ protected:
         CBitmapObj::SetPhotoChooser(nullptr);
         ContactFormFixture::TearDown();
     }
-    CDBDocEx* Doc() const { return m_link->GetAddressBookDocument(); }
-    std::pair<QByteArray, int> Photo()
-    {
-        std::vector<uint8_t> raw;
-        int kind = -99;
-        if (!Doc()->LoadPhoto(raw, kind))
-            return {QByteArray(), kind};
-        return {QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())), kind};
-    }
     // Takes the photo once a frame is shown (or at once), then answers the check dialog.
     void TakePhoto(bool waitForFrame, bool takeOk, int checkAnswer, bool adjust = false)
     {

@@ -89,6 +89,19 @@ protected:
     }
 
     CDBCtl* Ctl() { return Doc()->GetCtl(); }
+    // The photo of the current contact: its bytes and ImageExt; empty bytes for none.
+    std::pair<QByteArray, int> Photo()
+    {
+        std::vector<uint8_t> raw;
+        int kind = -99;
+        if (!Doc()->LoadPhoto(raw, kind))
+            return {QByteArray(), kind};
+        return {QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())), kind};
+    }
+    void Store(const QByteArray& bytes, int kind)
+    {
+        ASSERT_TRUE(Doc()->SavePhoto(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), kind));
+    }
     QString Caption() const { return m_form->windowTitle(); }
     // Field i of the form (table order), as typed.
     void Type(int field, const QString& text)

@@ -12,7 +12,8 @@ class ContactFormTest : public ContactFormFixture {
 protected:
     QString D() const
     {
-        return QStringLiteral("%1/%2 [Business]").arg(Doc()->GetCtl()->GetPosition()).arg(Doc()->GetCtl()->GetRecordCount());
+        CDBCtl* ctl = Doc()->GetCtl();
+        return QStringLiteral("%1/%2 [Business]").arg(ctl->GetPosition()).arg(ctl->GetRecordCount());
     }
     CDBDocEx* Doc() const { return m_link->GetAddressBookDocument(); }
     // Moves the recordset to the contact with this last name; the form follows.
@@ -73,7 +74,8 @@ TEST_F(ContactFormTest, CaptionNamesTheContactInTheLanguagesOrder)
     // A language whose first-name column comes after its last-name column puts the last name
     // first: here first name is read from the Last Name column, last name from Middle Name.
     OverriddenStrings strings;
-    strings.strings[20229] = QStringLiteral("0,3,-1,-1,2,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27");
+    strings.strings[20229] =
+        QStringLiteral("0,3,-1,-1,2,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27");
     GoTo(QStringLiteral("Gray"));
     EXPECT_EQ(Caption(), QStringLiteral("Fay Gray - ") + D());
 

@@ -82,21 +82,7 @@ protected:
         CBitmapObj::SetPhotoChooser(nullptr);
         ContactFormFixture::TearDown();
     }
-    CDBDocEx* Doc() const { return m_link->GetAddressBookDocument(); }
 
-    // The photo of the current contact: its bytes and ImageExt; empty bytes for none.
-    std::pair<QByteArray, int> Photo()
-    {
-        std::vector<uint8_t> raw;
-        int kind = -99;
-        if (!Doc()->LoadPhoto(raw, kind))
-            return {QByteArray(), kind};
-        return {QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(raw.size())), kind};
-    }
-    void Store(const QByteArray& bytes, int kind)
-    {
-        ASSERT_TRUE(Doc()->SavePhoto(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), kind));
-    }
     void FromFile(const QString& name, const QByteArray& bytes)
     {
         m_answer = WriteFile(name, bytes);

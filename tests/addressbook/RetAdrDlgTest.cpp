@@ -33,7 +33,10 @@ protected:
     {
         LxProfile::Instance().WriteProfileString(kSection, name, value);
     }
-    QString PathShown(CRetAdrDlg* dialog) { return qobject_cast<QLineEdit*>(dialog->GetDlgItem(CRetAdrDlg::kPath))->text(); }
+    QString PathShown(CRetAdrDlg* dialog)
+    {
+        return qobject_cast<QLineEdit*>(dialog->GetDlgItem(CRetAdrDlg::kPath))->text();
+    }
     // Runs the dialog and acts on it once it shows.
     intptr_t Run(std::function<void(CRetAdrDlg*)> action)
     {
