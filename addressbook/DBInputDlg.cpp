@@ -53,12 +53,26 @@ int ColumnOf(const QStringList& map, int display)
     return ok ? column : -1;
 }
 
-QString StringField(CDBCtl* ctl, int column)
+// The values of the current row, read in one go: a contact's photo makes each read of the row
+// costly, so the form reads it once per transfer rather than once per field. Empty when there
+// is no current row.
+std::vector<LxVariant> CurrentRow(CDBCtl* ctl)
 {
-    LxVariant value;
-    if (column < 0 || !ctl->GetFieldValue(column, 0, value, FALSE) || value.vt() != VT_BSTR)
+    LxVariant bookmark;
+    if (!ctl->GetRecordset() || !ctl->GetBookmark(bookmark, FALSE))
+        return {};
+    try {
+        return ctl->GetRecordset()->RowValues(bookmark);
+    } catch (const LxDbError&) {
+        return {};
+    }
+}
+
+QString StringField(const std::vector<LxVariant>& row, int column)
+{
+    if (column < 0 || size_t(column) >= row.size() || row[size_t(column)].vt() != VT_BSTR)
         return QString();
-    return value.StringValue();
+    return row[size_t(column)].StringValue();
 }
 
 QString ShortText(UINT id)
@@ -214,12 +228,13 @@ void CDBInputDlg::SaveContact()
         }
         if (reached) {
             const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+            const std::vector<LxVariant> row = CurrentRow(ctl);
             for (int i = 0; i < kFieldCount; ++i) {
                 const int column = ColumnOf(map, kFields[i].display);
                 if (!m_fields[i] || column < 0)
                     continue;
                 const QString text = GetFieldText(i);
-                if (text != StringField(ctl, column))
+                if (text != StringField(row, column))
                     ctl->SetFieldValue(column, LxVariant::Str(text));
             }
         }
@@ -239,9 +254,10 @@ void CDBInputDlg::LoadContact()
     if (!m_bLoadedRow)
         m_varBookmark = LxVariant();
     const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const std::vector<LxVariant> row = m_bLoadedRow ? CurrentRow(ctl) : std::vector<LxVariant>();
     for (int i = 0; i < kFieldCount; ++i) {
         if (m_fields[i])
-            SetFieldText(i, StringField(ctl, ColumnOf(map, kFields[i].display)));
+            SetFieldText(i, StringField(row, ColumnOf(map, kFields[i].display)));
     }
     doc->m_bFormTransfer = 0;
     update();
@@ -280,8 +296,9 @@ void CDBInputDlg::UpdateNavigation()
         book = link->GetBookTitle();
     const QString d = QStringLiteral("%1/%2 [%3]").arg(pos).arg(count).arg(book);
     const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const std::vector<LxVariant> row = CurrentRow(ctl);
     const auto name = [&](int display) {
-        return StringField(ctl, ColumnOf(map, display)).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        return StringField(row, ColumnOf(map, display)).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     };
     const QString f = name(kFirstNameDisplay), l = name(kLastNameDisplay), m = name(kMiddleNameDisplay);
     const bool firstNameFirst = ColumnOf(map, kFirstNameDisplay) < ColumnOf(map, kLastNameDisplay);

@@ -136,7 +136,7 @@ Bench& Shared()
     return bench;
 }
 
-void Run(benchmark::State& state, bool warm)
+void Run(benchmark::State& state, bool warm, bool timeMoves = false)
 {
     Bench& b = Shared();
     b.SetKind(state.range(0) ? ContactPhoto::EnhancedKind(4) : 0);
@@ -148,7 +148,7 @@ void Run(benchmark::State& state, bool warm)
             b.form->GetPhotoCache().Clear();
             state.ResumeTiming();
         }
-        b.PaintAll(&state);
+        b.PaintAll(timeMoves ? nullptr : &state);
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
     state.counters["ms_per_paint"] = benchmark::Counter(double(state.iterations() * kContacts),
@@ -157,10 +157,14 @@ void Run(benchmark::State& state, bool warm)
 
 void BM_PhotoFrameCold(benchmark::State& state) { Run(state, false); }
 void BM_PhotoFrameWarm(benchmark::State& state) { Run(state, true); }
+// The whole step of the Next button with the paint: the form writes and reloads its fields.
+void BM_StepAndPaintWarm(benchmark::State& state) { Run(state, true, true); }
 BENCHMARK(BM_PhotoFrameCold)
     ->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PhotoFrameWarm)
     ->ArgName("enhanced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StepAndPaintWarm)
+    ->ArgName("enhanced")->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
