@@ -11,20 +11,16 @@
 #include "addressbook/DBViewEx.h"
 #include "database/DBCtl.h"
 #include "graphics/DibHelpers.h"
-#include "platform/LxMessageBox.h"
-#include "platform/LxProfile.h"
-#include "platform/LxRegistry.h"
-#include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/FrameWnd.h"
+
+#include "AddressBookBenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -170,21 +166,6 @@ BENCHMARK(BM_StepAndPaintWarm)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    LxResourceLibrary resources;
-    if (!resources.LoadFromProgramFolder())
-        return 1;
-    resources.Install();
-    LxRegistry::ResetInstance();
-    LxProfile::ResetInstance();
-    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
-    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunAddressBookBenchmarks<QApplication>(argc, argv);
 }
