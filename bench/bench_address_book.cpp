@@ -13,6 +13,8 @@
 #include "platform/LxResources.h"
 #include "platform/db/LxVariant.h"
 
+#include "AddressBookBenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -124,21 +126,5 @@ BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProce
 
 int main(int argc, char** argv)
 {
-    // The settings and the contact database go to folders of their own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QCoreApplication app(argc, argv);
-    LxResourceLibrary resources;
-    if (!resources.LoadFromProgramFolder())
-        return 1;
-    resources.Install();
-    LxRegistry::ResetInstance();
-    LxProfile::ResetInstance();
-    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
-    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunAddressBookBenchmarks<QCoreApplication>(argc, argv);
 }
