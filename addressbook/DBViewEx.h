@@ -4,7 +4,10 @@
 
 #include "database/DBView.h"
 
+#include <functional>
+
 class CDBInputDlg;
+class CDBDocEx;
 
 class CDBViewEx : public CDBView {
     DECLARE_DYNCREATE(CDBViewEx)
@@ -21,4 +24,23 @@ public:
 
 protected:
     CDBInputDlg* m_pInputDlg = nullptr;
+
+    // ---- Import, export, backup and restore (DBViewExImport.cpp) ----------------------------
+public:
+    // 40400: a CSV file through the delimiter and field-mapping dialogs.
+    void OnImportCsv();
+    // 40401: a vCard or Outlook data file through the field-mapping dialog.
+    void OnImportOutlook();
+    // 40402: the rows selected as whole rows (all rows when none is), Title to Image.
+    void OnExportCsv();
+    void OnUpdateExportCsv(CCmdUI* pCmdUI);
+    // 40203 and 40204.
+    void OnBackupContacts();
+    void OnRestoreContacts();
+
+private:
+    CDBDocEx* GetContactDocument() const;
+    // Runs an import with the form link off and the wait cursor, then brings the grid, the
+    // marks and the contact form up to date with row 1 current.
+    void RunImport(const std::function<void(CDBDocEx&)>& import);
 };
