@@ -100,6 +100,8 @@ BOOL CDBDelimiterReplaceDlg::OnInitDialog()
         const QStringList names = LxResources::LoadString(IDS_DELIMITERS).split(u'|');
         for (int i = 0; i < names.size(); ++i)
             m_wndDelimiter->addItem(names[i], i);
+        // A typed character is the delimiter as typed, never completed to a list entry.
+        m_wndDelimiter->setCompleter(nullptr);
         if (QLineEdit* edit = m_wndDelimiter->lineEdit())
             connect(edit, &QLineEdit::textEdited, this, [this] { OnDelimiterEditChange(); });
     }
