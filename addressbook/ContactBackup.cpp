@@ -106,6 +106,23 @@ bool CopyDatabase(sqlite3* from, sqlite3* to, const char* step, QString& error)
     return true;
 }
 
+// Copies the database file into a new temporary file and checks the copy.
+bool CopyFile(const QString& source, const QString& temporary, const char* step, QString& error)
+{
+    Connection from;
+    Connection to;
+    if (!Open(from, source, SQLITE_OPEN_READONLY, error) ||
+        !Open(to, temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
+        !CopyDatabase(from.db, to.db, step, error))
+        return false;
+    if (sqlite3_close(to.db) != SQLITE_OK) {
+        error = to.Message();
+        return false;
+    }
+    to.db = nullptr;
+    return true;
+}
+
 bool SyncFile(const QString& path, QString& error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -172,27 +189,22 @@ bool CContactBackup::Backup(const QString& databasePath, const QString& target, 
         return false;
     }
     Step("backup:start");
-    bool done = false;
-    {
-        Connection from;
-        Connection to;
-        // A connection of its own reads what is committed, whatever the program's is doing.
-        done = Open(from, databasePath, SQLITE_OPEN_READONLY, error) &&
-               Open(to, temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) &&
-               CopyDatabase(from.db, to.db, "backup:copy", error);
-        if (done && sqlite3_close(to.db) != SQLITE_OK) {
-            error = to.Message();
-            done = false;
-        } else if (done) {
-            to.db = nullptr;
-        }
+    // A connection of its own reads what is committed, whatever the program's is doing.
+    if (!CopyFile(databasePath, temporary, "backup:copy", error)) {
+        RemoveTemporary(temporary);
+        return false;
     }
+    Step("backup:checked");
+    return PutInPlace(temporary, target, "backup", error);
+}
+
+bool CContactBackup::PutInPlace(const QString& temporary, const QString& target, const char* operation,
+                                QString& error)
+{
+    const QByteArray name(operation);
+    bool done = SyncFile(temporary, error);
     if (done) {
-        Step("backup:checked");
-        done = SyncFile(temporary, error);
-    }
-    if (done) {
-        Step("backup:synced");
+        Step((name + ":synced").constData());
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
             error = SystemError(QStringLiteral("Cannot rename to"), target);
             done = false;
@@ -202,10 +214,10 @@ bool CContactBackup::Backup(const QString& databasePath, const QString& target, 
         RemoveTemporary(temporary);
         return false;
     }
-    Step("backup:renamed");
+    Step((name + ":renamed").constData());
     if (!SyncFolderOf(target, error))
         return false;
-    Step("backup:done");
+    Step((name + ":done").constData());
     return true;
 }
 
@@ -238,12 +250,8 @@ namespace {
 // The books of a Jet backup copied into a new contact database at `target`.
 bool ConvertJet(const QString& source, const QString& target, QString& error)
 {
-    QStringList books;
     QStringList columns;
-    std::vector<int32_t> types;
-    GetBookNames(books);
     GetContactColumnNames(columns);
-    GetContactColumnTypes(types);
     CDBDocEx reader;
     reader.m_lstColumns = columns;
     // Opened as a contact file whatever its name: read-only, through the Access reader.
@@ -253,18 +261,7 @@ bool ConvertJet(const QString& source, const QString& target, QString& error)
     }
     CDBDocEx writer;
     writer.m_lstColumns = columns;
-    if (!writer.CreateDatabase(target, books.at(0), columns, types)) {
-        error = Native(target);
-        return false;
-    }
-    for (qsizetype i = 1; i < books.size(); ++i) {
-        if (!writer.GetCtl()->CreateTable(books.at(i), columns, types, TRUE)) {
-            error = Native(target);
-            return false;
-        }
-    }
-    writer.GetCtl()->Close();
-    if (!writer.OpenFile(target, FALSE)) {
+    if (!CreateContactBooks(*writer.GetCtl(), target) || !writer.OpenFile(target, FALSE)) {
         error = Native(target);
         return false;
     }
@@ -285,17 +282,7 @@ QString CContactBackup::PrepareRestore(const QString& backupPath, Kind kind, con
     }
     bool done = false;
     if (kind == Kind::Sqlite) {
-        Connection from;
-        Connection to;
-        done = Open(from, backupPath, SQLITE_OPEN_READONLY, error) &&
-               Open(to, temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) &&
-               CopyDatabase(from.db, to.db, "restore:copy", error);
-        if (done && sqlite3_close(to.db) != SQLITE_OK) {
-            error = to.Message();
-            done = false;
-        } else if (done) {
-            to.db = nullptr;
-        }
+        done = CopyFile(backupPath, temporary, "restore:copy", error);
     } else if (kind == Kind::Jet) {
         done = ConvertJet(backupPath, temporary, error);
         if (done) {
@@ -324,21 +311,5 @@ QString CContactBackup::PrepareRestore(const QString& backupPath, Kind kind, con
 
 bool CContactBackup::CommitRestore(const QString& preparedPath, const QString& databasePath, QString& error)
 {
-    bool done = SyncFile(preparedPath, error);
-    if (done) {
-        Step("restore:synced");
-        if (::rename(QFile::encodeName(preparedPath).constData(), QFile::encodeName(databasePath).constData()) != 0) {
-            error = SystemError(QStringLiteral("Cannot rename to"), databasePath);
-            done = false;
-        }
-    }
-    if (!done) {
-        RemoveTemporary(preparedPath);
-        return false;
-    }
-    Step("restore:renamed");
-    if (!SyncFolderOf(databasePath, error))
-        return false;
-    Step("restore:done");
-    return true;
+    return PutInPlace(preparedPath, databasePath, "restore", error);
 }

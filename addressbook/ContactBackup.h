@@ -51,4 +51,9 @@ public:
     static bool HasJournal(const QString& databasePath);
     // Calls the hook, when there is one.
     static void Step(const char* step);
+
+private:
+    // Flushes the temporary file, renames it over the target and flushes the folder; the
+    // steps are named after the operation. On failure the temporary file is removed.
+    static bool PutInPlace(const QString& temporary, const QString& target, const char* operation, QString& error);
 };

@@ -37,18 +37,11 @@ struct Database {
     {
         path = dir.filePath(QStringLiteral("LxCardeno2057.idx"));
         QStringList books;
-        QStringList columns;
-        std::vector<int32_t> types;
         GetBookNames(books);
-        GetContactColumnNames(columns);
-        GetContactColumnTypes(types);
         {
             Owner owner;
             CDBCtl maker(&owner);
-            maker.CreateDatabase(path, books.at(0), columns, types);
-            for (qsizetype i = 1; i < books.size(); ++i)
-                maker.CreateTable(books.at(i), columns, types, TRUE);
-            maker.Close();
+            CreateContactBooks(maker, path);
         }
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(path).constData(), &db);
@@ -91,13 +84,19 @@ void Rate(benchmark::State& state)
     state.counters["MB"] = TheDatabase().megabytes;
 }
 
-void BM_Backup(benchmark::State& state)
+// The document open on the Business book of the database, as the program has it.
+bool OpenDocument(CDBDocEx& doc)
 {
-    CDBDocEx doc;
     GetContactColumnNames(doc.m_lstColumns);
     doc.OpenFile(TheDatabase().path, FALSE);
     doc.SetTable(QStringLiteral("Business"));
-    if (!doc.Requery())
+    return doc.Requery();
+}
+
+void BM_Backup(benchmark::State& state)
+{
+    CDBDocEx doc;
+    if (!OpenDocument(doc))
         state.SkipWithError("no book");
     const QString target = TheDatabase().dir.filePath(QStringLiteral("backup.lxb"));
     for (auto _ : state) {
@@ -111,10 +110,7 @@ BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Restore(benchmark::State& state)
 {
     CDBDocEx doc;
-    GetContactColumnNames(doc.m_lstColumns);
-    doc.OpenFile(TheDatabase().path, FALSE);
-    doc.SetTable(QStringLiteral("Business"));
-    if (!doc.Requery())
+    if (!OpenDocument(doc))
         state.SkipWithError("no book");
     const QString backup = TheDatabase().dir.filePath(QStringLiteral("restore.lxb"));
     if (!doc.BackupTo(backup))

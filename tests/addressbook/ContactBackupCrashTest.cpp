@@ -106,18 +106,11 @@ protected:
     static void MakeDatabase(const QString& path, const char* prefix, int extra)
     {
         QStringList books;
-        QStringList columns;
-        std::vector<int32_t> types;
         GetBookNames(books);
-        GetContactColumnNames(columns);
-        GetContactColumnTypes(types);
         {
             DbOwner owner;
             CDBCtl maker(&owner);
-            ASSERT_TRUE(maker.CreateDatabase(path, books.at(0), columns, types));
-            for (qsizetype i = 1; i < books.size(); ++i)
-                ASSERT_TRUE(maker.CreateTable(books.at(i), columns, types, TRUE));
-            maker.Close();
+            ASSERT_TRUE(CreateContactBooks(maker, path));
         }
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);

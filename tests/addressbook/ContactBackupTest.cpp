@@ -2,7 +2,7 @@
 // file round trip, the refusals, an older-engine backup, and what a failure leaves behind.
 #include "AddressBookFixture.h"
 
-#include "../database/JetFileWriter.h"
+#include "JetContactColumns.h"
 #include "addressbook/ContactBackup.h"
 
 #include <QDir>
@@ -166,20 +166,8 @@ TEST_F(ContactBackupTest, AFileThatIsNoBackupOfTheseBooksIsRefusedAndNothingChan
 
 TEST_F(ContactBackupTest, ABackupOfTheOlderEngineRestoresEveryContactWithItsIndex)
 {
-    using C = JetFileWriter::Column;
-    std::vector<C> columns;
-    std::vector<int32_t> types;
-    GetContactColumnTypes(types);
+    const std::vector<JetFileWriter::Column> columns = JetContactColumns();
     const QStringList names = Columns();
-    for (int i = 0; i < names.size(); ++i) {
-        const JetFileWriter::Type type = types[i] == 3     ? JetFileWriter::Long
-                                         : types[i] == 7   ? JetFileWriter::DateTime
-                                         : types[i] == 205 ? JetFileWriter::Ole
-                                                           : JetFileWriter::Memo;
-        columns.push_back(C{names[i], type});
-    }
-    columns.push_back(C{QStringLiteral("INDEX"), JetFileWriter::Long});
-    columns.push_back(C{QStringLiteral("Temporary"), JetFileWriter::Long});
     auto row = [&](const char* last, int index, int temporary) {
         std::vector<LxVariant> values(names.size(), LxVariant::Null());
         values[3] = LxVariant::Str(QString::fromLatin1(last));

@@ -83,14 +83,6 @@ protected:
         }
         return names;
     }
-    QString Write(const char* name, const QByteArray& bytes)
-    {
-        const QString path = m_data.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
     static QByteArray Bytes(const QString& path)
     {
         QFile f(path);

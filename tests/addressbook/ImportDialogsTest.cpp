@@ -17,14 +17,6 @@ namespace {
 
 class ImportDialogsTest : public AddressBookFixture {
 protected:
-    QString Write(const char* name, const QByteArray& bytes)
-    {
-        const QString path = m_data.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
-    }
     static bool OkEnabled(CDialog* dialog) { return dialog->GetDlgItem(IDOK)->isEnabled(); }
     static void Ok(CDialog* dialog) { qobject_cast<QPushButton*>(dialog->GetDlgItem(IDOK))->click(); }
     static void Type(CDBDelimiterReplaceDlg* dialog, const QString& text)
