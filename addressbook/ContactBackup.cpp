@@ -183,6 +183,13 @@ bool CContactBackup::HasJournal(const QString& databasePath)
 
 bool CContactBackup::Backup(const QString& databasePath, const QString& target, QString& error)
 {
+    // Renamed over the open database, the copy would take the file from under the
+    // connection, and every later edit would go to the replaced file.
+    const QFileInfo database(databasePath);
+    if (database.exists() && QFileInfo(target).canonicalFilePath() == database.canonicalFilePath()) {
+        error = Native(target);
+        return false;
+    }
     const QString temporary = BackupTemporaryPath(target);
     if (!RemoveTemporary(temporary)) {
         error = SystemError(QStringLiteral("Cannot remove"), temporary);

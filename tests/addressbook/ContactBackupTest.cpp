@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ContactBackupTest : public AddressBookFixture {
@@ -49,6 +51,11 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
+    }
+    static ino_t Inode(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
     }
     // The files of a folder: no temporary copy may stay behind.
     static QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -230,6 +237,15 @@ TEST_F(ContactBackupTest, AFailedBackupKeepsTheOldFileAndSaysWhy)
     m_messages.messages.clear();
     EXPECT_FALSE(Doc()->BackupTo(m_data.filePath(QStringLiteral("missing/b.lxb"))));
     EXPECT_EQ(m_messages.ids(), std::vector<UINT>{20320});
+
+    // Not over the open database itself.
+    m_messages.messages.clear();
+    const QByteArray database = Bytes(m_db);
+    const ino_t inode = Inode(m_db);
+    EXPECT_FALSE(Doc()->BackupTo(m_db));
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{20320});
+    EXPECT_EQ(Bytes(m_db), database);
+    EXPECT_EQ(Inode(m_db), inode);
 }
 
 TEST_F(ContactBackupTest, PathsLongerThanTheOldBufferWork)
