@@ -39,7 +39,7 @@ public:
     void OnRestoreContacts();
 
 private:
-    CDBDocEx* GetContactDocument() const;
+    CDBDocEx* ImportTargetDocument() const;
     // Runs an import with the form link off and the wait cursor, then brings the grid, the
     // marks and the contact form up to date with row 1 current.
     void RunImport(const std::function<void(CDBDocEx&)>& import);

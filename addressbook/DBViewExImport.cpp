@@ -42,11 +42,11 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
 
 }  // namespace
 
-CDBDocEx* CDBViewEx::GetContactDocument() const { return dynamic_cast<CDBDocEx*>(GetDBDocument()); }
+CDBDocEx* CDBViewEx::ImportTargetDocument() const { return dynamic_cast<CDBDocEx*>(GetDBDocument()); }
 
 void CDBViewEx::RunImport(const std::function<void(CDBDocEx&)>& import)
 {
-    CDBDocEx* doc = GetContactDocument();
+    CDBDocEx* doc = ImportTargetDocument();
     if (m_pInputDlg)
         m_pInputDlg->SaveContact();
     const int formLink = doc->m_bFormLink;
@@ -69,7 +69,7 @@ void CDBViewEx::RunImport(const std::function<void(CDBDocEx&)>& import)
 
 void CDBViewEx::OnImportCsv()
 {
-    CDBDocEx* doc = GetContactDocument();
+    CDBDocEx* doc = ImportTargetDocument();
     if (!doc)
         return;
     LxFileRequest request = FileRequest(true, IDS_CSV_FILTER, QStringLiteral("csv"));
@@ -94,7 +94,7 @@ void CDBViewEx::OnImportCsv()
 
 void CDBViewEx::OnImportOutlook()
 {
-    CDBDocEx* doc = GetContactDocument();
+    CDBDocEx* doc = ImportTargetDocument();
     if (!doc)
         return;
     // The mail program's contacts come from its exported files here: vCards or a data file.
@@ -118,7 +118,7 @@ void CDBViewEx::OnUpdateExportCsv(CCmdUI* pCmdUI) { OnUpdateHasRecords(pCmdUI); 
 
 void CDBViewEx::OnExportCsv()
 {
-    CDBDocEx* doc = GetContactDocument();
+    CDBDocEx* doc = ImportTargetDocument();
     CVSFlexGrid* grid = GetGrid();
     if (!doc || !grid)
         return;
@@ -142,13 +142,13 @@ void CDBViewEx::OnExportCsv()
 
 void CDBViewEx::OnBackupContacts()
 {
-    if (CDBDocEx* doc = GetContactDocument())
+    if (CDBDocEx* doc = ImportTargetDocument())
         doc->Backup();
 }
 
 void CDBViewEx::OnRestoreContacts()
 {
-    CDBDocEx* doc = GetContactDocument();
+    CDBDocEx* doc = ImportTargetDocument();
     if (!doc || LxMessageBox::ShowId(IDS_RESTORE_WARNING, MB_YESNO, this) != IDYES)
         return;
     if (m_pInputDlg)
