@@ -4,26 +4,10 @@
 
 #include "database/DBView.h"
 
-#include <functional>
-
 class CDBInputDlg;
-class CDBDocEx;
 
 class CDBViewEx : public CDBView {
     DECLARE_DYNCREATE(CDBViewEx)
-public:
-    explicit CDBViewEx(QWidget* parent = nullptr);
-    ~CDBViewEx() override;
-
-    // The contact form's new-contact and delete buttons.
-    void NewContact();
-    void DeleteCurrentContact();
-
-    // Null until the form is first opened.
-    CDBInputDlg* GetInputDlg() const { return m_pInputDlg; }
-
-protected:
-    CDBInputDlg* m_pInputDlg = nullptr;
 
     // ---- Import, export, backup and restore (DBViewExImport.cpp) ----------------------------
 public:
@@ -39,8 +23,23 @@ public:
     void OnRestoreContacts();
 
 private:
-    CDBDocEx* ImportTargetDocument() const;
-    // Runs an import with the form link off and the wait cursor, then brings the grid, the
-    // marks and the contact form up to date with row 1 current.
-    void RunImport(const std::function<void(CDBDocEx&)>& import);
+    // Runs an import (a call taking the address-book document) with the form link off and
+    // the wait cursor, then brings the grid, the marks and the contact form up to date with
+    // row 1 current.
+    template <class Import>
+    void RunImport(const Import& import);
+    // ---- end of import, export, backup and restore -----------------------------------------
+public:
+    explicit CDBViewEx(QWidget* parent = nullptr);
+    ~CDBViewEx() override;
+
+    // The contact form's new-contact and delete buttons.
+    void NewContact();
+    void DeleteCurrentContact();
+
+    // Null until the form is first opened.
+    CDBInputDlg* GetInputDlg() const { return m_pInputDlg; }
+
+protected:
+    CDBInputDlg* m_pInputDlg = nullptr;
 };

@@ -40,13 +40,14 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
     return request;
 }
 
+CDBDocEx* ContactDocument(const CDBViewEx& view) { return dynamic_cast<CDBDocEx*>(view.GetDBDocument()); }
+
 }  // namespace
 
-CDBDocEx* CDBViewEx::ImportTargetDocument() const { return dynamic_cast<CDBDocEx*>(GetDBDocument()); }
-
-void CDBViewEx::RunImport(const std::function<void(CDBDocEx&)>& import)
+template <class Import>
+void CDBViewEx::RunImport(const Import& import)
 {
-    CDBDocEx* doc = ImportTargetDocument();
+    CDBDocEx* doc = ContactDocument(*this);
     if (m_pInputDlg)
         m_pInputDlg->SaveContact();
     const int formLink = doc->m_bFormLink;
@@ -69,7 +70,7 @@ void CDBViewEx::RunImport(const std::function<void(CDBDocEx&)>& import)
 
 void CDBViewEx::OnImportCsv()
 {
-    CDBDocEx* doc = ImportTargetDocument();
+    CDBDocEx* doc = ContactDocument(*this);
     if (!doc)
         return;
     LxFileRequest request = FileRequest(true, IDS_CSV_FILTER, QStringLiteral("csv"));
@@ -94,7 +95,7 @@ void CDBViewEx::OnImportCsv()
 
 void CDBViewEx::OnImportOutlook()
 {
-    CDBDocEx* doc = ImportTargetDocument();
+    CDBDocEx* doc = ContactDocument(*this);
     if (!doc)
         return;
     // The mail program's contacts come from its exported files here: vCards or a data file.
@@ -118,7 +119,7 @@ void CDBViewEx::OnUpdateExportCsv(CCmdUI* pCmdUI) { OnUpdateHasRecords(pCmdUI); 
 
 void CDBViewEx::OnExportCsv()
 {
-    CDBDocEx* doc = ImportTargetDocument();
+    CDBDocEx* doc = ContactDocument(*this);
     CVSFlexGrid* grid = GetGrid();
     if (!doc || !grid)
         return;
@@ -142,13 +143,13 @@ void CDBViewEx::OnExportCsv()
 
 void CDBViewEx::OnBackupContacts()
 {
-    if (CDBDocEx* doc = ImportTargetDocument())
+    if (CDBDocEx* doc = ContactDocument(*this))
         doc->Backup();
 }
 
 void CDBViewEx::OnRestoreContacts()
 {
-    CDBDocEx* doc = ImportTargetDocument();
+    CDBDocEx* doc = ContactDocument(*this);
     if (!doc || LxMessageBox::ShowId(IDS_RESTORE_WARNING, MB_YESNO, this) != IDYES)
         return;
     if (m_pInputDlg)
