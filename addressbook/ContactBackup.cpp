@@ -4,6 +4,7 @@
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBMergeEx.h"
 #include "database/DBCtl.h"
+#include "platform/LxProfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,12 @@ namespace {
 
 // Pages copied between two looks at the hook: about a megabyte.
 constexpr int kPagesPerStep = 256;
+// A busy source is waited for this many times 20 ms, then the copy fails.
+constexpr int kBusyRetries = 250;
+// Where a backup's temporary file is noted while it exists, so that the next backup or
+// restore can remove one that a crash left in another folder.
+const QString kSection = QStringLiteral("Database");
+const QString kPendingBackup = QStringLiteral("BackupPartial");
 
 CContactBackup::StepHook& Hook()
 {
@@ -79,12 +86,13 @@ bool CopyDatabase(sqlite3* from, sqlite3* to, const char* step, QString& error)
         return false;
     }
     int rc = SQLITE_OK;
+    int busy = 0;
     do {
         rc = sqlite3_backup_step(backup, kPagesPerStep);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
             if (const auto& hook = Hook())
                 hook(step);
-        } else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < kBusyRetries) {
             sqlite3_sleep(20);
             rc = SQLITE_OK;
         }
@@ -190,19 +198,35 @@ bool CContactBackup::Backup(const QString& databasePath, const QString& target, 
         error = Native(target);
         return false;
     }
+    RemoveLeftovers(databasePath);
     const QString temporary = BackupTemporaryPath(target);
     if (!RemoveTemporary(temporary)) {
         error = SystemError(QStringLiteral("Cannot remove"), temporary);
         return false;
     }
+    LxProfile& profile = LxProfile::Instance();
+    profile.WriteProfileString(kSection, kPendingBackup, temporary);
     Step("backup:start");
     // A connection of its own reads what is committed, whatever the program's is doing.
-    if (!CopyFile(databasePath, temporary, "backup:copy", error)) {
+    bool done = CopyFile(databasePath, temporary, "backup:copy", error);
+    if (!done)
         RemoveTemporary(temporary);
-        return false;
+    if (done) {
+        Step("backup:checked");
+        done = PutInPlace(temporary, target, "backup", error);
     }
-    Step("backup:checked");
-    return PutInPlace(temporary, target, "backup", error);
+    if (!QFileInfo::exists(temporary))
+        profile.WriteProfileString(kSection, kPendingBackup, QString());
+    return done;
+}
+
+void CContactBackup::RemoveLeftovers(const QString& databasePath)
+{
+    RemoveTemporary(RestoreTemporaryPath(databasePath));
+    LxProfile& profile = LxProfile::Instance();
+    const QString pending = profile.GetProfileString(kSection, kPendingBackup, QString());
+    if (!pending.isEmpty() && RemoveTemporary(pending))
+        profile.WriteProfileString(kSection, kPendingBackup, QString());
 }
 
 bool CContactBackup::PutInPlace(const QString& temporary, const QString& target, const char* operation,
@@ -282,6 +306,7 @@ bool ConvertJet(const QString& source, const QString& target, QString& error)
 QString CContactBackup::PrepareRestore(const QString& backupPath, Kind kind, const QString& databasePath,
                                        const QStringList& fields, QString& error)
 {
+    RemoveLeftovers(databasePath);
     const QString temporary = RestoreTemporaryPath(databasePath);
     if (!RemoveTemporary(temporary)) {
         error = SystemError(QStringLiteral("Cannot remove"), temporary);

@@ -47,6 +47,9 @@ public:
     static QString RestoreTemporaryPath(const QString& databasePath);
     // Removes a temporary file and its journal; true when none is left.
     static bool RemoveTemporary(const QString& path);
+    // Removes what a crashed restore into the database, or a crashed backup to any folder,
+    // left behind.
+    static void RemoveLeftovers(const QString& databasePath);
     // The database has a journal or write-ahead log beside it (it was not closed cleanly).
     static bool HasJournal(const QString& databasePath);
     // Calls the hook, when there is one.

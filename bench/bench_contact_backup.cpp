@@ -149,6 +149,9 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // A backup notes its temporary file in the settings: not in the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QCoreApplication app(argc, argv);
     LxResourceLibrary resources;
     if (!resources.LoadFromProgramFolder())

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 #include <sys/stat.h>
 
 namespace {
@@ -222,6 +224,19 @@ TEST_F(ContactBackupTest, AFailedBackupKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(Dump(m_backup), Dump(m_db));
     ASSERT_TRUE(Doc()->RestoreFrom(m_backup));
     EXPECT_FALSE(QFileInfo::exists(CContactBackup::RestoreTemporaryPath(m_db)));
+    // A backup that crashed in another folder is noted while it runs: a restore removes it.
+    ASSERT_TRUE(QDir().mkdir(m_data.filePath(QStringLiteral("elsewhere"))));
+    const QString other = m_data.filePath(QStringLiteral("elsewhere/b.lxb"));
+    CContactBackup::SetStepHook([&](const char* step) {
+        if (QByteArray(step) == "backup:checked")
+            throw std::runtime_error("crash");
+    });
+    EXPECT_THROW(Doc()->BackupTo(other), std::runtime_error);
+    CContactBackup::SetStepHook({});
+    ASSERT_TRUE(QFileInfo::exists(CContactBackup::BackupTemporaryPath(other)));
+    ASSERT_TRUE(Doc()->RestoreFrom(m_backup));
+    EXPECT_FALSE(QFileInfo::exists(CContactBackup::BackupTemporaryPath(other)));
+    EXPECT_FALSE(QFileInfo::exists(other));
 
     // The backup's target is a folder: the rename cannot replace it.
     const QString folder = m_data.filePath(QStringLiteral("taken.lxb"));
