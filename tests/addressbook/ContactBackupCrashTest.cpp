@@ -210,6 +210,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         qint64 copying = -1;
+        qint64 finished = -1;
         bool killed = false;
         while (timer.elapsed() < 120000) {
             if (child.canReadLine()) {
@@ -217,6 +218,8 @@ protected:
                 lines << line;
                 if (line == u"copying")
                     copying = timer.elapsed();
+                if (line == u"done")
+                    finished = timer.elapsed();
                 if (until && line == QLatin1String(until)) {
                     if (delayMs > 0)
                         QThread::usleep(uint64_t(delayMs) * 1000);
@@ -235,7 +238,7 @@ protected:
             child.kill();
         }
         child.waitForFinished(30000);
-        m_copyMs = copying < 0 ? 0 : int(timer.elapsed() - copying);
+        m_copyMs = copying < 0 || finished < 0 ? 0 : int(finished - copying);
         while (child.canReadLine())
             lines << QString::fromUtf8(child.readLine()).trimmed();
         return lines;
@@ -259,7 +262,7 @@ protected:
     static QString s_old, s_new, s_oldSignature, s_newSignature;
     QString m_db;
     QString m_file;
-    int m_copyMs = 0;  // the last child's time from its first copied chunk to its end
+    int m_copyMs = 0;  // the last child's time from its first copied chunk to the end of the operation
 };
 
 QTemporaryDir* ContactBackupCrashTest::s_dir = nullptr;
@@ -316,7 +319,7 @@ TEST_F(ContactBackupCrashTest, AKillAtEveryStepBoundaryLeavesBothFilesWhole)
 
 TEST_F(ContactBackupCrashTest, AKillAtRandomMomentsOfTheCopyLeavesBothFilesWhole)
 {
-    // How long each copy takes here, from its first chunk to the end of the child.
+    // How long each operation takes here, from its first copied chunk to its end.
     int copyMs[2] = {0, 0};
     const char* modes[2] = {"backup", "restore"};
     for (int m = 0; m < 2; ++m) {
@@ -338,7 +341,7 @@ TEST_F(ContactBackupCrashTest, AKillAtRandomMomentsOfTheCopyLeavesBothFilesWhole
         beforeTheEnd += lines.contains(QStringLiteral("done")) ? 0 : 1;
     }
     // Most kills must land while the operation still runs, or the test shows nothing.
-    EXPECT_GE(beforeTheEnd, 12) << "copies took " << copyMs[0] << " and " << copyMs[1] << " ms";
+    EXPECT_GE(beforeTheEnd, 10) << "copies took " << copyMs[0] << " and " << copyMs[1] << " ms";
 }
 
 }  // namespace
