@@ -1,5 +1,6 @@
 #include "addressbook/ContactDatabase.h"
 
+#include "database/DBCtl.h"
 #include "layout/DataFolders.h"
 #include "platform/LxResources.h"
 #include "platform/db/LxJetReader.h"
@@ -184,4 +185,19 @@ bool RestoreContactIndexes(const QString& path, const QString& book, const std::
                   .arg(table, QString(book).replace(QLatin1Char('\''), QLatin1String("''"))));
     exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     return ok;
+}
+
+bool CreateContactBooks(CDBCtl& ctl, const QString& path)
+{
+    QStringList books;
+    QStringList columns;
+    std::vector<int32_t> types;
+    GetBookNames(books);
+    GetContactColumnNames(columns);
+    GetContactColumnTypes(types);
+    bool made = !books.isEmpty() && ctl.CreateDatabase(path, books.at(0), columns, types);
+    for (qsizetype i = 1; made && i < books.size(); ++i)
+        made = ctl.CreateTable(books.at(i), columns, types, TRUE);
+    ctl.Close();
+    return made;
 }

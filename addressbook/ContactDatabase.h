@@ -44,6 +44,11 @@ ContactFileKind ProbeContactFile(const QString& path, QString* reason = nullptr)
 // (in one transaction, on a connection of its own). False when nothing was changed.
 bool RestoreContactIndexes(const QString& path, const QString& book, const std::vector<int64_t>& indexes);
 
+class CDBCtl;
+// Makes a new contact database of the five books at the path through the connection, which
+// is left closed. FALSE when any book cannot be made.
+bool CreateContactBooks(CDBCtl& ctl, const QString& path);
+
 // Renames the file to "<path>.<tag>-<yyyyMMdd-hhmmss>" (a counter added while that name is
 // taken); the new path, or "" when the rename failed.
 QString SetContactFileAside(const QString& path, const QString& tag);

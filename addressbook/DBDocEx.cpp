@@ -1,18 +1,26 @@
 #include "addressbook/DBDocEx.h"
 
+#include "addressbook/ContactBackup.h"
 #include "addressbook/ContactDatabase.h"
+#include "addressbook/ContactFileFilter.h"
 #include "addressbook/ContactImport.h"
 #include "addressbook/DBInputDlg.h"
 #include "addressbook/DBMergeEx.h"
 #include "addressbook/DBViewEx.h"
 #include "addressbook/DBOutlookReader.h"
 #include "database/DBCtl.h"
+#include "layout/DataFolders.h"
+#include "layout/ProcessValues.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/WinApp.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
 
@@ -238,4 +246,115 @@ int CDBDocEx::ImportOutlook(const QString& sourcePath)
     import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
     CDBOutlookReader reader(sourcePath);
     return import.ImportOutlook(m_mapImportFields, reader);
+}
+
+// ---- Backup and restore
+
+namespace {
+
+constexpr UINT IDS_BACKUP_NAMES = 20200;
+constexpr UINT IDS_BACKUP_FAILED = 20320;
+constexpr UINT IDS_RESTORE_FAILED = 20321;
+constexpr UINT IDS_BAD_FORMAT = 61877;
+constexpr int kBackupFolderSlot = 1;
+
+// The backup dialog's request: default name and extension and the filter of string 20200.
+LxFileRequest BackupRequest(bool open)
+{
+    const QStringList items = LxResources::LoadString(IDS_BACKUP_NAMES).split(u',');
+    LxFileRequest request;
+    request.open = open;
+    if (!open)
+        request.fileName = items.value(0);
+    request.defaultSuffix = items.value(1);
+    request.filters = ContactFileFilters(items.mid(2).join(u','));
+    SetDialogInitialFolder(kBackupFolderSlot, QString(), request);
+    return request;
+}
+
+}  // namespace
+
+void CDBDocEx::Backup()
+{
+    LxFileRequest request = BackupRequest(false);
+    if (!LxFilePrompt::Ask(request))
+        return;
+    RememberDialogFolder(kBackupFolderSlot, request.fileName);
+    BackupTo(request.fileName);
+}
+
+BOOL CDBDocEx::BackupTo(const QString& target)
+{
+    QString error;
+    if (!CContactBackup::Backup(GetPath(), target, error)) {
+        LxMessageBox::ShowFormat(IDS_BACKUP_FAILED, {error}, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CDBDocEx::Restore()
+{
+    LxFileRequest request = BackupRequest(true);
+    if (!LxFilePrompt::Ask(request))
+        return 0;
+    RememberDialogFolder(kBackupFolderSlot, request.fileName);
+    return RestoreFrom(request.fileName);
+}
+
+int CDBDocEx::RestoreFrom(const QString& backupPath)
+{
+    CDBCtl* ctl = GetCtl();
+    QStringList fields;
+    if (ctl->IsRecordsetOpen()) {
+        for (int i = 0; i < ctl->GetFieldCount(); ++i)
+            fields << ctl->GetFieldName(i);
+    }
+    const CContactBackup::Kind kind = CContactBackup::Check(backupPath, fields);
+    if (kind == CContactBackup::Kind::Bad) {
+        LxMessageBox::ShowFormat(IDS_BAD_FORMAT, {QFileInfo(backupPath).fileName()}, MB_OK);
+        return 0;
+    }
+    const QString path = GetPath();
+    QString error;
+    const QString prepared = CContactBackup::PrepareRestore(backupPath, kind, path, fields, error);
+    if (prepared.isEmpty()) {
+        LxMessageBox::ShowFormat(IDS_RESTORE_FAILED, {error}, MB_OK);
+        return 0;
+    }
+    const QString table = GetTable();
+    const BOOL closed = ctl->CloseRecordset() && ctl->Close();
+    // A journal left beside the file would be replayed into the restored one.
+    bool done = closed && !CContactBackup::HasJournal(path);
+    if (!done)
+        error = QDir::toNativeSeparators(path);
+    if (done) {
+        CContactBackup::Step("restore:closed");
+        done = CContactBackup::CommitRestore(prepared, path, error);
+    } else {
+        CContactBackup::RemoveTemporary(prepared);
+    }
+    if (done) {
+        // The restored books start unfiltered; their sort keys stay.
+        SetFilter(QString());
+        m_filterSettings[0] = FilterDialogSettings();
+        for (int book = 0; book < kBooks; ++book) {
+            m_aBookFilter[book] = BookFilter();
+            m_aBookFilterText[book].clear();
+        }
+    }
+    // Reopened whether or not the new file went in: a failure leaves the old contacts open.
+    const BOOL reopened = OpenFile(path, FALSE);
+    if (reopened)
+        SetTable(table);
+    if (!done) {
+        if (reopened)
+            Requery();
+        LxMessageBox::ShowFormat(IDS_RESTORE_FAILED, {error}, MB_OK);
+        return 0;
+    }
+    if (!reopened)
+        return 0;
+    CContactBackup::Step("restore:reopened");
+    return Requery();
 }

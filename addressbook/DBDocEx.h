@@ -53,6 +53,14 @@ public:
     int ImportCsv(const QString& path, QChar delimiter, BOOL firstLineHasNames);
     int ImportOutlook(const QString& sourcePath);
 
+    // Backup and restore of the whole contact database. Backup asks for the file; Restore
+    // asks for it, checks it, puts it in place of the database and re-queries: the
+    // re-query's result, 0 when cancelled or refused. The ...To/From forms take the path.
+    void Backup();
+    int Restore();
+    BOOL BackupTo(const QString& target);
+    int RestoreFrom(const QString& backupPath);
+
     // Commands the application object answers first for the contact pane.
     static bool IsContactCommand(UINT id);
 

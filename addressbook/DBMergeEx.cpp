@@ -270,9 +270,9 @@ BOOL CDBMergeEx::CreateContactDatabase()
     return TRUE;
 }
 
-void CDBMergeEx::CopyBooks(CDBDocEx& from, int columnCount, bool keepIndex)
+void CDBMergeEx::CopyBooks(CDBDocEx& from, CDBDocEx& toDoc, int columnCount, bool keepIndex)
 {
-    CDBDocEx* to = GetAddressBookDocument();
+    CDBDocEx* to = &toDoc;
     CDBCtl* source = from.GetCtl();
     CDBCtl* target = to->GetCtl();
     QStringList books;
@@ -334,7 +334,7 @@ BOOL CDBMergeEx::MigrateOldDatabase(const QString& path)
     if (CreateContactDatabase()) {
         CDBDocEx* doc = EnsureDocument();
         if (doc->OpenFile(path, FALSE))
-            CopyBooks(reader, int(oldColumns.size()), false);
+            CopyBooks(reader, *doc, int(oldColumns.size()), false);
         else
             doc->GetCtl()->Close();
     }
@@ -358,7 +358,7 @@ BOOL CDBMergeEx::ConvertJetDatabase(const QString& path)
     CDBDocEx* doc = EnsureDocument();
     if (!doc->OpenFile(path, FALSE))
         return FALSE;
-    CopyBooks(reader, int(reader.m_lstColumns.size()), true);
+    CopyBooks(reader, *doc, int(reader.m_lstColumns.size()), true);
     return TRUE;
 }
 

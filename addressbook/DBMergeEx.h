@@ -30,6 +30,9 @@ public:
     // Sets the older engine's file aside and copies its five books, with INDEX and
     // Temporary, into a new database at the path.
     BOOL ConvertJetDatabase(const QString& path);
+    // Copies every book of the reader's open file into the new database `to` has open: its
+    // columns by position, then Temporary and, with keepIndex, INDEX. Closes `to`.
+    static void CopyBooks(CDBDocEx& from, CDBDocEx& to, int columnCount, bool keepIndex);
     QString GetBookName() const;
     QString GetBookTitle() const;
     void SetCurrentBook(const QString& bookName);
@@ -65,9 +68,6 @@ private:
     QString FormattedValue(const QString& column, int rowOffset, int formatMode);
     QByteArray ExpandFieldLineA(const QString& line, int rowOffset, int formatMode, int escapeMode);
     void AddExpression(const QString& name, const QString& expression);
-    // Copies every book of the reader's open file into the link's new database: its
-    // columns by position, then Temporary and, with keepIndex, INDEX.
-    void CopyBooks(CDBDocEx& from, int columnCount, bool keepIndex);
     void WriteCurrentBook(const QString& bookName);
 
     QMap<QString, QString> m_expressions;

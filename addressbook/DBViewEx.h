@@ -8,6 +8,27 @@ class CDBInputDlg;
 
 class CDBViewEx : public CDBView {
     DECLARE_DYNCREATE(CDBViewEx)
+
+    // ---- Import, export, backup and restore (DBViewExImport.cpp) ----------------------------
+public:
+    // 40400: a CSV file through the delimiter and field-mapping dialogs.
+    void OnImportCsv();
+    // 40401: a vCard or Outlook data file through the field-mapping dialog.
+    void OnImportOutlook();
+    // 40402: the rows selected as whole rows (all rows when none is), Title to Image.
+    void OnExportCsv();
+    void OnUpdateExportCsv(CCmdUI* pCmdUI);
+    // 40203 and 40204.
+    void OnBackupContacts();
+    void OnRestoreContacts();
+
+private:
+    // Runs an import (a call taking the address-book document) with the form link off and
+    // the wait cursor, then brings the grid, the marks and the contact form up to date with
+    // row 1 current.
+    template <class Import>
+    void RunImport(const Import& import);
+    // ---- end of import, export, backup and restore -----------------------------------------
 public:
     explicit CDBViewEx(QWidget* parent = nullptr);
     ~CDBViewEx() override;

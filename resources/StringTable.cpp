@@ -352,6 +352,9 @@ const LxResString g_cnresStrings[] = {
     S(20301, "%1 has a bad format.\nThe error is in line %2."),
     S(20302, "%1 is too large to import."),
     S(20303, "The contacts could not be imported.\n%1"),
+    S(20320, "The backup could not be written.\n%1"),
+    S(20321, "The contacts could not be restored.\n%1"),
+    S(20322, "Contacts (*.vcf *.pst)|*.vcf;*.pst|vCard File (*.vcf)|*.vcf|Outlook Data File (*.pst)|*.pst|"),
 
     // Layout view tips and the camera
     S(21001, "Media Size"),

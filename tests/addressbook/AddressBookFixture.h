@@ -93,6 +93,15 @@ protected:
         m_path = path;
         return FileQuery(sql);
     }
+    // A file of the test's own folder with these bytes; its path.
+    QString Write(const char* name, const QByteArray& bytes)
+    {
+        const QString path = m_data.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
     static QStringList Columns()
     {
         QStringList names;

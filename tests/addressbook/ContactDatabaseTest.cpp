@@ -2,7 +2,7 @@
 // book remembered in the profile, the older file copied by the migration, a file of the older
 // engine converted, and damaged or unreadable files.
 #include "AddressBookFixture.h"
-#include "../database/JetFileWriter.h"
+#include "JetContactColumns.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -187,20 +187,8 @@ TEST_F(ContactDatabaseTest, TheOlderLayoutIsCopiedIntoANewFile)
 
 TEST_F(ContactDatabaseTest, AFileOfTheOlderEngineIsConvertedWithItsIndexAndTemporary)
 {
-    using C = JetFileWriter::Column;
-    std::vector<C> columns;
-    std::vector<int32_t> types;
-    GetContactColumnTypes(types);
+    const std::vector<JetFileWriter::Column> columns = JetContactColumns();
     const QStringList names = Columns();
-    for (int i = 0; i < names.size(); ++i) {
-        const JetFileWriter::Type type = types[i] == 3   ? JetFileWriter::Long
-                                         : types[i] == 7 ? JetFileWriter::DateTime
-                                         : types[i] == 205 ? JetFileWriter::Ole
-                                                           : JetFileWriter::Memo;
-        columns.push_back(C{names[i], type});
-    }
-    columns.push_back(C{QStringLiteral("INDEX"), JetFileWriter::Long});
-    columns.push_back(C{QStringLiteral("Temporary"), JetFileWriter::Long});
     auto row = [&](const char* last, int printCount, int index, int temporary) {
         std::vector<LxVariant> values(names.size(), LxVariant::Null());
         values[3] = LxVariant::Str(QString::fromLatin1(last));

@@ -1,0 +1,347 @@
+#include "addressbook/ContactBackup.h"
+
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/DBDocEx.h"
+#include "addressbook/DBMergeEx.h"
+#include "database/DBCtl.h"
+#include "platform/LxProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Pages copied between two looks at the hook: about a megabyte.
+constexpr int kPagesPerStep = 256;
+// A busy source is waited for this many times 20 ms, then the copy fails.
+constexpr int kBusyRetries = 250;
+// Where a backup's temporary file is noted while it exists, so that the next backup or
+// restore can remove one that a crash left in another folder.
+const QString kSection = QStringLiteral("Database");
+const QString kPendingBackup = QStringLiteral("BackupPartial");
+
+CContactBackup::StepHook& Hook()
+{
+    static CContactBackup::StepHook hook;
+    return hook;
+}
+
+struct Connection {
+    sqlite3* db = nullptr;
+    ~Connection() { Close(); }
+    void Close()
+    {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    QString Message() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+};
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString SystemError(const QString& what, const QString& path)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, Native(path), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool Open(Connection& c, const QString& path, int flags, QString& error)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    error = c.db ? c.Message() : QString::fromUtf8(sqlite3_errstr(rc));
+    return false;
+}
+
+// "ok", or the first problem quick_check or the statement reports.
+QString QuickCheck(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    else
+        result = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return result;
+}
+
+// Copies the whole of `from` into `to` through the online backup API, then checks `to`.
+bool CopyDatabase(sqlite3* from, sqlite3* to, const char* step, QString& error)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) {
+        error = QString::fromUtf8(sqlite3_errmsg(to));
+        return false;
+    }
+    int rc = SQLITE_OK;
+    int busy = 0;
+    do {
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            if (const auto& hook = Hook())
+                hook(step);
+        } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < kBusyRetries) {
+            sqlite3_sleep(20);
+            rc = SQLITE_OK;
+        }
+    } while (rc == SQLITE_OK);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    if (sqlite3_errcode(to) != SQLITE_OK && sqlite3_errcode(to) != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(to));
+        return false;
+    }
+    const QString check = QuickCheck(to);
+    if (check != u"ok") {
+        error = check;
+        return false;
+    }
+    return true;
+}
+
+// Copies the database file into a new temporary file and checks the copy.
+bool CopyFile(const QString& source, const QString& temporary, const char* step, QString& error)
+{
+    Connection from;
+    Connection to;
+    if (!Open(from, source, SQLITE_OPEN_READONLY, error) ||
+        !Open(to, temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
+        !CopyDatabase(from.db, to.db, step, error))
+        return false;
+    if (sqlite3_close(to.db) != SQLITE_OK) {
+        error = to.Message();
+        return false;
+    }
+    to.db = nullptr;
+    return true;
+}
+
+bool SyncFile(const QString& path, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = SystemError(QStringLiteral("Cannot flush"), path);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool SyncFolderOf(const QString& path, QString& error)
+{
+    return SyncFile(QFileInfo(path).absolutePath(), error);
+}
+
+}  // namespace
+
+CContactBackup::StepHook CContactBackup::SetStepHook(StepHook hook)
+{
+    StepHook previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
+void CContactBackup::Step(const char* step)
+{
+    if (const auto& hook = Hook())
+        hook(step);
+}
+
+QString CContactBackup::BackupTemporaryPath(const QString& target) { return target + QStringLiteral(".partial"); }
+
+QString CContactBackup::RestoreTemporaryPath(const QString& databasePath)
+{
+    // The contact extension stays last: the copy is opened as a contact database.
+    const QFileInfo info(databasePath);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".restoring.") + info.suffix());
+}
+
+bool CContactBackup::RemoveTemporary(const QString& path)
+{
+    for (const QString& file : {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+                                path + QStringLiteral("-shm"), path}) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            return false;
+    }
+    return true;
+}
+
+bool CContactBackup::HasJournal(const QString& databasePath)
+{
+    return QFileInfo::exists(databasePath + QStringLiteral("-journal")) ||
+           QFileInfo::exists(databasePath + QStringLiteral("-wal"));
+}
+
+bool CContactBackup::Backup(const QString& databasePath, const QString& target, QString& error)
+{
+    // Renamed over the open database, the copy would take the file from under the
+    // connection, and every later edit would go to the replaced file.
+    const QFileInfo database(databasePath);
+    if (database.exists() && QFileInfo(target).canonicalFilePath() == database.canonicalFilePath()) {
+        error = Native(target);
+        return false;
+    }
+    RemoveLeftovers(databasePath);
+    const QString temporary = BackupTemporaryPath(target);
+    if (!RemoveTemporary(temporary)) {
+        error = SystemError(QStringLiteral("Cannot remove"), temporary);
+        return false;
+    }
+    LxProfile& profile = LxProfile::Instance();
+    profile.WriteProfileString(kSection, kPendingBackup, temporary);
+    Step("backup:start");
+    // A connection of its own reads what is committed, whatever the program's is doing.
+    bool done = CopyFile(databasePath, temporary, "backup:copy", error);
+    if (!done)
+        RemoveTemporary(temporary);
+    if (done) {
+        Step("backup:checked");
+        done = PutInPlace(temporary, target, "backup", error);
+    }
+    if (!QFileInfo::exists(temporary))
+        profile.WriteProfileString(kSection, kPendingBackup, QString());
+    return done;
+}
+
+void CContactBackup::RemoveLeftovers(const QString& databasePath)
+{
+    RemoveTemporary(RestoreTemporaryPath(databasePath));
+    LxProfile& profile = LxProfile::Instance();
+    const QString pending = profile.GetProfileString(kSection, kPendingBackup, QString());
+    if (!pending.isEmpty() && RemoveTemporary(pending))
+        profile.WriteProfileString(kSection, kPendingBackup, QString());
+}
+
+bool CContactBackup::PutInPlace(const QString& temporary, const QString& target, const char* operation,
+                                QString& error)
+{
+    const QByteArray name(operation);
+    bool done = SyncFile(temporary, error);
+    if (done) {
+        Step((name + ":synced").constData());
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+            error = SystemError(QStringLiteral("Cannot rename to"), target);
+            done = false;
+        }
+    }
+    if (!done) {
+        RemoveTemporary(temporary);
+        return false;
+    }
+    Step((name + ":renamed").constData());
+    if (!SyncFolderOf(target, error))
+        return false;
+    Step((name + ":done").constData());
+    return true;
+}
+
+CContactBackup::Kind CContactBackup::Check(const QString& path, const QStringList& fields)
+{
+    Kind kind = Kind::Bad;
+    switch (ProbeContactFile(path)) {
+    case ContactFileKind::Sqlite:
+        kind = Kind::Sqlite;
+        break;
+    case ContactFileKind::Jet:
+        kind = Kind::Jet;
+        break;
+    default:
+        return Kind::Bad;
+    }
+    QStringList books;
+    GetBookNames(books);
+    if (books.size() != CDBDocEx::kBooks || fields.isEmpty())
+        return Kind::Bad;
+    for (const QString& book : books) {
+        if (!CDBCtl::VerifyTableFields(path, book, fields))
+            return Kind::Bad;
+    }
+    return kind;
+}
+
+namespace {
+
+// The books of a Jet backup copied into a new contact database at `target`.
+bool ConvertJet(const QString& source, const QString& target, QString& error)
+{
+    QStringList columns;
+    GetContactColumnNames(columns);
+    CDBDocEx reader;
+    reader.m_lstColumns = columns;
+    // Opened as a contact file whatever its name: read-only, through the Access reader.
+    if (!reader.GetCtl()->Open(source, QFileInfo(source).fileName(), QStringLiteral("idx"), TRUE, TRUE)) {
+        error = Native(source);
+        return false;
+    }
+    CDBDocEx writer;
+    writer.m_lstColumns = columns;
+    if (!CreateContactBooks(*writer.GetCtl(), target) || !writer.OpenFile(target, FALSE)) {
+        error = Native(target);
+        return false;
+    }
+    CDBMergeEx::CopyBooks(reader, writer, int(columns.size()), true);
+    reader.GetCtl()->Close();
+    return true;
+}
+
+}  // namespace
+
+QString CContactBackup::PrepareRestore(const QString& backupPath, Kind kind, const QString& databasePath,
+                                       const QStringList& fields, QString& error)
+{
+    RemoveLeftovers(databasePath);
+    const QString temporary = RestoreTemporaryPath(databasePath);
+    if (!RemoveTemporary(temporary)) {
+        error = SystemError(QStringLiteral("Cannot remove"), temporary);
+        return QString();
+    }
+    bool done = false;
+    if (kind == Kind::Sqlite) {
+        done = CopyFile(backupPath, temporary, "restore:copy", error);
+    } else if (kind == Kind::Jet) {
+        done = ConvertJet(backupPath, temporary, error);
+        if (done) {
+            // The conversion's own result is held to the rules of any restored file.
+            Connection check;
+            done = Open(check, temporary, SQLITE_OPEN_READONLY, error);
+            if (done && (error = QuickCheck(check.db)) != u"ok")
+                done = false;
+            if (done)
+                error.clear();
+        }
+        if (done && Check(temporary, fields) != Kind::Sqlite) {
+            error = Native(temporary);
+            done = false;
+        }
+    } else {
+        error = Native(backupPath);
+    }
+    if (!done) {
+        RemoveTemporary(temporary);
+        return QString();
+    }
+    Step("restore:copied");
+    return temporary;
+}
+
+bool CContactBackup::CommitRestore(const QString& preparedPath, const QString& databasePath, QString& error)
+{
+    return PutInPlace(preparedPath, databasePath, "restore", error);
+}

@@ -1,0 +1,175 @@
+// The contact grid's commands that move contacts in and out of the contact database.
+#include "addressbook/DBViewEx.h"
+
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/ContactFileFilter.h"
+#include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBDocEx.h"
+#include "addressbook/DBImportDlg.h"
+#include "addressbook/DBInputDlg.h"
+#include "database/DBCsvExport.h"
+#include "database/DBCtl.h"
+#include "database/VSFlexGrid.h"
+#include "layout/DataFolders.h"
+#include "layout/ProcessValues.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResources.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/WaitCursor.h"
+
+namespace {
+
+constexpr int kFolderSlot = 1;
+constexpr UINT IDS_CSV_FILTER = 17815;
+constexpr UINT IDS_CONTACT_FILE_FILTER = 20322;
+constexpr UINT IDS_EXPORT_TITLE = 1321;
+constexpr UINT IDS_RESTORE_WARNING = 40430;
+constexpr int kFirstBookCommand = 40403;
+// The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
+// Temporary) are not exported.
+constexpr int kColumnsNotExported = 6;
+
+LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
+{
+    LxFileRequest request;
+    request.open = open;
+    request.defaultSuffix = suffix;
+    request.filters = ContactFileFilters(LxResources::LoadString(filter));
+    SetDialogInitialFolder(kFolderSlot, QString(), request);
+    return request;
+}
+
+CDBDocEx* ContactDocument(const CDBViewEx& view) { return dynamic_cast<CDBDocEx*>(view.GetDBDocument()); }
+
+}  // namespace
+
+template <class Import>
+void CDBViewEx::RunImport(const Import& import)
+{
+    CDBDocEx* doc = ContactDocument(*this);
+    if (m_pInputDlg)
+        m_pInputDlg->SaveContact();
+    const int formLink = doc->m_bFormLink;
+    doc->m_bFormLink = 0;
+    {
+        CWaitCursor wait;
+        import(*doc);
+        RefreshRows();
+        if (CVSFlexGrid* grid = GetGrid(); grid && grid->GetRows() > 1)
+            grid->SetRow(1);
+        RestoreMarks();
+        RestoreColumnWidths();
+        doc->m_bFormLink = formLink;
+        if (m_pInputDlg) {
+            m_pInputDlg->LoadContact();
+            m_pInputDlg->UpdateNavigation();
+        }
+    }
+}
+
+void CDBViewEx::OnImportCsv()
+{
+    CDBDocEx* doc = ContactDocument(*this);
+    if (!doc)
+        return;
+    LxFileRequest request = FileRequest(true, IDS_CSV_FILTER, QStringLiteral("csv"));
+    if (!LxFilePrompt::Ask(request, this))
+        return;
+    RememberDialogFolder(kFolderSlot, request.fileName);
+    CDBDelimiterReplaceDlg delimiter(this);
+    delimiter.m_strPath = request.fileName;
+    delimiter.m_bFirstLineNames = TRUE;
+    if (delimiter.DoModal() != IDOK)
+        return;
+    CDBImportDlg mapping(nullptr, CDBImportDlg::CsvFile);
+    mapping.m_pDoc = doc;
+    mapping.m_chDelimiter = delimiter.m_chDelimiter;
+    mapping.m_strPath = delimiter.m_strResultPath;
+    if (mapping.DoModal() != IDOK)
+        return;
+    RunImport([&](CDBDocEx& d) {
+        d.ImportCsv(delimiter.m_strResultPath, delimiter.m_chDelimiter, delimiter.m_bFirstLineNames);
+    });
+}
+
+void CDBViewEx::OnImportOutlook()
+{
+    CDBDocEx* doc = ContactDocument(*this);
+    if (!doc)
+        return;
+    // The mail program's contacts come from its exported files here: vCards or a data file.
+    LxFileRequest request = FileRequest(true, IDS_CONTACT_FILE_FILTER, QString());
+    if (!LxFilePrompt::Ask(request, this))
+        return;
+    RememberDialogFolder(kFolderSlot, request.fileName);
+    QStringList books;
+    GetBookNames(books);
+    const int book = int(books.indexOf(doc->GetTable()));
+    CDBImportDlg mapping(this, CDBImportDlg::Outlook);
+    mapping.m_pDoc = doc;
+    mapping.m_nBookCmd = kFirstBookCommand + std::max(0, book);
+    if (mapping.DoModal() != IDOK)
+        return;
+    const QString path = request.fileName;
+    RunImport([&path](CDBDocEx& d) { d.ImportOutlook(path); });
+}
+
+void CDBViewEx::OnUpdateExportCsv(CCmdUI* pCmdUI) { OnUpdateHasRecords(pCmdUI); }
+
+void CDBViewEx::OnExportCsv()
+{
+    CDBDocEx* doc = ContactDocument(*this);
+    CVSFlexGrid* grid = GetGrid();
+    if (!doc || !grid)
+        return;
+    LxFileRequest request = FileRequest(false, IDS_CSV_FILTER, QStringLiteral("csv"));
+    request.title = LxResources::LoadString(IDS_EXPORT_TITLE);
+    if (!LxFilePrompt::Ask(request, this))
+        return;
+    RememberDialogFolder(kFolderSlot, request.fileName);
+    // The rows selected as whole rows, not the marked ones; grid row r is record r.
+    std::vector<int32_t> rows;
+    for (int r = 1; r < grid->GetRows(); ++r) {
+        if (grid->GetIsSelected(r))
+            rows.push_back(r);
+    }
+    std::vector<int32_t> columns;
+    for (int c = 0; c <= grid->GetCols() - kColumnsNotExported; ++c)
+        columns.push_back(c);
+    CDBCsvExport exporter(nullptr, doc);
+    exporter.ExportTable(request.fileName, &columns, rows.empty() ? nullptr : &rows, FALSE);
+}
+
+void CDBViewEx::OnBackupContacts()
+{
+    if (CDBDocEx* doc = ContactDocument(*this))
+        doc->Backup();
+}
+
+void CDBViewEx::OnRestoreContacts()
+{
+    CDBDocEx* doc = ContactDocument(*this);
+    if (!doc || LxMessageBox::ShowId(IDS_RESTORE_WARNING, MB_YESNO, this) != IDYES)
+        return;
+    if (m_pInputDlg)
+        m_pInputDlg->SaveContact();
+    const int formLink = doc->m_bFormLink;
+    doc->m_bFormLink = 0;
+    if (!doc->Restore()) {
+        doc->m_bFormLink = formLink;
+        // A restore refused after the database was closed has reopened the old one.
+        RefreshRows();
+        return;
+    }
+    DetachGrid();
+    BindGrid();
+    doc->GetCtl()->MoveFirst();
+    FollowRecordset();
+    doc->m_bFormLink = formLink;
+    if (m_pInputDlg) {
+        m_pInputDlg->LoadContact();
+        m_pInputDlg->UpdateNavigation();
+    }
+    HighlightCurrentRow();
+}

@@ -1,0 +1,242 @@
+// The contact grid's import, export, backup and restore commands, through the grid view in a
+// frame, with the file prompt and the message box answered by their hooks.
+#include "AddressBookFixture.h"
+
+#include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBImportDlg.h"
+#include "addressbook/DBViewEx.h"
+#include "common/ModalDriver.h"
+#include "database/VSFlexGrid.h"
+#include "layout/UserProfile.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/framework/CreateContext.h"
+#include "platform/framework/FrameWnd.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int kLastNameColumn = 5;  // the grid's mark and number columns, then Title ...
+
+class ContactCommandsTest : public AddressBookFixture {
+protected:
+    void SetUp() override
+    {
+        AddressBookFixture::SetUp();
+        m_autoWidth = GetUserProfile().LabelListAutoWidth;
+        GetUserProfile().LabelListAutoWidth = 0;
+        ASSERT_TRUE(OpenBook());  // on Business
+        m_db = GetContactDatabasePath();
+        Sql(m_db, QStringLiteral(
+                      "INSERT INTO Business (Title, \"First Name\", \"Last Name\", Company, Notes, Temporary) "
+                      "VALUES ('Mr', 'Bob', 'Abel', 'Acme, Ltd.', 'says \"hi\"', 0);"
+                      "INSERT INTO Business (Title, \"First Name\", \"Last Name\", Street, Image, ImageExt, Temporary) "
+                      "VALUES ('Ms', 'Cat', 'Byrne', 'line 1' || char(13) || char(10) || 'line 2', x'424D01', 17, 0);"
+                      "INSERT INTO Business (Title, \"First Name\", \"Last Name\", Temporary) VALUES ('Dr', 'Dan', 'Cole', 0);"
+                      "INSERT INTO Business (\"First Name\", \"Last Name\", Phone, Temporary) VALUES ('Eve', 'Dunn', '0113', 0);"));
+        ASSERT_TRUE(Doc()->Requery());
+        m_frame = std::make_unique<CFrameWnd>();
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CDBViewEx);
+        context.m_pCurrentDoc = Doc();
+        ASSERT_TRUE(m_frame->OnCreateClient(&context));
+        m_frame->resize(900, 480);
+        m_frame->show();
+        m_frame->InitialUpdateFrame(Doc(), TRUE);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_view = dynamic_cast<CDBViewEx*>(Doc()->GetGridView());
+        ASSERT_NE(m_view, nullptr);
+        m_grid = m_view->GetGrid();
+        ASSERT_NE(m_grid, nullptr);
+        m_previousPrompt = LxFilePrompt::SetHandler([this](LxFileRequest& request) {
+            m_requests.push_back(request);
+            if (m_answers.empty())
+                return false;
+            request.fileName = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        LxFilePrompt::SetHandler(std::move(m_previousPrompt));
+        // The view goes before its document.
+        m_frame.reset();
+        GetUserProfile().LabelListAutoWidth = m_autoWidth;
+        AddressBookFixture::TearDown();
+    }
+
+    QStringList LastNames() const
+    {
+        QStringList names;
+        for (int row = 1; row < m_grid->GetRows(); ++row)
+            names << m_grid->GetTextMatrix(row, kLastNameColumn);
+        return names;
+    }
+    QStringList Marked() const
+    {
+        QStringList names;
+        for (int row = 1; row < m_grid->GetRows(); ++row) {
+            if (m_view->IsRowMarked(row))
+                names << m_grid->GetTextMatrix(row, kLastNameColumn);
+        }
+        return names;
+    }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray Golden(const char* name) { return Bytes(QStringLiteral(CARDENO_TEST_DATA "/") + QLatin1String(name)); }
+    template <class Dialog>
+    static void PressOkWhenShown()
+    {
+        WhenModalShows<Dialog>([](Dialog* shown) { qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK))->click(); });
+    }
+
+    int32_t m_autoWidth = 0;
+    QString m_db;
+    std::unique_ptr<CFrameWnd> m_frame;
+    CDBViewEx* m_view = nullptr;
+    CVSFlexGrid* m_grid = nullptr;
+    LxFilePrompt::Handler m_previousPrompt;
+    std::vector<LxFileRequest> m_requests;
+    QStringList m_answers;
+};
+
+TEST_F(ContactCommandsTest, ACsvImportPutsTheNewContactsAtTheTopWithRowOneCurrent)
+{
+    m_view->SetRowMark(2, TRUE);
+    ASSERT_EQ(Marked(), QStringList{"Byrne"});
+    m_answers << Write("people.csv", "Title,First Name,Last Name,Phone\r\nMs,Zoe,Young,1\r\nMr,Al,Xu,2\r\nDr,Bo,Wu,3\r\n");
+    PressOkWhenShown<CDBDelimiterReplaceDlg>();
+    PressOkWhenShown<CDBImportDlg>();
+    m_view->OnImportCsv();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(m_requests[0].open);
+    EXPECT_EQ(m_requests[0].filters, QStringList{"CSV File (*.csv)"});
+    EXPECT_EQ(m_requests[0].defaultSuffix, u"csv");
+    EXPECT_EQ(LastNames(), (QStringList{"Wu", "Xu", "Young", "Abel", "Byrne", "Cole", "Dunn"}));
+    EXPECT_EQ(m_grid->GetRow(), 1);
+    EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
+    // The marks are those of the last binding: none.
+    EXPECT_EQ(Marked(), QStringList());
+    EXPECT_EQ(Query(m_db, QStringLiteral("SELECT Title, \"First Name\", Phone, Temporary, \"Print Count\" FROM Business "
+                                         "WHERE \"Last Name\" = 'Xu'")),
+              QStringList{"Mr|Al|2|1|0"});
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(ContactCommandsTest, CancellingADialogImportsNothing)
+{
+    m_answers << Write("people.csv", "Last Name\r\nYoung\r\n");
+    WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* shown) { shown->reject(); });
+    m_view->OnImportCsv();
+    m_answers << Write("people.csv", "Last Name\r\nYoung\r\n");
+    PressOkWhenShown<CDBDelimiterReplaceDlg>();
+    WhenModalShows<CDBImportDlg>([](CDBImportDlg* shown) { shown->reject(); });
+    m_view->OnImportCsv();
+    m_view->OnImportCsv();  // the file prompt cancelled
+    EXPECT_EQ(m_requests.size(), 3u);
+    EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
+}
+
+TEST_F(ContactCommandsTest, AVCardGoesIntoBusinessWithTheBusinessFields)
+{
+    m_answers << Write("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Vance;Val;;;\r\n"
+                                   "ADR;TYPE=WORK:;;1 Mill Lane;Leeds;;LS1 1AA;UK\r\n"
+                                   "ADR;TYPE=HOME:;;9 Home Street;York;;YO1 1AA;UK\r\n"
+                                   "TEL;TYPE=WORK:0113 111\r\nTEL;TYPE=HOME:0190 222\r\nEND:VCARD\r\n");
+    WhenModalShows<CDBImportDlg>([](CDBImportDlg* shown) {
+        EXPECT_EQ(shown->m_nBookCmd, 40404);
+        qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK))->click();
+    });
+    m_view->OnImportOutlook();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests[0].filters,
+              (QStringList{"Contacts (*.vcf *.pst)", "vCard File (*.vcf)", "Outlook Data File (*.pst)"}));
+    EXPECT_EQ(Query(m_db, QStringLiteral("SELECT \"First Name\", Street, City, \"Post Code\", Phone, Temporary "
+                                         "FROM Business WHERE \"Last Name\" = 'Vance'")),
+              QStringList{"Val|1 Mill Lane|Leeds|LS1 1AA|0113 111|1"});
+    EXPECT_EQ(LastNames().value(0), u"Vance");
+    EXPECT_EQ(m_grid->GetRow(), 1);
+}
+
+TEST_F(ContactCommandsTest, ExportWritesTheSelectedRowsOrAllInGridOrder)
+{
+    const QString path = m_data.filePath(QStringLiteral("out.csv"));
+    // No row selected, one marked: every row, in the grid's order.
+    m_view->SetRowMark(2, TRUE);
+    m_answers << path;
+    m_view->OnExportCsv();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_FALSE(m_requests[0].open);
+    EXPECT_EQ(m_requests[0].title, u"Export");
+    EXPECT_EQ(Bytes(path), Golden("export-all.csv"));
+
+    m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    for (int row : {1, 3, 4})
+        m_grid->SetIsSelected(row, TRUE);
+    m_answers << path;
+    m_view->OnExportCsv();
+    EXPECT_EQ(Bytes(path), Golden("export-three.csv"));
+
+    // A character the ANSI code page lacks turns the file to UTF-8.
+    Sql(m_db, QString::fromUtf8("UPDATE Business SET \"First Name\" = '\xc5\x81ukasz' WHERE \"Last Name\" = 'Cole';"));
+    Doc()->GetCtl()->Requery();
+    m_view->RefreshRows();
+    m_grid->SetIsSelected(3, TRUE);
+    m_answers << path;
+    m_view->OnExportCsv();
+    const QByteArray utf8 = Bytes(path);
+    EXPECT_TRUE(utf8.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(utf8.contains("\"Dr\",\"\xc5\x81ukasz\",\"\",\"Cole\""));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
+TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackupBack)
+{
+    const QString backup = m_data.filePath(QStringLiteral("Address Book Backup.lxb"));
+    m_answers << backup;
+    m_view->OnBackupContacts();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_FALSE(m_requests[0].open);
+    EXPECT_EQ(m_requests[0].fileName, u"Address Book Backup.lxb");
+    EXPECT_EQ(m_requests[0].filters, QStringList{"Address Book Backup (*.lxb)"});
+    EXPECT_EQ(m_requests[0].defaultSuffix, u"lxb");
+    ASSERT_TRUE(QFileInfo::exists(backup));
+
+    Sql(m_db, QStringLiteral("DELETE FROM Business WHERE \"Last Name\" IN ('Abel', 'Cole');"));
+    Doc()->Requery();
+    m_view->RefreshRows();
+    ASSERT_EQ(LastNames(), (QStringList{"Byrne", "Dunn"}));
+    const QByteArray database = Bytes(m_db);
+    {
+        MessageRecorder no(IDNO);
+        m_view->OnRestoreContacts();
+        EXPECT_EQ(no.ids(), std::vector<UINT>{40430});
+    }
+    EXPECT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(Bytes(m_db), database);
+    EXPECT_EQ(LastNames(), (QStringList{"Byrne", "Dunn"}));
+
+    MessageRecorder yes(IDYES);
+    m_answers << backup;
+    m_view->OnRestoreContacts();
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{40430});
+    ASSERT_EQ(m_requests.size(), 2u);
+    EXPECT_TRUE(m_requests[1].open);
+    EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
+    EXPECT_EQ(m_grid->GetRow(), 1);
+    EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
+
+    // A file of another kind: refused, the grid as it was.
+    yes.messages.clear();
+    m_answers << Write("notes.lxb", "not a backup");
+    m_view->OnRestoreContacts();
+    EXPECT_EQ(yes.ids(), (std::vector<UINT>{40430, 61877}));
+    EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
+}
+
+}  // namespace
