@@ -1,5 +1,7 @@
 #include "text/TextObj.h"
 
+#include "layout/LxObjCodes.h"
+
 #include "common/QStringPrinter.h"
 #include "text/TextTestSupport.h"
 
@@ -460,6 +462,48 @@ TEST_F(TextLayoutTest, ResizingScalesFreeTextAndLaysOutFixedFrames)
     taller.bottom = taller.top + 2 * taller.Height();
     ASSERT_TRUE(pending->SetRect(taller));
     EXPECT_GT(pending->runs[0]->fontInfo.size, size);
+}
+
+TEST_F(TextLayoutTest, DraggingAHandleScalesFreeTextAndKeepsFixedSizes)
+{
+    // Dragging the right side to twice the width: a free frame stretches the glyphs, one that
+    // keeps the aspect grows them, a fixed frame only lays the text out again.
+    struct Case {
+        int mode;
+        int aspect;
+        int handle;
+        double sizeRatio, widthRatio;  // 0: width left to the font (aspect kept)
+    };
+    const Case cases[] = {
+        {0, 0, LxAnchor::Right, 1.0, 2.0},
+        {0, 1, LxAnchor::Right, 2.0, 0.0},
+        {0, 1, LxAnchor::Bottom, 2.0, 0.0},
+        {1, 0, LxAnchor::Right, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        auto t = MakeText(u"Liberation Sans", QStringLiteral("Drag me"), RECT(0, 0, 100, 100), c.mode);
+        t->aspectNormal = c.aspect;
+        t->RecalcLayout(TRUE, TRUE, 0);
+        const RECT frame = t->m_rect;
+        const int size = t->runs[0]->fontInfo.size;
+        const int natural = t->runs[0]->naturalCharWidth;
+        const LONG width = t->runs[0]->fontInfo.logFont.lfWidth;
+        if (c.handle == LxAnchor::Right)
+            ASSERT_TRUE(t->MoveHandleTo(c.handle, frame.left + 2 * frame.Width(), frame.top, 1));
+        else
+            ASSERT_TRUE(t->MoveHandleTo(c.handle, frame.left, frame.top + 2 * frame.Height(), 1));
+        const CLxString& run = *t->runs[0];
+        EXPECT_NEAR(run.fontInfo.size, size * c.sizeRatio, 3) << c.mode << c.aspect << c.handle;
+        if (c.widthRatio > 0) {
+            EXPECT_NEAR(run.fontInfo.logFont.lfWidth, natural * c.widthRatio, 4) << c.mode << c.aspect << c.handle;
+        } else if (c.mode == 1) {
+            EXPECT_EQ(run.fontInfo.logFont.lfWidth, width);
+        }
+        EXPECT_EQ(t->fontInfo.size, run.fontInfo.size);
+        if (c.mode == 1) {
+            EXPECT_EQ(t->m_rect, RECT(frame.left, frame.top, frame.left + 2 * frame.Width(), frame.bottom));
+        }
+    }
 }
 
 TEST_F(TextLayoutTest, FrameHelpers)
