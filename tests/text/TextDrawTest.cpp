@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/GoldenImage.h"
+#include "common/PdfRaster.h"
 #include "text/TextTestSupport.h"
 
 #include "layout/LxDoc.h"
@@ -46,6 +47,23 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
     return t;
 }
 
+// A vertical column in a double-byte face; Latin letters lie sideways.
+CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
+{
+    auto* column = new CTextObj(frame);
+    column->fontInfo = font;
+    column->vertical = 1;
+    column->SetTextMode(3);
+    column->verticalAlignment = 0;
+    column->layoutPending = 0;
+    column->m_pen.lopnStyle = PS_NULL;
+    TypeText(*column, s);
+    for (CLxString* run : column->runs)
+        run->SetVertical(TRUE);
+    column->RecalcLayout(TRUE, TRUE, 0);
+    return column;
+}
+
 class TextDrawTest : public ObjectTest {
 protected:
     void SetUp() override
@@ -64,6 +82,60 @@ protected:
             m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
         });
     }
+
+    // The page drawn for printing into an image and into a PDF page rasterised at 300 dpi:
+    // both must show the same picture.
+    void ExpectPdfMatchesImage(const QSize& size, const QString& name)
+    {
+        const QImage image = Render(size, true);
+        const QImage pdf = RenderPdf(size, kDpi, kDpi, [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(kDpi, kDpi);
+            m_doc.SetPageColours(&dc);
+            m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
+        // The two rasterisers may put an edge pixel either way: a pixel counts as different
+        // only when no pixel next to it in the other picture has its colour.
+        const double differ = std::max(StrayFraction(pdf, image), StrayFraction(image, pdf));
+        EXPECT_LE(differ, kGoldenTolerance.fraction) << name.toStdString();
+        if (differ > kGoldenTolerance.fraction)
+            GoldenImage::Similar(pdf, image, name + QStringLiteral("_pdf"), kGoldenTolerance);
+    }
+
+    // The share of pixels of `a` whose colour (within the golden tolerance) is found at
+    // none of the nine nearest pixels of `b`.
+    static double StrayFraction(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return 1.0;
+        auto close = [](QRgb p, QRgb q) {
+            const int c = kGoldenTolerance.channel;
+            return std::abs(qRed(p) - qRed(q)) <= c && std::abs(qGreen(p) - qGreen(q)) <= c && std::abs(qBlue(p) - qBlue(q)) <= c;
+        };
+        int stray = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        found = u >= 0 && v >= 0 && u < b.width() && v < b.height() && close(a.pixel(x, y), b.pixel(u, v));
+                    }
+                stray += !found;
+            }
+        return double(stray) / (a.width() * a.height());
+    }
+
+    // The page on screen against its golden image, and in print against its PDF.
+    void ExpectGolden(const QSize& size, const QString& name)
+    {
+        EXPECT_TRUE(GoldenImage::Matches(Render(size, false), QStringLiteral(CARDENO_TEST_DATA), name, kGoldenTolerance))
+            << name.toStdString();
+        ExpectPdfMatchesImage(size, name);
+    }
+
+    static constexpr ImageTolerance kGoldenTolerance{8, 0.002};
 
     static int Ink(const QImage& image)
     {
@@ -251,6 +323,45 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     // Reversal: blue text draws yellow.
     const QImage reversed = draw(LxFontEffect::Reversal, RGB(0, 0, 255));
     EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
+}
+
+// "Ag" at 0, 90, 180 and 270 degrees and a vertical column, all with one effect.
+TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
+{
+    const struct {
+        int effect;
+        const char* name;
+    } effects[] = {
+        {LxFontEffect::NoEffect, "noeffect"},   {LxFontEffect::ShadowLight, "shadowlight"},
+        {LxFontEffect::Shadow, "shadow"},       {LxFontEffect::Horizontal, "horizontal"},
+        {LxFontEffect::Outline, "outline"},     {LxFontEffect::Surround, "surround"},
+        {LxFontEffect::FrameOut, "frameout"},   {LxFontEffect::Reversal, "reversal"},
+    };
+    for (const auto& e : effects) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        CLxFontInfo font = TestFont(u"Liberation Sans", 160);
+        font.effect = e.effect;
+        font.textColor = e.effect == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        // Frames 400 x 180 turned about their centres.
+        const struct {
+            int angle, cx, cy;
+        } turns[] = {{0, 230, 120}, {180, 230, 380}, {90, 560, 250}, {270, 780, 250}};
+        for (const auto& turn : turns) {
+            CTextObj* t = MakeText(font, QStringLiteral("Ag"), RECT(turn.cx - 200, turn.cy - 90, turn.cx + 200, turn.cy + 90),
+                                   CTextObj::CENTER);
+            if (turn.angle != 0) {
+                ASSERT_TRUE(t->Rotate(turn.angle)) << turn.angle;
+            }
+            m_doc.AddObject(t, FALSE);
+        }
+        CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
+        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+        japanese.effect = font.effect;
+        japanese.textColor = font.textColor;
+        japanese.Resolve();
+        m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
+        ExpectGolden(QSize(475, 275), QStringLiteral("text_effect_") + QLatin1String(e.name));
+    }
 }
 
 TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
