@@ -393,9 +393,8 @@ void CLxString::DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const
     // Centred on the run's position: back along the angle by half the black box and its
     // origin, and across by half the ascent over the descent when centred both ways.
     const int a = NormalAngle(angle);
-    QPointF at = QPointF(penX, penY) - Turn(gm.gmBlackBoxX / 2.0 + gm.gmptGlyphOrigin.x, 0, a);
-    if (textAlign == 6)
-        at += Turn(0, (tm.tmAscent - tm.tmDescent) / 2.0, a);
+    const QPointF shift(-(gm.gmBlackBoxX / 2.0 + gm.gmptGlyphOrigin.x), textAlign == 6 ? (tm.tmAscent - tm.tmDescent) / 2.0 : 0.0);
+    const QPointF at = GlyphFrame(QPointF(penX, penY), a).map(shift);
 
     // The effect unit follows the glyph's height, at least a pixel and a half.
     const LxSize ext = pDC->GetViewportExt();

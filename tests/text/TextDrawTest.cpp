@@ -325,6 +325,124 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
 }
 
+// The box of the pixels that differ from the background colour.
+QRect InkBox(const QImage& image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("H"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+    ASSERT_EQ(t->lineRuns.size(), 1u);
+    CLxString& run = *t->lineRuns[0];
+    // The same placed glyph drawn at 96 dpi with another effect.
+    auto drawAs = [&](int effect, COLORREF color, QRgb background) {
+        QImage image(120, 100, QImage::Format_RGB32);
+        image.fill(background);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(96, 96);
+        EXPECT_EQ(dc.LPtoDPX(run.effectUnit), 1);
+        run.fontInfo.effect = effect;
+        run.fontInfo.textColor = color;
+        run.backColor = RGB(255, 255, 255);
+        run.Draw(&dc, 0);
+        return image;
+    };
+    // Reversal of white text fills the bare polygons in black: the reference.
+    const QRect glyph = InkBox(drawAs(LxFontEffect::Reversal, RGB(255, 255, 255), qRgb(255, 255, 255)), qRgb(255, 255, 255));
+    ASSERT_GT(glyph.width(), 2);
+    // Two copies, at 0 and 1 pixel, each outlined by a pen of 2 pixels: one pixel beyond the
+    // glyph up and left, two down and right, under a white glyph.
+    const QImage shadow = drawAs(LxFontEffect::Shadow, RGB(0, 0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(InkBox(shadow, qRgb(128, 128, 128)), glyph.adjusted(-1, -1, 2, 2));
+    EXPECT_EQ(shadow.pixel(glyph.center()), qRgb(255, 255, 255));
+    // Reversal of black text draws white glyphs.
+    const QImage reversed = drawAs(LxFontEffect::Reversal, RGB(0, 0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(reversed.pixel(glyph.center()), qRgb(255, 255, 255));
+    EXPECT_EQ(InkBox(reversed, qRgb(128, 128, 128)), glyph);
+
+    // A run that is only a line end draws nothing, whatever its effect and lines.
+    CLxFontInfo font = TestFont(u"Liberation Sans", 200);
+    font.underline = 2;
+    font.strikeout = 2;
+    for (const int effect : {LxFontEffect::NoEffect, LxFontEffect::Shadow, LxFontEffect::Surround, LxFontEffect::FrameOut}) {
+        font.effect = effect;
+        std::unique_ptr<CTextObj> cr(MakeText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT));
+        ASSERT_FALSE(cr->lineRuns.empty());
+        EXPECT_EQ(Ink(Paint(QSize(300, 150), [&](LxDC& dc) { cr->lineRuns[0]->Draw(&dc, 0); })), 0) << effect;
+    }
+}
+
+TEST_F(TextDrawTest, RotatedGlyphStripesAgreeOnImagesAndVectorTargets)
+{
+    CLxFontInfo font = TestFont(u"Liberation Sans", 600);
+    std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("H"), RECT(100, 100, 1100, 1100), CTextObj::LEFT));
+    CLxString& run = *t->lineRuns[0];
+    run.penX = 600, run.penY = 600;
+    run.angle = 450;
+    run.textAlign = 6;
+    auto draw = [&](int effect, bool rasterOps) {
+        run.fontInfo.effect = effect;
+        return Paint(QSize(500, 500), [&](LxDC& dc) {
+            dc.SetRasterOpsAllowed(rasterOps);
+            run.DrawRotatedGlyph(&dc, 0);
+        });
+    };
+    const QImage whole = draw(LxFontEffect::NoEffect, true);
+    const QImage restored = draw(LxFontEffect::Horizontal, true), clipped = draw(LxFontEffect::Horizontal, false);
+    EXPECT_EQ(GoldenImage::DifferingFraction(restored, clipped, 0), 0.0);
+    // Stripes of 6 units every 18 show a third of the glyph.
+    EXPECT_NEAR(double(Ink(restored)) / Ink(whole), 1.0 / 3, 0.08);
+    // Centred on the run's position.
+    const QRect box = InkBox(whole, qRgb(255, 255, 255));
+    EXPECT_NEAR(box.center().x(), 600 * kDpi / 720.0, 3);
+    EXPECT_NEAR(box.center().y(), 600 * kDpi / 720.0, 3);
+    // Outlined: the glyph's inside stays white.
+    EXPECT_EQ(draw(LxFontEffect::Outline, true).pixel(box.center()), qRgb(255, 255, 255));
+}
+
+TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("A"), RECT(0, 0, 600, 300), CTextObj::LEFT));
+    CLxString& run = *t->lineRuns[0];
+    QImage image(10, 10, QImage::Format_RGB32);
+    const struct {
+        bool printing;
+        int cx, cy;
+        DWORD flags;
+        int angle, correction, direction;
+        QSizeF expected;
+    } rows[] = {
+        {false, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
+        {true, 300, 300, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
+        {true, 300, 600, 0, 900, 0, 0, {1, 1}},                     // the device's own aspect
+        {true, 300, 600, LxDraw::DirectPrint, 0, 0, 0, {1, 1}},     // not turned
+        {true, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {0.5, 2}},
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 1000, 0, {1, 1}},  // the factor is the aspect
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 0, 1, {2, 0.5}},
+    };
+    for (const auto& row : rows) {
+        LxDC dc = LxDC::ForImage(image, 300, 300);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(row.cx, row.cy);
+        run.printCorrection = row.correction;
+        run.aspectDirection = row.direction;
+        const DWORD flags = row.flags | (row.printing ? DWORD(LxDraw::NoDecorations) : DWORD(0));
+        const QSizeF got = run.CorrectPrintAspect(dc, flags, row.angle);
+        EXPECT_NEAR(got.width(), row.expected.width(), 1e-9) << row.cx << "x" << row.cy << " " << row.angle;
+        EXPECT_NEAR(got.height(), row.expected.height(), 1e-9) << row.cx << "x" << row.cy << " " << row.angle;
+    }
+}
+
 // "Ag" at 0, 90, 180 and 270 degrees and a vertical column, all with one effect.
 TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
 {
