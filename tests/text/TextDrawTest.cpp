@@ -443,6 +443,112 @@ TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
     }
 }
 
+// A text object made of runs in their own fonts, laid out as long text.
+CTextObj* MakeRuns(const std::vector<std::pair<CLxFontInfo, QString>>& parts, const RECT& frame, int hAlign)
+{
+    auto* t = new CTextObj(frame);
+    t->fontInfo = parts.front().first;
+    t->SetTextMode(3);
+    t->horizontalAlignment = hAlign;
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    t->m_pen.lopnStyle = PS_NULL;
+    for (const auto& [font, chars] : parts) {
+        auto* run = new CLxString(font);
+        run->SetString(chars);
+        t->runs.push_back(run);
+        t->text += chars;
+    }
+    t->length = int(t->text.size());
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
+{
+    auto font = [](const char16_t* face, int size, BYTE charset = ANSI_CHARSET) {
+        CLxFontInfo f = TestFont(face, size);
+        f.logFont.lfCharSet = charset;
+        f.Resolve();
+        return f;
+    };
+    auto page = [&](const QString& name, const QSize& size, const std::function<void()>& build) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        build();
+        ExpectGolden(size, name);
+    };
+
+    // Underline and strike-out once and twice; framed runs of two sizes share one frame open
+    // between them; justified and equal-length lines.
+    page(QStringLiteral("text_lines"), QSize(700, 325), [&] {
+        const int rows[][2] = {{1, 0}, {2, 0}, {0, 1}, {0, 2}};
+        for (int k = 0; k < 4; ++k) {
+            CLxFontInfo f = font(u"Liberation Sans", 110);
+            f.underline = rows[k][0];
+            f.strikeout = rows[k][1];
+            m_doc.AddObject(MakeText(f, QStringLiteral("Lines %1 %2").arg(rows[k][0]).arg(rows[k][1]),
+                                     RECT(40, 40 + k * 150, 700, 180 + k * 150), CTextObj::LEFT),
+                            FALSE);
+        }
+        CLxFontInfo framed = font(u"Liberation Sans", 110), larger = font(u"Liberation Sans", 150);
+        framed.effect = larger.effect = LxFontEffect::FrameOut;
+        larger.textColor = RGB(0, 0, 200);
+        m_doc.AddObject(MakeRuns({{framed, QStringLiteral("Frame ")}, {larger, QStringLiteral("runs")},
+                                  {font(u"Liberation Sans", 110), QStringLiteral(" end")}},
+                                 RECT(760, 40, 1660, 220), CTextObj::LEFT),
+                        FALSE);
+        m_doc.AddObject(MakeText(font(u"Liberation Sans", 90),
+                                 QStringLiteral("Justified lines reach both edges but the last."),
+                                 RECT(760, 250, 1660, 520), CTextObj::JUSTIFY),
+                        FALSE);
+        m_doc.AddObject(MakeText(font(u"Liberation Sans", 100), QStringLiteral("Equal length"), RECT(760, 600, 1660, 740),
+                                 CTextObj::EQUALLEN),
+                        FALSE);
+    });
+
+    // Vertical Japanese: upright kana and kanji, sideways Latin.
+    page(QStringLiteral("text_vertical_japanese"), QSize(700, 325), [&] {
+        m_doc.AddObject(MakeVertical(font(u"IPAGothic", 160, SHIFTJIS_CHARSET), QStringLiteral("令和七年かなAb"),
+                                     RECT(1300, 40, 1660, 760)),
+                        FALSE);
+        m_doc.AddObject(MakeVertical(font(u"IPAMincho", 160, SHIFTJIS_CHARSET), QStringLiteral("明朝体のカナ漢字とLatin文字"),
+                                     RECT(500, 40, 1200, 760)),
+                        FALSE);
+    });
+
+    // Hebrew and Arabic among Latin words, in a left-to-right and a right-to-left document.
+    for (const int rtl : {0, 1}) {
+        page(rtl ? QStringLiteral("text_bidi_rtl") : QStringLiteral("text_bidi_ltr"), QSize(700, 325), [&] {
+            m_doc.m_bRightToLeft = rtl;
+            const QString lines[] = {QStringLiteral("Hebrew שלום עולם here"),
+                                     QStringLiteral("Arabic مرحبا بالعالم 123 here")};
+            for (int k = 0; k < 2; ++k) {
+                CTextObj* t = MakeText(font(u"DejaVu Sans", 140, k ? ARABIC_CHARSET : HEBREW_CHARSET), lines[k],
+                                       RECT(40, 60 + k * 300, 1640, 320 + k * 300), rtl ? CTextObj::RIGHT : CTextObj::LEFT);
+                m_doc.AddObject(t, FALSE);
+                t->RecalcLayout(TRUE, TRUE, 0);
+            }
+        });
+    }
+    m_doc.m_bRightToLeft = 0;
+
+    // Thai wrapped at word boundaries in Garuda.
+    page(QStringLiteral("text_thai"), QSize(700, 325), [&] {
+        m_doc.AddObject(MakeText(font(u"Garuda", 140, THAI_CHARSET),
+                                 QStringLiteral("ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำแน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีน"),
+                                 RECT(40, 40, 1000, 760), CTextObj::LEFT),
+                        FALSE);
+    });
+
+    // An outline effect on the cubic curves of a CFF face.
+    page(QStringLiteral("text_outline_cff"), QSize(700, 225), [&] {
+        CLxFontInfo f = font(u"Nimbus Sans", 240);
+        ASSERT_EQ(f.FaceName(), QStringLiteral("Nimbus Sans"));
+        f.effect = LxFontEffect::Outline;
+        m_doc.AddObject(MakeText(f, QStringLiteral("Curves OSQ"), RECT(40, 40, 1660, 500), CTextObj::LEFT), FALSE);
+    });
+}
+
 // "Ag" at 0, 90, 180 and 270 degrees and a vertical column, all with one effect.
 TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
 {
@@ -497,6 +603,16 @@ TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
         for (int x = 0; x < int(digits.left * kDpi / 720) - 2; ++x)
             ASSERT_EQ(marked.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
     EXPECT_EQ(draw(2 | LxDraw::NoDecorations), draw(LxDraw::NoDecorations));
+
+    // Through the page drawing: marked on screen, and printed as if there were no areas.
+    CTextObj* numbered = MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098 or 12"), RECT(60, 60, 1560, 360), CTextObj::LEFT);
+    numbered->numAreas = {{3, 7}, {11, 13}};
+    m_doc.AddObject(numbered, FALSE);
+    ExpectGolden(QSize(675, 175), QStringLiteral("text_numbering_marks"));
+    const QImage screen = Render(QSize(675, 175), false), printed = Render(QSize(675, 175), true);
+    numbered->numAreas.clear();
+    EXPECT_GT(GoldenImage::DifferingFraction(Render(QSize(675, 175), false), screen, 0), 0.001);
+    EXPECT_EQ(Render(QSize(675, 175), true), printed);
 }
 
 }  // namespace
