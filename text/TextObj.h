@@ -129,6 +129,8 @@ public:
     void LayoutPlain(BOOL updateFrame, int alignFlags);
     void LayoutLongText(BOOL refitObjects);
     void LayoutShrinkToFit(BOOL updateFrame);
+    // The number of line layouts the last shrink-to-fit made (for measurements).
+    static int s_fitLayouts;
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);

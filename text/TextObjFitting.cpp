@@ -38,8 +38,11 @@ void CTextObj::ScaleRunSizes(double factor)
     }
 }
 
+int CTextObj::s_fitLayouts = 0;
+
 void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
 {
+    s_fitLayouts = 2;  // the measurement and the final layout
     const RECT layout = GetLayoutRect();
     const int lineAngle = GetLineAngle();
     int largest = 1;
@@ -80,6 +83,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
             BuildUnwrappedLines(&textRect, lines, &layout);
+            ++s_fitLayouts;
             if (Fits(textRect, layout))
                 break;
             s -= 0.001;

@@ -50,14 +50,8 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
 // A vertical column in a double-byte face; Latin letters lie sideways.
 CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
 {
-    auto* column = new CTextObj(frame);
-    column->fontInfo = font;
+    CTextObj* column = MakeText(font, s, frame, CTextObj::LEFT);
     column->vertical = 1;
-    column->SetTextMode(3);
-    column->verticalAlignment = 0;
-    column->layoutPending = 0;
-    column->m_pen.lopnStyle = PS_NULL;
-    TypeText(*column, s);
     for (CLxString* run : column->runs)
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
@@ -161,18 +155,7 @@ TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
     CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
     japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
     japanese.Resolve();
-    auto* column = new CTextObj(RECT(1200, 100, 1500, 570));
-    column->fontInfo = japanese;
-    column->vertical = 1;
-    column->SetTextMode(3);
-    column->verticalAlignment = 0;
-    column->layoutPending = 0;
-    column->m_pen.lopnStyle = PS_NULL;
-    TypeText(*column, QStringLiteral("縦書きAB"));
-    for (CLxString* run : column->runs)
-        run->SetVertical(TRUE);
-    column->RecalcLayout(TRUE, TRUE, 0);
-    m_doc.AddObject(column, FALSE);
+    m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦書きAB"), RECT(1200, 100, 1500, 570)), FALSE);
 
     const QImage screen = Render(QSize(660, 250), false);
     EXPECT_TRUE(GoldenImage::Matches(screen, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("text_draw_300dpi"), {8, 0.002}));
