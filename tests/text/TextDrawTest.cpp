@@ -32,8 +32,8 @@ QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
     return image;
 }
 
-// A text object typed in the face and laid out in a fixed frame.
-CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+// A long-text object in the face, without a pen, its text not typed yet.
+CTextObj* NewText(const CLxFontInfo& font, const RECT& frame, int hAlign)
 {
     auto* t = new CTextObj(frame);
     t->fontInfo = font;
@@ -42,6 +42,13 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
     t->verticalAlignment = 0;
     t->layoutPending = 0;
     t->m_pen.lopnStyle = PS_NULL;
+    return t;
+}
+
+// A text object typed in the face and laid out in a fixed frame.
+CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+{
+    CTextObj* t = NewText(font, frame, hAlign);
     TypeText(*t, s);
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
@@ -50,8 +57,9 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
 // A vertical column in a double-byte face; Latin letters lie sideways.
 CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
 {
-    CTextObj* column = MakeText(font, s, frame, CTextObj::LEFT);
+    CTextObj* column = NewText(font, frame, CTextObj::LEFT);
     column->vertical = 1;
+    TypeText(*column, s);
     for (CLxString* run : column->runs)
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
@@ -429,13 +437,7 @@ TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
 // A text object made of runs in their own fonts, laid out as long text.
 CTextObj* MakeRuns(const std::vector<std::pair<CLxFontInfo, QString>>& parts, const RECT& frame, int hAlign)
 {
-    auto* t = new CTextObj(frame);
-    t->fontInfo = parts.front().first;
-    t->SetTextMode(3);
-    t->horizontalAlignment = hAlign;
-    t->verticalAlignment = 0;
-    t->layoutPending = 0;
-    t->m_pen.lopnStyle = PS_NULL;
+    CTextObj* t = NewText(parts.front().first, frame, hAlign);
     for (const auto& [font, chars] : parts) {
         auto* run = new CLxString(font);
         run->SetString(chars);
