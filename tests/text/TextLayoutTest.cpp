@@ -576,6 +576,24 @@ TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
     EXPECT_GT(stretched->textRect.Width(), 2500);
 }
 
+TEST_F(TextLayoutTest, ShrinkToFitFindsAFitForEveryFrameItCanFit)
+{
+    // A three-line label in frames from a little to five times too small: the text always
+    // ends up inside the frame.
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Anna Example\rLabel Street 12\r1234 Sample Town"),
+                      RECT(0, 0, 4000, 2000), 2);
+    t->orgPoint = 200;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    const int natural = t->textRect.Height();
+    int misses = 0;
+    for (int height = natural / 5; height < natural; height += 7) {
+        t->m_rect = RECT(0, 0, 4000, height);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        misses += t->textRect.Height() > height || t->textRect.Width() > 4000;
+    }
+    EXPECT_EQ(misses, 0);
+}
+
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
 {
     auto t = MakeText(u"Liberation Sans", QStringLiteral("Tape"), RECT(0, 0, 1000, 720), 5);
