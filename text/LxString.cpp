@@ -710,7 +710,7 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
     // settings come back on every path.
     struct NestedControl {
         CTextObj* obj;
-        int control, shrink, autoLF, aspectNormal, clipFrame, avoidImage;
+        int control = 0, shrink = 0, autoLF = 0, aspectNormal = 0, clipFrame = 0, avoidImage = 0;
         explicit NestedControl(CTextObj* o) : obj(o)
         {
             if (!obj)

@@ -12,8 +12,10 @@
 #include "text/LxFontInfo.h"
 
 #include <QPainterPath>
+#include <QTransform>
 #include <QString>
 
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -21,7 +23,9 @@
 class CLayoutPackage;
 class CLxObj;
 class CTextObj;
+class CLxDoc;
 class LxDC;
+class LxGlyphPolygons;
 class LxFont;
 
 class CLxString : public CObject {
@@ -107,7 +111,14 @@ public:
     void Draw(LxDC* pDC, DWORD drawFlags);
     // The frame of a FRAMEOUT run; an open start or end leaves that side out so that
     // neighbouring framed runs share one frame. FALSE (nothing drawn) for other effects.
-    BOOL DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd) const;
+    BOOL DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd, CLxDoc* document = nullptr) const;
+    // The run's first character as one glyph turned by the run's angle and centred on its
+    // position, with its effect (art text).
+    void DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const;
+    // When printing to a device whose axes scale differently: the scale (along the glyph's
+    // width, along its height) that a print correction factor adds to glyphs turned by 90 or
+    // 270 degrees; (1, 1) when none applies.
+    QSizeF CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphAngle) const;
     int SetCharSpacing(const std::vector<UINT>* spacing, int start);
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 
@@ -173,8 +184,20 @@ private:
     int ClusterAdvance(int charIndex) const;
     bool IsVerticalSingleByte() const { return vertical && !IsMultiByteFont(); }
     int CharExtraAt(int index) const;
-    // The glyphs' outlines in layout units, placed as drawn.
-    QPainterPath GlyphPath() const;
+    // The drawing font: the measuring font, with the vertical-writing face for double-byte
+    // vertical runs.
+    LOGFONTW DrawLogFont() const;
+    // Calls `visit` for each glyph to draw with its origin (layout units) and its angle.
+    bool PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle)>& visit) const;
+    // The glyphs' outlines in layout units, placed as drawn, each scaled along and across
+    // its own axes by `aspect`.
+    QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0)) const;
+    // Glyph space (x along the pen, y down) to layout space at `at`.
+    static QTransform GlyphFrame(QPointF at, int glyphAngle);
+    static QTransform LogicalToDevice(const LxDC& dc);
+    static void DrawStripedGlyph(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color);
+    static void DrawEffectPolygons(LxDC* pDC, const LxGlyphPolygons& polygons, int effect, COLORREF color,
+                                   COLORREF back, int unitPx, int sixPx);
     void DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const;
     void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;

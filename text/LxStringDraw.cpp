@@ -2,16 +2,20 @@
 
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
+#include "layout/drawing/DrawDashLine.h"
+#include "platform/LxBrush.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxPen.h"
 #include "platform/text/LxFont.h"
+#include "platform/text/LxGlyphOutline.h"
 #include "platform/text/LxTextDraw.h"
+#include "text/LxGlyphPolygons.h"
 
 #include <QPainterPath>
-#include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,20 +62,10 @@ void CLxString::Draw(LxDC* pDC, DWORD drawFlags)
     pDC->RestoreDC(saved);
 }
 
-QPainterPath CLxString::GlyphPath() const
+LOGFONTW CLxString::DrawLogFont() const
 {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    const int n = GetSize();
-    int count = int(std::min(glyphs.size(), advances.size()));
-    if (n == 0 || count == 0)
-        return path;
-    // A final CR is never drawn.
-    if (text.back().unicode() == kCR)
-        --count;
-    const bool doubleByteVertical = vertical && IsMultiByteFont();
     LOGFONTW lf = MeasureLogFont();
-    if (doubleByteVertical && !plainVerticalFace && lf.lfFaceName[0] != u'@') {
+    if (vertical && IsMultiByteFont() && !plainVerticalFace && lf.lfFaceName[0] != u'@') {
         // The vertical-writing face stands the double-byte characters upright.
         WCHAR face[LF_FACESIZE];
         face[0] = u'@';
@@ -81,9 +75,38 @@ QPainterPath CLxString::GlyphPath() const
         face[k + 1] = 0;
         std::copy(face, face + LF_FACESIZE, lf.lfFaceName);
     }
-    const LxFont font(lf);
-    if (!font.IsValid())
-        return path;
+    return lf;
+}
+
+QSizeF CLxString::CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphAngle) const
+{
+    // Outlines are turned in layout space and then mapped to the device, so a printer with
+    // unequal resolutions needs no correction of its own; only a correction factor that
+    // differs from the device's real aspect (draw flag 0x200) leaves its difference.
+    const LxSize ext = dc.GetViewportExt();
+    if (!(drawFlags & LxDraw::NoDecorations) || ext.cx == ext.cy || ext.cx == 0 || ext.cy == 0
+        || NormalAngle(glyphAngle) % 1800 == 0)
+        return {1.0, 1.0};
+    const double c = (1000.0 + printCorrection) / 1000.0;
+    const double r = std::fabs(double(ext.cx) / ext.cy);
+    const bool matches = aspectDirection ? std::llabs(qint64(std::llround(ext.cx * c)) - ext.cy) <= 0
+                                         : std::llabs(qint64(std::llround(ext.cy * c)) - ext.cx) <= 0;
+    if (!(drawFlags & LxDraw::DirectPrint) || matches || c <= 0)
+        return {1.0, 1.0};
+    // The correction asked for, against the one the device's aspect calls for.
+    return aspectDirection ? QSizeF(c * r, 1.0 / (c * r)) : QSizeF(r / c, c / r);
+}
+
+bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle)>& visit) const
+{
+    const int n = GetSize();
+    int count = int(std::min(glyphs.size(), advances.size()));
+    if (n == 0 || count == 0)
+        return false;
+    // A final CR is never drawn.
+    if (text.back().unicode() == kCR)
+        --count;
+    const bool doubleByteVertical = vertical && IsMultiByteFont();
     const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     // Upright single-byte glyphs of vertical writing keep the run's angle and stand centred
@@ -105,105 +128,149 @@ QPainterPath CLxString::GlyphPath() const
             QPointF at = start + QPointF(x, y) + Turn(off.du, -off.dv, penAngle);
             if (centred)
                 at -= Turn(advances[size_t(i)] / 2.0, 0, glyphAngle);
-            const int zero = 0;
-            LxGlyphRun one;
-            one.glyphs = &glyph;
-            one.advances = &zero;
-            one.count = 1;
-            one.glyphIndices = !analysis.fNoGlyphIndex;
-            path.addPath(LxTextDraw::RunPath(font, one, at, glyphAngle));
+            visit(glyph, at, glyphAngle);
         }
         AdvancePen(&x, &y, &tm, i, penAngle);
     }
+    return true;
+}
+
+QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const LxFont font(DrawLogFont());
+    if (!font.IsValid())
+        return path;
+    const int zero = 0;
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+        LxGlyphRun one;
+        one.glyphs = &glyph;
+        one.advances = &zero;
+        one.count = 1;
+        one.glyphIndices = !analysis.fNoGlyphIndex;
+        QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
+        if (aspect != QSizeF(1.0, 1.0))
+            p = GlyphFrame(at, glyphAngle).inverted().map(p) * QTransform::fromScale(aspect.width(), aspect.height())
+                * GlyphFrame(at, glyphAngle);
+        path.addPath(p);
+    });
     return path;
+}
+
+QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)
+{
+    QTransform t;
+    t.translate(at.x(), at.y());
+    t.rotate(glyphAngle / 10.0);
+    return t;
+}
+
+QTransform CLxString::LogicalToDevice(const LxDC& dc)
+{
+    const LxPoint wo = dc.GetWindowOrg(), vo = dc.GetViewportOrg();
+    double sx = 1, sy = 1;
+    if (dc.GetMapMode() == MM_ANISOTROPIC) {
+        const LxSize we = dc.GetWindowExt(), ve = dc.GetViewportExt();
+        sx = we.cx ? double(ve.cx) / we.cx : 1.0;
+        sy = we.cy ? double(ve.cy) / we.cy : 1.0;
+    }
+    return QTransform(sx, 0, 0, sy, vo.x - wo.x * sx, vo.y - wo.y * sy);
 }
 
 void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const
 {
-    const QPainterPath glyphPath = GlyphPath();
-    if (glyphPath.isEmpty())
-        return;
     const int effect = fontInfo.effect;
     if (effect == LxFontEffect::NoEffect || effect == LxFontEffect::FrameOut) {
-        pDC->FillAlpha(glyphPath, color, 255, antialias);
+        const QPainterPath glyphPath = GlyphPath(CorrectPrintAspect(*pDC, drawFlags, angle + (vertical ? 900 : 0)));
+        if (!glyphPath.isEmpty())
+            pDC->FillAlpha(glyphPath, color, 255, antialias);
         return;
     }
+    const LxFont font(DrawLogFont());
+    if (!font.IsValid())
+        return;
     const COLORREF back = (drawFlags & LxDraw::MonoMask) ? pDC->GetBkColor() : backColor;
-    // Device pixels in layout units, per axis; strokes and shadow steps are counted in pixels.
-    const double pxX = 1000.0 / std::max(1, pDC->LPtoDPX(1000)), pxY = 1000.0 / std::max(1, pDC->LPtoDPY(1000));
-    const double px = std::min(pxX, pxY);
-    const int unitPx = std::max(1, pDC->LPtoDPX(effectUnit));
+    const bool alongXOnly = (drawFlags & LxDraw::DirectPrint) && !aspectDirection;
+    const int unitPx = std::max(1, alongXOnly ? pDC->LPtoDPX(effectUnit)
+                                              : std::min(pDC->LPtoDPX(effectUnit), pDC->LPtoDPY(effectUnit)));
     const int sixPx = std::max(1, std::min(pDC->LPtoDPX(6), pDC->LPtoDPY(6)));
+
+    const int saved = pDC->SaveDC();
+    if (effect == LxFontEffect::Horizontal) {
+        // Gaps of 6 units every 18 units across the lines, counted from the clip box's edge.
+        const bool acrossY = NormalAngle(angle) % 1800 == 0;
+        const int s = std::max(1, acrossY ? pDC->LPtoDPY(6) : pDC->LPtoDPX(6));
+        const int period = std::max(s + 1, acrossY ? pDC->LPtoDPY(18) : pDC->LPtoDPX(18));
+        LxRect box;
+        pDC->GetClipBox(box);
+        pDC->LPtoDP(box);
+        box.NormalizeRect();
+        LxRegion region = LxRegion::Rect(box);
+        const int first = acrossY ? box.top : box.left, last = acrossY ? box.bottom : box.right;
+        for (int at = first; at < last; at += period) {
+            const LxRect gap = acrossY ? LxRect(box.left, at, box.right, at + s) : LxRect(at, box.top, at + s, box.bottom);
+            region.Combine(region, LxRegion::Rect(gap), RGN_DIFF);
+        }
+        pDC->SelectClipRgn(&region, RGN_AND);
+    }
+
+    const QTransform toDevice = LogicalToDevice(*pDC);
+    const int tolerance = LxGlyphPolygons::FontPixelUnit();
+    const UINT format = GGO_NATIVE | (analysis.fNoGlyphIndex ? 0 : GGO_GLYPH_INDEX);
+    LxGlyphOutline outline;
+    LxGlyphPolygons polygons;
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+        // A glyph whose outline cannot be read (or an empty one) draws nothing.
+        if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
+            return;
+        const QSizeF aspect = CorrectPrintAspect(*pDC, drawFlags, glyphAngle);
+        polygons.Clear();
+        polygons.Append(outline,
+                        QTransform::fromScale(aspect.width(), -aspect.height()) * GlyphFrame(at, glyphAngle) * toDevice,
+                        tolerance);
+        DrawEffectPolygons(pDC, polygons, effect, color, back, unitPx, sixPx);
+    });
+    pDC->RestoreDC(saved);
+}
+
+void CLxString::DrawEffectPolygons(LxDC* pDC, const LxGlyphPolygons& polygons, int effect, COLORREF color,
+                                   COLORREF back, int unitPx, int sixPx)
+{
     auto even = [](int w) { return std::max(2, w + (w & 1)); };
-    auto fill = [&](const QPainterPath& p, COLORREF c) { pDC->FillAlpha(p, c, 255, antialias); };
-    auto stroked = [&](const QPainterPath& p, int widthPx) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(widthPx * px);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        stroker.setCapStyle(Qt::RoundCap);
-        QPainterPath outline = stroker.createStroke(p);
-        outline.setFillRule(Qt::WindingFill);
-        return outline;
-    };
-    auto shifted = [&](int step) { return glyphPath.translated(step * pxX, step * pxY); };
-    const int spread = unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
     switch (effect) {
     case LxFontEffect::ShadowLight: {
         const int steps = unitPx <= 2 ? unitPx + 1 : std::max(sixPx, MulDiv(unitPx, 2, 3) + 1);
         for (int k = 0; k <= steps; ++k)
-            fill(shifted(k), color);
-        fill(glyphPath, back);
+            polygons.Draw(pDC, k, k, 0, color);
+        polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
     case LxFontEffect::Shadow: {
         const int w = even(std::max(sixPx, MulDiv(unitPx, 2, 3)));
-        for (int k = 0; k <= spread; ++k) {
-            const QPainterPath copy = shifted(k);
-            fill(stroked(copy, w), color);
-            fill(copy, color);
-        }
-        fill(glyphPath, back);
+        const int n = unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
+        for (int k = 0; k <= n; ++k)
+            polygons.Draw(pDC, k, k, w, color);
+        polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
     case LxFontEffect::Outline:
-        fill(stroked(glyphPath, even(std::max(sixPx, unitPx))), color);
-        fill(glyphPath, color);
-        fill(glyphPath, back);
+        polygons.Draw(pDC, 0, 0, even(std::max(sixPx, unitPx)), color);
+        polygons.Draw(pDC, 0, 0, 0, back);
         break;
     case LxFontEffect::Surround: {
         const int e = std::max(sixPx, unitPx);
         const int ee = e + (e & 1);
-        fill(stroked(glyphPath, 2 * ee + 2), color);
-        fill(stroked(glyphPath, ee), back);
-        fill(glyphPath, color);
+        polygons.Draw(pDC, 0, 0, 2 * ee + 2, color);
+        polygons.Draw(pDC, 0, 0, ee, back);
+        polygons.Draw(pDC, 0, 0, 0, color);
         break;
     }
     case LxFontEffect::Reversal:
-        fill(glyphPath, RGB(255 - GetRValue(color), 255 - GetGValue(color), 255 - GetBValue(color)));
+        polygons.Draw(pDC, 0, 0, 0, RGB(255 - GetRValue(color), 255 - GetGValue(color), 255 - GetBValue(color)));
         break;
-    case LxFontEffect::Horizontal: {
-        // Gaps of 6 units every 18 units across the lines cut through the letters.
-        const QRectF box = glyphPath.boundingRect();
-        const bool acrossY = NormalAngle(angle) % 1800 == 0;
-        const double s = std::max(1, acrossY ? pDC->LPtoDPY(6) : pDC->LPtoDPX(6)) * (acrossY ? pxY : pxX);
-        const double period = std::max(s + (acrossY ? pxY : pxX), 18.0);
-        LxRect clip;
-        pDC->GetClipBox(clip);
-        QPainterPath stripes;
-        if (acrossY) {
-            for (double y = clip.top; y < box.bottom(); y += period)
-                if (y + s > box.top())
-                    stripes.addRect(QRectF(box.left(), y, box.width(), s));
-        } else {
-            for (double x = clip.left; x < box.right(); x += period)
-                if (x + s > box.left())
-                    stripes.addRect(QRectF(x, box.top(), s, box.height()));
-        }
-        fill(glyphPath.subtracted(stripes), color);
-        break;
-    }
     default:
-        fill(glyphPath, color);
+        polygons.Draw(pDC, 0, 0, 0, color);
         break;
     }
 }
@@ -255,7 +322,7 @@ void CLxString::DrawLines(LxDC* pDC, COLORREF color) const
     }
 }
 
-BOOL CLxString::DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd) const
+BOOL CLxString::DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL openEnd, CLxDoc* document) const
 {
     if (!pDC || fontInfo.effect != LxFontEffect::FrameOut)
         return FALSE;
@@ -278,20 +345,131 @@ BOOL CLxString::DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL op
         u0 -= length / 2;
     const int a = u0 - leftOverhang + pen / 2, b = u0 + length + rightOverhang - pen / 2;
     const int top = -lineAscent + pen / 2, bottom = lineDescent - pen / 2;
+    auto at = [&](int u, int v) {
+        const QPointF p = QPointF(penX, penY) + Turn(u, v, penAngle);
+        return POINT(qRound(p.x()), qRound(p.y()));
+    };
+    const POINT startTop = at(a, top), endTop = at(b, top), endBottom = at(b, bottom), startBottom = at(a, bottom);
     const int saved = pDC->SaveDC();
     pDC->SelectPen(LxPen(PS_SOLID, pen, color));
-    auto line = [&](int u1, int v1, int u2, int v2) {
-        const QPointF p = QPointF(penX, penY) + Turn(u1, v1, penAngle);
-        const QPointF q = QPointF(penX, penY) + Turn(u2, v2, penAngle);
-        pDC->MoveTo(qRound(p.x()), qRound(p.y()));
-        pDC->LineTo(qRound(q.x()), qRound(q.y()));
-    };
-    line(a, top, b, top);
-    line(a, bottom, b, bottom);
-    if (!openStart)
-        line(a, top, a, bottom);
-    if (!openEnd)
-        line(b, top, b, bottom);
+    pDC->SelectBrush(LxBrush::Null());
+    CDrawDashLine dash(pDC, 0, 0, drawFlags, document);
+    if (openStart && openEnd) {
+        dash.DrawLine(pDC, startTop, endTop);
+        dash.DrawLine(pDC, startBottom, endBottom);
+    } else if (openStart) {
+        const POINT sides[4] = {startTop, endTop, endBottom, startBottom};
+        dash.DrawPolyline(pDC, sides, 4);
+    } else if (openEnd) {
+        const POINT sides[4] = {endTop, startTop, startBottom, endBottom};
+        dash.DrawPolyline(pDC, sides, 4);
+    } else {
+        const POINT sides[4] = {startTop, endTop, endBottom, startBottom};
+        dash.DrawPolygon(pDC, sides, 4);
+    }
     pDC->RestoreDC(saved);
     return TRUE;
+}
+
+void CLxString::DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const
+{
+    if (!pDC || text.isEmpty())
+        return;
+    const LxFont upright(MeasureLogFont());
+    if (!upright.IsValid())
+        return;
+    char32_t ch = text.at(0).unicode();
+    if (text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        ch = QChar::surrogateToUcs4(text.at(0), text.at(1));
+    GLYPHMETRICS gm{};
+    LxGlyphOutline outline;
+    if (upright.GetGlyphOutline(UINT(ch), GGO_NATIVE, &gm, &outline) <= 0)
+        return;
+    TEXTMETRICW tm{};
+    upright.GetTextMetrics(&tm);
+    const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : fontInfo.textColor;
+    const COLORREF back = (drawFlags & LxDraw::MonoMask) ? pDC->GetBkColor() : backColor;
+
+    // Centred on the run's position: back along the angle by half the black box and its
+    // origin, and across by half the ascent over the descent when centred both ways.
+    const int a = NormalAngle(angle);
+    const QPointF shift(-(gm.gmBlackBoxX / 2.0 + gm.gmptGlyphOrigin.x), textAlign == 6 ? (tm.tmAscent - tm.tmDescent) / 2.0 : 0.0);
+    const QPointF at = GlyphFrame(QPointF(penX, penY), a).map(shift);
+
+    // The effect unit follows the glyph's height, at least a pixel and a half.
+    const LxSize ext = pDC->GetViewportExt();
+    double unit = tm.tmHeight / 30.0;
+    if (std::abs(ext.cx) > std::abs(ext.cy) && ext.cy != 0)
+        unit = unit * std::abs(ext.cx) / std::abs(ext.cy);
+    unit = std::max({unit, 1.0, 1.5 * pDC->DPtoLPX(1000) / 1000.0});
+    int b = int(2 * unit / 3);
+    if (b < 7)
+        b = 6;
+    const int unitPx = std::max(1, pDC->LPtoDPX(int(std::lround(unit))));
+    const int bPx = std::max(1, pDC->LPtoDPX(b));
+
+    LxGlyphPolygons polygons;
+    polygons.Append(outline, QTransform::fromScale(1, -1) * GlyphFrame(at, a) * LogicalToDevice(*pDC),
+                    LxGlyphPolygons::FontPixelUnit());
+    if (polygons.IsEmpty())
+        return;
+    switch (fontInfo.effect) {
+    case LxFontEffect::ShadowLight:
+    case LxFontEffect::Shadow:
+        for (int k = 0; k <= bPx; ++k)
+            polygons.Draw(pDC, k, k, fontInfo.effect == LxFontEffect::Shadow ? bPx : 0, color);
+        polygons.Draw(pDC, 0, 0, 0, back);
+        break;
+    case LxFontEffect::Outline:
+        polygons.Draw(pDC, 0, 0, bPx, color);
+        polygons.Draw(pDC, 0, 0, 0, back);
+        break;
+    case LxFontEffect::Surround:
+        polygons.Draw(pDC, 0, 0, bPx + unitPx, color);
+        polygons.Draw(pDC, 0, 0, unitPx, back);
+        polygons.Draw(pDC, 0, 0, 0, color);
+        break;
+    case LxFontEffect::Horizontal:
+        DrawStripedGlyph(pDC, polygons, color);
+        break;
+    default:
+        polygons.Draw(pDC, 0, 0, 0, color);
+        break;
+    }
+}
+
+void CLxString::DrawStripedGlyph(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color)
+{
+    // Only stripes s pixels high show the glyph, one every max(s + 1, 18 units) from the top
+    // of its box.
+    const int s = std::max(1, pDC->LPtoDPY(6));
+    const int period = std::max(s + 1, pDC->LPtoDPY(18));
+    LxRect box(polygons.Points().front(), polygons.Points().front());
+    for (const LxPoint& p : polygons.Points()) {
+        box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+        box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+    }
+    const int saved = pDC->SaveDC();
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetWindowOrg(0, 0);
+    pDC->SetViewportOrg(0, 0);
+    if (pDC->UsesRasterOps()) {
+        // On an image: the pixels under the glyph are kept and every row outside the
+        // stripes is put back after the glyph is filled.
+        const QRect area = QRect(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1)
+                               .intersected(pDC->Image()->rect());
+        const QImage under = pDC->Image()->copy(area);
+        polygons.Draw(pDC, 0, 0, 0, color);
+        for (int row = 0; row < area.height(); ++row)
+            if ((area.top() + row - box.top) % period >= s)
+                pDC->BitBlt(area.left(), area.top() + row, area.width(), 1, under, 0, row, SRCCOPY);
+    } else {
+        // Elsewhere the same stripes clip the glyph.
+        LxRegion stripes;
+        for (int y = box.top; y <= box.bottom; y += period)
+            stripes.Combine(stripes, LxRegion::Rect(LxRect(box.left, y, box.right + 1, y + s)), RGN_OR);
+        pDC->SelectClipRgn(&stripes, RGN_AND);
+        polygons.Draw(pDC, 0, 0, 0, color);
+    }
+    pDC->RestoreDC(saved);
 }

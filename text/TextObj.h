@@ -83,6 +83,10 @@ public:
     BOOL Rotate(int angle) override;
     BOOL SetRect(const RECT& rect) override;
     BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
+    // Three passes that scale the runs' sizes and widths to `rect` (the layout rectangle)
+    // while a FREE or AUTOLEN frame's handle is dragged.
+    void ScaleRunsToFrame(int handle, int lineAngle, const RECT& rect);
     // The long-text resizes of the anchored resize (modes 1, 2, 3 and 4); `handled` false
     // leaves the request to the base resize.
     int ResizeLongTextProportional(const RECT* newFrame, BOOL* handled);
@@ -125,6 +129,8 @@ public:
     void LayoutPlain(BOOL updateFrame, int alignFlags);
     void LayoutLongText(BOOL refitObjects);
     void LayoutShrinkToFit(BOOL updateFrame);
+    // The number of line layouts the last shrink-to-fit made (for measurements).
+    static int s_fitLayouts;
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
@@ -143,6 +149,13 @@ public:
     RECT GetLayoutRect() const;
     int GetEffectiveVerticalAlignment() const;
     int MeasureFontHeight(const CLxFontInfo& record, int size) const;
+    // One scaling pass of a free frame: sizes across, widths along (rotated Latin of vertical
+    // writing the other way round); embedded objects scale with them.
+    void ScaleRunsBy(double along, double across, int lineAngle);
+    // Runs whose characters run the way the text is too long for `target` get narrower, one
+    // unit at a time, until it fits or nothing changes.
+    void NarrowRunsToFit(const RECT& target, int lineAngle);
+    void LowerPlaceholderFont(const RECT& frame, int lineAngle);
 
     // ---- Line breaking ------------------------------------------------------------------------
     void CollectAvoidRects();

@@ -66,7 +66,7 @@ void CTextObj::Draw(LxDC* pDC, DWORD flags)
             const CLxString* after = k + 1 < lineRuns.size() ? lineRuns[k + 1] : nullptr;
             const BOOL openStart = before && !endsLine(before) && framed(before);
             const BOOL openEnd = after && !endsLine(run) && framed(after);
-            run->DrawFrameOut(pDC, flags, openStart, openEnd);
+            run->DrawFrameOut(pDC, flags, openStart, openEnd, m_pDocument);
         }
     }
 

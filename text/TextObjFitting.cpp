@@ -38,8 +38,11 @@ void CTextObj::ScaleRunSizes(double factor)
     }
 }
 
+int CTextObj::s_fitLayouts = 0;
+
 void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
 {
+    s_fitLayouts = 2;  // the measurement and the final layout
     const RECT layout = GetLayoutRect();
     const int lineAngle = GetLineAngle();
     int largest = 1;
@@ -80,18 +83,24 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
             BuildUnwrappedLines(&textRect, lines, &layout);
+            ++s_fitLayouts;
             if (Fits(textRect, layout))
                 break;
-            s -= 0.001;
-            if (s <= 0)
-                break;
+            // The scale goes down by 0.001 until some run takes a smaller size: a step that
+            // changes no size would only lay out the same text again, and stopping there
+            // would leave text that still can shrink overflowing its frame.
             bool changed = false;
-            for (size_t i = 0; i < lineRuns.size() && i < remembered.size(); ++i) {
-                const int size = int(remembered[i] * s);
-                if (size >= CLxFontInfo::kMinSize && size != lineRuns[i]->fontInfo.size) {
-                    lineRuns[i]->fontInfo.SetSize(size);
-                    lineRuns[i]->Shape();
-                    changed = true;
+            while (!changed) {
+                s -= 0.001;
+                if (s <= 0)
+                    break;
+                for (size_t i = 0; i < lineRuns.size() && i < remembered.size(); ++i) {
+                    const int size = int(remembered[i] * s);
+                    if (size >= CLxFontInfo::kMinSize && size != lineRuns[i]->fontInfo.size) {
+                        lineRuns[i]->fontInfo.SetSize(size);
+                        lineRuns[i]->Shape();
+                        changed = true;
+                    }
                 }
             }
             if (!changed)

@@ -3,6 +3,9 @@
 // layout styles call.
 #include "text/TextObj.h"
 
+#include "layout/LxObjCodes.h"
+#include "layout/drawing/HandleGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,15 +70,21 @@ BOOL CTextObj::Rotate(int angle)
     return TRUE;
 }
 
+void CTextObj::LowerPlaceholderFont(const RECT& frame, int lineAngle)
+{
+    // An empty long-text block keeps its font no larger than the frame across the lines.
+    if (!nullBlock || !IsLongText())
+        return;
+    const int across = AlongX(lineAngle) ? frame.Height() : frame.Width();
+    if (across < fontInfo.size)
+        fontInfo.SetSize(CLxFontInfo::ClampSize(across));
+}
+
 BOOL CTextObj::SetRect(const RECT& rect)
 {
     RECT target = rect.Normalized();
     const int lineAngle = GetLineAngle();
-    if (nullBlock && IsLongText()) {
-        const int across = AlongX(lineAngle) ? target.Height() : target.Width();
-        if (across < fontInfo.size)
-            fontInfo.SetSize(across);
-    }
+    LowerPlaceholderFont(target, lineAngle);
     if ((control == FIXEDFRAME || control == LONGTEXT || control == LONGTEXTFIXED) && !layoutPending) {
         m_rect = target;
         RecalcLayout(TRUE, FALSE, 0);
@@ -96,52 +105,24 @@ BOOL CTextObj::SetRect(const RECT& rect)
         double across = double(newAcross) / (AlongX(lineAngle) ? th : tw);
         if (keepAspect || single)
             along = across = std::min(along, across);
-        for (CLxString* run : lineRuns) {
-            CLxFontInfo font = run->fontInfo;
-            const int base = std::max(1, run->naturalCharWidth);
-            if (single) {
+        if (single) {
+            // Inside a table cell or a group one ratio scales the sizes only.
+            for (CLxString* run : lineRuns) {
+                CLxFontInfo font = run->fontInfo;
                 font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * across))));
                 if (aspectNormal)
                     font.logFont.lfWidth = 0;
-            } else if (vertical && !run->IsMultiByteFont()) {
-                font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * along))));
-                font.logFont.lfWidth = LONG(std::lround(across * base));
-            } else {
-                font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * across))));
-                font.logFont.lfWidth = std::max(LONG(std::lround(along * base)), LONG(10));
+                run->fontInfo = font;
+                run->Shape();
             }
-            run->fontInfo = font;
-            run->Shape();
-            if (!single)
-                ScaleObjectFrame(run->GetEmbeddedObject(), AlongX(lineAngle) ? along : across, AlongX(lineAngle) ? across : along);
-        }
-        RecalcLayout(!single, TRUE, 0);
-    }
-    // Runs whose characters run the way the text is too long get narrower, one unit a time.
-    if (!single) {
-        RECT before = textRect;
-        for (int step = 0; step < kMaxCorrections; ++step) {
-            const bool tooWide = textRect.Width() > target.Width(), tooTall = textRect.Height() > target.Height();
-            if (!tooWide && !tooTall)
-                break;
-            bool changed = false;
-            for (CLxString* run : lineRuns) {
-                const bool alongY = AlongX(lineAngle) ? (vertical && !run->IsMultiByteFont())
-                                                      : (!vertical || run->IsMultiByteFont());
-                if ((alongY ? tooTall : tooWide) && run->fontInfo.logFont.lfWidth > 9) {
-                    --run->fontInfo.logFont.lfWidth;
-                    run->Shape();
-                    changed = true;
-                }
-            }
-            if (!changed)
-                break;
             RecalcLayout(FALSE, TRUE, 0);
-            if (textRect == before)
-                break;
-            before = textRect;
+        } else {
+            ScaleRunsBy(along, across, lineAngle);
+            RecalcLayout(TRUE, TRUE, 0);
         }
     }
+    if (!single)
+        NarrowRunsToFit(target, lineAngle);
     target.InflateRect(m, m);
     const RECT compare = single ? textRect : old;
     int edges = 0;
@@ -155,6 +136,99 @@ BOOL CTextObj::SetRect(const RECT& rect)
         edges |= 8;
     m_rect = target;
     RecalcLayout(FALSE, FALSE, edges);
+    if (!runs.empty())
+        fontInfo = runs.front()->fontInfo;
+    return TRUE;
+}
+
+void CTextObj::ScaleRunsBy(double along, double across, int lineAngle)
+{
+    for (CLxString* run : lineRuns) {
+        CLxFontInfo font = run->fontInfo;
+        const int base = std::max(1, run->naturalCharWidth);
+        if (vertical && !run->IsMultiByteFont()) {
+            font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * along))));
+            font.logFont.lfWidth = LONG(std::lround(across * base));
+        } else {
+            font.SetSize(CLxFontInfo::ClampSize(int(std::lround(font.size * across))));
+            font.logFont.lfWidth = std::max(LONG(std::lround(along * base)), LONG(10));
+        }
+        run->fontInfo = font;
+        run->Shape();
+        ScaleObjectFrame(run->GetEmbeddedObject(), AlongX(lineAngle) ? along : across,
+                         AlongX(lineAngle) ? across : along);
+    }
+}
+
+void CTextObj::NarrowRunsToFit(const RECT& target, int lineAngle)
+{
+    RECT before = textRect;
+    for (int step = 0; step < kMaxCorrections; ++step) {
+        const bool tooWide = textRect.Width() > target.Width(), tooTall = textRect.Height() > target.Height();
+        if (!tooWide && !tooTall)
+            break;
+        bool changed = false;
+        for (CLxString* run : lineRuns) {
+            const bool alongY = AlongX(lineAngle) ? (vertical && !run->IsMultiByteFont())
+                                                  : (!vertical || run->IsMultiByteFont());
+            if ((alongY ? tooTall : tooWide) && run->fontInfo.logFont.lfWidth > 9) {
+                --run->fontInfo.logFont.lfWidth;
+                run->Shape();
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        RecalcLayout(FALSE, TRUE, 0);
+        if (textRect == before)
+            break;
+        before = textRect;
+    }
+}
+
+void CTextObj::ScaleRunsToFrame(int handle, int lineAngle, const RECT& rect)
+{
+    const RECT r = rect.Normalized();
+    const bool keepAspect = control == AUTOLEN || (control == FREE && aspectNormal);
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto [tw, th] = TextExtent(textRect);
+        const double hr = double(std::max(1, int(r.Height()))) / th;
+        const double wr = double(std::max(1, int(r.Width()))) / tw;
+        double along = 0, across = 0;
+        if (AlongX(lineAngle)) {
+            along = wr;
+            // Dragging a side along the lines keeps the glyphs' proportions.
+            across = keepAspect && (handle == LxAnchor::Left || handle == LxAnchor::Right) ? wr : hr;
+        } else {
+            along = hr;
+            across = keepAspect && (handle == LxAnchor::Top || handle == LxAnchor::Bottom) ? hr : wr;
+        }
+        ScaleRunsBy(along, across, lineAngle);
+        RecalcLayout(FALSE, TRUE, 0);
+    }
+}
+
+BOOL CTextObj::MoveHandleTo(int handle, int x, int y, int)
+{
+    RECT target = m_rect;
+    SetRectHandlePoint(handle, target, x, y);
+    const RECT normal = target.Normalized();
+    const int lineAngle = GetLineAngle();
+    LowerPlaceholderFont(normal, lineAngle);
+    if (control != FREE && control != AUTOLEN && !layoutPending) {
+        m_rect = normal;
+        RecalcLayout(TRUE, TRUE, 0);
+        if (!aspectNormal && !runs.empty())
+            fontInfo = runs.front()->fontInfo;
+        return TRUE;
+    }
+    const int m = GetPenMargin();
+    RECT layout = normal;
+    layout.DeflateRect(m, m);
+    ScaleRunsToFrame(handle, lineAngle, layout);
+    NarrowRunsToFit(layout, lineAngle);
+    m_rect = normal;
+    RecalcLayout(TRUE, TRUE, 0);
     if (!runs.empty())
         fontInfo = runs.front()->fontInfo;
     return TRUE;

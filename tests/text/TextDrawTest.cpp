@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/GoldenImage.h"
+#include "common/PdfRaster.h"
 #include "text/TextTestSupport.h"
 
 #include "layout/LxDoc.h"
@@ -31,8 +32,8 @@ QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
     return image;
 }
 
-// A text object typed in the face and laid out in a fixed frame.
-CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+// A long-text object in the face, without a pen, its text not typed yet.
+CTextObj* NewText(const CLxFontInfo& font, const RECT& frame, int hAlign)
 {
     auto* t = new CTextObj(frame);
     t->fontInfo = font;
@@ -41,9 +42,28 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
     t->verticalAlignment = 0;
     t->layoutPending = 0;
     t->m_pen.lopnStyle = PS_NULL;
+    return t;
+}
+
+// A text object typed in the face and laid out in a fixed frame.
+CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+{
+    CTextObj* t = NewText(font, frame, hAlign);
     TypeText(*t, s);
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
+}
+
+// A vertical column in a double-byte face; Latin letters lie sideways.
+CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
+{
+    CTextObj* column = NewText(font, frame, CTextObj::LEFT);
+    column->vertical = 1;
+    TypeText(*column, s);
+    for (CLxString* run : column->runs)
+        run->SetVertical(TRUE);
+    column->RecalcLayout(TRUE, TRUE, 0);
+    return column;
 }
 
 class TextDrawTest : public ObjectTest {
@@ -64,6 +84,60 @@ protected:
             m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
         });
     }
+
+    // The page drawn for printing into an image and into a PDF page rasterised at 300 dpi:
+    // both must show the same picture.
+    void ExpectPdfMatchesImage(const QSize& size, const QString& name)
+    {
+        const QImage image = Render(size, true);
+        const QImage pdf = RenderPdf(size, kDpi, kDpi, [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(kDpi, kDpi);
+            m_doc.SetPageColours(&dc);
+            m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
+        // The two rasterisers may put an edge pixel either way: a pixel counts as different
+        // only when no pixel next to it in the other picture has its colour.
+        const double differ = std::max(StrayFraction(pdf, image), StrayFraction(image, pdf));
+        EXPECT_LE(differ, kGoldenTolerance.fraction) << name.toStdString();
+        if (differ > kGoldenTolerance.fraction)
+            GoldenImage::Similar(pdf, image, name + QStringLiteral("_pdf"), kGoldenTolerance);
+    }
+
+    // The share of pixels of `a` whose colour (within the golden tolerance) is found at
+    // none of the nine nearest pixels of `b`.
+    static double StrayFraction(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return 1.0;
+        auto close = [](QRgb p, QRgb q) {
+            const int c = kGoldenTolerance.channel;
+            return std::abs(qRed(p) - qRed(q)) <= c && std::abs(qGreen(p) - qGreen(q)) <= c && std::abs(qBlue(p) - qBlue(q)) <= c;
+        };
+        int stray = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        found = u >= 0 && v >= 0 && u < b.width() && v < b.height() && close(a.pixel(x, y), b.pixel(u, v));
+                    }
+                stray += !found;
+            }
+        return double(stray) / (a.width() * a.height());
+    }
+
+    // The page on screen against its golden image, and in print against its PDF.
+    void ExpectGolden(const QSize& size, const QString& name)
+    {
+        EXPECT_TRUE(GoldenImage::Matches(Render(size, false), QStringLiteral(CARDENO_TEST_DATA), name, kGoldenTolerance))
+            << name.toStdString();
+        ExpectPdfMatchesImage(size, name);
+    }
+
+    static constexpr ImageTolerance kGoldenTolerance{8, 0.002};
 
     static int Ink(const QImage& image)
     {
@@ -89,18 +163,7 @@ TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
     CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
     japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
     japanese.Resolve();
-    auto* column = new CTextObj(RECT(1200, 100, 1500, 570));
-    column->fontInfo = japanese;
-    column->vertical = 1;
-    column->SetTextMode(3);
-    column->verticalAlignment = 0;
-    column->layoutPending = 0;
-    column->m_pen.lopnStyle = PS_NULL;
-    TypeText(*column, QStringLiteral("縦書きAB"));
-    for (CLxString* run : column->runs)
-        run->SetVertical(TRUE);
-    column->RecalcLayout(TRUE, TRUE, 0);
-    m_doc.AddObject(column, FALSE);
+    m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦書きAB"), RECT(1200, 100, 1500, 570)), FALSE);
 
     const QImage screen = Render(QSize(660, 250), false);
     EXPECT_TRUE(GoldenImage::Matches(screen, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("text_draw_300dpi"), {8, 0.002}));
@@ -253,6 +316,263 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     EXPECT_EQ(reversed.pixel(stemX, stemY), qRgb(255, 255, 0));
 }
 
+// The box of the pixels that differ from the background colour.
+QRect InkBox(const QImage& image, QRgb background)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("H"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+    ASSERT_EQ(t->lineRuns.size(), 1u);
+    CLxString& run = *t->lineRuns[0];
+    // The same placed glyph drawn at 96 dpi with another effect.
+    auto drawAs = [&](int effect, COLORREF color, QRgb background) {
+        QImage image(120, 100, QImage::Format_RGB32);
+        image.fill(background);
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(96, 96);
+        EXPECT_EQ(dc.LPtoDPX(run.effectUnit), 1);
+        run.fontInfo.effect = effect;
+        run.fontInfo.textColor = color;
+        run.backColor = RGB(255, 255, 255);
+        run.Draw(&dc, 0);
+        return image;
+    };
+    // Reversal of white text fills the bare polygons in black: the reference.
+    const QRect glyph = InkBox(drawAs(LxFontEffect::Reversal, RGB(255, 255, 255), qRgb(255, 255, 255)), qRgb(255, 255, 255));
+    ASSERT_GT(glyph.width(), 2);
+    // Two copies, at 0 and 1 pixel, each outlined by a pen of 2 pixels: one pixel beyond the
+    // glyph up and left, two down and right, under a white glyph.
+    const QImage shadow = drawAs(LxFontEffect::Shadow, RGB(0, 0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(InkBox(shadow, qRgb(128, 128, 128)), glyph.adjusted(-1, -1, 2, 2));
+    EXPECT_EQ(shadow.pixel(glyph.center()), qRgb(255, 255, 255));
+    // Reversal of black text draws white glyphs.
+    const QImage reversed = drawAs(LxFontEffect::Reversal, RGB(0, 0, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(reversed.pixel(glyph.center()), qRgb(255, 255, 255));
+    EXPECT_EQ(InkBox(reversed, qRgb(128, 128, 128)), glyph);
+
+    // A run that is only a line end draws nothing, whatever its effect and lines.
+    CLxFontInfo font = TestFont(u"Liberation Sans", 200);
+    font.underline = 2;
+    font.strikeout = 2;
+    for (const int effect : {LxFontEffect::NoEffect, LxFontEffect::Shadow, LxFontEffect::Surround, LxFontEffect::FrameOut}) {
+        font.effect = effect;
+        std::unique_ptr<CTextObj> cr(MakeText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT));
+        ASSERT_FALSE(cr->lineRuns.empty());
+        EXPECT_EQ(Ink(Paint(QSize(300, 150), [&](LxDC& dc) { cr->lineRuns[0]->Draw(&dc, 0); })), 0) << effect;
+    }
+}
+
+TEST_F(TextDrawTest, RotatedGlyphStripesAgreeOnImagesAndVectorTargets)
+{
+    CLxFontInfo font = TestFont(u"Liberation Sans", 600);
+    std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("H"), RECT(100, 100, 1100, 1100), CTextObj::LEFT));
+    CLxString& run = *t->lineRuns[0];
+    run.penX = 600, run.penY = 600;
+    run.angle = 450;
+    run.textAlign = 6;
+    auto draw = [&](int effect, bool rasterOps) {
+        run.fontInfo.effect = effect;
+        return Paint(QSize(500, 500), [&](LxDC& dc) {
+            dc.SetRasterOpsAllowed(rasterOps);
+            run.DrawRotatedGlyph(&dc, 0);
+        });
+    };
+    const QImage whole = draw(LxFontEffect::NoEffect, true);
+    const QImage restored = draw(LxFontEffect::Horizontal, true), clipped = draw(LxFontEffect::Horizontal, false);
+    EXPECT_EQ(GoldenImage::DifferingFraction(restored, clipped, 0), 0.0);
+    // Stripes of 6 units every 18 show a third of the glyph.
+    EXPECT_NEAR(double(Ink(restored)) / Ink(whole), 1.0 / 3, 0.08);
+    // Centred on the run's position.
+    const QRect box = InkBox(whole, qRgb(255, 255, 255));
+    EXPECT_NEAR(box.center().x(), 600 * kDpi / 720.0, 3);
+    EXPECT_NEAR(box.center().y(), 600 * kDpi / 720.0, 3);
+    // Outlined: the glyph's inside stays white.
+    EXPECT_EQ(draw(LxFontEffect::Outline, true).pixel(box.center()), qRgb(255, 255, 255));
+}
+
+TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
+{
+    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("A"), RECT(0, 0, 600, 300), CTextObj::LEFT));
+    CLxString& run = *t->lineRuns[0];
+    QImage image(10, 10, QImage::Format_RGB32);
+    const struct {
+        bool printing;
+        int cx, cy;
+        DWORD flags;
+        int angle, correction, direction;
+        QSizeF expected;
+    } rows[] = {
+        {false, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
+        {true, 300, 300, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
+        {true, 300, 600, 0, 900, 0, 0, {1, 1}},                     // the device's own aspect
+        {true, 300, 600, LxDraw::DirectPrint, 0, 0, 0, {1, 1}},     // not turned
+        {true, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {0.5, 2}},
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 1000, 0, {1, 1}},  // the factor is the aspect
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 0, 1, {2, 0.5}},
+    };
+    for (const auto& row : rows) {
+        LxDC dc = LxDC::ForImage(image, 300, 300);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(row.cx, row.cy);
+        run.printCorrection = row.correction;
+        run.aspectDirection = row.direction;
+        const DWORD flags = row.flags | (row.printing ? DWORD(LxDraw::NoDecorations) : DWORD(0));
+        const QSizeF got = run.CorrectPrintAspect(dc, flags, row.angle);
+        EXPECT_NEAR(got.width(), row.expected.width(), 1e-9) << row.cx << "x" << row.cy << " " << row.angle;
+        EXPECT_NEAR(got.height(), row.expected.height(), 1e-9) << row.cx << "x" << row.cy << " " << row.angle;
+    }
+}
+
+// A text object made of runs in their own fonts, laid out as long text.
+CTextObj* MakeRuns(const std::vector<std::pair<CLxFontInfo, QString>>& parts, const RECT& frame, int hAlign)
+{
+    CTextObj* t = NewText(parts.front().first, frame, hAlign);
+    for (const auto& [font, chars] : parts) {
+        auto* run = new CLxString(font);
+        run->SetString(chars);
+        t->runs.push_back(run);
+        t->text += chars;
+    }
+    t->length = int(t->text.size());
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
+{
+    auto font = [](const char16_t* face, int size, BYTE charset = ANSI_CHARSET) {
+        CLxFontInfo f = TestFont(face, size);
+        f.logFont.lfCharSet = charset;
+        f.Resolve();
+        return f;
+    };
+    auto page = [&](const QString& name, const QSize& size, const std::function<void()>& build) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        build();
+        ExpectGolden(size, name);
+    };
+
+    // Underline and strike-out once and twice; framed runs of two sizes share one frame open
+    // between them; justified and equal-length lines.
+    page(QStringLiteral("text_lines"), QSize(700, 325), [&] {
+        const int rows[][2] = {{1, 0}, {2, 0}, {0, 1}, {0, 2}};
+        for (int k = 0; k < 4; ++k) {
+            CLxFontInfo f = font(u"Liberation Sans", 110);
+            f.underline = rows[k][0];
+            f.strikeout = rows[k][1];
+            m_doc.AddObject(MakeText(f, QStringLiteral("Lines %1 %2").arg(rows[k][0]).arg(rows[k][1]),
+                                     RECT(40, 40 + k * 150, 700, 180 + k * 150), CTextObj::LEFT),
+                            FALSE);
+        }
+        CLxFontInfo framed = font(u"Liberation Sans", 110), larger = font(u"Liberation Sans", 150);
+        framed.effect = larger.effect = LxFontEffect::FrameOut;
+        larger.textColor = RGB(0, 0, 200);
+        m_doc.AddObject(MakeRuns({{framed, QStringLiteral("Frame ")}, {larger, QStringLiteral("runs")},
+                                  {font(u"Liberation Sans", 110), QStringLiteral(" end")}},
+                                 RECT(760, 40, 1660, 220), CTextObj::LEFT),
+                        FALSE);
+        m_doc.AddObject(MakeText(font(u"Liberation Sans", 90),
+                                 QStringLiteral("Justified lines reach both edges but the last."),
+                                 RECT(760, 250, 1660, 520), CTextObj::JUSTIFY),
+                        FALSE);
+        m_doc.AddObject(MakeText(font(u"Liberation Sans", 100), QStringLiteral("Equal length"), RECT(760, 600, 1660, 740),
+                                 CTextObj::EQUALLEN),
+                        FALSE);
+    });
+
+    // Vertical Japanese: upright kana and kanji, sideways Latin.
+    page(QStringLiteral("text_vertical_japanese"), QSize(700, 325), [&] {
+        m_doc.AddObject(MakeVertical(font(u"IPAGothic", 160, SHIFTJIS_CHARSET), QStringLiteral("令和七年かなAb"),
+                                     RECT(1300, 40, 1660, 760)),
+                        FALSE);
+        m_doc.AddObject(MakeVertical(font(u"IPAMincho", 160, SHIFTJIS_CHARSET), QStringLiteral("明朝体のカナ漢字とLatin文字"),
+                                     RECT(500, 40, 1200, 760)),
+                        FALSE);
+    });
+
+    // Hebrew and Arabic among Latin words, in a left-to-right and a right-to-left document.
+    for (const int rtl : {0, 1}) {
+        page(rtl ? QStringLiteral("text_bidi_rtl") : QStringLiteral("text_bidi_ltr"), QSize(700, 325), [&] {
+            m_doc.m_bRightToLeft = rtl;
+            const QString lines[] = {QStringLiteral("Hebrew שלום עולם here"),
+                                     QStringLiteral("Arabic مرحبا بالعالم 123 here")};
+            for (int k = 0; k < 2; ++k) {
+                CTextObj* t = MakeText(font(u"DejaVu Sans", 140, k ? ARABIC_CHARSET : HEBREW_CHARSET), lines[k],
+                                       RECT(40, 60 + k * 300, 1640, 320 + k * 300), rtl ? CTextObj::RIGHT : CTextObj::LEFT);
+                m_doc.AddObject(t, FALSE);
+                t->RecalcLayout(TRUE, TRUE, 0);
+            }
+        });
+    }
+    m_doc.m_bRightToLeft = 0;
+
+    // Thai wrapped at word boundaries in Garuda.
+    page(QStringLiteral("text_thai"), QSize(700, 325), [&] {
+        m_doc.AddObject(MakeText(font(u"Garuda", 140, THAI_CHARSET),
+                                 QStringLiteral("ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำแน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีน"),
+                                 RECT(40, 40, 1000, 760), CTextObj::LEFT),
+                        FALSE);
+    });
+
+    // An outline effect on the cubic curves of a CFF face.
+    page(QStringLiteral("text_outline_cff"), QSize(700, 225), [&] {
+        CLxFontInfo f = font(u"Nimbus Sans", 240);
+        ASSERT_EQ(f.FaceName(), QStringLiteral("Nimbus Sans"));
+        f.effect = LxFontEffect::Outline;
+        m_doc.AddObject(MakeText(f, QStringLiteral("Curves OSQ"), RECT(40, 40, 1660, 500), CTextObj::LEFT), FALSE);
+    });
+}
+
+// "Ag" at 0, 90, 180 and 270 degrees and a vertical column, all with one effect.
+TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
+{
+    const struct {
+        int effect;
+        const char* name;
+    } effects[] = {
+        {LxFontEffect::NoEffect, "noeffect"},   {LxFontEffect::ShadowLight, "shadowlight"},
+        {LxFontEffect::Shadow, "shadow"},       {LxFontEffect::Horizontal, "horizontal"},
+        {LxFontEffect::Outline, "outline"},     {LxFontEffect::Surround, "surround"},
+        {LxFontEffect::FrameOut, "frameout"},   {LxFontEffect::Reversal, "reversal"},
+    };
+    for (const auto& e : effects) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        CLxFontInfo font = TestFont(u"Liberation Sans", 160);
+        font.effect = e.effect;
+        font.textColor = e.effect == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        // Frames 400 x 180 turned about their centres.
+        const struct {
+            int angle, cx, cy;
+        } turns[] = {{0, 230, 120}, {180, 230, 380}, {90, 560, 250}, {270, 780, 250}};
+        for (const auto& turn : turns) {
+            CTextObj* t = MakeText(font, QStringLiteral("Ag"), RECT(turn.cx - 200, turn.cy - 90, turn.cx + 200, turn.cy + 90),
+                                   CTextObj::CENTER);
+            if (turn.angle != 0) {
+                ASSERT_TRUE(t->Rotate(turn.angle)) << turn.angle;
+            }
+            m_doc.AddObject(t, FALSE);
+        }
+        CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
+        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+        japanese.effect = font.effect;
+        japanese.textColor = font.textColor;
+        japanese.Resolve();
+        m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
+        ExpectGolden(QSize(475, 275), QStringLiteral("text_effect_") + QLatin1String(e.name));
+    }
+}
+
 TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
 {
     std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"), RECT(100, 100, 1300, 400), CTextObj::LEFT));
@@ -268,6 +588,16 @@ TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
         for (int x = 0; x < int(digits.left * kDpi / 720) - 2; ++x)
             ASSERT_EQ(marked.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
     EXPECT_EQ(draw(2 | LxDraw::NoDecorations), draw(LxDraw::NoDecorations));
+
+    // Through the page drawing: marked on screen, and printed as if there were no areas.
+    CTextObj* numbered = MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098 or 12"), RECT(60, 60, 1560, 360), CTextObj::LEFT);
+    numbered->numAreas = {{3, 7}, {11, 13}};
+    m_doc.AddObject(numbered, FALSE);
+    ExpectGolden(QSize(675, 175), QStringLiteral("text_numbering_marks"));
+    const QImage screen = Render(QSize(675, 175), false), printed = Render(QSize(675, 175), true);
+    numbered->numAreas.clear();
+    EXPECT_GT(GoldenImage::DifferingFraction(Render(QSize(675, 175), false), screen, 0), 0.001);
+    EXPECT_EQ(Render(QSize(675, 175), true), printed);
 }
 
 }  // namespace

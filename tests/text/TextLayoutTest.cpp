@@ -1,5 +1,7 @@
 #include "text/TextObj.h"
 
+#include "layout/LxObjCodes.h"
+
 #include "common/QStringPrinter.h"
 #include "text/TextTestSupport.h"
 
@@ -462,6 +464,48 @@ TEST_F(TextLayoutTest, ResizingScalesFreeTextAndLaysOutFixedFrames)
     EXPECT_GT(pending->runs[0]->fontInfo.size, size);
 }
 
+TEST_F(TextLayoutTest, DraggingAHandleScalesFreeTextAndKeepsFixedSizes)
+{
+    // Dragging the right side to twice the width: a free frame stretches the glyphs, one that
+    // keeps the aspect grows them, a fixed frame only lays the text out again.
+    struct Case {
+        int mode;
+        int aspect;
+        int handle;
+        double sizeRatio, widthRatio;  // 0: width left to the font (aspect kept)
+    };
+    const Case cases[] = {
+        {0, 0, LxAnchor::Right, 1.0, 2.0},
+        {0, 1, LxAnchor::Right, 2.0, 0.0},
+        {0, 1, LxAnchor::Bottom, 2.0, 0.0},
+        {1, 0, LxAnchor::Right, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        auto t = MakeText(u"Liberation Sans", QStringLiteral("Drag me"), RECT(0, 0, 100, 100), c.mode);
+        t->aspectNormal = c.aspect;
+        t->RecalcLayout(TRUE, TRUE, 0);
+        const RECT frame = t->m_rect;
+        const int size = t->runs[0]->fontInfo.size;
+        const int natural = t->runs[0]->naturalCharWidth;
+        const LONG width = t->runs[0]->fontInfo.logFont.lfWidth;
+        if (c.handle == LxAnchor::Right)
+            ASSERT_TRUE(t->MoveHandleTo(c.handle, frame.left + 2 * frame.Width(), frame.top, 1));
+        else
+            ASSERT_TRUE(t->MoveHandleTo(c.handle, frame.left, frame.top + 2 * frame.Height(), 1));
+        const CLxString& run = *t->runs[0];
+        EXPECT_NEAR(run.fontInfo.size, size * c.sizeRatio, 3) << c.mode << c.aspect << c.handle;
+        if (c.widthRatio > 0) {
+            EXPECT_NEAR(run.fontInfo.logFont.lfWidth, natural * c.widthRatio, 4) << c.mode << c.aspect << c.handle;
+        } else if (c.mode == 1) {
+            EXPECT_EQ(run.fontInfo.logFont.lfWidth, width);
+        }
+        EXPECT_EQ(t->fontInfo.size, run.fontInfo.size);
+        if (c.mode == 1) {
+            EXPECT_EQ(t->m_rect, RECT(frame.left, frame.top, frame.left + 2 * frame.Width(), frame.bottom));
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, FrameHelpers)
 {
     CTextObj t(RECT(0, 0, 7200, 720));
@@ -530,6 +574,24 @@ TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
     stretched->RecalcLayout(TRUE, TRUE, 0);
     EXPECT_GT(stretched->runs[0]->fontInfo.logFont.lfWidth, stretched->runs[0]->naturalCharWidth);
     EXPECT_GT(stretched->textRect.Width(), 2500);
+}
+
+TEST_F(TextLayoutTest, ShrinkToFitFindsAFitForEveryFrameItCanFit)
+{
+    // A three-line label in frames from a little to five times too small: the text always
+    // ends up inside the frame.
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("Anna Example\rLabel Street 12\r1234 Sample Town"),
+                      RECT(0, 0, 4000, 2000), 2);
+    t->orgPoint = 200;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    const int natural = t->textRect.Height();
+    int misses = 0;
+    for (int height = natural / 5; height < natural; height += 7) {
+        t->m_rect = RECT(0, 0, 4000, height);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        misses += t->textRect.Height() > height || t->textRect.Width() > 4000;
+    }
+    EXPECT_EQ(misses, 0);
 }
 
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
