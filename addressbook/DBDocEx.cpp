@@ -2,7 +2,9 @@
 
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactImport.h"
+#include "addressbook/DBInputDlg.h"
 #include "addressbook/DBMergeEx.h"
+#include "addressbook/DBViewEx.h"
 #include "addressbook/DBOutlookReader.h"
 #include "database/DBCtl.h"
 #include "platform/LxProfile.h"
@@ -103,6 +105,7 @@ BOOL CDBDocEx::OpenFile(const QString& path, BOOL readOnly)
 
 BOOL CDBDocEx::OpenRecordset(const QString& filter)
 {
+    ++m_nPhotoGeneration;
     return GetCtl()->OpenContactQuery(GetTable(), m_lstColumns, m_sortKeys[0], m_sortDirections[0], m_sortKeys[1],
                                       m_sortDirections[1], m_sortKeys[2], m_sortDirections[2], filter);
 }
@@ -133,10 +136,43 @@ BOOL CDBDocEx::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHa
     return CDBDoc::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+// ---- The contact form
+
+CDBInputDlg* CDBDocEx::GetContactForm() const
+{
+    auto* view = dynamic_cast<CDBViewEx*>(GetGridView());
+    CDBInputDlg* form = view ? view->GetInputDlg() : nullptr;
+    return form && form->GetField(0) && !m_bFormTransfer ? form : nullptr;
+}
+
+void CDBDocEx::CommitFormEdits()
+{
+    if (CDBInputDlg* form = GetContactForm())
+        form->SaveContact();
+    CDBDoc::CommitFormEdits();
+}
+
+void CDBDocEx::RefreshViews()
+{
+    if (CDBInputDlg* form = GetContactForm()) {
+        form->LoadContact();
+        form->UpdateNavigation();
+    }
+    CDBDoc::RefreshViews();
+}
+
+void CDBDocEx::PostUpdate()
+{
+    if (CDBInputDlg* form = GetContactForm())
+        form->LoadContact();
+    CDBDoc::PostUpdate();
+}
+
 // ---- Photos and stamps
 
 BOOL CDBDocEx::SavePhoto(const uint8_t* bytes, int size, int imageKind)
 {
+    ++m_nPhotoGeneration;
     CDBCtl* ctl = GetCtl();
     const int image = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::Image));
     const int kind = ctl->FindFieldIndex(GetContactColumnOfDisplay(ContactDisplay::ImageExt));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CDBInputDlg;
 class CDBMergeEx;
 
 class CDBDocEx : public CDBDoc {
@@ -55,6 +56,16 @@ public:
     // Commands the application object answers first for the contact pane.
     static bool IsContactCommand(UINT id);
 
+    // The contact form follows the recordset: it writes its edits before a move and reloads
+    // after a move or a field change, unless it is moving values itself.
+    void CommitFormEdits() override;
+    void RefreshViews() override;
+    using CDBDoc::PostUpdate;
+    void PostUpdate() override;
+    // Counts the events after which stored photos may differ from what was shown: every query
+    // of a book (book switch, requery, import, restore) and every photo stored.
+    int GetPhotoGeneration() const { return m_nPhotoGeneration; }
+
     QHash<QString, QString> m_mapImportFields;
     int m_bFormLink = 0;
     BookFilter m_aBookFilter[kBooks];
@@ -68,6 +79,9 @@ protected:
     BOOL OpenRecordset(const QString& filter) override;
 
 private:
+    int m_nPhotoGeneration = 0;
+    // The grid view's contact form when it may take part in a transfer; null otherwise.
+    CDBInputDlg* GetContactForm() const;
     // Reads the 30 sort values; with check, names that are no contact column are replaced.
     void LoadBookSorts(const QString& defaultColumn, bool check);
     // The current keys := the record of the link's book (book 0 when it has none).

@@ -1,0 +1,46 @@
+#include "addressbook/DBInputFormBar.h"
+
+#include <QEvent>
+#include <QToolButton>
+
+IMPLEMENT_DYNAMIC(CDBInputFormBar, CToolBarEx)
+
+namespace {
+
+constexpr BYTE kDropDown = 0x58;
+constexpr UINT kImageMenu = 220;
+
+const tagBtnInfo kButtons[] = {
+    {0, 40301, 0x50, 0, 0}, {1, 40302, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0},
+    {2, 40303, 0x50, 0, 0}, {3, 40304, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0},
+    {4, 40305, kDropDown, kImageMenu, 0}, {0, 0, TBSTYLE_SEP, 0, 0}, {5, 40308, 0x50, 0, 0},
+};
+
+}  // namespace
+
+CDBInputFormBar::CDBInputFormBar(QWidget* parent) : CToolBarEx(parent)
+{
+    m_bUpdateFromParent = TRUE;
+}
+
+BOOL CDBInputFormBar::Create(QWidget* form)
+{
+    const tagToolBarInfo info(0, 0, 800, 56, 586, 587, 588, 0xFF00FF, 589, 0, 0, 35, 0, 150, kButtons,
+                              int(std::size(kButtons)));
+    if (!CreateFromInfo(form, kBarId, info))
+        return FALSE;
+    ShowButtonText();
+    // The buttons show their texts; the bar has no tooltips.
+    for (const tagBtnInfo& button : kButtons) {
+        if (QToolButton* tool = button.idCommand ? GetButton(button.idCommand) : nullptr)
+            tool->installEventFilter(this);
+    }
+    return TRUE;
+}
+
+bool CDBInputFormBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return CToolBarEx::eventFilter(watched, event);
+}
