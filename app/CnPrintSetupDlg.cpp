@@ -122,7 +122,10 @@ int CCnPrintSetupDlg::EditPrinterProperties(CLayoutSheet* sheet, CLxDoc* doc, co
     std::unique_ptr<CLXPrinter> privateCopy;
     try {
         temporary->CopyFrom(*sheet);
-        const CLXPrinter* chosen = ApplyPrinterToSheet(temporary.get(), TRUE, name);
+        // No refresh: a same-printer refresh only sends, and on an automatic-length sheet it
+        // would send the model's longest length, which the length check below then reads as
+        // the driver's change.
+        const CLXPrinter* chosen = ApplyPrinterToSheet(temporary.get(), FALSE, name);
         if (chosen) {
             privateCopy = std::make_unique<CLXPrinter>();
             privateCopy->CopyFrom(*chosen);

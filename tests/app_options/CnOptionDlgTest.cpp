@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 
 using namespace treetest;
@@ -190,6 +192,37 @@ TEST_F(CnOptionDlgTest, FolderShownAndAnEmptiedFolderKeepsTheStoredOne)
     EXPECT_EQ(shown, folders.User());
     EXPECT_TRUE(folder.isEmpty());
     EXPECT_EQ(GetDataFolder(LxDataKind::LayoutStyle), folders.User());
+}
+
+TEST_F(CnOptionDlgTest, ModifyBrowsesFromTheShownFolder)
+{
+    QDir().mkpath(folders.Outside());
+    const struct {
+        bool accept;
+        QString expected;
+    } cases[] = {{false, folders.User()}, {true, folders.Outside()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accept);
+        QString title, shownAfter;
+        Run([&](CCnOptionDlg* dlg) {
+            WhenModalShows<QFileDialog>([&](QFileDialog* browser) {
+                title = browser->windowTitle();
+                if (!c.accept) {
+                    browser->reject();
+                    return;
+                }
+                browser->setDirectory(folders.Root());
+                browser->selectFile(folders.Outside());
+                static_cast<QDialog*>(browser)->accept();
+            });
+            Control<QAbstractButton>(dlg, CCnOptionDlg::kModify)->click();
+            shownAfter = Control<QLineEdit>(dlg, CCnOptionDlg::kFolder)->text();
+            dlg->OnCancel();
+        });
+        EXPECT_EQ(title, QStringLiteral("Default Layout Style Folder:"));
+        EXPECT_EQ(shownAfter, c.expected);
+        EXPECT_EQ(folder, c.expected);
+    }
 }
 
 TEST_F(CnOptionDlgTest, OkTakesTheLabelTypeChoiceIntoTheWorkingCopyOnly)
