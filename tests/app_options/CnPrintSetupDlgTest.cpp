@@ -291,3 +291,24 @@ TEST_F(PropertiesTest, OkPutsTheChosenPrinterOnTheSheet)
     EXPECT_EQ(dlg.m_sheet.media, dlg.m_sheet.printer->GetModelInfo()->defaultMediaKind);
     EXPECT_EQ(sheet.GetPrinterName(), kLabelPrinter) << "only the working copy changes";
 }
+
+TEST_F(ListedPrintersTest, PropertiesOfAPrinterThatDoesNotOpenFollowTheListsFallback)
+{
+    // Listed by its description, but without a tape it does not open: the printer list
+    // falls back to another printer of the maker, and the list follows the sheet there.
+    ASSERT_TRUE(fixture.Write(QStringLiteral("lx300.ini"), "[Printer]\nName=Quenral LX-300\n"
+                                                           "[Driver]\nResolutions=300x300\n"
+                                                           "[Model]\nCode=4R\n"));
+    DriverAnswer ok([](LxDriverPropertiesDialog&) { return IDOK; });
+    MessageRecorder messages;
+    CCnPrintSetupDlg dlg;
+    dlg.m_sheet.printer = CPrinterList::Instance().GetPrinter(kSpecial, 0, FALSE);
+    ASSERT_TRUE(dlg.Create(CCnPrintSetupDlg::IDD));
+    const int broken = dlg.m_cboPrinter->findText(QStringLiteral("Quenral LX-300"));
+    ASSERT_GE(broken, 0);
+    dlg.m_cboPrinter->setCurrentIndex(broken);
+    qobject_cast<QAbstractButton*>(dlg.GetDlgItem(CCnPrintSetupDlg::kProperties))->click();
+    ASSERT_NE(dlg.m_sheet.printer, nullptr);
+    EXPECT_NE(dlg.m_sheet.GetPrinterName(), QStringLiteral("Quenral LX-300"));
+    EXPECT_EQ(dlg.m_cboPrinter->currentText(), dlg.m_sheet.GetPrinterName());
+}
