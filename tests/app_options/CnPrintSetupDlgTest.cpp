@@ -49,17 +49,13 @@ private:
     LxDriverPropertiesDialog::Hook m_previous;
 };
 
-// A sheet on a listed printer, on a tape, in step with the driver.
-void Bind(CLayoutSheet& sheet, const QString& name, DWORD tape)
+// A sheet without a printer put on a printer of the list, as the dialog's OK does.
+void Bind(CLayoutSheet& sheet, const QString& name)
 {
-    sheet.printer = CPrinterList::Instance().GetPrinter(name, 0, FALSE);
-    ASSERT_NE(sheet.printer, nullptr);
-    sheet.media = sheet.printer->GetModelInfo()->defaultMediaKind;
-    sheet.SyncWithPrinter(0);
+    sheet.printer = nullptr;
+    ASSERT_NE(CCnPrintSetupDlg::ApplyPrinterToSheet(&sheet, FALSE, name), nullptr);
+    ASSERT_EQ(sheet.GetPrinterName(), name);
     sheet.autoLength = FALSE;
-    if (sheet.format != tape)
-        sheet.SyncWithPrinter(sheet.SetAttribute(LxSheetAttr::Media, tape, TRUE, nullptr));
-    ASSERT_EQ(sheet.format, tape);
 }
 
 struct SheetState {
@@ -180,13 +176,13 @@ TEST_F(CnPrintSetupDlgTest, WithoutMakerPrintersTheListItsLabelAndPropertiesAreD
 
 namespace {
 
-// The shipped printer descriptions, a sheet on the label printer's continuous tape.
+// The shipped printer descriptions, a sheet on the label printer.
 class PropertiesTest : public CnPrintSetupDlgTest {
 protected:
     void SetUp() override
     {
         UsePrinterModels();
-        Bind(sheet, kLabelPrinter, 259);
+        Bind(sheet, kLabelPrinter);
     }
     void TearDown() override { LxPrinterDescription::SetFolders({}); }
     CLayoutSheet sheet;
@@ -211,7 +207,7 @@ TEST_F(PropertiesTest, CancelledOrFailingPropertiesLeaveTheSheetUnchanged)
         // The framework failing inside the driver's dialog ends the edit with nothing changed
         // and the private printer freed (the leak check of the sanitizer build sees to that).
         DriverAnswer fail([](LxDriverPropertiesDialog& d) -> int {
-            d.SelectTape(258);
+            d.SelectTape(274);
             throw CException();
         });
         EXPECT_EQ(CCnPrintSetupDlg::EditPrinterProperties(&sheet, nullptr, kLabelPrinter, nullptr), 0);
@@ -240,15 +236,16 @@ TEST_F(PropertiesTest, AutomaticLengthKeptUnlessTheDriverMovedTheLengthByThreeOr
 TEST_F(PropertiesTest, AcceptedPropertiesMoveTheSheetAndTheListedPrinterAlong)
 {
     CLXPrinter* listed = sheet.printer;
+    ASSERT_NE(sheet.format, 274u);
     {
-        DriverAnswer ok([](LxDriverPropertiesDialog& d) { return d.SelectTape(258) ? IDOK : IDCANCEL; });
+        DriverAnswer ok([](LxDriverPropertiesDialog& d) { return d.SelectTape(274) ? IDOK : IDCANCEL; });
         EXPECT_EQ(CCnPrintSetupDlg::EditPrinterProperties(&sheet, nullptr, kLabelPrinter, nullptr), 1);
     }
-    EXPECT_EQ(sheet.format, 258u);
+    EXPECT_EQ(sheet.format, 274u);
     EXPECT_EQ(sheet.printer, listed);
-    CLayoutSheet other;
-    Bind(other, kLabelPrinter, 258);
-    EXPECT_EQ(other.format, 258u) << "the listed printer now holds the driver's tape";
+    _MEDIA_SETTING held;
+    listed->GetMediaSetting(&held);
+    EXPECT_EQ(held.mediaId, 274u) << "the listed printer now holds the driver's tape";
 
     DriverAnswer ok([](LxDriverPropertiesDialog&) { return IDOK; });
     EXPECT_EQ(CCnPrintSetupDlg::EditPrinterProperties(&sheet, nullptr, kTapePrinter, nullptr), 1);
