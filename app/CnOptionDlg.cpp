@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <memory>
+
 IMPLEMENT_DYNAMIC(CCnOptionDlg, CDialog)
 
 namespace {

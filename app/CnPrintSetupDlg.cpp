@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
