@@ -1,13 +1,21 @@
 #include "printing/LxPrintingDialog.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+
+IMPLEMENT_DYNAMIC(CLxPrintingDialog, CDialog)
+
 namespace {
 bool g_userAbort = false;
 CLxPrintingDialog* g_current = nullptr;
 }  // namespace
 
-CLxPrintingDialog::CLxPrintingDialog()
+CLxPrintingDialog::CLxPrintingDialog(QWidget* parent) : CDialog(kTemplate, parent)
 {
     g_userAbort = false;
+    Create(kTemplate, parent);
 }
 
 CLxPrintingDialog::~CLxPrintingDialog()
@@ -16,33 +24,51 @@ CLxPrintingDialog::~CLxPrintingDialog()
         g_current = nullptr;
 }
 
+BOOL CLxPrintingDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(LxPrintingItem::Progress)))
+        bar->setRange(0, 100);
+    const QRect area = parentWidget() ? parentWidget()->window()->geometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    if (area.isValid())
+        move(area.center() - rect().center());
+    return TRUE;
+}
+
+void CLxPrintingDialog::SetItemText(int item, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(item)))
+        label->setText(text);
+}
+
 QString CLxPrintingDialog::GetItemText(int item) const
 {
-    const auto it = m_texts.find(item);
-    return it == m_texts.end() ? QString() : it->second;
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(item));
+    return label ? label->text() : QString();
 }
+
+void CLxPrintingDialog::SetProgress(int position)
+{
+    m_position = position;
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(LxPrintingItem::Progress)))
+        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+}
+
+int CLxPrintingDialog::GetProgress() const { return m_position; }
 
 void CLxPrintingDialog::OnCancel()
 {
     g_userAbort = true;
+    CDialog::OnCancel();
 }
 
-CLxPrintingDialog* CLxPrintingDialog::Current()
-{
-    return g_current;
-}
+CLxPrintingDialog* CLxPrintingDialog::Current() { return g_current; }
 
-void CLxPrintingDialog::SetCurrent(CLxPrintingDialog* dialog)
-{
-    g_current = dialog;
-}
+void CLxPrintingDialog::SetCurrent(CLxPrintingDialog* dialog) { g_current = dialog; }
 
-bool CLxPrintingDialog::UserAbort()
-{
-    return g_userAbort;
-}
+bool CLxPrintingDialog::UserAbort() { return g_userAbort; }
 
-void CLxPrintingDialog::SetUserAbort(bool abort)
-{
-    g_userAbort = abort;
-}
+void CLxPrintingDialog::SetUserAbort(bool abort) { g_userAbort = abort; }

@@ -1,33 +1,34 @@
-// The progress of a print job: the document, printer and port lines, the records, numbering
-// and copies lines and the progress bar (0 to 100). Its Cancel sets the process-wide abort
-// flag that the abort procedure reads.
+// The progress window of a print job (template 12850, modeless): the document, printer and
+// port lines, the records, numbering and copies lines and the progress bar (0 to 100). Its
+// Cancel sets the process-wide abort flag that the abort procedure reads.
 #pragma once
 
-#include "platform/LxTypes.h"
+#include "platform/framework/Dialog.h"
 
 #include <QString>
-
-#include <map>
 
 namespace LxPrintingItem {
 constexpr int Title = 201, Printer = 202, Port = 203;
 constexpr int Numbering = 12851, Copies = 12852, Records = 12853, Progress = 12854;
 }  // namespace LxPrintingItem
 
-class CLxPrintingDialog {
+class CLxPrintingDialog : public CDialog {
+    DECLARE_DYNAMIC(CLxPrintingDialog)
 public:
-    // Clears the abort flag.
-    CLxPrintingDialog();
-    ~CLxPrintingDialog();
-    CLxPrintingDialog(const CLxPrintingDialog&) = delete;
-    CLxPrintingDialog& operator=(const CLxPrintingDialog&) = delete;
+    static constexpr UINT kTemplate = 12850;
 
-    void SetItemText(int item, const QString& text) { m_texts[item] = text; }
+    // Clears the abort flag and creates the window.
+    explicit CLxPrintingDialog(QWidget* parent = nullptr);
+    ~CLxPrintingDialog() override;
+
+    // The caption is the application's name; the window is centred on its parent.
+    BOOL OnInitDialog() override;
+    void SetItemText(int item, const QString& text);
     QString GetItemText(int item) const;
-    void SetProgress(int position) { m_position = position; }
-    int GetProgress() const { return m_position; }
-    // The Cancel button.
-    void OnCancel();
+    void SetProgress(int position);
+    int GetProgress() const;
+    // The Cancel button: sets the abort flag, then ends the dialog.
+    void OnCancel() override;
 
     // The dialog of the job under way, null outside a job.
     static CLxPrintingDialog* Current();
@@ -36,6 +37,5 @@ public:
     static void SetUserAbort(bool abort);
 
 private:
-    std::map<int, QString> m_texts;
     int m_position = 0;
 };

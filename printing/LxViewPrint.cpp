@@ -5,21 +5,29 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxViewHooks.h"
+#include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
+#include "platform/LxFileTime.h"
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/WinApp.h"
 #include "printing/LxPrintingDialog.h"
+#include "printing/PrintDlg.h"
+#include "printing/PrintDlgLabel.h"
+#include "printing/PrintDlgStamp.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/PrintState.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -66,6 +74,20 @@ void StepNumbering(CLxDoc* doc, int direction)
         return;
     for (CLxObj* obj : *doc->GetCurrentPageObjList())
         obj->StepNumbering(direction);
+}
+
+// The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
+intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
+{
+    QWidget* parent = view ? view->GetWidget() : nullptr;
+    std::unique_ptr<CPrintDlg> dialog;
+    if (doc->GetCurrentSheet()->media == kStampMedia)
+        dialog = std::make_unique<CPrintDlgStamp>(parent);
+    else
+        dialog = std::make_unique<CPrintDlgLabel>(parent);
+    dialog->m_pDoc = doc;
+    dialog->m_pInfo = info;
+    return dialog->DoModal();
 }
 
 // The progress bar during a band: the share of the job that its finished bands stand for,
@@ -170,7 +192,9 @@ void CLxViewPrint::OnUpdateFilePrint(CLxView* view, CCmdUI* cmdUI)
 
 BOOL CLxViewPrint::OnPreparePrinting(CLxView* view, CPrintInfo* info)
 {
-    if (CLxDoc* doc = DocOf(view)) {
+    CLxDoc* doc = DocOf(view);
+    SetPrintPreviewBand(doc && info && info->preview && doc->GetCurrentSheet()->monochromeDisplay);
+    if (doc) {
         CLayoutSheet* sheet = doc->GetCurrentSheet();
         sheet->SyncWithPrinter(doc->GetCurrentCutline()->cuts.empty() ? 0x80000E1E : 0xA0000E1E);
     }
@@ -187,13 +211,17 @@ BOOL CLxViewPrint::ShowPrintDialog(CLxView* view, CPrintInfo* info)
     CPrintInfo::Dialog& d = info->dialog;
     d.maxPage = std::max(d.maxPage, d.minPage);
     CLXPrinter* printer = PrinterOf(doc);
-    if (!info->preview && !info->direct && g_dialogHook) {
+    if (!info->preview && !info->direct) {
         d.fromPage = d.minPage;
         d.toPage = d.maxPage;
-        if (!g_dialogHook(doc, info))
+        if (g_dialogHook) {
+            if (!g_dialogHook(doc, info))
+                return FALSE;
+        } else if (RunPrintDialog(view, doc, info) != IDOK) {
             return FALSE;
+        }
     } else if (info->direct && printer) {
-        printer->SetOptions(printer->m_dwChosenOptions);
+        printer->SetOptions(GetDocumentPrintOptions(printer, doc));
         if (info->job) {
             info->job->InitFromDocument(doc);
             info->job->InitFromContent(doc);
@@ -231,15 +259,22 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     const QString title = JobName(doc ? doc->GetTitle() : QString());
     const QString port = printer ? printer->m_strPortName : QString();
 
-    CLxPrintingDialog progress;
-    CLxPrintingDialog::SetCurrent(&progress);
-    progress.SetItemText(LxPrintingItem::Title, title);
-    progress.SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
-    progress.SetItemText(LxPrintingItem::Port, LxResources::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+    // The progress window stays usable while the rest of the program waits.
+    CWnd* mainWnd = AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr;
+    if (mainWnd)
+        mainWnd->EnableWindow(FALSE);
+    auto progress = std::make_unique<CLxPrintingDialog>(view ? view->GetWidget() : nullptr);
+    CLxPrintingDialog::SetCurrent(progress.get());
+    progress->SetItemText(LxPrintingItem::Title, title);
+    progress->SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
+    progress->SetItemText(LxPrintingItem::Port, LxResources::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+    progress->repaint();
 
     if (!target->StartDoc(title)) {
         info->jobNumber = -1;
-        CLxPrintingDialog::SetCurrent(nullptr);
+        if (mainWnd)
+            mainWnd->EnableWindow(TRUE);
+        progress.reset();
         info->dialog.target.reset();
         LxMessageBox::ShowId(kMsgStartFailed);
         return;
@@ -274,11 +309,11 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         stop = true;
                     if (!info->continuePrinting)
                         break;
-                    progress.SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
+                    progress->SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
                     if (job.numberingSteps)
-                        progress.SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
+                        progress->SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
                     if (link)
-                        progress.SetItemText(LxPrintingItem::Records, FormatCounter(kStrRecords, r + 1, records));
+                        progress->SetItemText(LxPrintingItem::Records, FormatCounter(kStrRecords, r + 1, records));
                     for (int p = 0; p < pages && !stop; ++p) {
                         job.segmentRect = page->cutline.GetSegmentPaperRect(job.firstPage + p);
                         job.pageFlags = (pages > 1 ? LxPageFlag::Segmented : 0) | (p == 0 ? LxPageFlag::First : 0) |
@@ -295,7 +330,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         info->drawRect = draw;
                         OnPrint(view, dc, info);
                         const int64_t done = ((int64_t(r) * numbering + n) * copies + c) * pages + p + 1;
-                        progress.SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
+                        progress->SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
                         if (!target->EndPage() || !PrintAbortProc(dc, 0))
                             stop = true;
                     }
@@ -331,7 +366,9 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         target->AbortDoc();
     else
         target->EndDoc();
-    CLxPrintingDialog::SetCurrent(nullptr);
+    if (mainWnd)
+        mainWnd->EnableWindow(TRUE);
+    progress.reset();
     info->dialog.target.reset();
     if (doc)
         doc->UpdateAllViews(nullptr);
@@ -404,6 +441,8 @@ void CLxViewPrint::OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info)
     CLxDoc* doc = DocOf(view);
     if (!doc || !dc)
         return;
+    if (!(info && info->preview) && doc->m_pSummaryInfo)
+        doc->m_pSummaryInfo->SetLastPrinted(LxFileTime::Now());
     const DWORD flags = CLxDoc::GetProfileDrawFlags() & ~DWORD(1);
     const _PRINT_JOB* job = info ? info->job : nullptr;
     const CLayoutSheet::Settings& s = CLayoutSheet::GetSettings();
@@ -445,6 +484,7 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
     bw = snap(bw, true);
     bh = snap(bh, false);
 
+    SetPrintPreviewBand(FALSE);
     bool printed = false;
     for (int x = 0; x < W && !aborted; x += bw) {
         for (int y = 0; y < H && !aborted; y += bh) {

@@ -6,6 +6,7 @@
 #include "layout/LxView.h"
 #include "platform/Exception.h"
 #include "platform/framework/LxPropertySheet.h"
+#include "printing/PrintDlg.h"
 #include "printing/PrintSetupDriver.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrinterList.h"
@@ -107,8 +108,8 @@ int EditPrinterProperties(CLayoutSheet* sheet, CLxDoc* doc, const QString& name,
         edited->CopyFrom(*chosen);
         TakeDefaultMediaKind(copy, *edited);
         copy.printer = edited.get();
-        // The document's print options come with the print dialogs; the printer's own stand.
-        (void)doc;
+        if (doc)
+            edited->SetOptions(GetDocumentPrintOptions(edited.get(), doc));
         if (edited->EditProperties(parent) != IDOK)
             return 0;
 

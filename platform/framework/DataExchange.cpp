@@ -1,6 +1,7 @@
 #include "platform/framework/DataExchange.h"
 
 #include "platform/LxControlId.h"
+#include "platform/LxMessageBox.h"
 #include "platform/LxResourceAbi.h"
 #include "platform/framework/IconButton.h"
 
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <limits>
@@ -301,3 +303,42 @@ void DDX_CBString(CDataExchange* pDX, int id, QString& value)
             return;
         }
 }
+
+namespace {
+
+// What the user calls a control: the text of the label that hands it the focus, without its
+// mnemonic and colon.
+QString ControlName(QWidget* control)
+{
+    if (!control || !control->parentWidget())
+        return QString();
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() != control)
+            continue;
+        QString text = label->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        text = text.trimmed();
+        if (text.endsWith(u':'))
+            text.chop(1);
+        return text;
+    }
+    return QString();
+}
+
+template <typename T>
+void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal)
+{
+    if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal))
+        return;
+    const QString name = ControlName(pDX->LastControl());
+    const QString range = QStringLiteral("Enter a whole number from %1 to %2.").arg(minVal).arg(maxVal);
+    LxMessageBox::Show(name.isEmpty() ? range : QStringLiteral("%1: %2").arg(name, range), MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
+}  // namespace
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) { CheckRange(pDX, value, minVal, maxVal); }
+
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) { CheckRange(pDX, value, minVal, maxVal); }

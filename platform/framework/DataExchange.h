@@ -22,6 +22,8 @@ public:
     QWidget* PrepareCtrl(int id);
     // Puts the focus on the last prepared control (its text selected) and throws Failure.
     [[noreturn]] void Fail();
+    // The control the last exchange prepared.
+    QWidget* LastControl() const { return m_lastControl; }
 
     BOOL m_bSaveAndValidate;
     QWidget* m_pDlgWnd;
@@ -45,3 +47,9 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& value);
 // A combo box's text. Loading a list without an edit selects the first entry that begins with
 // the text (ignoring case) and leaves the choice as it was when none does.
 void DDX_CBString(CDataExchange* pDX, int id, QString& value);
+
+// Range checks, called right after the exchange of the value's control: a value outside
+// min .. max shows a message naming the control (its label) and fails the exchange. Loading
+// checks nothing.
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
