@@ -159,8 +159,9 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
 {
     if (m_nLock & LxLock::User)
         return;
+    // Without a merge field the text is the user's own, no longer automatic content.
     if (!m_pMergeField)
-        m_bTextSet = 0;
+        m_byMark = 0;
     const CLxFontInfo saved = fontInfo;
     if (!keepSelection) {
         selStart = 0;
