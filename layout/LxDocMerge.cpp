@@ -111,7 +111,7 @@ void CLxDoc::BindObjectMergeField(CLxObj* obj, bool& changed)
     }
     LxMergeExpressions* expressions = link->GetExpressions();
     if (expressions && HasToken(templateName) && AcceptsFieldType(mask, kJoinedFieldType) &&
-        expressions->CheckExpressionFields(templateName, TRUE) &&
+        expressions->CheckExpressionFields(templateName.trimmed(), TRUE) &&
         link->BindObjectField(obj, templateName.trimmed(), kJoinedFieldType, TRUE)) {
         changed = true;
         return;
@@ -148,7 +148,7 @@ void CLxDoc::BindObjectMergeField(CLxObj* obj, bool& changed)
     }
     const QString ownName = obj->m_strName;
     if (expressions && HasToken(ownName) && AcceptsFieldType(mask, kJoinedFieldType) &&
-        expressions->CheckExpressionFields(ownName, TRUE) &&
+        expressions->CheckExpressionFields(ownName.trimmed(), TRUE) &&
         link->BindObjectField(obj, ownName.trimmed(), kJoinedFieldType, TRUE)) {
         changed = true;
         return;
