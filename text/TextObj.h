@@ -135,6 +135,9 @@ public:
     // The run font rule: the whole record when the run's text suits it, else only its sizes
     // and decorations; a CJK run in a multi-byte face keeps its face under a single-byte font.
     void ApplyFontToRun(CLxString* run, const CLxFontInfo& font) const;
+    // Inserts text with one CR per line end at the caret, switching to the script fonts; a
+    // stretch that stays in the run just written to is appended to it at once.
+    void InsertTypedChars(const QString& normalized);
 
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();

@@ -25,6 +25,13 @@ bool IsComplexScriptChar(char16_t c)
            (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x0590 && c <= 0x05FF);
 }
 
+// A character that never changes the font, starts a run or needs a sequence check.
+bool IsPlainChar(char16_t c)
+{
+    return c != CLxString::kCR && c != 0 && c != kObjectChar && !(c >= 0x0E00 && c <= 0x0E7F) &&
+           !IsMultiByteScriptChar(c) && !IsComplexScriptChar(c);
+}
+
 // Typed and set text keep one CR per line end and no tabs.
 QString NormalizeTyped(const QString& chars)
 {
@@ -92,20 +99,49 @@ void CTextObj::InsertTypedText(const QString& chars)
     if (m_nLock & LxLock::User)
         return;
     const CLxFontInfo remembered = fontInfo;
-    WCHAR previous = kNoPrevious;
-    for (QChar c : NormalizeTyped(chars)) {
-        const char16_t u = c.unicode();
-        if (IsMultiByteScriptChar(u))
-            SwitchToMultiByteFont();
-        else if (IsComplexScriptChar(u))
-            SwitchToComplexFont();
-        InsertChar(u, nullptr, previous);
-        previous = u;
-    }
+    InsertTypedChars(NormalizeTyped(chars));
     fontInfo = remembered;
     if ((m_nLinkStatus & LxLink::Parent) && m_pDocument) {
         RecalcLayout(TRUE, TRUE, 0);
         m_pDocument->UpdateLinkedObjects(this);
+    }
+}
+
+void CTextObj::InsertTypedChars(const QString& normalized)
+{
+    WCHAR previous = kNoPrevious;
+    // The character before the caret lies in a run of the current font that a plain
+    // character would only be appended to (as InsertChar would do, one at a time).
+    bool appendable = false;
+    const qsizetype n = normalized.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = normalized[i].unicode();
+        if (appendable && IsPlainChar(u)) {
+            qsizetype end = i + 1;
+            while (end < n && IsPlainChar(normalized[end].unicode()))
+                ++end;
+            const int count = int(end - i);
+            const int r = FindRun(caret - 1);
+            CLxString* run = runs[size_t(r)];
+            run->InsertChars(caret - GetRunStart(r), reinterpret_cast<const WCHAR*>(normalized.utf16() + i), count);
+            text.insert(caret, normalized.mid(i, count));
+            for (int k = 0; k < count && !numAreas.empty(); ++k)
+                ShiftNumberingAreas(caret + k);
+            length += count;
+            caret += count;
+            selStart = selEnd = caret;
+            previous = normalized[end - 1].unicode();
+            i = end;
+            continue;
+        }
+        if (IsMultiByteScriptChar(u))
+            SwitchToMultiByteFont();
+        else if (IsComplexScriptChar(u))
+            SwitchToComplexFont();
+        if (InsertChar(u, nullptr, previous))
+            appendable = u != kCR && u != 0;
+        previous = u;
+        ++i;
     }
 }
 
@@ -169,16 +205,7 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
         caret = 0;
     }
     DeleteSelection();
-    WCHAR previous = kNoPrevious;
-    for (QChar c : NormalizeTyped(chars)) {
-        const char16_t u = c.unicode();
-        if (IsMultiByteScriptChar(u))
-            SwitchToMultiByteFont();
-        else if (IsComplexScriptChar(u))
-            SwitchToComplexFont();
-        InsertChar(u, nullptr, previous);
-        previous = u;
-    }
+    InsertTypedChars(NormalizeTyped(chars));
     fontInfo = saved;
     Itemize();
     ApplyStyleToRange(kFontStyleGroup, 0, nullptr);

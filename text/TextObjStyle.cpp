@@ -53,6 +53,9 @@ void ApplyFontStatus(CLxFontInfo& font, const CFontStatus& status, int selector,
 
 void CTextObj::ApplyFontToRun(CLxString* run, const CLxFontInfo& font) const
 {
+    // A run already in the font keeps its shaping (merge values are set in the current font).
+    if (!run->GetEmbeddedObject() && run->fontInfo == font)
+        return;
     if (!font.GetMultiByteCharsetKind() && run->IsMultiByteFont() && run->HasCJKChars()) {
         CLxFontInfo kept = run->fontInfo;
         kept.SetSize(font.size);
