@@ -49,7 +49,7 @@ BOOL CLxDoc::ShowsMergeValues()
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
     // A link without a data source has no record to show: every object stays as it is.
-    if (!m_pDBMerge || m_pDBMerge->GetLinkCount() <= 0)
+    if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         if (!obj->QueryInt(LxQuery::HasMergeField))

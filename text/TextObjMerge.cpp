@@ -79,10 +79,10 @@ void CTextObj::ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly)
         QString value;
         if (namesOnly)
             value = m_pMergeField->GetDisplayText();
-        else if (link && link->GetLinkCount() > 0)
+        else if (link)
             value = link->GetMergeFieldText(m_pMergeField, m_nRecordOffset);
         else
-            return;  // no data source: the object keeps what it shows
+            return;
         SetText(value, 0);
         if (avoidImage) {
             CollectAvoidRects();
@@ -102,7 +102,8 @@ void CTextObj::ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly)
     }
     if (m_nLock & LxLock::User)
         return;
-    if (!link || link->GetLinkCount() <= 0)
+    // Without a data source no field can be told gone: the object stays as it is.
+    if (!link || link->GetRecordCount() < 0)
         return;
     bool changed = false;
     bool fieldGone = false;

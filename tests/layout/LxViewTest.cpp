@@ -525,6 +525,8 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("grab.lbx"));
     {
+        // An empty text is saved for its merge field (which this document does not find again).
+        FakeMergeField field(QStringLiteral("Name"));
         CLxDoc source;
         ASSERT_TRUE(source.InitNewDocument(FALSE));
         source.GetCurrentSheet()->CopyFrom(*doc->GetCurrentSheet());
@@ -543,6 +545,7 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
         auto* text = new CTextObj(RECT(120, 1000, 560, 1300));
         text->control = CTextObj::FIXEDFRAME;
         source.AddObject(text, FALSE);
+        text->m_pMergeField = &field;
         ASSERT_TRUE(source.SaveLbx(path, FALSE));
     }
     ASSERT_TRUE(doc->OnOpenDocument(path));

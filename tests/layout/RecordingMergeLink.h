@@ -110,7 +110,8 @@ public:
         const auto it = types.find(name);
         return it == types.end() ? 202 : it->second;
     }
-    int GetRecordCount() override { return int(rows.size()); }
+    // -1 (no data source) while the link is not in use.
+    int GetRecordCount() override { return linkCount > 0 ? int(rows.size()) : -1; }
     int GetPosition() override { return current + 1; }
     // The column's value in the record; a joined field's template with its tokens replaced.
     QString GetMergeFieldText(LxMergeField* field, int recordOffset) override

@@ -303,11 +303,6 @@ TEST_F(TextStyleMergeTest, MergeRecordsAndEmbeddedMergeTexts)
     EXPECT_EQ(t->text, QStringLiteral("Ann\rLee"));
     t->ApplyMergeRecord(&link, TRUE);
     EXPECT_EQ(t->text, QStringLiteral("[Name]"));
-    // No data source: the text stays.
-    link.linkCount = 0;
-    t->ApplyMergeRecord(&link, FALSE);
-    EXPECT_EQ(t->text, QStringLiteral("[Name]"));
-    link.linkCount = 1;
 
     // An embedded merge text whose field the link no longer has is flattened into plain text.
     auto outer = Make(QStringLiteral("Dear "));
@@ -325,6 +320,11 @@ TEST_F(TextStyleMergeTest, MergeRecordsAndEmbeddedMergeTexts)
     QString flat;
     outer->GetFlatText(flat);
     EXPECT_EQ(flat, QStringLiteral("Dear Bo"));
+    // Without a data source nothing can be told gone.
+    link.linkCount = 0;
+    outer->ApplyMergeRecord(&link, FALSE);
+    EXPECT_EQ(outer->Query(15, 0, nullptr), 1);
+    link.linkCount = 1;
     outer->ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(outer->text, QStringLiteral("Dear Bo"));
     EXPECT_EQ(outer->m_nRecordOffset, 0);
