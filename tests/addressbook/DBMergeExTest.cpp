@@ -85,6 +85,10 @@ TEST_F(DBMergeExTest, ExpressionsComeFromTheStringsThenTheIniFile)
         afterIni << Link().GetExpressionName(i);
     EXPECT_EQ(afterIni, tableOrder + QStringList{QStringLiteral("Greeting")});
     EXPECT_NE(tableOrder, names) << "the string table is not in name order, so the test tells the orders apart";
+    // The layout reaches the map through the link.
+    LxMergeExpressions* map = static_cast<LxMergeLink&>(Link()).GetExpressions();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetExpressionName(int(tableOrder.size())), QStringLiteral("Greeting"));
 
     struct Bad {
         const char* name;
