@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -366,7 +367,12 @@ BOOL CDBMergeEx::ConvertJetDatabase(const QString& path)
 
 void CDBMergeEx::AddExpression(const QString& name, const QString& expression)
 {
-    m_expressions.insert(name, expression);
+    // A name given again keeps its place and takes the later expression.
+    auto it = std::find_if(m_expressions.begin(), m_expressions.end(), [&](const auto& e) { return e.first == name; });
+    if (it != m_expressions.end())
+        it->second = expression;
+    else
+        m_expressions.emplace_back(name, expression);
     RegisterJoinedField(expression);
 }
 
@@ -401,13 +407,20 @@ BOOL CDBMergeEx::LoadMergeExpressions()
     return TRUE;
 }
 
-QString CDBMergeEx::LookupExpression(const QString& name) const { return m_expressions.value(name); }
+QString CDBMergeEx::LookupExpression(const QString& name) const
+{
+    for (const auto& [key, expression] : m_expressions) {
+        if (key == name)
+            return expression;
+    }
+    return QString();
+}
 
 QString CDBMergeEx::GetExpressionName(int index) const
 {
-    if (index < 0 || index >= m_expressions.size())
+    if (index < 0 || index >= int(m_expressions.size()))
         return QString();
-    return std::next(m_expressions.keyBegin(), index).operator*();
+    return m_expressions[size_t(index)].first;
 }
 
 BOOL CDBMergeEx::CheckExpressionFields(const QString& text, BOOL registerField)

@@ -7,9 +7,11 @@
 #include "database/DBMerge.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 class CDBDocEx;
 
@@ -17,7 +19,7 @@ class CDBDocEx;
 // or (extended) the one that maps digits and letters to 0xB0 and up.
 QByteArray DecodeMergeEscapes(const QByteArray& text, bool extended);
 
-class CDBMergeEx : public CDBMerge {
+class CDBMergeEx : public CDBMerge, public LxMergeExpressions {
 public:
     // The current book from the profile ("Database"/"Table").
     CDBMergeEx();
@@ -42,11 +44,13 @@ public:
     // From the string table, then "JointField.ini" in the current folder; TRUE when the
     // file was there.
     BOOL LoadMergeExpressions();
-    QString LookupExpression(const QString& name) const;
-    QString GetExpressionName(int index) const;
-    int GetExpressionCount() const { return int(m_expressions.size()); }
+    // The names in the order they were added (the string table's, then the file's).
+    QString LookupExpression(const QString& name) const override;
+    QString GetExpressionName(int index) const override;
+    int GetExpressionCount() const override { return int(m_expressions.size()); }
     // The text holds a bracketed name of a field of the open recordset.
-    BOOL CheckExpressionFields(const QString& text, BOOL registerField);
+    BOOL CheckExpressionFields(const QString& text, BOOL registerField) override;
+    LxMergeExpressions* GetExpressions() override { return this; }
     BOOL RegisterJoinedField(const QString& text);
 
     // ---- Merge text ----
@@ -70,5 +74,5 @@ private:
     void AddExpression(const QString& name, const QString& expression);
     void WriteCurrentBook(const QString& bookName);
 
-    QMap<QString, QString> m_expressions;
+    std::vector<std::pair<QString, QString>> m_expressions;  // name, expression
 };

@@ -46,29 +46,6 @@ QString LineBreaks(QString literal)
 
 } // namespace
 
-BOOL AcceptsFieldType(UINT mask, int adoType)
-{
-    UINT required = 0;
-    switch (adoType) {
-    case 2: case 3: case 4: case 5: case 14: case 16: case 17: case 18: case 19: case 20: case 21: case 131:
-    case 139:
-        required = 0x4006E;
-        break;
-    case 6: case 7: case 8: case 11: case 129: case 130: case 133: case 134: case 135: case 200: case 202:
-        required = 0x402FF;
-        break;
-    case 128: case 205:
-        required = 0x400;
-        break;
-    case 201: case 203:
-        required = 0x40AFF;
-        break;
-    default:
-        break;
-    }
-    return (mask & required) == required;
-}
-
 CDBMerge::CDBMerge() = default;
 
 CDBMerge::~CDBMerge()
@@ -388,6 +365,20 @@ BOOL CDBMerge::IsLinkedTo(CDBDoc* document)
         return FALSE;
     m_linkedTable = document->GetTable();
     return document->GetTable() == m_mergeTable && document->GetPath() == m_databasePath;
+}
+
+BOOL CDBMerge::IsLinkedTo(CDocument* document)
+{
+    return IsLinkedTo(dynamic_cast<CDBDoc*>(document));
+}
+
+BOOL CDBMerge::BindObjectField(CLxObj* object, const QString& fieldName, int, BOOL joined)
+{
+    // The type follows from the column (or from the joined flag) when the field is bound.
+    CDBMergeField built;
+    built.fieldName = fieldName;
+    built.joined = joined ? 1 : 0;
+    return SetObjectField(object, &built);
 }
 
 BOOL CDBMerge::SetObjectField(CLxObj* object, LxMergeField* field)

@@ -17,8 +17,6 @@ class CDBDoc;
 class CWnd;
 class LxStream;
 
-// The object's capability mask holds every bit the ADO type asks for.
-BOOL AcceptsFieldType(UINT mask, int adoType);
 
 class CDBMerge : public CObject, public LxMergeLink {
     DECLARE_DYNCREATE(CDBMerge)
@@ -74,10 +72,10 @@ public:
     BOOL IsRangeActive() const { return m_rangeActive; }
 
     // ---- The source ----
-    virtual int GetFieldCount();
+    int GetFieldCount() override;
     virtual int GetSSPI() { return m_SSPI; }
     virtual QString GetServerName() { return m_serverName; }
-    virtual int GetFieldType(const QString& fieldName);
+    int GetFieldType(const QString& fieldName) override;
     // 202 (text) for a joined field, else the ADO type of its column; 0 without one.
     virtual int GetMergeFieldType(const CDBMergeField* field);
     virtual BOOL HasField(const QString& fieldName);
@@ -105,6 +103,8 @@ public:
     // once the document was asked to open deletes the document and clears the link.
     virtual BOOL OpenDatabase(const QString* path, BOOL moveToCurrent);
     virtual BOOL IsLinkedTo(CDBDoc* document);
+    BOOL IsLinkedTo(CDocument* document) override;
+    BOOL BindObjectField(CLxObj* object, const QString& fieldName, int type, BOOL joined) override;
     // Format mode 0 display texts, 1 raw texts.
     virtual QString GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim);
     virtual CDBMergeField* AddMergeField(const CDBMergeField* field);
@@ -122,7 +122,7 @@ public:
     // Never lowers a use count below 1.
     BOOL ReleaseMergeField(CDBMergeField* field);
     void PurgeUnusedFields();
-    void AttachJoinedFields();
+    void AttachJoinedFields() override;
     void SetCellWidths(const QString& path, const QString& table, const int32_t* widths, int count);
     void CaptureCellWidths();
     BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,

@@ -122,16 +122,6 @@ LxMergeLink* CLxDoc::CreateDBMerge()
     return m_pDBMerge;
 }
 
-void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL)
-{
-    if (!m_pDBMerge)
-        return;
-    for (CLxObj* obj : *GetCurrentPageObjList()) {
-        if (obj->QueryInt(LxQuery::HasMergeField))
-            obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
-    }
-}
-
 // ---- Life cycle ----------------------------------------------------------------------------
 
 void CLxDoc::ResetPages()
@@ -915,7 +905,7 @@ void CLxDoc::RefreshAfterUndo()
 {
     for (CLxView* view : LayoutViews())
         view->RefreshScrollState();
-    ApplyMergeToObjects((GetProfileDrawFlags() & 0x10) ? FALSE : TRUE, TRUE);
+    ApplyMergeToObjects(ShowsMergeValues(), TRUE);
     UpdateAllViews(nullptr, LxHint::AfterUndo);
 }
 

@@ -159,6 +159,21 @@ public:
     // layout selection was applied (ApplyLayoutStyle calls it while the link's connection is
     // open). The base binds nothing.
     virtual void BindMergeFields();
+    // The data-changed message's entry: the link is moved on by the data source, the page
+    // shows its current record; FALSE (nothing done) when the link does not follow that
+    // database document or is blocked.
+    BOOL GoToMergeRecord(CDocument* databaseDocument, BOOL keepValues);
+    // After an open: a document of the template whose link is in use drops its bindings.
+    int LocateLinkedDatabase(const QString* databasePath, const QString& layoutPath);
+    // Every page's objects lose their merge fields and every page its undo history.
+    void ResetMergeBindings();
+    // After an import of the oldest format: the objects' field marks become the link's fields
+    // for the columns their texts name.
+    void RebindMergeFieldPointers();
+    // Every numbering object of the current page steps by `count` (the print loop, per copy).
+    void StepNumbering(int count);
+    // Values unless the profile's "DrawObject" asks for the fields' marks (bit 0x10).
+    static BOOL ShowsMergeValues();
     // Commands 34100-34199: 34100 no theme, 34101 on the themes of the sheet's set.
     virtual void OnBackgroundTheme(UINT command);
     // Commands 34300-34399, the same from 34301.
@@ -374,6 +389,8 @@ public:
     void OnRestoreLastUsed();
     // The merge link has a data source (its link count is above 0).
     bool MergeLinkInUse() const;
+    // One step of BindMergeFields; `changed` is set when a joined field was bound.
+    void BindObjectMergeField(CLxObj* obj, bool& changed);
     // The title a save without one takes: the summary title, else the first text of the page,
     // else the type name of its first object.
     QString GetDefaultTitle() const;

@@ -141,6 +141,8 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
         return FALSE;
     }
     m_bModified = FALSE;
+    if (!(flags & 4))
+        LocateLinkedDatabase(nullptr, path);
     ApplySheetChange(LxSheetChange::AfterLoad);
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
     return TRUE;
@@ -514,9 +516,13 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     // The old database record after the pages belongs to the merge link, which converts it
     // (after asking) into a data file beside the old layout; the objects keep their merge-field
     // marks until it binds them.
-    if (!(flags & 4) && header.selectPage && end < file.size() && m_pDBMerge &&
-        !m_pDBMerge->ConvertOldDatabase(path))
+    if (flags & 4) {
+        ResetMergeBindings();
+    } else if (header.selectPage && end < file.size() && m_pDBMerge && !m_pDBMerge->ConvertOldDatabase(path)) {
+        ResetMergeBindings();
         return -1;
+    }
+    RebindMergeFieldPointers();
     SetModifiedFlag(TRUE);
     m_strTitle = QFileInfo(path).completeBaseName();
     m_nOpenMode |= LxOpenMode::OldestFormatImport;

@@ -269,10 +269,6 @@ BOOL CLxDoc::ApplyLayoutStyle(const QString& path, int mode)
     return TRUE;
 }
 
-void CLxDoc::BindMergeFields()
-{
-}
-
 void CLxDoc::UpdateFontObjects()
 {
     const LxLayoutAppliedHook::Settle settle = LxLayoutAppliedHook::Installed();

@@ -8,6 +8,7 @@
 #include <QString>
 
 class CArchive;
+class CDocument;
 class CLayoutPackage;
 class CLxObj;
 class LxMergeField;
@@ -21,6 +22,24 @@ struct _PRINT_RECORD_RANGE {
     int32_t first = 0;
     int32_t last = 0;
     int32_t step = 1;
+};
+
+// Whether an object whose merge-capability mask (query 14) is `mask` takes a field of that
+// ADO type.
+BOOL AcceptsFieldType(UINT mask, int adoType);
+
+// The address book's map of merge-field names to contact expressions, in the order the names
+// were added: links that keep one offer it through LxMergeLink::GetExpressions.
+class LxMergeExpressions {
+public:
+    virtual ~LxMergeExpressions() = default;
+    virtual int GetExpressionCount() const = 0;
+    // Empty when out of range.
+    virtual QString GetExpressionName(int index) const = 0;
+    virtual QString LookupExpression(const QString& name) const = 0;
+    // The text holds a bracketed name of a field of the linked recordset; with
+    // `registerField` that text is registered as a joined field.
+    virtual BOOL CheckExpressionFields(const QString& text, BOOL registerField) = 0;
 };
 
 class LxMergeLink {
@@ -73,6 +92,28 @@ public:
     // The field for an offered column name of an imported older layout; null when none.
     virtual LxMergeField* AddColumnField(const QString& /*name*/) { return nullptr; }
 
+    // ---- Merge application and binding. The defaults are those of a link without a data
+    // source. ----
+    // The link follows that database document.
+    virtual BOOL IsLinkedTo(CDocument* /*document*/) { return FALSE; }
+    // The number of fields of the linked recordset, and the ADO type of one by name.
+    virtual int GetFieldCount() { return 0; }
+    virtual int GetFieldType(const QString& /*fieldName*/) { return 0; }
+    // Builds a field (column name or joined template, type, joined flag) and binds the
+    // object to the link's own copy of it (SetObjectField); FALSE when the object does not
+    // take it.
+    virtual BOOL BindObjectField(CLxObj* /*object*/, const QString& /*fieldName*/, int /*type*/, BOOL /*joined*/)
+    {
+        return FALSE;
+    }
+    // Attaches the joined fields to their templates again after a binding changed them.
+    virtual void AttachJoinedFields() {}
+    // The address book's expression map; null for other links.
+    virtual LxMergeExpressions* GetExpressions() { return nullptr; }
+    // While set, the document does not follow record moves. Off by default: nothing sets it.
+    BOOL IsBlocking() const { return m_blocking; }
+    void SetBlocking(BOOL blocking) { m_blocking = blocking; }
+
     // ---- The print range: GetPrintRecordCount, BeginPrintRange, MoveToRangeStart, then a
     // record per MoveNextInRange until it answers FALSE, then EndPrintRange. ----
     virtual int GetPrintRecordCount(const _PRINT_RECORD_RANGE& /*range*/) { return 0; }
@@ -86,4 +127,7 @@ public:
     virtual BOOL IsAfterRange() { return FALSE; }
     virtual BOOL IsPastEnd() { return IsAfterRange(); }
     virtual void EndPrintRange() {}
+
+private:
+    BOOL m_blocking = FALSE;
 };

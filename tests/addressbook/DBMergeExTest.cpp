@@ -63,6 +63,7 @@ TEST_F(DBMergeExTest, ExpressionsComeFromTheStringsThenTheIniFile)
     QStringList names;
     for (int i = 0; i < Link().GetExpressionCount(); ++i)
         names << Link().GetExpressionName(i);
+    const QStringList tableOrder = names;
     names.sort();
     EXPECT_EQ(names, (QStringList{"Address", "Company Name", "Department", "E-Mail", "FAX.", "Job Title", "Name", "Note",
                                   "Tel.", "URL", "Zip Code"}));
@@ -77,6 +78,17 @@ TEST_F(DBMergeExTest, ExpressionsComeFromTheStringsThenTheIniFile)
     EXPECT_EQ(Link().GetExpressionCount(), 12);
     EXPECT_EQ(Link().LookupExpression(QStringLiteral("Name")), u"[Last Name], [First Name]");
     EXPECT_EQ(Link().LookupExpression(QStringLiteral("Greeting")), u"Dear [First Name]");
+    // The names stay in the order they were added: a replaced name keeps its place, a new one
+    // comes last.
+    QStringList afterIni;
+    for (int i = 0; i < Link().GetExpressionCount(); ++i)
+        afterIni << Link().GetExpressionName(i);
+    EXPECT_EQ(afterIni, tableOrder + QStringList{QStringLiteral("Greeting")});
+    EXPECT_NE(tableOrder, names) << "the string table is not in name order, so the test tells the orders apart";
+    // The layout reaches the map through the link.
+    LxMergeExpressions* map = static_cast<LxMergeLink&>(Link()).GetExpressions();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetExpressionName(int(tableOrder.size())), QStringLiteral("Greeting"));
 
     struct Bad {
         const char* name;

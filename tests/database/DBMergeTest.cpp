@@ -57,6 +57,25 @@ TEST_F(DBMergeTest, FieldTypesAndObjectMasks)
         EXPECT_EQ(AcceptsFieldType(c.mask, c.adoType), c.accepted) << c.adoType << " " << c.mask;
 }
 
+TEST_F(DBMergeTest, TheLayoutBindsThroughTheLinkInterface)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("People")));
+    LxMergeLink& link = m_link;
+    StubObject text(0x402FF);
+    ASSERT_TRUE(link.BindObjectField(&text, QStringLiteral("City"), 202, FALSE));
+    ASSERT_NE(text.m_pMergeField, nullptr);
+    EXPECT_EQ(text.m_pMergeField->GetSourceText(), QStringLiteral("City"));
+    StubObject picture(0x400);
+    EXPECT_FALSE(link.BindObjectField(&picture, QStringLiteral("City"), 202, FALSE));
+    EXPECT_EQ(picture.m_pMergeField, nullptr);
+    EXPECT_EQ(link.GetFieldCount(), m_link.GetFieldCount());
+    EXPECT_TRUE(link.IsLinkedTo(m_link.GetDocument()));
+    CDocument other;
+    EXPECT_FALSE(link.IsLinkedTo(&other));
+    EXPECT_FALSE(link.IsBlocking());
+    EXPECT_EQ(link.GetExpressions(), nullptr);
+}
+
 TEST_F(DBMergeTest, BindingCountsUsesAndKeepsTheOldFieldOnRefusal)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("People")));

@@ -149,6 +149,7 @@ TEST_F(ObjList, ArchiveWritesOnlyObjectsWorthSaving)
 {
     auto* fixed = new CTextObj(RECT(0, 0, 100, 100));
     fixed->SetTextMode(1);  // a fixed frame: a free one follows its text when it is read
+    fixed->m_pen.lopnStyle = PS_SOLID;  // an empty text is saved for its frame only
     m_list.AddTail(fixed);
     m_list.AddTail(new CTextObj(RECT(5, 5, 5, 50)));  // empty and without field
     auto* withField = new CGrpObj(RECT(0, 0, 0, 0));
@@ -242,7 +243,9 @@ TEST_F(ObjList, ArchiveReadRefusesSharedOrForeignEntries)
 
 TEST_F(ObjList, XmlWritesKnownClassesAndReadsKnownElements)
 {
-    m_list.AddTail(new CTextObj(RECT(0, 0, 100, 100)));
+    auto* framed = new CTextObj(RECT(0, 0, 100, 100));
+    framed->m_pen.lopnStyle = PS_SOLID;  // an empty text is saved for its frame only
+    m_list.AddTail(framed);
     m_list.AddTail(new CLxObj(RECT(0, 0, 100, 100)));    // no element for the base class
     m_list.AddTail(new CTableObj(RECT(0, 0, 0, 0)));     // not worth saving
     m_list.AddTail(new CCableObj(RECT(10, 10, 90, 90)));

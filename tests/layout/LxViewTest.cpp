@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -525,6 +526,8 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("grab.lbx"));
     {
+        // An empty text is saved for its merge field (which this document does not find again).
+        FakeMergeField field(QStringLiteral("Name"));
         CLxDoc source;
         ASSERT_TRUE(source.InitNewDocument(FALSE));
         source.GetCurrentSheet()->CopyFrom(*doc->GetCurrentSheet());
@@ -543,6 +546,7 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
         auto* text = new CTextObj(RECT(120, 1000, 560, 1300));
         text->control = CTextObj::FIXEDFRAME;
         source.AddObject(text, FALSE);
+        text->m_pMergeField = &field;
         ASSERT_TRUE(source.SaveLbx(path, FALSE));
     }
     ASSERT_TRUE(doc->OnOpenDocument(path));
@@ -564,6 +568,31 @@ TEST_F(LxViewTest, GrabsMatchTheGoldenImages)
     const QRect part(130, 90, 200, 120);
     EXPECT_TRUE(GoldenImage::Similar(view->RenderClientRect(part), whole.copy(part), QStringLiteral("view_part"),
                                      {0, 0.0}));
+}
+
+// A merge record that reaches a text object being edited in place ends the editing through the
+// select-tool command; an object not being edited sends nothing.
+TEST_F(LxViewTest, AMergeRecordEndsInPlaceEditingOfItsObject)
+{
+    FakeMergeLink link;
+    doc->SetMergeLink(&link);
+    GetUserProfile().EditText0 = 0;
+    auto* text = new CTextObj(RECT(100, 100, 1000, 400));
+    doc->AddObject(text, FALSE);
+    FakeMergeField field(QStringLiteral("Name"));
+    text->m_pMergeField = &field;
+    auto count = [this] { return std::count(frame->commands.begin(), frame->commands.end(), 34001u); };
+
+    text->ApplyMergeRecord(&link, FALSE);
+    EXPECT_EQ(count(), 0);
+    text->editing = 1;
+    text->ApplyMergeRecord(&link, FALSE);
+    EXPECT_EQ(count(), 1);
+    QString shown;
+    text->GetText(shown);
+    EXPECT_EQ(shown, QStringLiteral("Name@0"));
+    text->m_pMergeField = nullptr;
+    doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // A merge link that keeps one text as its data source and records what the layout files ask
 // of it: its element in the package body, its stream in older layouts, its inline record.
+// Given columns and rows it is also a data source of records, with an optional expression
+// map, and records the bindings the document makes.
 #pragma once
 
 #include "ObjectTestSupport.h"
@@ -12,7 +14,46 @@
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
 
+#include <QStringList>
+
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
+
+// The address book's expression map in insertion order, checking tokens against the link's
+// columns and recording what it registers.
+class RecordingExpressions : public LxMergeExpressions {
+public:
+    int GetExpressionCount() const override { return int(entries.size()); }
+    QString GetExpressionName(int index) const override
+    {
+        return index >= 0 && index < int(entries.size()) ? entries[size_t(index)].first : QString();
+    }
+    QString LookupExpression(const QString& name) const override
+    {
+        for (const auto& [key, expression] : entries) {
+            if (key == name)
+                return expression;
+        }
+        return QString();
+    }
+    BOOL CheckExpressionFields(const QString& text, BOOL registerField) override
+    {
+        for (const QString& column : *columns) {
+            if (text.contains(QLatin1Char('[') + column + QLatin1Char(']'))) {
+                if (registerField)
+                    registered << text;
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+
+    std::vector<std::pair<QString, QString>> entries;
+    const QStringList* columns = nullptr;
+    QStringList registered;
+};
 
 class RecordingMergeLink : public FakeMergeLink {
 public:
@@ -31,6 +72,9 @@ public:
             ++xmlReads;
             source = GetStringAttribute(QStringLiteral("databasePath"),
                                         GetChildElement(QStringLiteral("database:database"), body, 0), QString());
+            // A link read from a layout is in use, as a data-source link that read its list.
+            if (!source.isEmpty())
+                linkCount = 1;
         }
         return TRUE;
     }
@@ -54,6 +98,84 @@ public:
         ar >> inlineRecord;
         return true;
     }
+
+    // ---- Records ----
+    int GetFieldCount() override { return int(columns.size()); }
+    QString GetFieldName(int index) override
+    {
+        return columns.isEmpty() ? FakeMergeLink::GetFieldName(index) : columns.value(index);
+    }
+    int GetFieldType(const QString& name) override
+    {
+        const auto it = types.find(name);
+        return it == types.end() ? 202 : it->second;
+    }
+    // -1 (no data source) while the link is not in use.
+    int GetRecordCount() override { return linkCount > 0 ? int(rows.size()) : -1; }
+    int GetPosition() override { return current + 1; }
+    // The column's value in the record; a joined field's template with its tokens replaced.
+    QString GetMergeFieldText(LxMergeField* field, int recordOffset) override
+    {
+        if (columns.isEmpty())
+            return FakeMergeLink::GetMergeFieldText(field, recordOffset);
+        const size_t r = size_t(current + recordOffset);
+        const QStringList row = r < rows.size() ? rows[r] : QStringList();
+        QString text = field->GetSourceText();
+        if (!columns.contains(text)) {
+            for (int c = 0; c < columns.size(); ++c)
+                text.replace(QLatin1Char('[') + columns[c] + QLatin1Char(']'), row.value(c));
+            return text;
+        }
+        return row.value(int(columns.indexOf(text)));
+    }
+    BOOL IsLinkedTo(CDocument* document) override { return document && document == linkedDocument; }
+    BOOL BindObjectField(CLxObj* object, const QString& fieldName, int type, BOOL joined) override
+    {
+        const UINT mask = UINT(object->Query(LxQuery::MergeKinds, 0, nullptr));
+        if (!AcceptsFieldType(mask, joined ? 203 : type))
+            return FALSE;
+        bound.push_back(std::make_unique<FakeMergeField>(fieldName));
+        object->SetMergeField(bound.back().get(), mask);
+        binds << (joined ? QStringLiteral("joined:") : QStringLiteral("field:")) + fieldName;
+        return TRUE;
+    }
+    BOOL SetObjectField(CLxObj* object, LxMergeField* field) override
+    {
+        if (field)
+            return FALSE;
+        object->SetMergeField(nullptr, 0);
+        object->m_nRecordOffset = 0;
+        binds << QStringLiteral("removed");
+        return TRUE;
+    }
+    void AttachJoinedFields() override { ++attaches; }
+    LxMergeExpressions* GetExpressions() override
+    {
+        if (expressions.entries.empty())
+            return nullptr;
+        expressions.columns = &columns;
+        return &expressions;
+    }
+    LxMergeField* AddColumnField(const QString& name) override
+    {
+        QString column = name;
+        if (column.startsWith(QLatin1Char('[')) && column.endsWith(QLatin1Char(']')))
+            column = column.mid(1, column.size() - 2);
+        if (!columns.contains(column))
+            return nullptr;
+        bound.push_back(std::make_unique<FakeMergeField>(column));
+        return bound.back().get();
+    }
+
+    QStringList columns;
+    std::map<QString, int> types;  // 202 (text) unless given
+    std::vector<QStringList> rows;
+    int current = 0;
+    CDocument* linkedDocument = nullptr;
+    RecordingExpressions expressions;
+    std::vector<std::unique_ptr<FakeMergeField>> bound;
+    QStringList binds;
+    int attaches = 0;
 
     int linkCount = 1;
     int clears = 0;

@@ -35,6 +35,7 @@ protected:
         d.Page()->objects.AddTail(new CRectObj(RECT(10, 20, 30, 40)));
         second->objects.AddTail(new CTextObj(RECT(100, 200, 300, 400)));
         second->objects.GetAt(0)->m_strName = QStringLiteral("Name");
+        second->objects.GetAt(0)->m_pen.lopnStyle = PS_SOLID;  // an empty text is saved for its frame only
         d.pageList.SelectPage(QStringLiteral("Sheet2"));
         d.m_listUseDefFields = {QStringLiteral("a,b"), QStringLiteral("c")};
     }

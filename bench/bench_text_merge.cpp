@@ -1,0 +1,227 @@
+// Merge application on text objects:
+//  - a page of 200 text objects with merge fields taking a record (each object re-laid out),
+//    against HarfBuzz shaping the same 200 strings in the same run, and drawing those objects
+//    at 100 % into an image;
+//  - 1,000 records applied in turn to a 62 x 29 mm address label of five text objects
+//    (automatic length, shrink to fit, two fixed frames, a numbering label stepped per record),
+//    each label drawn at 300 dpi into a band image; the process's peak resident size is given
+//    as a counter.
+#include "LayoutBenchMain.h"
+#include "RawHarfBuzz.h"
+
+#include "layout/LxMergeField.h"
+#include "layout/LxMergeLink.h"
+#include "layout/LxObjList.h"
+#include "platform/LxDC.h"
+#include "text/TextObj.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const kFaceFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr int kSize = 90;  // 9 points
+
+class ColumnField : public LxMergeField {
+public:
+    explicit ColumnField(int column) : column(column) {}
+    QString GetSourceText() const override { return QStringLiteral("Column%1").arg(column); }
+    QString GetDisplayText() const override { return QStringLiteral("[Column%1]").arg(column); }
+    QString GetStyleName() const override { return {}; }
+    void SetStyleName(const QString&) override {}
+    int column;
+};
+
+// Generated records: row r, column c holds a name-like value of varying length.
+class RowsLink : public LxMergeLink {
+public:
+    RowsLink(int rows, int columns)
+    {
+        static const char* const words[] = {"Anne", "Bartholomew", "Kim", "Smythe-Jones", "22 High Street",
+                                            "Oslo", "Lima", "Kimberley", "Rome", "1 Main St"};
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') + QString::number(r + c);
+            data.push_back(row);
+        }
+    }
+    LxMergeField* GetMergeField(int) override { return nullptr; }
+    int IndexOfMergeField(const LxMergeField*) override { return 0; }
+    LxMergeField* FindMergeField(const QString&) override { return nullptr; }
+    QString GetMergeFieldText(LxMergeField* field, int recordOffset) override
+    {
+        const auto* f = static_cast<ColumnField*>(field);
+        return data[size_t(current + recordOffset) % data.size()].value(f->column);
+    }
+    QString GetFieldName(int index) override { return QStringLiteral("Column%1").arg(index); }
+    int GetLinkCount() const override { return 1; }
+
+    std::vector<QStringList> data;
+    int current = 0;
+};
+
+CTextObj* AddText(CLxDoc& doc, const RECT& frame, int mode, LxMergeField* field)
+{
+    auto* t = new CTextObj(frame);
+    t->fontInfo.SetFaceName(u"Liberation Sans");
+    t->fontInfo.logFont.lfWeight = FW_NORMAL;
+    t->fontInfo.logFont.lfCharSet = ANSI_CHARSET;
+    t->fontInfo.SetSize(kSize);
+    t->fontInfo.Resolve();
+    t->orgPoint = kSize;
+    t->SetTextMode(mode);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    doc.AddObject(t, FALSE);
+    if (field)
+        t->SetMergeField(field, 0);
+    return t;
+}
+
+QImage Draw(CLxDoc& doc, const QSize& size, int dpi, QImage& image)
+{
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, dpi, dpi);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+    dc.SetPrinting(true);
+    doc.SetPageColours(&dc);
+    doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+    return image;
+}
+
+// A page of 200 objects in a 10 x 20 grid, each bound to one of 8 columns; with `shrinking`
+// every second object shrinks its text to fit, the others clip it to a fixed frame.
+struct Page200 {
+    explicit Page200(bool shrinking) : link(2, 8)
+    {
+        doc.InitNewDocument(FALSE);
+        UseA4Sheet(doc);
+        doc.SetMergeLink(&link);
+        for (int c = 0; c < 8; ++c)
+            fields.push_back(std::make_unique<ColumnField>(c));
+        for (int i = 0; i < 200; ++i) {
+            const int x = 142 + (i % 10) * 560, y = 142 + (i / 10) * 400;
+            AddText(doc, RECT(x, y, x + 540, y + 160), shrinking && i % 2 ? 2 : 1, fields[size_t(i % 8)].get());
+        }
+        doc.ApplyMergeToObjects(TRUE, FALSE);
+    }
+    RowsLink link;
+    std::vector<std::unique_ptr<ColumnField>> fields;
+    CLxDoc doc;
+};
+
+void BM_ApplyRecordTo200TextObjects(benchmark::State& state)
+{
+    Page200 page(state.range(0) != 0);
+    for (auto _ : state) {
+        page.link.current ^= 1;
+        page.doc.ApplyMergeToObjects(TRUE, FALSE);
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+
+void BM_RawHarfBuzz200Strings(benchmark::State& state)
+{
+    // The same 200 strings, shaped one after the other per iteration.
+    RowsLink link(2, 8);
+    QString all;
+    for (int i = 0; i < 200; ++i)
+        all += link.data[1].value(i % 8);
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(kFaceFile);
+    if (!blob) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, kSize * 64, kSize * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            const QString& s = link.data[size_t(i & 1)][i % 8];
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf16(buffer, s.utf16(), int(s.size()), 0, int(s.size()));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned n = 0;
+            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+}
+
+void BM_Draw200TextObjectsAt100Percent(benchmark::State& state)
+{
+    Page200 page(true);
+    const QSize size(PageWidth * 96 / 720, PageHeight * 96 / 720);
+    QImage image(size, QImage::Format_RGB32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Draw(page.doc, size, 96, image).constBits());
+}
+
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_ThousandAddressLabels(benchmark::State& state)
+{
+    RowsLink link(1000, 4);
+    std::vector<std::unique_ptr<ColumnField>> fields;
+    for (int c = 0; c < 4; ++c)
+        fields.push_back(std::make_unique<ColumnField>(c));
+    CLxDoc doc;
+    doc.InitNewDocument(FALSE);
+    doc.SetMergeLink(&link);
+    // 62 x 29 mm: 1757 x 822.
+    AddText(doc, RECT(60, 30, 700, 170), 5, fields[0].get());
+    AddText(doc, RECT(760, 30, 1700, 170), 2, fields[1].get());
+    AddText(doc, RECT(60, 260, 1700, 400), 1, fields[2].get());
+    AddText(doc, RECT(60, 440, 1700, 580), 1, fields[3].get());
+    CTextObj* number = AddText(doc, RECT(1100, 640, 1700, 780), 1, nullptr);
+    number->SetText(QStringLiteral("No.0001"), 0);
+    number->selStart = 3;
+    number->selEnd = 7;
+    number->AddNumberingArea();
+    const QSize band(1757 * 300 / 720, 822 * 300 / 720);
+    QImage image(band, QImage::Format_RGB32);
+    for (auto _ : state) {
+        for (int r = 0; r < 1000; ++r) {
+            link.current = r;
+            doc.ApplyMergeToObjects(TRUE, FALSE);
+            doc.StepNumbering(1);
+            benchmark::DoNotOptimize(Draw(doc, band, 300, image).constBits());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+    state.counters["peak_rss_MiB"] = double(PeakResidentKiB()) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApplyRecordTo200TextObjects)->Arg(0)->Arg(1)->ArgName("shrinking")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawHarfBuzz200Strings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Draw200TextObjectsAt100Percent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandAddressLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    return RunLayoutBenchmarks<QGuiApplication>(argc, argv, "bench_text_merge");
+}

@@ -1,0 +1,125 @@
+// A merged address label from end to end: a layout package of text objects is opened, its
+// objects are bound to the columns of a data source by name, a record is applied and the page
+// drawn, and the numbering steps as the print loop steps it.
+#include "text/TextObj.h"
+
+#include "common/GoldenImage.h"
+#include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
+
+#include "layout/RecordingMergeLink.h"
+#include "platform/LxDC.h"
+#include "text/TextPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDpi = 300;
+
+CTextObj* LabelText(CLxDoc& doc, const QString& name, const RECT& frame, int mode, const QString& text)
+{
+    auto* t = new CTextObj(frame);
+    t->fontInfo = TestFont(u"Liberation Sans", 90);
+    t->orgPoint = 90;
+    t->SetTextMode(mode);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    doc.AddObject(t, FALSE);
+    t->m_strName = name;
+    t->SetText(text, 0);
+    return t;
+}
+
+class MergePageTest : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        CTextPanel::ResetProhibitions();
+        link.columns = {QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Street"),
+                        QStringLiteral("City")};
+        link.rows = {{"Ann", "Lee", "1 Main Street", "Oslo"},
+                     {"Bartholomew", "Kimberley-Smythe", "22 High Street", "Rome"},
+                     {"Cy", "Ng", "3 Low Road", "Lima"}};
+    }
+    // The page's objects at 300 dpi as the view draws them (merge-field and numbering marks
+    // included), the sheet left out.
+    static QImage Render(CLxDoc& doc, const QSize& size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kDpi, kDpi);
+        dc.SetPrinting(false);
+        doc.SetPageColours(&dc);
+        doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        return image;
+    }
+
+    RecordingMergeLink link;
+};
+
+QString TextOf(CLxObj* obj)
+{
+    QString s;
+    obj->GetText(s);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(MergePageTest, AnAddressLabelShowsTheAppliedRecordAndNumbersOn)
+{
+    // 62 x 29 mm: 1757 x 822 in 1/720 inch.
+    const QString path = m_dir.filePath(QStringLiteral("address.lbx"));
+    {
+        CLxDoc source;
+        source.InitNewDocument(FALSE);
+        LabelText(source, QStringLiteral("First Name"), RECT(60, 30, 700, 170), 5, QStringLiteral("First"));
+        LabelText(source, QStringLiteral("Last Name"), RECT(760, 30, 1300, 170), 2, QStringLiteral("Last"));
+        LabelText(source, QStringLiteral("Street"), RECT(60, 260, 1500, 400), 1, QStringLiteral("Street"));
+        LabelText(source, QStringLiteral("City"), RECT(60, 440, 1500, 580), 1, QStringLiteral("City"));
+        CTextObj* number = LabelText(source, QStringLiteral("Number"), RECT(1100, 640, 1700, 780), 1, QStringLiteral("No.0001"));
+        number->selStart = 3;
+        number->selEnd = 7;
+        number->AddNumberingArea();
+        ASSERT_TRUE(source.OnSaveDocument(path));
+    }
+
+    CLxDoc doc;
+    doc.InitNewDocument(FALSE);
+    doc.SetMergeLink(&link);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_EQ(doc.GetCurrentPageObjList()->GetCount(), 5);
+    // A layout style leaves its objects marked as automatic content.
+    for (CLxObj* obj : *doc.GetCurrentPageObjList())
+        obj->SetMark(1);
+    CLxObj* number = doc.GetCurrentPageObjList()->GetAt(4);
+    ASSERT_EQ(TextOf(number), QStringLiteral("No.0001"));
+    number->SetMark(0);  // the numbering label keeps its own text
+
+    // The application attaches the contact database to the link.
+    link.linkCount = 1;
+    doc.BindMergeFields();
+    EXPECT_EQ(link.binds, (QStringList{"field:First Name", "field:Last Name", "field:Street", "field:City"}));
+    link.current = 1;
+    doc.ApplyMergeToObjects(TRUE, FALSE);
+    const QStringList expected = link.rows[1];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(TextOf(doc.GetCurrentPageObjList()->GetAt(i)), expected[i]) << i;
+    // The automatic-length label grows with its text; the shrinking one keeps its frame.
+    auto* autoLength = static_cast<CTextObj*>(doc.GetCurrentPageObjList()->GetAt(0));
+    auto* shrinking = static_cast<CTextObj*>(doc.GetCurrentPageObjList()->GetAt(1));
+    EXPECT_GT(autoLength->m_rect.Width(), 640);
+    EXPECT_EQ(shrinking->m_rect, RECT(760, 30, 1300, 170));
+    EXPECT_LT(shrinking->runs.front()->fontInfo.size, 90);
+
+    const QImage page = Render(doc, QSize(1757 * kDpi / 720, 822 * kDpi / 720));
+    EXPECT_TRUE(GoldenImage::Matches(page, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("merged_address_label"), {8, 0.002}));
+
+    doc.StepNumbering(3);
+    EXPECT_EQ(TextOf(number), QStringLiteral("No.0004"));
+}
