@@ -438,7 +438,8 @@ void CPrintDlgLabel::DoDataExchange(CDataExchange* pDX)
     probe.GetCounts(m_pDoc->GetCurrentPage(), records, numbering, pages);
     const int64_t total = int64_t(m_copies) * records * numbering * pages;
     if (total > limit) {
-        LxMessageBox::ShowFormat(kTooManyPages, {QString::number(limit)}, MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::Show(LxResources::LoadString(kTooManyPages).replace(QStringLiteral("%d"), QString::number(limit)),
+                           MB_OK | MB_ICONEXCLAMATION, kTooManyPages);
         pDX->Fail();
     }
 }
