@@ -318,6 +318,9 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         job.segmentRect = page->cutline.GetSegmentPaperRect(job.firstPage + p);
                         job.pageFlags = (pages > 1 ? LxPageFlag::Segmented : 0) | (p == 0 ? LxPageFlag::First : 0) |
                                         (p == pages - 1 ? LxPageFlag::Last : 0);
+                        // A page takes its size when it starts: its length goes to the
+                        // printer first.
+                        AnnouncePageLength(view, info);
                         if (!target->StartPage() || !target->DC()) {
                             stop = true;
                             break;
@@ -397,26 +400,14 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
     }
     dc->SetWindowOrg(0, 0);
     _PRINT_JOB* job = info ? info->job : nullptr;
-    const bool segmented = job && (job->pageFlags & LxPageFlag::Segmented);
-    if (!sheet->autoLength && adjust == 0 && !segmented)
-        return;
-    doc->EmptyInvalidRect();
+    int dots = 0, code = 0;
     RECT label;
-    if (segmented) {
-        label = job->segmentRect;
+    if (!LabelLength(doc, job, dpiX, dpiY, adjust, d, dots, code, label))
+        return;
+    if (job && (job->pageFlags & LxPageFlag::Segmented))
         dc->SetWindowOrg(label.left, label.top);
-    } else {
-        doc->GetSheetRects(&label, nullptr, TRUE);
-    }
-    const int length = feedY ? label.bottom - label.top : label.right - label.left;
-    const int dots = FeedLengthDots(length, feedY ? dpiY : dpiX, adjust, d);
     if (!printer || !info->dialog.target)
         return;
-    int code = 0;
-    if (segmented) {
-        const DWORD f = job->pageFlags & 3;
-        code = f == 3 ? 0 : f == 1 ? 1 : f == 2 ? 3 : 2;
-    }
     const int mode = dc->GetMapMode();
     const LxSize vExt = dc->GetViewportExt(), wExt = dc->GetWindowExt();
     const LxPoint vOrg = dc->GetViewportOrg(), wOrg = dc->GetWindowOrg();
@@ -428,6 +419,44 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
         now->SetViewportOrg(vOrg.x, vOrg.y);
         now->SetWindowOrg(wOrg.x, wOrg.y);
     }
+}
+
+bool CLxViewPrint::LabelLength(CLxDoc* doc, const _PRINT_JOB* job, int dpiX, int dpiY, int adjust, int extraOffset,
+                               int& dots, int& code, RECT& label)
+{
+    const CLayoutSheet* sheet = doc->GetCurrentSheet();
+    const bool segmented = job && (job->pageFlags & LxPageFlag::Segmented);
+    if (!sheet->autoLength && adjust == 0 && !segmented)
+        return false;
+    doc->EmptyInvalidRect();
+    if (segmented)
+        label = job->segmentRect;
+    else
+        doc->GetSheetRects(&label, nullptr, TRUE);
+    const bool feedY = sheet->orientation != 0;
+    const int length = feedY ? label.bottom - label.top : label.right - label.left;
+    dots = FeedLengthDots(length, feedY ? dpiY : dpiX, adjust, extraOffset);
+    code = 0;
+    if (segmented) {
+        const DWORD f = job->pageFlags & 3;
+        code = f == 3 ? 0 : f == 1 ? 1 : f == 2 ? 3 : 2;
+    }
+    return true;
+}
+
+void CLxViewPrint::AnnouncePageLength(CLxView* view, CPrintInfo* info)
+{
+    CLxDoc* doc = DocOf(view);
+    CLXPrinter* printer = PrinterOf(doc);
+    if (!printer || !info || !info->dialog.target)
+        return;
+    const int adjust = int(printer->m_dwLengthAdjust);
+    const DWORD feed = printer->GetPrintOffsets().second;
+    const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
+    int dots = 0, code = 0;
+    RECT label;
+    if (LabelLength(doc, info->job, int(printer->m_resolution.cx), int(printer->m_resolution.cy), adjust, d, dots, code, label))
+        printer->ResetPageDC(info->dialog.target.get(), DWORD(dots), code);
 }
 
 void CLxViewPrint::DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags)

@@ -2,6 +2,7 @@
 // target and objects that report what each page showed.
 #include "PrintTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/ToolRun.h"
 #include "common/TestStrings.h"
 #include "layout/PageTestSupport.h"
 
@@ -13,9 +14,12 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
+#include "printing/model/LxPdfPrintTarget.h"
 #include "printing/model/PrintState.h"
 
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -509,6 +513,36 @@ TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
     }
     SetPrintPreviewBand(FALSE);
     EXPECT_EQ(doc->m_pSummaryInfo->GetLastPrintedTime(), 0u);
+}
+
+// Pages of unequal length reach a PDF file each at its own length: the printer is told a
+// page's length before the page starts, which is when the file sizes it.
+TEST_F(PrintLoopTest, EachPageOfAPdfTakesItsOwnLength)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("segments.pdf"));
+    CLXPrinter* tape = printers.back().get();
+    page->cutline.Rebuild();
+    const RECT first = page->cutline.GetSegmentPaperRect(0), second = page->cutline.GetSegmentPaperRect(1);
+    ASSERT_NE(first.right - first.left, second.right - second.left);
+    _PRINT_JOB job = Job(1, 0, 1);
+    CPrintInfo info;
+    info.job = &job;
+    info.dialog.target = std::make_unique<LxPdfPrintTarget>(pdf, tape->m_driver, tape->m_devMode, tape->m_resolution);
+    printer.PrintLayout(&view, &info);
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QStringLiteral("9"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::vector<double> lengths;  // inches along the tape
+    static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
+    for (auto it = line.globalMatch(r.out); it.hasNext();) {
+        const auto m = it.next();
+        lengths.push_back(std::max(m.captured(1).toDouble(), m.captured(2).toDouble()) / 72);
+    }
+    ASSERT_EQ(lengths.size(), 2u);
+    // Whole dots at 180 dpi along the tape.
+    EXPECT_NEAR(lengths[0], (first.right - first.left) / 720.0, 1.0 / 180);
+    EXPECT_NEAR(lengths[1], (second.right - second.left) / 720.0, 1.0 / 180);
 }
 
 }  // namespace
