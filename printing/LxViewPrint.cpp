@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr DWORD kModelNoInterface = 0x8000;
@@ -88,6 +89,43 @@ intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
     dialog->m_pDoc = doc;
     dialog->m_pInfo = info;
     return dialog->DoModal();
+}
+
+// The parts of a white-filled RGB32 band that hold what was drawn on it: runs of rows with
+// ink (short white gaps inside a run kept), each cut to its ink's left and right ends.
+std::vector<QRect> InkStrips(const QImage& band)
+{
+    constexpr int kGap = 4;  // white rows that still belong to the run around them
+    std::vector<QRect> strips;
+    const int w = band.width(), h = band.height();
+    QRect run;
+    int whiteRows = 0;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+        int left = 0;
+        while (left < w && (p[left] & 0xFFFFFF) == 0xFFFFFF)
+            ++left;
+        if (left == w) {
+            if (!run.isNull() && ++whiteRows > kGap) {
+                strips.push_back(run);
+                run = QRect();
+            }
+            continue;
+        }
+        int right = w - 1;
+        while ((p[right] & 0xFFFFFF) == 0xFFFFFF)
+            --right;
+        const QRect line(QPoint(left, y), QPoint(right, y));
+        run = run.isNull() ? line : run.united(line);
+        whiteRows = 0;
+    }
+    if (!run.isNull())
+        strips.push_back(run);
+    // A white border of two pixels keeps the image edges, which a renderer may smooth, off the
+    // ink.
+    for (QRect& strip : strips)
+        strip = strip.adjusted(-2, -2, 2, 2).intersected(band.rect());
+    return strips;
 }
 
 // The progress bar during a band: the share of the job that its finished bands stand for,
@@ -547,13 +585,17 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
                 doc->DrawSheet(&mem, &clip, kPrintSheetFlags);
                 doc->DrawObjects(&mem, nullptr, &clip, flags, &objects);
             }
-            // One band pixel to one printer pixel, placed in device space.
-            const int saved = dc->SaveDC();
-            dc->SetMapMode(MM_TEXT);
-            dc->SetWindowOrg(0, 0);
-            dc->SetViewportOrg(0, 0);
-            dc->BitBlt(x, y, w, h, image, 0, 0, SRCCOPY);
-            dc->RestoreDC(saved);
+            // One band pixel to one printer pixel, placed in device space. White is the
+            // paper's own: only the part that holds ink goes to the printer.
+            if (const std::vector<QRect> strips = InkStrips(image); !strips.empty()) {
+                const int saved = dc->SaveDC();
+                dc->SetMapMode(MM_TEXT);
+                dc->SetWindowOrg(0, 0);
+                dc->SetViewportOrg(0, 0);
+                for (const QRect& ink : strips)
+                    dc->BitBlt(x + ink.x(), y + ink.y(), ink.width(), ink.height(), image, ink.x(), ink.y(), SRCCOPY);
+                dc->RestoreDC(saved);
+            }
             printed = true;
             if (CLxPrintingDialog* dialog = CLxPrintingDialog::Current(); dialog && job)
                 dialog->SetProgress(BandPosition(job->bandCounter, job->totalPages, bandsPerPage));

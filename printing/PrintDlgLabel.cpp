@@ -168,7 +168,7 @@ void CPrintDlgLabel::UpdateEnabling()
             EnableItem(this, id, rangeOn && choice == kRangeCount);
         EnableItem(this, kMarked, rangeOn && m_job.markedCount != 0);
     }
-    if (m_stats.segments > 1)
+    if (m_stats.segments > 1 && GetDlgItem(kCuttingGroup) && GetDlgItem(kCuttingGroup)->isVisibleTo(this))
         EnableGroup(this, kCuttingGroup, true);
     if (m_stats.maxNumbering > 0) {
         const bool numberingOn = m_stats.numbering > 0;

@@ -13,6 +13,8 @@
 #include "platform/LxControlId.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "layout/LxView.h"
+#include "printing/LxViewPrint.h"
 #include "printing/PrintDlgLabel.h"
 #include "printing/PrintDlgStamp.h"
 #include "printing/PrintInfo.h"
@@ -403,6 +405,22 @@ TEST_F(StampDialogTest, TestPrintWithoutADefaultPrinterStaysOnTheStampPrinter)
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(job.testPrint, 0);
     EXPECT_EQ(dialog.GetPrinter(), stamp);
+}
+
+// Printing without a dialog still asks about a stamp; cancelling it prints nothing.
+TEST_F(StampDialogTest, PrintWithoutADialogStillShowsTheStampDialog)
+{
+    CLxView view;
+    doc->AddView(&view);
+    CLxViewPrint printing;
+    bool shown = false;
+    WhenModalShows<CPrintDlgStamp>([&](CPrintDlgStamp* d) {
+        shown = true;
+        Click(d, IDCANCEL);
+    });
+    printing.OnFilePrintDirect(&view);
+    doc->RemoveView(&view);
+    EXPECT_TRUE(shown);
 }
 
 // The document type: the profile's when it names one, else what the page holds.

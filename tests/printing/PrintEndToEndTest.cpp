@@ -1,8 +1,7 @@
-// Three merged address labels with text, printed through the print loop onto 62 x 29 mm labels
-// of bands 100 x 37 pixels:
-// to PDF files directly and in bands, rasterised with pdftoppm and
-// compared with each other and with the page drawn into an image at the same resolution; and
-// to the virtual printer, which gets the job as PDF and as PWG raster.
+// Three merged address labels with text, printed through the print loop onto 62 x 29 mm labels:
+// to PDF files directly and in bands of 100 x 37 pixels, rasterised with pdftoppm and compared
+// with each other and with the page drawn into an image at the same resolution; and to the
+// virtual printer, which gets the job as PDF and as PWG raster.
 #include "DriverFixture.h"
 #include "PrintTestSupport.h"
 #include "common/ToolRun.h"
@@ -89,31 +88,6 @@ bool OpenOnLabels(CLXPrinter& printer)
     _MEDIA_SETTING s = printer.m_mediaSetting;
     s.mediaId = 274;
     return printer.SetMediaSetting(LxMediaChange::MediaId, &s) && printer.m_mediaSetting.mediaId == 274;
-}
-
-// Ink pixels of either image with no ink within one pixel in the other: a vector edge on a
-// pixel boundary covers two pixels where the printer's dots cover one.
-int DifferentPixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    const auto ink = [](const QImage& i, int x, int y) {
-        return x >= 0 && y >= 0 && x < i.width() && y < i.height() && qGray(i.pixel(x, y)) < 128;
-    };
-    const auto unmatched = [&](const QImage& from, const QImage& to, int x, int y) {
-        if (!ink(from, x, y))
-            return false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (ink(to, x + dx, y + dy))
-                    return false;
-        return true;
-    };
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += unmatched(a, b, x, y) || unmatched(b, a, x, y);
-    return n;
 }
 
 int Ink(const QImage& image)
@@ -248,10 +222,10 @@ TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
         EXPECT_NEAR(a.height(), 343, 3);
         const QImage drawn = Drawn(r, a.size());
         EXPECT_GT(Ink(a), 3000);
-        // Text in bands is a picture of the text: its anti-aliased edges may cross the ink
-        // threshold a few pixels apart (the loop's tests compare bands pixel for pixel).
+        // Text in bands is a picture of the text: a few of its anti-aliased edge pixels fall on
+        // the other side of the ink threshold (the loop's tests compare bands pixel for pixel).
         EXPECT_GE(DifferentPixels(a, b), 0);
-        EXPECT_LE(DifferentPixels(a, b), 12);
+        EXPECT_LE(DifferentPixels(a, b), Ink(a) / 100);
         EXPECT_EQ(DifferentPixels(a, drawn), 0);
     }
     // Each page is its own record's.

@@ -1,12 +1,14 @@
 // Pieces of the print tests: a stand-in merge link serving rows from memory in the four
 // range modes, and an object that is a merge field, a numbering object or both and remembers
-// what it was given.
+// what it was given, and the ink comparison of two page images.
 #pragma once
 
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "platform/LxDC.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <functional>
@@ -95,3 +97,27 @@ public:
     std::function<void()> onDraw;
 };
 
+// Ink pixels of either image with no ink within one pixel in the other: a vector edge on a
+// pixel boundary covers two pixels where the printer's dots cover one.
+inline int DifferentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const auto ink = [](const QImage& i, int x, int y) {
+        return x >= 0 && y >= 0 && x < i.width() && y < i.height() && qGray(i.pixel(x, y)) < 128;
+    };
+    const auto unmatched = [&](const QImage& from, const QImage& to, int x, int y) {
+        if (!ink(from, x, y))
+            return false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(to, x + dx, y + dy))
+                    return false;
+        return true;
+    };
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += unmatched(a, b, x, y) || unmatched(b, a, x, y);
+    return n;
+}
