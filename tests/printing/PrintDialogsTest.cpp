@@ -19,6 +19,7 @@
 #include "printing/PrintDlgStamp.h"
 #include "printing/PrintInfo.h"
 #include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxDriverPropertiesDialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -331,9 +332,12 @@ TEST_F(PrintDialogsTest, CancelPutsBackTheOptionsAndTheResolution)
         auto* combo = Item<QComboBox>(d, 12025);
         combo->setCurrentIndex(combo->findData(12133));
         OptionItem(d, QStringLiteral("Auto Cut"))->setCheckState(Qt::Checked);
-        ASSERT_TRUE(d->UpdateData(TRUE));
-        // What the Properties button does first: the resolution and options go to the printer.
-        printer->SetOptions(d->GetOptionFlags());
+        // The Properties button hands the resolution and the options to the printer at once,
+        // even when the driver's dialog is then cancelled.
+        const auto previous = LxDriverPropertiesDialog::SetHook([](LxDriverPropertiesDialog&) { return IDCANCEL; });
+        Click(d, 12014);
+        LxDriverPropertiesDialog::SetHook(previous);
+        EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(printer->m_resolution, high);
         EXPECT_EQ(printer->m_dwChosenOptions, 1u);  // auto cut, and colour no more
         Click(d, IDCANCEL);
