@@ -373,42 +373,32 @@ TEST_F(StampDialogTest, TrialPrintZeroHidesTestPrint)
     }
 }
 
-// Test Print sends the job to the default printer, marked to be drawn directly.
+// Test Print sends the job to the default printer, marked to be drawn directly; without a
+// default printer the stamp prints on its own printer as an ordinary job.
 TEST_F(StampDialogTest, TestPrintGoesToTheDefaultPrinter)
 {
     Trial(1);
-    const auto previous = LxCupsDestinations::SetLister([] {
-        return QList<LxCupsDestination>{{QStringLiteral("lx620"), QStringLiteral("usb://Quenral/LX-620"), true}};
-    });
-    CPrintDlgStamp dialog;
-    const intptr_t result = Run<CPrintDlgStamp>(dialog, [&](CPrintDlgStamp* d) {
-        Click(d, 12026);
-        Click(d, IDOK);
-    });
-    LxCupsDestinations::SetLister(previous);
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(job.testPrint, 1);
-    ASSERT_NE(dialog.GetPrinter(), nullptr);
-    EXPECT_NE(dialog.GetPrinter(), stamp);
-    EXPECT_EQ(dialog.GetPrinter()->m_strPortName, QStringLiteral("usb://Quenral/LX-620"));
-    EXPECT_NE(info->dialog.target, nullptr);
-    EXPECT_EQ(page->sheet.printer, stamp);  // the sheet keeps its stamp printer
-}
-
-// Without a default printer the stamp prints on its own printer as an ordinary job.
-TEST_F(StampDialogTest, TestPrintWithoutADefaultPrinterStaysOnTheStampPrinter)
-{
-    Trial(1);
-    const auto previous = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
-    CPrintDlgStamp dialog;
-    const intptr_t result = Run<CPrintDlgStamp>(dialog, [&](CPrintDlgStamp* d) {
-        Click(d, 12026);
-        Click(d, IDOK);
-    });
-    LxCupsDestinations::SetLister(previous);
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(job.testPrint, 0);
-    EXPECT_EQ(dialog.GetPrinter(), stamp);
+    const QList<LxCupsDestination> withDefault{{QStringLiteral("lx620"), QStringLiteral("usb://Quenral/LX-620"), true}};
+    for (const QList<LxCupsDestination>& queues : {withDefault, QList<LxCupsDestination>{}}) {
+        const bool hasDefault = !queues.isEmpty();
+        SCOPED_TRACE(hasDefault);
+        const auto previous = LxCupsDestinations::SetLister([queues] { return queues; });
+        CPrintDlgStamp dialog;
+        const intptr_t result = Run<CPrintDlgStamp>(dialog, [&](CPrintDlgStamp* d) {
+            Click(d, 12026);
+            Click(d, IDOK);
+        });
+        LxCupsDestinations::SetLister(previous);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(job.testPrint, hasDefault ? 1 : 0);
+        ASSERT_NE(dialog.GetPrinter(), nullptr);
+        if (hasDefault)
+            EXPECT_EQ(dialog.GetPrinter()->m_strPortName, QStringLiteral("usb://Quenral/LX-620"));
+        else
+            EXPECT_EQ(dialog.GetPrinter(), stamp);
+        EXPECT_NE(info->dialog.target, nullptr);
+        EXPECT_EQ(page->sheet.printer, stamp);  // the sheet keeps its stamp printer
+    }
 }
 
 // Printing without a dialog still asks about a stamp; cancelling it prints nothing.
