@@ -190,7 +190,8 @@ void CPrintDlgLabel::UpdateEnabling()
             if (afterBox)
                 w->setEnabled(numberingOn && m_numbering);
         }
-        EnableItem(this, kRestart, numberingOn && m_numbering && rangeOn && CopiesLimit() > 1);
+        const _MODEL_INFO* model = m_pPrinter ? m_pPrinter->GetModelInfo() : nullptr;
+        EnableItem(this, kRestart, numberingOn && m_numbering && rangeOn && model && model->copiesLimit > 1);
     }
 }
 

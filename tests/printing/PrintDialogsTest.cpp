@@ -290,7 +290,15 @@ TEST_F(PrintDialogsTest, CopiesAndPagesWithinTheModelsLimit)
         MessageRecorder messages;
         CPrintDlgLabel dialog;
         const intptr_t result = Run<CPrintDlgLabel>(dialog, [&](CPrintDlgLabel* d) {
+            // Nothing is marked; the range's edits follow "Contact Range".
+            EXPECT_FALSE(d->GetDlgItem(12053)->isEnabled());
+            EXPECT_FALSE(d->GetDlgItem(12055)->isEnabled());
+            Click(d, 12054);
+            EXPECT_TRUE(d->GetDlgItem(12055)->isEnabled());
+            EXPECT_TRUE(d->GetDlgItem(12058)->isEnabled());
+            EXPECT_EQ(d->GetDlgItem(12039)->isEnabled(), c.limit > 1);
             Click(d, 12051);  // all three contacts
+            EXPECT_FALSE(d->GetDlgItem(12056)->isEnabled());
             Item<QLineEdit>(d, 12031)->setText(QString::fromLatin1(c.copies));
             if (!Item<QAbstractButton>(d, 12036)->isChecked())
                 Click(d, 12036);
