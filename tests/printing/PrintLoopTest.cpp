@@ -10,6 +10,8 @@
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 #include "printing/LxPrintingDialog.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
@@ -437,25 +439,33 @@ TEST_F(PrintLoopTest, ProgressMovesWithEachBand)
 }
 
 // The progress window is a modeless window of its own while the job runs: the document,
-// printer, port and counter lines, and a bar that ends at 100. Printing stores the time.
+// printer, port and counter lines, and a bar that ends at 100; the main window is disabled
+// meanwhile. Printing stores the time.
 TEST_F(PrintLoopTest, ProgressWindowAndLastPrintedTime)
 {
     doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
+    CWinApp app;
+    QWidget mainWindow;
+    CWnd mainWnd(&mainWindow);
+    app.m_pMainWnd = &mainWnd;
     struct Seen {
-        bool visible, modal;
+        bool visible, modal, mainEnabled;
         QString title, copies, port;
     };
     std::vector<Seen> seen;
-    rec.onStartPage = [&seen] {
+    rec.onStartPage = [&] {
         CLxPrintingDialog* d = CLxPrintingDialog::Current();
-        seen.push_back({d->isVisible(), d->isModal(), d->GetItemText(LxPrintingItem::Title),
+        seen.push_back({d->isVisible(), d->isModal(), mainWindow.isEnabled(), d->GetItemText(LxPrintingItem::Title),
                         d->GetItemText(LxPrintingItem::Copies), d->GetItemText(LxPrintingItem::Port)});
     };
     _PRINT_JOB job = Job(1, 0, 2);
     Print(job);
+    app.m_pMainWnd = nullptr;
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_TRUE(seen[0].visible);
     EXPECT_FALSE(seen[0].modal);
+    EXPECT_FALSE(seen[0].mainEnabled);  // the rest of the program waits
+    EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(seen[0].title, QStringLiteral("A forty character document title, exact").left(31));
     EXPECT_EQ(seen[0].copies, QStringLiteral("Copies        :      1  /  2      "));
     EXPECT_EQ(seen[2].copies, QStringLiteral("Copies        :      2  /  2      "));
