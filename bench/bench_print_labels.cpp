@@ -4,17 +4,17 @@
 //
 //   bench_print_labels [--banded] [--records N]
 //
-// Until text objects draw, each of the five address lines is a rectangle that answers as a
-// merge-field object, so the loop still walks every record.
+// The five address lines are text objects bound to the CSV columns; each starts with a
+// typical address text, which the merge replaces with the record's value.
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
-#include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/LxResourceLibrary.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
@@ -22,6 +22,7 @@
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPdfPrintTarget.h"
 #include "printing/model/LxPrinterDescription.h"
+#include "text/TextObj.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,14 +38,28 @@
 
 namespace {
 
-class AddressLine : public CRectObj {
-public:
-    explicit AddressLine(const RECT& r) : CRectObj(r) {}
-    int Query(int code, intptr_t param, void* out) override
-    {
-        return code == LxQuery::HasMergeField ? 1 : CRectObj::Query(code, param, out);
+const char* const kColumns[5] = {"Name", "Company", "Street", "City", "Country"};
+
+// A line of the address in a fixed frame, its text typed as the user types it.
+CTextObj* AddressLine(const RECT& frame, const QString& text)
+{
+    auto* t = new CTextObj(frame);
+    t->fontInfo.SetFaceName(u"DejaVu Sans");
+    t->fontInfo.logFont.lfWeight = FW_NORMAL;
+    t->fontInfo.logFont.lfCharSet = ANSI_CHARSET;
+    t->fontInfo.SetSize(90);
+    t->fontInfo.Resolve();
+    t->SetTextMode(3);
+    t->layoutPending = 0;
+    t->m_pen.lopnStyle = PS_NULL;
+    WCHAR previous = 0xFFFF;
+    for (QChar c : text) {
+        t->InsertChar(c.unicode(), nullptr, previous);
+        previous = c.unicode();
     }
-};
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
 
 double CpuSeconds()
 {
@@ -58,6 +73,7 @@ double CpuSeconds()
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
     QApplication app(argc, argv);
     LxResourceLibrary resources;
     if (resources.LoadFromProgramFolder())
@@ -87,8 +103,10 @@ int main(int argc, char** argv)
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
 
     CLXPrinter printer;
-    if (!printer.Open(QStringLiteral("Quenral LX-620")))
+    if (!printer.Open(QStringLiteral("Quenral LX-620"))) {
+        std::fprintf(stderr, "cannot open the printer\n");
         return 1;
+    }
     _MEDIA_SETTING s = printer.m_mediaSetting;
     s.mediaId = 274;
     printer.SetMediaSetting(LxMediaChange::MediaId, &s);
@@ -102,10 +120,13 @@ int main(int argc, char** argv)
     page->sheet.printer = &printer;
     page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
     page->sheet.SyncWithPrinter(0);
+    const QString typical[5] = {QStringLiteral("Contact 500"), QStringLiteral("Firm 15"), QStringLiteral("3500 Long Street"),
+                                QStringLiteral("Town 4"), QStringLiteral("Land")};
+    CTextObj* lines[5];
     for (int line = 0; line < 5; ++line) {
-        auto* obj = new AddressLine(RECT(60, 40 + line * 140, 1500, 150 + line * 140));
-        page->objects.AddTail(obj);
-        obj->SetDocument(doc.get());
+        lines[line] = AddressLine(RECT(60, 40 + line * 140, 1500, 150 + line * 140), typical[line]);
+        page->objects.AddTail(lines[line]);
+        lines[line]->SetDocument(doc.get());
     }
     doc->SetMergeLink(std::make_unique<CDBMerge>());
     auto* link = static_cast<CDBMerge*>(doc->GetMergeLink());
@@ -114,9 +135,23 @@ int main(int argc, char** argv)
     list.mergeTable = QFileInfo(csvPath).fileName();
     list.document = new CDBDoc;
     link->SetMergeList(list);
-    if (!link->OpenDatabase(&csvPath, TRUE))
+    if (!link->OpenDatabase(&csvPath, TRUE)) {
+        std::fprintf(stderr, "cannot open the source\n");
         return 1;
+    }
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
+    for (int line = 0; line < 5; ++line) {
+        CDBMergeField column;
+        column.fieldName = QString::fromLatin1(kColumns[line]);
+        column.fieldPosition = int16_t(line);
+        column.fieldType = adVarWChar;
+        CDBMergeField* field = link->AddMergeField(&column);
+        if (!field) {
+            std::fprintf(stderr, "no field %s in the source\n", kColumns[line]);
+            return 1;
+        }
+        lines[line]->SetMergeField(field, 0);
+    }
 
     LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
         return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr DWORD kModelNoInterface = 0x8000;
@@ -88,6 +89,43 @@ intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
     dialog->m_pDoc = doc;
     dialog->m_pInfo = info;
     return dialog->DoModal();
+}
+
+// The parts of a white-filled RGB32 band that hold what was drawn on it: runs of rows with
+// ink (short white gaps inside a run kept), each cut to its ink's left and right ends.
+std::vector<QRect> InkStrips(const QImage& band)
+{
+    constexpr int kGap = 4;  // white rows that still belong to the run around them
+    std::vector<QRect> strips;
+    const int w = band.width(), h = band.height();
+    QRect run;
+    int whiteRows = 0;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+        int left = 0;
+        while (left < w && (p[left] & 0xFFFFFF) == 0xFFFFFF)
+            ++left;
+        if (left == w) {
+            if (!run.isNull() && ++whiteRows > kGap) {
+                strips.push_back(run);
+                run = QRect();
+            }
+            continue;
+        }
+        int right = w - 1;
+        while ((p[right] & 0xFFFFFF) == 0xFFFFFF)
+            --right;
+        const QRect line(QPoint(left, y), QPoint(right, y));
+        run = run.isNull() ? line : run.united(line);
+        whiteRows = 0;
+    }
+    if (!run.isNull())
+        strips.push_back(run);
+    // A white border of two pixels keeps the image edges, which a renderer may smooth, off the
+    // ink.
+    for (QRect& strip : strips)
+        strip = strip.adjusted(-2, -2, 2, 2).intersected(band.rect());
+    return strips;
 }
 
 // The progress bar during a band: the share of the job that its finished bands stand for,
@@ -318,6 +356,9 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         job.segmentRect = page->cutline.GetSegmentPaperRect(job.firstPage + p);
                         job.pageFlags = (pages > 1 ? LxPageFlag::Segmented : 0) | (p == 0 ? LxPageFlag::First : 0) |
                                         (p == pages - 1 ? LxPageFlag::Last : 0);
+                        // A page takes its size when it starts: its length goes to the
+                        // printer first.
+                        AnnouncePageLength(view, info);
                         if (!target->StartPage() || !target->DC()) {
                             stop = true;
                             break;
@@ -397,26 +438,14 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
     }
     dc->SetWindowOrg(0, 0);
     _PRINT_JOB* job = info ? info->job : nullptr;
-    const bool segmented = job && (job->pageFlags & LxPageFlag::Segmented);
-    if (!sheet->autoLength && adjust == 0 && !segmented)
-        return;
-    doc->EmptyInvalidRect();
+    int dots = 0, code = 0;
     RECT label;
-    if (segmented) {
-        label = job->segmentRect;
+    if (!LabelLength(doc, job, dpiX, dpiY, adjust, d, dots, code, label))
+        return;
+    if (job && (job->pageFlags & LxPageFlag::Segmented))
         dc->SetWindowOrg(label.left, label.top);
-    } else {
-        doc->GetSheetRects(&label, nullptr, TRUE);
-    }
-    const int length = feedY ? label.bottom - label.top : label.right - label.left;
-    const int dots = FeedLengthDots(length, feedY ? dpiY : dpiX, adjust, d);
     if (!printer || !info->dialog.target)
         return;
-    int code = 0;
-    if (segmented) {
-        const DWORD f = job->pageFlags & 3;
-        code = f == 3 ? 0 : f == 1 ? 1 : f == 2 ? 3 : 2;
-    }
     const int mode = dc->GetMapMode();
     const LxSize vExt = dc->GetViewportExt(), wExt = dc->GetWindowExt();
     const LxPoint vOrg = dc->GetViewportOrg(), wOrg = dc->GetWindowOrg();
@@ -428,6 +457,44 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
         now->SetViewportOrg(vOrg.x, vOrg.y);
         now->SetWindowOrg(wOrg.x, wOrg.y);
     }
+}
+
+bool CLxViewPrint::LabelLength(CLxDoc* doc, const _PRINT_JOB* job, int dpiX, int dpiY, int adjust, int extraOffset,
+                               int& dots, int& code, RECT& label)
+{
+    const CLayoutSheet* sheet = doc->GetCurrentSheet();
+    const bool segmented = job && (job->pageFlags & LxPageFlag::Segmented);
+    if (!sheet->autoLength && adjust == 0 && !segmented)
+        return false;
+    doc->EmptyInvalidRect();
+    if (segmented)
+        label = job->segmentRect;
+    else
+        doc->GetSheetRects(&label, nullptr, TRUE);
+    const bool feedY = sheet->orientation != 0;
+    const int length = feedY ? label.bottom - label.top : label.right - label.left;
+    dots = FeedLengthDots(length, feedY ? dpiY : dpiX, adjust, extraOffset);
+    code = 0;
+    if (segmented) {
+        const DWORD f = job->pageFlags & 3;
+        code = f == 3 ? 0 : f == 1 ? 1 : f == 2 ? 3 : 2;
+    }
+    return true;
+}
+
+void CLxViewPrint::AnnouncePageLength(CLxView* view, CPrintInfo* info)
+{
+    CLxDoc* doc = DocOf(view);
+    CLXPrinter* printer = PrinterOf(doc);
+    if (!printer || !info || !info->dialog.target)
+        return;
+    const int adjust = int(printer->m_dwLengthAdjust);
+    const DWORD feed = printer->GetPrintOffsets().second;
+    const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
+    int dots = 0, code = 0;
+    RECT label;
+    if (LabelLength(doc, info->job, int(printer->m_resolution.cx), int(printer->m_resolution.cy), adjust, d, dots, code, label))
+        printer->ResetPageDC(info->dialog.target.get(), DWORD(dots), code);
 }
 
 void CLxViewPrint::DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags)
@@ -518,13 +585,17 @@ bool CLxViewPrint::DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flag
                 doc->DrawSheet(&mem, &clip, kPrintSheetFlags);
                 doc->DrawObjects(&mem, nullptr, &clip, flags, &objects);
             }
-            // One band pixel to one printer pixel, placed in device space.
-            const int saved = dc->SaveDC();
-            dc->SetMapMode(MM_TEXT);
-            dc->SetWindowOrg(0, 0);
-            dc->SetViewportOrg(0, 0);
-            dc->BitBlt(x, y, w, h, image, 0, 0, SRCCOPY);
-            dc->RestoreDC(saved);
+            // One band pixel to one printer pixel, placed in device space. White is the
+            // paper's own: only the part that holds ink goes to the printer.
+            if (const std::vector<QRect> strips = InkStrips(image); !strips.empty()) {
+                const int saved = dc->SaveDC();
+                dc->SetMapMode(MM_TEXT);
+                dc->SetWindowOrg(0, 0);
+                dc->SetViewportOrg(0, 0);
+                for (const QRect& ink : strips)
+                    dc->BitBlt(x + ink.x(), y + ink.y(), ink.width(), ink.height(), image, ink.x(), ink.y(), SRCCOPY);
+                dc->RestoreDC(saved);
+            }
             printed = true;
             if (CLxPrintingDialog* dialog = CLxPrintingDialog::Current(); dialog && job)
                 dialog->SetProgress(BandPosition(job->bandCounter, job->totalPages, bandsPerPage));

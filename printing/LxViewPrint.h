@@ -59,6 +59,13 @@ public:
 
 private:
     static CLxDoc* DocOf(CLxView* view);
+    // The label's length along the feed in device dots and the page position code the
+    // printer is told; false when the page keeps the printer's length.
+    static bool LabelLength(CLxDoc* doc, const _PRINT_JOB* job, int dpiX, int dpiY, int adjust, int extraOffset,
+                            int& dots, int& code, RECT& label);
+    // Tells the printer the coming page's length before the page starts, as targets size a
+    // page when it starts.
+    void AnnouncePageLength(CLxView* view, CPrintInfo* info);
     void DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags);
     // FALSE when no band printed.
     bool DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flags, bool& aborted);

@@ -168,7 +168,7 @@ void CPrintDlgLabel::UpdateEnabling()
             EnableItem(this, id, rangeOn && choice == kRangeCount);
         EnableItem(this, kMarked, rangeOn && m_job.markedCount != 0);
     }
-    if (m_stats.segments > 1)
+    if (m_stats.segments > 1 && GetDlgItem(kCuttingGroup) && GetDlgItem(kCuttingGroup)->isVisibleTo(this))
         EnableGroup(this, kCuttingGroup, true);
     if (m_stats.maxNumbering > 0) {
         const bool numberingOn = m_stats.numbering > 0;
@@ -190,7 +190,8 @@ void CPrintDlgLabel::UpdateEnabling()
             if (afterBox)
                 w->setEnabled(numberingOn && m_numbering);
         }
-        EnableItem(this, kRestart, numberingOn && m_numbering && rangeOn && CopiesLimit() > 1);
+        const _MODEL_INFO* model = m_pPrinter ? m_pPrinter->GetModelInfo() : nullptr;
+        EnableItem(this, kRestart, numberingOn && m_numbering && rangeOn && model && model->copiesLimit > 1);
     }
 }
 
@@ -438,7 +439,8 @@ void CPrintDlgLabel::DoDataExchange(CDataExchange* pDX)
     probe.GetCounts(m_pDoc->GetCurrentPage(), records, numbering, pages);
     const int64_t total = int64_t(m_copies) * records * numbering * pages;
     if (total > limit) {
-        LxMessageBox::ShowFormat(kTooManyPages, {QString::number(limit)}, MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::Show(LxResources::LoadString(kTooManyPages).replace(QStringLiteral("%d"), QString::number(limit)),
+                           MB_OK | MB_ICONEXCLAMATION, kTooManyPages);
         pDX->Fail();
     }
 }

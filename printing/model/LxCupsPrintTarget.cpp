@@ -189,6 +189,8 @@ bool LxCupsPrintTarget::StartPage()
         return false;
     m_page.fill(Qt::white);
     m_pageDC.reset(new LxDC(LxDC::ForImage(m_page, m_resolution.cx, m_resolution.cy)));
+    // The printer's page: objects draw as they print, not as the screen shows them.
+    m_pageDC->SetPrinting(true);
     return true;
 }
 

@@ -38,11 +38,14 @@ QSizeF LxPdfPrintTarget::PageSizeMm(const LxLabelDriver* driver, const LxDevMode
                               : SIZE(std::max<LONG>(devMode.dmPaperWidth, 1), std::max<LONG>(devMode.dmPaperLength, 1));
     const double across = paper.cx / 10.0;
     double along = paper.cy / 10.0;
-    if (pageLength > 0 && resolution.cy > 0)
-        along = double(pageLength) * 25.4 / double(resolution.cy);
+    // The length counts dots of the axis it runs along: x of a landscape page.
+    const bool landscape = devMode.dmOrientation == DMORIENT_LANDSCAPE;
+    const LONG dpi = landscape ? resolution.cx : resolution.cy;
+    if (pageLength > 0 && dpi > 0)
+        along = double(pageLength) * 25.4 / double(dpi);
     // PDF pages stop at 200 inches.
     along = std::min(along, 5080.0);
-    return devMode.dmOrientation == DMORIENT_LANDSCAPE ? QSizeF(along, across) : QSizeF(across, along);
+    return landscape ? QSizeF(along, across) : QSizeF(across, along);
 }
 
 void LxPdfPrintTarget::ApplyPageSize()
@@ -89,7 +92,8 @@ bool LxPdfPrintTarget::StartPage()
     if (!m_started || m_inPage)
         return false;
     if (m_pages == 0) {
-        // The painter starts on the first page.
+        // The painter starts on the first page, at the length the printer was told last.
+        ApplyPageSize();
         m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, m_resolution.cx, m_resolution.cy)));
         if (!m_dc->IsValid()) {
             AbortDoc();

@@ -36,8 +36,8 @@ public:
     const QString& Path() const { return m_path; }
 
     // A page's size in millimetres as the driver's paper of the device mode and the page
-    // length (dots along the feed; 0: the paper's or the device mode's) give it, turned for
-    // landscape.
+    // length (dots along the feed at the resolution of the page's axis it runs along; 0: the
+    // paper's or the device mode's) give it, turned for landscape.
     static QSizeF PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
                              SIZE resolution);
 

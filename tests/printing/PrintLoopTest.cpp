@@ -1,18 +1,27 @@
 // The print loop over a stand-in merge link serving records from memory, a recording print
 // target and objects that report what each page showed.
+#include "PrintTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/ToolRun.h"
 #include "common/TestStrings.h"
 #include "layout/PageTestSupport.h"
 
 #include "layout/LxView.h"
+#include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/Wnd.h"
 #include "printing/LxPrintingDialog.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
+#include "printing/model/LxPdfPrintTarget.h"
+#include "printing/model/PrintState.h"
 
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,88 +35,6 @@ TestStrings::Add loopStrings{{1319, QStringLiteral("Printing is not possible on 
                              {61702, QStringLiteral("Could not start print job.")},
                              {12155, QStringLiteral("Copies        :%7u  /  %-7u")},
                              {61504, QStringLiteral("on %1")}};
-
-// Rows 0 .. count-1 with some marked and a current row, in the four range modes.
-class MemoryLink : public LxMergeLink {
-public:
-    LxMergeField* GetMergeField(int) override { return nullptr; }
-    int IndexOfMergeField(const LxMergeField*) override { return -1; }
-    LxMergeField* FindMergeField(const QString&) override { return nullptr; }
-    QString GetMergeFieldText(LxMergeField*, int) override { return {}; }
-    QString GetFieldName(int) override { return {}; }
-    int GetRecordCount() override { return count; }
-    int GetPosition() override { return inRange ? rows[size_t(at)] + 1 : current + 1; }
-
-    std::vector<int> Rows(const _PRINT_RECORD_RANGE& r) const
-    {
-        std::vector<int> out;
-        switch (r.mode) {
-        case 0: out.assign(marked.begin(), marked.end()); break;
-        case 1:
-            for (int i = std::max(r.first, 0); i <= std::min(r.last, count - 1); i += std::max(r.step, 1)) out.push_back(i);
-            break;
-        case 2: out.push_back(current); break;
-        default:
-            for (int i = 0; i < count; ++i) out.push_back(i);
-        }
-        return out;
-    }
-    int GetPrintRecordCount(const _PRINT_RECORD_RANGE& r) override { return int(Rows(r).size()); }
-    BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& r) override
-    {
-        ranges.push_back(r);
-        rows = Rows(r);
-        inRange = !rows.empty() && !refuseBegin;
-        at = 0;
-        return inRange;
-    }
-    BOOL MoveToRangeStart() override { return inRange; }
-    BOOL MoveNextInRange() override { return inRange && ++at < int(rows.size()); }
-    void EndPrintRange() override
-    {
-        inRange = false;
-        ++ends;
-    }
-
-    int count = 3;
-    int current = 1;
-    std::set<int> marked;
-    bool refuseBegin = false;
-    std::vector<_PRINT_RECORD_RANGE> ranges;
-    std::vector<int> rows;
-    bool inRange = false;
-    int at = 0;
-    int ends = 0;
-};
-
-// A black box that is a merge field, a numbering object, or both, and remembers the record
-// it was given and how far its numbering stands.
-class ReportingObj : public CLxObj {
-public:
-    ReportingObj(const RECT& rect, bool merged, bool numbered) : CLxObj(rect), m_merged(merged), m_numbered(numbered) {}
-    int Query(int code, intptr_t param, void* out) override
-    {
-        if (code == LxQuery::HasMergeField)
-            return m_merged;
-        if (code == LxQuery::HoldsNumbering)
-            return m_numbered;
-        return CLxObj::Query(code, param, out);
-    }
-    void ApplyMergeRecord(LxMergeLink* link, BOOL) override { record = link->GetPosition(); }
-    void StepNumbering(int n) override { number += n; }
-    void Draw(LxDC* dc, DWORD) override
-    {
-        ++draws;
-        if (onDraw)
-            onDraw();
-        dc->FillSolidRect(m_rect, RGB(0, 0, 0));
-    }
-    bool m_merged, m_numbered;
-    int record = 0;
-    int number = 0;
-    int draws = 0;
-    std::function<void()> onDraw;
-};
 
 struct PageRecord {
     DWORD flags;
@@ -509,6 +436,123 @@ TEST_F(PrintLoopTest, ProgressMovesWithEachBand)
     EXPECT_LE(seen[half - 1], 50);
     EXPECT_GT(seen.back(), 75);
     EXPECT_EQ(rec.pages.back().progress, 100);
+}
+
+// The progress window is a modeless window of its own while the job runs: the document,
+// printer, port and counter lines, and a bar that ends at 100; the main window is disabled
+// meanwhile. Printing stores the time.
+TEST_F(PrintLoopTest, ProgressWindowAndLastPrintedTime)
+{
+    doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
+    CWinApp app;
+    QWidget mainWindow;
+    CWnd mainWnd(&mainWindow);
+    app.m_pMainWnd = &mainWnd;
+    struct Seen {
+        bool visible, modal, mainEnabled;
+        QString title, copies, port;
+    };
+    std::vector<Seen> seen;
+    rec.onStartPage = [&] {
+        CLxPrintingDialog* d = CLxPrintingDialog::Current();
+        seen.push_back({d->isVisible(), d->isModal(), mainWindow.isEnabled(), d->GetItemText(LxPrintingItem::Title),
+                        d->GetItemText(LxPrintingItem::Copies), d->GetItemText(LxPrintingItem::Port)});
+    };
+    _PRINT_JOB job = Job(1, 0, 2);
+    Print(job);
+    app.m_pMainWnd = nullptr;
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].visible);
+    EXPECT_FALSE(seen[0].modal);
+    EXPECT_FALSE(seen[0].mainEnabled);  // the rest of the program waits
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_EQ(seen[0].title, QStringLiteral("A forty character document title, exact").left(31));
+    EXPECT_EQ(seen[0].copies, QStringLiteral("Copies        :      1  /  2      "));
+    EXPECT_EQ(seen[2].copies, QStringLiteral("Copies        :      2  /  2      "));
+    EXPECT_EQ(seen[0].port, QStringLiteral("on ") + printers.back()->m_strPortName);
+    EXPECT_EQ(CLxPrintingDialog::Current(), nullptr);
+    EXPECT_NE(doc->m_pSummaryInfo->GetLastPrintedTime(), 0u);
+}
+
+// A stamp's test print is drawn directly, whatever the output choice says.
+TEST_F(PrintLoopTest, TestPrintDrawsDirectly)
+{
+    CLayoutSheet::GetSettings().xBand = 100;
+    CLayoutSheet::GetSettings().yBand = 37;
+    _PRINT_JOB job = Job(1, 0, 1);
+    job.directOutput = 0;
+    job.testPrint = 1;
+    Print(job);
+    ASSERT_EQ(rec.pages.size(), 2u);
+    EXPECT_EQ(obj->draws, 2);  // once per page, not once per band
+}
+
+// Preview: the monochrome switch follows the sheet, the mapping is the printer's and the page
+// is drawn directly; the picture equals the printed page, and no print time is stored.
+TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
+{
+    doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
+    _PRINT_JOB job = Job(1, 0, 1);
+    Print(job);
+    ASSERT_EQ(rec.images.size(), 2u);
+    const QImage printed = rec.images[0];
+    doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
+
+    for (BOOL mono : {TRUE, FALSE}) {
+        SCOPED_TRACE(mono);
+        page->sheet.monochromeDisplay = mono;
+        Recording preview;
+        CPrintInfo info;
+        info.preview = TRUE;
+        info.job = &job;
+        info.dialog.target = std::make_unique<RecordingTarget>(preview, printed.width(), printed.height(), 180, 360);
+        ASSERT_TRUE(printer.OnPreparePrinting(&view, &info));
+        EXPECT_EQ(GetPrintPreviewBand(), mono);
+        job.pageFlags = LxPageFlag::Segmented | LxPageFlag::First;
+        job.segmentRect = page->cutline.GetSegmentPaperRect(0);
+        QImage image(printed.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            LxDC dc = LxDC::ForImage(image, 180, 360);
+            dc.SetPreview(true);
+            printer.PreparePrinterDC(&view, &dc, &info);
+            printer.OnPrint(&view, &dc, &info);
+        }
+        EXPECT_EQ(image, printed);
+        EXPECT_EQ(preview.pages.size(), 0u);
+    }
+    SetPrintPreviewBand(FALSE);
+    EXPECT_EQ(doc->m_pSummaryInfo->GetLastPrintedTime(), 0u);
+}
+
+// Pages of unequal length reach a PDF file each at its own length: the printer is told a
+// page's length before the page starts, which is when the file sizes it.
+TEST_F(PrintLoopTest, EachPageOfAPdfTakesItsOwnLength)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("segments.pdf"));
+    CLXPrinter* tape = printers.back().get();
+    page->cutline.Rebuild();
+    const RECT first = page->cutline.GetSegmentPaperRect(0), second = page->cutline.GetSegmentPaperRect(1);
+    ASSERT_NE(first.right - first.left, second.right - second.left);
+    _PRINT_JOB job = Job(1, 0, 1);
+    CPrintInfo info;
+    info.job = &job;
+    info.dialog.target = std::make_unique<LxPdfPrintTarget>(pdf, tape->m_driver, tape->m_devMode, tape->m_resolution);
+    printer.PrintLayout(&view, &info);
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                           QStringLiteral("9"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::vector<double> lengths;  // inches along the tape
+    static const QRegularExpression line(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
+    for (auto it = line.globalMatch(r.out); it.hasNext();) {
+        const auto m = it.next();
+        lengths.push_back(std::max(m.captured(1).toDouble(), m.captured(2).toDouble()) / 72);
+    }
+    ASSERT_EQ(lengths.size(), 2u);
+    // Whole dots at 180 dpi along the tape.
+    EXPECT_NEAR(lengths[0], (first.right - first.left) / 720.0, 1.0 / 180);
+    EXPECT_NEAR(lengths[1], (second.right - second.left) / 720.0, 1.0 / 180);
 }
 
 }  // namespace

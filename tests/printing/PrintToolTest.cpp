@@ -1,5 +1,6 @@
 // lxprint end to end: a layout of shapes on 62 x 29 mm die-cut labels printed from a CSV
 // source to PDF files, directly and in bands, rasterised with pdftoppm.
+#include "PrintTestSupport.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 
@@ -82,31 +83,6 @@ protected:
         }
         return sizes;
     }
-    // Ink pixels of either image with no ink within one pixel in the other: a vector edge on a
-    // pixel boundary covers two pixels where the printer's dots cover one.
-    static int DifferentPixels(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size())
-            return -1;
-        const auto ink = [](const QImage& i, int x, int y) {
-            return x >= 0 && y >= 0 && x < i.width() && y < i.height() && qGray(i.pixel(x, y)) < 128;
-        };
-        const auto unmatched = [&](const QImage& from, const QImage& to, int x, int y) {
-            if (!ink(from, x, y))
-                return false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (ink(to, x + dx, y + dy))
-                        return false;
-            return true;
-        };
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += unmatched(a, b, x, y) || unmatched(b, a, x, y);
-        return n;
-    }
-
     QTemporaryDir dir;
     CLXPrinter printer;
 };

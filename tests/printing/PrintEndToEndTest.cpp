@@ -1,0 +1,291 @@
+// Three merged address labels with text, printed through the print loop onto 62 x 29 mm labels:
+// to PDF files directly and in bands of 100 x 37 pixels, rasterised with pdftoppm and compared
+// with each other and with the page drawn into an image at the same resolution; and to the
+// virtual printer, which gets the job as PDF and as PWG raster.
+#include "DriverFixture.h"
+#include "PrintTestSupport.h"
+#include "common/ToolRun.h"
+#include "common/VirtualPrinter.h"
+#include "text/TextTestSupport.h"
+
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxView.h"
+#include "layout/LxPanelList.h"
+#include "graphics/RectObj.h"
+#include "printing/LxViewPrint.h"
+#include "printing/PrintInfo.h"
+#include "printing/PrintJob.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxPdfPrintTarget.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cups/raster.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kDpi = 300;
+const char16_t* const kContacts[3][2] = {{u"Ada Lovelace", u"12 Turin Road"}, {u"Bert Olsen", u"3 Fjord Lane"},
+                                         {u"Cleo Martinez", u"77 Lima Street"}};
+
+// An address block bound to the record: each record's two lines are text objects of their
+// own, laid out once, and the block draws the current record's.
+class AddressBlock : public CLxObj {
+public:
+    explicit AddressBlock(const RECT& rect) : CLxObj(rect)
+    {
+        for (const auto& contact : kContacts) {
+            Lines lines;
+            for (int i = 0; i < 2; ++i) {
+                auto* t = new CTextObj(RECT(rect.left, rect.top + i * 160, rect.right, rect.top + i * 160 + 150));
+                t->fontInfo = TestFont(u"DejaVu Sans", i == 0 ? 120 : 100);
+                t->SetTextMode(3);
+                t->layoutPending = 0;
+                t->m_pen.lopnStyle = PS_NULL;
+                TypeText(*t, QString::fromUtf16(contact[i]));
+                t->RecalcLayout(TRUE, TRUE, 0);
+                lines[i].reset(t);
+            }
+            m_records.push_back(std::move(lines));
+        }
+    }
+    int Query(int code, intptr_t param, void* out) override
+    {
+        return code == LxQuery::HasMergeField ? 1 : CLxObj::Query(code, param, out);
+    }
+    void ApplyMergeRecord(LxMergeLink* link, BOOL) override
+    {
+        m_record = std::clamp(link->GetPosition() - 1, 0, int(m_records.size()) - 1);
+    }
+    void Draw(LxDC* dc, DWORD flags) override
+    {
+        for (auto& line : m_records[size_t(m_record)])
+            line->Draw(dc, flags);
+    }
+
+private:
+    using Lines = std::array<std::unique_ptr<CTextObj>, 2>;
+    std::vector<Lines> m_records;
+    int m_record = 0;
+};
+
+bool OpenOnLabels(CLXPrinter& printer)
+{
+    if (!printer.Open(QString::fromLatin1(DriverFixture::kRich)))
+        return false;
+    _MEDIA_SETTING s = printer.m_mediaSetting;
+    s.mediaId = 274;
+    return printer.SetMediaSetting(LxMediaChange::MediaId, &s) && printer.m_mediaSetting.mediaId == 274;
+}
+
+int Ink(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+class PrintEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        saved = CLayoutSheet::GetSettings();
+        CLayoutSheet::GetSettings().xBand = 100;
+        CLayoutSheet::GetSettings().yBand = 37;
+        previousHook = CLxViewPrint::SetDialogHook([](CLxDoc*, CPrintInfo*) { return TRUE; });
+    }
+    void TearDown() override
+    {
+        if (doc) {
+            doc->RemoveView(&view);
+            doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
+        }
+        doc.reset();
+        CLxPanelList::Instance().DeleteAll();
+        CLxViewPrint::SetDialogHook(previousHook);
+        CLayoutSheet::GetSettings() = saved;
+    }
+
+    // The layout on the opened printer: a frame and the address block, over three records.
+    void MakeLayout()
+    {
+        doc = std::make_unique<CLxDoc>();
+        ASSERT_TRUE(doc->InitNewDocument(FALSE));
+        CLayoutPage* page = doc->GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        auto* frame = new CRectObj(RECT(40, 40, 1500, 700));
+        frame->m_clrBack = RGB(255, 255, 255);
+        page->objects.AddTail(frame);
+        frame->SetDocument(doc.get());
+        auto* block = new AddressBlock(RECT(120, 120, 1450, 500));
+        page->objects.AddTail(block);
+        block->SetDocument(doc.get());
+        link.count = 3;
+        doc->SetMergeLink(&link);
+        doc->AddView(&view);
+    }
+
+    // Every record, each label once, to the target.
+    void Print(std::unique_ptr<LxPrintTarget> target, int directOutput)
+    {
+        _PRINT_JOB job;
+        job.InitFromDocument(doc.get());
+        job.InitFromContent(doc.get());
+        job.rangeChoice = 0;
+        job.directOutput = directOutput;
+        CPrintInfo info;
+        info.job = &job;
+        info.dialog.target = std::move(target);
+        printing.PrintLayout(&view, &info);
+        EXPECT_EQ(job.totalPages, 3);
+    }
+
+    // Record r's page drawn into an image as the preview draws it.
+    QImage Drawn(int r, QSize size)
+    {
+        link.current = r;
+        doc->ApplyMergeToObjects(TRUE, TRUE);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        _PRINT_JOB job;
+        job.InitFromDocument(doc.get());
+        CPrintInfo info;
+        info.job = &job;
+        info.preview = TRUE;
+        {
+            LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+            dc.SetPrinting(true);
+            dc.SetPreview(true);
+            printing.PreparePrinterDC(&view, &dc, &info);
+            printing.OnPrint(&view, &dc, &info);
+        }
+        return image;
+    }
+
+    QImage Raster(const QString& pdf, int pageNumber)
+    {
+        const QString out = dir.filePath(QStringLiteral("page"));
+        const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
+                                  {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(pageNumber),
+                                   QStringLiteral("-l"), QString::number(pageNumber), QStringLiteral("-png"),
+                                   QStringLiteral("-singlefile"), pdf, out});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    }
+
+    std::unique_ptr<LxPrintTarget> PdfFile(const QString& path)
+    {
+        return std::make_unique<LxPdfPrintTarget>(path, printer.m_driver, printer.m_devMode, printer.m_resolution);
+    }
+
+    DriverFixture fixture;
+    QTemporaryDir dir;
+    CLayoutSheet::Settings saved;
+    CLxViewPrint::DialogHook previousHook;
+    CLXPrinter printer;
+    MemoryLink link;
+    std::unique_ptr<CLxDoc> doc;
+    CLxView view;
+    CLxViewPrint printing;
+};
+
+TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
+{
+    ASSERT_TRUE(fixture.WriteRich());
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    const QString direct = dir.filePath(QStringLiteral("direct.pdf")), banded = dir.filePath(QStringLiteral("banded.pdf"));
+    Print(PdfFile(direct), 1);
+    Print(PdfFile(banded), 0);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        const QImage a = Raster(direct, r + 1), b = Raster(banded, r + 1);
+        ASSERT_FALSE(a.isNull());
+        EXPECT_NEAR(a.width(), 732, 3);  // 62 x 29 mm
+        EXPECT_NEAR(a.height(), 343, 3);
+        const QImage drawn = Drawn(r, a.size());
+        EXPECT_GT(Ink(a), 3000);
+        // Text in bands is a picture of the text: a few of its anti-aliased edge pixels fall on
+        // the other side of the ink threshold (the loop's tests compare bands pixel for pixel).
+        EXPECT_GE(DifferentPixels(a, b), 0);
+        EXPECT_LE(DifferentPixels(a, b), Ink(a) / 100);
+        EXPECT_EQ(DifferentPixels(a, drawn), 0);
+    }
+    // Each page is its own record's.
+    EXPECT_GT(DifferentPixels(Raster(direct, 1), Raster(direct, 2)), 100);
+}
+
+#define SKIP_WITHOUT_PRINTER()                                                \
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty()) \
+    GTEST_SKIP() << why.toStdString()
+
+TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPdf)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Labels"), VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    Print(printer.CreatePrintDialogDC(), 1);
+    ASSERT_TRUE(vp.WaitForSpooled(1, 20000));
+    const QString spooled = vp.SpooledFiles().front();
+    ASSERT_TRUE(spooled.endsWith(QStringLiteral(".pdf"))) << spooled.toStdString();
+    for (int r = 0; r < 3; ++r) {
+        const QImage page = Raster(spooled, r + 1);
+        ASSERT_FALSE(page.isNull()) << r;
+        EXPECT_EQ(DifferentPixels(page, Drawn(r, page.size())), 0) << r;
+    }
+}
+
+TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPwgRaster)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Raster"), VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"image/pwg-raster\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    Print(printer.CreatePrintDialogDC(), 0);
+    ASSERT_TRUE(vp.WaitForSpooled(1, 20000));
+    const QString spooled = vp.SpooledFiles().front();
+    const int fd = open(QFile::encodeName(spooled).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+    ASSERT_NE(raster, nullptr);
+    cups_page_header2_t header;
+    int pages = 0;
+    while (cupsRasterReadHeader2(raster, &header)) {
+        ASSERT_EQ(header.cupsBitsPerPixel, 8u);
+        QImage page(int(header.cupsWidth), int(header.cupsHeight), QImage::Format_Grayscale8);
+        for (unsigned y = 0; y < header.cupsHeight; ++y)
+            ASSERT_EQ(cupsRasterReadPixels(raster, page.scanLine(int(y)), header.cupsBytesPerLine), header.cupsBytesPerLine);
+        const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(DifferentPixels(rgb, Drawn(pages, rgb.size())), 0) << pages;
+        ++pages;
+    }
+    cupsRasterClose(raster);
+    close(fd);
+    EXPECT_EQ(pages, 3);
+}
+
+}  // namespace
