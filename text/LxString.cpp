@@ -1009,8 +1009,29 @@ int CLxString::PlaceAt(int placeAngle, const RECT& line, int a, int b)
     }
     if (embeddedObject) {
         embeddedObject->Rotate(placeAngle / 10);
+        // The frame starts at the pen along the line and reaches `ascent` above the baseline,
+        // both turned with the line: in a column the object sits centred on the column.
         const RECT r = embeddedObject->m_rect;
-        embeddedObject->Offset(penX - r.left + leftOverhang, penY - ascent - r.top);
+        int left, top;
+        switch (((placeAngle % 3600) + 3600) % 3600) {
+        case 900:
+            left = penX + ascent - r.Width();
+            top = penY + leftOverhang;
+            break;
+        case 1800:
+            left = penX - leftOverhang - r.Width();
+            top = penY + ascent - r.Height();
+            break;
+        case 2700:
+            left = penX - ascent;
+            top = penY - leftOverhang - r.Height();
+            break;
+        default:
+            left = penX + leftOverhang;
+            top = penY - ascent;
+            break;
+        }
+        embeddedObject->Offset(left - r.left, top - r.top);
     }
     return along;
 }

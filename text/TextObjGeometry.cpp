@@ -55,7 +55,11 @@ BOOL CTextObj::Offset(int dx, int dy)
 
 BOOL CTextObj::Rotate(int angle)
 {
-    const int target = combinedChars && vertical ? (angle + 270) % 360 : angle;
+    // A combined-characters block standing in vertical writing is handed the column's line
+    // angle; a quarter turn back keeps its characters upright, side by side across the column.
+    const auto* host = dynamic_cast<const CTextObj*>(m_pParent);
+    const bool inVertical = vertical || (host && host->vertical);
+    const int target = combinedChars && inVertical ? (angle + 270) % 360 : angle;
     if (!CLxObj::Rotate(target))
         return FALSE;
     m_rect.NormalizeRect();

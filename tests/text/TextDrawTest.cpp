@@ -54,12 +54,18 @@ CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame,
     return t;
 }
 
-// A vertical column in a double-byte face; Latin letters lie sideways.
+// A vertical column in a double-byte face; Latin letters lie sideways. A "[12]" in `s`
+// stands for a combined-characters block of "12".
 CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
 {
     CTextObj* column = NewText(font, frame, CTextObj::LEFT);
     column->vertical = 1;
-    TypeText(*column, s);
+    for (const QString& part : s.split(QLatin1Char('['))) {
+        const int close = int(part.indexOf(QLatin1Char(']')));
+        if (close >= 0)
+            column->InsertChar(CLxString::kObjectChar, MakeCombinedBlock(font, part.left(close)), 0xFFFF);
+        TypeText(*column, part.mid(close + 1));
+    }
     for (CLxString* run : column->runs)
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
@@ -491,12 +497,12 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
                         FALSE);
     });
 
-    // Vertical Japanese: upright kana and kanji, sideways Latin.
+    // Vertical Japanese: upright kana and kanji, sideways Latin, upright blocks of two digits.
     page(QStringLiteral("text_vertical_japanese"), QSize(700, 325), [&] {
-        m_doc.AddObject(MakeVertical(font(u"IPAGothic", 160, SHIFTJIS_CHARSET), QStringLiteral("令和七年かなAb"),
+        m_doc.AddObject(MakeVertical(font(u"IPAGothic", 160, SHIFTJIS_CHARSET), QStringLiteral("令和[12]年かなAb"),
                                      RECT(1300, 40, 1660, 760)),
                         FALSE);
-        m_doc.AddObject(MakeVertical(font(u"IPAMincho", 160, SHIFTJIS_CHARSET), QStringLiteral("明朝体のカナ漢字とLatin文字"),
+        m_doc.AddObject(MakeVertical(font(u"IPAMincho", 160, SHIFTJIS_CHARSET), QStringLiteral("明朝体のカナ[24]漢字とLatin文字"),
                                      RECT(500, 40, 1200, 760)),
                         FALSE);
     });

@@ -247,6 +247,53 @@ TEST_F(TextLayoutTest, PlacementAtEveryAngle)
     }
 }
 
+TEST_F(TextLayoutTest, ACombinedBlockStandsUprightCentredOnItsColumn)
+{
+    // "和[12]年" in a vertical column turned to each angle: the block keeps the column's own
+    // angle (its digits upright beside each other), fills its cell along the column and is
+    // centred on the column's centre line, where the kanji stand.
+    CLxFontInfo font = Font(u"IPAGothic", 160);
+    font.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    font.Resolve();
+    for (const int angle : {0, 90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        auto column = std::make_unique<CTextObj>(RECT(1000, 1000, 1400, 2000));
+        column->fontInfo = font;
+        column->vertical = 1;
+        Type(*column, QStringLiteral("和"));
+        CTextObj* block = MakeCombinedBlock(font, QStringLiteral("12"));
+        column->InsertChar(CLxString::kObjectChar, block, 0xFFFF);
+        Type(*column, QStringLiteral("年"));
+        for (CLxString* run : column->runs)
+            run->SetVertical(TRUE);
+        column->RecalcLayout(TRUE, TRUE, 0);
+        if (angle != 0) {
+            ASSERT_TRUE(column->Rotate(angle));
+        }
+        ASSERT_EQ(column->lineRuns.size(), 3u);
+        const CLxString* kanji = column->lineRuns[0];
+        const CLxString* holder = column->lineRuns[1];
+        ASSERT_EQ(holder->GetEmbeddedObject(), block);
+
+        EXPECT_EQ(block->m_nAngle, angle);
+        ASSERT_FALSE(block->lineRuns.empty());
+        EXPECT_EQ(block->lineRuns[0]->angle, angle * 10);
+        EXPECT_EQ(block->GetLineAngle(), angle);
+        const RECT& r = block->m_rect;
+        // Lines of the column run along y at 0 and 180 degrees, along x at 90 and 270.
+        const bool columnAlongY = angle % 180 == 0;
+        if (columnAlongY) {
+            EXPECT_NEAR((r.left + r.right) / 2, kanji->penX, 1);
+            EXPECT_EQ(r.Height(), holder->width);
+            EXPECT_EQ(angle == 0 ? r.top : r.bottom, holder->penY);
+        } else {
+            EXPECT_NEAR((r.top + r.bottom) / 2, kanji->penY, 1);
+            EXPECT_EQ(r.Width(), holder->width);
+            EXPECT_EQ(angle == 270 ? r.left : r.right, holder->penX);
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, HorizontalAlignments)
 {
     const QString text = QStringLiteral("aa bb cc dd ee ff gg");

@@ -35,3 +35,14 @@ inline QStringList RunTexts(const CTextObj& t)
         out << run->GetString();
     return out;
 }
+
+// A combined-characters block: a few half-width characters that stand side by side in one
+// cell of a vertical column, typed in the face; the column's layout lays it out.
+inline CTextObj* MakeCombinedBlock(const CLxFontInfo& font, const QString& chars)
+{
+    auto* block = new CTextObj(RECT(0, 0, 100, 100));
+    block->fontInfo = font;
+    block->combinedChars = 1;
+    TypeText(*block, chars);
+    return block;
+}
