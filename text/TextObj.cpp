@@ -213,19 +213,6 @@ UINT CTextObj::GetCapabilities(UINT mask) const
     return mask & kCapabilities;
 }
 
-int CTextObj::Query(int code, intptr_t param, void* out)
-{
-    if (code == LxQuery::ContentKind)
-        return LxContentKind::Text;
-    if (code == LxQuery::HoldsNumbering)
-        return numAreas.empty() ? 0 : 1;
-    if (code == LxQuery::CanMakeNumberArea)
-        return CanMakeNumberingArea();
-    if (code == LxQuery::TextNumberingState)
-        return GetSelectionNumberingState();
-    return CFontObj::Query(code, param, out);
-}
-
 CLxString* CTextObj::CopyRun(const CLxString& source)
 {
     auto* run = new CLxString;

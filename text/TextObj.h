@@ -97,6 +97,45 @@ public:
     void ResetToShrinkFit();
     void FitFrameToLongText();
 
+    // ---- Interaction helpers, content, style and merge ------------------------------------
+    int HitTest(POINT point, CLxView* view, int mode) const override;
+    RECT GetHandleRect(int handle, CLxView* view, int mode) const override;
+    void SetDocument(CLxDoc* document) override;
+    // 11 when `point` lies on a selected character, else 10; `decided` is always set.
+    UINT HitTestSelection(CLxView* view, BOOL* decided, POINT point) const;
+    // Joins `other`'s characters (with their fonts and embedded objects) onto the end; the
+    // number of characters taken.
+    int AppendTextOf(const CTextObj* other);
+    void RestoreFreeFrame();
+    // Inserts text at the caret as typed: tabs become spaces, every line end one CR, and
+    // double-byte and complex-script characters switch to their script's font.
+    void InsertTypedText(const QString& chars);
+    // An object holding only embedded objects (and blanks) gives image objects made from
+    // them (appended to `out`, owned by the caller); -1 when a run holds visible text.
+    int ExtractEmbeddedImages(std::vector<CLxObj*>& out);
+    void GetText(QString& out) const override;
+    BOOL GetFlatText(QString& out) const;
+    void SetText(const QString& chars, int keepSelection) override;
+    void GetFontInfo(CLxFontInfo& out) override;
+    COLORREF SetFontInfo(const CLxFontInfo& record) override;
+    BOOL RefreshFontInfo() override;
+    COLORREF SetColor(int kind, COLORREF color) override;
+    void SetRightToLeft(BOOL rightToLeft) override;
+    BOOL HasCJKText() const;
+    // `value` carries a CFontStatus, a CTextStatus or an int (style group 0x200), passed in
+    // the panel argument as the view's style messages do.
+    int LoadStyleFromPanel(UINT flags, int selector = 0, CLxPanel* value = nullptr) override;
+    int StoreStyleToPanel(UINT flags, int selector = 0, CLxPanel* panel = nullptr) override;
+    // The current style onto the selection while editing, else onto the whole text.
+    void ApplyStyleToRange(UINT flags, int selector, const CObject* status);
+    int SetMergeField(LxMergeField* field, UINT mask) override;
+    void ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly) override;
+    void ClearValue() override;
+    void Invalidate(CLxView* view) override;
+    // The run font rule: the whole record when the run's text suits it, else only its sizes
+    // and decorations; a CJK run in a multi-byte face keeps its face under a single-byte font.
+    void ApplyFontToRun(CLxString* run, const CLxFontInfo& font) const;
+
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();
 

@@ -1,0 +1,141 @@
+#include "text/TextObj.h"
+
+#include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
+
+#include "layout/LxDoc.h"
+#include "layout/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TextContentTest : public ObjectTest {
+protected:
+    std::unique_ptr<CTextObj> Make(const QString& s = QString())
+    {
+        auto t = std::make_unique<CTextObj>(RECT(0, 0, 4000, 1000));
+        t->fontInfo = TestFont(u"Liberation Sans");
+        t->multiByteFont = TestFont(u"IPAGothic");
+        t->multiByteFont.logFont.lfCharSet = SHIFTJIS_CHARSET;
+        t->complexFont = TestFont(u"DejaVu Sans");
+        t->complexFont.logFont.lfCharSet = ARABIC_CHARSET;
+        t->layoutPending = 0;
+        if (!s.isEmpty())
+            t->SetText(s, 0);
+        return t;
+    }
+    static QString Text(const CTextObj& t)
+    {
+        QString out;
+        t.GetText(out);
+        return out;
+    }
+};
+
+// A switch of the process, put back when the scope ends.
+struct BidiScope {
+    bool saved = CLxDoc::HasBidiSupport();
+    explicit BidiScope(bool on) { CLxDoc::SetBidiSupport(on); }
+    ~BidiScope() { CLxDoc::SetBidiSupport(saved); }
+};
+
+}  // namespace
+
+TEST_F(TextContentTest, SetTextKeepsOneCrAndGetTextWritesCrLf)
+{
+    const struct {
+        QString in, stored, out;
+    } rows[] = {
+        {QStringLiteral("A\r\nB"), QStringLiteral("A\rB"), QStringLiteral("A\r\nB")},
+        {QStringLiteral("A\n\rB"), QStringLiteral("A\rB"), QStringLiteral("A\r\nB")},
+        {QStringLiteral("A\nB\rC"), QStringLiteral("A\rB\rC"), QStringLiteral("A\r\nB\r\nC")},
+        {QStringLiteral("A\r"), QStringLiteral("A\r"), QStringLiteral("A\r\n")},
+        {QStringLiteral("a\tb"), QStringLiteral("a b"), QStringLiteral("a b")},
+    };
+    for (const auto& row : rows) {
+        auto t = Make(row.in);
+        EXPECT_EQ(t->text, row.stored) << row.in.toStdString();
+        EXPECT_EQ(Text(*t), row.out) << row.in.toStdString();
+        EXPECT_EQ(t->length, row.stored.size());
+    }
+    // Setting again replaces the whole text; a locked object keeps its own.
+    auto t = Make(QStringLiteral("old"));
+    t->SetText(QStringLiteral("new"), 0);
+    EXPECT_EQ(t->text, QStringLiteral("new"));
+    t->m_nLock = LxLock::User;
+    t->SetText(QStringLiteral("other"), 0);
+    EXPECT_EQ(t->text, QStringLiteral("new"));
+    // A placeholder block reads as empty although its runs hold characters.
+    auto block = Make(QStringLiteral("Click"));
+    block->nullBlock = 1;
+    EXPECT_EQ(Text(*block), QString());
+    QString flat;
+    EXPECT_FALSE(block->GetFlatText(flat));
+    EXPECT_EQ(flat, QString());
+}
+
+TEST_F(TextContentTest, TypedTextSwitchesFontsByScript)
+{
+    auto t = Make();
+    t->InsertTypedText(QStringLiteral("ab\tc\r\nd\n\re\nf"));
+    EXPECT_EQ(t->text, QStringLiteral("ab c\rd\re\rf"));
+    EXPECT_EQ(t->fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
+
+    auto jp = Make();
+    jp->InsertTypedText(QStringLiteral("a\u3042"));
+    ASSERT_EQ(jp->runs.size(), 2u);
+    EXPECT_EQ(jp->runs[0]->fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(jp->runs[1]->fontInfo.FaceName(), QStringLiteral("IPAGothic"));
+    // The remembered font is current again afterwards.
+    EXPECT_EQ(jp->fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
+
+    for (bool on : {false, true}) {
+        BidiScope bidi(on);
+        // Liberation Sans holds Hebrew, so it counts as a complex-script font already.
+        auto ar = Make();
+        ar->fontInfo = TestFont(u"Nimbus Sans");
+        ar->InsertTypedText(QStringLiteral("\u0628"));
+        ASSERT_EQ(ar->runs.size(), 1u);
+        EXPECT_EQ(ar->runs[0]->fontInfo.FaceName(), on ? QStringLiteral("DejaVu Sans") : QStringLiteral("Nimbus Sans"));
+    }
+
+    auto locked = Make(QStringLiteral("x"));
+    locked->m_nLock = LxLock::User;
+    locked->InsertTypedText(QStringLiteral("yz"));
+    EXPECT_EQ(locked->text, QStringLiteral("x"));
+}
+
+TEST_F(TextContentTest, AppendTextOfSeparators)
+{
+    auto other = Make(QStringLiteral("Bc"));
+    other->runs[0]->fontInfo = TestFont(u"DejaVu Serif");
+    const struct {
+        int joinWithLineFeed, nullBlock, otherCombined, locked;
+        QString expected;
+    } rows[] = {
+        {0, 0, 0, 0, QStringLiteral("A Bc")},
+        {1, 0, 0, 0, QStringLiteral("A\nBc")},
+        {0, 1, 0, 0, QStringLiteral("Bc")},
+        {0, 0, 1, 0, QStringLiteral("ABc")},
+        {0, 0, 0, 1, QStringLiteral("A")},
+    };
+    for (const auto& row : rows) {
+        auto t = Make(QStringLiteral("A"));
+        t->joinWithLineFeed = row.joinWithLineFeed;
+        t->nullBlock = row.nullBlock;
+        other->combinedChars = row.otherCombined;
+        t->m_nLock = row.locked ? LxLock::User : 0;
+        t->caret = t->selStart = t->selEnd = 0;
+        EXPECT_EQ(t->AppendTextOf(other.get()), 2);
+        EXPECT_EQ(t->text, row.expected) << row.expected.toStdString();
+        EXPECT_EQ(t->nullBlock, 0);
+        // The caret is where it was.
+        EXPECT_EQ(t->caret, 0);
+        if (!row.locked) {
+            EXPECT_EQ(t->runs.back()->fontInfo.FaceName(), QStringLiteral("DejaVu Serif"));
+        }
+    }
+}

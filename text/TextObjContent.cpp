@@ -1,0 +1,221 @@
+// The text object's content as a whole: setting and reading its text, typed and appended
+// text, and turning an object of embedded pictures into image objects.
+#include "text/TextObj.h"
+
+#include "layout/LxDoc.h"
+#include "layout/LxObjCodes.h"
+#include "platform/Object.h"
+
+namespace {
+
+constexpr WCHAR kCR = CLxString::kCR;
+constexpr WCHAR kLF = 10;
+constexpr WCHAR kObjectChar = CLxString::kObjectChar;
+constexpr WCHAR kNoPrevious = 0xFFFF;
+
+bool IsMultiByteScriptChar(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0xA71F) || (c >= 0xA840 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool IsComplexScriptChar(char16_t c)
+{
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x0590 && c <= 0x05FF);
+}
+
+// Typed and set text keep one CR per line end and no tabs.
+QString NormalizeTyped(const QString& chars)
+{
+    QString s = chars;
+    s.replace(QChar(u'\t'), QChar(u' '));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    s.replace(QStringLiteral("\n\r"), QStringLiteral("\r"));
+    s.replace(QChar(kLF), QChar(kCR));
+    return s;
+}
+
+}  // namespace
+
+int CTextObj::AppendTextOf(const CTextObj* other)
+{
+    if (!other)
+        return 0;
+    const int savedCaret = caret;
+    caret = selStart = selEnd = length;
+    if (!(m_nLock & LxLock::User)) {
+        WCHAR separator = 0;
+        if (joinWithLineFeed)
+            separator = kLF;
+        else if (!nullBlock && !other->combinedChars)
+            separator = u' ';
+        WCHAR previous = kNoPrevious;
+        if (separator) {
+            InsertChar(separator, nullptr, previous);
+            previous = separator;
+        }
+        for (const CLxString* run : other->runs) {
+            fontInfo = run->fontInfo;
+            for (int i = 0; i < run->GetSize(); ++i) {
+                const WCHAR ch = run->GetAt(i);
+                CLxObj* embedded = nullptr;
+                if (ch == kObjectChar && run->GetEmbeddedObject())
+                    embedded = run->GetEmbeddedObject()->Clone();
+                caret = selStart = selEnd = length;
+                InsertChar(ch, embedded, previous);
+                previous = ch;
+            }
+        }
+    }
+    caret = std::clamp(savedCaret, 0, length);
+    selStart = selEnd = caret;
+    RecalcLayout(TRUE, TRUE, 0);
+    if ((m_nLinkStatus & LxLink::Parent) && m_pDocument)
+        m_pDocument->UpdateLinkedObjects(this);
+    nullBlock = 0;
+    return other->length;
+}
+
+void CTextObj::RestoreFreeFrame()
+{
+    if (control != FREE)
+        return;
+    RECT frame = textRect;
+    const int margin = GetPenMargin();
+    frame.InflateRect(margin, margin);
+    m_rect = frame;
+}
+
+void CTextObj::InsertTypedText(const QString& chars)
+{
+    if (m_nLock & LxLock::User)
+        return;
+    const CLxFontInfo remembered = fontInfo;
+    WCHAR previous = kNoPrevious;
+    for (QChar c : NormalizeTyped(chars)) {
+        const char16_t u = c.unicode();
+        if (IsMultiByteScriptChar(u))
+            SwitchToMultiByteFont();
+        else if (IsComplexScriptChar(u))
+            SwitchToComplexFont();
+        InsertChar(u, nullptr, previous);
+        previous = u;
+    }
+    fontInfo = remembered;
+    if ((m_nLinkStatus & LxLink::Parent) && m_pDocument) {
+        RecalcLayout(TRUE, TRUE, 0);
+        m_pDocument->UpdateLinkedObjects(this);
+    }
+}
+
+void CTextObj::GetText(QString& out) const
+{
+    out.clear();
+    if (nullBlock)
+        return;
+    for (const CLxString* run : runs) {
+        if (run->GetEmbeddedObject()) {
+            QString part;
+            run->GetText(part);
+            out += part;
+            continue;
+        }
+        const QString& s = run->GetString();
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            out += s[i];
+            if (s[i] == QChar(kCR)) {
+                const bool lfFollows = i + 1 < s.size() && s[i + 1] == QChar(kLF);
+                if (!lfFollows)
+                    out += QChar(kLF);
+            }
+        }
+    }
+}
+
+BOOL CTextObj::GetFlatText(QString& out) const
+{
+    out.clear();
+    if (nullBlock)
+        return FALSE;
+    for (const CLxString* run : runs) {
+        CLxObj* embedded = run->GetEmbeddedObject();
+        if (!embedded) {
+            out += run->GetString();
+            continue;
+        }
+        if (auto* inner = dynamic_cast<const CTextObj*>(embedded)) {
+            QString part;
+            inner->GetFlatText(part);
+            out += part;
+        } else {
+            out += QChar(kObjectChar);
+        }
+    }
+    return out.isEmpty() ? FALSE : TRUE;
+}
+
+void CTextObj::SetText(const QString& chars, int keepSelection)
+{
+    if (m_nLock & LxLock::User)
+        return;
+    if (!m_pMergeField)
+        m_bTextSet = 0;
+    const CLxFontInfo saved = fontInfo;
+    if (!keepSelection) {
+        selStart = 0;
+        selEnd = length;
+        caret = 0;
+    }
+    DeleteSelection();
+    WCHAR previous = kNoPrevious;
+    for (QChar c : NormalizeTyped(chars)) {
+        const char16_t u = c.unicode();
+        if (IsMultiByteScriptChar(u))
+            SwitchToMultiByteFont();
+        else if (IsComplexScriptChar(u))
+            SwitchToComplexFont();
+        InsertChar(u, nullptr, previous);
+        previous = u;
+    }
+    fontInfo = saved;
+    Itemize();
+    ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    const int savedAutoLen = autoLenActive;
+    autoLenActive = 1;
+    RecalcLayout(TRUE, TRUE, 0);
+    autoLenActive = savedAutoLen;
+    if ((m_nLinkStatus & LxLink::Parent) && m_pDocument)
+        m_pDocument->UpdateLinkedObjects(this);
+    layoutPending = 0;
+}
+
+int CTextObj::ExtractEmbeddedImages(std::vector<CLxObj*>& out)
+{
+    for (const CLxString* run : runs) {
+        if (!run->GetEmbeddedObject() && run->HasVisibleChars())
+            return -1;
+    }
+    // Image objects live beside this family: they are made by class name.
+    const CRuntimeClass* imageClass = CRuntimeClass::FromName("CBitmapObj");
+    int count = 0;
+    for (const CLxString* run : runs) {
+        CLxObj* embedded = run->GetEmbeddedObject();
+        if (!embedded)
+            continue;
+        CLxObj* image = nullptr;
+        if (imageClass && embedded->IsKindOf(imageClass)) {
+            image = embedded->Clone();
+        } else if (imageClass) {
+            image = dynamic_cast<CLxObj*>(imageClass->CreateObject());
+            if (image)
+                image->CopyFrom(*embedded);
+        }
+        if (!image)
+            continue;
+        image->m_pParent = nullptr;
+        out.push_back(image);
+        ++count;
+    }
+    return count;
+}
