@@ -53,6 +53,11 @@ public:
 
     CCnDoc* GetTemplateDocument() const { return templateDocument.get(); }
 
+    // Fills `matches` with the page objects (in reading order) the style object takes over
+    // and answers their kind code; 0 when it takes none. A style object that is not the last
+    // of its kind takes one.
+    int FindMatches(CLxObj* style, BOOL last, const CLxObjList& pageObjects, CLxObjList& matches);
+
     // ---- Fields, in declaration order -------------------------------------------------
     int applyOrientation = 1;
     CLxDoc* document = nullptr;
@@ -67,7 +72,6 @@ protected:
     virtual std::unique_ptr<CCnDoc> CreateTemplateDocument();
 
 private:
-    int FindMatches(CLxObj* style, BOOL last, const CLxObjList& pageObjects, CLxObjList& matches);
     RECT GetTargetRect(CLxObj* style, const CLxObjList* matches) const;
     // `where`: null the tail, CLxDoc::AtBottom the head, else in front of that object.
     CLxObj* PlaceClone(CLxObj* style, CLxObj* where, BYTE mark);
