@@ -123,33 +123,25 @@ void ArrangeObjectsInRect(const CLxObjList* objects, const RECT* target, std::ma
         H = std::max(H, grown.Normalized().Height());
     }
 
-    // Rows across a portrait target, columns down any other.
+    // Rows across a portrait target, columns down any other: `along` is the direction a
+    // line grows in, `across` the one lines follow each other in.
     const bool rows = R.Width() < R.Height();
+    const LONG limit = rows ? W : H;
     std::vector<std::pair<CLxObj*, RECT>> placed;
-    LONG x = 0, y = 0, lineExtent = 0;
+    LONG along = 0, across = 0, lineExtent = 0;
     LxRect U;
     for (CLxObj* obj : *objects) {
         const RECT r = obj->m_rect.Normalized();
-        const LONG w = r.Width(), h = r.Height();
-        if (rows) {
-            if (x > 0 && int64_t(x) + w > W) {
-                x = 0;
-                y += lineExtent;
-                lineExtent = 0;
-            }
-            placed.emplace_back(obj, RECT(x, y, x + w, y + h));
-            x += w;
-            lineExtent = std::max(lineExtent, h);
-        } else {
-            if (y > 0 && int64_t(y) + h > H) {
-                y = 0;
-                x += lineExtent;
-                lineExtent = 0;
-            }
-            placed.emplace_back(obj, RECT(x, y, x + w, y + h));
-            y += h;
-            lineExtent = std::max(lineExtent, w);
+        const LONG length = rows ? r.Width() : r.Height(), thickness = rows ? r.Height() : r.Width();
+        if (along > 0 && int64_t(along) + length > limit) {
+            along = 0;
+            across += lineExtent;
+            lineExtent = 0;
         }
+        const LONG x = rows ? along : across, y = rows ? across : along;
+        placed.emplace_back(obj, RECT(x, y, x + r.Width(), y + r.Height()));
+        along += length;
+        lineExtent = std::max(lineExtent, thickness);
         LxRect unionRect;
         UnionNormalizedRect(unionRect, U, placed.back().second);
         U = unionRect;

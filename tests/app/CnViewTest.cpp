@@ -103,11 +103,7 @@ public:
     int enabled = -1;
 };
 
-struct ModelsFirst {
-    ModelsFirst() { UsePrinterModels(); }
-};
-
-class CnViewTest : public ::testing::Test, protected ModelsFirst {
+class CnViewTest : public ::testing::Test, protected PrinterModelsFirst {
 protected:
     void SetUp() override
     {

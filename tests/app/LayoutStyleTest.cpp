@@ -101,12 +101,7 @@ QStringList Dump(CLxDoc& doc)
     return lines;
 }
 
-// The fixture printers before any document is made.
-struct ModelsFirst {
-    ModelsFirst() { UsePrinterModels(); }
-};
-
-class LayoutStyleTest : public ::testing::Test, protected ModelsFirst {
+class LayoutStyleTest : public ::testing::Test, protected PrinterModelsFirst {
 protected:
     void SetUp() override
     {
