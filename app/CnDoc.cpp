@@ -10,6 +10,10 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/PathHelpers.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/LxCommandRegistry.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <memory>
 #include <new>
@@ -72,7 +76,25 @@ void CCnDoc::OnUpdateBackgroundTheme(CCmdUI* pCmdUI)
 {
     CBkgrTheme themes;
     themes.m_nThemeSet = GetThemeSet();
+    QMenu* menu = pCmdUI ? pCmdUI->m_pMenu : nullptr;
+    QAction* own = pCmdUI ? pCmdUI->m_pAction : nullptr;
+    const int at = pCmdUI ? int(pCmdUI->m_nIndex) : 0;
     themes.FillMenu(pCmdUI, GetCurrentSheet()->backgroundTheme, kNoFirstItem);
+    if (!menu || !own || menu->actions().contains(own))
+        return;
+    // A Qt menu is not made again from its template at each opening: the update's own item
+    // stays in it, hidden, so that the next opening finds it and lists the sheet's themes then.
+    const QList<QAction*> items = menu->actions();
+    int made = 0;
+    for (const QAction* item : items) {
+        const UINT id = LxCommandRegistry::CommandId(item);
+        if (id > LxDocCommand::BackgroundTheme && id <= LxDocCommand::BackgroundThemeLast)
+            ++made;
+    }
+    menu->insertAction(at < items.size() ? items.at(at) : nullptr, own);
+    own->setVisible(false);
+    pCmdUI->m_nIndex = UINT(at + made);
+    pCmdUI->m_nIndexMax = UINT(menu->actions().size());
 }
 
 void CCnDoc::ApplyTheme(int id)

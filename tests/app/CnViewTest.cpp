@@ -21,7 +21,11 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/LxProcessStart.h"
+#include "platform/framework/PopupMenuInit.h"
+#include "platform/LxBkgrThemeLibrary.h"
+#include "platform/LxFilePrompt.h"
 #include "platform/framework/SplitterWnd.h"
 #include "platform/framework/WinApp.h"
 #include "printing/model/LXPrinter.h"
@@ -32,6 +36,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -76,6 +82,24 @@ public:
 
 class Tree : public LxLayoutTreePane {
 public:
+    BOOL LayoutNameExists(const QString& name) override
+    {
+        names << name;
+        return exists;
+    }
+    BOOL ImportLayoutFile(const QString& path) override
+    {
+        imported << path;
+        return TRUE;
+    }
+    BOOL CanGoBack() override { return back; }
+    BOOL CanGoForward() override { return forward; }
+    void GoBack() override { ++backs; }
+    void GoForward() override { ++forwards; }
+    QStringList names, imported;
+    BOOL exists = FALSE, back = FALSE, forward = TRUE;
+    int backs = 0, forwards = 0;
+
     BOOL SelectFirstFileInFolder(const QString& folder) override
     {
         folders << folder;
@@ -85,12 +109,6 @@ public:
     QString GetCurrentStylePath() override { return QString(); }
     QString GetSelectedLayoutPath() override { return selected; }
     int GetCurrentItemImage() override { return image; }
-    void GoBack() override {}
-    void GoForward() override {}
-    BOOL CanGoBack() override { return FALSE; }
-    BOOL CanGoForward() override { return FALSE; }
-    BOOL LayoutNameExists(const QString&) override { return FALSE; }
-    BOOL ImportLayoutFile(const QString&) override { return TRUE; }
     QString selected;
     int image = 2;
     QStringList folders;
@@ -397,6 +415,134 @@ TEST_F(CnViewTest, ThemeSetsAndNeverAskingToSave)
     // The document's merge link is the address book's, and the undo command does nothing.
     EXPECT_NE(doc->GetAddressBookMerge(), nullptr);
     EXPECT_TRUE(doc->OnCmdMsg(57643, CN_COMMAND, nullptr, nullptr));
+}
+
+TEST_F(CnViewTest, ThemeMenuWithoutNoneAndThemeCommands)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(SettingsSandbox::Put(themes.filePath(QStringLiteral("themes.ini")),
+                                     "[Set3]\nThemes=11,12\n[Set4]\nThemes=11,12\n"
+                                     "[Theme11]\nName=Card\nInsideRect=0,0,1600,800\n"
+                                     "[Theme12]\nName=Tag\nInsideRect=0,0,1800,900\n"));
+    BkgrTheme_SetFolder(themes.path());
+    LxCommandRegistry commands(frame);
+    QMenu menu;
+    menu.addAction(commands.Action(34100));
+    QAction* after = commands.Action(32792);
+    after->setText(QStringLiteral("After"));
+    menu.addAction(after);
+    const auto visible = [&menu] {
+        QStringList texts;
+        for (const QAction* a : menu.actions())
+            if (a->isVisible())
+                texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return texts;
+    };
+    doc->GetCurrentSheet()->backgroundTheme = 12;
+    // Every opening lists the themes again, "(None)" never among them.
+    for (int pass = 0; pass < 2; ++pass) {
+        UpdatePopupMenuUI(doc.get(), &menu, TRUE);
+        EXPECT_EQ(visible(), (QStringList{QStringLiteral("Card"), QStringLiteral("Tag *"), QStringLiteral("After")}))
+            << pass;
+    }
+
+    // A theme command moves the tree to the folder of the style found for the new theme.
+    Tree tree;
+    SetTreeViewPane(&tree);
+    view->SetZoom(4000);
+    EXPECT_TRUE(doc->OnCmdMsg(34101, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(doc->GetCurrentSheet()->backgroundTheme, 11);
+    EXPECT_EQ(tree.folders.size(), 1);
+    // The view shows the label's top left with its margin.
+    EXPECT_EQ(view->LayoutToDevice(POINT(0, 0)), POINT(48, 32));
+    // 34100 removes the theme.
+    EXPECT_TRUE(doc->OnCmdMsg(34100, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(doc->GetCurrentSheet()->backgroundTheme, 0);
+    EXPECT_EQ(tree.folders.size(), 2);
+    BkgrTheme_SetFolder(QString());
+    CLayoutSheet::GetSettings().bkgrTheme = 0;
+}
+
+TEST_F(CnViewTest, ImportAndHistoryGoThroughTheTree)
+{
+    ProbeUI ui(41030);
+    EXPECT_TRUE(view->OnCmdMsg(41030, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_EQ(ui.enabled, FALSE);  // no tree
+    Tree tree;
+    SetTreeViewPane(&tree);
+    for (const auto& [image, enabled] : {std::pair{0, FALSE}, {1, TRUE}, {2, TRUE}}) {
+        tree.image = image;
+        EXPECT_TRUE(view->OnCmdMsg(41030, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        EXPECT_EQ(ui.enabled, enabled) << image;
+    }
+
+    std::vector<LxFileRequest> asked;
+    QString answer = QStringLiteral("/data/Labels/Name Tag.lbx");
+    LxFilePrompt::Handler previous = LxFilePrompt::SetHandler([&](LxFileRequest& r) {
+        asked.push_back(r);
+        r.fileName = answer;
+        return !answer.isEmpty();
+    });
+    view->OnImportLayout();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].open);
+    EXPECT_EQ(asked[0].filters.size(), 2);
+    EXPECT_TRUE(asked[0].filters[0].endsWith(QStringLiteral("(*.lbx)")));
+    EXPECT_TRUE(asked[0].filters[1].endsWith(QStringLiteral("(*.lbl)")));
+    EXPECT_EQ(tree.names, QStringList{QStringLiteral("Name Tag")});
+    EXPECT_EQ(tree.imported, QStringList{answer});
+    // A name the current folder holds already imports nothing; a cancelled dialog neither.
+    tree.exists = TRUE;
+    view->OnImportLayout();
+    EXPECT_EQ(tree.imported.size(), 1);
+    answer.clear();
+    view->OnImportLayout();
+    EXPECT_EQ(tree.names.size(), 2);
+    LxFilePrompt::SetHandler(std::move(previous));
+
+    for (UINT id : {41020u, 41021u}) {
+        ProbeUI history(id);
+        EXPECT_TRUE(view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &history, nullptr));
+        EXPECT_EQ(history.enabled, id == 41021 ? TRUE : FALSE);
+        EXPECT_TRUE(view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr));
+    }
+    EXPECT_EQ(tree.backs, 1);
+    EXPECT_EQ(tree.forwards, 1);
+}
+
+TEST_F(CnViewTest, DetectedMediaOfAnotherSizeBringsItsTheme)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(SettingsSandbox::Put(themes.filePath(QStringLiteral("themes.ini")),
+                                     "[Set3]\nThemes=12\nMedia=259:12\n[Set4]\nThemes=12\nMedia=259:12\n"
+                                     "[Theme12]\nName=Tag\nInsideRect=0,0,1800,900\n"));
+    BkgrTheme_SetFolder(themes.path());
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(kTapePrinter));
+    CLayoutSheet* sheet = doc->GetCurrentSheet();
+    CLXPrinter* own = sheet->printer;
+    sheet->printer = &printer;
+    sheet->media = printer.GetModelInfo()->defaultMediaKind;
+    sheet->SyncWithPrinter(0);
+    ASSERT_NE(sheet->format, 259u);
+    Tree tree;
+    SetTreeViewPane(&tree);
+
+    EXPECT_EQ(view->SendMessage(0x481, 0, 35010), 0);
+    EXPECT_TRUE(tree.folders.isEmpty());
+    EXPECT_TRUE(view->SendMessage(0x481, 259, 35010));
+    EXPECT_EQ(sheet->format, 259u);
+    EXPECT_EQ(sheet->backgroundTheme, 12);
+    EXPECT_EQ(tree.folders.size(), 1);
+    // The same media again changes no size: the theme is left alone.
+    sheet->backgroundTheme = 0;
+    view->SendMessage(0x481, 259, 35010);
+    EXPECT_EQ(sheet->backgroundTheme, 0);
+    EXPECT_EQ(tree.folders.size(), 1);
+
+    sheet->printer = own;
+    BkgrTheme_SetFolder(QString());
+    CLayoutSheet::GetSettings().bkgrTheme = 0;
 }
 
 }  // namespace
