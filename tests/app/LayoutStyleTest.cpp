@@ -3,6 +3,7 @@
 // code (saved as layout packages where their classes can be) checked against the page before
 // and after one undo.
 #include "app/CnDoc.h"
+#include "addressbook/DBMergeEx.h"
 #include "app/LayoutStyle.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
@@ -347,6 +348,9 @@ TEST_F(LayoutStyleTest, PackageStyleMovesUserTextAndUndoesInOneStep)
 
     CLayoutStyle style;
     ASSERT_TRUE(style.LoadTemplate(stylePath));
+    // The template's merge link is the address book's, never opened.
+    ASSERT_NE(style.GetTemplateDocument()->GetAddressBookMerge(), nullptr);
+    EXPECT_FALSE(style.GetTemplateDocument()->GetAddressBookMerge()->HasDatabaseDocument());
     ASSERT_TRUE(style.Apply(&doc, stylePath, FALSE));
     ExpectOneStyleStep(doc, 0);
 
@@ -533,6 +537,23 @@ TEST_F(LayoutStyleTest, DocumentAppliesThroughTheShell)
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
     EXPECT_EQ(Dump(doc), before);
     EXPECT_EQ(doc.GetCurrentUndoManager()->GetStepCount(), 0);
+
+    CCnDoc styleDoc;
+    ASSERT_TRUE(styleDoc.InitNewDocument(FALSE));
+    auto* styleText = Text(RECT(200, 200, 2000, 600), QStringLiteral("Dear"));
+    styleDoc.AddObject(styleText, FALSE);
+    styleText->m_nLock = 0;
+    const QString path = m_dir.filePath(QStringLiteral("Letter.lbx"));
+    ASSERT_TRUE(styleDoc.SaveLbx(path, FALSE));
+    doc.SetModifiedFlag(FALSE);
+    EXPECT_TRUE(doc.ApplyLayoutStyle(path, 1));
+    ExpectOneStyleStep(doc, 0);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetTitle(), QStringLiteral("Letter"));
+    ASSERT_EQ(doc.GetCurrentPageObjList()->GetCount(), 1);
+    QString text;
+    doc.GetCurrentPageObjList()->GetHead()->GetText(text);
+    EXPECT_EQ(text, QStringLiteral("Dear Ann"));
     LxDocShell::Install(previous);
 }
 
