@@ -57,6 +57,9 @@ public:
     // and answers their kind code; 0 when it takes none. A style object that is not the last
     // of its kind takes one.
     int FindMatches(CLxObj* style, BOOL last, const CLxObjList& pageObjects, CLxObjList& matches);
+    // The style object's place on the page; with matches on an automatic-length sheet a place
+    // at the style label's right or bottom edge grows to hold them.
+    RECT GetTargetRect(CLxObj* style, const CLxObjList* matches) const;
 
     // ---- Fields, in declaration order -------------------------------------------------
     int applyOrientation = 1;
@@ -72,7 +75,6 @@ protected:
     virtual std::unique_ptr<CCnDoc> CreateTemplateDocument();
 
 private:
-    RECT GetTargetRect(CLxObj* style, const CLxObjList* matches) const;
     // `where`: null the tail, CLxDoc::AtBottom the head, else in front of that object.
     CLxObj* PlaceClone(CLxObj* style, CLxObj* where, BYTE mark);
     void CopyMergeSettings(CLxObj* source, CLxObj* target);

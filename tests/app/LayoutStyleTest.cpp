@@ -290,6 +290,29 @@ TEST_F(LayoutStyleTest, FindMatchesTable)
     EXPECT_EQ(style.FindMatches(&image, TRUE, images, matches), 85);
 }
 
+TEST_F(LayoutStyleTest, PlacesGrowOnAutomaticLengthLabels)
+{
+    CLayoutStyle style;
+    style.document = &doc;
+    style.templateLabelRect = RECT(0, 0, 1000, 500);
+    style.targetArea = RECT(0, 0, 2000, 1000);
+    CLxObj edge(RECT(1000, 500, 500, 0)), inner(RECT(100, 100, 400, 300)), wide(RECT(0, 0, 1800, 200)),
+        tall(RECT(0, 0, 100, 1600));
+    CLxObjList matches;
+    matches.AddTail(&wide);
+    matches.AddTail(&tall);
+    // Mapped proportionally, normalised first.
+    EXPECT_EQ(style.GetTargetRect(&edge, &matches), RECT(1000, 0, 2000, 1000));
+    doc.GetCurrentSheet()->autoLength = 1;
+    RECT plain;
+    doc.GetSheetRects(nullptr, &plain, FALSE);
+    ASSERT_EQ(plain, RECT(0, 0, 2835, 1417));
+    // At the right and bottom edges the place grows to the matches' extent, within the label.
+    EXPECT_EQ(style.GetTargetRect(&edge, &matches), RECT(1000, 0, 2800, 1417));
+    EXPECT_EQ(style.GetTargetRect(&edge, nullptr), RECT(1000, 0, 2000, 1000));
+    EXPECT_EQ(style.GetTargetRect(&inner, &matches), RECT(200, 200, 800, 600));
+}
+
 TEST_F(LayoutStyleTest, RemapUserFields)
 {
     CCnDoc styleDoc;
