@@ -15,3 +15,8 @@ inline const QString kTapePrinter = QStringLiteral("Quenral ZL-350");        // 
 inline const QString kLabelPrinter = QStringLiteral("Quenral LX-620");       // 300 dpi, rolls and die-cut labels
 inline const QString kRoundPrinter = QStringLiteral("Quenral LX-580R");      // 300 dpi, round labels
 inline const QString kStampPrinter = QStringLiteral("Quenral STAMP SX-20");  // 203 dpi, stamps
+
+// A base of fixtures whose members make documents: the models are in place before them.
+struct PrinterModelsFirst {
+    PrinterModelsFirst() { UsePrinterModels(); }
+};

@@ -1,0 +1,41 @@
+// The document of the program's single document template: the layout that the layout view
+// shows and prints with the current contact's values. Its merge link is the address book's;
+// it never asks to save and chooses its background themes by the printer's model.
+#pragma once
+
+#include "layout/LxDoc.h"
+
+class CDBMergeEx;
+
+class CCnDoc : public CLxDoc {
+    DECLARE_DYNCREATE(CCnDoc)
+    DECLARE_MESSAGE_MAP()
+public:
+    // The base document, then its address-book merge link.
+    CCnDoc();
+    ~CCnDoc() override;
+
+    // The layout is never offered for saving: TRUE at once.
+    BOOL SaveModified() override;
+    // Makes the address-book merge link and keeps it as the document's own; null when it
+    // cannot be made.
+    LxMergeLink* CreateDBMerge() override;
+    CDBMergeEx* GetAddressBookMerge() const;
+
+    // 3 for tapes (media 0 and 4) on printers whose model code starts with '4', or with '0'
+    // and one of 'O' to 'S'; 4 for everything else.
+    int GetThemeSet() const;
+    // Commands 34100-34199: 34100 no theme, then the themes of the set; the view then shows
+    // the label's top left.
+    void OnBackgroundTheme(UINT command) override;
+    // The themes of the set on the menu, without "(None)".
+    void OnUpdateBackgroundTheme(CCmdUI* pCmdUI) override;
+    // A theme that is not the sheet's moves the layout tree to the first layout of the style
+    // found for the sheet with that theme, then becomes the sheet's theme.
+    void ApplyTheme(int id);
+    // The theme of the set that belongs to the sheet's theme value.
+    void ApplySheetTheme(int value);
+
+private:
+    void OnIgnoredUndo() {}
+};
