@@ -22,6 +22,7 @@
 #include "platform/framework/LxWindowMessages.h"
 #include "platform/framework/WaitCursor.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -81,6 +82,7 @@ public:
     }
     void OnDataLoaded() override { m_view.OnGridDataLoaded(); }
     void OnScrollTip(int row) override { m_view.OnGridRecordTip(row); }
+    void OnDblClick() override { m_view.OnGridDblClick(); }
 
 private:
     CDBView& m_view;
@@ -714,6 +716,13 @@ void CDBView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CDBView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint at = event->globalPos();
+    OnContextMenu(this, LxPoint(at.x(), at.y()));
+    event->accept();
 }
 
 void CDBView::resizeEvent(QResizeEvent* event)

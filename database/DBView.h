@@ -123,6 +123,8 @@ public:
     void OnEditSelectAll();
     // A data error of the grid.
     void OnGridError(int error);
+    // A double click on the grid; the mouse row and column say where.
+    virtual void OnGridDblClick() {}
 
     // Mark commands.
     void OnMarkOn();
@@ -140,6 +142,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The shortcut menu at the pointer, through OnContextMenu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // A cell editor is open.
+    BOOL IsEditing() const;
 
 private:
     class GridEvents;
@@ -161,8 +167,6 @@ private:
     std::vector<int> ChosenRows() const;
     COLORREF RowNumberColour() const;
     BOOL IsRecordsetOpen() const;
-    // A cell editor is open.
-    BOOL IsEditing() const;
 
     void OnEditUndo();
     void OnUpdateRecordNav(CCmdUI* pCmdUI);

@@ -102,6 +102,11 @@ protected:
     {
         m_grid->PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
     }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        m_grid->DoubleClickCells(this, event);
+    }
 
 private:
     CVSFlexGrid* m_grid;
@@ -470,6 +475,25 @@ void CVSFlexGrid::PressCells(QTableView* view, QMouseEvent* event, const Base& b
 void CVSFlexGrid::mousePressEvent(QMouseEvent* event)
 {
     PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
+}
+
+void CVSFlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Editing on a double click is the table's own; the view hears of it as well.
+    QTableView::mouseDoubleClickEvent(event);
+    DoubleClickCells(this, event);
+}
+
+void CVSFlexGrid::DoubleClickCells(QTableView* view, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = view->indexAt(pos);
+    m_mouseRow = index.isValid() ? index.row() + 1 : -1;
+    m_mouseCol = view->columnAt(pos.x());
+    if (m_events)
+        m_events->OnDblClick();
 }
 
 void CVSFlexGrid::keyPressEvent(QKeyEvent* event)

@@ -140,6 +140,7 @@ public:
 protected:
     void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -156,6 +157,8 @@ private:
     bool Press(QWidget* surface, int row, int col, QMouseEvent* event, const Base& base);
     template <class Base>
     void PressCells(QTableView* view, QMouseEvent* event, const Base& base);
+    // A double click of the left button on a cell of either view.
+    void DoubleClickCells(QTableView* view, QMouseEvent* event);
     void BeforeCurrentChange();
     void AfterCurrentChange();
     void MoveRecordset(int row);

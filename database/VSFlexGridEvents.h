@@ -31,4 +31,6 @@ public:
     // The scroll thumb is being dragged and would put this row at the top; the view may set
     // the grid's scroll tip text.
     virtual void OnScrollTip(int row) {}
+    // A double click of the left button; the grid's mouse row and column tell where.
+    virtual void OnDblClick() {}
 };
