@@ -672,7 +672,9 @@ void CDBViewEx::OnBookCommand(UINT id)
         return;
     const QStringList books = LxResources::LoadStringList(kBookNames, QLatin1Char(','));
     const QString name = books.value(int(id - kFirstBook));
-    if (name == doc->GetTable())
+    // A grid left detached by a failed switch comes back by choosing the book the document
+    // fell back to.
+    if (name == doc->GetTable() && GetGrid() && GetGrid()->IsBound())
         return;
     ShowBookChoice(id, true);
     // The book shown keeps its filter, sort and marks for its return.
