@@ -174,6 +174,9 @@ void CDBViewEx::SaveBookMarks(UINT book)
     CVSFlexGrid* grid = GetGrid();
     if (!marks || !doc || !doc->GetCtl() || !grid || !grid->IsBound())
         return;
+    // Nothing marked and nothing remembered: nothing to read.
+    if (marks->empty() && grid->GetMarks().Count() == 0)
+        return;
     std::vector<int32_t> values;
     if (!doc->GetCtl()->GetIndexValues(values))
         return;
@@ -193,6 +196,8 @@ void CDBViewEx::RestoreBookMarks(UINT book)
     CDBDoc* doc = GetDBDocument();
     CVSFlexGrid* grid = GetGrid();
     if (!marks || !doc || !doc->GetCtl() || !grid || !grid->IsBound())
+        return;
+    if (marks->empty() && grid->GetMarks().Count() == 0)
         return;
     std::vector<int32_t> values;
     doc->GetCtl()->GetIndexValues(values);
@@ -559,10 +564,8 @@ void CDBViewEx::OnInvertSelection()
             grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
         return;
     }
-    const int row1 = std::min(grid->GetRow(), grid->GetRowSel());
-    const int row2 = std::max(grid->GetRow(), grid->GetRowSel());
-    const int col1 = std::min(grid->GetCol(), grid->GetColSel());
-    const int col2 = std::max(grid->GetCol(), grid->GetColSel());
+    int row1, col1, row2, col2;
+    grid->GetSelection(row1, col1, row2, col2);
     if (row1 == 1 && row2 == rows - 1 && col1 == 2 && col2 == grid->GetCols() - 1) {
         // Whole-row selection starts with no row chosen.
         grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
@@ -578,11 +581,9 @@ void CDBViewEx::OnUpdateInvertSelection(CCmdUI* pCmdUI)
         pCmdUI->Enable(FALSE);
         return;
     }
-    const int rows = grid->GetRows();
-    const bool all = std::min(grid->GetRow(), grid->GetRowSel()) == 1 &&
-                     std::max(grid->GetRow(), grid->GetRowSel()) == rows - 1 &&
-                     std::min(grid->GetCol(), grid->GetColSel()) == 2 &&
-                     std::max(grid->GetCol(), grid->GetColSel()) == grid->GetCols() - 1;
+    int row1, col1, row2, col2;
+    grid->GetSelection(row1, col1, row2, col2);
+    const bool all = row1 == 1 && row2 == grid->GetRows() - 1 && col1 == 2 && col2 == grid->GetCols() - 1;
     pCmdUI->Enable(grid->GetSelectionMode() > 0 || all);
 }
 

@@ -410,6 +410,18 @@ void CVSFlexGrid::SetColSel(int col)
         m_selection->select(QItemSelection(current, corner), QItemSelectionModel::ClearAndSelect);
 }
 
+void CVSFlexGrid::GetSelection(int& row1, int& col1, int& row2, int& col2) const
+{
+    const int row = GetRow() >= 1 ? GetRow() : -1;
+    const int rowSel = GetRowSel();
+    const int col = row >= 1 ? GetCol() : -1;
+    const int colSel = GetColSel();
+    row1 = std::min(row, rowSel);
+    row2 = std::max(row, rowSel);
+    col1 = std::min(col, colSel);
+    col2 = std::max(col, colSel);
+}
+
 void CVSFlexGrid::SetSelectionMode(int mode)
 {
     if (mode == m_selectionMode)

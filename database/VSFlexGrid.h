@@ -80,6 +80,9 @@ public:
     // Selects from the current cell to the given corner.
     void SetRowSel(int row);
     void SetColSel(int col);
+    // The selected range with its first row and column before its last ones; the current
+    // cell when nothing else is selected (-1 each without a current cell).
+    void GetSelection(int& row1, int& col1, int& row2, int& col2) const;
     int GetSelectionMode() const { return m_selectionMode; }
     void SetSelectionMode(int mode);
     BOOL GetIsSelected(int row) const;
