@@ -101,7 +101,7 @@ struct Pane {
         if (!frame->OnCreateClient(&context))
             return false;
         frame->resize(1200, 600);
-        frame->InitialUpdateFrame(link.GetAddressBookDocument(), FALSE);
+        frame->InitialUpdateFrame(link.GetAddressBookDocument(), TRUE);
         view = dynamic_cast<CDBViewEx*>(frame->GetContactView());
         grid = view ? view->GetGrid() : nullptr;
         return grid && grid->GetRows() == kRows + 1;
@@ -243,7 +243,10 @@ void BM_ScrollPage(benchmark::State& state)
     bar->setValue(0);
     for (auto _ : state) {
         bar->setValue(bar->value() + bar->pageStep());
-        pane.grid->viewport()->repaint();
+        // The rows scrolled in are read and drawn.
+        QImage image(pane.grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        pane.grid->viewport()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
     }
 }
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

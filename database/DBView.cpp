@@ -23,6 +23,8 @@
 #include "platform/framework/WaitCursor.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -83,6 +85,8 @@ public:
     void OnDataLoaded() override { m_view.OnGridDataLoaded(); }
     void OnScrollTip(int row) override { m_view.OnGridRecordTip(row); }
     void OnDblClick() override { m_view.OnGridDblClick(); }
+    void OnStartDrag() override { m_view.OnGridStartDrag(); }
+    BOOL OnDragDrop(const QMimeData* data) override { return m_view.OnGridDragDrop(data); }
 
 private:
     CDBView& m_view;
@@ -1141,6 +1145,36 @@ void CDBView::OnUpdateCopy(CCmdUI* pCmdUI)
 void CDBView::OnGridBeforeEdit(int row, int col, BOOL& cancel)
 {
     cancel = !m_editDelegate || m_editDelegate->BeforeEdit(row, col);
+}
+
+void CDBView::OnGridStartDrag()
+{
+    if (!m_gridCreated || m_grid->GetMouseRow() != 0 || m_grid->GetMouseCol() < 1)
+        return;
+    int first = m_grid->GetMouseCol();
+    int last = first;
+    if (m_grid->GetRows() > 1) {
+        first = std::min(m_grid->GetCol(), m_grid->GetColSel());
+        last = std::max(m_grid->GetCol(), m_grid->GetColSel());
+    }
+    QMimeData* data = PutMergeFields(first, last);
+    if (!data)
+        return;
+    // The drag owns the data and goes when it ends.
+    auto* drag = new QDrag(m_grid);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    drag->deleteLater();
+}
+
+QMimeData* CDBView::PutMergeFields(int firstCol, int lastCol)
+{
+    return m_gridCreated ? CDBGridClipboard::MergeFields(GetDBDocument(), m_grid, firstCol, lastCol) : nullptr;
+}
+
+BOOL CDBView::OnGridDragDrop(const QMimeData* data)
+{
+    return CDBGridClipboard::DropFiles(data, GetParentFrame());
 }
 
 void CDBView::OnGridError(int error)

@@ -23,6 +23,7 @@ class CDBDoc;
 class CDBGridEditDelegate;
 class CDBGridFind;
 class CVSFlexGrid;
+class QMimeData;
 
 class CDBView : public QWidget, public CView {
     DECLARE_DYNCREATE(CDBView)
@@ -125,6 +126,12 @@ public:
     void OnGridError(int error);
     // A double click on the grid; the mouse row and column say where.
     virtual void OnGridDblClick() {}
+    // A drag on the header row takes the selected columns out as merge fields.
+    void OnGridStartDrag();
+    // The merge fields of the grid's columns first to last; null when there are none.
+    QMimeData* PutMergeFields(int firstCol, int lastCol);
+    // A data file dropped on the grid goes to the frame (0xC15); TRUE when it was one.
+    BOOL OnGridDragDrop(const QMimeData* data);
 
     // Mark commands.
     void OnMarkOn();

@@ -9,6 +9,9 @@
 #include "platform/framework/LxWindowMessages.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -151,6 +154,8 @@ CVSFlexGrid::CVSFlexGrid() : QTableView(nullptr), CWnd(this), m_model(new CDBGri
                 [this](int col, int, int pixels) { ColumnResized(col, pixels); });
     }
     setCornerButtonEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     // Only a drag of the thumb moves the slider this way.
@@ -524,6 +529,28 @@ void CVSFlexGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void CVSFlexGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->setDropAction(event->mimeData()->hasUrls() ? Qt::LinkAction : Qt::MoveAction);
+    event->accept();
+}
+
+void CVSFlexGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(event->mimeData()->hasUrls() ? Qt::LinkAction : Qt::MoveAction);
+    event->accept();
+}
+
+void CVSFlexGrid::dropEvent(QDropEvent* event)
+{
+    if (m_events && m_events->OnDragDrop(event->mimeData())) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 void CVSFlexGrid::keyboardSearch(const QString&)
 {
 }
@@ -538,9 +565,28 @@ bool CVSFlexGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress) {
         // The header row: the header acts on the press itself once the filter lets it by.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        return Press(header->viewport(), 0, header->logicalIndexAt(mouse->position().toPoint()), mouse,
-                     [](QMouseEvent*) {});
-    } else if (event->type() == QEvent::MouseButtonRelease && m_userResized >= 0) {
+        const QPoint at = mouse->position().toPoint();
+        const int col = header->logicalIndexAt(at);
+        // A press on a column's edge resizes it rather than dragging.
+        const int left = col >= 0 ? header->sectionViewportPosition(col) : 0;
+        const int right = col >= 0 ? left + header->sectionSize(col) : 0;
+        constexpr int kEdge = 5;
+        m_headerPressed = mouse->button() == Qt::LeftButton && col >= 0 && at.x() - left > kEdge && right - at.x() > kEdge;
+        m_headerPress = at;
+        return Press(header->viewport(), 0, col, mouse, [](QMouseEvent*) {});
+    } else if (event->type() == QEvent::MouseMove && m_headerPressed) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_headerPress).manhattanLength() >= QApplication::startDragDistance()) {
+            m_headerPressed = false;
+            if (m_events)
+                m_events->OnStartDrag();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_headerPressed = false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_userResized >= 0) {
         const int col = m_userResized;
         m_userResized = -1;
         if (m_events)

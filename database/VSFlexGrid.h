@@ -144,6 +144,11 @@ protected:
     void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Anything may be dragged over the cells (files to link, anything else to move); a drop
+    // goes to the view.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -196,5 +201,8 @@ private:
     bool m_applying = false;
     int m_userResized = -1;
     bool m_changing = false;
+    // A left press on the header row, where a drag of its columns may start.
+    QPoint m_headerPress;
+    bool m_headerPressed = false;
     QString m_scrollTip;
 };

@@ -6,6 +6,8 @@
 
 #include "platform/LxTypes.h"
 
+class QMimeData;
+
 class CVSFlexGridEvents {
 public:
     virtual ~CVSFlexGridEvents() = default;
@@ -33,4 +35,9 @@ public:
     virtual void OnScrollTip(int row) {}
     // A double click of the left button; the grid's mouse row and column tell where.
     virtual void OnDblClick() {}
+    // The left button went down on the header row and the mouse moved far enough to drag;
+    // the grid's mouse row and column tell where it went down.
+    virtual void OnStartDrag() {}
+    // Something was dropped on the cells; TRUE when the view took it.
+    virtual BOOL OnDragDrop(const QMimeData* data) { return FALSE; }
 };
