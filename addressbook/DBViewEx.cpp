@@ -89,7 +89,6 @@ void FillMenu(QMenu* menu, const std::vector<LxMenuTemplate::Item>& items, CCmdT
 
 BEGIN_MESSAGE_MAP(CDBViewEx, CDBView)
     ON_COMMAND_RANGE(40100, 40103, OnContactNav)
-    ON_UPDATE_COMMAND_UI_RANGE(40100, 40103, OnUpdateContactNav)
     ON_COMMAND(40107, OnContactForm)
     ON_UPDATE_COMMAND_UI(40107, OnUpdateContactRows)
     ON_UPDATE_COMMAND_UI(40110, OnUpdateMoreThanOne)
@@ -167,21 +166,27 @@ const std::unordered_set<int32_t>& CDBViewEx::GetBookMarks(UINT book) const
 
 // ---- Marks ----------------------------------------------------------------------------------
 
-void CDBViewEx::SaveBookMarks(UINT book)
+std::unordered_set<int32_t>* CDBViewEx::BookRows(UINT book, std::vector<int32_t>& values)
 {
     std::unordered_set<int32_t>* marks = BookMarks(book);
     CDBDoc* doc = GetDBDocument();
     CVSFlexGrid* grid = GetGrid();
     if (!marks || !doc || !doc->GetCtl() || !grid || !grid->IsBound())
-        return;
+        return nullptr;
     // Nothing marked and nothing remembered: nothing to read.
     if (marks->empty() && grid->GetMarks().Count() == 0)
-        return;
+        return nullptr;
+    return doc->GetCtl()->GetIndexValues(values) ? marks : nullptr;
+}
+
+void CDBViewEx::SaveBookMarks(UINT book)
+{
     std::vector<int32_t> values;
-    if (!doc->GetCtl()->GetIndexValues(values))
+    std::unordered_set<int32_t>* marks = BookRows(book, values);
+    if (!marks)
         return;
     // A contact the rows do not show now (filtered out) keeps its mark for when it returns.
-    const int rows = std::min(grid->GetRows(), int(values.size()) + 1);
+    const int rows = std::min(GetGrid()->GetRows(), int(values.size()) + 1);
     for (int row = 1; row < rows; ++row) {
         if (IsRowMarked(row))
             marks->insert(values[size_t(row - 1)]);
@@ -192,15 +197,11 @@ void CDBViewEx::SaveBookMarks(UINT book)
 
 void CDBViewEx::RestoreBookMarks(UINT book)
 {
-    const std::unordered_set<int32_t>* marks = BookMarks(book);
-    CDBDoc* doc = GetDBDocument();
-    CVSFlexGrid* grid = GetGrid();
-    if (!marks || !doc || !doc->GetCtl() || !grid || !grid->IsBound())
-        return;
-    if (marks->empty() && grid->GetMarks().Count() == 0)
-        return;
     std::vector<int32_t> values;
-    doc->GetCtl()->GetIndexValues(values);
+    const std::unordered_set<int32_t>* marks = BookRows(book, values);
+    if (!marks)
+        return;
+    CVSFlexGrid* grid = GetGrid();
     const int rows = grid->GetRows();
     CDBRowMarks& rowMarks = grid->GetMarks();
     for (int row = 1; row < rows; ++row) {
@@ -617,14 +618,6 @@ void CDBViewEx::OnContactNav(UINT id)
         grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
     doc->OnRecordNav(id);
     FollowRecordset();
-}
-
-void CDBViewEx::OnUpdateContactNav(CCmdUI* pCmdUI)
-{
-    if (CDBDoc* doc = GetDBDocument())
-        doc->OnUpdateRecordNav(pCmdUI);
-    else
-        pCmdUI->Enable(FALSE);
 }
 
 void CDBViewEx::OnUpdateMoreThanOne(CCmdUI* pCmdUI)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 class CDBDocEx;
 class CDBFrame;
@@ -110,9 +111,12 @@ private:
     void FindPerson(const QString& firstColumn, const QString& first, const QString& lastColumn,
                     const QString& last);
     std::unordered_set<int32_t>* BookMarks(UINT book);
+    // The book's set, with the INDEX values of the rows shown in values; null when there is
+    // nothing to save or restore.
+    std::unordered_set<int32_t>* BookRows(UINT book, std::vector<int32_t>& values);
 
+    // The record navigation in whole-row selection; the base's update says when it applies.
     void OnContactNav(UINT id);
-    void OnUpdateContactNav(CCmdUI* pCmdUI);
     void OnContactForm() { ShowContactForm(0); }
     void OnNewContact();
     void OnDeleteContact() { DeleteRecord(); }

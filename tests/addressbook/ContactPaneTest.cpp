@@ -253,6 +253,13 @@ TEST_F(ContactPaneTest, IndexTabsStepThroughTheSortColumnAndWrap)
     three.sort();
     EXPECT_EQ(three, (QStringList{"E 1st Ave", "F Émile", "G Иванов"}));
 
+    // An edit of the sort column reaches the next search: Smith becomes a B.
+    Select("Smith");
+    ASSERT_TRUE(Doc()->GetCtl()->SetFieldValueByName(QStringLiteral("Last Name"), LxVariant::Str(QStringLiteral("Bolt"))));
+    Select("Brown");
+    Command(3777);
+    EXPECT_EQ(Current(), "A Bolt");
+
     // No contact under X: the row stays.
     Select("Adams");
     Command(3776 + 23);
