@@ -17,7 +17,6 @@
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
-#include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WinApp.h"
 
 #include <QAction>
@@ -31,7 +30,6 @@ IMPLEMENT_DYNCREATE(CDBViewEx, CDBView)
 
 namespace {
 
-constexpr UINT kContactMenu = 204;
 constexpr UINT kDeleteQuestion = 17824;
 constexpr UINT kColumnNames = 20225;
 constexpr UINT kBookNames = 20226;
@@ -63,26 +61,6 @@ QString Literal(const QString& text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-void FillMenu(QMenu* menu, const std::vector<LxMenuTemplate::Item>& items, CCmdTarget* target, UINT checked)
-{
-    for (const LxMenuTemplate::Item& item : items) {
-        if (item.IsPopup()) {
-            FillMenu(menu->addMenu(item.text), item.items, target, checked);
-        } else if (item.IsSeparator() || item.id == 0) {
-            menu->addSeparator();
-        } else {
-            QAction* action = LxCommandRegistry::MenuCommand(menu, item.id, item.text, target);
-            if (item.id == checked) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
-            menu->addAction(action);
-        }
-    }
-    // Each pop-up asks the commands' update handlers before it shows.
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, target] { UpdatePopupMenuUI(target, menu, TRUE); });
 }
 
 }  // namespace
@@ -590,21 +568,16 @@ void CDBViewEx::OnUpdateInvertSelection(CCmdUI* pCmdUI)
 
 std::unique_ptr<QMenu> CDBViewEx::CreateContextMenu()
 {
-    LxMenuTemplate resource;
-    if (!LxResources::LoadMenu(kContactMenu, resource) || !resource.Popup(0))
-        return nullptr;
-    CCmdTarget* target = GetParentFrame();
-    if (!target)
-        target = this;
-    auto menu = std::make_unique<QMenu>(this);
-    FillMenu(menu.get(), resource.Popup(0)->items, target, m_nBookCmd);
+    std::unique_ptr<QMenu> menu = CDBView::CreateContextMenu();
+    if (!menu)
+        return menu;
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        if (LxCommandRegistry::CommandId(action) == m_nBookCmd) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
     return menu;
-}
-
-void CDBViewEx::OnContextMenu(CWnd*, const LxPoint& point)
-{
-    if (std::unique_ptr<QMenu> menu = CreateContextMenu())
-        menu->exec(QPoint(point.x, point.y));
 }
 
 // ---- Commands --------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ public:
     void DeleteRecord() override;
     void SortDialog() override;
     void FormatColumns() override;
-    void OnContextMenu(CWnd* window, const LxPoint& point) override;
+    // Shortcut menu 204 with the book shown checked.
+    std::unique_ptr<QMenu> CreateContextMenu() override;
 
     // ---- Marks by INDEX value, one set per book ---------------------------------------------
     // The marks of the rows shown go into the book's set (a contact not shown keeps its entry).
@@ -79,9 +80,6 @@ public:
     void OnBookCommand(UINT id);
     void OnIndexTab(UINT id);
     void OnSelectDisplayedFields();
-
-    // The shortcut menu with the book shown checked; the caller runs it.
-    std::unique_ptr<QMenu> CreateContextMenu();
 
     // Shown flag of contact column k (nonzero shown).
     int m_arrShowField[kMaxShowFields] = {};

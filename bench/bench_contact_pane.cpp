@@ -268,6 +268,33 @@ void BM_SortByColumn(benchmark::State& state)
 }
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
+// The floors under the switch, the sort and the cancelled filter: the recordset's own
+// re-query of the book and re-sort by a column, without the grid.
+void BM_RequeryOnly(benchmark::State& state)
+{
+    Pane& pane = Shared();
+    for (auto _ : state)
+        pane.Doc()->Requery();
+    pane.view->DetachGrid();
+    pane.view->BindGrid();
+}
+BENCHMARK(BM_RequeryOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+void BM_SortRecordsetOnly(benchmark::State& state)
+{
+    Pane& pane = Shared();
+    CDBCtl* ctl = pane.Doc()->GetCtl();
+    const int city = ctl->FindFieldIndex(QStringLiteral("City"));
+    bool descending = false;
+    for (auto _ : state) {
+        descending = !descending;
+        pane.Doc()->SortByColumn(city, descending);
+    }
+    pane.view->DetachGrid();
+    pane.view->BindGrid();
+}
+BENCHMARK(BM_SortRecordsetOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
 // What the filter dialog's OK does, with the book's marks kept; then the filter's cancel.
 void BM_Filter(benchmark::State& state)
 {

@@ -19,7 +19,9 @@
 #include "platform/LxSysColor.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/LxWindowMessages.h"
+#include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <QContextMenuEvent>
@@ -27,6 +29,7 @@
 #include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QStringList>
 
@@ -55,6 +58,7 @@ constexpr UINT kPaste = 57637;
 constexpr UINT kSelectAll = 57642;
 constexpr UINT kShowInContacts = 33106;
 constexpr UINT kRecordString = 17607;
+constexpr UINT kShortcutMenu = 204;
 constexpr UINT kSharedImages = 560;
 constexpr int kSharedImageCount = 17;
 constexpr int kCurrentRowImage = 7;
@@ -1182,8 +1186,48 @@ void CDBView::OnGridError(int error)
     CDBGridEditDelegate::ReportGridError(error, this);
 }
 
-// Printing the grid, the currency formats and the shortcut menu are not
-// part of this view yet: their operations hold their places in the contract and do nothing.
+// Printing the grid and the currency formats are not part of this view yet: their
+// operations hold their places in the contract and do nothing.
 void CDBView::PrintGrid(const QString&, int) {}
 void CDBView::FormatColumns() {}
-void CDBView::OnContextMenu(CWnd*, const LxPoint&) {}
+
+namespace {
+
+void FillContextMenu(QMenu* menu, const std::vector<LxMenuTemplate::Item>& items, CCmdTarget* target,
+                     const std::vector<UINT>& leaveOut)
+{
+    for (const LxMenuTemplate::Item& item : items) {
+        if (item.IsPopup()) {
+            FillContextMenu(menu->addMenu(item.text), item.items, target, leaveOut);
+        } else if (item.IsSeparator() || item.id == 0) {
+            menu->addSeparator();
+        } else if (std::find(leaveOut.begin(), leaveOut.end(), item.id) == leaveOut.end()) {
+            menu->addAction(LxCommandRegistry::MenuCommand(menu, item.id, item.text, target));
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, target] { UpdatePopupMenuUI(target, menu, TRUE); });
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> CDBView::LoadContextMenu(CCmdTarget* target, QWidget* parent, const std::vector<UINT>& leaveOut)
+{
+    LxMenuTemplate resource;
+    if (!target || !LxResources::LoadMenu(kShortcutMenu, resource) || !resource.Popup(0))
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(parent);
+    FillContextMenu(menu.get(), resource.Popup(0)->items, target, leaveOut);
+    return menu;
+}
+
+std::unique_ptr<QMenu> CDBView::CreateContextMenu()
+{
+    CCmdTarget* target = GetParentFrame();
+    return LoadContextMenu(target ? target : this, this);
+}
+
+void CDBView::OnContextMenu(CWnd*, const LxPoint& point)
+{
+    if (std::unique_ptr<QMenu> menu = CreateContextMenu())
+        menu->exec(QPoint(point.x, point.y));
+}

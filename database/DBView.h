@@ -23,6 +23,7 @@ class CDBDoc;
 class CDBGridEditDelegate;
 class CDBGridFind;
 class CVSFlexGrid;
+class QMenu;
 class QMimeData;
 
 class CDBView : public QWidget, public CView {
@@ -124,6 +125,13 @@ public:
     void OnEditSelectAll();
     // A data error of the grid.
     void OnGridError(int error);
+    // The first pop-up of shortcut menu 204 with its commands going to the target, the listed
+    // commands left out; each pop-up asks the target's update handlers before it shows.
+    // Null without the menu.
+    static std::unique_ptr<QMenu> LoadContextMenu(CCmdTarget* target, QWidget* parent,
+                                                  const std::vector<UINT>& leaveOut = {});
+    // The view's shortcut menu, its commands going to the parent frame; the caller runs it.
+    virtual std::unique_ptr<QMenu> CreateContextMenu();
     // A double click on the grid; the mouse row and column say where.
     virtual void OnGridDblClick() {}
     // A drag on the header row takes the selected columns out as merge fields.
