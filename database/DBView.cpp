@@ -90,6 +90,7 @@ public:
     void OnScrollTip(int row) override { m_view.OnGridRecordTip(row); }
     void OnDblClick() override { m_view.OnGridDblClick(); }
     void OnStartDrag() override { m_view.OnGridStartDrag(); }
+    void OnError(int error) override { m_view.OnGridError(error); }
     BOOL OnDragDrop(const QMimeData* data) override { return m_view.OnGridDragDrop(data); }
 
 private:

@@ -43,6 +43,12 @@ public:
     // and one column, unbound.
     BOOL Create(const QString& windowName, const LxRect& rect, CWnd* parent, UINT id);
     void SetEvents(CVSFlexGridEvents* events) { m_events = events; }
+    // Tells the view of a data error of the grid's editing (CVSFlexGridEvents::OnError).
+    void RaiseError(int error)
+    {
+        if (m_events)
+            m_events->OnError(error);
+    }
 
     // ---- Binding -----------------------------------------------------------------------------
     // Binds to the connection's open main recordset: one row per record after the header,

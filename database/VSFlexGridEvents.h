@@ -38,6 +38,9 @@ public:
     // The left button went down on the header row and the mouse moved far enough to drag;
     // the grid's mouse row and column tell where it went down.
     virtual void OnStartDrag() {}
+    // A value typed into a cell does not suit its field (error 130) or cannot be written
+    // for another reason; the cell keeps its value.
+    virtual void OnError(int error) {}
     // Something was dropped on the cells; TRUE when the view took it.
     virtual BOOL OnDragDrop(const QMimeData* data) { return FALSE; }
 };
