@@ -17,6 +17,7 @@
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxHtmlReader.h"
 #include "platform/db/LxJetReader.h"
+#include "platform/db/LxKeyset.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSourceTable.h"
 #include "platform/db/LxSqlStatement.h"
@@ -2161,6 +2162,45 @@ BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, c
     }
 }
 
+bool CDBCtl::IsCacheValid(const ColumnCache& cache, int field) const
+{
+    if (!m_recordset || cache.field != field)
+        return false;
+    const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
+    const std::shared_ptr<const void> kept = cache.keyset.lock();
+    return keyset && kept.get() == static_cast<const void*>(keyset.get()) && cache.version == keyset->Version();
+}
+
+void CDBCtl::StampCache(ColumnCache& cache, int field) const
+{
+    const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
+    cache.keyset = keyset;
+    cache.version = keyset ? keyset->Version() : 0;
+    cache.field = field;
+}
+
+void CDBCtl::ColumnChanged(int field)
+{
+    for (ColumnCache* cache : {&m_foldCache, &m_indexCache}) {
+        if (cache->field == field) {
+            cache->field = -1;
+            cache->folded.clear();
+            cache->numbers.clear();
+        }
+    }
+}
+
+std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
+{
+    std::unique_ptr<LxRecordset> scan = m_recordset->Clone(adLockReadOnly);
+    scan->SetFilter(m_recordset->Filter());
+    if (scan->IsBOF() || scan->IsEOF())
+        return {};
+    scan->MoveFirst();
+    ReadBatch batch(m_connection.get());
+    return scan->ValuesToEnd(field);
+}
+
 BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
 {
     if (m_scanMode != 0)
@@ -2172,23 +2212,24 @@ BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
         // An empty book is no failure; a filter that hides every row is.
         if (m_recordset->RecordCount() <= 0)
             return !m_queryFiltered && m_recordset->Filter().isEmpty();
-        m_scanCopy = m_recordset->Clone(adLockReadOnly);
-        m_scanCopy->SetFilter(m_recordset->Filter());
-        m_scanMode = 3;
-        if (m_scanCopy->IsBOF())
-            return FALSE;
-        m_scanCopy->MoveFirst();
-        ReadBatch batch(m_connection.get());
-        LxField index = m_scanCopy->Field(QStringLiteral("INDEX"));
-        for (; !m_scanCopy->IsEOF(); m_scanCopy->MoveNext()) {
-            const LxVariant v = index.Value();
-            if (v.vt() != VT_I4) {
-                CloseScanCopy();
+        const int field = m_recordset->Field(QStringLiteral("INDEX")).Index();
+        if (!IsCacheValid(m_indexCache, field)) {
+            m_indexCache.field = -1;
+            m_indexCache.numbers.clear();
+            const std::vector<LxVariant> read = ColumnValues(field);
+            if (read.empty())
                 return FALSE;
+            std::vector<int32_t> numbers;
+            numbers.reserve(read.size());
+            for (const LxVariant& v : read) {
+                if (v.vt() != VT_I4)
+                    return FALSE;
+                numbers.push_back(int32_t(v.IntValue()));
             }
-            values.push_back(int32_t(v.IntValue()));
+            m_indexCache.numbers = std::move(numbers);
+            StampCache(m_indexCache, field);
         }
-        CloseScanCopy();
+        values = m_indexCache.numbers;
         return TRUE;
     } catch (const LxDbError&) {
         return FALSE;
@@ -2202,47 +2243,51 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
     return Reported([&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
-        const LxVariant start = m_recordset->Bookmark();
-        m_scanCopy = m_recordset->Clone(adLockReadOnly);
-        m_scanCopy->SetFilter(m_recordset->Filter());
-        m_scanMode = 3;
-        if (m_scanCopy->IsBOF())
-            return FALSE;
-        m_scanCopy->SetBookmark(start);
-        ReadBatch batch(m_connection.get());
         // Folded once: kana and width as in the case-keeping contains test, then lower case.
         constexpr uint32_t kFold = LCMAP_KATAKANA | LCMAP_HALFWIDTH | LCMAP_LOWERCASE;
-        std::vector<std::u16string> folded;
+        const int index = m_recordset->Field(field).Index();
+        const int position = m_recordset->AbsolutePosition();
+        if (position < 1)
+            return FALSE;
+        if (!IsCacheValid(m_foldCache, index)) {
+            m_foldCache.field = -1;
+            m_foldCache.folded.clear();
+            const std::vector<LxVariant> values = ColumnValues(index);
+            std::vector<std::u16string> folded(values.size());
+            for (size_t row = 0; row < values.size(); ++row) {
+                const LxVariant& v = values[row];
+                if (v.vt() == VT_BSTR && !v.StringValue().isEmpty())
+                    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(v.StringValue().utf16()),
+                                           size_t(v.StringValue().size()), kFold, folded[row]);
+            }
+            m_foldCache.folded = std::move(folded);
+            StampCache(m_foldCache, index);
+        }
+        std::vector<std::u16string> wanted;
         for (const QString& p : prefixes) {
             const QString lower = p.toLower();
-            folded.emplace_back();
+            wanted.emplace_back();
             LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()), kFold,
-                                   folded.back());
+                                   wanted.back());
         }
-        const std::vector<LxVariant> values = m_scanCopy->ValuesToEnd(m_scanCopy->Field(field).Index());
-        std::u16string text;
-        for (size_t row = 0; row < values.size(); ++row) {
-            const LxVariant& v = values[row];
-            if (v.vt() != VT_BSTR || v.StringValue().isEmpty())
+        const std::vector<std::u16string>& folded = m_foldCache.folded;
+        for (size_t row = size_t(position - 1); row < folded.size(); ++row) {
+            // Values that are empty or no text are passed over either way.
+            const std::u16string& text = folded[row];
+            if (text.empty())
                 continue;
-            text.clear();
-            LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(v.StringValue().utf16()),
-                                   size_t(v.StringValue().size()), kFold, text);
             bool begins = false;
-            for (const std::u16string& p : folded) {
+            for (const std::u16string& p : wanted) {
                 if (text.compare(0, p.size(), p) == 0) {
                     begins = true;
                     break;
                 }
             }
             if (begins != without) {
-                m_scanCopy->Move(int(row));
-                m_recordset->SetBookmark(m_scanCopy->Bookmark());
-                CloseScanCopy();
+                m_recordset->SetAbsolutePosition(int(row) + 1);
                 return TRUE;
             }
         }
-        CloseScanCopy();
         return FALSE;
     });
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDBCtlOwner;
@@ -157,6 +158,8 @@ public:
     BOOL FindWithoutPrefix(const QString& field, const QStringList& prefixes);
     BOOL FindLikeByName(const QString& field, const QString& pattern);
     BOOL FindLike(int index, const QString& pattern);
+    // A field of the main recordset changed: values kept of that column are read again.
+    void ColumnChanged(int field);
     // The table of another database file has exactly these fields in this order. Opens the
     // file read-only on a connection of its own.
     static BOOL VerifyTableFields(const QString& path, const QString& table, const QStringList& fields);
@@ -244,7 +247,24 @@ private:
     // Asks for the password until it opens the database or the user cancels.
     BOOL PasswordLoop(const QString& path, const QString& fileName, const QString& extension, BOOL header);
 
+    // Values of one column of the main recordset's rows in row order, kept while the rows
+    // and that column stay as they are (the index bar searches the same column again and
+    // again; marks are saved and restored by INDEX).
+    struct ColumnCache {
+        std::weak_ptr<const void> keyset;
+        uint64_t version = 0;
+        int field = -1;
+        std::vector<std::u16string> folded;
+        std::vector<int32_t> numbers;
+    };
+    bool IsCacheValid(const ColumnCache& cache, int field) const;
+    void StampCache(ColumnCache& cache, int field) const;
+    // Every value of the field from the first row, through a clone.
+    std::vector<LxVariant> ColumnValues(int field) const;
+
     CDBCtlOwner* m_owner;
+    ColumnCache m_foldCache;   // kana, width and case folded text; empty for other values
+    ColumnCache m_indexCache;  // INDEX values
     std::unique_ptr<LxCatalog> m_catalog;
     std::unique_ptr<LxRecordset> m_recordset;
     std::unique_ptr<LxRecordset> m_scanCopy;

@@ -377,6 +377,13 @@ void CDBDoc::FindNextWrapping(const Find& find)
 
 void CDBDoc::FindNextByPrefix(const QString& fieldName, const QString& pattern)
 {
+    // A tab's text is a prefix taken as it stands (its "%" ends it): it is matched against
+    // the folded values and never becomes part of a query.
+    if (pattern.endsWith(QLatin1Char('%'))) {
+        const QStringList prefix{pattern.chopped(1)};
+        FindNextWrapping([&] { return m_ctl->FindByPrefixes(fieldName, prefix); });
+        return;
+    }
     FindNextWrapping([&] { return m_ctl->FindLikeByName(fieldName, pattern); });
 }
 

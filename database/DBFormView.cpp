@@ -3,14 +3,22 @@
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "database/EditForm.h"
+#include "database/DBView.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxVariant.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/WinApp.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -23,6 +31,11 @@ constexpr int32_t kColumnNullable = 2;
 constexpr int adBoolean = 11;
 constexpr int kLongText = 2000;
 constexpr int kShortText = 255;
+constexpr UINT kCopy = 57634;
+constexpr UINT kCut = 57635;
+constexpr UINT kPaste = 57637;
+constexpr UINT kFind = 33313;
+constexpr UINT kShowInContacts = 33106;
 
 }  // namespace
 
@@ -34,6 +47,15 @@ CDBFormView::~CDBFormView()
 {
     DestroyFieldControls();
 }
+
+BEGIN_MESSAGE_MAP(CDBFormView, CFormView)
+    ON_COMMAND(kCopy, OnCopy)
+    ON_UPDATE_COMMAND_UI(kCopy, OnUpdateCopy)
+    ON_COMMAND(kFind, OnFind)
+    ON_COMMAND(40112, OnShowInContacts)
+    ON_UPDATE_COMMAND_UI(40112, OnUpdateShowInContacts)
+    ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
+END_MESSAGE_MAP()
 
 CDBFormView* CDBFormView::FindFormView(CDBDoc* doc)
 {
@@ -229,10 +251,80 @@ void CDBFormView::FocusField(int field)
     if (field < 0 || field >= FieldCount())
         return;
     CEditForm* editor = m_arrEdit[size_t(field)];
-    if (editor->isVisible() && editor->isEnabled())
-        editor->setFocus();
-    else
-        m_arrCheck[size_t(field)]->setFocus();
+    QWidget* control = editor->isVisible() && editor->isEnabled() ? static_cast<QWidget*>(editor)
+                                                                   : m_arrCheck[size_t(field)];
+    control->setFocus();
+    ScrollIntoView(control);
+}
+
+void CDBFormView::ScrollIntoView(QWidget* control)
+{
+    QWidget* form = GetForm();
+    if (!control || !form)
+        return;
+    const QRect rect(control->mapTo(form, QPoint(0, 0)), control->size());
+    LxPoint at = GetScrollPosition();
+    const QSize shown = viewport()->size();
+    if (rect.top() < at.y)
+        at.y = rect.top();
+    else if (rect.bottom() >= at.y + shown.height())
+        at.y = std::min(rect.top(), rect.bottom() + 1 - shown.height());
+    if (rect.left() < at.x)
+        at.x = rect.left();
+    else if (rect.right() >= at.x + shown.width())
+        at.x = std::min(rect.left(), rect.right() + 1 - shown.width());
+    ScrollToPosition(at);
+}
+
+void CDBFormView::OnCopy()
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        edit->copy();
+}
+
+void CDBFormView::OnUpdateCopy(CCmdUI* pCmdUI)
+{
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    pCmdUI->Enable(edit && edit->hasSelectedText());
+}
+
+void CDBFormView::OnFind()
+{
+    if (CDBDoc* doc = GetDBDocument(); doc && doc->GetGridView())
+        doc->GetGridView()->FindDialog();
+}
+
+void CDBFormView::OnShowInContacts()
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(WM_COMMAND, kShowInContacts, 0);
+}
+
+void CDBFormView::OnUpdateShowInContacts(CCmdUI* pCmdUI)
+{
+    CDBDoc* doc = GetDBDocument();
+    pCmdUI->Enable(doc && doc->GetCtl() && doc->GetCtl()->IsRecordsetOpen());
+}
+
+void CDBFormView::OnUpdateAlways(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+}
+
+std::unique_ptr<QMenu> CDBFormView::CreateContextMenu()
+{
+    CWinApp* app = AfxGetApp();
+    CCmdTarget* target = app && app->m_pMainWnd ? static_cast<CCmdTarget*>(app->m_pMainWnd) : GetParentFrame();
+    if (!target)
+        target = this;
+    return CDBView::LoadContextMenu(target, this, {kCut, kPaste});
+}
+
+void CDBFormView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (std::unique_ptr<QMenu> menu = CreateContextMenu())
+        menu->exec(event->globalPos());
+    event->accept();
 }
 
 void CDBFormView::OnMoveField(BOOL remember, int field, BOOL shift)

@@ -8,13 +8,16 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class CCmdUI;
 class CDBDoc;
 class CEditForm;
 class CVSFlexGrid;
 class QCheckBox;
 class QLabel;
+class QMenu;
 
 class CDBFormView : public CFormView {
     DECLARE_DYNCREATE(CDBFormView)
@@ -56,13 +59,29 @@ public:
 
     int m_nFocusField = 0;
 
+    // Copy from the focused field's editor when it has a selection.
+    void OnCopy();
+    void OnUpdateCopy(CCmdUI* pCmdUI);
+    // The find dialog of the document's grid view.
+    void OnFind();
+    // "Show in contacts" (33106) goes to the frame.
+    void OnShowInContacts();
+    void OnUpdateShowInContacts(CCmdUI* pCmdUI);
+    void OnUpdateAlways(CCmdUI* pCmdUI);
+    // The grid's shortcut menu without Cut and Paste, its commands going to the main window
+    // (or the frame, or the view itself, without one); the caller runs it.
+    std::unique_ptr<QMenu> CreateContextMenu();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     CDBDoc* GetDBDocument() const;
     void CreateFieldControls();
     void FocusField(int field);
+    // Scrolls the form as little as shows the whole control.
+    void ScrollIntoView(QWidget* control);
     // The recordset's field of the grid column, -1 when there is no such column.
     int ColumnField(int col) const;
 
@@ -72,4 +91,6 @@ private:
     std::vector<QCheckBox*> m_arrCheck;
     std::vector<int> m_columns;
     std::vector<QString> m_loadedTexts;
+
+    DECLARE_MESSAGE_MAP()
 };

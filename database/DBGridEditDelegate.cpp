@@ -4,6 +4,8 @@
 #include "database/DBDoc.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
+#include "platform/db/LxColumnType.h"
+#include "platform/db/LxDbError.h"
 #include "platform/db/LxVariant.h"
 
 #include <QKeyEvent>
@@ -16,7 +18,6 @@ constexpr UINT kFormatMismatch = 17630;
 constexpr UINT kUnsupported = 61473;
 constexpr int kGridFormatError = 130;
 constexpr int32_t kColumnNullable = 2;
-constexpr int adBoolean = 11;
 
 int GridRow(const QModelIndex& index)
 {
@@ -112,6 +113,13 @@ void CDBGridEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
         return;
     const int field = m_grid->GetColData(col);
     const LxVariant value = text.isEmpty() ? LxVariant::Null() : LxVariant::Str(text);
+    // A text the field's type cannot take is the grid's data error, not the data source's.
+    try {
+        LxColumnType::ToStorage(value, ctl->GetFieldType(field), DISP_E_TYPEMISMATCH);
+    } catch (const LxDbError&) {
+        m_grid->RaiseError(kGridFormatError);
+        return;
+    }
     ctl->SetFieldValue(field, value);
     m_grid->GetModel()->RowChanged(row);
 }

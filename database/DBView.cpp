@@ -19,11 +19,17 @@
 #include "platform/LxSysColor.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/LxWindowMessages.h"
+#include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WaitCursor.h"
 
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QStringList>
 
@@ -52,6 +58,7 @@ constexpr UINT kPaste = 57637;
 constexpr UINT kSelectAll = 57642;
 constexpr UINT kShowInContacts = 33106;
 constexpr UINT kRecordString = 17607;
+constexpr UINT kShortcutMenu = 204;
 constexpr UINT kSharedImages = 560;
 constexpr int kSharedImageCount = 17;
 constexpr int kCurrentRowImage = 7;
@@ -81,6 +88,10 @@ public:
     }
     void OnDataLoaded() override { m_view.OnGridDataLoaded(); }
     void OnScrollTip(int row) override { m_view.OnGridRecordTip(row); }
+    void OnDblClick() override { m_view.OnGridDblClick(); }
+    void OnStartDrag() override { m_view.OnGridStartDrag(); }
+    void OnError(int error) override { m_view.OnGridError(error); }
+    BOOL OnDragDrop(const QMimeData* data) override { return m_view.OnGridDragDrop(data); }
 
 private:
     CDBView& m_view;
@@ -716,6 +727,13 @@ void CDBView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void CDBView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint at = event->globalPos();
+    OnContextMenu(this, LxPoint(at.x(), at.y()));
+    event->accept();
+}
+
 void CDBView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -1134,13 +1152,83 @@ void CDBView::OnGridBeforeEdit(int row, int col, BOOL& cancel)
     cancel = !m_editDelegate || m_editDelegate->BeforeEdit(row, col);
 }
 
+void CDBView::OnGridStartDrag()
+{
+    if (!m_gridCreated || m_grid->GetMouseRow() != 0 || m_grid->GetMouseCol() < 1)
+        return;
+    int first = m_grid->GetMouseCol();
+    int last = first;
+    if (m_grid->GetRows() > 1) {
+        first = std::min(m_grid->GetCol(), m_grid->GetColSel());
+        last = std::max(m_grid->GetCol(), m_grid->GetColSel());
+    }
+    QMimeData* data = PutMergeFields(first, last);
+    if (!data)
+        return;
+    // The drag owns the data and goes when it ends.
+    auto* drag = new QDrag(m_grid);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    drag->deleteLater();
+}
+
+QMimeData* CDBView::PutMergeFields(int firstCol, int lastCol)
+{
+    return m_gridCreated ? CDBGridClipboard::MergeFields(GetDBDocument(), m_grid, firstCol, lastCol) : nullptr;
+}
+
+BOOL CDBView::OnGridDragDrop(const QMimeData* data)
+{
+    return CDBGridClipboard::DropFiles(data, GetParentFrame());
+}
+
 void CDBView::OnGridError(int error)
 {
     CDBGridEditDelegate::ReportGridError(error, this);
 }
 
-// Printing the grid, the currency formats and the shortcut menu are not
-// part of this view yet: their operations hold their places in the contract and do nothing.
+// Printing the grid and the currency formats are not part of this view yet: their
+// operations hold their places in the contract and do nothing.
 void CDBView::PrintGrid(const QString&, int) {}
 void CDBView::FormatColumns() {}
-void CDBView::OnContextMenu(CWnd*, const LxPoint&) {}
+
+namespace {
+
+void FillContextMenu(QMenu* menu, const std::vector<LxMenuTemplate::Item>& items, CCmdTarget* target,
+                     const std::vector<UINT>& leaveOut)
+{
+    for (const LxMenuTemplate::Item& item : items) {
+        if (item.IsPopup()) {
+            FillContextMenu(menu->addMenu(item.text), item.items, target, leaveOut);
+        } else if (item.IsSeparator() || item.id == 0) {
+            menu->addSeparator();
+        } else if (std::find(leaveOut.begin(), leaveOut.end(), item.id) == leaveOut.end()) {
+            menu->addAction(LxCommandRegistry::MenuCommand(menu, item.id, item.text, target));
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, target] { UpdatePopupMenuUI(target, menu, TRUE); });
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> CDBView::LoadContextMenu(CCmdTarget* target, QWidget* parent, const std::vector<UINT>& leaveOut)
+{
+    LxMenuTemplate resource;
+    if (!target || !LxResources::LoadMenu(kShortcutMenu, resource) || !resource.Popup(0))
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(parent);
+    FillContextMenu(menu.get(), resource.Popup(0)->items, target, leaveOut);
+    return menu;
+}
+
+std::unique_ptr<QMenu> CDBView::CreateContextMenu()
+{
+    CCmdTarget* target = GetParentFrame();
+    return LoadContextMenu(target ? target : this, this);
+}
+
+void CDBView::OnContextMenu(CWnd*, const LxPoint& point)
+{
+    if (std::unique_ptr<QMenu> menu = CreateContextMenu())
+        menu->exec(QPoint(point.x, point.y));
+}

@@ -23,6 +23,8 @@ class CDBDoc;
 class CDBGridEditDelegate;
 class CDBGridFind;
 class CVSFlexGrid;
+class QMenu;
+class QMimeData;
 
 class CDBView : public QWidget, public CView {
     DECLARE_DYNCREATE(CDBView)
@@ -123,6 +125,21 @@ public:
     void OnEditSelectAll();
     // A data error of the grid.
     void OnGridError(int error);
+    // The first pop-up of shortcut menu 204 with its commands going to the target, the listed
+    // commands left out; each pop-up asks the target's update handlers before it shows.
+    // Null without the menu.
+    static std::unique_ptr<QMenu> LoadContextMenu(CCmdTarget* target, QWidget* parent,
+                                                  const std::vector<UINT>& leaveOut = {});
+    // The view's shortcut menu, its commands going to the parent frame; the caller runs it.
+    virtual std::unique_ptr<QMenu> CreateContextMenu();
+    // A double click on the grid; the mouse row and column say where.
+    virtual void OnGridDblClick() {}
+    // A drag on the header row takes the selected columns out as merge fields.
+    void OnGridStartDrag();
+    // The merge fields of the grid's columns first to last; null when there are none.
+    QMimeData* PutMergeFields(int firstCol, int lastCol);
+    // A data file dropped on the grid goes to the frame (0xC15); TRUE when it was one.
+    BOOL OnGridDragDrop(const QMimeData* data);
 
     // Mark commands.
     void OnMarkOn();
@@ -140,6 +157,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The shortcut menu at the pointer, through OnContextMenu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // A cell editor is open.
+    BOOL IsEditing() const;
 
 private:
     class GridEvents;
@@ -161,8 +182,6 @@ private:
     std::vector<int> ChosenRows() const;
     COLORREF RowNumberColour() const;
     BOOL IsRecordsetOpen() const;
-    // A cell editor is open.
-    BOOL IsEditing() const;
 
     void OnEditUndo();
     void OnUpdateRecordNav(CCmdUI* pCmdUI);

@@ -18,6 +18,10 @@ void CRstEvent::WillChangeField(LxRecordset& recordset, const std::vector<int>& 
 
 void CRstEvent::FieldChangeComplete(LxRecordset& recordset, const std::vector<int>& fields, const LxDbError*)
 {
+    if (m_ctl && m_ctl->GetRecordset() == &recordset) {
+        for (int field : fields)
+            m_ctl->ColumnChanged(field);
+    }
     if (IsOwnRecordset(recordset))
         m_owner->PostUpdate(int(fields.size()));
 }

@@ -9,6 +9,9 @@
 #include "platform/framework/LxWindowMessages.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -102,6 +105,11 @@ protected:
     {
         m_grid->PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
     }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        m_grid->DoubleClickCells(this, event);
+    }
 
 private:
     CVSFlexGrid* m_grid;
@@ -146,6 +154,8 @@ CVSFlexGrid::CVSFlexGrid() : QTableView(nullptr), CWnd(this), m_model(new CDBGri
                 [this](int col, int, int pixels) { ColumnResized(col, pixels); });
     }
     setCornerButtonEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     // Only a drag of the thumb moves the slider this way.
@@ -405,6 +415,18 @@ void CVSFlexGrid::SetColSel(int col)
         m_selection->select(QItemSelection(current, corner), QItemSelectionModel::ClearAndSelect);
 }
 
+void CVSFlexGrid::GetSelection(int& row1, int& col1, int& row2, int& col2) const
+{
+    const int row = GetRow() >= 1 ? GetRow() : -1;
+    const int rowSel = GetRowSel();
+    const int col = row >= 1 ? GetCol() : -1;
+    const int colSel = GetColSel();
+    row1 = std::min(row, rowSel);
+    row2 = std::max(row, rowSel);
+    col1 = std::min(col, colSel);
+    col2 = std::max(col, colSel);
+}
+
 void CVSFlexGrid::SetSelectionMode(int mode)
 {
     if (mode == m_selectionMode)
@@ -472,6 +494,25 @@ void CVSFlexGrid::mousePressEvent(QMouseEvent* event)
     PressCells(this, event, [this](QMouseEvent* e) { QTableView::mousePressEvent(e); });
 }
 
+void CVSFlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Editing on a double click is the table's own; the view hears of it as well.
+    QTableView::mouseDoubleClickEvent(event);
+    DoubleClickCells(this, event);
+}
+
+void CVSFlexGrid::DoubleClickCells(QTableView* view, QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = view->indexAt(pos);
+    m_mouseRow = index.isValid() ? index.row() + 1 : -1;
+    m_mouseCol = view->columnAt(pos.x());
+    if (m_events)
+        m_events->OnDblClick();
+}
+
 void CVSFlexGrid::keyPressEvent(QKeyEvent* event)
 {
     MSG msg;
@@ -488,6 +529,28 @@ void CVSFlexGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void CVSFlexGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->setDropAction(event->mimeData()->hasUrls() ? Qt::LinkAction : Qt::MoveAction);
+    event->accept();
+}
+
+void CVSFlexGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->setDropAction(event->mimeData()->hasUrls() ? Qt::LinkAction : Qt::MoveAction);
+    event->accept();
+}
+
+void CVSFlexGrid::dropEvent(QDropEvent* event)
+{
+    if (m_events && m_events->OnDragDrop(event->mimeData())) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
 void CVSFlexGrid::keyboardSearch(const QString&)
 {
 }
@@ -502,9 +565,28 @@ bool CVSFlexGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress) {
         // The header row: the header acts on the press itself once the filter lets it by.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        return Press(header->viewport(), 0, header->logicalIndexAt(mouse->position().toPoint()), mouse,
-                     [](QMouseEvent*) {});
-    } else if (event->type() == QEvent::MouseButtonRelease && m_userResized >= 0) {
+        const QPoint at = mouse->position().toPoint();
+        const int col = header->logicalIndexAt(at);
+        // A press on a column's edge resizes it rather than dragging.
+        const int left = col >= 0 ? header->sectionViewportPosition(col) : 0;
+        const int right = col >= 0 ? left + header->sectionSize(col) : 0;
+        constexpr int kEdge = 5;
+        m_headerPressed = mouse->button() == Qt::LeftButton && col >= 0 && at.x() - left > kEdge && right - at.x() > kEdge;
+        m_headerPress = at;
+        return Press(header->viewport(), 0, col, mouse, [](QMouseEvent*) {});
+    } else if (event->type() == QEvent::MouseMove && m_headerPressed) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - m_headerPress).manhattanLength() >= QApplication::startDragDistance()) {
+            m_headerPressed = false;
+            if (m_events)
+                m_events->OnStartDrag();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_headerPressed = false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_userResized >= 0) {
         const int col = m_userResized;
         m_userResized = -1;
         if (m_events)

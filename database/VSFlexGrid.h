@@ -43,6 +43,12 @@ public:
     // and one column, unbound.
     BOOL Create(const QString& windowName, const LxRect& rect, CWnd* parent, UINT id);
     void SetEvents(CVSFlexGridEvents* events) { m_events = events; }
+    // Tells the view of a data error of the grid's editing (CVSFlexGridEvents::OnError).
+    void RaiseError(int error)
+    {
+        if (m_events)
+            m_events->OnError(error);
+    }
 
     // ---- Binding -----------------------------------------------------------------------------
     // Binds to the connection's open main recordset: one row per record after the header,
@@ -80,6 +86,9 @@ public:
     // Selects from the current cell to the given corner.
     void SetRowSel(int row);
     void SetColSel(int col);
+    // The selected range with its first row and column before its last ones; the current
+    // cell when nothing else is selected (-1 each without a current cell).
+    void GetSelection(int& row1, int& col1, int& row2, int& col2) const;
     int GetSelectionMode() const { return m_selectionMode; }
     void SetSelectionMode(int mode);
     BOOL GetIsSelected(int row) const;
@@ -140,6 +149,12 @@ public:
 protected:
     void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Anything may be dragged over the cells (files to link, anything else to move); a drop
+    // goes to the view.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -156,6 +171,8 @@ private:
     bool Press(QWidget* surface, int row, int col, QMouseEvent* event, const Base& base);
     template <class Base>
     void PressCells(QTableView* view, QMouseEvent* event, const Base& base);
+    // A double click of the left button on a cell of either view.
+    void DoubleClickCells(QTableView* view, QMouseEvent* event);
     void BeforeCurrentChange();
     void AfterCurrentChange();
     void MoveRecordset(int row);
@@ -190,5 +207,8 @@ private:
     bool m_applying = false;
     int m_userResized = -1;
     bool m_changing = false;
+    // A left press on the header row, where a drag of its columns may start.
+    QPoint m_headerPress;
+    bool m_headerPressed = false;
     QString m_scrollTip;
 };

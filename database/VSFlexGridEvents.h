@@ -6,6 +6,8 @@
 
 #include "platform/LxTypes.h"
 
+class QMimeData;
+
 class CVSFlexGridEvents {
 public:
     virtual ~CVSFlexGridEvents() = default;
@@ -31,4 +33,14 @@ public:
     // The scroll thumb is being dragged and would put this row at the top; the view may set
     // the grid's scroll tip text.
     virtual void OnScrollTip(int row) {}
+    // A double click of the left button; the grid's mouse row and column tell where.
+    virtual void OnDblClick() {}
+    // The left button went down on the header row and the mouse moved far enough to drag;
+    // the grid's mouse row and column tell where it went down.
+    virtual void OnStartDrag() {}
+    // A value typed into a cell does not suit its field (error 130) or cannot be written
+    // for another reason; the cell keeps its value.
+    virtual void OnError(int error) {}
+    // Something was dropped on the cells; TRUE when the view took it.
+    virtual BOOL OnDragDrop(const QMimeData* data) { return FALSE; }
 };

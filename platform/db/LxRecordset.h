@@ -106,6 +106,9 @@ public:
     // The field's values from the current row to the end, in cursor order, read in one
     // pass over the table: a scan of many rows would otherwise search the table once per row.
     std::vector<LxVariant> ValuesToEnd(int field) const;
+    // The row ids the cursor walks; a requery, sort or filter makes a new one, and adding or
+    // deleting rows raises its version. Null before the cursor opens.
+    std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }
 
     int FieldCount() const;
     LxField Field(int index);

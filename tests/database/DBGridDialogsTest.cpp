@@ -19,6 +19,7 @@
 #include "database/DBSortDlg.h"
 #include "database/VSFlexGrid.h"
 #include "platform/Archive.h"
+#include "platform/framework/CmdUI.h"
 #include "platform/framework/Wnd.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -801,6 +803,53 @@ TEST_F(FormViewTest, TabInTheLastFieldOfTheLastRowKeepsTheRow)
     // Alt and a letter jump to that field.
     m_form.OnJumpToField(0, QLatin1Char('B'));
     EXPECT_EQ(QApplication::focusWidget(), m_form.GetEditor(1));
+}
+
+TEST_F(FormViewTest, CopyTheShortcutMenuAndTheFocusedFieldScrolledIntoView)
+{
+    m_edit.SetRow(1);
+    ASSERT_TRUE(m_form.LoadRecord());
+    // A field below the form's visible part is scrolled into view when it takes the focus.
+    m_form.resize(400, 40);
+    m_form.OnMoveField(FALSE, 2);
+    QWidget* editor = m_form.GetEditor(3);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    const QRect shown(editor->mapTo(m_form.viewport(), QPoint(0, 0)), editor->size());
+    EXPECT_TRUE(m_form.viewport()->rect().contains(shown)) << shown.y();
+    EXPECT_GT(m_form.GetScrollPosition().y, 0);
+
+    // Copy: offered with a selection in the focused editor.
+    class Recorder : public CCmdUI {
+    public:
+        void Enable(BOOL on) override { enabled = on; }
+        BOOL enabled = -1;
+    };
+    const auto update = [this](UINT id) {
+        Recorder ui;
+        ui.m_nID = id;
+        m_form.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.enabled;
+    };
+    m_form.OnJumpToField(0, QLatin1Char('A'));
+    EXPECT_FALSE(update(57634));
+    m_form.GetEditor(0)->selectAll();
+    EXPECT_TRUE(update(57634));
+    m_form.OnCmdMsg(57634, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Smith");
+    EXPECT_TRUE(update(40112));
+    EXPECT_TRUE(update(57681));
+
+    // The grid's menu without Cut and Paste.
+    std::unique_ptr<QMenu> menu = m_form.CreateContextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            items << action->text();
+    }
+    EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "&Copy", "Select &All",
+                                  "&Invert Selection", "&Mark", "A&scending Order", "D&escending Order",
+                                  "Address &Book"}));
 }
 
 TEST_F(GridEditTest, CutPasteClearAndSelectAllWriteThroughTheConnection)

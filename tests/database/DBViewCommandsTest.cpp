@@ -178,6 +178,19 @@ TEST_F(DBViewCommandsTest, BindingInstallsTheEditorUnlessReadOnly)
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Club WHERE Name = 'Adams'")), QStringList{"Hull"});
+
+    // A text a number field cannot take is the grid's data error: 17630, nothing written.
+    MessageRecorder messages;
+    m_grid->SetCol(Column(QStringLiteral("Stamp")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the first editor goes
+    QTest::keyClick(m_grid, Qt::Key_F2);
+    editor = m_grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("lots"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{17630});
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT Stamp FROM Club WHERE Name = 'Adams'")), QStringList{"NULL"});
 }
 
 TEST_F(DBViewCommandsTest, AReadOnlySourceGetsNoEditor)

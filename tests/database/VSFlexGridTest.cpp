@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QMimeData>
 #include <QTest>
 #include <QToolTip>
 
@@ -49,6 +50,13 @@ public:
     }
     void OnAfterUserResize(int row, int col) override { lines << QStringLiteral("resized %1 %2").arg(row).arg(col); }
     void OnDataLoaded() override { Log("loaded"); }
+    void OnDblClick() override { lines << QStringLiteral("double %1,%2").arg(m_grid.GetMouseRow()).arg(m_grid.GetMouseCol()); }
+    void OnStartDrag() override { lines << QStringLiteral("drag %1,%2").arg(m_grid.GetMouseRow()).arg(m_grid.GetMouseCol()); }
+    BOOL OnDragDrop(const QMimeData* data) override
+    {
+        lines << QStringLiteral("drop ") + data->text();
+        return takeDrops;
+    }
     void OnScrollTip(int row) override
     {
         lines << QStringLiteral("tip %1").arg(row);
@@ -58,6 +66,7 @@ public:
     QStringList lines;
     BOOL cancelMouse = FALSE;
     bool swallowKeys = false;
+    BOOL takeDrops = FALSE;
 
 private:
     void Log(const QString& what) { lines << QStringLiteral("%1 %2,%3").arg(what).arg(m_grid.GetRow()).arg(m_grid.GetCol()); }
@@ -309,6 +318,57 @@ TEST_F(GridTest, KeysReachTheViewFirst)
     EXPECT_EQ(m_events.lines, QStringList({"key 40 0 2,2", "key 16 1 2,2", "key 46 1 2,2", "key 114 0 2,2",
                                            "key 16 1 2,2", "key 9 1 2,2", "key 13 0 2,2"}));
     EXPECT_EQ(m_grid.GetRow(), 2);
+}
+
+TEST_F(GridTest, HeaderDragsDoubleClicksAndDropsReachTheView)
+{
+    BindBook();
+    // A drag on a column's header (not on its edge) starts once; a drag over cells does not.
+    QHeaderView* header = m_grid.horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, middle);
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, middle + QPoint(step * 10, 0), header->viewport()->mapToGlobal(middle),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(header->viewport(), &move);
+    }
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, middle + QPoint(40, 0));
+    const QPoint cell = m_grid.visualRect(m_grid.model()->index(1, 3)).center();
+    QTest::mousePress(m_grid.viewport(), Qt::LeftButton, {}, cell);
+    QMouseEvent move(QEvent::MouseMove, cell + QPoint(40, 0), m_grid.viewport()->mapToGlobal(cell), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_grid.viewport(), &move);
+    QTest::mouseRelease(m_grid.viewport(), Qt::LeftButton, {}, cell + QPoint(40, 0));
+    QStringList drags = m_events.lines.filter(QStringLiteral("drag"));
+    EXPECT_EQ(drags, QStringList{"drag 0,3"});
+
+    // A double click names its cell, in the fixed columns as in the others.
+    m_events.lines.clear();
+    QTest::mouseDClick(m_grid.viewport(), Qt::LeftButton, {}, cell);
+    QTableView* fixed = m_grid.GetFixedView();
+    QTest::mouseDClick(fixed->viewport(), Qt::LeftButton, {}, fixed->visualRect(m_grid.model()->index(4, 1)).center());
+    EXPECT_EQ(m_events.lines.filter(QStringLiteral("double")), (QStringList{"double 2,3", "double 5,1"}));
+
+    // Drops go to the view, which says whether it took them.
+    QMimeData data;
+    data.setText(QStringLiteral("x"));
+    const auto enter = [&] {
+        QDragEnterEvent entered(cell, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_grid.viewport(), &entered);
+        EXPECT_TRUE(entered.isAccepted());
+        EXPECT_EQ(entered.dropAction(), Qt::MoveAction);
+    };
+    enter();
+    QDropEvent drop(QPointF(cell), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_grid.viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    m_events.takeDrops = TRUE;
+    enter();
+    QDropEvent taken(QPointF(cell), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_grid.viewport(), &taken);
+    EXPECT_TRUE(taken.isAccepted());
+    EXPECT_EQ(taken.dropAction(), Qt::LinkAction);
+    EXPECT_EQ(m_events.lines.filter(QStringLiteral("drop")), (QStringList{"drop x", "drop x"}));
 }
 
 TEST_F(GridTest, SelectionEndsModeAndSelectedRows)
