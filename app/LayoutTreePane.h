@@ -17,17 +17,17 @@ public:
     // Selects the item of the path, which applies it; FALSE when the tree has none.
     virtual BOOL SelectItemByPath(const QString& path) = 0;
     // The folder the style dialog starts in.
-    virtual QString GetCurrentStylePath() = 0;
+    virtual QString GetCurrentStylePath() const = 0;
     // The selected item's layout file; empty when the item is no file.
-    virtual QString GetSelectedLayoutPath() = 0;
+    virtual QString GetSelectedLayoutPath() const = 0;
     // The image of the current item: 0 the root, 1 a folder, 2 a layout file; -1 none.
-    virtual int GetCurrentItemImage() = 0;
+    virtual int GetCurrentItemImage() const = 0;
 
     // The selection history.
     virtual void GoBack() = 0;
     virtual void GoForward() = 0;
-    virtual BOOL CanGoBack() = 0;
-    virtual BOOL CanGoForward() = 0;
+    virtual BOOL CanGoBack() const = 0;
+    virtual BOOL CanGoForward() const = 0;
 
     // A layout of that name is in the current folder (the tree tells the user itself).
     virtual BOOL LayoutNameExists(const QString& name) = 0;
@@ -35,7 +35,9 @@ public:
     virtual BOOL ImportLayoutFile(const QString& path) = 0;
 };
 
-// The main frame's layout tree; null without one.
+// The main frame's layout tree (the one named by SetTreeViewPane, else the tree inside the
+// application's main window); null without one.
 LxLayoutTreePane* GetTreeViewPane();
-// The frame names its tree (null when it goes); answers the previous one.
+// Names a tree for the callers (tests; null goes back to the main window's); answers the
+// previous one.
 LxLayoutTreePane* SetTreeViewPane(LxLayoutTreePane* tree);

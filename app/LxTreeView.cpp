@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-IMPLEMENT_DYNAMIC(CLxTreeView, CView)
+IMPLEMENT_DYNCREATE(CLxTreeView, CView)
 
 BEGIN_MESSAGE_MAP(CLxTreeView, CView)
     ON_COMMAND(CLxTreeView::kDeleteCommand, OnDeleteLayout)
@@ -356,11 +356,28 @@ CTreeCursor CLxTreeView::FindItemByPath(const QString& path) const
     return noCase;
 }
 
-void CLxTreeView::SelectItemByPath(const QString& path)
+BOOL CLxTreeView::SelectItemByPath(const QString& path)
 {
     const CTreeCursor item = FindItemByPath(path);
-    if (item)
-        SelectItem(item.Item());
+    if (!item)
+        return FALSE;
+    SelectItem(item.Item());
+    return TRUE;
+}
+
+int CLxTreeView::GetCurrentItemImage() const
+{
+    return currentItem ? currentItem.GetImage() : -1;
+}
+
+BOOL CLxTreeView::LayoutNameExists(const QString& name)
+{
+    return LayoutNameExists(name, CTreeCursor());
+}
+
+BOOL CLxTreeView::ImportLayoutFile(const QString& source)
+{
+    return ImportLayoutFile(source, CTreeCursor()).isEmpty() ? FALSE : TRUE;
 }
 
 QString CLxTreeView::GetCurrentStylePath() const
@@ -618,10 +635,3 @@ void CLxTreeView::dropEvent(QDropEvent* event)
     event->accept();
 }
 
-CLxTreeView* GetTreeViewPane()
-{
-    CWinApp* app = AfxGetApp();
-    CWnd* main = app ? app->GetMainWnd() : nullptr;
-    QWidget* widget = main ? main->GetWidget() : nullptr;
-    return widget ? widget->findChild<CLxTreeView*>() : nullptr;
-}

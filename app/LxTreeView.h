@@ -12,6 +12,7 @@
 
 #include "app/TreeCtrlEx.h"
 #include "app/TreeCursor.h"
+#include "app/LayoutTreePane.h"
 #include "platform/framework/View.h"
 
 #include <QIcon>
@@ -23,8 +24,8 @@
 class CCmdUI;
 class CLxDoc;
 
-class CLxTreeView : public QTreeWidget, public CView {
-    DECLARE_DYNAMIC(CLxTreeView)
+class CLxTreeView : public QTreeWidget, public CView, public LxLayoutTreePane {
+    DECLARE_DYNCREATE(CLxTreeView)
     DECLARE_MESSAGE_MAP()
 public:
     enum Image : int { RootImage = 0, FolderImage = 1, FileImage = 2 };
@@ -47,26 +48,32 @@ public:
     // Selects the first layout file below the item, depth first; FALSE when there is none.
     BOOL SelectFirstFile(const CTreeCursor& start);
     // The first layout file of the folder item of that path (the root for an empty path).
-    BOOL SelectFirstFileInFolder(const QString& path);
+    BOOL SelectFirstFileInFolder(const QString& path) override;
     // Selects the layout file item of the path (the same file, however the path is written;
     // else ignoring case), which applies it.
-    void SelectItemByPath(const QString& path);
+    BOOL SelectItemByPath(const QString& path) override;
     // The layout file item of the path, or a null cursor.
     CTreeCursor FindItemByPath(const QString& path) const;
     // The current item's file, else the first file below the current item, else empty.
-    QString GetCurrentStylePath() const;
+    QString GetCurrentStylePath() const override;
     // The current item's path when it is a layout file, else empty.
-    QString GetSelectedLayoutPath() const;
-    void GoBack();
-    void GoForward();
-    BOOL CanGoBack() const;
-    BOOL CanGoForward() const;
+    QString GetSelectedLayoutPath() const override;
+    // The image of the current item (RootImage, FolderImage, FileImage); -1 without one.
+    int GetCurrentItemImage() const override;
+    void GoBack() override;
+    void GoForward() override;
+    BOOL CanGoBack() const override;
+    BOOL CanGoForward() const override;
     // A child of the folder item (the current folder for a null cursor) has the name, ignoring
     // case: message 1337/1340 and TRUE.
     BOOL LayoutNameExists(const QString& name, const CTreeCursor& folder);
+    // The same for the current folder.
+    BOOL LayoutNameExists(const QString& name) override;
     // Copies the file into the user's folder of the folder item (the current folder for a
     // null cursor), under a free name; the target path, empty when the copy failed.
     QString ImportLayoutFile(const QString& source, const CTreeCursor& folder);
+    // The same into the current folder; FALSE when the copy failed.
+    BOOL ImportLayoutFile(const QString& source) override;
 
     // The root when it is current, the current folder, or the current file's folder.
     CTreeCursor GetCurrentFolderItem() const;
@@ -129,5 +136,3 @@ private:
     QTreeWidgetItem* dropHighlight = nullptr;
 };
 
-// The layout tree pane of the main frame; null without a main frame.
-CLxTreeView* GetTreeViewPane();

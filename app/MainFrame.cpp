@@ -356,8 +356,8 @@ LRESULT CMainFrame::OnZoomBox(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnLayoutApplied(WPARAM, LPARAM)
 {
-    if (auto* view = dynamic_cast<CCnView*>(GetLayoutView()))
-        view->ScrollToTopLeft();
+    if (CLxView* view = GetLayoutView())
+        ScrollToTopLeft(view);
     return 0;
 }
 

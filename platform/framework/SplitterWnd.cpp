@@ -3,6 +3,7 @@
 #include "platform/LxControlId.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
 
 
@@ -69,6 +70,9 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* pViewClass,
         return FALSE;
     }
     PlacePane(row, col, widget);
+    // A frame in a pane builds its own client from the context, as a frame window does.
+    if (auto* frame = dynamic_cast<CFrameWnd*>(wnd); frame && !frame->OnCreateClient(pContext))
+        return FALSE;
     if (sizeInit.cx > 0 || sizeInit.cy > 0)
         widget->resize(std::max(sizeInit.cx, 1), std::max(sizeInit.cy, 1));
     if (pContext && pContext->m_pCurrentDoc) {

@@ -92,8 +92,8 @@ public:
         imported << path;
         return TRUE;
     }
-    BOOL CanGoBack() override { return back; }
-    BOOL CanGoForward() override { return forward; }
+    BOOL CanGoBack() const override { return back; }
+    BOOL CanGoForward() const override { return forward; }
     void GoBack() override { ++backs; }
     void GoForward() override { ++forwards; }
     QStringList names, imported;
@@ -106,9 +106,9 @@ public:
         return TRUE;
     }
     BOOL SelectItemByPath(const QString&) override { return TRUE; }
-    QString GetCurrentStylePath() override { return QString(); }
-    QString GetSelectedLayoutPath() override { return selected; }
-    int GetCurrentItemImage() override { return image; }
+    QString GetCurrentStylePath() const override { return QString(); }
+    QString GetSelectedLayoutPath() const override { return selected; }
+    int GetCurrentItemImage() const override { return image; }
     QString selected;
     int image = 2;
     QStringList folders;
