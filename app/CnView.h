@@ -31,7 +31,7 @@ public:
     // The text toolbar of the frame the view is in; null when it has none.
     CTextToolBar* GetTextToolBar() const;
 
-    // Command handlers (public for the frame's routing tests).
+    // Command handlers.
     void OnFontName();
     void OnFontStyle(UINT id);
     void OnHorzAlign(UINT id);

@@ -102,13 +102,14 @@ void BM_Apply(benchmark::State& state)
 {
     TimeApplication(state, false);
 }
-BENCHMARK(BM_Apply)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+// Each timed pass needs a fresh page: a fixed count keeps the untimed set-up bounded.
+BENCHMARK(BM_Apply)->Arg(10)->Arg(50)->Arg(200)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_Undo(benchmark::State& state)
 {
     TimeApplication(state, true);
 }
-BENCHMARK(BM_Undo)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo)->Arg(10)->Arg(50)->Arg(200)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

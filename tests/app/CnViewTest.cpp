@@ -15,6 +15,7 @@
 #include "layout/LxPanelList.h"
 #include "layout/LxTool.h"
 #include "layout/LxViewHooks.h"
+#include "layout/MediaDetect.h"
 #include "layout/UserProfile.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -543,6 +545,32 @@ TEST_F(CnViewTest, DetectedMediaOfAnotherSizeBringsItsTheme)
     sheet->printer = own;
     BkgrTheme_SetFolder(QString());
     CLayoutSheet::GetSettings().bkgrTheme = 0;
+}
+
+// A monitor that finds nothing and counts the questions.
+class CountingMonitor : public LxMediaQuery {
+public:
+    bool IsAvailable() const override { return true; }
+    DWORD QueryMedia(CLXPrinter*, BOOL) override
+    {
+        ++asked;
+        return 0;
+    }
+    BYTE GetMediaKind() const override { return 0; }
+    std::atomic<int> asked{0};
+};
+
+TEST_F(CnViewTest, CheckMediaStartsOneDetection)
+{
+    CountingMonitor monitor;
+    CMediaDetect::SetMediaQuery(&monitor);
+    // 41002 reaches the view as a posted 35010.
+    EXPECT_TRUE(view->OnCmdMsg(41002, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(monitor.asked, 0);
+    QCoreApplication::processEvents();
+    CMediaDetect::Wait();
+    EXPECT_EQ(monitor.asked, 1);
+    CMediaDetect::SetMediaQuery(nullptr);
 }
 
 }  // namespace
