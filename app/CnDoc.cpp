@@ -1,9 +1,13 @@
 #include "app/CnDoc.h"
 
 #include "addressbook/DBMergeEx.h"
+#include "addressbook/RetAdrDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/CnView.h"
+#include "app/LayoutStyleDlg.h"
 #include "app/LayoutStyleLookup.h"
 #include "app/LayoutTreePane.h"
+#include "app/LxTreeView.h"
 #include "layout/BkgrTheme.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocShell.h"
@@ -11,6 +15,8 @@
 #include "platform/PathHelpers.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
+#include "platform/framework/WinApp.h"
+#include "printing/model/PrinterList.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,12 +30,16 @@ constexpr UINT kEditUndo = 57643;
 // No string: the menu starts with the first theme.
 constexpr UINT kNoFirstItem = 0;
 
+constexpr UINT kSelectLayout = 33326, kUserInformation = 41003, kDetectMedia = 35010;
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CCnDoc, CLxDoc)
 
 BEGIN_MESSAGE_MAP(CCnDoc, CLxDoc)
     ON_COMMAND(kEditUndo, OnIgnoredUndo)
+    ON_COMMAND(kSelectLayout, OnSelectLayout)
+    ON_COMMAND(kUserInformation, OnUserInformation)
 END_MESSAGE_MAP()
 
 CCnDoc::CCnDoc()
@@ -115,4 +125,48 @@ void CCnDoc::ApplyTheme(int id)
 void CCnDoc::ApplySheetTheme(int value)
 {
     ApplyTheme(BkgrTheme_GetSheetThemeID(GetThemeSet(), value));
+}
+
+void CCnDoc::OnSelectLayout()
+{
+    LxLayoutTreePane* tree = GetTreeViewPane();
+    CLayoutStyleDlg dialog;
+    if (tree)
+        dialog.selectedPath = tree->GetCurrentStylePath();
+    if (dialog.DoModal() == IDOK && tree)
+        tree->SelectItemByPath(dialog.selectedPath);
+}
+
+void CCnDoc::OnUserInformation()
+{
+    CRetAdrDlg dialog;
+    if (dialog.DoModal() == IDOK)
+        ReinsertUserInfo();
+}
+
+BOOL CCnDoc::OnPageSetup(UINT)
+{
+    CCnPrintSetupDlg dialog;
+    CLayoutSheet* current = GetCurrentSheet();
+    dialog.m_sheet.CopyFrom(*current);
+    dialog.m_pDoc = this;
+    const QString before = current->GetPrinterName();
+    if (dialog.DoModal() != IDOK || dialog.m_sheet.GetPrinterName() == before)
+        return TRUE;
+    CLxView* view = GetLayoutView();
+    if (!view)
+        view = LxDocShell::Instance().GetLayoutViewPane();
+    if (view) {
+        // The theme the new sheet brings becomes the default for new layouts.
+        if (dialog.m_sheet.backgroundTheme != current->backgroundTheme)
+            CLayoutSheet::GetSettings().bkgrTheme = dialog.m_sheet.backgroundTheme;
+        view->SendMessage(CLxView::kSheetChangeMessage, WPARAM(-1), LPARAM(&dialog.m_sheet));
+    }
+    CPrinterList::Instance().SetCurrentPrinter(dialog.m_sheet.printer);
+    if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()); tree && tree->Populate())
+        tree->RestoreLastSelection();
+    if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd())
+        app->GetMainWnd()->SendMessage(WM_COMMAND, kDetectMedia, 0);
+    RefreshViews();
+    return TRUE;
 }

@@ -38,4 +38,11 @@ public:
 
 private:
     void OnIgnoredUndo() {}
+    // Select Layout: the layout style dialog, then the tree selects (and applies) the choice.
+    void OnSelectLayout();
+    // User Information: the return-address dialog, then the user-information objects anew.
+    void OnUserInformation();
+    // Page set-up: only a change of printer is applied (the sheet, the theme default, the
+    // printer list, the tree's selection, media detection, the views).
+    BOOL OnPageSetup(UINT nID) override;
 };

@@ -6,7 +6,9 @@
 #include "app/CnOpeningDlg.h"
 #include "app/CnView.h"
 #include "app/LxCommandLineInfo.h"
+#include "app/LayoutStyle.h"
 #include "app/LxInstanceGuard.h"
+#include "app/LxTreeView.h"
 #include "app/MainFrame.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocManager.h"
@@ -115,9 +117,16 @@ BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
     ON_THREAD_MESSAGE(kThreadCommand, OnThreadCommand)
 END_MESSAGE_MAP()
 
-CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments) {}
+CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments)
+{
+    LxDocShell::Install(this);
+}
 
-CLxApp::~CLxApp() = default;
+CLxApp::~CLxApp()
+{
+    if (&LxDocShell::Instance() == this)
+        LxDocShell::Install(nullptr);
+}
 
 CLxApp* CLxApp::Instance()
 {
@@ -434,6 +443,34 @@ void CLxApp::OnActivatedByAnotherStart(const QStringList&)
         frame->showNormal();
     frame->raise();
     frame->activateWindow();
+}
+
+std::unique_ptr<LxLayoutStyleApplier> CLxApp::CreateLayoutStyle()
+{
+    return std::make_unique<CLayoutStyle>();
+}
+
+CLxView* CLxApp::GetLayoutViewPane()
+{
+    return ::GetLayoutViewPane();
+}
+
+CLxDoc* CLxApp::GetActiveLayoutDocument()
+{
+    return GetLayoutDoc();
+}
+
+BOOL CLxApp::AttachMergeLink(CLxDoc* document)
+{
+    auto* merge = document ? dynamic_cast<CDBMergeEx*>(document->GetDBMerge()) : nullptr;
+    CDBDoc* contacts = merge ? merge->GetDocument() : nullptr;
+    return contacts && m_pMainWnd ? merge->AttachDocument(contacts, m_pMainWnd) : FALSE;
+}
+
+void CLxApp::RestoreLastSelection()
+{
+    if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()))
+        tree->RestoreLastSelection();
 }
 
 CLxPanel* CLxApp::FindPanel(const CRuntimeClass* panelClass)

@@ -4,6 +4,7 @@
 // frame's panes.
 #pragma once
 
+#include "layout/LxDocShell.h"
 #include "platform/LxImageList.h"
 #include "platform/framework/WinApp.h"
 
@@ -23,7 +24,7 @@ class LxResourceLibrary;
 class LxResourceSource;
 struct CRuntimeClass;
 
-class CLxApp : public CWinApp {
+class CLxApp : public CWinApp, public LxDocShell {
     DECLARE_DYNAMIC(CLxApp)
     DECLARE_MESSAGE_MAP()
 public:
@@ -53,6 +54,14 @@ public:
     void DetectRightToLeft();
     // TRUE when the SQLite library in use is not older than the one the program was built with.
     static BOOL CheckJetVersion();
+
+    // What the layout document asks of the shell: layout styles, the panes, the merge link's
+    // attachment to the contact database, the tree's last selection.
+    std::unique_ptr<LxLayoutStyleApplier> CreateLayoutStyle() override;
+    CLxView* GetLayoutViewPane() override;
+    CLxDoc* GetActiveLayoutDocument() override;
+    BOOL AttachMergeLink(CLxDoc* document) override;
+    void RestoreLastSelection() override;
 
     // The first panel of the process-wide list that is of the class.
     static CLxPanel* FindPanel(const CRuntimeClass* panelClass);

@@ -6,9 +6,11 @@
 #include "database/DBDoc.h"
 #include "app/AboutDlg.h"
 #include "app/CnDoc.h"
+#include "app/CnOptionDlg.h"
 #include "app/CnView.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"
+#include "layout/DataFolders.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxPrintSetupHook.h"
 #include "layout/LxViewHooks.h"
@@ -34,7 +36,7 @@ namespace {
 constexpr UINT kZoomDialog = 33016, kZoomOneToOne = 33370, kZoomIn = 33371, kZoomOut = 33372,
                kTextToolbarCommand = 32792, kHelpTopics = 57667, kZoomBoxMessage = 0x469,
                kLayoutApplied = 0x480, kRefreshTreeRequest = 0x48E, kDataChanged = 0xC12, kSysCommand = 0x0112,
-               kPrinterPage = 0xE100, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
+               kPrinterPage = 0xE100, kOptions = 41040, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
 constexpr UINT kPrintSetupCommand = 57606;
 constexpr UINT kHelpTopicsCommand = 11;
 
@@ -78,6 +80,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(kLayoutApplied, OnLayoutApplied)
     ON_MESSAGE(kRefreshTreeRequest, OnRefreshTreeRequest)
     ON_MESSAGE(kDataChanged, OnDataChanged)
+    ON_MESSAGE(kSysCommand, OnSysCommand)
+    ON_COMMAND(kOptions, OnOptions)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
@@ -335,8 +339,9 @@ void CMainFrame::OnHelpTopics()
         app->WinHelp(QString(), kHelpTopicsCommand);
 }
 
-void CMainFrame::OnSysCommand(UINT nID)
+LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
 {
+    const UINT nID = UINT(wParam & 0xFFF0);
     if (nID == kPrinterPage) {
         if (auto run = LxPrintSetupHook::Installed()) {
             CLxView* view = GetLayoutView();
@@ -345,6 +350,26 @@ void CMainFrame::OnSysCommand(UINT nID)
     } else if (nID == kAboutCommand) {
         CAboutDlg dialog;
         dialog.DoModal();
+    }
+    return 0;
+}
+
+void CMainFrame::OnOptions()
+{
+    // The dialog works on a copy; the profile takes it back only after OK.
+    CUserProfile working = GetUserProfile();
+    const QString folderBefore = GetDataFolder(LxDataKind::LayoutStyle);
+    CLxView* view = GetLayoutView();
+    CCnOptionDlg dialog(this);
+    dialog.SetUp(&working, view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr);
+    dialog.m_bDirectPrint = CLayoutSheet::GetSettings().directPrint != 0;
+    if (dialog.DoModal() != IDOK)
+        return;
+    dialog.ApplyOptions();
+    GetUserProfile().CopySettingsFrom(working);
+    if (dialog.m_strTemplateFolder != folderBefore) {
+        if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeView()); tree && tree->Populate())
+            tree->SelectFirstFile(tree->GetRootItem());
     }
 }
 

@@ -69,7 +69,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void OnSysCommand(UINT nID);
+    LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+    void OnOptions();
     void OnZoomDialog();
     void OnZoomCommand(UINT nID);
     void OnTextToolbar();
