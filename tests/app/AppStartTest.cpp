@@ -126,7 +126,8 @@ TEST(OpeningDialog, IconClickOkAndTheDoNotShowBox)
         EXPECT_TRUE(Button(d, 3857)->isChecked());
         EXPECT_FALSE(Button(d, 3851)->isChecked());
         EXPECT_FALSE(Button(d, 3855)->isChecked());
-        EXPECT_TRUE(Button(d, 3857)->hasFocus() || QApplication::focusWidget() == Button(d, 3857));
+        // The focus goes to it (the window need not be active to know its focus child).
+        EXPECT_EQ(d->focusWidget(), Button(d, 3857));
         Button(d, 3858)->setChecked(true);
         d->OnOK();
     });
