@@ -1,0 +1,193 @@
+// The program's start-up in process, as main() runs it, and its main frame.
+#include "addressbook/DBFrame.h"
+#include "app/CnOpeningDlg.h"
+#include "app/CnView.h"
+#include "app/LxApp.h"
+#include "app/LxTreeView.h"
+#include "app/MainFrame.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "common/PrinterModels.h"
+#include "common/SettingsSandbox.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/ProcessValues.h"
+#include "layout/UserProfile.h"
+#include "platform/LxProfile.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/SplitterWnd.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A started program: the application object after InitInstance, with its data in a
+// temporary home. The opening dialog that start-up posts is answered by the test.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_oldFolder = ProgramFolder();
+        UsePrinterModels();
+    }
+    void TearDown() override
+    {
+        if (m_app) {
+            if (m_frame)
+                m_frame->close();
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        qputenv("XDG_DATA_HOME", m_oldData);
+        SetProgramFolder(m_oldFolder);
+    }
+
+    // Starts the program and lets the loop run until the opening dialog shows; Cancel ends it.
+    void Start()
+    {
+        bool shown = false;
+        WhenModalShows<CCnOpeningDlg>([&shown](CCnOpeningDlg* d) {
+            shown = QApplication::activeModalWidget() == d;
+            d->OnCancel();
+        });
+        m_app = std::make_unique<CLxApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        m_frame = dynamic_cast<CMainFrame*>(m_app->GetMainWnd());
+        ASSERT_NE(m_frame, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        while (!shown && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_openingShown = shown;
+    }
+
+    SettingsSandbox m_sandbox;
+    QTemporaryDir m_data;
+    QByteArray m_oldData;
+    QString m_oldFolder;
+    std::unique_ptr<CLxApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    bool m_openingShown = false;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, StartUpShowsTheMaximisedFrameWithItsPanesAndTheOpeningDialog)
+{
+    Start();
+    EXPECT_TRUE(m_openingShown);
+    EXPECT_TRUE(m_frame->isMaximized());
+    EXPECT_NE(dynamic_cast<CCnView*>(m_frame->GetLayoutView()), nullptr);
+    EXPECT_NE(dynamic_cast<CLxTreeView*>(m_frame->GetTreeView()), nullptr);
+    EXPECT_NE(dynamic_cast<CDBFrame*>(m_frame->GetContactPane()), nullptr);
+    EXPECT_EQ(GetLayoutViewPane(), m_frame->GetLayoutView());
+
+    auto* doc = dynamic_cast<CLxDoc*>(m_frame->GetLayoutView()->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    const QString media = doc->GetCurrentSheet()->GetMediaName();
+    EXPECT_FALSE(media.isEmpty());
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Lumarix Address Book - [%1] - [Business]").arg(media));
+}
+
+TEST_F(MainFrameTest, ZoomCommandsStepThroughTheTable)
+{
+    Start();
+    CLxView* view = m_frame->GetLayoutView();
+    ASSERT_NE(view, nullptr);
+    m_frame->ApplyZoom(1000, FALSE);
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        m_frame->OnCmdMsg(33370, CN_COMMAND, nullptr, nullptr);
+        seen.push_back(view->GetZoom());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, -1, 1000}));
+    EXPECT_EQ(GetUserProfile().ViewZoom, 1000);
+
+    m_frame->ApplyZoom(4000, FALSE);
+    m_frame->OnCmdMsg(33371, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom(), 4000);
+    m_frame->ApplyZoom(250, FALSE);
+    m_frame->OnCmdMsg(33372, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom(), 250);
+    m_frame->OnCmdMsg(33371, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom(), 500);
+    // A zoom outside the table changes nothing.
+    m_frame->ApplyZoom(333, TRUE);
+    EXPECT_EQ(view->GetZoom(), 500);
+}
+
+TEST_F(MainFrameTest, TheCaptionIsSetOnlyWhenItChanges)
+{
+    Start();
+    int changes = 0;
+    QObject::connect(m_frame, &QWidget::windowTitleChanged, [&changes] { ++changes; });
+    m_frame->UpdateTitle();
+    m_frame->UpdateTitle();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(MainFrameTest, ExitWritesThePlacementTheBarsTheSplittersAndTheProfile)
+{
+    Start();
+    GetUserProfile().ViewZoom = 750;
+    m_frame->close();
+    m_app->ExitInstance();
+    m_app.reset();
+    m_frame = nullptr;
+    LxProfile::ResetInstance();
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
+    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    const QStringList place = profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(QLatin1Char(','));
+    ASSERT_EQ(place.size(), 10);
+    EXPECT_EQ(place[0], QStringLiteral("2"));  // maximised
+    EXPECT_EQ(place[1], QStringLiteral("3"));
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos")).split(QLatin1Char(',')).size(), 2);
+    const auto bars = profile.GetProfileBinary(QStringLiteral("Toolbars2"), QStringLiteral("State"));
+    ASSERT_TRUE(bars.has_value());
+    EXPECT_FALSE(bars->isEmpty());
+    const QByteArray file = SettingsSandbox::Get(m_sandbox.UserFile());
+    EXPECT_TRUE(file.contains("ViewZoom")) << file.constData();
+}
+
+TEST(MainFrameValues, SplitPosAndWindowPosTables)
+{
+    SettingsSandbox sandbox;
+    LxProfile& profile = LxProfile::Instance();
+    struct Split {
+        const char* value;
+        bool read;
+        int row, tree;
+    };
+    for (const Split& c : {Split{"0,0", false, 0, 0}, Split{"0,250", true, 0, 250}, Split{"300,200", true, 300, 200},
+                           Split{"", false, 0, 0}, Split{"12", false, 0, 0}, Split{"a,b", false, 0, 0}}) {
+        profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos"), QString::fromLatin1(c.value));
+        CMainFrame frame;
+        EXPECT_EQ(frame.ReadSplitPos() != FALSE, c.read) << c.value;
+        if (c.read) {
+            EXPECT_EQ(frame.m_cyTopRow, c.row) << c.value;
+            EXPECT_EQ(frame.m_cxTree, c.tree) << c.value;
+        }
+    }
+    struct Place {
+        const char* value;
+        bool read;
+        bool maximised;
+    };
+    for (const Place& c : {Place{"0,1,-1,-1,-1,-1,10,20,810,620", true, false}, Place{"2,3,-1,-1,-1,-1,10,20,810,620", true, true},
+                           Place{"0,1,-1,-1,-1,-1,10,20,810", false, true}, Place{"", false, true}}) {
+        profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos"), QString::fromLatin1(c.value));
+        LxWindowPlacement placement;
+        EXPECT_EQ(CMainFrame::ReadWindowPlacement(placement) != FALSE, c.read) << c.value;
+        EXPECT_EQ(CMainFrame::IsStartMaximized() != FALSE, c.maximised) << c.value;
+        if (c.read) {
+            EXPECT_EQ(placement.left, 10);
+            EXPECT_EQ(placement.bottom, 620);
+        }
+    }
+}
