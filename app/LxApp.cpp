@@ -266,6 +266,13 @@ BOOL CLxApp::InitPrinters()
 
 int CLxApp::ExitInstance()
 {
+    // The frame goes first, with its views and panes, while the documents and the resource
+    // library they draw from are still there.
+    if (m_pMainWnd) {
+        QWidget* frame = m_pMainWnd->GetWidget();
+        m_pMainWnd = nullptr;
+        delete frame;
+    }
     // A start that ended before the profile was read must not write defaults over it.
     if (m_bProfileLoaded) {
         CLxPanelList::Instance().SaveAndDeleteAll();

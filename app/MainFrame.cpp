@@ -94,6 +94,11 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     LxViewHooks::Get().colourFollow = nullptr;
+    // The panes go before the document they show.
+    delete m_wndSplitter;
+    m_wndSplitter = nullptr;
+    m_wndSplitter2 = nullptr;
+    delete m_pContacts;
 }
 
 BOOL CMainFrame::ReadWindowPlacement(LxWindowPlacement& placement)
@@ -189,6 +194,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     CDocument* contacts = merge->GetDocument();
     if (!contacts)
         return FALSE;
+    m_pContacts = contacts;
 
     CCreateContext context = pContext ? *pContext : CCreateContext();
     context.m_pCurrentDoc = contacts;

@@ -66,6 +66,9 @@ public:
     int m_cxTree = 0;
     // Non-zero: a media reported by a colour-reporting printer also brings its colours.
     DWORD m_dwColourFollow = 0;
+    // The contact database document the frame opened for its contact pane; it goes with the
+    // frame, after the pane.
+    CDocument* m_pContacts = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
