@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,4 +154,22 @@ TEST_F(SingleInstanceTest, TwoSimultaneousStartsLeaveOne)
     QByteArray runningLog;
     EXPECT_TRUE(WaitForLog(running, runningLog, "running as the first instance")) << runningLog.constData();
     EXPECT_EQ(running->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, WithoutItsResourceLibraryTheProgramEndsSilently)
+{
+    // A hard link of the program in a folder of its own: the folder holds no resource library.
+    QTemporaryDir folder(QFileInfo(Program()).absolutePath() + QStringLiteral("/alone-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString alone = folder.path() + QStringLiteral("/cardeno");
+    ASSERT_EQ(::link(QFile::encodeName(Program()).constData(), QFile::encodeName(alone).constData()), 0);
+    QProcess process;
+    process.setProcessEnvironment(Environment(true));
+    process.start(alone, {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    // Nothing was shown or said: no window could have been made, and the log holds nothing.
+    EXPECT_EQ(process.readAllStandardError(), QByteArray());
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
 }
