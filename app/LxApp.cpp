@@ -100,6 +100,7 @@ CMainFrame* MainFrame()
 }
 
 Q_LOGGING_CATEGORY(lcInstance, "cardeno.instance", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcStartup, "cardeno.startup", QtWarningMsg)
 
 } // namespace
 
@@ -305,6 +306,10 @@ BOOL CLxApp::PreTranslateMessage(MSG* pMsg)
 
 BOOL CLxApp::OnIdle(LONG lCount)
 {
+    if (!m_bIdleReached) {
+        m_bIdleReached = TRUE;
+        qCInfo(lcStartup) << "first idle";
+    }
     const BOOL more = CWinApp::OnIdle(lCount);
     if (lCount <= 0)
         return more;

@@ -97,6 +97,7 @@ protected:
 private:
     QStringList m_arguments;
     BOOL m_bProfileLoaded = FALSE;
+    BOOL m_bIdleReached = FALSE;
     std::unique_ptr<LxResourceLibrary> m_resources;
     // What answered resource look-ups before the library was loaded; back at exit.
     const LxResourceSource* m_pPreviousResources = nullptr;
