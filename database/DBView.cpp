@@ -24,6 +24,7 @@
 #include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WaitCursor.h"
 
+#include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
@@ -287,13 +288,31 @@ void CDBView::Reload()
     CDBDoc* doc = GetDBDocument();
     if (!doc || !doc->GetCtl())
         return;
-    DetachGrid();
+    doc->GetCtl()->CloseRecordset();
     for (int i = 0; i < 3; ++i) {
         doc->m_sortKeys[i].clear();
         doc->m_sortDirections[i] = 0;
     }
-    if (doc->Requery())
-        BindGrid();
+    ReopenSource();
+}
+
+void CDBView::ReopenSource()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (!m_initialUpdateDone || !doc || !doc->GetCtl() || IsRecordsetOpen())
+        return;
+    DetachGrid();
+    const QString extension = QFileInfo(doc->GetPath()).suffix().toLower();
+    if (!doc->GetCtl()->Connection() ||
+        (extension != u"csv" && extension != u"txt" && extension != u"xml"))
+        return;
+    if (extension == u"xml")
+        doc->SetTable(QStringLiteral("XMLfile"));
+    CDBGridClipboard::RemoveMergeDataFromClipboard();
+    doc->SetFilter(QString());
+    doc->Requery();
+    if (IsRecordsetOpen() && BindGrid())
+        RestoreColumnWidths();
 }
 
 void CDBView::RefreshRows()

@@ -81,8 +81,12 @@ public:
     virtual void OnGridKeyDown(int& keyCode, int shift);
     virtual void OnContextMenu(CWnd* window, const LxPoint& point);
     virtual BOOL DeleteSelectedRows(BOOL rangeOnly);
-    // Reopens the recordset without sort keys and binds the grid again.
+    // Closes the recordset, forgets the sort keys and reopens the source (ReopenSource).
     virtual void Reload();
+    // After the recordset was closed: a text-like source (csv, txt, xml) is queried again
+    // without a filter and bound; other sources leave the grid empty until their owner
+    // reopens them. Nothing before the initial update or while the recordset is open.
+    void ReopenSource();
     virtual void OnGridBeforeEdit(int row, int col, BOOL& cancel);
     virtual void RefreshRows();
 

@@ -200,3 +200,31 @@ TEST_F(DBViewCommandsTest, AReadOnlySourceGetsNoEditor)
 }
 
 }  // namespace
+
+TEST_F(DBViewCommandsTest, ReloadLeavesAContactFileEmptyUntilItsOwnerReopensIt)
+{
+    Show(QStringLiteral("Club"), FALSE, true);
+    m_grid->SetCol(Column(QStringLiteral("Name")));
+    Command(40110);
+    ASSERT_FALSE(m_doc->m_sortKeys[0].isEmpty());
+    m_view->Reload();
+    EXPECT_FALSE(m_doc->GetCtl()->IsRecordsetOpen());
+    EXPECT_TRUE(m_doc->m_sortKeys[0].isEmpty());
+    EXPECT_FALSE(m_grid->IsBound());
+}
+
+TEST_F(DBViewCommandsTest, ReloadQueriesATextSourceAgainWithoutFilterOrSortKeys)
+{
+    m_path = m_dir.filePath(QStringLiteral("Names.csv"));
+    ASSERT_TRUE(SettingsSandbox::Put(m_path, "Name,City\r\nSmith,York\r\nAdams,Cork\r\n"));
+    Show(QStringLiteral("Names.csv"));
+    m_doc->SetFilter(QStringLiteral("([City] = 'York')"));
+    m_doc->m_sortKeys[0] = QStringLiteral("Name");
+    m_doc->m_sortDirections[0] = -1;
+    m_view->Reload();
+    ASSERT_TRUE(m_doc->GetCtl()->IsRecordsetOpen());
+    EXPECT_TRUE(m_grid->IsBound());
+    EXPECT_TRUE(m_doc->GetFilter().isEmpty());
+    EXPECT_TRUE(m_doc->m_sortKeys[0].isEmpty());
+    EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Smith", "Adams"}));
+}
