@@ -1,6 +1,7 @@
 // The program's start-up in process, as main() runs it, and its main frame.
 #include "addressbook/DBFrame.h"
 #include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/CnView.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"
@@ -16,6 +17,7 @@
 #include "platform/LxProfile.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/SplitterWnd.h"
+#include "printing/model/PrinterList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,4 +192,37 @@ TEST(MainFrameValues, SplitPosAndWindowPosTables)
             EXPECT_EQ(placement.bottom, 620);
         }
     }
+}
+
+TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
+{
+    Start();
+    auto* doc = dynamic_cast<CLxDoc*>(m_frame->GetLayoutView()->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    const QString before = doc->GetCurrentSheet()->GetPrinterName();
+    const QString other = before == kLabelPrinter ? kRoundPrinter : kLabelPrinter;
+
+    // Cancel, and OK on the same printer, change nothing.
+    for (bool ok : {false, true}) {
+        WhenModalShows<CCnPrintSetupDlg>([ok](CCnPrintSetupDlg* d) {
+            if (ok)
+                d->OnOK();
+            else
+                d->OnCancel();
+        });
+        doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), before) << ok;
+        EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), before) << ok;
+    }
+
+    // Another printer reaches the sheet through the view, and becomes the current printer.
+    WhenModalShows<CCnPrintSetupDlg>([other](CCnPrintSetupDlg* d) {
+        const int index = d->m_cboPrinter->findText(other);
+        ASSERT_GE(index, 0);
+        d->m_cboPrinter->setCurrentIndex(index);
+        d->OnOK();
+    });
+    doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), other);
+    EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), other);
 }
