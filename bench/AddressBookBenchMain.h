@@ -9,11 +9,51 @@
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResources.h"
 
+#include "addressbook/ContactDatabase.h"
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QStringList>
 
 #include <QTemporaryDir>
 
-template <class Application>
+#include <variant>
+
+// The baseline of the contact benchmarks: sqlite3 alone counts the book's rows and reads the
+// first page of the contact query in its sort order.
+inline void RawContactQuery(benchmark::State& state, const QString& file, const QString& book, int rows, int page)
+{
+    const QByteArray path = file.toUtf8();
+    QStringList columns;
+    GetContactColumnNames(columns);
+    const QByteArray sql = ("SELECT \"" + columns.join(QStringLiteral("\",\"")) +
+                            QStringLiteral("\",\"INDEX\",Temporary FROM %1 ORDER BY Temporary DESC, "
+                                           "\"Last Name\" ASC, \"INDEX\" ASC").arg(book))
+                               .toUtf8();
+    const QByteArray count = QStringLiteral("SELECT count(*) FROM %1").arg(book).toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt* counted = nullptr;
+        sqlite3_prepare_v2(db, count.constData(), -1, &counted, nullptr);
+        sqlite3_step(counted);
+        if (sqlite3_column_int(counted, 0) != rows)
+            state.SkipWithError("wrong row count");
+        sqlite3_finalize(counted);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &read, nullptr);
+        for (int r = 0; r < page && sqlite3_step(read) == SQLITE_ROW; ++r) {
+            for (int f = 0; f < sqlite3_column_count(read); ++f)
+                benchmark::DoNotOptimize(sqlite3_column_text(read, f));
+        }
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+    }
+}
+
+// Runs the benchmarks; an Extra object (the framework's application, say) lives while they run.
+template <class Application, class Extra = std::monostate>
 int RunAddressBookBenchmarks(int argc, char** argv)
 {
     QTemporaryDir home;
@@ -28,6 +68,7 @@ int RunAddressBookBenchmarks(int argc, char** argv)
     LxProfile::ResetInstance();
     LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
     LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+    [[maybe_unused]] Extra extra;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -94,31 +94,7 @@ BENCHMARK(BM_OpenAddressBook)->Unit(benchmark::kMillisecond)->MeasureProcessCPUT
 
 void BM_RawSqliteContactQuery(benchmark::State& state)
 {
-    const QByteArray path = Book().toUtf8();
-    QStringList columns;
-    GetContactColumnNames(columns);
-    const QByteArray sql = ("SELECT \"" + columns.join(QStringLiteral("\",\"")) +
-                            QStringLiteral("\",\"INDEX\",Temporary FROM Business ORDER BY Temporary DESC, "
-                                           "\"Last Name\" ASC, \"INDEX\" ASC"))
-                               .toUtf8();
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM Business", -1, &count, nullptr);
-        sqlite3_step(count);
-        if (sqlite3_column_int(count, 0) != kRows)
-            state.SkipWithError("wrong row count");
-        sqlite3_finalize(count);
-        sqlite3_stmt* rows = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
-        for (int r = 0; r < 50 && sqlite3_step(rows) == SQLITE_ROW; ++r) {
-            for (int f = 0; f < sqlite3_column_count(rows); ++f)
-                benchmark::DoNotOptimize(sqlite3_column_text(rows, f));
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-    }
+    RawContactQuery(state, Book(), QStringLiteral("Business"), kRows, 50);
 }
 BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

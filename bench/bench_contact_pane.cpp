@@ -4,6 +4,7 @@
 // index tab (every one of the 27, "123" finding nothing) with the search's cache warm and
 // after a re-query; a book switch; a page of scrolling; a sort by a column; a filter and its
 // cancelling. Targets: opening under 1 s, a tab under 50 ms, the others under 50 ms each.
+#include "AddressBookBenchMain.h"
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBFrame.h"
@@ -151,31 +152,7 @@ BENCHMARK(BM_OpenPane)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->
 
 void BM_RawSqliteContactQuery(benchmark::State& state)
 {
-    const QByteArray path = Book().toUtf8();
-    QStringList columns;
-    GetContactColumnNames(columns);
-    const QByteArray sql = ("SELECT \"" + columns.join(QStringLiteral("\",\"")) +
-                            QStringLiteral("\",\"INDEX\",Temporary FROM Personal ORDER BY Temporary DESC, "
-                                           "\"Last Name\" ASC, \"INDEX\" ASC"))
-                               .toUtf8();
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM Personal", -1, &count, nullptr);
-        sqlite3_step(count);
-        if (sqlite3_column_int(count, 0) != kRows)
-            state.SkipWithError("wrong row count");
-        sqlite3_finalize(count);
-        sqlite3_stmt* rows = nullptr;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr);
-        for (int r = 0; r < 40 && sqlite3_step(rows) == SQLITE_ROW; ++r) {
-            for (int f = 0; f < sqlite3_column_count(rows); ++f)
-                benchmark::DoNotOptimize(sqlite3_column_text(rows, f));
-        }
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-    }
+    RawContactQuery(state, Book(), QStringLiteral("Personal"), kRows, 40);
 }
 BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -338,23 +315,6 @@ BENCHMARK(BM_CancelFilter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 
 int main(int argc, char** argv)
 {
-    // The settings and the contact database go to folders of their own.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    LxResourceLibrary resources;
-    if (!resources.LoadFromProgramFolder())
-        return 1;
-    resources.Install();
-    LxRegistry::ResetInstance();
-    LxProfile::ResetInstance();
-    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
-    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-    CWinApp winApp;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunAddressBookBenchmarks<QApplication, CWinApp>(argc, argv);
 }
