@@ -117,6 +117,9 @@ public:
     // An object holding only embedded objects (and blanks) gives image objects made from
     // them (appended to `out`, owned by the caller); -1 when a run holds visible text.
     int ExtractEmbeddedImages(std::vector<CLxObj*>& out);
+    // A text made only of embedded images splits into image objects, inserted after this one in
+    // the list: 1; else nothing changes and the answer is 0.
+    int Ungroup(CLxObjList* list) override;
     void GetText(QString& out) const override;
     BOOL GetFlatText(QString& out) const;
     void SetText(const QString& chars, int keepSelection) override;

@@ -4,6 +4,7 @@
 
 #include "layout/LxDoc.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxObjList.h"
 #include "platform/Object.h"
 
 namespace {
@@ -216,6 +217,23 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
     if ((m_nLinkStatus & LxLink::Parent) && m_pDocument)
         m_pDocument->UpdateLinkedObjects(this);
     layoutPending = 0;
+}
+
+int CTextObj::Ungroup(CLxObjList* list)
+{
+    std::vector<CLxObj*> images;
+    if (ExtractEmbeddedImages(images) <= 0)
+        return 0;
+    int at = list ? list->Find(this) : -1;
+    for (CLxObj* image : images) {
+        if (!list)
+            image->Delete();
+        else if (at < 0)
+            list->AddTail(image);
+        else
+            list->InsertAt(++at, image);
+    }
+    return list ? 1 : 0;
 }
 
 int CTextObj::ExtractEmbeddedImages(std::vector<CLxObj*>& out)

@@ -4,6 +4,7 @@
 #include "text/TextTestSupport.h"
 
 #include "graphics/BitmapObj.h"
+#include "layout/LxObjList.h"
 #include "layout/LxView.h"
 #include "layout/RecordingMergeLink.h"
 #include "text/FontStatus.h"
@@ -100,9 +101,27 @@ TEST_F(TextStyleMergeTest, EmbeddedPicturesSplitIntoImageObjects)
         obj->Delete();
     out.clear();
 
+    // Ungrouping puts the images after the text in its list.
+    CLxObjList list;
+    list.AddTail(t.get());
+    auto* after = new CBitmapObj(RECT(0, 0, 10, 10));
+    list.AddTail(after);
+    EXPECT_EQ(t->Ungroup(&list), 1);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetAt(0), t.get());
+    EXPECT_EQ(list.GetAt(1)->GetRuntimeClass(), RUNTIME_CLASS(CBitmapObj));
+    EXPECT_NE(list.GetAt(1), after);
+    EXPECT_EQ(list.GetAt(2), after);
+    list.GetAt(1)->Delete();
+    list.RemoveAt(1);
+
     t->InsertChar(u'a', nullptr, u' ');
     EXPECT_EQ(t->ExtractEmbeddedImages(out), -1);
     EXPECT_TRUE(out.empty());
+    // Visible text keeps the object whole.
+    EXPECT_EQ(t->Ungroup(&list), 0);
+    EXPECT_EQ(list.GetCount(), 2);
+    after->Delete();
 }
 
 TEST_F(TextStyleMergeTest, RightToLeftTurnsOnlyLeftAndRightOfHorizontalText)
