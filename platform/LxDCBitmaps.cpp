@@ -276,8 +276,26 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
     c.setAlpha(std::clamp(alpha, 0, 255));
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::Antialiasing, antialias);
-    m_painter.fillPath(LogicalTransform().map(path), c);
+    m_painter.fillPath(DeviceFillPath(path), c);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QPainterPath LxDC::DeviceFillPath(const QPainterPath& logical) const
+{
+    QPainterPath path = LogicalTransform().map(logical);
+    // A vector device painted in a fine grid of the device pixel (a PDF written at a multiple
+    // of the printer's resolution) gets its points on that grid: whole numbers are written
+    // short, which keeps text outlines small and quick to compress, and no point moves by
+    // more than an eighth of a pixel.
+    constexpr double MinSnapScale = 4;
+    const double sx = m_deviceToPaint.m11(), sy = m_deviceToPaint.m22();
+    if (!m_paged || m_deviceToPaint.type() != QTransform::TxScale || sx < MinSnapScale || sy < MinSnapScale)
+        return path;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        path.setElementPositionAt(i, std::round(e.x * sx) / sx, std::round(e.y * sy) / sy);
+    }
+    return path;
 }
 
 void LxDC::StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias)
