@@ -104,9 +104,11 @@ LxDC LxDC::ForImage(QImage& image, int dpiX, int dpiY)
 
 LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
 {
+    // Rounded: a device at a multiple of the resolution has its pixels rounded finer, and
+    // the page keeps the pixel count it has at the resolution itself.
     const int px = std::max(1, device.logicalDpiX()), py = std::max(1, device.logicalDpiY());
-    const QSize size(int(qint64(device.width()) * std::max(1, dpiX) / px),
-                     int(qint64(device.height()) * std::max(1, dpiY) / py));
+    const QSize size(int((qint64(device.width()) * std::max(1, dpiX) + px / 2) / px),
+                     int((qint64(device.height()) * std::max(1, dpiY) + py / 2) / py));
     return LxDC(&device, nullptr, &device, dpiX, dpiY, size);
 }
 

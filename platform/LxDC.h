@@ -241,6 +241,8 @@ private:
     static int Scale(qint64 value, int num, int den);
     QTransform LogicalTransform() const;
     QRect DeviceRect(const LxRect& logical) const;
+    // A logical path for filling, in device pixels.
+    QPainterPath DeviceFillPath(const QPainterPath& logical) const;
     QRegion DeviceBounds() const;
     QRegion EffectiveClip() const;
     void ClipChanged() { m_clipDirty = true; }

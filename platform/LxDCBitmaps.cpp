@@ -39,6 +39,35 @@ QRgb ToRgb(COLORREF c)
     return LxColor::ToQRgb(c);
 }
 
+// An opaque picture of only black and white pixels as one bit a pixel (index 0 black, 1
+// white), which a PDF writer stores as a one-bit grey image: the same pixels in a 24th of the
+// data to compress. Any other picture comes back null.
+QImage BlackAndWhite(const QImage& image)
+{
+    const QImage::Format f = image.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const bool opaqueFormat = f == QImage::Format_RGB32;
+    const int w = image.width(), h = image.height();
+    QImage mono(w, h, QImage::Format_Mono);
+    if (mono.isNull())
+        return {};
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < h; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = mono.scanLine(y);
+        std::fill(out, out + (w + 7) / 8, uchar(0));
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = opaqueFormat ? (in[x] | 0xFF000000u) : in[x];
+            if (p == 0xFFFFFFFFu)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+            else if (p != 0xFF000000u)
+                return {};
+        }
+    }
+    return mono;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -51,7 +80,9 @@ void LxDC::DrawDeviceImage(const QRect& dest, const QImage& image, bool smooth, 
     ApplyClip();
     m_painter.setCompositionMode(mode);
     if (dest.size() == image.size()) {
-        m_painter.drawImage(dest.topLeft(), image);
+        // Printed bands are mostly black ink on white paper.
+        const QImage mono = m_paged ? BlackAndWhite(image) : QImage();
+        m_painter.drawImage(dest.topLeft(), mono.isNull() ? image : mono);
         return;
     }
     if (dest.width() < image.width() || dest.height() < image.height()) {
@@ -276,8 +307,26 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
     c.setAlpha(std::clamp(alpha, 0, 255));
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setRenderHint(QPainter::Antialiasing, antialias);
-    m_painter.fillPath(LogicalTransform().map(path), c);
+    m_painter.fillPath(DeviceFillPath(path), c);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QPainterPath LxDC::DeviceFillPath(const QPainterPath& logical) const
+{
+    QPainterPath path = LogicalTransform().map(logical);
+    // A vector device painted in a fine grid of the device pixel (a PDF written at a multiple
+    // of the printer's resolution) gets its points on that grid: whole numbers are written
+    // short, which keeps text outlines small and quick to compress, and no point moves by
+    // more than an eighth of a pixel.
+    constexpr double MinSnapScale = 4;
+    const double sx = m_deviceToPaint.m11(), sy = m_deviceToPaint.m22();
+    if (!m_paged || m_deviceToPaint.type() != QTransform::TxScale || sx < MinSnapScale || sy < MinSnapScale)
+        return path;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        path.setElementPositionAt(i, std::round(e.x * sx) / sx, std::round(e.y * sy) / sy);
+    }
+    return path;
 }
 
 void LxDC::StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias)

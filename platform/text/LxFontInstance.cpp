@@ -327,6 +327,15 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
             return it->second.points;
         }
     }
+    if (outline) {
+        auto it = m_outlineCache.find(cacheKey);
+        if (it != m_outlineCache.end()) {
+            *outline = it->second.outline;
+            if (gm)
+                *gm = it->second.metrics;
+            return it->second.points;
+        }
+    }
     if (glyph >= m_glyphCount)
         return GDI_ERROR;
     if (FT_Load_Glyph(m_ftFace, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
@@ -378,6 +387,8 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
     }
     if (!outline)
         m_metricsCache[cacheKey] = {m, points};
+    else if (m_outlineCache.size() < kMaxCachedOutlines)
+        m_outlineCache.emplace(cacheKey, CachedOutline{m, points, *outline});
     if (gm)
         *gm = m;
     return points;

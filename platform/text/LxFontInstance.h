@@ -3,6 +3,7 @@
 // layer: include it only from platform/text/*.cpp (the rest of the program uses LxFont).
 #pragma once
 
+#include "platform/text/LxGlyphOutline.h"
 #include "platform/text/LxTextTypes.h"
 
 #include <QString>
@@ -15,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-class LxGlyphOutline;
 
 class LxFontInstance {
 public:
@@ -93,6 +93,15 @@ private:
         int points = 0;
     };
     std::unordered_map<uint64_t, CachedMetrics> m_metricsCache;
+    // Outlines of the glyphs drawn, for text printed again and again; at most
+    // kMaxCachedOutlines of them.
+    struct CachedOutline {
+        GLYPHMETRICS metrics;
+        int points = 0;
+        LxGlyphOutline outline;
+    };
+    static constexpr size_t kMaxCachedOutlines = 1024;
+    std::unordered_map<uint64_t, CachedOutline> m_outlineCache;
     std::unordered_map<char32_t, bool> m_uprightChars;
     std::unordered_map<char32_t, uint32_t> m_verticalForms;
     std::vector<bool> m_uprightGlyphs;

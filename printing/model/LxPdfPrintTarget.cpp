@@ -80,7 +80,10 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
     m_writer = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_path);
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Cardeno"));
-    m_writer->setResolution(std::max<int>(m_resolution.cx, 1));
+    // Pages are written at a multiple of the printer's resolution: the drawing context keeps
+    // the printer's pixels and snaps text outlines to eighths of them, which the writer then
+    // puts down as whole numbers.
+    m_writer->setResolution(kWriterScale * std::max<int>(m_resolution.cx, 1));
     ApplyPageSize();
     m_started = true;
     m_pages = 0;

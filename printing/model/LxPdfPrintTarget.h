@@ -42,6 +42,8 @@ public:
                              SIZE resolution);
 
 private:
+    static constexpr int kWriterScale = 8;
+
     void ApplyPageSize();
 
     QString m_path;

@@ -393,6 +393,35 @@ TEST(LxDCRender, PrinterTargetsStartNewPages)
     EXPECT_FALSE(LxDC::ForImage(mono, 96, 96).IsValid());
 }
 
+TEST(LxDCRender, BlackAndWhitePicturesReachThePdfAsTheyAre)
+{
+    // Printed bands: pictures of black and white alone go to a PDF as one bit a pixel, others
+    // (one grey pixel is enough) as they are. Rasterised, the two differ in that pixel alone.
+    QImage picture(61, 23, QImage::Format_RGB32);
+    int black = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool ink = (x * x + 3 * y) % 7 < 3;
+            black += ink;
+            picture.setPixel(x, y, ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    }
+    QImage withGrey = picture;
+    withGrey.setPixel(5, 5, qRgb(128, 128, 128));
+    const QSize size(96, 48);
+    auto pdf = [&size](const QImage& p) {
+        return RenderPdf(size, 96, 96, [&p](LxDC& dc) { dc.BitBlt(17, 9, p.width(), p.height(), p, 0, 0, SRCCOPY); });
+    };
+    const QImage bw = pdf(picture), grey = pdf(withGrey);
+    EXPECT_LE(GoldenImage::DifferingFraction(bw, grey, 48) * size.width() * size.height(), 1.0);
+    int inked = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            inked += qGray(bw.pixel(x, y)) < 128;
+    // Neither blank nor inverted; the rasteriser resamples a picture's edges a little.
+    EXPECT_NEAR(inked, black, black / 5);
+}
+
 TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)
 {
     // A 180 x 360 dpi printer: device pixels are twice as tall as wide.

@@ -8,6 +8,9 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <unicode/uscript.h>
 
 namespace {
@@ -65,6 +68,33 @@ TEST(LxGlyphOutline, CffOutlinesAreClosedContoursWithCubicSegments)
     LxGlyphOutline o;
     cff.GetGlyphOutline(U'O', GGO_NATIVE, nullptr, &o);
     EXPECT_EQ(o.ContourCount(), 2);
+}
+
+TEST(LxGlyphOutline, OutlinesReadAgainAreTheSame)
+{
+    // Outlines are kept per font instance once read: a second reading, into an outline that
+    // holds another glyph, gives the first one's segments and metrics; another size its own.
+    const LxFont small(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    const LxFont large(MakeLogFont(QStringLiteral("DejaVu Sans"), 480));
+    auto same = [](const LxGlyphOutline& a, const LxGlyphOutline& b) {
+        return std::equal(a.Segments().begin(), a.Segments().end(), b.Segments().begin(), b.Segments().end(),
+                          [](const LxGlyphOutline::Segment& x, const LxGlyphOutline::Segment& y) {
+                              return x.kind == y.kind && std::equal(x.p, x.p + 3, y.p);
+                          });
+    };
+    for (char32_t ch : {U'O', U'g'}) {
+        LxGlyphOutline first, again, bigger;
+        GLYPHMETRICS gm1, gm2, gm3;
+        const int points = small.GetGlyphOutline(ch, GGO_NATIVE, &gm1, &first);
+        ASSERT_GT(points, 0);
+        ASSERT_GT(small.GetGlyphOutline(U'x', GGO_NATIVE, nullptr, &again), 0);
+        EXPECT_EQ(small.GetGlyphOutline(ch, GGO_NATIVE, &gm2, &again), points);
+        EXPECT_TRUE(same(again, first));
+        EXPECT_EQ(std::memcmp(&gm1, &gm2, sizeof gm1), 0);
+        EXPECT_EQ(large.GetGlyphOutline(ch, GGO_NATIVE, &gm3, &bigger), points);
+        EXPECT_NEAR(gm3.gmCellIncX, 2 * gm1.gmCellIncX, 1);
+        EXPECT_FALSE(same(bigger, first));
+    }
 }
 
 TEST(LxGlyphOutline, EmptyAndMissingGlyphs)

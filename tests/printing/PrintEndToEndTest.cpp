@@ -22,6 +22,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -230,6 +233,26 @@ TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
     }
     // Each page is its own record's.
     EXPECT_GT(DifferentPixels(Raster(direct, 1), Raster(direct, 2)), 100);
+}
+
+TEST_F(PrintEndToEndTest, PdfPagesCountThePrintersPixels)
+{
+    // The PDF is written at a multiple of the printer's resolution; its drawing context still
+    // has the page's pixels at the printer's own, as a writer at that resolution counts them.
+    ASSERT_TRUE(fixture.WriteRich());
+    ASSERT_TRUE(OpenOnLabels(printer));
+    const std::unique_ptr<LxPrintTarget> target = PdfFile(dir.filePath(QStringLiteral("size.pdf")));
+    ASSERT_TRUE(target->StartDoc(QStringLiteral("size")));
+    ASSERT_TRUE(target->StartPage());
+    QPdfWriter reference(dir.filePath(QStringLiteral("reference.pdf")));
+    reference.setResolution(printer.m_resolution.cx);
+    const QSizeF mm = LxPdfPrintTarget::PageSizeMm(printer.m_driver.get(), printer.m_devMode, 0, printer.m_resolution);
+    reference.setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                        QPageLayout::Portrait, QMarginsF()));
+    EXPECT_EQ(target->DC()->GetDeviceCaps(HORZRES), reference.width());
+    EXPECT_EQ(target->DC()->GetDeviceCaps(VERTRES), reference.height());
+    EXPECT_TRUE(target->EndPage());
+    EXPECT_TRUE(target->EndDoc());
 }
 
 #define SKIP_WITHOUT_PRINTER()                                                \
