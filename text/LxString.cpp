@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 IMPLEMENT_SERIAL(CLxString, CObject, 1)
@@ -375,6 +376,8 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         charExtra.assign(size_t(n), 0);
 
     const LOGFONTW lf = MeasureLogFont();
+    if (ShapeFromMemo(lf))
+        return;
     const LxFont font(lf);
     if (!font.IsValid())
         return;
@@ -406,6 +409,7 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     }
 
     // Shaped into scratch arrays first: a failed shaping leaves the run as it was.
+    const SCRIPT_ANALYSIS analysisIn = analysis;
     const int maxGlyphs = 2 * n + 16;
     std::vector<WORD> newGlyphs(static_cast<size_t>(maxGlyphs)), newClusters(static_cast<size_t>(n));
     std::vector<SCRIPT_VISATTR> newAttrs(static_cast<size_t>(maxGlyphs));
@@ -433,7 +437,67 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
     CollectGlyphMetrics(font, lf, count);
     cache.Clear();
+    StoreShapeMemo(lf, analysisIn);
     MeasureShaped();
+}
+
+namespace {
+
+bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
+{
+    static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
+{
+    // Only a run that Shape measures by shaping: an empty run and an embedded object do not.
+    const int n = GetSize();
+    if (!shapeMemo || n == 0 || (n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject))
+        return false;
+    // The analysis as shaping would start from it.
+    SCRIPT_ANALYSIS in = analysis;
+    if (IsMultiByteFont() && !in.fRTL)
+        in.fNoGlyphIndex = 1;
+    const ShapeMemo& m = *shapeMemo;
+    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text)
+        return false;
+    naturalCharWidth = m.naturalCharWidth;
+    outlineMetrics = m.outlineMetrics;
+    analysis = m.analysisOut;
+    glyphs = m.glyphs;
+    clusters = m.clusters;
+    visAttrs = m.visAttrs;
+    advances = m.advances;
+    glyphOffsets = m.glyphOffsets;
+    glyphMetrics = m.glyphMetrics;
+    if (!(lf == cachedLogFont)) {
+        glyphMetricsCache.clear();
+        cachedLogFont = lf;
+    }
+    MeasureShaped();
+    return true;
+}
+
+void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn)
+{
+    if (!shapeMemo)
+        shapeMemo = std::make_unique<ShapeMemo>();
+    ShapeMemo& m = *shapeMemo;
+    m.text = text;
+    m.logFont = lf;
+    m.analysisIn = analysisIn;
+    m.analysisOut = analysis;
+    m.naturalCharWidth = naturalCharWidth;
+    m.outlineMetrics = outlineMetrics;
+    m.glyphs = glyphs;
+    m.clusters = clusters;
+    m.visAttrs = visAttrs;
+    m.advances = advances;
+    m.glyphOffsets = glyphOffsets;
+    m.glyphMetrics = glyphMetrics;
 }
 
 void CLxString::MeasureShaped()

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -178,6 +179,25 @@ public:
     int printCorrection = 0;
 
 private:
+    // What the last full shaping took and gave: a layout shapes a run several times over
+    // (measuring, fitting, placing), mostly with the same characters and font, and then the
+    // glyphs are taken from here instead of shaping again. Never copied with the run.
+    struct ShapeMemo {
+        QString text;
+        LOGFONTW logFont;
+        SCRIPT_ANALYSIS analysisIn, analysisOut;
+        int naturalCharWidth = 0;
+        OUTLINETEXTMETRICW outlineMetrics;
+        std::vector<WORD> glyphs, clusters;
+        std::vector<SCRIPT_VISATTR> visAttrs;
+        std::vector<int> advances;
+        std::vector<GOFFSET> glyphOffsets;
+        std::vector<GLYPHMETRICS> glyphMetrics;
+    };
+    bool ShapeFromMemo(const LOGFONTW& lf);
+    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
+    std::unique_ptr<ShapeMemo> shapeMemo;
+
     void Init();
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
