@@ -156,7 +156,6 @@ void CLxString::Init()
     embeddedObject = nullptr;
     reservedArray = {0};
     outlineMetrics = OUTLINETEXTMETRICW();
-    cachedLogFont = LOGFONTW();
 }
 
 WCHAR CLxString::BlankChar()
@@ -473,10 +472,6 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     advances = m.advances;
     glyphOffsets = m.glyphOffsets;
     glyphMetrics = m.glyphMetrics;
-    if (!(lf == cachedLogFont)) {
-        glyphMetricsCache.clear();
-        cachedLogFont = lf;
-    }
     MeasureShaped();
     return true;
 }
@@ -558,7 +553,6 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
     tail.itemCharPos = itemCharPos;
     tail.outlineMetrics = outlineMetrics;
     tail.naturalCharWidth = naturalCharWidth;
-    tail.cachedLogFont = cachedLogFont;
     tail.lineAscent = lineAscent;
     tail.lineDescent = lineDescent;
     if (measureHead)
@@ -569,40 +563,32 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 
 void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount)
 {
+    // The font instance keeps the metrics of the glyphs it loaded: a run asks it each time.
     glyphMetrics.clear();
-    if (!(lf == cachedLogFont)) {
-        glyphMetricsCache.clear();
-        cachedLogFont = lf;
-    }
+    glyphMetrics.reserve(size_t(std::max(0, glyphCount)));
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
-        // Character codes and glyph indices share values: keep them apart.
-        const uint32_t key = glyph | (byIndex ? 0u : 0x10000u);
-        auto it = glyphMetricsCache.find(key);
-        if (it == glyphMetricsCache.end()) {
-            GLYPHMETRICS gm;
-            int points = font.GetGlyphOutline(glyph, format, &gm);
-            if (points == GDI_ERROR) {
+        GLYPHMETRICS gm;
+        int points = font.GetGlyphOutline(glyph, format, &gm);
+        if (points == GDI_ERROR) {
+            gm = GLYPHMETRICS();
+            points = font.GetGlyphOutline(32, GGO_METRICS, &gm);
+            if (points == GDI_ERROR)
                 gm = GLYPHMETRICS();
-                points = font.GetGlyphOutline(32, GGO_METRICS, &gm);
-                if (points == GDI_ERROR)
-                    gm = GLYPHMETRICS();
-            }
-            if (points != GDI_ERROR && (points == 0 || gm.gmBlackBoxX == 0 || gm.gmBlackBoxY == 0)) {
-                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
-                gm.gmBlackBoxY = UINT(std::max<int>(0, gm.gmCellIncY));
-                gm.gmptGlyphOrigin = POINT(0, 0);
-            }
-            if (fixedPitch) {
-                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
-                gm.gmptGlyphOrigin.x = 0;
-            }
-            it = glyphMetricsCache.emplace(key, gm).first;
         }
-        glyphMetrics.push_back(it->second);
+        if (points != GDI_ERROR && (points == 0 || gm.gmBlackBoxX == 0 || gm.gmBlackBoxY == 0)) {
+            gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+            gm.gmBlackBoxY = UINT(std::max<int>(0, gm.gmCellIncY));
+            gm.gmptGlyphOrigin = POINT(0, 0);
+        }
+        if (fixedPitch) {
+            gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+            gm.gmptGlyphOrigin.x = 0;
+        }
+        glyphMetrics.push_back(gm);
     }
 }
 

@@ -17,7 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -163,8 +162,6 @@ public:
     int lineEndLogical = 0;
     int plainVerticalFace = 0;
     std::vector<GLYPHMETRICS> glyphMetrics;
-    LOGFONTW cachedLogFont;
-    std::unordered_map<uint32_t, GLYPHMETRICS> glyphMetricsCache;
     OUTLINETEXTMETRICW outlineMetrics;
     int effectUnit = 1;
     int indent = 0;
