@@ -13,6 +13,8 @@
 #include "platform/LxMath.h"
 #include "platform/LxResources.h"
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontCache.h"
+#include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
 #include "text/FontObj.h"
@@ -461,7 +463,8 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (IsMultiByteFont() && !in.fRTL)
         in.fNoGlyphIndex = 1;
     const ShapeMemo& m = *shapeMemo;
-    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text)
+    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
+        m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
     naturalCharWidth = m.naturalCharWidth;
     outlineMetrics = m.outlineMetrics;
@@ -485,6 +488,8 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.logFont = lf;
     m.analysisIn = analysisIn;
     m.analysisOut = analysis;
+    m.fontGeneration = LxFontCatalog::Generation();
+    m.fontEpoch = LxFontCache::Epoch();
     m.naturalCharWidth = naturalCharWidth;
     m.outlineMetrics = outlineMetrics;
     m.glyphs = glyphs;

@@ -183,6 +183,8 @@ private:
         QString text;
         LOGFONTW logFont;
         SCRIPT_ANALYSIS analysisIn, analysisOut;
+        // The installed fonts and font instances the glyphs came from.
+        int fontGeneration = -1, fontEpoch = -1;
         int naturalCharWidth = 0;
         OUTLINETEXTMETRICW outlineMetrics;
         std::vector<WORD> glyphs, clusters;
