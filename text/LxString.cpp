@@ -384,10 +384,11 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         return;
     {
         // The character width as the font has it, for fitting.
+        // A record without a width is that font already.
         LOGFONTW natural = lf;
         natural.lfWidth = 0;
         TEXTMETRICW ntm;
-        if (LxFont(natural).GetTextMetrics(&ntm))
+        if (lf.lfWidth == 0 ? font.GetTextMetrics(&ntm) : LxFont(natural).GetTextMetrics(&ntm))
             naturalCharWidth = ntm.tmAveCharWidth;
     }
     if (IsMultiByteFont() && !analysis.fRTL)
