@@ -445,6 +445,20 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 
 namespace {
 
+// What shaping gives, between a run and its kept shaping (the members share their names).
+template <typename From, typename To>
+void CopyShaping(const From& from, To& to)
+{
+    to.naturalCharWidth = from.naturalCharWidth;
+    to.outlineMetrics = from.outlineMetrics;
+    to.glyphs = from.glyphs;
+    to.clusters = from.clusters;
+    to.visAttrs = from.visAttrs;
+    to.advances = from.advances;
+    to.glyphOffsets = from.glyphOffsets;
+    to.glyphMetrics = from.glyphMetrics;
+}
+
 bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
 {
     static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
@@ -467,15 +481,8 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
-    naturalCharWidth = m.naturalCharWidth;
-    outlineMetrics = m.outlineMetrics;
+    CopyShaping(m, *this);
     analysis = m.analysisOut;
-    glyphs = m.glyphs;
-    clusters = m.clusters;
-    visAttrs = m.visAttrs;
-    advances = m.advances;
-    glyphOffsets = m.glyphOffsets;
-    glyphMetrics = m.glyphMetrics;
     MeasureShaped();
     return true;
 }
@@ -491,14 +498,7 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.analysisOut = analysis;
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
-    m.naturalCharWidth = naturalCharWidth;
-    m.outlineMetrics = outlineMetrics;
-    m.glyphs = glyphs;
-    m.clusters = clusters;
-    m.visAttrs = visAttrs;
-    m.advances = advances;
-    m.glyphOffsets = glyphOffsets;
-    m.glyphMetrics = glyphMetrics;
+    CopyShaping(*this, m);
 }
 
 void CLxString::MeasureShaped()
