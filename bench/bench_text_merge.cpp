@@ -64,6 +64,8 @@ public:
     }
     QString GetFieldName(int index) override { return QStringLiteral("Column%1").arg(index); }
     int GetLinkCount() const override { return 1; }
+    int GetRecordCount() override { return int(data.size()); }
+    int GetPosition() override { return current + 1; }
 
     std::vector<QStringList> data;
     int current = 0;

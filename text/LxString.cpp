@@ -13,6 +13,8 @@
 #include "platform/LxMath.h"
 #include "platform/LxResources.h"
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontCache.h"
+#include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
 #include "text/FontObj.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 IMPLEMENT_SERIAL(CLxString, CObject, 1)
@@ -155,7 +158,6 @@ void CLxString::Init()
     embeddedObject = nullptr;
     reservedArray = {0};
     outlineMetrics = OUTLINETEXTMETRICW();
-    cachedLogFont = LOGFONTW();
 }
 
 WCHAR CLxString::BlankChar()
@@ -375,15 +377,18 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         charExtra.assign(size_t(n), 0);
 
     const LOGFONTW lf = MeasureLogFont();
+    if (ShapeFromMemo(lf))
+        return;
     const LxFont font(lf);
     if (!font.IsValid())
         return;
     {
         // The character width as the font has it, for fitting.
+        // A record without a width is that font already.
         LOGFONTW natural = lf;
         natural.lfWidth = 0;
         TEXTMETRICW ntm;
-        if (LxFont(natural).GetTextMetrics(&ntm))
+        if (lf.lfWidth == 0 ? font.GetTextMetrics(&ntm) : LxFont(natural).GetTextMetrics(&ntm))
             naturalCharWidth = ntm.tmAveCharWidth;
     }
     if (IsMultiByteFont() && !analysis.fRTL)
@@ -406,6 +411,7 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     }
 
     // Shaped into scratch arrays first: a failed shaping leaves the run as it was.
+    const SCRIPT_ANALYSIS analysisIn = analysis;
     const int maxGlyphs = 2 * n + 16;
     std::vector<WORD> newGlyphs(static_cast<size_t>(maxGlyphs)), newClusters(static_cast<size_t>(n));
     std::vector<SCRIPT_VISATTR> newAttrs(static_cast<size_t>(maxGlyphs));
@@ -433,7 +439,66 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
     CollectGlyphMetrics(font, lf, count);
     cache.Clear();
+    StoreShapeMemo(lf, analysisIn);
     MeasureShaped();
+}
+
+namespace {
+
+// What shaping gives, between a run and its kept shaping (the members share their names).
+template <typename From, typename To>
+void CopyShaping(const From& from, To& to)
+{
+    to.naturalCharWidth = from.naturalCharWidth;
+    to.outlineMetrics = from.outlineMetrics;
+    to.glyphs = from.glyphs;
+    to.clusters = from.clusters;
+    to.visAttrs = from.visAttrs;
+    to.advances = from.advances;
+    to.glyphOffsets = from.glyphOffsets;
+    to.glyphMetrics = from.glyphMetrics;
+}
+
+bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
+{
+    static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
+{
+    // Only a run that Shape measures by shaping: an empty run and an embedded object do not.
+    const int n = GetSize();
+    if (!shapeMemo || n == 0 || (n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject))
+        return false;
+    // The analysis as shaping would start from it.
+    SCRIPT_ANALYSIS in = analysis;
+    if (IsMultiByteFont() && !in.fRTL)
+        in.fNoGlyphIndex = 1;
+    const ShapeMemo& m = *shapeMemo;
+    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
+        m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
+        return false;
+    CopyShaping(m, *this);
+    analysis = m.analysisOut;
+    MeasureShaped();
+    return true;
+}
+
+void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn)
+{
+    if (!shapeMemo)
+        shapeMemo = std::make_unique<ShapeMemo>();
+    ShapeMemo& m = *shapeMemo;
+    m.text = text;
+    m.logFont = lf;
+    m.analysisIn = analysisIn;
+    m.analysisOut = analysis;
+    m.fontGeneration = LxFontCatalog::Generation();
+    m.fontEpoch = LxFontCache::Epoch();
+    CopyShaping(*this, m);
 }
 
 void CLxString::MeasureShaped()
@@ -494,7 +559,6 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
     tail.itemCharPos = itemCharPos;
     tail.outlineMetrics = outlineMetrics;
     tail.naturalCharWidth = naturalCharWidth;
-    tail.cachedLogFont = cachedLogFont;
     tail.lineAscent = lineAscent;
     tail.lineDescent = lineDescent;
     if (measureHead)
@@ -505,40 +569,32 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 
 void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount)
 {
+    // The font instance keeps the metrics of the glyphs it loaded: a run asks it each time.
     glyphMetrics.clear();
-    if (!(lf == cachedLogFont)) {
-        glyphMetricsCache.clear();
-        cachedLogFont = lf;
-    }
+    glyphMetrics.reserve(size_t(std::max(0, glyphCount)));
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
-        // Character codes and glyph indices share values: keep them apart.
-        const uint32_t key = glyph | (byIndex ? 0u : 0x10000u);
-        auto it = glyphMetricsCache.find(key);
-        if (it == glyphMetricsCache.end()) {
-            GLYPHMETRICS gm;
-            int points = font.GetGlyphOutline(glyph, format, &gm);
-            if (points == GDI_ERROR) {
+        GLYPHMETRICS gm;
+        int points = font.GetGlyphOutline(glyph, format, &gm);
+        if (points == GDI_ERROR) {
+            gm = GLYPHMETRICS();
+            points = font.GetGlyphOutline(32, GGO_METRICS, &gm);
+            if (points == GDI_ERROR)
                 gm = GLYPHMETRICS();
-                points = font.GetGlyphOutline(32, GGO_METRICS, &gm);
-                if (points == GDI_ERROR)
-                    gm = GLYPHMETRICS();
-            }
-            if (points != GDI_ERROR && (points == 0 || gm.gmBlackBoxX == 0 || gm.gmBlackBoxY == 0)) {
-                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
-                gm.gmBlackBoxY = UINT(std::max<int>(0, gm.gmCellIncY));
-                gm.gmptGlyphOrigin = POINT(0, 0);
-            }
-            if (fixedPitch) {
-                gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
-                gm.gmptGlyphOrigin.x = 0;
-            }
-            it = glyphMetricsCache.emplace(key, gm).first;
         }
-        glyphMetrics.push_back(it->second);
+        if (points != GDI_ERROR && (points == 0 || gm.gmBlackBoxX == 0 || gm.gmBlackBoxY == 0)) {
+            gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+            gm.gmBlackBoxY = UINT(std::max<int>(0, gm.gmCellIncY));
+            gm.gmptGlyphOrigin = POINT(0, 0);
+        }
+        if (fixedPitch) {
+            gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
+            gm.gmptGlyphOrigin.x = 0;
+        }
+        glyphMetrics.push_back(gm);
     }
 }
 

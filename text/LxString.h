@@ -16,7 +16,7 @@
 #include <QString>
 
 #include <functional>
-#include <unordered_map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -162,8 +162,6 @@ public:
     int lineEndLogical = 0;
     int plainVerticalFace = 0;
     std::vector<GLYPHMETRICS> glyphMetrics;
-    LOGFONTW cachedLogFont;
-    std::unordered_map<uint32_t, GLYPHMETRICS> glyphMetricsCache;
     OUTLINETEXTMETRICW outlineMetrics;
     int effectUnit = 1;
     int indent = 0;
@@ -178,6 +176,27 @@ public:
     int printCorrection = 0;
 
 private:
+    // What the last full shaping took and gave: a layout shapes a run several times over
+    // (measuring, fitting, placing), mostly with the same characters and font, and then the
+    // glyphs are taken from here instead of shaping again. Never copied with the run.
+    struct ShapeMemo {
+        QString text;
+        LOGFONTW logFont;
+        SCRIPT_ANALYSIS analysisIn, analysisOut;
+        // The installed fonts and font instances the glyphs came from.
+        int fontGeneration = -1, fontEpoch = -1;
+        int naturalCharWidth = 0;
+        OUTLINETEXTMETRICW outlineMetrics;
+        std::vector<WORD> glyphs, clusters;
+        std::vector<SCRIPT_VISATTR> visAttrs;
+        std::vector<int> advances;
+        std::vector<GOFFSET> glyphOffsets;
+        std::vector<GLYPHMETRICS> glyphMetrics;
+    };
+    bool ShapeFromMemo(const LOGFONTW& lf);
+    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
+    std::unique_ptr<ShapeMemo> shapeMemo;
+
     void Init();
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);

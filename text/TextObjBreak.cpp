@@ -211,9 +211,6 @@ int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* le
             prefix.SetString(run->GetString().mid(first, last - first + 1));
             prefix.analysis = run->analysis;
             prefix.itemIndex = run->itemIndex;
-            // The run's glyph boxes serve the slice: they are asked of the font only once.
-            prefix.cachedLogFont = run->cachedLogFont;
-            prefix.glyphMetricsCache = run->glyphMetricsCache;
             prefix.Shape();
             l = prefix.leftOverhang;
             r = prefix.rightOverhang;

@@ -5,6 +5,8 @@
 #include "platform/text/LxFont.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unicode/uscript.h>
 
 namespace {
@@ -210,4 +212,47 @@ TEST(CLxStringShape, CaretAndCharacterRectanglesFollowTheAngle)
     run.analysis.fRTL = 0;
     EXPECT_EQ(run.GetCaretPos(0).first, POINT(1000, 1920));
     EXPECT_EQ(run.GetCaretPos(3).first, POINT(1300, 1920));
+}
+
+TEST(CLxStringShape, ShapingAgainAfterAChangeGivesWhatAFreshRunGives)
+{
+    // A run shaped once, changed, and shaped again must read as a run shaped only in its
+    // final state, whether or not the change touched what shaping depends on.
+    const CLxFontInfo sans = Font(u"Liberation Sans", 90);
+    const struct {
+        const char* what;
+        std::function<void(CLxString&)> change;
+    } cases[] = {
+        {"nothing", [](CLxString&) {}},
+        {"characters", [](CLxString& r) { r.SetString(QStringLiteral("Kim 9")); }},
+        {"same characters, arrays emptied",
+         [](CLxString& r) {
+             r.InsertChars(2, reinterpret_cast<const WCHAR*>(u"xy"), 2);
+             r.RemoveChars(2, 2);
+         }},
+        {"size", [](CLxString& r) { r.fontInfo.SetSize(150); }},
+        {"weight", [](CLxString& r) { r.fontInfo.logFont.lfWeight = FW_BOLD; }},
+        {"width", [](CLxString& r) { r.fontInfo.logFont.lfWidth = 30; }},
+        {"glyph indices off", [](CLxString& r) { r.analysis.fNoGlyphIndex = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLxString reshaped = MakeRun(sans, QStringLiteral("Smythe-Jones 12"));
+        reshaped.Shape();
+        c.change(reshaped);
+        reshaped.Shape();
+
+        CLxString fresh = MakeRun(sans, QStringLiteral("Smythe-Jones 12"));
+        c.change(fresh);
+        fresh.Shape();
+        EXPECT_EQ(reshaped.GetString(), fresh.GetString());
+        EXPECT_EQ(reshaped.glyphs, fresh.glyphs);
+        EXPECT_EQ(reshaped.clusters, fresh.clusters);
+        EXPECT_EQ(reshaped.advances, fresh.advances);
+        EXPECT_EQ(reshaped.width, fresh.width);
+        EXPECT_EQ(reshaped.height, fresh.height);
+        EXPECT_EQ(reshaped.leftOverhang, fresh.leftOverhang);
+        EXPECT_EQ(reshaped.rightOverhang, fresh.rightOverhang);
+        EXPECT_EQ(reshaped.naturalCharWidth, fresh.naturalCharWidth);
+    }
 }
