@@ -399,6 +399,7 @@ LRESULT CMainFrame::OnDataChanged(WPARAM wParam, LPARAM lParam)
     auto* doc = view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr;
     if (!m_wndSplitter2 || !doc)
         return 0;
-    doc->GoToMergeRecord(reinterpret_cast<CDocument*>(lParam), wParam == 0);
+    // The contact document comes as its handle, which goes dead with it.
+    doc->GoToMergeRecord(CDBDoc::FromHandle(lParam), wParam == 0);
     return 1;
 }
