@@ -3,6 +3,7 @@
 // damaged and set aside at the next start, and the backup restored field by field.
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBFrame.h"
 #include "addressbook/DBImportDlg.h"
 #include "app/CnOpeningDlg.h"
 #include "app/LxApp.h"
@@ -12,6 +13,9 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
 #include "platform/framework/LxWindowMessages.h"
 
 #include <QAbstractButton>
@@ -214,6 +218,24 @@ void Command(UINT id)
     frame->SendMessage(WM_COMMAND, id, 0);
 }
 
+// Ends the program as main() does, then closes what the end of the process would take along,
+// so that the next start in this process begins afresh.
+void EndProgram(CLxApp& app)
+{
+    // The contact document has no owner but its views (the contact pane's grid).
+    CDocument* contacts = nullptr;
+    if (auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd())) {
+        if (auto* pane = dynamic_cast<CDBFrame*>(frame->GetContactPane()); pane && pane->GetContactView())
+            contacts = pane->GetContactView()->GetDocument();
+    }
+    app.ExitInstance();
+    if (CDocManager* documents = app.GetDocManager())
+        documents->CloseAllDocuments(TRUE);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (contacts && contacts->GetViewList().empty())
+        delete contacts;
+}
+
 constexpr UINT kBackup = 40203, kRestore = 40204;
 constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
 
@@ -251,7 +273,7 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         QApplication::processEvents();
         EXPECT_TRUE(QFileInfo(backup).size() > 0 || !QDir(home.File(QString())).entryList({QStringLiteral("contacts-backup*")}).isEmpty());
         otherBooks = OtherBooks(database);
-        app.ExitInstance();
+        EndProgram(app);
     }
     ASSERT_FALSE(database.isEmpty());
     const QJsonArray imported =
@@ -284,7 +306,7 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         Command(kRestore);
         QApplication::processEvents();
         EXPECT_EQ(messages.ids(), std::vector<UINT>{kRestoreWarning});
-        app.ExitInstance();
+        EndProgram(app);
     }
 
     const QJsonArray restored =
