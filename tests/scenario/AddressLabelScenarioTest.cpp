@@ -5,9 +5,28 @@
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBFrame.h"
 #include "addressbook/DBImportDlg.h"
+#include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
 #include "app/LxApp.h"
+#include "app/LxTreeView.h"
 #include "app/MainFrame.h"
+#include "addressbook/DBViewEx.h"
+#include "common/GoldenImage.h"
+#include "common/ToolRun.h"
+#include "database/VSFlexGrid.h"
+#include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "layout/DataFolders.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObjCodes.h"
+#include "printing/PrintDlgLabel.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxPrinterDescription.h"
+#include "printing/model/PrinterList.h"
+#include "text/TextObj.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "platform/LxFilePrompt.h"
@@ -236,6 +255,112 @@ void EndProgram(CLxApp& app)
         delete contacts;
 }
 
+// The 62 x 29 mm die-cut label of the landed label printer description, and the address
+// layout's two text objects on it (layout units: 1/720 inch).
+constexpr int kDieCut62x29 = 274;
+const RECT kNameRect(60, 60, 1700, 260);
+const RECT kAddressRect(60, 300, 1700, 780);
+constexpr int kDpi = 300;
+
+QRect Pixels(const RECT& r)
+{
+    auto px = [](int v) { return int(std::lround(v * double(kDpi) / 720)); };
+    return QRect(QPoint(px(r.left), px(r.top)), QPoint(px(r.right) - 1, px(r.bottom) - 1));
+}
+
+CTextObj* FieldText(const RECT& rect, int field, int size)
+{
+    auto* text = new CTextObj(rect);
+    text->m_nLock = 0;
+    text->m_nTemplateMerge = LxTemplateMerge::Make(LxTemplateMerge::AddressBook, LxTemplateMerge::Field, field);
+    text->fontInfo.SetFaceName(u"DejaVu Sans");
+    text->fontInfo.logFont.lfWeight = FW_NORMAL;
+    text->fontInfo.SetSize(size);
+    text->fontInfo.Resolve();
+    WCHAR previous = 0xFFFF;
+    for (QChar c : text->GetTemplateMergeName()) {
+        text->InsertChar(c.unicode(), nullptr, previous);
+        previous = c.unicode();
+    }
+    text->RecalcLayout(TRUE, TRUE, 0);
+    return text;
+}
+
+// The address layout made with the layout code: Name (field 1) and Address (field 11) on the
+// 62 x 29 mm label of the current printer.
+bool WriteAddressLayout(const QString& path)
+{
+    CLxDoc doc;
+    if (!doc.InitNewDocument(FALSE))
+        return false;
+    CLayoutPage* page = doc.GetCurrentPage();
+    const DWORD change = page->sheet.SetAttribute(LxSheetAttr::Media, kDieCut62x29, TRUE, nullptr);
+    page->sheet.SyncWithPrinter(change);
+    for (CTextObj* text : {FieldText(kNameRect, 1, 120), FieldText(kAddressRect, 11, 80)}) {
+        page->objects.AddTail(text);
+        text->SetDocument(&doc);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return doc.SaveLbx(path, FALSE);
+}
+
+// Pages and page sizes in points, as pdfinfo reports them.
+struct PdfInfo {
+    int pages = 0;
+    std::vector<QSizeF> sizes;
+};
+
+PdfInfo ReadPdfInfo(const QString& pdf)
+{
+    PdfInfo info;
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("1000"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& line : r.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            info.pages = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:"))) {
+            const QStringList parts = line.section(QLatin1String("size:"), 1).simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3)
+                info.sizes.emplace_back(parts[0].toDouble(), parts[2].toDouble());
+        }
+    }
+    return info;
+}
+
+QImage RasterPage(const QString& pdf, int page, const QString& folder)
+{
+    const QString out = folder + QStringLiteral("/page%1").arg(page);
+    const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
+                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf, out});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels darker than paper outside the rectangles.
+int InkOutside(const QImage& page, const std::vector<QRect>& inside)
+{
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) >= 250)
+                continue;
+            if (std::none_of(inside.begin(), inside.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                ++n;
+        }
+    }
+    return n;
+}
+
+CDBViewEx* ContactView()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
+    auto* pane = frame ? dynamic_cast<CDBFrame*>(frame->GetContactPane()) : nullptr;
+    return pane ? dynamic_cast<CDBViewEx*>(pane->GetContactView()) : nullptr;
+}
+
 constexpr UINT kBackup = 40203, kRestore = 40204;
 constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
 
@@ -249,12 +374,23 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
     ASSERT_TRUE(WriteCsv(csv));
     QString database;
     std::map<QString, QByteArray> otherBooks;
+    // The landed description of the label printer is the only one, and no queue is set up:
+    // the printer prints to PDF files.
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx620.ini"),
+                            descriptions.filePath(QStringLiteral("quenral-lx620.ini"))));
+    LxPrinterDescription::SetFolders({descriptions.path()});
+    const auto previousQueues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
 
     // First start: the opening dialog's CSV choice imports the file, taken as proposed.
     {
         CLxApp app;
         ASSERT_TRUE(app.InitInstance());
         database = GetContactDatabasePath();
+        if (CDBViewEx* v = ContactView())
+            fprintf(stderr, "DEBUG view doc=%p open=%d grid=%p initial=%d\n", (void*)v->GetDBDocument(), v->GetDBDocument() && v->GetDBDocument()->GetCtl() ? v->GetDBDocument()->GetCtl()->IsRecordsetOpen() : -1, (void*)v->GetGrid(), 0);
+        else
+            fprintf(stderr, "DEBUG no view\n");
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
             qobject_cast<QAbstractButton*>(d->GetDlgItem(3855))->setChecked(true);
             d->OnOK();
@@ -267,6 +403,65 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
                    Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt() >= 20;
         })) << "the import did not reach the Business book";
         EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
+
+        // The address layout in the user's style folder, selected in the tree.
+        const QString layout =
+            GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
+        ASSERT_TRUE(WriteAddressLayout(layout));
+        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
+        ASSERT_NE(tree, nullptr);
+        tree->Populate();
+        const CTreeCursor item = tree->FindItemByPath(layout);
+        ASSERT_NE(item.Item(), nullptr);
+        tree->setCurrentItem(item.Item());
+        QApplication::processEvents();
+        CLxDoc* doc = GetLayoutDoc();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
+
+        // Contacts 2, 5 and 11 marked, printed as "Marked Contact(s)" to a PDF file.
+        CDBViewEx* view = ContactView();
+        ASSERT_NE(view, nullptr);
+        QStringList marked;
+        const int lastNameColumn = [&] {
+            for (int col = 0; col < view->GetGrid()->GetCols(); ++col)
+                if (view->GetGrid()->GetTextMatrix(0, col) == kColumns[1])
+                    return col;
+            return -1;
+        }();
+        ASSERT_GE(lastNameColumn, 0);
+        for (int row : {2, 5, 11}) {
+            view->SetRowMark(row, TRUE);
+            marked << view->GetGrid()->GetTextMatrix(row, lastNameColumn);
+        }
+        const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
+            qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
+            d->OnOK();
+        });
+        {
+            FileAnswers pdfFile({pdf});
+            Command(57607);
+            EXPECT_TRUE(Pump([&] { return QFileInfo(pdf).size() > 0; }, 60000));
+            Pump([] { return false; }, 300);
+        }
+        const PdfInfo info = ReadPdfInfo(pdf);
+        EXPECT_EQ(info.pages, 3);
+        ASSERT_EQ(info.sizes.size(), 3u);
+        for (const QSizeF& size : info.sizes) {
+            EXPECT_NEAR(size.width() * 25.4 / 72, 62, 0.5);
+            EXPECT_NEAR(size.height() * 25.4 / 72, 29, 0.5);
+        }
+        for (int page = 1; page <= 3 && page <= marked.size(); ++page) {
+            SCOPED_TRACE(page);
+            const QImage raster = RasterPage(pdf, page, home.File(QString()));
+            ASSERT_FALSE(raster.isNull());
+            const QRect nameLine = Pixels(kNameRect);
+            EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameLine), QStringLiteral(CARDENO_TEST_DATA),
+                                             QStringLiteral("name-line-%1").arg(page), {48, 0.01}))
+                << marked[page - 1].toStdString();
+            EXPECT_EQ(InkOutside(raster, {nameLine.adjusted(-2, -2, 2, 2), Pixels(kAddressRect).adjusted(-2, -2, 2, 2)}), 0);
+        }
 
         FileAnswers backupFile({backup});
         Command(kBackup);
@@ -326,4 +521,6 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         EXPECT_TRUE(found) << row.value(kColumns[1]).toString().toStdString();
     }
     EXPECT_EQ(OtherBooks(database), otherBooks);
+    LxCupsDestinations::SetLister(previousQueues);
+    LxPrinterDescription::SetFolders({});
 }
