@@ -262,23 +262,27 @@ const RECT kNameRect(60, 60, 1700, 260);
 const RECT kAddressRect(60, 300, 1700, 780);
 constexpr int kDpi = 300;
 
-QRect Pixels(const RECT& r)
+// Layout units to the pixels of a page rendered at kDpi whose corner is at `origin`.
+QRect Pixels(const RECT& r, QPoint origin)
 {
     auto px = [](int v) { return int(std::lround(v * double(kDpi) / 720)); };
-    return QRect(QPoint(px(r.left), px(r.top)), QPoint(px(r.right) - 1, px(r.bottom) - 1));
+    return QRect(QPoint(px(r.left - origin.x()), px(r.top - origin.y())),
+                 QPoint(px(r.right - origin.x()) - 1, px(r.bottom - origin.y()) - 1));
 }
 
-CTextObj* FieldText(const RECT& rect, int field, int size)
+// A text object for a preset field (the object's id names it), showing the field's name
+// until a contact fills it in.
+CTextObj* PresetText(const RECT& rect, int preset, int size)
 {
     auto* text = new CTextObj(rect);
     text->m_nLock = 0;
-    text->m_nTemplateMerge = LxTemplateMerge::Make(LxTemplateMerge::AddressBook, LxTemplateMerge::Field, field);
+    text->m_nID = preset;
     text->fontInfo.SetFaceName(u"DejaVu Sans");
     text->fontInfo.logFont.lfWeight = FW_NORMAL;
     text->fontInfo.SetSize(size);
     text->fontInfo.Resolve();
     WCHAR previous = 0xFFFF;
-    for (QChar c : text->GetTemplateMergeName()) {
+    for (QChar c : CLxObj::GetPresetName(preset)) {
         text->InsertChar(c.unicode(), nullptr, previous);
         previous = c.unicode();
     }
@@ -296,7 +300,7 @@ bool WriteAddressLayout(const QString& path)
     CLayoutPage* page = doc.GetCurrentPage();
     const DWORD change = page->sheet.SetAttribute(LxSheetAttr::Media, kDieCut62x29, TRUE, nullptr);
     page->sheet.SyncWithPrinter(change);
-    for (CTextObj* text : {FieldText(kNameRect, 1, 120), FieldText(kAddressRect, 11, 80)}) {
+    for (CTextObj* text : {PresetText(kNameRect, 1, 120), PresetText(kAddressRect, 11, 80)}) {
         page->objects.AddTail(text);
         text->SetDocument(&doc);
     }
@@ -387,10 +391,6 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         CLxApp app;
         ASSERT_TRUE(app.InitInstance());
         database = GetContactDatabasePath();
-        if (CDBViewEx* v = ContactView())
-            fprintf(stderr, "DEBUG view doc=%p open=%d grid=%p initial=%d\n", (void*)v->GetDBDocument(), v->GetDBDocument() && v->GetDBDocument()->GetCtl() ? v->GetDBDocument()->GetCtl()->IsRecordsetOpen() : -1, (void*)v->GetGrid(), 0);
-        else
-            fprintf(stderr, "DEBUG no view\n");
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
             qobject_cast<QAbstractButton*>(d->GetDlgItem(3855))->setChecked(true);
             d->OnOK();
@@ -418,6 +418,14 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         CLxDoc* doc = GetLayoutDoc();
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
+        EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm x 29mm"));
+        // The page starts at the label's printable corner.
+        RECT paper, label;
+        doc->GetSheetRects(&paper, &label, FALSE);
+        const QPoint origin(label.left, label.top);
+        // Text objects grow to the right with their text: each region runs to the paper's edge.
+        const QRect nameRegion = Pixels(RECT(kNameRect.left, kNameRect.top, paper.right, kNameRect.bottom), origin);
+        const QRect addressRegion = Pixels(RECT(kAddressRect.left, kAddressRect.top, paper.right, kAddressRect.bottom), origin);
 
         // Contacts 2, 5 and 11 marked, printed as "Marked Contact(s)" to a PDF file.
         CDBViewEx* view = ContactView();
@@ -430,11 +438,13 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
             return -1;
         }();
         ASSERT_GE(lastNameColumn, 0);
-        for (int row : {2, 5, 11}) {
+        const int rows[] = {2, 5, 11};
+        for (int row : rows) {
             view->SetRowMark(row, TRUE);
             marked << view->GetGrid()->GetTextMatrix(row, lastNameColumn);
         }
         const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        MessageRecorder printMessages;
         WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
             qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
             d->OnOK();
@@ -442,9 +452,11 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         {
             FileAnswers pdfFile({pdf});
             Command(57607);
-            EXPECT_TRUE(Pump([&] { return QFileInfo(pdf).size() > 0; }, 60000));
+            EXPECT_TRUE(Pump([&] { return QFileInfo(pdf).size() > 0; }, 5000));
             Pump([] { return false; }, 300);
+            EXPECT_EQ(pdfFile.asked, QStringList{QStringLiteral("save")});
         }
+        EXPECT_TRUE(printMessages.messages.empty());
         const PdfInfo info = ReadPdfInfo(pdf);
         EXPECT_EQ(info.pages, 3);
         ASSERT_EQ(info.sizes.size(), 3u);
@@ -456,11 +468,10 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
             SCOPED_TRACE(page);
             const QImage raster = RasterPage(pdf, page, home.File(QString()));
             ASSERT_FALSE(raster.isNull());
-            const QRect nameLine = Pixels(kNameRect);
-            EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameLine), QStringLiteral(CARDENO_TEST_DATA),
-                                             QStringLiteral("name-line-%1").arg(page), {48, 0.01}))
+            EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameRegion), QStringLiteral(CARDENO_TEST_DATA),
+                                             QStringLiteral("name-line-contact-%1").arg(rows[page - 1]), {64, 0.005}))
                 << marked[page - 1].toStdString();
-            EXPECT_EQ(InkOutside(raster, {nameLine.adjusted(-2, -2, 2, 2), Pixels(kAddressRect).adjusted(-2, -2, 2, 2)}), 0);
+            EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
         }
 
         FileAnswers backupFile({backup});
