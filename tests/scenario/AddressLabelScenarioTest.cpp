@@ -13,6 +13,7 @@
 #include "addressbook/DBViewEx.h"
 #include "common/GoldenImage.h"
 #include "common/ToolRun.h"
+#include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
@@ -370,26 +371,41 @@ constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
 
 } // namespace
 
-TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
-{
-    ScenarioHome home;
-    const QString csv = home.File(QStringLiteral("contacts.csv"));
-    const QString backup = home.File(QStringLiteral("contacts-backup"));
-    ASSERT_TRUE(WriteCsv(csv));
-    QString database;
-    std::map<QString, QByteArray> otherBooks;
-    // The landed description of the label printer is the only one, and no queue is set up:
-    // the printer prints to PDF files.
-    QTemporaryDir descriptions;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx620.ini"),
-                            descriptions.filePath(QStringLiteral("quenral-lx620.ini"))));
-    LxPrinterDescription::SetFolders({descriptions.path()});
-    const auto previousQueues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
-
-    // First start: the opening dialog's CSV choice imports the file, taken as proposed.
+// The seeded home, CSV file and printer description, and the first start's steps up to the
+// marked contacts.
+class AddressLabelScenario : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        CLxApp app;
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(WriteCsv(csv));
+        m_previousQueues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    }
+    void TearDown() override
+    {
+        LxCupsDestinations::SetLister(m_previousQueues);
+        LxPrinterDescription::SetFolders({});
+    }
+
+    // The landed description of the label printer is the only one, and no queue is set up:
+    // without a device address the printer prints to PDF files. `printerLines` go into its
+    // [Printer] section.
+    void UseLabelPrinter(const QByteArray& printerLines = QByteArray())
+    {
+        QFile landed(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx620.ini"));
+        ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+        QByteArray text = landed.readAll();
+        text.replace("[Printer]\n", "[Printer]\n" + printerLines);
+        QFile seeded(m_descriptions.filePath(QStringLiteral("quenral-lx620.ini")));
+        ASSERT_TRUE(seeded.open(QIODevice::WriteOnly));
+        seeded.write(text);
+        seeded.close();
+        LxPrinterDescription::SetFolders({m_descriptions.path()});
+    }
+
+    // In a started program: the CSV import chosen in the opening dialog, the address layout
+    // selected in the tree and contacts 2, 5 and 11 marked.
+    void ImportSelectLayoutAndMark()
+    {
         database = GetContactDatabasePath();
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
             qobject_cast<QAbstractButton*>(d->GetDlgItem(3855))->setChecked(true);
@@ -397,12 +413,13 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         });
         WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { d->OnOK(); });
         WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { d->OnOK(); });
-        FileAnswers files({csv});
-        EXPECT_TRUE(Pump([&] {
-            return QFileInfo::exists(database) &&
-                   Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt() >= 20;
-        })) << "the import did not reach the Business book";
-        EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
+        {
+            FileAnswers files({csv});
+            ASSERT_TRUE(Pump([&] {
+                return QFileInfo::exists(database) && BusinessCount() >= 20;
+            })) << "the import did not reach the Business book";
+            EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
+        }
 
         // The address layout in the user's style folder, selected in the tree.
         const QString layout =
@@ -419,44 +436,74 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
         EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm x 29mm"));
-        // The page starts at the label's printable corner.
+        // The printed page starts at the label's printable corner.
         RECT paper, label;
         doc->GetSheetRects(&paper, &label, FALSE);
         const QPoint origin(label.left, label.top);
         // Text objects grow to the right with their text: each region runs to the paper's edge.
-        const QRect nameRegion = Pixels(RECT(kNameRect.left, kNameRect.top, paper.right, kNameRect.bottom), origin);
-        const QRect addressRegion = Pixels(RECT(kAddressRect.left, kAddressRect.top, paper.right, kAddressRect.bottom), origin);
+        nameRegion = Pixels(RECT(kNameRect.left, kNameRect.top, paper.right, kNameRect.bottom), origin);
+        addressRegion = Pixels(RECT(kAddressRect.left, kAddressRect.top, paper.right, kAddressRect.bottom), origin);
 
-        // Contacts 2, 5 and 11 marked, printed as "Marked Contact(s)" to a PDF file.
         CDBViewEx* view = ContactView();
         ASSERT_NE(view, nullptr);
-        QStringList marked;
-        const int lastNameColumn = [&] {
-            for (int col = 0; col < view->GetGrid()->GetCols(); ++col)
-                if (view->GetGrid()->GetTextMatrix(0, col) == kColumns[1])
-                    return col;
-            return -1;
-        }();
+        int lastNameColumn = -1;
+        for (int col = 0; col < view->GetGrid()->GetCols(); ++col) {
+            if (view->GetGrid()->GetTextMatrix(0, col) == kColumns[1])
+                lastNameColumn = col;
+        }
         ASSERT_GE(lastNameColumn, 0);
-        const int rows[] = {2, 5, 11};
-        for (int row : rows) {
+        for (int row : kMarkedRows) {
             view->SetRowMark(row, TRUE);
             marked << view->GetGrid()->GetTextMatrix(row, lastNameColumn);
         }
-        const QString pdf = home.File(QStringLiteral("marked.pdf"));
-        MessageRecorder printMessages;
+    }
+
+    // Print (57607) with "Marked Contact(s)" chosen in the print dialog; `files` answers
+    // the prompts, `done` tells when the job is out.
+    void PrintMarked(const QStringList& files, const QStringList& expectedPrompts, const std::function<bool()>& done)
+    {
+        MessageRecorder messages;
         WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
             qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
             d->OnOK();
         });
-        {
-            FileAnswers pdfFile({pdf});
-            Command(57607);
-            EXPECT_TRUE(Pump([&] { return QFileInfo(pdf).size() > 0; }, 5000));
-            Pump([] { return false; }, 300);
-            EXPECT_EQ(pdfFile.asked, QStringList{QStringLiteral("save")});
-        }
-        EXPECT_TRUE(printMessages.messages.empty());
+        FileAnswers answers(files);
+        Command(57607);
+        EXPECT_TRUE(Pump(done, 30000));
+        EXPECT_EQ(answers.asked, expectedPrompts);
+        EXPECT_TRUE(messages.messages.empty()) << (messages.messages.empty() ? 0 : messages.messages.front().id);
+    }
+
+    int BusinessCount() const
+    {
+        return Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt();
+    }
+
+    static constexpr int kMarkedRows[] = {2, 5, 11};
+    ScenarioHome home;
+    const QString csv = home.File(QStringLiteral("contacts.csv"));
+    QString database;
+    QStringList marked;  // the marked contacts' last names
+    QRect nameRegion, addressRegion;
+
+private:
+    QTemporaryDir m_descriptions;
+    LxCupsDestinations::Lister m_previousQueues;
+};
+
+TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamageAndRestore)
+{
+    UseLabelPrinter();
+    const QString backup = home.File(QStringLiteral("contacts-backup"));
+    std::map<QString, QByteArray> otherBooks;
+
+    // First start: import, layout, marks, print to PDF, back up.
+    {
+        CLxApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ImportSelectLayoutAndMark();
+        const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        PrintMarked({pdf}, {QStringLiteral("save")}, [&] { return ReadPdfInfo(pdf).pages > 0; });
         const PdfInfo info = ReadPdfInfo(pdf);
         EXPECT_EQ(info.pages, 3);
         ASSERT_EQ(info.sizes.size(), 3u);
@@ -464,12 +511,13 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
             EXPECT_NEAR(size.width() * 25.4 / 72, 62, 0.5);
             EXPECT_NEAR(size.height() * 25.4 / 72, 29, 0.5);
         }
-        for (int page = 1; page <= 3 && page <= marked.size(); ++page) {
+        ASSERT_EQ(marked.size(), 3);
+        for (int page = 1; page <= 3; ++page) {
             SCOPED_TRACE(page);
             const QImage raster = RasterPage(pdf, page, home.File(QString()));
             ASSERT_FALSE(raster.isNull());
             EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameRegion), QStringLiteral(CARDENO_TEST_DATA),
-                                             QStringLiteral("name-line-contact-%1").arg(rows[page - 1]), {64, 0.005}))
+                                             QStringLiteral("name-line-contact-%1").arg(kMarkedRows[page - 1]), {64, 0.005}))
                 << marked[page - 1].toStdString();
             EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
         }
@@ -505,7 +553,7 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         const QStringList aside =
             QFileInfo(database).dir().entryList({QFileInfo(database).completeBaseName() + QStringLiteral("*")}, QDir::Files);
         EXPECT_GE(aside.size(), 2) << aside.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt(), 0);
+        EXPECT_EQ(BusinessCount(), 0);
 
         messages.messages.clear();
         FileAnswers files({backup});
@@ -532,6 +580,23 @@ TEST(AddressLabelScenario, ImportedContactsSurviveBackupDamageAndRestore)
         EXPECT_TRUE(found) << row.value(kColumns[1]).toString().toStdString();
     }
     EXPECT_EQ(OtherBooks(database), otherBooks);
-    LxCupsDestinations::SetLister(previousQueues);
-    LxPrinterDescription::SetFolders({});
+}
+
+TEST_F(AddressLabelScenario, MarkedContactsReachAVirtualPrinterAsOneJobOfThreePages)
+{
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                              VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << printer.Error().toStdString();
+    UseLabelPrinter("Uri=" + printer.Uri().toLatin1() + "\n");
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ImportSelectLayoutAndMark();
+    PrintMarked({}, {}, [&] { return printer.WaitForSpooled(1, 100); });
+    const QStringList jobs = printer.SpooledFiles();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(ReadPdfInfo(jobs.front()).pages, 3);
+    EndProgram(app);
 }
