@@ -594,7 +594,8 @@ TEST_F(AddressLabelScenario, MarkedContactsReachAVirtualPrinterAsOneJobOfThreePa
     CLxApp app;
     ASSERT_TRUE(app.InitInstance());
     ImportSelectLayoutAndMark();
-    PrintMarked({}, {}, [&] { return printer.WaitForSpooled(1, 100); });
+    PrintMarked({}, {}, [&] { return !printer.SpooledFiles().isEmpty(); });
+    ASSERT_TRUE(printer.WaitForSpooled(1, 20000));
     const QStringList jobs = printer.SpooledFiles();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(ReadPdfInfo(jobs.front()).pages, 3);
