@@ -14,6 +14,7 @@
 #include "common/GoldenImage.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
+#include "ScenarioSupport.h"
 #include "database/VSFlexGrid.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
@@ -56,11 +57,6 @@
 
 namespace {
 
-// The contact columns the CSV file holds, named as the contact table's header names them.
-const QStringList kColumns = {QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Company"),
-                              QStringLiteral("Street"),     QStringLiteral("City"),      QStringLiteral("Post Code"),
-                              QStringLiteral("Country")};
-
 struct Contact {
     QString values[7];
 };
@@ -100,26 +96,12 @@ std::vector<Contact> Contacts()
     return contacts;
 }
 
-QString CsvField(const QString& value)
-{
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 bool WriteCsv(const QString& path)
 {
-    QStringList lines{kColumns.join(QLatin1Char(','))};
-    for (const Contact& c : Contacts()) {
-        QStringList fields;
-        for (const QString& v : c.values)
-            fields << CsvField(v);
-        lines << fields.join(QLatin1Char(','));
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()) > 0;
+    std::vector<QStringList> rows;
+    for (const Contact& c : Contacts())
+        rows.push_back(QStringList(std::begin(c.values), std::end(c.values)));
+    return WriteCsvFile(path, rows);
 }
 
 // Rows of a query on the contact database, read with the sqlite3 tool so that the check does
@@ -156,111 +138,6 @@ std::map<QString, QByteArray> OtherBooks(const QString& database)
     return books;
 }
 
-bool Pump(const std::function<bool()>& done, int msecs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > msecs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-// A home of the test's own for the program: settings, data, runtime and cache folders, with
-// the settings singletons started afresh. Everything is put back when it goes.
-class ScenarioHome {
-public:
-    ScenarioHome()
-    {
-        for (const char* name : kVariables)
-            m_saved.emplace_back(name, qgetenv(name));
-        const QString root = m_dir.path();
-        for (const char* sub : {"config", "data", "cache", "run", "tmp", "files"})
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", QFile::encodeName(root));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/etc")));
-        LxRegistry::ResetInstance();
-        LxProfile::ResetInstance();
-    }
-    ~ScenarioHome()
-    {
-        LxRegistry::ResetInstance();
-        LxProfile::ResetInstance();
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
-    QString File(const QString& name) const { return m_dir.path() + QStringLiteral("/files/") + name; }
-
-private:
-    static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                                 "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS"};
-    QTemporaryDir m_dir;
-    std::vector<std::pair<const char*, QByteArray>> m_saved;
-};
-
-// Answers every file prompt with the next path of the list and notes what was asked.
-class FileAnswers {
-public:
-    explicit FileAnswers(QStringList answers)
-        : m_answers(std::move(answers)), m_previous(LxFilePrompt::SetHandler([this](LxFileRequest& request) {
-              asked << (request.open ? QStringLiteral("open") : QStringLiteral("save"));
-              if (m_answers.isEmpty())
-                  return false;
-              request.fileName = m_answers.takeFirst();
-              return true;
-          }))
-    {
-    }
-    ~FileAnswers() { LxFilePrompt::SetHandler(std::move(m_previous)); }
-    QStringList asked;
-
-private:
-    QStringList m_answers;
-    LxFilePrompt::Handler m_previous;
-};
-
-void Command(UINT id)
-{
-    CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
-    ASSERT_NE(frame, nullptr);
-    frame->SendMessage(WM_COMMAND, id, 0);
-}
-
-// Ends the program as main() does, then closes what the end of the process would take along,
-// so that the next start in this process begins afresh.
-void EndProgram(CLxApp& app)
-{
-    // The contact document has no owner but its views (the contact pane's grid).
-    CDocument* contacts = nullptr;
-    if (auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd())) {
-        if (auto* pane = dynamic_cast<CDBFrame*>(frame->GetContactPane()); pane && pane->GetContactView())
-            contacts = pane->GetContactView()->GetDocument();
-    }
-    app.ExitInstance();
-    if (CDocManager* documents = app.GetDocManager())
-        documents->CloseAllDocuments(TRUE);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (contacts && contacts->GetViewList().empty())
-        delete contacts;
-}
-
-// The 62 x 29 mm die-cut label of the landed label printer description, and the address
-// layout's two text objects on it (layout units: 1/720 inch).
-constexpr int kDieCut62x29 = 274;
-const RECT kNameRect(60, 60, 1700, 260);
-const RECT kAddressRect(60, 300, 1700, 780);
 constexpr int kDpi = 300;
 
 // Layout units to the pixels of a page rendered at kDpi whose corner is at `origin`.
@@ -269,44 +146,6 @@ QRect Pixels(const RECT& r, QPoint origin)
     auto px = [](int v) { return int(std::lround(v * double(kDpi) / 720)); };
     return QRect(QPoint(px(r.left - origin.x()), px(r.top - origin.y())),
                  QPoint(px(r.right - origin.x()) - 1, px(r.bottom - origin.y()) - 1));
-}
-
-// A text object for a preset field (the object's id names it), showing the field's name
-// until a contact fills it in.
-CTextObj* PresetText(const RECT& rect, int preset, int size)
-{
-    auto* text = new CTextObj(rect);
-    text->m_nLock = 0;
-    text->m_nID = preset;
-    text->fontInfo.SetFaceName(u"DejaVu Sans");
-    text->fontInfo.logFont.lfWeight = FW_NORMAL;
-    text->fontInfo.SetSize(size);
-    text->fontInfo.Resolve();
-    WCHAR previous = 0xFFFF;
-    for (QChar c : CLxObj::GetPresetName(preset)) {
-        text->InsertChar(c.unicode(), nullptr, previous);
-        previous = c.unicode();
-    }
-    text->RecalcLayout(TRUE, TRUE, 0);
-    return text;
-}
-
-// The address layout made with the layout code: Name (field 1) and Address (field 11) on the
-// 62 x 29 mm label of the current printer.
-bool WriteAddressLayout(const QString& path)
-{
-    CLxDoc doc;
-    if (!doc.InitNewDocument(FALSE))
-        return false;
-    CLayoutPage* page = doc.GetCurrentPage();
-    const DWORD change = page->sheet.SetAttribute(LxSheetAttr::Media, kDieCut62x29, TRUE, nullptr);
-    page->sheet.SyncWithPrinter(change);
-    for (CTextObj* text : {PresetText(kNameRect, 1, 120), PresetText(kAddressRect, 11, 80)}) {
-        page->objects.AddTail(text);
-        text->SetDocument(&doc);
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return doc.SaveLbx(path, FALSE);
 }
 
 // Pages and page sizes in points, as pdfinfo reports them.
@@ -359,13 +198,6 @@ int InkOutside(const QImage& page, const std::vector<QRect>& inside)
     return n;
 }
 
-CDBViewEx* ContactView()
-{
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
-    auto* pane = frame ? dynamic_cast<CDBFrame*>(frame->GetContactPane()) : nullptr;
-    return pane ? dynamic_cast<CDBViewEx*>(pane->GetContactView()) : nullptr;
-}
-
 constexpr UINT kBackup = 40203, kRestore = 40204;
 constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
 
@@ -389,17 +221,11 @@ protected:
     // The landed description of the label printer is the only one, and no queue is set up:
     // without a device address the printer prints to PDF files. `printerLines` go into its
     // [Printer] section.
+    // The label printer is the only one, and no queue is set up: without a device address it
+    // prints to PDF files. `printerLines` go into its description's [Printer] section.
     void UseLabelPrinter(const QByteArray& printerLines = QByteArray())
     {
-        QFile landed(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx620.ini"));
-        ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
-        QByteArray text = landed.readAll();
-        text.replace("[Printer]\n", "[Printer]\n" + printerLines);
-        QFile seeded(m_descriptions.filePath(QStringLiteral("quenral-lx620.ini")));
-        ASSERT_TRUE(seeded.open(QIODevice::WriteOnly));
-        seeded.write(text);
-        seeded.close();
-        LxPrinterDescription::SetFolders({m_descriptions.path()});
+        ASSERT_TRUE(SeedLabelPrinter(m_descriptions.path(), printerLines));
     }
 
     // In a started program: the CSV import chosen in the opening dialog, the address layout
