@@ -26,6 +26,7 @@
 #include "platform/framework/SplitterWnd.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/MediaMonitor.h"
+#include "printing/LxViewPrint.h"
 #include "printing/model/PrinterList.h"
 
 #include <QAbstractSpinBox>
@@ -246,6 +247,8 @@ BOOL CLxApp::InitPrinters()
         CLayoutSheet sheet;
         sheet.LoadDefaultSize();
     }
+    // The layout view's print commands go to the print loop and its dialogs.
+    CLxViewPrint::Install();
     // Dates in the user's language where the code page has one byte per character.
     std::setlocale(LC_TIME, "");
 

@@ -207,6 +207,15 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     return TRUE;
 }
 
+void CMainFrame::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
+{
+    CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
+    if (auto* pane = dynamic_cast<CDBFrame*>(GetContactPane())) {
+        if (CView* contacts = pane->GetContactView(); contacts && contacts->GetDocument() != pDoc)
+            contacts->SendMessage(WM_INITIALUPDATE);
+    }
+}
+
 CLxView* CMainFrame::GetLayoutView() const
 {
     return m_wndSplitter2 ? dynamic_cast<CLxView*>(m_wndSplitter2->GetPane(0, 1)) : nullptr;
@@ -405,6 +414,7 @@ LRESULT CMainFrame::OnDataChanged(WPARAM wParam, LPARAM lParam)
     auto* doc = view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr;
     if (!m_wndSplitter2 || !doc)
         return 0;
-    doc->GoToMergeRecord(reinterpret_cast<CDocument*>(lParam), wParam == 0);
+    // The contact document comes as its handle, which goes dead with it.
+    doc->GoToMergeRecord(CDBDoc::FromHandle(lParam), wParam == 0);
     return 1;
 }

@@ -1,0 +1,429 @@
+// The address-label scenario run in process through the program's own start-up: contacts
+// imported from a CSV file through the opening dialog, backed up, the contact database
+// damaged and set aside at the next start, and the backup restored field by field.
+#include "addressbook/ContactDatabase.h"
+#include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBFrame.h"
+#include "addressbook/DBImportDlg.h"
+#include "app/CnDoc.h"
+#include "app/CnOpeningDlg.h"
+#include "app/LxApp.h"
+#include "app/LxTreeView.h"
+#include "app/MainFrame.h"
+#include "addressbook/DBViewEx.h"
+#include "common/GoldenImage.h"
+#include "common/ToolRun.h"
+#include "common/VirtualPrinter.h"
+#include "ScenarioSupport.h"
+#include "database/VSFlexGrid.h"
+#include "database/DBCtl.h"
+#include "database/DBDoc.h"
+#include "layout/DataFolders.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObjCodes.h"
+#include "printing/PrintDlgLabel.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxPrinterDescription.h"
+#include "printing/model/PrinterList.h"
+#include "text/TextObj.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "platform/LxFilePrompt.h"
+#include "platform/LxProfile.h"
+#include "platform/LxRegistry.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+#include "platform/framework/LxWindowMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+struct Contact {
+    QString values[7];
+};
+
+// Twenty contacts: accents, a company with a comma (quoted in the file) and a street on two lines.
+std::vector<Contact> Contacts()
+{
+    const char* rows[20][7] = {
+        {"Ada", "Lovelace", "Analytical Engines", "12 Turin Road", "London", "NW1 4RY", "United Kingdom"},
+        {"Zoë", "Brontë", "Haworth Press", "4 Church Street", "Haworth", "BD22 8DR", "United Kingdom"},
+        {"Jürgen", "Müller", "Müller, Schmidt & Söhne", "Hauptstraße 5", "München", "80331", "Deutschland"},
+        {"Ana", "Núñez", "Café Niño", "Calle Mayor 7", "Málaga", "29001", "España"},
+        {"François", "Dupré", "Bâtiments Réunis", "12 rue de l'Église\nBâtiment B", "Besançon", "25000", "France"},
+        {"Bert", "Olsen", "Fjord Lines", "3 Fjord Lane", "Bergen", "5003", "Norge"},
+        {"Cleo", "Martínez", "Lima Foods", "77 Lima Street", "Lima", "15001", "Perú"},
+        {"Dana", "Ito", "Ito Trading", "1-2-3 Ginza", "Tokyo", "104-0061", "Japan"},
+        {"Emil", "Åberg", "Åberg Bygg", "Storgatan 9", "Göteborg", "411 38", "Sverige"},
+        {"Fiona", "O'Brien", "Green Isle", "8 Harbour Row", "Cork", "T12 X", "Ireland"},
+        {"Gustav", "Łukasz", "Kraków Crafts", "ul. Floriańska 3", "Kraków", "31-019", "Polska"},
+        {"Hana", "Dvořák", "Praha Prints", "Náměstí 1", "Praha", "110 00", "Česko"},
+        {"Ivo", "Šimić", "Adriatic", "Obala 2", "Split", "21000", "Hrvatska"},
+        {"Jana", "Horváth", "Duna Kft", "Fő utca 10", "Budapest", "1011", "Magyarország"},
+        {"Karl", "Nuñez", "North Star", "5 Polar Way", "Tromsø", "9008", "Norge"},
+        {"Lena", "Søndergaard", "Dansk Design", "Vestergade 4", "Århus", "8000", "Danmark"},
+        {"Marta", "Gonçalves", "Porto Vinhos", "Rua Nova 6", "Porto", "4000-001", "Portugal"},
+        {"Nils", "Ekström", "Ekström AB", "Kungsgatan 1", "Uppsala", "753 21", "Sverige"},
+        {"Olga", "Petrović", "Beograd Books", "Knez Mihailova 8", "Beograd", "11000", "Srbija"},
+        {"Paul", "Émile", "Côte Services", "2 quai Est", "Nîmes", "30000", "France"},
+    };
+    std::vector<Contact> contacts;
+    for (const auto& row : rows) {
+        Contact c;
+        for (int i = 0; i < 7; ++i)
+            c.values[i] = QString::fromUtf8(row[i]);
+        contacts.push_back(c);
+    }
+    return contacts;
+}
+
+bool WriteCsv(const QString& path)
+{
+    std::vector<QStringList> rows;
+    for (const Contact& c : Contacts())
+        rows.push_back(QStringList(std::begin(c.values), std::end(c.values)));
+    return WriteCsvFile(path, rows);
+}
+
+// Rows of a query on the contact database, read with the sqlite3 tool so that the check does
+// not go through the code under test.
+QJsonArray Query(const QString& database, const QString& sql)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-json"), QStringLiteral("-readonly"), database, sql});
+    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 failed: " << sqlite.readAllStandardError().toStdString();
+        return {};
+    }
+    const QByteArray out = sqlite.readAllStandardOutput().trimmed();
+    return out.isEmpty() ? QJsonArray() : QJsonDocument::fromJson(out).array();
+}
+
+QStringList Tables(const QString& database)
+{
+    QStringList tables;
+    for (const QJsonValue& row :
+         Query(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
+        tables << row.toObject().value(QStringLiteral("name")).toString();
+    return tables;
+}
+
+// Every table but Business, row by row, as text.
+std::map<QString, QByteArray> OtherBooks(const QString& database)
+{
+    std::map<QString, QByteArray> books;
+    for (const QString& table : Tables(database)) {
+        if (table != QLatin1String("Business"))
+            books[table] = QJsonDocument(Query(database, QStringLiteral("SELECT * FROM \"%1\"").arg(table))).toJson();
+    }
+    return books;
+}
+
+constexpr int kDpi = 300;
+
+// Layout units to the pixels of a page rendered at kDpi whose corner is at `origin`.
+QRect Pixels(const RECT& r, QPoint origin)
+{
+    auto px = [](int v) { return int(std::lround(v * double(kDpi) / 720)); };
+    return QRect(QPoint(px(r.left - origin.x()), px(r.top - origin.y())),
+                 QPoint(px(r.right - origin.x()) - 1, px(r.bottom - origin.y()) - 1));
+}
+
+// Pages and page sizes in points, as pdfinfo reports them.
+struct PdfInfo {
+    int pages = 0;
+    std::vector<QSizeF> sizes;
+};
+
+PdfInfo ReadPdfInfo(const QString& pdf)
+{
+    PdfInfo info;
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("1000"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& line : r.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            info.pages = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:"))) {
+            const QStringList parts = line.section(QLatin1String("size:"), 1).simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3)
+                info.sizes.emplace_back(parts[0].toDouble(), parts[2].toDouble());
+        }
+    }
+    return info;
+}
+
+QImage RasterPage(const QString& pdf, int page, const QString& folder)
+{
+    const QString out = folder + QStringLiteral("/page%1").arg(page);
+    const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
+                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf, out});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels darker than paper outside the rectangles.
+int InkOutside(const QImage& page, const std::vector<QRect>& inside)
+{
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) >= 250)
+                continue;
+            if (std::none_of(inside.begin(), inside.end(), [&](const QRect& r) { return r.contains(x, y); }))
+                ++n;
+        }
+    }
+    return n;
+}
+
+constexpr UINT kBackup = 40203, kRestore = 40204;
+constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
+
+} // namespace
+
+// The seeded home, CSV file and printer description, and the first start's steps up to the
+// marked contacts.
+class AddressLabelScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteCsv(csv));
+        m_previousQueues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    }
+    void TearDown() override
+    {
+        LxCupsDestinations::SetLister(m_previousQueues);
+        LxPrinterDescription::SetFolders({});
+    }
+
+    // The landed description of the label printer is the only one, and no queue is set up:
+    // without a device address the printer prints to PDF files. `printerLines` go into its
+    // [Printer] section.
+    // The label printer is the only one, and no queue is set up: without a device address it
+    // prints to PDF files. `printerLines` go into its description's [Printer] section.
+    void UseLabelPrinter(const QByteArray& printerLines = QByteArray())
+    {
+        ASSERT_TRUE(SeedLabelPrinter(m_descriptions.path(), printerLines));
+    }
+
+    // In a started program: the CSV import chosen in the opening dialog, the address layout
+    // selected in the tree and contacts 2, 5 and 11 marked.
+    void ImportSelectLayoutAndMark()
+    {
+        database = GetContactDatabasePath();
+        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
+            qobject_cast<QAbstractButton*>(d->GetDlgItem(3855))->setChecked(true);
+            d->OnOK();
+        });
+        WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { d->OnOK(); });
+        WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { d->OnOK(); });
+        {
+            FileAnswers files({csv});
+            ASSERT_TRUE(Pump([&] {
+                return QFileInfo::exists(database) && BusinessCount() >= 20;
+            })) << "the import did not reach the Business book";
+            EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
+        }
+
+        // The address layout in the user's style folder, selected in the tree.
+        const QString layout =
+            GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
+        ASSERT_TRUE(WriteAddressLayout(layout));
+        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
+        ASSERT_NE(tree, nullptr);
+        tree->Populate();
+        const CTreeCursor item = tree->FindItemByPath(layout);
+        ASSERT_NE(item.Item(), nullptr);
+        tree->setCurrentItem(item.Item());
+        QApplication::processEvents();
+        CLxDoc* doc = GetLayoutDoc();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
+        EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm x 29mm"));
+        // The printed page starts at the label's printable corner.
+        RECT paper, label;
+        doc->GetSheetRects(&paper, &label, FALSE);
+        const QPoint origin(label.left, label.top);
+        // Text objects grow to the right with their text: each region runs to the paper's edge.
+        nameRegion = Pixels(RECT(kNameRect.left, kNameRect.top, paper.right, kNameRect.bottom), origin);
+        addressRegion = Pixels(RECT(kAddressRect.left, kAddressRect.top, paper.right, kAddressRect.bottom), origin);
+
+        CDBViewEx* view = ContactView();
+        ASSERT_NE(view, nullptr);
+        int lastNameColumn = -1;
+        for (int col = 0; col < view->GetGrid()->GetCols(); ++col) {
+            if (view->GetGrid()->GetTextMatrix(0, col) == kColumns[1])
+                lastNameColumn = col;
+        }
+        ASSERT_GE(lastNameColumn, 0);
+        for (int row : kMarkedRows) {
+            view->SetRowMark(row, TRUE);
+            marked << view->GetGrid()->GetTextMatrix(row, lastNameColumn);
+        }
+    }
+
+    // Print (57607) with "Marked Contact(s)" chosen in the print dialog; `files` answers
+    // the prompts, `done` tells when the job is out.
+    void PrintMarked(const QStringList& files, const QStringList& expectedPrompts, const std::function<bool()>& done)
+    {
+        MessageRecorder messages;
+        WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
+            qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
+            d->OnOK();
+        });
+        FileAnswers answers(files);
+        Command(57607);
+        EXPECT_TRUE(Pump(done, 30000));
+        EXPECT_EQ(answers.asked, expectedPrompts);
+        EXPECT_TRUE(messages.messages.empty()) << (messages.messages.empty() ? 0 : messages.messages.front().id);
+    }
+
+    int BusinessCount() const
+    {
+        return Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt();
+    }
+
+    static constexpr int kMarkedRows[] = {2, 5, 11};
+    ScenarioHome home;
+    const QString csv = home.File(QStringLiteral("contacts.csv"));
+    QString database;
+    QStringList marked;  // the marked contacts' last names
+    QRect nameRegion, addressRegion;
+
+private:
+    QTemporaryDir m_descriptions;
+    LxCupsDestinations::Lister m_previousQueues;
+};
+
+TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamageAndRestore)
+{
+    UseLabelPrinter();
+    const QString backup = home.File(QStringLiteral("contacts-backup"));
+    std::map<QString, QByteArray> otherBooks;
+
+    // First start: import, layout, marks, print to PDF, back up.
+    {
+        CLxApp app;
+        ASSERT_TRUE(app.InitInstance());
+        ImportSelectLayoutAndMark();
+        const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        PrintMarked({pdf}, {QStringLiteral("save")}, [&] { return ReadPdfInfo(pdf).pages > 0; });
+        const PdfInfo info = ReadPdfInfo(pdf);
+        EXPECT_EQ(info.pages, 3);
+        ASSERT_EQ(info.sizes.size(), 3u);
+        for (const QSizeF& size : info.sizes) {
+            EXPECT_NEAR(size.width() * 25.4 / 72, 62, 0.5);
+            EXPECT_NEAR(size.height() * 25.4 / 72, 29, 0.5);
+        }
+        ASSERT_EQ(marked.size(), 3);
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE(page);
+            const QImage raster = RasterPage(pdf, page, home.File(QString()));
+            ASSERT_FALSE(raster.isNull());
+            EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameRegion), QStringLiteral(CARDENO_TEST_DATA),
+                                             QStringLiteral("name-line-contact-%1").arg(kMarkedRows[page - 1]), {64, 0.005}))
+                << marked[page - 1].toStdString();
+            EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
+        }
+
+        FileAnswers backupFile({backup});
+        Command(kBackup);
+        QApplication::processEvents();
+        EXPECT_TRUE(QFileInfo(backup).size() > 0 || !QDir(home.File(QString())).entryList({QStringLiteral("contacts-backup*")}).isEmpty());
+        otherBooks = OtherBooks(database);
+        EndProgram(app);
+    }
+    ASSERT_FALSE(database.isEmpty());
+    const QJsonArray imported =
+        Query(database, QStringLiteral("SELECT \"%1\" FROM Business").arg(kColumns.join(QStringLiteral("\", \""))));
+    ASSERT_EQ(imported.size(), 20);
+
+    // The first 4 KiB of the contact database overwritten.
+    {
+        QFile f(database);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(QByteArray(4096, 'X')), 4096);
+    }
+
+    // Second start: the damaged file is set aside with a message and an empty database opens;
+    // the backup is restored.
+    {
+        MessageRecorder messages(IDYES);
+        CLxApp app;
+        ASSERT_TRUE(app.InitInstance());
+        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+        Pump([] { return false; }, 500);
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{kContactFileDamaged});
+        const QStringList aside =
+            QFileInfo(database).dir().entryList({QFileInfo(database).completeBaseName() + QStringLiteral("*")}, QDir::Files);
+        EXPECT_GE(aside.size(), 2) << aside.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(BusinessCount(), 0);
+
+        messages.messages.clear();
+        FileAnswers files({backup});
+        Command(kRestore);
+        QApplication::processEvents();
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{kRestoreWarning});
+        EndProgram(app);
+    }
+
+    const QJsonArray restored =
+        Query(database, QStringLiteral("SELECT \"%1\" FROM Business").arg(kColumns.join(QStringLiteral("\", \""))));
+    ASSERT_EQ(restored.size(), 20);
+    const std::vector<Contact> contacts = Contacts();
+    for (int i = 0; i < 20; ++i) {
+        const QJsonObject row = restored[i].toObject();
+        bool found = false;
+        for (const Contact& c : contacts) {
+            if (c.values[1] != row.value(kColumns[1]).toString())
+                continue;
+            found = true;
+            for (int k = 0; k < kColumns.size(); ++k)
+                EXPECT_EQ(row.value(kColumns[k]).toString(), c.values[k]) << kColumns[k].toStdString();
+        }
+        EXPECT_TRUE(found) << row.value(kColumns[1]).toString().toStdString();
+    }
+    EXPECT_EQ(OtherBooks(database), otherBooks);
+}
+
+TEST_F(AddressLabelScenario, MarkedContactsReachAVirtualPrinterAsOneJobOfThreePages)
+{
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                              VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << printer.Error().toStdString();
+    UseLabelPrinter("Uri=" + printer.Uri().toLatin1() + "\n");
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ImportSelectLayoutAndMark();
+    PrintMarked({}, {}, [&] { return !printer.SpooledFiles().isEmpty(); });
+    ASSERT_TRUE(printer.WaitForSpooled(1, 20000));
+    const QStringList jobs = printer.SpooledFiles();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(ReadPdfInfo(jobs.front()).pages, 3);
+    EndProgram(app);
+}
