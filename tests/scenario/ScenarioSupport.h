@@ -173,22 +173,15 @@ inline void Command(UINT id)
         frame->SendMessage(WM_COMMAND, id, 0);
 }
 
-// Ends the program as main() does, then closes what the end of the process would take along,
-// so that the next start in this process begins afresh.
+// Ends the program as main() does (the frame goes, and with it the contact document it opened),
+// then closes what the end of the process would take along, so that the next start in this
+// process begins afresh.
 inline void EndProgram(CLxApp& app)
 {
-    // The contact document has no owner but its views (the contact pane's grid).
-    CDocument* contacts = nullptr;
-    if (auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd())) {
-        if (auto* pane = dynamic_cast<CDBFrame*>(frame->GetContactPane()); pane && pane->GetContactView())
-            contacts = pane->GetContactView()->GetDocument();
-    }
     app.ExitInstance();
     if (CDocManager* documents = app.GetDocManager())
         documents->CloseAllDocuments(TRUE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (contacts && contacts->GetViewList().empty())
-        delete contacts;
 }
 
 // The 62 x 29 mm die-cut label of the landed label printer description, and the address
