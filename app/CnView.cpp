@@ -27,6 +27,7 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -286,7 +287,14 @@ bool CCnView::event(QEvent* e)
 CTextToolBar* CCnView::GetTextToolBar() const
 {
     QWidget* top = window();
-    return top ? top->findChild<CTextToolBar*>() : nullptr;
+    if (!top)
+        return nullptr;
+    // The bars have no meta-object of their own: findChild would take any toolbar for it.
+    for (QToolBar* bar : top->findChildren<QToolBar*>()) {
+        if (auto* text = dynamic_cast<CTextToolBar*>(bar))
+            return text;
+    }
+    return nullptr;
 }
 
 void CCnView::GiveStyle(UINT group, int item, CObject* value)

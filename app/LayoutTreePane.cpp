@@ -17,7 +17,14 @@ LxLayoutTreePane* GetTreeViewPane()
     CWinApp* app = AfxGetApp();
     CWnd* main = app ? app->GetMainWnd() : nullptr;
     QWidget* widget = main ? main->GetWidget() : nullptr;
-    return widget ? widget->findChild<CLxTreeView*>() : nullptr;
+    if (!widget)
+        return nullptr;
+    // The tree has no meta-object of its own: findChild would take any tree widget for it.
+    for (QTreeWidget* tree : widget->findChildren<QTreeWidget*>()) {
+        if (auto* layoutTree = dynamic_cast<CLxTreeView*>(tree))
+            return layoutTree;
+    }
+    return nullptr;
 }
 
 LxLayoutTreePane* SetTreeViewPane(LxLayoutTreePane* tree)

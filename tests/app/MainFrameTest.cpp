@@ -1,5 +1,6 @@
 // The program's start-up in process, as main() runs it, and its main frame.
 #include "addressbook/DBFrame.h"
+#include "database/DBView.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnPrintSetupDlg.h"
 #include "app/CnView.h"
@@ -20,6 +21,8 @@
 #include "printing/model/PrinterList.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -225,4 +228,27 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
     doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), other);
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), other);
+}
+
+TEST_F(MainFrameTest, CtrlCInTheLayoutViewCopiesFromTheContactPane)
+{
+    Start();
+    // One contact in the book, the grid on it.
+    m_frame->SendMessage(WM_COMMAND, 40200, 0);
+    QApplication::processEvents();
+    auto* pane = dynamic_cast<CDBFrame*>(m_frame->GetContactPane());
+    ASSERT_NE(pane, nullptr);
+    auto* grid = dynamic_cast<CDBView*>(pane->GetContactView());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->GetRows(), 1);
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QWidget* layoutView = m_frame->GetLayoutView()->GetWidget();
+    layoutView->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QApplication::sendEvent(layoutView, &press);
+    QApplication::processEvents();
+    // The grid's copy replaced the clipboard: the command went to the contact pane, whose answer
+    // is final, and not to the focused layout view.
+    EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
