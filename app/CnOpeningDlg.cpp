@@ -109,7 +109,8 @@ void CCnOpeningDlg::OnOK()
     CDialogHelp::OnOK();
     if (result() != IDOK)
         return;
-    m_nAction = kActions[m_nChoice % 3];
+    // No checked button reads as -1: the index stays within the table either way.
+    m_nAction = kActions[((m_nChoice % 3) + 3) % 3];
     auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(kDoNotShow));
     if (box && box->isChecked())
         GetUserProfile().StartAction = 1;

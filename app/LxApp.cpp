@@ -332,11 +332,6 @@ BOOL CLxApp::OnIdle(LONG lCount)
     return more;
 }
 
-void CLxApp::AddToRecentFileList(const QString& path)
-{
-    CWinApp::AddToRecentFileList(path);
-}
-
 QString CLxApp::HelpFolder()
 {
     return ProgramFolder() + QStringLiteral("help/");

@@ -41,7 +41,6 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnIdle(LONG lCount) override;
     int ExitInstance() override;
-    void AddToRecentFileList(const QString& path) override;
     // Command 11 opens a help page (data: the page name, empty for the contents); other
     // commands go to the framework.
     virtual void WinHelp(const QString& data, UINT command);

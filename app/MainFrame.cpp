@@ -51,8 +51,8 @@ bool IsContactPaneCommand(UINT id)
            id == 57642 || id == 57643;
 }
 
-// Reads exactly `count` comma-separated integers.
-bool ReadNumbers(const QString& text, int count, std::vector<long long>& out)
+// Reads exactly `count` comma-separated integers; a number outside the int range is unreadable.
+bool ReadNumbers(const QString& text, int count, std::vector<int>& out)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() < count)
@@ -60,7 +60,7 @@ bool ReadNumbers(const QString& text, int count, std::vector<long long>& out)
     out.clear();
     for (int i = 0; i < count; ++i) {
         bool ok = false;
-        const long long value = parts[i].trimmed().toLongLong(&ok);
+        const int value = parts[i].trimmed().toInt(&ok);
         if (!ok)
             return false;
         out.push_back(value);
@@ -104,11 +104,10 @@ CMainFrame::~CMainFrame()
 BOOL CMainFrame::ReadWindowPlacement(LxWindowPlacement& placement)
 {
     const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("WindowPos"));
-    std::vector<long long> n;
+    std::vector<int> n;
     if (text.isEmpty() || !ReadNumbers(text, 10, n))
         return FALSE;
-    placement = {UINT(n[0]), UINT(n[1]), int(n[2]), int(n[3]), int(n[4]), int(n[5]),
-                 int(n[6]), int(n[7]), int(n[8]), int(n[9])};
+    placement = {UINT(n[0]), UINT(n[1]), n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9]};
     return TRUE;
 }
 
@@ -121,19 +120,25 @@ BOOL CMainFrame::IsStartMaximized()
 BOOL CMainFrame::ReadSplitPos()
 {
     const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("SplitPos"));
-    std::vector<long long> n;
+    std::vector<int> n;
     if (text.isEmpty() || !ReadNumbers(text, 2, n) || (n[0] <= 0 && n[1] <= 0))
         return FALSE;
-    m_cyTopRow = int(n[0]);
-    m_cxTree = int(n[1]);
+    // Sizes of panes: a stored value beyond what a widget can take is taken at that limit.
+    m_cyTopRow = std::clamp(n[0], 0, QWIDGETSIZE_MAX);
+    m_cxTree = std::clamp(n[1], 0, QWIDGETSIZE_MAX);
     return TRUE;
 }
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, CCreateContext* pContext)
 {
     LxWindowPlacement placement;
-    if (ReadWindowPlacement(placement) && placement.right > placement.left && placement.bottom > placement.top)
-        setGeometry(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
+    if (ReadWindowPlacement(placement)) {
+        // The stored rectangle is taken only when it is a size a window can have.
+        const qint64 width = qint64(placement.right) - placement.left;
+        const qint64 height = qint64(placement.bottom) - placement.top;
+        if (width > 0 && height > 0 && width <= QWIDGETSIZE_MAX && height <= QWIDGETSIZE_MAX)
+            setGeometry(placement.left, placement.top, int(width), int(height));
+    }
 
     if (!CFrameWnd::LoadFrame(nIDResource, pContext))
         return FALSE;

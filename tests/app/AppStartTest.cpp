@@ -146,6 +146,21 @@ TEST(OpeningDialog, IconClickOkAndTheDoNotShowBox)
     EXPECT_EQ(GetUserProfile().StartAction, 0);
 }
 
+TEST(OpeningDialog, OkWithNoChoiceCheckedStaysWithinTheChoices)
+{
+    CCnOpeningDlg dialog;
+    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
+        for (int id : {3851, 3855, 3857}) {
+            Button(d, id)->setAutoExclusive(false);
+            Button(d, id)->setChecked(false);
+        }
+        d->OnOK();
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_GE(dialog.m_nAction, 7);
+    EXPECT_LE(dialog.m_nAction, 9);
+}
+
 TEST(OpeningDialog, HelpButtonPostsHelpTopicsAndLeavesTheDialogOpen)
 {
     CLxApp app;

@@ -170,7 +170,8 @@ TEST(MainFrameValues, SplitPosAndWindowPosTables)
         int row, tree;
     };
     for (const Split& c : {Split{"0,0", false, 0, 0}, Split{"0,250", true, 0, 250}, Split{"300,200", true, 300, 200},
-                           Split{"", false, 0, 0}, Split{"12", false, 0, 0}, Split{"a,b", false, 0, 0}}) {
+                           Split{"", false, 0, 0}, Split{"12", false, 0, 0}, Split{"a,b", false, 0, 0},
+                           Split{"99999999999,250", false, 0, 0}, Split{"-5,250", true, 0, 250}}) {
         profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos"), QString::fromLatin1(c.value));
         CMainFrame frame;
         EXPECT_EQ(frame.ReadSplitPos() != FALSE, c.read) << c.value;
@@ -185,7 +186,8 @@ TEST(MainFrameValues, SplitPosAndWindowPosTables)
         bool maximised;
     };
     for (const Place& c : {Place{"0,1,-1,-1,-1,-1,10,20,810,620", true, false}, Place{"2,3,-1,-1,-1,-1,10,20,810,620", true, true},
-                           Place{"0,1,-1,-1,-1,-1,10,20,810", false, true}, Place{"", false, true}}) {
+                           Place{"0,1,-1,-1,-1,-1,10,20,810", false, true}, Place{"", false, true},
+                           Place{"0,1,-1,-1,-1,-1,10,20,99999999999,620", false, true}}) {
         profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos"), QString::fromLatin1(c.value));
         LxWindowPlacement placement;
         EXPECT_EQ(CMainFrame::ReadWindowPlacement(placement) != FALSE, c.read) << c.value;
