@@ -212,15 +212,6 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     return TRUE;
 }
 
-void CMainFrame::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
-{
-    CFrameWnd::InitialUpdateFrame(pDoc, bMakeVisible);
-    if (auto* pane = dynamic_cast<CDBFrame*>(GetContactPane())) {
-        if (CView* contacts = pane->GetContactView(); contacts && contacts->GetDocument() != pDoc)
-            contacts->SendMessage(WM_INITIALUPDATE);
-    }
-}
-
 CLxView* CMainFrame::GetLayoutView() const
 {
     return m_wndSplitter2 ? dynamic_cast<CLxView*>(m_wndSplitter2->GetPane(0, 1)) : nullptr;

@@ -33,9 +33,6 @@ public:
 
     BOOL LoadFrame(UINT nIDResource, CCreateContext* pContext = nullptr) override;
     BOOL OnCreateClient(CCreateContext* pContext) override;
-    // The contact pane's view belongs to the contact document, not the layout document that
-    // the template updates: it gets its first update here too.
-    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     // "<title> - [<media>] - [<book>]", set only when it changes.

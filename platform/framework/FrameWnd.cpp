@@ -111,10 +111,9 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         }
         SetActiveView(first, FALSE);
     }
-    for (CView* view : views) {
-        if (!pDoc || view->GetDocument() == pDoc)
-            view->SendMessage(WM_INITIALUPDATE);
-    }
+    // Every view below the frame, whatever its document: a frame may hold panes of several.
+    for (CView* view : views)
+        view->SendMessage(WM_INITIALUPDATE);
     if (m_pViewActive)
         m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
     OnUpdateFrameTitle(TRUE);
