@@ -138,6 +138,9 @@ public:
     int SetMergeField(LxMergeField* field, UINT mask) override;
     void ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly) override;
     void ClearValue() override;
+    // A user-information field takes the stored return-address text and keeps it marked as
+    // automatic content; always 0.
+    BOOL InsertUserInfo() override;
     void Invalidate(CLxView* view) override;
     // The run font rule: the whole record when the run's text suits it, else only its sizes
     // and decorations; a CJK run in a multi-byte face keeps its face under a single-byte font.

@@ -524,6 +524,27 @@ TEST_F(LayoutStyleTest, LockedAndUserInformationObjectsComeAsMarkedClones)
     EXPECT_EQ(infoClone->userInfoInserted, 1);
 }
 
+// A text field of the user information comes as a clone showing the stored return address,
+// still marked as automatic content.
+TEST_F(LayoutStyleTest, UserInformationTextCloneShowsTheReturnAddress)
+{
+    LxProfile::Instance().WriteProfileString(QStringLiteral("Settings\\ReturnAddress"), QStringLiteral("TextData"),
+                                             QStringLiteral("Quenral Ltd"));
+    CLayoutStyle style;
+    CCnDoc* t = InMemoryStyle(style);
+    auto* info = Text(RECT(200, 0, 1500, 300), QStringLiteral("Sender"));
+    AddUnnamed(*t, info);
+    info->m_strName = QStringLiteral("[@INS_1]");
+
+    ASSERT_TRUE(style.Apply(&doc, QStringLiteral("s.lbx"), FALSE));
+    auto* clone = dynamic_cast<CTextObj*>(doc.GetCurrentPageObjList()->GetTail());
+    ASSERT_NE(clone, nullptr);
+    QString text;
+    clone->GetText(text);
+    EXPECT_EQ(text, QStringLiteral("Quenral Ltd"));
+    EXPECT_EQ(clone->m_byMark, 1);
+}
+
 TEST_F(LayoutStyleTest, OrientationComesWithoutTheSheet)
 {
     CLayoutStyle style;

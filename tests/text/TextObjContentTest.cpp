@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/QStringPrinter.h"
+#include "common/SettingsSandbox.h"
 #include "text/TextTestSupport.h"
 
 #include "layout/LxDoc.h"
@@ -40,6 +41,17 @@ struct BidiScope {
     bool saved = CLxDoc::HasBidiSupport();
     explicit BidiScope(bool on) { CLxDoc::SetBidiSupport(on); }
     ~BidiScope() { CLxDoc::SetBidiSupport(saved); }
+};
+
+// The application's registry profile in a private folder, where the user information lives.
+struct ReturnAddressProfile {
+    SettingsSandbox sandbox;
+    ReturnAddressProfile() { LxProfile::Instance().SetRegistryKey(QStringLiteral("Cardeno")); }
+    static void Store(const QString& text)
+    {
+        LxProfile::Instance().WriteProfileString(QStringLiteral("Settings\\ReturnAddress"), QStringLiteral("TextData"),
+                                                 text);
+    }
 };
 
 }  // namespace
@@ -138,4 +150,78 @@ TEST_F(TextContentTest, AppendTextOfSeparators)
             EXPECT_EQ(t->runs.back()->fontInfo.FaceName(), QStringLiteral("DejaVu Serif"));
         }
     }
+}
+
+TEST_F(TextContentTest, UserInformationFieldTakesTheReturnAddress)
+{
+    using LxTemplateMerge::Database, LxTemplateMerge::Field, LxTemplateMerge::UserDef, LxTemplateMerge::UserInfo;
+    const auto merge = LxTemplateMerge::Make;
+    ReturnAddressProfile profile;
+    profile.Store(QStringLiteral("Quenral Ltd\r\n1 High St"));
+    const struct {
+        const char* what;
+        QString name;
+        int templateMerge, lock;
+        bool taken;
+    } rows[] = {
+        {"named", QStringLiteral("[@INS_1]"), 0, 0, true},
+        {"named in another case", QStringLiteral("[@ins_1]"), 0, 0, true},
+        {"template target 3, type 3", QStringLiteral("Text3"), merge(UserInfo, Field, 7), 0, true},
+        {"template target 3, another type", QString(), merge(UserInfo, UserDef, 0), 0, false},
+        {"template type 3, another target", QString(), merge(Database, Field, 0), 0, false},
+        {"another name", QStringLiteral("[@INS_2]"), 0, 0, false},
+        {"locked by the user", QStringLiteral("[@INS_1]"), 0, LxLock::User, false},
+        {"locked as created", QStringLiteral("[@INS_1]"), merge(UserInfo, Field, 0), LxLock::Created, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto t = Make(QStringLiteral("Old"));
+        t->m_strName = row.name;
+        t->m_nTemplateMerge = row.templateMerge;
+        t->m_nLock = row.lock;
+        EXPECT_EQ(t->InsertUserInfo(), 0);
+        EXPECT_EQ(Text(*t), row.taken ? QStringLiteral("Quenral Ltd\r\n1 High St") : QStringLiteral("Old"));
+        EXPECT_EQ(t->m_byMark, row.taken ? 1 : 0);
+        if (row.taken) {
+            ASSERT_FALSE(t->runs.empty());
+            EXPECT_EQ(t->runs[0]->fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
+        }
+    }
+
+    // An empty stored text, or none at all: the field empties and stays automatic.
+    for (const bool stored : {true, false}) {
+        profile.Store(stored ? QStringLiteral("") : QString());
+        auto t = Make(QStringLiteral("Old"));
+        t->m_strName = QStringLiteral("[@INS_1]");
+        EXPECT_EQ(t->InsertUserInfo(), 0);
+        EXPECT_EQ(Text(*t), QString());
+        EXPECT_EQ(t->m_byMark, 1);
+    }
+}
+
+// After the user information changed, the page's automatic fields show the new address;
+// a field the user has since typed into (no mark) keeps the user's text.
+TEST_F(TextContentTest, ReinsertUserInfoRefillsMarkedFields)
+{
+    ReturnAddressProfile profile;
+    profile.Store(QStringLiteral("Old Address"));
+    auto add = [this](const QString& name) {
+        CTextObj* t = Make().release();
+        m_doc.AddObject(t, FALSE);
+        t->m_nLock = 0;
+        t->m_strName = name;
+        return t;
+    };
+    CTextObj* automatic = add(QStringLiteral("[@INS_1]"));
+    automatic->InsertUserInfo();
+    CTextObj* typedOver = add(QStringLiteral("[@INS_1]"));
+    typedOver->InsertUserInfo();
+    typedOver->SetText(QStringLiteral("Mine"), 0);
+    EXPECT_EQ(typedOver->m_byMark, 0);
+
+    profile.Store(QStringLiteral("Quenral Ltd\r\nOslo"));
+    m_doc.ReinsertUserInfo();
+    EXPECT_EQ(Text(*automatic), QStringLiteral("Quenral Ltd\r\nOslo"));
+    EXPECT_EQ(automatic->m_byMark, 1);
+    EXPECT_EQ(Text(*typedOver), QStringLiteral("Mine"));
 }
