@@ -362,3 +362,51 @@ TEST_F(TextStyleMergeTest, MergeRecordsAndEmbeddedMergeTexts)
     lockedInner->m_pMergeField = nullptr;
     m_doc.SetMergeLink(&m_link);
 }
+
+// A combined-characters block stands in its run as one character and wears the run's font;
+// an ordinary text object takes a new font only as its current font.
+TEST_F(TextStyleMergeTest, CombinedBlockTakesTheFontOfItsRun)
+{
+    auto blockRuns = [](const CTextObj& block) {
+        QStringList faces;
+        for (const CLxString* run : block.runs)
+            faces << QStringLiteral("%1 %2").arg(run->fontInfo.FaceName()).arg(run->fontInfo.size);
+        return faces;
+    };
+    auto t = Make(QStringLiteral("ab"));
+    auto* block = new CTextObj(RECT(0, 0, 100, 100));
+    block->combinedChars = 1;
+    block->fontInfo = TestFont(u"DejaVu Serif", 120);
+    block->SetText(QStringLiteral("07"), 0);
+    t->caret = t->selStart = t->selEnd = t->length;
+    t->InsertChar(CLxString::kObjectChar, block, 0xFFFF);
+    ASSERT_EQ(t->runs.back()->GetEmbeddedObject(), block);
+
+    // The current font onto the whole text.
+    t->fontInfo = TestFont(u"DejaVu Sans", 360);
+    t->ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    EXPECT_EQ(blockRuns(*block), QStringList{QStringLiteral("DejaVu Sans 360")});
+    EXPECT_EQ(block->fontInfo.FaceName(), QStringLiteral("DejaVu Sans"));
+
+    // A face and a size from the toolbar onto the block's character only.
+    CFontStatus status;
+    status.faceName = QStringLiteral("Liberation Serif");
+    status.size = 240;
+    t->editing = 1;
+    t->selStart = 2;
+    t->selEnd = 3;
+    t->ApplyStyleToRange(kFontStyleGroup, 1 | 2, &status);
+    EXPECT_EQ(blockRuns(*block), QStringList{QStringLiteral("Liberation Serif 240")});
+    EXPECT_EQ(t->runs.front()->fontInfo.FaceName(), QStringLiteral("DejaVu Sans"));
+
+    // Directly: a block's runs follow, a plain text object's runs keep their font.
+    auto plain = Make(QStringLiteral("07"));
+    for (CTextObj* obj : {block, plain.get()}) {
+        const bool combined = obj->combinedChars;
+        SCOPED_TRACE(combined ? "block" : "plain");
+        const QStringList before = blockRuns(*obj);
+        obj->SetFontInfo(TestFont(u"Nimbus Sans", 180));
+        EXPECT_EQ(obj->fontInfo.FaceName(), QStringLiteral("Nimbus Sans"));
+        EXPECT_EQ(blockRuns(*obj), combined ? QStringList{QStringLiteral("Nimbus Sans 180")} : before);
+    }
+}
