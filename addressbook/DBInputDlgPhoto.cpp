@@ -74,7 +74,7 @@ void CDBInputDlg::OnImageFromFile()
 {
     SaveContact();
     QString path;
-    if (!ChooseImageFile(path))
+    if (!ChooseImageFile(path, true))
         return;
     CImageFileLoader loader(path, true);
     // The photo is the loaded block at its own length: neither the file's size on disk nor a

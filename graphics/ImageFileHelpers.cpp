@@ -1,5 +1,6 @@
 #include "graphics/ImageFileHelpers.h"
 
+#include "layout/DataFolders.h"
 #include "layout/ProcessValues.h"
 #include "platform/FileHelpers.h"
 #include "platform/LxFilePrompt.h"
@@ -187,10 +188,12 @@ QString BuildImageFileFilter()
     return filter + u'|';
 }
 
-bool ChooseImageFile(QString& path)
+bool ChooseImageFile(QString& path, bool startInRememberedFolder)
 {
     LxFileRequest request;
     request.open = true;
+    if (startInRememberedFolder)
+        SetDialogInitialFolder(PICTURE_FOLDER_SLOT, QString(), request);
     const QStringList parts = BuildImageFileFilter().split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (!parts[i].isEmpty() && !parts[i + 1].isEmpty())

@@ -50,5 +50,6 @@ QString WriteImageTempFile(QByteArrayView bytes);
 // GIF, TIFF, icon, metafile and PNG, then a final "|".
 QString BuildImageFileFilter();
 // Asks the user for a picture to open. On OK the chosen folder is remembered in folder slot 2,
-// `path` receives the file and the answer is true.
-bool ChooseImageFile(QString& path);
+// `path` receives the file and the answer is true. With `startInRememberedFolder` the dialog
+// opens in the folder remembered for slot 2 (else the slot's data folder).
+bool ChooseImageFile(QString& path, bool startInRememberedFolder = false);

@@ -4,10 +4,12 @@
 #include "ContactFormFixture.h"
 #include "addressbook/ContactPhoto.h"
 #include "common/GoldenImage.h"
+#include "common/QStringPrinter.h"
 #include "common/MetafileWriter.h"
 #include "graphics/BitmapObj.h"
 #include "graphics/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
+#include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"
 #include "platform/LxFilePrompt.h"
 
@@ -68,6 +70,7 @@ protected:
         ContactFormFixture::SetUp();
         m_previousPrompt = LxFilePrompt::SetHandler([this](LxFileRequest& r) {
             ++m_prompts;
+            m_startFolder = r.directory;
             if (m_answer.isEmpty())
                 return false;
             r.fileName = m_answer;
@@ -100,6 +103,7 @@ protected:
 
     LxFilePrompt::Handler m_previousPrompt;
     QString m_answer;
+    QString m_startFolder;
     int m_prompts = 0;
 };
 
@@ -142,6 +146,22 @@ TEST_F(ContactPhotoTest, AnUnreadableFileIsToldAndStoresNothing)
     Command(kFromFile);
     EXPECT_EQ(messages.ids(), std::vector<UINT>{6030});
     EXPECT_EQ(Photo(), before);
+}
+
+TEST_F(ContactPhotoTest, TheFileDialogStartsInTheRememberedPhotoFolder)
+{
+    const QString pictures = m_data.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    RememberDialogFolder(2, pictures + QStringLiteral("/earlier.png"));
+    FromFile(QStringLiteral("photo.png"), Encoded(Picture(16, 16), "png"));
+    EXPECT_EQ(m_startFolder, pictures);
+    // The folder of the chosen file is the next start; Cancel remembers nothing.
+    m_answer.clear();
+    Command(kFromFile);
+    EXPECT_EQ(m_startFolder, m_data.path());
+    Command(kFromFile);
+    EXPECT_EQ(m_startFolder, m_data.path());
+    EXPECT_EQ(m_prompts, 3);
 }
 
 TEST_F(ContactPhotoTest, AdjustStoresOnlyANewLevelAndNeverTheBytes)
