@@ -47,9 +47,27 @@ struct LxRecordset::Shared {
     bool snapshot = false;
     std::vector<LxFieldInfo> fields;
     LxSqliteStatement values;
+    // One statement per field, made on its first read: reading one field of a row must not
+    // copy the row's other columns (a photo of megabytes among them).
+    std::vector<LxSqliteStatement> fieldValues;
+
+    LxSqliteStatement& FieldValue(int field)
+    {
+        if (fieldValues.size() != fields.size())
+            fieldValues.resize(fields.size());
+        LxSqliteStatement& st = fieldValues[size_t(field)];
+        if (!st.IsValid()) {
+            // The column as the row statement names it (a snapshot may have renamed it).
+            const QString column = Utf8(sqlite3_column_name(values.Get(), field));
+            st = LxSqliteStatement(db->CheckedDb(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                                        .arg(LxSqlStatement::QuoteName(column), from));
+        }
+        return st;
+    }
 
     ~Shared()
     {
+        fieldValues.clear();
         values = LxSqliteStatement();
         if (snapshot && db->Db()) {
             const QByteArray sql = (QStringLiteral("DROP TABLE IF EXISTS ") + from).toUtf8();
@@ -636,14 +654,14 @@ LxVariant LxRecordset::ReadValue(int field) const
             return LxVariant::Null();
     }
     CheckCurrentRow();
-    LxSqliteStatement& st = m_source->values;
+    LxSqliteStatement& st = m_source->FieldValue(field);
     st.Reset();
     st.BindInt64(1, m_rowid);
     if (!st.Step()) {
         st.Reset();
         DeletedRow();
     }
-    LxVariant value = LxColumnType::ReadColumn(st.Get(), field, info.adoType);
+    LxVariant value = LxColumnType::ReadColumn(st.Get(), 0, info.adoType);
     st.Reset();
     return value;
 }

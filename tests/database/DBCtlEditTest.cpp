@@ -93,6 +93,53 @@ TEST_F(DBCtlEditTest, ByteBlocks)
     EXPECT_TRUE(m_messages.messages.empty());
 }
 
+// A field is read alone: the row's large block is not copied for it. Values follow edits,
+// moves, re-sorting and changes made through another connection.
+TEST_F(DBCtlEditTest, OneFieldIsReadAloneAndStaysCurrent)
+{
+    CDBCtl ctl(&m_owner);
+    ASSERT_TRUE(OpenPeople(ctl));
+    std::vector<uint8_t> photo(3 << 20);
+    for (size_t i = 0; i < photo.size(); ++i)
+        photo[i] = uint8_t(i * 7 + i / 4096);
+    ASSERT_TRUE(ctl.SetFieldBinary(5, photo));
+
+    // The largest allocation of SQLite while three other fields are read stays far below the block.
+    sqlite3_int64 current = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 1);
+    EXPECT_EQ(Name(ctl), QStringLiteral("Smith"));
+    LxVariant value;
+    ASSERT_TRUE(ctl.GetFieldValueByName(QStringLiteral("Age"), 0, value, FALSE));
+    EXPECT_EQ(value.ToInt64(), 40);
+    ASSERT_TRUE(ctl.GetFieldValue(2, 0, value, FALSE));
+    EXPECT_EQ(value.StringValue(), QStringLiteral("Leeds"));
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 0);
+    EXPECT_LT(largest, 1 << 20);
+
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(ctl.GetFieldBinary(5, back));
+    EXPECT_TRUE(back == photo);
+
+    // After an edit, a move and back, a new sort order, and a change by another program.
+    ASSERT_TRUE(ctl.SetFieldValueByName(QStringLiteral("City"), LxVariant::Str(QStringLiteral("Hull"))));
+    ASSERT_TRUE(ctl.GetFieldValue(2, 0, value, FALSE));
+    EXPECT_EQ(value.StringValue(), QStringLiteral("Hull"));
+    ctl.MoveNext();
+    EXPECT_EQ(Name(ctl), QStringLiteral("O'Brien"));
+    EXPECT_FALSE(ctl.GetFieldBinary(5, back));
+    ctl.MovePrevious();
+    EXPECT_EQ(Name(ctl), QStringLiteral("Smith"));
+    ASSERT_TRUE(ctl.GetFieldBinary(5, back));
+    EXPECT_TRUE(back == photo);
+    Sql("UPDATE People SET Name = 'Smyth' WHERE rowid = 1");
+    EXPECT_EQ(Name(ctl), QStringLiteral("Smyth"));
+    ASSERT_TRUE(ctl.OpenTable(QStringLiteral("People"), QStringLiteral("Name"), -1, {}, 0, {}, 0, 0, {}));
+    EXPECT_EQ(Name(ctl), QStringLiteral("Adams"));
+    ASSERT_TRUE(ctl.GetFieldValue(2, 0, value, FALSE));
+    EXPECT_EQ(value.StringValue(), QStringLiteral("Leeds"));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
 TEST_F(DBCtlEditTest, DeleteRecordsAtTakesTheRowsThatStoodThere)
 {
     CDBCtl ctl(&m_owner);
