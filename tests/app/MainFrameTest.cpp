@@ -57,6 +57,9 @@ protected:
         }
         qputenv("XDG_DATA_HOME", m_oldData);
         SetProgramFolder(m_oldFolder);
+        // Tests that choose a theme catalogue or a default theme leave neither behind.
+        BkgrTheme_SetFolder(QString());
+        CLayoutSheet::GetSettings().bkgrTheme = 0;
     }
 
     // Starts the program and lets the loop run until the opening dialog shows; Cancel ends it.
@@ -208,9 +211,20 @@ TEST(MainFrameValues, SplitPosAndWindowPosTables)
 
 namespace {
 
-// A media monitor that finds nothing and notes the printer each detection asked about.
+// A media monitor that finds nothing and notes the printer each detection asked about; the
+// detections ask it while it lives.
 class RecordingMonitor : public LxMediaQuery {
 public:
+    RecordingMonitor()
+    {
+        CMediaDetect::Wait();
+        CMediaDetect::SetMediaQuery(this);
+    }
+    ~RecordingMonitor() override
+    {
+        CMediaDetect::Wait();
+        CMediaDetect::SetMediaQuery(nullptr);
+    }
     bool IsAvailable() const override { return true; }
     DWORD QueryMedia(CLXPrinter* printer, BOOL) override
     {
@@ -279,13 +293,12 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
     const QString added = folder + QStringLiteral("/C.lbx");
     ASSERT_TRUE(WriteEmptyLayout(added));
 
-    CMediaDetect::Wait();
     RecordingMonitor monitor;
-    CMediaDetect::SetMediaQuery(&monitor);
     const QString before = doc->GetCurrentSheet()->GetPrinterName();
     ASSERT_TRUE(before == kTapePrinter || before == office) << before.toStdString();
     const QString other = before == kTapePrinter ? office : kTapePrinter;
-    const int theme = doc->GetCurrentSheet()->backgroundTheme == 12 ? 0 : 12;
+    const int theme = 12;
+    ASSERT_NE(doc->GetCurrentSheet()->backgroundTheme, theme);
 
     // Cancel, and OK on the same printer with another theme, change nothing.
     for (bool ok : {false, true}) {
@@ -321,15 +334,12 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
     EXPECT_EQ(tree->GetSelectedLayoutPath(), second);
     EXPECT_EQ(monitor.Printers(), QStringList{other});
     EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, theme);
-    CMediaDetect::SetMediaQuery(nullptr);
 
     // The default theme is stored as "BkgrTheme" when the program ends.
     m_frame->close();
     m_app->ExitInstance();
     m_app.reset();
     m_frame = nullptr;
-    BkgrTheme_SetFolder(QString());
-    CLayoutSheet::GetSettings().bkgrTheme = 0;
     LxProfile::ResetInstance();
     LxProfile& profile = LxProfile::Instance();
     profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
