@@ -75,7 +75,8 @@ std::optional<QPainter::CompositionMode> RasterMode(int rop)
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize)
+LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize,
+           QPoint origin)
     : m_image(image), m_paged(paged), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
 {
     if (!device || !m_painter.begin(device)) {
@@ -85,7 +86,8 @@ LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dp
     if (!image) {
         m_printing = true;
         m_deviceToPaint = QTransform::fromScale(double(device->logicalDpiX()) / m_dpiX,
-                                                double(device->logicalDpiY()) / m_dpiY);
+                                                double(device->logicalDpiY()) / m_dpiY)
+                              .translate(origin.x(), origin.y());
         m_painter.setRenderHint(QPainter::LosslessImageRendering, true);
     }
     m_painter.setTransform(m_deviceToPaint);
@@ -102,14 +104,15 @@ LxDC LxDC::ForImage(QImage& image, int dpiX, int dpiY)
     return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, nullptr, dpiX, dpiY, image.size());
 }
 
-LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY)
+LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin)
 {
     // Rounded: a device at a multiple of the resolution has its pixels rounded finer, and
     // the page keeps the pixel count it has at the resolution itself.
     const int px = std::max(1, device.logicalDpiX()), py = std::max(1, device.logicalDpiY());
-    const QSize size(int((qint64(device.width()) * std::max(1, dpiX) + px / 2) / px),
+    const QSize page(int((qint64(device.width()) * std::max(1, dpiX) + px / 2) / px),
                      int((qint64(device.height()) * std::max(1, dpiY) + py / 2) / py));
-    return LxDC(&device, nullptr, &device, dpiX, dpiY, size);
+    const QSize size(std::max(1, page.width() - origin.x()), std::max(1, page.height() - origin.y()));
+    return LxDC(&device, nullptr, &device, dpiX, dpiY, size, origin);
 }
 
 LxDC::~LxDC()

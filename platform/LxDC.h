@@ -32,8 +32,11 @@ public:
     // drawing code sees them, independent of the image's own.
     static LxDC ForImage(QImage& image, int dpiX, int dpiY);
     // A context that draws into a printer or PDF writer whose device pixels are dpiX x dpiY per
-    // inch; the device must outlive the context. The context is marked as printing.
-    static LxDC ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY);
+    // inch; the device must outlive the context. The context is marked as printing. As a
+    // printer's own context does, it starts at the printable corner: `origin` is where that
+    // corner lies on the page, in device pixels, and the device's size (HORZRES, VERTRES)
+    // runs from there to the page's far edges.
+    static LxDC ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin = QPoint());
     ~LxDC();
     LxDC(const LxDC&) = delete;
     LxDC& operator=(const LxDC&) = delete;
@@ -235,7 +238,8 @@ private:
     class LineWalker;
     struct PixelTarget;
 
-    LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize);
+    LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize,
+         QPoint origin = QPoint());
 
     // Mapping helpers.
     static int Scale(qint64 value, int num, int den);

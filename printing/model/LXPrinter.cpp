@@ -1498,7 +1498,15 @@ std::unique_ptr<LxPrintTarget> CLXPrinter::CreatePrintDialogDC()
         WritePrintLength();
     }
     m_dwContextReset = 0;
-    return CreatePrinterDC();
+    std::unique_ptr<LxPrintTarget> target = CreatePrinterDC();
+    if (target) {
+        // The driver's contexts start at the printable corner, which the print offsets
+        // measure from the page's corner: lead across the tape, feed along it.
+        const auto [lead, feed] = GetPrintOffsets();
+        const bool portrait = m_devMode.dmOrientation == DMORIENT_PORTRAIT;
+        target->SetPrintableOrigin(portrait ? POINT(LONG(lead), LONG(feed)) : POINT(LONG(feed), LONG(lead)));
+    }
+    return target;
 }
 
 BOOL CLXPrinter::SetResolution(SIZE resolution)

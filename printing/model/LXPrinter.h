@@ -55,7 +55,8 @@ public:
     // Runs the driver's properties dialog over the device mode and keeps the tables in step
     // with what it changed; returns the dialog's result.
     int EditProperties(QWidget* parent);
-    // The print target of a print job: options and print length written first.
+    // The print target of a print job: options and print length written first; its pages
+    // start at the printable corner the print offsets give.
     std::unique_ptr<LxPrintTarget> CreatePrintDialogDC();
 
     // A copy of the current setting with the margins and areas of its tape; FALSE for a null

@@ -40,6 +40,7 @@ LxCupsPrintTarget::~LxCupsPrintTarget()
 void LxCupsPrintTarget::Release()
 {
     m_pageDC.reset();
+    m_printable = QImage();
     m_pdf.reset();
     if (m_raster)
         cupsRasterClose(m_raster);
@@ -143,6 +144,7 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
         m_buffer.setData(QByteArray());
         ok = m_buffer.open(QIODevice::WriteOnly);
         m_pdf = std::make_unique<LxPdfPrintTarget>(&m_buffer, m_driver, m_devMode, m_resolution);
+        m_pdf->SetPrintableOrigin(PrintableOrigin());
         m_pdf->ResetPage(m_devMode, m_pageLength, 0);
         ok = ok && m_pdf->StartDoc(title);
     } else {
@@ -188,7 +190,13 @@ bool LxCupsPrintTarget::StartPage()
     if (m_page.isNull())
         return false;
     m_page.fill(Qt::white);
-    m_pageDC.reset(new LxDC(LxDC::ForImage(m_page, m_resolution.cx, m_resolution.cy)));
+    // The context draws into the part of the page from the printable corner on: an image
+    // sharing the page's pixels, so that it still runs raster operations in place.
+    const POINT origin = PrintableOrigin();
+    const int x = std::clamp(int(origin.x), 0, width - 1), y = std::clamp(int(origin.y), 0, height - 1);
+    m_printable = QImage(m_page.bits() + qsizetype(y) * m_page.bytesPerLine() + qsizetype(x) * 4, width - x,
+                         height - y, m_page.bytesPerLine(), QImage::Format_RGB32);
+    m_pageDC.reset(new LxDC(LxDC::ForImage(m_printable, m_resolution.cx, m_resolution.cy)));
     // The printer's page: objects draw as they print, not as the screen shows them.
     m_pageDC->SetPrinting(true);
     return true;
@@ -207,6 +215,7 @@ bool LxCupsPrintTarget::EndPage()
     if (!m_pageDC)
         return false;
     m_pageDC.reset();
+    m_printable = QImage();
     // The raster runs as the medium does: a landscape page is turned back to across by along.
     QImage page = m_page.convertToFormat(QImage::Format_Grayscale8);
     SIZE dpi = m_resolution;
@@ -275,6 +284,7 @@ void LxCupsPrintTarget::AbortDoc()
         return;
     m_started = false;
     m_pageDC.reset();
+    m_printable = QImage();
     m_pdf.reset();
     if (m_raster) {
         cupsRasterClose(m_raster);

@@ -76,5 +76,6 @@ private:
     // PWG raster: each page is drawn into an image and written when it ends.
     cups_raster_t* m_raster = nullptr;
     QImage m_page;
+    QImage m_printable;  // over m_page's pixels, from the printable corner
     std::unique_ptr<LxDC> m_pageDC;
 };

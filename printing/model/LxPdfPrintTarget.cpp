@@ -97,7 +97,9 @@ bool LxPdfPrintTarget::StartPage()
     if (m_pages == 0) {
         // The painter starts on the first page, at the length the printer was told last.
         ApplyPageSize();
-        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, m_resolution.cx, m_resolution.cy)));
+        const POINT origin = PrintableOrigin();
+        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, m_resolution.cx, m_resolution.cy,
+                                             QPoint(int(origin.x), int(origin.y)))));
         if (!m_dc->IsValid()) {
             AbortDoc();
             return false;

@@ -33,6 +33,12 @@ public:
     // The context of the page being drawn; null outside a page.
     virtual LxDC* DC() { return nullptr; }
 
+    // Where the printable area starts on the page, in device pixels from the page's top-left
+    // corner: the pages' contexts start there, as a printer's contexts start at its printable
+    // corner. Set before the document starts.
+    void SetPrintableOrigin(POINT origin) { m_printableOrigin = origin; }
+    POINT PrintableOrigin() const { return m_printableOrigin; }
+
     // Makes a target for a queue and a device mode (null: the driver's own).
     using Factory = std::function<std::unique_ptr<LxPrintTarget>(const QString& queue, const LxDevMode* devMode)>;
     // Returns the previous factory.
@@ -40,4 +46,7 @@ public:
     static bool HasFactory();
     // Null without a factory or when it makes nothing.
     static std::unique_ptr<LxPrintTarget> Create(const QString& queue, const LxDevMode* devMode);
+
+private:
+    POINT m_printableOrigin;
 };

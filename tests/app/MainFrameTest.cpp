@@ -11,21 +11,28 @@
 #include "common/ModalDriver.h"
 #include "common/PrinterModels.h"
 #include "common/SettingsSandbox.h"
+#include "layout/DataFolders.h"
 #include "layout/LayoutSheet.h"
+#include "layout/MediaDetect.h"
 #include "layout/LxDoc.h"
 #include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"
+#include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxProfile.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/SplitterWnd.h"
+#include "printing/model/LXPrinter.h"
 #include "printing/model/PrinterList.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
@@ -50,6 +57,9 @@ protected:
         }
         qputenv("XDG_DATA_HOME", m_oldData);
         SetProgramFolder(m_oldFolder);
+        // Tests that choose a theme catalogue or a default theme leave neither behind.
+        BkgrTheme_SetFolder(QString());
+        CLayoutSheet::GetSettings().bkgrTheme = 0;
     }
 
     // Starts the program and lets the loop run until the opening dialog shows; Cancel ends it.
@@ -199,17 +209,101 @@ TEST(MainFrameValues, SplitPosAndWindowPosTables)
     }
 }
 
+namespace {
+
+// A media monitor that finds nothing and notes the printer each detection asked about; the
+// detections ask it while it lives.
+class RecordingMonitor : public LxMediaQuery {
+public:
+    RecordingMonitor()
+    {
+        CMediaDetect::Wait();
+        CMediaDetect::SetMediaQuery(this);
+    }
+    ~RecordingMonitor() override
+    {
+        CMediaDetect::Wait();
+        CMediaDetect::SetMediaQuery(nullptr);
+    }
+    bool IsAvailable() const override { return true; }
+    DWORD QueryMedia(CLXPrinter* printer, BOOL) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_printers << (printer ? printer->GetPrinterName() : QString());
+        return 0;
+    }
+    BYTE GetMediaKind() const override { return 0; }
+    QStringList Printers()
+    {
+        CMediaDetect::Wait();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_printers;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_printers;
+};
+
+bool WriteEmptyLayout(const QString& path)
+{
+    CLxDoc doc;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return doc.InitNewDocument(FALSE) && doc.SaveLbx(path, FALSE);
+}
+
+}  // namespace
+
 TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
 {
+    // One theme, that the dialog's sheet brings.
+    QTemporaryDir themes;
+    ASSERT_TRUE(SettingsSandbox::Put(themes.filePath(QStringLiteral("themes.ini")),
+                                     "[Set3]\nThemes=12\n[Set4]\nThemes=12\n[Theme12]\nName=Tag\n"));
+    BkgrTheme_SetFolder(themes.path());
+    CLayoutSheet::GetSettings().bkgrTheme = 0;
+    // A second printer of the start printer's model: its layout styles are in the same folder.
+    QTemporaryDir models;
+    QFile model(PrinterModelsFolder() + QStringLiteral("/quenral-zl350.ini"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    const QString office = kTapePrinter + QStringLiteral(" Office");
+    QByteArray description = model.readAll();
+    description.replace("Name=" + kTapePrinter.toLatin1() + "\n", "Name=" + office.toLatin1() + "\n");
+    description.replace("Port=usb://Quenral/ZL-350", "Port=usb://Quenral/ZL-350-2");
+    ASSERT_TRUE(SettingsSandbox::Put(models.filePath(QStringLiteral("office.ini")), description));
+    LxPrinterDescription::SetFolders({PrinterModelsFolder(), models.path()});
+
     Start();
     auto* doc = dynamic_cast<CLxDoc*>(m_frame->GetLayoutView()->GetDocument());
     ASSERT_NE(doc, nullptr);
-    const QString before = doc->GetCurrentSheet()->GetPrinterName();
-    const QString other = before == kLabelPrinter ? kRoundPrinter : kLabelPrinter;
+    // Two layouts of the user's, the second one selected last.
+    const QString folder = GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Page Setup");
+    const QString first = folder + QStringLiteral("/A.lbx"), second = folder + QStringLiteral("/B.lbx");
+    ASSERT_TRUE(WriteEmptyLayout(first));
+    ASSERT_TRUE(WriteEmptyLayout(second));
+    auto* tree = dynamic_cast<CLxTreeView*>(m_frame->GetTreeView());
+    ASSERT_NE(tree, nullptr);
+    tree->Populate();
+    const CTreeCursor item = tree->FindItemByPath(second);
+    ASSERT_NE(item.Item(), nullptr);
+    tree->setCurrentItem(item.Item());
+    QApplication::processEvents();
+    ASSERT_EQ(tree->GetSelectedLayoutPath(), second);
+    // A layout added now is listed only once the tree is built again.
+    const QString added = folder + QStringLiteral("/C.lbx");
+    ASSERT_TRUE(WriteEmptyLayout(added));
 
-    // Cancel, and OK on the same printer, change nothing.
+    RecordingMonitor monitor;
+    const QString before = doc->GetCurrentSheet()->GetPrinterName();
+    ASSERT_TRUE(before == kTapePrinter || before == office) << before.toStdString();
+    const QString other = before == kTapePrinter ? office : kTapePrinter;
+    const int theme = 12;
+    ASSERT_NE(doc->GetCurrentSheet()->backgroundTheme, theme);
+
+    // Cancel, and OK on the same printer with another theme, change nothing.
     for (bool ok : {false, true}) {
-        WhenModalShows<CCnPrintSetupDlg>([ok](CCnPrintSetupDlg* d) {
+        WhenModalShows<CCnPrintSetupDlg>([ok, theme](CCnPrintSetupDlg* d) {
+            d->m_sheet.backgroundTheme = theme;
             if (ok)
                 d->OnOK();
             else
@@ -218,18 +312,39 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
         doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), before) << ok;
         EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), before) << ok;
+        EXPECT_EQ(tree->FindItemByPath(added).Item(), nullptr) << ok;
+        EXPECT_TRUE(monitor.Printers().isEmpty()) << ok;
+        EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, 0) << ok;
     }
 
-    // Another printer reaches the sheet through the view, and becomes the current printer.
-    WhenModalShows<CCnPrintSetupDlg>([other](CCnPrintSetupDlg* d) {
+    // Another printer with another theme: the sheet changes through the view, the printer
+    // becomes the current one, the theme the default, the tree is built again with the last
+    // layout selected (not the first), and the media of the new printer is asked for.
+    WhenModalShows<CCnPrintSetupDlg>([other, theme](CCnPrintSetupDlg* d) {
         const int index = d->m_cboPrinter->findText(other);
         ASSERT_GE(index, 0);
         d->m_cboPrinter->setCurrentIndex(index);
+        d->m_sheet.backgroundTheme = theme;
         d->OnOK();
     });
     doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), other);
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), other);
+    EXPECT_NE(tree->FindItemByPath(added).Item(), nullptr);
+    EXPECT_EQ(tree->GetSelectedLayoutPath(), second);
+    EXPECT_EQ(monitor.Printers(), QStringList{other});
+    EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, theme);
+
+    // The default theme is stored as "BkgrTheme" when the program ends.
+    m_frame->close();
+    m_app->ExitInstance();
+    m_app.reset();
+    m_frame = nullptr;
+    LxProfile::ResetInstance();
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
+    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    EXPECT_EQ(profile.GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("BkgrTheme"), -1), theme);
 }
 
 TEST_F(MainFrameTest, CtrlCInTheLayoutViewCopiesFromTheContactPane)

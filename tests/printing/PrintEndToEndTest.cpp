@@ -145,8 +145,8 @@ protected:
         doc->AddView(&view);
     }
 
-    // Every record, each label once, to the target.
-    void Print(std::unique_ptr<LxPrintTarget> target, int directOutput)
+    // Every record, each label once, to the target; `pages` in all.
+    void Print(std::unique_ptr<LxPrintTarget> target, int directOutput, int pages = 3)
     {
         _PRINT_JOB job;
         job.InitFromDocument(doc.get());
@@ -157,10 +157,11 @@ protected:
         info.job = &job;
         info.dialog.target = std::move(target);
         printing.PrintLayout(&view, &info);
-        EXPECT_EQ(job.totalPages, 3);
+        EXPECT_EQ(job.totalPages, pages);
     }
 
-    // Record r's page drawn into an image as the preview draws it.
+    // Record r's page drawn into an image as the preview draws it, into the part of the page
+    // from the printer's printable corner on, as the printer's pages are.
     QImage Drawn(int r, QSize size)
     {
         link.current = r;
@@ -172,8 +173,11 @@ protected:
         CPrintInfo info;
         info.job = &job;
         info.preview = TRUE;
+        const POINT origin = PrintableOrigin();
+        QImage printable(image.bits() + origin.y * image.bytesPerLine() + origin.x * 4, size.width() - int(origin.x),
+                         size.height() - int(origin.y), image.bytesPerLine(), QImage::Format_RGB32);
         {
-            LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
+            LxDC dc = LxDC::ForImage(printable, kDpi, kDpi);
             dc.SetPrinting(true);
             dc.SetPreview(true);
             printing.PreparePrinterDC(&view, &dc, &info);
@@ -193,10 +197,20 @@ protected:
         return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     }
 
+    // A PDF file made by the printer as a job's target is: its pages start at the printer's
+    // printable corner.
     std::unique_ptr<LxPrintTarget> PdfFile(const QString& path)
     {
-        return std::make_unique<LxPdfPrintTarget>(path, printer.m_driver, printer.m_devMode, printer.m_resolution);
+        const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode*) {
+            return std::unique_ptr<LxPrintTarget>(
+                std::make_unique<LxPdfPrintTarget>(path, printer.m_driver, printer.m_devMode, printer.m_resolution));
+        });
+        std::unique_ptr<LxPrintTarget> target = printer.CreatePrintDialogDC();
+        LxPrintTarget::SetFactory(previous);
+        return target;
     }
+
+    POINT PrintableOrigin() { return PdfFile(dir.filePath(QStringLiteral("unused.pdf")))->PrintableOrigin(); }
 
     DriverFixture fixture;
     QTemporaryDir dir;
@@ -249,10 +263,49 @@ TEST_F(PrintEndToEndTest, PdfPagesCountThePrintersPixels)
     const QSizeF mm = LxPdfPrintTarget::PageSizeMm(printer.m_driver.get(), printer.m_devMode, 0, printer.m_resolution);
     reference.setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                                         QPageLayout::Portrait, QMarginsF()));
-    EXPECT_EQ(target->DC()->GetDeviceCaps(HORZRES), reference.width());
-    EXPECT_EQ(target->DC()->GetDeviceCaps(VERTRES), reference.height());
+    // The context starts at the printable corner and runs to the page's edges.
+    const POINT origin = target->PrintableOrigin();
+    EXPECT_EQ(target->DC()->GetDeviceCaps(HORZRES), reference.width() - origin.x);
+    EXPECT_EQ(target->DC()->GetDeviceCaps(VERTRES), reference.height() - origin.y);
     EXPECT_TRUE(target->EndPage());
     EXPECT_TRUE(target->EndDoc());
+}
+
+TEST_F(PrintEndToEndTest, AMarkPrintsAtItsPlaceOnTheLabel)
+{
+    // The printer cannot print the label's edge: its pages start at the printable corner, and
+    // the print loop maps the layout so that the label's corner is the page's.
+    ASSERT_TRUE(fixture.WriteRich());
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    CLayoutPage* page = doc->GetCurrentPage();
+    page->objects.DeleteAll();
+    const RECT mark(360, 288, 720, 432);  // 150, 120 to 300, 180 pixels at 300 dpi
+    auto* rect = new CRectObj(mark);
+    rect->m_pen.lopnStyle = PS_NULL;
+    rect->m_brush.lbStyle = BS_SOLID;
+    rect->m_brush.lbColor = RGB(0, 0, 0);
+    page->objects.AddTail(rect);
+    rect->SetDocument(doc.get());
+    const POINT origin = PrintableOrigin();
+    EXPECT_EQ(origin, POINT(18, 18));  // 1.5 mm at 300 dpi
+
+    for (int direct : {1, 0}) {
+        SCOPED_TRACE(direct);
+        const QString pdf = dir.filePath(QStringLiteral("mark%1.pdf").arg(direct));
+        Print(PdfFile(pdf), direct, 1);
+        const QImage raster = Raster(pdf, 1);
+        ASSERT_FALSE(raster.isNull());
+        QRect inked;
+        for (int y = 0; y < raster.height(); ++y)
+            for (int x = 0; x < raster.width(); ++x)
+                if (qGray(raster.pixel(x, y)) < 128)
+                    inked |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(inked.left(), 150, 1);
+        EXPECT_NEAR(inked.top(), 120, 1);
+        EXPECT_NEAR(inked.right() + 1, 300, 1);
+        EXPECT_NEAR(inked.bottom() + 1, 180, 1);
+    }
 }
 
 #define SKIP_WITHOUT_PRINTER()                                                \

@@ -262,10 +262,10 @@ protected:
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
         EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm x 29mm"));
-        // The printed page starts at the label's printable corner.
-        RECT paper, label;
-        doc->GetSheetRects(&paper, &label, FALSE);
-        const QPoint origin(label.left, label.top);
+        // The printed page is the label: its corner is the paper's corner in the layout.
+        RECT paper;
+        doc->GetSheetRects(&paper, nullptr, FALSE);
+        const QPoint origin(paper.left, paper.top);
         // Text objects grow to the right with their text: each region runs to the paper's edge.
         nameRegion = Pixels(RECT(kNameRect.left, kNameRect.top, paper.right, kNameRect.bottom), origin);
         addressRegion = Pixels(RECT(kAddressRect.left, kAddressRect.top, paper.right, kAddressRect.bottom), origin);
