@@ -41,6 +41,10 @@ public:
     // Stops the capture and releases every part of it.
     virtual void CleanUp() = 0;
 
+    // The type of the QEvent posted to the window given to Initialize after the capture
+    // format was changed (the library's message 0x8002); nothing else is posted to it.
+    static constexpr int kFormatChanged = 0x8002;
+
     // The library's maker of capture objects; an empty maker means no library and no camera.
     using Maker = std::function<std::unique_ptr<CCapDS>()>;
     // Installs a maker (the library at load, tests with a stand-in); answers the previous one.
