@@ -91,6 +91,11 @@ QString FromUtf8(const gchar* text)
 
 CCapDSGst::CCapDSGst() = default;
 
+CCapDS::Maker CCapDSGst::Maker()
+{
+    return [] { return std::make_unique<CCapDSGst>(); };
+}
+
 CCapDSGst::~CCapDSGst()
 {
     CleanUp();

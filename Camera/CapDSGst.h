@@ -31,6 +31,9 @@ public:
     CCapDSGst(const CCapDSGst&) = delete;
     CCapDSGst& operator=(const CCapDSGst&) = delete;
 
+    // The library's maker, which the program installs at start-up (CCapDS::SetMaker).
+    static CCapDS::Maker Maker();
+
     void SetCamera(int index) override;
     int GetCameraList(QStringList& names, int capacity, int& current) override;
     BOOL Initialize(QWidget* window) override;

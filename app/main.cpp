@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     // The camera library is linked with the program; from here on the contact form and the
     // options see the computer's cameras.
-    CCapDS::SetMaker([] { return std::make_unique<CCapDSGst>(); });
+    CCapDS::SetMaker(CCapDSGst::Maker());
 
     CLxApp theApp(arguments);
     if (!theApp.InitInstance()) {
