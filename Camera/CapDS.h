@@ -1,6 +1,7 @@
 // The capture object of the camera library: lists the video-input devices, opens one of them
-// and hands out its frames. The library implements it over the system's capture framework and
-// installs its maker; until a maker is installed there is no camera at all.
+// and hands out its frames. The library implements it over the system's capture framework
+// (CCapDSGst), and the program installs the library's maker at start-up; until a maker is
+// installed there is no camera at all.
 //
 // Frames are pulled: the caller asks at the camera's frame rate and waits at most the time it
 // gives, so that a camera that stops delivering never blocks the caller for good.

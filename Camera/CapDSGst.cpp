@@ -128,6 +128,9 @@ BOOL CCapDSGst::Initialize(QWidget* window)
     // Opening again starts from nothing rather than losing what the last opening made.
     CleanUp();
     m_window = window;
+    // A format chosen for the camera opened before need not exist on this one.
+    m_chosenFormat.reset();
+    m_width = m_height = m_interval = 0;
     if (const GError* error = StartError()) {
         KeepError(error);
         return FALSE;

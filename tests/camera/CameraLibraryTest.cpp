@@ -315,6 +315,18 @@ TEST_F(CameraLibraryTest, AChosenFormatRebuildsTheCaptureAndTellsTheWindow)
     std::unique_ptr<EBitmap2> large(capture.GetSample(kWait));
     ASSERT_TRUE(large);
     EXPECT_EQ(large->GetBitmap().size(), QSize(320, 240));
+
+    // The choice belonged to that camera: another one opened next runs at its own format.
+    WhenModalShows<CPinPropertyDlg>([](CPinPropertyDlg* page) {
+        page->GetList()->setCurrentRow(1);
+        page->accept();
+    });
+    EXPECT_TRUE(capture.ShowPinProperty());
+    capture.CleanUp();
+    Open(capture, 1);
+    std::unique_ptr<EBitmap2> other(capture.GetSample(kWait));
+    ASSERT_TRUE(other) << capture.GetErrMsg();
+    EXPECT_EQ(other->GetBitmap().size(), QSize(641, 480));
     capture.CleanUp();
 }
 
