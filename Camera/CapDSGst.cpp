@@ -157,8 +157,8 @@ BOOL CCapDSGst::Initialize(QWidget* window)
     m_source = gst_device_create_element(m_device, "Video Capture");
     if (!m_source)
         return FALSE;
+    // A refused element is dropped by the bin itself.
     if (!gst_bin_add(GST_BIN(m_pipeline), m_source)) {
-        gst_object_unref(gst_object_ref_sink(m_source));
         m_source = nullptr;
         KeepCoreError(GST_CORE_ERROR_FAILED);
         return FALSE;
@@ -174,7 +174,6 @@ GstElement* CCapDSGst::AddElement(const char* factory, const char* name)
         return nullptr;
     }
     if (!gst_bin_add(GST_BIN(m_pipeline), element)) {
-        gst_object_unref(gst_object_ref_sink(element));
         KeepCoreError(GST_CORE_ERROR_FAILED);
         return nullptr;
     }
