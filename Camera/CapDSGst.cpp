@@ -375,7 +375,8 @@ BOOL CCapDSGst::GetSample(EBitmap2& frame, int timeoutMs)
         picture = QImage(m_width, m_height, QImage::Format_RGB888);
     if (picture.isNull())
         return FALSE;
-    const bool grabbed = m_callback->Grab(picture.bits(), picture.bytesPerLine(), m_width, m_height, RemainingMs(deadline));
+    const bool grabbed =
+        m_callback->Grab(picture.bits(), picture.bytesPerLine(), m_width, m_height, RemainingMs(deadline));
     if (grabbed || reused)
         frame.SetBitmap(std::move(picture));
     if (!grabbed)
@@ -393,8 +394,9 @@ QList<CPinPropertyDlg::Format> CCapDSGst::CaptureFormats() const
         const GstStructure* structure = gst_caps_get_structure(caps, i);
         CPinPropertyDlg::Format format;
         // Raw frames of a fixed size only: the converter takes nothing else.
-        if (!gst_structure_has_name(structure, "video/x-raw") || !gst_structure_get_int(structure, "width", &format.width)
-            || !gst_structure_get_int(structure, "height", &format.height))
+        if (!gst_structure_has_name(structure, "video/x-raw") ||
+            !gst_structure_get_int(structure, "width", &format.width) ||
+            !gst_structure_get_int(structure, "height", &format.height))
             continue;
         const GValue* rate = gst_structure_get_value(structure, "framerate");
         if (rate && GST_VALUE_HOLDS_LIST(rate)) {

@@ -26,9 +26,8 @@ BOOL EBitmap2::SaveBMP(const QString& path) const
 {
     if (m_picture.isNull())
         return FALSE;
-    const QImage rgb = m_picture.format() == QImage::Format_RGB888
-                           ? m_picture
-                           : m_picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb =
+        m_picture.format() == QImage::Format_RGB888 ? m_picture : m_picture.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width();
     const int height = rgb.height();
     // Rows of a 24-bit bitmap are padded to whole 32-bit words.

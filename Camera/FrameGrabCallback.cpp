@@ -53,8 +53,9 @@ void CFrameGrabCallback::SampleCB(GstSample* sample)
     GstVideoInfo info;
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (caps && buffer && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGB
-        && GST_VIDEO_INFO_WIDTH(&info) == m_width && GST_VIDEO_INFO_HEIGHT(&info) == m_height) {
+    if (caps && buffer && gst_video_info_from_caps(&info, caps) &&
+        GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGB && GST_VIDEO_INFO_WIDTH(&info) == m_width &&
+        GST_VIDEO_INFO_HEIGHT(&info) == m_height) {
         GstVideoFrame frame;
         // Mapping checks the buffer against the format, so every row read below lies in it.
         if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QList>
-
-class QListWidget;
+#include <QListWidget>
+#include <QVBoxLayout>
 
 class CPinPropertyDlg : public QDialog {
 public:
@@ -23,8 +24,11 @@ public:
 
     // The index of the chosen format, -1 when none is selected.
     int GetSelection() const;
-    QListWidget* GetList() const { return m_list; }
+    QListWidget* GetList() { return &m_list; }
+    QDialogButtonBox* GetButtons() { return &m_buttons; }
 
 private:
-    QListWidget* m_list;
+    QVBoxLayout m_layout{this};
+    QListWidget m_list{this};
+    QDialogButtonBox m_buttons{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this};
 };

@@ -31,9 +31,9 @@ const FakeCamera kSolid{QStringLiteral("Test Camera A"),
                         QStringLiteral("/dev/fake0")};
 // 641 x 480 of one-pixel checkers, red where x + y is even and green elsewhere: an odd width
 // whose rows are padded, so that a row misplaced by its padding breaks the checkers.
-const FakeCamera kCheckers{QStringLiteral("Test Camera B"),
-                           QStringLiteral("video/x-raw,format=RGB,width=641,height=480,framerate=30/1"),
-                           QStringLiteral("videotestsrc is-live=true pattern=checkers-1"), QStringLiteral("/dev/fake1")};
+const FakeCamera kCheckers{
+    QStringLiteral("Test Camera B"), QStringLiteral("video/x-raw,format=RGB,width=641,height=480,framerate=30/1"),
+    QStringLiteral("videotestsrc is-live=true pattern=checkers-1"), QStringLiteral("/dev/fake1")};
 
 constexpr int kWait = 5000;
 constexpr QRgb kSolidColour = 0xff336699;
@@ -266,7 +266,7 @@ TEST_F(CameraLibraryTest, AChosenFormatRebuildsTheCaptureAndTellsTheWindow)
         for (int i = 0; i < page->GetList()->count(); ++i)
             offered << page->GetList()->item(i)->text();
         selected = page->GetList()->currentRow();
-        page->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        page->GetButtons()->button(QDialogButtonBox::Cancel)->click();
     });
     EXPECT_TRUE(capture.ShowPinProperty());
     EXPECT_EQ(offered, QStringList({QStringLiteral("320 x 240, 30/s"), QStringLiteral("160 x 120, 15/s")}));
@@ -277,7 +277,7 @@ TEST_F(CameraLibraryTest, AChosenFormatRebuildsTheCaptureAndTellsTheWindow)
 
     WhenModalShows<CPinPropertyDlg>([](CPinPropertyDlg* page) {
         page->GetList()->setCurrentRow(1);
-        page->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        page->GetButtons()->button(QDialogButtonBox::Ok)->click();
     });
     EXPECT_TRUE(capture.ShowPinProperty());
     EXPECT_EQ(capture.GetState(), CCapDSGst::kRunning);
@@ -400,20 +400,20 @@ TEST(EBitmap2Test, SaveBmpWritesPaddedRowsBottomUp)
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 54 + 1924 * 480);
     const unsigned char header[54] = {
-        'B', 'M', 0xB6, 0x17, 0x0E, 0x00, 0, 0, 0, 0, 54, 0, 0, 0,           // file header: 923,574 bytes
-        40, 0, 0, 0, 0x81, 0x02, 0, 0, 0xE0, 0x01, 0, 0, 1, 0, 24, 0,       // 641 x 480, 1 plane, 24 bits
-        0, 0, 0, 0, 0x80, 0x17, 0x0E, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,         // uncompressed, 923,520 bytes
-        0, 0, 0, 0, 0, 0, 0, 0};
+        'B', 'M', 0xB6, 0x17, 0x0E, 0x00, 0,    0,    0,    0,    54, 0, 0, 0,         // file header: 923,574 bytes
+        40,  0,   0,    0,    0x81, 0x02, 0,    0,    0xE0, 0x01, 0,  0, 1, 0, 24, 0,  // 641 x 480, 1 plane, 24 bits
+        0,   0,   0,    0,    0x80, 0x17, 0x0E, 0x00, 0,    0,    0,  0, 0, 0, 0,  0,  // uncompressed, 923,520 bytes
+        0,   0,   0,    0,    0,    0,    0,    0};
     EXPECT_EQ(bytes.left(54), QByteArray(reinterpret_cast<const char*>(header), 54));
     // The first row in the file is the picture's bottom row, blue green red, then one pad byte.
     const auto at = [&](qsizetype i) { return int(static_cast<unsigned char>(bytes.at(i))); };
-    EXPECT_EQ(at(54), 0xDF);       // blue of (0, 479): 479 & 0xFF
-    EXPECT_EQ(at(55), 0xDF);       // green: 479 & 0xFF
-    EXPECT_EQ(at(56), 0);          // red: x
+    EXPECT_EQ(at(54), 0xDF);  // blue of (0, 479): 479 & 0xFF
+    EXPECT_EQ(at(55), 0xDF);  // green: 479 & 0xFF
+    EXPECT_EQ(at(56), 0);     // red: x
     EXPECT_EQ(at(54 + 3 * 640 + 2), 640 & 0xFF);
-    EXPECT_EQ(at(54 + 1923), 0);   // padding
+    EXPECT_EQ(at(54 + 1923), 0);  // padding
     const qsizetype top = 54 + 1924 * 479;
-    EXPECT_EQ(at(top + 3 * 5), 5); // blue of (5, 0)
+    EXPECT_EQ(at(top + 3 * 5), 5);  // blue of (5, 0)
     EXPECT_EQ(at(top + 3 * 5 + 1), 0);
     EXPECT_EQ(at(top + 3 * 5 + 2), 5);
     // Read back through an image reader, the picture is the same.

@@ -27,7 +27,8 @@ G_DEFINE_TYPE(FakeCameraDevice, fake_camera_device, GST_TYPE_DEVICE)
 static GstElement* fake_camera_device_create_element(GstDevice* device, const gchar* name)
 {
     GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(reinterpret_cast<FakeCameraDevice*>(device)->description, TRUE, &error);
+    GstElement* bin =
+        gst_parse_bin_from_description(reinterpret_cast<FakeCameraDevice*>(device)->description, TRUE, &error);
     if (error) {
         g_printerr("fake camera: %s\n", error->message);
         g_error_free(error);
@@ -70,12 +71,11 @@ static GList* fake_camera_provider_probe(GstDeviceProvider*)
     GList* devices = nullptr;
     for (const FakeCamera& camera : g_cameras) {
         GstCaps* caps = gst_caps_from_string(camera.caps.toUtf8().constData());
-        GstStructure* properties = gst_structure_new("properties", "device.path", G_TYPE_STRING,
-                                                     camera.path.toUtf8().constData(), nullptr);
-        auto* device = static_cast<FakeCameraDevice*>(g_object_new(fake_camera_device_get_type(), "display-name",
-                                                                   camera.name.toUtf8().constData(), "device-class",
-                                                                   "Video/Source", "caps", caps, "properties",
-                                                                   properties, nullptr));
+        GstStructure* properties =
+            gst_structure_new("properties", "device.path", G_TYPE_STRING, camera.path.toUtf8().constData(), nullptr);
+        auto* device = static_cast<FakeCameraDevice*>(
+            g_object_new(fake_camera_device_get_type(), "display-name", camera.name.toUtf8().constData(),
+                         "device-class", "Video/Source", "caps", caps, "properties", properties, nullptr));
         const QString description = QStringLiteral("%1 ! capsfilter caps=\"%2\"").arg(camera.source, camera.caps);
         device->description = g_strdup(description.toUtf8().constData());
         gst_caps_unref(caps);
@@ -93,7 +93,9 @@ static void fake_camera_provider_class_init(FakeCameraProviderClass* klass)
                                                   "Cardeno");
 }
 
-static void fake_camera_provider_init(FakeCameraProvider*) {}
+static void fake_camera_provider_init(FakeCameraProvider*)
+{
+}
 
 static gboolean fake_camera_plugin_init(GstPlugin* plugin)
 {
