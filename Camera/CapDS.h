@@ -1,6 +1,7 @@
 // The capture object of the camera library: lists the video-input devices, opens one of them
-// and hands out its frames. The library implements it over the system's capture framework and
-// installs its maker; until a maker is installed there is no camera at all.
+// and hands out its frames. The library implements it over the system's capture framework
+// (CCapDSGst), and the program installs the library's maker at start-up; until a maker is
+// installed there is no camera at all.
 //
 // Frames are pulled: the caller asks at the camera's frame rate and waits at most the time it
 // gives, so that a camera that stops delivering never blocks the caller for good.
@@ -40,6 +41,10 @@ public:
     virtual BOOL GetSample(EBitmap2& frame, int timeoutMs) = 0;
     // Stops the capture and releases every part of it.
     virtual void CleanUp() = 0;
+
+    // The type of the QEvent posted to the window given to Initialize after the capture
+    // format was changed (the library's message 0x8002); nothing else is posted to it.
+    static constexpr int kFormatChanged = 0x8002;
 
     // The library's maker of capture objects; an empty maker means no library and no camera.
     using Maker = std::function<std::unique_ptr<CCapDS>()>;

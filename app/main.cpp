@@ -1,5 +1,6 @@
 // The program's entry point: the application object starts the program, runs the event loop
 // and ends it.
+#include "Camera/CapDSGst.h"
 #include "app/LxApp.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    // The camera library is linked with the program; from here on the contact form and the
+    // options see the computer's cameras.
+    CCapDS::SetMaker(CCapDSGst::Maker());
 
     CLxApp theApp(arguments);
     if (!theApp.InitInstance()) {
