@@ -247,3 +247,10 @@ TEST_F(UserProfileTest, SavedRecordLoadsBackEqual)
 }
 
 }  // namespace
+
+// The notice is a build definition with spaces and parentheses; a quoting slip in the build
+// leaves it empty without any compile error.
+TEST(ProgramVersionTest, LegalNoticeIsTheProgramsOwn)
+{
+    EXPECT_EQ(GetProgramLegalNotice(), QStringLiteral("Copyright (C) Quenral Industries, Ltd."));
+}
