@@ -126,11 +126,23 @@ struct Bench {
     }
 };
 
-Bench& Shared()
+std::unique_ptr<Bench>& SharedSlot()
 {
-    static Bench bench;
+    static std::unique_ptr<Bench> bench;
     return bench;
 }
+
+Bench& Shared()
+{
+    if (!SharedSlot())
+        SharedSlot() = std::make_unique<Bench>();
+    return *SharedSlot();
+}
+
+// The form's widgets must go while the application still exists, not at process exit.
+struct BenchTeardown {
+    ~BenchTeardown() { SharedSlot().reset(); }
+};
 
 void Run(benchmark::State& state, bool warm, bool timeMoves = false)
 {
@@ -167,5 +179,5 @@ BENCHMARK(BM_StepAndPaintWarm)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return RunAddressBookBenchmarks<QApplication>(argc, argv);
+    return RunAddressBookBenchmarks<QApplication, BenchTeardown>(argc, argv);
 }
