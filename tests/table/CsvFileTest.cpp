@@ -1,9 +1,9 @@
 // The table paste's CSV reader: records and fields from the "Csv" clipboard format.
 #include "table/CsvFile.h"
 
-#include "platform/LxCodePage.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "common/QStringPrinter.h"
+#include "text/AnsiCodePageScope.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,17 +24,6 @@ std::unique_ptr<QMimeData> CsvData(const QByteArray& text)
     data->setData(CsvMimeType(), text);
     return data;
 }
-
-class AnsiScope {
-public:
-    explicit AnsiScope(int codePage) : m_saved(LxCodePage::Ansi()) { LxCodePage::SetAnsi(codePage); }
-    ~AnsiScope() { LxCodePage::SetAnsi(m_saved); }
-    AnsiScope(const AnsiScope&) = delete;
-    AnsiScope& operator=(const AnsiScope&) = delete;
-
-private:
-    int m_saved;
-};
 
 }  // namespace
 
@@ -125,14 +114,14 @@ TEST(CsvFile, RecordKeepsTheLineBreaksItJoins)
 TEST(CsvFile, FieldsAreDecodedFromTheAnsiCodePage)
 {
     {
-        AnsiScope scope(1252);
+        AnsiCodePageScope scope(1252);
         const auto data = CsvData("\xe9t\xe9,\"\x80 5\"\n");
         CCsvFile csv;
         ASSERT_TRUE(csv.ReadClipboard(data.get()));
         EXPECT_EQ(csv.GetFields(), QStringList({QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QString::fromUtf8("\xe2\x82\xac 5")}));
     }
     {
-        AnsiScope scope(932);
+        AnsiCodePageScope scope(932);
         // Shift-JIS "ka" and "ki" with a comma between them.
         const auto data = CsvData("\x82\xa9,\x82\xab");
         CCsvFile csv;
