@@ -52,7 +52,7 @@ TEST(CsvFile, ReadsRecordsIntoFieldsAndCounts)
         {"trailing separators give empty fields", "a,b,\n,,\n", {"a", "b", "", "", "", ""}, 3, 2},
         {"text after a closing quote is dropped", "\"a\"b,c\n", {"a", "c"}, 2, 1},
         {"text before an opening quote is dropped", "xy\"z\",w\n", {"z", "w"}, 2, 1},
-        {"closing quote with no comma after it ends the record", "a,\"b\"c\n", {"a", "b"}, 2, 1},
+        {"text after the last closing quote is dropped", "a,\"b\"c\n", {"a", "b"}, 2, 1},
         {"unterminated quote at the end drops the rest", "a,b\nc,\"d,e\n", {"a", "b", "c"}, 2, 2},
         {"unterminated quote swallows later lines", "a,\"b\nc,d\ne\n", {"a"}, 1, 1},
         {"first record without a field leaves the width to the next", "\"abc", {}, 0, 1},
