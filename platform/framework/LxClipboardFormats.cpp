@@ -1,5 +1,6 @@
 #include "platform/framework/LxClipboardFormats.h"
 
+#include <QMimeData>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
@@ -59,4 +60,15 @@ QString LxClipboardFormats::MimeType(UINT format)
     // single token, and lower case matches names registered in another case.
     return QStringLiteral("application/x-cardeno-")
            + QString::fromLatin1(QUrl::toPercentEncoding(name.toLower()));
+}
+
+bool LxClipboardFormats::IsDataAvailable(const QMimeData* data, UINT format)
+{
+    const QString type = MimeType(format);
+    return data && !type.isEmpty() && data->hasFormat(type);
+}
+
+QByteArray LxClipboardFormats::GetData(const QMimeData* data, UINT format)
+{
+    return IsDataAvailable(data, format) ? data->data(MimeType(format)) : QByteArray();
 }

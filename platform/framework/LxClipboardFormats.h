@@ -5,7 +5,10 @@
 
 #include "platform/LxTypes.h"
 
+#include <QByteArray>
 #include <QString>
+
+class QMimeData;
 
 class LxClipboardFormats {
 public:
@@ -20,4 +23,9 @@ public:
     // "application/x-cardeno-" and the name in lower case, percent-encoded; empty for a
     // number not registered.
     static QString MimeType(UINT format);
+
+    // Whether a pasted or dropped data object offers the registered format.
+    static bool IsDataAvailable(const QMimeData* data, UINT format);
+    // The format's bytes as the data object holds them; empty when it offers none.
+    static QByteArray GetData(const QMimeData* data, UINT format);
 };

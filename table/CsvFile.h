@@ -1,0 +1,45 @@
+// Reads the "Csv" clipboard format (8-bit text in the ANSI code page) into one flat list of
+// fields, record after record, with the field count of the first record that had any as the
+// width of a pasted block. The reader is tolerant: a quoted field may run over line breaks,
+// and no record is rejected for its length or its quoting.
+#pragma once
+
+#include "platform/framework/StdioFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+#include <cstdint>
+
+class QMimeData;
+
+class CCsvFile : public CStdioFile {
+public:
+    CCsvFile();
+    ~CCsvFile() override;
+
+    // Reads the data object's "Csv" data. False when it offers none or its data cannot be
+    // obtained; the fields and counts then say nothing about it.
+    bool ReadClipboard(const QMimeData* dataObject);
+    // The next record's text into record: one physical line with its line feed, joined with
+    // the following ones while a quoted field is open. cursor is the rest of the text (which
+    // ends at its first NUL) and moves past the lines taken. False when nothing was left.
+    bool ReadRecord(QByteArray& record, QByteArrayView& cursor);
+    // Appends the record's fields to the field list and counts the record. Answers 1.
+    int ParseRecord(const QByteArray& record);
+
+    const QStringList& GetFields() const { return m_arrFields; }
+    int32_t GetColumnCount() const { return m_nColumns; }
+    int32_t GetRecordCount() const { return m_nRecords; }
+    // The field that the cell at a pasted block's 1-based column and row takes, by the
+    // width of the first record (records of another length shift the ones after them);
+    // nullptr when the list holds no field there.
+    const QString* GetCellField(int column, int row) const;
+
+private:
+    void AddField(QByteArrayView text);
+
+    QStringList m_arrFields;
+    int32_t m_nColumns = 0;  // fields of the first record that had any
+    int32_t m_nRecords = 0;  // empty records included
+};
