@@ -24,12 +24,12 @@ QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
     return image;
 }
 
-CLxFontInfo Font(int size)
+CLxFontInfo Font(int size, const char16_t* face = u"Liberation Sans", BYTE charset = ANSI_CHARSET)
 {
     CLxFontInfo f;
-    f.SetFaceName(u"Liberation Sans");
+    f.SetFaceName(face);
     f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = ANSI_CHARSET;
+    f.logFont.lfCharSet = charset;
     f.SetSize(size);
     f.orgSize = size;
     f.Resolve();
@@ -61,10 +61,14 @@ protected:
         draw.format = 18717;
         return draw;
     }
-    static QImage DrawDate(const CDateTimeDraw& draw, const RECT& frame, int size = 400, const QSize& image = {600, 150})
+    static QImage DrawDate(const CDateTimeDraw& draw, const RECT& frame, int size = 400, const QSize& image = {600, 150},
+                           DWORD flags = 0, CLxFontInfo font = Font(400))
     {
-        CLxFontInfo font = Font(size);
-        return Paint(image, [&](LxDC& dc) { draw.DrawDate(&dc, font, 0, frame); });
+        if (size != font.size) {
+            font.SetSize(size);
+            font.orgSize = size;
+        }
+        return Paint(image, [&](LxDC& dc) { draw.DrawDate(&dc, font, flags, frame); });
     }
 };
 
@@ -104,6 +108,47 @@ TEST_F(DateTimeDrawTest, TurnedDate)
     EXPECT_GT(ink.height(), 500);
     EXPECT_LT(ink.width(), 150);
     EXPECT_NEAR(ink.center().y(), 300, 8);
+}
+
+// A vertical column: the characters stand one under the other, centred across the frame.
+TEST_F(DateTimeDrawTest, VerticalDate)
+{
+    CDateTimeDraw draw = Date();
+    draw.vertical = 1;
+    const QRect ink = Ink(DrawDate(draw, RECT(0, 0, 360, 1440), 400, {150, 600}));
+    EXPECT_GT(ink.height(), 4 * ink.width());
+    EXPECT_NEAR(ink.center().x(), 75, 8);
+}
+
+// The frame-out effect: a fixed frame borders the run, a free frame is outlined whole.
+TEST_F(DateTimeDrawTest, FrameOut)
+{
+    CDateTimeDraw draw = Date();
+    CLxFontInfo font = Font(200);
+    font.effect = LxFontEffect::FrameOut;
+    draw.fixedFrame = 0;
+    const QRect free = Ink(DrawDate(draw, RECT(0, 0, 1440, 360), 200, {600, 150}, 0, font));
+    EXPECT_EQ(free, QRect(0, 0, 600, 150));
+    draw.fixedFrame = 1;
+    const QImage fixed = DrawDate(draw, RECT(0, 0, 1440, 360), 200, {600, 150}, 0, font);
+    const QRect bordered = Ink(fixed);
+    EXPECT_GT(bordered.top(), 0);
+    EXPECT_LT(bordered.bottom(), 149);
+    // The border runs along the text above and below it.
+    int dark = 0;
+    for (int x = bordered.left(); x <= bordered.right(); ++x)
+        dark += qGray(fixed.pixel(x, bordered.top())) < 128;
+    EXPECT_GT(dark, bordered.width() * 9 / 10);
+}
+
+// Inside a text run the frame is upright already and the ink is centred in it.
+TEST_F(DateTimeDrawTest, InRunFrameCentresTheInk)
+{
+    CDateTimeDraw draw = Date();
+    draw.horizontalAlignment = 0;  // not used in a run
+    const QRect ink = Ink(DrawDate(draw, RECT(0, 0, 1440, 360), 200, {600, 150}, CDateTimeDraw::kFrameInTextOrientation));
+    EXPECT_NEAR(ink.center().x(), 300, 6);
+    EXPECT_NEAR(ink.center().y(), 75, 6);
 }
 
 TEST_F(DateTimeDrawTest, EmptyTextDrawsNothing)
