@@ -1,6 +1,7 @@
 #include "DecorTestSupport.h"
 
 #include "common/GoldenImage.h"
+#include "common/LayoutImage.h"
 #include "platform/LxDC.h"
 #include "text/LxFontInfo.h"
 
@@ -11,18 +12,7 @@ namespace {
 constexpr int kDpi = 300;
 const ImageTolerance kTolerance{8, 0.002};
 
-// An image drawn at 300 dpi, one layout unit a twentieth of a point, origin at its corner.
-QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(kDpi, kDpi);
-    paint(dc);
-    return image;
-}
+QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint) { return PaintLayoutImage(size, kDpi, paint); }
 
 CLxFontInfo Font(int size, const char16_t* face = u"Liberation Sans", BYTE charset = ANSI_CHARSET)
 {
@@ -197,6 +187,21 @@ TEST_F(DateTimeDrawTest, MonthSheets)
                 anyRed = qRed(mono.pixel(x, y)) > 200 && qGreen(mono.pixel(x, y)) < 80;
         EXPECT_FALSE(anyRed) << format;
     }
+}
+
+// A month sheet in a cell turned by a quarter turn turns with it.
+TEST_F(DateTimeDrawTest, TurnedMonthSheet)
+{
+    CDateTimeDraw draw;
+    draw.mode = 2;
+    draw.format = 18305;
+    draw.year = 2009, draw.month = 2;
+    draw.angle = 90;
+    CLxFontInfo font = Font(200);
+    const QImage image = Paint({450, 600}, [&](LxDC& dc) { draw.DrawMonth(&dc, font, 0, 0, RECT(0, 0, 1080, 1440)); });
+    EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("calendar_sheet_turned"), kTolerance));
+    const QRect ink = Ink(image);
+    EXPECT_GT(ink.height(), ink.width());
 }
 
 }  // namespace
