@@ -1,0 +1,147 @@
+// Month sheets of a calendar: the month number, the weekday names, the day numbers and the
+// year, laid out by fixed proportions of the sheet.
+#include "decor/DateTimeDraw.h"
+
+#include "layout/LxObjCodes.h"
+#include "platform/LxBrush.h"
+#include "platform/LxDC.h"
+#include "platform/LxPen.h"
+#include "platform/LxResources.h"
+#include "platform/OleException.h"
+#include "text/LxFontInfo.h"
+#include "text/LxString.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kEFail = int32_t(0x80004005u);
+constexpr int kLongWeekdayNames = 18791, kShortWeekdayNames = 18798;
+
+// Sunday 0 to Saturday 6.
+int WeekdayOf(const QDate& date) { return date.dayOfWeek() % 7; }
+
+}  // namespace
+
+CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
+{
+    const int k = monthIndex + month - 1;
+    MonthSheet sheet;
+    sheet.year = year + k / 12;
+    sheet.month = k % 12 + 1;
+    if (sheet.year < 1900 || sheet.month < 1 || sheet.month > 12)
+        throw COleException(kEFail);
+    const QDate first(sheet.year, sheet.month, 1);
+    if (!first.isValid())
+        throw COleException(kEFail);
+    sheet.days = first.daysInMonth();
+    sheet.firstColumn = ((WeekdayOf(first) - firstWeekday) % 7 + 7) % 7;
+    sheet.rows = 1 + (sheet.firstColumn + sheet.days - 1) / 7;
+    return sheet;
+}
+
+void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell) const
+{
+    const MonthSheet sheet = GetMonthSheet(monthIndex);
+    if (!pDC)
+        return;
+    const bool format2 = format == 18302 || format == 18305;
+    const RECT upright = RotateRect(cell, TRUE);
+    const int L = upright.left, T = upright.top, B = upright.bottom;
+    const int W = upright.Width(), H = upright.Height();
+    const COLORREF ownColor = font.textColor;
+    const int N = sheet.days, r = sheet.rows, s = sheet.firstColumn;
+    const int weekdayOfFirst = WeekdayOf(QDate(sheet.year, sheet.month, 1));
+
+    auto draw = [&](const QString& text, int charWidth, int size, int x, int y, COLORREF color) {
+        font.textColor = color;
+        DrawTextElement(pDC, font, drawFlags, text, charWidth, size, POINT(x, y), upright);
+    };
+
+    // The month number.
+    {
+        const double c[4] = {format2 ? 0.076 : 0.01, format2 ? 0.65 : 0.6, format2 ? 0.14 : 0.02, format2 ? 0.57 : 0.52};
+        draw(QString::number(sheet.month), int(W * c[0]), int(H * c[1]), L + int(W * c[2]), T + int(H * c[3]), ownColor);
+    }
+
+    // The weekday names.
+    const bool oneLetter = format >= 18301 && format <= 18303;
+    auto weekdayName = [&](int weekday) {
+        if (oneLetter)
+            return LxResources::LoadString(UINT(kLongWeekdayNames + weekday)).mid(2, 1);
+        return LxResources::LoadString(UINT(kShortWeekdayNames + weekday));
+    };
+    if (format2) {
+        const int rowHeight = H / (r + 1);
+        for (int j = 0; j < 7; ++j)
+            draw(weekdayName((j + firstWeekday) % 7), int(W * 0.019), rowHeight, L + int(W * 0.1 * j + W * 0.333),
+                 T + rowHeight, ownColor);
+    } else {
+        const int dayWidth = W / N;
+        for (int j = 0; j < N; ++j)
+            draw(weekdayName((s + j + firstWeekday) % 7), dayWidth / 5, int(H * 0.4),
+                 L + int(dayWidth * 0.96 * j + W * 0.05), T + int(H * 0.5), ownColor);
+    }
+
+    // The day numbers; marked weekdays in the holiday colour.
+    auto dayColor = [&](int day) {
+        const int weekday = (weekdayOfFirst + day - 1) % 7;
+        return (weekHolyday[weekday] && !(drawFlags & LxDraw::MonoMask)) ? holiColor : ownColor;
+    };
+    if (format2) {
+        const int rowHeight = H / (r + 1);
+        int column = s, row = 2;
+        for (int d = 1; d <= N; ++d) {
+            draw(QString::number(d), int(W * 0.0285), int(0.9 * rowHeight), L + int(W * 0.1 * column + W * 0.333),
+                 T + int(0.95 * row * rowHeight), dayColor(d));
+            if (++column % 7 == 0) {
+                ++row;
+                column = 0;
+            }
+        }
+    } else {
+        const int dayWidth = W / N;
+        for (int j = 0; j < N; ++j)
+            draw(QString::number(j + 1), int(dayWidth / 3.5), int(H * 0.35), L + int(dayWidth * 0.96 * j + W * 0.05),
+                 B - int(H * 0.1), dayColor(j + 1));
+    }
+
+    // The year.
+    {
+        const double u[4] = {format2 ? 0.043 : 0.0063, format2 ? 0.3 : 0.4, format2 ? 0.162 : 0.023, format2 ? 0.06 : 0.08};
+        draw(QString::number(sheet.year), int(W * u[0]), int(H * u[1]), L + int(W * u[2]), B - int(H * u[3]), ownColor);
+    }
+    font.textColor = ownColor;
+}
+
+void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, const QString& text, int charWidth,
+                                    int size, POINT origin, const RECT& cell) const
+{
+    if (size == 0)
+        return;
+    const RECT turnedCell = RotateRect(cell, FALSE);
+    const int saved = pDC->SaveDC();
+    pDC->IntersectClipRect(turnedCell);
+    CLxFontInfo runFont = font;
+    runFont.SetSize(size);
+    runFont.logFont.lfWidth = charWidth;
+    CLxString run(runFont);
+    run.SetString(text);
+    run.textAlign = 30;
+    run.Shape(pDC);
+    const POINT turned = RotatePoint(cell, origin);
+    run.penX = turned.x;
+    run.penY = turned.y;
+    run.angle = ((angle * 10) % 3600 + 3600) % 3600;
+    run.Draw(pDC, drawFlags);
+    if (run.fontInfo.effect == LxFontEffect::FrameOut) {
+        const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : run.fontInfo.textColor;
+        pDC->SelectPen(LxPen(PS_SOLID, 1, color));
+        pDC->SelectBrush(LxBrush::Null());
+        pDC->Rectangle(turnedCell);
+    }
+    pDC->RestoreDC(saved);
+    font = run.fontInfo;
+}
