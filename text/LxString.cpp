@@ -508,7 +508,7 @@ void CLxString::MeasureShaped()
     const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     // A final CR is never measured.
     int first = 0, measured = count;
-    if (n > 0 && text.back().unicode() == kCR && count > 0) {
+    if (n > 0 && text.at(n - 1).unicode() == kCR && count > 0) {
         --measured;
         if (analysis.fRTL && clusters[size_t(n - 1)] == 0)
             first = 1;
