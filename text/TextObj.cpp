@@ -11,7 +11,6 @@
 #include "text/TextPanel.h"
 
 #include <algorithm>
-#include <deque>
 
 IMPLEMENT_SERIAL(CTextObj, CFontObj, 1)
 
@@ -477,17 +476,17 @@ void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<
     }
     const size_t lineStart = out.size();
     for (UINT v = minPos; v <= maxPos && minPos != UINT_MAX; ++v) {
-        std::deque<CLxString*> group;
+        // Of one item, the right-to-left runs come first, last one first, then the others in order.
+        for (size_t k = last + 1; k-- > first;) {
+            CLxString* run = runs[k];
+            if (run != heldCR && visualPos(run) == v && run->IsRightToLeft())
+                out.push_back(run);
+        }
         for (size_t k = first; k <= last; ++k) {
             CLxString* run = runs[k];
-            if (run == heldCR || visualPos(run) != v)
-                continue;
-            if (run->IsRightToLeft())
-                group.push_front(run);
-            else
-                group.push_back(run);
+            if (run != heldCR && visualPos(run) == v && !run->IsRightToLeft())
+                out.push_back(run);
         }
-        out.insert(out.end(), group.begin(), group.end());
     }
     if (byMark && !lastLine && reset && out.size() > lineStart) {
         if (lineEndMark)
