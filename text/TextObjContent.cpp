@@ -7,6 +7,8 @@
 #include "layout/LxObjList.h"
 #include "platform/Object.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr WCHAR kCR = CLxString::kCR;
@@ -110,11 +112,26 @@ void CTextObj::InsertTypedText(const QString& chars)
 
 void CTextObj::InsertTypedChars(const QString& normalized)
 {
+    const qsizetype n = normalized.size();
+    // An empty object given only plain characters (a merge value, mostly) takes them as one run
+    // of the current font, as inserting them one by one would: at once.
+    if (runs.empty() && length == 0 && text.isEmpty() && n > 0 &&
+        std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); })) {
+        auto* run = new CLxString(fontInfo);
+        run->InsertChars(0, reinterpret_cast<const WCHAR*>(normalized.utf16()), int(n));
+        runs.push_back(run);
+        text = normalized;
+        for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
+            ShiftNumberingAreas(k);
+        nullBlock = 0;
+        length = int(n);
+        caret = selStart = selEnd = length;
+        return;
+    }
     WCHAR previous = kNoPrevious;
     // The character before the caret lies in a run of the current font that a plain
     // character would only be appended to (as InsertChar would do, one at a time).
     bool appendable = false;
-    const qsizetype n = normalized.size();
     for (qsizetype i = 0; i < n;) {
         const char16_t u = normalized[i].unicode();
         if (appendable && IsPlainChar(u)) {
@@ -206,10 +223,18 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
         caret = 0;
     }
     DeleteSelection();
+    const bool wasEmpty = runs.empty() && length == 0;
     InsertTypedChars(NormalizeTyped(chars));
     fontInfo = saved;
-    Itemize();
-    ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    // Into an empty object, no text or one run already in the current font: applying the font
+    // would change nothing, and the layout below itemises the same runs again (cutting them at
+    // the same items after joining any cuts of a first pass), so one pass is enough.
+    const bool settled = wasEmpty && (runs.empty() || (runs.size() == 1 && !runs[0]->GetEmbeddedObject() &&
+                                                       runs[0]->fontInfo == fontInfo && fontInfo.size >= 0));
+    if (!settled) {
+        Itemize();
+        ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    }
     const int savedAutoLen = autoLenActive;
     autoLenActive = 1;
     RecalcLayout(TRUE, TRUE, 0);
