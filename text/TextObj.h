@@ -180,8 +180,10 @@ public:
     void LayoutLongTextFixed();
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
     void ScaleRunSizes(double factor);
-    void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect);
-    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect);
+    // `runsShaped`: every run has been shaped since its characters, font or item last changed,
+    // so that a run without embedded object, character width or spacing is not shaped again.
+    void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped = FALSE);
+    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped = FALSE);
     int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);
     void SetTextRectByAlignment(RECT* rect, int width, int height) const;
     void PositionTextRect(int hAlign, int vAlign, int alignFlags);

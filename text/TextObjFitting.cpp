@@ -58,14 +58,16 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
     }
     RECT measured(0, 0, 0, 0);
     std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr);
+    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
     const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
     double sx = AlongX(lineAngle) ? double(layout.Width()) / w : double(layout.Height()) / h;
     double sy = AlongX(lineAngle) ? double(layout.Height()) / h : double(layout.Width()) / w;
     if (length == 0)
         sx = sy = 1.0;
 
-    if (aspectNormal && length > 0) {
+    // Every run has been shaped at its last size by the search (not by the scaling below).
+    const bool searched = aspectNormal && length > 0;
+    if (searched) {
         double s = std::min(sx, sy);
         if (s >= 1.0)
             s = 1.0;
@@ -82,7 +84,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         }
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
-            BuildUnwrappedLines(&textRect, lines, &layout);
+            BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
             ++s_fitLayouts;
             if (Fits(textRect, layout))
                 break;
@@ -116,7 +118,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
             fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * sx)));
     }
     textRect = layout;
-    LayoutLines(lineAngle, updateFrame, 0, layout);
+    LayoutLines(lineAngle, updateFrame, 0, layout, searched);
 }
 
 void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
@@ -131,7 +133,7 @@ void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
     }
     RECT measured(0, 0, 0, 0);
     std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr);
+    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
     int across = AlongX(lineAngle) ? measured.Height() : measured.Width();
     if (across < 2)
         across = 1;

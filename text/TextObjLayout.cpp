@@ -79,6 +79,13 @@ int AppendEmptyLine(std::vector<CLineInfo>& lines, int height, int lineSpace)
     return height;
 }
 
+// No extra spacing in or before the run (what SetCharSpacing without spacing leaves).
+bool HasNoCharSpacing(const CLxString* run)
+{
+    return run->startExtra == 0 && int(run->charExtra.size()) == run->GetSize() &&
+           std::all_of(run->charExtra.begin(), run->charExtra.end(), [](UINT extra) { return extra == 0; });
+}
+
 int Along(const RECT& r, int lineAngle)
 {
     return lineAngle == 90 || lineAngle == 270 ? r.Height() : r.Width();
@@ -183,13 +190,13 @@ void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
         run->indent = 0;
         run->Shape();
     }
-    LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect());
+    LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect(), TRUE);
 }
 
-void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect)
+void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped)
 {
     std::vector<CLineInfo> lines;
-    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect);
+    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect, runsShaped);
     PositionTextRect(horizontalAlignment, verticalAlignment, alignFlags);
     if (updateFrame)
         UpdateFrameFromText(lineAngle);
@@ -325,17 +332,19 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
         area.gapPositions.clear();
 }
 
-int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect)
+int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped)
 {
     lines.clear();
     for (CLxString* run : lineRuns) {
-        CLxFontInfo font = run->fontInfo;
+        // Shaping a shaped run again in the same font, without spacing, gives what it has.
+        const bool shaped = runsShaped && !run->GetEmbeddedObject() && (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) &&
+                            HasNoCharSpacing(run);
         if (aspectNormal)
-            font.logFont.lfWidth = 0;
-        run->fontInfo = font;
+            run->fontInfo.logFont.lfWidth = 0;
         run->SetCharSpacing(nullptr, 0);
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
-        run->Shape();
+        if (!shaped)
+            run->Shape();
     }
     const int lineAngle = GetLineAngle();
     int widest = 0;
