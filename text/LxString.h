@@ -59,6 +59,9 @@ public:
 
     // Full copy, the embedded object replaced by a copy of the source's.
     void Assign(const CLxString& source);
+    // Takes the storage of `old`, a run about to be deleted, for the arrays that are still empty
+    // here, and its kept shaping when this run has none: nothing this run holds changes.
+    void TakeStorageOf(CLxString& old);
     void InsertChars(int index, const WCHAR* chars, int n);
     void RemoveChars(int index, int n);
     BOOL IsValidThaiInput(int position, WCHAR ch) const;

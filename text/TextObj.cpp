@@ -620,9 +620,21 @@ int CTextObj::CheckThaiSequence(int index, WCHAR ch) const
     return run && offset >= 0 ? (run->IsValidThaiInput(offset, ch) ? 1 : 0) : 1;
 }
 
+void CTextObj::RetireRun(CLxString* run)
+{
+    if (run->GetEmbeddedObject())
+        delete run;
+    else
+        retiredRun.reset(run);
+}
+
 CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
 {
     auto* run = new CLxString(fontInfo);
+    if (retiredRun) {
+        run->TakeStorageOf(*retiredRun);
+        retiredRun.reset();
+    }
     run->InsertChars(0, &ch, 1);
     if (embedded) {
         embedded->m_pDocument = m_pDocument;
@@ -715,7 +727,7 @@ int CTextObj::DeleteSelection()
         if (run->GetSize() == 0) {
             runs.erase(runs.begin() + r);
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());
-            delete run;
+            RetireRun(run);
         }
         if (start <= min)
             break;

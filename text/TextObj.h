@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 class CTextPanel;
@@ -333,6 +334,10 @@ protected:
     int layoutBidiLevel = -1;  // the base level while a layout runs
 
     void DeleteRuns();
+    // A run emptied by a deletion: the last one without embedded object is kept for the storage
+    // of the next new run (replacing a merge value does not allocate a run's arrays again).
+    void RetireRun(CLxString* run);
+    std::unique_ptr<CLxString> retiredRun;
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);
     CLxString* NewRun(WCHAR ch, CLxObj* embedded);

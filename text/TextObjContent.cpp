@@ -117,8 +117,8 @@ void CTextObj::InsertTypedChars(const QString& normalized)
     // of the current font, as inserting them one by one would: at once.
     if (runs.empty() && length == 0 && text.isEmpty() && n > 0 &&
         std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); })) {
-        auto* run = new CLxString(fontInfo);
-        run->InsertChars(0, reinterpret_cast<const WCHAR*>(normalized.utf16()), int(n));
+        CLxString* run = NewRun(normalized[0].unicode(), nullptr);
+        run->InsertChars(1, reinterpret_cast<const WCHAR*>(normalized.utf16()) + 1, int(n) - 1);
         runs.push_back(run);
         text = normalized;
         for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
