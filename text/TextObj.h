@@ -146,6 +146,10 @@ public:
     // Inserts text with one CR per line end at the caret, switching to the script fonts; a
     // stretch that stays in the run just written to is appended to it at once.
     void InsertTypedChars(const QString& normalized);
+    // An empty object given only plain characters (no line end, no character that switches the
+    // font, starts a run or needs a sequence check) takes them as one run of the current font, as
+    // inserting them one by one would, at once; false (nothing done) otherwise.
+    bool InsertPlainRun(const QString& normalized);
 
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();

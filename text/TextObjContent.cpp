@@ -38,6 +38,9 @@ bool IsPlainChar(char16_t c)
 // Typed and set text keep one CR per line end and no tabs.
 QString NormalizeTyped(const QString& chars)
 {
+    // Only tabs and line feeds are replaced: text without them is taken as it is.
+    if (std::none_of(chars.cbegin(), chars.cend(), [](QChar c) { return c == QChar(u'\t') || c == QChar(kLF); }))
+        return chars;
     QString s = chars;
     s.replace(QChar(u'\t'), QChar(u' '));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
@@ -110,24 +113,29 @@ void CTextObj::InsertTypedText(const QString& chars)
     }
 }
 
-void CTextObj::InsertTypedChars(const QString& normalized)
+bool CTextObj::InsertPlainRun(const QString& normalized)
 {
     const qsizetype n = normalized.size();
-    // An empty object given only plain characters (a merge value, mostly) takes them as one run
-    // of the current font, as inserting them one by one would: at once.
-    if (runs.empty() && length == 0 && text.isEmpty() && n > 0 &&
-        std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); })) {
-        CLxString* run = NewRun(normalized[0].unicode(), nullptr);
-        run->InsertChars(1, reinterpret_cast<const WCHAR*>(normalized.utf16()) + 1, int(n) - 1);
-        runs.push_back(run);
-        text = normalized;
-        for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
-            ShiftNumberingAreas(k);
-        nullBlock = 0;
-        length = int(n);
-        caret = selStart = selEnd = length;
+    if (!runs.empty() || length != 0 || !text.isEmpty() || n == 0 ||
+        !std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); }))
+        return false;
+    CLxString* run = NewRun(normalized[0].unicode(), nullptr);
+    run->InsertChars(1, reinterpret_cast<const WCHAR*>(normalized.utf16()) + 1, int(n) - 1);
+    runs.push_back(run);
+    text = normalized;
+    for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
+        ShiftNumberingAreas(k);
+    nullBlock = 0;
+    length = int(n);
+    caret = selStart = selEnd = length;
+    return true;
+}
+
+void CTextObj::InsertTypedChars(const QString& normalized)
+{
+    if (InsertPlainRun(normalized))
         return;
-    }
+    const qsizetype n = normalized.size();
     WCHAR previous = kNoPrevious;
     // The character before the caret lies in a run of the current font that a plain
     // character would only be appended to (as InsertChar would do, one at a time).
@@ -224,13 +232,15 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
     }
     DeleteSelection();
     const bool wasEmpty = runs.empty() && length == 0;
-    InsertTypedChars(NormalizeTyped(chars));
+    const QString normalized = NormalizeTyped(chars);
+    const bool plainRun = InsertPlainRun(normalized);
+    if (!plainRun)
+        InsertTypedChars(normalized);
     fontInfo = saved;
-    // Into an empty object, no text or one run already in the current font: applying the font
-    // would change nothing, and the layout below itemises the same runs again (cutting them at
-    // the same items after joining any cuts of a first pass), so one pass is enough.
-    const bool settled = wasEmpty && (runs.empty() || (runs.size() == 1 && !runs[0]->GetEmbeddedObject() &&
-                                                       runs[0]->fontInfo == fontInfo && fontInfo.size >= 0));
+    // Into an empty object, no text or one run made in the current font: applying the font would
+    // change nothing, and the layout below itemises the same runs again (cutting them at the
+    // same items after joining any cuts of a first pass), so one pass is enough.
+    const bool settled = plainRun ? fontInfo.size >= 0 : wasEmpty && runs.empty();
     if (!settled) {
         Itemize();
         ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
