@@ -442,7 +442,8 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     newClusters.assign(size_t(n), 0);
     newAttrs.assign(size_t(maxGlyphs), SCRIPT_VISATTR());
     SCRIPT_ANALYSIS sa = analysis;
-    LxScriptCache cache;
+    thread_local LxScriptCache cache;
+    cache.Clear();
     int count = 0;
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
     HRESULT hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);

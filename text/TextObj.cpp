@@ -343,7 +343,11 @@ void CTextObj::Itemize()
     LxScriptApplyDigitSubstitution(&digits.sds, &scriptControl, &state);
 
     const int len = std::clamp(length, 0, int(text.size()));
-    std::vector<SCRIPT_ITEM> items(size_t(len) + 1);
+    // Scratch arrays kept by the thread: itemising allocates only when a text is longer than any before.
+    thread_local std::vector<SCRIPT_ITEM> items;
+    thread_local std::vector<BYTE> levels;
+    thread_local std::vector<int> v2l, l2v;
+    items.assign(size_t(len) + 1, SCRIPT_ITEM{});
     itemCount = 0;
     if (len > 0)
         LxScriptItemize(reinterpret_cast<const WCHAR*>(text.utf16()), len, len + 1, &scriptControl, &state, items.data(), &itemCount);
@@ -355,10 +359,11 @@ void CTextObj::Itemize()
         items[1].iCharPos = len;
     }
 
-    std::vector<BYTE> levels(static_cast<size_t>(itemCount));
+    levels.assign(size_t(std::max(itemCount, 0)), 0);
     for (int i = 0; i < itemCount; ++i)
         levels[size_t(i)] = BYTE(items[size_t(i)].a.s.uBidiLevel);
-    std::vector<int> v2l(size_t(std::max(len, itemCount))), l2v(v2l.size());
+    v2l.assign(size_t(std::max(len, itemCount)), 0);
+    l2v.assign(v2l.size(), 0);
     if (itemCount > 0)
         LxScriptLayout(itemCount, levels.data(), v2l.data(), l2v.data());
     visualToLogical.assign(v2l.begin(), v2l.begin() + len);
