@@ -633,13 +633,19 @@ void CTextObj::RetireRun(CLxString* run)
         retiredRun.reset(run);
 }
 
-CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
+CLxString* CTextObj::NewEmptyRun()
 {
     auto* run = new CLxString(fontInfo);
     if (retiredRun) {
         run->TakeStorageOf(*retiredRun);
         retiredRun.reset();
     }
+    return run;
+}
+
+CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
+{
+    CLxString* run = NewEmptyRun();
     run->InsertChars(0, &ch, 1);
     if (embedded) {
         embedded->m_pDocument = m_pDocument;

@@ -345,6 +345,8 @@ protected:
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);
     CLxString* NewRun(WCHAR ch, CLxObj* embedded);
+    // A run of no characters in the current font.
+    CLxString* NewEmptyRun();
     void AdjustNumberingAreasForDelete(int min, int max);
     // The combined-characters block at `index`, if any.
     CTextObj* CombinedBlockAt(int index) const;

@@ -31,6 +31,9 @@ bool IsComplexScriptChar(char16_t c)
 // A character that never changes the font, starts a run or needs a sequence check.
 bool IsPlainChar(char16_t c)
 {
+    // Below the first complex script every character but these three is plain.
+    if (c < 0x0590)
+        return c != CLxString::kCR && c != 0 && c != kObjectChar;
     return c != CLxString::kCR && c != 0 && c != kObjectChar && !(c >= 0x0E00 && c <= 0x0E7F) &&
            !IsMultiByteScriptChar(c) && !IsComplexScriptChar(c);
 }
@@ -119,8 +122,8 @@ bool CTextObj::InsertPlainRun(const QString& normalized)
     if (!runs.empty() || length != 0 || !text.isEmpty() || n == 0 ||
         !std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); }))
         return false;
-    CLxString* run = NewRun(normalized[0].unicode(), nullptr);
-    run->InsertChars(1, reinterpret_cast<const WCHAR*>(normalized.utf16()) + 1, int(n) - 1);
+    CLxString* run = NewEmptyRun();
+    run->InsertChars(0, reinterpret_cast<const WCHAR*>(normalized.utf16()), int(n));
     runs.push_back(run);
     text = normalized;
     for (int k = 0; k < int(n) && !numAreas.empty(); ++k)

@@ -776,11 +776,14 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
             const int a = IsLongText() && area.areaLength >= 1 ? area.areaLength : lineLength;
             const int ink = area.advance + area.rightOverhang - area.minLeft;
             const int freeSpace = a - ink + area.leadWidth + area.trailWidth + area.hangWidth;
+            // Only justified and equal-length lines spread their characters.
             std::vector<UINT> spacing;
-            int firstLogical = INT_MAX;
-            for (const CLxString* run : areaRuns)
-                firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
-            ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
+            if (spread) {
+                int firstLogical = INT_MAX;
+                for (const CLxString* run : areaRuns)
+                    firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
+                ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
+            }
 
             int pen;
             bool asRight = horizontalAlignment == RIGHT;
