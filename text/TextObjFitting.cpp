@@ -77,10 +77,12 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         std::vector<int> remembered;
         for (CLxString* run : lineRuns) {
             remembered.push_back(run->fontInfo.size);
-            CLxFontInfo font = run->fontInfo;
-            font.SetSize(CLxFontInfo::ClampSize(int(font.size * s)));
-            run->fontInfo = font;
-            run->Shape();
+            const int size = CLxFontInfo::ClampSize(int(run->fontInfo.size * s));
+            // A run that keeps its size is shaped as it is already (by the measurement above).
+            const bool same = size == run->fontInfo.size && run->fontInfo.logFont.lfHeight == -size;
+            run->fontInfo.SetSize(size);
+            if (!same || run->GetEmbeddedObject())
+                run->Shape();
         }
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
