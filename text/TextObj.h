@@ -189,6 +189,8 @@ public:
     // so that a run without embedded object, character width or spacing is not shaped again.
     void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped = FALSE);
     int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped = FALSE);
+    // The second half of LayoutLines: lines built into `textRect` placed by the alignments.
+    void PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags);
     int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);
     void SetTextRectByAlignment(RECT* rect, int width, int height) const;
     void PositionTextRect(int hAlign, int vAlign, int alignFlags);

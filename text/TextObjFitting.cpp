@@ -67,6 +67,10 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
 
     // Every run has been shaped at its last size by the search (not by the scaling below).
     const bool searched = aspectNormal && length > 0;
+    // The lines the search built last into the text rectangle from the frame, while no run has
+    // changed since: the final layout would build them again the same.
+    bool linesBuilt = false;
+    int builtWidest = 0;
     if (searched) {
         double s = std::min(sx, sy);
         if (s >= 1.0)
@@ -86,7 +90,8 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         }
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
-            BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
+            builtWidest = BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
+            linesBuilt = true;
             ++s_fitLayouts;
             if (Fits(textRect, layout))
                 break;
@@ -109,6 +114,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
             }
             if (!changed)
                 break;
+            linesBuilt = false;
         }
     } else {
         fitScale = std::min(10000, int(sx * 10000));
@@ -118,6 +124,12 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         }
         if (sx < 1.0)
             fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * sx)));
+    }
+    // A run with an embedded object is shaped again by every line building (its object laid
+    // out again), so that the lines are built again for it.
+    if (linesBuilt && std::none_of(lineRuns.begin(), lineRuns.end(), [](const CLxString* run) { return run->GetEmbeddedObject(); })) {
+        PlaceBuiltLines(lines, builtWidest, lineAngle, updateFrame, 0);
+        return;
     }
     textRect = layout;
     LayoutLines(lineAngle, updateFrame, 0, layout, searched);

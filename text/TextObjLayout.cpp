@@ -197,6 +197,11 @@ void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, cons
 {
     std::vector<CLineInfo> lines;
     const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect, runsShaped);
+    PlaceBuiltLines(lines, widest, lineAngle, updateFrame, alignFlags);
+}
+
+void CTextObj::PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags)
+{
     PositionTextRect(horizontalAlignment, verticalAlignment, alignFlags);
     if (updateFrame)
         UpdateFrameFromText(lineAngle);
