@@ -271,6 +271,26 @@ void CLxString::InsertChars(int index, const WCHAR* chars, int n)
     if (n == 0)
         return;
     text.insert(index, reinterpret_cast<const QChar*>(chars), n);
+    InsertPlaceholders(index, n);
+}
+
+void CLxString::InsertChars(int index, const QString& chars)
+{
+    if (index < 0 || index > GetSize())
+        AfxThrowInvalidArgException();
+    const int n = int(chars.size());
+    if (n == 0)
+        return;
+    // An empty run shares the string instead of copying its characters.
+    if (text.isEmpty())
+        text = chars;
+    else
+        text.insert(index, chars);
+    InsertPlaceholders(index, n);
+}
+
+void CLxString::InsertPlaceholders(int index, int n)
+{
     // Placeholders until the next shaping: not measured, not shaped.
     GLYPHMETRICS unmeasured;
     unmeasured.gmBlackBoxX = UINT(-1);

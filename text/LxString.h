@@ -63,6 +63,7 @@ public:
     // here, and its kept shaping when this run has none: nothing this run holds changes.
     void TakeStorageOf(CLxString& old);
     void InsertChars(int index, const WCHAR* chars, int n);
+    void InsertChars(int index, const QString& chars);
     void RemoveChars(int index, int n);
     BOOL IsValidThaiInput(int position, WCHAR ch) const;
     void AppendRun(const CLxString& other);
@@ -201,6 +202,8 @@ private:
     std::unique_ptr<ShapeMemo> shapeMemo;
 
     void Init();
+    // Unshaped entries for `n` characters inserted at `index`.
+    void InsertPlaceholders(int index, int n);
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
     int ClusterAdvance(int charIndex) const;

@@ -123,7 +123,7 @@ bool CTextObj::InsertPlainRun(const QString& normalized)
         !std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); }))
         return false;
     CLxString* run = NewEmptyRun();
-    run->InsertChars(0, reinterpret_cast<const WCHAR*>(normalized.utf16()), int(n));
+    run->InsertChars(0, normalized);
     runs.push_back(run);
     text = normalized;
     for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
