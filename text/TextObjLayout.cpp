@@ -97,6 +97,9 @@ int Along(const RECT& r, int lineAngle)
 
 int CTextObj::GetLineAngle() const
 {
+    // Layouts ask often; a horizontal object's angle within a turn is its line angle.
+    if (!vertical && m_nAngle >= 0 && m_nAngle < 360)
+        return m_nAngle;
     return (((m_nAngle + (vertical ? 90 : 0)) % 360) + 360) % 360;
 }
 
