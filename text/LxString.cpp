@@ -242,6 +242,28 @@ void CLxString::Assign(const CLxString& s)
     SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone() : nullptr);
 }
 
+void CLxString::TakeStorageOf(CLxString& old)
+{
+    if (&old == this)
+        return;
+    const auto take = [](auto& mine, auto& theirs) {
+        if (mine.empty() && theirs.capacity() > mine.capacity()) {
+            theirs.clear();
+            mine.swap(theirs);
+        }
+    };
+    take(visAttrs, old.visAttrs);
+    take(advances, old.advances);
+    take(glyphOffsets, old.glyphOffsets);
+    take(clusters, old.clusters);
+    take(glyphs, old.glyphs);
+    take(glyphMetrics, old.glyphMetrics);
+    take(charExtra, old.charExtra);
+    // The kept shaping answers only for the same characters, font and item, whichever run asks.
+    if (!shapeMemo)
+        shapeMemo = std::move(old.shapeMemo);
+}
+
 void CLxString::InsertChars(int index, const WCHAR* chars, int n)
 {
     if (index < 0 || index > GetSize() || n < 0 || (n > 0 && !chars))
@@ -249,6 +271,26 @@ void CLxString::InsertChars(int index, const WCHAR* chars, int n)
     if (n == 0)
         return;
     text.insert(index, reinterpret_cast<const QChar*>(chars), n);
+    InsertPlaceholders(index, n);
+}
+
+void CLxString::InsertChars(int index, const QString& chars)
+{
+    if (index < 0 || index > GetSize())
+        AfxThrowInvalidArgException();
+    const int n = int(chars.size());
+    if (n == 0)
+        return;
+    // An empty run shares the string instead of copying its characters.
+    if (text.isEmpty())
+        text = chars;
+    else
+        text.insert(index, chars);
+    InsertPlaceholders(index, n);
+}
+
+void CLxString::InsertPlaceholders(int index, int n)
+{
     // Placeholders until the next shaping: not measured, not shaped.
     GLYPHMETRICS unmeasured;
     unmeasured.gmBlackBoxX = UINT(-1);
@@ -410,13 +452,18 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         return;
     }
 
-    // Shaped into scratch arrays first: a failed shaping leaves the run as it was.
+    // Shaped into scratch arrays first: a failed shaping leaves the run as it was. The scratch
+    // arrays stay with the thread, so that shaping a run allocates only what the run keeps.
     const SCRIPT_ANALYSIS analysisIn = analysis;
     const int maxGlyphs = 2 * n + 16;
-    std::vector<WORD> newGlyphs(static_cast<size_t>(maxGlyphs)), newClusters(static_cast<size_t>(n));
-    std::vector<SCRIPT_VISATTR> newAttrs(static_cast<size_t>(maxGlyphs));
+    thread_local std::vector<WORD> newGlyphs, newClusters;
+    thread_local std::vector<SCRIPT_VISATTR> newAttrs;
+    newGlyphs.assign(size_t(maxGlyphs), 0);
+    newClusters.assign(size_t(n), 0);
+    newAttrs.assign(size_t(maxGlyphs), SCRIPT_VISATTR());
     SCRIPT_ANALYSIS sa = analysis;
-    LxScriptCache cache;
+    thread_local LxScriptCache cache;
+    cache.Clear();
     int count = 0;
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
     HRESULT hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);
@@ -428,11 +475,12 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         return;
 
     analysis = sa;
-    newGlyphs.resize(size_t(count));
-    newAttrs.resize(size_t(count));
-    glyphs = std::move(newGlyphs);
-    clusters = std::move(newClusters);
-    visAttrs = std::move(newAttrs);
+    count = std::max(count, 0);
+    newGlyphs.resize(std::max(newGlyphs.size(), size_t(count)));
+    newAttrs.resize(std::max(newAttrs.size(), size_t(count)));
+    glyphs.assign(newGlyphs.begin(), newGlyphs.begin() + count);
+    clusters.assign(newClusters.begin(), newClusters.end());
+    visAttrs.assign(newAttrs.begin(), newAttrs.begin() + count);
     advances.assign(size_t(count), 0);
     glyphOffsets.assign(size_t(count), GOFFSET());
     if (count > 0)
@@ -508,7 +556,7 @@ void CLxString::MeasureShaped()
     const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     // A final CR is never measured.
     int first = 0, measured = count;
-    if (n > 0 && text.back().unicode() == kCR && count > 0) {
+    if (n > 0 && text.at(n - 1).unicode() == kCR && count > 0) {
         --measured;
         if (analysis.fRTL && clusters[size_t(n - 1)] == 0)
             first = 1;

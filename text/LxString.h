@@ -59,7 +59,11 @@ public:
 
     // Full copy, the embedded object replaced by a copy of the source's.
     void Assign(const CLxString& source);
+    // Takes the storage of `old`, a run about to be deleted, for the arrays that are still empty
+    // here, and its kept shaping when this run has none: nothing this run holds changes.
+    void TakeStorageOf(CLxString& old);
     void InsertChars(int index, const WCHAR* chars, int n);
+    void InsertChars(int index, const QString& chars);
     void RemoveChars(int index, int n);
     BOOL IsValidThaiInput(int position, WCHAR ch) const;
     void AppendRun(const CLxString& other);
@@ -198,6 +202,8 @@ private:
     std::unique_ptr<ShapeMemo> shapeMemo;
 
     void Init();
+    // Unshaped entries for `n` characters inserted at `index`.
+    void InsertPlaceholders(int index, int n);
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);
     void MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject);
     int ClusterAdvance(int charIndex) const;

@@ -11,7 +11,6 @@
 #include "text/TextPanel.h"
 
 #include <algorithm>
-#include <deque>
 
 IMPLEMENT_SERIAL(CTextObj, CFontObj, 1)
 
@@ -344,7 +343,11 @@ void CTextObj::Itemize()
     LxScriptApplyDigitSubstitution(&digits.sds, &scriptControl, &state);
 
     const int len = std::clamp(length, 0, int(text.size()));
-    std::vector<SCRIPT_ITEM> items(size_t(len) + 1);
+    // Scratch arrays kept by the thread: itemising allocates only when a text is longer than any before.
+    thread_local std::vector<SCRIPT_ITEM> items;
+    thread_local std::vector<BYTE> levels;
+    thread_local std::vector<int> v2l, l2v;
+    items.assign(size_t(len) + 1, SCRIPT_ITEM{});
     itemCount = 0;
     if (len > 0)
         LxScriptItemize(reinterpret_cast<const WCHAR*>(text.utf16()), len, len + 1, &scriptControl, &state, items.data(), &itemCount);
@@ -356,10 +359,11 @@ void CTextObj::Itemize()
         items[1].iCharPos = len;
     }
 
-    std::vector<BYTE> levels(static_cast<size_t>(itemCount));
+    levels.assign(size_t(std::max(itemCount, 0)), 0);
     for (int i = 0; i < itemCount; ++i)
         levels[size_t(i)] = BYTE(items[size_t(i)].a.s.uBidiLevel);
-    std::vector<int> v2l(size_t(std::max(len, itemCount))), l2v(v2l.size());
+    v2l.assign(size_t(std::max(len, itemCount)), 0);
+    l2v.assign(v2l.size(), 0);
     if (itemCount > 0)
         LxScriptLayout(itemCount, levels.data(), v2l.data(), l2v.data());
     visualToLogical.assign(v2l.begin(), v2l.begin() + len);
@@ -477,17 +481,17 @@ void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<
     }
     const size_t lineStart = out.size();
     for (UINT v = minPos; v <= maxPos && minPos != UINT_MAX; ++v) {
-        std::deque<CLxString*> group;
+        // Of one item, the right-to-left runs come first, last one first, then the others in order.
+        for (size_t k = last + 1; k-- > first;) {
+            CLxString* run = runs[k];
+            if (run != heldCR && visualPos(run) == v && run->IsRightToLeft())
+                out.push_back(run);
+        }
         for (size_t k = first; k <= last; ++k) {
             CLxString* run = runs[k];
-            if (run == heldCR || visualPos(run) != v)
-                continue;
-            if (run->IsRightToLeft())
-                group.push_front(run);
-            else
-                group.push_back(run);
+            if (run != heldCR && visualPos(run) == v && !run->IsRightToLeft())
+                out.push_back(run);
         }
-        out.insert(out.end(), group.begin(), group.end());
     }
     if (byMark && !lastLine && reset && out.size() > lineStart) {
         if (lineEndMark)
@@ -621,9 +625,27 @@ int CTextObj::CheckThaiSequence(int index, WCHAR ch) const
     return run && offset >= 0 ? (run->IsValidThaiInput(offset, ch) ? 1 : 0) : 1;
 }
 
-CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
+void CTextObj::RetireRun(CLxString* run)
+{
+    if (run->GetEmbeddedObject())
+        delete run;
+    else
+        retiredRun.reset(run);
+}
+
+CLxString* CTextObj::NewEmptyRun()
 {
     auto* run = new CLxString(fontInfo);
+    if (retiredRun) {
+        run->TakeStorageOf(*retiredRun);
+        retiredRun.reset();
+    }
+    return run;
+}
+
+CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
+{
+    CLxString* run = NewEmptyRun();
     run->InsertChars(0, &ch, 1);
     if (embedded) {
         embedded->m_pDocument = m_pDocument;
@@ -716,7 +738,7 @@ int CTextObj::DeleteSelection()
         if (run->GetSize() == 0) {
             runs.erase(runs.begin() + r);
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());
-            delete run;
+            RetireRun(run);
         }
         if (start <= min)
             break;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <climits>
+#include <memory>
 #include <vector>
 
 class CTextPanel;
@@ -148,6 +149,10 @@ public:
     // Inserts text with one CR per line end at the caret, switching to the script fonts; a
     // stretch that stays in the run just written to is appended to it at once.
     void InsertTypedChars(const QString& normalized);
+    // An empty object given only plain characters (no line end, no character that switches the
+    // font, starts a run or needs a sequence check) takes them as one run of the current font, as
+    // inserting them one by one would, at once; false (nothing done) otherwise.
+    bool InsertPlainRun(const QString& normalized);
 
     // The text panel, created and loaded on first use and kept in the panel list.
     static CTextPanel* TextPanel();
@@ -183,8 +188,12 @@ public:
     void LayoutLongTextFixed();
     int ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const RECT* previousTextRect);
     void ScaleRunSizes(double factor);
-    void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect);
-    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect);
+    // `runsShaped`: every run has been shaped since its characters, font or item last changed,
+    // so that a run without embedded object, character width or spacing is not shaped again.
+    void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped = FALSE);
+    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped = FALSE);
+    // The second half of LayoutLines: lines built into `textRect` placed by the alignments.
+    void PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags);
     int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);
     void SetTextRectByAlignment(RECT* rect, int width, int height) const;
     void PositionTextRect(int hAlign, int vAlign, int alignFlags);
@@ -334,9 +343,15 @@ protected:
     int layoutBidiLevel = -1;  // the base level while a layout runs
 
     void DeleteRuns();
+    // A run emptied by a deletion: the last one without embedded object is kept for the storage
+    // of the next new run (replacing a merge value does not allocate a run's arrays again).
+    void RetireRun(CLxString* run);
+    std::unique_ptr<CLxString> retiredRun;
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);
     CLxString* NewRun(WCHAR ch, CLxObj* embedded);
+    // A run of no characters in the current font.
+    CLxString* NewEmptyRun();
     void AdjustNumberingAreasForDelete(int min, int max);
     // The combined-characters block at `index`, if any.
     CTextObj* CombinedBlockAt(int index) const;

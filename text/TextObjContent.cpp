@@ -7,6 +7,8 @@
 #include "layout/LxObjList.h"
 #include "platform/Object.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr WCHAR kCR = CLxString::kCR;
@@ -29,6 +31,9 @@ bool IsComplexScriptChar(char16_t c)
 // A character that never changes the font, starts a run or needs a sequence check.
 bool IsPlainChar(char16_t c)
 {
+    // Below the first complex script every character but these three is plain.
+    if (c < 0x0590)
+        return c != CLxString::kCR && c != 0 && c != kObjectChar;
     return c != CLxString::kCR && c != 0 && c != kObjectChar && !(c >= 0x0E00 && c <= 0x0E7F) &&
            !IsMultiByteScriptChar(c) && !IsComplexScriptChar(c);
 }
@@ -36,6 +41,9 @@ bool IsPlainChar(char16_t c)
 // Typed and set text keep one CR per line end and no tabs.
 QString NormalizeTyped(const QString& chars)
 {
+    // Only tabs and line feeds are replaced: text without them is taken as it is.
+    if (std::none_of(chars.cbegin(), chars.cend(), [](QChar c) { return c == QChar(u'\t') || c == QChar(kLF); }))
+        return chars;
     QString s = chars;
     s.replace(QChar(u'\t'), QChar(u' '));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
@@ -108,13 +116,33 @@ void CTextObj::InsertTypedText(const QString& chars)
     }
 }
 
+bool CTextObj::InsertPlainRun(const QString& normalized)
+{
+    const qsizetype n = normalized.size();
+    if (!runs.empty() || length != 0 || !text.isEmpty() || n == 0 ||
+        !std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); }))
+        return false;
+    CLxString* run = NewEmptyRun();
+    run->InsertChars(0, normalized);
+    runs.push_back(run);
+    text = normalized;
+    for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
+        ShiftNumberingAreas(k);
+    nullBlock = 0;
+    length = int(n);
+    caret = selStart = selEnd = length;
+    return true;
+}
+
 void CTextObj::InsertTypedChars(const QString& normalized)
 {
+    if (InsertPlainRun(normalized))
+        return;
+    const qsizetype n = normalized.size();
     WCHAR previous = kNoPrevious;
     // The character before the caret lies in a run of the current font that a plain
     // character would only be appended to (as InsertChar would do, one at a time).
     bool appendable = false;
-    const qsizetype n = normalized.size();
     for (qsizetype i = 0; i < n;) {
         const char16_t u = normalized[i].unicode();
         if (appendable && IsPlainChar(u)) {
@@ -206,10 +234,20 @@ void CTextObj::SetText(const QString& chars, int keepSelection)
         caret = 0;
     }
     DeleteSelection();
-    InsertTypedChars(NormalizeTyped(chars));
+    const bool wasEmpty = runs.empty() && length == 0;
+    const QString normalized = NormalizeTyped(chars);
+    const bool plainRun = InsertPlainRun(normalized);
+    if (!plainRun)
+        InsertTypedChars(normalized);
     fontInfo = saved;
-    Itemize();
-    ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    // Into an empty object, no text or one run made in the current font: applying the font would
+    // change nothing, and the layout below itemises the same runs again (cutting them at the
+    // same items after joining any cuts of a first pass), so one pass is enough.
+    const bool settled = plainRun ? fontInfo.size >= 0 : wasEmpty && runs.empty();
+    if (!settled) {
+        Itemize();
+        ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+    }
     const int savedAutoLen = autoLenActive;
     autoLenActive = 1;
     RecalcLayout(TRUE, TRUE, 0);

@@ -58,14 +58,20 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
     }
     RECT measured(0, 0, 0, 0);
     std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr);
+    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
     const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
     double sx = AlongX(lineAngle) ? double(layout.Width()) / w : double(layout.Height()) / h;
     double sy = AlongX(lineAngle) ? double(layout.Height()) / h : double(layout.Width()) / w;
     if (length == 0)
         sx = sy = 1.0;
 
-    if (aspectNormal && length > 0) {
+    // Every run has been shaped at its last size by the search (not by the scaling below).
+    const bool searched = aspectNormal && length > 0;
+    // The lines the search built last into the text rectangle from the frame, while no run has
+    // changed since: the final layout would build them again the same.
+    bool linesBuilt = false;
+    int builtWidest = 0;
+    if (searched) {
         double s = std::min(sx, sy);
         if (s >= 1.0)
             s = 1.0;
@@ -75,14 +81,17 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         std::vector<int> remembered;
         for (CLxString* run : lineRuns) {
             remembered.push_back(run->fontInfo.size);
-            CLxFontInfo font = run->fontInfo;
-            font.SetSize(CLxFontInfo::ClampSize(int(font.size * s)));
-            run->fontInfo = font;
-            run->Shape();
+            const int size = CLxFontInfo::ClampSize(int(run->fontInfo.size * s));
+            // A run that keeps its size is shaped as it is already (by the measurement above).
+            const bool same = size == run->fontInfo.size && run->fontInfo.logFont.lfHeight == -size;
+            run->fontInfo.SetSize(size);
+            if (!same || run->GetEmbeddedObject())
+                run->Shape();
         }
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
-            BuildUnwrappedLines(&textRect, lines, &layout);
+            builtWidest = BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
+            linesBuilt = true;
             ++s_fitLayouts;
             if (Fits(textRect, layout))
                 break;
@@ -105,6 +114,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
             }
             if (!changed)
                 break;
+            linesBuilt = false;
         }
     } else {
         fitScale = std::min(10000, int(sx * 10000));
@@ -115,8 +125,14 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         if (sx < 1.0)
             fontInfo.SetSize(CLxFontInfo::ClampSize(int(fontInfo.size * sx)));
     }
+    // A run with an embedded object is shaped again by every line building (its object laid
+    // out again), so that the lines are built again for it.
+    if (linesBuilt && std::none_of(lineRuns.begin(), lineRuns.end(), [](const CLxString* run) { return run->GetEmbeddedObject(); })) {
+        PlaceBuiltLines(lines, builtWidest, lineAngle, updateFrame, 0);
+        return;
+    }
     textRect = layout;
-    LayoutLines(lineAngle, updateFrame, 0, layout);
+    LayoutLines(lineAngle, updateFrame, 0, layout, searched);
 }
 
 void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
@@ -131,7 +147,7 @@ void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
     }
     RECT measured(0, 0, 0, 0);
     std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr);
+    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
     int across = AlongX(lineAngle) ? measured.Height() : measured.Width();
     if (across < 2)
         across = 1;

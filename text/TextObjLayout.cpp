@@ -79,6 +79,13 @@ int AppendEmptyLine(std::vector<CLineInfo>& lines, int height, int lineSpace)
     return height;
 }
 
+// No extra spacing in or before the run (what SetCharSpacing without spacing leaves).
+bool HasNoCharSpacing(const CLxString* run)
+{
+    return run->startExtra == 0 && int(run->charExtra.size()) == run->GetSize() &&
+           std::all_of(run->charExtra.begin(), run->charExtra.end(), [](UINT extra) { return extra == 0; });
+}
+
 int Along(const RECT& r, int lineAngle)
 {
     return lineAngle == 90 || lineAngle == 270 ? r.Height() : r.Width();
@@ -90,6 +97,9 @@ int Along(const RECT& r, int lineAngle)
 
 int CTextObj::GetLineAngle() const
 {
+    // Layouts ask often; a horizontal object's angle within a turn is its line angle.
+    if (!vertical && m_nAngle >= 0 && m_nAngle < 360)
+        return m_nAngle;
     return (((m_nAngle + (vertical ? 90 : 0)) % 360) + 360) % 360;
 }
 
@@ -183,13 +193,18 @@ void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
         run->indent = 0;
         run->Shape();
     }
-    LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect());
+    LayoutLines(GetLineAngle(), updateFrame, alignFlags, GetLayoutRect(), TRUE);
 }
 
-void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect)
+void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped)
 {
     std::vector<CLineInfo> lines;
-    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect);
+    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect, runsShaped);
+    PlaceBuiltLines(lines, widest, lineAngle, updateFrame, alignFlags);
+}
+
+void CTextObj::PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags)
+{
     PositionTextRect(horizontalAlignment, verticalAlignment, alignFlags);
     if (updateFrame)
         UpdateFrameFromText(lineAngle);
@@ -325,17 +340,19 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
         area.gapPositions.clear();
 }
 
-int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect)
+int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped)
 {
     lines.clear();
     for (CLxString* run : lineRuns) {
-        CLxFontInfo font = run->fontInfo;
+        // Shaping a shaped run again in the same font, without spacing, gives what it has.
+        const bool shaped = runsShaped && !run->GetEmbeddedObject() && (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) &&
+                            HasNoCharSpacing(run);
         if (aspectNormal)
-            font.logFont.lfWidth = 0;
-        run->fontInfo = font;
+            run->fontInfo.logFont.lfWidth = 0;
         run->SetCharSpacing(nullptr, 0);
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
-        run->Shape();
+        if (!shaped)
+            run->Shape();
     }
     const int lineAngle = GetLineAngle();
     int widest = 0;
@@ -767,11 +784,14 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
             const int a = IsLongText() && area.areaLength >= 1 ? area.areaLength : lineLength;
             const int ink = area.advance + area.rightOverhang - area.minLeft;
             const int freeSpace = a - ink + area.leadWidth + area.trailWidth + area.hangWidth;
+            // Only justified and equal-length lines spread their characters.
             std::vector<UINT> spacing;
-            int firstLogical = INT_MAX;
-            for (const CLxString* run : areaRuns)
-                firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
-            ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
+            if (spread) {
+                int firstLogical = INT_MAX;
+                for (const CLxString* run : areaRuns)
+                    firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
+                ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
+            }
 
             int pen;
             bool asRight = horizontalAlignment == RIGHT;

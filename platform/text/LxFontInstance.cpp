@@ -320,7 +320,13 @@ bool LxFontInstance::IsUprightGlyph(uint32_t glyph) const { return glyph < m_upr
 int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, LxGlyphOutline* outline)
 {
     const uint64_t cacheKey = uint64_t(glyph) | (upright ? (uint64_t(1) << 32) : 0);
-    if (!outline && gm) {
+    const bool flat = !upright && glyph < kFlatMetricsGlyphs;
+    if (!outline && gm && flat) {
+        if (glyph < m_flatMetrics.size() && m_flatMetrics[glyph].present) {
+            *gm = m_flatMetrics[glyph].cached.metrics;
+            return m_flatMetrics[glyph].cached.points;
+        }
+    } else if (!outline && gm) {
         auto it = m_metricsCache.find(cacheKey);
         if (it != m_metricsCache.end()) {
             *gm = it->second.metrics;
@@ -385,8 +391,13 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
             outline->CloseContour();
         }
     }
-    if (!outline)
+    if (!outline && flat) {
+        if (m_flatMetrics.size() <= glyph)
+            m_flatMetrics.resize(std::min<size_t>(kFlatMetricsGlyphs, std::max<size_t>(glyph + 1, 2 * m_flatMetrics.size())));
+        m_flatMetrics[glyph] = {{m, points}, true};
+    } else if (!outline) {
         m_metricsCache[cacheKey] = {m, points};
+    }
     else if (m_outlineCache.size() < kMaxCachedOutlines)
         m_outlineCache.emplace(cacheKey, CachedOutline{m, points, *outline});
     if (gm)

@@ -93,6 +93,14 @@ private:
         int points = 0;
     };
     std::unordered_map<uint64_t, CachedMetrics> m_metricsCache;
+    // The metrics of the first glyphs (the Latin ones, mostly) lie in one array by glyph, which
+    // a run's measuring reads without a lookup; the others and upright ones go to the map.
+    static constexpr uint32_t kFlatMetricsGlyphs = 1024;
+    struct FlatMetrics {
+        CachedMetrics cached;
+        bool present = false;
+    };
+    std::vector<FlatMetrics> m_flatMetrics;
     // Outlines of the glyphs drawn, for text printed again and again; at most
     // kMaxCachedOutlines of them.
     struct CachedOutline {

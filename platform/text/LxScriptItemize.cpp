@@ -218,4 +218,15 @@ HRESULT LxScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT
     return S_OK;
 }
 
-QString LxUserLocaleName() { return QLocale().name(); }
+QString LxUserLocaleName()
+{
+    // Every layout asks: the name is made again only when the default locale has changed.
+    thread_local QLocale last;
+    thread_local QString name = last.name();
+    const QLocale current;
+    if (current != last) {
+        last = current;
+        name = current.name();
+    }
+    return name;
+}

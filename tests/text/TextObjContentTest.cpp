@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -224,4 +226,55 @@ TEST_F(TextContentTest, ReinsertUserInfoRefillsMarkedFields)
     EXPECT_EQ(Text(*automatic), QStringLiteral("Quenral Ltd\r\nOslo"));
     EXPECT_EQ(automatic->m_byMark, 1);
     EXPECT_EQ(Text(*typedOver), QStringLiteral("Mine"));
+}
+
+// Merge values set in turn on one object (the whole text replaced each time) lay out exactly as
+// the same value typed character by character into a new object with that frame, itemised, given
+// the current font and laid out: in a fixed frame, shrunk to fit, with automatic length and as long
+// text, and with an empty value between others.
+TEST_F(TextContentTest, MergeValuesLayOutAsTheSameTextTypedIntoANewObject)
+{
+    const QString values[] = {QStringLiteral("22 High Street 5"), QStringLiteral("Kim"), QStringLiteral("Bartholomew 12"),
+                              QString(), QStringLiteral("Kim"), QStringLiteral("Smythe-Jones, Oslo 1234")};
+    for (const int mode : {1, 2, 5, 3}) {
+        auto merged = Make();
+        merged->SetRect(RECT(100, 100, 1600, 500));
+        merged->orgPoint = merged->fontInfo.size;
+        merged->SetTextMode(mode);
+        for (const QString& value : values) {
+            const RECT frame = merged->m_rect;
+            merged->SetText(value, 0);
+
+            auto typed = Make();
+            typed->m_rect = frame;
+            typed->orgPoint = merged->orgPoint;
+            typed->SetTextMode(mode);
+            TypeText(*typed, value);
+            typed->Itemize();
+            typed->ApplyStyleToRange(kFontStyleGroup, 0, nullptr);
+            typed->autoLenActive = 1;
+            typed->RecalcLayout(TRUE, TRUE, 0);
+            typed->autoLenActive = 0;
+
+            const std::string where = "mode " + std::to_string(mode) + ", \"" + value.toStdString() + "\"";
+            EXPECT_EQ(merged->text, typed->text) << where;
+            EXPECT_EQ(RunTexts(*merged), RunTexts(*typed)) << where;
+            EXPECT_EQ(merged->m_rect, typed->m_rect) << where;
+            EXPECT_EQ(merged->textRect, typed->textRect) << where;
+            EXPECT_EQ(merged->fitScale, typed->fitScale) << where;
+            ASSERT_EQ(merged->lineRuns.size(), typed->lineRuns.size()) << where;
+            for (size_t r = 0; r < merged->lineRuns.size(); ++r) {
+                const CLxString& a = *merged->lineRuns[r];
+                const CLxString& b = *typed->lineRuns[r];
+                EXPECT_TRUE(a.fontInfo == b.fontInfo) << where;
+                EXPECT_EQ(a.glyphs, b.glyphs) << where;
+                EXPECT_EQ(a.advances, b.advances) << where;
+                EXPECT_EQ(a.clusters, b.clusters) << where;
+                EXPECT_EQ(a.charExtra, b.charExtra) << where;
+                EXPECT_EQ(std::tie(a.width, a.height, a.ascent, a.leftOverhang, a.rightOverhang, a.penX, a.penY),
+                          std::tie(b.width, b.height, b.ascent, b.leftOverhang, b.rightOverhang, b.penX, b.penY))
+                    << where;
+            }
+        }
+    }
 }
