@@ -253,6 +253,11 @@ int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int
             st[bin.returnMode] = {bin.cost, arena.Append(bin.node, bin.run, letter), 0, kAztecUpper};
         }
 
+        // A binary run that cannot take this token any more ends here; a new run may start.
+        int codes[2];
+        if (bin.cost < kUnreachable && bin.run + AztecCharCode(token, kAztecBinary, codes) > kLongestBinaryRun)
+            bin.cost = kUnreachable;
+
         // Latches, each row seeing the costs that earlier rows changed.
         for (int from = kAztecUpper; from <= kAztecDigit; ++from) {
             if (st[from].cost >= kUnreachable)
@@ -271,7 +276,6 @@ int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int
 
         // Direct encoding.
         const std::array<ModeState, kAztecModeCount> latched = st;
-        int codes[2];
         for (int m = 0; m < kAztecModeCount; ++m) {
             ModeState& s = st[m];
             const int n = AztecCharCode(token, m, codes);
@@ -472,7 +476,12 @@ bool AztecEncodeBits(const _AZTECPARAM& param, _AZTECWORK& work, int headerStart
         mode = to;
     }
 
-    // Fill the last codeword with ones; stuffing still applies.
+    // Fill the last codeword with ones; stuffing still applies. Ten ones or more would read as
+    // B/S and a length in upper, lower or mixed mode, which some readers take for a binary run
+    // past the end: a P/S first turns the ones into harmless U/L latches.
+    const int padding = sink.pendingCount ? sink.width - sink.pendingCount : 0;
+    if (padding >= 10 && mode != kAztecDigit && mode != kAztecPunct)
+        AztecPutBits(sink, 0, 5);
     while (sink.pendingCount != 0)
         AztecPutBits(sink, 1, 1);
     return !sink.overflow;
