@@ -493,27 +493,53 @@ TEST(AztecEncoder, BadRequests)
     EXPECT_EQ(param.resultCode, kAztecSeriesEnded);
 }
 
-// Random byte strings of every length class read back exactly (ESC left out: ESC sequences
-// are commands, not bytes).
+// Random byte strings read back exactly, as single symbols of every size and error
+// correction, and as structured-append series of fixed layer counts. ESC is left out (ESC
+// sequences are commands, not bytes), and so is GS, which the reader takes for FNC1 at the
+// start of a message.
 TEST(AztecEncoder, RandomDataReadsBack)
 {
     std::mt19937 rng(20261212);
+    int tooLong = 0;
     const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?@#\r\n\t-_~";
-    for (int round = 0; round < 120; ++round) {
-        const int length = 1 + static_cast<int>(rng() % (round % 3 == 0 ? 900 : 120));
+    for (int round = 0; round < 160; ++round) {
+        SCOPED_TRACE(round);
+        const int kind = round % 4;  // long text, digits and punctuation, short text, bytes
+        const int length = 1 + static_cast<int>(rng() % (kind == 0 ? 1200 : 150));
         std::string data;
         for (int i = 0; i < length; ++i) {
-            if (round % 2 == 0) {
+            if (kind == 1) {
+                data += "0123456789. ,"[rng() % 13];
+            } else if (kind != 3) {
                 data += text[rng() % text.size()];
             } else {
-                char byte = static_cast<char>(rng() % 256);
-                data += byte == 0x1B ? 'x' : byte;
+                const char byte = static_cast<char>(rng() % 256);
+                data += byte == 0x1B || byte == 0x1D ? 'x' : byte;
             }
         }
-        const int type = length < 25 && round % 4 == 1 ? 1 : 0;
-        SCOPED_TRACE(round);
-        ExpectRoundTrip(AztecRequest(data, type, 0, static_cast<int>(rng() % 3) * 20));
+        AztecRequest request(data, rng() % 3 == 0 && length <= 30 ? 1 : 0, 0, static_cast<int>(rng() % 4) * 15);
+        const bool series = round % 5 == 4;
+        if (series) {
+            request.appendMode = 1;
+            request.layers = request.symbolType ? 1 + static_cast<int>(rng() % 4) : 4 + static_cast<int>(rng() % 10);
+            request.messageId = round % 2 ? "R" + std::to_string(round) : "";
+        }
+        AztecSeries s = EncodeAztec(request);
+        if (s.resultCode == (series ? kAztecTooManySymbols : kAztecDataTooLong)) {
+            ++tooLong;  // too much for a compact symbol or for 26 small ones
+            continue;
+        }
+        ASSERT_EQ(s.resultCode, 0);
+        ASSERT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
+        std::string content;
+        for (const AztecSymbolMatrix& symbol : s.symbols) {
+            ZXing::Result r = DecodeAztec(symbol);
+            ASSERT_TRUE(r.isValid());
+            content += DecodedBytes(r);
+        }
+        EXPECT_EQ(content, data);
     }
+    EXPECT_LT(tooLong, 20);
 }
 
 }  // namespace
