@@ -139,6 +139,19 @@ TEST(AztecEncoder, EscapeSequences)
     // ESC ESC is one ESC; ESC and a digit is FLG(n), FLG(0) reading back as GS.
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, 0x1B, 'C'})), Bytes({'A', 'B', 0x1B, 'C'}));
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, '0', 'C', 'D'})), Bytes({'A', 'B', 0x1D, 'C', 'D'}));
+    // FLG(2) with the digits 2 and 6 selects UTF-8 (ECI 26); FLG(0) first marks GS1 data.
+    AztecSeries eci = EncodeAztec(AztecRequest("\x1b" "226caf\xc3\xa9"));
+    ASSERT_EQ(eci.symbols.size(), 1u);
+    ZXing::Result r = DecodeAztec(eci.symbols[0]);
+    ASSERT_TRUE(r.isValid());
+    EXPECT_EQ(DecodedBytes(r), "caf\xc3\xa9");
+    EXPECT_EQ(r.text(), "caf\xc3\xa9");
+    AztecSeries gs1 = EncodeAztec(AztecRequest("\x1b" "001"));
+    ASSERT_EQ(gs1.symbols.size(), 1u);
+    r = DecodeAztec(gs1.symbols[0]);
+    ASSERT_TRUE(r.isValid());
+    EXPECT_EQ(r.symbologyIdentifier(), "]z1");
+    EXPECT_EQ(DecodedBytes(r), "01");
     // A FLG without its digits is an ordinary ESC.
     ExpectRoundTrip(AztecRequest(Bytes({'A', 0x1B, '3', '1'})));
 }
@@ -238,6 +251,9 @@ TEST(AztecEncoder, CapacityLimit)
     ASSERT_TRUE(r.isValid());
     EXPECT_EQ(DecodedBytes(r), std::string(89, 'A'));
     EXPECT_EQ(EncodeAztec(AztecRequest(std::string(90, 'A'), 1)).resultCode, kAztecDataTooLong);
+    // With little error correction the compact mode message's 64 data codewords are the limit.
+    ExpectRoundTrip(AztecRequest(std::string(102, 'A'), 1, 0, 1));
+    EXPECT_EQ(EncodeAztec(AztecRequest(std::string(103, 'A'), 1, 0, 1)).resultCode, kAztecDataTooLong);
 
     // Full range: 1278 codewords of 12 bits (15336 bits) hold a digit latch and 3832 digits.
     std::string digits;
