@@ -3,7 +3,7 @@
 
 #include "barcode/AztecSteps.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -124,8 +124,7 @@ int ChooseSymbol(_AZTECPARAM& param, _AZTECWORK& work)
     const int index = param.symbolIndex;
     const bool append = param.appendMode != 0;
     const int reserve = append ? kHeaderReserve : 0;
-    const bool lastOfAutomatic =
-        append && param.layers == 0 && param.appendMode == 1 && index == param.symbolCount - 1;
+    const bool lastOfAutomatic = append && param.layers == 0 && param.appendMode == 1 && index == param.symbolCount - 1;
     const int start = work.inputPosition;
     SetHeader(param, work, index, param.symbolCount);
 
@@ -163,7 +162,6 @@ uint16_t* ProduceSymbol(_AZTECPARAM& param, _AZTECWORK& work)
     const int start = work.inputPosition;
     if (int rc = ChooseSymbol(param, work))
         return param.resultCode = rc, nullptr;
-    const int headerStart = 0;
     const int end = work.inputPosition;
     const bool automatic = param.appendMode == 0 ? param.layers == 0
                                                  : param.layers == 0 && param.appendMode == 1 &&
@@ -171,8 +169,7 @@ uint16_t* ProduceSymbol(_AZTECPARAM& param, _AZTECWORK& work)
     // Stuffing adds bits that the mode search did not count: an automatically sized symbol
     // grows while its codewords leave no room for a check codeword.
     for (;;) {
-        const bool fits = AztecEncodeBits(param, work, headerStart, start) &&
-                          work.codewordCount < work.totalCodewords &&
+        const bool fits = AztecEncodeBits(param, work, 0, start) && work.codewordCount < work.totalCodewords &&
                           (work.fullRange || work.codewordCount <= 64);
         if (fits)
             break;

@@ -48,11 +48,11 @@ struct _AZTECWORK {
 
 // The request. Fields marked "out" are written by the encoder.
 struct _AZTECPARAM {
-    int16_t symbolType = 0;   // 1 compact, 0 full range
-    int16_t eccPercent = 0;   // 0: 23 % of the codewords plus 3; 1 to 99: that percentage
-    int16_t layers = 0;       // 0: smallest symbol that fits; else 1-4 (compact) or 1-32
-    int16_t appendMode = 0;   // 0 one symbol; 1 structured append, as many as needed; 2 at most maxSymbols
-    int16_t maxSymbols = 0;   // bound of the series in append mode 2
+    int16_t symbolType = 0;           // 1 compact, 0 full range
+    int16_t eccPercent = 0;           // 0: 23 % of the codewords plus 3; 1 to 99: that percentage
+    int16_t layers = 0;               // 0: smallest symbol that fits; else 1-4 (compact) or 1-32
+    int16_t appendMode = 0;           // 0 one symbol; 1 structured append, as many as needed; 2 at most maxSymbols
+    int16_t maxSymbols = 0;           // bound of the series in append mode 2
     const char* messageId = nullptr;  // identifier of a structured-append series, may be null or empty
     const unsigned char* data = nullptr;
     int32_t dataLength = 0;

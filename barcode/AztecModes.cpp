@@ -103,7 +103,7 @@ bool AztecNextToken(const _AZTECPARAM& param, _AZTECWORK& work, AztecToken& toke
         token.kind = AztecTokenKind::CrLf;
         pos += 2;
     } else if (next == ' ' && (first == '.' || first == ',' || first == ':')) {
-        token.kind = first == '.' ? AztecTokenKind::DotSpace
+        token.kind = first == '.'   ? AztecTokenKind::DotSpace
                      : first == ',' ? AztecTokenKind::CommaSpace
                                     : AztecTokenKind::ColonSpace;
         pos += 2;

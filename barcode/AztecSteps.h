@@ -15,8 +15,8 @@ enum class AztecTokenKind : uint8_t { Byte, CrLf, DotSpace, CommaSpace, ColonSpa
 
 struct AztecToken {
     AztecTokenKind kind = AztecTokenKind::Byte;
-    uint8_t byte = 0;          // the byte of a single-byte token
-    uint8_t flgCount = 0;      // FLG(n): n
+    uint8_t byte = 0;           // the byte of a single-byte token
+    uint8_t flgCount = 0;       // FLG(n): n
     uint8_t flgDigits[7] = {};  // FLG(n): the n digits that follow, as values 0-9
 };
 
@@ -53,8 +53,8 @@ int AztecSizeSymbol(_AZTECWORK& work, bool fullRange, int eccPercent, int minLay
 // stuffing.
 struct AztecBitSink {
     _AZTECWORK* work = nullptr;
-    int width = 0;      // codeword size
-    int pending = 0;    // bits gathered for the next codeword
+    int width = 0;    // codeword size
+    int pending = 0;  // bits gathered for the next codeword
     int pendingCount = 0;
     bool overflow = false;
 };

@@ -1,9 +1,9 @@
 // Symbol sizes, Reed-Solomon check words and the symbol image of the Aztec encoder.
 #include "barcode/AztecSteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 int AztecCodewordBits(int layers)
 {
@@ -149,8 +149,8 @@ void AztecDrawSymbol(const _AZTECWORK& work, std::vector<uint8_t>& bits)
     const int dataNibbles = full ? 4 : 2;
     const int checkNibbles = full ? 6 : 5;
     int32_t nibbles[10] = {};
-    const int value = full ? ((layers - 1) << 11) | (work.codewordCount - 1)
-                           : ((layers - 1) << 6) | (work.codewordCount - 1);
+    const int value =
+        full ? ((layers - 1) << 11) | (work.codewordCount - 1) : ((layers - 1) << 6) | (work.codewordCount - 1);
     for (int i = 0; i < dataNibbles; ++i)
         nibbles[i] = (value >> (4 * (dataNibbles - 1 - i))) & 15;
     AztecCheckWords(nibbles, dataNibbles, checkNibbles, 16, 19);
@@ -197,10 +197,10 @@ void AztecDrawSymbol(const _AZTECWORK& work, std::vector<uint8_t>& bits)
         for (int j = 0; j < run; ++j)
             for (int k = 0; k < 2; ++k) {
                 const int at = start + 2 * j + k;
-                place(map[low + k], map[low + j], bitAt(at));                    // left, downwards
-                place(map[low + j], map[high - k], bitAt(at + 2 * run));          // bottom, rightwards
-                place(map[high - k], map[high - j], bitAt(at + 4 * run));         // right, upwards
-                place(map[high - j], map[low + k], bitAt(at + 6 * run));          // top, leftwards
+                place(map[low + k], map[low + j], bitAt(at));              // left, downwards
+                place(map[low + j], map[high - k], bitAt(at + 2 * run));   // bottom, rightwards
+                place(map[high - k], map[high - j], bitAt(at + 4 * run));  // right, upwards
+                place(map[high - j], map[low + k], bitAt(at + 6 * run));   // top, leftwards
             }
         start += 8 * run;
     }

@@ -71,9 +71,9 @@ TEST(AztecEncoder, EveryModeAndSwitchReadsBack)
         "a.b",
         "1. 2",
         "AB. C, D: E\r\nF",
-        "abcDefGhi",               // upper shifts from lower
-        "123A456B789",             // upper shifts from digits
-        "a@b@c~d",                 // mixed latches inside lower
+        "abcDefGhi",    // upper shifts from lower
+        "123A456B789",  // upper shifts from digits
+        "a@b@c~d",      // mixed latches inside lower
         "Mixed Case, digits 12345 and symbols #$%!\r\nnext line: lower upper MIXED 42.",
         HighBytes(5),
         Bytes({0x80, 0xFF, 0x00, 0x41, 0xC3, 0xA9}),
@@ -140,13 +140,17 @@ TEST(AztecEncoder, EscapeSequences)
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, 0x1B, 'C'})), Bytes({'A', 'B', 0x1B, 'C'}));
     ExpectRoundTrip(AztecRequest(Bytes({'A', 'B', 0x1B, '0', 'C', 'D'})), Bytes({'A', 'B', 0x1D, 'C', 'D'}));
     // FLG(2) with the digits 2 and 6 selects UTF-8 (ECI 26); FLG(0) first marks GS1 data.
-    AztecSeries eci = EncodeAztec(AztecRequest("\x1b" "226caf\xc3\xa9"));
+    AztecSeries eci =
+        EncodeAztec(AztecRequest("\x1b"
+                                 "226caf\xc3\xa9"));
     ASSERT_EQ(eci.symbols.size(), 1u);
     ZXing::Result r = DecodeAztec(eci.symbols[0]);
     ASSERT_TRUE(r.isValid());
     EXPECT_EQ(DecodedBytes(r), "caf\xc3\xa9");
     EXPECT_EQ(r.text(), "caf\xc3\xa9");
-    AztecSeries gs1 = EncodeAztec(AztecRequest("\x1b" "001"));
+    AztecSeries gs1 =
+        EncodeAztec(AztecRequest("\x1b"
+                                 "001"));
     ASSERT_EQ(gs1.symbols.size(), 1u);
     r = DecodeAztec(gs1.symbols[0]);
     ASSERT_TRUE(r.isValid());

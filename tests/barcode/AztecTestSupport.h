@@ -18,9 +18,9 @@ struct AztecSymbolMatrix {
 
 struct AztecSeries {
     std::vector<AztecSymbolMatrix> symbols;
-    int resultCode = 0;   // of the first call that returned null
+    int resultCode = 0;  // of the first call that returned null
     int symbolCount = 0;
-    int appendMode = 0;   // as the encoder left it
+    int appendMode = 0;  // as the encoder left it
 };
 
 // A request with defaults for the tests: full range, automatic size, default error correction.
