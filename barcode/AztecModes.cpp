@@ -31,6 +31,14 @@ int CodeWidth(int mode)
     return mode == kAztecDigit ? 4 : mode == kAztecBinary ? 8 : 5;
 }
 
+int IndexIn(const char* symbols, int c)
+{
+    for (int i = 0; symbols[i]; ++i)
+        if (c == static_cast<uint8_t>(symbols[i]))
+            return i;
+    return -1;
+}
+
 int FlgBits(const AztecToken& token)
 {
     return token.kind == AztecTokenKind::Flg ? 3 + 4 * token.flgCount : 0;
@@ -166,50 +174,38 @@ int AztecCharCode(const AztecToken& token, int mode, int codes[2])
     case AztecTokenKind::Byte: break;
     }
 
-    int code = -1;
+    // Space is 1 in every mode of letters and digits.
+    int code = c == ' ' && mode != kAztecPunct && mode != kAztecBinary ? 1 : -1;
     switch (mode) {
     case kAztecUpper:
-        if (c == ' ')
-            code = 1;
-        else if (c >= 'A' && c <= 'Z')
-            code = c - 'A' + 2;
+    case kAztecLower: {
+        const int first = mode == kAztecUpper ? 'A' : 'a';
+        if (c >= first && c < first + 26)
+            code = c - first + 2;
         break;
-    case kAztecLower:
-        if (c == ' ')
-            code = 1;
-        else if (c >= 'a' && c <= 'z')
-            code = c - 'a' + 2;
-        break;
+    }
     case kAztecMixed: {
         static constexpr char kMixedSymbols[] = "@\\^_`|~";
-        if (c == ' ')
-            code = 1;
-        else if (c >= 1 && c <= 13)
+        if (c >= 1 && c <= 13)
             code = c + 1;
         else if (c >= 27 && c <= 31)
             code = c - 12;
         else if (c == 127)
             code = 27;
-        else
-            for (int i = 0; kMixedSymbols[i]; ++i)
-                if (c == static_cast<uint8_t>(kMixedSymbols[i]))
-                    code = 20 + i;
+        else if (const int i = IndexIn(kMixedSymbols, c); i >= 0)
+            code = 20 + i;
         break;
     }
     case kAztecPunct: {
         static constexpr char kPunctSymbols[] = "!\"#$%&'()*+,-./:;<=>?[]{}";
         if (c == '\r')
             code = 1;
-        else
-            for (int i = 0; kPunctSymbols[i]; ++i)
-                if (c == static_cast<uint8_t>(kPunctSymbols[i]))
-                    code = 6 + i;
+        else if (const int i = IndexIn(kPunctSymbols, c); i >= 0)
+            code = 6 + i;
         break;
     }
     case kAztecDigit:
-        if (c == ' ')
-            code = 1;
-        else if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9')
             code = c - '0' + 2;
         else if (c == ',')
             code = 12;

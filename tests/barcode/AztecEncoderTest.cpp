@@ -45,6 +45,18 @@ void ExpectRoundTrip(const AztecRequest& request, const std::string& expected = 
     EXPECT_EQ(DecodedBytes(r), expected.empty() ? request.data : expected);
 }
 
+// Expects one symbol of this layer count and side that reads back as the data.
+void ExpectSymbol(const AztecRequest& request, int layers, int side)
+{
+    AztecSeries s = EncodeAztec(request);
+    ASSERT_EQ(s.symbols.size(), 1u);
+    EXPECT_EQ(s.symbols[0].layers, layers);
+    EXPECT_EQ(s.symbols[0].side, side);
+    ZXing::Result r = DecodeAztec(s.symbols[0]);
+    ASSERT_TRUE(r.isValid());
+    EXPECT_EQ(DecodedBytes(r), request.data);
+}
+
 struct Path {
     std::string text;
     int bits = 0;
@@ -162,24 +174,10 @@ TEST(AztecEncoder, EscapeSequences)
 
 TEST(AztecEncoder, SmallestSymbolOfEachType)
 {
-    AztecSeries compact = EncodeAztec(AztecRequest("HELLO", 1));
-    ASSERT_EQ(compact.symbols.size(), 1u);
-    EXPECT_EQ(compact.symbols[0].side, 15);
-    EXPECT_EQ(compact.symbols[0].layers, 1);
-
-    AztecSeries full = EncodeAztec(AztecRequest("HELLO", 0));
-    ASSERT_EQ(full.symbols.size(), 1u);
-    EXPECT_EQ(full.symbols[0].side, 31);
-    EXPECT_EQ(full.symbols[0].layers, 4);
-    ZXing::Result r = DecodeAztec(full.symbols[0]);
-    ASSERT_TRUE(r.isValid());
-    EXPECT_EQ(DecodedBytes(r), "HELLO");
-
+    ExpectSymbol(AztecRequest("HELLO", 1), 1, 15);
+    ExpectSymbol(AztecRequest("HELLO", 0), 4, 31);
     // Growing data takes the next layer count.
-    AztecSeries two = EncodeAztec(AztecRequest(std::string(20, 'A'), 1));
-    ASSERT_EQ(two.symbols.size(), 1u);
-    EXPECT_EQ(two.symbols[0].layers, 2);
-    EXPECT_EQ(two.symbols[0].side, 19);
+    ExpectSymbol(AztecRequest(std::string(20, 'A'), 1), 2, 19);
 }
 
 TEST(AztecEncoder, SidesAndCodewordsFollowTheLayerCount)
@@ -210,13 +208,7 @@ TEST(AztecEncoder, FixedLayerCounts)
     EXPECT_EQ(EncodeAztec(AztecRequest(std::string(13, 'A'), 1, 1)).resultCode, kAztecDataTooLong);
 
     // A fixed count larger than needed is kept.
-    AztecSeries big = EncodeAztec(AztecRequest("HELLO", 0, 12));
-    ASSERT_EQ(big.symbols.size(), 1u);
-    EXPECT_EQ(big.symbols[0].layers, 12);
-    EXPECT_EQ(big.symbols[0].side, 67);
-    ZXing::Result r = DecodeAztec(big.symbols[0]);
-    ASSERT_TRUE(r.isValid());
-    EXPECT_EQ(DecodedBytes(r), "HELLO");
+    ExpectSymbol(AztecRequest("HELLO", 0, 12), 12, 67);
 
     for (int layers : {1, 2, 3, 8, 9, 22, 23}) {
         SCOPED_TRACE(layers);
