@@ -155,8 +155,8 @@ uint16_t* ProduceSymbol(_AZTECPARAM& param, _AZTECWORK& work)
         if (int rc = PlanSeries(param, work))
             return param.resultCode = rc, nullptr;
     }
-    if (work.state == kAztecStateDataEnd || param.symbolIndex >= param.symbolCount ||
-        work.inputPosition >= param.dataLength)
+    if (work.state != kAztecStateRunning || param.symbolIndex < 0 || param.symbolIndex >= param.symbolCount ||
+        work.inputPosition < 0 || work.inputPosition >= param.dataLength)
         return param.resultCode = kAztecSeriesEnded, nullptr;
 
     const int start = work.inputPosition;
