@@ -298,6 +298,78 @@ TEST(AztecEncoder, CompactSymbolModulesByHand)
         EXPECT_EQ(m.Dark(i % 2, 1 + i / 2), first[i] == 1) << i;
 }
 
+// A Reed-Solomon codeword with generator roots alpha^1 to alpha^n vanishes at each root; the
+// reader would correct a few wrong check words silently, so this is checked here directly.
+bool SyndromesVanish(const std::vector<int>& words, int checks, int fieldSize, int polynomial)
+{
+    std::vector<int> exp(fieldSize), log(fieldSize);
+    for (int i = 0, x = 1; i < fieldSize - 1; ++i) {
+        exp[i] = x;
+        log[x] = i;
+        x = (x << 1) & fieldSize ? (x << 1) ^ polynomial : x << 1;
+    }
+    for (int root = 1; root <= checks; ++root) {
+        int sum = 0;
+        for (int word : words)  // Horner's rule at alpha^root
+            sum = (sum ? exp[(log[sum] + root) % (fieldSize - 1)] : 0) ^ word;
+        if (sum != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST(AztecEncoder, CheckWordsOfEveryField)
+{
+    struct Case {
+        int type, layers, fieldSize, polynomial;
+    };
+    const Case cases[] = {{1, 1, 64, 67},   {0, 2, 64, 67},     {0, 3, 256, 301},
+                          {1, 4, 256, 301}, {0, 9, 1024, 1033}, {0, 23, 4096, 4201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layers);
+        const std::string data = "Ab1" + HighBytes(1);  // every field takes it
+        _AZTECPARAM param;
+        auto work = std::make_unique<_AZTECWORK>();
+        param.symbolType = static_cast<int16_t>(c.type);
+        param.layers = static_cast<int16_t>(c.layers);
+        param.data = reinterpret_cast<const unsigned char*>(data.data());
+        param.dataLength = static_cast<int32_t>(data.size());
+        param.work = work.get();
+        uint16_t* matrix = EncodeAztecSymbol(&param);
+        ASSERT_NE(matrix, nullptr);
+        const int side = matrix[0];
+        auto dark = [&](int x, int y) { return matrix[1 + y * side + x] != 0; };
+
+        EXPECT_EQ(work->fieldSize, c.fieldSize);
+        EXPECT_EQ(work->codewordCount + work->checkCodewords, work->totalCodewords);
+        const std::vector<int> words(work->codewords, work->codewords + work->totalCodewords);
+        EXPECT_TRUE(SyndromesVanish(words, work->checkCodewords, c.fieldSize, c.polynomial));
+
+        // The mode message read clockwise around the finder, in nibbles over GF(16).
+        const bool full = c.type == 0;
+        const int mid = side / 2, r = full ? 7 : 5, perSide = full ? 10 : 7;
+        std::vector<int> bits;
+        auto along = [&](int i) { return full ? mid - 5 + i + i / 5 : mid - 3 + i; };
+        for (int i = 0; i < perSide; ++i)
+            bits.push_back(dark(along(i), mid - r));
+        for (int i = 0; i < perSide; ++i)
+            bits.push_back(dark(mid + r, along(i)));
+        for (int i = 0; i < perSide; ++i)
+            bits.push_back(dark(2 * mid - along(i), mid + r));
+        for (int i = 0; i < perSide; ++i)
+            bits.push_back(dark(mid - r, 2 * mid - along(i)));
+        std::vector<int> nibbles;
+        for (size_t i = 0; i < bits.size(); i += 4)
+            nibbles.push_back(bits[i] << 3 | bits[i + 1] << 2 | bits[i + 2] << 1 | bits[i + 3]);
+        EXPECT_TRUE(SyndromesVanish(nibbles, full ? 6 : 5, 16, 19));
+        const int counts =
+            full ? nibbles[0] << 12 | nibbles[1] << 8 | nibbles[2] << 4 | nibbles[3] : nibbles[0] << 4 | nibbles[1];
+        EXPECT_EQ(counts >> (full ? 11 : 6), c.layers - 1);
+        EXPECT_EQ(counts & (full ? 2047 : 63), work->codewordCount - 1);
+        std::free(matrix);
+    }
+}
+
 TEST(AztecEncoder, FullRangeReferenceGrid)
 {
     AztecSeries s = EncodeAztec(AztecRequest("GRID", 0, 5));
