@@ -472,20 +472,30 @@ TEST(AztecEncoder, StructuredAppendWithinAMaximum)
 
 TEST(AztecEncoder, StructuredAppendLimits)
 {
-    // 27 symbols of one compact layer are refused.
-    AztecRequest request(std::string(27 * 10, 'A'), 1, 1);
-    request.appendMode = 1;
-    EXPECT_EQ(EncodeAztec(request).resultCode, kAztecTooManySymbols);
-
-    // 26 symbols are the most: letters A to Z.
-    AztecRequest most(std::string(26 * 8, 'A'), 1, 2);
+    // One compact layer holds the header latches, the two letters and eight more letters:
+    // 26 symbols, letters A to Z, are the most.
+    AztecRequest most(std::string(26 * 8, 'A'), 1, 1);
     most.appendMode = 1;
     AztecSeries s = EncodeAztec(most);
     ASSERT_EQ(s.resultCode, 0);
-    ASSERT_LE(s.symbolCount, 26);
+    ASSERT_EQ(s.symbolCount, 26);
     SeriesRead read = ReadSeries(s);
     EXPECT_EQ(read.content, most.data);
-    EXPECT_EQ(read.results.back().sequenceSize(), s.symbolCount);
+    EXPECT_EQ(read.results.back().sequenceIndex(), 25);
+    EXPECT_EQ(read.results.back().sequenceSize(), 26);
+
+    AztecRequest request(std::string(26 * 8 + 1, 'A'), 1, 1);
+    request.appendMode = 1;
+    EXPECT_EQ(EncodeAztec(request).resultCode, kAztecTooManySymbols);
+    request.appendMode = 2;
+    request.maxSymbols = 30;  // the letters still end at Z
+    EXPECT_EQ(EncodeAztec(request).resultCode, kAztecAboveMaximum);
+
+    // A message identifier too long for one symbol leaves it no room for data.
+    AztecRequest crowded("DATA", 1, 1);
+    crowded.appendMode = 1;
+    crowded.messageId = "IDENTIFIER";
+    EXPECT_EQ(EncodeAztec(crowded).resultCode, kAztecTooManySymbols);
 
     // A series that fits one symbol drops structured append.
     AztecRequest one("SHORT", 1);
