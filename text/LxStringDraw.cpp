@@ -119,6 +119,10 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
         start -= Turn((width + leftOverhang + rightOverhang) / 2.0 + leftOverhang, 0, penAngle);
     if (doubleByteVertical)
         start += Turn(0, tm.tmAscent - tm.tmHeight / 2, penAngle);
+    // An upright glyph stands on its baseline, but the run's cells (its width, caret, frame
+    // and black box) start at the origin: the baseline lies the ascent into the first cell.
+    if (centred)
+        start += Turn(tm.tmAscent, 0, penAngle);
 
     int x = 0, y = 0;
     for (int i = 0; i < count; ++i) {

@@ -105,9 +105,16 @@ TEST_F(DateTimeDrawTest, VerticalDate)
 {
     CDateTimeDraw draw = Date();
     draw.vertical = 1;
-    const QRect ink = Ink(DrawDate(draw, RECT(0, 0, 360, 1440), 400, {150, 600}));
+    const QImage image = DrawDate(draw, RECT(0, 0, 360, 1440), 400, {150, 600});
+    EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("date_vertical"), kTolerance));
+    const QRect ink = Ink(image);
     EXPECT_GT(ink.height(), 4 * ink.width());
     EXPECT_NEAR(ink.center().x(), 75, 8);
+    // Fitted to the frame's length and centred along it: nothing of the first digit is
+    // clipped away at the top.
+    EXPECT_NEAR(ink.center().y(), 300, 12);
+    EXPECT_GT(ink.top(), 4);
+    EXPECT_GT(ink.height(), 480);
 }
 
 // The frame-out effect: a fixed frame borders the run, a free frame is outlined whole.

@@ -231,6 +231,34 @@ TEST_F(TextDrawTest, UnderlinesEndFlatWhereTheRunEnds)
     EXPECT_NEAR(right + 1, (run.penX + run.width) * kDpi / 720.0, 1.5);
 }
 
+// Upright Latin letters in a vertical column stand in the run's cells at every turn: the pen
+// starts the first cell (nothing is drawn before it) and the column fills its length.
+TEST_F(TextDrawTest, VerticalLatinLettersStandInTheRunsCells)
+{
+    for (const int angle : {0, 900, 1800, 2700}) {
+        CLxString run(TestFont(u"Liberation Sans", 200));
+        run.SetString(QStringLiteral("Hg8"));
+        run.SetVertical(TRUE);
+        run.angle = angle;
+        run.Shape(nullptr);
+        run.penX = 720;
+        run.penY = 720;
+        const QImage image = Paint(QSize(600, 600), [&](LxDC& dc) { run.Draw(&dc, 0); });
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    ink |= QRect(x, y, 1, 1);
+        const RECT r = run.GetCharRect(0, 3);
+        const QRectF cells = QRectF(QPointF(r.left, r.top) * kDpi / 720.0, QPointF(r.right, r.bottom) * kDpi / 720.0);
+        EXPECT_TRUE(cells.adjusted(-1, -1, 1, 1).contains(QRectF(ink)))
+            << "angle " << angle << ": ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height()
+            << ", cells " << cells.x() << "," << cells.y() << " " << cells.width() << "x" << cells.height();
+        const bool upright = angle % 1800 == 0;
+        EXPECT_GT(upright ? ink.height() : ink.width(), 0.75 * (upright ? cells.height() : cells.width())) << angle;
+    }
+}
+
 TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
 {
     // A stroke of "I" drawn on its own at 300 dpi with each effect.
