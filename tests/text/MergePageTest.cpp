@@ -4,6 +4,7 @@
 #include "text/TextObj.h"
 
 #include "common/GoldenImage.h"
+#include "common/LayoutImage.h"
 #include "common/QStringPrinter.h"
 #include "text/TextTestSupport.h"
 
@@ -47,16 +48,11 @@ protected:
     // included), the sheet left out.
     static QImage Render(CLxDoc& doc, const QSize& size)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(kDpi, kDpi);
-        dc.SetPrinting(false);
-        doc.SetPageColours(&dc);
-        doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
-        return image;
+        return PaintLayoutImage(size, kDpi, [&doc](LxDC& dc) {
+            dc.SetPrinting(false);
+            doc.SetPageColours(&dc);
+            doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        });
     }
 
     RecordingMergeLink link;

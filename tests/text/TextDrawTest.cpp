@@ -1,6 +1,7 @@
 #include "text/TextObj.h"
 
 #include "common/GoldenImage.h"
+#include "common/LayoutImage.h"
 #include "common/PdfRaster.h"
 #include "text/TextTestSupport.h"
 
@@ -22,14 +23,7 @@ constexpr int kDpi = 300;
 // An image drawn at 300 dpi, one layout unit a twentieth of a point, origin at its corner.
 QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    LxDC dc = LxDC::ForImage(image, kDpi, kDpi);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(kDpi, kDpi);
-    paint(dc);
-    return image;
+    return PaintLayoutImage(size, kDpi, paint);
 }
 
 // A long-text object in the face, without a pen, its text not typed yet.
