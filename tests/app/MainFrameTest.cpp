@@ -81,6 +81,20 @@ protected:
         m_openingShown = shown;
     }
 
+    // Ends the program as its frame's close does and reopens the profile it stored.
+    LxProfile& EndAndReadStoredProfile()
+    {
+        m_frame->close();
+        m_app->ExitInstance();
+        m_app.reset();
+        m_frame = nullptr;
+        LxProfile::ResetInstance();
+        LxProfile& profile = LxProfile::Instance();
+        profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
+        profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+        return profile;
+    }
+
     SettingsSandbox m_sandbox;
     QTemporaryDir m_data;
     QByteArray m_oldData;
@@ -150,14 +164,7 @@ TEST_F(MainFrameTest, ExitWritesThePlacementTheBarsTheSplittersAndTheProfile)
 {
     Start();
     GetUserProfile().ViewZoom = 750;
-    m_frame->close();
-    m_app->ExitInstance();
-    m_app.reset();
-    m_frame = nullptr;
-    LxProfile::ResetInstance();
-    LxProfile& profile = LxProfile::Instance();
-    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
-    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    LxProfile& profile = EndAndReadStoredProfile();
     const QStringList place = profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(QLatin1Char(','));
     ASSERT_EQ(place.size(), 10);
     EXPECT_EQ(place[0], QStringLiteral("2"));  // maximised
@@ -336,14 +343,7 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
     EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, theme);
 
     // The default theme is stored as "BkgrTheme" when the program ends.
-    m_frame->close();
-    m_app->ExitInstance();
-    m_app.reset();
-    m_frame = nullptr;
-    LxProfile::ResetInstance();
-    LxProfile& profile = LxProfile::Instance();
-    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
-    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    LxProfile& profile = EndAndReadStoredProfile();
     EXPECT_EQ(profile.GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("BkgrTheme"), -1), theme);
 }
 
