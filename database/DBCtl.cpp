@@ -2167,15 +2167,13 @@ bool CDBCtl::IsCacheValid(const ColumnCache& cache, int field) const
     if (!m_recordset || cache.field != field)
         return false;
     const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
-    const std::shared_ptr<const void> kept = cache.keyset.lock();
-    return keyset && kept.get() == static_cast<const void*>(keyset.get()) && cache.version == keyset->Version();
+    return keyset && cache.keyset == keyset->Identity();
 }
 
 void CDBCtl::StampCache(ColumnCache& cache, int field) const
 {
     const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
-    cache.keyset = keyset;
-    cache.version = keyset ? keyset->Version() : 0;
+    cache.keyset = keyset ? keyset->Identity() : 0;
     cache.field = field;
 }
 

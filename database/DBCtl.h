@@ -251,8 +251,7 @@ private:
     // and that column stay as they are (the index bar searches the same column again and
     // again; marks are saved and restored by INDEX).
     struct ColumnCache {
-        std::weak_ptr<const void> keyset;
-        uint64_t version = 0;
+        uint64_t keyset = 0;  // the identity of the rows it was read for
         int field = -1;
         std::vector<std::u16string> folded;
         std::vector<int32_t> numbers;

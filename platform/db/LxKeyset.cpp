@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -202,14 +203,36 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
     if (keys.empty())
         sql += QLatin1String(" ORDER BY rowid");
 
+    auto keyset = std::make_shared<LxKeyset>();
+    // Temporary tables (snapshots) change outside what the stamp sees; they are not kept.
+    const std::optional<LxKeysetCache::Stamp> stamp =
+        source.startsWith(QLatin1String("temp."), Qt::CaseInsensitive) ? std::nullopt
+                                                                       : LxKeysetCache::Take(db.CheckedDb());
+    LxKeysetCache::Query query;
+    if (stamp) {
+        query = LxKeysetCache::Query{sql, params, keys};
+        if (const LxKeysetCache::Rows* kept = db.KeysetCache().Find(query, *stamp)) {
+            keyset->m_rows = kept->rows;
+            keyset->m_identity = kept->identity;
+            return keyset;
+        }
+    }
+    BuildRows(db, sql, params, keys, keyset->m_rows);
+    if (stamp)
+        db.KeysetCache().Store(std::move(query), *stamp, LxKeysetCache::Rows{keyset->m_rows, keyset->m_identity});
+    return keyset;
+}
+
+void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
+                         const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows)
+{
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
-    auto keyset = std::make_shared<LxKeyset>();
     sqlite3_stmt* s = st.Get();
     if (keys.empty()) {
         while (st.Step())
-            keyset->m_rows.push_back(sqlite3_column_int64(s, 0));
-        return keyset;
+            rows.push_back(sqlite3_column_int64(s, 0));
+        return;
     }
 
     thread_local std::string arena;
@@ -266,7 +289,7 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
                                       [](const Entry& e) { return !(e.cls == 2 && !e.ranked); });
     std::sort(entries.begin(), split, less);
     std::sort(split, entries.end(), less);
-    keyset->m_rows.reserve(entries.size());
+    rows.reserve(entries.size());
     auto a = entries.begin();
     auto b = split;
     const auto aEnd = split;
@@ -283,7 +306,7 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
         const auto stop = std::partition_point(from + known + 1, from + std::min(probe, left),
                                                [&](const Entry& e) { return less(e, limit); });
         for (; from != stop; ++from)
-            keyset->m_rows.push_back(from->rowid);
+            rows.push_back(from->rowid);
     };
     while (a != aEnd && b != bEnd) {
         if (less(*a, *b))
@@ -292,12 +315,17 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
             take(b, bEnd, *a);
     }
     for (; a != aEnd; ++a)
-        keyset->m_rows.push_back(a->rowid);
+        rows.push_back(a->rowid);
     for (; b != bEnd; ++b)
-        keyset->m_rows.push_back(b->rowid);
+        rows.push_back(b->rowid);
     // Text held for the sort is not kept past it.
     originals.clear();
-    return keyset;
+}
+
+uint64_t LxKeyset::NewIdentity()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 int LxKeyset::IndexOf(int64_t rowid) const
@@ -323,6 +351,7 @@ void LxKeyset::Append(int64_t rowid)
     const bool current = m_indexVersion == m_version;
     m_rows.push_back(rowid);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
     if (current) {
         m_index.emplace(rowid, int(m_rows.size()) - 1);
@@ -335,6 +364,7 @@ void LxKeyset::InsertAt(int index, int64_t rowid)
     index = std::clamp(index, 0, Count());
     m_rows.insert(m_rows.begin() + index, rowid);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
 }
 
@@ -342,6 +372,7 @@ void LxKeyset::RemoveAt(int index)
 {
     m_rows.erase(m_rows.begin() + index);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
 }
 

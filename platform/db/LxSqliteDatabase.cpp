@@ -179,6 +179,7 @@ void LxSqliteDatabase::Close()
     if (!m_undo.empty())
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_undo.clear();
+    m_keysets.Clear();
     // Statements still held by recordsets are finalised by them; v2 closes once they are.
     sqlite3_close_v2(m_db);
     m_db = nullptr;

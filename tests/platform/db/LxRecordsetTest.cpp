@@ -2,6 +2,7 @@
 
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxKeyset.h"
 #include "platform/db/LxRecordsetEvents.h"
 #include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxTextCollator.h"
@@ -488,4 +489,54 @@ TEST_F(LxRecordsetTest, ObserverClosingTheRecordsetStopsTheMove)
         EXPECT_EQ(ErrorOf(move), adErrObjectClosed);
         EXPECT_EQ(rs.State(), adStateClosed);
     }
+}
+
+// A re-query of unchanged data may reuse the rows it found before; every kind of change
+// must still be seen.
+TEST_F(LxRecordsetTest, RequeryAfterEachKindOfChangeSeesIt)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"));
+    const QStringList before{"adams", "Baker", "Bell", "clark", "Smith"};
+    EXPECT_EQ(Names(rs), before);
+    const uint64_t identity = rs.Keyset()->Identity();
+    rs.Requery();
+    EXPECT_EQ(Names(rs), before);
+    EXPECT_EQ(rs.Keyset()->Identity(), identity);  // the same rows of the same build
+
+    // Another connection's commit.
+    Exec("UPDATE Contacts SET Name = 'Aaron' WHERE \"INDEX\" = 4");
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "adams", "Baker", "Bell", "Smith"}));
+    EXPECT_NE(rs.Keyset()->Identity(), identity);
+
+    // A change through this connection, outside the recordset.
+    sqlite3* own = c.Database()->Db();
+    ASSERT_EQ(sqlite3_exec(own, "UPDATE Contacts SET Name = 'Zoe' WHERE \"INDEX\" = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Smith", "Zoe"}));
+
+    // A change inside a transaction that then rolls back.
+    c.BeginTrans();
+    ASSERT_EQ(sqlite3_exec(own, "DELETE FROM Contacts WHERE \"INDEX\" = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Zoe"}));
+    c.RollbackTrans();
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Smith", "Zoe"}));
+
+    // Another table renamed into the name by this connection: only the schema changes.
+    Exec("CREATE TABLE Other (\"INDEX\" INTEGER PRIMARY KEY, Name VARWCHAR(50), City VARWCHAR(50), "
+         "Born DATETIME, Balance CURRENCY, Score DOUBLE, Active BIT, Photo LONGBINARY, Temporary INTEGER)");
+    Exec("INSERT INTO Other (\"INDEX\", Name) VALUES (7, 'Quinn'), (8, 'Penny')");
+    rs.Requery();
+    EXPECT_EQ(rs.RecordCount(), 5);
+    rs.Close();
+    ASSERT_EQ(sqlite3_exec(own, "ALTER TABLE Contacts RENAME TO Old; ALTER TABLE Other RENAME TO Contacts", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(Names(rs), (QStringList{"Penny", "Quinn"}));
 }
