@@ -2183,20 +2183,31 @@ void CDBCtl::ColumnChanged(int field)
         if (cache->field == field) {
             cache->field = -1;
             cache->folded.clear();
+            cache->spans.clear();
             cache->numbers.clear();
         }
     }
 }
 
-std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
+size_t CDBCtl::VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
+                           const std::function<void(size_t)>& start) const
 {
     std::unique_ptr<LxRecordset> scan = m_recordset->Clone(adLockReadOnly);
     scan->SetFilter(m_recordset->Filter());
     if (scan->IsBOF() || scan->IsEOF())
-        return {};
+        return 0;
     scan->MoveFirst();
     ReadBatch batch(m_connection.get());
-    return scan->ValuesToEnd(field);
+    return scan->VisitValuesToEnd(field, visit, start);
+}
+
+std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
+{
+    std::vector<LxVariant> out;
+    VisitColumn(field, [&out](size_t slot, const char* utf8, size_t n, const LxVariant* value) {
+        out[slot] = utf8 ? LxVariant::Str(QString::fromUtf8(utf8, qsizetype(n))) : *value;
+    }, [&out](size_t count) { out.assign(count, LxVariant::Null()); });
+    return out;
 }
 
 BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
@@ -2249,16 +2260,20 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
             return FALSE;
         if (!IsCacheValid(m_foldCache, index)) {
             m_foldCache.field = -1;
-            m_foldCache.folded.clear();
-            const std::vector<LxVariant> values = ColumnValues(index);
-            std::vector<std::u16string> folded(values.size());
-            for (size_t row = 0; row < values.size(); ++row) {
-                const LxVariant& v = values[row];
-                if (v.vt() == VT_BSTR && !v.StringValue().isEmpty())
-                    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(v.StringValue().utf16()),
-                                           size_t(v.StringValue().size()), kFold, folded[row]);
-            }
-            m_foldCache.folded = std::move(folded);
+            std::u16string& folded = m_foldCache.folded;
+            std::vector<std::pair<uint32_t, uint32_t>>& spans = m_foldCache.spans;
+            folded.clear();
+            spans.clear();
+            // Folded straight from the stored UTF-8 into one buffer, in the table's order.
+            VisitColumn(index, [&](size_t row, const char* utf8, size_t n, const LxVariant* value) {
+                const size_t at = folded.size();
+                if (utf8)
+                    LxTextFold::FoldAppendUtf8(utf8, n, kFold, folded);
+                else if (value->vt() == VT_BSTR)
+                    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(value->StringValue().utf16()),
+                                           size_t(value->StringValue().size()), kFold, folded);
+                spans[row] = {uint32_t(at), uint32_t(folded.size() - at)};
+            }, [&](size_t count) { spans.assign(count, {0, 0}); });
             StampCache(m_foldCache, index);
         }
         std::vector<std::u16string> wanted;
@@ -2268,15 +2283,16 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
             LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()), kFold,
                                    wanted.back());
         }
-        const std::vector<std::u16string>& folded = m_foldCache.folded;
-        for (size_t row = size_t(position - 1); row < folded.size(); ++row) {
+        const std::u16string_view folded = m_foldCache.folded;
+        const auto& spans = m_foldCache.spans;
+        for (size_t row = size_t(position - 1); row < spans.size(); ++row) {
             // Values that are empty or no text are passed over either way.
-            const std::u16string& text = folded[row];
+            const std::u16string_view text = folded.substr(spans[row].first, spans[row].second);
             if (text.empty())
                 continue;
             bool begins = false;
             for (const std::u16string& p : wanted) {
-                if (text.compare(0, p.size(), p) == 0) {
+                if (text.substr(0, p.size()) == p) {
                     begins = true;
                     break;
                 }
