@@ -646,3 +646,40 @@ TEST_F(LxRecordsetTest, MultiKeySortsAgreeWithAPlainComparison)
         EXPECT_EQ(got, wantIds) << sortCase.sort.toStdString();
     }
 }
+
+// The collation compares stored UTF-8 as it compares the UTF-16 SQLite would convert it
+// to: ASCII, other valid text, a leading byte-order mark and invalid sequences.
+TEST_F(LxRecordsetTest, CollationOfStoredTextAgreesWithTheCollator)
+{
+    Exec("CREATE TABLE Texts (t TEXT)");
+    Exec("INSERT INTO Texts VALUES ('Smith'), ('smith'), ('Smyth'), ('a b'), ('a-b'), ('ab'), (''), "
+         "('\xC3\x89mile'), ('Emile'), ('\xE7\x94\xB0\xE4\xB8\xAD'), ('tab\there'), "
+         "(CAST(x'EFBBBF536D697468' AS TEXT)), (CAST(x'536DFF697468' AS TEXT)), (CAST(x'53C0' AS TEXT)), "
+         "(CAST(x'80616263' AS TEXT)), (CAST(x'F09F9880' AS TEXT))");
+    LxDbConnection c;
+    Connect(c);
+    sqlite3* own = c.Database()->Db();
+    std::vector<std::u16string> texts;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(own, "SELECT t FROM Texts ORDER BY rowid", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        texts.emplace_back(static_cast<const char16_t*>(sqlite3_column_text16(st, 0)),
+                           size_t(sqlite3_column_bytes16(st, 0) / 2));
+    sqlite3_finalize(st);
+    ASSERT_EQ(texts.size(), 16u);
+    const LxTextCollator collator;
+    ASSERT_EQ(sqlite3_prepare_v2(own,
+                                 "SELECT (a.t COLLATE LXTEXT > b.t) - (a.t COLLATE LXTEXT < b.t) FROM Texts a, Texts b "
+                                 "ORDER BY a.rowid, b.rowid",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    for (const std::u16string& a : texts) {
+        for (const std::u16string& b : texts) {
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const int d = collator.Compare(a.data(), int(a.size()), b.data(), int(b.size()));
+            EXPECT_EQ(sqlite3_column_int(st, 0), d < 0 ? -1 : (d > 0 ? 1 : 0))
+                << QString::fromStdU16String(a).toStdString() << " / " << QString::fromStdU16String(b).toStdString();
+        }
+    }
+    sqlite3_finalize(st);
+}
