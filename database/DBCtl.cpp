@@ -2189,25 +2189,33 @@ void CDBCtl::ColumnChanged(int field)
     }
 }
 
-size_t CDBCtl::VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
-                           const std::function<void(size_t)>& start) const
+std::unique_ptr<LxRecordset> CDBCtl::ScanFromFirst() const
 {
     std::unique_ptr<LxRecordset> scan = m_recordset->Clone(adLockReadOnly);
     scan->SetFilter(m_recordset->Filter());
     if (scan->IsBOF() || scan->IsEOF())
-        return 0;
+        return nullptr;
     scan->MoveFirst();
+    return scan;
+}
+
+size_t CDBCtl::VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
+                           const std::function<void(size_t)>& start) const
+{
+    const std::unique_ptr<LxRecordset> scan = ScanFromFirst();
+    if (!scan)
+        return 0;
     ReadBatch batch(m_connection.get());
     return scan->VisitValuesToEnd(field, visit, start);
 }
 
 std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
 {
-    std::vector<LxVariant> out;
-    VisitColumn(field, [&out](size_t slot, const char* utf8, size_t n, const LxVariant* value) {
-        out[slot] = utf8 ? LxVariant::Str(QString::fromUtf8(utf8, qsizetype(n))) : *value;
-    }, [&out](size_t count) { out.assign(count, LxVariant::Null()); });
-    return out;
+    const std::unique_ptr<LxRecordset> scan = ScanFromFirst();
+    if (!scan)
+        return {};
+    ReadBatch batch(m_connection.get());
+    return scan->ValuesToEnd(field);
 }
 
 BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)

@@ -259,6 +259,8 @@ private:
     };
     bool IsCacheValid(const ColumnCache& cache, int field) const;
     void StampCache(ColumnCache& cache, int field) const;
+    // A read-only clone on the first row under the main recordset's filter; null when empty.
+    std::unique_ptr<LxRecordset> ScanFromFirst() const;
     // Every value of the field from the first row, through a clone, as VisitValuesToEnd
     // hands them; answers the number of rows.
     size_t VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
