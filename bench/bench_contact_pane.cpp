@@ -4,6 +4,8 @@
 // index tab (every one of the 27, "123" finding nothing) with the search's cache warm and
 // after a re-query; a book switch; a page of scrolling; a sort by a column; a filter and its
 // cancelling. Targets: opening under 1 s, a tab under 50 ms, the others under 50 ms each.
+// Re-running a query on unchanged data may reuse what the last run found; the AfterChange
+// runs commit a change from another connection first, so nothing is reused.
 #include "AddressBookBenchMain.h"
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDocEx.h"
@@ -156,8 +158,28 @@ void BM_RawSqliteContactQuery(benchmark::State& state)
 }
 BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// A change committed by another program: nothing the pane kept for the old data (sorted
+// rows, folded names) may be reused, so what follows runs its whole way.
+void ChangeData()
+{
+    static sqlite3* other = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open(Book().toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        return db;
+    }();
+    char* error = nullptr;
+    // A row written back unchanged leaves the file as it was: the value really changes.
+    static int count = 0;
+    const QByteArray sql = "UPDATE Personal SET Phone = '0" + QByteArray::number(++count) + "' WHERE rowid = 1";
+    if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("the change failed: %s", error);
+}
+
+enum class Before { Nothing, Requery, ChangeAndRequery };
+
 // Every tab once per iteration; the counters give the mean and the worst of one press.
-void IndexTabs(benchmark::State& state, bool cold)
+void IndexTabs(benchmark::State& state, Before before)
 {
     Pane& pane = Shared();
     double worst = 0;
@@ -167,9 +189,11 @@ void IndexTabs(benchmark::State& state, bool cold)
         for (UINT id : {3776u, 3777u, 3778u, 3779u, 3780u, 3781u, 3782u, 3783u, 3784u, 3785u, 3786u, 3787u, 3788u,
                         3789u, 3790u, 3791u, 3792u, 3793u, 3794u, 3795u, 3796u, 3797u, 3798u, 3799u, 3800u, 3801u,
                         3809u}) {
-            if (cold) {
-                // A re-query drops the cached names: the press reads them again.
+            if (before != Before::Nothing) {
+                // A re-query after a change drops the cached names: the press reads them again.
                 state.PauseTiming();
+                if (before == Before::ChangeAndRequery)
+                    ChangeData();
                 pane.Doc()->GetCtl()->Requery();
                 state.ResumeTiming();
             }
@@ -188,21 +212,32 @@ void IndexTabs(benchmark::State& state, bool cold)
 
 void BM_IndexTabs(benchmark::State& state)
 {
-    IndexTabs(state, false);
+    IndexTabs(state, Before::Nothing);
 }
 BENCHMARK(BM_IndexTabs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(4);
 
 void BM_IndexTabsAfterRequery(benchmark::State& state)
 {
-    IndexTabs(state, true);
+    IndexTabs(state, Before::Requery);
 }
 BENCHMARK(BM_IndexTabsAfterRequery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
 
-void BM_BookSwitch(benchmark::State& state)
+void BM_IndexTabsAfterChange(benchmark::State& state)
+{
+    IndexTabs(state, Before::ChangeAndRequery);
+}
+BENCHMARK(BM_IndexTabsAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(2);
+
+void BookSwitch(benchmark::State& state, bool changed)
 {
     Pane& pane = Shared();
     bool business = false;
     for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            ChangeData();
+            state.ResumeTiming();
+        }
         business = !business;
         pane.Command(business ? 40404 : 40403);
         if (pane.grid->GetRows() != kRows + 1)
@@ -211,7 +246,18 @@ void BM_BookSwitch(benchmark::State& state)
     if (business)
         pane.Command(40403);
 }
+
+void BM_BookSwitch(benchmark::State& state)
+{
+    BookSwitch(state, false);
+}
 BENCHMARK(BM_BookSwitch)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+void BM_BookSwitchAfterChange(benchmark::State& state)
+{
+    BookSwitch(state, true);
+}
+BENCHMARK(BM_BookSwitchAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
 void BM_ScrollPage(benchmark::State& state)
 {
@@ -228,12 +274,14 @@ void BM_ScrollPage(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_SortByColumn(benchmark::State& state)
+void SortByColumn(benchmark::State& state, bool changed)
 {
     Pane& pane = Shared();
     bool descending = false;
     for (auto _ : state) {
         state.PauseTiming();
+        if (changed)
+            ChangeData();
         for (int col = 2; col < pane.grid->GetCols(); ++col) {
             if (pane.grid->GetTextMatrix(0, col) == QLatin1String("City"))
                 pane.grid->SetCol(col);
@@ -243,7 +291,18 @@ void BM_SortByColumn(benchmark::State& state)
         pane.Command(descending ? 40111 : 40110);
     }
 }
+
+void BM_SortByColumn(benchmark::State& state)
+{
+    SortByColumn(state, false);
+}
 BENCHMARK(BM_SortByColumn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+void BM_SortByColumnAfterChange(benchmark::State& state)
+{
+    SortByColumn(state, true);
+}
+BENCHMARK(BM_SortByColumnAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
 // The floors under the switch, the sort and the cancelled filter: the recordset's own
 // re-query of the book and re-sort by a column, without the grid.
@@ -256,6 +315,20 @@ void BM_RequeryOnly(benchmark::State& state)
     pane.view->BindGrid();
 }
 BENCHMARK(BM_RequeryOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+void BM_RequeryOnlyAfterChange(benchmark::State& state)
+{
+    Pane& pane = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeData();
+        state.ResumeTiming();
+        pane.Doc()->Requery();
+    }
+    pane.view->DetachGrid();
+    pane.view->BindGrid();
+}
+BENCHMARK(BM_RequeryOnlyAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
 void BM_SortRecordsetOnly(benchmark::State& state)
 {
@@ -293,12 +366,14 @@ void BM_Filter(benchmark::State& state)
 }
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
-void BM_CancelFilter(benchmark::State& state)
+void CancelFilter(benchmark::State& state, bool changed)
 {
     Pane& pane = Shared();
     CDBDocEx* doc = pane.Doc();
     for (auto _ : state) {
         state.PauseTiming();
+        if (changed)
+            ChangeData();
         doc->SetFilter(QStringLiteral("([City] Like 'City 7')"));
         pane.view->DetachGrid();
         doc->Requery();
@@ -309,7 +384,19 @@ void BM_CancelFilter(benchmark::State& state)
             state.SkipWithError("the filter was not cancelled");
     }
 }
+
+void BM_CancelFilter(benchmark::State& state)
+{
+    CancelFilter(state, false);
+}
 BENCHMARK(BM_CancelFilter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+// The data changed while the filter was on: the whole book is read and sorted again.
+void BM_CancelFilterAfterChange(benchmark::State& state)
+{
+    CancelFilter(state, true);
+}
+BENCHMARK(BM_CancelFilterAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
 }  // namespace
 

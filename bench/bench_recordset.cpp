@@ -1,7 +1,8 @@
 // The contact grid's steps over a 100,000-row contact table: re-sort by a text column,
 // re-filter with a Like prefix, and jump to a position and read a screen of 40 rows. Each
 // has a twin that lets SQLite do the same ORDER BY or WHERE with its built-in NOCASE
-// collation and LIKE, for comparison.
+// collation and LIKE, for comparison. The re-sort and re-filter also run after a change
+// committed by another connection, where nothing the layer kept can be reused.
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxRecordset.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,6 +91,25 @@ size_t SqliteRowids(sqlite3* db, const char* sql)
     return rows.size();
 }
 
+// A change committed by another connection: the layer may reuse the rows of a query it ran
+// on unchanged data, and the runs with this step measure the whole re-sort or re-filter.
+void ChangeData(benchmark::State& state)
+{
+    static sqlite3* other = [] {
+        sqlite3* db = nullptr;
+        sqlite3_open(File().path.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        return db;
+    }();
+    static int count = 0;
+    const std::string sql = "UPDATE Contacts SET Phone = '" + std::to_string(++count) + "' WHERE rowid = 1";
+    state.PauseTiming();
+    if (sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        state.SkipWithError("the change failed");
+    state.ResumeTiming();
+}
+
+// Arg: 1 commits a change before each re-sort.
 void BM_ResortByText(benchmark::State& state)
 {
     LxDbConnection c;
@@ -97,12 +118,14 @@ void BM_ResortByText(benchmark::State& state)
     rs.Open(QStringLiteral("SELECT * FROM [Contacts]"), c);
     bool down = false;
     for (auto _ : state) {
+        if (state.range(0))
+            ChangeData(state);
         rs.SetSort(down ? QStringLiteral("[Name] DESC") : QStringLiteral("[Name] ASC"));
         down = !down;
         benchmark::DoNotOptimize(rs.RecordCount());
     }
 }
-BENCHMARK(BM_ResortByText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResortByText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SqliteOrderByNocase(benchmark::State& state)
 {
@@ -117,6 +140,7 @@ void BM_SqliteOrderByNocase(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteOrderByNocase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Args: kept sorted; 1 commits a change before each re-filter.
 void BM_RefilterLikePrefix(benchmark::State& state)
 {
     LxDbConnection c;
@@ -127,12 +151,20 @@ void BM_RefilterLikePrefix(benchmark::State& state)
         rs.SetSort(QStringLiteral("[Name] ASC"));
     bool other = false;
     for (auto _ : state) {
+        if (state.range(1))
+            ChangeData(state);
         rs.SetFilter(other ? QStringLiteral("[Name] LIKE 'ba%'") : QStringLiteral("[Name] LIKE 'sm%'"));
         other = !other;
         benchmark::DoNotOptimize(rs.RecordCount());
     }
 }
-BENCHMARK(BM_RefilterLikePrefix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefilterLikePrefix)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SqliteLikePrefix(benchmark::State& state)
 {

@@ -2167,15 +2167,13 @@ bool CDBCtl::IsCacheValid(const ColumnCache& cache, int field) const
     if (!m_recordset || cache.field != field)
         return false;
     const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
-    const std::shared_ptr<const void> kept = cache.keyset.lock();
-    return keyset && kept.get() == static_cast<const void*>(keyset.get()) && cache.version == keyset->Version();
+    return keyset && cache.keyset == keyset->Identity();
 }
 
 void CDBCtl::StampCache(ColumnCache& cache, int field) const
 {
     const std::shared_ptr<const LxKeyset> keyset = m_recordset->Keyset();
-    cache.keyset = keyset;
-    cache.version = keyset ? keyset->Version() : 0;
+    cache.keyset = keyset ? keyset->Identity() : 0;
     cache.field = field;
 }
 
@@ -2185,18 +2183,37 @@ void CDBCtl::ColumnChanged(int field)
         if (cache->field == field) {
             cache->field = -1;
             cache->folded.clear();
+            cache->spans.clear();
             cache->numbers.clear();
         }
     }
 }
 
-std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
+std::unique_ptr<LxRecordset> CDBCtl::ScanFromFirst() const
 {
     std::unique_ptr<LxRecordset> scan = m_recordset->Clone(adLockReadOnly);
     scan->SetFilter(m_recordset->Filter());
     if (scan->IsBOF() || scan->IsEOF())
-        return {};
+        return nullptr;
     scan->MoveFirst();
+    return scan;
+}
+
+size_t CDBCtl::VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
+                           const std::function<void(size_t)>& start) const
+{
+    const std::unique_ptr<LxRecordset> scan = ScanFromFirst();
+    if (!scan)
+        return 0;
+    ReadBatch batch(m_connection.get());
+    return scan->VisitValuesToEnd(field, visit, start);
+}
+
+std::vector<LxVariant> CDBCtl::ColumnValues(int field) const
+{
+    const std::unique_ptr<LxRecordset> scan = ScanFromFirst();
+    if (!scan)
+        return {};
     ReadBatch batch(m_connection.get());
     return scan->ValuesToEnd(field);
 }
@@ -2251,16 +2268,20 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
             return FALSE;
         if (!IsCacheValid(m_foldCache, index)) {
             m_foldCache.field = -1;
-            m_foldCache.folded.clear();
-            const std::vector<LxVariant> values = ColumnValues(index);
-            std::vector<std::u16string> folded(values.size());
-            for (size_t row = 0; row < values.size(); ++row) {
-                const LxVariant& v = values[row];
-                if (v.vt() == VT_BSTR && !v.StringValue().isEmpty())
-                    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(v.StringValue().utf16()),
-                                           size_t(v.StringValue().size()), kFold, folded[row]);
-            }
-            m_foldCache.folded = std::move(folded);
+            std::u16string& folded = m_foldCache.folded;
+            std::vector<std::pair<uint32_t, uint32_t>>& spans = m_foldCache.spans;
+            folded.clear();
+            spans.clear();
+            // Folded straight from the stored UTF-8 into one buffer, in the table's order.
+            VisitColumn(index, [&](size_t row, const char* utf8, size_t n, const LxVariant* value) {
+                const size_t at = folded.size();
+                if (utf8)
+                    LxTextFold::FoldAppendUtf8(utf8, n, kFold, folded);
+                else if (value->vt() == VT_BSTR)
+                    LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(value->StringValue().utf16()),
+                                           size_t(value->StringValue().size()), kFold, folded);
+                spans[row] = {uint32_t(at), uint32_t(folded.size() - at)};
+            }, [&](size_t count) { spans.assign(count, {0, 0}); });
             StampCache(m_foldCache, index);
         }
         std::vector<std::u16string> wanted;
@@ -2270,15 +2291,16 @@ BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, boo
             LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(lower.utf16()), size_t(lower.size()), kFold,
                                    wanted.back());
         }
-        const std::vector<std::u16string>& folded = m_foldCache.folded;
-        for (size_t row = size_t(position - 1); row < folded.size(); ++row) {
+        const std::u16string_view folded = m_foldCache.folded;
+        const auto& spans = m_foldCache.spans;
+        for (size_t row = size_t(position - 1); row < spans.size(); ++row) {
             // Values that are empty or no text are passed over either way.
-            const std::u16string& text = folded[row];
+            const std::u16string_view text = folded.substr(spans[row].first, spans[row].second);
             if (text.empty())
                 continue;
             bool begins = false;
             for (const std::u16string& p : wanted) {
-                if (text.compare(0, p.size(), p) == 0) {
+                if (text.substr(0, p.size()) == p) {
                     begins = true;
                     break;
                 }

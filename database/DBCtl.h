@@ -251,15 +251,20 @@ private:
     // and that column stay as they are (the index bar searches the same column again and
     // again; marks are saved and restored by INDEX).
     struct ColumnCache {
-        std::weak_ptr<const void> keyset;
-        uint64_t version = 0;
+        uint64_t keyset = 0;  // the identity of the rows it was read for
         int field = -1;
-        std::vector<std::u16string> folded;
+        std::u16string folded;  // the rows' folded values one after another
+        std::vector<std::pair<uint32_t, uint32_t>> spans;  // each row's start and length in it
         std::vector<int32_t> numbers;
     };
     bool IsCacheValid(const ColumnCache& cache, int field) const;
     void StampCache(ColumnCache& cache, int field) const;
-    // Every value of the field from the first row, through a clone.
+    // A read-only clone on the first row under the main recordset's filter; null when empty.
+    std::unique_ptr<LxRecordset> ScanFromFirst() const;
+    // Every value of the field from the first row, through a clone, as VisitValuesToEnd
+    // hands them; answers the number of rows.
+    size_t VisitColumn(int field, const std::function<void(size_t, const char*, size_t, const LxVariant*)>& visit,
+                       const std::function<void(size_t)>& start) const;
     std::vector<LxVariant> ColumnValues(int field) const;
 
     CDBCtlOwner* m_owner;

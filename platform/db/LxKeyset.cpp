@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -179,6 +180,109 @@ private:
     std::vector<QString>& m_originals;
 };
 
+// Rows whose keys are all nulls, numbers or ranked text, put in the order of the
+// comparison in BuildRows through one byte string per row: each key as a class byte and
+// its value (a number's ordered bits, text's ranks ended by a zero; every byte inverted
+// for a descending key), then the row id. The strings compare as bytes, mostly by their
+// first 32 bytes held in the entry, so the sort rarely leaves the array it moves.
+struct Packed {
+    uint64_t w[4];
+    uint32_t offset;
+    uint32_t length;
+    uint32_t from;
+};
+
+void SortByBytes(const LxTextCollator& collator, const std::string& arena, const std::vector<Cell>& cells,
+                 const std::vector<LxSqlStatement::SortKey>& keys, std::vector<Entry>::iterator begin,
+                 std::vector<Entry>::iterator end)
+{
+    thread_local std::string bytes;
+    thread_local std::vector<Packed> packed;
+    thread_local std::vector<Entry> copy;
+    bytes.clear();
+    packed.clear();
+    const size_t count = keys.size();
+    const size_t n = size_t(end - begin);
+    packed.reserve(n);
+    // The length first, then the bytes written in place.
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& e = begin[ptrdiff_t(i)];
+        total += 8;
+        for (size_t k = 0; k < count; ++k) {
+            const Cell& c = cells[e.row * count + k];
+            total += c.cls == 0 ? 1 : (c.cls == 1 ? 9 : c.length + 2);
+        }
+    }
+    bytes.resize(total);
+    uint8_t* out = reinterpret_cast<uint8_t*>(bytes.data());
+    auto put64 = [&out](uint64_t v) {
+        for (int i = 7; i >= 0; --i)
+            *out++ = uint8_t(v >> (8 * i));
+    };
+    const uint8_t* base = out;
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& e = begin[ptrdiff_t(i)];
+        const uint8_t* start = out;
+        for (size_t k = 0; k < count; ++k) {
+            const Cell& c = cells[e.row * count + k];
+            uint8_t* keyStart = out;
+            if (c.cls == 0) {
+                *out++ = 1;
+            } else if (c.cls == 1) {
+                *out++ = 2;
+                // The first key orders by the bits (as its packed words do), the others by
+                // value, where minus zero equals zero.
+                put64(k == 0 || c.number != 0 ? c.p0 : OrderedBits(0.0));
+            } else {
+                *out++ = 3;
+                const char* text = arena.data() + c.offset;
+                for (uint32_t j = 0; j < c.length; ++j)
+                    *out++ = collator.Rank(text[j]);
+                *out++ = 0;
+            }
+            if (keys[k].descending) {
+                for (uint8_t* b = keyStart; b != out; ++b)
+                    *b = uint8_t(~*b);
+            }
+        }
+        put64(uint64_t(e.rowid) ^ 0x8000000000000000ULL);
+        Packed p{};
+        p.offset = uint32_t(start - base);
+        p.length = uint32_t(out - start);
+        p.from = uint32_t(i);
+        packed.push_back(p);
+    }
+    for (Packed& p : packed) {
+        uint8_t head[32] = {};
+        std::memcpy(head, bytes.data() + p.offset, std::min<size_t>(p.length, sizeof head));
+        for (int w = 0; w < 4; ++w) {
+            uint64_t v = 0;
+            for (int j = 0; j < 8; ++j)
+                v = (v << 8) | head[w * 8 + j];
+            p.w[w] = v;
+        }
+    }
+    // The row id at the end makes every string unique, and no key's bytes are the start of
+    // another value's: strings differ before the shorter one ends.
+    std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) {
+        for (int w = 0; w < 4; ++w) {
+            if (a.w[w] != b.w[w])
+                return a.w[w] < b.w[w];
+        }
+        const uint32_t common = std::min(a.length, b.length);
+        if (common > 32) {
+            const int d = std::memcmp(bytes.data() + a.offset + 32, bytes.data() + b.offset + 32, common - 32);
+            if (d)
+                return d < 0;
+        }
+        return a.length < b.length;
+    });
+    copy.assign(begin, end);
+    for (size_t i = 0; i < n; ++i)
+        begin[ptrdiff_t(i)] = copy[packed[i].from];
+}
+
 }  // namespace
 
 std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& source,
@@ -202,14 +306,36 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
     if (keys.empty())
         sql += QLatin1String(" ORDER BY rowid");
 
+    auto keyset = std::make_shared<LxKeyset>();
+    // Temporary tables (snapshots) change outside what the stamp sees; they are not kept.
+    const std::optional<LxKeysetCache::Stamp> stamp =
+        source.startsWith(QLatin1String("temp."), Qt::CaseInsensitive) ? std::nullopt
+                                                                       : LxKeysetCache::Take(db.CheckedDb());
+    LxKeysetCache::Query query;
+    if (stamp) {
+        query = LxKeysetCache::Query{sql, params, keys};
+        if (const LxKeysetCache::Rows* kept = db.KeysetCache().Find(query, *stamp)) {
+            keyset->m_rows = kept->rows;
+            keyset->m_identity = kept->identity;
+            return keyset;
+        }
+    }
+    BuildRows(db, sql, params, keys, keyset->m_rows);
+    if (stamp)
+        db.KeysetCache().Store(std::move(query), *stamp, LxKeysetCache::Rows{keyset->m_rows, keyset->m_identity});
+    return keyset;
+}
+
+void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
+                         const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows)
+{
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
-    auto keyset = std::make_shared<LxKeyset>();
     sqlite3_stmt* s = st.Get();
     if (keys.empty()) {
         while (st.Step())
-            keyset->m_rows.push_back(sqlite3_column_int64(s, 0));
-        return keyset;
+            rows.push_back(sqlite3_column_int64(s, 0));
+        return;
     }
 
     thread_local std::string arena;
@@ -262,11 +388,17 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
     // Text the rank table cannot order needs the collator whenever it meets ranked text.
     // Sorting the two kinds apart and merging them needs it only where they interleave,
     // which in a real list of names is a handful of places.
-    const auto split = std::partition(entries.begin(), entries.end(),
-                                      [](const Entry& e) { return !(e.cls == 2 && !e.ranked); });
-    std::sort(entries.begin(), split, less);
+    const auto split = std::partition(entries.begin(), entries.end(), [&](const Entry& e) {
+        for (size_t k = 0; k < count; ++k) {
+            const Cell& c = cells[e.row * count + k];
+            if (c.cls == 3 || (c.cls == 2 && !c.ranked))
+                return false;
+        }
+        return true;
+    });
+    SortByBytes(db.Collator(), arena, cells, keys, entries.begin(), split);
     std::sort(split, entries.end(), less);
-    keyset->m_rows.reserve(entries.size());
+    rows.reserve(entries.size());
     auto a = entries.begin();
     auto b = split;
     const auto aEnd = split;
@@ -283,7 +415,7 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
         const auto stop = std::partition_point(from + known + 1, from + std::min(probe, left),
                                                [&](const Entry& e) { return less(e, limit); });
         for (; from != stop; ++from)
-            keyset->m_rows.push_back(from->rowid);
+            rows.push_back(from->rowid);
     };
     while (a != aEnd && b != bEnd) {
         if (less(*a, *b))
@@ -292,12 +424,17 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
             take(b, bEnd, *a);
     }
     for (; a != aEnd; ++a)
-        keyset->m_rows.push_back(a->rowid);
+        rows.push_back(a->rowid);
     for (; b != bEnd; ++b)
-        keyset->m_rows.push_back(b->rowid);
+        rows.push_back(b->rowid);
     // Text held for the sort is not kept past it.
     originals.clear();
-    return keyset;
+}
+
+uint64_t LxKeyset::NewIdentity()
+{
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 int LxKeyset::IndexOf(int64_t rowid) const
@@ -323,6 +460,7 @@ void LxKeyset::Append(int64_t rowid)
     const bool current = m_indexVersion == m_version;
     m_rows.push_back(rowid);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
     if (current) {
         m_index.emplace(rowid, int(m_rows.size()) - 1);
@@ -335,6 +473,7 @@ void LxKeyset::InsertAt(int index, int64_t rowid)
     index = std::clamp(index, 0, Count());
     m_rows.insert(m_rows.begin() + index, rowid);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
 }
 
@@ -342,6 +481,7 @@ void LxKeyset::RemoveAt(int index)
 {
     m_rows.erase(m_rows.begin() + index);
     ++m_version;
+    m_identity = NewIdentity();
     m_scans = 0;
 }
 

@@ -27,6 +27,10 @@ public:
     // -1 when the row is not in the keyset.
     int IndexOf(int64_t rowid) const;
     uint64_t Version() const { return m_version; }
+    // Equal for two keysets only while both hold the rows of one build unchanged: a keyset
+    // copied from the connection's cache keeps the identity of the build it copies, so
+    // what a caller worked out for those rows stays good.
+    uint64_t Identity() const { return m_identity; }
 
     void Append(int64_t rowid);
     void InsertAt(int index, int64_t rowid);
@@ -38,6 +42,9 @@ public:
     QString sort;
 
 private:
+    static void BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
+                          const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows);
+
     std::vector<int64_t> m_rows;
     mutable std::unordered_map<int64_t, int> m_index;
     mutable uint64_t m_indexVersion = ~uint64_t(0);
@@ -45,4 +52,6 @@ private:
     // the index (deleting marked rows looks one row up after each delete).
     mutable int m_scans = 0;
     uint64_t m_version = 0;
+    uint64_t m_identity = NewIdentity();
+    static uint64_t NewIdentity();
 };

@@ -835,12 +835,25 @@ void LxRecordset::Requery()
 
 std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
 {
+    std::vector<LxVariant> out;
+    VisitValuesToEnd(field, [&out](size_t slot, const char* utf8, size_t n, const LxVariant* value) {
+        out[slot] = utf8 ? LxVariant::Str(QString::fromUtf8(utf8, qsizetype(n))) : *value;
+    }, [&out](size_t count) { out.assign(count, LxVariant::Null()); });
+    return out;
+}
+
+size_t LxRecordset::VisitValuesToEnd(int field, const ValueVisitor& visit,
+                                     const std::function<void(size_t)>& start) const
+{
     const LxFieldInfo& info = FieldInfo(field);
     Self()->Sync();
     const int count = m_keyset->Count();
     const int first = m_at == At::BOF ? 0 : m_index;
-    if (first >= count || m_at == At::EOF_)
-        return {};
+    if (first >= count || m_at == At::EOF_) {
+        if (start)
+            start(0);
+        return 0;
+    }
     // Where each row's value goes: a direct table when the row ids are dense, as those of
     // the program's tables are, else a hash. Values are read in the table's own order and
     // put straight in place.
@@ -862,7 +875,8 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
         else
             hashed.emplace(m_keyset->At(i), i - first);
     }
-    std::vector<LxVariant> out(size_t(count - first), LxVariant::Null());
+    if (start)
+        start(size_t(count - first));
     const bool text = LxColumnType::IsText(info.adoType);
     LxSqliteStatement st(m_source->db->CheckedDb(),
                          QStringLiteral("SELECT rowid, %1 FROM %2").arg(LxSqlStatement::QuoteName(info.name), m_source->from));
@@ -878,19 +892,20 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
         // Rows outside the cursor are not read; a row deleted meanwhile stays NULL.
         if (slot < 0)
             continue;
-        // Text of a text column is decoded from the stored UTF-8 in one step (SQLite's own
-        // UTF-16 conversion allocates a copy first); text that is not valid UTF-8 takes the
+        // Text of a text column is handed over as the stored UTF-8 (SQLite's own UTF-16
+        // conversion allocates a copy first); text that is not valid UTF-8 takes the
         // general path, which decodes it as SQLite does, and so does text beginning with a
         // byte-order mark, which the UTF-8 decoder would drop.
         if (text && sqlite3_column_type(st.Get(), 1) == SQLITE_TEXT) {
             const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 1)),
                                       sqlite3_column_bytes(st.Get(), 1));
             if (!utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8()) {
-                out[size_t(slot)] = LxVariant::Str(QString::fromUtf8(utf8));
+                visit(size_t(slot), utf8.data(), size_t(utf8.size()), nullptr);
                 continue;
             }
         }
-        out[size_t(slot)] = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
+        const LxVariant value = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
+        visit(size_t(slot), nullptr, 0, &value);
     }
-    return out;
+    return size_t(count - first);
 }

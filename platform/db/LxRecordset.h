@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,14 @@ public:
     // The field's values from the current row to the end, in cursor order, read in one
     // pass over the table: a scan of many rows would otherwise search the table once per row.
     std::vector<LxVariant> ValuesToEnd(int field) const;
+    // The same values handed to visit(index from the current row, utf8, length, value) in
+    // the table's order: text of a text column stored as valid UTF-8 comes as its bytes
+    // (value null), every other value as the value ValuesToEnd gives (utf8 null). Rows
+    // deleted meanwhile are not visited.
+    using ValueVisitor = std::function<void(size_t, const char*, size_t, const LxVariant*)>;
+    // start, when given, learns the number of rows before the first visit; answers it too.
+    size_t VisitValuesToEnd(int field, const ValueVisitor& visit,
+                            const std::function<void(size_t)>& start = nullptr) const;
     // The row ids the cursor walks; a requery, sort or filter makes a new one, and adding or
     // deleting rows raises its version. Null before the cursor opens.
     std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }

@@ -23,6 +23,60 @@ int CollateText(void* context, int aBytes, const void* a, int bBytes, const void
     return collator->Compare(static_cast<const char16_t*>(a), aBytes / 2, static_cast<const char16_t*>(b), bBytes / 2);
 }
 
+// Stored UTF-8 as the UTF-16 that SQLite hands the UTF-16 form of the collation: ASCII
+// and valid UTF-8 are decoded here; text beginning with a byte-order mark (which the
+// decoder would drop) or holding invalid sequences goes through SQLite's own conversion.
+void Utf16Of(const void* text, int bytes, std::u16string& out)
+{
+    const auto* utf8 = static_cast<const unsigned char*>(text);
+    out.resize(size_t(bytes));
+    int i = 0;
+    for (; i < bytes && utf8[i] < 0x80; ++i)
+        out[size_t(i)] = char16_t(utf8[i]);
+    if (i == bytes)
+        return;
+    const QByteArrayView view(static_cast<const char*>(text), bytes);
+    if (!view.startsWith("\xEF\xBB\xBF") && view.isValidUtf8()) {
+        const QString decoded = QString::fromUtf8(view);
+        out.assign(reinterpret_cast<const char16_t*>(decoded.utf16()), size_t(decoded.size()));
+        return;
+    }
+    thread_local struct Converter {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        Converter()
+        {
+            sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+            sqlite3_prepare_v2(db, "SELECT ?1", -1, &st, nullptr);
+        }
+        ~Converter()
+        {
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+    } converter;
+    out.clear();
+    if (!converter.st)
+        return;
+    sqlite3_bind_text(converter.st, 1, static_cast<const char*>(text), bytes, SQLITE_STATIC);
+    if (sqlite3_step(converter.st) == SQLITE_ROW) {
+        const auto* u = static_cast<const char16_t*>(sqlite3_column_text16(converter.st, 0));
+        out.assign(u, size_t(sqlite3_column_bytes16(converter.st, 0) / 2));
+    }
+    sqlite3_reset(converter.st);
+    sqlite3_clear_bindings(converter.st);
+}
+
+// The same order for a UTF-8 database without SQLite converting (and allocating) both
+// sides of every comparison.
+int CollateUtf8Text(void* context, int aBytes, const void* a, int bBytes, const void* b)
+{
+    thread_local std::u16string x, y;
+    Utf16Of(a, aBytes, x);
+    Utf16Of(b, bBytes, y);
+    return CollateText(context, int(x.size()) * 2, x.data(), int(y.size()) * 2, y.data());
+}
+
 // A pattern compiled once per statement: as given, and with the currency symbol, group
 // separators and blanks taken out for currency values, which the program's entire-field
 // test also compares in that plain form (500.00 finds $500.00).
@@ -96,11 +150,7 @@ void LikeFunction(sqlite3_context* context, int, sqlite3_value** args)
             ascii = utf8[i] < 0x80;
         if (ascii) {
             // Stored text is UTF-8: ASCII needs no conversion, only the case fold.
-            folded.resize(size_t(n));
-            for (int i = 0; i < n; ++i) {
-                const unsigned char c = utf8[i];
-                folded[size_t(i)] = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            }
+            LxTextFold::FoldAppendUtf8(reinterpret_cast<const char*>(utf8), size_t(n), LX_FOLD_MATCH, folded);
         } else {
             const void* t = sqlite3_value_text16(args[0]);
             LxTextFold::FoldAppend(static_cast<const char16_t*>(t), size_t(sqlite3_value_bytes16(args[0]) / 2),
@@ -147,6 +197,7 @@ LxSqliteDatabase::LxSqliteDatabase(const QString& path, bool readOnly, bool crea
     sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     m_collator = std::make_unique<LxTextCollator>();
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF16_ALIGNED, m_collator.get(), CollateText, nullptr);
+    sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF8, m_collator.get(), CollateUtf8Text, nullptr);
     sqlite3_create_function_v2(m_db, "lx_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                LikeFunction, nullptr, nullptr, nullptr);
     try {
@@ -179,6 +230,7 @@ void LxSqliteDatabase::Close()
     if (!m_undo.empty())
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_undo.clear();
+    m_keysets.Clear();
     // Statements still held by recordsets are finalised by them; v2 closes once they are.
     sqlite3_close_v2(m_db);
     m_db = nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/db/LxFieldInfo.h"
+#include "platform/db/LxKeysetCache.h"
 #include "platform/db/LxTextCollator.h"
 
 #include <QString>
@@ -38,6 +39,7 @@ public:
     // From now on the main database refuses every change (a filled snapshot).
     void MakeReadOnly();
     const LxTextCollator& Collator() const { return *m_collator; }
+    LxKeysetCache& KeysetCache() { return m_keysets; }
 
     void Exec(const QString& sql);
 
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<LxTextCollator> m_collator;
     std::vector<std::vector<std::function<void()>>> m_undo;
     int m_snapshots = 0;
+    LxKeysetCache m_keysets;
     // Loads a deferred table of that name (ignoring case), if there is one.
     void LoadDeferred(const QString& name) const;
     mutable std::vector<std::pair<QString, std::function<void(LxSqliteDatabase&)>>> m_deferred;

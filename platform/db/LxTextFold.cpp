@@ -101,6 +101,25 @@ void LxTextFold::FoldAppend(const char16_t* text, size_t length, uint32_t flags,
     }
 }
 
+void LxTextFold::FoldAppendUtf8(const char* text, size_t length, uint32_t flags, std::u16string& out)
+{
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = uint8_t(text[i]) < 0x80;
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(text, qsizetype(length));
+        FoldAppend(reinterpret_cast<const char16_t*>(decoded.utf16()), size_t(decoded.size()), flags, out);
+        return;
+    }
+    const bool lower = flags & LCMAP_LOWERCASE;
+    const size_t at = out.size();
+    out.resize(at + length);
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        out[at + i] = char16_t(lower && c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+}
+
 QString LxTextFold::Fold(QStringView text, uint32_t flags)
 {
     std::u16string out;

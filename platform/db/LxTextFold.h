@@ -20,4 +20,6 @@ public:
     static QString Fold(QStringView text, uint32_t flags);
     // Appends the fold of the text to out; text that is all ASCII takes a short path.
     static void FoldAppend(const char16_t* text, size_t length, uint32_t flags, std::u16string& out);
+    // The same for valid UTF-8; ASCII is folded straight from its bytes.
+    static void FoldAppendUtf8(const char* text, size_t length, uint32_t flags, std::u16string& out);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxKeyset.h"
 #include "platform/db/LxRecordsetEvents.h"
 #include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxTextCollator.h"
@@ -488,4 +489,197 @@ TEST_F(LxRecordsetTest, ObserverClosingTheRecordsetStopsTheMove)
         EXPECT_EQ(ErrorOf(move), adErrObjectClosed);
         EXPECT_EQ(rs.State(), adStateClosed);
     }
+}
+
+// A re-query of unchanged data may reuse the rows it found before; every kind of change
+// must still be seen.
+TEST_F(LxRecordsetTest, RequeryAfterEachKindOfChangeSeesIt)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"));
+    const QStringList before{"adams", "Baker", "Bell", "clark", "Smith"};
+    EXPECT_EQ(Names(rs), before);
+    const uint64_t identity = rs.Keyset()->Identity();
+    rs.Requery();
+    EXPECT_EQ(Names(rs), before);
+    EXPECT_EQ(rs.Keyset()->Identity(), identity);  // the same rows of the same build
+
+    // Another connection's commit.
+    Exec("UPDATE Contacts SET Name = 'Aaron' WHERE \"INDEX\" = 4");
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "adams", "Baker", "Bell", "Smith"}));
+    EXPECT_NE(rs.Keyset()->Identity(), identity);
+
+    // A change through this connection, outside the recordset.
+    sqlite3* own = c.Database()->Db();
+    ASSERT_EQ(sqlite3_exec(own, "UPDATE Contacts SET Name = 'Zoe' WHERE \"INDEX\" = 2", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Smith", "Zoe"}));
+
+    // A change inside a transaction that then rolls back.
+    c.BeginTrans();
+    ASSERT_EQ(sqlite3_exec(own, "DELETE FROM Contacts WHERE \"INDEX\" = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Zoe"}));
+    c.RollbackTrans();
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (QStringList{"Aaron", "Baker", "Bell", "Smith", "Zoe"}));
+
+    // Another table renamed into the name by this connection: only the schema changes.
+    Exec("CREATE TABLE Other (\"INDEX\" INTEGER PRIMARY KEY, Name VARWCHAR(50), City VARWCHAR(50), "
+         "Born DATETIME, Balance CURRENCY, Score DOUBLE, Active BIT, Photo LONGBINARY, Temporary INTEGER)");
+    Exec("INSERT INTO Other (\"INDEX\", Name) VALUES (7, 'Quinn'), (8, 'Penny')");
+    rs.Requery();
+    EXPECT_EQ(rs.RecordCount(), 5);
+    rs.Close();
+    ASSERT_EQ(sqlite3_exec(own, "ALTER TABLE Contacts RENAME TO Old; ALTER TABLE Other RENAME TO Contacts", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(Names(rs), (QStringList{"Penny", "Quinn"}));
+}
+
+// Multi-key sorts over many rows that tie on every key in places, against a plain
+// comparison: nulls, numbers by value, text by the collator, each key in its direction,
+// then the row id. Text mixes what the rank table orders, long ASCII sharing its first
+// 40 characters, case variants and text only the collator orders.
+TEST_F(LxRecordsetTest, MultiKeySortsAgreeWithAPlainComparison)
+{
+    Exec("CREATE TABLE Many (Name VARWCHAR(80), City VARWCHAR(80), Score DOUBLE, Temporary INTEGER)");
+    const char* names[] = {"Smith", "smith", "SMITH", "Smyth", "\xC3\x96" "berg", "Oberg", "oberg", "Ecole",
+                           "\xC3\xA9" "cole", "\xE7\x94\xB0\xE4\xB8\xAD", "\xE3\x81\x9F\xE3\x81\xAA\xE3\x81\x8B",
+                           "", "abcdefghijklmnopqrstuvwxyz0123456789 common B",
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 common a",
+                           "abcdefghijklmnopqrstuvwxyz0123456789 common", "a-b", "ab", "a b", "Zed", "1st Ave", nullptr};
+    const char* cities[] = {"Lyon", "lyon", "Paris", "\xC3\x96rebro", nullptr};
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_raw, "INSERT INTO Many VALUES (?, ?, ?, ?)", -1, &st, nullptr);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    Exec("BEGIN");
+    for (int r = 0; r < 2000; ++r) {
+        const char* name = names[next(std::size(names))];
+        const char* city = cities[next(std::size(cities))];
+        name ? sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC) : sqlite3_bind_null(st, 1);
+        city ? sqlite3_bind_text(st, 2, city, -1, SQLITE_STATIC) : sqlite3_bind_null(st, 2);
+        const uint32_t score = next(12);
+        score == 11 ? sqlite3_bind_null(st, 3) : sqlite3_bind_double(st, 3, double(score) * 1.5 - 6);
+        sqlite3_bind_int(st, 4, int(next(2)));
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(st);
+
+    struct Row {
+        int64_t rowid;
+        std::vector<LxVariant> values;  // Name, City, Score, Temporary
+    };
+    std::vector<Row> rows;
+    sqlite3_prepare_v2(m_raw, "SELECT rowid, Name, City, Score, Temporary FROM Many", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Row row{sqlite3_column_int64(st, 0), {}};
+        for (int i = 1; i <= 4; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_NULL)
+                row.values.push_back(LxVariant::Null());
+            else if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+                row.values.push_back(LxVariant::Str(QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i))));
+            else
+                row.values.push_back(LxVariant::R8(sqlite3_column_double(st, i)));
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+
+    const LxTextCollator collator;
+    auto compare = [&](const LxVariant& a, const LxVariant& b) {
+        auto cls = [](const LxVariant& v) { return v.IsNull() ? 0 : (v.vt() == VT_BSTR ? 2 : 1); };
+        if (cls(a) != cls(b))
+            return cls(a) < cls(b) ? -1 : 1;
+        if (cls(a) == 1)
+            return a.RealValue() < b.RealValue() ? -1 : (a.RealValue() > b.RealValue() ? 1 : 0);
+        if (cls(a) == 0)
+            return 0;
+        const QString x = a.StringValue(), y = b.StringValue();
+        const int d = collator.Compare(reinterpret_cast<const char16_t*>(x.utf16()), int(x.size()),
+                                       reinterpret_cast<const char16_t*>(y.utf16()), int(y.size()));
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    };
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [Many]"), c);
+    struct Case {
+        QString sort;
+        std::vector<std::pair<int, bool>> keys;  // column, descending
+    };
+    const Case cases[] = {
+        {QStringLiteral("[Temporary] DESC, [Name] ASC"), {{3, true}, {0, false}}},
+        {QStringLiteral("[Score] DESC, [Name] ASC"), {{2, true}, {0, false}}},
+        {QStringLiteral("[City] ASC, [Name] DESC"), {{1, false}, {0, true}}},
+        {QStringLiteral("[Name] ASC, [Score] ASC"), {{0, false}, {2, false}}},
+        {QStringLiteral("[Name] DESC, [City] DESC, [Temporary] ASC"), {{0, true}, {1, true}, {3, false}}},
+    };
+    for (const Case& sortCase : cases) {
+        std::vector<Row> want = rows;
+        std::sort(want.begin(), want.end(), [&](const Row& a, const Row& b) {
+            for (const auto& [column, descending] : sortCase.keys) {
+                const int d = compare(a.values[size_t(column)], b.values[size_t(column)]);
+                if (d)
+                    return descending ? d > 0 : d < 0;
+            }
+            return a.rowid < b.rowid;
+        });
+        rs.SetSort(sortCase.sort);
+        std::vector<int64_t> got;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+            got.push_back(int64_t(rs.Bookmark().RealValue()));
+        std::vector<int64_t> wantIds;
+        for (const Row& r : want)
+            wantIds.push_back(r.rowid);
+        EXPECT_EQ(got, wantIds) << sortCase.sort.toStdString();
+    }
+}
+
+// The collation compares stored UTF-8 as it compares the UTF-16 SQLite would convert it
+// to: ASCII, other valid text, a leading byte-order mark and invalid sequences.
+TEST_F(LxRecordsetTest, CollationOfStoredTextAgreesWithTheCollator)
+{
+    Exec("CREATE TABLE Texts (t TEXT)");
+    Exec("INSERT INTO Texts VALUES ('Smith'), ('smith'), ('Smyth'), ('a b'), ('a-b'), ('ab'), (''), "
+         "('\xC3\x89mile'), ('Emile'), ('\xE7\x94\xB0\xE4\xB8\xAD'), ('tab\there'), "
+         "(CAST(x'EFBBBF536D697468' AS TEXT)), (CAST(x'536DFF697468' AS TEXT)), (CAST(x'53C0' AS TEXT)), "
+         "(CAST(x'80616263' AS TEXT)), (CAST(x'F09F9880' AS TEXT))");
+    LxDbConnection c;
+    Connect(c);
+    sqlite3* own = c.Database()->Db();
+    std::vector<std::u16string> texts;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(own, "SELECT t FROM Texts ORDER BY rowid", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        texts.emplace_back(static_cast<const char16_t*>(sqlite3_column_text16(st, 0)),
+                           size_t(sqlite3_column_bytes16(st, 0) / 2));
+    sqlite3_finalize(st);
+    ASSERT_EQ(texts.size(), 16u);
+    const LxTextCollator collator;
+    ASSERT_EQ(sqlite3_prepare_v2(own,
+                                 "SELECT (a.t COLLATE LXTEXT > b.t) - (a.t COLLATE LXTEXT < b.t) FROM Texts a, Texts b "
+                                 "ORDER BY a.rowid, b.rowid",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    for (const std::u16string& a : texts) {
+        for (const std::u16string& b : texts) {
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const int d = collator.Compare(a.data(), int(a.size()), b.data(), int(b.size()));
+            EXPECT_EQ(sqlite3_column_int(st, 0), d < 0 ? -1 : (d > 0 ? 1 : 0))
+                << QString::fromStdU16String(a).toStdString() << " / " << QString::fromStdU16String(b).toStdString();
+        }
+    }
+    sqlite3_finalize(st);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 TEST(LxTextFoldTest, FoldsKanaWidthAndCase)
 {
@@ -137,4 +138,25 @@ TEST(LxTextFoldTest, DateTextReadsBackAsTheSameMoment)
         }
     }
     QLocale::setDefault(saved);
+}
+
+// Folding the stored UTF-8 gives what folding the decoded text gives, appended after
+// what the buffer already holds.
+TEST(LxTextFoldTest, Utf8FoldMatchesTheFoldOfTheDecodedText)
+{
+    const char* texts[] = {"", "Smith", "MIXED case 123 [~]", "\xC3\x89mile", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2",
+                           "\xE3\x81\x9F\xE3\x81\xAA\xE3\x81\x8B", "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBD\x83",
+                           "\xE3\x82\xAC\xE3\x83\x91", "x\xF0\x9F\x98\x80Y"};
+    for (const uint32_t flags : {LX_FOLD_MATCH, LCMAP_LOWERCASE, LCMAP_KATAKANA | LCMAP_HALFWIDTH}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            const QString decoded = QString::fromUtf8(text);
+            std::u16string want = u"kept";
+            LxTextFold::FoldAppend(reinterpret_cast<const char16_t*>(decoded.utf16()), size_t(decoded.size()), flags,
+                                   want);
+            std::u16string got = u"kept";
+            LxTextFold::FoldAppendUtf8(text, std::strlen(text), flags, got);
+            EXPECT_EQ(got, want);
+        }
+    }
 }
