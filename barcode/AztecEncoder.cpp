@@ -38,22 +38,62 @@ void SetHeader(const _AZTECPARAM& param, _AZTECWORK& work, int index, int count)
     work.appendHeader += static_cast<char>('A' + count - 1);
 }
 
-// Counts the symbols of a series whose symbols all have this budget, giving up beyond limit.
-// Returns the count, -1 when the limit is passed, -2 when a symbol takes no data.
-int CountSymbols(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int limit)
+// Chooses the data of one series symbol of this layer count from the work record's position.
+// Stuffing adds bits that the mode search does not count: while the symbol's codewords leave
+// no room for a check codeword, the search runs again with a smaller budget. Leaves the
+// position after the symbol; false when the symbol takes no data.
+bool ChooseSeriesSymbol(const _AZTECPARAM& param, _AZTECWORK& work, bool full, int layers)
+{
+    const int start = work.inputPosition;
+    const int width = AztecCodewordBits(layers);
+    int budget = Budget(param, full, layers);
+    for (;;) {
+        work.inputPosition = start;
+        work.headerPosition = 0;
+        work.bitBudget = budget;
+        AztecChooseModes(param, work, budget, kHeaderReserve, true);
+        const int end = work.inputPosition;
+        if (end == start)
+            return false;
+        AztecSetGeometry(work, full, layers);
+        const bool encoded = AztecEncodeBits(param, work, 0, start);
+        work.inputPosition = end;
+        const int room = full ? work.totalCodewords - 1 : std::min(work.totalCodewords - 1, 64);
+        if (encoded && work.codewordCount <= room)
+            return true;
+        budget -= std::max(1, work.codewordCount - room) * width;
+    }
+}
+
+// Counts the symbols of a series of this layer count whose headers give count as the number
+// of symbols, giving up beyond limit. Returns the count, -1 when the limit is passed, -2 when
+// a symbol takes no data.
+int CountSymbolsWithHeaders(const _AZTECPARAM& param, _AZTECWORK& work, bool full, int layers, int limit, int count)
 {
     work.inputPosition = 0;
-    int count = 0;
+    int symbols = 0;
     while (work.inputPosition < param.dataLength) {
-        if (++count > limit)
+        if (++symbols > limit)
             return -1;
-        SetHeader(param, work, 0, 1);  // every header letter costs the same
-        const int start = work.inputPosition;
-        AztecChooseModes(param, work, budget, kHeaderReserve, true);
-        if (work.inputPosition == start)
+        SetHeader(param, work, symbols - 1, std::min(count, kMostSymbols));
+        if (!ChooseSeriesSymbol(param, work, full, layers))
             return -2;
     }
-    return count;
+    return symbols;
+}
+
+// Counts the symbols of a series of this layer count. The header letters change the bits and
+// so the stuffing: the count is the one that the headers naming it give again.
+int CountSymbols(const _AZTECPARAM& param, _AZTECWORK& work, bool full, int layers, int limit)
+{
+    int count = 1;
+    for (int round = 0; round < 8; ++round) {
+        const int found = CountSymbolsWithHeaders(param, work, full, layers, limit, count);
+        if (found < 0 || found == count)
+            return found;
+        count = found;
+    }
+    return -2;
 }
 
 bool ValidRequest(_AZTECPARAM& param)
@@ -84,18 +124,18 @@ int PlanSeries(_AZTECPARAM& param, _AZTECWORK& work)
         const int overLimit = param.appendMode == 1 ? kAztecTooManySymbols : kAztecAboveMaximum;
         int count = 0;
         if (param.layers != 0) {
-            count = CountSymbols(param, work, Budget(param, full, param.layers), limit);
+            count = CountSymbols(param, work, full, param.layers, limit);
             if (count == -1)
                 return overLimit;
         } else if (param.appendMode == 1) {
             work.plannedLayers = static_cast<int16_t>(MaxLayers(full));
-            count = CountSymbols(param, work, Budget(param, full, MaxLayers(full)), limit);
+            count = CountSymbols(param, work, full, MaxLayers(full), limit);
             if (count == -1)
                 return kAztecTooManySymbols;
         } else {
             count = -1;
             for (int layers = full ? 4 : 1; layers <= MaxLayers(full) && count < 0; ++layers) {
-                count = CountSymbols(param, work, Budget(param, full, layers), limit);
+                count = CountSymbols(param, work, full, layers, limit);
                 work.plannedLayers = static_cast<int16_t>(layers);
             }
             if (count == -1)
@@ -125,7 +165,6 @@ int ChooseSymbol(_AZTECPARAM& param, _AZTECWORK& work)
     const bool append = param.appendMode != 0;
     const int reserve = append ? kHeaderReserve : 0;
     const bool lastOfAutomatic = append && param.layers == 0 && param.appendMode == 1 && index == param.symbolCount - 1;
-    const int start = work.inputPosition;
     SetHeader(param, work, index, param.symbolCount);
 
     if (!append || lastOfAutomatic) {
@@ -140,12 +179,8 @@ int ChooseSymbol(_AZTECPARAM& param, _AZTECWORK& work)
         }
         return AztecSizeSymbol(work, full, param.eccPercent, full ? 4 : 1);
     }
-    const int layers = work.plannedLayers;
-    work.bitBudget = Budget(param, full, layers);
-    AztecChooseModes(param, work, work.bitBudget, reserve, true);
-    if (work.inputPosition == start)
+    if (!ChooseSeriesSymbol(param, work, full, work.plannedLayers))
         return kAztecTooManySymbols;
-    AztecSetGeometry(work, full, layers);
     return 0;
 }
 

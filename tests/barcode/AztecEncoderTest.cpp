@@ -637,3 +637,30 @@ TEST(AztecEncoder, RandomDataReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes 00 and FF make nearly every codeword a stuffed one, which the mode search does not
+// count: with little error correction a series symbol must still leave room for its check
+// codewords, and the series read back whole, in the number of symbols it announced.
+TEST(AztecEncoder, SeriesOfStuffedCodewordsReadsBack)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const std::string data(1 + static_cast<int>(rng() % 3000), round % 2 ? '\xff' : '\0');
+        AztecRequest request(data, 0, 0, 1 + static_cast<int>(rng() % 15));
+        request.appendMode = 1 + round % 2;
+        request.maxSymbols = 26;
+        if (round % 4 < 2)
+            request.layers = 4 + static_cast<int>(rng() % 29);
+        AztecSeries s = EncodeAztec(request);
+        if (s.resultCode == kAztecTooManySymbols || s.resultCode == kAztecAboveMaximum)
+            continue;  // too much for 26 symbols of that size
+        ASSERT_EQ(s.resultCode, 0);
+        ASSERT_EQ(static_cast<int>(s.symbols.size()), s.symbolCount);
+        EXPECT_EQ(ReadSeries(s).content, data);
+    }
+}
+
+}  // namespace
