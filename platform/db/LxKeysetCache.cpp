@@ -31,9 +31,11 @@ std::optional<LxKeysetCache::Stamp> LxKeysetCache::Take(sqlite3* db)
     // changes; neither sees this connection's schema changes, schema_version does.
     const std::optional<int64_t> data = PragmaNumber(db, "PRAGMA data_version");
     const std::optional<int64_t> schema = PragmaNumber(db, "PRAGMA schema_version");
-    if (!data || !schema)
+    // Temporary tables made or dropped (filled as they are made, too) change neither.
+    const std::optional<int64_t> tempSchema = PragmaNumber(db, "PRAGMA temp.schema_version");
+    if (!data || !schema || !tempSchema)
         return std::nullopt;
-    return Stamp{*data, *schema, sqlite3_total_changes64(db)};
+    return Stamp{*data, *schema, *tempSchema, sqlite3_total_changes64(db)};
 }
 
 const LxKeysetCache::Rows* LxKeysetCache::Find(const Query& query, const Stamp& stamp)

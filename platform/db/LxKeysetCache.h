@@ -24,6 +24,7 @@ public:
     struct Stamp {
         int64_t dataVersion = 0;   // commits of other connections
         int64_t schemaVersion = 0;
+        int64_t tempSchemaVersion = 0;  // a temporary table can take a main table's name
         int64_t changes = 0;       // rows changed through this connection
         bool operator==(const Stamp&) const = default;
     };

@@ -539,6 +539,15 @@ TEST_F(LxRecordsetTest, RequeryAfterEachKindOfChangeSeesIt)
               SQLITE_OK);
     rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c, adOpenKeyset, adLockOptimistic);
     EXPECT_EQ(Names(rs), (QStringList{"Penny", "Quinn"}));
+
+    // A temporary table of this connection that takes the name, filled as it is made:
+    // neither the main file's schema nor any row count changes.
+    rs.Close();
+    ASSERT_EQ(sqlite3_exec(own, "CREATE TEMP TABLE Contacts AS SELECT * FROM main.Contacts WHERE \"INDEX\" = 8",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] ASC"), c, adOpenKeyset, adLockOptimistic);
+    EXPECT_EQ(Names(rs), (QStringList{"Penny"}));
 }
 
 // Multi-key sorts over many rows that tie on every key in places, against a plain
