@@ -77,7 +77,8 @@ std::optional<QPainter::CompositionMode> RasterMode(int rop)
 
 LxDC::LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize,
            QPoint origin)
-    : m_image(image), m_paged(paged), m_deviceSize(deviceSize), m_dpiX(std::max(1, dpiX)), m_dpiY(std::max(1, dpiY))
+    : m_image(image), m_paged(paged), m_deviceSize(deviceSize), m_printableOrigin(origin), m_dpiX(std::max(1, dpiX)),
+      m_dpiY(std::max(1, dpiY))
 {
     if (!device || !m_painter.begin(device)) {
         m_image = nullptr;
@@ -104,15 +105,19 @@ LxDC LxDC::ForImage(QImage& image, int dpiX, int dpiY)
     return LxDC(paintable ? &image : nullptr, paintable ? &image : nullptr, nullptr, dpiX, dpiY, image.size());
 }
 
-LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin)
+QSize LxDC::PrintableSize(const QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin)
 {
     // Rounded: a device at a multiple of the resolution has its pixels rounded finer, and
     // the page keeps the pixel count it has at the resolution itself.
     const int px = std::max(1, device.logicalDpiX()), py = std::max(1, device.logicalDpiY());
     const QSize page(int((qint64(device.width()) * std::max(1, dpiX) + px / 2) / px),
                      int((qint64(device.height()) * std::max(1, dpiY) + py / 2) / py));
-    const QSize size(std::max(1, page.width() - origin.x()), std::max(1, page.height() - origin.y()));
-    return LxDC(&device, nullptr, &device, dpiX, dpiY, size, origin);
+    return QSize(std::max(1, page.width() - origin.x()), std::max(1, page.height() - origin.y()));
+}
+
+LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin)
+{
+    return LxDC(&device, nullptr, &device, dpiX, dpiY, PrintableSize(device, dpiX, dpiY, origin), origin);
 }
 
 LxDC::~LxDC()
@@ -128,7 +133,11 @@ bool LxDC::IsValid() const
 
 bool LxDC::NewPage()
 {
-    return IsValid() && m_paged && m_paged->newPage();
+    if (!IsValid() || !m_paged || !m_paged->newPage())
+        return false;
+    // Pages of a tape cut to each label's length differ: the new page has its own size.
+    m_deviceSize = PrintableSize(*m_paged, m_dpiX, m_dpiY, m_printableOrigin);
+    return true;
 }
 
 int LxDC::GetDeviceCaps(int index) const

@@ -241,6 +241,8 @@ private:
     LxDC(QPaintDevice* device, QImage* image, QPagedPaintDevice* paged, int dpiX, int dpiY, QSize deviceSize,
          QPoint origin = QPoint());
 
+    // A printer page's size from the printable corner on, in device pixels.
+    static QSize PrintableSize(const QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin);
     // Mapping helpers.
     static int Scale(qint64 value, int num, int den);
     QTransform LogicalTransform() const;
@@ -283,6 +285,7 @@ private:
     QPagedPaintDevice* m_paged = nullptr;
     QTransform m_deviceToPaint;
     QSize m_deviceSize;
+    QPoint m_printableOrigin;  // a printer context's corner on the page, device pixels
     int m_dpiX = 96;
     int m_dpiY = 96;
     bool m_printing = false;

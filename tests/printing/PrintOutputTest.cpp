@@ -280,3 +280,38 @@ TEST_F(PrintOutputTest, JobThroughTheQueueReachesThePrinterAsPdf)
     EXPECT_TRUE(spooled.endsWith(QStringLiteral(".pdf"))) << spooled.toStdString();
     EXPECT_EQ(PageSizes(spooled), (QStringList{"62x29", "62x29", "62x29"}));
 }
+
+// A tape cut to each label's length gives pages of different lengths in one job: each page's
+// context has that page's size, so a longer later page is drawn to its end, not clipped to
+// the first page.
+TEST_F(PrintOutputTest, EachPageOfAJobHasItsOwnLength)
+{
+    ASSERT_TRUE(fixture.WriteRich());
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lengths.pdf"));
+    LxPdfPrintTarget pdf(file, printer.m_driver, printer.m_devMode, printer.m_resolution);
+    const bool landscape = printer.m_devMode.dmOrientation == DMORIENT_LANDSCAPE;
+    ASSERT_TRUE(pdf.StartDoc(QStringLiteral("Labels")));
+    QList<int> lengths;
+    for (DWORD length : {300u, 900u, 450u}) {
+        ASSERT_TRUE(pdf.ResetPage(printer.m_devMode, length, 0));
+        ASSERT_TRUE(pdf.StartPage());
+        LxDC& dc = *pdf.DC();
+        const int along = dc.GetDeviceCaps(landscape ? HORZRES : VERTRES);
+        lengths << along;
+        EXPECT_NEAR(along, int(length), 1);
+        // A bar across the page's far end.
+        const int w = dc.GetDeviceCaps(HORZRES), h = dc.GetDeviceCaps(VERTRES);
+        dc.FillSolidRect(landscape ? LxRect(w - 30, 0, w, h) : LxRect(0, h - 30, w, h), RGB(0, 0, 0));
+        ASSERT_TRUE(pdf.EndPage());
+    }
+    ASSERT_TRUE(pdf.EndDoc());
+    const QImage second = Rasterise(file, 2);
+    ASSERT_FALSE(second.isNull());
+    // The far end of the 900-dot page is inked.
+    const QPoint end = landscape ? QPoint(second.width() - 10, second.height() / 2)
+                                 : QPoint(second.width() / 2, second.height() - 10);
+    EXPECT_LT(qGray(second.pixel(end)), 128) << lengths.size();
+}
