@@ -117,6 +117,8 @@ QSize LxDC::PrintableSize(const QPagedPaintDevice& device, int dpiX, int dpiY, Q
 
 LxDC LxDC::ForPrinter(QPagedPaintDevice& device, int dpiX, int dpiY, QPoint origin)
 {
+    // The printable corner lies on the page, as the raster target also holds it.
+    origin = QPoint(std::max(0, origin.x()), std::max(0, origin.y()));
     return LxDC(&device, nullptr, &device, dpiX, dpiY, PrintableSize(device, dpiX, dpiY, origin), origin);
 }
 
