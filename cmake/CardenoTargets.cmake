@@ -12,6 +12,14 @@ function(cardeno_library name)
   set_property(GLOBAL APPEND PROPERTY CARDENO_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  cardeno_unity(${name})
+endfunction()
+
+# Unity batches for a library or test program, when the configuration asks for them.
+function(cardeno_unity target)
+  if(CARDENO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CARDENO_UNITY_BATCH})
+  endif()
 endfunction()
 
 # One GoogleTest executable per test folder, each test registered with CTest.
@@ -23,6 +31,7 @@ function(cardeno_test name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE cardeno_testmain ${ARG_LIBS})
+  cardeno_unity(${name})
   cardeno_link_whole(${name})
   target_compile_definitions(${name} PRIVATE
     CARDENO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
