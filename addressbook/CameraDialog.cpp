@@ -10,7 +10,7 @@ IMPLEMENT_DYNAMIC(CCameraDialog, CDialog)
 
 namespace {
 
-const QString kSection = QStringLiteral("Layout Settings");
+const QString kCameraSection = QStringLiteral("Layout Settings");
 const QString kCameraNumber = QStringLiteral("ImpImgCameraNumber");
 
 }  // namespace
@@ -65,7 +65,7 @@ void CCameraDialog::OnFrameTimer()
 
 BOOL CCameraDialog::StartCapture()
 {
-    const int camera = LxProfile::Instance().GetProfileInt(kSection, kCameraNumber, 0);
+    const int camera = LxProfile::Instance().GetProfileInt(kCameraSection, kCameraNumber, 0);
     if (!m_hwndPreview)
         m_hwndPreview = GetDlgItem(kPreview);
     std::unique_ptr<CCapDS> capture = CCapDS::Create();

@@ -25,7 +25,7 @@ constexpr int kPagesPerStep = 256;
 constexpr int kBusyRetries = 250;
 // Where a backup's temporary file is noted while it exists, so that the next backup or
 // restore can remove one that a crash left in another folder.
-const QString kSection = QStringLiteral("Database");
+const QString kBackupSection = QStringLiteral("Database");
 const QString kPendingBackup = QStringLiteral("BackupPartial");
 
 CContactBackup::StepHook& Hook()
@@ -205,7 +205,7 @@ bool CContactBackup::Backup(const QString& databasePath, const QString& target, 
         return false;
     }
     LxProfile& profile = LxProfile::Instance();
-    profile.WriteProfileString(kSection, kPendingBackup, temporary);
+    profile.WriteProfileString(kBackupSection, kPendingBackup, temporary);
     Step("backup:start");
     // A connection of its own reads what is committed, whatever the program's is doing.
     bool done = CopyFile(databasePath, temporary, "backup:copy", error);
@@ -216,7 +216,7 @@ bool CContactBackup::Backup(const QString& databasePath, const QString& target, 
         done = PutInPlace(temporary, target, "backup", error);
     }
     if (!QFileInfo::exists(temporary))
-        profile.WriteProfileString(kSection, kPendingBackup, QString());
+        profile.WriteProfileString(kBackupSection, kPendingBackup, QString());
     return done;
 }
 
@@ -224,9 +224,9 @@ void CContactBackup::RemoveLeftovers(const QString& databasePath)
 {
     RemoveTemporary(RestoreTemporaryPath(databasePath));
     LxProfile& profile = LxProfile::Instance();
-    const QString pending = profile.GetProfileString(kSection, kPendingBackup, QString());
+    const QString pending = profile.GetProfileString(kBackupSection, kPendingBackup, QString());
     if (!pending.isEmpty() && RemoveTemporary(pending))
-        profile.WriteProfileString(kSection, kPendingBackup, QString());
+        profile.WriteProfileString(kBackupSection, kPendingBackup, QString());
 }
 
 bool CContactBackup::PutInPlace(const QString& temporary, const QString& target, const char* operation,

@@ -18,10 +18,10 @@ namespace {
 constexpr UINT IDS_LANGUAGE_INFO = 17730;
 constexpr UINT IDS_CONTACT_FILE = 17820;
 constexpr UINT IDS_PROFILE_NAME = 111;
-constexpr UINT IDS_COLUMNS = 20225;
+constexpr UINT IDS_DATABASE_COLUMNS = 20225;
 constexpr UINT IDS_BOOKS = 20226;
-constexpr UINT IDS_DISPLAY_MAP = 20229;
-constexpr UINT IDS_COLUMN_TYPES = 20230;
+constexpr UINT IDS_DATABASE_DISPLAY_MAP = 20229;
+constexpr UINT IDS_DATABASE_COLUMN_TYPES = 20230;
 constexpr UINT IDS_OLD_COLUMNS = 20250;
 constexpr UINT IDS_FIRST_BOOK_COMMAND = 40403;
 
@@ -60,7 +60,10 @@ QString GetContactDatabasePath()
 
 void GetBookNames(QStringList& out) { out += LxResources::LoadStringList(IDS_BOOKS, QLatin1Char(',')); }
 
-void GetContactColumnNames(QStringList& out) { out += LxResources::LoadStringList(IDS_COLUMNS, QLatin1Char(',')); }
+void GetContactColumnNames(QStringList& out)
+{
+    out += LxResources::LoadStringList(IDS_DATABASE_COLUMNS, QLatin1Char(','));
+}
 
 void GetOldContactColumnNames(QStringList& out)
 {
@@ -69,24 +72,24 @@ void GetOldContactColumnNames(QStringList& out)
 
 void GetContactColumnTypes(std::vector<int32_t>& out)
 {
-    for (const QString& t : LxResources::LoadStringList(IDS_COLUMN_TYPES, QLatin1Char(',')))
+    for (const QString& t : LxResources::LoadStringList(IDS_DATABASE_COLUMN_TYPES, QLatin1Char(',')))
         out.push_back(t.toInt());
 }
 
 QString GetContactColumnOfDisplay(int displayIndex)
 {
-    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResources::LoadStringList(IDS_DATABASE_DISPLAY_MAP, QLatin1Char(','));
     if (displayIndex < 0 || displayIndex >= map.size())
         return QString();
     bool ok = false;
     const int column = map.at(displayIndex).toInt(&ok);
-    const QStringList columns = LxResources::LoadStringList(IDS_COLUMNS, QLatin1Char(','));
+    const QStringList columns = LxResources::LoadStringList(IDS_DATABASE_COLUMNS, QLatin1Char(','));
     return ok && column >= 0 && column < columns.size() ? columns.at(column) : QString();
 }
 
 QString GetDefaultSortColumn()
 {
-    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResources::LoadStringList(IDS_DATABASE_DISPLAY_MAP, QLatin1Char(','));
     const int display =
         map.size() > ContactDisplay::LastNameKana && map.at(ContactDisplay::LastNameKana) != u"-1"
             ? ContactDisplay::LastNameKana

@@ -26,11 +26,11 @@
 namespace {
 
 constexpr UINT IDS_CONTACT_COLUMNS = 20225;
-constexpr UINT IDS_DISPLAY_TO_COLUMN = 20229;
-constexpr UINT IDS_OUTLOOK_FIELDS_1 = 20231;
-constexpr UINT IDS_OUTLOOK_FIELDS_2 = 20232;
-constexpr UINT IDS_OUTLOOK_FIELDS_3 = 20233;
-constexpr UINT IDS_OUTLOOK_POSITIONS = 20234;
+constexpr UINT IDS_IMPORT_DISPLAY_TO_COLUMN = 20229;
+constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_1 = 20231;
+constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_2 = 20232;
+constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_3 = 20233;
+constexpr UINT IDS_IMPORT_OUTLOOK_POSITIONS = 20234;
 constexpr int kDisplayPrintCount = 22;
 constexpr int kDisplayLastDate = 23;
 
@@ -38,7 +38,7 @@ constexpr int kDisplayLastDate = 23;
 // the language has no such column.
 QString ContactColumn(int display)
 {
-    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_TO_COLUMN, QLatin1Char(','));
+    const QStringList map = LxResources::LoadStringList(IDS_IMPORT_DISPLAY_TO_COLUMN, QLatin1Char(','));
     const QStringList names = LxResources::LoadStringList(IDS_CONTACT_COLUMNS, QLatin1Char(','));
     bool ok = false;
     const int column = display < map.size() ? map[display].trimmed().toInt(&ok) : -1;
@@ -99,11 +99,11 @@ bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QSt
 
 QHash<QString, int> CContactImport::OutlookFieldProperties()
 {
-    const QStringList names = LxResources::SplitList(LxResources::LoadString(IDS_OUTLOOK_FIELDS_1) + u'|' +
-                                                         LxResources::LoadString(IDS_OUTLOOK_FIELDS_2) + u'|' +
-                                                         LxResources::LoadString(IDS_OUTLOOK_FIELDS_3),
+    const QStringList names = LxResources::SplitList(LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_1) + u'|' +
+                                                         LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_2) + u'|' +
+                                                         LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_3),
                                                      QLatin1Char('|'));
-    const QStringList positions = LxResources::LoadStringList(IDS_OUTLOOK_POSITIONS, QLatin1Char(','));
+    const QStringList positions = LxResources::LoadStringList(IDS_IMPORT_OUTLOOK_POSITIONS, QLatin1Char(','));
     QHash<QString, int> properties;
     for (int i = 0; i < names.size(); ++i) {
         for (int p = 0; p < positions.size(); ++p) {

@@ -26,8 +26,8 @@ IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
 
 namespace {
 
-constexpr UINT IDS_COLUMNS = 20225;
-const QString kSection = QStringLiteral("Database");
+constexpr UINT IDS_DOCEX_COLUMNS = 20225;
+const QString kDocExSection = QStringLiteral("Database");
 
 QString SortFieldKey(int book, int key) { return QStringLiteral("SortField%1%2").arg(book + 1).arg(key + 1); }
 QString SortDirectionKey(int book, int key) { return QStringLiteral("SortDirection%1%2").arg(book + 1).arg(key + 1); }
@@ -53,10 +53,10 @@ CDBDocEx::~CDBDocEx()
     LxProfile& profile = LxProfile::Instance();
     for (int key = 0; key < 3; ++key)
         for (int book = 0; book < kBooks; ++book)
-            profile.WriteProfileString(kSection, SortFieldKey(book, key), m_aBookSort[book].fields[key]);
+            profile.WriteProfileString(kDocExSection, SortFieldKey(book, key), m_aBookSort[book].fields[key]);
     for (int key = 0; key < 3; ++key)
         for (int book = 0; book < kBooks; ++book)
-            profile.WriteProfileInt(kSection, SortDirectionKey(book, key), m_aBookSort[book].directions[key]);
+            profile.WriteProfileInt(kDocExSection, SortDirectionKey(book, key), m_aBookSort[book].directions[key]);
 }
 
 int CDBDocEx::CurrentBook() const
@@ -71,11 +71,12 @@ int CDBDocEx::CurrentBook() const
 void CDBDocEx::LoadBookSorts(const QString& defaultColumn, bool check)
 {
     const LxProfile& profile = LxProfile::Instance();
-    const QString columns = LxResources::LoadString(IDS_COLUMNS);
+    const QString columns = LxResources::LoadString(IDS_DOCEX_COLUMNS);
     for (int key = 0; key < 3; ++key) {
         for (int book = 0; book < kBooks; ++book) {
             QString& name = m_aBookSort[book].fields[key];
-            name = profile.GetProfileString(kSection, SortFieldKey(book, key), key == 0 ? defaultColumn : QString());
+            name =
+                profile.GetProfileString(kDocExSection, SortFieldKey(book, key), key == 0 ? defaultColumn : QString());
             if (check && !columns.contains(name))
                 name = key == 0 ? defaultColumn : QString();
         }
@@ -83,7 +84,7 @@ void CDBDocEx::LoadBookSorts(const QString& defaultColumn, bool check)
     for (int key = 0; key < 3; ++key)
         for (int book = 0; book < kBooks; ++book)
             m_aBookSort[book].directions[key] =
-                int16_t(profile.GetProfileInt(kSection, SortDirectionKey(book, key), key == 0 ? -1 : 0));
+                int16_t(profile.GetProfileInt(kDocExSection, SortDirectionKey(book, key), key == 0 ? -1 : 0));
 }
 
 void CDBDocEx::UseBookSort(int book)

@@ -19,15 +19,15 @@ IMPLEMENT_DYNAMIC(CDBImportDlg, CDialogHelp)
 namespace {
 
 constexpr int kMapPlaceholder = 17331;
-constexpr UINT IDS_NONE = 1307;
+constexpr UINT IDS_IMPORTDLG_NONE = 1307;
 constexpr UINT IDS_MAP_HEADERS = 18001;
-constexpr UINT IDS_COLUMN_TYPES = 20230;
-constexpr UINT IDS_DISPLAY_TO_COLUMN = 20229;
-constexpr UINT IDS_OUTLOOK_FIELDS_1 = 20231;
-constexpr UINT IDS_OUTLOOK_FIELDS_2 = 20232;
-constexpr UINT IDS_OUTLOOK_FIELDS_3 = 20233;
-constexpr UINT IDS_OUTLOOK_POSITIONS = 20234;
-constexpr int kFirstBookCommand = 40403;
+constexpr UINT IDS_IMPORTDLG_COLUMN_TYPES = 20230;
+constexpr UINT IDS_IMPORTDLG_DISPLAY_TO_COLUMN = 20229;
+constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_1 = 20231;
+constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_2 = 20232;
+constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_3 = 20233;
+constexpr UINT IDS_IMPORTDLG_OUTLOOK_POSITIONS = 20234;
+constexpr int kImportDlgFirstBookCommand = 40403;
 
 // Positions into string 20234 by display position, for Personal, Business and the others:
 // home, business or other addresses, phones and faxes.
@@ -99,7 +99,7 @@ BOOL CDBImportDlg::OnInitDialog()
     if (m_pDoc)
         m_pDoc->m_mapImportFields.clear();
     // Only text columns can take a source field.
-    const QStringList types = LxResources::LoadStringList(IDS_COLUMN_TYPES, QLatin1Char(','));
+    const QStringList types = LxResources::LoadStringList(IDS_IMPORTDLG_COLUMN_TYPES, QLatin1Char(','));
     QStringList rows;
     for (int i = 0; i < names.size(); ++i) {
         if (types.value(i).trimmed() == u"203")
@@ -126,17 +126,18 @@ BOOL CDBImportDlg::OnInitDialog()
 
 void CDBImportDlg::FillOutlook(const QStringList& names, QStringList& sources)
 {
-    const QString none = LxResources::LoadString(IDS_NONE);
-    m_strChoices = none + u'|' + LxResources::LoadString(IDS_OUTLOOK_FIELDS_1) + u'|' +
-                   LxResources::LoadString(IDS_OUTLOOK_FIELDS_2) + u'|' + LxResources::LoadString(IDS_OUTLOOK_FIELDS_3);
+    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
+    m_strChoices = none + u'|' + LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_1) + u'|' +
+                   LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_2) + u'|' +
+                   LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_3);
     const QStringList choices = m_strChoices.split(u'|');
-    const QStringList displayMap = LxResources::LoadStringList(IDS_DISPLAY_TO_COLUMN, QLatin1Char(','));
-    const QStringList positions = LxResources::LoadStringList(IDS_OUTLOOK_POSITIONS, QLatin1Char(','));
+    const QStringList displayMap = LxResources::LoadStringList(IDS_IMPORTDLG_DISPLAY_TO_COLUMN, QLatin1Char(','));
+    const QStringList positions = LxResources::LoadStringList(IDS_IMPORTDLG_OUTLOOK_POSITIONS, QLatin1Char(','));
     QStringList allNames;
     GetContactColumnNames(allNames);
-    const BookTable& table = m_nBookCmd == kFirstBookCommand       ? kPersonal
-                             : m_nBookCmd == kFirstBookCommand + 1 ? kBusiness
-                                                                   : kOther;
+    const BookTable& table = m_nBookCmd == kImportDlgFirstBookCommand       ? kPersonal
+                             : m_nBookCmd == kImportDlgFirstBookCommand + 1 ? kBusiness
+                                                                            : kOther;
     for (const QString& name : names) {
         const int column = int(allNames.indexOf(name));
         int display = -1;
@@ -167,7 +168,7 @@ void CDBImportDlg::FillCsv(const QStringList& names, QStringList& sources, bool&
             sources << QString();
         return;
     }
-    const QString none = LxResources::LoadString(IDS_NONE);
+    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
     const QStringList fields = records.empty() ? QStringList() : records.front();
     m_strChoices = none + u'|';
     for (const QString& field : fields)
@@ -211,7 +212,7 @@ bool CDBImportDlg::ChooseMapText(int row, const QString& choice)
 
 void CDBImportDlg::UpdateOkButton()
 {
-    const QString none = LxResources::LoadString(IDS_NONE);
+    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
     bool any = false;
     for (int r = 1; r < GetMapRows() && !any; ++r)
         any = GetMapText(r, 1) != none;
@@ -223,7 +224,7 @@ void CDBImportDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    const QString none = LxResources::LoadString(IDS_NONE);
+    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
     if (m_pDoc) {
         for (int r = 1; r < GetMapRows(); ++r) {
             const QString source = GetMapText(r, 1);

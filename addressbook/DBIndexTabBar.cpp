@@ -10,7 +10,7 @@
 IMPLEMENT_DYNAMIC(CDBIndexTabBar, CWnd)
 
 namespace {
-constexpr UINT kIndexTabs = 20228;
+constexpr UINT kTabBarIndexTabs = 20228;
 }
 
 CDBIndexTabBar::CDBIndexTabBar() : QToolBar(nullptr), CWnd(this)
@@ -37,7 +37,7 @@ BOOL CDBIndexTabBar::CreateIndexBar(CFrameWnd* parent)
 void CDBIndexTabBar::SetupIndexButtons()
 {
     QStringList texts;
-    for (const QString& text : LxResources::LoadString(kIndexTabs).split(QLatin1Char(','))) {
+    for (const QString& text : LxResources::LoadString(kTabBarIndexTabs).split(QLatin1Char(','))) {
         if (text.isEmpty())
             break;
         texts << text;

@@ -21,7 +21,7 @@ IMPLEMENT_DYNAMIC(CDBInputDlg, CDialogHelp)
 
 namespace {
 
-constexpr UINT IDS_DISPLAY_MAP = 20229;
+constexpr UINT IDS_INPUTDLG_DISPLAY_MAP = 20229;
 constexpr UINT IDS_NEW_CONTACT = 40200;
 constexpr UINT ID_PREVIOUS = 40301, ID_NEXT = 40302, ID_NEW_CONTACT = 40303, ID_DELETE_CONTACT = 40304;
 constexpr UINT ID_IMAGE = 40305, ID_IMAGE_FILE = 40306, ID_IMAGE_CAMERA = 40307, ID_SAVE_CLOSE = 40308;
@@ -227,7 +227,7 @@ void CDBInputDlg::SaveContact()
             }
         }
         if (reached) {
-            const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+            const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
             const std::vector<LxVariant> row = CurrentRow(ctl);
             for (int i = 0; i < kFieldCount; ++i) {
                 const int column = ColumnOf(map, kFields[i].display);
@@ -253,7 +253,7 @@ void CDBInputDlg::LoadContact()
     m_bLoadedRow = ctl->GetBookmark(m_varBookmark, FALSE);
     if (!m_bLoadedRow)
         m_varBookmark = LxVariant();
-    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
     const std::vector<LxVariant> row = m_bLoadedRow ? CurrentRow(ctl) : std::vector<LxVariant>();
     for (int i = 0; i < kFieldCount; ++i) {
         if (m_fields[i])
@@ -295,7 +295,7 @@ void CDBInputDlg::UpdateNavigation()
     if (auto* link = dynamic_cast<CDBMergeEx*>(doc->GetMergeLink()))
         book = link->GetBookTitle();
     const QString d = QStringLiteral("%1/%2 [%3]").arg(pos).arg(count).arg(book);
-    const QStringList map = LxResources::LoadStringList(IDS_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
     const std::vector<LxVariant> row = CurrentRow(ctl);
     const auto name = [&](int display) {
         return StringField(row, ColumnOf(map, display)).replace(QStringLiteral("\r\n"), QStringLiteral(" "));

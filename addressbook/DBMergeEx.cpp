@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr UINT IDS_NONE = 1307;
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+constexpr UINT IDS_MERGEEX_NONE = 1307;
+constexpr UINT IDS_MERGEEX_FILE_NOT_OPENED = 6301;
 constexpr UINT IDS_CONTACT_FILE_DAMAGED = 17821;
 constexpr UINT IDS_FIRST_EXPRESSION = 20235;
 constexpr int kExpressionStrings = 50;
 constexpr qint64 kMaxExpressionFile = qint64(1) << 20;
-const QString kSection = QStringLiteral("Database");
+const QString kMergeExSection = QStringLiteral("Database");
 const QString kTableEntry = QStringLiteral("Table");
 const QString kExpressionFile = QStringLiteral("JointField.ini");
 const QString kMigratedName = QStringLiteral("LxCardeno2070n.idx");
@@ -151,7 +151,7 @@ CDBMergeEx::CDBMergeEx()
 {
     QStringList books;
     GetBookNames(books);
-    const int index = LxProfile::Instance().GetProfileInt(kSection, kTableEntry, 1);
+    const int index = LxProfile::Instance().GetProfileInt(kMergeExSection, kTableEntry, 1);
     if (index >= 0 && index < books.size())
         SetTableName(books.at(index));
 }
@@ -198,7 +198,7 @@ void CDBMergeEx::WriteCurrentBook(const QString& bookName)
     GetBookNames(books);
     const qsizetype index = books.indexOf(bookName);
     if (index >= 0)
-        LxProfile::Instance().WriteProfileInt(kSection, kTableEntry, int(index));
+        LxProfile::Instance().WriteProfileInt(kMergeExSection, kTableEntry, int(index));
 }
 
 void CDBMergeEx::SetCurrentBook(const QString& bookName)
@@ -229,8 +229,8 @@ BOOL CDBMergeEx::OpenAddressBook(const QString& path, const QString& bookName)
     }
     case ContactFileKind::Unreadable:
         // Locked, forbidden or failing: the file may be sound, so it stays as it is.
-        LxMessageBox::Show(LxResources::LoadString(IDS_FILE_NOT_OPENED) + QLatin1Char('\n') + reason, MB_OK,
-                           IDS_FILE_NOT_OPENED);
+        LxMessageBox::Show(LxResources::LoadString(IDS_MERGEEX_FILE_NOT_OPENED) + QLatin1Char('\n') + reason, MB_OK,
+                           IDS_MERGEEX_FILE_NOT_OPENED);
         return DropDocument();
     case ContactFileKind::Missing:
     case ContactFileKind::Sqlite:
@@ -380,7 +380,7 @@ BOOL CDBMergeEx::LoadMergeExpressions()
 {
     GetJoint().RemoveAll();
     m_expressions.clear();
-    const QString none = LxResources::LoadString(IDS_NONE);
+    const QString none = LxResources::LoadString(IDS_MERGEEX_NONE);
     for (int i = 0; i < kExpressionStrings; ++i) {
         const QString entry = LxResources::LoadString(IDS_FIRST_EXPRESSION + UINT(i));
         const qsizetype equals = entry.indexOf(QLatin1Char('='));

@@ -34,7 +34,7 @@ constexpr UINT kDeleteQuestion = 17824;
 constexpr UINT kColumnNames = 20225;
 constexpr UINT kBookNames = 20226;
 constexpr UINT kDefaultShown = 20227;
-constexpr UINT kIndexTabs = 20228;
+constexpr UINT kViewExIndexTabs = 20228;
 constexpr UINT kDisplayMap = 20229;
 constexpr UINT kDeleteContact = 40130;
 constexpr int kMarkWidth = 256;       // twips
@@ -44,7 +44,7 @@ constexpr int32_t kColumnNullable = 2;
 constexpr int kDisplayFields = 31;
 constexpr int kMaxIndexTabs = 33;
 
-const QString kSection = QStringLiteral("Database");
+const QString kViewExSection = QStringLiteral("Database");
 const QString kViewField = QStringLiteral("ViewField");
 const QString kIndexField = QStringLiteral("INDEX");
 const QString kTemporaryField = QStringLiteral("Temporary");
@@ -98,7 +98,7 @@ END_MESSAGE_MAP()
 
 CDBViewEx::CDBViewEx(QWidget* parent) : CDBView(parent)
 {
-    const QString value = LxProfile::Instance().GetProfileString(kSection, kViewField, BuildDefaultViewField());
+    const QString value = LxProfile::Instance().GetProfileString(kViewExSection, kViewField, BuildDefaultViewField());
     const QStringList items = value.split(QLatin1Char(','));
     for (int i = 0; i < items.size() && i < kMaxShowFields; ++i)
         m_arrShowField[i] = items[i] == QLatin1String("1") ? 1 : 0;
@@ -110,7 +110,7 @@ CDBViewEx::~CDBViewEx()
     QStringList items;
     for (int i = 0; i < count; ++i)
         items << QString::number(m_arrShowField[i]);
-    LxProfile::Instance().WriteProfileString(kSection, kViewField, items.join(QLatin1Char(',')));
+    LxProfile::Instance().WriteProfileString(kViewExSection, kViewField, items.join(QLatin1Char(',')));
     delete m_pInputDlg.data();
 }
 
@@ -757,7 +757,7 @@ void CDBViewEx::OnIndexTab(UINT id)
     grid->SetRedraw(0);
     grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
     const QString field = doc->m_sortKeys[0];
-    const QStringList tabs = LxResources::LoadStringList(kIndexTabs, QLatin1Char(','));
+    const QStringList tabs = LxResources::LoadStringList(kViewExIndexTabs, QLatin1Char(','));
     if (id >= kFirstIndexTab && id < kFirstIndexTab + kMaxIndexTabs) {
         const int item = int(id - kFirstIndexTab);
         if (item < tabs.size())

@@ -25,7 +25,6 @@ constexpr UINT IDS_CSV_FILTER = 17815;
 constexpr UINT IDS_CONTACT_FILE_FILTER = 20322;
 constexpr UINT IDS_EXPORT_TITLE = 1321;
 constexpr UINT IDS_RESTORE_WARNING = 40430;
-constexpr int kFirstBookCommand = 40403;
 // The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
 // Temporary) are not exported.
 constexpr int kColumnsNotExported = 6;
@@ -108,7 +107,7 @@ void CDBViewEx::OnImportOutlook()
     const int book = int(books.indexOf(doc->GetTable()));
     CDBImportDlg mapping(this, CDBImportDlg::Outlook);
     mapping.m_pDoc = doc;
-    mapping.m_nBookCmd = kFirstBookCommand + std::max(0, book);
+    mapping.m_nBookCmd = int(kFirstBook) + std::max(0, book);
     if (mapping.DoModal() != IDOK)
         return;
     const QString path = request.fileName;

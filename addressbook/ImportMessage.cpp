@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+constexpr UINT IDS_MESSAGE_FILE_NOT_OPENED = 6301;
 constexpr UINT IDS_IMPORT_BAD_FORMAT = 20301;
 constexpr UINT IDS_IMPORT_TOO_LARGE = 20302;
 constexpr UINT IDS_IMPORT_FAILED = 20303;
@@ -17,7 +17,7 @@ constexpr UINT IDS_IMPORT_FAILED = 20303;
 
 void CImportMessage::CannotOpen()
 {
-    LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
+    LxMessageBox::ShowId(IDS_MESSAGE_FILE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CImportMessage::BadFormat(const QString& path, int line)

@@ -9,7 +9,7 @@
 IMPLEMENT_DYNAMIC(CRetAdrDlg, CDialogHelp)
 
 namespace {
-const QString kSection = QStringLiteral("Settings\\ReturnAddress");
+const QString kRetAdrSection = QStringLiteral("Settings\\ReturnAddress");
 const QString kTextData = QStringLiteral("TextData");
 const QString kImgPath = QStringLiteral("ImgPath");
 }  // namespace
@@ -41,8 +41,8 @@ BOOL CRetAdrDlg::OnInitDialog()
         m_editText->installEventFilter(this);
     m_wndPicture.SubclassDlgItem(kPicture, this);
     const LxProfile& profile = LxProfile::Instance();
-    m_strText = profile.GetProfileString(kSection, kTextData, QString());
-    m_strImagePath = profile.GetProfileString(kSection, kImgPath, QString());
+    m_strText = profile.GetProfileString(kRetAdrSection, kTextData, QString());
+    m_strImagePath = profile.GetProfileString(kRetAdrSection, kImgPath, QString());
     // A path whose file is gone is told once here; it stays stored until changed.
     if (!m_strImagePath.isEmpty())
         m_wndPicture.LoadImage(&m_strImagePath);
@@ -87,6 +87,6 @@ void CRetAdrDlg::OnOK()
         return;
     EndDialog(IDOK);
     LxProfile& profile = LxProfile::Instance();
-    profile.WriteProfileString(kSection, kTextData, m_strText);
-    profile.WriteProfileString(kSection, kImgPath, m_strImagePath);
+    profile.WriteProfileString(kRetAdrSection, kTextData, m_strText);
+    profile.WriteProfileString(kRetAdrSection, kImgPath, m_strImagePath);
 }

@@ -19,7 +19,7 @@ IMPLEMENT_DYNAMIC(CAboutDlg, CDialog)
 namespace {
 
 constexpr int kLogo = 2008, kVersionLine = 2004, kNoticeLine = 2005, kAddress = 2007;
-constexpr UINT kAddressString = 1258, kIdleString = 57345, kHandCursor = 255;
+constexpr UINT kAddressString = 1258, kIdleString = 57345, kAboutHandCursor = 255;
 constexpr COLORREF kLinkColour = 0xFF0000, kVisitedLinkColour = 0x800080;
 
 COLORREF g_clrAboutLink = kLinkColour;
@@ -73,7 +73,7 @@ BOOL CAboutDlg::OnInitDialog()
                                               LxResources::VersionInfo().Value(QStringLiteral("LegalCopyright"))));
 
     QCursor hand;
-    if (!LxResources::LoadCursor(kHandCursor, hand))
+    if (!LxResources::LoadCursor(kAboutHandCursor, hand))
         hand = QCursor(Qt::PointingHandCursor);
     for (int id : {kLogo, kAddress}) {
         if (QWidget* link = GetDlgItem(id)) {

@@ -21,7 +21,7 @@ struct Choice {
 };
 constexpr Choice kChoices[3] = {{3850, 3851, 1}, {3854, 3855, 2}, {3856, 3857, 3}};
 constexpr int kDoNotShow = 3858, kOpenHelp = 3859, kLink = 3860;
-constexpr UINT kChoiceBitmap = 593, kTitleString = 128, kHelpTopics = 57667;
+constexpr UINT kChoiceBitmap = 593, kTitleString = 128, kOpeningHelpTopics = 57667;
 
 } // namespace
 
@@ -101,7 +101,7 @@ void CCnOpeningDlg::OnOpenHelp()
 {
     CWinApp* app = AfxGetApp();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
-        main->PostMessage(WM_COMMAND, kHelpTopics, 0);
+        main->PostMessage(WM_COMMAND, kOpeningHelpTopics, 0);
 }
 
 void CCnOpeningDlg::OnOK()

@@ -27,7 +27,7 @@ constexpr UINT kSpecialTapeString = 12157;
 // How far (1/720 inch) the driver may move the length of an automatic-length sheet before
 // the length counts as chosen.
 constexpr int kAutoLengthSlack = 2;
-const QString kSettings = QStringLiteral("Settings");
+const QString kPrintSetupSettings = QStringLiteral("Settings");
 
 // A sheet on a printer with loaded tables takes the printer's default media kind.
 void TakeDefaultMediaKind(CLayoutSheet& sheet, const CLXPrinter& printer)
@@ -54,7 +54,7 @@ void CCnPrintSetupDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CCnPrintSetupDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    FillPrinterCombo(m_cboPrinter, ReadProfileString(kSettings, QStringLiteral("DefLxPrn")));
+    FillPrinterCombo(m_cboPrinter, ReadProfileString(kPrintSetupSettings, QStringLiteral("DefLxPrn")));
     return TRUE;
 }
 
@@ -178,8 +178,8 @@ void CCnPrintSetupDlg::OnSetDefault()
     const QString name = SelectedPrinter();
     if (!name.isEmpty()) {
         LxProfile& profile = LxProfile::Instance();
-        profile.WriteProfileString(kSettings, QStringLiteral("DefLxPrn"), name);
-        profile.WriteProfileString(kSettings, QStringLiteral("DefPrn"), name);
+        profile.WriteProfileString(kPrintSetupSettings, QStringLiteral("DefLxPrn"), name);
+        profile.WriteProfileString(kPrintSetupSettings, QStringLiteral("DefPrn"), name);
     }
     CPrinterList::Instance().SelectDefault(name);
 }

@@ -35,13 +35,13 @@
 
 namespace {
 
-constexpr UINT kCheckMedia = 41002;
+constexpr UINT kViewCheckMedia = 41002;
 constexpr UINT kTreeBack = 41020, kTreeForward = 41021;
 constexpr UINT kImportLayout = 41030, kEditLayout = 41031;
-constexpr UINT kFontName = 41201, kBold = 41203, kItalic = 41204;
+constexpr UINT kFontName = 41201, kViewBold = 41203, kViewItalic = 41204;
 constexpr UINT kHorzFirst = 41210, kHorzCentre = 41211, kHorzRight = 41212, kHorzJustify = 41213, kHorzLast = 41214;
 constexpr UINT kVertTop = 41215, kVertLast = 41217;
-constexpr UINT kRefreshViews = 33017;
+constexpr UINT kViewRefreshViews = 33017;
 constexpr UINT kFontGroup = 0x100, kParagraphGroup = 0x200;
 constexpr int kItemFace = 1, kItemWeight = 2, kItemItalic = 4, kItemHorzAlign = 0x10, kItemVertAlign = 0x20;
 constexpr UINT kStringMediaSize = 21001, kStringMergeFields = 21002, kStringObjectTitle = 21003, kStringUserInfo = 21004;
@@ -93,7 +93,7 @@ QString FilterEntry(const QString& name, const QString& extension)
 IMPLEMENT_DYNCREATE(CCnView, CLxView)
 
 BEGIN_MESSAGE_MAP(CCnView, CLxView)
-    ON_COMMAND(kCheckMedia, OnCheckMediaCommand)
+    ON_COMMAND(kViewCheckMedia, OnCheckMediaCommand)
     ON_COMMAND(CMediaDetect::kCheck, OnCheckMedia)
     ON_MESSAGE(LxMediaMsg::Detected, OnMediaDetected)
     ON_COMMAND(kTreeBack, OnTreeBack)
@@ -106,11 +106,11 @@ BEGIN_MESSAGE_MAP(CCnView, CLxView)
     ON_UPDATE_COMMAND_UI(kEditLayout, OnUpdateEditLayout)
     ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintFirst + 1, OnUpdatePrint)
     ON_CONTROL(CBN_SELCHANGE, kFontName, OnFontName)
-    ON_COMMAND_RANGE(kBold, kItalic, OnFontStyle)
+    ON_COMMAND_RANGE(kViewBold, kViewItalic, OnFontStyle)
     ON_COMMAND_RANGE(kHorzFirst, kHorzLast, OnHorzAlign)
     ON_COMMAND_RANGE(kVertTop, kVertLast, OnVertAlign)
     ON_UPDATE_COMMAND_UI(kFontName, OnUpdateAlwaysEnabled)
-    ON_UPDATE_COMMAND_UI_RANGE(kBold, kItalic, OnUpdateAlwaysEnabled)
+    ON_UPDATE_COMMAND_UI_RANGE(kViewBold, kViewItalic, OnUpdateAlwaysEnabled)
     ON_UPDATE_COMMAND_UI_RANGE(kHorzCentre, kVertLast, OnUpdateAlwaysEnabled)
 END_MESSAGE_MAP()
 
@@ -331,7 +331,7 @@ void CCnView::OnFontStyle(UINT id)
     record.singleByteFont = CLxFontInfo();
     record.isSBFont = 1;
     int item = kItemWeight;
-    if (id == kBold) {
+    if (id == kViewBold) {
         record.singleByteFont.logFont.lfWeight = checked ? 700 : 400;
     } else {
         record.singleByteFont.logFont.lfItalic = checked ? 0xFF : 0;
@@ -505,5 +505,5 @@ void ScrollToTopLeft(CLxView* view)
     view->ScrollToPosition(LxPoint(std::max<LONG>(0, origin.x - kScrollMarginX), std::max<LONG>(0, origin.y - kScrollMarginY)));
     CWinApp* app = CWinApp::Instance();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
-        main->SendMessage(WM_COMMAND, kRefreshViews, 0);
+        main->SendMessage(WM_COMMAND, kViewRefreshViews, 0);
 }

@@ -12,7 +12,7 @@
 IMPLEMENT_DYNAMIC(CHyperLinkLabel, CSubclassWnd)
 
 namespace {
-constexpr UINT kHandCursor = 255;
+constexpr UINT kLinkHandCursor = 255;
 }
 
 BOOL CHyperLinkLabel::SubclassDlgItem(UINT id, QWidget* dialog)
@@ -29,7 +29,7 @@ BOOL CHyperLinkLabel::SubclassLabel(QLabel* label)
     m_font = label->font();
     m_font.setUnderline(true);
     label->setFont(m_font);
-    if (!LxResources::LoadCursor(kHandCursor, m_hCursor))
+    if (!LxResources::LoadCursor(kLinkHandCursor, m_hCursor))
         m_hCursor = QCursor(Qt::PointingHandCursor);
     label->setCursor(m_hCursor);
     // Moves without a button pressed drive the hover look.

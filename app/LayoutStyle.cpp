@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr UINT kRefreshViews = 33017;
+constexpr UINT kStyleRefreshViews = 33017;
 constexpr int kResizeAsGiven = 3;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr UINT kFontOverAllText = 0x400;
@@ -236,7 +236,7 @@ BOOL CLayoutStyle::LoadTemplate(const QString& path)
     if (!templateDocument || !templateDocument->OnOpenDocument(path))
         return FALSE;
     templateDocument->GetSheetRects(nullptr, &templateLabelRect, TRUE);
-    SendToMainWindow(kRefreshViews);
+    SendToMainWindow(kStyleRefreshViews);
     return TRUE;
 }
 

@@ -23,10 +23,10 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kStringMyTemplates = 1502;
+constexpr UINT kStyleDlgStringMyTemplates = 1502;
 
 // The form of a folder path the tree compares too: "folder/." is "folder".
-QString Normalised(const QString& path)
+QString StyleDlgNormalised(const QString& path)
 {
     return path.isEmpty() ? path : QDir::cleanPath(path);
 }
@@ -76,16 +76,16 @@ void CLayoutStyleDlg::FillCategories()
             continue;
         if (kind == LxDataKind::LayoutStyle && CountLayoutFiles(folder, CLayoutFileView::kStyleMask) > 0) {
             QString name;
-            if (!LxResources::LoadString(kStringMyTemplates, name) || name.isEmpty())
+            if (!LxResources::LoadString(kStyleDlgStringMyTemplates, name) || name.isEmpty())
                 name = QStringLiteral("My Templates");
-            top.AddChild(name, -1).SetData(Normalised(folder));
+            top.AddChild(name, -1).SetData(StyleDlgNormalised(folder));
         }
         const QDir dir(folder);
         QStringList subFolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         std::stable_sort(subFolders.begin(), subFolders.end(),
                          [](const QString& a, const QString& b) { return CMultiCell::CompareTextNoCase(a, b) < 0; });
         for (const QString& sub : subFolders) {
-            const QString path = Normalised(dir.filePath(sub));
+            const QString path = StyleDlgNormalised(dir.filePath(sub));
             top.AddChild(path.mid(FindFileName(path)), -1).SetData(path);
         }
     }
@@ -99,7 +99,7 @@ void CLayoutStyleDlg::SelectCategory(const QString& folder)
         return;
     const CTreeCursor top = categoryTree.GetRootCursor();
     CTreeCursor wanted = top;
-    const QString path = Normalised(folder);
+    const QString path = StyleDlgNormalised(folder);
     for (CTreeCursor item = top.GetFirstChild(); item && !path.isEmpty(); item = item.GetNextSibling()) {
         if (item.GetData() == path) {
             wanted = item;

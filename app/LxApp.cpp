@@ -54,15 +54,14 @@ IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
 namespace {
 
 constexpr UINT kAbout = 57664, kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 33501,
-               kProductPage = 33502, kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800,
-               kIgnored2 = 32807, kAlwaysDisabled = 34201, kMediaDetected = 0x481, kThreadCommand = 0x4A0,
-               kNewContact = 40200, kImportCsv = 40400, kImportOutlook = 40401, kHelpTopics = 57667,
-               kCheckMedia = 41002;
+               kProductPage = 33502, kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800, kIgnored2 = 32807,
+               kAlwaysDisabled = 34201, kMediaDetected = 0x481, kThreadCommand = 0x4A0, kNewContact = 40200,
+               kImportCsv = 40400, kImportOutlook = 40401, kAppHelpTopics = 57667, kAppCheckMedia = 41002;
 constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259,
                kSupportSiteString = 1260, kNoPrinterString = 1310, kOldEngineString = 17710,
                kHelpFailedString = 61703;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
-constexpr UINT kHelpTopicsCommand = 11;
+constexpr UINT kAppHelpTopicsCommand = 11;
 
 // Arabic, Hebrew and Farsi: the languages whose keyboards write right to left.
 bool IsRightToLeftLanguage(QLocale::Language language)
@@ -216,7 +215,7 @@ BOOL CLxApp::InitInstance()
         frame->show();
     frame->setProperty("CardenoMainWnd", 1);
 
-    frame->SendMessage(WM_COMMAND, kCheckMedia, 0);
+    frame->SendMessage(WM_COMMAND, kAppCheckMedia, 0);
     if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew)
         frame->PostMessage(WM_COMMAND, kOpeningDialog, 0);
     return TRUE;
@@ -339,7 +338,7 @@ QString CLxApp::HelpFolder()
 
 void CLxApp::WinHelp(const QString& data, UINT command)
 {
-    if (command != kHelpTopicsCommand)
+    if (command != kAppHelpTopicsCommand)
         return;
     // The page named by the data, else the contents. Never changes the current folder: other
     // files are read relative to it.
@@ -368,7 +367,7 @@ void CLxApp::OnOpeningDialog()
         return;
     UINT command = 0;
     switch (dialog.m_nAction) {
-    case 6: command = kHelpTopics; break;
+    case 6: command = kAppHelpTopics; break;
     case 7: command = kNewContact; break;
     case 8: command = kImportCsv; break;
     case 9: command = kImportOutlook; break;
@@ -417,7 +416,7 @@ BOOL CLxApp::OnHowToPage(UINT nID)
             }
         }
     }
-    WinHelp(page, kHelpTopicsCommand);
+    WinHelp(page, kAppHelpTopicsCommand);
     return TRUE;
 }
 

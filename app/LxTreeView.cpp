@@ -40,7 +40,7 @@ const QString CLxTreeView::kLastSelEntry = QStringLiteral("LastSelItem");
 namespace {
 
 constexpr UINT kStringAppTitle = 128;
-constexpr UINT kStringMyTemplates = 1502;
+constexpr UINT kTreeStringMyTemplates = 1502;
 constexpr UINT kStringNoFile = 1350;
 constexpr UINT kStringNameExists = 1337;
 constexpr UINT kStringStyle = 1340;
@@ -61,7 +61,7 @@ bool IsLayoutFile(const QString& name)
 
 // The one form of a path both the tree and the style dialog compare: "folder/." and
 // "folder" are the same folder.
-QString Normalised(const QString& path)
+QString TreeNormalised(const QString& path)
 {
     return path.isEmpty() ? path : QDir::cleanPath(path);
 }
@@ -186,9 +186,9 @@ BOOL CLxTreeView::Populate()
             const QStringList own = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
             if (std::any_of(own.begin(), own.end(), IsLayoutFile)) {
                 QString name;
-                if (!LxResources::LoadString(kStringMyTemplates, name) || name.isEmpty())
+                if (!LxResources::LoadString(kTreeStringMyTemplates, name) || name.isEmpty())
                     name = QStringLiteral("My Templates");
-                const CTreeCursor mine = AddItem(rootItem, name, FolderImage, Normalised(folder));
+                const CTreeCursor mine = AddItem(rootItem, name, FolderImage, TreeNormalised(folder));
                 AddLayoutFiles(folder, mine);
                 SortChildren(mine.Item());
             }
@@ -196,7 +196,7 @@ BOOL CLxTreeView::Populate()
         QStringList subFolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         SortNoCase(subFolders);
         for (const QString& sub : subFolders) {
-            const QString path = Normalised(dir.filePath(sub));
+            const QString path = TreeNormalised(dir.filePath(sub));
             const CTreeCursor item = AddItem(rootItem, GetFileBaseName(sub), FolderImage, path);
             AddLayoutFiles(path, item);
             SortChildren(item.Item());
@@ -328,7 +328,7 @@ BOOL CLxTreeView::SelectFirstFileInFolder(const QString& path)
 {
     if (path.isEmpty())
         return SelectFirstFile(rootItem);
-    const QString wanted = Normalised(path);
+    const QString wanted = TreeNormalised(path);
     for (CTreeCursor item = rootItem.GetFirstChild(); item; item = item.GetNextSibling()) {
         if (item.GetImage() == FolderImage && item.GetData() == wanted)
             return SelectFirstFile(item);
@@ -340,13 +340,13 @@ CTreeCursor CLxTreeView::FindItemByPath(const QString& path) const
 {
     if (path.isEmpty() || !rootItem)
         return {};
-    const QString wanted = Normalised(path);
+    const QString wanted = TreeNormalised(path);
     CTreeCursor noCase;
     for (CTreeCursor folder = rootItem.GetFirstChild(); folder; folder = folder.GetNextSibling()) {
         for (CTreeCursor file = folder.GetFirstChild(); file; file = file.GetNextSibling()) {
             if (file.GetImage() != FileImage)
                 continue;
-            const QString itemPath = Normalised(file.GetData());
+            const QString itemPath = TreeNormalised(file.GetData());
             if (itemPath == wanted)
                 return file;
             if (!noCase && itemPath.compare(wanted, Qt::CaseInsensitive) == 0)
@@ -497,7 +497,7 @@ void CLxTreeView::RemoveItemLater(const QString& path)
 {
     QTimer::singleShot(0, this, [this, path] {
         const CTreeCursor item = FindItemByPath(path);
-        if (item && Normalised(item.GetData()) == Normalised(path))
+        if (item && TreeNormalised(item.GetData()) == TreeNormalised(path))
             RemoveItem(item.Item());
     });
 }

@@ -34,13 +34,13 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 namespace {
 
 constexpr UINT kZoomDialog = 33016, kZoomOneToOne = 33370, kZoomIn = 33371, kZoomOut = 33372,
-               kTextToolbarCommand = 32792, kHelpTopics = 57667, kZoomBoxMessage = 0x469,
-               kLayoutApplied = 0x480, kRefreshTreeRequest = 0x48E, kDataChanged = 0xC12, kSysCommand = 0x0112,
-               kPrinterPage = 0xE100, kOptions = 41040, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
+               kTextToolbarCommand = 32792, kFrameHelpTopics = 57667, kZoomBoxMessage = 0x469, kLayoutApplied = 0x480,
+               kRefreshTreeRequest = 0x48E, kDataChanged = 0xC12, kSysCommand = 0x0112, kPrinterPage = 0xE100,
+               kOptions = 41040, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
 constexpr UINT kPrintSetupCommand = 57606;
-constexpr UINT kHelpTopicsCommand = 11;
+constexpr UINT kFrameHelpTopicsCommand = 11;
 
-const QString kSettings = QStringLiteral("Settings");
+const QString kFrameSettings = QStringLiteral("Settings");
 const QString kBarSection = QStringLiteral("Toolbars2");
 const QString kBarEntry = QStringLiteral("State");
 
@@ -75,7 +75,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND_RANGE(kZoomOneToOne, kZoomOut, OnZoomCommand)
     ON_COMMAND(kTextToolbarCommand, OnTextToolbar)
     ON_UPDATE_COMMAND_UI(kTextToolbarCommand, OnUpdateTextToolbar)
-    ON_COMMAND(kHelpTopics, OnHelpTopics)
+    ON_COMMAND(kFrameHelpTopics, OnHelpTopics)
     ON_MESSAGE(kZoomBoxMessage, OnZoomBox)
     ON_MESSAGE(kLayoutApplied, OnLayoutApplied)
     ON_MESSAGE(kRefreshTreeRequest, OnRefreshTreeRequest)
@@ -103,7 +103,7 @@ CMainFrame::~CMainFrame()
 
 BOOL CMainFrame::ReadWindowPlacement(LxWindowPlacement& placement)
 {
-    const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("WindowPos"));
+    const QString text = LxProfile::Instance().GetProfileString(kFrameSettings, QStringLiteral("WindowPos"));
     std::vector<int> n;
     if (text.isEmpty() || !ReadNumbers(text, 10, n))
         return FALSE;
@@ -119,7 +119,7 @@ BOOL CMainFrame::IsStartMaximized()
 
 BOOL CMainFrame::ReadSplitPos()
 {
-    const QString text = LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("SplitPos"));
+    const QString text = LxProfile::Instance().GetProfileString(kFrameSettings, QStringLiteral("SplitPos"));
     std::vector<int> n;
     if (text.isEmpty() || !ReadNumbers(text, 2, n) || (n[0] <= 0 && n[1] <= 0))
         return FALSE;
@@ -269,7 +269,7 @@ void CMainFrame::SaveWindowState()
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     const UINT flags = isMaximized() ? 2 : 0;
     const UINT show = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    profile.WriteProfileString(kSettings, QStringLiteral("WindowPos"),
+    profile.WriteProfileString(kFrameSettings, QStringLiteral("WindowPos"),
                                QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
                                    .arg(flags)
                                    .arg(show)
@@ -284,7 +284,7 @@ void CMainFrame::SaveWindowState()
     if (m_wndSplitter && m_wndSplitter2) {
         const QList<int> rows = m_wndSplitter->sizes();
         const QList<int> cols = m_wndSplitter2->sizes();
-        profile.WriteProfileString(kSettings, QStringLiteral("SplitPos"),
+        profile.WriteProfileString(kFrameSettings, QStringLiteral("SplitPos"),
                                    QStringLiteral("%1,%2").arg(rows.value(0)).arg(cols.value(0)));
     }
 }
@@ -347,7 +347,7 @@ void CMainFrame::OnUpdateTextToolbar(CCmdUI* pCmdUI)
 void CMainFrame::OnHelpTopics()
 {
     if (CLxApp* app = CLxApp::Instance())
-        app->WinHelp(QString(), kHelpTopicsCommand);
+        app->WinHelp(QString(), kFrameHelpTopicsCommand);
 }
 
 LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)

@@ -16,15 +16,21 @@ IMPLEMENT_DYNAMIC(CTextToolBar, CToolBarEx)
 namespace {
 
 constexpr UINT kTextBarId = 59512;
-constexpr UINT kBold = 41203, kItalic = 41204;
+constexpr UINT kTextBarBold = 41203, kTextBarItalic = 41204;
 constexpr UINT kJustify = 41213, kCentre = 41211, kRight = 41212, kEqual = 41214;
 constexpr UINT kTop = 41215, kMiddle = 41216, kBottom = 41217;
 constexpr UINT kStringCaption = 1480;
 
-const tagBtnInfo kButtons[] = {
-    {0, 41201, TBSTYLE_SEP, 0, 0},   {0, kBold, TBSTYLE_CHECK, 0, 0},  {1, kItalic, TBSTYLE_CHECK, 0, 0},
-    {2, kJustify, TBSTYLE_CHECK, 0, 0}, {3, kCentre, TBSTYLE_CHECK, 0, 0}, {4, kRight, TBSTYLE_CHECK, 0, 0},
-    {5, kEqual, TBSTYLE_CHECK, 0, 0},   {6, kTop, TBSTYLE_CHECK, 0, 0},    {7, kMiddle, TBSTYLE_CHECK, 0, 0},
+const tagBtnInfo kTextBarButtons[] = {
+    {0, 41201, TBSTYLE_SEP, 0, 0},
+    {0, kTextBarBold, TBSTYLE_CHECK, 0, 0},
+    {1, kTextBarItalic, TBSTYLE_CHECK, 0, 0},
+    {2, kJustify, TBSTYLE_CHECK, 0, 0},
+    {3, kCentre, TBSTYLE_CHECK, 0, 0},
+    {4, kRight, TBSTYLE_CHECK, 0, 0},
+    {5, kEqual, TBSTYLE_CHECK, 0, 0},
+    {6, kTop, TBSTYLE_CHECK, 0, 0},
+    {7, kMiddle, TBSTYLE_CHECK, 0, 0},
     {8, kBottom, TBSTYLE_CHECK, 0, 0},
 };
 
@@ -39,8 +45,8 @@ COLORREF StartMenuColour()
 
 BOOL CTextToolBar::Create(QWidget* frame)
 {
-    const tagToolBarInfo info(0, 0, 0, 0, 592, 592, 592, 0xFF00FF, 0, 0, StartMenuColour(), 15, 0, 300, kButtons,
-                              int(std::size(kButtons)));
+    const tagToolBarInfo info(0, 0, 0, 0, 592, 592, 592, 0xFF00FF, 0, 0, StartMenuColour(), 15, 0, 300, kTextBarButtons,
+                              int(std::size(kTextBarButtons)));
     if (!CreateFromInfo(frame, kTextBarId, info))
         return FALSE;
     if (!InitFontBox())
@@ -117,8 +123,8 @@ void CTextToolBar::ShowFontState(const QString& faceName, BOOL italic, BOOL bold
     const int index = m_wndFontBox.findText(faceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         m_wndFontBox.setCurrentIndex(index);
-    Check(kItalic, italic);
-    Check(kBold, bold);
+    Check(kTextBarItalic, italic);
+    Check(kTextBarBold, bold);
 }
 
 void CTextToolBar::ShowObjectState(int horzAlign, int vertAlign, const CLxFontInfo& font)

@@ -8,19 +8,19 @@ IMPLEMENT_DYNAMIC(CDBAddNewDlg, CDialogHelp)
 
 namespace {
 
-constexpr int kValueEdit = 17324;
+constexpr int kAddNewValueEdit = 17324;
 constexpr int kFieldName = 17327;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDBAddNewDlg, CDialogHelp)
-    ON_CONTROL(EN_CHANGE, kValueEdit, OnValueChanged)
+    ON_CONTROL(EN_CHANGE, kAddNewValueEdit, OnValueChanged)
 END_MESSAGE_MAP()
 
 void CDBAddNewDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialogHelp::DoDataExchange(pDX);
-    DDX_Text(pDX, kValueEdit, m_value);
+    DDX_Text(pDX, kAddNewValueEdit, m_value);
     DDX_Text(pDX, kFieldName, m_fieldName);
 }
 
@@ -33,7 +33,7 @@ BOOL CDBAddNewDlg::OnInitDialog()
 
 void CDBAddNewDlg::OnValueChanged()
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kValueEdit)))
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(kAddNewValueEdit)))
         m_value = edit->text();
     EnableOkButton(this, !m_value.isEmpty());
 }

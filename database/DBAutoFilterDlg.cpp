@@ -15,20 +15,20 @@ IMPLEMENT_DYNAMIC(CDBAutoFilterDlg, CDialogHelp)
 
 namespace {
 
-constexpr int kValueEdit = 17321;
+constexpr int kAutoFilterValueEdit = 17321;
 constexpr int kConditionBox = 17322;
 constexpr int kFieldBox = 17323;
 constexpr UINT kTextConditions = 17800;
 constexpr UINT kNumberConditions = 17801;
 constexpr UINT kYesNoConditions = 17802;
-constexpr UINT kFormatMismatch = 17630;
+constexpr UINT kAutoFilterFormatMismatch = 17630;
 constexpr UINT kAnyButBinary = 0x40AFF;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDBAutoFilterDlg, CDialogHelp)
     ON_CONTROL(CBN_SELCHANGE, kFieldBox, OnFieldChanged)
-    ON_CONTROL(EN_CHANGE, kValueEdit, OnValueChanged)
+    ON_CONTROL(EN_CHANGE, kAutoFilterValueEdit, OnValueChanged)
 END_MESSAGE_MAP()
 
 CDBAutoFilterDlg::CDBAutoFilterDlg(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
@@ -114,7 +114,7 @@ BOOL CDBAutoFilterDlg::BuildCondition(int fieldClass, int position, const QStrin
 void CDBAutoFilterDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialogHelp::DoDataExchange(pDX);
-    DDX_Text(pDX, kValueEdit, m_value);
+    DDX_Text(pDX, kAutoFilterValueEdit, m_value);
 }
 
 QString CDBAutoFilterDlg::FieldName(int index) const
@@ -160,7 +160,7 @@ void CDBAutoFilterDlg::OnFieldChanged()
     m_fieldIndex = m_fieldBox && m_fieldBox->currentIndex() >= 0 ? m_fieldBox->currentData().toInt() : 0;
     CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
     m_fieldClass = FieldClassOf(ctl ? ctl->GetFieldTypeByName(FieldName(m_fieldIndex)) : -1);
-    QWidget* edit = GetDlgItem(kValueEdit);
+    QWidget* edit = GetDlgItem(kAutoFilterValueEdit);
     if (m_fieldClass == YesNo) {
         FillComboFromString(m_conditionBox, kYesNoConditions);
         m_value.clear();
@@ -178,7 +178,7 @@ void CDBAutoFilterDlg::OnFieldChanged()
 
 void CDBAutoFilterDlg::OnValueChanged()
 {
-    if (auto* line = qobject_cast<QLineEdit*>(GetDlgItem(kValueEdit)))
+    if (auto* line = qobject_cast<QLineEdit*>(GetDlgItem(kAutoFilterValueEdit)))
         m_value = line->text();
     UpdateOk();
 }
@@ -195,13 +195,13 @@ void CDBAutoFilterDlg::OnOK()
     static const QString kForbidden = QStringLiteral("\"|[\uFF3B");
     for (const QChar c : m_value) {
         if (kForbidden.contains(c)) {
-            LxMessageBox::ShowId(kFormatMismatch, MB_OK, this);
+            LxMessageBox::ShowId(kAutoFilterFormatMismatch, MB_OK, this);
             return;
         }
     }
     const int position = m_conditionBox ? m_conditionBox->currentIndex() : -1;
     if (!BuildCondition(m_fieldClass, position, m_value, m_condition)) {
-        LxMessageBox::ShowId(kFormatMismatch, MB_OK, this);
+        LxMessageBox::ShowId(kAutoFilterFormatMismatch, MB_OK, this);
         return;
     }
     m_fieldName = FieldName(m_fieldIndex);

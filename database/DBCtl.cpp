@@ -55,7 +55,7 @@ constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
 constexpr UINT IDS_PASSWORD_NEEDED = 17632;
 constexpr UINT IDS_PASSWORD_WRONG = 17633;
 // "The file could not be opened!"
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+constexpr UINT IDS_CTL_FILE_NOT_OPENED = 6301;
 // Text sources larger than this are refused rather than read into memory.
 constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
 constexpr int kMaxListedTextFiles = 4096;
@@ -208,19 +208,19 @@ QString Printf(const char* format, auto value)
     return QString::fromLatin1(buffer);
 }
 
-bool Is(const QString& extension, const char* name)
+bool ExtensionIs(const QString& extension, const char* name)
 {
     return extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 bool IsWorkbook(const QString& extension)
 {
-    return Is(extension, "xls") || Is(extension, "xlsx") || Is(extension, "xlsm");
+    return ExtensionIs(extension, "xls") || ExtensionIs(extension, "xlsx") || ExtensionIs(extension, "xlsm");
 }
 
 bool IsText(const QString& extension)
 {
-    return Is(extension, "csv") || Is(extension, "txt");
+    return ExtensionIs(extension, "csv") || ExtensionIs(extension, "txt");
 }
 
 } // namespace
@@ -259,7 +259,8 @@ BOOL CDBCtl::CreateObjects()
 bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName, const QString& extension,
                                    BOOL header, BOOL readOnly)
 {
-    const bool ace = Is(extension, "accdb") || Is(extension, "xlsx") || Is(extension, "xlsm");
+    const bool ace =
+        ExtensionIs(extension, "accdb") || ExtensionIs(extension, "xlsx") || ExtensionIs(extension, "xlsm");
     const QString base = ace ? QStringLiteral(" Provider=Microsoft.ACE.OLEDB.12.0;Data Source=")
                              : QStringLiteral(" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
     auto extended = [&](bool text, bool unicode, int imex) {
@@ -272,19 +273,19 @@ bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName,
         return e + QLatin1Char('"');
     };
 
-    if (Is(extension, "mdb") || Is(extension, "idx") || Is(extension, "accdb")) {
+    if (ExtensionIs(extension, "mdb") || ExtensionIs(extension, "idx") || ExtensionIs(extension, "accdb")) {
         m_connectionString = base + path;
         // Only the program's own SQLite files are written; Access files are read-only
         // snapshots.
-        m_mode = readOnly || !Is(extension, "idx") ? 17 : 19;
+        m_mode = readOnly || !ExtensionIs(extension, "idx") ? 17 : 19;
     } else if (IsWorkbook(extension)) {
-        const QString kind = Is(extension, "xls") ? QStringLiteral("Excel 8.0") : QStringLiteral("Excel 12.0");
+        const QString kind = ExtensionIs(extension, "xls") ? QStringLiteral("Excel 8.0") : QStringLiteral("Excel 12.0");
         m_connectionString = base + path + QStringLiteral(";Extended Properties=\"") + kind +
                              extended(false, false, readOnly ? m_imex : 2);
         // Workbooks are read into a snapshot: nothing is written back, so none is opened
         // for writing whatever the caller asked.
         m_mode = 17;
-    } else if (Is(extension, "htm") || Is(extension, "html")) {
+    } else if (ExtensionIs(extension, "htm") || ExtensionIs(extension, "html")) {
         m_connectionString = base + path + QStringLiteral(";Extended Properties=HTML Import");
         m_mode = 17;
     } else if (IsText(extension)) {
@@ -297,7 +298,7 @@ bool CDBCtl::BuildConnectionString(const QString& path, const QString& fileName,
         m_connectionString = base + folder + QStringLiteral(";Extended Properties=\"Text") +
                              extended(true, unicode, m_imex);
         m_mode = 17;
-    } else if (Is(extension, "xml")) {
+    } else if (ExtensionIs(extension, "xml")) {
         m_connectionString = QStringLiteral("Provider=MSPersist");
         m_mode = 1;
     } else {
@@ -351,7 +352,7 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
             const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
-                throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_FILE_NOT_OPENED));
+                throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_CTL_FILE_NOT_OPENED));
             LoadTextTable(target, *bytes, name, header, maxScanRows);
         });
     }
@@ -421,9 +422,9 @@ bool CDBCtl::OpenJet(const QString& path, BOOL header, const QString& password)
 bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
                         const QString& password)
 {
-    if (Is(extension, "mdb") || Is(extension, "accdb"))
+    if (ExtensionIs(extension, "mdb") || ExtensionIs(extension, "accdb"))
         return OpenJet(path, header, password);
-    if (Is(extension, "idx")) {
+    if (ExtensionIs(extension, "idx")) {
         // The old address books are Jet files: read them so that they can be migrated.
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && LxJetReader::ReadHeader(file.read(4096))) {
@@ -437,7 +438,7 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
     if (IsWorkbook(extension)) {
         LxXlsxReader xlsx;
         LxXlsReader xls;
-        const bool binary = Is(extension, "xls");
+        const bool binary = ExtensionIs(extension, "xls");
         if (binary ? !xls.Read(path) : !xlsx.Read(path))
             return false;
         auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
@@ -448,8 +449,8 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
         m_connection->Attach(std::move(db), path);
         return true;
     }
-    const bool html = Is(extension, "htm") || Is(extension, "html");
-    const bool xml = Is(extension, "xml");
+    const bool html = ExtensionIs(extension, "htm") || ExtensionIs(extension, "html");
+    const bool xml = ExtensionIs(extension, "xml");
     if (!IsText(extension) && !html && !xml)
         return false;
 
@@ -500,7 +501,7 @@ BOOL CDBCtl::Open(const QString& path, const QString& fileName, const QString& e
     } catch (const LxDbError& e) {
         m_connection->Close();
         m_catalog.reset();
-        if (e.Error() == DB_SEC_E_AUTH_FAILED && (Is(extension, "mdb") || Is(extension, "accdb")))
+        if (e.Error() == DB_SEC_E_AUTH_FAILED && (ExtensionIs(extension, "mdb") || ExtensionIs(extension, "accdb")))
             return PasswordLoop(path, fileName, extension, header);
         ReportComError(e);
         m_connected = FALSE;
@@ -694,9 +695,9 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
         const QString sql =
             TableQueryText(name, sortField1, direction1, sortField2, direction2, sortField3, direction3, filter);
         const bool writable = m_connection->Mode() & adModeWrite;
-        const bool jet = Is(m_extension, "mdb") || Is(m_extension, "accdb");
-        const int cursor = (writable && (jet || Is(m_extension, "idx"))) || (!writable && jet) ? adOpenKeyset
-                                                                                                : adOpenStatic;
+        const bool jet = ExtensionIs(m_extension, "mdb") || ExtensionIs(m_extension, "accdb");
+        const int cursor =
+            (writable && (jet || ExtensionIs(m_extension, "idx"))) || (!writable && jet) ? adOpenKeyset : adOpenStatic;
         const int lock = writable ? adLockOptimistic : adLockReadOnly;
         m_recordset->Open(sql, *m_connection, cursor, lock);
         m_queryFiltered = !filter.isEmpty();

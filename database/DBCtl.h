@@ -138,6 +138,8 @@ public:
     BOOL IsAutoIncrement(const QString& name);
     BOOL AllowsZeroLength(const QString& name);
     // adColFixed (1) and adColNullable (2) of the field's base column; 0 on failure.
+    static constexpr int32_t adColFixed = 1;
+    static constexpr int32_t adColNullable = 2;
     int32_t GetColumnAttributes(int index);
     int32_t GetColumnAttributesByName(const QString& name);
     LxVariant GetColumnDefault(const QString& table, const QString& column);

@@ -24,7 +24,7 @@ IMPLEMENT_DYNCREATE(CDBDoc, CDocument)
 namespace {
 
 constexpr UINT IDS_BAD_EXTENSION = 17692;
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
+constexpr UINT IDS_DOC_FILE_NOT_OPENED = 6301;
 
 // The live documents by handle. Handles are never used twice, so a message that outlives
 // its document finds nothing. User-interface thread only.
@@ -40,14 +40,14 @@ LPARAM NewHandle()
     return ++next;
 }
 
-bool Is(const QString& extension, const char* name)
+bool DocExtensionIs(const QString& extension, const char* name)
 {
     return extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 bool IsTextSource(const QString& extension)
 {
-    return Is(extension, "csv") || Is(extension, "txt");
+    return DocExtensionIs(extension, "csv") || DocExtensionIs(extension, "txt");
 }
 
 // Any engine after 4.0, or 4.0 from build 3714 on.
@@ -239,7 +239,7 @@ BOOL CDBDoc::OpenFile(const QString& path, BOOL readOnly)
     if (IsReadOnlyFile(info))
         readOnly = TRUE;
     if (!m_ctl->Open(path, m_fileName, m_extension, m_header, readOnly)) {
-        LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_OK);
+        LxMessageBox::ShowId(IDS_DOC_FILE_NOT_OPENED, MB_OK);
         return FALSE;
     }
     if (IsTextSource(m_extension))
@@ -263,7 +263,7 @@ void CDBDoc::RememberQuery()
 BOOL CDBDoc::Requery()
 {
     ClearUndo();
-    if (Is(m_extension, "xml")) {
+    if (DocExtensionIs(m_extension, "xml")) {
         // A persisted rowset is its one table; keys and filter do not apply.
         if (!m_ctl->OpenTable(QStringLiteral("XMLfile"), {}, 0, {}, 0, {}, 0, 0, {}))
             return FALSE;
@@ -306,7 +306,7 @@ BOOL CDBDoc::SortByColumn(int fieldIndex, BOOL descending)
     m_sortKeys[2].clear();
     if (m_sortKeys[0].isEmpty())
         return FALSE;
-    if (Is(m_extension, "xml"))
+    if (DocExtensionIs(m_extension, "xml"))
         return m_ctl->SortBy(m_sortKeys[0], m_sortKeys[1], m_sortKeys[2], m_sortDirections[0], m_sortDirections[1],
                              m_sortDirections[2]);
     if (!m_ctl->CloseRecordset()) {
@@ -322,7 +322,7 @@ BOOL CDBDoc::ApplySort()
 {
     if (!m_ctl->IsRecordsetOpen())
         return FALSE;
-    if (Is(m_extension, "xml"))
+    if (DocExtensionIs(m_extension, "xml"))
         return m_ctl->SortBy(m_sortKeys[0], m_sortKeys[1], m_sortKeys[2], m_sortDirections[0], m_sortDirections[1],
                              m_sortDirections[2]);
     if (!m_ctl->CloseRecordset()) {
@@ -335,7 +335,7 @@ BOOL CDBDoc::ApplySort()
 
 BOOL CDBDoc::IsDatabaseFile()
 {
-    return m_ctl->IsConnected() && !Is(m_extension, "csv") && !Is(m_extension, "xml");
+    return m_ctl->IsConnected() && !DocExtensionIs(m_extension, "csv") && !DocExtensionIs(m_extension, "xml");
 }
 
 BOOL CDBDoc::GetSourceFileName(QString& name)
@@ -410,7 +410,7 @@ int CDBDoc::FindTable(const QString& name)
             return 1;
         }
     }
-    if (Is(m_extension, "mdb") || Is(m_extension, "accdb")) {
+    if (DocExtensionIs(m_extension, "mdb") || DocExtensionIs(m_extension, "accdb")) {
         const int procedures = m_ctl->GetProcedureCount();
         for (int i = 0; i < procedures; ++i) {
             if (m_ctl->GetProcedureName(i) == name)

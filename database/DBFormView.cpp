@@ -6,6 +6,7 @@
 #include "database/DBView.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
@@ -26,16 +27,14 @@ IMPLEMENT_DYNCREATE(CDBFormView, CFormView)
 
 namespace {
 
-constexpr UINT kFieldRequired = 17705;
-constexpr int32_t kColumnNullable = 2;
-constexpr int adBoolean = 11;
+constexpr UINT kFormFieldRequired = 17705;
 constexpr int kLongText = 2000;
 constexpr int kShortText = 255;
-constexpr UINT kCopy = 57634;
-constexpr UINT kCut = 57635;
-constexpr UINT kPaste = 57637;
-constexpr UINT kFind = 33313;
-constexpr UINT kShowInContacts = 33106;
+constexpr UINT kFormCopy = 57634;
+constexpr UINT kFormCut = 57635;
+constexpr UINT kFormPaste = 57637;
+constexpr UINT kFormFind = 33313;
+constexpr UINT kFormShowInContacts = 33106;
 
 }  // namespace
 
@@ -49,9 +48,9 @@ CDBFormView::~CDBFormView()
 }
 
 BEGIN_MESSAGE_MAP(CDBFormView, CFormView)
-    ON_COMMAND(kCopy, OnCopy)
-    ON_UPDATE_COMMAND_UI(kCopy, OnUpdateCopy)
-    ON_COMMAND(kFind, OnFind)
+    ON_COMMAND(kFormCopy, OnCopy)
+    ON_UPDATE_COMMAND_UI(kFormCopy, OnUpdateCopy)
+    ON_COMMAND(kFormFind, OnFind)
     ON_COMMAND(40112, OnShowInContacts)
     ON_UPDATE_COMMAND_UI(40112, OnUpdateShowInContacts)
     ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
@@ -215,12 +214,12 @@ void CDBFormView::OnCommitField(int number)
     if (field >= 0) {
         if (!text.isEmpty()) {
             written = ctl->SetFieldValue(field, LxVariant::Str(text));
-        } else if (ctl->GetColumnAttributes(field) & kColumnNullable) {
+        } else if (ctl->GetColumnAttributes(field) & CDBCtl::adColNullable) {
             written = ctl->SetFieldValue(field, LxVariant::Null());
         } else if (ctl->AllowsZeroLength(ctl->GetFieldName(field))) {
             written = ctl->SetFieldValue(field, LxVariant::Str(QString()));
         } else {
-            LxMessageBox::ShowId(kFieldRequired, MB_OK, this);
+            LxMessageBox::ShowId(kFormFieldRequired, MB_OK, this);
         }
     }
     if (!written) {
@@ -297,7 +296,7 @@ void CDBFormView::OnFind()
 void CDBFormView::OnShowInContacts()
 {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->PostMessage(WM_COMMAND, kShowInContacts, 0);
+        frame->PostMessage(WM_COMMAND, kFormShowInContacts, 0);
 }
 
 void CDBFormView::OnUpdateShowInContacts(CCmdUI* pCmdUI)
@@ -317,7 +316,7 @@ std::unique_ptr<QMenu> CDBFormView::CreateContextMenu()
     CCmdTarget* target = app && app->m_pMainWnd ? static_cast<CCmdTarget*>(app->m_pMainWnd) : GetParentFrame();
     if (!target)
         target = this;
-    return CDBView::LoadContextMenu(target, this, {kCut, kPaste});
+    return CDBView::LoadContextMenu(target, this, {kFormCut, kFormPaste});
 }
 
 void CDBFormView::contextMenuEvent(QContextMenuEvent* event)

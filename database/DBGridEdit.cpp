@@ -6,6 +6,7 @@
 #include "database/DBMerge.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/db/LxVariant.h"
 
 #include <QClipboard>
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr UINT kDeleteQuestion = 17824;
-constexpr int32_t kColumnNullable = 2;
-constexpr int adBoolean = 11;
-constexpr int adLongVarBinary = 205;
 constexpr int kMaxTypedValue = 65535;
 
 }  // namespace
@@ -37,7 +35,7 @@ BOOL CDBGridEdit::AddNewRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
     for (int i = 0; i < count; ++i) {
         const QString name = ctl->GetFieldName(i);
         const int type = ctl->GetFieldType(i);
-        if ((ctl->GetColumnAttributes(i) & kColumnNullable) && !ctl->ColumnNeedsValue(doc->GetTable(), name))
+        if ((ctl->GetColumnAttributes(i) & CDBCtl::adColNullable) && !ctl->ColumnNeedsValue(doc->GetTable(), name))
             continue;
         if (ctl->IsAutoIncrement(name))
             continue;
@@ -140,7 +138,7 @@ BOOL CDBGridEdit::IsColumnWritable(CDBDoc* doc, CVSFlexGrid* grid, int col, BOOL
     if (!ctl || !grid || col < 2 || col >= grid->GetCols())
         return FALSE;
     const int field = grid->GetColData(col);
-    return ctl->IsFieldEditable(field) && (!nullable || (ctl->GetColumnAttributes(field) & kColumnNullable));
+    return ctl->IsFieldEditable(field) && (!nullable || (ctl->GetColumnAttributes(field) & CDBCtl::adColNullable));
 }
 
 BOOL CDBGridEdit::SetCellText(CDBDoc* doc, CVSFlexGrid* grid, int row, int col, const QString& text)
@@ -152,7 +150,7 @@ BOOL CDBGridEdit::SetCellText(CDBDoc* doc, CVSFlexGrid* grid, int row, int col, 
     if (bookmark.IsEmptyOrNull() || !ctl->SetBookmark(FALSE, bookmark))
         return FALSE;
     const int field = grid->GetColData(col);
-    const bool null = text.isEmpty() && (ctl->GetColumnAttributes(field) & kColumnNullable);
+    const bool null = text.isEmpty() && (ctl->GetColumnAttributes(field) & CDBCtl::adColNullable);
     const BOOL written = ctl->SetFieldValue(field, null ? LxVariant::Null() : LxVariant::Str(text));
     grid->GetModel()->RowChanged(row);
     return written;

@@ -13,11 +13,10 @@
 
 namespace {
 
-constexpr UINT kFieldRequired = 17705;
-constexpr UINT kFormatMismatch = 17630;
+constexpr UINT kDelegateFieldRequired = 17705;
+constexpr UINT kDelegateFormatMismatch = 17630;
 constexpr UINT kUnsupported = 61473;
 constexpr int kGridFormatError = 130;
-constexpr int32_t kColumnNullable = 2;
 
 int GridRow(const QModelIndex& index)
 {
@@ -62,9 +61,10 @@ BOOL CDBGridEditDelegate::ValidateEdit(int row, int col, const QString& text) co
     if (!ctl || col <= 1)
         return TRUE;
     const int field = m_grid->GetColData(col);
-    if (text.isEmpty() && !(ctl->GetColumnAttributes(field) & kColumnNullable) && ctl->GetFieldType(field) != adBoolean) {
+    if (text.isEmpty() && !(ctl->GetColumnAttributes(field) & CDBCtl::adColNullable) &&
+        ctl->GetFieldType(field) != adBoolean) {
         m_validating = true;
-        LxMessageBox::ShowId(kFieldRequired, MB_OK, m_grid);
+        LxMessageBox::ShowId(kDelegateFieldRequired, MB_OK, m_grid);
         m_validating = false;
         m_editing = FALSE;
         return FALSE;
@@ -77,7 +77,7 @@ BOOL CDBGridEditDelegate::ValidateEdit(int row, int col, const QString& text) co
 
 void CDBGridEditDelegate::ReportGridError(int error, QWidget* parent)
 {
-    LxMessageBox::ShowId(error == kGridFormatError ? kFormatMismatch : kUnsupported, MB_OK, parent);
+    LxMessageBox::ShowId(error == kGridFormatError ? kDelegateFormatMismatch : kUnsupported, MB_OK, parent);
 }
 
 QWidget* CDBGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -6,6 +6,7 @@
 #include "database/DBSearchDlg.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <QLocale>
@@ -133,8 +134,7 @@ BOOL CDBGridFind::HasNumericField(CDBCtl* ctl, const std::vector<int32_t>& field
 
 namespace {
 
-constexpr UINT kAllSearched = 17634;
-constexpr int adBoolean = 11;
+constexpr UINT kGridFindAllSearched = 17634;
 
 }  // namespace
 
@@ -266,7 +266,7 @@ BOOL CDBGridFind::Step(bool forward, QWidget* parent)
     }
     if (!forward && !found.IsEmptyOrNull())
         GoTo(found, -1);
-    LxMessageBox::ShowId(kAllSearched, MB_OK, parent);
+    LxMessageBox::ShowId(kGridFindAllSearched, MB_OK, parent);
     searchPosition.Clear();
     return FALSE;
 }

@@ -14,6 +14,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
+#include "platform/db/LxColumnType.h"
 #include "platform/framework/Wnd.h"
 
 #include <QFile>
@@ -22,8 +23,6 @@
 IMPLEMENT_DYNCREATE(CDBMerge, CObject)
 
 namespace {
-
-constexpr int adVarWChar = 202;
 
 bool EndsWith(const QString& text, const char* suffix)
 {

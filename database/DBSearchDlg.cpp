@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMatchCase = 17210, kOption = 17211, kEntireFields = 17212, kSelectedOnly = 17213;
 constexpr int kMarkFound = 17214, kText = 17215, kFindFirst = 17216, kFindNext = 17217, kSelectFound = 17218;
-constexpr UINT kAllSearched = 17634;
+constexpr UINT kSearchAllSearched = 17634;
 constexpr UINT kForbiddenText = 17635;
 constexpr int kMaxText = 256;
 
@@ -186,7 +186,7 @@ void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
             return;
         }
         grid->SetCol(grid->GetCol());
-        LxMessageBox::ShowId(kAllSearched, MB_OK, this);
+        LxMessageBox::ShowId(kSearchAllSearched, MB_OK, this);
         m_newSearch = 1;
         return;
     }
@@ -199,7 +199,7 @@ void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
         return;
     }
     grid->SetCol(grid->GetCol());
-    LxMessageBox::ShowId(kAllSearched, MB_OK, this);
+    LxMessageBox::ShowId(kSearchAllSearched, MB_OK, this);
     m_newSearch = 1;
 }
 

@@ -46,18 +46,18 @@ constexpr int kMarkWidth = 256;       // twips
 constexpr int kRowNumberWidth = 512;  // twips
 constexpr UINT kDeleteRecord = 40130;
 constexpr UINT kNewRecord = 40129;
-constexpr UINT kFind = 40104;
+constexpr UINT kViewFind = 40104;
 constexpr UINT kFindAlso = 33313;
 constexpr UINT kSort = 40109;
 constexpr UINT kSortAscending = 40110;
 constexpr UINT kSortDescending = 40111;
 constexpr UINT kFilter = 40125;
 constexpr UINT kCancelFilter = 40126;
-constexpr UINT kCopy = 57634;
-constexpr UINT kCut = 57635;
-constexpr UINT kPaste = 57637;
+constexpr UINT kViewCopy = 57634;
+constexpr UINT kViewCut = 57635;
+constexpr UINT kViewPaste = 57637;
 constexpr UINT kSelectAll = 57642;
-constexpr UINT kShowInContacts = 33106;
+constexpr UINT kViewShowInContacts = 33106;
 constexpr UINT kRecordString = 17607;
 constexpr UINT kShortcutMenu = 204;
 constexpr UINT kSharedImages = 560;
@@ -99,9 +99,9 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CDBView, CView)
-    ON_COMMAND(kFind, OnFindDialog)
+    ON_COMMAND(kViewFind, OnFindDialog)
     ON_COMMAND(kFindAlso, OnFindDialog)
-    ON_UPDATE_COMMAND_UI(kFind, OnUpdateHasRecords)
+    ON_UPDATE_COMMAND_UI(kViewFind, OnUpdateHasRecords)
     ON_COMMAND(kSort, OnSortDialog)
     ON_COMMAND(kSortAscending, OnSortAscending)
     ON_COMMAND(kSortDescending, OnSortDescending)
@@ -113,12 +113,12 @@ BEGIN_MESSAGE_MAP(CDBView, CView)
     ON_UPDATE_COMMAND_UI(kNewRecord, OnUpdateNewRecord)
     ON_COMMAND(kDeleteRecord, OnDeleteRecord)
     ON_UPDATE_COMMAND_UI(kDeleteRecord, OnUpdateHasRecords2)
-    ON_COMMAND(kCopy, Copy)
-    ON_UPDATE_COMMAND_UI(kCopy, OnUpdateCopy)
-    ON_COMMAND(kCut, Cut)
-    ON_UPDATE_COMMAND_UI(kCut, OnUpdateCut)
-    ON_COMMAND(kPaste, OnPaste)
-    ON_UPDATE_COMMAND_UI(kPaste, OnUpdatePaste)
+    ON_COMMAND(kViewCopy, Copy)
+    ON_UPDATE_COMMAND_UI(kViewCopy, OnUpdateCopy)
+    ON_COMMAND(kViewCut, Cut)
+    ON_UPDATE_COMMAND_UI(kViewCut, OnUpdateCut)
+    ON_COMMAND(kViewPaste, OnPaste)
+    ON_UPDATE_COMMAND_UI(kViewPaste, OnUpdatePaste)
     ON_COMMAND(kSelectAll, OnEditSelectAll)
     ON_COMMAND(57643, OnEditUndo)
     ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
@@ -917,7 +917,7 @@ void CDBView::OnRecordNav(UINT id)
 void CDBView::OnShowInContacts()
 {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->PostMessage(WM_COMMAND, kShowInContacts, 0);
+        frame->PostMessage(WM_COMMAND, kViewShowInContacts, 0);
 }
 
 void CDBView::OnUpdateRecordsetOpen(CCmdUI* pCmdUI)

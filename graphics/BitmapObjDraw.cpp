@@ -28,7 +28,7 @@ constexpr DWORD kDrawBilinear = 0x400;
 constexpr DWORD kDrawMonoDevice = 0x10000;
 constexpr DWORD kDrawTintA = 0x40;
 constexpr DWORD kDrawTintB = 0x400000;
-constexpr UINT kPlaceholderBitmap = 564;
+constexpr UINT kBitmapPlaceholderBitmap = 564;
 constexpr int kClipShapeCategory = 205;
 constexpr int kBandRows = 100;
 constexpr int kBandStep = 90;
@@ -120,7 +120,7 @@ void CBitmapObj::DrawPlaceholderClipped(LxDC* pDC)
     // Within a text run the placeholder keeps to the text's frame.
     if (m_pParent && std::strcmp(m_pParent->GetRuntimeClass()->m_lpszClassName, "CTextObj") == 0)
         pDC->IntersectClipRect(m_pParent->m_rect.Normalized());
-    DrawPlaceholder(pDC, m_pMergeField ? 0 : kPlaceholderBitmap);
+    DrawPlaceholder(pDC, m_pMergeField ? 0 : kBitmapPlaceholderBitmap);
     pDC->RestoreDC(saved);
 }
 

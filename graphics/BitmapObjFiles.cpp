@@ -17,19 +17,9 @@
 
 namespace {
 
-constexpr UINT kArchiveSchema = 42;
+constexpr UINT kBitmapArchiveSchema = 42;
 // Packages from this version on store bitmaps unturned with their angle.
 constexpr double kTurnedPartsVersion = 1.1;
-
-RECT ReadRect(CArchive& ar)
-{
-    BYTE b[16];
-    ar.EnsureRead(b, sizeof(b));
-    const auto at = [&](int i) {
-        return LONG(quint32(b[i]) | quint32(b[i + 1]) << 8 | quint32(b[i + 2]) << 16 | quint32(b[i + 3]) << 24);
-    };
-    return RECT(at(0), at(4), at(8), at(12));
-}
 
 void WriteRect(CArchive& ar, const RECT& r)
 {
@@ -64,10 +54,10 @@ void CBitmapObj::TurnImageData()
 
 void CBitmapObj::Serialize(CArchive& ar)
 {
-    UINT schema = ar.IsLoading() ? ar.GetObjectSchema() : kArchiveSchema;
+    UINT schema = ar.IsLoading() ? ar.GetObjectSchema() : kBitmapArchiveSchema;
     // A record serialised directly carries no schema: it is the current one.
     if (schema == UINT(-1))
-        schema = kArchiveSchema;
+        schema = kBitmapArchiveSchema;
     CLxObj::Serialize(ar);
     SerializeImageBase(ar, schema);
     if (ar.IsStoring()) {

@@ -14,8 +14,8 @@ IMPLEMENT_DYNCREATE(CBkgrObj, CLxObj)
 
 namespace {
 
-constexpr UINT kStringTypeName = 1160;
-constexpr UINT kCapabilities = 0x100D;
+constexpr UINT kBkgrStringTypeName = 1160;
+constexpr UINT kBkgrCapabilities = 0x100D;
 const QString kBrushStyles = QStringLiteral(
     "SOLID,NULL,HATCHED,PATTERN,INDEXED,DIBPATTERN,DIBPATTERNPT,PATTERN8X8,DIBPATTERN8X8,MONOPATTERN");
 const QString kUserPatterns = QStringLiteral("NONE,TEXT,IMAGE");
@@ -61,12 +61,12 @@ void CBkgrObj::Serialize(CArchive& ar)
 
 void CBkgrObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringTypeName);
+    name = LxResources::LoadString(kBkgrStringTypeName);
 }
 
 UINT CBkgrObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kBkgrCapabilities;
 }
 
 void CBkgrObj::SetDocument(CLxDoc* document)

@@ -24,9 +24,9 @@ IMPLEMENT_SERIAL(CClipartObj, CImageObj, VERSIONABLE_SCHEMA | 42)
 
 namespace {
 
-constexpr UINT kArchiveSchema = 42;
-constexpr UINT kStringTypeName = 1177;
-constexpr UINT kPlaceholderBitmap = 566;
+constexpr UINT kClipartArchiveSchema = 42;
+constexpr UINT kClipartStringTypeName = 1177;
+constexpr UINT kClipartPlaceholderBitmap = 566;
 constexpr int kNoMergeFieldExchange = 1025;
 // Layout units per clipboard pixel.
 constexpr double kUnitsPerPixel = 3.8;
@@ -36,7 +36,7 @@ struct CategoryRow {
     int id;
 };
 
-const CategoryRow kCategories[] = {
+const CategoryRow kClipartCategories[] = {
     {"CLIPSHAPE", 205},
     {"PARTSLX7200", 227},
     {"PARTSLX7200MONOCHROME", 227},
@@ -95,7 +95,8 @@ const CategoryRow kCategories[] = {
 
 bool IsKnownCategory(int id)
 {
-    return std::any_of(std::begin(kCategories), std::end(kCategories), [id](const CategoryRow& r) { return r.id == id; });
+    return std::any_of(std::begin(kClipartCategories), std::end(kClipartCategories),
+                       [id](const CategoryRow& r) { return r.id == id; });
 }
 
 // The integer at the start of the text, as a C-style conversion reads it: leading blanks, an
@@ -140,7 +141,7 @@ int LookUpClipartCategory(const QString& descriptor)
 
 int CClipartObj::LookUpCategoryName(const QString& name)
 {
-    for (auto row = std::rbegin(kCategories); row != std::rend(kCategories); ++row)
+    for (auto row = std::rbegin(kClipartCategories); row != std::rend(kClipartCategories); ++row)
         if (name == QLatin1String(row->name))
             return row->id;
     return -1;
@@ -152,10 +153,10 @@ CClipartObj::CClipartObj(const RECT& rect) : CImageObj(rect) { m_pen.lopnStyle =
 
 void CClipartObj::Serialize(CArchive& ar)
 {
-    UINT schema = ar.IsLoading() ? ar.GetObjectSchema() : kArchiveSchema;
+    UINT schema = ar.IsLoading() ? ar.GetObjectSchema() : kClipartArchiveSchema;
     // A record serialised directly carries no schema: it is the current one.
     if (schema == UINT(-1))
-        schema = kArchiveSchema;
+        schema = kClipartArchiveSchema;
     CLxObj::Serialize(ar);
     SerializeImageBase(ar, schema);
     if (ar.IsStoring()) {
@@ -171,7 +172,7 @@ void CClipartObj::Serialize(CArchive& ar)
 
 void CClipartObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringTypeName);
+    name = LxResources::LoadString(kClipartStringTypeName);
 }
 
 CLxPanel* CClipartObj::GetPanel() const
@@ -208,7 +209,7 @@ void CClipartObj::Draw(LxDC* pDC, DWORD flags)
             const int saved = pDC->SaveDC();
             if (m_pParent && std::strcmp(m_pParent->GetRuntimeClass()->m_lpszClassName, "CTextObj") == 0)
                 pDC->IntersectClipRect(m_pParent->m_rect.Normalized());
-            DrawPlaceholder(pDC, kPlaceholderBitmap);
+            DrawPlaceholder(pDC, kClipartPlaceholderBitmap);
             pDC->RestoreDC(saved);
         }
     }

@@ -24,15 +24,15 @@ IMPLEMENT_SERIAL(CFrameObj, CLxObj, 1)
 
 namespace {
 
-constexpr UINT kStringTypeName = 1162;
-constexpr UINT kCapabilities = 0x2A;
-constexpr UINT kOwnGroupsOnly = 0x80000000u;
-constexpr UINT kAllGroups = 0xFFFFFFFFu;
-constexpr int kLegacyBlock = 14;
+constexpr UINT kFrameStringTypeName = 1162;
+constexpr UINT kFrameCapabilities = 0x2A;
+constexpr UINT kFrameOwnGroupsOnly = 0x80000000u;
+constexpr UINT kFrameAllGroups = 0xFFFFFFFFu;
+constexpr int kFrameLegacyBlock = 14;
 constexpr int kLowResolutionLimit = 225;
 constexpr int kFirstInvisibleOutline = 33;
 constexpr DWORD kDesignSize = 0x8000;
-const QString kCategories = QStringLiteral("THIN=0,THICK,SPECIAL,SIMPLE,SPECIAL2,SPECIAL3");
+const QString kFrameCategories = QStringLiteral("THIN=0,THICK,SPECIAL,SIMPLE,SPECIAL2,SPECIAL3");
 
 int OutlineCategory(int category)
 {
@@ -52,12 +52,12 @@ int OutlineCategory(int category)
 
 CFrameObj::CFrameObj()
 {
-    LoadStyleFromPanel(kAllGroups);
+    LoadStyleFromPanel(kFrameAllGroups);
 }
 
 CFrameObj::CFrameObj(const RECT& rect) : CLxObj(rect)
 {
-    LoadStyleFromPanel(kAllGroups);
+    LoadStyleFromPanel(kFrameAllGroups);
 }
 
 int CFrameObj::ClampStyle(int category, int style)
@@ -124,7 +124,7 @@ BOOL CFrameObj::Intersects(const RECT& rect) const
 
 void CFrameObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringTypeName);
+    name = LxResources::LoadString(kFrameStringTypeName);
 }
 
 CLxPanel* CFrameObj::GetPanel() const
@@ -134,12 +134,12 @@ CLxPanel* CFrameObj::GetPanel() const
 
 UINT CFrameObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kFrameCapabilities;
 }
 
 int CFrameObj::CopyStyle(const CLxObj* source, UINT mask)
 {
-    if (mask == kAllGroups || !(mask & kOwnGroupsOnly))
+    if (mask == kFrameAllGroups || !(mask & kFrameOwnGroupsOnly))
         CLxObj::CopyStyle(source, mask);
     if (const auto* other = dynamic_cast<const CFrameObj*>(source)) {
         m_nCategory = other->m_nCategory;
@@ -151,11 +151,11 @@ int CFrameObj::CopyStyle(const CLxObj* source, UINT mask)
 
 int CFrameObj::LoadStyleFromPanel(UINT mask, int unused, CLxPanel* panel)
 {
-    const int result = mask != kOwnGroupsOnly ? CLxObj::LoadStyleFromPanel(mask, unused, panel) : 0;
+    const int result = mask != kFrameOwnGroupsOnly ? CLxObj::LoadStyleFromPanel(mask, unused, panel) : 0;
     if (!panel)
         panel = GetPanel();
     auto* own = dynamic_cast<CFramePanel*>(panel);
-    if ((mask == kOwnGroupsOnly || mask == kAllGroups) && own) {
+    if ((mask == kFrameOwnGroupsOnly || mask == kFrameAllGroups) && own) {
         m_nCategory = own->m_nCategory;
         m_nStyle = own->m_nStyle;
         m_bStretchCenter = own->m_bStretchCenter;
@@ -166,11 +166,11 @@ int CFrameObj::LoadStyleFromPanel(UINT mask, int unused, CLxPanel* panel)
 
 int CFrameObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
 {
-    const int result = mask != kOwnGroupsOnly ? CLxObj::StoreStyleToPanel(mask, colorSelector, panel) : 0;
+    const int result = mask != kFrameOwnGroupsOnly ? CLxObj::StoreStyleToPanel(mask, colorSelector, panel) : 0;
     if (!panel)
         panel = GetPanel();
     auto* own = dynamic_cast<CFramePanel*>(panel);
-    if ((mask == kOwnGroupsOnly || mask == kAllGroups) && own) {
+    if ((mask == kFrameOwnGroupsOnly || mask == kFrameAllGroups) && own) {
         own->m_nCategory = m_nCategory;
         own->m_nStyle = m_nStyle;
         own->m_bStretchCenter = m_bStretchCenter;
@@ -183,7 +183,7 @@ CLxObj* CFrameObj::Clone()
 {
     auto* copy = new CFrameObj;
     copy->CopyFrom(*this);
-    copy->CopyStyle(this, kAllGroups);
+    copy->CopyStyle(this, kFrameAllGroups);
     return copy;
 }
 
@@ -314,8 +314,8 @@ int CFrameObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
     const int base = ReadLegacyRecord(file, header, record);
     if (base == 0)
         return 0;
-    char block[kLegacyBlock];
-    if (file.read(block, kLegacyBlock) != kLegacyBlock)
+    char block[kFrameLegacyBlock];
+    if (file.read(block, kFrameLegacyBlock) != kFrameLegacyBlock)
         return 0;
     const auto* b = reinterpret_cast<const uchar*>(block);
     if (qFromLittleEndian<int16_t>(record) == 6) {
@@ -328,7 +328,7 @@ int CFrameObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
         m_nStyle = std::max(0, qFromLittleEndian<int16_t>(b) % 45);
         m_bStretchCenter = qFromLittleEndian<uint32_t>(b + 8) & 1;
     }
-    return base + kLegacyBlock;
+    return base + kFrameLegacyBlock;
 }
 
 void CFrameObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
@@ -340,7 +340,7 @@ void CFrameObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         const LxXmlElement e = package->CreateElement(QStringLiteral("draw:frameStyle"), element);
         if (!e)
             return;
-        SetEnumAttribute(QStringLiteral("category"), m_nCategory, e, kCategories);
+        SetEnumAttribute(QStringLiteral("category"), m_nCategory, e, kFrameCategories);
         SetIntAttribute(QStringLiteral("style"), m_nStyle, e);
         SetBoolAttribute(QStringLiteral("stretchCenter"), m_bStretchCenter, e);
         return;
@@ -348,7 +348,7 @@ void CFrameObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
     const LxXmlElement e = GetChildElement(QStringLiteral("draw:frameStyle"), element, 0);
     if (!e)
         return;
-    m_nCategory = GetEnumAttribute(QStringLiteral("category"), e, kCategories, Thin);
+    m_nCategory = GetEnumAttribute(QStringLiteral("category"), e, kFrameCategories, Thin);
     m_nStyle = ClampStyle(m_nCategory, GetIntAttribute(QStringLiteral("style"), e, 0));
     m_bStretchCenter = GetBoolAttribute(QStringLiteral("stretchCenter"), e, TRUE);
 }

@@ -6,7 +6,7 @@
 IMPLEMENT_SERIAL(CFramePanel, CLxPanel, 1)
 
 namespace {
-const QString kSection = QStringLiteral("Objects\\Frame");
+const QString kFramePanelSection = QStringLiteral("Objects\\Frame");
 }  // namespace
 
 void CFramePanel::Serialize(CArchive& ar)
@@ -25,16 +25,16 @@ void CFramePanel::Serialize(CArchive& ar)
 void CFramePanel::SaveProfile()
 {
     LxProfile& profile = LxProfile::Instance();
-    profile.WriteProfileInt(kSection, QStringLiteral("Category"), m_nCategory);
-    profile.WriteProfileInt(kSection, QStringLiteral("Style"), m_nStyle);
-    profile.WriteProfileInt(kSection, QStringLiteral("Center"), m_bStretchCenter);
+    profile.WriteProfileInt(kFramePanelSection, QStringLiteral("Category"), m_nCategory);
+    profile.WriteProfileInt(kFramePanelSection, QStringLiteral("Style"), m_nStyle);
+    profile.WriteProfileInt(kFramePanelSection, QStringLiteral("Center"), m_bStretchCenter);
 }
 
 void CFramePanel::LoadProfile()
 {
     const LxProfile& profile = LxProfile::Instance();
-    m_nCategory = profile.GetProfileInt(kSection, QStringLiteral("Category"), 0);
-    m_nStyle = profile.GetProfileInt(kSection, QStringLiteral("Style"), 0);
-    m_bStretchCenter = profile.GetProfileInt(kSection, QStringLiteral("Center"), 1);
+    m_nCategory = profile.GetProfileInt(kFramePanelSection, QStringLiteral("Category"), 0);
+    m_nStyle = profile.GetProfileInt(kFramePanelSection, QStringLiteral("Style"), 0);
+    m_bStretchCenter = profile.GetProfileInt(kFramePanelSection, QStringLiteral("Center"), 1);
     CLxPanel::LoadProfile();
 }

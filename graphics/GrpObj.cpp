@@ -18,8 +18,8 @@ IMPLEMENT_SERIAL(CGrpObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 namespace {
 
 constexpr UINT kStringGroup = 1163;
-constexpr UINT kCapabilities = 0x7F;
-constexpr int kContentExchangeable = 1025;
+constexpr UINT kGrpCapabilities = 0x7F;
+constexpr int kGrpContentExchangeable = 1025;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr int kModeResize = 1, kModeStack = 2;
 
@@ -126,7 +126,7 @@ void CGrpObj::GetTypeName(QString& name) const
 
 UINT CGrpObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kGrpCapabilities;
 }
 
 void CGrpObj::SetDocument(CLxDoc* document)
@@ -262,7 +262,7 @@ int CGrpObj::Query(int code, intptr_t param, void* out)
         return 0;
     case LxQuery::ContentExchangeable:
         if (!m_strText.isEmpty())
-            return kContentExchangeable;
+            return kGrpContentExchangeable;
         return CLxObj::Query(code, param, out);
     case LxQuery::LinkStatus: {
         int status = 0;

@@ -29,6 +29,16 @@ void CImageObj::OnUpdateImageCommand(CCmdUI* pCmdUI)
     pCmdUI->Enable(FALSE);
 }
 
+RECT CImageObj::ReadRect(CArchive& ar)
+{
+    BYTE b[16];
+    ar.EnsureRead(b, sizeof(b));
+    const auto at = [&](int i) {
+        return LONG(quint32(b[i]) | quint32(b[i + 1]) << 8 | quint32(b[i + 2]) << 16 | quint32(b[i + 3]) << 24);
+    };
+    return RECT(at(0), at(4), at(8), at(12));
+}
+
 const QString CImageObj::kAlignInTextNames =
     QStringLiteral("NONE,LEFT,RIGHT,TOP,MIDDLE,CENTER,BOTTOM,TEXTTOP,ABSMIDDLE,BASELINE,ABSBOTTOM");
 
@@ -39,14 +49,6 @@ constexpr int kRop2NotCopyPen = 4;
 constexpr int kActiveInflate = 6;
 constexpr int kInactiveInflate = 1;
 constexpr intptr_t kHintObject = 1;
-
-RECT ReadRect(CArchive& ar)
-{
-    BYTE b[16];
-    ar.EnsureRead(b, sizeof(b));
-    auto at = [&](int i) { return LONG(quint32(b[i]) | quint32(b[i + 1]) << 8 | quint32(b[i + 2]) << 16 | quint32(b[i + 3]) << 24); };
-    return RECT(at(0), at(4), at(8), at(12));
-}
 
 LONG RoundHalfUp(double v)
 {

@@ -93,6 +93,8 @@ protected:
     void SerializeImageBase(CArchive& ar, UINT schema);
     // The attributes "originalName" and "alignInText" on the class's style element.
     void XmlImageAttributes(LxXmlElement style, BOOL loading);
+    // A rectangle stored as four little-endian 32-bit edges, as the legacy image records keep it.
+    static RECT ReadRect(CArchive& ar);
     // Whether the object is an image object without merge field (its name is then written as
     // the file-name part only).
     virtual bool WritesShortOriginalName() const { return false; }

@@ -25,7 +25,7 @@ bool IsLight(COLORREF c)
     return GetRValue(c) + GetGValue(c) + GetBValue(c) > kLightSum;
 }
 
-LONG Trunc(double v)
+LONG OutlineTrunc(double v)
 {
     return LONG(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
@@ -121,7 +121,8 @@ BOOL COutlineList::ScaleToRect()
     const double fx = double(m_rect.Width()) / box.Width(), fy = double(m_rect.Height()) / box.Height();
     for (const auto& s : m_shapes)
         for (POINT& p : s->m_points)
-            p = POINT(Trunc(fx * (double(p.x) - box.left) + m_rect.left), Trunc(fy * (double(p.y) - box.top) + m_rect.top));
+            p = POINT(OutlineTrunc(fx * (double(p.x) - box.left) + m_rect.left),
+                      OutlineTrunc(fy * (double(p.y) - box.top) + m_rect.top));
     return TRUE;
 }
 
@@ -205,7 +206,7 @@ BOOL COutlineList::DrawOriented(LxDC* pDC, int first, int second, int angle, con
         return TRUE;
     const int64_t W = device.Width(), H = device.Height();
     const int s = int(std::max(W, H));
-    const LONG nudge = Trunc(0.12 * double(W));
+    const LONG nudge = OutlineTrunc(0.12 * double(W));
     LxPoint origin;
     switch (angle) {
     case 0:
@@ -231,7 +232,7 @@ BOOL COutlineList::DrawOriented(LxDC* pDC, int first, int second, int angle, con
         CPolyPolygon* shape = GetFirst();
         if (shape && s > 0) {
             for (POINT& p : shape->m_points)
-                p = POINT(Trunc(origin.x + double(W) / s * p.x), Trunc(origin.y + double(H) / s * p.y));
+                p = POINT(OutlineTrunc(origin.x + double(W) / s * p.x), OutlineTrunc(origin.y + double(H) / s * p.y));
         }
         if (shape && shape->Draw(pDC))
             drawn = TRUE;

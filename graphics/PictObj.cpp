@@ -19,12 +19,12 @@ IMPLEMENT_SERIAL(CPictObj, CLxObj, 1)
 
 namespace {
 
-constexpr UINT kStringTypeName = 1167;
-constexpr UINT kCapabilities = 0x29;
-constexpr UINT kOwnGroupsOnly = 0x80000000u;
-constexpr UINT kAllGroups = 0xFFFFFFFFu;
-constexpr UINT kPlaceholderBitmap = 566;
-constexpr int kLegacyBlock = 20;
+constexpr UINT kPictStringTypeName = 1167;
+constexpr UINT kPictCapabilities = 0x29;
+constexpr UINT kPictOwnGroupsOnly = 0x80000000u;
+constexpr UINT kPictAllGroups = 0xFFFFFFFFu;
+constexpr UINT kPictPlaceholderBitmap = 566;
+constexpr int kPictLegacyBlock = 20;
 constexpr DWORD kSquare = 0x8000;
 const QString kCategoryNames = QStringLiteral(
     "FACECHILD=0,FACEADULT,FACEVAR,PROFILE,HEADBODY,ANIMAL,CREATURE,EVENTS,UTILITIES,VEHICLE,FOOD,SPORTS,BABY,OTHERS");
@@ -50,12 +50,12 @@ const CPictObj::PartRow CPictObj::kParts[kPartRowCount] = {
 
 CPictObj::CPictObj()
 {
-    LoadStyleFromPanel(kAllGroups);
+    LoadStyleFromPanel(kPictAllGroups);
 }
 
 CPictObj::CPictObj(const RECT& rect) : CLxObj(rect)
 {
-    LoadStyleFromPanel(kAllGroups);
+    LoadStyleFromPanel(kPictAllGroups);
 }
 
 void CPictObj::Serialize(CArchive& ar)
@@ -82,7 +82,7 @@ void CPictObj::Serialize(CArchive& ar)
 
 void CPictObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringTypeName);
+    name = LxResources::LoadString(kPictStringTypeName);
 }
 
 CLxPanel* CPictObj::GetPanel() const
@@ -92,12 +92,12 @@ CLxPanel* CPictObj::GetPanel() const
 
 UINT CPictObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kPictCapabilities;
 }
 
 int CPictObj::CopyStyle(const CLxObj* source, UINT mask)
 {
-    if (mask == kAllGroups || !(mask & kOwnGroupsOnly))
+    if (mask == kPictAllGroups || !(mask & kPictOwnGroupsOnly))
         CLxObj::CopyStyle(source, mask);
     if (const auto* other = dynamic_cast<const CPictObj*>(source)) {
         m_nCategory = other->m_nCategory;
@@ -108,11 +108,11 @@ int CPictObj::CopyStyle(const CLxObj* source, UINT mask)
 
 int CPictObj::LoadStyleFromPanel(UINT mask, int unused, CLxPanel* panel)
 {
-    const int result = mask != kOwnGroupsOnly ? CLxObj::LoadStyleFromPanel(mask, unused, panel) : 0;
+    const int result = mask != kPictOwnGroupsOnly ? CLxObj::LoadStyleFromPanel(mask, unused, panel) : 0;
     if (!panel)
         panel = GetPanel();
     const auto* own = dynamic_cast<const CPictPanel*>(panel);
-    if ((mask == kAllGroups || mask == kOwnGroupsOnly) && own) {
+    if ((mask == kPictAllGroups || mask == kPictOwnGroupsOnly) && own) {
         m_nCategory = StoredCategory(own->m_nCategory);
         std::copy(std::begin(own->m_nValues), std::end(own->m_nValues), std::begin(m_nValues));
         return 1;
@@ -122,11 +122,11 @@ int CPictObj::LoadStyleFromPanel(UINT mask, int unused, CLxPanel* panel)
 
 int CPictObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
 {
-    const int result = mask != kOwnGroupsOnly ? CLxObj::StoreStyleToPanel(mask, colorSelector, panel) : 0;
+    const int result = mask != kPictOwnGroupsOnly ? CLxObj::StoreStyleToPanel(mask, colorSelector, panel) : 0;
     if (!panel)
         panel = GetPanel();
     auto* own = dynamic_cast<CPictPanel*>(panel);
-    if ((mask == kAllGroups || mask == kOwnGroupsOnly) && own) {
+    if ((mask == kPictAllGroups || mask == kPictOwnGroupsOnly) && own) {
         own->m_nCategory = m_nCategory;
         std::copy(std::begin(m_nValues), std::end(m_nValues), std::begin(own->m_nValues));
         return 1;
@@ -138,7 +138,7 @@ CLxObj* CPictObj::Clone()
 {
     auto* copy = new CPictObj;
     copy->CopyFrom(*this);
-    copy->CopyStyle(this, kAllGroups);
+    copy->CopyStyle(this, kPictAllGroups);
     return copy;
 }
 
@@ -160,7 +160,7 @@ void CPictObj::Draw(LxDC* pDC, DWORD flags)
     if (!pDC)
         return;
     if (m_bTextSet) {
-        DrawPlaceholder(pDC, kPlaceholderBitmap);
+        DrawPlaceholder(pDC, kPictPlaceholderBitmap);
         CLxObj::Draw(pDC, flags);
         return;
     }
@@ -219,14 +219,14 @@ int CPictObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
     const int base = ReadLegacyRecord(file, header, record);
     if (base == 0)
         return 0;
-    char block[kLegacyBlock];
-    if (file.read(block, kLegacyBlock) != kLegacyBlock)
+    char block[kPictLegacyBlock];
+    if (file.read(block, kPictLegacyBlock) != kPictLegacyBlock)
         return 0;
     const auto* b = reinterpret_cast<const uchar*>(block);
     m_nCategory = StoredCategory(qFromLittleEndian<uint16_t>(b + 2));
     for (int i = 0; i < 4; ++i)
         m_nValues[i] = qFromLittleEndian<uint16_t>(b + 4 + 2 * i);
-    return base + kLegacyBlock;
+    return base + kPictLegacyBlock;
 }
 
 void CPictObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)

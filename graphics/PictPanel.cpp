@@ -6,7 +6,7 @@
 IMPLEMENT_SERIAL(CPictPanel, CLxPanel, 1)
 
 namespace {
-const QString kSection = QStringLiteral("Objects\\MakePicture");
+const QString kPictPanelSection = QStringLiteral("Objects\\MakePicture");
 QString ValueKey(int i)
 {
     return QStringLiteral("Value%1").arg(i + 1);
@@ -37,16 +37,16 @@ void CPictPanel::Serialize(CArchive& ar)
 void CPictPanel::SaveProfile()
 {
     LxProfile& profile = LxProfile::Instance();
-    profile.WriteProfileInt(kSection, QStringLiteral("Category"), m_nCategory);
+    profile.WriteProfileInt(kPictPanelSection, QStringLiteral("Category"), m_nCategory);
     for (int i = 0; i < 4; ++i)
-        profile.WriteProfileInt(kSection, ValueKey(i), m_nValues[i]);
+        profile.WriteProfileInt(kPictPanelSection, ValueKey(i), m_nValues[i]);
 }
 
 void CPictPanel::LoadProfile()
 {
     const LxProfile& profile = LxProfile::Instance();
-    m_nCategory = profile.GetProfileInt(kSection, QStringLiteral("Category"), 0);
+    m_nCategory = profile.GetProfileInt(kPictPanelSection, QStringLiteral("Category"), 0);
     for (int i = 0; i < 4; ++i)
-        m_nValues[i] = profile.GetProfileInt(kSection, ValueKey(i), 1);
+        m_nValues[i] = profile.GetProfileInt(kPictPanelSection, ValueKey(i), 1);
     CLxPanel::LoadProfile();
 }

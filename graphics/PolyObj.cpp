@@ -36,7 +36,7 @@ constexpr UINT kPolygonCapabilities = 0x303F;
 constexpr UINT kLineCapabilities = 0x207A;
 constexpr UINT kStringLine = 1164, kStringPolygon = 1168, kStringCurve = 1169;
 constexpr int kMinHitTolerance = 30;
-constexpr int kLegacyRecordSize = 14, kLineArtRecordSize = 30;
+constexpr int kPolyLegacyRecordSize = 14, kLineArtRecordSize = 30;
 constexpr int kLegacyLineType = 4;
 constexpr int kLegacyRop = 9;  // R2_MASKPEN
 constexpr int16_t kRunBreak = 0x7FFF;
@@ -493,8 +493,8 @@ int CPolyObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
     const int consumed = ReadLegacyRecord(file, header, base);
     if (consumed <= 0)
         return 0;
-    uchar b[kLegacyRecordSize];
-    if (file.read(reinterpret_cast<char*>(b), kLegacyRecordSize) != kLegacyRecordSize)
+    uchar b[kPolyLegacyRecordSize];
+    if (file.read(reinterpret_cast<char*>(b), kPolyLegacyRecordSize) != kPolyLegacyRecordSize)
         return 0;
     m_nKind = qFromLittleEndian<int16_t>(b) == 2 ? Line : Polyline;
     m_pen.lopnStyle = LegacyPenStyle(qFromLittleEndian<int16_t>(b + 2));
@@ -508,7 +508,7 @@ int CPolyObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
         AddPoint(old.TopLeft(), nullptr, FALSE);
         AddPoint(old.BottomRight(), nullptr, FALSE);
     }
-    return consumed + kLegacyRecordSize;
+    return consumed + kPolyLegacyRecordSize;
 }
 
 void CPolyObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)

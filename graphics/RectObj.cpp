@@ -26,14 +26,14 @@ IMPLEMENT_SERIAL(CRectObj, CLxObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
-constexpr UINT kCapabilities = 0x303F;
+constexpr UINT kRectCapabilities = 0x303F;
 constexpr int kRoundnessHandle = 9;
 constexpr UINT kTypeNames[] = {1170, 1171, 1161};
 const QString kShapeList = QStringLiteral("RECTANGLE,ROUNDRECTANGLE,ELLIPSE");
 
 // The oldest format's fill patterns, by its own numbers.
 constexpr int kLegacyPatterns[] = {0, 7, 6, 5, 32, 4, 3, 2, 19, 16, 25, 13, 10, 22, 42, 41, 55, 56, 39, 37, 45, 1};
-constexpr int kLegacyRecordSize = 14;
+constexpr int kRectLegacyRecordSize = 14;
 constexpr int kLegacyMaxRoundness = 120;
 
 int64_t AbsWidth(const RECT& r)
@@ -138,7 +138,7 @@ void CRectObj::GetTypeName(QString& name) const
 
 UINT CRectObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kRectCapabilities;
 }
 
 CLxObj* CRectObj::Clone()
@@ -274,8 +274,8 @@ int CRectObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
     const int consumed = ReadLegacyRecord(file, header, base);
     if (consumed <= 0)
         return 0;
-    uchar b[kLegacyRecordSize];
-    if (file.read(reinterpret_cast<char*>(b), kLegacyRecordSize) != kLegacyRecordSize)
+    uchar b[kRectLegacyRecordSize];
+    if (file.read(reinterpret_cast<char*>(b), kRectLegacyRecordSize) != kRectLegacyRecordSize)
         return 0;
     const auto word = [&](int at) { return int(qFromLittleEndian<int16_t>(b + at)); };
     const int kind = word(0);
@@ -297,7 +297,7 @@ int CRectObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
         m_nFillKind = LxFill::Pattern;
     }
     m_nRop2 = R2_COPYPEN;
-    return consumed + kLegacyRecordSize;
+    return consumed + kRectLegacyRecordSize;
 }
 
 void CRectObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)

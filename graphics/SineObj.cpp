@@ -18,7 +18,7 @@ IMPLEMENT_SERIAL(CSineObj, CLxObj, 1)
 namespace {
 
 constexpr int kShapeEditing = 2;
-constexpr UINT kCapabilities = 0x203E;
+constexpr UINT kSineCapabilities = 0x203E;
 // The arc keeps its levels this many percentage points apart.
 constexpr int kArcGap = 10;
 
@@ -28,7 +28,7 @@ double Wave(int i)
     return std::sin(i * 6.28 / 100 + 3.14);
 }
 
-LONG Trunc(double v)
+LONG SineTrunc(double v)
 {
     return LONG(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
@@ -95,7 +95,7 @@ int CSineObj::ComputePoints(POINT* points, int left, int top, int right, int bot
     if (m_nShape != Arc) {
         const qint64 step = run / 99;
         for (int i = 0; i < kPointCount; ++i)
-            put(i, runStart + runSign * i * step, base + away * qint64(Trunc(Wave(i) * double(a))));
+            put(i, runStart + runSign * i * step, base + away * qint64(SineTrunc(Wave(i) * double(a))));
         return kPointCount;
     }
 
@@ -122,7 +122,7 @@ int CSineObj::ComputePoints(POINT* points, int left, int top, int right, int bot
         double q = r2 - (double(along) - cAlong) * (double(along) - cAlong);
         if (q <= 1)
             q = 1;
-        put(i, along, qint64(cDeep) - away * qint64(Trunc(std::sqrt(q))));
+        put(i, along, qint64(cDeep) - away * qint64(SineTrunc(std::sqrt(q))));
     }
     return kPointCount;
 }
@@ -251,7 +251,7 @@ BOOL CSineObj::MoveHandleTo(int handle, int x, int y, int mode)
 
 UINT CSineObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kSineCapabilities;
 }
 
 CLxObj* CSineObj::Clone()

@@ -23,10 +23,10 @@ namespace {
 constexpr WORD kArchiveVersion = 120;
 constexpr WORD kFirstVersionWithExtra = 120;
 constexpr UINT kStringSymbol = 1174;
-constexpr UINT kCapabilities = 0x29;
-constexpr UINT kPlaceholderBitmap = 566;
+constexpr UINT kSymbolCapabilities = 0x29;
+constexpr UINT kSymbolPlaceholderBitmap = 566;
 constexpr int kPictureKind = 85;
-constexpr int kContentExchangeable = 1025;
+constexpr int kSymbolContentExchangeable = 1025;
 constexpr BYTE kNonAntialiased = 3;
 constexpr DWORD kDraftFlag = 0x10000;
 constexpr char16_t kDefaultFont[] = u"DI Rovudari 1";
@@ -152,7 +152,7 @@ void CSymbolObj::GetTypeName(QString& name) const
 
 UINT CSymbolObj::GetCapabilities(UINT mask) const
 {
-    return mask & kCapabilities;
+    return mask & kSymbolCapabilities;
 }
 
 CLxObj* CSymbolObj::Clone()
@@ -167,7 +167,7 @@ void CSymbolObj::Draw(LxDC* pDC, DWORD flags)
     if (!pDC)
         return;
     if (m_bTextSet) {
-        DrawPlaceholder(pDC, kPlaceholderBitmap);
+        DrawPlaceholder(pDC, kSymbolPlaceholderBitmap);
         CLxObj::Draw(pDC, flags);
         return;
     }
@@ -266,8 +266,7 @@ int CSymbolObj::Query(int code, intptr_t param, void* out)
         return kPictureKind;
     case LxQuery::PlaceholderState:
         return m_bTextSet ? 2 : CLxObj::Query(code, param, out);
-    case LxQuery::ContentExchangeable:
-        return kContentExchangeable;
+    case LxQuery::ContentExchangeable: return kSymbolContentExchangeable;
     default:
         return CLxObj::Query(code, param, out);
     }

@@ -19,13 +19,11 @@ LONG Truncate(double v)
     return LONG(v);
 }
 
-LONG Mid(LONG a, LONG b) { return LONG((int64_t(a) + b) / 2); }
-
 void MapAxis(LONG tStart, LONG tEnd, LONG sStart, LONG sEnd, LONG& a, LONG& b)
 {
     const int64_t sExtent = int64_t(sEnd) - sStart;
     if (sExtent == 0) {
-        a = b = Mid(tStart, tEnd);
+        a = b = MidCoordinate(tStart, tEnd);
         return;
     }
     const LONG tExtent = ClampToLong(int64_t(tEnd) - tStart);
@@ -39,6 +37,11 @@ void MapAxis(LONG tStart, LONG tEnd, LONG sStart, LONG sEnd, LONG& a, LONG& b)
 LONG ClampToLong(int64_t value)
 {
     return LONG(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+LONG MidCoordinate(LONG a, LONG b)
+{
+    return LONG((int64_t(a) + b) / 2);
 }
 
 LONG StoredLength(int64_t value)
@@ -97,8 +100,8 @@ void FitAspectRect(const LxRect& drag, const LxRect& reference, LxRect& out, int
 
 void CenterRectOn(const LxRect& reference, LxRect& rect)
 {
-    const int64_t dx = int64_t(Mid(reference.left, reference.right)) - Mid(rect.left, rect.right);
-    const int64_t dy = int64_t(Mid(reference.top, reference.bottom)) - Mid(rect.top, rect.bottom);
+    const int64_t dx = int64_t(MidCoordinate(reference.left, reference.right)) - MidCoordinate(rect.left, rect.right);
+    const int64_t dy = int64_t(MidCoordinate(reference.top, reference.bottom)) - MidCoordinate(rect.top, rect.bottom);
     rect.left = ClampToLong(rect.left + dx);
     rect.right = ClampToLong(rect.right + dx);
     rect.top = ClampToLong(rect.top + dy);
@@ -110,12 +113,12 @@ void MakeSquareRect(LxRect& rect)
     const int64_t width = std::llabs(int64_t(rect.right) - rect.left);
     const int64_t height = std::llabs(int64_t(rect.bottom) - rect.top);
     if (height < width) {
-        const int64_t c = Mid(rect.left, rect.right);
+        const int64_t c = MidCoordinate(rect.left, rect.right);
         const int64_t s = rect.left >= rect.right ? -height : height;
         rect.left = ClampToLong(c - s / 2);
         rect.right = ClampToLong(c + s - s / 2);
     } else {
-        const int64_t c = Mid(rect.top, rect.bottom);
+        const int64_t c = MidCoordinate(rect.top, rect.bottom);
         const int64_t s = rect.top >= rect.bottom ? -width : width;
         rect.top = ClampToLong(c - s / 2);
         rect.bottom = ClampToLong(c + s - s / 2);

@@ -12,6 +12,10 @@ enum LxPathStatus { LxPathOk = 0, LxPathInvalidParameter = 2 };
 // A sum or difference made in 64 bits, brought within the range of LONG.
 LONG ClampToLong(int64_t value);
 
+// The middle of two coordinates, summed in 64 bits so that edges near the ends of the range do
+// not overflow.
+LONG MidCoordinate(LONG a, LONG b);
+
 // Lengths and edges read from a file lie within this distance of the origin (about 2 km), so
 // that the sizes, centres, margin sums and unions made of them stay within int.
 constexpr int kMaxStoredCoordinate = 1 << 26;

@@ -23,8 +23,8 @@ IMPLEMENT_SERIAL(CLayoutSheet, CObject, 1)
 
 namespace {
 
-const QString kLayoutSettings = QStringLiteral("Layout Settings");
-const QString kSettingsPrint = QStringLiteral("Settings\\Print");
+const QString kSheetLayoutSettings = QStringLiteral("Layout Settings");
+const QString kSheetSettingsPrint = QStringLiteral("Settings\\Print");
 constexpr DWORD kDirectPrintFlag = 0x10000000;
 
 // Layout units and dots convert with rounding; a zero resolution converts to 0.
@@ -825,39 +825,39 @@ CLayoutSheet::Settings& CLayoutSheet::GetSettings()
 void CLayoutSheet::LoadLayoutSettings()
 {
     Settings& s = GetSettings();
-    s.monoPaperColor = ReadProfileColor(kLayoutSettings, QStringLiteral("MonoPaperColor"), 0xFFFFFF);
-    s.monoInkColor = ReadProfileColor(kLayoutSettings, QStringLiteral("MonoInkColor"), 0);
-    s.showBkgrTheme = ReadProfileIntValue(kLayoutSettings, QStringLiteral("ShowBkgrTheme"), 1) != 0;
-    s.showBkgrThemePreview = ReadProfileIntValue(kLayoutSettings, QStringLiteral("ShowBkgrThemePreview"), 0) != 0;
-    s.bkgrTheme = ReadProfileIntValue(kLayoutSettings, QStringLiteral("BkgrTheme"), 0);
-    const DWORD direct = DWORD(ReadProfileIntValue(kSettingsPrint, QStringLiteral("DirectPrint"), 0));
+    s.monoPaperColor = ReadProfileColor(kSheetLayoutSettings, QStringLiteral("MonoPaperColor"), 0xFFFFFF);
+    s.monoInkColor = ReadProfileColor(kSheetLayoutSettings, QStringLiteral("MonoInkColor"), 0);
+    s.showBkgrTheme = ReadProfileIntValue(kSheetLayoutSettings, QStringLiteral("ShowBkgrTheme"), 1) != 0;
+    s.showBkgrThemePreview = ReadProfileIntValue(kSheetLayoutSettings, QStringLiteral("ShowBkgrThemePreview"), 0) != 0;
+    s.bkgrTheme = ReadProfileIntValue(kSheetLayoutSettings, QStringLiteral("BkgrTheme"), 0);
+    const DWORD direct = DWORD(ReadProfileIntValue(kSheetSettingsPrint, QStringLiteral("DirectPrint"), 0));
     s.directPrintChosen = (direct & kDirectPrintFlag) != 0;
     s.directPrint = int(direct & ~kDirectPrintFlag);
-    s.monoDraft = ReadProfileIntValue(kSettingsPrint, QStringLiteral("MonoDraft"), 1) != 0;
-    s.xBand = ReadProfileIntValue(kSettingsPrint, QStringLiteral("XBand"), 1024);
-    s.yBand = ReadProfileIntValue(kSettingsPrint, QStringLiteral("YBand"), 512);
+    s.monoDraft = ReadProfileIntValue(kSheetSettingsPrint, QStringLiteral("MonoDraft"), 1) != 0;
+    s.xBand = ReadProfileIntValue(kSheetSettingsPrint, QStringLiteral("XBand"), 1024);
+    s.yBand = ReadProfileIntValue(kSheetSettingsPrint, QStringLiteral("YBand"), 512);
 }
 
 void CLayoutSheet::SaveLayoutSettings()
 {
     const Settings& s = GetSettings();
     LxProfile& p = LxProfile::Instance();
-    WriteProfileColor(kLayoutSettings, QStringLiteral("MonoPaperColor"), s.monoPaperColor);
-    WriteProfileColor(kLayoutSettings, QStringLiteral("MonoInkColor"), s.monoInkColor);
-    p.WriteProfileInt(kLayoutSettings, QStringLiteral("ShowBkgrTheme"), s.showBkgrTheme ? 1 : 0);
-    p.WriteProfileInt(kLayoutSettings, QStringLiteral("ShowBkgrThemePreview"), s.showBkgrThemePreview ? 1 : 0);
-    p.WriteProfileInt(kLayoutSettings, QStringLiteral("BkgrTheme"), s.bkgrTheme);
-    p.WriteProfileInt(kLayoutSettings, QStringLiteral("AutoLength"), s.autoLength ? 1 : 0);
-    p.WriteProfileInt(kSettingsPrint, QStringLiteral("DirectPrint"),
+    WriteProfileColor(kSheetLayoutSettings, QStringLiteral("MonoPaperColor"), s.monoPaperColor);
+    WriteProfileColor(kSheetLayoutSettings, QStringLiteral("MonoInkColor"), s.monoInkColor);
+    p.WriteProfileInt(kSheetLayoutSettings, QStringLiteral("ShowBkgrTheme"), s.showBkgrTheme ? 1 : 0);
+    p.WriteProfileInt(kSheetLayoutSettings, QStringLiteral("ShowBkgrThemePreview"), s.showBkgrThemePreview ? 1 : 0);
+    p.WriteProfileInt(kSheetLayoutSettings, QStringLiteral("BkgrTheme"), s.bkgrTheme);
+    p.WriteProfileInt(kSheetLayoutSettings, QStringLiteral("AutoLength"), s.autoLength ? 1 : 0);
+    p.WriteProfileInt(kSheetSettingsPrint, QStringLiteral("DirectPrint"),
                       int((s.directPrintChosen ? kDirectPrintFlag : 0) + (s.directPrint != 0 ? 1 : 0)));
-    p.WriteProfileInt(kSettingsPrint, QStringLiteral("MonoDraft"), s.monoDraft ? 1 : 0);
-    p.WriteProfileInt(kSettingsPrint, QStringLiteral("XBand"), s.xBand);
-    p.WriteProfileInt(kSettingsPrint, QStringLiteral("YBand"), s.yBand);
+    p.WriteProfileInt(kSheetSettingsPrint, QStringLiteral("MonoDraft"), s.monoDraft ? 1 : 0);
+    p.WriteProfileInt(kSheetSettingsPrint, QStringLiteral("XBand"), s.xBand);
+    p.WriteProfileInt(kSheetSettingsPrint, QStringLiteral("YBand"), s.yBand);
 }
 
 void CLayoutSheet::LoadDefaultSize()
 {
-    const QString text = ReadProfileString(kLayoutSettings, QStringLiteral("SheetSize"));
+    const QString text = ReadProfileString(kSheetLayoutSettings, QStringLiteral("SheetSize"));
     if (!text.isEmpty()) {
         int v[9];
         ParseIntList(text, v, 0, 9);
@@ -886,7 +886,7 @@ void CLayoutSheet::SaveDefaultSize() const
                              .arg(margins.right)
                              .arg(margins.bottom)
                              .arg(split);
-    LxProfile::Instance().WriteProfileString(kLayoutSettings, QStringLiteral("SheetSize"), text);
+    LxProfile::Instance().WriteProfileString(kSheetLayoutSettings, QStringLiteral("SheetSize"), text);
 }
 
 SIZE CLayoutSheet::GetPrintBandSize() const

@@ -48,7 +48,7 @@ namespace {
 
 constexpr UINT kStringAppName = 57344;
 constexpr UINT kCommandDetectMedia = 35010;
-const QString kSettings = QStringLiteral("Settings");
+const QString kDocSettings = QStringLiteral("Settings");
 
 bool g_bidiSupport = false;
 
@@ -134,7 +134,8 @@ void CLxDoc::ResetPages()
 
 void CLxDoc::NewSummaryInfo()
 {
-    auto info = std::make_unique<CSummaryInfo>(LxProfile::Instance().GetProfileString(kSettings, QStringLiteral("UserName")));
+    auto info = std::make_unique<CSummaryInfo>(
+        LxProfile::Instance().GetProfileString(kDocSettings, QStringLiteral("UserName")));
     const uint64_t now = LxFileTime::Now();
     info->SetOpenTime(now);
     info->SetCreated(now);
@@ -348,7 +349,7 @@ std::vector<CLxObj*> Tree(const CLxObjList& list)
     return out;
 }
 
-bool IsLinkParent(CLxObj* obj)
+bool IsDocLinkParent(CLxObj* obj)
 {
     return (obj->m_nLinkStatus & LxLink::Parent) != 0;
 }
@@ -775,7 +776,8 @@ void CLxDoc::ValidateObjectLinks(CLxObjList& list, BOOL recordUndo)
         obj->Invalidate(nullptr);
     };
     auto parentExists = [&](int id) {
-        return std::any_of(all.begin(), all.end(), [id](CLxObj* o) { return IsLinkParent(o) && o->m_nLinkID == id; });
+        return std::any_of(all.begin(), all.end(),
+                           [id](CLxObj* o) { return IsDocLinkParent(o) && o->m_nLinkID == id; });
     };
     auto childExists = [&](CLxObj* parent) {
         return std::any_of(all.begin(), all.end(), [parent](CLxObj* o) {
@@ -791,12 +793,12 @@ void CLxDoc::ValidateObjectLinks(CLxObjList& list, BOOL recordUndo)
             change(obj, LxLink::Child, true);
     }
     for (CLxObj* obj : all) {
-        if (IsLinkParent(obj) && !childExists(obj))
+        if (IsDocLinkParent(obj) && !childExists(obj))
             change(obj, LxLink::Parent, true);
     }
     std::vector<int> seen;
     for (CLxObj* obj : all) {
-        if (!IsLinkParent(obj))
+        if (!IsDocLinkParent(obj))
             continue;
         if (std::find(seen.begin(), seen.end(), obj->m_nLinkID) != seen.end())
             change(obj, LxLink::Parent, true);

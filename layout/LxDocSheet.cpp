@@ -27,7 +27,7 @@
 namespace {
 
 constexpr UINT kStringNoTheme = 1307;
-constexpr UINT kStringNormalFormat = 1255;
+constexpr UINT kSheetStringNormalFormat = 1255;
 constexpr DWORD kModelCuts = 0x20;          // the model cuts the tape
 constexpr int kResizeAnchored = 4;          // CLxObj::SetRectAnchored: place as given
 constexpr int kMaxProbeMargin = 3600;       // 5 inches
@@ -60,7 +60,7 @@ LONG AcrossTape(const RECT& rect, BOOL portrait)
     return portrait ? rect.Width() : rect.Height();
 }
 
-bool Contains(const RECT& outer, const RECT& inner)
+bool SheetRectContains(const RECT& outer, const RECT& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
@@ -146,7 +146,8 @@ BOOL CLxDoc::FitObjectsToLabel(const RECT& oldLabel, BOOL keepAspect, BOOL recor
     if (newLabel == oldLabel)
         return FALSE;
     GetObjectsExtent(bounds, nullptr);
-    if (newLabel.Width() >= oldLabel.Width() && newLabel.Height() >= oldLabel.Height() && Contains(newLabel, bounds))
+    if (newLabel.Width() >= oldLabel.Width() && newLabel.Height() >= oldLabel.Height() &&
+        SheetRectContains(newLabel, bounds))
         return FALSE;
     MapObjectsToRect(oldLabel, newLabel, keepAspect, recordUndo);
     return TRUE;
@@ -167,7 +168,7 @@ void CLxDoc::MapObjectsToRect(const RECT& oldArea, const RECT& newArea, BOOL kee
         if (keepAspect && obj->QueryInt(LxQuery::KeepsAspect)) {
             LxRect fitted;
             FitAspectRect(mapped, before, fitted, shrinks ? 1 : 0);
-            if (!Contains(newArea, fitted.Normalized()))
+            if (!SheetRectContains(newArea, fitted.Normalized()))
                 FitAspectRect(mapped, before, fitted, 0);
             mapped = fitted;
         }
@@ -243,7 +244,7 @@ void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
         return;
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
-    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kStringNormalFormat);
+    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kSheetStringNormalFormat);
 }
 
 // ---- Layout styles -------------------------------------------------------------------------

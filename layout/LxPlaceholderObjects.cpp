@@ -51,3 +51,5 @@ bool IsPlaceholderObject(const CLxObj* obj)
     const CRuntimeClass* rc = obj->GetRuntimeClass();
     return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }
+
+#undef LX_PLACEHOLDER_IMPL

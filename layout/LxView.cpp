@@ -40,7 +40,7 @@ constexpr DWORD kScreenSheetFlags = 0x7F7;
 constexpr int kRevealMargin = 5;
 constexpr int kPaperHintMargin = 24;
 constexpr int kGradientPixels = 40;
-constexpr int kBrushCell = 8;
+constexpr int kViewBrushCell = 8;
 
 bool IsClassNamed(const CObject* obj, const char* name)
 {
@@ -278,7 +278,7 @@ QImage CLxView::RenderClientRect(const QRect& rect)
         dc.SaveDC();
         OnPrepareDC(&dc);
         dc.OffsetViewportOrg(-rect.left(), -rect.top());
-        dc.SetBrushOrg(rect.left() % kBrushCell, rect.top() % kBrushCell);
+        dc.SetBrushOrg(rect.left() % kViewBrushCell, rect.top() % kViewBrushCell);
         if (CLxDoc* doc = GetLxDoc())
             doc->SetPageColours(&dc);
         OnDraw(&dc);

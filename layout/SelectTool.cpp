@@ -16,7 +16,7 @@ constexpr int kBottomHandle = 261;
 constexpr int kTextHitArea = 10;
 constexpr int kTextTool = 8;
 
-bool Contains(const RECT& r, const POINT& p)
+bool SelectRectContains(const RECT& r, const POINT& p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -74,11 +74,11 @@ int CSelectTool::HitTestSizeHandles(CLxView* view, const POINT& clientPoint)
     const RECT l = view->LayoutToDeviceRect(label);
     const RECT upright(l.right - 3, l.bottom - 8, l.right + 2, l.bottom + 2);
     const RECT flat(l.right - 8, l.bottom - 3, l.right + 2, l.bottom + 2);
-    if (Contains(upright, clientPoint) || Contains(flat, clientPoint))
+    if (SelectRectContains(upright, clientPoint) || SelectRectContains(flat, clientPoint))
         return kCornerHandle;
-    if (Contains(RECT(upright.left, l.top, upright.right, upright.bottom), clientPoint))
+    if (SelectRectContains(RECT(upright.left, l.top, upright.right, upright.bottom), clientPoint))
         return kRightHandle;
-    if (Contains(RECT(l.left, flat.top, flat.right, flat.bottom), clientPoint))
+    if (SelectRectContains(RECT(l.left, flat.top, flat.right, flat.bottom), clientPoint))
         return kBottomHandle;
     return 0;
 }
@@ -101,14 +101,14 @@ int CSelectTool::HitTestLength(CLxView* view, const POINT& p)
         grip.left = label.right - 3 * tol;
         grip.right = label.right + tol;
     }
-    if (Contains(grip, p))
+    if (SelectRectContains(grip, p))
         return alongY ? kBottomHandle : kRightHandle;
     RECT past = label;
     if (alongY)
         past.bottom += 4 * tol;
     else
         past.right += 4 * tol;
-    return Contains(past, p) ? 1 : 0;
+    return SelectRectContains(past, p) ? 1 : 0;
 }
 
 void CSelectTool::OnLButtonDblClk(CLxView* view, UINT flags, const POINT& point)

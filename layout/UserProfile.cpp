@@ -16,10 +16,10 @@
 
 namespace {
 
-const QString kLayoutSettings = QStringLiteral("Layout Settings");
-const QString kSettings = QStringLiteral("Settings");
-const QString kSettingsPrint = QStringLiteral("Settings\\Print");
-const QString kSettingsColor = QStringLiteral("Settings\\Color");
+const QString kProfileLayoutSettings = QStringLiteral("Layout Settings");
+const QString kProfileSettings = QStringLiteral("Settings");
+const QString kProfileSettingsPrint = QStringLiteral("Settings\\Print");
+const QString kProfileSettingsColor = QStringLiteral("Settings\\Color");
 
 constexpr COLORREF kGreyWorkspace = 0x808080;
 constexpr COLORREF kLighterWorkspace = 0x999999;
@@ -100,67 +100,67 @@ void CUserProfile::Load()
     OSVersion.dwBuildNumber = 7601;
     OSVersion.dwPlatformId = VER_PLATFORM_WIN32_NT;
 
-    if (!ReadProfileString(kSettings, QStringLiteral("CompatibleV3")).isEmpty()) {
+    if (!ReadProfileString(kProfileSettings, QStringLiteral("CompatibleV3")).isEmpty()) {
         StartAction = 1;
         EditText0 = EditText1 = AutoResize = AlignMode = Grid = 0;
         GridWidth = 5;
         ImageSize = 1;
     }
 
-    StartAction = ReadInt(kLayoutSettings, "StartAction", StartAction);
-    NewSize = ReadInt(kLayoutSettings, "NewSize", NewSize);
-    MaxMRU = ReadInt(kSettings, "MaxMRU", MaxMRU);
-    SetMeasureUnitFlag(ReadInt(kLayoutSettings, "Unit", GetMeasureUnitFlag()));
-    RegCntmgr = ReadInt(kSettings, "RegCntmgr", RegCntmgr);
-    ExtraProperty = ReadInt(kLayoutSettings, "ExtraProperty", ExtraProperty);
-    CheckLatestFile = ReadInt(kLayoutSettings, "CheckLatestFile", CheckLatestFile);
-    const int editText = ReadInt(kLayoutSettings, "EditText", (EditText1 ? 2 : 0) | (EditText0 ? 1 : 0));
+    StartAction = ReadInt(kProfileLayoutSettings, "StartAction", StartAction);
+    NewSize = ReadInt(kProfileLayoutSettings, "NewSize", NewSize);
+    MaxMRU = ReadInt(kProfileSettings, "MaxMRU", MaxMRU);
+    SetMeasureUnitFlag(ReadInt(kProfileLayoutSettings, "Unit", GetMeasureUnitFlag()));
+    RegCntmgr = ReadInt(kProfileSettings, "RegCntmgr", RegCntmgr);
+    ExtraProperty = ReadInt(kProfileLayoutSettings, "ExtraProperty", ExtraProperty);
+    CheckLatestFile = ReadInt(kProfileLayoutSettings, "CheckLatestFile", CheckLatestFile);
+    const int editText = ReadInt(kProfileLayoutSettings, "EditText", (EditText1 ? 2 : 0) | (EditText0 ? 1 : 0));
     EditText0 = editText & 1;
     EditText1 = (editText >> 1) & 1;
-    AutoResize = ReadInt(kLayoutSettings, "AutoResize", AutoResize);
-    AlignMode = ReadInt(kLayoutSettings, "AlignMode", AlignMode);
-    Grid = ReadInt(kLayoutSettings, "Grid", Grid);
-    GridWidth = std::clamp(ReadInt(kLayoutSettings, "GridWidth", GridWidth), 5, 360);
-    UndoMax = std::max(ReadInt(kLayoutSettings, "UndoMax", UndoMax), 1);
-    CodePage = ReadInt(kLayoutSettings, "CodePage", CodePage);
-    RTLMode = ReadInt(kLayoutSettings, "RTLMode", RTLMode);
-    ViewZoom = ReadInt(kLayoutSettings, "ViewZoom", ViewZoom);
-    ViewZoomTiny = ReadInt(kLayoutSettings, "ViewZoomTiny", ViewZoomTiny);
-    ShowRuler = ReadInt(kLayoutSettings, "ShowRuler", ShowRuler);
-    DrawObject = ReadInt(kLayoutSettings, "DrawObject", DrawObject);
+    AutoResize = ReadInt(kProfileLayoutSettings, "AutoResize", AutoResize);
+    AlignMode = ReadInt(kProfileLayoutSettings, "AlignMode", AlignMode);
+    Grid = ReadInt(kProfileLayoutSettings, "Grid", Grid);
+    GridWidth = std::clamp(ReadInt(kProfileLayoutSettings, "GridWidth", GridWidth), 5, 360);
+    UndoMax = std::max(ReadInt(kProfileLayoutSettings, "UndoMax", UndoMax), 1);
+    CodePage = ReadInt(kProfileLayoutSettings, "CodePage", CodePage);
+    RTLMode = ReadInt(kProfileLayoutSettings, "RTLMode", RTLMode);
+    ViewZoom = ReadInt(kProfileLayoutSettings, "ViewZoom", ViewZoom);
+    ViewZoomTiny = ReadInt(kProfileLayoutSettings, "ViewZoomTiny", ViewZoomTiny);
+    ShowRuler = ReadInt(kProfileLayoutSettings, "ShowRuler", ShowRuler);
+    DrawObject = ReadInt(kProfileLayoutSettings, "DrawObject", DrawObject);
 
     COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
     if (workspace == kGreyWorkspace)
         workspace = kLighterWorkspace;
-    BkgrColor = int32_t(ReadProfileColor(kSettings, QStringLiteral("BkgrColor"), workspace));
+    BkgrColor = int32_t(ReadProfileColor(kProfileSettings, QStringLiteral("BkgrColor"), workspace));
 
-    ImageSize = ReadInt(kLayoutSettings, "ImageSize", ImageSize);
-    UnsupportedImage = ReadInt(kLayoutSettings, "UnsupportedImage", UnsupportedImage);
-    InsertPos = ReadInt(kLayoutSettings, "InsertPos", InsertPos);
-    DBFormat = ReadInt(kLayoutSettings, "DBFormat", DBFormat);
-    DBReadOnly = ReadInt(kLayoutSettings, "DBReadOnly", DBReadOnly);
-    LabelListHeight = ReadInt(kLayoutSettings, "LabelListHeight", LabelListHeight);
-    LabelListAutoWidth = ReadInt(kLayoutSettings, "LabelListAutoWidth", LabelListAutoWidth);
-    KeepLblTypeOnChgLay = ReadInt(kLayoutSettings, "KeepLblTypeOnChgLay", KeepLblTypeOnChgLay);
-    ImpImgFromCamera = ReadInt(kLayoutSettings, "ImpImgFromCamera", ImpImgFromCamera);
-    PrintSettings = ReadInt(kSettingsPrint, "PrintSettings", PrintSettings);
-    DocType = ReadInt(kSettingsPrint, "DocType", DocType);
+    ImageSize = ReadInt(kProfileLayoutSettings, "ImageSize", ImageSize);
+    UnsupportedImage = ReadInt(kProfileLayoutSettings, "UnsupportedImage", UnsupportedImage);
+    InsertPos = ReadInt(kProfileLayoutSettings, "InsertPos", InsertPos);
+    DBFormat = ReadInt(kProfileLayoutSettings, "DBFormat", DBFormat);
+    DBReadOnly = ReadInt(kProfileLayoutSettings, "DBReadOnly", DBReadOnly);
+    LabelListHeight = ReadInt(kProfileLayoutSettings, "LabelListHeight", LabelListHeight);
+    LabelListAutoWidth = ReadInt(kProfileLayoutSettings, "LabelListAutoWidth", LabelListAutoWidth);
+    KeepLblTypeOnChgLay = ReadInt(kProfileLayoutSettings, "KeepLblTypeOnChgLay", KeepLblTypeOnChgLay);
+    ImpImgFromCamera = ReadInt(kProfileLayoutSettings, "ImpImgFromCamera", ImpImgFromCamera);
+    PrintSettings = ReadInt(kProfileSettingsPrint, "PrintSettings", PrintSettings);
+    DocType = ReadInt(kProfileSettingsPrint, "DocType", DocType);
 
     CLayoutSheet::LoadLayoutSettings();
 
     for (int i = 0; i < 16; ++i)
-        CustomColors[i] = ReadProfileColor(kSettingsColor, QStringLiteral("Color%1").arg(i), kNoColour);
+        CustomColors[i] = ReadProfileColor(kProfileSettingsColor, QStringLiteral("Color%1").arg(i), kNoColour);
 
-    UseOnlineContent = ReadInt(kLayoutSettings, "UseOnlineContent", UseOnlineContent);
-    OnlineContentLanguage = ReadInt(kLayoutSettings, "OnlineContentLanguage", OnlineContentLanguage);
-    UseOldContent = ReadInt(kLayoutSettings, "UseOldContent", UseOldContent);
+    UseOnlineContent = ReadInt(kProfileLayoutSettings, "UseOnlineContent", UseOnlineContent);
+    OnlineContentLanguage = ReadInt(kProfileLayoutSettings, "OnlineContentLanguage", OnlineContentLanguage);
+    UseOldContent = ReadInt(kProfileLayoutSettings, "UseOldContent", UseOldContent);
     if (OnlineContentLanguage == 0)
         OnlineContentLanguage = DefaultContentLanguage();
 
-    LaunchPreview = ReadInt(kLayoutSettings, "LaunchPreview", LaunchPreview);
-    LaunchFileView = ReadInt(kLayoutSettings, "LaunchFileView", LaunchFileView);
-    UseCableWizard = ReadInt(kLayoutSettings, "UseCableWizard", UseCableWizard);
-    UseDatabase = ReadInt(kLayoutSettings, "UseDatabase", UseDatabase);
+    LaunchPreview = ReadInt(kProfileLayoutSettings, "LaunchPreview", LaunchPreview);
+    LaunchFileView = ReadInt(kProfileLayoutSettings, "LaunchFileView", LaunchFileView);
+    UseCableWizard = ReadInt(kProfileLayoutSettings, "UseCableWizard", UseCableWizard);
+    UseDatabase = ReadInt(kProfileLayoutSettings, "UseDatabase", UseDatabase);
 }
 
 void CUserProfile::Save() const
@@ -168,36 +168,36 @@ void CUserProfile::Save() const
     // Write failures are ignored: the settings file is rewritten once, at the scope's end.
     LxRegistry::UpdateScope batch(LxRegistry::Instance());
 
-    WriteInt(kLayoutSettings, "StartAction", StartAction);
-    WriteInt(kLayoutSettings, "NewSize", NewSize);
-    WriteInt(kSettings, "MaxMRU", MaxMRU);
-    WriteInt(kLayoutSettings, "Unit", GetMeasureUnitFlag());
-    WriteInt(kSettings, "RegCntmgr", RegCntmgr);
-    WriteInt(kLayoutSettings, "ExtraProperty", ExtraProperty);
-    WriteInt(kLayoutSettings, "CheckLatestFile", CheckLatestFile);
-    WriteInt(kLayoutSettings, "EditText", (EditText1 ? 2 : 0) + (EditText0 ? 1 : 0));
-    WriteInt(kLayoutSettings, "AutoResize", AutoResize);
-    WriteInt(kLayoutSettings, "AlignMode", AlignMode);
-    WriteInt(kLayoutSettings, "Grid", Grid);
-    WriteInt(kLayoutSettings, "GridWidth", GridWidth);
-    WriteInt(kLayoutSettings, "CodePage", CodePage);
-    WriteInt(kLayoutSettings, "RTLMode", RTLMode);
-    WriteInt(kLayoutSettings, "ViewZoom", ViewZoom);
-    WriteInt(kLayoutSettings, "ViewZoomTiny", ViewZoomTiny);
-    WriteInt(kLayoutSettings, "ShowRuler", ShowRuler);
-    WriteInt(kLayoutSettings, "DrawObject", DrawObject);
-    WriteProfileColor(kSettings, QStringLiteral("BkgrColor"), COLORREF(BkgrColor));
-    WriteInt(kLayoutSettings, "ImageSize", ImageSize);
-    WriteInt(kLayoutSettings, "UnsupportedImage", UnsupportedImage);
-    WriteInt(kLayoutSettings, "InsertPos", InsertPos);
-    WriteInt(kLayoutSettings, "DBFormat", DBFormat);
-    WriteInt(kLayoutSettings, "DBReadOnly", DBReadOnly);
-    WriteInt(kSettingsPrint, "PrintSettings", PrintSettings);
-    WriteInt(kSettingsPrint, "DocType", DocType);
-    WriteInt(kLayoutSettings, "LabelListHeight", LabelListHeight);
-    WriteInt(kLayoutSettings, "LabelListAutoWidth", LabelListAutoWidth);
-    WriteInt(kLayoutSettings, "KeepLblTypeOnChgLay", KeepLblTypeOnChgLay);
-    WriteInt(kLayoutSettings, "ImpImgFromCamera", ImpImgFromCamera);
+    WriteInt(kProfileLayoutSettings, "StartAction", StartAction);
+    WriteInt(kProfileLayoutSettings, "NewSize", NewSize);
+    WriteInt(kProfileSettings, "MaxMRU", MaxMRU);
+    WriteInt(kProfileLayoutSettings, "Unit", GetMeasureUnitFlag());
+    WriteInt(kProfileSettings, "RegCntmgr", RegCntmgr);
+    WriteInt(kProfileLayoutSettings, "ExtraProperty", ExtraProperty);
+    WriteInt(kProfileLayoutSettings, "CheckLatestFile", CheckLatestFile);
+    WriteInt(kProfileLayoutSettings, "EditText", (EditText1 ? 2 : 0) + (EditText0 ? 1 : 0));
+    WriteInt(kProfileLayoutSettings, "AutoResize", AutoResize);
+    WriteInt(kProfileLayoutSettings, "AlignMode", AlignMode);
+    WriteInt(kProfileLayoutSettings, "Grid", Grid);
+    WriteInt(kProfileLayoutSettings, "GridWidth", GridWidth);
+    WriteInt(kProfileLayoutSettings, "CodePage", CodePage);
+    WriteInt(kProfileLayoutSettings, "RTLMode", RTLMode);
+    WriteInt(kProfileLayoutSettings, "ViewZoom", ViewZoom);
+    WriteInt(kProfileLayoutSettings, "ViewZoomTiny", ViewZoomTiny);
+    WriteInt(kProfileLayoutSettings, "ShowRuler", ShowRuler);
+    WriteInt(kProfileLayoutSettings, "DrawObject", DrawObject);
+    WriteProfileColor(kProfileSettings, QStringLiteral("BkgrColor"), COLORREF(BkgrColor));
+    WriteInt(kProfileLayoutSettings, "ImageSize", ImageSize);
+    WriteInt(kProfileLayoutSettings, "UnsupportedImage", UnsupportedImage);
+    WriteInt(kProfileLayoutSettings, "InsertPos", InsertPos);
+    WriteInt(kProfileLayoutSettings, "DBFormat", DBFormat);
+    WriteInt(kProfileLayoutSettings, "DBReadOnly", DBReadOnly);
+    WriteInt(kProfileSettingsPrint, "PrintSettings", PrintSettings);
+    WriteInt(kProfileSettingsPrint, "DocType", DocType);
+    WriteInt(kProfileLayoutSettings, "LabelListHeight", LabelListHeight);
+    WriteInt(kProfileLayoutSettings, "LabelListAutoWidth", LabelListAutoWidth);
+    WriteInt(kProfileLayoutSettings, "KeepLblTypeOnChgLay", KeepLblTypeOnChgLay);
+    WriteInt(kProfileLayoutSettings, "ImpImgFromCamera", ImpImgFromCamera);
 
     CLayoutSheet::SaveLayoutSettings();
 
@@ -206,21 +206,21 @@ void CUserProfile::Save() const
     for (COLORREF colour : CustomColors) {
         if (colour == 0 || colour == kNoColour)
             continue;
-        WriteProfileColor(kSettingsColor, QStringLiteral("Color%1").arg(written), colour);
+        WriteProfileColor(kProfileSettingsColor, QStringLiteral("Color%1").arg(written), colour);
         ++written;
     }
     // Entries past the last one written are colours the user removed; left behind they would
     // come back at the next start.
     for (int i = written; i < 16; ++i)
-        LxProfile::Instance().WriteProfileString(kSettingsColor, QStringLiteral("Color%1").arg(i), QString());
+        LxProfile::Instance().WriteProfileString(kProfileSettingsColor, QStringLiteral("Color%1").arg(i), QString());
 
-    WriteInt(kLayoutSettings, "UseOnlineContent", UseOnlineContent);
-    WriteInt(kLayoutSettings, "OnlineContentLanguage", OnlineContentLanguage);
-    WriteInt(kLayoutSettings, "UseOldContent", UseOldContent);
-    WriteInt(kLayoutSettings, "LaunchPreview", LaunchPreview);
-    WriteInt(kLayoutSettings, "LaunchFileView", LaunchFileView);
-    WriteInt(kLayoutSettings, "UseCableWizard", UseCableWizard);
-    WriteInt(kLayoutSettings, "UseDatabase", UseDatabase);
+    WriteInt(kProfileLayoutSettings, "UseOnlineContent", UseOnlineContent);
+    WriteInt(kProfileLayoutSettings, "OnlineContentLanguage", OnlineContentLanguage);
+    WriteInt(kProfileLayoutSettings, "UseOldContent", UseOldContent);
+    WriteInt(kProfileLayoutSettings, "LaunchPreview", LaunchPreview);
+    WriteInt(kProfileLayoutSettings, "LaunchFileView", LaunchFileView);
+    WriteInt(kProfileLayoutSettings, "UseCableWizard", UseCableWizard);
+    WriteInt(kProfileLayoutSettings, "UseDatabase", UseDatabase);
 }
 
 void CUserProfile::CopySettingsFrom(const CUserProfile& other)

@@ -13,7 +13,7 @@
 namespace {
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
 constexpr UINT IDS_FILE_NOT_OPENED = 6301;
-constexpr quint32 EMR_HEADER = 1;
+constexpr quint32 kEmfHeaderRecord = 1;
 // Larger files are no picture of ours; reading them whole would only exhaust memory.
 constexpr qint64 MAX_IMAGE_FILE_BYTES = qint64(256) << 20;
 }  // namespace
@@ -40,7 +40,7 @@ QByteArray CImageFileData::CopyEmfData() const
     }
     // The length comes from a second opening of the file; only the bytes actually read are
     // looked at.
-    if (length == 0 || data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != EMR_HEADER)
+    if (length == 0 || data.size() < 4 || qFromLittleEndian<quint32>(data.constData()) != kEmfHeaderRecord)
         return QByteArray();
     return CopyForOwner();
 }

@@ -39,7 +39,7 @@ struct ConverterDeleter {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
 
-ConverterPtr open(int cp)
+ConverterPtr openConverter(int cp)
 {
     if (cp == LxCodePage::CP_ACP)
         cp = LxCodePage::Ansi();
@@ -107,7 +107,7 @@ QByteArray LxCodePage::FromUnicode(QStringView text, int codePage, bool* usedDef
         *usedDefault = false;
     if (text.isEmpty())
         return QByteArray("");
-    ConverterPtr c = open(codePage);
+    ConverterPtr c = openConverter(codePage);
     if (!c)
         return QByteArray();
     SubstContext ctx;
@@ -133,7 +133,7 @@ QString LxCodePage::ToUnicode(QByteArrayView bytes, int codePage)
 {
     if (bytes.isEmpty())
         return QStringLiteral("");
-    ConverterPtr c = open(codePage);
+    ConverterPtr c = openConverter(codePage);
     if (!c)
         return QString();
     const int32_t cap = int32_t(bytes.size()) * 2 + 2;

@@ -54,7 +54,7 @@ struct LxCompoundFile::State {
 
 namespace {
 
-using State = LxCompoundFile::State;
+using CompoundState = LxCompoundFile::State;
 
 struct ErrorHolder {
     GError* error = nullptr;
@@ -77,7 +77,7 @@ bool IsStorage(GsfInput* input)
 
 class GsfSource : public LxStorageBackend::Source {
 public:
-    GsfSource(std::shared_ptr<State> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
+    GsfSource(std::shared_ptr<CompoundState> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
     ~GsfSource() override { g_object_unref(m_input); }
 
     qint64 Size() const override { return gsf_input_size(m_input); }
@@ -92,13 +92,13 @@ public:
     }
 
 private:
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<CompoundState> m_state;
     GsfInput* m_input;
 };
 
 class ReadStorage : public LxStorageBackend {
 public:
-    ReadStorage(std::shared_ptr<State> state, GsfInfile* dir, QString name, bool owned)
+    ReadStorage(std::shared_ptr<CompoundState> state, GsfInfile* dir, QString name, bool owned)
         : m_state(std::move(state)), m_dir(dir), m_name(std::move(name)), m_owned(owned)
     {
     }
@@ -185,7 +185,7 @@ private:
         return nullptr;
     }
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<CompoundState> m_state;
     GsfInfile* m_dir;
     QString m_name;
     bool m_owned;
@@ -193,7 +193,7 @@ private:
 
 class WriteStorage : public LxStorageBackend {
 public:
-    WriteStorage(std::shared_ptr<State> state, GsfOutfile* dir, QString name)
+    WriteStorage(std::shared_ptr<CompoundState> state, GsfOutfile* dir, QString name)
         : m_state(std::move(state)), m_dir(dir), m_name(std::move(name))
     {
     }
@@ -291,7 +291,7 @@ private:
         return nullptr;
     }
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<CompoundState> m_state;
     GsfOutfile* m_dir;
     QString m_name;
     std::vector<Child> m_children;
@@ -349,7 +349,7 @@ bool LxCompoundFile::Open(const QString& path)
         m_lastError = LxStorage::E_INVALIDHEADER;
         return false;
     }
-    m_state = std::make_shared<State>();
+    m_state = std::make_shared<CompoundState>();
     m_state->inRoot = root;
     m_root = std::make_unique<LxStorage>(std::make_shared<ReadStorage>(m_state, root, QString(), false));
     m_path = path;
@@ -380,7 +380,7 @@ bool LxCompoundFile::Create(const QString& path)
         m_lastError = LxStorage::E_WRITEFAULT;
         return false;
     }
-    m_state = std::make_shared<State>();
+    m_state = std::make_shared<CompoundState>();
     m_state->writing = true;
     m_state->sink = sink;
     m_state->outRoot = root;

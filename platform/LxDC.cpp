@@ -12,8 +12,6 @@
 #include <optional>
 #include <utility>
 
-using namespace LxDCShared;
-
 namespace {
 
 // Brush patterns reach vector devices magnified by this factor without smoothing, so that a
@@ -411,7 +409,7 @@ COLORREF LxDC::ApplyRop2(int rop, COLORREF d, COLORREF p)
     case R2_COPYPEN: r = p; break;
     case R2_MERGEPENNOT: r = p | ~d; break;
     case R2_MERGEPEN: r = d | p; break;
-    case R2_WHITE: r = White; break;
+    case R2_WHITE: r = LxDCShared::White; break;
     default: break;
     }
     return r & 0xFFFFFF;
@@ -537,12 +535,12 @@ LxDC::Ink LxDC::ResolveInk(COLORREF color, int rop) const
     }
     if (UsesRasterOps()) {
         ink.color = LxColor::ToQColor(color);
-        ink.mode = RasterMode(rop).value_or(QPainter::CompositionMode_SourceOver);
+        ink.mode = LxDCShared::RasterMode(rop).value_or(QPainter::CompositionMode_SourceOver);
         return ink;
     }
     // Without raster operations the result is what the operation gives on white paper.
-    const COLORREF r = ApplyRop2(rop, White, color);
-    if (r == White)
+    const COLORREF r = ApplyRop2(rop, LxDCShared::White, color);
+    if (r == LxDCShared::White)
         ink.skip = true;
     else
         ink.color = LxColor::ToQColor(r);
@@ -565,7 +563,7 @@ QImage TwoColourTexture(const QImage& mono, std::optional<QRgb> zero, std::optio
 // does it; pixels that come out as nothing become transparent.
 QImage LxDC::MapColours(const QImage& rgb, int rop) const
 {
-    if (rop == R2_COPYPEN || (UsesRasterOps() && RasterMode(rop)))
+    if (rop == R2_COPYPEN || (UsesRasterOps() && LxDCShared::RasterMode(rop)))
         return rgb;
     QImage out(rgb.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < rgb.height(); ++y) {
@@ -635,7 +633,7 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
         const std::optional<QRgb> one = bk.skip ? std::nullopt : std::optional<QRgb>(bk.color.rgb());
         const QString key = QStringLiteral("h%1/%2/%3").arg(brush.Hatch()).arg(zero ? qint64(*zero) : -1).arg(one ? qint64(*one) : -1);
         const int hatch = brush.Hatch();
-        finishTexture(cached(key, [&] { return TwoColourTexture(LxBitmap::HatchCell(hatch), zero, one); }),
+        finishTexture(cached(key, [&] { return LxDCShared::TwoColourTexture(LxBitmap::HatchCell(hatch), zero, one); }),
                       line.skip ? bk.mode : line.mode);
         return fill;
     }
@@ -654,7 +652,7 @@ LxDC::Fill LxDC::ResolveFill(const LxBrush& brush, int rop) const
             const std::optional<QRgb> zero = zeroInk.skip ? std::nullopt : std::optional<QRgb>(zeroInk.color.rgb());
             const std::optional<QRgb> one = oneInk.skip ? std::nullopt : std::optional<QRgb>(oneInk.color.rgb());
             const QString key = QStringLiteral("m%1/%2/%3").arg(pattern.cacheKey()).arg(zero ? qint64(*zero) : -1).arg(one ? qint64(*one) : -1);
-            finishTexture(cached(key, [&] { return TwoColourTexture(pattern, zero, one); }),
+            finishTexture(cached(key, [&] { return LxDCShared::TwoColourTexture(pattern, zero, one); }),
                           zeroInk.skip ? oneInk.mode : zeroInk.mode);
             return fill;
         }

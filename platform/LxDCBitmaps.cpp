@@ -14,8 +14,6 @@
 #include <optional>
 #include <utility>
 
-using namespace LxDCShared;
-
 namespace {
 
 // The binary operation that a bitmap transfer applies between source and destination.
@@ -110,14 +108,14 @@ QImage LxDC::PrepareSource(const QImage& source, const QRect& sourceRect, int ro
     }
     if (LxBitmap::IsMono(part)) {
         if (m_masked)
-            return TwoColourTexture(part, ToRgb(m_maskColor), std::nullopt);
+            return LxDCShared::TwoColourTexture(part, ToRgb(m_maskColor), std::nullopt);
         part = LxBitmap::Colorize(part, m_s.textColor, m_s.bkColor);
     } else {
         part = part.convertToFormat(QImage::Format_RGB32);
         if (m_masked)
             return part;
     }
-    if (rop2 == R2_COPYPEN || (UsesRasterOps() && RasterMode(rop2)))
+    if (rop2 == R2_COPYPEN || (UsesRasterOps() && LxDCShared::RasterMode(rop2)))
         return part;
     if (rop2 == R2_NOTCOPYPEN) {
         part.invertPixels();
@@ -151,7 +149,7 @@ bool LxDC::Blit(const QRect& dest, bool mirrorX, bool mirrorY, const QImage& sou
         part = part.mirrored(mirrorX, mirrorY);
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (UsesRasterOps() && !m_masked)
-        mode = RasterMode(op).value_or(QPainter::CompositionMode_SourceOver);
+        mode = LxDCShared::RasterMode(op).value_or(QPainter::CompositionMode_SourceOver);
     // The halftone mode averages when it shrinks; enlarging repeats pixels in every mode.
     const bool smooth = m_s.stretchMode == HALFTONE && (dest.width() < part.width() || dest.height() < part.height());
     DrawDeviceImage(dest, part, smooth, mode);
@@ -228,7 +226,7 @@ void LxDC::DrawMasked(int firstPassRop, bool secondPass, const std::function<voi
     const int rop = m_s.rop2;
     if (UsesRasterOps()) {
         SetTextColor(RGB(0, 0, 0));
-        SetBkColor(White);
+        SetBkColor(LxDCShared::White);
         SetROP2(firstPassRop);
         draw();
         if (secondPass) {
@@ -257,7 +255,7 @@ void LxDC::BlitMasked(int x, int y, int width, int height, const QImage& source,
     const COLORREF text = m_s.textColor, bk = m_s.bkColor;
     if (UsesRasterOps()) {
         SetTextColor(RGB(0, 0, 0));
-        SetBkColor(White);
+        SetBkColor(LxDCShared::White);
         BitBlt(x, y, width, height, source, sx, sy, SRCAND);
         if (secondPass) {
             SetTextColor(text);

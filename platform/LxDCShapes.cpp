@@ -12,8 +12,6 @@
 #include <optional>
 #include <utility>
 
-using namespace LxDCShared;
-
 namespace {
 
 // Integer device coordinates are pixel centres, as on the platform; outlines are stroked with

@@ -1,5 +1,7 @@
 #include "platform/LxFilePrompt.h"
 
+#include "platform/LxReplaceable.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -7,13 +9,7 @@
 
 namespace {
 
-LxFilePrompt::Handler& handler()
-{
-    static LxFilePrompt::Handler h;
-    return h;
-}
-
-QWidget* MainWindow()
+QWidget* TopMainWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow*>(w))
@@ -22,11 +18,11 @@ QWidget* MainWindow()
     return nullptr;
 }
 
-bool showDialog(LxFileRequest& request, QWidget* parent)
+bool showFileDialog(LxFileRequest& request, QWidget* parent)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    QFileDialog dialog(parent ? parent : MainWindow(), request.title);
+    QFileDialog dialog(parent ? parent : TopMainWindow(), request.title);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);
@@ -60,14 +56,12 @@ bool showDialog(LxFileRequest& request, QWidget* parent)
 
 bool LxFilePrompt::Ask(LxFileRequest& request, QWidget* parent)
 {
-    if (handler())
-        return handler()(request);
-    return showDialog(request, parent);
+    if (const Handler& handler = LxReplaceable<Handler, LxFilePrompt>::Get())
+        return handler(request);
+    return showFileDialog(request, parent);
 }
 
 LxFilePrompt::Handler LxFilePrompt::SetHandler(Handler h)
 {
-    Handler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return LxReplaceable<Handler, LxFilePrompt>::Replace(std::move(h));
 }

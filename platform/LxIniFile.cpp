@@ -46,7 +46,7 @@ Line Classify(const QString& text)
     return line;
 }
 
-QString Unquote(const QString& value)
+QString UnquoteValue(const QString& value)
 {
     if (value.size() >= 2) {
         const QChar q = value.front();
@@ -224,7 +224,7 @@ std::optional<QString> LxIniFile::Value(const QString& section, const QString& k
     ForEachKey(m_lines, section, [&](const Line& line) {
         if (!Same(line.name, name))
             return false;
-        value = Unquote(line.value);
+        value = UnquoteValue(line.value);
         return true;
     });
     return value;

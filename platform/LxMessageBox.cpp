@@ -1,18 +1,13 @@
 #include "platform/LxMessageBox.h"
 
 #include "platform/LxFormat.h"
+#include "platform/LxReplaceable.h"
 #include "platform/LxResources.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace {
-
-LxMessageBox::Handler& handler()
-{
-    static LxMessageBox::Handler h;
-    return h;
-}
 
 int showDialog(const LxMessage& m, QWidget* parent)
 {
@@ -54,8 +49,8 @@ int showDialog(const LxMessage& m, QWidget* parent)
 int LxMessageBox::Show(const QString& text, UINT type, UINT id, QWidget* parent)
 {
     LxMessage m{id, text, type};
-    if (handler())
-        return handler()(m);
+    if (const Handler& handler = LxReplaceable<Handler, LxMessageBox>::Get())
+        return handler(m);
     return showDialog(m, parent);
 }
 
@@ -68,7 +63,5 @@ int LxMessageBox::ShowFormat(UINT id, const QStringList& args, UINT type, QWidge
 
 LxMessageBox::Handler LxMessageBox::SetHandler(Handler h)
 {
-    Handler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return LxReplaceable<Handler, LxMessageBox>::Replace(std::move(h));
 }

@@ -81,7 +81,7 @@ struct CacheHash {
 };
 
 std::mutex g_cacheMutex;
-std::unordered_map<CacheKey, std::shared_ptr<const ScaledItem>, CacheHash>& Cache()
+std::unordered_map<CacheKey, std::shared_ptr<const ScaledItem>, CacheHash>& ScaledItemCache()
 {
     static std::unordered_map<CacheKey, std::shared_ptr<const ScaledItem>, CacheHash> cache;
     return cache;
@@ -206,7 +206,7 @@ LxOutlineItemRecord* LxOutlineArt_GetItem(int category, int item, const RECT* re
     std::shared_ptr<const ScaledItem> scaled;
     {
         std::lock_guard lock(g_cacheMutex);
-        auto& cache = Cache();
+        auto& cache = ScaledItemCache();
         const auto hit = cache.find(key);
         if (hit != cache.end()) {
             scaled = hit->second;
@@ -285,5 +285,5 @@ std::vector<std::pair<int, int>> LxOutlineArt_Items()
 void LxOutlineArt_ClearCache()
 {
     std::lock_guard lock(g_cacheMutex);
-    Cache().clear();
+    ScaledItemCache().clear();
 }

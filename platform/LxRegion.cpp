@@ -65,12 +65,12 @@ private:
 
 // Coordinates are clamped to keep the arithmetic in range, and regions end about 130 000
 // pixels from the origin (more than 5 m at 600 dpi), which keeps the row loops bounded.
-constexpr double CoordLimit = 1 << 30;
+constexpr double RegionCoordLimit = 1 << 30;
 constexpr int RowLimit = 1 << 17;
 
 double Clamp(double v)
 {
-    return std::clamp(v, -CoordLimit, CoordLimit);
+    return std::clamp(v, -RegionCoordLimit, RegionCoordLimit);
 }
 
 // First pixel whose centre lies at or right of x, and one past the last whose centre lies
@@ -88,7 +88,7 @@ struct Edge {
 QRegion ScanPolygons(const std::vector<QPolygonF>& polygons, bool winding)
 {
     std::vector<Edge> edges;
-    double top = CoordLimit, bottom = -CoordLimit;
+    double top = RegionCoordLimit, bottom = -RegionCoordLimit;
     for (const QPolygonF& poly : polygons) {
         const int n = int(poly.size());
         if (n < 3)

@@ -303,7 +303,7 @@ N* FindNode(N& root, const QStringList& parts)
 // Creates the missing keys of a path; firstParent and firstCreated tell where the new part
 // hangs (firstParent stays null when nothing was created), so that it can be taken back.
 template <class N>
-N* MakePath(N& root, const QStringList& parts, N*& firstParent, QString& firstCreated)
+N* MakeKeyPath(N& root, const QStringList& parts, N*& firstParent, QString& firstCreated)
 {
     N* node = &root;
     for (const QString& part : parts) {
@@ -345,7 +345,7 @@ void WriteNode(const N& node, const QString& path, bool isRoot, QByteArray& out)
 
 namespace {
 std::mutex g_instanceMutex;
-std::unique_ptr<LxRegistry>& InstanceHolder()
+std::unique_ptr<LxRegistry>& RegistryHolder()
 {
     static std::unique_ptr<LxRegistry> instance;
     return instance;
@@ -355,7 +355,7 @@ std::unique_ptr<LxRegistry>& InstanceHolder()
 LxRegistry& LxRegistry::Instance()
 {
     std::lock_guard lock(g_instanceMutex);
-    auto& holder = InstanceHolder();
+    auto& holder = RegistryHolder();
     if (!holder) {
         QStringList machineFiles;
         for (const QString& folder : MachineFolders())
@@ -368,7 +368,7 @@ LxRegistry& LxRegistry::Instance()
 void LxRegistry::ResetInstance()
 {
     std::lock_guard lock(g_instanceMutex);
-    InstanceHolder().reset();
+    RegistryHolder().reset();
 }
 
 QString LxRegistry::UserFolder()
@@ -484,7 +484,7 @@ void LxRegistry::EnsureLoaded(Store& store) const
             }
             Node* firstParent = nullptr;
             QString firstCreated;
-            current = MakePath(store.root, parts, firstParent, firstCreated);
+            current = MakeKeyPath(store.root, parts, firstParent, firstCreated);
             continue;
         }
 
@@ -591,7 +591,7 @@ bool LxRegistry::CreateKey(LxRegRoot root, const QString& path)
     Store& store = StoreFor(root);
     Node* firstParent = nullptr;
     QString firstCreated;
-    MakePath(store.root, parts, firstParent, firstCreated);
+    MakeKeyPath(store.root, parts, firstParent, firstCreated);
     if (!firstParent)
         return true;  // already there
     if (Commit(store))
@@ -666,7 +666,7 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
 
     Node* firstParent = nullptr;
     QString firstCreated;
-    Node* node = MakePath(store.root, parts, firstParent, firstCreated);
+    Node* node = MakeKeyPath(store.root, parts, firstParent, firstCreated);
 
     std::optional<Value> previous;
     if (Value* existing = FindValue(node->values, name)) {

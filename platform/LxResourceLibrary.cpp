@@ -27,7 +27,10 @@ bool TextOk(const char16_t* text, bool allowNull)
     return false;
 }
 
-QString Text(const char16_t* text) { return text ? QString::fromUtf16(text) : QString(); }
+QString ResourceText(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
 
 bool ImagesOk(const LxResImage* images, uint32_t count)
 {
@@ -56,7 +59,7 @@ void BuildMenu(const LxResMenuItem* items, uint32_t count, uint32_t& index, uint
         LxMenuTemplate::Item item;
         item.id = r.id;
         item.flags = r.flags;
-        item.text = Text(r.text);
+        item.text = ResourceText(r.text);
         if (item.IsPopup())
             BuildMenu(items, count, index, uint16_t(level + 1), item.items);
         out.push_back(std::move(item));
@@ -293,8 +296,8 @@ bool LxResourceLibrary::Dialog(UINT id, LxDialogTemplate* out) const
         out->id = id;
         out->style = d.style;
         out->rect = LxRect(d.x, d.y, d.x + d.cx, d.y + d.cy);
-        out->title = Text(d.title);
-        out->fontName = Text(d.fontName);
+        out->title = ResourceText(d.title);
+        out->fontName = ResourceText(d.fontName);
         out->fontSize = d.fontSize;
         for (uint32_t k = 0; k < d.count; ++k) {
             const LxResControl& c = d.controls[k];
@@ -303,8 +306,8 @@ bool LxResourceLibrary::Dialog(UINT id, LxDialogTemplate* out) const
             control.kind = LxDialogTemplate::Kind(c.kind);
             control.style = c.style;
             control.rect = LxRect(c.x, c.y, c.x + c.cx, c.y + c.cy);
-            control.text = Text(c.text);
-            control.className = Text(c.className);
+            control.text = ResourceText(c.text);
+            control.className = ResourceText(c.className);
             control.imageId = c.imageId;
             out->controls.push_back(std::move(control));
         }
@@ -356,6 +359,6 @@ LxVersionInfo LxResourceLibrary::VersionInfo() const
     info.language = v.language;
     info.codePage = v.codePage;
     for (uint32_t k = 0; k < v.count; ++k)
-        info.strings.emplace_back(Text(v.strings[k].key), Text(v.strings[k].value));
+        info.strings.emplace_back(ResourceText(v.strings[k].key), ResourceText(v.strings[k].value));
     return info;
 }

@@ -33,7 +33,7 @@
 
 namespace {
 constexpr DWORD kModelNoInterface = 0x8000;
-constexpr WORD kStampMedia = 10;
+constexpr WORD kViewPrintStampMedia = 10;
 constexpr UINT kMsgNoInterface = 1319;
 constexpr UINT kMsgStartFailed = 61702;
 constexpr UINT kStrRecords = 12152, kStrNumbering = 12154, kStrCopies = 12155, kStrOnPort = 61504;
@@ -82,7 +82,7 @@ intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
 {
     QWidget* parent = view ? view->GetWidget() : nullptr;
     std::unique_ptr<CPrintDlg> dialog;
-    if (doc->GetCurrentSheet()->media == kStampMedia)
+    if (doc->GetCurrentSheet()->media == kViewPrintStampMedia)
         dialog = std::make_unique<CPrintDlgStamp>(parent);
     else
         dialog = std::make_unique<CPrintDlgLabel>(parent);
@@ -208,7 +208,7 @@ void CLxViewPrint::OnFilePrint(CLxView* view)
 void CLxViewPrint::OnFilePrintDirect(CLxView* view)
 {
     CLxDoc* doc = DocOf(view);
-    if (doc && doc->GetCurrentSheet()->media == kStampMedia) {
+    if (doc && doc->GetCurrentSheet()->media == kViewPrintStampMedia) {
         OnFilePrint(view);
         return;
     }

@@ -24,12 +24,12 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kPrinterName = 12011, kPortName = 12013;
-constexpr DWORD kCutAtEnd = 0x4000000, kChainPrinting = 0x400, kSpecialTape = 0x80000;
-constexpr DWORD kDocTypes = 0xF000, kDocText = 0x1000, kDocTextPhoto = 0x2000, kDocPhoto = 0x4000;
+constexpr DWORD kCutAtEnd = 0x4000000, kChainPrinting = 0x400, kDlgSpecialTape = 0x80000;
+constexpr DWORD kDlgDocTypes = 0xF000, kDocText = 0x1000, kDocTextPhoto = 0x2000, kDocPhoto = 0x4000;
 constexpr DWORD kModelPrintLength = 0x20000000;
 constexpr DWORD kTapeHidden = 0x100, kTapeSpecial = 0x40000;
 constexpr DWORD kSyncMask = 0x80000E1E, kSyncMaskSegments = 0xA0000E1E;
-constexpr UINT kSheetChangeMessage = 0x479;
+constexpr UINT kDlgSheetChangeMessage = 0x479;
 constexpr int kPortNameLength = 255;
 
 // The printer's chosen word as the user sees it: "Cut at end" for chain printing off.
@@ -58,10 +58,10 @@ DWORD GetDocumentPrintOptions(const CLXPrinter* printer, CLxDoc* doc)
     DWORD word = UserOptions(*printer);
     if (!doc)
         return word;
-    if (word & kDocTypes) {
-        word &= ~kDocTypes;
+    if (word & kDlgDocTypes) {
+        word &= ~kDlgDocTypes;
         if (const int docType = GetUserProfile().DocType) {
-            word |= DWORD(docType) & kDocTypes;
+            word |= DWORD(docType) & kDlgDocTypes;
         } else {
             CLxDoc::LayoutStatistics stats;
             doc->GetLayoutStatistics(stats, TRUE);
@@ -74,7 +74,7 @@ DWORD GetDocumentPrintOptions(const CLXPrinter* printer, CLxDoc* doc)
         }
     }
     if (printer->m_dwAutoSpecialTape && CPrintDlg::IsSpecialTape(*printer, *doc->GetCurrentSheet()))
-        word |= kSpecialTape;
+        word |= kDlgSpecialTape;
     return word;
 }
 
@@ -187,7 +187,7 @@ void CPrintDlg::OnProperties()
     if (result == 2)
         m_pPrinter = copy.printer;
     if (CLxView* view = m_pDoc->GetLayoutView())
-        view->SendMessage(kSheetChangeMessage, WPARAM(-1), LPARAM(&copy));
+        view->SendMessage(kDlgSheetChangeMessage, WPARAM(-1), LPARAM(&copy));
     if (m_pPrinter) {
         m_dwOptions = UserOptions(*m_pPrinter);
         TakePrintLength();

@@ -44,7 +44,7 @@ constexpr UINT kStrip = 12081, kMirroredStrip = 12082;
 constexpr UINT kStandard = 12134, kHighResolutionWJ = 12133, kHighResolution = 12148, kHighSpeed = 5441;
 constexpr UINT kTooManyPages = 12156;
 constexpr DWORD kModelHighSpeed = 0x20000;
-constexpr DWORD kMirror = 4, kSpecialTape = 0x80000, kCutOptions = 0x4000603, kPictureMask = 0x4080603;
+constexpr DWORD kMirror = 4, kLabelSpecialTape = 0x80000, kCutOptions = 0x4000603, kPictureMask = 0x4080603;
 constexpr DWORD kCutLimitedSheet = 0x20;
 constexpr int kDefaultLimit = 5000;
 constexpr int kRangeCount = 3;  // choice "Contact Range"
@@ -327,7 +327,7 @@ void CPrintDlgLabel::SpecialTapeRule()
         return;
     QListWidgetItem* special = nullptr;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(kFlagRole).toUInt() == kSpecialTape)
+        if (list->item(i)->data(kFlagRole).toUInt() == kLabelSpecialTape)
             special = list->item(i);
     if (!special || special->checkState() == Qt::PartiallyChecked)
         return;
@@ -342,7 +342,7 @@ void CPrintDlgLabel::SpecialTapeRule()
 
 int CPrintDlgLabel::CutPictureNumber(DWORD ticked, DWORD modelCode, WORD media, DWORD sheetFlags)
 {
-    if (ticked & kSpecialTape)
+    if (ticked & kLabelSpecialTape)
         ticked &= ~kCutOptions;
     ticked &= kPictureMask;
     const bool labelPrinter = char(modelCode & 0xFF) == '4';

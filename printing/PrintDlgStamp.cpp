@@ -18,7 +18,7 @@ namespace {
 constexpr int kIdLabel = 12021, kStamp = 12022, kTestPrint = 12026, kIdLabelIcon = 12023, kTestPrintIcon = 12027;
 constexpr int kOptionGroup = 12070, kDocTypeCombo = 12065;
 constexpr UINT kDocTypeNames = 12065;
-constexpr DWORD kDocTypes = 0xF000, kStampOutput = 0x80, kStampOnlySheet = 0x2000;
+constexpr DWORD kStampDocTypes = 0xF000, kStampOutput = 0x80, kStampOnlySheet = 0x2000;
 // The document type of each combo position.
 constexpr DWORD kTypeOfPosition[] = {0x8000, 0x1000, 0x2000, 0x4000};
 
@@ -35,7 +35,7 @@ BOOL CPrintDlgStamp::OnInitDialog()
 {
     FillComboFromString(qobject_cast<QComboBox*>(GetDlgItem(kDocTypeCombo)), kDocTypeNames);
     CPrintDlg::OnInitDialog();
-    if (!(m_dwOptions & kDocTypes))
+    if (!(m_dwOptions & kStampDocTypes))
         HideGroup(kOptionGroup);
     const bool trial = LxProfile::Instance().GetProfileInt(QStringLiteral("Settings\\Print"), QStringLiteral("TrialPrint"), 0) != 0;
     for (int id : {kTestPrint, kTestPrintIcon})
@@ -60,7 +60,7 @@ void CPrintDlgStamp::ShowPrinter(CLayoutSheet* sheet)
         int chosen = 0;
         for (int i = 0; i < combo->count(); ++i) {
             const int position = combo->itemData(i).toInt();
-            if (position >= 0 && position < 4 && kTypeOfPosition[position] == (m_dwOptions & kDocTypes))
+            if (position >= 0 && position < 4 && kTypeOfPosition[position] == (m_dwOptions & kStampDocTypes))
                 chosen = i;
         }
         combo->setCurrentIndex(combo->count() ? chosen : -1);
@@ -82,10 +82,10 @@ DWORD CPrintDlgStamp::GetOptionFlags()
     word = m_output == 1 ? (word | kStampOutput) : (word & ~kStampOutput);
     auto* combo = qobject_cast<QComboBox*>(GetDlgItem(kDocTypeCombo));
     // Only a printer that renders document types shows the choice.
-    if ((word & kDocTypes) && combo && combo->currentIndex() >= 0) {
+    if ((word & kStampDocTypes) && combo && combo->currentIndex() >= 0) {
         const int position = combo->currentData().toInt();
         if (position >= 0 && position < 4)
-            word = (word & ~kDocTypes) | kTypeOfPosition[position];
+            word = (word & ~kStampDocTypes) | kTypeOfPosition[position];
     }
     return word;
 }
@@ -103,7 +103,7 @@ BOOL CPrintDlgStamp::StoreResults(_PRINT_JOB& job)
             }
         }
     }
-    GetUserProfile().DocType = m_rememberDocType ? int32_t(m_dwOptions & kDocTypes) : 0;
+    GetUserProfile().DocType = m_rememberDocType ? int32_t(m_dwOptions & kStampDocTypes) : 0;
     job.copies = m_pDoc ? m_pDoc->ApplyCutCount(1) : 1;
     return TRUE;
 }

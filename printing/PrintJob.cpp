@@ -11,7 +11,7 @@
 namespace {
 constexpr DWORD kModelDirectOutput = 0x10000;
 constexpr DWORD kDirectPrintChosen = 0x10000000;
-constexpr WORD kStampMedia = 10;
+constexpr WORD kJobStampMedia = 10;
 }  // namespace
 
 void _PRINT_JOB::InitFromDocument(CLxDoc* doc)
@@ -38,7 +38,7 @@ void _PRINT_JOB::InitFromDocument(CLxDoc* doc)
         firstRecord = 1;
         recordStep = doc->GetRecordOffsetSpan() + 1;
     }
-    if (sheet->media == kStampMedia) {
+    if (sheet->media == kJobStampMedia) {
         rangeChoice = 1;
         return;
     }

@@ -20,7 +20,7 @@ constexpr DWORD kSyncSamePrinter = 0x80000E1E, kSyncNewPrinter = 0xA1E;
 constexpr DWORD kLengthModeFlags = LxModel::LengthMode | LxModel::ExactMargins;
 constexpr UINT kStringPrinterSetup = 12153;
 constexpr UINT kPageSetupCommand = 57605;
-constexpr UINT kSheetChangeMessage = 0x479;
+constexpr UINT kSetupSheetChangeMessage = 0x479;
 constexpr WPARAM kWholeSheet = WPARAM(-1);
 
 bool HasBoth(DWORD flags, DWORD both) { return (flags & both) == both; }
@@ -51,7 +51,7 @@ BOOL RunSetup(CLxDoc* doc, UINT command, QWidget* parent)
         if (chosen.backgroundTheme != doc->GetCurrentSheet()->backgroundTheme)
             CLayoutSheet::GetSettings().bkgrTheme = chosen.backgroundTheme;
         if (CLxView* view = doc->GetLayoutView())
-            view->SendMessage(kSheetChangeMessage, kWholeSheet, LPARAM(&chosen));
+            view->SendMessage(kSetupSheetChangeMessage, kWholeSheet, LPARAM(&chosen));
         CPrinterList::Instance().SetCurrentPrinter(chosen.printer);
         doc->RefreshViews();
     }

@@ -108,6 +108,8 @@ public:
     BOOL IsNoBreakPair(int pos, BOOL logical) const;
     BOOL IsZeroAdvanceChar(int charIndex) const;
     BOOL HasVisibleChars() const;
+    // The last character is a paragraph end (CR).
+    bool EndsWithCR() const { return GetSize() > 0 && GetAt(GetSize() - 1) == kCR; }
 
     // ---- Placement and drawing helpers ---------------------------------------------------
     // Draws the run's glyphs, then its underline and strike-out; an embedded object draws

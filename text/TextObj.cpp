@@ -17,8 +17,6 @@ IMPLEMENT_SERIAL(CTextObj, CFontObj, 1)
 namespace {
 
 constexpr UINT kStringText = 14000;
-constexpr WCHAR kCR = CLxString::kCR;
-constexpr WCHAR kObjectChar = CLxString::kObjectChar;
 
 bool IsThaiTone(WCHAR c)
 {
@@ -35,10 +33,6 @@ bool IsThaiSignOrAm(WCHAR c)
 bool IsThaiVowel(WCHAR c)
 {
     return c == 0x0E30 || c == 0x0E32 || (c >= 0x0E40 && c <= 0x0E44);
-}
-bool EndsWithCR(const CLxString* run)
-{
-    return run->GetSize() > 0 && run->GetAt(run->GetSize() - 1) == kCR;
 }
 
 // The digit rule recorded for the user locale, recorded again only when that locale changes.
@@ -441,7 +435,7 @@ void CTextObj::BuildLineRuns(BOOL reset)
         size_t last = first;
         for (; last < runs.size(); ++last) {
             const CLxString* run = runs[last];
-            if (EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB)
+            if (run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB)
                 break;
         }
         if (last == runs.size())
@@ -454,7 +448,7 @@ void CTextObj::BuildLineRuns(BOOL reset)
 void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<CLxString*>& out) const
 {
     const CLxString* end = runs[last];
-    const bool byMark = !EndsWithCR(end) && (end->lineEndLogical || end->lineEndLogicalB);
+    const bool byMark = !end->EndsWithCR() && (end->lineEndLogical || end->lineEndLogicalB);
     const bool lastLine = last + 1 == runs.size();
 
     CLxString* heldCR = nullptr;
@@ -472,7 +466,7 @@ void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<
             areaEndMark = run->lineEndLogicalB;
         if (reset)
             run->lineEnd = run->lineEndB = 0;
-        if (EndsWithCR(run))
+        if (run->EndsWithCR())
             heldCR = run;
         else {
             minPos = std::min(minPos, visualPos(run));
@@ -585,7 +579,7 @@ void CTextObj::SetChar(int index, WCHAR ch)
     const int offset = index - GetRunStart(r);
     if (offset >= run->GetSize())
         return;
-    if (run->GetAt(offset) == kObjectChar && run->GetEmbeddedObject())
+    if (run->GetAt(offset) == CLxString::kObjectChar && run->GetEmbeddedObject())
         run->SetEmbeddedObject(nullptr);
     run->SetAt(offset, ch);
     if (index < text.size())
@@ -608,7 +602,7 @@ int CTextObj::CheckThaiSequence(int index, WCHAR ch) const
     if (ch < 0x0E00 || ch > 0x0E7F)
         return 1;
     const WCHAR p = index > 0 ? GetCharAt(index - 1) : WCHAR(0);
-    if (runs.empty() || index == 0 || p == kCR || p == 0) {
+    if (runs.empty() || index == 0 || p == CLxString::kCR || p == 0) {
         if (IsThaiTone(ch) || IsThaiSignOrAm(ch))
             return 0;
     }
@@ -657,7 +651,7 @@ CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
 
 void CTextObj::InsertNewRun(WCHAR ch, CLxObj* embedded)
 {
-    if (!NeedsNewRun(caret) && ch != kCR && !embedded) {
+    if (!NeedsNewRun(caret) && ch != CLxString::kCR && !embedded) {
         runs[size_t(FindRun(caret))]->InsertChars(0, &ch, 1);
         return;
     }
@@ -681,7 +675,7 @@ void CTextObj::InsertIntoRun(WCHAR ch, CLxObj* embedded)
         return;
     }
     q->InsertChars(offset, &ch, 1);
-    if (ch == kCR && offset + 1 < q->GetSize())
+    if (ch == CLxString::kCR && offset + 1 < q->GetSize())
         SplitRunAtItem(q, offset + 1);
 }
 
@@ -701,9 +695,9 @@ int CTextObj::InsertChar(WCHAR ch, CLxObj* embedded, WCHAR previous)
     bool newRun;
     if (previous == 0xFFFF) {
         const WCHAR before = caret > 0 ? GetCharAt(caret - 1) : WCHAR(0);
-        newRun = caret == 0 || before == kCR || before == 0;
+        newRun = caret == 0 || before == CLxString::kCR || before == 0;
     } else {
-        newRun = previous == kCR || previous == 0;
+        newRun = previous == CLxString::kCR || previous == 0;
     }
     if (newRun)
         InsertNewRun(ch, embedded);
@@ -776,7 +770,7 @@ void CTextObj::MergeLikeRuns()
         CLxString* cur = runs[i];
         CLxString* prev = kept > 0 ? runs[kept - 1] : nullptr;
         // Runs cut at line breaks share one record: comparing it whole is enough for them.
-        if (prev && !EndsWithCR(prev) && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
+        if (prev && !prev->EndsWithCR() && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
             (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
             !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
@@ -803,7 +797,7 @@ CTextObj* CTextObj::CombinedBlockAt(int index) const
     const int r = FindRun(index);
     const CLxString* run = runs[size_t(r)];
     const int offset = index - GetRunStart(r);
-    if (offset >= run->GetSize() || run->GetAt(offset) != kObjectChar)
+    if (offset >= run->GetSize() || run->GetAt(offset) != CLxString::kObjectChar)
         return nullptr;
     auto* block = dynamic_cast<CTextObj*>(run->GetEmbeddedObject());
     return block && block->combinedChars ? block : nullptr;
@@ -838,7 +832,7 @@ int CTextObj::StepChar(int index, int direction, int area)
             --j;
     }
     const WCHAR ch = GetChar(index);
-    if (ch == kObjectChar)
+    if (ch == CLxString::kObjectChar)
         return 0;
     const LXNUMAREA bounds = area >= 0 && size_t(area) < numAreas.size() ? numAreas[size_t(area)] : LXNUMAREA{0, length};
     bool blank = false;
@@ -968,7 +962,7 @@ int CTextObj::CanMakeNumberingArea() const
     if (max - min == 1 && CombinedBlockAt(min))
         return 1;
     for (int i = min; i < max; ++i) {
-        if (GetChar(i) == kObjectChar)
+        if (GetChar(i) == CLxString::kObjectChar)
             return 0;
     }
     return 1;
@@ -980,7 +974,7 @@ int CTextObj::GetSelectionNumberingState() const
     if (min == max)
         return 0;
     auto embeddedAt = [this](int i) -> const CLxObj* {
-        if (GetChar(i) != kObjectChar)
+        if (GetChar(i) != CLxString::kObjectChar)
             return nullptr;
         const int r = FindRun(i);
         return runs[size_t(r)]->GetEmbeddedObject();

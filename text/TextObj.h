@@ -202,6 +202,8 @@ public:
     void ComputeJustifySpacing(const CAreaInfo& area, int firstChar, int freeSpace, std::vector<UINT>& spacing) const;
     int GetLineStartIndex(int line) const;
     int GetLineAngle() const;
+    // Lines at 0 or 180 degrees run along x, at the other angles along y.
+    static bool AlongX(int lineAngle) { return lineAngle == 0 || lineAngle == 180; }
     int GetPenMargin() const;
     RECT GetLayoutRect() const;
     int GetEffectiveVerticalAlignment() const;

@@ -13,13 +13,7 @@
 
 namespace {
 
-constexpr WCHAR kCR = CLxString::kCR;
 constexpr int kAvoidGrowth = 10;
-
-bool EndsWithCR(const CLxString* run)
-{
-    return run->GetSize() > 0 && run->GetAt(run->GetSize() - 1) == kCR;
-}
 
 bool IsImageOrGroup(const CLxObj* obj)
 {
@@ -266,7 +260,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas)
                 ++i;
                 continue;
             }
-            if (ch == kCR)
+            if (ch == CLxString::kCR)
                 return i + 1;
             GLYPHMETRICS box;
             run->GetCharBox(offset, &box);
@@ -379,7 +373,7 @@ void CTextObj::BreakAt(int last, bool lineEnd)
     CLxString* run = runs[size_t(r)];
     const int offset = last - GetRunStart(r);
     if (offset >= run->GetSize() - 1) {
-        if (!EndsWithCR(run) && !run->lineEndLogical && !run->lineEndLogicalB) {
+        if (!run->EndsWithCR() && !run->lineEndLogical && !run->lineEndLogicalB) {
             mark(run);
             return;
         }
@@ -418,9 +412,10 @@ void CTextObj::MergeLikeShapedRuns()
     for (size_t i = 1; i < runs.size();) {
         CLxString* prev = runs[i - 1];
         CLxString* cur = runs[i];
-        if (!EndsWithCR(prev) && !prev->lineEndLogical && prev->itemIndex == cur->itemIndex &&
-            prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth && !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) &&
-            !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
+        if (!prev->EndsWithCR() && !prev->lineEndLogical && prev->itemIndex == cur->itemIndex &&
+            prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
+            !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) && !prev->GetEmbeddedObject() &&
+            !cur->GetEmbeddedObject()) {
             prev->AppendRun(*cur);
             runs.erase(runs.begin() + qsizetype(i));
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());
@@ -435,7 +430,7 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
 {
     if (breaks.empty() || runs.empty())
         return;
-    auto marked = [](const CLxString* run) { return EndsWithCR(run) || run->lineEndLogical || run->lineEndLogicalB; };
+    auto marked = [](const CLxString* run) { return run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB; };
     std::vector<CLxString*> out;
     out.reserve(runs.size() + breaks.size() * 2);
     size_t b = 0;

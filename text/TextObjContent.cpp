@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr WCHAR kCR = CLxString::kCR;
 constexpr WCHAR kLF = 10;
-constexpr WCHAR kObjectChar = CLxString::kObjectChar;
 constexpr WCHAR kNoPrevious = 0xFFFF;
 
 bool IsMultiByteScriptChar(char16_t c)
@@ -33,8 +31,8 @@ bool IsPlainChar(char16_t c)
 {
     // Below the first complex script every character but these three is plain.
     if (c < 0x0590)
-        return c != CLxString::kCR && c != 0 && c != kObjectChar;
-    return c != CLxString::kCR && c != 0 && c != kObjectChar && !(c >= 0x0E00 && c <= 0x0E7F) &&
+        return c != CLxString::kCR && c != 0 && c != CLxString::kObjectChar;
+    return c != CLxString::kCR && c != 0 && c != CLxString::kObjectChar && !(c >= 0x0E00 && c <= 0x0E7F) &&
            !IsMultiByteScriptChar(c) && !IsComplexScriptChar(c);
 }
 
@@ -48,7 +46,7 @@ QString NormalizeTyped(const QString& chars)
     s.replace(QChar(u'\t'), QChar(u' '));
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     s.replace(QStringLiteral("\n\r"), QStringLiteral("\r"));
-    s.replace(QChar(kLF), QChar(kCR));
+    s.replace(QChar(kLF), QChar(CLxString::kCR));
     return s;
 }
 
@@ -76,7 +74,7 @@ int CTextObj::AppendTextOf(const CTextObj* other)
             for (int i = 0; i < run->GetSize(); ++i) {
                 const WCHAR ch = run->GetAt(i);
                 CLxObj* embedded = nullptr;
-                if (ch == kObjectChar && run->GetEmbeddedObject())
+                if (ch == CLxString::kObjectChar && run->GetEmbeddedObject())
                     embedded = run->GetEmbeddedObject()->Clone();
                 caret = selStart = selEnd = length;
                 InsertChar(ch, embedded, previous);
@@ -168,7 +166,7 @@ void CTextObj::InsertTypedChars(const QString& normalized)
         else if (IsComplexScriptChar(u))
             SwitchToComplexFont();
         if (InsertChar(u, nullptr, previous))
-            appendable = u != kCR && u != 0;
+            appendable = u != CLxString::kCR && u != 0;
         previous = u;
         ++i;
     }
@@ -189,7 +187,7 @@ void CTextObj::GetText(QString& out) const
         const QString& s = run->GetString();
         for (qsizetype i = 0; i < s.size(); ++i) {
             out += s[i];
-            if (s[i] == QChar(kCR)) {
+            if (s[i] == QChar(CLxString::kCR)) {
                 const bool lfFollows = i + 1 < s.size() && s[i + 1] == QChar(kLF);
                 if (!lfFollows)
                     out += QChar(kLF);
@@ -214,7 +212,7 @@ BOOL CTextObj::GetFlatText(QString& out) const
             inner->GetFlatText(part);
             out += part;
         } else {
-            out += QChar(kObjectChar);
+            out += QChar(CLxString::kObjectChar);
         }
     }
     return out.isEmpty() ? FALSE : TRUE;

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr WCHAR kCR = CLxString::kCR;
-constexpr WCHAR kObjectChar = CLxString::kObjectChar;
 constexpr WORD kRecordVersion = 300;
 constexpr DWORD kExtensionSize = 8;
 
@@ -104,7 +102,7 @@ void CTextObj::RepairAfterLoad()
     // A paragraph end always closes its run.
     for (size_t r = 0; r < runs.size(); ++r) {
         CLxString* run = runs[r];
-        const int cr = int(run->GetString().indexOf(QChar(kCR)));
+        const int cr = int(run->GetString().indexOf(QChar(CLxString::kCR)));
         if (cr >= 0 && cr + 1 < run->GetSize() && !run->GetEmbeddedObject()) {
             auto* rest = new CLxString(*run);
             rest->SetString(run->GetString().mid(cr + 1));
@@ -131,7 +129,7 @@ void CTextObj::ExpandEmbeddedText()
 {
     bool changed = false;
     for (CLxString* run : runs) {
-        if (run->GetSize() != 1 || run->GetAt(0) != kObjectChar)
+        if (run->GetSize() != 1 || run->GetAt(0) != CLxString::kObjectChar)
             continue;
         const auto* nested = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject());
         if (!nested || nested->m_pMergeField || nested->combinedChars)
@@ -422,7 +420,7 @@ void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
         SetStringAttribute(QStringLiteral("orgPoint"), FormatLength(orgPoint), style);
         SetBoolAttribute(QStringLiteral("combinedChars"), combinedChars, style);
         QString data = text.left(length);
-        data.replace(QChar(kCR), QChar(10));
+        data.replace(QChar(CLxString::kCR), QChar(10));
         package->AddTextElement(QStringLiteral("lx:data"), data, element, QString(), FALSE);
         XmlNumbering(package, element, FALSE);
         XmlRuns(package, element, FALSE);
@@ -453,7 +451,7 @@ void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
 
     QString data;
     GetChildText(QStringLiteral("lx:data"), data, element, 0, FALSE);
-    data.replace(QChar(10), QChar(kCR));
+    data.replace(QChar(10), QChar(CLxString::kCR));
     text = data;
     length = int(text.size());
     caret = selStart = selEnd = 0;
@@ -514,7 +512,7 @@ void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loadi
             continue;
         const QString chars = text.mid(consumed, take);
         // An embedded object stays only where the text holds its character.
-        if (run->GetEmbeddedObject() && (take != 1 || chars.at(0).unicode() != kObjectChar))
+        if (run->GetEmbeddedObject() && (take != 1 || chars.at(0).unicode() != CLxString::kObjectChar))
             run->SetEmbeddedObject(nullptr);
         run->SetString(chars);
         if (CLxObj* obj = run->GetEmbeddedObject()) {
@@ -569,7 +567,7 @@ QString CTextObj::FlatProfileText(int* areaBegin, int* areaEnd) const
 
 BOOL CTextObj::WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions)
 {
-    if (runs.size() == 1 && text == QString(QChar(kObjectChar)) && runs.front()->GetEmbeddedObject() &&
+    if (runs.size() == 1 && text == QString(QChar(CLxString::kObjectChar)) && runs.front()->GetEmbeddedObject() &&
         IsEmbeddedDateTime(runs.front()->GetEmbeddedObject()))
         return runs.front()->GetEmbeddedObject()->WriteProfile(flag, file, section, exportOptions);
     if (!CLxObj::WriteProfile(flag, file, section, exportOptions) || !flag)
@@ -726,7 +724,7 @@ int CTextObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
             qsizetype j = i;
             while (j < ansi.size() && (j < fontIndex.size() ? uchar(fontIndex.at(j)) : 0) == index) {
                 ++j;
-                if (ansi.at(j - 1) == char(kCR))
+                if (ansi.at(j - 1) == char(CLxString::kCR))
                     break;
             }
             const auto found = fonts.find(index);
@@ -737,7 +735,7 @@ int CTextObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
         // Without font indices the whole text takes the object's font.
         qsizetype i = 0;
         while (i < ansi.size()) {
-            qsizetype j = ansi.indexOf(char(kCR), i);
+            qsizetype j = ansi.indexOf(char(CLxString::kCR), i);
             j = j < 0 ? ansi.size() : j + 1;
             appendRun(ansi.mid(i, j - i), current);
             i = j;

@@ -11,11 +11,6 @@ namespace {
 // A single-step search never runs longer than the sizes it can pass through.
 constexpr int kMaxSteps = CLxFontInfo::kMaxSize;
 
-bool AlongX(int lineAngle)
-{
-    return lineAngle == 0 || lineAngle == 180;
-}
-
 bool Fits(const RECT& text, const RECT& layout)
 {
     return text.Width() <= layout.Width() && text.Height() <= layout.Height();

@@ -14,11 +14,6 @@ namespace {
 // Resizing runs at most this many single-unit width corrections after its three passes.
 constexpr int kMaxCorrections = 200;
 
-bool AlongX(int lineAngle)
-{
-    return lineAngle == 0 || lineAngle == 180;
-}
-
 // The text extent, each side taken as 1 when below 2.
 std::pair<int, int> TextExtent(const RECT& r)
 {

@@ -13,19 +13,13 @@
 
 namespace {
 
-constexpr WCHAR kCR = CLxString::kCR;
 // Covered bands in a row after which the images are no longer avoided, so that an image of
 // any size cannot make the layout run on for ever.
 constexpr int kMaxCoveredLines = 1000;
 
-bool EndsWithCR(const CLxString* run)
-{
-    return run->GetSize() > 0 && run->GetAt(run->GetSize() - 1) == kCR;
-}
-
 bool IsOnlyCR(const CLxString* run)
 {
-    return run->GetSize() == 1 && run->GetAt(0) == kCR;
+    return run->GetSize() == 1 && run->GetAt(0) == CLxString::kCR;
 }
 
 bool IsSpace(WCHAR ch)
@@ -280,7 +274,7 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
                         gapOpen = true;
                         gapAt = index;
                     }
-                } else if (ch != kCR) {
+                } else if (ch != CLxString::kCR) {
                     area.trailWidth = area.trailCount = 0;
                     seenOther = true;
                     seenNonSpace = true;
@@ -300,7 +294,7 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
     if (maxRight == INT_MIN)
         maxRight = pen;
     area.rightOverhang = maxRight - pen;
-    const bool endsWithCR = !ordered.empty() && EndsWithCR(ordered.back());
+    const bool endsWithCR = !ordered.empty() && ordered.back()->EndsWithCR();
     if (!wrapped) {
         area.lastChar = chars - 1 - (endsWithCR ? 1 : 0);
         area.lastUnit = units - 1 - (endsWithCR ? 1 : 0);
@@ -366,7 +360,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         std::vector<CLxString*> ordered;
         for (; k < lineRuns.size(); ++k) {
             ordered.push_back(lineRuns[k]);
-            if (EndsWithCR(lineRuns[k]) || lineRuns[k]->lineEnd) {
+            if (lineRuns[k]->EndsWithCR() || lineRuns[k]->lineEnd) {
                 ++k;
                 break;
             }
@@ -382,7 +376,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         lines.push_back(std::move(line));
     }
     const CLxString* last = runs.empty() ? nullptr : runs.back();
-    if (!last || EndsWithCR(last) || last->lineEnd) {
+    if (!last || last->EndsWithCR() || last->lineEnd) {
         int h;
         if (last && vertical && !fontInfo.GetMultiByteCharsetKind())
             h = last->height;
@@ -447,7 +441,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
                     continue;
                 h = std::max(h, run->height);
                 width += run->width;
-                if (width - (first ? run->leftOverhang : 0) + run->rightOverhang > lineLength || EndsWithCR(run))
+                if (width - (first ? run->leftOverhang : 0) + run->rightOverhang > lineLength || run->EndsWithCR())
                     break;
                 first = false;
             }
@@ -504,10 +498,11 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         size_t areaIndex = 0;
         while (!lineDone && firstRun < runs.size()) {
             size_t last = firstRun;
-            while (last + 1 < runs.size() && !EndsWithCR(runs[last]) && !runs[last]->lineEndLogical && !runs[last]->lineEndLogicalB)
+            while (last + 1 < runs.size() && !runs[last]->EndsWithCR() && !runs[last]->lineEndLogical &&
+                   !runs[last]->lineEndLogicalB)
                 ++last;
             const CLxString* end = runs[last];
-            const bool paragraphEnd = EndsWithCR(end) || last + 1 == runs.size();
+            const bool paragraphEnd = end->EndsWithCR() || last + 1 == runs.size();
             lineDone = paragraphEnd || end->lineEndLogical || !end->lineEndLogicalB;
             std::vector<CLxString*> ordered;
             OrderLineRuns(firstRun, last, FALSE, ordered);
@@ -531,7 +526,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     }
 
     const CLxString* last = runs.empty() ? nullptr : runs.back();
-    if (!last || EndsWithCR(last) || last->lineEndLogical) {
+    if (!last || last->EndsWithCR() || last->lineEndLogical) {
         int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
         total += AppendEmptyLine(lines, h, lineSpace);
     }
@@ -711,7 +706,7 @@ int CTextObj::GetLineStartIndex(int line) const
         if (current >= line)
             break;
         count += run->GetSize();
-        if (EndsWithCR(run) || run->lineEnd)
+        if (run->EndsWithCR() || run->lineEnd)
             ++current;
     }
     return count;
@@ -776,7 +771,7 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
             for (; k < lineRuns.size(); ++k) {
                 CLxString* run = lineRuns[k];
                 areaRuns.push_back(run);
-                if (EndsWithCR(run) || run->lineEnd || run->lineEndB) {
+                if (run->EndsWithCR() || run->lineEnd || run->lineEndB) {
                     ++k;
                     break;
                 }

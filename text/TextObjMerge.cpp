@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr WCHAR kCR = CLxString::kCR;
 constexpr WCHAR kIdeographicSpace = 0x3000;
 constexpr UINT kSelectToolCommand = 34001;
 constexpr int kMergeCapabilities = 0x40AFF;
@@ -26,7 +25,7 @@ bool OnlyBlanks(const CLxString* run)
 {
     for (QChar c : run->GetString()) {
         const char16_t u = c.unicode();
-        if (u != u' ' && u != kIdeographicSpace && u != kCR)
+        if (u != u' ' && u != kIdeographicSpace && u != CLxString::kCR)
             return false;
     }
     return true;

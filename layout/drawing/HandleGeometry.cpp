@@ -1,17 +1,12 @@
 #include "layout/drawing/HandleGeometry.h"
 
+#include "layout/GeometryHelpers.h"
 #include "layout/LxObjCodes.h"
 
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-// Midpoints in 64 bits, so that edges near the ends of the range do not overflow.
-LONG Mid(LONG a, LONG b)
-{
-    return LONG((int64_t(a) + b) / 2);
-}
 
 // Where the code lies across an axis: 0 at the start, 1 in the middle, 2 at the end.
 int ColumnOf(int code)
@@ -51,8 +46,7 @@ int RowOf(int code)
 LONG PlaceSpan(LONG a, LONG b, LONG length, int where)
 {
     switch (where) {
-    case 1:
-        return LONG(int64_t(Mid(a, b)) - length / 2);
+    case 1: return LONG(int64_t(MidCoordinate(a, b)) - length / 2);
     case 2:
         return LONG(int64_t(b) - length);
     default:
@@ -67,8 +61,8 @@ POINT GetRectHandlePoint(const RECT& rect, int code)
     if (code < LxAnchor::TopLeft || code > LxAnchor::Center)
         code = LxAnchor::TopLeft;
     const int column = ColumnOf(code), row = RowOf(code);
-    const LONG x = column == 0 ? rect.left : column == 1 ? Mid(rect.left, rect.right) : rect.right;
-    const LONG y = row == 0 ? rect.top : row == 1 ? Mid(rect.top, rect.bottom) : rect.bottom;
+    const LONG x = column == 0 ? rect.left : column == 1 ? MidCoordinate(rect.left, rect.right) : rect.right;
+    const LONG y = row == 0 ? rect.top : row == 1 ? MidCoordinate(rect.top, rect.bottom) : rect.bottom;
     return POINT(x, y);
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // Brushes are aligned to the object's bottom-right corner on an 8-pixel grid.
-constexpr int kBrushCell = 8;
+constexpr int kGdiBrushCell = 8;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void CLxGdi::Select(LxDC* pDC, CLxObj* obj, DWORD flags, BOOL usePatternCells)
     }
     if (created) {
         const POINT corner = pDC->LPtoDP(obj->m_rect.BottomRight());
-        pDC->SetBrushOrg(corner.x % kBrushCell, corner.y % kBrushCell);
+        pDC->SetBrushOrg(corner.x % kGdiBrushCell, corner.y % kGdiBrushCell);
     }
     const LxBrush oldBrush = pDC->SelectBrush(m_brush);
     if (!m_oldBrush)

@@ -2,8 +2,6 @@
 
 #include "layout/files/PropertyBytes.h"
 
-using namespace PropertyBytes;
-
 CProperty::Storage CProperty::GetStorage(DWORD baseType, int* fixedSize)
 {
     int size = 0;
@@ -68,7 +66,7 @@ qsizetype CProperty::StoredSize(DWORD type, QByteArrayView data)
             return total - at >= fixed ? fixed : -1;
         if (total - at < 4)
             return -1;
-        const quint64 bytes = quint64(Get32(data, at)) * (storage == Storage::Wide ? 2 : 1);
+        const quint64 bytes = quint64(PropertyBytes::Get32(data, at)) * (storage == Storage::Wide ? 2 : 1);
         return bytes <= quint64(total - at - 4) ? qsizetype(4 + bytes) : -1;
     };
 
@@ -76,7 +74,7 @@ qsizetype CProperty::StoredSize(DWORD type, QByteArrayView data)
         return element(0);
     if (total < 4)
         return -1;
-    const DWORD count = Get32(data, 0);
+    const DWORD count = PropertyBytes::Get32(data, 0);
     if (storage == Storage::Fixed) {
         const quint64 bytes = quint64(count) * quint64(fixed);
         return bytes <= quint64(total - 4) ? qsizetype(4 + bytes) : -1;

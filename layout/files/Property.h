@@ -2,17 +2,26 @@
 #pragma once
 
 #include "platform/LxTypes.h"
+#include "platform/db/LxVariant.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
-// Property types the set can hold (a subset of the variant types; VT_VECTOR marks a
-// counted vector of the element type).
+// Property types the set can hold besides the variant's VT_EMPTY to VT_I8 (a subset of the
+// variant types; VT_VECTOR marks a counted vector of the element type).
 enum : DWORD {
-    VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_CY = 6, VT_DATE = 7, VT_BSTR = 8,
-    VT_DISPATCH = 9, VT_BOOL = 11, VT_VARIANT = 12, VT_I8 = 20, VT_LPSTR = 30, VT_LPWSTR = 31,
-    VT_FILETIME = 64, VT_BLOB = 65, VT_STREAM = 66, VT_STORAGE = 67, VT_STREAMED_OBJECT = 68,
-    VT_STORED_OBJECT = 69, VT_BLOB_OBJECT = 70, VT_CF = 71, VT_CLSID = 72, VT_VERSIONED_STREAM = 73,
+    VT_LPSTR = 30,
+    VT_LPWSTR = 31,
+    VT_FILETIME = 64,
+    VT_BLOB = 65,
+    VT_STREAM = 66,
+    VT_STORAGE = 67,
+    VT_STREAMED_OBJECT = 68,
+    VT_STORED_OBJECT = 69,
+    VT_BLOB_OBJECT = 70,
+    VT_CF = 71,
+    VT_CLSID = 72,
+    VT_VERSIONED_STREAM = 73,
     VT_VECTOR = 0x1000,
 };
 

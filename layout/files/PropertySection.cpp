@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-using namespace PropertyBytes;
-
 namespace {
 
 // Room of the conversion buffers of the ANSI-written types and of dictionary names.
@@ -23,10 +21,10 @@ QByteArrayView UpToNul(QByteArrayView bytes)
 
 QString WideElement(QByteArrayView stored, qsizetype at, qsizetype* next)
 {
-    const DWORD count = Get32(stored, at);
+    const DWORD count = PropertyBytes::Get32(stored, at);
     QString s;
     for (DWORD i = 0; i < count; ++i) {
-        const char16_t c = char16_t(Get16(stored, at + 4 + 2 * qsizetype(i)));
+        const char16_t c = char16_t(PropertyBytes::Get16(stored, at + 4 + 2 * qsizetype(i)));
         if (c == 0)
             break;
         s.append(QChar(c));
@@ -37,16 +35,16 @@ QString WideElement(QByteArrayView stored, qsizetype at, qsizetype* next)
 
 void AppendWideElement(QByteArray& out, const QString& s)
 {
-    Put32(out, DWORD(s.size() + 1));
+    PropertyBytes::Put32(out, DWORD(s.size() + 1));
     for (QChar c : s)
-        Put16(out, c.unicode());
-    Put16(out, 0);
+        PropertyBytes::Put16(out, c.unicode());
+    PropertyBytes::Put16(out, 0);
 }
 
 void AppendAnsiText(QByteArray& out, QStringView text, int maxBytes)
 {
     const QByteArray bytes = WideToAnsiLimited(text, maxBytes);
-    Put32(out, DWORD(bytes.size() + 1));
+    PropertyBytes::Put32(out, DWORD(bytes.size() + 1));
     out.append(bytes);
     out.append('\0');
 }
@@ -66,7 +64,7 @@ bool ReadElement(DWORD baseType, QByteArrayView data, qsizetype& at, QByteArray&
     }
     if (left < 4)
         return false;
-    const DWORD count = Get32(data, at);
+    const DWORD count = PropertyBytes::Get32(data, at);
     if (CProperty::IsWrittenAsAnsi(baseType)) {
         if (count > quint64(left - 4))
             return false;
@@ -94,8 +92,8 @@ bool ReadValue(DWORD type, QByteArrayView data, QByteArray& stored)
         return ReadElement(base, data, at, stored);
     if (data.size() < 4)
         return false;
-    const DWORD count = Get32(data, 0);
-    Put32(stored, count);
+    const DWORD count = PropertyBytes::Get32(data, 0);
+    PropertyBytes::Put32(stored, count);
     at = 4;
     int fixed = 0;
     if (CProperty::GetStorage(base, &fixed) == CProperty::Storage::Fixed) {
@@ -117,7 +115,7 @@ void WriteValue(const CProperty& p, QByteArray& out)
 {
     const DWORD type = p.GetType();
     const DWORD base = type & ~DWORD(VT_VECTOR);
-    Put32(out, type);
+    PropertyBytes::Put32(out, type);
     const QByteArray& stored = p.GetValue();
     if (!CProperty::IsWrittenAsAnsi(base)) {
         out.append(stored);
@@ -125,13 +123,13 @@ void WriteValue(const CProperty& p, QByteArray& out)
         qsizetype next = 0;
         AppendAnsiText(out, WideElement(stored, 0, &next), MaxAnsiValue);
     } else {
-        const DWORD count = Get32(stored, 0);
-        Put32(out, count);
+        const DWORD count = PropertyBytes::Get32(stored, 0);
+        PropertyBytes::Put32(out, count);
         qsizetype at = 4;
         for (DWORD i = 0; i < count; ++i)
             AppendAnsiText(out, WideElement(stored, at, &at), MaxAnsiValue);
     }
-    PadTo4(out);
+    PropertyBytes::PadTo4(out);
 }
 
 }  // namespace
@@ -151,28 +149,28 @@ bool CPropertySection::Set(DWORD id, DWORD type, QByteArrayView value)
 bool CPropertySection::SetI2(DWORD id, int16_t value)
 {
     QByteArray v;
-    Put16(v, uint16_t(value));
+    PropertyBytes::Put16(v, uint16_t(value));
     return Set(id, VT_I2, v);
 }
 
 bool CPropertySection::SetI4(DWORD id, int32_t value)
 {
     QByteArray v;
-    Put32(v, uint32_t(value));
+    PropertyBytes::Put32(v, uint32_t(value));
     return Set(id, VT_I4, v);
 }
 
 bool CPropertySection::SetFileTime(DWORD id, uint64_t value)
 {
     QByteArray v;
-    Put64(v, value);
+    PropertyBytes::Put64(v, value);
     return Set(id, VT_FILETIME, v);
 }
 
 bool CPropertySection::SetAnsiString(DWORD id, QByteArrayView bytes)
 {
     QByteArray v;
-    Put32(v, DWORD(bytes.size() + 1));
+    PropertyBytes::Put32(v, DWORD(bytes.size() + 1));
     v.append(bytes);
     v.append('\0');
     return Set(id, VT_LPSTR, v);
@@ -198,9 +196,9 @@ std::optional<int32_t> CPropertySection::GetInteger(DWORD id) const
     if (!p)
         return std::nullopt;
     if (p->GetType() == VT_I2)
-        return int32_t(int16_t(Get16(p->GetValue(), 0)));
+        return int32_t(int16_t(PropertyBytes::Get16(p->GetValue(), 0)));
     if (p->GetType() == VT_I4)
-        return int32_t(Get32(p->GetValue(), 0));
+        return int32_t(PropertyBytes::Get32(p->GetValue(), 0));
     return std::nullopt;
 }
 
@@ -209,7 +207,7 @@ std::optional<uint64_t> CPropertySection::GetFileTime(DWORD id) const
     const CProperty* p = GetProperty(id);
     if (!p || p->GetType() != VT_FILETIME)
         return std::nullopt;
-    return Get64(p->GetValue(), 0);
+    return PropertyBytes::Get64(p->GetValue(), 0);
 }
 
 std::optional<QByteArray> CPropertySection::GetAnsiString(DWORD id) const
@@ -256,28 +254,28 @@ bool CPropertySection::Write(QByteArray& out)
     QByteArray table;
     QByteArray values;
     for (const auto& p : m_properties) {
-        Put32(table, p->GetID());
-        Put32(table, DWORD(tableEnd + values.size()));
+        PropertyBytes::Put32(table, p->GetID());
+        PropertyBytes::Put32(table, DWORD(tableEnd + values.size()));
         if (p->GetID() != 0) {
             WriteValue(*p, values);
             continue;
         }
-        Put32(values, DWORD(m_names.size() + 1));
-        Put32(values, 0);
+        PropertyBytes::Put32(values, DWORD(m_names.size() + 1));
+        PropertyBytes::Put32(values, 0);
         AppendAnsiText(values, m_name, MaxDictionaryName);
         for (const auto& [name, id] : m_names) {
-            Put32(values, id);
+            PropertyBytes::Put32(values, id);
             AppendAnsiText(values, name, MaxDictionaryName);
         }
-        PadTo4(values);
+        PropertyBytes::PadTo4(values);
     }
     const qint64 size = tableEnd + values.size();
     if (size > qint64(0xFFFFFFFF))
         return false;
     m_cbSection = DWORD(size);
     m_cProperties = DWORD(count);
-    Put32(out, m_cbSection);
-    Put32(out, m_cProperties);
+    PropertyBytes::Put32(out, m_cbSection);
+    PropertyBytes::Put32(out, m_cProperties);
     out.append(table);
     out.append(values);
     return true;
@@ -288,14 +286,14 @@ bool CPropertySection::Read(QByteArrayView data)
     RemoveAll();
     if (data.size() < 8)
         return false;
-    const DWORD size = Get32(data, 0);
-    const DWORD count = Get32(data, 4);
+    const DWORD size = PropertyBytes::Get32(data, 0);
+    const DWORD count = PropertyBytes::Get32(data, 4);
     if (size < 8 || size > quint64(data.size()) || count > (size - 8) / 8)
         return false;
     const QByteArrayView section = data.first(size);
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD id = Get32(section, 8 + 8 * qsizetype(i));
-        const DWORD offset = Get32(section, 12 + 8 * qsizetype(i));
+        const DWORD id = PropertyBytes::Get32(section, 8 + 8 * qsizetype(i));
+        const DWORD offset = PropertyBytes::Get32(section, 12 + 8 * qsizetype(i));
         if (offset > size - 4)
             return false;
         if (id == 0) {
@@ -305,7 +303,7 @@ bool CPropertySection::Read(QByteArrayView data)
                 m_properties.push_back(std::make_unique<CProperty>(0));
             continue;
         }
-        const DWORD type = Get32(section, offset);
+        const DWORD type = PropertyBytes::Get32(section, offset);
         QByteArray stored;
         if (!ReadValue(type, section.sliced(offset + 4), stored) || !Set(id, type, stored))
             return false;
@@ -318,15 +316,15 @@ bool CPropertySection::Read(QByteArrayView data)
 bool CPropertySection::ReadDictionary(QByteArrayView section, DWORD offset)
 {
     const qsizetype size = section.size();
-    const DWORD entries = Get32(section, offset);
+    const DWORD entries = PropertyBytes::Get32(section, offset);
     qsizetype at = qsizetype(offset) + 4;
     if (entries > quint64(size - at) / 8)
         return false;
     for (DWORD i = 0; i < entries; ++i) {
         if (size - at < 8)
             return false;
-        const DWORD id = Get32(section, at);
-        const DWORD length = Get32(section, at + 4);
+        const DWORD id = PropertyBytes::Get32(section, at);
+        const DWORD length = PropertyBytes::Get32(section, at + 4);
         at += 8;
         if (length > quint64(size - at))
             return false;

@@ -4,8 +4,6 @@
 
 #include <QIODevice>
 
-using namespace PropertyBytes;
-
 namespace {
 
 constexpr qsizetype HeaderSize = 28;
@@ -45,11 +43,11 @@ bool CPropertySet::WriteToStream(QIODevice* stream)
     if (!stream || !stream->seek(0))
         return false;
     QByteArray header;
-    Put16(header, m_byteOrder);
-    Put16(header, m_format);
-    Put32(header, m_osVersion);
+    PropertyBytes::Put16(header, m_byteOrder);
+    PropertyBytes::Put16(header, m_format);
+    PropertyBytes::Put32(header, m_osVersion);
     header.append(reinterpret_cast<const char*>(m_clsid.data()), qsizetype(m_clsid.size()));
-    Put32(header, DWORD(m_sections.size()));
+    PropertyBytes::Put32(header, DWORD(m_sections.size()));
 
     QByteArray bodies;
     const qint64 tableEnd = HeaderSize + SectionEntrySize * qint64(m_sections.size());
@@ -58,7 +56,7 @@ bool CPropertySet::WriteToStream(QIODevice* stream)
         if (offset > qint64(0xFFFFFFFF) || !s->Write(bodies))
             return false;
         header.append(reinterpret_cast<const char*>(s->GetFormatID().data()), qsizetype(s->GetFormatID().size()));
-        Put32(header, DWORD(offset));
+        PropertyBytes::Put32(header, DWORD(offset));
     }
     header.append(bodies);
     return stream->write(header) == header.size();
@@ -76,13 +74,13 @@ bool CPropertySet::ReadFromStream(QIODevice* stream)
     if (data.size() != size)
         return false;
 
-    if (Get16(data, 0) != 0xFFFE)
+    if (PropertyBytes::Get16(data, 0) != 0xFFFE)
         return false;
-    m_byteOrder = WORD(Get16(data, 0));
-    m_format = WORD(Get16(data, 2));
-    m_osVersion = Get32(data, 4);
+    m_byteOrder = WORD(PropertyBytes::Get16(data, 0));
+    m_format = WORD(PropertyBytes::Get16(data, 2));
+    m_osVersion = PropertyBytes::Get32(data, 4);
     std::copy(data.begin() + 8, data.begin() + 24, m_clsid.begin());
-    const DWORD count = Get32(data, 24);
+    const DWORD count = PropertyBytes::Get32(data, 24);
     if (count > (size - HeaderSize) / SectionEntrySize)
         return false;
 
@@ -90,7 +88,7 @@ bool CPropertySet::ReadFromStream(QIODevice* stream)
         const qsizetype entry = HeaderSize + SectionEntrySize * qsizetype(i);
         FMTID id;
         std::copy(data.begin() + entry, data.begin() + entry + 16, id.begin());
-        const DWORD offset = Get32(data, entry + 16);
+        const DWORD offset = PropertyBytes::Get32(data, entry + 16);
         if (offset >= size)
             return false;
         auto section = std::make_unique<CPropertySection>(id);

@@ -20,7 +20,10 @@ LxPageDocument* DocumentOf(const CLxObj* object)
     return object ? LxPageDocument::Of(object->m_pDocument) : nullptr;
 }
 
-bool IsLinkParent(CLxObj* object) { return (object->QueryLinkStatus(0) & 2) != 0; }
+bool IsUndoLinkParent(CLxObj* object)
+{
+    return (object->QueryLinkStatus(0) & 2) != 0;
+}
 
 }  // namespace
 
@@ -170,12 +173,12 @@ BOOL CUndoBuf::Toggle(CUndoManager* manager)
             doc->OnObjectChanged(copy);
         }
         if (doc) {
-            if (IsLinkParent(copy))
+            if (IsUndoLinkParent(copy))
                 doc->UpdateLinkedObjects(copy);
             if (auto* cells = dynamic_cast<LxObjCells*>(copy)) {
                 for (int i = 0; i < cells->GetCellCount(); ++i) {
                     CLxObj* c = cells->GetCellObject(i);
-                    if (c && IsLinkParent(c))
+                    if (c && IsUndoLinkParent(c))
                         doc->UpdateLinkedObjects(c);
                 }
             }

@@ -10,12 +10,12 @@
 
 namespace {
 
-bool IsElement(const xmlNode* n, const char* name)
+bool IsHtmlElement(const xmlNode* n, const char* name)
 {
     return n->type == XML_ELEMENT_NODE && xmlStrcasecmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
-QString Text(xmlNode* n)
+QString NodeText(xmlNode* n)
 {
     xmlChar* raw = xmlNodeGetContent(n);
     const QString text = raw ? QString::fromUtf8(reinterpret_cast<const char*>(raw)).simplified() : QString();
@@ -27,18 +27,18 @@ QString Text(xmlNode* n)
 void CollectRows(xmlNode* parent, LxHtmlReader::Table& table, QString& caption)
 {
     for (xmlNode* n = parent->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE || IsElement(n, "table"))
+        if (n->type != XML_ELEMENT_NODE || IsHtmlElement(n, "table"))
             continue;
-        if (IsElement(n, "caption")) {
+        if (IsHtmlElement(n, "caption")) {
             if (caption.isEmpty())
-                caption = Text(n);
+                caption = NodeText(n);
             continue;
         }
-        if (IsElement(n, "tr")) {
+        if (IsHtmlElement(n, "tr")) {
             QStringList row;
             for (xmlNode* cell = n->children; cell; cell = cell->next) {
-                if (IsElement(cell, "td") || IsElement(cell, "th")) {
-                    const QString text = Text(cell);
+                if (IsHtmlElement(cell, "td") || IsHtmlElement(cell, "th")) {
+                    const QString text = NodeText(cell);
                     row << (text.isEmpty() ? QString() : text);
                 }
             }
@@ -55,7 +55,7 @@ void FindTables(xmlNode* parent, std::vector<xmlNode*>& tables)
     for (xmlNode* n = parent->children; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        if (IsElement(n, "table"))
+        if (IsHtmlElement(n, "table"))
             tables.push_back(n);
         FindTables(n, tables);
     }

@@ -5,7 +5,7 @@
 namespace {
 
 // A few books and their sort orders; a list of 100,000 rows is 800 KB.
-constexpr size_t kEntries = 6;
+constexpr size_t kCachedKeysets = 6;
 
 std::optional<int64_t> PragmaNumber(sqlite3* db, const char* sql)
 {
@@ -60,6 +60,6 @@ void LxKeysetCache::Store(Query query, const Stamp& stamp, Rows rows)
         }
     }
     m_entries.push_front(Entry{std::move(query), stamp, std::move(rows)});
-    while (m_entries.size() > kEntries)
+    while (m_entries.size() > kCachedKeysets)
         m_entries.pop_back();
 }

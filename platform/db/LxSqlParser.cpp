@@ -22,7 +22,10 @@ struct Token {
 }
 
 bool IsWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool IsSqlWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 std::vector<Token> Tokenize(const QString& s)
 {
@@ -102,7 +105,7 @@ std::vector<Token> Tokenize(const QString& s)
                         ++j;
                 }
             }
-            if (j < n && IsWordChar(s[j]))
+            if (j < n && IsSqlWordChar(s[j]))
                 SyntaxError(QStringLiteral("invalid number"));
             const QString digits = s.mid(i, j - i);
             bool ok = false;
@@ -121,7 +124,7 @@ std::vector<Token> Tokenize(const QString& s)
             i = j;
         } else if (IsWordStart(c)) {
             qsizetype j = i;
-            while (j < n && IsWordChar(s[j]))
+            while (j < n && IsSqlWordChar(s[j]))
                 ++j;
             t.kind = Tok::Word;
             t.text = s.mid(i, j - i);

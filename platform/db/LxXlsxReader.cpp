@@ -157,7 +157,7 @@ bool CellRef(QStringView ref, int& column, int& row)
     return true;
 }
 
-struct Cell {
+struct SheetCell {
     int row;
     int column;
     LxVariant value;
@@ -165,7 +165,7 @@ struct Cell {
 
 struct Sheet {
     QString name;
-    std::vector<Cell> cells;
+    std::vector<SheetCell> cells;
 };
 
 // A defined name's one range: sheet, first and last row and column.
@@ -214,7 +214,7 @@ private:
     void ReadStyles();
     void ReadSharedStrings();
     bool ReadSheet(const QString& part, Sheet& sheet);
-    bool AddTable(std::vector<LxWorkbookTable>& tables, const QString& name, const std::vector<Cell>& cells,
+    bool AddTable(std::vector<LxWorkbookTable>& tables, const QString& name, const std::vector<SheetCell>& cells,
                   int top, int left, int bottom, int right);
 
     QString m_path;
@@ -330,7 +330,7 @@ bool Workbook::ReadSheet(const QString& part, Sheet& sheet)
     return true;
 }
 
-bool Workbook::AddTable(std::vector<LxWorkbookTable>& tables, const QString& name, const std::vector<Cell>& cells,
+bool Workbook::AddTable(std::vector<LxWorkbookTable>& tables, const QString& name, const std::vector<SheetCell>& cells,
                         int top, int left, int bottom, int right)
 {
     LxWorkbookTable table;
@@ -341,7 +341,7 @@ bool Workbook::AddTable(std::vector<LxWorkbookTable>& tables, const QString& nam
         if (m_cells > LxXlsxReader::kMaxCells)
             return false;
         table.rows.assign(size_t(bottom - top + 1), std::vector<LxVariant>(size_t(right - left + 1), LxVariant::Null()));
-        for (const Cell& c : cells) {
+        for (const SheetCell& c : cells) {
             if (c.row >= top && c.row <= bottom && c.column >= left && c.column <= right)
                 table.rows[size_t(c.row - top)][size_t(c.column - left)] = c.value;
         }
@@ -390,7 +390,7 @@ bool Workbook::Read(std::vector<LxWorkbookTable>& tables)
     }
     for (const Sheet& sheet : sheets) {
         int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
-        for (const Cell& c : sheet.cells) {
+        for (const SheetCell& c : sheet.cells) {
             top = std::min(top, c.row);
             left = std::min(left, c.column);
             bottom = std::max(bottom, c.row);

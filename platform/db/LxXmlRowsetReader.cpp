@@ -20,7 +20,7 @@ constexpr char kTypeNs[] = "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882";
 constexpr char kRowsetNs[] = "urn:schemas-microsoft-com:rowset";
 constexpr char kRowNs[] = "#RowsetSchema";
 
-bool Is(const xmlNode* n, const char* ns, const char* name)
+bool IsNsElement(const xmlNode* n, const char* ns, const char* name)
 {
     return n && n->type == XML_ELEMENT_NODE && n->ns && xmlStrcmp(n->ns->href, BAD_CAST ns) == 0 &&
            xmlStrcmp(n->name, BAD_CAST name) == 0;
@@ -29,22 +29,22 @@ bool Is(const xmlNode* n, const char* ns, const char* name)
 xmlNode* FirstChild(const xmlNode* parent, const char* ns, const char* name)
 {
     for (xmlNode* n = parent ? parent->children : nullptr; n; n = n->next) {
-        if (Is(n, ns, name))
+        if (IsNsElement(n, ns, name))
             return n;
     }
     return nullptr;
 }
 
-QString Utf8(const xmlChar* text)
+QString FromXmlChars(const xmlChar* text)
 {
     return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
 }
 
 // An attribute in the given namespace (none: no namespace); null when absent.
-QString Attr(const xmlNode* n, const char* ns, const char* name)
+QString NsAttr(const xmlNode* n, const char* ns, const char* name)
 {
     xmlChar* v = xmlGetNsProp(n, BAD_CAST name, ns ? BAD_CAST ns : nullptr);
-    const QString text = v ? Utf8(v) : QString();
+    const QString text = v ? FromXmlChars(v) : QString();
     xmlFree(v);
     return text;
 }
@@ -62,10 +62,10 @@ Declared ColumnType(const xmlNode* attributeType)
     if (!holder)
         holder = attributeType;
     Declared d;
-    d.type = Attr(holder, kTypeNs, "type");
-    const QString dbType = Attr(holder, kRowsetNs, "dbtype");
-    const bool isLong = Attr(holder, kRowsetNs, "long") == QLatin1String("true");
-    const qlonglong maxLength = Attr(holder, kTypeNs, "maxLength").toLongLong();
+    d.type = NsAttr(holder, kTypeNs, "type");
+    const QString dbType = NsAttr(holder, kRowsetNs, "dbtype");
+    const bool isLong = NsAttr(holder, kRowsetNs, "long") == QLatin1String("true");
+    const qlonglong maxLength = NsAttr(holder, kTypeNs, "maxLength").toLongLong();
     const QString t = d.type;
     if (t == QLatin1String("i1"))
         d.adoType = adTinyInt;
@@ -190,15 +190,15 @@ bool LxXmlRowsetReader::Parse(QByteArrayView bytes)
     std::vector<Declared> types;
     std::vector<QByteArray> attributes;
     for (const xmlNode* n = rowType->children; n; n = n->next) {
-        if (!Is(n, kSchemaNs, "AttributeType"))
+        if (!IsNsElement(n, kSchemaNs, "AttributeType"))
             continue;
         if (int(types.size()) >= kMaxColumns)
             return false;
-        const QString attribute = Attr(n, nullptr, "name");
+        const QString attribute = NsAttr(n, nullptr, "name");
         if (attribute.isEmpty())
             return false;
         // Names that are no XML names are stored under a stand-in with the real name beside.
-        const QString shown = Attr(n, kRowsetNs, "name");
+        const QString shown = NsAttr(n, kRowsetNs, "name");
         const Declared d = ColumnType(n);
         m_columns.push_back({shown.isEmpty() ? attribute : shown, d.adoType});
         types.push_back(d);
@@ -214,7 +214,7 @@ bool LxXmlRowsetReader::Parse(QByteArrayView bytes)
         for (size_t c = 0; c < types.size(); ++c) {
             xmlChar* v = xmlGetNoNsProp(row, BAD_CAST attributes[c].constData());
             if (v)
-                values[c] = Value(Utf8(v), types[c]);
+                values[c] = Value(FromXmlChars(v), types[c]);
             xmlFree(v);
         }
         m_rows.push_back(std::move(values));
@@ -222,12 +222,12 @@ bool LxXmlRowsetReader::Parse(QByteArrayView bytes)
     };
     for (const xmlNode* n = data->children; n; n = n->next) {
         bool ok = true;
-        if (Is(n, kRowNs, "row")) {
+        if (IsNsElement(n, kRowNs, "row")) {
             ok = addRow(n);
-        } else if (Is(n, kRowsetNs, "insert") || Is(n, kRowsetNs, "update")) {
+        } else if (IsNsElement(n, kRowsetNs, "insert") || IsNsElement(n, kRowsetNs, "update")) {
             // An update holds the original row in its own element, then the new one.
             for (const xmlNode* r = n->children; r && ok; r = r->next) {
-                if (Is(r, kRowNs, "row"))
+                if (IsNsElement(r, kRowNs, "row"))
                     ok = addRow(r);
             }
         }

@@ -12,7 +12,7 @@
 namespace {
 constexpr UINT kStringOpenTitle = 57601;
 constexpr UINT kStringAllFiles = 61442;
-constexpr UINT kStringFailedOpen = 61697;
+constexpr UINT kStringDocOpenFailed = 61697;
 const QString kRecentSection = QStringLiteral("Recent File List");
 constexpr int kMaxRecentLimit = 16;
 }
@@ -71,7 +71,7 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path, BOOL bAddToMRU)
     if (!best)
         return nullptr;
     if (!QFileInfo(path).isFile()) {
-        LxMessageBox::ShowId(kStringFailedOpen, MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(kStringDocOpenFailed, MB_ICONEXCLAMATION);
         return nullptr;
     }
     return best->OpenDocumentFile(path, bAddToMRU);

@@ -36,7 +36,7 @@ DWORD TemplateStyle(const QWidget* w)
     return w ? DWORD(w->property(kTemplateStyle).toUInt()) : 0;
 }
 
-bool StartsGroup(const QWidget* w)
+bool StartsControlGroup(const QWidget* w)
 {
     if (auto* button = dynamic_cast<const CIconButton*>(w))
         return button->GetStyle() & WS_GROUP;
@@ -243,13 +243,13 @@ void CIconButton::UpdateRadioGroup()
             if (!IsRadioControl(w))
                 break;
             UncheckRadio(w);
-            if (StartsGroup(w))
+            if (StartsControlGroup(w))
                 break;
         }
     }
     for (qsizetype i = self + 1; i < siblings.size(); ++i) {
         QWidget* w = siblings[i];
-        if (StartsGroup(w) || !IsRadioControl(w))
+        if (StartsControlGroup(w) || !IsRadioControl(w))
             break;
         UncheckRadio(w);
     }

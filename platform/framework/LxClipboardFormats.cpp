@@ -13,7 +13,7 @@ struct Registry {
     std::vector<QString> names; // number First + i
 };
 
-Registry& registry()
+Registry& formatRegistry()
 {
     static Registry r;
     return r;
@@ -32,7 +32,7 @@ UINT LxClipboardFormats::Register(const QString& name)
 {
     if (name.isEmpty())
         return 0;
-    Registry& r = registry();
+    Registry& r = formatRegistry();
     QMutexLocker lock(&r.mutex);
     for (size_t i = 0; i < r.names.size(); ++i)
         if (r.names[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -45,7 +45,7 @@ UINT LxClipboardFormats::Register(const QString& name)
 
 QString LxClipboardFormats::Name(UINT format)
 {
-    Registry& r = registry();
+    Registry& r = formatRegistry();
     QMutexLocker lock(&r.mutex);
     const QString* name = find(r, format);
     return name ? *name : QString();

@@ -1,19 +1,15 @@
 #include "platform/framework/LxKeyboardState.h"
 
+#include "platform/LxReplaceable.h"
+
 #include <QGuiApplication>
 
 namespace {
 
-LxKeyboardState::Handler& handler()
-{
-    static LxKeyboardState::Handler h;
-    return h;
-}
-
 Qt::KeyboardModifiers modifiers()
 {
-    if (handler())
-        return handler()();
+    if (const LxKeyboardState::Handler& handler = LxReplaceable<LxKeyboardState::Handler, LxKeyboardState>::Get())
+        return handler();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return Qt::NoModifier;
     return QGuiApplication::keyboardModifiers();
@@ -35,7 +31,5 @@ int16_t LxKeyboardState::GetKeyState(int virtualKey)
 
 LxKeyboardState::Handler LxKeyboardState::SetHandler(Handler h)
 {
-    Handler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return LxReplaceable<Handler, LxKeyboardState>::Replace(std::move(h));
 }

@@ -1,26 +1,18 @@
 #include "platform/framework/LxUrlOpener.h"
 
+#include "platform/LxReplaceable.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
-
-namespace {
-
-LxUrlOpener::Handler& handler()
-{
-    static LxUrlOpener::Handler h;
-    return h;
-}
-
-}  // namespace
 
 bool LxUrlOpener::Open(const QString& url)
 {
     const QString trimmed = url.trimmed();
     if (trimmed.isEmpty())
         return false;
-    if (handler())
-        return handler()(trimmed);
+    if (const Handler& handler = LxReplaceable<Handler, LxUrlOpener>::Get())
+        return handler(trimmed);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     // Addresses come as users and string tables write them: "www.x.example", "/home/a/b.pdf".
@@ -30,7 +22,5 @@ bool LxUrlOpener::Open(const QString& url)
 
 LxUrlOpener::Handler LxUrlOpener::SetHandler(Handler h)
 {
-    Handler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    return LxReplaceable<Handler, LxUrlOpener>::Replace(std::move(h));
 }

@@ -1,5 +1,6 @@
 #include "platform/framework/MultiCell.h"
 
+#include "platform/LxColor.h"
 #include "platform/LxControlId.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
@@ -33,11 +34,6 @@ constexpr int kDefaultZoom = 150, kMinZoom = 10, kMaxZoom = 1000;
 constexpr qint64 kMaxCopySide = 16384, kMaxCopyBytes = qint64(256) << 20;
 constexpr UINT kCopyMenuText = 1333;
 constexpr int kNotifySelect = 1, kNotifyDoubleClick = 2;
-
-QColor ToColor(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 }  // namespace
 
@@ -227,7 +223,7 @@ void CMultiCell::paintEvent(QPaintEvent* event)
     if (client.isEmpty())
         return;
     QImage buffer(client.size(), QImage::Format_RGB32);
-    buffer.fill(ToColor(m_clrBack));
+    buffer.fill(LxColor::ToQColor(m_clrBack));
     {
         LxDC dc = LxDC::ForImage(buffer, 96, 96);
         const RECT cell = GetCellRect();

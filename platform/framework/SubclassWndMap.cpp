@@ -6,9 +6,7 @@
 #include <QObject>
 #include <QWidget>
 
-namespace {
-
-class HookFilter : public QObject {
+class CSubclassWndMap::HookFilter : public QObject {
 public:
     HookFilter(CSubclassWndMap& map, QWidget* window) : m_map(map), m_window(window) {}
 
@@ -21,8 +19,6 @@ private:
     CSubclassWndMap& m_map;
     QWidget* m_window;
 };
-
-}  // namespace
 
 struct CSubclassWndMap::Entry {
     CSubclassWnd* first = nullptr;

@@ -33,6 +33,7 @@ public:
     BOOL SubclassWndProc(QWidget* window, QEvent* event);
 
 private:
+    class HookFilter;
     struct Entry;
     void OnDestroyed(QObject* window);
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Entry {
+struct InstanceEntry {
     std::shared_ptr<LxFontInstance> instance;
     uint64_t lastUse = 0;
 };
@@ -24,7 +24,7 @@ QString instanceKey(const LxFontInstance::Key& k)
 struct Cache {
     FT_Library library = nullptr;
     QHash<QString, hb_face_t*> faces;
-    QHash<QString, Entry> instances;
+    QHash<QString, InstanceEntry> instances;
     uint64_t clock = 0;
     int epoch = 0;
 
@@ -95,7 +95,7 @@ std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key&
                 oldest = i;
         c.instances.erase(oldest);
     }
-    c.instances.insert(k, Entry{instance, ++c.clock});
+    c.instances.insert(k, InstanceEntry{instance, ++c.clock});
     return instance;
 }
 

@@ -14,14 +14,14 @@ namespace {
 
 constexpr LONG kBoldFrom = FW_SEMIBOLD;
 
-struct PatternDeleter {
+struct MatchPatternDeleter {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
-struct FontSetDeleter {
+struct MatchFontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 
-QHash<QString, LxFontMatch>& cache()
+QHash<QString, LxFontMatch>& matchCache()
 {
     static QHash<QString, LxFontMatch> c;
     return c;
@@ -77,7 +77,7 @@ const char* genericFamily(BYTE pitchAndFamily)
 // else of the record's generic family.
 bool matchSubstitute(const QString& face, const LOGFONTW& lf, LxFontMatch& m)
 {
-    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    std::unique_ptr<FcPattern, MatchPatternDeleter> pattern(FcPatternCreate());
     if (!pattern)
         return false;
     if (!face.isEmpty())
@@ -94,7 +94,8 @@ bool matchSubstitute(const QString& face, const LOGFONTW& lf, LxFontMatch& m)
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    std::unique_ptr<FcFontSet, MatchFontSetDeleter> sorted(
+        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     if (!sorted)
         return false;
     for (int i = 0; i < sorted->nfont; ++i) {
@@ -125,14 +126,14 @@ LxFontMatch LxFontMatcher::Match(const LOGFONTW& lf)
 {
     static int generation = -1;
     if (generation != LxFontCatalog::Generation()) {
-        cache().clear();
+        matchCache().clear();
         generation = LxFontCatalog::Generation();
     }
     const QString face = FaceName(lf);
     const QString key = face.toCaseFolded() + QLatin1Char('\n') + QString::number(requestedWeight(lf)) + QLatin1Char('\n') +
                         QString::number(lf.lfItalic != 0) + QLatin1Char('\n') + QString::number(lf.lfCharSet);
-    auto it = cache().constFind(key);
-    if (it != cache().constEnd())
+    auto it = matchCache().constFind(key);
+    if (it != matchCache().constEnd())
         return *it;
 
     LxFontMatch m;
@@ -149,8 +150,11 @@ LxFontMatch LxFontMatcher::Match(const LOGFONTW& lf)
             m.charset = f && !f->charsets.empty() ? f->charsets.front() : ANSI_CHARSET;
         }
     }
-    cache().insert(key, m);
+    matchCache().insert(key, m);
     return m;
 }
 
-void LxFontMatcher::Reset() { cache().clear(); }
+void LxFontMatcher::Reset()
+{
+    matchCache().clear();
+}

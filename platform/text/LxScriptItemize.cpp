@@ -1,5 +1,7 @@
 #include "platform/text/LxScriptItemize.h"
 
+#include "platform/text/LxTextScratch.h"
+
 #include <QLocale>
 
 #include <unicode/ubidi.h>
@@ -8,14 +10,9 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
-
-struct BidiDeleter {
-    void operator()(UBiDi* b) const { ubidi_close(b); }
-};
 
 // Kana are written mixed with Han: one item, as a run of Japanese.
 UScriptCode itemScript(UChar32 c)
@@ -57,19 +54,6 @@ bool needsBidi(const UChar* u, int length)
     return false;
 }
 
-struct Scratch {
-    std::unique_ptr<UBiDi, BidiDeleter> bidi;
-    std::vector<UBiDiLevel> zeroLevels;
-    std::vector<int16_t> scripts;
-    std::vector<char> substituted;
-};
-
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
-
 }  // namespace
 
 HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIPT_CONTROL* control,
@@ -82,7 +66,7 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     const SCRIPT_STATE base = state ? *state : SCRIPT_STATE();
     const UChar* u = reinterpret_cast<const UChar*>(text);
 
-    Scratch& s = scratch();
+    LxTextScratch& s = LxTextScratch::ForThread();
     const UBiDiLevel* levels = nullptr;
     if (base.uBidiLevel == 0 && !needsBidi(u, length)) {
         // Left-to-right text in a left-to-right paragraph is all at level 0.

@@ -3,6 +3,7 @@
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontInstance.h"
 #include "platform/text/LxScriptCache.h"
+#include "platform/text/LxTextScratch.h"
 
 #include <hb-icu.h>
 
@@ -15,26 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct BufferHolder {
-    hb_buffer_t* buffer = hb_buffer_create();
-    ~BufferHolder() { hb_buffer_destroy(buffer); }
-};
-
-struct Scratch {
-    BufferHolder holder;
-    std::vector<char16_t> text;
-    std::vector<hb_feature_t> features;
-    std::vector<int> advances;
-    std::vector<GOFFSET> offsets;
-    std::vector<char> upright;  // per code unit, vertical fonts only
-};
-
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
 
 // Rounds 1/64 units to the nearest whole unit, halves away from zero.
 inline int round64(int32_t v) { return v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6); }
@@ -129,7 +110,7 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
 {
     if (length > maxGlyphs)
         return E_OUTOFMEMORY;
-    Scratch& s = scratch();
+    LxTextScratch& s = LxTextScratch::ForThread();
     s.advances.assign(size_t(length), 0);
     s.offsets.assign(size_t(length), GOFFSET());
     const bool rtl = sa.fRTL;
@@ -160,9 +141,10 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
 
 // Shapes the run into the scratch buffer: simple scripts without kerning and ligatures,
 // upright characters of vertical fonts in their vertical forms.
-void shapeRun(LxFontInstance& f, Scratch& s, const char16_t* text, int length, const SCRIPT_ANALYSIS& sa, bool complex)
+void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, const SCRIPT_ANALYSIS& sa,
+              bool complex)
 {
-    hb_buffer_t* buffer = s.holder.buffer;
+    hb_buffer_t* buffer = s.buffer.get();
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
     hb_buffer_set_direction(buffer, sa.fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -253,7 +235,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     // Cluster entries are 16-bit glyph positions.
     maxGlyphs = std::min(maxGlyphs, 0x10000);
     LxFontInstance& f = *font.Instance();
-    Scratch& s = scratch();
+    LxTextScratch& s = LxTextScratch::ForThread();
 
     // Digit substitution replaces the ten digits one for one, so that clusters stay.
     const char16_t* text = chars;
@@ -272,7 +254,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, glyphs, logClust, visAttrs, glyphCount);
 
     shapeRun(f, s, text, length, *sa, complex);
-    hb_buffer_t* buffer = s.holder.buffer;
+    hb_buffer_t* buffer = s.buffer.get();
 
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);

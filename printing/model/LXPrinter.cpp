@@ -17,11 +17,11 @@
 
 namespace {
 
-const QString kModel = QStringLiteral("Model");
+const QString kPrinterModel = QStringLiteral("Model");
 
 // Print-length bounds of a model with a print length, dots.
 constexpr DWORD kMinPrintLength = 11811;
-constexpr DWORD kMaxPrintLength = 779528;
+constexpr DWORD kPrinterMaxPrintLength = 779528;
 // Option bits that travel one to one through the private option word.
 constexpr DWORD kWordOptions[] = {0x1, 0x2, 0x4, 0x40, 0x80, 0x100, 0x200, 0x400, 0x80000};
 constexpr DWORD kStampTypes[] = {0x1000, 0x2000, 0x4000, 0x8000};
@@ -99,7 +99,7 @@ DWORD SupportedOptionsFrom(DWORD f, DWORD g, bool color)
 QString ColorTablePath(const QString& descriptionPath)
 {
     const LxPrinterDescription d(descriptionPath);
-    const QString name = d.Text(kModel, QStringLiteral("ColorTable")).value_or(QString());
+    const QString name = d.Text(kPrinterModel, QStringLiteral("ColorTable")).value_or(QString());
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == u".." ||
         name == u".")
         return QString();
@@ -298,8 +298,8 @@ BOOL CLXPrinter::LoadDriverInfo()
         LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_dwInfoFlags = DWORD(d.Number(kModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
-    m_dwExtFlags = DWORD(d.Number(kModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwInfoFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwExtFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
     m_modelInfo.capabilities = 0;
     ReadTables(d);
     m_modelInfo.capabilities |= LxMediaChange::MediaId | LxMediaChange::Width | LxMediaChange::Length |
@@ -310,7 +310,7 @@ BOOL CLXPrinter::LoadDriverInfo()
     m_dwSupportedOptions = SupportedOptionsFrom(f, m_dwExtFlags, (m_dwSupportedFields & DM_COLOR) != 0);
     m_modelInfo.inkCount = 1;
     if (f & 0x1000000)
-        m_modelInfo.inkCount = DWORD(d.Number(kModel, QStringLiteral("InkCount"), 1, 0xFFFF).value_or(1));
+        m_modelInfo.inkCount = DWORD(d.Number(kPrinterModel, QStringLiteral("InkCount"), 1, 0xFFFF).value_or(1));
     ReadOffsets(d);
     m_wIndex276 = 1;
     m_modelInfo.modelCode = d.ModelCode();
@@ -334,17 +334,17 @@ BOOL CLXPrinter::ReloadDriverTables()
         LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    m_dwInfoFlags = DWORD(d.Number(kModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
-    m_dwExtFlags = DWORD(d.Number(kModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwInfoFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    m_dwExtFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
     return ReadTables(d);
 }
 
 void CLXPrinter::ReadOffsets(const LxPrinterDescription& d)
 {
     int64_t xy[2];
-    if (d.Numbers(kModel, QStringLiteral("PrintOrigin"), 2, 0, 0x7FFF, xy))
+    if (d.Numbers(kPrinterModel, QStringLiteral("PrintOrigin"), 2, 0, 0x7FFF, xy))
         m_printOriginOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
-    if (d.Numbers(kModel, QStringLiteral("PrintableOffset"), 2, 0, 0x7FFF, xy))
+    if (d.Numbers(kPrinterModel, QStringLiteral("PrintableOffset"), 2, 0, 0x7FFF, xy))
         m_printableOffset = POINT(TenthMmToDotsX(int(xy[0])), TenthMmToDotsY(int(xy[1])));
 }
 
@@ -398,7 +398,7 @@ BOOL CLXPrinter::ReadTables(const LxPrinterDescription& d)
 
     // Feeds: "code:margin" pairs, the margin in 0.1 mm along the feed.
     m_feeds.clear();
-    if (const auto text = d.Text(kModel, QStringLiteral("Feeds"))) {
+    if (const auto text = d.Text(kPrinterModel, QStringLiteral("Feeds"))) {
         for (const QString& item : text->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const qsizetype colon = item.indexOf(QLatin1Char(':'));
             const auto code = LxPrinterDescription::ParseNumber(QStringView(item).left(colon), 1, 255);
@@ -1058,7 +1058,7 @@ void CLXPrinter::ReadPrintLength()
         return;
     }
     m.minPrintLength = kMinPrintLength;
-    m.maxPrintLength = kMaxPrintLength;
+    m.maxPrintLength = kPrinterMaxPrintLength;
     const LxDevModeBlock& b = m_devMode.block;
     if (HasExtension() && (b.stateFlags & LxDriverState::Extension)) {
         m.maxPrintLength = std::max(b.maxPrintLength, m.minPrintLength);

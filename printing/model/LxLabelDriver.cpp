@@ -9,11 +9,11 @@
 namespace {
 
 const QString kDriver = QStringLiteral("Driver");
-const QString kModel = QStringLiteral("Model");
+const QString kDriverModel = QStringLiteral("Model");
 const QString kMedia = QStringLiteral("Media");
 
 // What a driver without its own maximum allows for the print length, in dots.
-constexpr DWORD kMaxPrintLength = 779528;
+constexpr DWORD kDriverMaxPrintLength = 779528;
 constexpr size_t kMaxForms = 20;
 
 LONG ToDots(LONG tenths, LONG dpi) { return dpi > 0 ? MulDiv(dpi, tenths, 254) : 0; }
@@ -41,9 +41,9 @@ LxLabelDriver::LxLabelDriver(const LxPrinterDescription& d) : m_name(d.DriverNam
     m_landscapeAngle = WORD(d.Number(kDriver, QStringLiteral("LandscapeAngle"), 1, 359).value_or(0));
     m_copies = DWORD(d.Number(kDriver, QStringLiteral("Copies"), 1, 0x7FFF).value_or(0));
     if (d.HasModel()) {
-        m_infoFlags = DWORD(d.Number(kModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
-        m_extFlags = DWORD(d.Number(kModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
-        m_hasFeeds = d.Text(kModel, QStringLiteral("Feeds")).has_value();
+        m_infoFlags = DWORD(d.Number(kDriverModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+        m_extFlags = DWORD(d.Number(kDriverModel, QStringLiteral("ExtFlags"), 0, 0xFFFFFFFF).value_or(0));
+        m_hasFeeds = d.Text(kDriverModel, QStringLiteral("Feeds")).has_value();
     }
 
     for (const QString& s : d.TapeSections()) {
@@ -241,8 +241,8 @@ void LxLabelDriver::Merge(LxDevMode& dm) const
     b.extensionValid = (m_extFlags & 0x30) != 0;
     if (b.extensionValid) {
         b.stateFlags |= LxDriverState::Extension;
-        if (b.maxPrintLength == 0 || b.maxPrintLength > kMaxPrintLength)
-            b.maxPrintLength = kMaxPrintLength;
+        if (b.maxPrintLength == 0 || b.maxPrintLength > kDriverMaxPrintLength)
+            b.maxPrintLength = kDriverMaxPrintLength;
         b.printLength = std::min(b.printLength, b.maxPrintLength);
     } else {
         b.paperColorIndex = b.inkColorIndex = 0;

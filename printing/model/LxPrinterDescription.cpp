@@ -15,7 +15,7 @@ QStringList& FolderOverride()
 }
 
 const QString kPrinter = QStringLiteral("Printer");
-const QString kModel = QStringLiteral("Model");
+const QString kDescriptionModel = QStringLiteral("Model");
 
 }  // namespace
 
@@ -122,7 +122,7 @@ int LxPrinterDescription::PrinterClass() const
 bool LxPrinterDescription::HasModel() const
 {
     for (const QString& s : m_ini.SectionNames()) {
-        if (s.compare(kModel, Qt::CaseInsensitive) == 0)
+        if (s.compare(kDescriptionModel, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -130,7 +130,7 @@ bool LxPrinterDescription::HasModel() const
 
 DWORD LxPrinterDescription::ModelCode() const
 {
-    const QString code = Text(kModel, QStringLiteral("Code")).value_or(QString());
+    const QString code = Text(kDescriptionModel, QStringLiteral("Code")).value_or(QString());
     if (code.size() < 1 || code.size() > 2)
         return 0;
     DWORD value = 0;

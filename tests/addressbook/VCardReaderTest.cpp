@@ -15,10 +15,10 @@
 
 namespace {
 
-using Result = CVCardReader::Result;
+using VCardResult = CVCardReader::Result;
 
 // The set properties of each contact read, as "number=value".
-std::vector<std::map<int, QString>> ReadCards(const QByteArray& bytes, Result expected = Result::Ok)
+std::vector<std::map<int, QString>> ReadCards(const QByteArray& bytes, VCardResult expected = VCardResult::Ok)
 {
     CContactValueTable table;
     CVCardReader reader;
@@ -243,7 +243,7 @@ TEST(VCardReaderTest, BadFormatNamesTheLine)
     for (const Case& c : cases) {
         CContactValueTable table;
         CVCardReader reader;
-        EXPECT_EQ(reader.Read(QByteArray(c.file), table), Result::BadFormat) << c.file;
+        EXPECT_EQ(reader.Read(QByteArray(c.file), table), VCardResult::BadFormat) << c.file;
         EXPECT_EQ(reader.ErrorLine(), c.line) << c.file;
     }
 }
@@ -257,13 +257,13 @@ TEST(VCardReaderTest, BoundsGiveTooLarge)
     while (longLine.size() <= CVCardReader::kMaxLineBytes + CVCardReader::kMaxLineBytes / 400)
         longLine += piece;
     longLine += "\nEND:VCARD\n";
-    ReadCards(longLine, Result::TooLarge);
+    ReadCards(longLine, VCardResult::TooLarge);
     // A mapped value over 64 KiB; an unmapped one of that size is fine.
     const QByteArray big(CVCardReader::kMaxValueChars + 1, 'z');
-    ReadCards("BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", Result::TooLarge);
-    ReadCards("BEGIN:VCARD\nORG:" + big + ";Dept\nEND:VCARD\n", Result::TooLarge);
+    ReadCards("BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", VCardResult::TooLarge);
+    ReadCards("BEGIN:VCARD\nORG:" + big + ";Dept\nEND:VCARD\n", VCardResult::TooLarge);
     EXPECT_EQ(ReadCards("BEGIN:VCARD\nNOTE:" + big + "\nFN:A\nEND:VCARD\n").size(), 1u);
-    ReadCards(QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), Result::TooLarge);
+    ReadCards(QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), VCardResult::TooLarge);
 }
 
 TEST(VCardReaderTest, SeedCorpusReplays)
@@ -278,10 +278,10 @@ TEST(VCardReaderTest, SeedCorpusReplays)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
         CContactValueTable table;
         CVCardReader reader;
-        const Result r = reader.Read(f.readAll(), table);
-        const Result expected = name.startsWith(u"ok-")    ? Result::Ok
-                                : name.startsWith(u"bad-") ? Result::BadFormat
-                                                           : Result::TooLarge;
+        const VCardResult r = reader.Read(f.readAll(), table);
+        const VCardResult expected = name.startsWith(u"ok-")    ? VCardResult::Ok
+                                     : name.startsWith(u"bad-") ? VCardResult::BadFormat
+                                                                : VCardResult::TooLarge;
         EXPECT_EQ(r, expected) << qPrintable(name);
     }
 }

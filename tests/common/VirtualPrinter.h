@@ -71,3 +71,8 @@ private:
     pid_t m_schedulerPid = -1;
     int m_port = 0;
 };
+
+// Skips the test where the IPP server cannot be run here, saying why.
+#define SKIP_WITHOUT_PRINTER()                                               \
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty()) \
+    GTEST_SKIP() << why.toStdString()

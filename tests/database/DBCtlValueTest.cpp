@@ -1,25 +1,13 @@
 // Field values as text, in the display and the raw form, under two locales; field
 // descriptions and catalogue properties.
 #include "CtlFixture.h"
+#include "common/LocaleScope.h"
 
 #include "database/DBMergeField.h"
-
-#include <QLocale>
 
 namespace {
 
 using DBCtlValueTest = CtlFixture;
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
-    ~LocaleScope() { QLocale::setDefault(m_previous); }
-    LocaleScope(const LocaleScope&) = delete;
-    LocaleScope& operator=(const LocaleScope&) = delete;
-
-private:
-    QLocale m_previous;
-};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // The grid's filter conditions, numeric search texts, clipboard forms and merge-field drags,
 // and the small dialogs of the data layer, on a real contact file.
 #include "CtlFixture.h"
+#include "common/HostPane.h"
+#include "common/LocaleScope.h"
 #include "common/ModalDriver.h"
 #include "common/QStringPrinter.h"
 #include "database/DBAddNewDlg.h"
@@ -30,7 +32,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -38,21 +39,6 @@
 #include <QUrl>
 
 namespace {
-
-// Sets the user's locale for one test.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) : m_previous(QLocale()) { QLocale::setDefault(QLocale(QLatin1String(name))); }
-    ~LocaleScope() { QLocale::setDefault(m_previous); }
-
-private:
-    QLocale m_previous;
-};
-
-class Pane : public QWidget, public CWnd {
-public:
-    Pane() : QWidget(nullptr), CWnd(this) { resize(640, 420); }
-};
 
 QString Condition(int fieldClass, int position, const QString& value)
 {
@@ -205,7 +191,7 @@ protected:
     }
 
     CDBCtl m_ctl{&m_owner};
-    Pane m_pane;
+    HostPane m_pane;
     CVSFlexGrid m_grid;
 };
 

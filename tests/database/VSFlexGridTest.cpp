@@ -1,6 +1,7 @@
 // The grid over a real contact file: binding, the fixed columns, twips, the current cell and
 // its events, colours, marks by record identity, keys, the record tip and the grid font.
 #include "CtlFixture.h"
+#include "common/HostPane.h"
 #include "common/QStringPrinter.h"
 #include "common/SettingsSandbox.h"
 #include "database/VSFlexGrid.h"
@@ -23,11 +24,6 @@
 #include <QToolTip>
 
 namespace {
-
-class Pane : public QWidget, public CWnd {
-public:
-    Pane() : QWidget(nullptr), CWnd(this) { resize(640, 420); }
-};
 
 // Every event as a line, with the grid's current cell at the time it came.
 class Recorder : public CVSFlexGridEvents {
@@ -101,7 +97,7 @@ protected:
     QString NameAt(int row) { return m_grid.GetTextMatrix(row, 2); }
 
     CDBCtl m_ctl{&m_owner};
-    Pane m_pane;
+    HostPane m_pane;
     CVSFlexGrid m_grid;
     Recorder m_events{m_grid};
 };

@@ -34,7 +34,7 @@ QByteArray Picture(int w = 60, int h = 40)
     return CreateDibFromBitmap(image).Bytes();
 }
 
-QByteArray GreyPicture(bool oneColouredPixel)
+QByteArray GreyRampPicture(bool oneColouredPixel)
 {
     QImage image(40, 40, QImage::Format_RGB32);
     for (int y = 0; y < 40; ++y)
@@ -136,7 +136,7 @@ protected:
     // The screen-only scenes: tint, 1-bit in the context's colours, placeholder, field name.
     void DrawScreenOnly(LxDC& dc)
     {
-        auto grey = Object(2, 1, GreyPicture(false));
+        auto grey = Object(2, 1, GreyRampPicture(false));
         grey->Draw(&dc, kTint);
         auto mono = Object(3, 1, OneBitPicture());
         const COLORREF text = dc.SetTextColor(RGB(200, 0, 0)), bk = dc.SetBkColor(RGB(255, 255, 0));
@@ -200,15 +200,15 @@ TEST_F(BitmapDrawTest, TintNeedsAnAllGreyPictureAndTheScreen)
     };
     int test = 0;
     // Black becomes ink and white paper; mid grey lies between.
-    const QRgb tinted = render(GreyPicture(false), kTint, false, &test);
+    const QRgb tinted = render(GreyRampPicture(false), kTint, false, &test);
     EXPECT_EQ(test, 2);
     EXPECT_GT(qBlue(tinted), qRed(tinted));
-    const QRgb plain = render(GreyPicture(true), 0, false, &test);
+    const QRgb plain = render(GreyRampPicture(true), 0, false, &test);
     EXPECT_EQ(test, 0);  // not asked without both flags
-    EXPECT_EQ(render(GreyPicture(true), kTint, false, &test), plain);
+    EXPECT_EQ(render(GreyRampPicture(true), kTint, false, &test), plain);
     EXPECT_EQ(test, 1);
-    const QRgb printed = render(GreyPicture(false), 0, true, &test);
-    EXPECT_EQ(render(GreyPicture(false), kTint, true, &test), printed);
+    const QRgb printed = render(GreyRampPicture(false), 0, true, &test);
+    EXPECT_EQ(render(GreyRampPicture(false), kTint, true, &test), printed);
 }
 
 TEST_F(BitmapDrawTest, MonochromeCacheIsMadeOnlyWhenShown)

@@ -18,7 +18,8 @@
 
 namespace {
 
-TestStrings::Add strings{{36217, QStringLiteral("Corrects the tones of the selected photograph\nPhoto Enhance")}};
+TestStrings::Add effectsStrings{
+    {36217, QStringLiteral("Corrects the tones of the selected photograph\nPhoto Enhance")}};
 
 struct UiProbe : CCmdUI {
     void Enable(BOOL on) override

@@ -18,11 +18,12 @@
 
 namespace {
 
-TestStrings::Add strings{{20229, QStringLiteral("0,1,-1,2,3,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,"
-                                                "25,26,27")},
-                         {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
+TestStrings::Add exchangeStrings{
+    {20229, QStringLiteral("0,1,-1,2,3,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,"
+                           "25,26,27")},
+    {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
 
-QByteArray Dib(int w, int h, int bits = 24)
+QByteArray FilledDib(int w, int h, int bits = 24)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(qRgb(20, 120, 220));
@@ -87,7 +88,7 @@ TEST_F(BitmapExchangeTest, BareMetafileGetsAPlaceableHeaderFromItsExtent)
 TEST_F(BitmapExchangeTest, FormatsArePreferredInOrderAndBadDataRefused)
 {
     const QByteArray emf = metafile::EmfWriter(QRect(0, 0, 2540, 1270)).Finish();
-    QByteArray bmp = Dib(8, 4);
+    QByteArray bmp = FilledDib(8, 4);
     QMimeData both;
     both.setData(QStringLiteral("image/bmp"), bmp);
     both.setData(QStringLiteral("image/emf"), emf);
@@ -112,7 +113,7 @@ TEST_F(BitmapExchangeTest, FormatsArePreferredInOrderAndBadDataRefused)
     lying.setData(QStringLiteral("image/x-wmf"), QByteArray("\x01\x00\x09\x00\xff\xff\xff\x7f", 8));
     EXPECT_EQ(obj.ImportData(&lying, 0, 0), 0);
     EXPECT_EQ(obj.GetImageKind(), CBitmapObj::KindBitmap);
-    for (const QByteArray& bad : {Dib(8, 4, 32), bmp.left(40), QByteArray("BM")}) {
+    for (const QByteArray& bad : {FilledDib(8, 4, 32), bmp.left(40), QByteArray("BM")}) {
         obj.SetImageData(bmp);
         QMimeData refused;
         refused.setData(QStringLiteral("image/bmp"), bad);
@@ -145,7 +146,7 @@ TEST_F(BitmapExchangeTest, RenderOffersEachKindWithAPicture)
     EXPECT_EQ(obj.RenderData(0, &none), 1);
     EXPECT_TRUE(none.formats().isEmpty());
 
-    obj.SetImageData(Dib(8, 4));
+    obj.SetImageData(FilledDib(8, 4));
     QMimeData bitmap;
     ASSERT_EQ(obj.RenderData(0, &bitmap), 1);
     EXPECT_EQ(bitmap.data(QStringLiteral("image/bmp")), obj.m_imageData);
@@ -181,7 +182,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     CBitmapObj obj(RECT(0, 0, 720, 720));
     obj.SetMergeField(link.GetMergeField(0), 0);
     EXPECT_EQ(obj.m_bFirstMerge, 1);
-    obj.SetImageData(Dib(40, 20));
+    obj.SetImageData(FilledDib(40, 20));
     obj.UpdateOriginalData(TRUE);
 
     // An empty value clears the picture (and with it the name).
@@ -190,7 +191,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     EXPECT_TRUE(obj.m_strOriginalName.isEmpty());
 
     // The first merge takes the whole picture; column 27's 0x31 asks for Photo Enhance 3.
-    link.value = LxVariant::Bytes(Dib(40, 20));
+    link.value = LxVariant::Bytes(FilledDib(40, 20));
     link.option = LxVariant::I4(0x31);
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(obj.GetImageSize(), LxSize(40, 20));
@@ -204,7 +205,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     // Later merges carry the visible part over, scaled to the new picture.
     obj.m_bTrimming = 1;
     obj.m_rcSource = RECT(10, 5, 30, 15);
-    link.value = LxVariant::Bytes(Dib(80, 40));
+    link.value = LxVariant::Bytes(FilledDib(80, 40));
     link.option = LxVariant::I4(0x20);
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(obj.m_rcSource, RECT(20, 10, 60, 30));
@@ -212,7 +213,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     EXPECT_EQ(obj.m_nPhotoIndex, 2);
 
     // A 32-bit picture is refused and the old one freed.
-    link.value = LxVariant::Bytes(Dib(8, 8, 32));
+    link.value = LxVariant::Bytes(FilledDib(8, 8, 32));
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_TRUE(obj.m_imageData.isEmpty());
 
@@ -223,7 +224,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_TRUE(obj.m_imageData.isEmpty());
     EXPECT_EQ(obj.m_rect, RECT(100, 100, 820, 820));
-    obj.SetImageData(Dib(4, 4));
+    obj.SetImageData(FilledDib(4, 4));
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(obj.GetImageSize(), LxSize(4, 4));
 }
@@ -339,7 +340,7 @@ TEST_F(BitmapExchangeTest, DamagedPicturesAreRefusedOrTakenCleanly)
     wmf.Record(0x020C, {100, 100});
     wmf.Record(0x041B, {60, 60, 10, 10});
     const std::pair<QString, QByteArray> seeds[] = {
-        {QStringLiteral("image/bmp"), Dib(9, 7)},
+        {QStringLiteral("image/bmp"), FilledDib(9, 7)},
         {QStringLiteral("image/x-wmf"), wmf.Standard()},
         {QStringLiteral("image/x-wmf"), wmf.Finish()},
         {QStringLiteral("image/x-emf"), metafile::EmfWriter(QRect(0, 0, 2540, 1270)).Finish()},

@@ -23,8 +23,8 @@
 
 namespace {
 
-TestStrings::Add strings{{6501, QStringLiteral("Image")},
-                         {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
+TestStrings::Add bitmapStrings{{6501, QStringLiteral("Image")},
+                               {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
 
 // A 24-bit picture whose pixel (x, y) from the top is (x, y, 7), at the given resolution.
 QByteArray Dib(int w, int h, LONG pelsPerMeter = 0)
@@ -48,7 +48,7 @@ QByteArray Encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-QImage Gradient(int w, int h)
+QImage GradientImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
@@ -237,7 +237,7 @@ TEST_F(BitmapObjTest, CopiesOwnTheirBlocks)
 TEST_F(BitmapObjTest, LoadingKeepsTheNameOnlyWithThePictureAndTheJpegOnlyFromItsFile)
 {
     SetImageSize(7);
-    const QByteArray jpeg = Encoded(Gradient(40, 20), "jpeg");
+    const QByteArray jpeg = Encoded(GradientImage(40, 20), "jpeg");
     const QString jpegPath = WriteFile("photo.jpg", jpeg);
     CBitmapObj obj(RECT(0, 0, 10, 10));
     ASSERT_EQ(obj.LoadFromFile(&jpegPath), 1);
@@ -257,7 +257,7 @@ TEST_F(BitmapObjTest, LoadingKeepsTheNameOnlyWithThePictureAndTheJpegOnlyFromIts
     EXPECT_EQ(obj.m_originalBytes, jpeg);
 
     // A pasted picture in an object that came from a JPEG keeps the pasted pixels, not the file.
-    ASSERT_EQ(obj.SetFromBitmapHandle(Gradient(6, 3), POINT(0, 0), POINT(60, 30)), 1);
+    ASSERT_EQ(obj.SetFromBitmapHandle(GradientImage(6, 3), POINT(0, 0), POINT(60, 30)), 1);
     EXPECT_EQ(DetectImageDataFormat(obj.m_originalBytes), int(IMAGE_FORMAT_BMP));
     EXPECT_EQ(DibSize(obj.PictureBytesToStore()), LxSize(6, 3));
 }
@@ -294,7 +294,7 @@ TEST_F(BitmapObjTest, ArchiveRecordByteForByte)
 
 TEST_F(BitmapObjTest, JpegTravelsAsItsBytesInsideTheBlockAndIsTurnedOnRead)
 {
-    const QByteArray jpeg = Encoded(Gradient(40, 20), "jpeg");
+    const QByteArray jpeg = Encoded(GradientImage(40, 20), "jpeg");
     CBitmapObj obj(RECT(0, 0, 200, 100));
     obj.m_originalBytes = jpeg;
     obj.SetImageData(DecodeRasterData(jpeg));
@@ -317,7 +317,7 @@ TEST_F(BitmapObjTest, JpegTravelsAsItsBytesInsideTheBlockAndIsTurnedOnRead)
 TEST_F(BitmapObjTest, DecodedPicturesComeBackAsBitmapsAtAngleZero)
 {
     SetImageSize(7);
-    const QString png = WriteFile("p.png", Encoded(Gradient(12, 6), "png"));
+    const QString png = WriteFile("p.png", Encoded(GradientImage(12, 6), "png"));
     CBitmapObj obj(RECT(0, 0, 10, 10));
     ASSERT_EQ(obj.LoadFromFile(&png), 1);
     ASSERT_TRUE(obj.Rotate(90));
@@ -435,7 +435,7 @@ TEST_F(BitmapObjTest, FirstGenerationMarkerBlocksAndClipArt)
 {
     CLxObj base(RECT(0, 0, 720, 360));
     base.m_nAngle = 90;
-    const QByteArray jpeg = Encoded(Gradient(40, 20), "jpeg");
+    const QByteArray jpeg = Encoded(GradientImage(40, 20), "jpeg");
     const QByteArray bmp = Dib(30, 15);
     {
         LegacyFields f;
@@ -474,7 +474,7 @@ TEST_F(BitmapObjTest, FirstGenerationMarkerBlocksAndClipArt)
 
 TEST_F(BitmapObjTest, DamagedArchivesFailWithTheirCauseOrOpenEmpty)
 {
-    const QByteArray jpeg = Encoded(Gradient(40, 20), "jpeg");
+    const QByteArray jpeg = Encoded(GradientImage(40, 20), "jpeg");
     QByteArray lying = LxImageBlock::Compress(jpeg);
     qToLittleEndian<quint32>(quint32(jpeg.size() + 1), lying.data() + 8);
     CLxObj base(RECT(0, 0, 720, 360));
@@ -616,7 +616,7 @@ protected:
 
 TEST_F(PackageRoundTrip, JpegPartKeepsItsBytesAndAngle)
 {
-    const QByteArray jpeg = Encoded(Gradient(40, 20), "jpeg");
+    const QByteArray jpeg = Encoded(GradientImage(40, 20), "jpeg");
     auto* obj = new CBitmapObj(RECT(0, 0, 200, 100));
     obj->m_originalBytes = jpeg;
     obj->SetImageData(DecodeRasterData(jpeg));
@@ -753,10 +753,10 @@ namespace {
 // decoder's, for colour and grey files.
 TEST(JpegDecode, AgreesWithTheGenericDecoder)
 {
-    QImage colour = Gradient(37, 21);
+    QImage colour = GradientImage(37, 21);
     colour.setDotsPerMeterX(11811);
     colour.setDotsPerMeterY(5906);
-    const QImage grey = Gradient(16, 9).convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = GradientImage(16, 9).convertToFormat(QImage::Format_Grayscale8);
     for (const QImage& source : {colour, grey}) {
         const QByteArray jpeg = Encoded(source, "jpeg");
         QImage expected = QImage::fromData(jpeg, "jpeg").convertToFormat(QImage::Format_RGB32);

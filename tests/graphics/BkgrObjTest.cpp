@@ -35,7 +35,7 @@ Attributes Written(CBkgrObj& bg, CLxDoc* doc)
 
 // Writes `bg`, lets `edit` change the written element, reads it into a new background.
 template <class Edit>
-std::unique_ptr<CBkgrObj> ReadBack(CBkgrObj& bg, CLxDoc* doc, Edit edit)
+std::unique_ptr<CBkgrObj> ReadBackBackground(CBkgrObj& bg, CLxDoc* doc, Edit edit)
 {
     PackageWriter writer(doc);
     const LxXmlElement element = writer.package.CreateElement(QStringLiteral("style:page"), writer.body);
@@ -86,7 +86,7 @@ TEST_F(BkgrObjTest, FillKindsThroughXml)
     const Attributes a = Written(bg, &m_doc);
     EXPECT_EQ(a.brushStyle, QStringLiteral("DIBPATTERN"));
     EXPECT_EQ(a.brushId, 7);
-    auto read = ReadBack(bg, &m_doc, [](LxXmlElement) {});
+    auto read = ReadBackBackground(bg, &m_doc, [](LxXmlElement) {});
     EXPECT_EQ(read->m_nFillKind, 2);
     EXPECT_EQ(read->m_brush.lbHatch, 7u);
     EXPECT_EQ(read->m_brush.lbColor, RGB(10, 20, 30));
@@ -94,7 +94,7 @@ TEST_F(BkgrObjTest, FillKindsThroughXml)
 
     bg.m_nFillKind = 1;
     EXPECT_EQ(Written(bg, &m_doc).brushStyle, QStringLiteral("PATTERN"));
-    EXPECT_EQ(ReadBack(bg, &m_doc, [](LxXmlElement) {})->m_nFillKind, 1);
+    EXPECT_EQ(ReadBackBackground(bg, &m_doc, [](LxXmlElement) {})->m_nFillKind, 1);
 
     struct Case {
         const char* brushStyle;
@@ -110,7 +110,7 @@ TEST_F(BkgrObjTest, FillKindsThroughXml)
         {"HATCHED", "NONE", 0},
     };
     for (const Case& c : cases) {
-        auto r = ReadBack(bg, &m_doc, [&](LxXmlElement e) {
+        auto r = ReadBackBackground(bg, &m_doc, [&](LxXmlElement e) {
             SetStringAttribute(QStringLiteral("brushStyle"), QString::fromLatin1(c.brushStyle), e);
             SetStringAttribute(QStringLiteral("userPattern"), QString::fromLatin1(c.userPattern), e);
             SetIntAttribute(QStringLiteral("userPatternId"), 5, e);
@@ -131,7 +131,7 @@ TEST_F(BkgrObjTest, UserPatternWithoutItsClassIsKeptButNotSaved)
 {
     CBkgrObj bg;
     bg.SetRect(RECT(0, 0, 720, 720));
-    auto kept = ReadBack(bg, &m_doc, [](LxXmlElement e) {
+    auto kept = ReadBackBackground(bg, &m_doc, [](LxXmlElement e) {
         SetStringAttribute(QStringLiteral("userPattern"), QStringLiteral("IMAGE"), e);
         SetIntAttribute(QStringLiteral("userPatternId"), 12, e);
     });

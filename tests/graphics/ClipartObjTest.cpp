@@ -2,6 +2,7 @@
 // category (also for packages that stored no identifier), the placeholder, the archive and
 // package forms, the clipboard picture, and colour and mask drawing against a golden image.
 #include "common/GoldenImage.h"
+#include "common/WhiteImage.h"
 #include "graphics/ClipartObj.h"
 #include "graphics/ClipartPanel.h"
 #include "layout/ObjectTestSupport.h"
@@ -15,17 +16,10 @@ namespace {
 
 using ClipartObjTest = ObjectTest;
 
-QImage White(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
-
 // The object drawn at 96 dpi on white (layout units of 1/720 inch).
 QImage Render(CLxObj& obj, DWORD flags = 0, int w = 120, int h = 120)
 {
-    QImage image = White(w, h);
+    QImage image = WhiteImage(w, h);
     LxDC dc = LxDC::ForImage(image, 96, 96);
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
@@ -84,7 +78,7 @@ TEST_F(ClipartObjTest, DrawsTheDescriptorsCategoryAndKeepsIt)
     for (const char* descriptor : {"art,STAR", "art,STAR,0", "art,STAR,-2", "art,NOSUCH,1"}) {
         CClipartObj none(RECT(0, 0, 720, 720));
         none.m_strOriginalName = QString::fromLatin1(descriptor);
-        EXPECT_EQ(Render(none), White(120, 120)) << descriptor;
+        EXPECT_EQ(Render(none), WhiteImage(120, 120)) << descriptor;
     }
 }
 
@@ -97,7 +91,7 @@ TEST_F(ClipartObjTest, EmptyDescriptorShowsThePlaceholderBitmap)
     EXPECT_TRUE(obj.m_strOriginalName.isEmpty());
     EXPECT_EQ(obj.QueryInt(LxQuery::PlaceholderState), 2);
 
-    QImage expected = White(120, 120);
+    QImage expected = WhiteImage(120, 120);
     {
         LxDC dc = LxDC::ForImage(expected, 96, 96);
         dc.SetMapMode(MM_ANISOTROPIC);
@@ -107,7 +101,7 @@ TEST_F(ClipartObjTest, EmptyDescriptorShowsThePlaceholderBitmap)
         base.DrawPlaceholder(&dc, 566);
     }
     EXPECT_EQ(Render(obj), expected);
-    EXPECT_NE(expected, White(120, 120));
+    EXPECT_NE(expected, WhiteImage(120, 120));
 }
 
 TEST_F(ClipartObjTest, QueriesCapabilitiesAndClone)
@@ -188,7 +182,7 @@ TEST_F(ClipartObjTest, ArchiveAndPackageForms)
     old.XmlSerialize(&bare.package, bare.body.FirstChildElement(), TRUE);
     EXPECT_EQ(old.m_nCategoryId, 0);
     EXPECT_TRUE(old.m_strCategoryName.isEmpty());
-    EXPECT_NE(Render(old), White(120, 120));
+    EXPECT_NE(Render(old), WhiteImage(120, 120));
     EXPECT_EQ(old.m_nCategoryId, 207);
 }
 
@@ -217,7 +211,7 @@ TEST_F(ClipartObjTest, ClipboardPictureIsScreenSized)
 
 TEST_F(ClipartObjTest, ColourAndMaskDrawingMatchTheGoldenImage)
 {
-    QImage image = White(384, 192);
+    QImage image = WhiteImage(384, 192);
     LxDC dc = LxDC::ForImage(image, 96, 96);
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);

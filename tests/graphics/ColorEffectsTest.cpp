@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace dibtest;
+using dibtest::Build;
+using dibtest::FromValues;
+using dibtest::Greys;
+using dibtest::Values;
 
 namespace {
 

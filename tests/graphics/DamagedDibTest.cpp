@@ -15,7 +15,9 @@
 #include <random>
 #include <string>
 
-using namespace dibtest;
+using dibtest::Build;
+using dibtest::FromValues;
+using dibtest::Greys;
 
 namespace {
 

@@ -5,7 +5,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-using namespace dibtest;
+using dibtest::Build;
+using dibtest::FromValues;
+using dibtest::Greys;
+using dibtest::Spec;
+using dibtest::Values;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // every category drawn on screen and at 360 dpi against golden images.
 #include "common/GeometryPrinter.h"
 #include "common/GoldenImage.h"
+#include "common/WhiteImage.h"
 #include "graphics/FrameObj.h"
 #include "graphics/FramePanel.h"
 #include "layout/LayoutSheet.h"
@@ -17,17 +18,10 @@ namespace {
 
 using FrameObjTest = ObjectTest;
 
-QImage White(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
-
 // Draws the frame at 1/720 inch to the given device resolution.
-QImage Render(CFrameObj& frame, int w, int h, int dpi, bool printing)
+QImage RenderFrame(CFrameObj& frame, int w, int h, int dpi, bool printing)
 {
-    QImage image = White(w, h);
+    QImage image = WhiteImage(w, h);
     LxDC dc = LxDC::ForImage(image, dpi, dpi);
     dc.SetPrinting(printing);
     dc.SetMapMode(MM_ANISOTROPIC);
@@ -42,7 +36,7 @@ TEST_F(FrameObjTest, TileSheetsByPrinterResolution)
     CFrameObj frame(RECT(0, 0, 1000, 1000));
     frame.m_nCategory = CFrameObj::Thick;
     frame.SetDocument(&m_doc);
-    QImage image = White(10, 10);
+    QImage image = WhiteImage(10, 10);
     LxDC printing = LxDC::ForImage(image, 300, 300);
     printing.SetPrinting(true);
     LxDC screen = LxDC::ForImage(image, 96, 96);
@@ -92,13 +86,13 @@ TEST_F(FrameObjTest, BorderNeedsAThirdOfATile)
     // A thick tile is 192 units, a third 64: 60 units draw nothing, 70 draw the corners.
     CFrameObj frame(RECT(0, 0, 60, 400));
     frame.m_nCategory = CFrameObj::Thick;
-    EXPECT_EQ(Render(frame, 60, 60, 96, false), White(60, 60));
+    EXPECT_EQ(RenderFrame(frame, 60, 60, 96, false), WhiteImage(60, 60));
     frame.m_rect = RECT(0, 0, 70, 400);
-    EXPECT_NE(Render(frame, 60, 60, 96, false), White(60, 60));
+    EXPECT_NE(RenderFrame(frame, 60, 60, 96, false), WhiteImage(60, 60));
     // An outline design over a rectangle too small to load draws nothing either.
     frame.m_nCategory = CFrameObj::Special;
     frame.m_rect = RECT(0, 0, 1, 1);
-    EXPECT_EQ(Render(frame, 60, 60, 96, false), White(60, 60));
+    EXPECT_EQ(RenderFrame(frame, 60, 60, 96, false), WhiteImage(60, 60));
 }
 
 TEST_F(FrameObjTest, TheHollowIsNotHit)
@@ -231,7 +225,7 @@ TEST_F(FrameObjTest, EveryCategoryMatchesItsGoldenImages)
         {CFrameObj::Special3, 7, 0},
     };
     for (int dpi : {96, 360}) {
-        QImage image = White(dpi * 4, dpi * 2);
+        QImage image = WhiteImage(dpi * 4, dpi * 2);
         LxDC dc = LxDC::ForImage(image, dpi, dpi);
         dc.SetPrinting(dpi == 360);
         dc.SetMapMode(MM_ANISOTROPIC);

@@ -10,7 +10,7 @@
 
 namespace {
 
-TestStrings::Add strings{{61878, QStringLiteral("%1 contained an unexpected object.")}};
+TestStrings::Add oleStrings{{61878, QStringLiteral("%1 contained an unexpected object.")}};
 
 using OleObjTest = ObjectTest;
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
-using namespace dibtest;
+using dibtest::Build;
+using dibtest::FromValues;
+using dibtest::Greys;
+using dibtest::Values;
 
 namespace {
 

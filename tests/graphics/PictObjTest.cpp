@@ -3,6 +3,7 @@
 // and the placeholder; the picture at four angles against a golden image.
 #include "common/GeometryPrinter.h"
 #include "common/GoldenImage.h"
+#include "common/WhiteImage.h"
 #include "graphics/PictObj.h"
 #include "graphics/PictPanel.h"
 #include "layout/ObjectTestSupport.h"
@@ -16,13 +17,6 @@
 namespace {
 
 using PictObjTest = ObjectTest;
-
-QImage White(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    return image;
-}
 
 RECT Ink(const QImage& image)
 {
@@ -180,7 +174,7 @@ TEST_F(PictObjTest, SquareModePlaceholderAndQueries)
     EXPECT_EQ(obj.GetCapabilities(0xFFFF), 0x29u);
 
     const auto render = [&](DWORD flags) {
-        QImage image = White(200, 100);
+        QImage image = WhiteImage(200, 100);
         LxDC dc = LxDC::ForImage(image, 96, 96);
         dc.SetMapMode(MM_ANISOTROPIC);
         dc.SetWindowExt(720, 720);
@@ -198,7 +192,7 @@ TEST_F(PictObjTest, SquareModePlaceholderAndQueries)
     obj.m_bTextSet = 1;
     EXPECT_EQ(obj.QueryInt(LxQuery::PlaceholderState), 2);
     const QImage placeholder = render(0);
-    EXPECT_NE(placeholder, White(200, 100));
+    EXPECT_NE(placeholder, WhiteImage(200, 100));
     EXPECT_NE(Ink(placeholder), wide);
 }
 
@@ -224,7 +218,7 @@ TEST_F(PictObjTest, PanelDefaultsAndClone)
 
 TEST_F(PictObjTest, PicturesAtFourAnglesMatchTheGoldenImage)
 {
-    QImage image = White(384, 192);
+    QImage image = WhiteImage(384, 192);
     LxDC dc = LxDC::ForImage(image, 96, 96);
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);

@@ -53,13 +53,13 @@ struct Mutant {
     QByteArray bytes;
 };
 
-QByteArray Read(const QString& path)
+QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
+bool WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
@@ -150,7 +150,7 @@ protected:
     void ExpectCleanOpen(const Mutant& m, const QString& name)
     {
         const QString path = Path(name);
-        ASSERT_TRUE(Write(path, m.bytes)) << m.what;
+        ASSERT_TRUE(WriteFileBytes(path, m.bytes)) << m.what;
         CLxDoc d;
         ASSERT_TRUE(d.InitNewDocument(FALSE));
         MessageRecorder messages;
@@ -195,7 +195,7 @@ protected:
     QByteArray SavedFixture(const QString& path)
     {
         SaveEveryClassLayout(path);
-        const QByteArray good = Read(path);
+        const QByteArray good = ReadFileBytes(path);
         ExpectCleanOpen({"valid", good}, QStringLiteral("valid.") + QFileInfo(path).suffix());
         return good;
     }
@@ -243,7 +243,7 @@ protected:
         if (!copy(*in.GetRootStorage(), *out.GetRootStorage(), true) || !out.Close())
             return {};
         in.Close();
-        return Read(target);
+        return ReadFileBytes(target);
     }
 
     QTemporaryDir dir;
@@ -340,9 +340,10 @@ TEST_F(DamagedLayoutTest, Packages)
         for (const QString& member : *names)
             members.push_back({member, member == part ? file : parts + QLatin1Char('/') + member});
         const QString zipped = Path(QStringLiteral("rezipped.lbx"));
-        return Write(file, xml) && LxZipArchive::Create(zipped, members) ? Read(zipped) : QByteArray();
+        return WriteFileBytes(file, xml) && LxZipArchive::Create(zipped, members) ? ReadFileBytes(zipped)
+                                                                                  : QByteArray();
     };
-    const QByteArray label = Read(parts + QStringLiteral("/label.xml"));
+    const QByteArray label = ReadFileBytes(parts + QStringLiteral("/label.xml"));
     ASSERT_FALSE(label.isEmpty());
 
     // Found by the sweep: lengths at the end of the int range, and a split that draws a line
@@ -367,7 +368,7 @@ TEST_F(DamagedLayoutTest, Packages)
     for (const char* part : {"label.xml", "prop.xml"}) {
         const QString name = QString::fromLatin1(part);
         ASSERT_TRUE(names->contains(name));
-        const QByteArray xml = Read(parts + QLatin1Char('/') + name);
+        const QByteArray xml = ReadFileBytes(parts + QLatin1Char('/') + name);
         const int count = name == u"label.xml" ? 200 : 60;
         for (auto& [what, damaged] : XmlMutants(xml, rng, count)) {
             const QByteArray zipped = rezip(name, damaged);

@@ -18,7 +18,7 @@
 
 namespace {
 
-TestStrings::Add strings{{1309, QStringLiteral("Quenral ZL-350")}};
+TestStrings::Add sheetStrings{{1309, QStringLiteral("Quenral ZL-350")}};
 
 // Every sheet test binds its sheet to a printer of its own, so that no test sees what
 // another did to a printer of the shared list.

@@ -32,10 +32,10 @@ public:
 };
 
 // A table whose cells hold the given objects.
-class CellTable : public CLxObj, public LxObjCells {
+class MergeCellTable : public CLxObj, public LxObjCells {
 public:
-    CellTable() : CLxObj(RECT(0, 0, 50, 50)) {}
-    ~CellTable() override
+    MergeCellTable() : CLxObj(RECT(0, 0, 50, 50)) {}
+    ~MergeCellTable() override
     {
         for (CLxObj* obj : cells)
             obj->Delete();
@@ -206,7 +206,7 @@ TEST_F(DocMergeTest, BindingStepsInOrder)
     CTextObj* created = AddText(QStringLiteral("First"));
     created->m_nLock = LxLock::Created;
     // A table's cells are bound one by one.
-    auto* table = new CellTable;
+    auto* table = new MergeCellTable;
     auto* cell = new CTextObj(RECT(0, 0, 100, 100));
     table->cells.push_back(cell);
     doc.AddObject(table, FALSE);

@@ -54,17 +54,17 @@ protected:
 };
 
 // An object that counts its own deletion.
-class CountedObj : public CLxObj {
+class DeletionCountingObj : public CLxObj {
 public:
-    CountedObj(const RECT& rect, int* deleted) : CLxObj(rect), m_deleted(deleted) {}
-    ~CountedObj() override
+    DeletionCountingObj(const RECT& rect, int* deleted) : CLxObj(rect), m_deleted(deleted) {}
+    ~DeletionCountingObj() override
     {
         if (m_deleted)
             ++*m_deleted;
     }
     CLxObj* Clone() override
     {
-        auto* copy = new CountedObj(m_rect, nullptr);
+        auto* copy = new DeletionCountingObj(m_rect, nullptr);
         copy->CopyFrom(*this);
         return copy;
     }
@@ -450,7 +450,7 @@ TEST_F(DocTest, DeletingAnObjectKeepsStepsThatDidNotCreateIt)
 TEST_F(DocTest, ReplacingWithoutAStepDeletesTheOldObject)
 {
     int deleted = 0;
-    auto* old = new CountedObj(RECT(0, 0, 10, 10), &deleted);
+    auto* old = new DeletionCountingObj(RECT(0, 0, 10, 10), &deleted);
     doc->AddObject(old, FALSE);
     auto* replacement = new CLxObj(RECT(0, 0, 20, 20));
     UINT noTag = 0;
@@ -459,7 +459,7 @@ TEST_F(DocTest, ReplacingWithoutAStepDeletesTheOldObject)
     EXPECT_EQ(Order(), std::vector<CLxObj*>{replacement});
 
     // In a step the old object waits in the record for undo.
-    auto* second = new CountedObj(RECT(0, 0, 10, 10), &deleted);
+    auto* second = new DeletionCountingObj(RECT(0, 0, 10, 10), &deleted);
     doc->AddObject(second, FALSE);
     auto* third = new CLxObj(RECT(0, 0, 30, 30));
     UINT tag = LxUndoTag::PropertyChange;

@@ -68,9 +68,9 @@ public:
     int m_count = 0;
 };
 
-class TestGroup : public CLxObj, public LxObjGroup {
+class ListTestGroup : public CLxObj, public LxObjGroup {
 public:
-    ~TestGroup() override { m_members.DeleteAll(); }
+    ~ListTestGroup() override { m_members.DeleteAll(); }
     CLxObjList& GetMemberList() override { return m_members; }
     int Query(int code, intptr_t param, void* out) override
     {
@@ -339,12 +339,12 @@ TEST_F(ObjList, ReplacementInAList)
 
 TEST_F(ObjList, ReplacementInsideGroupsAndTables)
 {
-    auto* group = new TestGroup;
+    auto* group = new ListTestGroup;
     auto* inner = new ReplacingObj;
     inner->m_strName = QStringLiteral("member");
     inner->m_pParent = group;
     group->m_members.AddTail(inner);
-    auto* nested = new TestGroup;
+    auto* nested = new ListTestGroup;
     auto* deep = new CountingObj;
     nested->m_members.AddTail(deep);
     group->m_members.AddTail(nested);
@@ -355,7 +355,7 @@ TEST_F(ObjList, ReplacementInsideGroupsAndTables)
     auto* cellText = new ReplacingObj;
     cellText->m_strName = QStringLiteral("cell");
     table->SetCellObject(0, cellText);
-    auto* cellGroup = new TestGroup;
+    auto* cellGroup = new ListTestGroup;
     auto* cellMember = new CountingObj;
     cellGroup->m_members.AddTail(cellMember);
     table->SetCellObject(2, cellGroup);

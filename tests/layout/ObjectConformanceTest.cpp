@@ -14,7 +14,7 @@
 
 namespace {
 
-TestStrings::Add strings{{1166, QStringLiteral("Object")}};
+TestStrings::Add conformanceStrings{{1166, QStringLiteral("Object")}};
 
 // The content kinds that the classes of the format answer.
 const std::map<std::string, int> kContentKinds = {

@@ -18,7 +18,7 @@
 namespace {
 
 // A view that keeps the rectangles it is asked to repaint.
-class RecordingView : public CLxView {
+class RepaintRecordingView : public CLxView {
 public:
     void InvalidateRect(const RECT& rect, BOOL erase) override { calls.emplace_back(rect, erase); }
     std::vector<std::pair<RECT, BOOL>> calls;
@@ -252,7 +252,7 @@ TEST_F(ObjectGeometry, AnchoredResizingKeepsTheAspectRatioInMode1)
 
 TEST_F(ObjectGeometry, InvalidationWidensTheAreaForHandlesAndPlaceholders)
 {
-    RecordingView view;
+    RepaintRecordingView view;
     // At zoom 1000 on a 96 dpi screen the layout origin sits at client (72, 48).
     view.resize(800, 600);
     view.SetZoom(1000);

@@ -1,6 +1,7 @@
 // Whole scenes drawn through LxDC: compared with golden images on an image target, and drawn
 // to PDF, rasterised with pdftoppm at the same resolution and compared with the image.
 #include "common/GoldenImage.h"
+#include "common/MonoRows.h"
 #include "common/PdfRaster.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
@@ -15,9 +16,9 @@ namespace {
 
 using Scene = std::function<void(LxDC&)>;
 
-constexpr COLORREF Red = RGB(220, 30, 30), Blue = RGB(30, 60, 210), Green = RGB(20, 150, 60), Yellow = RGB(250, 220, 40),
-                   Grey = RGB(150, 150, 150), Black = RGB(0, 0, 0), White = RGB(255, 255, 255),
-                   Purple = RGB(140, 40, 160);
+constexpr COLORREF SceneRed = RGB(220, 30, 30), SceneBlue = RGB(30, 60, 210), SceneGreen = RGB(20, 150, 60),
+                   SceneYellow = RGB(250, 220, 40), SceneGrey = RGB(150, 150, 150), SceneBlack = RGB(0, 0, 0),
+                   SceneWhite = RGB(255, 255, 255), ScenePurple = RGB(140, 40, 160);
 
 // Scenes are laid out in 1/720 inch, as layouts are.
 void LayoutMapping(LxDC& dc)
@@ -25,15 +26,6 @@ void LayoutMapping(LxDC& dc)
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
     dc.SetViewportExt(dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
-}
-
-QImage MonoFromRows(const std::vector<const char*>& rows)
-{
-    QImage mono = LxBitmap::CreateMono(int(strlen(rows[0])), int(rows.size()));
-    for (int y = 0; y < int(rows.size()); ++y)
-        for (int x = 0; x < mono.width(); ++x)
-            mono.setPixel(x, y, rows[size_t(y)][x] == '1' ? 1 : 0);
-    return mono;
 }
 
 const QImage& Arrow()
@@ -46,7 +38,8 @@ const QImage& Swatch()
 {
     static const QImage img = [] {
         QImage s(4, 3, QImage::Format_RGB32);
-        const COLORREF colours[] = {Red, Green, Blue, Yellow, Purple, Grey, Black, White, Red, Yellow, Green, Blue};
+        const COLORREF colours[] = {SceneRed,   SceneGreen, SceneBlue, SceneYellow, ScenePurple, SceneGrey,
+                                    SceneBlack, SceneWhite, SceneRed,  SceneYellow, SceneGreen,  SceneBlue};
         for (int i = 0; i < 12; ++i)
             s.setPixel(i % 4, i / 4, LxColor::ToQRgb(colours[i]));
         return s;
@@ -57,42 +50,42 @@ const QImage& Swatch()
 void SceneShapes(LxDC& dc)
 {
     LayoutMapping(dc);
-    dc.SelectPen(LxPen(PS_SOLID, 0, Red));
-    dc.SelectBrush(LxBrush::Solid(Blue));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneRed));
+    dc.SelectBrush(LxBrush::Solid(SceneBlue));
     dc.Rectangle(LxRect(40, 40, 300, 200));
     dc.SelectPen(LxPen::Null());
-    dc.SelectBrush(LxBrush::Solid(Green));
+    dc.SelectBrush(LxBrush::Solid(SceneGreen));
     dc.Rectangle(LxRect(340, 40, 600, 200));
-    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, Black));
-    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, SceneBlack));
+    dc.SelectBrush(LxBrush::Solid(SceneYellow));
     dc.Rectangle(LxRect(640, 40, 900, 200));
-    dc.SelectPen(LxPen(PS_SOLID, 30, Purple));
+    dc.SelectPen(LxPen(PS_SOLID, 30, ScenePurple));
     dc.Rectangle(LxRect(960, 60, 1380, 200));
 
-    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
-    dc.SelectBrush(LxBrush::Solid(Red));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneBlack));
+    dc.SelectBrush(LxBrush::Solid(SceneRed));
     dc.Ellipse(LxRect(40, 260, 300, 480));
-    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, Blue));
-    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 30, SceneBlue));
+    dc.SelectBrush(LxBrush::Solid(SceneYellow));
     dc.Ellipse(LxRect(340, 260, 600, 480));
-    dc.SelectPen(LxPen(PS_SOLID, 15, Green));
+    dc.SelectPen(LxPen(PS_SOLID, 15, SceneGreen));
     dc.SelectBrush(LxBrush::Null());
     dc.RoundRect(LxRect(640, 260, 900, 480), 120, 90);
-    dc.SelectPen(LxPen(PS_DOT, 0, Black));
-    dc.SetBkColor(Yellow);
-    dc.SelectBrush(LxBrush::Solid(Grey));
+    dc.SelectPen(LxPen(PS_DOT, 0, SceneBlack));
+    dc.SetBkColor(SceneYellow);
+    dc.SelectBrush(LxBrush::Solid(SceneGrey));
     dc.RoundRect(LxRect(960, 260, 1380, 480), 160, 160);
 
     const LxPoint star[] = {{170, 520}, {260, 900}, {40, 660}, {300, 660}, {80, 900}};
-    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
-    dc.SelectBrush(LxBrush::Solid(Green));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneBlack));
+    dc.SelectBrush(LxBrush::Solid(SceneGreen));
     dc.Polygon(star, 5);
     LxPoint star2[5];
     for (int i = 0; i < 5; ++i)
         star2[i] = LxPoint(star[i].x + 320, star[i].y);
     dc.SetPolyFillMode(WINDING);
     dc.Polygon(star2, 5);
-    dc.SelectPen(LxPen(PS_DASHDOT, 0, Red));
+    dc.SelectPen(LxPen(PS_DASHDOT, 0, SceneRed));
     dc.SetBkMode(TRANSPARENT);
     dc.SelectBrush(LxBrush::Null());
     dc.Ellipse(LxRect(700, 540, 1380, 900));
@@ -101,10 +94,10 @@ void SceneShapes(LxDC& dc)
 void SceneLines(LxDC& dc)
 {
     LayoutMapping(dc);
-    dc.SetBkColor(Yellow);
+    dc.SetBkColor(SceneYellow);
     const UINT styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
     for (int i = 0; i < 5; ++i) {
-        dc.SelectPen(LxPen(styles[i], 0, Blue));
+        dc.SelectPen(LxPen(styles[i], 0, SceneBlue));
         dc.SetBkMode(OPAQUE);
         dc.MoveTo(40, 40 + i * 45);
         dc.LineTo(680, 40 + i * 45);
@@ -112,28 +105,28 @@ void SceneLines(LxDC& dc)
         dc.MoveTo(740, 40 + i * 45);
         dc.LineTo(1380, 40 + i * 45);
     }
-    dc.SelectPen(LxPen(PS_SOLID, 0, Red));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneRed));
     for (int i = 0; i < 6; ++i) {
         dc.MoveTo(40, 300);
         dc.LineTo(40 + i * 60, 620 - i * 50);
     }
-    dc.SelectPen(LxPen(PS_DOT, 0, Black));
+    dc.SelectPen(LxPen(PS_DOT, 0, SceneBlack));
     const LxPoint zigzag[] = {{420, 620}, {520, 300}, {620, 620}, {720, 300}, {820, 620}};
     dc.Polyline(zigzag, 5);
-    dc.SelectPen(LxPen(PS_SOLID, 0, Green));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneGreen));
     const LxPoint curve[] = {{880, 620}, {900, 260}, {1300, 700}, {1370, 300}};
     dc.PolyBezier(curve, 4);
 
-    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 40, Purple));
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 40, ScenePurple));
     const LxPoint vee[] = {{60, 700}, {260, 900}, {460, 700}};
     dc.Polyline(vee, 3);
-    dc.SelectPen(LxPen(PS_SOLID, 40, Blue));
+    dc.SelectPen(LxPen(PS_SOLID, 40, SceneBlue));
     dc.MoveTo(560, 720);
     dc.LineTo(900, 880);
-    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 20, Red));
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 20, SceneRed));
     dc.MoveTo(980, 760);
     dc.LineTo(1380, 760);
-    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_SQUARE, 20, Green));
+    dc.SelectPen(LxPen::Extended(PS_GEOMETRIC | PS_ENDCAP_SQUARE, 20, SceneGreen));
     dc.MoveTo(1000, 880);
     dc.LineTo(1360, 880);
 }
@@ -142,11 +135,11 @@ void SceneBrushes(LxDC& dc)
 {
     LayoutMapping(dc);
     dc.SelectPen(LxPen::Null());
-    dc.SetBkColor(Yellow);
-    dc.FillSolidRect(LxRect(0, 250, 1440, 420), Grey);
+    dc.SetBkColor(SceneYellow);
+    dc.FillSolidRect(LxRect(0, 250, 1440, 420), SceneGrey);
     for (int h = int(HS_HORIZONTAL); h <= int(HS_DIAGCROSS); ++h) {
-        dc.SelectBrush(LxBrush::Hatched(h, Blue));
-        dc.SetBkColor(Yellow);
+        dc.SelectBrush(LxBrush::Hatched(h, SceneBlue));
+        dc.SetBkColor(SceneYellow);
         dc.SetBkMode(OPAQUE);
         dc.Rectangle(LxRect(40 + h * 230, 40, 240 + h * 230, 220));
         dc.SetBkMode(TRANSPARENT);
@@ -154,17 +147,17 @@ void SceneBrushes(LxDC& dc)
     }
     const QImage pattern = MonoFromRows({"00011000", "00111100", "01111110", "11111111", "11111111", "01111110",
                                          "00111100", "00011000"});
-    dc.SetTextColor(Red);
-    dc.SetBkColor(White);
+    dc.SetTextColor(SceneRed);
+    dc.SetBkColor(SceneWhite);
     dc.SelectBrush(LxBrush::Pattern(pattern));
     dc.Rectangle(LxRect(40, 520, 440, 900));
-    dc.SetTextColor(Blue);
-    dc.SetBkColor(Yellow);
+    dc.SetTextColor(SceneBlue);
+    dc.SetBkColor(SceneYellow);
     dc.SetBrushOrg(4, 4);
     dc.Ellipse(LxRect(480, 520, 880, 900));
     dc.SetBrushOrg(0, 0);
-    dc.SetTextColor(Black);
-    dc.SetBkColor(White);
+    dc.SetTextColor(SceneBlack);
+    dc.SetBkColor(SceneWhite);
     dc.FillRect(LxRect(920, 520, 1120, 900), LxBrush::Halftone());
     dc.FillRect(LxRect(1160, 520, 1400, 900), LxBrush::Pattern(Swatch()));
 }
@@ -175,15 +168,15 @@ void SceneClip(LxDC& dc)
     dc.SelectPen(LxPen::Null());
     const LxRegion ellipse = LxRegion::Ellipse(LxRect(10, 10, 90, 70));
     dc.SelectClipRgn(&ellipse);
-    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Hatched(HS_DIAGCROSS, Red));
+    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Hatched(HS_DIAGCROSS, SceneRed));
     dc.ExcludeClipRect(LxRect(200, 200, 400, 300));
-    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Solid(Blue));
+    dc.FillRect(LxRect(0, 0, 720, 540), LxBrush::Solid(SceneBlue));
 
     const LxPoint tri[] = {{100, 90}, {180, 10}, {180, 90}};
     LxRegion shape = LxRegion::RoundRect(LxRect(110, 30, 170, 120), 30, 30);
     shape.Combine(shape, LxRegion::Polygon(tri, 3, ALTERNATE), RGN_XOR);
     dc.SelectClipRgn(&shape);
-    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Solid(Green));
+    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Solid(SceneGreen));
 
     dc.SelectClipRgn(nullptr);
     dc.BeginPath();
@@ -191,11 +184,11 @@ void SceneClip(LxDC& dc)
     dc.Rectangle(LxRect(240, 700, 540, 840));
     dc.EndPath();
     dc.SelectClipPath(RGN_COPY);
-    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Hatched(HS_CROSS, Purple));
+    dc.FillRect(LxRect(0, 0, 1440, 960), LxBrush::Hatched(HS_CROSS, ScenePurple));
 
     dc.SelectClipRgn(nullptr);
-    dc.SelectPen(LxPen(PS_SOLID, 0, Black));
-    dc.SelectBrush(LxBrush::Solid(Yellow));
+    dc.SelectPen(LxPen(PS_SOLID, 0, SceneBlack));
+    dc.SelectBrush(LxBrush::Solid(SceneYellow));
     dc.BeginPath();
     dc.MoveTo(800, 600);
     dc.LineTo(1380, 620);
@@ -208,8 +201,8 @@ void SceneClip(LxDC& dc)
 void SceneBitmaps(LxDC& dc)
 {
     LayoutMapping(dc);
-    dc.SetTextColor(Red);
-    dc.SetBkColor(Yellow);
+    dc.SetTextColor(SceneRed);
+    dc.SetBkColor(SceneYellow);
     // Device-unit transfers of a 1-bit picture: as is, magnified, mirrored.
     dc.SaveDC();
     dc.SetMapMode(MM_TEXT);
@@ -218,7 +211,7 @@ void SceneBitmaps(LxDC& dc)
     dc.StretchBlt(80, 8, -24, 18, Arrow(), 0, 0, 8, 6, SRCCOPY);
     dc.StretchBlt(88, 8, 24, 18, Arrow(), 0, 0, 8, 6, NOTSRCCOPY);
     dc.StretchBlt(120, 8, 48, 36, Swatch(), 0, 0, 4, 3, SRCCOPY);
-    dc.TransparentBlt(8, 48, 32, 24, Swatch(), 0, 0, 4, 3, Yellow);
+    dc.TransparentBlt(8, 48, 32, 24, Swatch(), 0, 0, 4, 3, SceneYellow);
     dc.RestoreDC(-1);
     // Logical transfers follow the mapping.
     dc.StretchBlt(400, 360, 600, 450, Arrow(), 0, 0, 8, 6, SRCCOPY);
@@ -231,12 +224,12 @@ void SceneBitmaps(LxDC& dc)
 void SceneMasked(LxDC& dc, bool secondPass)
 {
     LayoutMapping(dc);
-    dc.SetTextColor(Purple);
-    dc.SetBkColor(White);
-    dc.SelectPen(LxPen(PS_DASH, 0, Green));
+    dc.SetTextColor(ScenePurple);
+    dc.SetBkColor(SceneWhite);
+    dc.SelectPen(LxPen(PS_DASH, 0, SceneGreen));
     dc.SelectBrush(LxBrush::Solid(RGB(255, 140, 0)));
     dc.DrawMasked(R2_MASKPEN, secondPass, [&] { dc.Rectangle(LxRect(40, 40, 660, 440)); });
-    dc.SelectPen(LxPen(PS_INSIDEFRAME, 20, Blue));
+    dc.SelectPen(LxPen(PS_INSIDEFRAME, 20, SceneBlue));
     dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, RGB(0, 130, 130)));
     dc.DrawMasked(R2_MASKPEN, secondPass, [&] { dc.Ellipse(LxRect(740, 40, 1400, 440)); });
     dc.SelectPen(LxPen::Null());
@@ -251,8 +244,8 @@ void SceneMasked(LxDC& dc, bool secondPass)
 
 void Stripes(QImage& img)
 {
-    const COLORREF stripes[] = {RGB(230, 80, 80), RGB(80, 200, 100), RGB(90, 90, 230), RGB(240, 240, 90), White,
-                                RGB(120, 120, 120)};
+    const COLORREF stripes[] = {RGB(230, 80, 80),  RGB(80, 200, 100), RGB(90, 90, 230),
+                                RGB(240, 240, 90), SceneWhite,        RGB(120, 120, 120)};
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, LxColor::ToQRgb(stripes[(x / 9 + y / 23) % 6]));
@@ -278,13 +271,13 @@ void SceneRops(LxDC& dc)
 void SceneAlpha(LxDC& dc)
 {
     LayoutMapping(dc);
-    dc.FillSolidRect(LxRect(0, 300, 1440, 600), Blue);
+    dc.FillSolidRect(LxRect(0, 300, 1440, 600), SceneBlue);
     QPainterPath shadow;
     shadow.addRoundedRect(QRectF(100, 100, 800, 700), 100, 100);
-    dc.FillAlpha(shadow, Black, 0x60, true);
+    dc.FillAlpha(shadow, SceneBlack, 0x60, true);
     QPainterPath band;
     band.addRect(QRectF(700, 200, 600, 600));
-    dc.FillAlpha(band, White, 0x32, false);
+    dc.FillAlpha(band, SceneWhite, 0x32, false);
     dc.StrokeAlpha(band, RGB(0x50, 0x50, 0x50), 0x64, 1, true);
     dc.DrawImage(LxRect(1000, 60, 1400, 360), Swatch(), QRect(0, 0, 4, 3), false);
 }
@@ -373,9 +366,9 @@ TEST(LxDCRender, PrinterTargetsStartNewPages)
         writer.setResolution(96);
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         LxDC dc = LxDC::ForPrinter(writer, 96, 96);
-        dc.FillSolidRect(LxRect(0, 0, 50, 50), Red);
+        dc.FillSolidRect(LxRect(0, 0, 50, 50), SceneRed);
         EXPECT_TRUE(dc.NewPage());
-        dc.FillSolidRect(LxRect(0, 0, 50, 50), Blue);
+        dc.FillSolidRect(LxRect(0, 0, 50, 50), SceneBlue);
     }
     const QString out = dir.filePath(QStringLiteral("page2"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
@@ -384,7 +377,7 @@ TEST(LxDCRender, PrinterTargetsStartNewPages)
               0);
     const QImage page2(out + QStringLiteral(".png"));
     ASSERT_FALSE(page2.isNull());
-    EXPECT_EQ(LxColor::FromQRgb(page2.pixel(10, 10)), Blue);
+    EXPECT_EQ(LxColor::FromQRgb(page2.pixel(10, 10)), SceneBlue);
 
     QImage img(4, 4, QImage::Format_RGB32);
     LxDC screen = LxDC::ForImage(img, 96, 96);
@@ -452,17 +445,17 @@ TEST(LxDCRender, DirectPenPixelsMatchTheGeneralWay)
     const Scene crossing = [](LxDC& dc) {
         LayoutMapping(dc);
         const LxPoint star[] = {{170, 120}, {300, 900}, {-40, 360}, {1500, 360}, {80, 900}};
-        dc.SelectPen(LxPen(PS_SOLID, 0, Red));
-        dc.SelectBrush(LxBrush::Solid(Green));
+        dc.SelectPen(LxPen(PS_SOLID, 0, SceneRed));
+        dc.SelectBrush(LxBrush::Solid(SceneGreen));
         dc.Polygon(star, 5);
-        dc.SelectPen(LxPen(PS_SOLID, 0, Blue));
-        dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, Purple));
+        dc.SelectPen(LxPen(PS_SOLID, 0, SceneBlue));
+        dc.SelectBrush(LxBrush::Hatched(HS_DIAGCROSS, ScenePurple));
         dc.Ellipse(LxRect(-100, 500, 900, 1100));
         dc.SetROP2(R2_XORPEN);
-        dc.SelectPen(LxPen(PS_SOLID, 0, Yellow));
+        dc.SelectPen(LxPen(PS_SOLID, 0, SceneYellow));
         dc.Rectangle(LxRect(400, -60, 1200, 400));
         dc.SetROP2(R2_COPYPEN);
-        dc.SelectPen(LxPen(PS_SOLID, 0, Black));
+        dc.SelectPen(LxPen(PS_SOLID, 0, SceneBlack));
         const LxPoint curve[] = {{-30, 620}, {900, 60}, {1300, 1100}, {1500, 300}};
         dc.PolyBezier(curve, 4);
         dc.MoveTo(0, 0);

@@ -1,4 +1,5 @@
 #include "common/GoldenImage.h"
+#include "common/MonoRows.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
@@ -70,15 +71,6 @@ void SetScale(LxDC& dc, int window, int viewport)
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(window, window);
     dc.SetViewportExt(viewport, viewport);
-}
-
-QImage MonoFromRows(const std::vector<std::string>& rows)
-{
-    QImage mono = LxBitmap::CreateMono(int(rows[0].size()), int(rows.size()));
-    for (int y = 0; y < int(rows.size()); ++y)
-        for (int x = 0; x < int(rows[0].size()); ++x)
-            mono.setPixel(x, y, rows[size_t(y)][size_t(x)] == '1' ? 1 : 0);
-    return mono;
 }
 
 }  // namespace

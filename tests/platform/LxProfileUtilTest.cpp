@@ -10,14 +10,14 @@
 
 namespace {
 
-const QString kCompany = QStringLiteral("Quenral Industries, Ltd.");
-const QString kProfile = QStringLiteral("Lumarix Address Book\\1.2");
+const QString kRegistryKey = QStringLiteral("Quenral Industries, Ltd.");
+const QString kProfileName = QStringLiteral("Lumarix Address Book\\1.2");
 const QString kBase = QStringLiteral("Software\\Quenral Industries, Ltd.\\Lumarix Address Book\\1.2");
 
 void UseRegistry()
 {
-    LxProfile::Instance().SetRegistryKey(kCompany);
-    LxProfile::Instance().SetProfileName(kProfile);
+    LxProfile::Instance().SetRegistryKey(kRegistryKey);
+    LxProfile::Instance().SetProfileName(kProfileName);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ TEST(ReadProfileString, EmptyUserValueFallsBackToTheMachineValue)
 TEST(ReadProfileString, WithoutRegistryKeyReadsTheApplicationsIniFile)
 {
     SettingsSandbox box;
-    LxProfile::Instance().SetProfileName(kProfile);
+    LxProfile::Instance().SetProfileName(kProfileName);
     ASSERT_TRUE(SettingsSandbox::Put(LxProfile::Instance().IniFilePath(),
                                      "[Settings]\nCompatibleV3=\nDefPrn=Ini printer\n[Objects\\Montage]\nFace=1,2,3,4,5\n"));
     EXPECT_EQ(BuildProfileKeyPath(QString(), QStringLiteral("Settings")), QString());

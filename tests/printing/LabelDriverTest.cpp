@@ -14,7 +14,7 @@
 
 namespace {
 
-TestStrings::Add strings{
+TestStrings::Add driverStrings{
     {1311, QStringLiteral("The driver is damaged. Reinstall the driver.")},
     {12157, QStringLiteral("Special Tape")},
 };

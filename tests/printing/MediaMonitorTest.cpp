@@ -13,10 +13,6 @@
 
 namespace {
 
-#define SKIP_WITHOUT_PRINTER()                                                                                    \
-    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())                                     \
-    GTEST_SKIP() << why.toStdString()
-
 // A label printer of the rich model bound by "Uri" to a virtual printer with the media given.
 struct BoundPrinter {
     bool Start(const DriverFixture& fixture, const QByteArray& name, const QString& file, const QByteArray& media)

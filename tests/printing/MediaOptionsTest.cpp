@@ -27,7 +27,7 @@ protected:
 };
 
 // Records each page reset.
-class RecordingTarget : public LxPrintTarget {
+class ResetRecordingTarget : public LxPrintTarget {
 public:
     bool ResetPage(const LxDevMode& devMode, DWORD pageLength, int cutCode) override
     {
@@ -209,7 +209,7 @@ TEST_F(MediaOptionsTest, PageResetsCarryLengthAndCutCode)
     const DWORD length = printer.m_mediaSetting.length;
     // The shortest length of this tape is the driver's answer: 1 mm along the feed.
     EXPECT_EQ(printer.m_mediaSetting.minimumLength, 12u);
-    RecordingTarget target;
+    ResetRecordingTarget target;
     // The same length with code 1: nothing to reset.
     EXPECT_EQ(printer.ResetPageDC(&target, length, 1), nullptr);
     EXPECT_TRUE(target.resets.empty());
@@ -408,7 +408,7 @@ TEST_F(MediaOptionsTest, PrintDialogTargetGetsOptionsFirst)
         seen = devMode;
         if (devMode)
             copy = *devMode;
-        return std::make_unique<RecordingTarget>();
+        return std::make_unique<ResetRecordingTarget>();
     });
     printer.SetOptions(0x1);
     printer.m_dwContextReset = 1;

@@ -308,10 +308,6 @@ TEST_F(PrintEndToEndTest, AMarkPrintsAtItsPlaceOnTheLabel)
     }
 }
 
-#define SKIP_WITHOUT_PRINTER()                                                \
-    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty()) \
-    GTEST_SKIP() << why.toStdString()
-
 TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPdf)
 {
     SKIP_WITHOUT_PRINTER();

@@ -23,12 +23,8 @@
 
 namespace {
 
-#define SKIP_WITHOUT_PRINTER()                                                                                    \
-    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())                                     \
-    GTEST_SKIP() << why.toStdString()
-
 // Opens the rich model on the 62 x 29 mm labels (tape 274).
-bool OpenOnLabels(CLXPrinter& printer, const QString& name)
+bool OpenModelOnLabels(CLXPrinter& printer, const QString& name)
 {
     if (!printer.Open(name))
         return false;
@@ -143,8 +139,8 @@ TEST_F(PrintOutputTest, JobOnTheIppPrinterIsThePdfFile)
     ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
     ASSERT_TRUE(fixture.WriteRich(QByteArray(), "Quenral LX-901", QStringLiteral("file.ini")));
     CLXPrinter bound, unbound;
-    ASSERT_TRUE(OpenOnLabels(bound, QStringLiteral("Quenral LX-900")));
-    ASSERT_TRUE(OpenOnLabels(unbound, QStringLiteral("Quenral LX-901")));
+    ASSERT_TRUE(OpenModelOnLabels(bound, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenModelOnLabels(unbound, QStringLiteral("Quenral LX-901")));
     ASSERT_TRUE(bound.SetCopies(2));
 
     auto target = bound.CreatePrinterDC();
@@ -190,7 +186,7 @@ TEST_F(PrintOutputTest, PrinterWithoutPdfGetsPwgRaster)
         << vp.Error().toStdString();
     ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
     CLXPrinter printer;
-    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
     auto target = printer.CreatePrinterDC();
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(PrintThreePages(*target));
@@ -235,7 +231,7 @@ TEST_F(PrintOutputTest, AbortCancelsTheJob)
         << vp.Error().toStdString();
     ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
     CLXPrinter printer;
-    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
     auto target = printer.CreatePrinterDC();
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->StartDoc(QStringLiteral("Labels")));
@@ -271,7 +267,7 @@ TEST_F(PrintOutputTest, JobThroughTheQueueReachesThePrinterAsPdf)
         GTEST_SKIP() << "cupsd cannot run here: " << vp.Error().toStdString();
     ASSERT_TRUE(fixture.WriteRich("Queue=LabelQueue\n"));
     CLXPrinter printer;
-    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
     auto target = printer.CreatePrinterDC();
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(PrintThreePages(*target));
@@ -288,7 +284,7 @@ TEST_F(PrintOutputTest, EachPageOfAJobHasItsOwnLength)
 {
     ASSERT_TRUE(fixture.WriteRich());
     CLXPrinter printer;
-    ASSERT_TRUE(OpenOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lengths.pdf"));
     LxPdfPrintTarget pdf(file, printer.m_driver, printer.m_devMode, printer.m_resolution);

@@ -32,7 +32,7 @@ QStringList Names(const QList<_PRINTER_ITEM>& items)
     return names;
 }
 
-const QByteArray kTape = "[Tape 1]\nId=259\nName=62mm\nWidth=620\nLength=10000\n";
+const QByteArray kTapeNoMargins = "[Tape 1]\nId=259\nName=62mm\nWidth=620\nLength=10000\n";
 
 class PrinterEnumTest : public ::testing::Test {
 protected:
@@ -41,14 +41,16 @@ protected:
         // LX-900 takes special tapes; LX-100 is a plain 4P bound to a queue that is there,
         // LX-200 one bound to a queue that is gone.
         ASSERT_TRUE(fixture.WriteRich());
-        ASSERT_TRUE(fixture.Write(QStringLiteral("lx100.ini"), "[Printer]\nName=Quenral LX-100\nQueue=lx100\n"
-                                                               "[Driver]\nResolutions=300x300\n"
-                                                               "[Model]\nCode=4P\nInfoFlags=0x800000\n" +
-                                                                   kTape));
-        ASSERT_TRUE(fixture.Write(QStringLiteral("lx200.ini"), "[Printer]\nName=Quenral LX-200\nQueue=gone\n"
-                                                               "[Driver]\nResolutions=300x300\n"
-                                                               "[Model]\nCode=4Q\n" +
-                                                                   kTape));
+        ASSERT_TRUE(fixture.Write(QStringLiteral("lx100.ini"),
+                                  "[Printer]\nName=Quenral LX-100\nQueue=lx100\n"
+                                  "[Driver]\nResolutions=300x300\n"
+                                  "[Model]\nCode=4P\nInfoFlags=0x800000\n" +
+                                      kTapeNoMargins));
+        ASSERT_TRUE(fixture.Write(QStringLiteral("lx200.ini"),
+                                  "[Printer]\nName=Quenral LX-200\nQueue=gone\n"
+                                  "[Driver]\nResolutions=300x300\n"
+                                  "[Model]\nCode=4Q\n" +
+                                      kTapeNoMargins));
     }
 
     SettingsSandbox sandbox;

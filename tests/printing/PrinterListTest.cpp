@@ -13,7 +13,7 @@
 
 namespace {
 
-TestStrings::Add strings{
+TestStrings::Add printerListStrings{
     {110, QStringLiteral("Quenral Industries, Ltd.")},
     {1309, QStringLiteral("Quenral ZL-350")},
     {1345, QStringLiteral("The printer driver compatible with this application is not installed.\n"

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kDpi = 300;
+constexpr int kMergeDpi = 300;
 
 CTextObj* LabelText(CLxDoc& doc, const QString& name, const RECT& frame, int mode, const QString& text)
 {
@@ -48,7 +48,7 @@ protected:
     // included), the sheet left out.
     static QImage Render(CLxDoc& doc, const QSize& size)
     {
-        return PaintLayoutImage(size, kDpi, [&doc](LxDC& dc) {
+        return PaintLayoutImage(size, kMergeDpi, [&doc](LxDC& dc) {
             dc.SetPrinting(false);
             doc.SetPageColours(&dc);
             doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
@@ -113,7 +113,7 @@ TEST_F(MergePageTest, AnAddressLabelShowsTheAppliedRecordAndNumbersOn)
     EXPECT_EQ(shrinking->m_rect, RECT(760, 30, 1300, 170));
     EXPECT_LT(shrinking->runs.front()->fontInfo.size, 90);
 
-    const QImage page = Render(doc, QSize(1757 * kDpi / 720, 822 * kDpi / 720));
+    const QImage page = Render(doc, QSize(1757 * kMergeDpi / 720, 822 * kMergeDpi / 720));
     EXPECT_TRUE(GoldenImage::Matches(page, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("merged_address_label"), {8, 0.002}));
 
     doc.StepNumbering(3);

@@ -40,7 +40,7 @@ CTextObj* NewText(const CLxFontInfo& font, const RECT& frame, int hAlign)
 }
 
 // A text object typed in the face and laid out in a fixed frame.
-CTextObj* MakeText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
+CTextObj* MakeFramedText(const CLxFontInfo& font, const QString& s, const RECT& frame, int hAlign)
 {
     CTextObj* t = NewText(font, frame, hAlign);
     TypeText(*t, s);
@@ -153,12 +153,13 @@ TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
 {
     CLxFontInfo latin = TestFont(u"Liberation Sans", 80);
     latin.underline = 1;
-    m_doc.AddObject(MakeText(latin, QStringLiteral("Justified text fills every line of the frame but the last one."),
-                             RECT(60, 100, 900, 440), CTextObj::JUSTIFY),
-                    FALSE);
+    m_doc.AddObject(
+        MakeFramedText(latin, QStringLiteral("Justified text fills every line of the frame but the last one."),
+                       RECT(60, 100, 900, 440), CTextObj::JUSTIFY),
+        FALSE);
     CLxFontInfo strike = TestFont(u"Liberation Sans", 100);
     strike.strikeout = 2;
-    m_doc.AddObject(MakeText(strike, QStringLiteral("Struck"), RECT(60, 450, 900, 570), CTextObj::LEFT), FALSE);
+    m_doc.AddObject(MakeFramedText(strike, QStringLiteral("Struck"), RECT(60, 450, 900, 570), CTextObj::LEFT), FALSE);
 
     CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
     japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
@@ -197,7 +198,7 @@ TEST_F(TextDrawTest, EmptyBlocksShowOnScreenOnlyAndLineEndsDrawNothing)
     CLxFontInfo font = TestFont(u"Liberation Sans", 200);
     font.underline = 2;
     font.strikeout = 1;
-    CTextObj* t = MakeText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT);
+    CTextObj* t = MakeFramedText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT);
     m_doc.AddObject(t, FALSE);
     ASSERT_FALSE(t->lineRuns.empty());
     EXPECT_EQ(Ink(Render(QSize(300, 150), true)), 0);
@@ -207,7 +208,7 @@ TEST_F(TextDrawTest, UnderlinesEndFlatWhereTheRunEnds)
 {
     CLxFontInfo font = TestFont(u"Liberation Sans", 200);
     font.underline = 1;
-    CTextObj* t = MakeText(font, QStringLiteral("  "), RECT(100, 100, 1300, 400), CTextObj::LEFT);
+    CTextObj* t = MakeFramedText(font, QStringLiteral("  "), RECT(100, 100, 1300, 400), CTextObj::LEFT);
     m_doc.AddObject(t, FALSE);
     ASSERT_EQ(t->lineRuns.size(), 1u);
     const CLxString& run = *t->lineRuns[0];
@@ -260,7 +261,8 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
         CLxFontInfo font = TestFont(u"Liberation Sans", 400);
         font.effect = effect;
         font.textColor = color;
-        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        std::unique_ptr<CTextObj> t(
+            MakeFramedText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
         return Paint(QSize(300, 260), [&](LxDC& dc) { t->Draw(&dc, 0); });
     };
     const QImage plain = draw(LxFontEffect::NoEffect, RGB(0, 0, 0));
@@ -323,7 +325,8 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     {
         CLxFontInfo font = TestFont(u"Liberation Sans", 400);
         font.effect = LxFontEffect::FrameOut;
-        std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+        std::unique_ptr<CTextObj> t(
+            MakeFramedText(font, QStringLiteral("I"), RECT(100, 100, 700, 600), CTextObj::LEFT));
         ASSERT_EQ(t->lineRuns.size(), 1u);
         auto frameOnly = [&](BOOL openStart, BOOL openEnd) {
             return Paint(QSize(300, 260), [&](LxDC& dc) { EXPECT_TRUE(t->lineRuns[0]->DrawFrameOut(&dc, 0, openStart, openEnd)); });
@@ -357,7 +360,8 @@ QRect InkBox(const QImage& image, QRgb background)
 
 TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
 {
-    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("H"), RECT(100, 100, 700, 600), CTextObj::LEFT));
+    std::unique_ptr<CTextObj> t(MakeFramedText(TestFont(u"Liberation Sans", 200), QStringLiteral("H"),
+                                               RECT(100, 100, 700, 600), CTextObj::LEFT));
     ASSERT_EQ(t->lineRuns.size(), 1u);
     CLxString& run = *t->lineRuns[0];
     // The same placed glyph drawn at 96 dpi with another effect.
@@ -394,7 +398,7 @@ TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
     font.strikeout = 2;
     for (const int effect : {LxFontEffect::NoEffect, LxFontEffect::Shadow, LxFontEffect::Surround, LxFontEffect::FrameOut}) {
         font.effect = effect;
-        std::unique_ptr<CTextObj> cr(MakeText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT));
+        std::unique_ptr<CTextObj> cr(MakeFramedText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT));
         ASSERT_FALSE(cr->lineRuns.empty());
         EXPECT_EQ(Ink(Paint(QSize(300, 150), [&](LxDC& dc) { cr->lineRuns[0]->Draw(&dc, 0); })), 0) << effect;
     }
@@ -403,7 +407,7 @@ TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
 TEST_F(TextDrawTest, RotatedGlyphStripesAgreeOnImagesAndVectorTargets)
 {
     CLxFontInfo font = TestFont(u"Liberation Sans", 600);
-    std::unique_ptr<CTextObj> t(MakeText(font, QStringLiteral("H"), RECT(100, 100, 1100, 1100), CTextObj::LEFT));
+    std::unique_ptr<CTextObj> t(MakeFramedText(font, QStringLiteral("H"), RECT(100, 100, 1100, 1100), CTextObj::LEFT));
     CLxString& run = *t->lineRuns[0];
     run.penX = 600, run.penY = 600;
     run.angle = 450;
@@ -430,7 +434,8 @@ TEST_F(TextDrawTest, RotatedGlyphStripesAgreeOnImagesAndVectorTargets)
 
 TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
 {
-    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("A"), RECT(0, 0, 600, 300), CTextObj::LEFT));
+    std::unique_ptr<CTextObj> t(
+        MakeFramedText(TestFont(u"Liberation Sans", 200), QStringLiteral("A"), RECT(0, 0, 600, 300), CTextObj::LEFT));
     CLxString& run = *t->lineRuns[0];
     QImage image(10, 10, QImage::Format_RGB32);
     const struct {
@@ -499,8 +504,8 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
             CLxFontInfo f = font(u"Liberation Sans", 110);
             f.underline = rows[k][0];
             f.strikeout = rows[k][1];
-            m_doc.AddObject(MakeText(f, QStringLiteral("Lines %1 %2").arg(rows[k][0]).arg(rows[k][1]),
-                                     RECT(40, 40 + k * 150, 700, 180 + k * 150), CTextObj::LEFT),
+            m_doc.AddObject(MakeFramedText(f, QStringLiteral("Lines %1 %2").arg(rows[k][0]).arg(rows[k][1]),
+                                           RECT(40, 40 + k * 150, 700, 180 + k * 150), CTextObj::LEFT),
                             FALSE);
         }
         CLxFontInfo framed = font(u"Liberation Sans", 110), larger = font(u"Liberation Sans", 150);
@@ -510,12 +515,12 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
                                   {font(u"Liberation Sans", 110), QStringLiteral(" end")}},
                                  RECT(760, 40, 1660, 220), CTextObj::LEFT),
                         FALSE);
-        m_doc.AddObject(MakeText(font(u"Liberation Sans", 90),
-                                 QStringLiteral("Justified lines reach both edges but the last."),
-                                 RECT(760, 250, 1660, 520), CTextObj::JUSTIFY),
+        m_doc.AddObject(MakeFramedText(font(u"Liberation Sans", 90),
+                                       QStringLiteral("Justified lines reach both edges but the last."),
+                                       RECT(760, 250, 1660, 520), CTextObj::JUSTIFY),
                         FALSE);
-        m_doc.AddObject(MakeText(font(u"Liberation Sans", 100), QStringLiteral("Equal length"), RECT(760, 600, 1660, 740),
-                                 CTextObj::EQUALLEN),
+        m_doc.AddObject(MakeFramedText(font(u"Liberation Sans", 100), QStringLiteral("Equal length"),
+                                       RECT(760, 600, 1660, 740), CTextObj::EQUALLEN),
                         FALSE);
     });
 
@@ -536,8 +541,9 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
             const QString lines[] = {QStringLiteral("Hebrew שלום עולם here"),
                                      QStringLiteral("Arabic مرحبا بالعالم 123 here")};
             for (int k = 0; k < 2; ++k) {
-                CTextObj* t = MakeText(font(u"DejaVu Sans", 140, k ? ARABIC_CHARSET : HEBREW_CHARSET), lines[k],
-                                       RECT(40, 60 + k * 300, 1640, 320 + k * 300), rtl ? CTextObj::RIGHT : CTextObj::LEFT);
+                CTextObj* t =
+                    MakeFramedText(font(u"DejaVu Sans", 140, k ? ARABIC_CHARSET : HEBREW_CHARSET), lines[k],
+                                   RECT(40, 60 + k * 300, 1640, 320 + k * 300), rtl ? CTextObj::RIGHT : CTextObj::LEFT);
                 m_doc.AddObject(t, FALSE);
                 t->RecalcLayout(TRUE, TRUE, 0);
             }
@@ -547,9 +553,9 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
 
     // Thai wrapped at word boundaries in Garuda.
     page(QStringLiteral("text_thai"), QSize(700, 325), [&] {
-        m_doc.AddObject(MakeText(font(u"Garuda", 140, THAI_CHARSET),
-                                 QStringLiteral("ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำแน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีน"),
-                                 RECT(40, 40, 1000, 760), CTextObj::LEFT),
+        m_doc.AddObject(MakeFramedText(font(u"Garuda", 140, THAI_CHARSET),
+                                       QStringLiteral("ภาษาไทยเป็นภาษาที่มีระดับเสียงของคำแน่นอนหรือวรรณยุกต์เช่นเดียวกับภาษาจีน"),
+                                       RECT(40, 40, 1000, 760), CTextObj::LEFT),
                         FALSE);
     });
 
@@ -558,7 +564,8 @@ TEST_F(TextDrawTest, LinesScriptsAndFacesMatchTheirGoldenImages)
         CLxFontInfo f = font(u"Nimbus Sans", 240);
         ASSERT_EQ(f.FaceName(), QStringLiteral("Nimbus Sans"));
         f.effect = LxFontEffect::Outline;
-        m_doc.AddObject(MakeText(f, QStringLiteral("Curves OSQ"), RECT(40, 40, 1660, 500), CTextObj::LEFT), FALSE);
+        m_doc.AddObject(MakeFramedText(f, QStringLiteral("Curves OSQ"), RECT(40, 40, 1660, 500), CTextObj::LEFT),
+                        FALSE);
     });
 }
 
@@ -584,8 +591,9 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
             int angle, cx, cy;
         } turns[] = {{0, 230, 120}, {180, 230, 380}, {90, 560, 250}, {270, 780, 250}};
         for (const auto& turn : turns) {
-            CTextObj* t = MakeText(font, QStringLiteral("Ag"), RECT(turn.cx - 200, turn.cy - 90, turn.cx + 200, turn.cy + 90),
-                                   CTextObj::CENTER);
+            CTextObj* t =
+                MakeFramedText(font, QStringLiteral("Ag"),
+                               RECT(turn.cx - 200, turn.cy - 90, turn.cx + 200, turn.cy + 90), CTextObj::CENTER);
             if (turn.angle != 0) {
                 ASSERT_TRUE(t->Rotate(turn.angle)) << turn.angle;
             }
@@ -603,7 +611,8 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
 
 TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
 {
-    std::unique_ptr<CTextObj> t(MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"), RECT(100, 100, 1300, 400), CTextObj::LEFT));
+    std::unique_ptr<CTextObj> t(MakeFramedText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098"),
+                                               RECT(100, 100, 1300, 400), CTextObj::LEFT));
     t->numAreas.push_back({3, 7});
     auto draw = [&](DWORD flags) {
         return Paint(QSize(600, 200), [&](LxDC& dc) { t->Draw(&dc, flags); });
@@ -618,7 +627,8 @@ TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
     EXPECT_EQ(draw(2 | LxDraw::NoDecorations), draw(LxDraw::NoDecorations));
 
     // Through the page drawing: marked on screen, and printed as if there were no areas.
-    CTextObj* numbered = MakeText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098 or 12"), RECT(60, 60, 1560, 360), CTextObj::LEFT);
+    CTextObj* numbered = MakeFramedText(TestFont(u"Liberation Sans", 200), QStringLiteral("No.0098 or 12"),
+                                        RECT(60, 60, 1560, 360), CTextObj::LEFT);
     numbered->numAreas = {{3, 7}, {11, 13}};
     m_doc.AddObject(numbered, FALSE);
     ExpectGolden(QSize(675, 175), QStringLiteral("text_numbering_marks"));

@@ -17,25 +17,15 @@
 
 namespace {
 
-CLxFontInfo Font(const char16_t* face, int size = 200)
-{
-    return TestFont(face, size);
-}
-
-void Type(CTextObj& t, const QString& s)
-{
-    TypeText(t, s);
-}
-
 // A text object with the text typed in the face, laid out in the mode.
 std::unique_ptr<CTextObj> MakeText(const char16_t* face, const QString& s, const RECT& frame, int mode, int size = 200)
 {
     auto t = std::make_unique<CTextObj>(frame);
-    t->fontInfo = Font(face, size);
+    t->fontInfo = TestFont(face, size);
     t->SetTextMode(mode);
     t->verticalAlignment = 0;
     t->layoutPending = 0;
-    Type(*t, s);
+    TypeText(*t, s);
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
 }
@@ -78,14 +68,14 @@ protected:
     CTextObj* AvoidingText(const RECT& image, const QString& s)
     {
         auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
-        t->fontInfo = Font(u"Liberation Sans");
+        t->fontInfo = TestFont(u"Liberation Sans");
         t->SetTextMode(3);
         t->avoidImage = 1;
         t->verticalAlignment = 0;
         t->layoutPending = 0;
         m_doc.AddObject(t, FALSE);
         m_doc.AddObject(new CGrpObj(image), FALSE);
-        Type(*t, s);
+        TypeText(*t, s);
         t->RecalcLayout(TRUE, TRUE, 0);
         return t;
     }
@@ -202,13 +192,13 @@ TEST_F(TextLayoutTest, PlacementAtEveryAngle)
     } rows[] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {0, 1}};
     for (const auto& row : rows) {
         auto t = std::make_unique<CTextObj>(frame);
-        t->fontInfo = Font(u"Liberation Sans");
+        t->fontInfo = TestFont(u"Liberation Sans");
         t->SetTextMode(1);
         t->verticalAlignment = 0;
         t->layoutPending = 0;
         t->m_nAngle = row.angle;
         t->vertical = row.vertical;
-        Type(*t, QStringLiteral("AB"));
+        TypeText(*t, QStringLiteral("AB"));
         for (CLxString* run : t->runs) {
             run->angle = row.angle * 10;
             run->SetVertical(row.vertical);
@@ -252,7 +242,7 @@ TEST_F(TextLayoutTest, ACombinedBlockStandsUprightCentredOnItsColumn)
     // "和[12]年" in a vertical column turned to each angle: the block keeps the column's own
     // angle (its digits upright beside each other), fills its cell along the column and is
     // centred on the column's centre line, where the kanji stand.
-    CLxFontInfo font = Font(u"IPAGothic", 160);
+    CLxFontInfo font = TestFont(u"IPAGothic", 160);
     font.logFont.lfCharSet = SHIFTJIS_CHARSET;
     font.Resolve();
     for (const int angle : {0, 90, 180, 270}) {
@@ -260,10 +250,10 @@ TEST_F(TextLayoutTest, ACombinedBlockStandsUprightCentredOnItsColumn)
         auto column = std::make_unique<CTextObj>(RECT(1000, 1000, 1400, 2000));
         column->fontInfo = font;
         column->vertical = 1;
-        Type(*column, QStringLiteral("和"));
+        TypeText(*column, QStringLiteral("和"));
         CTextObj* block = MakeCombinedBlock(font, QStringLiteral("12"));
         column->InsertChar(CLxString::kObjectChar, block, 0xFFFF);
-        Type(*column, QStringLiteral("年"));
+        TypeText(*column, QStringLiteral("年"));
         for (CLxString* run : column->runs)
             run->SetVertical(TRUE);
         column->RecalcLayout(TRUE, TRUE, 0);
@@ -317,13 +307,13 @@ TEST_F(TextLayoutTest, HorizontalAlignments)
     std::map<int, std::vector<std::pair<int, int>>> ends;
     for (int align : {0, 1, 2, 3, 4}) {
         auto t = std::make_unique<CTextObj>(frame);
-        t->fontInfo = Font(u"Liberation Sans");
+        t->fontInfo = TestFont(u"Liberation Sans");
         t->SetTextMode(3);
         t->clipFrame = 0;
         t->horizontalAlignment = align;
         t->verticalAlignment = 0;
         t->layoutPending = 0;
-        Type(*t, text);
+        TypeText(*t, text);
         t->RecalcLayout(TRUE, TRUE, 0);
         EXPECT_EQ(Lines(*t), (QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "), QStringLiteral("gg")}))
             << align;
@@ -354,11 +344,11 @@ TEST_F(TextLayoutTest, LineSpacingAndTrailingParagraphEnd)
 {
     auto heightOf = [](const QString& s, int lineSpace) {
         auto t = std::make_unique<CTextObj>(RECT(0, 0, 2000, 2000));
-        t->fontInfo = Font(u"Liberation Sans");
+        t->fontInfo = TestFont(u"Liberation Sans");
         t->SetTextMode(0);
         t->lineSpace = lineSpace;
         t->layoutPending = 0;
-        Type(*t, s);
+        TypeText(*t, s);
         t->RecalcLayout(TRUE, TRUE, 0);
         return std::pair{t->textRect.Height(), t->lineRuns.size() > 1 ? t->lineRuns.back()->penY - t->lineRuns.front()->penY : 0};
     };
@@ -395,13 +385,13 @@ TEST_F(TextLayoutTest, FramesFollowTheirMode)
     EXPECT_EQ(fixed->m_rect, frame);
     // LONGTEXT with clipFrame keeps its frame even when the text grows beyond it.
     auto clipped = std::make_unique<CTextObj>(frame);
-    clipped->fontInfo = Font(u"Liberation Sans");
+    clipped->fontInfo = TestFont(u"Liberation Sans");
     clipped->clipFrame = 1;
     clipped->SetTextMode(3);
     clipped->control = CTextObj::LONGTEXT;
     clipped->verticalAlignment = 0;
     clipped->layoutPending = 0;
-    Type(*clipped, QStringLiteral("one two three four five six seven"));
+    TypeText(*clipped, QStringLiteral("one two three four five six seven"));
     clipped->RecalcLayout(TRUE, TRUE, 0);
     EXPECT_EQ(clipped->m_rect, frame);
     EXPECT_GT(clipped->textRect.Height(), frame.Height());
@@ -456,16 +446,16 @@ TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
 TEST_F(TextLayoutTest, InsertedDoubleByteTextSwitchesToTheMultiByteFont)
 {
     CTextObj t;
-    t.fontInfo = Font(u"Liberation Sans");
+    t.fontInfo = TestFont(u"Liberation Sans");
     t.fontInfo.logFont.lfWeight = FW_BOLD;
-    t.multiByteFont = Font(u"IPAGothic", 300);
+    t.multiByteFont = TestFont(u"IPAGothic", 300);
     t.multiByteFont.logFont.lfCharSet = SHIFTJIS_CHARSET;
     t.SwitchToMultiByteFont();
     EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(t.fontInfo.logFont.lfWeight, FW_BOLD);
     EXPECT_EQ(t.fontInfo.size, 300);
     // Already a double-byte font: nothing changes.
-    t.multiByteFont = Font(u"IPAMincho");
+    t.multiByteFont = TestFont(u"IPAMincho");
     t.SwitchToMultiByteFont();
     EXPECT_EQ(t.fontInfo.FaceName(), QStringLiteral("IPAGothic"));
 }
@@ -599,9 +589,9 @@ TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
     EXPECT_EQ(t->runs[0]->fontInfo.size, 200);
     EXPECT_EQ(t->m_rect, RECT(0, 0, 3000, 600));
     // A second run at a larger size; more text makes both smaller, keeping their ratio.
-    t->fontInfo = Font(u"Liberation Sans", 300);
+    t->fontInfo = TestFont(u"Liberation Sans", 300);
     t->caret = t->length;
-    Type(*t, QStringLiteral(" and much longer text that overflows"));
+    TypeText(*t, QStringLiteral(" and much longer text that overflows"));
     t->RecalcLayout(TRUE, TRUE, 0);
     ASSERT_EQ(t->runs.size(), 2u);
     EXPECT_LT(t->fitScale, 10000);
@@ -661,7 +651,7 @@ TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
     auto t = MakeText(u"Liberation Sans", QStringLiteral("Words that fill a frame"), frame, 7);
     t->orgPoint = 200;
     t->caret = t->length;
-    Type(*t, QStringLiteral(" with many more words than the frame can hold at the design size"));
+    TypeText(*t, QStringLiteral(" with many more words than the frame can hold at the design size"));
     t->RecalcLayout(TRUE, TRUE, 0);
     EXPECT_EQ(t->m_rect, frame);
     EXPECT_LT(t->runs[0]->fontInfo.size, 200);

@@ -19,16 +19,6 @@
 
 namespace {
 
-CLxFontInfo Font(const char16_t* face, int size = 200)
-{
-    return TestFont(face, size);
-}
-
-void Type(CTextObj& t, const QString& s)
-{
-    TypeText(t, s);
-}
-
 // Types each piece in its own font size, so that the runs stay apart.
 std::unique_ptr<CTextObj> Sample(const QStringList& pieces)
 {
@@ -36,8 +26,8 @@ std::unique_ptr<CTextObj> Sample(const QStringList& pieces)
     t->layoutPending = 0;
     int size = 200;
     for (const QString& piece : pieces) {
-        t->fontInfo = Font(u"Liberation Sans", size);
-        Type(*t, piece);
+        t->fontInfo = TestFont(u"Liberation Sans", size);
+        TypeText(*t, piece);
         size += 20;
     }
     t->RecalcLayout(TRUE, TRUE, 0);
@@ -63,16 +53,16 @@ QByteArray WriteRecord(CTextObj& t, int version)
 }
 
 // Little-endian record pieces.
-struct Bytes {
+struct RecordBytes {
     QByteArray b;
-    Bytes& B(uint8_t v)
+    RecordBytes& B(uint8_t v)
     {
         b.append(char(v));
         return *this;
     }
-    Bytes& W(uint32_t v) { return B(v & 0xFF).B((v >> 8) & 0xFF); }
-    Bytes& D(uint32_t v) { return W(v & 0xFFFF).W(v >> 16); }
-    Bytes& Raw(const QByteArray& raw)
+    RecordBytes& W(uint32_t v) { return B(v & 0xFF).B((v >> 8) & 0xFF); }
+    RecordBytes& D(uint32_t v) { return W(v & 0xFFFF).W(v >> 16); }
+    RecordBytes& Raw(const QByteArray& raw)
     {
         b.append(raw);
         return *this;
@@ -318,7 +308,7 @@ TEST_F(TextObjFilesTest, IniExportKeys)
     const QString file = m_dir.filePath(QStringLiteral("export.ini"));
     auto t = Sample({QStringLiteral("No.001")});
     t->numAreas = {{3, 6}};
-    t->fontInfo = Font(u"Arial", 120);
+    t->fontInfo = TestFont(u"Arial", 120);
     t->fontInfo.logFont.lfWeight = FW_BOLD;
     t->SetTextMode(0);
     ASSERT_TRUE(t->WriteProfile(TRUE, file, QStringLiteral("Object0"), 0));
@@ -356,7 +346,7 @@ QByteArray LegacyFontBlock(const char16_t* face, int points)
 
 QByteArray LegacyTextRecord(bool chunkPastEnd)
 {
-    Bytes r;
+    RecordBytes r;
     r.Raw(QByteArray(8, '\0'));
     // Base record: flags 0x04 (free text), colour 0, rectangle 10,20 - 210,120 at 720 dpi.
     r.W(0).W(0x04).W(0).W(0).W(10).W(20).W(210).W(120).Raw(QByteArray(8, '\0'));
@@ -368,7 +358,7 @@ QByteArray LegacyTextRecord(bool chunkPastEnd)
     r.D(0x80000011).D(5).Raw("AB\rCD");
     r.D(0x80000012).D(5).Raw(QByteArray("\0\0\0\1\1", 5));
     for (int index : {0, 1}) {
-        Bytes font;
+        RecordBytes font;
         font.Raw(QByteArray(8, '\0')).B(uint8_t(index)).Raw(LegacyFontBlock(index ? u"DejaVu Sans" : u"Liberation Sans", 10 + index));
         r.D(0x80000014).D(uint32_t(font.b.size())).Raw(font.b);
     }

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr COLORREF Red = RGB(255, 0, 0), Green = RGB(0, 128, 0), Yellow = RGB(255, 255, 0), Cyan = RGB(0, 255, 255);
+constexpr COLORREF AttrRed = RGB(255, 0, 0), AttrGreen = RGB(0, 128, 0), AttrYellow = RGB(255, 255, 0),
+                   AttrCyan = RGB(0, 255, 255);
 constexpr COLORREF DcText = RGB(10, 20, 30), DcBack = RGB(200, 210, 220);
 
 class NoPenNoBrushObj : public CLxObj {
@@ -64,9 +65,9 @@ protected:
     CLxObj MakeObject(int rop)
     {
         CLxObj obj(RECT(0, 0, 1000, 500));
-        obj.m_pen = LOGPEN{PS_SOLID, {10, 10}, Red};
-        obj.m_brush = LOGBRUSH{BS_SOLID, Green, 0};
-        obj.m_clrBack = Yellow;
+        obj.m_pen = LOGPEN{PS_SOLID, {10, 10}, AttrRed};
+        obj.m_brush = LOGBRUSH{BS_SOLID, AttrGreen, 0};
+        obj.m_clrBack = AttrYellow;
         obj.m_nRop2 = rop;
         return obj;
     }
@@ -83,11 +84,11 @@ TEST_F(DrawingAttributes, ColoursAndDrawingModeForScreenAndMaskPasses)
         COLORREF pen, brush;
     };
     const Case cases[] = {
-        {R2_COPYPEN, 0, Green, Yellow, R2_COPYPEN, Red, Green},
-        {R2_MASKPEN, 0, Green, Yellow, R2_COPYPEN, Red, Green},
+        {R2_COPYPEN, 0, AttrGreen, AttrYellow, R2_COPYPEN, AttrRed, AttrGreen},
+        {R2_MASKPEN, 0, AttrGreen, AttrYellow, R2_COPYPEN, AttrRed, AttrGreen},
         // Inverted drawing: brush and background exchanged, the pen in its inverse colour.
-        {R2_NOTCOPYPEN, 0, Yellow, Green, R2_COPYPEN, Cyan, Yellow},
-        {R2_XORPEN, 0, Yellow, Green, R2_COPYPEN, Cyan, Yellow},
+        {R2_NOTCOPYPEN, 0, AttrYellow, AttrGreen, R2_COPYPEN, AttrCyan, AttrYellow},
+        {R2_XORPEN, 0, AttrYellow, AttrGreen, R2_COPYPEN, AttrCyan, AttrYellow},
         // The mask pass takes its colours from the device context.
         {R2_COPYPEN, 0x40, DcText, DcBack, R2_COPYPEN, DcText, DcText},
         {R2_MASKPEN, 0x140, DcText, DcBack, R2_COPYPEN, DcText, DcText},
@@ -185,7 +186,7 @@ TEST_F(DrawingAttributes, BrushesAndPatternCells)
         LxDC dc = LxDC::ForImage(image, 96, 96);
         LayoutMapping(dc, 96, 96);
         CLxObj obj = MakeObject(R2_COPYPEN);
-        obj.m_brush = LOGBRUSH{c.style, Green, c.hatch};
+        obj.m_brush = LOGBRUSH{c.style, AttrGreen, c.hatch};
         CLxGdi gdi;
         gdi.Select(&dc, &obj, 0, c.cells);
         EXPECT_EQ(dc.GetBrush().Style(), c.expected);
@@ -308,16 +309,16 @@ TEST_F(DrawingAttributes, PatternFillsStartAtTheAreaAndStayInsideIt)
     clipped.fill(Qt::white);
     {
         LxDC dc = LxDC::ForImage(clipped, 96, 96);
-        dc.SetTextColor(Red);
-        dc.SetBkColor(Green);
+        dc.SetTextColor(AttrRed);
+        dc.SetBkColor(AttrGreen);
         const LxRegion region = LxRegion::Ellipse(RECT(0, 0, 64, 64));
         FillRegionWithPattern(&dc, RECT(0, 0, 64, 64), 1, &region);
         dc.SetROP2(R2_NOTCOPYPEN);
         FillRegionWithPattern(&dc, RECT(0, 0, 16, 16), 1, nullptr);
     }
-    EXPECT_EQ(clipped.pixel(32, 32), LxColor::ToQRgb(Red)) << "ink takes the text colour";
+    EXPECT_EQ(clipped.pixel(32, 32), LxColor::ToQRgb(AttrRed)) << "ink takes the text colour";
     EXPECT_EQ(clipped.pixel(62, 62), qRgb(255, 255, 255)) << "outside the ellipse";
-    EXPECT_EQ(clipped.pixel(3, 3), LxColor::ToQRgb(~Red & 0xFFFFFF)) << "inverted";
+    EXPECT_EQ(clipped.pixel(3, 3), LxColor::ToQRgb(~AttrRed & 0xFFFFFF)) << "inverted";
 }
 
 TEST_F(DrawingAttributes, LibraryPatternsComeFromTheInstalledLoader)
@@ -386,7 +387,7 @@ TEST_F(DrawingAttributes, OnlyMaskedModesDrawMaskedShapes)
             dc.SelectPen(LxPen::Null());
             // Solid ink as a 1-bit pattern, which the passes paint in the text colour.
             dc.SelectBrush(LxBrush::Pattern(LxBitmap::CreateMono(8, 8)));
-            dc.SetTextColor(Red);
+            dc.SetTextColor(AttrRed);
             CLxObj obj(RECT(8, 8, 40, 40));
             obj.m_nRop2 = rop;
             const bool masked = rop == R2_MASKPEN || rop == R2_NOTMASKPEN;
@@ -395,12 +396,12 @@ TEST_F(DrawingAttributes, OnlyMaskedModesDrawMaskedShapes)
             // colour. A lone first pass of the inverted mode only lightens: nothing on white.
             QRgb expected = qRgb(255, 255, 255);
             if (masked && flags == 0)
-                expected = LxColor::ToQRgb(Red);
+                expected = LxColor::ToQRgb(AttrRed);
             else if (rop == R2_MASKPEN && flags == 0x100)
                 expected = qRgb(0, 0, 0);
             EXPECT_EQ(m_image.pixel(20, 20), expected) << "rop " << rop << " flags " << flags;
             EXPECT_EQ(dc.GetROP2(), R2_COPYPEN);
-            EXPECT_EQ(dc.GetTextColor(), Red);
+            EXPECT_EQ(dc.GetTextColor(), AttrRed);
         }
     }
 }
@@ -413,16 +414,16 @@ TEST_F(DrawingAttributes, MaskedTilingUsesWholeCellsOnly)
         image.fill(Qt::white);
         {
             LxDC dc = LxDC::ForImage(image, 96, 96);
-            dc.SetTextColor(Red);
+            dc.SetTextColor(AttrRed);
             CLxObj obj(RECT(0, 0, 10, 10));
             CLxGdi gdi;
             gdi.Select(&dc, &obj, flags);
-            dc.SetTextColor(Red);
+            dc.SetTextColor(AttrRed);
             gdi.TileBlitMasked(&dc, 0, 0, 50, 20, solid, 0, 0, 16, 16);
             gdi.BlitMasked(&dc, 50, 16, 8, 8, solid, 0, 0);
             gdi.Restore(&dc);
         }
-        const QRgb ink = flags ? qRgb(0, 0, 0) : LxColor::ToQRgb(Red);
+        const QRgb ink = flags ? qRgb(0, 0, 0) : LxColor::ToQRgb(AttrRed);
         EXPECT_EQ(image.pixel(0, 0), ink);
         EXPECT_EQ(image.pixel(47, 15), ink);
         EXPECT_EQ(image.pixel(48, 0), qRgb(255, 255, 255)) << "a part cell is left out";

@@ -16,35 +16,36 @@
 
 namespace {
 
-constexpr COLORREF Navy = RGB(0, 0, 128), Red = RGB(200, 0, 0), Green = RGB(0, 140, 0), Yellow = RGB(255, 230, 120);
+constexpr COLORREF OutlineNavy = RGB(0, 0, 128), OutlineRed = RGB(200, 0, 0), OutlineGreen = RGB(0, 140, 0),
+                   OutlineYellow = RGB(255, 230, 120);
 
 // One inch by three quarters, in layout units.
-void Scene(LxDC& dc, int dpi)
+void OutlineScene(LxDC& dc, int dpi)
 {
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
     dc.SetViewportExt(dpi, dpi);
 
-    dc.SelectBrush(LxBrush::Solid(Yellow));
-    dc.SelectPen(LxPen(PS_DASH, 20, Navy));
+    dc.SelectBrush(LxBrush::Solid(OutlineYellow));
+    dc.SelectPen(LxPen(PS_DASH, 20, OutlineNavy));
     CDrawDashLine(&dc, 0, 0, 0, nullptr).DrawRectangle(&dc, RECT(20, 20, 340, 250));
 
-    dc.SelectPen(LxPen(PS_DOT, 15, Red));
+    dc.SelectPen(LxPen(PS_DOT, 15, OutlineRed));
     CDrawDashLine(&dc, 1, 1, 0, nullptr).DrawEllipse(&dc, RECT(380, 20, 700, 250));
 
     dc.SelectBrush(LxBrush::Null());
-    dc.SelectPen(LxPen(PS_DASHDOT, 12, Green));
+    dc.SelectPen(LxPen(PS_DASHDOT, 12, OutlineGreen));
     CDrawDashLine(&dc, 0, 0, 0, nullptr).DrawRoundRect(&dc, RECT(20, 290, 340, 520), POINT(120, 90));
 
     // A dashed polyline with heads centred on its ends, and a solid line stopping inside its heads.
-    dc.SelectPen(LxPen(PS_DASHDOTDOT, 10, Navy));
+    dc.SelectPen(LxPen(PS_DASHDOTDOT, 10, OutlineNavy));
     const POINT zigzag[] = {{400, 330}, {480, 480}, {560, 330}, {660, 470}};
     CDrawArrow polyArrows(&dc);
     polyArrows.SetPolylineArrows(zigzag, 4, 16, 19);
     CDrawDashLine(&dc, 16, 19, 0, nullptr).DrawPolyline(&dc, zigzag, 4);
     polyArrows.DrawArrowHeads(&dc);
 
-    dc.SelectPen(LxPen(PS_SOLID, 8, Red));
+    dc.SelectPen(LxPen(PS_SOLID, 8, OutlineRed));
     POINT a(400, 510), b(700, 510);
     CDrawArrow lineArrows(&dc);
     lineArrows.SetLineArrows(a, b, 18, 16);
@@ -62,11 +63,11 @@ QImage RenderImage(int dpi)
     QImage img(PageSize(dpi), QImage::Format_RGB32);
     img.fill(Qt::white);
     LxDC dc = LxDC::ForImage(img, dpi, dpi);
-    Scene(dc, dpi);
+    OutlineScene(dc, dpi);
     return img;
 }
 
-QImage RenderPdf(int dpi)
+QImage RenderOutlinePdf(int dpi)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("outlines.pdf"));
@@ -78,7 +79,7 @@ QImage RenderPdf(int dpi)
                                      QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         LxDC dc = LxDC::ForPrinter(writer, dpi, dpi);
-        Scene(dc, dpi);
+        OutlineScene(dc, dpi);
     }
     const QString out = dir.filePath(QStringLiteral("outlines"));
     const int rc = QProcess::execute(QStringLiteral("/usr/bin/pdftoppm"),
@@ -100,7 +101,8 @@ TEST(OutlineRender, ScreenAndPrinterMatchTheirGoldenImages)
 TEST(OutlineRender, PdfOutputMatchesTheImage)
 {
     ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/bin/pdftoppm"))) << "poppler-utils is needed";
-    EXPECT_TRUE(GoldenImage::Similar(RenderPdf(600), RenderImage(600), QStringLiteral("pdf-outlines"), {48, 0.02}));
+    EXPECT_TRUE(
+        GoldenImage::Similar(RenderOutlinePdf(600), RenderImage(600), QStringLiteral("pdf-outlines"), {48, 0.02}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "layout/files/SummaryInfo.h"
 #include "layout/files/LayoutXml.h"
 #include "common/TestStrings.h"
+#include "common/WorkingFolders.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxZipArchive.h"
 
@@ -37,12 +38,6 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Working folders left in the temporary folder.
-QStringList WorkingFolders()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("LE*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
 // Writes a package from hand-made members: what another program, or an attacker, produces.
 void WritePackage(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members)
 {
@@ -65,7 +60,7 @@ QByteArray Member(const QString& package, const QString& name)
     return ReadFile(out.filePath(name));
 }
 
-QByteArray LabelXml(const QString& root, const QString& body = QString())
+QByteArray PackageLabelXml(const QString& root, const QString& body = QString())
 {
     return (QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>") + root + body +
             QStringLiteral("</") + root.mid(1, root.indexOf(QLatin1Char(' ')) - 1) + QStringLiteral(">")).toUtf8();
@@ -182,8 +177,9 @@ TEST_F(PackageTest, PropXmlIsReadByNameWhateverItsOrderAndExtras)
         "<m:unknown>ignored</m:unknown><m:revision>12</m:revision><d:title>Title</d:title><d:title>second</d:title>"
         "<t:created>2007-05-01T02:30:00+09:00</t:created><m:future><d:subject>nested</d:subject></m:future>"
         "</m:properties>";
-    WritePackage(path, {{QStringLiteral("label.xml"), LabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain))},
-                        {QStringLiteral("prop.xml"), prop}});
+    WritePackage(
+        path, {{QStringLiteral("label.xml"), PackageLabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain))},
+               {QStringLiteral("prop.xml"), prop}});
     CLayoutPackage pkg(nullptr);
     ASSERT_TRUE(pkg.CreateDomDocument(FALSE));
     pkg.properties[CLayoutPackage::propSubject] = QStringLiteral("stale");
@@ -208,7 +204,8 @@ TEST_F(PackageTest, ReadersCheckTheRootAndAcceptOtherSchemaHosts)
     for (const Case& c : cases) {
         const QString path = Path("root.lbx");
         const QString prefix = c.root.mid(1, c.root.indexOf(QLatin1Char(':')) - 1);
-        WritePackage(path, {{QStringLiteral("label.xml"), LabelXml(c.root, QStringLiteral("<%1:body/>").arg(prefix))}});
+        WritePackage(
+            path, {{QStringLiteral("label.xml"), PackageLabelXml(c.root, QStringLiteral("<%1:body/>").arg(prefix))}});
         CLayoutPackage pkg(nullptr);
         ASSERT_TRUE(pkg.CreateDomDocument(FALSE));
         ASSERT_TRUE(pkg.Load(path)) << c.what;  // no prop.xml: still loads
@@ -225,7 +222,8 @@ TEST_F(PackageTest, ReadersCheckTheRootAndAcceptOtherSchemaHosts)
 TEST_F(PackageTest, BrokenPackagesFailToLoadAndLeaveNothingBehind)
 {
     QByteArray big(3000, 'x');
-    const QByteArray label = LabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain), QString::fromLatin1(big));
+    const QByteArray label =
+        PackageLabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain), QString::fromLatin1(big));
     struct Case { const char* what; std::vector<std::pair<QString, QByteArray>> members; const char* hostile; };
     const Case cases[] = {
         {"no label.xml", {{QStringLiteral("prop.xml"), "<a/>"}}, nullptr},
@@ -448,7 +446,8 @@ TEST_F(PackageTest, SummaryValuesRoundTripThroughAPackage)
 
     // Without prop.xml the summary gets empty texts and zero values; its times stay.
     const QString bare = Path("bare.lbx");
-    WritePackage(bare, {{QStringLiteral("label.xml"), LabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain))}});
+    WritePackage(bare, {{QStringLiteral("label.xml"),
+                         PackageLabelXml(QStringLiteral("<lx:document xmlns:lx='%1'>").arg(kMain))}});
     CLayoutPackage other(nullptr);
     ASSERT_TRUE(other.CreateDomDocument(FALSE));
     ASSERT_TRUE(other.Load(bare));

@@ -14,13 +14,13 @@
 
 namespace {
 
-const QString kMain = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/main");
-const QString kText = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/text");
+const QString kXmlMain = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/main");
+const QString kXmlText = QStringLiteral("http://schemas.quenral.com/lumarix/2007/lbx/text");
 
 // A document with one root element to hang attributes on.
 class XmlFixture : public ::testing::Test {
 protected:
-    void SetUp() override { root = doc.CreateRoot(u"lx:document", kMain); }
+    void SetUp() override { root = doc.CreateRoot(u"lx:document", kXmlMain); }
     // Sets a raw attribute text, bypassing the typed writers.
     void Raw(const char* name, const QString& value) { ASSERT_TRUE(root.SetAttribute(QString::fromLatin1(name), value)); }
     QString Text(const char* name) { return root.Attribute(QString::fromLatin1(name)).value_or(QStringLiteral("<absent>")); }
@@ -269,7 +269,7 @@ TEST(XmlSelection, ChildrenAreFoundByNamespaceAndLocalNameInDocumentOrder)
         "<a:body/><t:text n='1'/><o:text n='x'/><!-- c --><t:text n='2'/>"
         "<e1><!--note-->after</e1><e2><child/>tail</e2><e3>  </e3><e4/>"
         "</a:document>"));
-    doc.SetSelectionNamespaces({{QStringLiteral("lx"), kMain}, {QStringLiteral("text"), kText}});
+    doc.SetSelectionNamespaces({{QStringLiteral("lx"), kXmlMain}, {QStringLiteral("text"), kXmlText}});
     const LxXmlElement root = doc.Root();
 
     EXPECT_EQ(GetChildElement(QStringLiteral("body"), root, 0).LocalName(), u"body");

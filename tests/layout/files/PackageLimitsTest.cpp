@@ -5,24 +5,19 @@
 #include "HostilePackages.h"
 #include "layout/PageTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/WorkingFolders.h"
 
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/files/PackageLimits.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr UINT kFailedToOpen = 61697;
-
-QStringList WorkingFolders()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("LE*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-}
+constexpr UINT kPackageFailedToOpen = 61697;
 
 class PackageLimitsTest : public PageTest {
 protected:
@@ -54,7 +49,7 @@ TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, input.loads ? TRUE : FALSE) << input.name;
-        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{kFailedToOpen}) << input.name;
+        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{kPackageFailedToOpen}) << input.name;
         // Nothing of a failed load stays; a document that failed is one empty page.
         EXPECT_EQ(WorkingFolders(), QStringList()) << input.name;
         if (!input.loads) {
@@ -143,7 +138,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, c.loads ? TRUE : FALSE) << c.what;
-        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{kFailedToOpen}) << c.what;
+        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{kPackageFailedToOpen}) << c.what;
     }
 }
 

@@ -158,7 +158,7 @@ TEST(CPropertySet, TruncatedAndCorruptedStreamsFailCleanly)
     }
     // A vector of empty values with the largest count holds nothing to walk through.
     QByteArray vector = good;
-    PutDword(vector, 72, VT_VECTOR | VT_EMPTY);
+    PutDword(vector, 72, DWORD(VT_VECTOR) | VT_EMPTY);
     PutDword(vector, 76, 0xFFFFFFFF);
     EXPECT_TRUE(Read(set, vector));
 }

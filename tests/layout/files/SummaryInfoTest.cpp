@@ -14,7 +14,7 @@
 
 namespace {
 
-TestStrings::Add strings{{1323, QStringLiteral("%lu min")}};
+TestStrings::Add summaryStrings{{1323, QStringLiteral("%lu min")}};
 
 constexpr UINT CreateMode = LxStorage::modeCreate | LxStorage::shareExclusive | LxStorage::modeReadWrite;
 

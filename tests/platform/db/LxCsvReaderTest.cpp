@@ -7,7 +7,7 @@
 
 namespace {
 
-QStringList Row(std::initializer_list<const char*> fields)
+QStringList CsvRow(std::initializer_list<const char*> fields)
 {
     QStringList row;
     for (const char* f : fields)
@@ -25,13 +25,13 @@ TEST(LxCsvReaderTest, QuotesLineBreaksAndRowLengths)
     };
     const Case cases[] = {
         // A doubled quotation mark inside quotes is one mark.
-        {"a,\"say \"\"hi\"\"\",c\n", {Row({"a", "say \"hi\"", "c"})}},
+        {"a,\"say \"\"hi\"\"\",c\n", {CsvRow({"a", "say \"hi\"", "c"})}},
         // Line breaks inside quotes stay; CR LF, LF and CR all end rows; blank lines go.
-        {"\"1\r\n2\",x\r\n\r\ny,z\rq\n\n", {Row({"1\r\n2", "x"}), Row({"y", "z"}), Row({"q"})}},
+        {"\"1\r\n2\",x\r\n\r\ny,z\rq\n\n", {CsvRow({"1\r\n2", "x"}), CsvRow({"y", "z"}), CsvRow({"q"})}},
         // An empty field is null, "" is empty text; a short row stays short.
-        {"a,,\"\"\nb", {Row({"a", nullptr, ""}), Row({"b"})}},
+        {"a,,\"\"\nb", {CsvRow({"a", nullptr, ""}), CsvRow({"b"})}},
         // A quotation mark inside an unquoted field is text.
-        {"5'2\",x", {Row({"5'2\"", "x"})}},
+        {"5'2\",x", {CsvRow({"5'2\"", "x"})}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -58,7 +58,7 @@ TEST(LxCsvReaderTest, OtherDelimiter)
 {
     LxCsvReader reader(QLatin1Char('\t'));
     ASSERT_TRUE(reader.Parse(u"a,b\t\"c\td\"\n"));
-    EXPECT_EQ(reader.Rows()[0], Row({"a,b", "c\td"}));
+    EXPECT_EQ(reader.Rows()[0], CsvRow({"a,b", "c\td"}));
 }
 
 TEST(LxCsvReaderTest, DecodesByByteOrderMarkThenUtf8ThenAnsi)

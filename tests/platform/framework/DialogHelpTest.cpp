@@ -23,8 +23,6 @@
 
 namespace {
 
-using K = LxControlKind;
-
 // The application's main frame: keeps the commands it receives.
 class TestFrame : public CFrameWnd {
 public:
@@ -62,14 +60,14 @@ public:
 void AddTemplate(TestDialogSource& source)
 {
     source.AddDialog(60300, LxDialogStyle::Caption, QStringLiteral("Help"),
-                     {{IDOK, K::DefPushButton, LxControlStyle::TabStop, QStringLiteral("OK")},
-                      {IDCANCEL, K::PushButton, LxControlStyle::TabStop, QStringLiteral("Cancel")},
-                      {0xFFFF, K::Static, 0, QStringLiteral("Label")},
-                      {0, K::Edit, LxControlStyle::TabStop},
-                      {60310, K::Edit, LxControlStyle::TabStop},
-                      {60311, K::Edit, LxControlStyle::TabStop},
-                      {60312, K::Edit, LxControlStyle::TabStop},
-                      {60313, K::PushButton, LxControlStyle::TabStop, QStringLiteral("More")}});
+                     {{IDOK, LxControlKind::DefPushButton, LxControlStyle::TabStop, QStringLiteral("OK")},
+                      {IDCANCEL, LxControlKind::PushButton, LxControlStyle::TabStop, QStringLiteral("Cancel")},
+                      {0xFFFF, LxControlKind::Static, 0, QStringLiteral("Label")},
+                      {0, LxControlKind::Edit, LxControlStyle::TabStop},
+                      {60310, LxControlKind::Edit, LxControlStyle::TabStop},
+                      {60311, LxControlKind::Edit, LxControlStyle::TabStop},
+                      {60312, LxControlKind::Edit, LxControlStyle::TabStop},
+                      {60313, LxControlKind::PushButton, LxControlStyle::TabStop, QStringLiteral("More")}});
 }
 
 bool SendToolTip(QWidget* dialog, int id)

@@ -23,7 +23,7 @@ namespace {
 constexpr COLORREF kMask = 0xFF00FF;
 
 // Two 16 x 16 images on the mask colour: a red square with a black frame, a blue disc.
-QImage Strip()
+QImage ButtonStrip()
 {
     QImage strip(32, 16, QImage::Format_RGB32);
     strip.fill(QColor(255, 0, 255));
@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(list.Create(16, 16));
-        ASSERT_EQ(list.Add(Strip(), kMask), 0);
+        ASSERT_EQ(list.Add(ButtonStrip(), kMask), 0);
         host.resize(300, 200);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(11);
@@ -281,23 +281,23 @@ TEST_F(IconButtonTest, DataExchangeReadsAndSetsIconButtons)
 }
 
 // A resource library with one bitmap: the test strip.
-class BitmapSource : public LxResourceSource {
+class StripSource : public LxResourceSource {
 public:
     bool String(UINT, QString*) const override { return false; }
     QImage Bitmap(UINT id) const override
     {
         if (id != 534)
             return QImage();
-        QImage strip = Strip();
+        QImage strip = ButtonStrip();
         strip.fill(QColor(192, 192, 192));  // the transparent grey of bitmaps
-        QPainter(&strip).drawImage(0, 0, Strip());
+        QPainter(&strip).drawImage(0, 0, ButtonStrip());
         return strip;
     }
 };
 
 TEST_F(IconButtonTest, SetBindsTheControlsTheDialogHas)
 {
-    BitmapSource source;
+    StripSource source;
     const LxResourceSource* previous = LxResources::SetSource(&source);
     AddControl(&host, new QPushButton(QStringLiteral("A"), &host), 20, QRect(10, 10, 50, 30));
     AddControl(&host, new QPushButton(QStringLiteral("B"), &host), 21, QRect(70, 10, 50, 30));

@@ -15,9 +15,9 @@
 namespace {
 
 // A parent that records notification codes and draws each item's index as its colour.
-class Host : public QWidget, public CWnd {
+class CellHost : public QWidget, public CWnd {
 public:
-    Host() : CWnd(this) { resize(300, 300); }
+    CellHost() : CWnd(this) { resize(300, 300); }
     BOOL OnCommand(WPARAM wParam, LPARAM) override
     {
         codes.push_back(HIWORD(DWORD(wParam)));
@@ -62,7 +62,7 @@ protected:
         return m_list->GetCurSel();
     }
     QTemporaryDir m_dir;
-    Host m_host;
+    CellHost m_host;
     CMultiCell* m_list = nullptr;
 };
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-using K = LxControlKind;
-
 // Records what the sheet asked of it; its edit 301 holds a number.
 template <typename Base>
 class RecordingPage : public Base {
@@ -60,8 +58,8 @@ using HelpPage = RecordingPage<CPropertyPageHelp>;
 struct Pages {
     Pages()
     {
-        source.AddDialog(60200, LxDialogStyle::Child, QStringLiteral("First"), {{301, K::Edit}});
-        source.AddDialog(60201, LxDialogStyle::Child, QStringLiteral("Second"), {{301, K::Edit}});
+        source.AddDialog(60200, LxDialogStyle::Child, QStringLiteral("First"), {{301, LxControlKind::Edit}});
+        source.AddDialog(60201, LxDialogStyle::Child, QStringLiteral("Second"), {{301, LxControlKind::Edit}});
     }
     TestDialogSource source;
     std::string log;

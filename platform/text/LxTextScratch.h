@@ -1,0 +1,41 @@
+// The working arrays of the text layer, one set per thread: every text measured or drawn is
+// itemised and shaped, and arrays kept from one call to the next save allocating them each
+// time. Each group belongs to one step, so the steps may run inside one another.
+#pragma once
+
+#include "platform/text/LxTextTypes.h"
+
+#include <hb.h>
+#include <unicode/ubidi.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LxTextScratch {
+    // The calling thread's arrays.
+    static LxTextScratch& ForThread();
+
+    struct BidiCloser {
+        void operator()(UBiDi* b) const { ubidi_close(b); }
+    };
+    struct BufferDestroyer {
+        void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+    };
+
+    // Itemising: the bidirectional analysis, levels for text without right-to-left
+    // characters, and per code unit the script and whether its digits are substituted.
+    std::unique_ptr<UBiDi, BidiCloser> bidi;
+    std::vector<UBiDiLevel> zeroLevels;
+    std::vector<int16_t> scripts;
+    std::vector<char> substituted;
+
+    // Shaping: the HarfBuzz buffer, the text after digit substitution, the features, the
+    // glyph positions, and per code unit whether a vertical font sets it upright.
+    std::unique_ptr<hb_buffer_t, BufferDestroyer> buffer{hb_buffer_create()};
+    std::vector<char16_t> text;
+    std::vector<hb_feature_t> features;
+    std::vector<int> advances;
+    std::vector<GOFFSET> offsets;
+    std::vector<char> upright;
+};
