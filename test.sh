@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (sanitizers on, warnings as errors)
-# and runs every test, then builds the fuzz targets with clang and runs each briefly on its
-# seeds (CARDENO_FUZZ_SECONDS, default 20; 0 leaves them out).
+# Installs what is missing, builds the test configuration (sanitizers on, warnings as errors;
+# unity batches and shared libraries linked with lld, for a fast clean build) and runs every
+# test, one process per test suite, then builds the fuzz targets with clang and runs each
+# briefly on its seeds (CARDENO_FUZZ_SECONDS, default 20; 0 leaves them out).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -15,7 +16,8 @@ export CCACHE_COMPILERCHECK=content
 jobs="$(nproc)"
 build="$root/build-test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=ON -DCARDENO_WERROR=ON >/dev/null
+  -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=OFF -DCARDENO_WERROR=ON \
+  -DCARDENO_UNITY=ON -DCARDENO_SHARED=ON -DCARDENO_LLD=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
 

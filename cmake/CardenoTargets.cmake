@@ -1,4 +1,4 @@
-# One static library per top-level folder; sources are picked up by glob so that
+# One library per top-level folder (static, or shared in the test configuration); sources are picked up by glob so that
 # adding a class pair needs no edit here. EXCLUDE names sub-folders that are libraries of
 # their own.
 function(cardeno_library name)
@@ -8,11 +8,21 @@ function(cardeno_library name)
   foreach(_sub ${ARG_EXCLUDE})
     list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/")
   endforeach()
-  add_library(${name} STATIC ${_src})
+  add_library(${name} ${CARDENO_LIBRARY_TYPE} ${_src})
   set_property(GLOBAL APPEND PROPERTY CARDENO_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  cardeno_library_properties(${name})
+endfunction()
+
+# What every library of ours has, whichever way it is made.
+function(cardeno_library_properties name)
   cardeno_unity(${name})
+  if(CARDENO_SHARED)
+    # A shared library resolves everything against the libraries below it; nothing may be
+    # left for the program to supply.
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
 
 # Unity batches for a library or test program, when the configuration asks for them.
@@ -32,6 +42,11 @@ function(cardeno_test name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE cardeno_testmain ${ARG_LIBS})
   cardeno_unity(${name})
+  if(CARDENO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ takes every file of a batch for a header, and warns when a class there derives from a
+    # type of an anonymous namespace, as every test of a fixture does.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   cardeno_link_whole(${name})
   target_compile_definitions(${name} PRIVATE
     CARDENO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -40,22 +55,33 @@ function(cardeno_test name)
   if(TARGET cnres)
     add_dependencies(${name} cnres)
   endif()
-  # Each test runs through "cmake -E env": a list of variables given as ENVIRONMENT through
-  # gtest_discover_tests loses its separators on the way, and only the first variable (and no
-  # TIMEOUT) would reach the test.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+  # One CTest test per GoogleTest suite (cmake/CardenoSuites.cmake): a process per test spent
+  # more time starting sanitizer binaries than running tests, and a failure still names its
+  # test in the output.
+  set(_env ${CMAKE_COMMAND} -E env
     QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(_cardeno_exe [==[$<TARGET_FILE:${name}>]==])
+set(_cardeno_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(_cardeno_name ${name})
+set(_cardeno_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(_cardeno_env [==[${_env}]==])
+set(_cardeno_timeout 900)
+include([==[${CMAKE_SOURCE_DIR}/cmake/CardenoSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # Classes register themselves with the runtime-class registry from static initialisers, and
 # layouts create them by name only; the linker would drop such objects from a static library
-# unless every library of ours goes in whole.
+# unless every library of ours goes in whole. Shared libraries run their initialisers at load.
 function(cardeno_link_whole target)
+  if(CARDENO_SHARED)
+    return()
+  endif()
   get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
   foreach(lib ${_libs})
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
