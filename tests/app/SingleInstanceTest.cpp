@@ -97,7 +97,9 @@ protected:
         QElapsedTimer timer;
         timer.start();
         ASSERT_TRUE(second->waitForFinished(10000));
-        EXPECT_LT(timer.elapsed(), 2000);
+        // The answer came, rather than the guard's 5 s wait for it running out; the margin is for
+        // a loaded machine starting a sanitizer build.
+        EXPECT_LT(timer.elapsed(), 4000);
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0);
         EXPECT_TRUE(second->readAllStandardError().contains("handed over to the running instance"));
