@@ -64,13 +64,13 @@ void CBcdAztecData::SaveProfile() const
     p.WriteProfileInt(s, QStringLiteral("SymbolSizeChangeByMouse"), SymbolSizeChangeByMouse);
     p.WriteProfileInt(s, QStringLiteral("SeparateFlag"), SeparateFlag);
     p.WriteProfileInt(s, QStringLiteral("SeparateKind"), SeparateKind);
-    p.WriteProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
+    WriteBcdProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
     p.WriteProfileInt(s, QStringLiteral("Append"), Append);
     p.WriteProfileInt(s, QStringLiteral("AppendSpace"), AppendSpace);
     p.WriteProfileInt(s, QStringLiteral("AppendVert"), AppendVert);
     p.WriteProfileInt(s, QStringLiteral("AppendBlocksAuto"), AppendBlocksAuto);
     p.WriteProfileInt(s, QStringLiteral("AppendBlocks"), AppendBlocks);
-    p.WriteProfileString(s, QStringLiteral("MessageID"), MessageID);
+    WriteBcdProfileString(s, QStringLiteral("MessageID"), MessageID);
 }
 
 void CBcdAztecData::Serialize(CArchive& ar)

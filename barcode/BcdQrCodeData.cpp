@@ -75,7 +75,7 @@ void CBcdQrCodeData::SaveProfile() const
     p.WriteProfileInt(s, QStringLiteral("CellSize"), CellSize);
     p.WriteProfileInt(s, QStringLiteral("SeparateFlag"), SeparateFlag);
     p.WriteProfileInt(s, QStringLiteral("SeparateKind"), SeparateKind);
-    p.WriteProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
+    WriteBcdProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
     p.WriteProfileInt(s, QStringLiteral("JointFlag"), JointFlag);
     p.WriteProfileInt(s, QStringLiteral("JointData"), JointData);
     p.WriteProfileInt(s, QStringLiteral("JointAuto"), JointAuto);

@@ -3,6 +3,7 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
+#include "platform/LxProfile.h"
 
 #include <algorithm>
 
@@ -80,6 +81,12 @@ void SerializeBcdString(CArchive& ar, QString& text, int codePage)
         ar.WriteAnsiBytes(LxCodePage::FromUnicode(text, codePage));
     else
         text = LxCodePage::ToUnicode(ar.ReadAnsiBytes(), codePage);
+}
+
+void WriteBcdProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    // A null string would delete the entry.
+    LxProfile::Instance().WriteProfileString(section, entry, value.isNull() ? QStringLiteral("") : value);
 }
 
 bool BcdDataLengthFits(qsizetype length, qsizetype markers, qsizetype limit)

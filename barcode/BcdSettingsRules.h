@@ -43,6 +43,9 @@ void ReadBcdRemoveCharAttributes(LxXmlElement element, int& flag, int& kind, QSt
 // one), in either direction.
 void SerializeBcdString(CArchive& ar, QString& text, int codePage = 0);
 
+// Writes a record's string to the profile; an empty string is kept as an empty value.
+void WriteBcdProfileString(const QString& section, const QString& entry, const QString& value);
+
 // True when `length`, less 4 for each "[>" marker, lies between 1 and `limit`.
 bool BcdDataLengthFits(qsizetype length, qsizetype markers, qsizetype limit);
 // The data check the settings records share: the data goes unchanged into `output`; with
