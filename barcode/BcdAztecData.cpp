@@ -75,8 +75,9 @@ void CBcdAztecData::SaveProfile() const
 
 void CBcdAztecData::Serialize(CArchive& ar)
 {
-    int* const head[] = {&Model, &CellSize, &EccPercent, &SymbolSize, &SymbolSizeAutoMinimize,
-                         &SymbolSizeChangeByMouse, &SeparateFlag, &SeparateKind};
+    int* const head[] = {
+        &Model,        &CellSize,    &EccPercent, &SymbolSize, &SymbolSizeAutoMinimize, &SymbolSizeChangeByMouse,
+        &SeparateFlag, &SeparateKind};
     int* const tail[] = {&Append, &AppendSpace, &AppendVert, &AppendBlocksAuto, &AppendBlocks};
     if (ar.IsStoring()) {
         for (const int* v : head)

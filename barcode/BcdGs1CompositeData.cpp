@@ -98,8 +98,9 @@ void CBcdGs1CompositeData::SaveProfile() const
 
 void CBcdGs1CompositeData::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&Model,    &Margin,   &RemoveParenthesis, &Auto01, &Length, &LengthAuto,
-                           &ZeroFill, &ExpColum, &Width,             &Aspect, &Char,   &Align};
+    int* const fields[] = {&Model,      &Margin,   &RemoveParenthesis, &Auto01, &Length,
+                           &LengthAuto, &ZeroFill, &ExpColum,          &Width,  &Aspect,
+                           &Char,       &Align};
     if (ar.IsStoring()) {
         for (const int* v : fields)
             ar << LONG(*v);

@@ -81,9 +81,9 @@ void CBcdPdf417Data::SaveProfile() const
 
 void CBcdPdf417Data::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&Col,        &Row,        &Eccl,       &ColAuto,    &RowAuto,   &Truncate,
-                           &Width,      &Aspect,     &reserved[0], &reserved[1], &reserved[2], &reserved[3],
-                           &reserved[4], &JointData, &JointSpace, &JointFlag, &JointVert};
+    int* const fields[] = {&Col,         &Row,       &Eccl,        &ColAuto,     &RowAuto,     &Truncate,
+                           &Width,       &Aspect,    &reserved[0], &reserved[1], &reserved[2], &reserved[3],
+                           &reserved[4], &JointData, &JointSpace,  &JointFlag,   &JointVert};
     if (ar.IsStoring()) {
         for (const int* v : fields)
             ar << LONG(*v);

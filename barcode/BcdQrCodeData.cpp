@@ -88,8 +88,8 @@ void CBcdQrCodeData::Serialize(CArchive& ar, int version)
 {
     const bool withMbcs = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
     if (ar.IsStoring()) {
-        ar << LONG(Model) << LONG(Level) << LONG(further[0]) << LONG(further[1]) << LONG(CellSize)
-           << LONG(SeparateFlag) << LONG(SeparateKind);
+        ar << LONG(Model) << LONG(Level) << LONG(further[0]) << LONG(further[1]) << LONG(CellSize) << LONG(SeparateFlag)
+           << LONG(SeparateKind);
         SerializeBcdString(ar, SeparateChar, Mbcs);
         ar << LONG(JointFlag) << LONG(JointData) << LONG(JointAuto);
         if (version >= 2)
@@ -141,7 +141,8 @@ void CBcdQrCodeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, 
         SetEnumAttribute(QStringLiteral("mbcs"), std::max(QrCodePageIndex(Mbcs), 0), e, kQrMbcsNames);
         WriteBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
         WriteBcdJointAttributes(e, JointFlag, &JointAuto, JointData, JointSpace, JointVert);
-        SetStringAttribute(QStringLiteral("version"), VersionAuto ? QStringLiteral("auto") : QString::number(Version), e);
+        SetStringAttribute(QStringLiteral("version"), VersionAuto ? QStringLiteral("auto") : QString::number(Version),
+                           e);
         if (!VersionAuto)
             SetBoolAttribute(QStringLiteral("changeVersionDrag"), VersionByMouse, e);
         return;

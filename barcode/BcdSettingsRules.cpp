@@ -10,16 +10,11 @@
 int BcdBarWidthIndex(int units, int other)
 {
     switch (units) {
-    case 6:
-        return 0;
-    case 8:
-        return 1;
-    case 12:
-        return 2;
-    case 16:
-        return 3;
-    default:
-        return other;
+    case 6: return 0;
+    case 8: return 1;
+    case 12: return 2;
+    case 16: return 3;
+    default: return other;
     }
 }
 

@@ -36,12 +36,12 @@ public:
     int ExtBarcode = -1;  // extended protocol, -1 none
     int ErrCorrect = 0;   // a typed check character is not compared
     int Margin = 1;
-    int StartStop = 0;    // Codabar: 0 manual, 1-4 A-D, 5-8 a-d
+    int StartStop = 0;  // Codabar: 0 manual, 1-4 A-D, 5-8 a-d
     int Protocol = 0;
     int Length = 48;
-    int Width = 2;        // index of 0.6, 0.8, 1.2, 1.6 points
-    int Ratio = 0;        // 1:3, 1:2.5, 1:2
-    int Align = 1;        // centre, left, right, justified
+    int Width = 2;  // index of 0.6, 0.8, 1.2, 1.6 points
+    int Ratio = 0;  // 1:3, 1:2.5, 1:2
+    int Align = 1;  // centre, left, right, justified
     int Char = 1;
     int CheckDigit = 0;
     int LengthAuto = 1;

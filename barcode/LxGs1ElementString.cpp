@@ -34,20 +34,14 @@ int LxGs1ElementString::IdentifierLength(int prefix)
 int LxGs1ElementString::PredefinedDataLength(int prefix)
 {
     switch (prefix) {
-    case 0:
-        return 18;
+    case 0: return 18;
     case 1:
     case 2:
-    case 3:
-        return 14;
-    case 4:
-        return 16;
-    case 20:
-        return 2;
-    case 41:
-        return 13;
-    default:
-        return (prefix >= 11 && prefix <= 19) || (prefix >= 31 && prefix <= 36) ? 6 : 0;
+    case 3: return 14;
+    case 4: return 16;
+    case 20: return 2;
+    case 41: return 13;
+    default: return (prefix >= 11 && prefix <= 19) || (prefix >= 31 && prefix <= 36) ? 6 : 0;
     }
 }
 

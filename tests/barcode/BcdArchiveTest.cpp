@@ -23,7 +23,8 @@ template <class R>
 R Patched(int offset, long long value, R start = R())
 {
     R r;
-    EXPECT_EQ(LoadBytes(PatchWord(StoredRecord(start), offset, value), 81, [&](CArchive& ar) { SerializeRecord(r, ar); }), 0);
+    EXPECT_EQ(
+        LoadBytes(PatchWord(StoredRecord(start), offset, value), 81, [&](CArchive& ar) { SerializeRecord(r, ar); }), 0);
     return r;
 }
 
@@ -153,8 +154,7 @@ TEST(BcdSettingsArchive, GoldenBytesOfEveryRecord)
         QByteArray golden;
     };
     const Row rows[] = {
-        {"style", StoredRecord(style),
-         Words({0x1008, 20, 16, 1, 2, 0, 1, 0x10000, 0x70000, 1, 1, 0, 0})},
+        {"style", StoredRecord(style), Words({0x1008, 20, 16, 1, 2, 0, 1, 0x10000, 0x70000, 1, 1, 0, 0})},
         {"PDF417", StoredRecord(pdf), Words({7, 20, 5, 0, 0, 2, 8, 4, 0, 0, 77, 0, 0, 9, 11, 1, 1})},
         {"Data Matrix", StoredRecord(dm), Words({1, 6, 1, 33}) + ShortAnsi("#") + Words({1, 3, 1, 5, 1, 2, 1})},
         {"MaxiCode", StoredRecord(maxi), Words({4, 3, 1, 9, 1, 5})},
@@ -240,10 +240,12 @@ TEST(BcdSettingsArchive, StyleRecordAcrossFormatAndRecordVersions)
         {81, 2, 0, head + Words({6}) + mid + Words({0x10001, 0x70000, 1, 1, 0, 0})},
     };
     for (const Row& r : rows) {
-        const std::string label = std::to_string(r.format) + "/" + std::to_string(r.version) + "/" + std::to_string(r.width);
+        const std::string label =
+            std::to_string(r.format) + "/" + std::to_string(r.version) + "/" + std::to_string(r.width);
         const CBcdStyleData s = make(r.width);
         CBcdStyleData copy = s;
-        EXPECT_EQ(Hex(StoreBytes(r.format, [&](CArchive& ar) { copy.Serialize(ar, r.version); })), Hex(r.bytes)) << label;
+        EXPECT_EQ(Hex(StoreBytes(r.format, [&](CArchive& ar) { copy.Serialize(ar, r.version); })), Hex(r.bytes))
+            << label;
 
         CBcdStyleData back;
         back.ExtBarcode = 9;
@@ -278,10 +280,12 @@ TEST(BcdSettingsArchive, StyleExtensionFlag)
     refused.ExtBarcode = 3;
     EXPECT_EQ(LoadBytes(bad, 81, [&](CArchive& ar) { refused.Serialize(ar, 1); }), CArchiveException::badSchema);
     EXPECT_EQ(refused.ExtBarcode, -1);
-    EXPECT_EQ(LoadBytes(bad.left(4), 81, [&](CArchive& ar) { refused.Serialize(ar, 1); }), CArchiveException::endOfFile);
+    EXPECT_EQ(LoadBytes(bad.left(4), 81, [&](CArchive& ar) { refused.Serialize(ar, 1); }),
+              CArchiveException::endOfFile);
     // Version 0 has no flag to check.
-    EXPECT_EQ(LoadBytes(Words({0xF000, 48, 1, 0, 0, 1, 0, 1, 0x10001}), 66, [&](CArchive& ar) { refused.Serialize(ar, 0); }),
-              0);
+    EXPECT_EQ(
+        LoadBytes(Words({0xF000, 48, 1, 0, 0, 1, 0, 1, 0x10001}), 66, [&](CArchive& ar) { refused.Serialize(ar, 0); }),
+        0);
 }
 
 TEST(BcdSettingsArchive, QrCodeVersionsAndCodePage)
@@ -319,7 +323,8 @@ TEST(BcdSettingsArchive, QrCodeVersionsAndCodePage)
         {66, 1, 8, head + Words({8, 1}), 8, 0},
     };
     for (const Row& r : rows) {
-        const std::string label = std::to_string(r.format) + "/" + std::to_string(r.version) + "/" + std::to_string(r.gap);
+        const std::string label =
+            std::to_string(r.format) + "/" + std::to_string(r.version) + "/" + std::to_string(r.gap);
         CBcdQrCodeData w = q;
         w.JointSpace = r.gap;
         EXPECT_EQ(Hex(StoreBytes(r.format, [&](CArchive& ar) { w.Serialize(ar, r.version); })), Hex(r.bytes)) << label;
@@ -419,7 +424,7 @@ TEST(BcdSettingsArchive, TruncatedRecordsRaiseEndOfFile)
     EXPECT_EQ(TruncatedCause<CBcdAztecData>(), CArchiveException::endOfFile);
     // A string length beyond the data.
     CBcdAztecData a;
-    EXPECT_EQ(LoadBytes(Words({0, 4, 0, 4, 1, 0, 0, 17}) + QByteArray("\xfe", 1), 81,
-                        [&](CArchive& ar) { a.Serialize(ar); }),
-              CArchiveException::endOfFile);
+    EXPECT_EQ(
+        LoadBytes(Words({0, 4, 0, 4, 1, 0, 0, 17}) + QByteArray("\xfe", 1), 81, [&](CArchive& ar) { a.Serialize(ar); }),
+        CArchiveException::endOfFile);
 }

@@ -82,10 +82,20 @@ TEST(BcdSettingsChecks, DataBarData)
         {"0112345678901", 0, FALSE, TRUE, "0112345678901"},
         {"2112345678901", 4, TRUE, TRUE, "2112345678901"},
         {"12A45", 1, TRUE, FALSE, "1245"},
-        {"\xd5" "123\xd6", 2, TRUE, TRUE, "\xd5" "123\xd6"},
-        {"12\xd1" "3", 3, TRUE, FALSE, "123"},
+        {"\xd5"
+         "123\xd6",
+         2, TRUE, TRUE,
+         "\xd5"
+         "123\xd6"},
+        {"12\xd1"
+         "3",
+         3, TRUE, FALSE, "123"},
         {"(01)12345678901231", 5, TRUE, TRUE, "(01)12345678901231"},
-        {"AB\xd1" "_x ?:", 6, TRUE, TRUE, "AB\xd1" "_x ?:"},
+        {"AB\xd1"
+         "_x ?:",
+         6, TRUE, TRUE,
+         "AB\xd1"
+         "_x ?:"},
         {"1#2", 5, TRUE, FALSE, "12"},
         {"@", 6, TRUE, FALSE, ""},
     };
@@ -171,11 +181,8 @@ TEST(BcdSettingsChecks, SymbolExtents)
         int extent;
     };
     const Row rows[] = {
-        {1, 10, 0, 4.0, 368 + 10 * 6},
-        {0, 10, 3, 4.0, 8 + 10 * 16},
-        {1, 5, 1, 2.5, 230 + 5 * 5},
-        {0, 7, 2, 3.3, 6 + 7 * 9},
-        {0, 10, 7, 4.0, 8 + 10 * 8},  // an index outside 0-3 counts as 1
+        {1, 10, 0, 4.0, 368 + 10 * 6}, {0, 10, 3, 4.0, 8 + 10 * 16}, {1, 5, 1, 2.5, 230 + 5 * 5},
+        {0, 7, 2, 3.3, 6 + 7 * 9},     {0, 10, 7, 4.0, 8 + 10 * 8},  // an index outside 0-3 counts as 1
     };
     for (const Row& r : rows) {
         CBcdRssData rss;

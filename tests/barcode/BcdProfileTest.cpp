@@ -32,7 +32,8 @@ template <class R>
 void ExpectProfileRoundTrip(const R& original, const char* label)
 {
     original.SaveProfile();
-    EXPECT_EQ(StoredRecord(LoadedFromProfile<R>()).toHex(' ').toStdString(), StoredRecord(original).toHex(' ').toStdString())
+    EXPECT_EQ(StoredRecord(LoadedFromProfile<R>()).toHex(' ').toStdString(),
+              StoredRecord(original).toHex(' ').toStdString())
         << label;
 }
 
@@ -76,7 +77,8 @@ TEST(BcdSettingsProfile, FreshDefaults)
     LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\AZTECCODE"), QStringLiteral("Model"), 1);
     EXPECT_EQ(LoadedFromProfile<CBcdAztecData>().SymbolSize, 1);
     // Damaged values take the defaults.
-    LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\AZTECCODE"), QStringLiteral("SymbolSize"), 5);
+    LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\AZTECCODE"), QStringLiteral("SymbolSize"),
+                                          5);
     EXPECT_EQ(LoadedFromProfile<CBcdAztecData>().SymbolSize, 1);
     LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\RSS"), QStringLiteral("Width"), 8);
     EXPECT_EQ(LoadedFromProfile<CBcdRssData>().Width, 1);

@@ -74,7 +74,8 @@ void ExpectXmlRoundTrip(const R& original, const QString& name)
     copy.XmlSerialize(&p.package, p.body, TRUE);
     R back;
     back.XmlSerialize(&p.package, p.body, FALSE);
-    EXPECT_EQ(StoredRecord(back).toHex(' ').toStdString(), StoredRecord(original).toHex(' ').toStdString()) << name.toStdString();
+    EXPECT_EQ(StoredRecord(back).toHex(' ').toStdString(), StoredRecord(original).toHex(' ').toStdString())
+        << name.toStdString();
 }
 
 }  // namespace
@@ -90,16 +91,32 @@ TEST(BcdSettingsXml, StyleAttributes)
     const std::vector<Row> rows = {
         {"defaults",
          {},
-         {{&S::Protocol, 0}, {&S::Length, 0}, {&S::ZeroFill, 0}, {&S::Width, 1}, {&S::Ratio, 0}, {&S::Char, 0},
-          {&S::Align, 0}, {&S::CheckDigit, 1}, {&S::LengthAuto, 1}, {&S::Margin, 1}, {&S::SameLengthBar, 0},
-          {&S::BearerBar, 1}, {&S::StartStop, 0}, {&S::RemoveParenthesis, 1}, {&S::ExtBarcode, -1}}},
+         {{&S::Protocol, 0},
+          {&S::Length, 0},
+          {&S::ZeroFill, 0},
+          {&S::Width, 1},
+          {&S::Ratio, 0},
+          {&S::Char, 0},
+          {&S::Align, 0},
+          {&S::CheckDigit, 1},
+          {&S::LengthAuto, 1},
+          {&S::Margin, 1},
+          {&S::SameLengthBar, 0},
+          {&S::BearerBar, 1},
+          {&S::StartStop, 0},
+          {&S::RemoveParenthesis, 1},
+          {&S::ExtBarcode, -1}}},
         {"widths 0.6pt", {{"barWidth", "0.6pt"}}, {{&S::Width, 0}}},
         {"widths 1.2pt", {{"barWidth", "1.2pt"}}, {{&S::Width, 2}}},
         {"widths 1.6pt", {{"barWidth", "1.6pt"}}, {{&S::Width, 3}}},
         {"widths 1mm", {{"barWidth", "1mm"}}, {{&S::Width, 2}}},
-        {"protocols by name", {{"protocol", "GS1COMPOSITE"}, {"barRatio", "1:2"}}, {{&S::Protocol, 788}, {&S::Ratio, 2}}},
+        {"protocols by name",
+         {{"protocol", "GS1COMPOSITE"}, {"barRatio", "1:2"}},
+         {{&S::Protocol, 788}, {&S::Ratio, 2}}},
         {"numbered after a gap", {{"protocol", "NEWPOST"}}, {{&S::Protocol, 269}}},
-        {"unknown protocol", {{"protocol", "EAN99"}, {"humanReadableAlignment", "MIDDLE"}}, {{&S::Protocol, 0}, {&S::Align, 0}}},
+        {"unknown protocol",
+         {{"protocol", "EAN99"}, {"humanReadableAlignment", "MIDDLE"}},
+         {{&S::Protocol, 0}, {&S::Align, 0}}},
         {"start/stop whatever the protocol", {{"protocol", "EAN13"}, {"startstopCode", "c"}}, {{&S::StartStop, 7}}},
         {"extended protocol", {{"extprotocolNO", "5"}}, {{&S::ExtBarcode, 5}}},
     };
@@ -156,24 +173,36 @@ TEST(BcdSettingsXml, StyleExtendedProtocolSurvivesXmlButNotTheArchive)
 TEST(BcdSettingsXml, Pdf417Attributes)
 {
     using P = CBcdPdf417Data;
-    CheckSettingsCases<P>(QStringLiteral("barcode:pdf417Style"),
-                          {
-                              {"no element", {}, {{&P::Truncate, 0}, {&P::Width, 12}, {&P::Aspect, 3}, {&P::RowAuto, 1},
-                                                  {&P::Row, 90}, {&P::ColAuto, 1}, {&P::Col, 4}, {&P::Eccl, 0},
-                                                  {&P::JointFlag, 0}, {&P::JointData, 2}, {&P::JointSpace, 8}},
-                               true},
-                              {"row auto, column 7", {{"row", "auto"}, {"column", "7"}},
-                               {{&P::RowAuto, 1}, {&P::Row, 90}, {&P::ColAuto, 0}, {&P::Col, 7}}},
-                              {"joint 100", {{"joint", "100"}}, {{&P::JointFlag, 1}, {&P::JointData, 99}}},
-                              {"joint 1", {{"joint", "1"}}, {{&P::JointFlag, 0}, {&P::JointData, 2}}},
-                              {"jointSpace 0", {{"joint", "3"}, {"jointSpace", "0"}},
-                               {{&P::JointData, 3}, {&P::JointSpace, 1}}},
-                              {"eccLevel 0", {{"eccLevel", "0"}}, {{&P::Eccl, 1}}},
-                              {"eccLevel auto", {{"eccLevel", "auto"}}, {{&P::Eccl, 0}}},
-                              {"kind and sizes", {{"model", "micro"}, {"width", "0.8pt"}, {"aspect", "2"}},
-                               {{&P::Truncate, 2}, {&P::Width, 8}, {&P::Aspect, 2}}},
-                              {"damaged sizes", {{"width", "5pt"}, {"aspect", "9"}}, {{&P::Width, 12}, {&P::Aspect, 3}}},
-                          });
+    CheckSettingsCases<P>(
+        QStringLiteral("barcode:pdf417Style"),
+        {
+            {"no element",
+             {},
+             {{&P::Truncate, 0},
+              {&P::Width, 12},
+              {&P::Aspect, 3},
+              {&P::RowAuto, 1},
+              {&P::Row, 90},
+              {&P::ColAuto, 1},
+              {&P::Col, 4},
+              {&P::Eccl, 0},
+              {&P::JointFlag, 0},
+              {&P::JointData, 2},
+              {&P::JointSpace, 8}},
+             true},
+            {"row auto, column 7",
+             {{"row", "auto"}, {"column", "7"}},
+             {{&P::RowAuto, 1}, {&P::Row, 90}, {&P::ColAuto, 0}, {&P::Col, 7}}},
+            {"joint 100", {{"joint", "100"}}, {{&P::JointFlag, 1}, {&P::JointData, 99}}},
+            {"joint 1", {{"joint", "1"}}, {{&P::JointFlag, 0}, {&P::JointData, 2}}},
+            {"jointSpace 0", {{"joint", "3"}, {"jointSpace", "0"}}, {{&P::JointData, 3}, {&P::JointSpace, 1}}},
+            {"eccLevel 0", {{"eccLevel", "0"}}, {{&P::Eccl, 1}}},
+            {"eccLevel auto", {{"eccLevel", "auto"}}, {{&P::Eccl, 0}}},
+            {"kind and sizes",
+             {{"model", "micro"}, {"width", "0.8pt"}, {"aspect", "2"}},
+             {{&P::Truncate, 2}, {&P::Width, 8}, {&P::Aspect, 2}}},
+            {"damaged sizes", {{"width", "5pt"}, {"aspect", "9"}}, {{&P::Width, 12}, {&P::Aspect, 3}}},
+        });
     CBcdPdf417Data p;
     p.RowAuto = 0;
     p.Row = 12;
@@ -190,24 +219,39 @@ TEST(BcdSettingsXml, Pdf417Attributes)
 TEST(BcdSettingsXml, QrCodeAttributes)
 {
     using Q = CBcdQrCodeData;
-    CheckSettingsCases<Q>(QStringLiteral("barcode:qrcodeStyle"),
-                          {
-                              {"no element", {}, {{&Q::Model, 1}, {&Q::Level, 1}, {&Q::CellSize, 4}, {&Q::Mbcs, 0},
-                                                  {&Q::SeparateFlag, 0}, {&Q::SeparateKind, 0}, {&Q::JointFlag, 0},
-                                                  {&Q::JointData, 2}, {&Q::JointAuto, 0}, {&Q::JointSpace, 8},
-                                                  {&Q::VersionAuto, 1}, {&Q::Version, 1}, {&Q::VersionByMouse, 1}},
-                               true},
-                              {"joint auto", {{"joint", "auto"}}, {{&Q::JointFlag, 1}, {&Q::JointAuto, 1}, {&Q::JointData, 2}}},
-                              {"joint 40", {{"joint", "40"}}, {{&Q::JointFlag, 1}, {&Q::JointAuto, 0}, {&Q::JointData, 16}}},
-                              {"mbcs 932", {{"mbcs", "932"}}, {{&Q::Mbcs, 932}}},
-                              {"mbcs 1252", {{"mbcs", "1252"}}, {{&Q::Mbcs, 0}}},
-                              {"fixed version without drag", {{"version", "5"}},
-                               {{&Q::VersionAuto, 0}, {&Q::Version, 5}, {&Q::VersionByMouse, 1}}},
-                              {"names", {{"model", "MICRO"}, {"eccLevel", "30%"}, {"cellSize", "2.4pt"}},
-                               {{&Q::Model, 2}, {&Q::Level, 3}, {&Q::CellSize, 6}}},
-                              {"removal of own characters", {{"removeCharKind", "32"}, {"removeCharString", "#"}},
-                               {{&Q::SeparateFlag, 1}, {&Q::SeparateKind, 32}}},
-                          });
+    CheckSettingsCases<Q>(
+        QStringLiteral("barcode:qrcodeStyle"),
+        {
+            {"no element",
+             {},
+             {{&Q::Model, 1},
+              {&Q::Level, 1},
+              {&Q::CellSize, 4},
+              {&Q::Mbcs, 0},
+              {&Q::SeparateFlag, 0},
+              {&Q::SeparateKind, 0},
+              {&Q::JointFlag, 0},
+              {&Q::JointData, 2},
+              {&Q::JointAuto, 0},
+              {&Q::JointSpace, 8},
+              {&Q::VersionAuto, 1},
+              {&Q::Version, 1},
+              {&Q::VersionByMouse, 1}},
+             true},
+            {"joint auto", {{"joint", "auto"}}, {{&Q::JointFlag, 1}, {&Q::JointAuto, 1}, {&Q::JointData, 2}}},
+            {"joint 40", {{"joint", "40"}}, {{&Q::JointFlag, 1}, {&Q::JointAuto, 0}, {&Q::JointData, 16}}},
+            {"mbcs 932", {{"mbcs", "932"}}, {{&Q::Mbcs, 932}}},
+            {"mbcs 1252", {{"mbcs", "1252"}}, {{&Q::Mbcs, 0}}},
+            {"fixed version without drag",
+             {{"version", "5"}},
+             {{&Q::VersionAuto, 0}, {&Q::Version, 5}, {&Q::VersionByMouse, 1}}},
+            {"names",
+             {{"model", "MICRO"}, {"eccLevel", "30%"}, {"cellSize", "2.4pt"}},
+             {{&Q::Model, 2}, {&Q::Level, 3}, {&Q::CellSize, 6}}},
+            {"removal of own characters",
+             {{"removeCharKind", "32"}, {"removeCharString", "#"}},
+             {{&Q::SeparateFlag, 1}, {&Q::SeparateKind, 32}}},
+        });
     CBcdQrCodeData q;
     q.Mbcs = 1252;
     EXPECT_EQ(WrittenAttribute(q, QStringLiteral("barcode:qrcodeStyle"), "mbcs"), u"auto");
@@ -237,10 +281,18 @@ TEST(BcdSettingsXml, DataMatrixAndMaxiCodeAttributes)
     using D = CBcdDataMatrixData;
     CheckSettingsCases<D>(QStringLiteral("barcode:datamatrixStyle"),
                           {
-                              {"no element", {}, {{&D::Model, 0}, {&D::CellSize, 4}, {&D::Macro, 0}, {&D::Fnc, 0},
-                                                  {&D::JointFlag, 0}, {&D::JointData, 2}, {&D::JointSpace, 8}},
+                              {"no element",
+                               {},
+                               {{&D::Model, 0},
+                                {&D::CellSize, 4},
+                                {&D::Macro, 0},
+                                {&D::Fnc, 0},
+                                {&D::JointFlag, 0},
+                                {&D::JointData, 2},
+                                {&D::JointSpace, 8}},
                                true},
-                              {"macro 06", {{"macro", "06"}, {"model", "rectangular"}, {"fnc01", "true"}},
+                              {"macro 06",
+                               {{"macro", "06"}, {"model", "rectangular"}, {"fnc01", "true"}},
                                {{&D::Macro, 2}, {&D::Model, 1}, {&D::Fnc, 1}}},
                               {"macro 07", {{"macro", "07"}}, {{&D::Macro, 0}}},
                               {"joint 1", {{"joint", "1"}}, {{&D::JointFlag, 0}, {&D::JointData, 2}}},
@@ -257,13 +309,14 @@ TEST(BcdSettingsXml, DataMatrixAndMaxiCodeAttributes)
     EXPECT_EQ(WrittenAttribute(d, QStringLiteral("barcode:datamatrixStyle"), "joint"), u"auto");
 
     using M = CBcdMaxiCodeData;
-    CheckSettingsCases<M>(QStringLiteral("barcode:maxicodeStyle"),
-                          {
-                              {"no model", {{"joint", "1"}}, {{&M::Model, 2}, {&M::JointFlag, 0}}},
-                              {"mode 5", {{"model", "5"}}, {{&M::Model, 3}}},
-                              {"joint 12", {{"joint", "12"}}, {{&M::JointFlag, 1}, {&M::JointData, 8}}},
-                              {"joint auto is no number", {{"joint", "auto"}}, {{&M::JointFlag, 1}, {&M::JointData, 2}}},
-                          });
+    CheckSettingsCases<M>(
+        QStringLiteral("barcode:maxicodeStyle"),
+        {
+            {"no model", {{"joint", "1"}}, {{&M::Model, 2}, {&M::JointFlag, 0}}},
+            {"mode 5", {{"model", "5"}}, {{&M::Model, 3}}},
+            {"joint 12", {{"joint", "12"}}, {{&M::JointFlag, 1}, {&M::JointData, 8}}},
+            {"joint auto is no number", {{"joint", "auto"}}, {{&M::JointFlag, 1}, {&M::JointData, 2}}},
+        });
     CBcdMaxiCodeData m;
     m.Model = 0;
     m.JointFlag = 1;
@@ -277,9 +330,17 @@ TEST(BcdSettingsXml, DataBarAndCompositeAttributes)
     using R = CBcdRssData;
     CheckSettingsCases<R>(QStringLiteral("barcode:rssStyle"),
                           {
-                              {"no element", {}, {{&R::Model, 0}, {&R::Margin, 1}, {&R::LengthAuto, 1}, {&R::Length, 10},
-                                                  {&R::Width, 1}, {&R::ExpColum, 4}, {&R::Char, 1}, {&R::Align, 1},
-                                                  {&R::Auto01, 1}},
+                              {"no element",
+                               {},
+                               {{&R::Model, 0},
+                                {&R::Margin, 1},
+                                {&R::LengthAuto, 1},
+                                {&R::Length, 10},
+                                {&R::Width, 1},
+                                {&R::ExpColum, 4},
+                                {&R::Char, 1},
+                                {&R::Align, 1},
+                                {&R::Auto01, 1}},
                                true},
                               {"index as tenths", {{"barWidth", "0.2pt"}}, {{&R::Width, 2}}},
                               {"index 0", {{"barWidth", "0pt"}}, {{&R::Width, 0}}},
@@ -304,10 +365,20 @@ TEST(BcdSettingsXml, DataBarAndCompositeAttributes)
     using G = CBcdGs1CompositeData;
     CheckSettingsCases<G>(QStringLiteral("barcode:gs1compositeStyle"),
                           {
-                              {"no element", {}, {{&G::Model, 0}, {&G::Margin, 1}, {&G::RemoveParenthesis, 1},
-                                                  {&G::Auto01, 1}, {&G::Length, 10}, {&G::LengthAuto, 1},
-                                                  {&G::ZeroFill, 0}, {&G::ExpColum, 4}, {&G::Width, 1},
-                                                  {&G::Aspect, 3}, {&G::Align, 1}, {&G::Char, 1}},
+                              {"no element",
+                               {},
+                               {{&G::Model, 0},
+                                {&G::Margin, 1},
+                                {&G::RemoveParenthesis, 1},
+                                {&G::Auto01, 1},
+                                {&G::Length, 10},
+                                {&G::LengthAuto, 1},
+                                {&G::ZeroFill, 0},
+                                {&G::ExpColum, 4},
+                                {&G::Width, 1},
+                                {&G::Aspect, 3},
+                                {&G::Align, 1},
+                                {&G::Char, 1}},
                                true},
                               {"kind 24", {{"model", "GS1128CCC"}}, {{&G::Model, 24}}},
                               {"linear style width", {{"barWidth", "1.2pt"}}, {{&G::Width, 2}}},
@@ -326,25 +397,36 @@ TEST(BcdSettingsXml, DataBarAndCompositeAttributes)
 TEST(BcdSettingsXml, AztecAttributes)
 {
     using A = CBcdAztecData;
-    CheckSettingsCases<A>(QStringLiteral("barcode:azteccodeStyle"),
-                          {
-                              {"no element", {}, {{&A::Model, 0}, {&A::CellSize, 4}, {&A::EccPercent, 0},
-                                                  {&A::SymbolSize, 0}, {&A::SymbolSizeAutoMinimize, 1},
-                                                  {&A::SymbolSizeChangeByMouse, 0}, {&A::SeparateFlag, 0},
-                                                  {&A::Append, 0}, {&A::AppendBlocks, 2}, {&A::AppendBlocksAuto, 0},
-                                                  {&A::AppendSpace, 8}},
-                               true},
-                              {"joint 30", {{"joint", "30"}}, {{&A::Append, 1}, {&A::AppendBlocksAuto, 0}, {&A::AppendBlocks, 26}}},
-                              {"joint 0", {{"joint", "0"}}, {{&A::Append, 1}, {&A::AppendBlocks, 2}}},
-                              {"joint auto", {{"joint", "auto"}}, {{&A::Append, 1}, {&A::AppendBlocksAuto, 1}, {&A::AppendBlocks, 2}}},
-                              {"module sizes count from 2", {{"cellSize", "1.2pt"}}, {{&A::CellSize, 3}}},
-                              {"fixed size", {{"symbolSize", "12"}, {"changeSymbolSizeDrag", "true"}},
-                               {{&A::SymbolSize, 12}, {&A::SymbolSizeAutoMinimize, 0}, {&A::SymbolSizeChangeByMouse, 1}}},
-                              {"size beyond full range", {{"symbolSize", "40"}}, {{&A::SymbolSize, 4}, {&A::SymbolSizeAutoMinimize, 0}}},
-                              {"size beyond compact", {{"model", "COMPACT"}, {"symbolSize", "9"}}, {{&A::SymbolSize, 1}}},
-                              {"own characters only", {{"removeCharKind", "32"}, {"removeCharString", "-"}},
-                               {{&A::SeparateFlag, 1}, {&A::SeparateKind, 32}}},
-                          });
+    CheckSettingsCases<A>(
+        QStringLiteral("barcode:azteccodeStyle"),
+        {
+            {"no element",
+             {},
+             {{&A::Model, 0},
+              {&A::CellSize, 4},
+              {&A::EccPercent, 0},
+              {&A::SymbolSize, 0},
+              {&A::SymbolSizeAutoMinimize, 1},
+              {&A::SymbolSizeChangeByMouse, 0},
+              {&A::SeparateFlag, 0},
+              {&A::Append, 0},
+              {&A::AppendBlocks, 2},
+              {&A::AppendBlocksAuto, 0},
+              {&A::AppendSpace, 8}},
+             true},
+            {"joint 30", {{"joint", "30"}}, {{&A::Append, 1}, {&A::AppendBlocksAuto, 0}, {&A::AppendBlocks, 26}}},
+            {"joint 0", {{"joint", "0"}}, {{&A::Append, 1}, {&A::AppendBlocks, 2}}},
+            {"joint auto", {{"joint", "auto"}}, {{&A::Append, 1}, {&A::AppendBlocksAuto, 1}, {&A::AppendBlocks, 2}}},
+            {"module sizes count from 2", {{"cellSize", "1.2pt"}}, {{&A::CellSize, 3}}},
+            {"fixed size",
+             {{"symbolSize", "12"}, {"changeSymbolSizeDrag", "true"}},
+             {{&A::SymbolSize, 12}, {&A::SymbolSizeAutoMinimize, 0}, {&A::SymbolSizeChangeByMouse, 1}}},
+            {"size beyond full range", {{"symbolSize", "40"}}, {{&A::SymbolSize, 4}, {&A::SymbolSizeAutoMinimize, 0}}},
+            {"size beyond compact", {{"model", "COMPACT"}, {"symbolSize", "9"}}, {{&A::SymbolSize, 1}}},
+            {"own characters only",
+             {{"removeCharKind", "32"}, {"removeCharString", "-"}},
+             {{&A::SeparateFlag, 1}, {&A::SeparateKind, 32}}},
+        });
     const QString name = QStringLiteral("barcode:azteccodeStyle");
     CBcdAztecData automatic;
     automatic.SymbolSize = 7;

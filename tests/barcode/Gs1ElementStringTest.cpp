@@ -40,10 +40,15 @@ TEST(Gs1ElementString, AcceptedStringsInTheBracketedForm)
         // Raw: the fixed length of 01 ends its field.
         {"010950110153000310AB12", Mark::linearMark, "[01]09501101530003[10]AB12"},
         // A variable field ends with FNC1: the byte 0xD1 in linear data, "@1" in two-dimensional.
-        {"10AB12\xd1" "0109501101530003", Mark::linearMark, "[10]AB12[01]09501101530003"},
+        {"10AB12\xd1"
+         "0109501101530003",
+         Mark::linearMark, "[10]AB12[01]09501101530003"},
         {"10AB12@10109501101530003", Mark::twoDimensionalMark, "[10]AB12[01]09501101530003"},
         // A leading FNC1 and one after a fixed field are dropped.
-        {"\xd1" "0109501101530003" "17251231", Mark::linearMark, "[01]09501101530003[17]251231"},
+        {"\xd1"
+         "0109501101530003"
+         "17251231",
+         Mark::linearMark, "[01]09501101530003[17]251231"},
         {"@10109501101530003@117251231", Mark::twoDimensionalMark, "[01]09501101530003[17]251231"},
         // Four- and three-digit identifiers.
         {"310300015021XYZ", Mark::linearMark, "[3103]000150[21]XYZ"},
@@ -77,24 +82,28 @@ TEST(Gs1ElementString, RefusalsNameTheFault)
     const std::vector<Row> rows = {
         {"", Mark::linearMark, 0},
         {"\xd1", Mark::linearMark, 1},
-        {"(01)0950110153000", Mark::linearMark, 17},            // fixed data ends early
-        {"(01)095011015300031(10)X", Mark::linearMark, 18},     // and runs on
+        {"(01)0950110153000", Mark::linearMark, 17},         // fixed data ends early
+        {"(01)095011015300031(10)X", Mark::linearMark, 18},  // and runs on
         {"(01)09501101530003 (10)X", Mark::linearMark, 18},
-        {"(0109501101530003", Mark::linearMark, 0},             // never closed
-        {"(1)ABC", Mark::linearMark, 2},                        // one digit
-        {"(010)123", Mark::linearMark, 1},                      // 01 has two digits
-        {"(38)ABC", Mark::linearMark, 1},                       // no such identifier
+        {"(0109501101530003", Mark::linearMark, 0},  // never closed
+        {"(1)ABC", Mark::linearMark, 2},             // one digit
+        {"(010)123", Mark::linearMark, 1},           // 01 has two digits
+        {"(38)ABC", Mark::linearMark, 1},            // no such identifier
         {"(10)ABC(", Mark::linearMark, 8},
-        {"0109501101530003X", Mark::linearMark, 16},            // no identifier after the field
-        {"0109501101530A03", Mark::linearMark, 13},             // a letter in a numeric field
-        {"10AB#C", Mark::linearMark, 4},                        // outside the GS1 character set
-        {"10", Mark::linearMark, 2},                            // no data
-        {"10AB\xd1\xd1" "21X", Mark::linearMark, 5},           // two marks in a row
+        {"0109501101530003X", Mark::linearMark, 16},  // no identifier after the field
+        {"0109501101530A03", Mark::linearMark, 13},   // a letter in a numeric field
+        {"10AB#C", Mark::linearMark, 4},              // outside the GS1 character set
+        {"10", Mark::linearMark, 2},                  // no data
+        {"10AB\xd1\xd1"
+         "21X",
+         Mark::linearMark, 5},  // two marks in a row
         {"31030001", Mark::linearMark, 8},
-        {"310", Mark::linearMark, 3},                           // 31nn has four digits
-        {"10A@2B", Mark::twoDimensionalMark, 3},                // "@" is no mark but a character
-        {"10A\xd1" "21X", Mark::twoDimensionalMark, 3},         // the linear mark in two-dimensional data
-        {"90" + QByteArray(91, 'A'), Mark::linearMark, 92},     // longer than any field
+        {"310", Mark::linearMark, 3},             // 31nn has four digits
+        {"10A@2B", Mark::twoDimensionalMark, 3},  // "@" is no mark but a character
+        {"10A\xd1"
+         "21X",
+         Mark::twoDimensionalMark, 3},                       // the linear mark in two-dimensional data
+        {"90" + QByteArray(91, 'A'), Mark::linearMark, 92},  // longer than any field
     };
     for (const Row& r : rows) {
         const std::string label = r.data.toHex(' ').toStdString();
