@@ -4,7 +4,6 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
-#include "platform/LxProfile.h"
 
 namespace {
 
@@ -15,6 +14,25 @@ int AztecDefaultSymbolSize(int model)
 {
     return model != 0 ? 1 : 4;
 }
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdAztecData> kAztecProfile[] = {
+    {"Model", &CBcdAztecData::Model, nullptr, 0},
+    {"CellSize", &CBcdAztecData::CellSize, nullptr, 4},
+    {"EccPercent", &CBcdAztecData::EccPercent, nullptr, 0},
+    {"SymbolSize", &CBcdAztecData::SymbolSize, nullptr, 4},  // read on its own: the default follows "Model"
+    {"SymbolSizeAutoMinimize", &CBcdAztecData::SymbolSizeAutoMinimize, nullptr, 1},
+    {"SymbolSizeChangeByMouse", &CBcdAztecData::SymbolSizeChangeByMouse, nullptr, 0},
+    {"SeparateFlag", &CBcdAztecData::SeparateFlag, nullptr, 0},
+    {"SeparateKind", &CBcdAztecData::SeparateKind, nullptr, 17},
+    {"SeparateChar", nullptr, &CBcdAztecData::SeparateChar, 0},
+    {"Append", &CBcdAztecData::Append, nullptr, 0},
+    {"AppendSpace", &CBcdAztecData::AppendSpace, nullptr, 8},
+    {"AppendVert", &CBcdAztecData::AppendVert, nullptr, 0},
+    {"AppendBlocksAuto", &CBcdAztecData::AppendBlocksAuto, nullptr, 1},
+    {"AppendBlocks", &CBcdAztecData::AppendBlocks, nullptr, 2},
+    {"MessageID", nullptr, &CBcdAztecData::MessageID, 0},
+};
 
 }  // namespace
 
@@ -32,69 +50,29 @@ void CBcdAztecData::KeepInRange()
 
 void CBcdAztecData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kAztecSection;
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 0);
-    CellSize = p.GetProfileInt(s, QStringLiteral("CellSize"), 4);
-    EccPercent = p.GetProfileInt(s, QStringLiteral("EccPercent"), 0);
-    SymbolSize = p.GetProfileInt(s, QStringLiteral("SymbolSize"), AztecDefaultSymbolSize(Model));
-    SymbolSizeAutoMinimize = p.GetProfileInt(s, QStringLiteral("SymbolSizeAutoMinimize"), 1);
-    SymbolSizeChangeByMouse = p.GetProfileInt(s, QStringLiteral("SymbolSizeChangeByMouse"), 0);
-    SeparateFlag = p.GetProfileInt(s, QStringLiteral("SeparateFlag"), 0);
-    SeparateKind = p.GetProfileInt(s, QStringLiteral("SeparateKind"), 17);
-    SeparateChar = p.GetProfileString(s, QStringLiteral("SeparateChar"), QString());
-    Append = p.GetProfileInt(s, QStringLiteral("Append"), 0);
-    AppendSpace = p.GetProfileInt(s, QStringLiteral("AppendSpace"), 8);
-    AppendVert = p.GetProfileInt(s, QStringLiteral("AppendVert"), 0);
-    AppendBlocksAuto = p.GetProfileInt(s, QStringLiteral("AppendBlocksAuto"), 1);
-    AppendBlocks = p.GetProfileInt(s, QStringLiteral("AppendBlocks"), 2);
-    MessageID = p.GetProfileString(s, QStringLiteral("MessageID"), QString());
+    // The default layer count follows the symbol type just read.
+    const std::span<const BcdProfileEntry<CBcdAztecData>> entries(kAztecProfile);
+    LoadBcdProfile(*this, kAztecSection, entries.first(3));
+    SymbolSize =
+        LxProfile::Instance().GetProfileInt(kAztecSection, QStringLiteral("SymbolSize"), AztecDefaultSymbolSize(Model));
+    LoadBcdProfile(*this, kAztecSection, entries.subspan(4));
     KeepInRange();
 }
 
 void CBcdAztecData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kAztecSection;
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("CellSize"), CellSize);
-    p.WriteProfileInt(s, QStringLiteral("EccPercent"), EccPercent);
-    p.WriteProfileInt(s, QStringLiteral("SymbolSize"), SymbolSize);
-    p.WriteProfileInt(s, QStringLiteral("SymbolSizeAutoMinimize"), SymbolSizeAutoMinimize);
-    p.WriteProfileInt(s, QStringLiteral("SymbolSizeChangeByMouse"), SymbolSizeChangeByMouse);
-    p.WriteProfileInt(s, QStringLiteral("SeparateFlag"), SeparateFlag);
-    p.WriteProfileInt(s, QStringLiteral("SeparateKind"), SeparateKind);
-    WriteBcdProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
-    p.WriteProfileInt(s, QStringLiteral("Append"), Append);
-    p.WriteProfileInt(s, QStringLiteral("AppendSpace"), AppendSpace);
-    p.WriteProfileInt(s, QStringLiteral("AppendVert"), AppendVert);
-    p.WriteProfileInt(s, QStringLiteral("AppendBlocksAuto"), AppendBlocksAuto);
-    p.WriteProfileInt(s, QStringLiteral("AppendBlocks"), AppendBlocks);
-    WriteBcdProfileString(s, QStringLiteral("MessageID"), MessageID);
+    SaveBcdProfile<CBcdAztecData>(*this, kAztecSection, kAztecProfile);
 }
 
 void CBcdAztecData::Serialize(CArchive& ar)
 {
-    int* const head[] = {
-        &Model,        &CellSize,    &EccPercent, &SymbolSize, &SymbolSizeAutoMinimize, &SymbolSizeChangeByMouse,
-        &SeparateFlag, &SeparateKind};
-    int* const tail[] = {&Append, &AppendSpace, &AppendVert, &AppendBlocksAuto, &AppendBlocks};
-    if (ar.IsStoring()) {
-        for (const int* v : head)
-            ar << LONG(*v);
-        SerializeBcdString(ar, SeparateChar);
-        for (const int* v : tail)
-            ar << LONG(*v);
-        SerializeBcdString(ar, MessageID);
-        return;
-    }
-    for (int* v : head)
-        ar >> *v;
+    SerializeBcdInts(ar, {&Model, &CellSize, &EccPercent, &SymbolSize, &SymbolSizeAutoMinimize,
+                          &SymbolSizeChangeByMouse, &SeparateFlag, &SeparateKind});
     SerializeBcdString(ar, SeparateChar);
-    for (int* v : tail)
-        ar >> *v;
+    SerializeBcdInts(ar, {&Append, &AppendSpace, &AppendVert, &AppendBlocksAuto, &AppendBlocks});
     SerializeBcdString(ar, MessageID);
-    KeepInRange();
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdAztecData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)

@@ -4,13 +4,28 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
-#include "platform/LxProfile.h"
 
 namespace {
 
 const QString kDataMatrixSection = QStringLiteral("Objects\\Barcode\\DataMatrix");
 const QString kDataMatrixModelNames = QStringLiteral("square,rectangular");
 const QString kDataMatrixMacroNames = QStringLiteral("none,05,06");
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdDataMatrixData> kDataMatrixProfile[] = {
+    {"Model", &CBcdDataMatrixData::Model, nullptr, 0},
+    {"CellSize", &CBcdDataMatrixData::CellSize, nullptr, 4},
+    {"SeparateFlag", &CBcdDataMatrixData::SeparateFlag, nullptr, 0},
+    {"SeparateKind", &CBcdDataMatrixData::SeparateKind, nullptr, 17},
+    {"SeparateChar", nullptr, &CBcdDataMatrixData::SeparateChar, 0},
+    {"JointFlag", &CBcdDataMatrixData::JointFlag, nullptr, 0},
+    {"JointData", &CBcdDataMatrixData::JointData, nullptr, 16},
+    {"JointAuto", &CBcdDataMatrixData::JointAuto, nullptr, 0},
+    {"JointSpace", &CBcdDataMatrixData::JointSpace, nullptr, 8},
+    {"Macro", &CBcdDataMatrixData::Macro, nullptr, 0},
+    {"Fnc", &CBcdDataMatrixData::Fnc, nullptr, 0},
+    {"JointVert", &CBcdDataMatrixData::JointVert, nullptr, 0},
+};
 
 }  // namespace
 
@@ -24,59 +39,22 @@ void CBcdDataMatrixData::KeepInRange()
 
 void CBcdDataMatrixData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kDataMatrixSection;
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 0);
-    CellSize = p.GetProfileInt(s, QStringLiteral("CellSize"), 4);
-    SeparateFlag = p.GetProfileInt(s, QStringLiteral("SeparateFlag"), 0);
-    SeparateKind = p.GetProfileInt(s, QStringLiteral("SeparateKind"), 17);
-    SeparateChar = p.GetProfileString(s, QStringLiteral("SeparateChar"), QString());
-    JointFlag = p.GetProfileInt(s, QStringLiteral("JointFlag"), 0);
-    JointData = p.GetProfileInt(s, QStringLiteral("JointData"), 16);
-    JointAuto = p.GetProfileInt(s, QStringLiteral("JointAuto"), 0);
-    JointSpace = p.GetProfileInt(s, QStringLiteral("JointSpace"), 8);
-    Macro = p.GetProfileInt(s, QStringLiteral("Macro"), 0);
-    Fnc = p.GetProfileInt(s, QStringLiteral("Fnc"), 0);
-    JointVert = p.GetProfileInt(s, QStringLiteral("JointVert"), 0);
+    LoadBcdProfile<CBcdDataMatrixData>(*this, kDataMatrixSection, kDataMatrixProfile);
     KeepInRange();
 }
 
 void CBcdDataMatrixData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kDataMatrixSection;
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("CellSize"), CellSize);
-    p.WriteProfileInt(s, QStringLiteral("SeparateFlag"), SeparateFlag);
-    p.WriteProfileInt(s, QStringLiteral("SeparateKind"), SeparateKind);
-    WriteBcdProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
-    p.WriteProfileInt(s, QStringLiteral("JointFlag"), JointFlag);
-    p.WriteProfileInt(s, QStringLiteral("JointData"), JointData);
-    p.WriteProfileInt(s, QStringLiteral("JointAuto"), JointAuto);
-    p.WriteProfileInt(s, QStringLiteral("JointSpace"), JointSpace);
-    p.WriteProfileInt(s, QStringLiteral("Macro"), Macro);
-    p.WriteProfileInt(s, QStringLiteral("Fnc"), Fnc);
-    p.WriteProfileInt(s, QStringLiteral("JointVert"), JointVert);
+    SaveBcdProfile<CBcdDataMatrixData>(*this, kDataMatrixSection, kDataMatrixProfile);
 }
 
 void CBcdDataMatrixData::Serialize(CArchive& ar)
 {
-    int* const head[] = {&Model, &CellSize, &SeparateFlag, &SeparateKind};
-    int* const tail[] = {&JointFlag, &JointData, &JointAuto, &JointSpace, &Fnc, &Macro, &JointVert};
-    if (ar.IsStoring()) {
-        for (const int* v : head)
-            ar << LONG(*v);
-        SerializeBcdString(ar, SeparateChar);
-        for (const int* v : tail)
-            ar << LONG(*v);
-        return;
-    }
-    for (int* v : head)
-        ar >> *v;
+    SerializeBcdInts(ar, {&Model, &CellSize, &SeparateFlag, &SeparateKind});
     SerializeBcdString(ar, SeparateChar);
-    for (int* v : tail)
-        ar >> *v;
-    KeepInRange();
+    SerializeBcdInts(ar, {&JointFlag, &JointData, &JointAuto, &JointSpace, &Fnc, &Macro, &JointVert});
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdDataMatrixData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)

@@ -5,7 +5,6 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
-#include "platform/LxProfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +31,22 @@ int ClampExtent(long long v)
 {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdGs1CompositeData> kCompositeProfile[] = {
+    {"Model", &CBcdGs1CompositeData::Model, nullptr, 0},
+    {"Margin", &CBcdGs1CompositeData::Margin, nullptr, 1},
+    {"RemoveParenthesis", &CBcdGs1CompositeData::RemoveParenthesis, nullptr, 1},
+    {"Auto01", &CBcdGs1CompositeData::Auto01, nullptr, 1},
+    {"Length", &CBcdGs1CompositeData::Length, nullptr, 10},
+    {"LengthAuto", &CBcdGs1CompositeData::LengthAuto, nullptr, 1},
+    {"ZeroFill", &CBcdGs1CompositeData::ZeroFill, nullptr, 0},
+    {"ExpColum", &CBcdGs1CompositeData::ExpColum, nullptr, 4},
+    {"Width", &CBcdGs1CompositeData::Width, nullptr, 1},
+    {"Char", &CBcdGs1CompositeData::Char, nullptr, 1},
+    {"Align", &CBcdGs1CompositeData::Align, nullptr, 1},
+    {"Aspect", &CBcdGs1CompositeData::Aspect, nullptr, 3},
+};
 
 }  // namespace
 
@@ -61,54 +76,21 @@ void CBcdGs1CompositeData::KeepInRange()
 
 void CBcdGs1CompositeData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kCompositeSection;
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 0);
-    Margin = p.GetProfileInt(s, QStringLiteral("Margin"), 1);
-    RemoveParenthesis = p.GetProfileInt(s, QStringLiteral("RemoveParenthesis"), 1);
-    Auto01 = p.GetProfileInt(s, QStringLiteral("Auto01"), 1);
-    Length = p.GetProfileInt(s, QStringLiteral("Length"), 10);
-    LengthAuto = p.GetProfileInt(s, QStringLiteral("LengthAuto"), 1);
-    ZeroFill = p.GetProfileInt(s, QStringLiteral("ZeroFill"), 0);
-    ExpColum = p.GetProfileInt(s, QStringLiteral("ExpColum"), 4);
-    Width = p.GetProfileInt(s, QStringLiteral("Width"), 1);
-    Char = p.GetProfileInt(s, QStringLiteral("Char"), 1);
-    Align = p.GetProfileInt(s, QStringLiteral("Align"), 1);
-    Aspect = p.GetProfileInt(s, QStringLiteral("Aspect"), 3);
+    LoadBcdProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeProfile);
     KeepInRange();
 }
 
 void CBcdGs1CompositeData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kCompositeSection;
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("Margin"), Margin);
-    p.WriteProfileInt(s, QStringLiteral("RemoveParenthesis"), RemoveParenthesis);
-    p.WriteProfileInt(s, QStringLiteral("Auto01"), Auto01);
-    p.WriteProfileInt(s, QStringLiteral("Length"), Length);
-    p.WriteProfileInt(s, QStringLiteral("LengthAuto"), LengthAuto);
-    p.WriteProfileInt(s, QStringLiteral("ZeroFill"), ZeroFill);
-    p.WriteProfileInt(s, QStringLiteral("ExpColum"), ExpColum);
-    p.WriteProfileInt(s, QStringLiteral("Width"), Width);
-    p.WriteProfileInt(s, QStringLiteral("Char"), Char);
-    p.WriteProfileInt(s, QStringLiteral("Align"), Align);
-    p.WriteProfileInt(s, QStringLiteral("Aspect"), Aspect);
+    SaveBcdProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeProfile);
 }
 
 void CBcdGs1CompositeData::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&Model,      &Margin,   &RemoveParenthesis, &Auto01, &Length,
-                           &LengthAuto, &ZeroFill, &ExpColum,          &Width,  &Aspect,
-                           &Char,       &Align};
-    if (ar.IsStoring()) {
-        for (const int* v : fields)
-            ar << LONG(*v);
-        return;
-    }
-    for (int* v : fields)
-        ar >> *v;
-    KeepInRange();
+    SerializeBcdInts(ar, {&Model, &Margin, &RemoveParenthesis, &Auto01, &Length, &LengthAuto, &ZeroFill, &ExpColum,
+                          &Width, &Aspect, &Char, &Align});
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdGs1CompositeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
@@ -124,7 +106,7 @@ void CBcdGs1CompositeData::XmlSerialize(CLayoutPackage* package, LxXmlElement pa
         SetBoolAttribute(QStringLiteral("autoLengths"), LengthAuto, e);
         SetBoolAttribute(QStringLiteral("zeroFill"), ZeroFill, e);
         SetIntAttribute(QStringLiteral("column"), ExpColum, e);
-        SetStringAttribute(QStringLiteral("barWidth"), FormatLength(Width), e);
+        WriteBcdIndexBarWidth(e, Width);
         SetIntAttribute(QStringLiteral("aspect"), Aspect, e);
         SetEnumAttribute(QStringLiteral("humanReadableAlignment"), Align, e, kBcdAlignNames);
         SetBoolAttribute(QStringLiteral("humanReadable"), Char, e);
@@ -139,8 +121,7 @@ void CBcdGs1CompositeData::XmlSerialize(CLayoutPackage* package, LxXmlElement pa
     LengthAuto = GetBoolAttribute(QStringLiteral("autoLengths"), e, TRUE);
     ZeroFill = GetBoolAttribute(QStringLiteral("zeroFill"), e, FALSE);
     ExpColum = GetIntAttribute(QStringLiteral("column"), e, 4);
-    const int width = ParseLength(GetStringAttribute(QStringLiteral("barWidth"), e, QStringLiteral("0.8pt")));
-    Width = width >= 0 && width <= 3 ? width : BcdBarWidthIndex(width, 1);
+    Width = ReadBcdIndexBarWidth(e);
     Aspect = GetIntAttribute(QStringLiteral("aspect"), e, 3);
     Align = GetEnumAttribute(QStringLiteral("humanReadableAlignment"), e, kBcdAlignNames, 1);
     Char = GetBoolAttribute(QStringLiteral("humanReadable"), e, TRUE);

@@ -4,12 +4,18 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
-#include "platform/LxProfile.h"
 
 namespace {
 
 const QString kMaxiCodeSection = QStringLiteral("Objects\\Barcode\\Maxicode");
 const QString kMaxiCodeModelNames = QStringLiteral("2,3,4,5");
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdMaxiCodeData> kMaxiCodeProfile[] = {
+    {"Model", &CBcdMaxiCodeData::Model, nullptr, 2},         {"JointFlag", &CBcdMaxiCodeData::JointFlag, nullptr, 0},
+    {"JointData", &CBcdMaxiCodeData::JointData, nullptr, 8}, {"JointSpace", &CBcdMaxiCodeData::JointSpace, nullptr, 8},
+    {"JointVert", &CBcdMaxiCodeData::JointVert, nullptr, 0},
+};
 
 }  // namespace
 
@@ -22,38 +28,20 @@ void CBcdMaxiCodeData::KeepInRange()
 
 void CBcdMaxiCodeData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kMaxiCodeSection;
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 2);
-    JointFlag = p.GetProfileInt(s, QStringLiteral("JointFlag"), 0);
-    JointData = p.GetProfileInt(s, QStringLiteral("JointData"), 8);
-    JointSpace = p.GetProfileInt(s, QStringLiteral("JointSpace"), 8);
-    JointVert = p.GetProfileInt(s, QStringLiteral("JointVert"), 0);
+    LoadBcdProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeProfile);
     KeepInRange();
 }
 
 void CBcdMaxiCodeData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kMaxiCodeSection;
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("JointFlag"), JointFlag);
-    p.WriteProfileInt(s, QStringLiteral("JointData"), JointData);
-    p.WriteProfileInt(s, QStringLiteral("JointSpace"), JointSpace);
-    p.WriteProfileInt(s, QStringLiteral("JointVert"), JointVert);
+    SaveBcdProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeProfile);
 }
 
 void CBcdMaxiCodeData::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&reserved, &Model, &JointVert, &JointSpace, &JointFlag, &JointData};
-    if (ar.IsStoring()) {
-        for (const int* v : fields)
-            ar << LONG(*v);
-        return;
-    }
-    for (int* v : fields)
-        ar >> *v;
-    KeepInRange();
+    SerializeBcdInts(ar, {&reserved, &Model, &JointVert, &JointSpace, &JointFlag, &JointData});
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdMaxiCodeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)

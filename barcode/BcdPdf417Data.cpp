@@ -5,7 +5,6 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxNumber.h"
-#include "platform/LxProfile.h"
 
 #include <climits>
 
@@ -30,6 +29,22 @@ void ReadPdf417Count(LxXmlElement e, const QString& name, int& value, int& autom
     value = used > 0 && v >= INT_MIN && v <= INT_MAX ? int(v) : def;
 }
 
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdPdf417Data> kPdf417Profile[] = {
+    {"Col", &CBcdPdf417Data::Col, nullptr, 4},
+    {"Row", &CBcdPdf417Data::Row, nullptr, 90},
+    {"Eccl", &CBcdPdf417Data::Eccl, nullptr, 1},
+    {"ColAuto", &CBcdPdf417Data::ColAuto, nullptr, 1},
+    {"RowAuto", &CBcdPdf417Data::RowAuto, nullptr, 1},
+    {"Truncate", &CBcdPdf417Data::Truncate, nullptr, 0},
+    {"Width", &CBcdPdf417Data::Width, nullptr, 12},
+    {"Aspect", &CBcdPdf417Data::Aspect, nullptr, 3},
+    {"JointFlag", &CBcdPdf417Data::JointFlag, nullptr, 0},
+    {"JointData", &CBcdPdf417Data::JointData, nullptr, 2},
+    {"JointSpace", &CBcdPdf417Data::JointSpace, nullptr, 8},
+    {"JointVert", &CBcdPdf417Data::JointVert, nullptr, 0},
+};
+
 }  // namespace
 
 void CBcdPdf417Data::KeepInRange()
@@ -44,54 +59,21 @@ void CBcdPdf417Data::KeepInRange()
 
 void CBcdPdf417Data::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kPdf417Section;
-    Col = p.GetProfileInt(s, QStringLiteral("Col"), 4);
-    Row = p.GetProfileInt(s, QStringLiteral("Row"), 90);
-    Eccl = p.GetProfileInt(s, QStringLiteral("Eccl"), 1);
-    ColAuto = p.GetProfileInt(s, QStringLiteral("ColAuto"), 1);
-    RowAuto = p.GetProfileInt(s, QStringLiteral("RowAuto"), 1);
-    Truncate = p.GetProfileInt(s, QStringLiteral("Truncate"), 0);
-    Width = p.GetProfileInt(s, QStringLiteral("Width"), 12);
-    Aspect = p.GetProfileInt(s, QStringLiteral("Aspect"), 3);
-    JointFlag = p.GetProfileInt(s, QStringLiteral("JointFlag"), 0);
-    JointData = p.GetProfileInt(s, QStringLiteral("JointData"), 2);
-    JointSpace = p.GetProfileInt(s, QStringLiteral("JointSpace"), 8);
-    JointVert = p.GetProfileInt(s, QStringLiteral("JointVert"), 0);
+    LoadBcdProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Profile);
     KeepInRange();
 }
 
 void CBcdPdf417Data::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kPdf417Section;
-    p.WriteProfileInt(s, QStringLiteral("Col"), Col);
-    p.WriteProfileInt(s, QStringLiteral("Row"), Row);
-    p.WriteProfileInt(s, QStringLiteral("Eccl"), Eccl);
-    p.WriteProfileInt(s, QStringLiteral("ColAuto"), ColAuto);
-    p.WriteProfileInt(s, QStringLiteral("RowAuto"), RowAuto);
-    p.WriteProfileInt(s, QStringLiteral("Truncate"), Truncate);
-    p.WriteProfileInt(s, QStringLiteral("Width"), Width);
-    p.WriteProfileInt(s, QStringLiteral("Aspect"), Aspect);
-    p.WriteProfileInt(s, QStringLiteral("JointFlag"), JointFlag);
-    p.WriteProfileInt(s, QStringLiteral("JointData"), JointData);
-    p.WriteProfileInt(s, QStringLiteral("JointSpace"), JointSpace);
-    p.WriteProfileInt(s, QStringLiteral("JointVert"), JointVert);
+    SaveBcdProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Profile);
 }
 
 void CBcdPdf417Data::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&Col,         &Row,       &Eccl,        &ColAuto,     &RowAuto,     &Truncate,
-                           &Width,       &Aspect,    &reserved[0], &reserved[1], &reserved[2], &reserved[3],
-                           &reserved[4], &JointData, &JointSpace,  &JointFlag,   &JointVert};
-    if (ar.IsStoring()) {
-        for (const int* v : fields)
-            ar << LONG(*v);
-        return;
-    }
-    for (int* v : fields)
-        ar >> *v;
-    KeepInRange();
+    SerializeBcdInts(ar, {&Col, &Row, &Eccl, &ColAuto, &RowAuto, &Truncate, &Width, &Aspect, &reserved[0], &reserved[1],
+                          &reserved[2], &reserved[3], &reserved[4], &JointData, &JointSpace, &JointFlag, &JointVert});
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdPdf417Data::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)

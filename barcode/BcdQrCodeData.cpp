@@ -6,7 +6,6 @@
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
-#include "platform/LxProfile.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +25,25 @@ int QrCodePageIndex(int codePage)
     return it == kQrCodePages.end() ? -1 : int(it - kQrCodePages.begin());
 }
 
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdQrCodeData> kQrProfile[] = {
+    {"VersionByMouse", &CBcdQrCodeData::VersionByMouse, nullptr, 0},
+    {"VersionAuto", &CBcdQrCodeData::VersionAuto, nullptr, 1},
+    {"Version", &CBcdQrCodeData::Version, nullptr, 1},
+    {"Model", &CBcdQrCodeData::Model, nullptr, 1},
+    {"Level", &CBcdQrCodeData::Level, nullptr, 1},
+    {"CellSize", &CBcdQrCodeData::CellSize, nullptr, 4},
+    {"SeparateFlag", &CBcdQrCodeData::SeparateFlag, nullptr, 0},
+    {"SeparateKind", &CBcdQrCodeData::SeparateKind, nullptr, 17},
+    {"SeparateChar", nullptr, &CBcdQrCodeData::SeparateChar, 0},
+    {"JointFlag", &CBcdQrCodeData::JointFlag, nullptr, 0},
+    {"JointData", &CBcdQrCodeData::JointData, nullptr, 16},
+    {"JointAuto", &CBcdQrCodeData::JointAuto, nullptr, 0},
+    {"JointSpace", &CBcdQrCodeData::JointSpace, nullptr, 8},
+    {"JointVert", &CBcdQrCodeData::JointVert, nullptr, 0},
+    {"Mbcs", &CBcdQrCodeData::Mbcs, nullptr, 0},
+};
+
 }  // namespace
 
 void CBcdQrCodeData::KeepInRange()
@@ -41,47 +59,16 @@ void CBcdQrCodeData::KeepInRange()
 
 void CBcdQrCodeData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kQrSection;
-    VersionByMouse = p.GetProfileInt(s, QStringLiteral("VersionByMouse"), 0);
-    VersionAuto = p.GetProfileInt(s, QStringLiteral("VersionAuto"), 1);
-    Version = p.GetProfileInt(s, QStringLiteral("Version"), 1);
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 1);
-    Level = p.GetProfileInt(s, QStringLiteral("Level"), 1);
+    LoadBcdProfile<CBcdQrCodeData>(*this, kQrSection, kQrProfile);
+    // Kept in the archive form only.
     further[0] = 4;
     further[1] = -1;
-    CellSize = p.GetProfileInt(s, QStringLiteral("CellSize"), 4);
-    SeparateFlag = p.GetProfileInt(s, QStringLiteral("SeparateFlag"), 0);
-    SeparateKind = p.GetProfileInt(s, QStringLiteral("SeparateKind"), 17);
-    SeparateChar = p.GetProfileString(s, QStringLiteral("SeparateChar"), QString());
-    JointFlag = p.GetProfileInt(s, QStringLiteral("JointFlag"), 0);
-    JointData = p.GetProfileInt(s, QStringLiteral("JointData"), 16);
-    JointAuto = p.GetProfileInt(s, QStringLiteral("JointAuto"), 0);
-    JointSpace = p.GetProfileInt(s, QStringLiteral("JointSpace"), 8);
-    JointVert = p.GetProfileInt(s, QStringLiteral("JointVert"), 0);
-    Mbcs = p.GetProfileInt(s, QStringLiteral("Mbcs"), 0);
     KeepInRange();
 }
 
 void CBcdQrCodeData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kQrSection;
-    p.WriteProfileInt(s, QStringLiteral("VersionByMouse"), VersionByMouse);
-    p.WriteProfileInt(s, QStringLiteral("VersionAuto"), VersionAuto);
-    p.WriteProfileInt(s, QStringLiteral("Version"), Version);
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("Level"), Level);
-    p.WriteProfileInt(s, QStringLiteral("CellSize"), CellSize);
-    p.WriteProfileInt(s, QStringLiteral("SeparateFlag"), SeparateFlag);
-    p.WriteProfileInt(s, QStringLiteral("SeparateKind"), SeparateKind);
-    WriteBcdProfileString(s, QStringLiteral("SeparateChar"), SeparateChar);
-    p.WriteProfileInt(s, QStringLiteral("JointFlag"), JointFlag);
-    p.WriteProfileInt(s, QStringLiteral("JointData"), JointData);
-    p.WriteProfileInt(s, QStringLiteral("JointAuto"), JointAuto);
-    p.WriteProfileInt(s, QStringLiteral("JointSpace"), JointSpace);
-    p.WriteProfileInt(s, QStringLiteral("JointVert"), JointVert);
-    p.WriteProfileInt(s, QStringLiteral("Mbcs"), Mbcs);
+    SaveBcdProfile<CBcdQrCodeData>(*this, kQrSection, kQrProfile);
 }
 
 void CBcdQrCodeData::Serialize(CArchive& ar, int version)

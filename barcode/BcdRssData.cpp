@@ -4,7 +4,6 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
-#include "platform/LxProfile.h"
 
 #include <climits>
 #include <cmath>
@@ -20,6 +19,15 @@ bool IsRssExpandedChar(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '!' ||
            c == '"' || (c >= '%' && c <= '/') || (c >= ':' && c <= '?') || c == '_' || c == 0xD1;
 }
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdRssData> kRssProfile[] = {
+    {"Model", &CBcdRssData::Model, nullptr, 0},   {"Length", &CBcdRssData::Length, nullptr, 10},
+    {"Width", &CBcdRssData::Width, nullptr, 1},   {"Align", &CBcdRssData::Align, nullptr, 1},
+    {"Char", &CBcdRssData::Char, nullptr, 1},     {"LengthAuto", &CBcdRssData::LengthAuto, nullptr, 1},
+    {"Margin", &CBcdRssData::Margin, nullptr, 1}, {"ExpColum", &CBcdRssData::ExpColum, nullptr, 4},
+    {"Auto01", &CBcdRssData::Auto01, nullptr, 1},
+};
 
 }  // namespace
 
@@ -43,46 +51,20 @@ void CBcdRssData::KeepInRange()
 
 void CBcdRssData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kRssSection;
-    Model = p.GetProfileInt(s, QStringLiteral("Model"), 0);
-    Length = p.GetProfileInt(s, QStringLiteral("Length"), 10);
-    Width = p.GetProfileInt(s, QStringLiteral("Width"), 1);
-    Align = p.GetProfileInt(s, QStringLiteral("Align"), 1);
-    Char = p.GetProfileInt(s, QStringLiteral("Char"), 1);
-    LengthAuto = p.GetProfileInt(s, QStringLiteral("LengthAuto"), 1);
-    Margin = p.GetProfileInt(s, QStringLiteral("Margin"), 1);
-    ExpColum = p.GetProfileInt(s, QStringLiteral("ExpColum"), 4);
-    Auto01 = p.GetProfileInt(s, QStringLiteral("Auto01"), 1);
+    LoadBcdProfile<CBcdRssData>(*this, kRssSection, kRssProfile);
     KeepInRange();
 }
 
 void CBcdRssData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kRssSection;
-    p.WriteProfileInt(s, QStringLiteral("Model"), Model);
-    p.WriteProfileInt(s, QStringLiteral("Length"), Length);
-    p.WriteProfileInt(s, QStringLiteral("Width"), Width);
-    p.WriteProfileInt(s, QStringLiteral("Align"), Align);
-    p.WriteProfileInt(s, QStringLiteral("Char"), Char);
-    p.WriteProfileInt(s, QStringLiteral("LengthAuto"), LengthAuto);
-    p.WriteProfileInt(s, QStringLiteral("Margin"), Margin);
-    p.WriteProfileInt(s, QStringLiteral("ExpColum"), ExpColum);
-    p.WriteProfileInt(s, QStringLiteral("Auto01"), Auto01);
+    SaveBcdProfile<CBcdRssData>(*this, kRssSection, kRssProfile);
 }
 
 void CBcdRssData::Serialize(CArchive& ar)
 {
-    int* const fields[] = {&Auto01, &Margin, &Model, &Length, &Width, &Align, &Char, &LengthAuto, &ExpColum};
-    if (ar.IsStoring()) {
-        for (const int* v : fields)
-            ar << LONG(*v);
-        return;
-    }
-    for (int* v : fields)
-        ar >> *v;
-    KeepInRange();
+    SerializeBcdInts(ar, {&Auto01, &Margin, &Model, &Length, &Width, &Align, &Char, &LengthAuto, &ExpColum});
+    if (ar.IsLoading())
+        KeepInRange();
 }
 
 void CBcdRssData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
@@ -94,8 +76,7 @@ void CBcdRssData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOO
         SetBoolAttribute(QStringLiteral("margin"), Margin, e);
         SetBoolAttribute(QStringLiteral("autoLengths"), LengthAuto, e);
         SetIntAttribute(QStringLiteral("lengths"), Length, e);
-        // The index itself goes out as tenths of a point.
-        SetStringAttribute(QStringLiteral("barWidth"), FormatLength(Width), e);
+        WriteBcdIndexBarWidth(e, Width);
         SetIntAttribute(QStringLiteral("column"), ExpColum, e);
         SetBoolAttribute(QStringLiteral("humanReadable"), Char, e);
         SetEnumAttribute(QStringLiteral("humanReadableAlignment"), Align, e, kBcdAlignNames);
@@ -107,9 +88,7 @@ void CBcdRssData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOO
     Margin = GetBoolAttribute(QStringLiteral("margin"), e, TRUE);
     LengthAuto = GetBoolAttribute(QStringLiteral("autoLengths"), e, TRUE);
     Length = GetIntAttribute(QStringLiteral("lengths"), e, 10);
-    // A missing width reads "0.8pt", a width of the linear style rather than an index.
-    const int width = ParseLength(GetStringAttribute(QStringLiteral("barWidth"), e, QStringLiteral("0.8pt")));
-    Width = width >= 0 && width <= 3 ? width : BcdBarWidthIndex(width, 1);
+    Width = ReadBcdIndexBarWidth(e);
     ExpColum = GetIntAttribute(QStringLiteral("column"), e, 4);
     Char = GetBoolAttribute(QStringLiteral("humanReadable"), e, TRUE);
     Align = GetEnumAttribute(QStringLiteral("humanReadableAlignment"), e, kBcdAlignNames, 1);

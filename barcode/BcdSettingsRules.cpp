@@ -18,6 +18,17 @@ int BcdBarWidthIndex(int units, int other)
     }
 }
 
+void WriteBcdIndexBarWidth(LxXmlElement element, int index)
+{
+    SetStringAttribute(QStringLiteral("barWidth"), FormatLength(index), element);
+}
+
+int ReadBcdIndexBarWidth(LxXmlElement element)
+{
+    const int width = ParseLength(GetStringAttribute(QStringLiteral("barWidth"), element, QStringLiteral("0.8pt")));
+    return width >= 0 && width <= 3 ? width : BcdBarWidthIndex(width, 1);
+}
+
 void WriteBcdJointAttributes(LxXmlElement element, int flag, const int* autoFlag, int count, int space, int vertical)
 {
     QString joint = QStringLiteral("1");
@@ -68,6 +79,16 @@ void ReadBcdRemoveCharAttributes(LxXmlElement element, int& flag, int& kind, QSt
     kind = GetIntAttribute(QStringLiteral("removeCharKind"), element, 0);
     flag = kind > 0 ? 1 : 0;
     chars = GetStringAttribute(QStringLiteral("removeCharString"), element, QString());
+}
+
+void SerializeBcdInts(CArchive& ar, std::initializer_list<int*> fields)
+{
+    for (int* v : fields) {
+        if (ar.IsStoring())
+            ar << LONG(*v);
+        else
+            ar >> *v;
+    }
 }
 
 void SerializeBcdString(CArchive& ar, QString& text, int codePage)

@@ -4,13 +4,33 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
-#include "platform/LxProfile.h"
 
 namespace {
 
 const QString kStyleSection = QStringLiteral("Objects\\Barcode\\Barcode");
 const QString kRatioNames = QStringLiteral("1:3,1:2.5,1:2");
 const QString kStartStopNames = QStringLiteral("manual,A,B,C,D,a,b,c,d");
+
+// The profile values in the order they are read and written.
+const BcdProfileEntry<CBcdStyleData> kStyleProfile[] = {
+    {"ExtBarcode", &CBcdStyleData::ExtBarcode, nullptr, -1},
+    {"ErrCorrect", &CBcdStyleData::ErrCorrect, nullptr, 0},
+    {"Margin", &CBcdStyleData::Margin, nullptr, 1},
+    {"StartStop", &CBcdStyleData::StartStop, nullptr, 0},
+    {"Protocol", &CBcdStyleData::Protocol, nullptr, 255},
+    {"Length", &CBcdStyleData::Length, nullptr, 48},
+    {"Width", &CBcdStyleData::Width, nullptr, 2},
+    {"Ratio", &CBcdStyleData::Ratio, nullptr, 0},
+    {"Align", &CBcdStyleData::Align, nullptr, 1},
+    {"Char", &CBcdStyleData::Char, nullptr, 1},
+    {"CheckDigit", &CBcdStyleData::CheckDigit, nullptr, 0},
+    {"LengthAuto", &CBcdStyleData::LengthAuto, nullptr, 1},
+    {"Height", &CBcdStyleData::Height, nullptr, 720},
+    {"RemoveParenthesis", &CBcdStyleData::RemoveParenthesis, nullptr, 1},
+    {"SameLengthBar", &CBcdStyleData::SameLengthBar, nullptr, 0},
+    {"BearerBar", &CBcdStyleData::BearerBar, nullptr, 1},
+    {"ZeroFill", &CBcdStyleData::ZeroFill, nullptr, 0},
+};
 
 }  // namespace
 
@@ -44,50 +64,14 @@ void CBcdStyleData::KeepInRange()
 
 void CBcdStyleData::LoadProfile()
 {
-    const LxProfile& p = LxProfile::Instance();
-    const QString& s = kStyleSection;
-    ExtBarcode = p.GetProfileInt(s, QStringLiteral("ExtBarcode"), -1);
-    ErrCorrect = p.GetProfileInt(s, QStringLiteral("ErrCorrect"), 0);
-    Margin = p.GetProfileInt(s, QStringLiteral("Margin"), 1);
-    StartStop = p.GetProfileInt(s, QStringLiteral("StartStop"), 0);
-    Protocol = p.GetProfileInt(s, QStringLiteral("Protocol"), 255);
-    Length = p.GetProfileInt(s, QStringLiteral("Length"), 48);
-    Width = p.GetProfileInt(s, QStringLiteral("Width"), 2);
-    Ratio = p.GetProfileInt(s, QStringLiteral("Ratio"), 0);
-    Align = p.GetProfileInt(s, QStringLiteral("Align"), 1);
-    Char = p.GetProfileInt(s, QStringLiteral("Char"), 1);
-    CheckDigit = p.GetProfileInt(s, QStringLiteral("CheckDigit"), 0);
-    LengthAuto = p.GetProfileInt(s, QStringLiteral("LengthAuto"), 1);
-    Height = p.GetProfileInt(s, QStringLiteral("Height"), 720);
+    LoadBcdProfile<CBcdStyleData>(*this, kStyleSection, kStyleProfile);
     reserved = 0;
-    RemoveParenthesis = p.GetProfileInt(s, QStringLiteral("RemoveParenthesis"), 1);
-    SameLengthBar = p.GetProfileInt(s, QStringLiteral("SameLengthBar"), 0);
-    BearerBar = p.GetProfileInt(s, QStringLiteral("BearerBar"), 1);
-    ZeroFill = p.GetProfileInt(s, QStringLiteral("ZeroFill"), 0);
     KeepInRange();
 }
 
 void CBcdStyleData::SaveProfile() const
 {
-    LxProfile& p = LxProfile::Instance();
-    const QString& s = kStyleSection;
-    p.WriteProfileInt(s, QStringLiteral("ExtBarcode"), ExtBarcode);
-    p.WriteProfileInt(s, QStringLiteral("ErrCorrect"), ErrCorrect);
-    p.WriteProfileInt(s, QStringLiteral("Margin"), Margin);
-    p.WriteProfileInt(s, QStringLiteral("StartStop"), StartStop);
-    p.WriteProfileInt(s, QStringLiteral("Protocol"), Protocol);
-    p.WriteProfileInt(s, QStringLiteral("Length"), Length);
-    p.WriteProfileInt(s, QStringLiteral("Width"), Width);
-    p.WriteProfileInt(s, QStringLiteral("Ratio"), Ratio);
-    p.WriteProfileInt(s, QStringLiteral("Align"), Align);
-    p.WriteProfileInt(s, QStringLiteral("Char"), Char);
-    p.WriteProfileInt(s, QStringLiteral("CheckDigit"), CheckDigit);
-    p.WriteProfileInt(s, QStringLiteral("LengthAuto"), LengthAuto);
-    p.WriteProfileInt(s, QStringLiteral("Height"), Height);
-    p.WriteProfileInt(s, QStringLiteral("RemoveParenthesis"), RemoveParenthesis);
-    p.WriteProfileInt(s, QStringLiteral("SameLengthBar"), SameLengthBar);
-    p.WriteProfileInt(s, QStringLiteral("BearerBar"), BearerBar);
-    p.WriteProfileInt(s, QStringLiteral("ZeroFill"), ZeroFill);
+    SaveBcdProfile<CBcdStyleData>(*this, kStyleSection, kStyleProfile);
 }
 
 void CBcdStyleData::Serialize(CArchive& ar, int recordVersion)
