@@ -1,6 +1,6 @@
-// Rules that every symbology settings record follows: the structured-append and
-// character-removal attributes of their XML elements, module sizes, ranges of values read
-// from files and the profile, and the length check of their data.
+// Rules that every symbology settings record follows: the structured-append, character-removal
+// and bar-width attributes of their XML elements, module sizes, their profile values and archive
+// fields, ranges of values read from files and the profile, and the length check of their data.
 #pragma once
 
 #include "platform/LxProfile.h"
