@@ -345,6 +345,22 @@ QString CArchive::ReadString()
         ReadBytes(bytes, n);
         return LxCodePage::ToUnicode(bytes);
     }
+    return ReadUnicodeUnits(n);
+}
+
+QByteArray CArchive::ReadAnsiBytes()
+{
+    bool unicode = false;
+    const DWORD n = ReadLength(&unicode);
+    if (unicode)
+        return LxCodePage::FromUnicode(ReadUnicodeUnits(n));
+    QByteArray bytes;
+    ReadBytes(bytes, n);
+    return bytes;
+}
+
+QString CArchive::ReadUnicodeUnits(DWORD n)
+{
     const quint64 bytes = quint64(n) * 2;
     if (bytes > 0x7FFFFFFF)
         Throw(CArchiveException::endOfFile);  // far beyond any file we read

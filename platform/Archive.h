@@ -124,6 +124,9 @@ public:
     // The framework's length-prefixed string in either form; ANSI text is converted from the
     // ANSI code page.
     QString ReadString();
+    // The bytes of a length-prefixed string as stored; the Unicode form comes back converted
+    // to the ANSI code page. For records that keep their text in a code page of their own.
+    QByteArray ReadAnsiBytes();
 
     // DWORD arrays: the count, then the DWORDs (reading replaces the array). String lists: the
     // count, then each string in the Unicode form (reading appends, as the framework's lists do).
@@ -215,6 +218,7 @@ private:
     void CheckStoring() const;
     void WriteLength(DWORD n);
     DWORD ReadLength(bool* unicode);
+    QString ReadUnicodeUnits(DWORD n);
     void CheckMapCount() const;
     void WriteTag(DWORD index, DWORD flag);
     enum class ReadKind { any, newOnly, newOrNull, referenceOnly };
