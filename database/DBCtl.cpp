@@ -1888,13 +1888,13 @@ BOOL CDBCtl::ExecuteQuery(const QString& sql)
 // ---- Schema and field metadata
 
 BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QStringList& names,
-                            const std::vector<int32_t>& types)
+                            const std::vector<int32_t>& types, const QStringList& moreTables)
 {
     if (names.isEmpty() || qsizetype(types.size()) != names.size() || table.isEmpty() || path.isEmpty())
         return FALSE;
     if (!Close() || !CreateObjects())
         return FALSE;
-    // Built beside its final place, so that no file without its table ever stands there.
+    // Built beside its final place, so that no file without all its tables ever stands there.
     const QFileInfo target(path);
     QString building;
     for (int n = 0; building.isEmpty() || QFileInfo::exists(building); ++n)
@@ -1907,7 +1907,10 @@ BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QSt
         m_connection->SetMode(adModeReadWrite);
         m_connection->Open(building);
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
-        if (!CreateTable(table, names, types, TRUE)) {
+        bool made = CreateTable(table, names, types, TRUE);
+        for (qsizetype i = 0; made && i < moreTables.size(); ++i)
+            made = CreateTable(moreTables.at(i), names, types, TRUE);
+        if (!made) {
             m_connection->Close();
             QFile::remove(building);
             return FALSE;
