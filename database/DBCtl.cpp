@@ -2387,16 +2387,20 @@ BOOL CDBCtl::VerifyTableFields(const QString& path, const QString& table, const 
         LxDbConnection connection;
         connection.SetMode(adModeRead | adModeShareDenyNone);
         connection.Open(path);
-        LxRecordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']'), connection, adOpenForwardOnly,
-                adLockReadOnly);
-        if (rs.FieldCount() != fields.size())
+        sqlite3* db = connection.Database()->CheckedDb();
+        // Only a stored table counts, judged from the schema alone: a view or a virtual table
+        // of the same name could compute rows without end, and no row is read here.
+        LxSqliteStatement kind(db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                                  "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'"));
+        kind.Bind({LxVariant::Str(table)});
+        if (!kind.Step() || sqlite3_column_int(kind.Get(), 0) != 1)
             return FALSE;
-        for (int i = 0; i < rs.FieldCount(); ++i) {
-            if (rs.FieldInfo(i).name != fields[i])
-                return FALSE;
-        }
-        return TRUE;
+        LxSqliteStatement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        columns.Bind({LxVariant::Str(table)});
+        QStringList names;
+        while (columns.Step() && names.size() <= fields.size())
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns.Get(), 0)));
+        return names == fields;
     } catch (const LxDbError&) {
         return FALSE;
     }
