@@ -638,8 +638,8 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         bool leftOut;
     } cases[] = {
         {"line art", {plain, lineArt}, true},
-        // A damaged record of a class that reads its records is dropped, not left out.
-        {"damaged text", {shortText, plain}, false},
+        // A damaged record of a class that reads its records is left out as well.
+        {"damaged text", {shortText, plain}, true},
         {"base records only", {plain}, false},
     };
     for (const Case& c : cases) {
