@@ -112,7 +112,7 @@ void CheckSourceWidth(qint64 width)
         throw LxDbError(LX_E_FAIL, QString::fromLatin1(LxSourceTable::kTooManyColumns));
 }
 
-} // namespace
+}  // namespace
 
 int LxSourceTable::GuessType(const std::vector<const QString*>& values)
 {

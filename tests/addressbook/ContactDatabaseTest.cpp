@@ -171,7 +171,7 @@ TEST_F(ContactDatabaseTest, AnImportKilledHalfwayLeavesTheContactsOfBefore)
     env.insert(QStringLiteral("CARDENO_IMPORT_CSV"), csvPath);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ContactImportCrashChild.*"),
-                                                         QStringLiteral("--gtest_also_run_disabled_tests")});
+                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForFinished(120000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
     ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));

@@ -225,9 +225,10 @@ TEST_F(WorkbookSourceTest, SparseOrRepetitiveWorkbooksAreRefusedBeforeTheyAreFil
     const QString sparseXls = Path("sparse.xls");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, xlwt\nbook = xlwt.Workbook()\n"
-                                                       "s = book.add_sheet('Far')\ns.write(0, 0, 'a')\n"
-                                                       "s.write(65535, 255, 'b')\nbook.save(sys.argv[1])\n"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xlwt\nbook = xlwt.Workbook()\n"
+                                 "s = book.add_sheet('Far')\ns.write(0, 0, 'a')\n"
+                                 "s.write(65535, 255, 'b')\nbook.save(sys.argv[1])\n"),
                   sparseXls});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
