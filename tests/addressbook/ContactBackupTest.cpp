@@ -131,9 +131,10 @@ TEST_F(ContactBackupTest, AFileThatIsNoBackupOfTheseBooksIsRefusedAndNothingChan
     QStringList viewColumns;
     for (const QString& name : Columns())
         viewColumns << QStringLiteral("NULL AS \"%1\"").arg(name);
-    const QByteArray endless = QStringLiteral("DROP TABLE Other1; CREATE VIEW Other1 AS WITH RECURSIVE n(i) AS "
-                                              "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT %1, i AS \"INDEX\", "
-                                              "0 AS Temporary FROM n;")
+    const QByteArray endless = QStringLiteral(
+                                   "DROP TABLE Other1; CREATE VIEW Other1 AS WITH RECURSIVE n(i) AS "
+                                   "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT %1, i AS \"INDEX\", "
+                                   "0 AS Temporary FROM n;")
                                    .arg(viewColumns.join(u','))
                                    .toUtf8();
     QByteArray damaged = good;
