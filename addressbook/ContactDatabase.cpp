@@ -121,8 +121,12 @@ ContactFileKind ProbeContactFile(const QString& path, QString* reason)
                 return ContactFileKind::Damaged;
         }
     }
+    // Opened for writing, so that a journal left by a crash is rolled back and the contacts
+    // from before it come back; a read-only connection cannot replay it and fails at every
+    // start. Only a write-protected file is looked at read-only.
     SqliteHandle h;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr);
+    const int flags = info.isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, flags, nullptr);
     QString checkResult;
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(h.db, 0);
@@ -186,7 +190,10 @@ bool RestoreContactIndexes(const QString& path, const QString& book, const std::
          exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(\"INDEX\"), 0) FROM %1)) "
                              "WHERE name = '%2'")
                   .arg(table, QString(book).replace(QLatin1Char('\''), QLatin1String("''"))));
-    exec(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    // A commit that fails leaves the transaction open: it is rolled back, and nothing changed.
+    ok = ok && exec(QStringLiteral("COMMIT"));
+    if (!ok)
+        exec(QStringLiteral("ROLLBACK"));
     return ok;
 }
 
@@ -198,9 +205,7 @@ bool CreateContactBooks(CDBCtl& ctl, const QString& path)
     GetBookNames(books);
     GetContactColumnNames(columns);
     GetContactColumnTypes(types);
-    bool made = !books.isEmpty() && ctl.CreateDatabase(path, books.at(0), columns, types);
-    for (qsizetype i = 1; made && i < books.size(); ++i)
-        made = ctl.CreateTable(books.at(i), columns, types, TRUE);
+    const bool made = !books.isEmpty() && ctl.CreateDatabase(path, books.at(0), columns, types, books.mid(1));
     ctl.Close();
     return made;
 }

@@ -234,11 +234,15 @@ void CDBDocEx::StampLastDate()
 
 // ---- Imports
 
+// The undo record names a row of the query before the import: undoing it afterwards would
+// change or delete another contact, so it goes.
 int CDBDocEx::ImportCsv(const QString& path, QChar delimiter, BOOL firstLineHasNames)
 {
     CContactImport import(*GetCtl());
     import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
-    return import.ImportCsv(m_mapImportFields, path, delimiter, firstLineHasNames);
+    const int records = import.ImportCsv(m_mapImportFields, path, delimiter, firstLineHasNames);
+    ClearUndo();
+    return records;
 }
 
 int CDBDocEx::ImportOutlook(const QString& sourcePath)
@@ -246,7 +250,9 @@ int CDBDocEx::ImportOutlook(const QString& sourcePath)
     CContactImport import(*GetCtl());
     import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
     CDBOutlookReader reader(sourcePath);
-    return import.ImportOutlook(m_mapImportFields, reader);
+    const int records = import.ImportOutlook(m_mapImportFields, reader);
+    ClearUndo();
+    return records;
 }
 
 // ---- Backup and restore

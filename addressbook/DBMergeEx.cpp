@@ -261,13 +261,12 @@ BOOL CDBMergeEx::CreateContactDatabase()
     if (books.isEmpty())
         return FALSE;
     EnsureDocument();
-    if (!CreateDatabase(GetContactDatabasePath(), books.at(0), columns, types))
+    // Every book is made before the file is put in place: a crash cannot leave a file that
+    // lacks one.
+    if (!CreateDatabase(GetContactDatabasePath(), books.at(0), columns, types, books.mid(1)))
         return FALSE;
-    for (qsizetype i = 1; i < books.size() && GetDocument(); ++i) {
-        GetDocument()->GetCtl()->CreateTable(books.at(i), columns, types, TRUE);
-        if (i == 1)
-            SetTableName(books.at(1));
-    }
+    if (books.size() > 1)
+        SetTableName(books.at(1));
     return TRUE;
 }
 

@@ -161,6 +161,9 @@ void CDBViewEx::OnRestoreContacts()
         RefreshRows();
         return;
     }
+    // The marks are INDEX values of the old file: there they name other contacts.
+    for (std::unordered_set<int32_t>& marks : m_aBookMarks)
+        marks.clear();
     DetachGrid();
     BindGrid();
     doc->GetCtl()->MoveFirst();

@@ -1889,13 +1889,13 @@ BOOL CDBCtl::ExecuteQuery(const QString& sql)
 // ---- Schema and field metadata
 
 BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QStringList& names,
-                            const std::vector<int32_t>& types)
+                            const std::vector<int32_t>& types, const QStringList& moreTables)
 {
     if (names.isEmpty() || qsizetype(types.size()) != names.size() || table.isEmpty() || path.isEmpty())
         return FALSE;
     if (!Close() || !CreateObjects())
         return FALSE;
-    // Built beside its final place, so that no file without its table ever stands there.
+    // Built beside its final place, so that no file without all its tables ever stands there.
     const QFileInfo target(path);
     QString building;
     for (int n = 0; building.isEmpty() || QFileInfo::exists(building); ++n)
@@ -1908,7 +1908,10 @@ BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QSt
         m_connection->SetMode(adModeReadWrite);
         m_connection->Open(building);
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
-        if (!CreateTable(table, names, types, TRUE)) {
+        bool made = CreateTable(table, names, types, TRUE);
+        for (qsizetype i = 0; made && i < moreTables.size(); ++i)
+            made = CreateTable(moreTables.at(i), names, types, TRUE);
+        if (!made) {
             m_connection->Close();
             QFile::remove(building);
             return FALSE;
@@ -2385,16 +2388,20 @@ BOOL CDBCtl::VerifyTableFields(const QString& path, const QString& table, const 
         LxDbConnection connection;
         connection.SetMode(adModeRead | adModeShareDenyNone);
         connection.Open(path);
-        LxRecordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']'), connection, adOpenForwardOnly,
-                adLockReadOnly);
-        if (rs.FieldCount() != fields.size())
+        sqlite3* db = connection.Database()->CheckedDb();
+        // Only a stored table counts, judged from the schema alone: a view or a virtual table
+        // of the same name could compute rows without end, and no row is read here.
+        LxSqliteStatement kind(db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                                  "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'"));
+        kind.Bind({LxVariant::Str(table)});
+        if (!kind.Step() || sqlite3_column_int(kind.Get(), 0) != 1)
             return FALSE;
-        for (int i = 0; i < rs.FieldCount(); ++i) {
-            if (rs.FieldInfo(i).name != fields[i])
-                return FALSE;
-        }
-        return TRUE;
+        LxSqliteStatement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+        columns.Bind({LxVariant::Str(table)});
+        QStringList names;
+        while (columns.Step() && names.size() <= fields.size())
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns.Get(), 0)));
+        return names == fields;
     } catch (const LxDbError&) {
         return FALSE;
     }

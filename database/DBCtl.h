@@ -119,10 +119,10 @@ public:
     BOOL ExecuteQuery(const QString& sql);
 
     // Schema and field metadata. A new database is an SQLite file, made under a temporary
-    // name and put in place once it holds its first table; an existing file is never
-    // replaced.
+    // name and put in place once it holds its first table and the further tables of the same
+    // columns; an existing file is never replaced.
     BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& names,
-                        const std::vector<int32_t>& types);
+                        const std::vector<int32_t>& types, const QStringList& moreTables = {});
     // Adds to the database the catalogue is bound to; with key columns, INDEX (the row id)
     // and Temporary follow the caller's columns.
     BOOL CreateTable(const QString& table, const QStringList& names, const std::vector<int32_t>& types,

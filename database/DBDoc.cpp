@@ -456,9 +456,9 @@ int CDBDoc::GetImportFilterIndex(const QString& path)
 }
 
 BOOL CDBDoc::CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
-                            const std::vector<int32_t>& fieldTypes)
+                            const std::vector<int32_t>& fieldTypes, const QStringList& moreTables)
 {
-    return m_ctl->CreateDatabase(path, table, fieldNames, fieldTypes);
+    return m_ctl->CreateDatabase(path, table, fieldNames, fieldTypes, moreTables);
 }
 
 BOOL CDBDoc::AddEmptyRecord()

@@ -91,7 +91,7 @@ public:
     // The file-type filter (1 to 4) whose patterns hold the path's extension; -1 when none.
     static int GetImportFilterIndex(const QString& path);
     BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
-                        const std::vector<int32_t>& fieldTypes);
+                        const std::vector<int32_t>& fieldTypes, const QStringList& moreTables = {});
     // Converts the database block of an oldest-format layout (the open file) into the CSV
     // file and relinks this document and the merge link to it: 1 done, 0 not an old
     // layout, -1 failed.

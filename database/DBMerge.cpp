@@ -508,9 +508,9 @@ void CDBMerge::CaptureCellWidths()
 }
 
 BOOL CDBMerge::CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
-                              const std::vector<int32_t>& fieldTypes)
+                              const std::vector<int32_t>& fieldTypes, const QStringList& moreTables)
 {
-    return m_document && m_document->CreateDatabase(path, table, fieldNames, fieldTypes);
+    return m_document && m_document->CreateDatabase(path, table, fieldNames, fieldTypes, moreTables);
 }
 
 int CDBMerge::GetRecordCount()

@@ -126,7 +126,7 @@ public:
     void SetCellWidths(const QString& path, const QString& table, const int32_t* widths, int count);
     void CaptureCellWidths();
     BOOL CreateDatabase(const QString& path, const QString& table, const QStringList& fieldNames,
-                        const std::vector<int32_t>& fieldTypes);
+                        const std::vector<int32_t>& fieldTypes, const QStringList& moreTables = {});
 
     CDBDoc* GetDocument() const { return m_document; }
     // The document is being destroyed: forget it everywhere.

@@ -250,6 +250,12 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         ReportSaveLoadException(path, nullptr, TRUE, kCannotSaveObjects);
         return FALSE;
     }
+    // What a save stamps on the summary is put back when it fails.
+    const QString revision = m_pSummaryInfo->GetRevision();
+    const QString lastAuthor = m_pSummaryInfo->GetLastAuthor();
+    const uint64_t lastSaved = m_pSummaryInfo->GetLastSavedTime();
+    const uint64_t editTime = m_pSummaryInfo->GetEditTime();
+    const uint64_t openTime = m_pSummaryInfo->GetOpenTime();
     if (m_bRemember) {
         m_pSummaryInfo->SetLastSaved(LxFileTime::Now());
         m_pSummaryInfo->IncrementRevision();
@@ -280,6 +286,14 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
     }
     if (m_bRemember && ok)
         m_bModified = FALSE;
+    if (m_bRemember && !ok) {
+        m_pSummaryInfo->SetRevision(revision);
+        m_pSummaryInfo->SetLastAuthor(lastAuthor);
+        if (lastSaved != 0)
+            m_pSummaryInfo->SetLastSaved(lastSaved);
+        m_pSummaryInfo->SetEditTime(editTime);
+        m_pSummaryInfo->SetOpenTime(openTime);
+    }
     // Undo records may still hold objects bound to the fields the reset dropped: they go too,
     // also after a copy was saved.
     if ((m_bRemember && ok) || mergeReset)
@@ -295,7 +309,17 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         return FALSE;
     }
     const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
-    if (!root || !XmlSerializeBody(&package, root, 1)) {
+    // An object's part file can fail as an archive does: the save fails as a whole, before
+    // the old file is touched.
+    bool written = false;
+    try {
+        written = root && XmlSerializeBody(&package, root, 1);
+    } catch (const CException& e) {
+        RemoveFolderTree(package.GetTempFolder());
+        ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
+        return FALSE;
+    }
+    if (!written) {
         RemoveFolderTree(package.GetTempFolder());
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
         return FALSE;

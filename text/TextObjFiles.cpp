@@ -99,17 +99,28 @@ void CTextObj::ApplyRunFont(CLxString* run, const CLxFontInfo& font) const
 
 void CTextObj::RepairAfterLoad()
 {
-    // A paragraph end always closes its run.
-    for (size_t r = 0; r < runs.size(); ++r) {
-        CLxString* run = runs[r];
-        const int cr = int(run->GetString().indexOf(QChar(CLxString::kCR)));
-        if (cr >= 0 && cr + 1 < run->GetSize() && !run->GetEmbeddedObject()) {
-            auto* rest = new CLxString(*run);
-            rest->SetString(run->GetString().mid(cr + 1));
-            run->RemoveChars(cr + 1, run->GetSize() - cr - 1);
-            runs.insert(runs.begin() + qsizetype(r) + 1, rest);
+    // A paragraph end always closes its run. Split in one pass: the run keeps its first
+    // paragraph and each further one becomes a copy of it, so a run of many breaks costs its
+    // length once.
+    std::vector<CLxString*> split;
+    split.reserve(runs.size());
+    for (CLxString* run : runs) {
+        split.push_back(run);
+        const QString whole = run->GetString();
+        const qsizetype cr = whole.indexOf(QChar(CLxString::kCR));
+        if (cr < 0 || cr + 1 >= whole.size() || run->GetEmbeddedObject())
+            continue;
+        run->RemoveChars(int(cr + 1), int(whole.size() - cr - 1));
+        for (qsizetype start = cr + 1; start < whole.size();) {
+            const qsizetype next = whole.indexOf(QChar(CLxString::kCR), start);
+            const qsizetype end = next < 0 ? whole.size() : next + 1;
+            auto* piece = new CLxString(*run);
+            piece->SetString(whole.mid(start, end - start));
+            split.push_back(piece);
+            start = end;
         }
     }
+    runs = std::move(split);
     text.clear();
     for (const CLxString* run : runs)
         text += run->GetString();

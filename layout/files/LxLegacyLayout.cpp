@@ -6,7 +6,6 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjGroup.h"
 #include "layout/LxObjList.h"
-#include "layout/LxPlaceholderObjects.h"
 
 #include "platform/LxMath.h"
 #include "platform/RuntimeClass.h"
@@ -167,9 +166,10 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             record.open(QIODevice::ReadOnly);
             const int consumed = obj->ImportLegacy(record, version, context);
             if (consumed != data.size() || record.pos() != data.size()) {
-                // A stand-in reads the base record alone: a longer record is not damage but
-                // content this version cannot take yet.
-                notReadable = IsPlaceholderObject(obj.get());
+                // Refused, by a stand-in that reads the base record alone or by a class that
+                // found its record damaged: either way the object is missing, and the user is
+                // told.
+                notReadable = true;
                 obj.reset();
             }
         }

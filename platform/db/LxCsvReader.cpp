@@ -41,6 +41,12 @@ bool LxCsvReader::Parse(QStringView text)
     bool rowHasContent = false;
 
     auto endField = [&] {
+        // Past the widest table there is, a row only has to show that it is too wide.
+        if (row.size() > kMaxFields) {
+            field = QString();
+            fieldQuoted = false;
+            return;
+        }
         if (field.isEmpty() && !fieldQuoted)
             row.append(QString());
         else

@@ -13,6 +13,10 @@
 
 class LxCsvReader {
 public:
+    // A row keeps at most one field more than this; the rest of a longer row is dropped, so
+    // that a hostile line of commas costs no memory (every table refuses such a row).
+    static constexpr qsizetype kMaxFields = 4096;
+
     explicit LxCsvReader(QChar delimiter = QLatin1Char(','));
 
     // The text of a file's bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8 (the byte

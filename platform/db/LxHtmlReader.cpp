@@ -1,5 +1,7 @@
 #include "platform/db/LxHtmlReader.h"
 
+#include "platform/db/LxSourceTable.h"
+
 #include <QSet>
 
 #include <libxml/HTMLparser.h>
@@ -23,8 +25,9 @@ QString NodeText(xmlNode* n)
     return text;
 }
 
-// The rows of one table, not descending into tables nested in its cells.
-void CollectRows(xmlNode* parent, LxHtmlReader::Table& table, QString& caption)
+// The rows of one table, not descending into tables nested in its cells. cells counts the
+// cells of the page against LxSourceTable's budget; false once it is spent.
+bool CollectRows(xmlNode* parent, LxHtmlReader::Table& table, QString& caption, qint64& cells)
 {
     for (xmlNode* n = parent->children; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE || IsHtmlElement(n, "table"))
@@ -38,16 +41,24 @@ void CollectRows(xmlNode* parent, LxHtmlReader::Table& table, QString& caption)
             QStringList row;
             for (xmlNode* cell = n->children; cell; cell = cell->next) {
                 if (IsHtmlElement(cell, "td") || IsHtmlElement(cell, "th")) {
+                    // Past the widest table there is, the row only has to show that it is too wide.
+                    if (row.size() > LxSourceTable::kMaxColumns)
+                        break;
                     const QString text = NodeText(cell);
                     row << (text.isEmpty() ? QString() : text);
                 }
             }
+            cells += row.size();
+            if (cells > LxSourceTable::kMaxCells)
+                return false;
             if (!row.isEmpty())
                 table.rows.push_back(row);
             continue;
         }
-        CollectRows(n, table, caption);
+        if (!CollectRows(n, table, caption, cells))
+            return false;
     }
+    return true;
 }
 
 void FindTables(xmlNode* parent, std::vector<xmlNode*>& tables)
@@ -79,10 +90,14 @@ bool LxHtmlReader::Parse(QByteArrayView bytes)
     FindTables(reinterpret_cast<xmlNode*>(doc.get()), found);
     QSet<QString> taken;
     int unnamed = 0;
+    qint64 cells = 0;
     for (xmlNode* node : found) {
         Table table;
         QString caption;
-        CollectRows(node, table, caption);
+        if (!CollectRows(node, table, caption, cells)) {
+            m_tables.clear();
+            return false;
+        }
         if (caption.isEmpty() || taken.contains(caption.toCaseFolded())) {
             do
                 caption = QStringLiteral("Table%1").arg(++unnamed);

@@ -16,7 +16,7 @@ public:
         std::vector<QStringList> rows;
     };
 
-    // False when the bytes hold no HTML document.
+    // False when the bytes hold no HTML document, or more cells than a source may give.
     bool Parse(QByteArrayView bytes);
     const std::vector<Table>& Tables() const { return m_tables; }
 

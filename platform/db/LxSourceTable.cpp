@@ -102,6 +102,18 @@ bool ReadDate(const QString& text, double& oleDays)
 
 } // namespace
 
+const char* const LxSourceTable::kTooManyColumns = "Too many fields defined.";
+
+namespace {
+
+void CheckSourceWidth(qint64 width)
+{
+    if (width > LxSourceTable::kMaxColumns)
+        throw LxDbError(LX_E_FAIL, QString::fromLatin1(LxSourceTable::kTooManyColumns));
+}
+
+}  // namespace
+
 int LxSourceTable::GuessType(const std::vector<const QString*>& values)
 {
     bool integer = true, real = true, date = true;
@@ -138,6 +150,7 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
         width = std::max(width, row.size());
     if (width == 0)
         width = 1;
+    CheckSourceWidth(width);
     const size_t first = header && !rows.empty() ? 1 : 0;
 
     QStringList given;
@@ -254,6 +267,7 @@ void LxSourceTable::CreateTyped(LxSqliteDatabase& db, const QString& table, std:
 {
     if (columns.empty())
         columns.push_back({QString(), adVarWChar});
+    CheckSourceWidth(qint64(columns.size()));
     QStringList given;
     for (const Column& c : columns)
         given << c.name;
@@ -309,6 +323,7 @@ void LxSourceTable::CreateFromCells(LxSqliteDatabase& db, const QString& table,
         width = std::max(width, row.size());
     if (width == 0)
         width = 1;
+    CheckSourceWidth(qint64(width));
     const size_t first = header && !rows.empty() ? 1 : 0;
     const size_t last = maxScanRows < 1 ? rows.size() : std::min(rows.size(), first + size_t(maxScanRows));
     std::vector<Column> columns(width);

@@ -21,6 +21,14 @@ public:
         QString name;
         int adoType;
     };
+    // The most columns a table takes (SQLite's own limit); a wider source is refused before
+    // any name is made, with kTooManyColumns.
+    static constexpr qsizetype kMaxColumns = 2000;
+    static const char* const kTooManyColumns;
+    // Cells (empty ones included) and characters of text that one worksheet source may give
+    // in all: a sparse or repetitive file is refused before its rectangle is filled.
+    static constexpr qint64 kMaxCells = qint64(4) << 20;
+    static constexpr qint64 kMaxTextChars = qint64(64) << 20;
 
     // maxScanRows below 1 scans every row. nameFilter, when given, rewrites each name read
     // from the first row before empty and repeated names are replaced.

@@ -1,5 +1,7 @@
 #include "platform/db/LxXlsReader.h"
 
+#include "platform/db/LxSourceTable.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -48,6 +50,7 @@ bool LxXlsReader::Read(const QString& path)
     if (freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets > 4096)
         return false;
     qint64 total = 0;
+    qint64 text = 0;
     for (unsigned short s = 0; s < sheets; ++s) {
         const char* name = nullptr;
         unsigned int rows = 0;
@@ -58,8 +61,10 @@ bool LxXlsReader::Read(const QString& path)
             m_tables.clear();
             return false;
         }
-        total += qint64(rows) * columns;
-        if (total > kMaxCells) {
+        // The rectangle is filled cell by cell: it is bounded before, in width and in cells
+        // (a sheet of no columns over many rows would still ask a row each).
+        total += qint64(rows) * std::max<qint64>(columns, 1);
+        if (total > kMaxCells || columns > LxSourceTable::kMaxColumns) {
             m_tables.clear();
             return false;
         }
@@ -81,8 +86,14 @@ bool LxXlsReader::Read(const QString& path)
                 case FREEXL_CELL_DOUBLE: v = LxVariant::R8(cell.value.double_value); break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
-                    if (cell.value.text_value)
+                    if (cell.value.text_value) {
                         v = LxVariant::Str(QString::fromUtf8(cell.value.text_value));
+                        text += v.StringValue().size();
+                        if (text > LxSourceTable::kMaxTextChars) {
+                            m_tables.clear();
+                            return false;
+                        }
+                    }
                     break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:

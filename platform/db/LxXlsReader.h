@@ -3,6 +3,7 @@
 // A workbook protected by a password is not read.
 #pragma once
 
+#include "platform/db/LxSourceTable.h"
 #include "platform/db/LxWorkbookTable.h"
 
 #include <QString>
@@ -12,7 +13,7 @@
 class LxXlsReader {
 public:
     // Cells of all sheets together, empty ones of the used rectangles included.
-    static constexpr qint64 kMaxCells = qint64(64) << 20;
+    static constexpr qint64 kMaxCells = LxSourceTable::kMaxCells;
 
     // False when the file is no readable workbook.
     bool Read(const QString& path);

@@ -222,6 +222,7 @@ private:
     QStringList m_strings;
     std::vector<bool> m_dateStyles;
     qint64 m_cells = 0;
+    qint64 m_textChars = 0;
 };
 
 void Workbook::ReadStyles()
@@ -322,7 +323,10 @@ bool Workbook::ReadSheet(const QString& part, Sheet& sheet)
             }
             if (value.IsEmpty())
                 continue;
-            if (++m_cells > LxXlsxReader::kMaxCells)
+            // A shared string costs once in the file but once per cell in the table.
+            if (value.vt() == VT_BSTR)
+                m_textChars += value.StringValue().size();
+            if (++m_cells > LxXlsxReader::kMaxCells || m_textChars > LxSourceTable::kMaxTextChars)
                 return false;
             sheet.cells.push_back({row, column, std::move(value)});
         }
@@ -338,7 +342,7 @@ bool Workbook::AddTable(std::vector<LxWorkbookTable>& tables, const QString& nam
     if (bottom >= top && right >= left) {
         const qint64 size = qint64(bottom - top + 1) * (right - left + 1);
         m_cells += size;
-        if (m_cells > LxXlsxReader::kMaxCells)
+        if (m_cells > LxXlsxReader::kMaxCells || right - left + 1 > LxSourceTable::kMaxColumns)
             return false;
         table.rows.assign(size_t(bottom - top + 1), std::vector<LxVariant>(size_t(right - left + 1), LxVariant::Null()));
         for (const SheetCell& c : cells) {

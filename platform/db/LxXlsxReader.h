@@ -6,6 +6,7 @@
 // bounded before it is used.
 #pragma once
 
+#include "platform/db/LxSourceTable.h"
 #include "platform/db/LxWorkbookTable.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class LxXlsxReader {
 public:
     static constexpr qint64 kMaxPartBytes = qint64(256) << 20;
     // Cells of all tables together, empty ones of the used rectangles included.
-    static constexpr qint64 kMaxCells = qint64(64) << 20;
+    static constexpr qint64 kMaxCells = LxSourceTable::kMaxCells;
 
     // False when the file is no readable workbook.
     bool Read(const QString& path);

@@ -127,6 +127,16 @@ TEST_F(ContactBackupTest, AFileThatIsNoBackupOfTheseBooksIsRefusedAndNothingChan
         Sql(path, QString::fromLatin1(sql));
         return path;
     };
+    // A book that is a view of the right columns over rows without end.
+    QStringList viewColumns;
+    for (const QString& name : Columns())
+        viewColumns << QStringLiteral("NULL AS \"%1\"").arg(name);
+    const QByteArray endless = QStringLiteral(
+                                   "DROP TABLE Other1; CREATE VIEW Other1 AS WITH RECURSIVE n(i) AS "
+                                   "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT %1, i AS \"INDEX\", "
+                                   "0 AS Temporary FROM n;")
+                                   .arg(viewColumns.join(u','))
+                                   .toUtf8();
     QByteArray damaged = good;
     // The pages after the schema hold the books' rows and trees.
     for (qsizetype i = 4096 * 2; i < damaged.size(); i += 7)
@@ -143,6 +153,7 @@ TEST_F(ContactBackupTest, AFileThatIsNoBackupOfTheseBooksIsRefusedAndNothingChan
         {"another language's book", edited("german.lxb", "ALTER TABLE Other2 RENAME COLUMN \"Last Name\" TO Nachname;")},
         {"a book missing", edited("four.lxb", "DROP TABLE Other3;")},
         {"a column more", edited("wide.lxb", "ALTER TABLE Personal ADD COLUMN Extra TEXT;")},
+        {"a book that is an endless view", edited("endless.lxb", endless.constData())},
         {"truncated", [&] {
              const QString p = m_data.filePath(QStringLiteral("truncated.lxb"));
              Put(p, good.left(good.size() / 2));

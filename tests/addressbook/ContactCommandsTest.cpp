@@ -221,6 +221,10 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     EXPECT_EQ(Bytes(m_db), database);
     EXPECT_EQ(LastNames(), (QStringList{"Byrne", "Dunn"}));
 
+    // Marks name contacts of the old file: after the restore no book keeps any.
+    m_view->SetRowMark(1, TRUE);
+    m_view->SaveBookMarks(40404);
+    ASSERT_EQ(m_view->GetBookMarks(40404).size(), 1u);
     MessageRecorder yes(IDYES);
     m_answers << backup;
     m_view->OnRestoreContacts();
@@ -228,6 +232,9 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     ASSERT_EQ(m_requests.size(), 2u);
     EXPECT_TRUE(m_requests[1].open);
     EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
+    EXPECT_EQ(Marked(), QStringList());
+    for (UINT book = 40403; book <= 40407; ++book)
+        EXPECT_TRUE(m_view->GetBookMarks(book).empty()) << book;
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
 

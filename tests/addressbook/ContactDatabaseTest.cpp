@@ -1,12 +1,18 @@
 // The contact database file: its name and place, the five books made on a first start, the
 // book remembered in the profile, the older file copied by the migration, a file of the older
-// engine converted, and damaged or unreadable files.
+// engine converted, damaged or unreadable files, and a file left by a crash in the middle of
+// an import (this test program runs itself again as the child that crashes).
 #include "AddressBookFixture.h"
 #include "JetContactColumns.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxSqliteDatabase.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +121,70 @@ TEST_F(ContactDatabaseTest, AGarbageFileIsKeptAsideAndANewBookOpens)
     EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Restore Contacts")));
     ASSERT_TRUE(Doc());
     EXPECT_EQ(Doc()->GetCtl()->GetRecordCount(), 0);
+}
+
+// Runs only when the parent starts it: imports the CSV file of CARDENO_IMPORT_CSV into
+// Business of CARDENO_IMPORT_DB and kills itself halfway, with the import's pages already
+// written into the file.
+TEST(ContactImportCrashChild, DISABLED_Run)
+{
+    const QString db = qEnvironmentVariable("CARDENO_IMPORT_DB");
+    const QString csv = qEnvironmentVariable("CARDENO_IMPORT_CSV");
+    ASSERT_FALSE(db.isEmpty());
+    CDBDocEx doc;
+    GetContactColumnNames(doc.m_lstColumns);
+    ASSERT_TRUE(doc.OpenFile(db, FALSE));
+    doc.SetTable(QStringLiteral("Business"));
+    ASSERT_TRUE(doc.Requery());
+    doc.m_mapImportFields.insert(QStringLiteral("Last Name"), QStringLiteral("Last"));
+    doc.m_mapImportFields.insert(QStringLiteral("Notes"), QStringLiteral("Notes"));
+    sqlite3* handle = doc.GetCtl()->Connection()->Database()->Db();
+    // A small page cache spills the transaction's pages into the file long before the commit.
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA cache_size = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    static int inserted = 0;
+    sqlite3_update_hook(
+        handle,
+        [](void*, int op, const char*, const char*, sqlite3_int64) {
+            if (op == SQLITE_INSERT && ++inserted == 2500)
+                std::raise(SIGKILL);
+        },
+        nullptr);
+    doc.ImportCsv(csv, QLatin1Char(','), TRUE);
+    ADD_FAILURE() << "the import ended";
+}
+
+TEST_F(ContactDatabaseTest, AnImportKilledHalfwayLeavesTheContactsOfBefore)
+{
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    const QString path = GetContactDatabasePath();
+    Sql(path, QStringLiteral("INSERT INTO Business (\"Last Name\", Notes) VALUES ('Abel', 'kept');"
+                             "INSERT INTO Business (\"Last Name\", Notes) VALUES ('Byrne', 'kept');"));
+    QByteArray csv = "Last,Notes\n";
+    for (int i = 0; i < 5000; ++i)
+        csv += "Imported " + QByteArray::number(i) + "," + QByteArray(200, 'n') + "\n";
+    const QString csvPath = Write("five-thousand.csv", csv);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CARDENO_IMPORT_DB"), path);
+    env.insert(QStringLiteral("CARDENO_IMPORT_CSV"), csvPath);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ContactImportCrashChild.*"),
+                                                          QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+
+    // The next start rolls the journal back and opens the book with exactly what it held.
+    ASSERT_TRUE(OpenBook());
+    EXPECT_TRUE(m_messages.messages.empty());
+    ASSERT_TRUE(Doc());
+    EXPECT_EQ(Doc()->GetCtl()->GetRecordCount(), 2);
+    EXPECT_EQ(Query(path, QStringLiteral("SELECT \"Last Name\", Notes FROM Business ORDER BY \"INDEX\"")),
+              (QStringList{"Abel|kept", "Byrne|kept"}));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
 }
 
 TEST_F(ContactDatabaseTest, ALockedFileIsLeftAlone)

@@ -165,7 +165,11 @@ TEST_F(DBDocExTest, ImportsGoIntoTheOpenBookThroughTheFieldMap)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Surname,Town\nMoss,Leeds\nHart,York\n");
     f.close();
+    // A contact added before: undoing it after the import would delete another row.
+    doc->RestoreUndo(QString(), LxVariant(), LxVariant::I4(1));
     EXPECT_EQ(doc->ImportCsv(csv, QLatin1Char(','), TRUE), 3);
+    EXPECT_TRUE(doc->GetUndoRow().IsEmpty());
+    EXPECT_TRUE(doc->GetUndoFieldName().isEmpty());
     EXPECT_EQ(Query(GetContactDatabasePath(),
                     QStringLiteral("SELECT \"Last Name\", City, Temporary, \"Print Count\" FROM Business")),
               (QStringList{"Moss|Leeds|1|0", "Hart|York|1|0"}));

@@ -158,5 +158,10 @@ TEST_F(DBCtlContactTest, VerifyTableFields)
     EXPECT_FALSE(CDBCtl::VerifyTableFields(m_path, QStringLiteral("People"), fields.mid(0, 5)));
     EXPECT_FALSE(CDBCtl::VerifyTableFields(m_path, QStringLiteral("Nope"), fields));
     EXPECT_FALSE(CDBCtl::VerifyTableFields(m_dir.filePath(QStringLiteral("none.idx")), QStringLiteral("People"), fields));
+    EXPECT_TRUE(CDBCtl::VerifyTableFields(m_path, QStringLiteral("people"), fields));
+    // A view of the same columns is no table, whatever its rows.
+    Sql("CREATE VIEW Crowd AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT i AS \"INDEX\", '' AS Name, '' AS City, 0 AS Age, 0 AS Active, NULL AS Photo FROM n");
+    EXPECT_FALSE(CDBCtl::VerifyTableFields(m_path, QStringLiteral("Crowd"), fields));
     EXPECT_TRUE(m_messages.messages.empty());
 }

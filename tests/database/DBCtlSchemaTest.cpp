@@ -28,10 +28,8 @@ TEST_F(DBCtlSchemaTest, CreatesAPlainSqliteContactDatabase)
 {
     const QString path = m_dir.filePath(QStringLiteral("new.idx"));
     CDBCtl ctl(&m_owner);
-    ASSERT_TRUE(ctl.CreateDatabase(path, kBooks[0], kColumns, kTypes));
+    ASSERT_TRUE(ctl.CreateDatabase(path, kBooks[0], kColumns, kTypes, kBooks.mid(1)));
     EXPECT_FALSE(ctl.IsConnected());
-    for (qsizetype i = 1; i < kBooks.size(); ++i)
-        ASSERT_TRUE(ctl.CreateTable(kBooks[i], kColumns, kTypes, TRUE));
     EXPECT_TRUE(m_messages.messages.empty());
     EXPECT_EQ(Entries(m_dir.path()), QStringList({"book.idx", "new.idx"}));
 
@@ -113,6 +111,11 @@ TEST_F(DBCtlSchemaTest, FailuresLeaveNothingBehind)
     m_messages.messages.clear();
     EXPECT_FALSE(ctl.CreateDatabase(path, QStringLiteral("T"), {QStringLiteral("A"), QStringLiteral("a")},
                                     {adVarWChar, adInteger}));
+    EXPECT_EQ(m_messages.messages.size(), 1u);
+    EXPECT_EQ(Entries(m_dir.path()), QStringList({"book.idx"}));
+    // A further table that cannot be made: the file is never put in place.
+    m_messages.messages.clear();
+    EXPECT_FALSE(ctl.CreateDatabase(path, kBooks[0], kColumns, kTypes, {kBooks[1], kBooks[0], kBooks[2]}));
     EXPECT_EQ(m_messages.messages.size(), 1u);
     EXPECT_EQ(Entries(m_dir.path()), QStringList({"book.idx"}));
 

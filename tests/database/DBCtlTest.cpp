@@ -195,6 +195,41 @@ TEST_F(DBCtlTest, UnclosedQuoteFailsNamingItsLine)
               QStringLiteral("A quotation mark in the file is never closed. The quoted text begins on line 3."));
 }
 
+TEST_F(DBCtlTest, SourcesWiderThanATableAreRefusedWhileReading)
+{
+    // Widths around the limit, and hostile rows of a million fields (a header line of commas,
+    // one table row of empty cells). The refused ones cost nothing beyond their bytes: the
+    // readers stop keeping fields once a row is too wide.
+    const QByteArray commas(1000000, ',');
+    QByteArray cells;
+    for (int i = 0; i < 1000000; ++i)
+        cells += "<td>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"limit.csv", QByteArray(1999, ',') + "\nx\n", true},
+        {"over.csv", QByteArray(2000, ',') + "\nx\n", false},
+        {"commas.csv", commas + "\nx\n", false},
+        {"cells.html", "<html><body><table><tr>" + cells + "</tr></table></body></html>", false},
+    };
+    for (const Case& c : cases) {
+        m_messages.clear();
+        const QString path = Write(QString::fromLatin1(c.name), c.bytes);
+        CDBCtl ctl(&m_owner);
+        EXPECT_EQ(bool(ctl.Open(path, QString::fromLatin1(c.name), QFileInfo(path).suffix(), TRUE, TRUE)), c.opens)
+            << c.name;
+        if (c.opens) {
+            EXPECT_EQ(Columns(ctl, QString::fromLatin1(c.name)).size(), 2000) << c.name;
+            EXPECT_TRUE(m_messages.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(m_messages, QStringList{"Too many fields defined."}) << c.name;
+        }
+    }
+}
+
 TEST_F(DBCtlTest, FailuresWithoutMessage)
 {
     CDBCtl ctl(&m_owner);

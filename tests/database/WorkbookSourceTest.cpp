@@ -190,3 +190,60 @@ book.save(sys.argv[1])
     EXPECT_GE(OpenDamagedCopies(ReadFileBytes(path), Path("d.xls"), QStringLiteral("xls"), 80), 0);
     EXPECT_TRUE(m_messages.isEmpty());
 }
+
+TEST_F(WorkbookSourceTest, SparseOrRepetitiveWorkbooksAreRefusedBeforeTheyAreFilled)
+{
+    // Two cells far apart: the rectangle between them is over the cell budget.
+    const QByteArray sparse = Path("sparse.xlsx").toUtf8();
+    lxw_workbook* book = workbook_new(sparse.constData());
+    lxw_worksheet* s = workbook_add_worksheet(book, "Far");
+    worksheet_write_string(s, 0, 0, "a", nullptr);
+    worksheet_write_string(s, 19999, 999, "b", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    // One shared string in 10,000 cells, made a megabyte long afterwards.
+    const QString small = Path("small.xlsx");
+    const QByteArray smallName = small.toUtf8();
+    book = workbook_new(smallName.constData());
+    s = workbook_add_worksheet(book, "Same");
+    for (lxw_row_t r = 0; r < 100; ++r) {
+        for (lxw_col_t c = 0; c < 100; ++c)
+            worksheet_write_string(s, r, c, "S", nullptr);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    std::vector<LxZipArchive::Member> members;
+    for (const QString& name : LxZipArchive::MemberNames(small).value_or(QStringList())) {
+        QByteArray data = LxZipArchive::ReadMember(small, name, qint64(1) << 24).value_or(QByteArray());
+        if (name == QLatin1String("xl/sharedStrings.xml"))
+            data.replace("<t>S</t>", "<t>" + QByteArray(1 << 20, 'S') + "</t>");
+        members.emplace_back(name, QString(), data);
+    }
+    const QString repeated = Path("repeated.xlsx");
+    ASSERT_TRUE(LxZipArchive::Create(repeated, members));
+
+    // The same two far cells in the binary format.
+    const QString sparseXls = Path("sparse.xls");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xlwt\nbook = xlwt.Workbook()\n"
+                                 "s = book.add_sheet('Far')\ns.write(0, 0, 'a')\n"
+                                 "s.write(65535, 255, 'b')\nbook.save(sys.argv[1])\n"),
+                  sparseXls});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    // A sheet that claims 2^28 rows of no column at all.
+    QByteArray bytes = ReadFileBytes(sparseXls);
+    const qsizetype dimensions = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    ASSERT_GT(dimensions, 0);
+    const char noColumns[] = {0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0};
+    bytes.replace(dimensions + 4, 12, noColumns, 12);
+    const QString narrow = Path("narrow.xls");
+    WriteFileBytes(narrow, bytes);
+
+    for (const QString& path : {QString::fromUtf8(sparse), repeated, sparseXls, narrow}) {
+        CDBCtl ctl(nullptr);
+        EXPECT_FALSE(ctl.Open(path, QString(), QFileInfo(path).suffix(), TRUE, TRUE)) << path.toStdString();
+    }
+    EXPECT_TRUE(m_messages.isEmpty());
+}

@@ -10,6 +10,7 @@
 #include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
+#include "platform/ArchiveException.h"
 #include "platform/FileException.h"
 #include "platform/LxFileLock.h"
 #include "platform/LxFilePrompt.h"
@@ -37,6 +38,18 @@ public:
     }
 };
 IMPLEMENT_SERIAL(KeptRect, CRectObj, 1)
+
+// A rectangle whose part of the package cannot be written.
+class UnwritableRect : public KeptRect {
+public:
+    explicit UnwritableRect(const RECT& rect) : KeptRect(rect) {}
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override
+    {
+        KeptRect::XmlSerialize(package, element, loading);
+        if (!loading)
+            throw CArchiveException(CArchiveException::genericException);
+    }
+};
 
 // A text-bearing object whose text travels in an attribute of its element.
 class LinkedText : public CTextObj {
@@ -624,6 +637,24 @@ TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
     }
 }
 
+TEST_F(DocFilesTest, AnObjectThatCannotBeWrittenFailsTheSaveAndChangesNothing)
+{
+    CLxDoc d;
+    SaveSample(d, Path("kept.lbx"));
+    d.CloseLockFile();
+    const QByteArray before = Bytes(Path("kept.lbx"));
+    d.AddObject(new UnwritableRect(RECT(0, 0, 50, 50)), FALSE);
+    d.SetModifiedFlag(TRUE);
+    const QString revision = d.m_pSummaryInfo->GetRevision();
+    MessageRecorder messages;
+    EXPECT_FALSE(d.OnSaveDocument(Path("kept.lbx")));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
+    EXPECT_EQ(Bytes(Path("kept.lbx")), before);
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.lbx"});
+}
+
 TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
 {
     LegacyLayoutBuilder::Object plain;           // a rectangle of the base record alone
@@ -638,8 +669,8 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         bool leftOut;
     } cases[] = {
         {"line art", {plain, lineArt}, true},
-        // A damaged record of a class that reads its records is dropped, not left out.
-        {"damaged text", {shortText, plain}, false},
+        // A damaged record of a class that reads its records is left out as well.
+        {"damaged text", {shortText, plain}, true},
         {"base records only", {plain}, false},
     };
     for (const Case& c : cases) {

@@ -114,6 +114,31 @@ TEST_F(TextObjFilesTest, XmlElementGoldenAndReadBack)
     EXPECT_EQ(back.runs[1]->fontInfo.size, 220);
 }
 
+TEST_F(TextObjFilesTest, ARunOfManyParagraphsIsSplitAtEveryEnd)
+{
+    auto t = Sample({QStringLiteral("ab")});
+    PackageWriter writer(&m_doc);
+    LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
+    t->XmlSerialize(&writer.package, element, FALSE);
+    QByteArray xml = writer.Bytes();
+    ASSERT_TRUE(xml.contains("<lx:data>ab</lx:data>"));
+    ASSERT_TRUE(xml.contains("charLen=\"2\""));
+    // One run of 30,000 paragraph ends, as a crafted file has it.
+    constexpr int kBreaks = 30000;
+    xml.replace("<lx:data>ab</lx:data>", "<lx:data>" + QByteArray("a\n").repeated(kBreaks) + "b</lx:data>");
+    xml.replace("charLen=\"2\"", "charLen=\"" + QByteArray::number(2 * kBreaks + 1) + "\"");
+    PackageReader reader(&m_doc, xml);
+    ASSERT_TRUE(reader.loaded);
+    CTextObj back;
+    back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
+    EXPECT_EQ(back.length, 2 * kBreaks + 1);
+    ASSERT_EQ(back.runs.size(), size_t(kBreaks + 1));
+    const QStringList texts = RunTexts(back);
+    EXPECT_EQ(texts.count(QStringLiteral("a\r")), kBreaks);
+    EXPECT_EQ(texts.back(), u"b");
+    EXPECT_EQ(back.runs[kBreaks / 2]->fontInfo.size, 200);
+}
+
 TEST_F(TextObjFilesTest, XmlReadingTakesTheTextsCharactersClampsAndDefaults)
 {
     auto t = Sample({QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")});
