@@ -14,8 +14,8 @@ struct Entry {
 QString instanceKey(const LxFontInstance::Key& k)
 {
     return k.file + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('\n') + QString::number(k.size) + QLatin1Char('\n') +
-           QString::number(k.width) + QLatin1Char('\n') + QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2) +
-           QLatin1Char('\n') + QString::number(k.charset);
+           QString::number(k.width) + QLatin1Char('\n') + QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2 | int(k.fallback) << 3) +
+           QLatin1Char('\n') + QString::number(k.charset) + QLatin1Char('\n') + QString::number(k.xScale26);
 }
 
 // The FreeType library, the faces read from the files and the realised instances. The faces
