@@ -909,7 +909,8 @@ BOOL CLxString::IsTextSupportedByFont(const CLxFontInfo& font) const
     LxScriptCache cache;
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
     // What the face itself covers, without the faces linked to it.
-    HRESULT hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count, LxFaceLinking::Off);
+    HRESULT hr =
+        LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count, LxFaceLinking::Off);
     if (hr != USP_E_SCRIPT_NOT_IN_FONT)
         return TRUE;
     const SCRIPT_PROPERTIES& props = LxScriptGetProperties(sa.eScript);

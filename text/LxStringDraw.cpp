@@ -176,8 +176,8 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color) const
         placed.push_back({glyph, at});
         runAngle = glyphAngle;
     });
-    return placed.empty() ||
-           LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex, runAngle, color);
+    return placed.empty() || LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()),
+                                                    !analysis.fNoGlyphIndex, runAngle, color);
 }
 
 QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)

@@ -113,7 +113,8 @@ QString LxFont::DrawingFaceOf(UINT glyph) const
     if (!m_instance || !m_instance->IsFallbackGlyph(glyph))
         return m_drawingFace;
     const LxFontInstance::Resolved r = m_instance->Resolve(glyph);
-    const LxFontFace* face = r.font ? LxFontCatalog::FaceOfFile(r.font->GetKey().file, r.font->GetKey().index) : nullptr;
+    const LxFontFace* face =
+        r.font ? LxFontCatalog::FaceOfFile(r.font->GetKey().file, r.font->GetKey().index) : nullptr;
     return face ? face->face : QString();
 }
 

@@ -79,7 +79,10 @@ std::shared_ptr<FallbackCandidates> sortCandidates(const LxFontFallback::Request
     if (const LxFontFace* own = LxFontCatalog::FaceOfFile(r.file, r.index))
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(own->face.toUtf8().constData()));
     // A serif face is best joined by the serif faces of the other script (Mincho for Japanese).
-    const char* generic = r.family == FF_ROMAN ? "serif" : r.family == FF_SWISS ? "sans-serif" : r.family == FF_MODERN ? "monospace" : nullptr;
+    const char* generic = r.family == FF_ROMAN    ? "serif"
+                          : r.family == FF_SWISS  ? "sans-serif"
+                          : r.family == FF_MODERN ? "monospace"
+                                                  : nullptr;
     if (generic) {
         FcValue value;
         value.type = FcTypeString;
@@ -102,7 +105,8 @@ std::shared_ptr<FallbackCandidates> sortCandidates(const LxFontFallback::Request
         FcChar8* file = nullptr;
         int index = 0;
         FcCharSet* coverage = nullptr;
-        if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || FcPatternGetCharSet(p, FC_CHARSET, 0, &coverage) != FcResultMatch)
+        if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(p, FC_CHARSET, 0, &coverage) != FcResultMatch)
             continue;
         FcPatternGetInteger(p, FC_INDEX, 0, &index);
         const QString path = QString::fromUtf8(reinterpret_cast<const char*>(file));
@@ -162,4 +166,7 @@ const LxFontFace* LxFontFallback::Find(const Request& request, const char32_t* c
     return best;
 }
 
-void LxFontFallback::Reset() { fallbackCache().entries.clear(); }
+void LxFontFallback::Reset()
+{
+    fallbackCache().entries.clear();
+}

@@ -16,7 +16,7 @@ public:
     struct Request {
         QString file;  // the run's face
         int index = 0;
-        int script = 0;  // ICU script code of the characters; 0 when none
+        int script = 0;               // ICU script code of the characters; 0 when none
         BYTE charset = ANSI_CHARSET;  // the run's character set (decides the Han language)
         bool bold = false;
         bool italic = false;

@@ -303,8 +303,8 @@ uint32_t LxFontInstance::CharGlyph(char32_t cp) const
     if (it != m_charFallbacks.end())
         return it->second;
     uint32_t id = 0;
-    LxFontFallback::Request request{m_key.file,  m_key.index,   LxFontFallback::ScriptOf(&cp, 1),
-                                    m_key.charset, m_wantsBold, m_wantsItalic, BYTE(m_tm.tmPitchAndFamily & 0xF0)};
+    LxFontFallback::Request request{m_key.file,  m_key.index,   LxFontFallback::ScriptOf(&cp, 1),  m_key.charset,
+                                    m_wantsBold, m_wantsItalic, BYTE(m_tm.tmPitchAndFamily & 0xF0)};
     if (const LxFontFace* face = LxFontFallback::Find(request, &cp, 1)) {
         if (const LxFontInstance* other = FallbackFont(*face))
             if (const uint32_t glyph = other->NominalGlyph(cp))

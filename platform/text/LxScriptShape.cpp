@@ -32,7 +32,7 @@ struct ShapedGlyph {
     int32_t yOffset = 0;
 };
 
-struct Scratch {
+struct ShapeScratch {
     BufferHolder holder;
     std::vector<char16_t> text;
     std::vector<ShapedGlyph> shaped;
@@ -45,9 +45,9 @@ struct Scratch {
     std::vector<char> upright;  // per code unit, vertical fonts only
 };
 
-Scratch& scratch()
+ShapeScratch& shapeScratch()
 {
-    thread_local Scratch s;
+    thread_local ShapeScratch s;
     return s;
 }
 
@@ -145,7 +145,7 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
 {
     if (length > maxGlyphs)
         return E_OUTOFMEMORY;
-    Scratch& s = scratch();
+    ShapeScratch& s = shapeScratch();
     s.advances.assign(size_t(length), 0);
     s.offsets.assign(size_t(length), GOFFSET());
     const bool rtl = sa.fRTL;
@@ -153,7 +153,8 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
         const int start = i;
         UChar32 c;
         U16_NEXT(text, i, length, c);
-        const int32_t adv26 = isControl(c) ? 0 : f.Advance26(linking ? f.CharGlyph(char32_t(c)) : f.NominalGlyph(char32_t(c)));
+        const int32_t adv26 =
+            isControl(c) ? 0 : f.Advance26(linking ? f.CharGlyph(char32_t(c)) : f.NominalGlyph(char32_t(c)));
         const int type = u_charType(c);
         const bool diacritic = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
         for (int k = start; k < i; ++k) {
@@ -178,8 +179,8 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
 // glyphs to `out`: simple scripts without kerning and ligatures, upright characters of
 // vertical fonts in their vertical forms. `link` gives the id a glyph of `f` has in the run.
 template <typename Link>
-void shapeRun(LxFontInstance& f, Scratch& s, const char16_t* text, int length, int start, int count, const SCRIPT_ANALYSIS& sa,
-              bool complex, std::vector<ShapedGlyph>& out, Link link)
+void shapeRun(LxFontInstance& f, ShapeScratch& s, const char16_t* text, int length, int start, int count,
+              const SCRIPT_ANALYSIS& sa, bool complex, std::vector<ShapedGlyph>& out, Link link)
 {
     hb_buffer_t* buffer = s.holder.buffer;
     hb_buffer_clear_contents(buffer);
@@ -220,7 +221,8 @@ void shapeRun(LxFontInstance& f, Scratch& s, const char16_t* text, int length, i
     const int32_t bold = f.Bold26();
     for (unsigned i = 0; i < n; ++i) {
         const int32_t a = pos[i].x_advance;
-        out.push_back({link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset, pos[i].y_offset});
+        out.push_back(
+            {link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset, pos[i].y_offset});
     }
 }
 
@@ -239,12 +241,13 @@ void collectChars(const char16_t* text, int start, int end, std::vector<char32_t
 LxFontFallback::Request fallbackRequest(const LxFontInstance& f, int script)
 {
     const LxFontInstance::Key& k = f.GetKey();
-    return {k.file, k.index, script, k.charset, f.WantsBold(), f.WantsItalic(), BYTE(f.Metrics().tmPitchAndFamily & 0xF0)};
+    return {
+        k.file, k.index, script, k.charset, f.WantsBold(), f.WantsItalic(), BYTE(f.Metrics().tmPitchAndFamily & 0xF0)};
 }
 
 // Whether an installed face stands in for the font for the letters of an item whose script
 // the font lacks.
-bool scriptInLinkedFace(const LxFontInstance& f, Scratch& s, const char16_t* text, int length, int script)
+bool scriptInLinkedFace(const LxFontInstance& f, ShapeScratch& s, const char16_t* text, int length, int script)
 {
     s.chars.clear();
     for (int i = 0; i < length;) {
@@ -260,7 +263,8 @@ bool scriptInLinkedFace(const LxFontInstance& f, Scratch& s, const char16_t* tex
 // The clusters the font has no glyph for, shaped again in the installed face that covers them
 // (font linking): each stretch of such clusters is shaped with the run around it as context,
 // and its glyphs take the stretch's place among the run's.
-void linkMissingClusters(LxFontInstance& f, Scratch& s, const char16_t* text, int length, const SCRIPT_ANALYSIS& sa, bool complex)
+void linkMissingClusters(LxFontInstance& f, ShapeScratch& s, const char16_t* text, int length,
+                         const SCRIPT_ANALYSIS& sa, bool complex)
 {
     // A run the face covers costs this one pass.
     const auto missingGlyph = [text](const ShapedGlyph& g) { return g.glyph == 0 && !isControl(text[g.cluster]); };
@@ -295,7 +299,9 @@ void linkMissingClusters(LxFontInstance& f, Scratch& s, const char16_t* text, in
             shapeRun(*other, s, text, length, a, b - a, sa, complex, s.part,
                      [&f, other](uint32_t glyph) { return f.FallbackGlyph(*other, glyph); });
             // The stretch's glyphs lie together whichever way the run goes.
-            const auto inStretch = [a, b](const ShapedGlyph& g) { return g.cluster >= unsigned(a) && g.cluster < unsigned(b); };
+            const auto inStretch = [a, b](const ShapedGlyph& g) {
+                return g.cluster >= unsigned(a) && g.cluster < unsigned(b);
+            };
             const auto first = std::find_if(s.shaped.begin(), s.shaped.end(), inStretch);
             const auto last = std::find_if_not(first, s.shaped.end(), inStretch);
             const auto at = s.shaped.erase(first, last);
@@ -332,7 +338,8 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
 }
 
 // Diacritics and zero-width glyphs among the shaped glyphs.
-void setMarks(LxFontInstance& f, const std::vector<ShapedGlyph>& info, const std::vector<int>& advances, SCRIPT_VISATTR* visAttrs)
+void setMarks(LxFontInstance& f, const std::vector<ShapedGlyph>& info, const std::vector<int>& advances,
+              SCRIPT_VISATTR* visAttrs)
 {
     for (size_t i = 0; i < info.size(); ++i) {
         // A glyph without advance that the font classes as a mark or that hangs on its
@@ -362,7 +369,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     // Cluster entries are 16-bit glyph positions.
     maxGlyphs = std::min(maxGlyphs, 0x10000);
     LxFontInstance& f = *font.Instance();
-    Scratch& s = scratch();
+    ShapeScratch& s = shapeScratch();
 
     // Digit substitution replaces the ten digits one for one, so that clusters stay.
     const char16_t* text = chars;

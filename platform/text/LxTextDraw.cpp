@@ -121,7 +121,8 @@ QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPoi
     LxGlyphOutline outline;
     double pen = 0;
     for (int i = 0; i < run.count; ++i) {
-        if ((run.glyphs[i] != 0 || run.glyphIndices) && font.GetGlyphOutline(run.glyphs[i], format, nullptr, &outline) > 0) {
+        if ((run.glyphs[i] != 0 || run.glyphIndices) &&
+            font.GetGlyphOutline(run.glyphs[i], format, nullptr, &outline) > 0) {
             const double du = run.offsets ? run.offsets[i].du : 0;
             const double dv = run.offsets ? run.offsets[i].dv : 0;
             const QTransform glyph = QTransform(1, 0, 0, -1, pen + du, -dv) * toDevice;
@@ -164,7 +165,9 @@ bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* g
             if (QChar::isLowSurrogate(c))
                 continue;
             if (QChar::isHighSurrogate(c))
-                c = i + 1 < count && QChar::isLowSurrogate(glyphs[i + 1].glyph) ? QChar::surrogateToUcs4(char16_t(c), glyphs[i + 1].glyph) : 0;
+                c = i + 1 < count && QChar::isLowSurrogate(glyphs[i + 1].glyph)
+                        ? QChar::surrogateToUcs4(char16_t(c), glyphs[i + 1].glyph)
+                        : 0;
             if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
                 continue;
             id = f.CharGlyph(c);

@@ -279,9 +279,24 @@ TEST(LxScriptShape, CharactersTheFaceLacksTakeTheGlyphsOfTheFaceThatHasThem)
     };
     const QString serifFace = QStringLiteral("DejaVu Serif");
     const Case cases[] = {
-        {"japanese", QStringLiteral("A山田B"), USCRIPT_HAN, false, {serifFace, "IPAGothic", "IPAGothic", serifFace}, QStringLiteral("山田")},
-        {"arabic", QStringLiteral("سلام"), USCRIPT_ARABIC, true, {"DejaVu Sans", "DejaVu Sans", "DejaVu Sans"}, QStringLiteral("سلام")},
-        {"thai", QStringLiteral("กำลัง"), USCRIPT_THAI, false, {"Garuda", "Garuda", "Garuda", "Garuda", "Garuda", "Garuda"}, QStringLiteral("กำลัง")},
+        {"japanese",
+         QStringLiteral("A山田B"),
+         USCRIPT_HAN,
+         false,
+         {serifFace, "IPAGothic", "IPAGothic", serifFace},
+         QStringLiteral("山田")},
+        {"arabic",
+         QStringLiteral("سلام"),
+         USCRIPT_ARABIC,
+         true,
+         {"DejaVu Sans", "DejaVu Sans", "DejaVu Sans"},
+         QStringLiteral("سلام")},
+        {"thai",
+         QStringLiteral("กำลัง"),
+         USCRIPT_THAI,
+         false,
+         {"Garuda", "Garuda", "Garuda", "Garuda", "Garuda", "Garuda"},
+         QStringLiteral("กำลัง")},
     };
     const LxFont serif(MakeLogFont(serifFace, 240, ANSI_CHARSET));
     ASSERT_TRUE(serif.IsValid());

@@ -69,8 +69,8 @@ inline ShapedText ShapeItem(const LxFont& font, const QString& text, SCRIPT_ANAL
     s.attrs.resize(size_t(max));
     int count = 0;
     LxScriptCache cache;
-    s.hr = LxScriptShape(font, &cache, reinterpret_cast<const WCHAR*>(text.utf16()), n, max, &s.sa, s.glyphs.data(), s.clusters.data(),
-                         s.attrs.data(), &count, linking);
+    s.hr = LxScriptShape(font, &cache, reinterpret_cast<const WCHAR*>(text.utf16()), n, max, &s.sa, s.glyphs.data(),
+                         s.clusters.data(), s.attrs.data(), &count, linking);
     s.glyphs.resize(size_t(count));
     s.attrs.resize(size_t(count));
     s.advances.resize(size_t(count));

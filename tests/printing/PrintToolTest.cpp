@@ -162,7 +162,8 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
 {
     // Two lines in a face that has only Latin, Greek and Cyrillic, bound to the source's
     // columns; the Japanese and Arabic values come from the faces linked to it.
-    const QStringList names = {QStringLiteral("Ada Lovelace"), QStringLiteral("山田 太郎"), QStringLiteral("ليلى حداد")};
+    const QStringList names = {QStringLiteral("Ada Lovelace"), QStringLiteral("山田 太郎"),
+                               QStringLiteral("ليلى حداد")};
     const QStringList cities = {QStringLiteral("Turin"), QStringLiteral("東京"), QStringLiteral("Αθήνα")};
     QFile csv(Path("contacts.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
@@ -198,7 +199,7 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
         CDBMergeList list;
         list.databasePath = source;
         list.mergeTable = QStringLiteral("contacts.csv");
-        list.document = new CDBDoc;
+        list.document = new CDBDoc;  // NOLINT(cppcoreguidelines-owning-memory): the link takes it over
         link->SetMergeList(list);
         ASSERT_TRUE(link->OpenDatabase(&source, TRUE));
         const std::unique_ptr<CDBDoc> database(link->GetDocument());
@@ -214,8 +215,9 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
         ASSERT_TRUE(doc.SaveLbx(Path("merged.lbx"), FALSE));
         page->sheet.printer = nullptr;
     }
-    const ToolRun print = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
-                                   kLabelPrinter, QStringLiteral("--out"), Path("merged.pdf")});
+    const ToolRun print =
+        Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("merged.pdf")});
     ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
     const ToolRun text = RunTool(QStringLiteral("pdftotext"), {Path("merged.pdf"), QStringLiteral("-")});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();

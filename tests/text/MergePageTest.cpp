@@ -138,15 +138,17 @@ TEST_F(MergePageTest, ValuesInOtherScriptsDrawInAFaceThatCoversOnlyLatin)
 {
     // DejaVu Serif has Latin, Greek and Cyrillic; the Japanese, Arabic and Thai values are drawn
     // by the installed faces that cover them, in the label and in the PDF's text.
-    link.columns = {QStringLiteral("Name"), QStringLiteral("Street"), QStringLiteral("City"), QStringLiteral("Country"),
-                    QStringLiteral("Company"), QStringLiteral("Note")};
-    link.rows = {{QStringLiteral("山田 太郎"), QStringLiteral("شارع النيل"), QStringLiteral("กรุงเทพ"), QStringLiteral("Москва"),
-                  QStringLiteral("Αθήνα"), QString(QChar(0xE000)) + QStringLiteral("x")}};
+    link.columns = {QStringLiteral("Name"),    QStringLiteral("Street"),  QStringLiteral("City"),
+                    QStringLiteral("Country"), QStringLiteral("Company"), QStringLiteral("Note")};
+    link.rows = {{QStringLiteral("山田 太郎"), QStringLiteral("شارع النيل"), QStringLiteral("กรุงเทพ"),
+                  QStringLiteral("Москва"), QStringLiteral("Αθήνα"), QString(QChar(0xE000)) + QStringLiteral("x")}};
     CLxDoc doc;
     doc.InitNewDocument(FALSE);
     doc.SetMergeLink(&link);
     for (int i = 0; i < 6; ++i)
-        LabelText(doc, link.columns[i], RECT(60, 30 + 125 * i, 1500, 150 + 125 * i), 1, link.columns[i], u"DejaVu Serif")->SetMark(1);
+        LabelText(doc, link.columns[i], RECT(60, 30 + 125 * i, 1500, 150 + 125 * i), 1, link.columns[i],
+                  u"DejaVu Serif")
+            ->SetMark(1);
     link.linkCount = 1;
     doc.BindMergeFields();
     link.current = 0;
@@ -168,7 +170,8 @@ TEST_F(MergePageTest, ValuesInOtherScriptsDrawInAFaceThatCoversOnlyLatin)
         doc.DrawObjects(&dc, nullptr, nullptr, LxDraw::NoDecorations);
     };
     const QImage page = PaintLayoutImage(size, kDpi, [&](LxDC& dc) { draw(dc); });
-    EXPECT_TRUE(GoldenImage::Matches(page, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("merged_scripts_label"), {8, 0.002}));
+    EXPECT_TRUE(GoldenImage::Matches(page, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("merged_scripts_label"),
+                                     {8, 0.002}));
 
     // The PDF holds the values as text and looks as the label does.
     QTemporaryDir dir;
