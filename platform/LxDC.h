@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QGlyphRun;
 class QPagedPaintDevice;
 
 class LxDC {
@@ -200,6 +201,9 @@ public:
     void DrawImage(const LxRect& dest, const QImage& image, const QRect& source, bool smooth);
     void FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias);
     void StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias);
+    // Glyphs as text: `frame` maps the run's space to logical units. A vector device keeps
+    // them as text (a PDF embeds the face); the text layer decides which runs may go this way.
+    void DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF color);
 
     // The painter in device pixels with the current clip, copy mode and no antialiasing, for
     // platform helpers that draw what this class has no call for.

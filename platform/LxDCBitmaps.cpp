@@ -6,6 +6,7 @@
 #include "platform/LxColor.h"
 #include "platform/LxDCShared.h"
 
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
@@ -307,6 +308,19 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
     m_painter.setRenderHint(QPainter::Antialiasing, antialias);
     m_painter.fillPath(DeviceFillPath(path), c);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void LxDC::DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF color)
+{
+    if (!IsValid())
+        return;
+    ApplyClip();
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter.setTransform(frame * LogicalTransform() * m_deviceToPaint);
+    m_painter.setPen(LxColor::ToQColor(color));
+    m_painter.drawGlyphRun(QPointF(0, 0), run);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setTransform(m_deviceToPaint);
 }
 
 QPainterPath LxDC::DeviceFillPath(const QPainterPath& logical) const

@@ -908,12 +908,14 @@ BOOL CLxString::IsTextSupportedByFont(const CLxFontInfo& font) const
     int count = 0;
     LxScriptCache cache;
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
-    HRESULT hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count);
+    // What the face itself covers, without the faces linked to it.
+    HRESULT hr =
+        LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count, LxFaceLinking::Off);
     if (hr != USP_E_SCRIPT_NOT_IN_FONT)
         return TRUE;
     const SCRIPT_PROPERTIES& props = LxScriptGetProperties(sa.eScript);
     sa.eScript = SCRIPT_UNDEFINED;
-    hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count);
+    hr = LxScriptShape(f, &cache, chars, n, maxGlyphs, &sa, g.data(), c.data(), va.data(), &count, LxFaceLinking::Off);
     if (hr == USP_E_SCRIPT_NOT_IN_FONT)
         return FALSE;
     SCRIPT_FONTPROPERTIES fp;

@@ -226,6 +226,9 @@ private:
     static void DrawEffectPolygons(LxDC* pDC, const LxGlyphPolygons& polygons, int effect, COLORREF color,
                                    COLORREF back, int unitPx, int sixPx);
     void DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const;
+    // On a vector device: the glyphs as text, where the text layer can (see
+    // LxTextDraw::DrawAsText); false when they must be drawn as outlines.
+    bool DrawGlyphsAsText(LxDC* pDC, COLORREF color) const;
     void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);

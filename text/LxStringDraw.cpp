@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -127,7 +128,8 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
     int x = 0, y = 0;
     for (int i = 0; i < count; ++i) {
         const WORD glyph = glyphs[size_t(i)];
-        if (glyph != 0) {
+        // Glyph 0 is the missing glyph's box; as a character it is nothing.
+        if (glyph != 0 || !analysis.fNoGlyphIndex) {
             const GOFFSET off = i < int(glyphOffsets.size()) ? glyphOffsets[size_t(i)] : GOFFSET();
             QPointF at = start + QPointF(x, y) + Turn(off.du, -off.dv, penAngle);
             if (centred)
@@ -162,6 +164,22 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
     return path;
 }
 
+bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color) const
+{
+    const LxFont font(DrawLogFont());
+    if (!font.IsValid())
+        return false;
+    thread_local std::vector<LxPlacedGlyph> placed;
+    placed.clear();
+    int runAngle = 0;
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+        placed.push_back({glyph, at});
+        runAngle = glyphAngle;
+    });
+    return placed.empty() || LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()),
+                                                    !analysis.fNoGlyphIndex, runAngle, color);
+}
+
 QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)
 {
     QTransform t;
@@ -186,7 +204,10 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
 {
     const int effect = fontInfo.effect;
     if (effect == LxFontEffect::NoEffect || effect == LxFontEffect::FrameOut) {
-        const QPainterPath glyphPath = GlyphPath(CorrectPrintAspect(*pDC, drawFlags, angle + (vertical ? 900 : 0)));
+        const QSizeF aspect = CorrectPrintAspect(*pDC, drawFlags, angle + (vertical ? 900 : 0));
+        if (!pDC->IsImage() && aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color))
+            return;
+        const QPainterPath glyphPath = GlyphPath(aspect);
         if (!glyphPath.isEmpty())
             pDC->FillAlpha(glyphPath, color, 255, antialias);
         return;

@@ -108,6 +108,16 @@ QString LxFont::TextFace() const
     return QString::fromUtf16(m_logFont.lfFaceName, int(end - m_logFont.lfFaceName));
 }
 
+QString LxFont::DrawingFaceOf(UINT glyph) const
+{
+    if (!m_instance || !m_instance->IsFallbackGlyph(glyph))
+        return m_drawingFace;
+    const LxFontInstance::Resolved r = m_instance->Resolve(glyph);
+    const LxFontFace* face =
+        r.font ? LxFontCatalog::FaceOfFile(r.font->GetKey().file, r.font->GetKey().index) : nullptr;
+    return face ? face->face : QString();
+}
+
 QString LxFont::FilePath() const { return m_instance ? m_instance->GetKey().file : QString(); }
 
 bool LxFont::SyntheticBold() const { return m_instance && m_instance->GetKey().synthBold; }
@@ -154,8 +164,9 @@ int LxFont::GetGlyphOutline(UINT glyph, UINT format, GLYPHMETRICS* gm, LxGlyphOu
             id = f.VerticalFormOf(cp);
             upright = true;
         } else {
-            // Control characters show nothing: the blank glyph.
-            id = f.NominalGlyph(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
+            // Control characters show nothing: the blank glyph. A character the face lacks is
+            // drawn by the face that stands in for it.
+            id = f.CharGlyph(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
         }
     }
     return f.LoadGlyph(id, upright, gm, (format & 0x7F) == GGO_NATIVE ? outline : nullptr);

@@ -29,6 +29,8 @@ public:
     // The installed face that draws the record, its file, and whether the record's face is
     // installed at all.
     QString DrawingFace() const { return m_drawingFace; }
+    // The installed face that draws a glyph: a linked face's for the characters this one lacks.
+    QString DrawingFaceOf(UINT glyph) const;
     QString FilePath() const;
     bool FaceFound() const { return m_faceFound; }
     bool SyntheticBold() const;

@@ -6,29 +6,30 @@
 
 namespace {
 
-struct InstanceEntry {
+struct CachedInstance {
     std::shared_ptr<LxFontInstance> instance;
     uint64_t lastUse = 0;
 };
 
 QString instanceKey(const LxFontInstance::Key& k)
 {
-    return k.file + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('\n') + QString::number(k.size) + QLatin1Char('\n') +
-           QString::number(k.width) + QLatin1Char('\n') + QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2) +
-           QLatin1Char('\n') + QString::number(k.charset);
+    return k.file + QLatin1Char('\n') + QString::number(k.index) + QLatin1Char('\n') + QString::number(k.size) +
+           QLatin1Char('\n') + QString::number(k.width) + QLatin1Char('\n') +
+           QString::number(int(k.synthBold) | int(k.synthItalic) << 1 | int(k.vertical) << 2 | int(k.fallback) << 3) +
+           QLatin1Char('\n') + QString::number(k.charset) + QLatin1Char('\n') + QString::number(k.xScale26);
 }
 
 // The FreeType library, the faces read from the files and the realised instances. The faces
 // and the library outlive every instance: instances still held when the process ends keep
 // them (they are released only when nothing uses them).
-struct Cache {
+struct InstanceCache {
     FT_Library library = nullptr;
     QHash<QString, hb_face_t*> faces;
-    QHash<QString, InstanceEntry> instances;
+    QHash<QString, CachedInstance> instances;
     uint64_t clock = 0;
     int epoch = 0;
 
-    ~Cache()
+    ~InstanceCache()
     {
         Clear();
         for (hb_face_t* f : std::as_const(faces))
@@ -65,9 +66,9 @@ struct Cache {
     }
 };
 
-Cache& cache()
+InstanceCache& instanceCache()
 {
-    static Cache c;
+    static InstanceCache c;
     return c;
 }
 
@@ -75,7 +76,7 @@ Cache& cache()
 
 std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key& key)
 {
-    Cache& c = cache();
+    InstanceCache& c = instanceCache();
     const QString k = instanceKey(key);
     auto it = c.instances.find(k);
     if (it != c.instances.end()) {
@@ -95,12 +96,21 @@ std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key&
                 oldest = i;
         c.instances.erase(oldest);
     }
-    c.instances.insert(k, InstanceEntry{instance, ++c.clock});
+    c.instances.insert(k, CachedInstance{instance, ++c.clock});
     return instance;
 }
 
-void LxFontCache::Clear() { cache().Clear(); }
+void LxFontCache::Clear()
+{
+    instanceCache().Clear();
+}
 
-int LxFontCache::Epoch() { return cache().epoch; }
+int LxFontCache::Epoch()
+{
+    return instanceCache().epoch;
+}
 
-int LxFontCache::InstanceCount() { return int(cache().instances.size()); }
+int LxFontCache::InstanceCount()
+{
+    return int(instanceCache().instances.size());
+}

@@ -1,8 +1,12 @@
 #include "platform/text/LxFontInstance.h"
 
 #include "platform/LxCodePage.h"
+#include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxFontFallback.h"
 #include "platform/text/LxGlyphOutline.h"
+
+#include <QHash>
 
 #include FT_BBOX_H
 #include FT_OUTLINE_H
@@ -22,6 +26,9 @@ namespace {
 constexpr FT_Fixed kSlant = 0x3333;
 
 int g_liveInstances = 0;
+
+// Stand-in glyph ids stop below 0xFFFF, which the text engine reads as "no glyph".
+constexpr uint32_t kLastFallbackId = 0xFFFE;
 
 int32_t roundScaled(double v) { return int32_t(std::floor(v + 0.5)); }
 
@@ -77,6 +84,38 @@ struct Decomposer {
 
 }  // namespace
 
+struct LxFontInstance::FallbackTable {
+    struct Slot {
+        QString file;
+        int index = 0;
+    };
+    std::vector<Slot> faces;
+    // By id - first id: the face slot and the glyph in that face.
+    std::vector<std::pair<uint32_t, uint32_t>> glyphs;
+    std::unordered_map<uint64_t, uint32_t> ids;
+
+    int SlotOf(const QString& file, int index)
+    {
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (faces[i].index == index && faces[i].file == file)
+                return int(i);
+        faces.push_back({file, index});
+        return int(faces.size() - 1);
+    }
+};
+
+namespace {
+
+// The tables by face file: never dropped, so that glyph ids a run keeps stay valid when the
+// instances are realised again.
+QHash<QString, std::shared_ptr<LxFontInstance::FallbackTable>>& fallbackTables()
+{
+    static QHash<QString, std::shared_ptr<LxFontInstance::FallbackTable>> tables;
+    return tables;
+}
+
+}  // namespace
+
 std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t* face, FT_Library library)
 {
     if (!face || !library || key.size <= 0)
@@ -98,6 +137,9 @@ std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t
     if (FT_Set_Char_Size(f->m_ftFace, 0, FT_F26Dot6(key.size) * 64, 72, 72))
         return nullptr;
     f->m_hasGlyphClasses = hb_ot_layout_has_glyph_classes(face);
+    const LxFontFace* catalogued = LxFontCatalog::FaceOfFile(key.file, key.index);
+    f->m_wantsBold = key.synthBold || (catalogued && catalogued->weight >= FW_SEMIBOLD);
+    f->m_wantsItalic = key.synthItalic || (catalogued && catalogued->italic);
     f->m_language = languageOf(key.charset);
     f->ComputeMetrics(key.file);
 
@@ -151,7 +193,9 @@ void LxFontInstance::ComputeMetrics(const QString& file)
         avgUnits = upem / 2;
     // An explicit character width stretches the face so that its average width is that width.
     double xs = ys;
-    if (m_key.width != 0)
+    if (m_key.xScale26 > 0)
+        xs = m_key.xScale26 / 64.0 / upem;
+    else if (m_key.width != 0)
         xs = std::abs(double(m_key.width)) / avgUnits;
     m_xScale26 = std::clamp(roundScaled(xs * upem * 64.0), 1, 0xFFFF * 64);
     xs = m_xScale26 / 64.0 / upem;
@@ -250,14 +294,113 @@ uint32_t LxFontInstance::NominalGlyph(char32_t cp) const
     return hb_font_get_nominal_glyph(m_hbFont, cp, &g) ? g : 0;
 }
 
+uint32_t LxFontInstance::CharGlyph(char32_t cp) const
+{
+    const uint32_t own = NominalGlyph(cp);
+    if (own || m_key.fallback || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        return own;
+    auto it = m_charFallbacks.find(cp);
+    if (it != m_charFallbacks.end())
+        return it->second;
+    uint32_t id = 0;
+    LxFontFallback::Request request{m_key.file,  m_key.index,   LxFontFallback::ScriptOf(&cp, 1),  m_key.charset,
+                                    m_wantsBold, m_wantsItalic, BYTE(m_tm.tmPitchAndFamily & 0xF0)};
+    if (const LxFontFace* face = LxFontFallback::Find(request, &cp, 1)) {
+        if (const LxFontInstance* other = FallbackFont(*face))
+            if (const uint32_t glyph = other->NominalGlyph(cp))
+                id = FallbackGlyph(*other, glyph);
+    }
+    m_charFallbacks.emplace(cp, id);
+    return id;
+}
+
+LxFontInstance::FallbackTable& LxFontInstance::Table() const
+{
+    if (!m_fallbackTable) {
+        auto& tables = fallbackTables();
+        const QString key = m_key.file + QLatin1Char('\n') + QString::number(m_key.index);
+        auto it = tables.find(key);
+        if (it == tables.end())
+            it = tables.insert(key, std::make_shared<FallbackTable>());
+        m_fallbackTable = *it;
+    }
+    return *m_fallbackTable;
+}
+
+LxFontInstance* LxFontInstance::FallbackFont(const LxFontFace& face) const
+{
+    if (m_key.fallback)
+        return nullptr;
+    const size_t slot = size_t(Table().SlotOf(face.file, face.index));
+    if (slot < m_fallbackFonts.size() && m_fallbackFonts[slot])
+        return m_fallbackFonts[slot].get();
+    Key key = m_key;
+    key.file = face.file;
+    key.index = face.index;
+    key.width = 0;
+    key.xScale26 = m_xScale26;
+    key.synthBold = m_wantsBold && face.weight < FW_SEMIBOLD;
+    key.synthItalic = m_wantsItalic && !face.italic;
+    key.fallback = true;
+    std::shared_ptr<LxFontInstance> instance = LxFontCache::Instance(key);
+    if (m_fallbackFonts.size() <= slot)
+        m_fallbackFonts.resize(slot + 1);
+    m_fallbackFonts[slot] = instance;
+    return instance.get();
+}
+
+uint32_t LxFontInstance::FallbackGlyph(const LxFontInstance& font, uint32_t glyph) const
+{
+    if (glyph == 0)
+        return 0;
+    FallbackTable& table = Table();
+    const uint32_t slot = uint32_t(table.SlotOf(font.m_key.file, font.m_key.index));
+    const uint64_t key = uint64_t(slot) << 32 | glyph;
+    auto it = table.ids.find(key);
+    if (it != table.ids.end())
+        return it->second;
+    const uint32_t id = m_glyphCount + uint32_t(table.glyphs.size());
+    if (id > kLastFallbackId)
+        return 0;
+    table.glyphs.emplace_back(slot, glyph);
+    table.ids.emplace(key, id);
+    return id;
+}
+
+LxFontInstance::Resolved LxFontInstance::Resolve(uint32_t glyph) const
+{
+    if (glyph < m_glyphCount)
+        return {const_cast<LxFontInstance*>(this), glyph};  // the caller's own instance
+    const FallbackTable& table = Table();
+    const uint32_t k = glyph - m_glyphCount;
+    if (k >= table.glyphs.size())
+        return {};
+    const auto [slot, real] = table.glyphs[k];
+    if (slot >= m_fallbackFonts.size() || !m_fallbackFonts[slot]) {
+        const FallbackTable::Slot& s = table.faces[slot];
+        const LxFontFace* face = LxFontCatalog::FaceOfFile(s.file, s.index);
+        if (!face || !FallbackFont(*face))
+            return {};
+    }
+    return {m_fallbackFonts[slot].get(), real};
+}
+
 int32_t LxFontInstance::Advance26(uint32_t glyph) const
 {
+    if (IsFallbackGlyph(glyph)) {
+        const Resolved r = Resolve(glyph);
+        return r.font ? r.font->Advance26(r.glyph) : 0;
+    }
     const int32_t a = hb_font_get_glyph_h_advance(m_hbFont, glyph);
     return a != 0 ? a + m_bold26 : 0;
 }
 
 bool LxFontInstance::IsMarkGlyph(uint32_t glyph) const
 {
+    if (IsFallbackGlyph(glyph)) {
+        const Resolved r = Resolve(glyph);
+        return r.font && r.font->IsMarkGlyph(r.glyph);
+    }
     return m_hasGlyphClasses && hb_ot_layout_get_glyph_class(m_hbFace, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
 }
 
@@ -287,6 +430,16 @@ uint32_t LxFontInstance::VerticalFormOf(char32_t cp)
     if (it != m_verticalForms.end())
         return it->second;
     uint32_t glyph = NominalGlyph(cp);
+    if (!glyph) {
+        // A stand-in face's vertical form, as one of this face's glyphs.
+        const uint32_t stand = CharGlyph(cp);
+        const Resolved r = Resolve(stand);
+        if (stand && r.font) {
+            glyph = FallbackGlyph(*r.font, r.font->VerticalFormOf(cp));
+            m_verticalForms.emplace(cp, glyph);
+            return glyph;
+        }
+    }
     hb_buffer_t* buffer = hb_buffer_create();
     const uint32_t text[1] = {uint32_t(cp)};
     hb_buffer_add_utf32(buffer, text, 1, 0, 1);
@@ -308,6 +461,12 @@ uint32_t LxFontInstance::VerticalFormOf(char32_t cp)
 
 void LxFontInstance::MarkUpright(uint32_t glyph)
 {
+    if (IsFallbackGlyph(glyph)) {
+        const Resolved r = Resolve(glyph);
+        if (r.font)
+            r.font->MarkUpright(r.glyph);
+        return;
+    }
     if (glyph >= m_glyphCount)
         return;
     if (m_uprightGlyphs.size() < m_glyphCount)
@@ -315,10 +474,21 @@ void LxFontInstance::MarkUpright(uint32_t glyph)
     m_uprightGlyphs[glyph] = true;
 }
 
-bool LxFontInstance::IsUprightGlyph(uint32_t glyph) const { return glyph < m_uprightGlyphs.size() && m_uprightGlyphs[glyph]; }
+bool LxFontInstance::IsUprightGlyph(uint32_t glyph) const
+{
+    if (IsFallbackGlyph(glyph)) {
+        const Resolved r = Resolve(glyph);
+        return r.font && r.font->IsUprightGlyph(r.glyph);
+    }
+    return glyph < m_uprightGlyphs.size() && m_uprightGlyphs[glyph];
+}
 
 int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, LxGlyphOutline* outline)
 {
+    if (IsFallbackGlyph(glyph)) {
+        const Resolved r = Resolve(glyph);
+        return r.font ? r.font->LoadGlyph(r.glyph, upright, gm, outline) : GDI_ERROR;
+    }
     const uint64_t cacheKey = uint64_t(glyph) | (upright ? (uint64_t(1) << 32) : 0);
     const bool flat = !upright && glyph < kFlatMetricsGlyphs;
     if (!outline && gm && flat) {

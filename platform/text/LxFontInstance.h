@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <unordered_map>
+
+struct LxFontFace;
 #include <vector>
 
 
@@ -28,6 +30,10 @@ public:
         bool synthItalic = false;
         bool vertical = false;  // writing with the "@" face
         BYTE charset = ANSI_CHARSET;  // decides the shaping language and, vertically, the upright characters
+        // Drawing the characters another face lacks: no faces of its own stand in for it, and
+        // it is stretched as that face is (xScale26, 1/64 layout unit per em; 0: from the width).
+        bool fallback = false;
+        int32_t xScale26 = 0;
         bool operator==(const Key&) const = default;
     };
 
@@ -49,10 +55,37 @@ public:
     // Language of the record's character set for shaping (locale forms); null when none.
     hb_language_t Language() const { return m_language; }
     bool HasGlyphClasses() const { return m_hasGlyphClasses; }
+    // The horizontal em, 1/64 layout unit (the explicit width applied).
+    int32_t XScale26() const { return m_xScale26; }
     // The widening of synthetic bold, 1/64 layout unit; 0 without it.
     int32_t Bold26() const { return m_bold26; }
 
     uint32_t NominalGlyph(char32_t cp) const;
+    // The nominal glyph, else that of the installed face that stands in for this one for the
+    // character (see FallbackGlyph), else 0.
+    uint32_t CharGlyph(char32_t cp) const;
+
+    // Glyphs of the faces that draw the characters this face lacks (font linking) have ids
+    // from GlyphCount() on: shaping, measuring and drawing pass them around as this face's
+    // own glyphs, and every glyph call below answers for the face that holds them. The ids
+    // belong to the face file, so every size and style of the face reads them alike.
+    struct Resolved {
+        LxFontInstance* font = nullptr;
+        uint32_t glyph = 0;
+    };
+    Resolved Resolve(uint32_t glyph) const;
+    bool IsFallbackGlyph(uint32_t glyph) const { return glyph >= m_glyphCount; }
+    // The instance of `face` that stands in for this one at its size, stretch and style; null
+    // for a fallback instance itself or a face that cannot be read.
+    LxFontInstance* FallbackFont(const LxFontFace& face) const;
+    // The id of `glyph` of the stand-in `font` (an instance FallbackFont gave); 0 when the ids
+    // are used up.
+    uint32_t FallbackGlyph(const LxFontInstance& font, uint32_t glyph) const;
+    // The stand-in glyphs of one face file (defined where they are kept).
+    struct FallbackTable;
+    // Whether the weight and slant asked of this face are bold and italic.
+    bool WantsBold() const { return m_wantsBold; }
+    bool WantsItalic() const { return m_wantsItalic; }
     // Horizontal advance in 1/64 layout unit, widened for synthetic bold when not zero.
     int32_t Advance26(uint32_t glyph) const;
     bool IsMarkGlyph(uint32_t glyph) const;
@@ -110,6 +143,14 @@ private:
     };
     static constexpr size_t kMaxCachedOutlines = 1024;
     std::unordered_map<uint64_t, CachedOutline> m_outlineCache;
+    bool m_wantsBold = false;
+    bool m_wantsItalic = false;
+    // The face file's table of stand-in glyphs, shared by its instances, and the stand-in
+    // instances by the table's face slot.
+    mutable std::shared_ptr<FallbackTable> m_fallbackTable;
+    mutable std::vector<std::shared_ptr<LxFontInstance>> m_fallbackFonts;
+    mutable std::unordered_map<char32_t, uint32_t> m_charFallbacks;
+    FallbackTable& Table() const;
     std::unordered_map<char32_t, bool> m_uprightChars;
     std::unordered_map<char32_t, uint32_t> m_verticalForms;
     std::vector<bool> m_uprightGlyphs;

@@ -1,9 +1,10 @@
 #include "platform/text/LxScriptShape.h"
+#include "platform/text/LxTextScratch.h"
 
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontFallback.h"
 #include "platform/text/LxFontInstance.h"
 #include "platform/text/LxScriptCache.h"
-#include "platform/text/LxTextScratch.h"
 
 #include <hb-icu.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using ShapedGlyph = LxTextScratch::ShapedGlyph;
 
 // Rounds 1/64 units to the nearest whole unit, halves away from zero.
 inline int round64(int32_t v) { return v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6); }
@@ -106,7 +109,8 @@ bool scriptInFont(const LxFontInstance& f, const char16_t* text, int length)
 
 // One glyph per code unit, the code units themselves as glyphs (fNoGlyphIndex).
 HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* text, int length, int maxGlyphs,
-                       const SCRIPT_ANALYSIS& sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount)
+                       const SCRIPT_ANALYSIS& sa, bool linking, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs,
+                       int* glyphCount)
 {
     if (length > maxGlyphs)
         return E_OUTOFMEMORY;
@@ -118,7 +122,8 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
         const int start = i;
         UChar32 c;
         U16_NEXT(text, i, length, c);
-        const int32_t adv26 = isControl(c) ? 0 : f.Advance26(f.NominalGlyph(char32_t(c)));
+        const int32_t adv26 =
+            isControl(c) ? 0 : f.Advance26(linking ? f.CharGlyph(char32_t(c)) : f.NominalGlyph(char32_t(c)));
         const int type = u_charType(c);
         const bool diacritic = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
         for (int k = start; k < i; ++k) {
@@ -139,14 +144,16 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
     return S_OK;
 }
 
-// Shapes the run into the scratch buffer: simple scripts without kerning and ligatures,
-// upright characters of vertical fonts in their vertical forms.
-void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, const SCRIPT_ANALYSIS& sa,
-              bool complex)
+// Shapes characters [start, start + count) of the run, the others as context, and appends the
+// glyphs to `out`: simple scripts without kerning and ligatures, upright characters of
+// vertical fonts in their vertical forms. `link` gives the id a glyph of `f` has in the run.
+template <typename Link>
+void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, int start, int count,
+              const SCRIPT_ANALYSIS& sa, bool complex, std::vector<ShapedGlyph>& out, Link link)
 {
     hb_buffer_t* buffer = s.buffer.get();
     hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, unsigned(start), count);
     hb_buffer_set_direction(buffer, sa.fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, sa.eScript ? hb_icu_script_to_script(UScriptCode(sa.eScript)) : HB_SCRIPT_COMMON);
     if (f.Language() != HB_LANGUAGE_INVALID)
@@ -176,12 +183,107 @@ void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int len
         }
     }
     hb_shape(f.HbFont(), buffer, s.features.data(), unsigned(s.features.size()));
+
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const int32_t bold = f.Bold26();
+    for (unsigned i = 0; i < n; ++i) {
+        const int32_t a = pos[i].x_advance;
+        out.push_back(
+            {link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset, pos[i].y_offset});
+    }
+}
+
+// The code points of characters [start, end) that are not controls.
+void collectChars(const char16_t* text, int start, int end, std::vector<char32_t>& out)
+{
+    out.clear();
+    for (int i = start; i < end;) {
+        UChar32 c;
+        U16_NEXT(text, i, end, c);
+        if (!isControl(c))
+            out.push_back(char32_t(c));
+    }
+}
+
+LxFontFallback::Request fallbackRequest(const LxFontInstance& f, int script)
+{
+    const LxFontInstance::Key& k = f.GetKey();
+    return {
+        k.file, k.index, script, k.charset, f.WantsBold(), f.WantsItalic(), BYTE(f.Metrics().tmPitchAndFamily & 0xF0)};
+}
+
+// Whether an installed face stands in for the font for the letters of an item whose script
+// the font lacks.
+bool scriptInLinkedFace(const LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, int script)
+{
+    s.chars.clear();
+    for (int i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        if (isRealScript(c))
+            s.chars.push_back(char32_t(c));
+    }
+    return !f.GetKey().fallback && !s.chars.empty() &&
+           LxFontFallback::Find(fallbackRequest(f, script), s.chars.data(), int(s.chars.size())) != nullptr;
+}
+
+// The clusters the font has no glyph for, shaped again in the installed face that covers them
+// (font linking): each stretch of such clusters is shaped with the run around it as context,
+// and its glyphs take the stretch's place among the run's.
+void linkMissingClusters(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length,
+                         const SCRIPT_ANALYSIS& sa, bool complex)
+{
+    // A run the face covers costs this one pass.
+    const auto missingGlyph = [text](const ShapedGlyph& g) { return g.glyph == 0 && !isControl(text[g.cluster]); };
+    if (f.GetKey().fallback || std::none_of(s.shaped.begin(), s.shaped.end(), missingGlyph))
+        return;
+    // The characters of the clusters with a missing glyph: a cluster runs from its first
+    // character to the next cluster's.
+    s.missing.assign(size_t(length) + 1, 0);
+    for (const ShapedGlyph& g : s.shaped)
+        s.missing[g.cluster] = std::max<char>(s.missing[g.cluster], missingGlyph(g) ? 2 : 1);
+    char inCluster = 0;
+    for (int c = 0; c < length; ++c) {
+        if (s.missing[size_t(c)])
+            inCluster = s.missing[size_t(c)];
+        s.missing[size_t(c)] = inCluster == 2;
+    }
+    for (int a = 0; a < length;) {
+        if (!s.missing[size_t(a)]) {
+            ++a;
+            continue;
+        }
+        int b = a;
+        while (b < length && s.missing[size_t(b)])
+            ++b;
+        collectChars(text, a, b, s.chars);
+        const int script = LxFontFallback::ScriptOf(s.chars.data(), int(s.chars.size()));
+        const LxFontFace* face =
+            LxFontFallback::Find(fallbackRequest(f, script ? script : sa.eScript), s.chars.data(), int(s.chars.size()));
+        LxFontInstance* other = face ? f.FallbackFont(*face) : nullptr;
+        if (other) {
+            s.part.clear();
+            shapeRun(*other, s, text, length, a, b - a, sa, complex, s.part,
+                     [&f, other](uint32_t glyph) { return f.FallbackGlyph(*other, glyph); });
+            // The stretch's glyphs lie together whichever way the run goes.
+            const auto inStretch = [a, b](const ShapedGlyph& g) {
+                return g.cluster >= unsigned(a) && g.cluster < unsigned(b);
+            };
+            const auto first = std::find_if(s.shaped.begin(), s.shaped.end(), inStretch);
+            const auto last = std::find_if_not(first, s.shaped.end(), inStretch);
+            const auto at = s.shaped.erase(first, last);
+            s.shaped.insert(at, s.part.begin(), s.part.end());
+        }
+        a = b;
+    }
 }
 
 // The cluster map of the characters and the glyphs that start clusters.
-void setClusters(const hb_glyph_info_t* info, unsigned n, int length, bool rtl, WORD* logClust,
-                 SCRIPT_VISATTR* visAttrs)
+void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WORD* logClust, SCRIPT_VISATTR* visAttrs)
 {
+    const unsigned n = unsigned(info.size());
     // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
     // right the clusters grow along the glyphs, right to left they shrink.
     std::fill(logClust, logClust + length, WORD(rtl ? n - 1 : 0));
@@ -205,13 +307,13 @@ void setClusters(const hb_glyph_info_t* info, unsigned n, int length, bool rtl, 
 }
 
 // Diacritics and zero-width glyphs among the shaped glyphs.
-void setMarks(LxFontInstance& f, const hb_glyph_info_t* info, unsigned n, const std::vector<int>& advances,
+void setMarks(LxFontInstance& f, const std::vector<ShapedGlyph>& info, const std::vector<int>& advances,
               SCRIPT_VISATTR* visAttrs)
 {
-    for (unsigned i = 0; i < n; ++i) {
+    for (size_t i = 0; i < info.size(); ++i) {
         // A glyph without advance that the font classes as a mark or that hangs on its
         // cluster's base (not every font classes all its marks).
-        const bool mark = advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].codepoint));
+        const bool mark = advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].glyph));
         visAttrs[i].fDiacritic = mark;
         visAttrs[i].fZeroWidth = advances[i] == 0 && !mark;
     }
@@ -226,7 +328,8 @@ const SCRIPT_PROPERTIES& LxScriptGetProperties(WORD eScript)
 }
 
 HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* chars, int length, int maxGlyphs,
-                      SCRIPT_ANALYSIS* sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount)
+                      SCRIPT_ANALYSIS* sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount,
+                      LxFaceLinking linking)
 {
     if (glyphCount)
         *glyphCount = 0;
@@ -248,17 +351,18 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     }
 
     const bool complex = sa->eScript != SCRIPT_UNDEFINED && LxScriptGetProperties(sa->eScript).fComplex;
-    if (complex && !scriptInFont(f, text, length))
+    const bool linked = linking == LxFaceLinking::On;
+    if (complex && !scriptInFont(f, text, length) && !(linked && scriptInLinkedFace(f, s, text, length, sa->eScript)))
         return USP_E_SCRIPT_NOT_IN_FONT;
     if (sa->fNoGlyphIndex)
-        return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, glyphs, logClust, visAttrs, glyphCount);
+        return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, linked, glyphs, logClust, visAttrs, glyphCount);
 
-    shapeRun(f, s, text, length, *sa, complex);
-    hb_buffer_t* buffer = s.buffer.get();
-
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+    s.shaped.clear();
+    shapeRun(f, s, text, length, 0, length, *sa, complex, s.shaped, [](uint32_t glyph) { return glyph; });
+    if (linked)
+        linkMissingClusters(f, s, text, length, *sa, complex);
+    const std::vector<ShapedGlyph>& info = s.shaped;
+    const unsigned n = unsigned(info.size());
     if (int(n) > maxGlyphs)
         return E_OUTOFMEMORY;
     if (n == 0)
@@ -266,7 +370,6 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
 
     s.advances.resize(n);
     s.offsets.resize(n);
-    const int32_t bold = f.Bold26();
     const WORD blank = WORD(f.NominalGlyph(U' '));
     for (unsigned i = 0; i < n; ++i) {
         visAttrs[i] = SCRIPT_VISATTR();
@@ -276,18 +379,17 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
             s.offsets[i] = GOFFSET();
             continue;
         }
-        glyphs[i] = WORD(info[i].codepoint);
-        const int32_t a = pos[i].x_advance;
-        s.advances[i] = round64(a != 0 ? a + bold : 0);
-        s.offsets[i] = GOFFSET{round64(pos[i].x_offset), round64(pos[i].y_offset)};
+        glyphs[i] = WORD(info[i].glyph);
+        s.advances[i] = round64(info[i].advance);
+        s.offsets[i] = GOFFSET{round64(info[i].xOffset), round64(info[i].yOffset)};
     }
 
-    setClusters(info, n, length, sa->fRTL, logClust, visAttrs);
-    setMarks(f, info, n, s.advances, visAttrs);
+    setClusters(info, length, sa->fRTL, logClust, visAttrs);
+    setMarks(f, info, s.advances, visAttrs);
     if (f.GetKey().vertical) {
         for (unsigned i = 0; i < n; ++i)
             if (s.upright[info[i].cluster])
-                f.MarkUpright(info[i].codepoint);
+                f.MarkUpright(info[i].glyph);
     }
 
     *glyphCount = int(n);
@@ -311,7 +413,7 @@ HRESULT LxScriptPlace(const LxFont& font, const LxScriptCache* cache, const WORD
                     c = 0;
                 else if (U16_IS_LEAD(c))
                     c = i + 1 < glyphCount && U16_IS_TRAIL(glyphs[i + 1]) ? char32_t(U16_GET_SUPPLEMENTARY(glyphs[i], glyphs[i + 1])) : 0;
-                id = c ? f.NominalGlyph(c) : 0;
+                id = c ? f.CharGlyph(c) : 0;
                 advances[i] = c && !isControl(UChar32(c)) ? round64(f.Advance26(id)) : 0;
             } else {
                 advances[i] = round64(f.Advance26(id));

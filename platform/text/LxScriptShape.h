@@ -16,11 +16,19 @@
 class LxFont;
 class LxScriptCache;
 
+// Characters the font has no glyph for are shaped in the installed face that covers them, as
+// the desktop links fonts; their glyphs come back as glyph ids of the font (see
+// LxFontInstance::FallbackGlyph), so measuring and drawing need not know. Off: the font's own
+// glyphs only, to learn what the face itself covers.
+enum class LxFaceLinking { On, Off };
+
 // E_INVALIDARG for bad arguments or an invalid font, E_OUTOFMEMORY when the glyphs exceed
-// maxGlyphs, USP_E_SCRIPT_NOT_IN_FONT when the item's script is complex and the font has no
-// glyph for any of its letters (shape again with eScript SCRIPT_UNDEFINED).
+// maxGlyphs, USP_E_SCRIPT_NOT_IN_FONT when the item's script is complex and neither the font
+// nor a linked face has a glyph for any of its letters (shape again with eScript
+// SCRIPT_UNDEFINED: the letters then take the missing glyph, 0).
 HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* chars, int length, int maxGlyphs,
-                      SCRIPT_ANALYSIS* sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount);
+                      SCRIPT_ANALYSIS* sa, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs, int* glyphCount,
+                      LxFaceLinking linking = LxFaceLinking::On);
 
 // Advances and offsets of shaped glyphs: those of the shaping in `cache` when it shaped
 // these glyphs in this font, else the glyphs' own advances. `abc` (optional) receives the

@@ -3,9 +3,109 @@
 #include "platform/LxDC.h"
 
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxFontInstance.h"
 #include "platform/text/LxGlyphOutline.h"
 
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+// Shear of synthetic italic, as the font instance slants its outlines (x grows by a fifth of y).
+constexpr double kTextSlant = 0x3333 / 65536.0;
+
+// The window system's font for a face file, found by the face's names and style and checked
+// against the file's own header table, so that its glyph ids are ours. Kept per face and
+// size; an invalid font where the database has no such face.
+struct RawFontCache {
+    QHash<QString, QRawFont> faces;
+    QHash<QString, QRawFont> sized;
+    QSet<QString> added;
+};
+
+RawFontCache& rawFonts()
+{
+    static RawFontCache c;
+    return c;
+}
+
+QRawFont findRawFont(const LxFontInstance& f)
+{
+    const LxFontFace* face = LxFontCatalog::FaceOfFile(f.GetKey().file, f.GetKey().index);
+    if (!face)
+        return {};
+    hb_blob_t* blob = hb_face_reference_table(f.HbFace(), HB_TAG('h', 'e', 'a', 'd'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    const QByteArray head(data, int(length));
+    hb_blob_destroy(blob);
+    if (head.isEmpty())
+        return {};
+    const auto tryFamilies = [&](const QStringList& families) {
+        for (const QString& family : families) {
+            QFont q(family);
+            q.setPixelSize(100);
+            q.setWeight(QFont::Weight(face->weight));
+            q.setItalic(face->italic);
+            q.setStyleStrategy(QFont::NoFontMerging);
+            q.setHintingPreference(QFont::PreferNoHinting);
+            for (int withStyle = 0; withStyle < 2; ++withStyle) {
+                if (withStyle)
+                    q.setStyleName(face->styleName);
+                const QRawFont raw = QRawFont::fromFont(q);
+                if (raw.isValid() && raw.fontTable("head") == head)
+                    return raw;
+            }
+        }
+        return QRawFont();
+    };
+    QRawFont raw = tryFamilies(QStringList{face->face} + face->otherNames);
+    // A face the database lists under other names: registered from its file.
+    if (!raw.isValid() && !rawFonts().added.contains(face->file)) {
+        rawFonts().added.insert(face->file);
+        raw = tryFamilies(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(face->file)));
+    }
+    return raw;
+}
+
+QRawFont rawFontOf(const LxFontInstance& f)
+{
+    RawFontCache& c = rawFonts();
+    const LxFontInstance::Key& k = f.GetKey();
+    const QString faceKey = k.file + QLatin1Char('\n') + QString::number(k.index);
+    const QString sizedKey = faceKey + QLatin1Char('\n') + QString::number(k.size);
+    auto it = c.sized.constFind(sizedKey);
+    if (it != c.sized.constEnd())
+        return *it;
+    auto face = c.faces.constFind(faceKey);
+    if (face == c.faces.constEnd())
+        face = c.faces.insert(faceKey, findRawFont(f));
+    QRawFont raw = *face;
+    if (raw.isValid())
+        raw.setPixelSize(k.size);
+    // Fitting tries many sizes: the sized fonts are few on a label.
+    if (c.sized.size() >= 256)
+        c.sized.clear();
+    c.sized.insert(sizedKey, raw);
+    return raw;
+}
+
+struct TextPiece {
+    LxFontInstance* font = nullptr;
+    uint32_t glyph = 0;  // in that font
+    WORD value = 0;      // as the run holds it
+    QPointF at;
+};
+
+}  // namespace
 
 QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle)
 {
@@ -21,7 +121,8 @@ QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPoi
     LxGlyphOutline outline;
     double pen = 0;
     for (int i = 0; i < run.count; ++i) {
-        if (run.glyphs[i] != 0 && font.GetGlyphOutline(run.glyphs[i], format, nullptr, &outline) > 0) {
+        if ((run.glyphs[i] != 0 || run.glyphIndices) &&
+            font.GetGlyphOutline(run.glyphs[i], format, nullptr, &outline) > 0) {
             const double du = run.offsets ? run.offsets[i].du : 0;
             const double dv = run.offsets ? run.offsets[i].dv : 0;
             const QTransform glyph = QTransform(1, 0, 0, -1, pen + du, -dv) * toDevice;
@@ -45,4 +146,80 @@ void LxTextDraw::FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun
     const QPainterPath path = RunPath(font, run, origin, angle);
     if (!path.isEmpty())
         painter.fillPath(path, color);
+}
+
+bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices,
+                            int angle, COLORREF color)
+{
+    if (dc.IsImage() || !font.IsValid() || !glyphs || count <= 0 || font.IsVertical() ||
+        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    LxFontInstance& f = *font.Instance();
+    thread_local std::vector<TextPiece> pieces;
+    pieces.clear();
+    for (int i = 0; i < count; ++i) {
+        uint32_t id = glyphs[i].glyph;
+        if (!glyphIndices) {
+            // Characters: a pair of surrogates is its lead's glyph; controls show nothing.
+            char32_t c = glyphs[i].glyph;
+            if (QChar::isLowSurrogate(c))
+                continue;
+            if (QChar::isHighSurrogate(c))
+                c = i + 1 < count && QChar::isLowSurrogate(glyphs[i + 1].glyph)
+                        ? QChar::surrogateToUcs4(char16_t(c), glyphs[i + 1].glyph)
+                        : 0;
+            if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+                continue;
+            id = f.CharGlyph(c);
+        }
+        const LxFontInstance::Resolved r = f.Resolve(id);
+        if (!r.font)
+            continue;
+        if ((pieces.empty() || pieces.back().font != r.font) && !rawFontOf(*r.font).isValid())
+            return false;
+        pieces.push_back({r.font, r.glyph, glyphs[i].glyph, glyphs[i].at});
+    }
+
+    QPainterPath bold;
+    bold.setFillRule(Qt::WindingFill);
+    const int zero = 0;
+    for (size_t first = 0; first < pieces.size();) {
+        LxFontInstance* face = pieces[first].font;
+        size_t end = first;
+        while (end < pieces.size() && pieces[end].font == face)
+            ++end;
+        const LxFontInstance::Key& k = face->GetKey();
+        // Glyph space to layout space, without the move: stretched, slanted, turned.
+        QTransform frame;
+        frame.rotate(angle / 10.0);
+        if (k.synthItalic)
+            frame.shear(-kTextSlant, 0);
+        const double em26 = k.size * 64.0;
+        frame.scale(face->XScale26() / em26, 1.0);
+        const QTransform back = frame.inverted();
+        QList<quint32> ids;
+        QList<QPointF> positions;
+        for (size_t i = first; i < end; ++i) {
+            ids.append(pieces[i].glyph);
+            positions.append(back.map(pieces[i].at));
+            // Synthetic bold has no text form: its outlines cover the glyphs.
+            if (k.synthBold) {
+                LxGlyphRun one;
+                one.glyphs = &pieces[i].value;
+                one.advances = &zero;
+                one.count = 1;
+                one.glyphIndices = glyphIndices;
+                bold.addPath(RunPath(font, one, pieces[i].at, angle));
+            }
+        }
+        QGlyphRun run;
+        run.setRawFont(rawFontOf(*face));
+        run.setGlyphIndexes(ids);
+        run.setPositions(positions);
+        dc.DrawGlyphRun(run, frame, color);
+        first = end;
+    }
+    if (!bold.isEmpty())
+        dc.FillAlpha(bold, color, 255, true);
+    return true;
 }

@@ -1,12 +1,14 @@
 // Drawing of shaped runs as filled glyph outlines, so that screen, print and PDF output
 // agree whatever the device: the run's glyphs are placed along the run's angle from its
-// origin and filled with the winding rule.
+// origin and filled with the winding rule. A vector device may take plain glyphs as text
+// instead, at the same places, so that a PDF can be searched and stays small.
 #pragma once
 
 #include "platform/text/LxTextTypes.h"
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPointF>
 
 class LxDC;
 class LxFont;
@@ -20,12 +22,18 @@ struct LxGlyphRun {
     bool glyphIndices = true;          // false: the glyphs are characters (fNoGlyphIndex)
 };
 
+// One glyph of a run (a value as LxGlyphRun's) at its origin, in layout units with y down.
+struct LxPlacedGlyph {
+    WORD glyph = 0;
+    QPointF at;
+};
+
 namespace LxTextDraw {
 
 // The run's outlines in layout units with y down. `origin` is the baseline start; `angle`
 // (tenths of a degree) turns the pen direction as the text engine counts it: at 0 the pen
 // moves right, at 900 down, at 1800 left, at 2700 up; the glyphs' up side turns with it.
-// Glyph value 0 is not drawn.
+// Glyph 0 is the face's missing glyph; as a character (glyphIndices false) it is not drawn.
 QPainterPath RunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle);
 
 // Fills the run's outlines in `color` through the painter's current transform (one layout
@@ -37,5 +45,13 @@ void FillRun(QPainter& painter, const LxFont& font, const LxGlyphRun& run, QPoin
 // unless `antialias` is false (monochrome print bands).
 void FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle, COLORREF color,
              bool antialias = true);
+
+// Draws the glyphs as text on a vector device (a PDF embeds a subset of each face), each at
+// its origin, turned by `angle` (tenths of a degree, as RunPath's) and stretched and slanted as
+// the font's outlines are; glyphs of synthetic bold get their outlines filled over them.
+// False, with nothing drawn, on an image, in vertical writing, or when the window system's
+// font database cannot give one of the faces (draw the outlines then).
+bool DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices, int angle,
+                COLORREF color);
 
 }  // namespace LxTextDraw

@@ -30,10 +30,26 @@ struct LxTextScratch {
     std::vector<int16_t> scripts;
     std::vector<char> substituted;
 
-    // Shaping: the HarfBuzz buffer, the text after digit substitution, the features, the
-    // glyph positions, and per code unit whether a vertical font sets it upright.
+    // One shaped glyph: its id (a stand-in face's glyphs as the run face's ids), its cluster's
+    // first character and its position in 1/64 layout unit, synthetic bold included.
+    struct ShapedGlyph {
+        uint32_t glyph = 0;
+        uint32_t cluster = 0;
+        int32_t advance = 0;
+        int32_t xOffset = 0;
+        int32_t yOffset = 0;
+    };
+
+    // Shaping: the HarfBuzz buffer, the text after digit substitution, the glyphs of the run
+    // and of a stretch shaped again in a stand-in face, which characters no face of the run
+    // has, the features, the glyph positions, and per code unit whether a vertical font sets
+    // it upright.
     std::unique_ptr<hb_buffer_t, BufferDestroyer> buffer{hb_buffer_create()};
     std::vector<char16_t> text;
+    std::vector<ShapedGlyph> shaped;
+    std::vector<ShapedGlyph> part;
+    std::vector<char> missing;
+    std::vector<char32_t> chars;
     std::vector<hb_feature_t> features;
     std::vector<int> advances;
     std::vector<GOFFSET> offsets;

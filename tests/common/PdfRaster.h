@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <functional>
 
-inline QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const std::function<void(LxDC&)>& scene)
+// `keepAs`, when given, is where the PDF is written and left.
+inline QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const std::function<void(LxDC&)>& scene,
+                        const QString& keepAs = QString())
 {
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("scene.pdf"));
+    const QString pdf = keepAs.isEmpty() ? dir.filePath(QStringLiteral("scene.pdf")) : keepAs;
     {
         QPdfWriter writer(pdf);
         writer.setResolution(std::max(dpiX, dpiY));

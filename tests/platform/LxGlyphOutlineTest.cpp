@@ -109,11 +109,14 @@ TEST(LxGlyphOutline, EmptyAndMissingGlyphs)
     EXPECT_EQ(gm.gmCellIncX, 76);
     EXPECT_EQ(font.GetGlyphOutline(60000, GGO_METRICS | GGO_GLYPH_INDEX, &gm), GDI_ERROR);
     EXPECT_EQ(LxFont().GetGlyphOutline(U'a', GGO_METRICS, &gm), GDI_ERROR);
-    // A character the font lacks gets the missing glyph.
-    GLYPHMETRICS missing, notdef;
-    ASSERT_GT(font.GetGlyphOutline(U'日', GGO_METRICS, &missing), 0);
+    // A character no installed face has gets the missing glyph; one that only another face
+    // has is drawn by that face, a full em wide.
+    GLYPHMETRICS missing, notdef, linked;
+    ASSERT_GT(font.GetGlyphOutline(0xE000, GGO_METRICS, &missing), 0);
     ASSERT_GT(font.GetGlyphOutline(0, GGO_METRICS | GGO_GLYPH_INDEX, &notdef), 0);
     EXPECT_EQ(missing, notdef);
+    ASSERT_GT(font.GetGlyphOutline(U'日', GGO_METRICS, &linked), 0);
+    EXPECT_EQ(linked.gmCellIncX, 240);
 }
 
 TEST(LxGlyphOutline, SyntheticBoldWidensGlyphsAndTheirAdvances)

@@ -1,9 +1,13 @@
 #include "TextLayerHelpers.h"
 
+#include "platform/text/LxTextDraw.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 #include <unicode/uscript.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -221,7 +225,7 @@ TEST(LxDigitSubstitution, ContextDigitsFollowThePrecedingLettersOneForOne)
     EXPECT_EQ(Itemize(QStringLiteral("سلام 12"), 0, &control, state)[1].a.digitZero, 0);
 }
 
-TEST(LxScriptShape, AComplexScriptMissingFromTheFontIsReportedAndShapesWithoutScript)
+TEST(LxScriptShape, AComplexScriptMissingFromTheFaceIsReportedAndShapesWithoutScript)
 {
     struct Case {
         const char* face;
@@ -235,10 +239,11 @@ TEST(LxScriptShape, AComplexScriptMissingFromTheFontIsReportedAndShapesWithoutSc
         {"IPAGothic", QStringLiteral("ภาษาไทย"), USCRIPT_THAI, false},
     };
     for (const Case& c : cases) {
+        // The face on its own, as a change of face asks.
         const LxFont font(MakeLogFont(QString::fromUtf8(c.face), 240));
-        const ShapedText missing = ShapeItem(font, c.text, analysis(c.script, c.rtl));
+        const ShapedText missing = ShapeItem(font, c.text, analysis(c.script, c.rtl), LxFaceLinking::Off);
         EXPECT_EQ(missing.hr, USP_E_SCRIPT_NOT_IN_FONT) << c.face;
-        const ShapedText plain = ShapeItem(font, c.text, analysis(SCRIPT_UNDEFINED, c.rtl));
+        const ShapedText plain = ShapeItem(font, c.text, analysis(SCRIPT_UNDEFINED, c.rtl), LxFaceLinking::Off);
         ASSERT_EQ(plain.hr, S_OK) << c.face;
         SCRIPT_FONTPROPERTIES fp;
         ASSERT_EQ(LxScriptGetFontProperties(font, &fp), S_OK);
@@ -257,6 +262,90 @@ TEST(LxScriptShape, AComplexScriptMissingFromTheFontIsReportedAndShapesWithoutSc
     EXPECT_FALSE(LxScriptGetProperties(USCRIPT_HAN).fComplex);
     EXPECT_FALSE(LxScriptGetProperties(SCRIPT_UNDEFINED).fComplex);
     EXPECT_FALSE(LxScriptGetProperties(1023).fComplex);
+}
+
+TEST(LxScriptShape, CharactersTheFaceLacksTakeTheGlyphsOfTheFaceThatHasThem)
+{
+    // DejaVu Serif has neither kana nor Arabic nor Thai: the installed faces that have them
+    // shape those clusters at the run's size, as glyphs the run's font answers for; the Latin
+    // around them stays the face's own.
+    struct Case {
+        const char* name;
+        QString text;
+        int script;
+        bool rtl;
+        QStringList faces;  // drawing each glyph
+        QString linked;     // the linked stretch, shaped in its own face for comparison
+    };
+    const QString serifFace = QStringLiteral("DejaVu Serif");
+    const Case cases[] = {
+        {"japanese",
+         QStringLiteral("A山田B"),
+         USCRIPT_HAN,
+         false,
+         {serifFace, "IPAGothic", "IPAGothic", serifFace},
+         QStringLiteral("山田")},
+        {"arabic",
+         QStringLiteral("سلام"),
+         USCRIPT_ARABIC,
+         true,
+         {"DejaVu Sans", "DejaVu Sans", "DejaVu Sans"},
+         QStringLiteral("سلام")},
+        {"thai",
+         QStringLiteral("กำลัง"),
+         USCRIPT_THAI,
+         false,
+         {"Garuda", "Garuda", "Garuda", "Garuda", "Garuda", "Garuda"},
+         QStringLiteral("กำลัง")},
+    };
+    const LxFont serif(MakeLogFont(serifFace, 240, ANSI_CHARSET));
+    ASSERT_TRUE(serif.IsValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShapedText linked = ShapeItem(serif, c.text, analysis(c.script, c.rtl));
+        ASSERT_EQ(linked.hr, S_OK);
+        QStringList faces;
+        int linkedWidth = 0;
+        for (size_t i = 0; i < linked.glyphs.size(); ++i) {
+            faces.append(serif.DrawingFaceOf(linked.glyphs[i]));
+            GLYPHMETRICS gm{};
+            EXPECT_GT(serif.GetGlyphOutline(linked.glyphs[i], GGO_METRICS | GGO_GLYPH_INDEX, &gm), 0) << i;
+            if (faces.back() != serifFace)
+                linkedWidth += linked.advances[i];
+        }
+        EXPECT_EQ(faces, c.faces);
+        // As wide as in the face that has them, at the same size.
+        const LxFont own(MakeLogFont(c.faces[1], 240, ANSI_CHARSET));
+        EXPECT_EQ(linkedWidth, ShapeItem(own, c.linked, analysis(c.script, c.rtl)).Width());
+        // Asked about the face itself, the letters are missing.
+        const ShapedText alone = ShapeItem(serif, c.text, analysis(SCRIPT_UNDEFINED, c.rtl), LxFaceLinking::Off);
+        EXPECT_GT(std::count(alone.glyphs.begin(), alone.glyphs.end(), WORD(0)), 0);
+    }
+}
+
+TEST(LxScriptShape, ACharacterNoFaceHasShowsTheMissingGlyphBox)
+{
+    // A private-use character: no installed face covers it, so the face's glyph 0 stands for
+    // it, and that glyph has an outline (the box), with its advance.
+    const LxFont serif(MakeLogFont(QStringLiteral("DejaVu Serif"), 240, ANSI_CHARSET));
+    const QString text = QString(QChar(0xE000)) + QStringLiteral("x");
+    const ShapedText s = ShapeItem(serif, text, analysis(USCRIPT_LATIN));
+    ASSERT_EQ(s.hr, S_OK);
+    ASSERT_EQ(s.glyphs.size(), 2u);
+    EXPECT_EQ(s.glyphs[0], 0);
+    EXPECT_GT(s.advances[0], 0);
+    LxGlyphRun run;
+    run.glyphs = s.glyphs.data();
+    run.advances = s.advances.data();
+    run.count = 1;
+    const QRectF box = LxTextDraw::RunPath(serif, run, QPointF(0, 200), 0).boundingRect();
+    EXPECT_GT(box.width(), 60);
+    EXPECT_GT(box.height(), 100);
+    // Without glyph indices the characters are the glyphs: a NUL draws nothing.
+    const WORD nul = 0;
+    run.glyphs = &nul;
+    run.glyphIndices = false;
+    EXPECT_TRUE(LxTextDraw::RunPath(serif, run, QPointF(0, 200), 0).isEmpty());
 }
 
 TEST(LxScriptShape, FontPropertiesNameTheBlankDefaultAndKashidaGlyphs)

@@ -57,7 +57,8 @@ struct ShapedText {
 };
 
 // Shapes and places `text` as one item with analysis `sa`.
-inline ShapedText ShapeItem(const LxFont& font, const QString& text, SCRIPT_ANALYSIS sa)
+inline ShapedText ShapeItem(const LxFont& font, const QString& text, SCRIPT_ANALYSIS sa,
+                            LxFaceLinking linking = LxFaceLinking::On)
 {
     ShapedText s;
     s.sa = sa;
@@ -68,8 +69,8 @@ inline ShapedText ShapeItem(const LxFont& font, const QString& text, SCRIPT_ANAL
     s.attrs.resize(size_t(max));
     int count = 0;
     LxScriptCache cache;
-    s.hr = LxScriptShape(font, &cache, reinterpret_cast<const WCHAR*>(text.utf16()), n, max, &s.sa, s.glyphs.data(), s.clusters.data(),
-                         s.attrs.data(), &count);
+    s.hr = LxScriptShape(font, &cache, reinterpret_cast<const WCHAR*>(text.utf16()), n, max, &s.sa, s.glyphs.data(),
+                         s.clusters.data(), s.attrs.data(), &count, linking);
     s.glyphs.resize(size_t(count));
     s.attrs.resize(size_t(count));
     s.advances.resize(size_t(count));

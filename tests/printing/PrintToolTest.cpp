@@ -4,11 +4,16 @@
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
+#include "database/DBMergeList.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
+#include "platform/db/LxColumnType.h"
 #include "printing/model/LXPrinter.h"
+#include "text/TextObj.h"
 
 #include <QFile>
 #include <QImage>
@@ -151,6 +156,78 @@ TEST_F(PrintToolTest, EveryPageIsTheDieCutLabel)
         EXPECT_GT(bottom, image.height() / 2);
         EXPECT_GT(right, image.width() / 2);
     }
+}
+
+TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
+{
+    // Two lines in a face that has only Latin, Greek and Cyrillic, bound to the source's
+    // columns; the Japanese and Arabic values come from the faces linked to it.
+    const QStringList names = {QStringLiteral("Ada Lovelace"), QStringLiteral("山田 太郎"),
+                               QStringLiteral("ليلى حداد")};
+    const QStringList cities = {QStringLiteral("Turin"), QStringLiteral("東京"), QStringLiteral("Αθήνα")};
+    QFile csv(Path("contacts.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Name,City\r\n");
+    for (int i = 0; i < 3; ++i)
+        csv.write((names[i] + u',' + cities[i] + QStringLiteral("\r\n")).toUtf8());
+    csv.close();
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        CTextObj* lines[2];
+        for (int line = 0; line < 2; ++line) {
+            auto* t = new CTextObj(RECT(60, 60 + line * 200, 1600, 220 + line * 200));
+            t->fontInfo.SetFaceName(u"DejaVu Serif");
+            t->fontInfo.logFont.lfWeight = FW_NORMAL;
+            t->fontInfo.logFont.lfCharSet = ANSI_CHARSET;
+            t->fontInfo.SetSize(120);
+            t->fontInfo.Resolve();
+            t->SetTextMode(3);
+            t->layoutPending = 0;
+            page->objects.AddTail(t);
+            t->SetDocument(&doc);
+            t->SetText(line == 0 ? QStringLiteral("Name") : QStringLiteral("City"), 0);
+            lines[line] = t;
+        }
+        doc.SetMergeLink(std::make_unique<CDBMerge>());
+        auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+        const QString source = Path("contacts.csv");
+        CDBMergeList list;
+        list.databasePath = source;
+        list.mergeTable = QStringLiteral("contacts.csv");
+        list.document = new CDBDoc;  // NOLINT(cppcoreguidelines-owning-memory): the link takes it over
+        link->SetMergeList(list);
+        ASSERT_TRUE(link->OpenDatabase(&source, TRUE));
+        const std::unique_ptr<CDBDoc> database(link->GetDocument());
+        for (int line = 0; line < 2; ++line) {
+            CDBMergeField column;
+            column.fieldName = line == 0 ? QStringLiteral("Name") : QStringLiteral("City");
+            column.fieldPosition = int16_t(line);
+            column.fieldType = adVarWChar;
+            CDBMergeField* field = link->AddMergeField(&column);
+            ASSERT_NE(field, nullptr);
+            lines[line]->SetMergeField(field, 0);
+        }
+        ASSERT_TRUE(doc.SaveLbx(Path("merged.lbx"), FALSE));
+        page->sheet.printer = nullptr;
+    }
+    const ToolRun print =
+        Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("merged.pdf")});
+    ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+    const ToolRun text = RunTool(QStringLiteral("pdftotext"), {Path("merged.pdf"), QStringLiteral("-")});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    // Arabic letters come out in their presentation forms; spaces as the layout of the page has them.
+    const auto comparable = [](const QString& t) {
+        return t.normalized(QString::NormalizationForm_KC).remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    const QString found = comparable(text.out);
+    for (const QString& value : names + cities)
+        EXPECT_TRUE(found.contains(comparable(value))) << value.toStdString() << " not in " << text.out.toStdString();
 }
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)

@@ -84,14 +84,28 @@ TEST(CLxStringShape, UprightMonospacedGlyphsFillTheirCells)
     EXPECT_NE(inked.leftOverhang, -4);
 }
 
-TEST(CLxStringShape, AScriptMissingFromTheFontShapesWithoutScript)
+TEST(CLxStringShape, AScriptMissingFromTheFaceIsShapedByTheFaceThatHasIt)
 {
+    // Liberation Sans has no Thai: the installed Thai face shapes the run as Thai, and the
+    // run's font record stays its own.
     CLxString thai = MakeRun(Font(u"Liberation Sans"), kThai, USCRIPT_THAI);
     thai.Shape();
-    EXPECT_EQ(thai.analysis.eScript, SCRIPT_UNDEFINED);
-    EXPECT_EQ(thai.glyphs.size(), 3u);
+    EXPECT_EQ(thai.analysis.eScript, USCRIPT_THAI);
+    ASSERT_EQ(thai.glyphs.size(), 3u);
+    EXPECT_EQ(LxFont(thai.MeasureLogFont()).DrawingFaceOf(thai.glyphs[0]), QStringLiteral("Garuda"));
+    EXPECT_EQ(thai.fontInfo.FullName(), QStringLiteral("Liberation Sans"));
     EXPECT_GT(thai.width, 0);
     EXPECT_EQ(thai.glyphMetrics.size(), 3u);
+    EXPECT_TRUE(thai.IsTextSupportedByFont(thai.fontInfo) == FALSE) << "the face itself still lacks it";
+
+    // A script no installed face has is shaped without script: the missing glyph's boxes.
+    CLxString devanagari = MakeRun(Font(u"Liberation Sans"), QString::fromUtf16(u"\u0915\u093F"), USCRIPT_DEVANAGARI);
+    devanagari.Shape();
+    EXPECT_EQ(devanagari.analysis.eScript, SCRIPT_UNDEFINED);
+    ASSERT_EQ(devanagari.glyphs.size(), 2u);
+    EXPECT_EQ(devanagari.glyphs[0], 0);
+    EXPECT_GT(devanagari.width, 0);
+    EXPECT_GT(devanagari.glyphMetrics[0].gmBlackBoxY, 0u);
 }
 
 TEST(CLxStringShape, ACharacterBeyondTheBasicPlaneIsOneCluster)

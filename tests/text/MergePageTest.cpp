@@ -5,23 +5,28 @@
 
 #include "common/GoldenImage.h"
 #include "common/LayoutImage.h"
+#include "common/PdfRaster.h"
 #include "common/QStringPrinter.h"
+#include "common/ToolRun.h"
 #include "text/TextTestSupport.h"
 
 #include "layout/RecordingMergeLink.h"
 #include "platform/LxDC.h"
 #include "text/TextPanel.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int kMergeDpi = 300;
 
-CTextObj* LabelText(CLxDoc& doc, const QString& name, const RECT& frame, int mode, const QString& text)
+CTextObj* LabelText(CLxDoc& doc, const QString& name, const RECT& frame, int mode, const QString& text,
+                    const char16_t* face = u"Liberation Sans")
 {
     auto* t = new CTextObj(frame);
-    t->fontInfo = TestFont(u"Liberation Sans", 90);
+    t->fontInfo = TestFont(face, 90);
     t->orgPoint = 90;
     t->SetTextMode(mode);
     t->verticalAlignment = 0;
@@ -62,6 +67,15 @@ QString TextOf(CLxObj* obj)
 {
     QString s;
     obj->GetText(s);
+    return s;
+}
+
+// Text as pdftotext gives it, compared without spaces and in compatibility forms (Arabic
+// letters come out in their presentation forms).
+QString Comparable(const QString& text)
+{
+    QString s = text.normalized(QString::NormalizationForm_KC);
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
     return s;
 }
 
@@ -118,4 +132,56 @@ TEST_F(MergePageTest, AnAddressLabelShowsTheAppliedRecordAndNumbersOn)
 
     doc.StepNumbering(3);
     EXPECT_EQ(TextOf(number), QStringLiteral("No.0004"));
+}
+
+TEST_F(MergePageTest, ValuesInOtherScriptsDrawInAFaceThatCoversOnlyLatin)
+{
+    // DejaVu Serif has Latin, Greek and Cyrillic; the Japanese, Arabic and Thai values are drawn
+    // by the installed faces that cover them, in the label and in the PDF's text.
+    link.columns = {QStringLiteral("Name"),    QStringLiteral("Street"),  QStringLiteral("City"),
+                    QStringLiteral("Country"), QStringLiteral("Company"), QStringLiteral("Note")};
+    link.rows = {{QStringLiteral("山田 太郎"), QStringLiteral("شارع النيل"), QStringLiteral("กรุงเทพ"),
+                  QStringLiteral("Москва"), QStringLiteral("Αθήνα"), QString(QChar(0xE000)) + QStringLiteral("x")}};
+    CLxDoc doc;
+    doc.InitNewDocument(FALSE);
+    doc.SetMergeLink(&link);
+    for (int i = 0; i < 6; ++i)
+        LabelText(doc, link.columns[i], RECT(60, 30 + 125 * i, 1500, 150 + 125 * i), 1, link.columns[i],
+                  u"DejaVu Serif")
+            ->SetMark(1);
+    link.linkCount = 1;
+    doc.BindMergeFields();
+    link.current = 0;
+    doc.ApplyMergeToObjects(TRUE, FALSE);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(TextOf(doc.GetCurrentPageObjList()->GetAt(i)), link.rows[0][i]) << i;
+    // The stored font record stays the layout's.
+    EXPECT_EQ(static_cast<CTextObj*>(doc.GetCurrentPageObjList()->GetAt(0))->runs.front()->fontInfo.FullName(),
+              QStringLiteral("DejaVu Serif"));
+
+    // Each value draws; a character no installed face has (a private-use one) shows the
+    // missing-glyph box beside its "x".
+    const QSize size(1800 * kMergeDpi / 720, 840 * kMergeDpi / 720);
+    const auto draw = [&doc](LxDC& dc) {
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kMergeDpi, kMergeDpi);
+        doc.SetPageColours(&dc);
+        doc.DrawObjects(&dc, nullptr, nullptr, LxDraw::NoDecorations);
+    };
+    const QImage page = PaintLayoutImage(size, kMergeDpi, [&](LxDC& dc) { draw(dc); });
+    EXPECT_TRUE(GoldenImage::Matches(page, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("merged_scripts_label"),
+                                     {8, 0.002}));
+
+    // The PDF holds the values as text and looks as the label does.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("label.pdf"));
+    const QImage raster = RenderPdf(size, kMergeDpi, kMergeDpi, draw, pdf);
+    EXPECT_TRUE(GoldenImage::Similar(raster, page, QStringLiteral("pdf-merged-scripts"), {48, 0.02}));
+    const ToolRun text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const QString found = Comparable(text.out);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(found.contains(Comparable(link.rows[0][i])))
+            << link.rows[0][i].toStdString() << " not in " << text.out.toStdString();
 }
