@@ -73,10 +73,12 @@ BOOL CMediaMon::AttachPrinter(CLXPrinter* printer, BOOL checkPort)
 {
     if (!printer)
         return FALSE;
-    if (printer == m_pPrinter)
-        return TRUE;
-    m_pPrinter = printer;
+    // The detection worker asks with a copy of the printer that it frees afterwards: the same
+    // queue is the same printer, and the colour tables are read from the caller's object.
     const QString name = printer->GetPrinterName().left(259);
+    m_pPrinter = printer;
+    if (m_bConnected && name == m_strPrinterName)
+        return TRUE;
     Disconnect();
     return Connect(name, checkPort);
 }
