@@ -114,7 +114,7 @@ TEST_F(PrintSetupPagesTest, PrinterPageWithoutMakerPrintersOffersOnlyOtherPrinte
 {
     DriverFixture noDescriptions;
     const auto previous = LxCupsDestinations::SetLister(
-        [] { return QList<LxCupsDestination>{{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false}}; });
+        [] { return QList<LxCupsDestination>{{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()}}; });
     MessageRecorder messages;
     CLayoutSheet sheet;
     CPrintSetupDriver page(&sheet);
