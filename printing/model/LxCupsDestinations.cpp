@@ -41,8 +41,9 @@ LxCupsDestination FromDest(const cups_dest_t* dest)
     d.name = QString::fromUtf8(dest->name).left(259);
     d.deviceUri = QString::fromUtf8(cupsGetOption("device-uri", dest->num_options, dest->options)).left(1023);
     d.isDefault = dest->is_default != 0;
-    d.makeAndModel =
-        QString::fromUtf8(cupsGetOption("printer-make-and-model", dest->num_options, dest->options)).left(259).trimmed();
+    d.makeAndModel = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
+                         .left(259)
+                         .trimmed();
     if (d.makeAndModel.isEmpty())
         d.makeAndModel = QueuePpdNickName(d.name);
     return d;

@@ -58,7 +58,8 @@ int LibraryKindOf(const LxPrinterDescription& d)
 {
     if (!d.HasModel() || d.PrinterClass() != 2)
         return 0;
-    const DWORD infoFlags = DWORD(d.Number(QStringLiteral("Model"), QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    const DWORD infoFlags =
+        DWORD(d.Number(QStringLiteral("Model"), QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
     return (infoFlags & 0x40000) ? 2 : 1;
 }
 
@@ -172,10 +173,13 @@ int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
             add(d, d.PrinterName(), d.Uri().isEmpty() ? d.PortName() : d.Uri());
     }
     for (const LxCupsDestination& dest : destinations) {
-        const bool bound = std::any_of(described.begin(), described.end(), [&](const LxPrinterDescription& d) {
-            return d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0 ||
-                   d.PrinterName().compare(dest.name, Qt::CaseInsensitive) == 0;
-        }) || std::any_of(boundQueues.begin(), boundQueues.end(), [&](const auto& b) { return b.first.name == dest.name; });
+        const bool bound = std::any_of(described.begin(), described.end(),
+                                       [&](const LxPrinterDescription& d) {
+                                           return d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0 ||
+                                                  d.PrinterName().compare(dest.name, Qt::CaseInsensitive) == 0;
+                                       }) ||
+                           std::any_of(boundQueues.begin(), boundQueues.end(),
+                                       [&](const auto& b) { return b.first.name == dest.name; });
         if (bound || HasTapePrefix(dest.name))
             continue;
         ++others;

@@ -333,11 +333,11 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
 
 pid_t VirtualPrinter::SpawnPrinter()
 {
-    return Spawn({QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"), QStringLiteral("-a"),
-                  m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
-                  QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"), QStringLiteral("localhost"),
-                  m_name},
-                 m_dir.filePath(QStringLiteral("printer.log")));
+    return Spawn(
+        {QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"), QStringLiteral("-a"),
+         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
+         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
+        m_dir.filePath(QStringLiteral("printer.log")));
 }
 
 bool VirtualPrinter::LoadMedia(const QByteArray& conf)

@@ -59,9 +59,10 @@ protected:
 
 TEST_F(PrinterEnumTest, ClassesOfDescriptionsAndQueues)
 {
-    InjectedQueues queues({{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()},
-                           {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false, QString()},
-                           {QStringLiteral("Quenral LX-777"), QStringLiteral("usb://Quenral/LX-777"), false, QString()}});
+    InjectedQueues queues(
+        {{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()},
+         {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false, QString()},
+         {QStringLiteral("Quenral LX-777"), QStringLiteral("usb://Quenral/LX-777"), false, QString()}});
     const QString special = AddSpecialTapeSuffix(QStringLiteral("Quenral LX-100"));
     EXPECT_EQ(special, QStringLiteral("Quenral LX-100(Special Tape)"));
 
@@ -157,25 +158,26 @@ TEST_F(PrinterEnumTest, MissingQueueOpensNothing)
 // names its queue keeps it, and a model without a queue prints to a file.
 TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
 {
-    ASSERT_TRUE(fixture.Write(QStringLiteral("lx300.ini"), "[Printer]\nName=Quenral LX-300\n"
-                                                           "[Driver]\nResolutions=300x300\n"
-                                                           "[Model]\nCode=4R\nInfoFlags=0x800000\n" +
-                                                               kTape));
-    InjectedQueues queues({{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QStringLiteral("Ricoh Aficio")},
-                           {QStringLiteral("LX900-Desk"), QStringLiteral("ipp://desk/ipp/print"), false,
-                            QStringLiteral("Quenral LX-900 - IPP Everywhere")},
-                           {QStringLiteral("LX900-Shelf"), QStringLiteral("usb://Quenral/LX-900"), true,
-                            QStringLiteral("quenral lx-900")},
-                           // The description that names this queue wins over the make and model.
-                           {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false,
-                            QStringLiteral("Quenral LX-900")},
-                           {QStringLiteral("Wide"), QStringLiteral("usb://Quenral/LX-9000"), false,
-                            QStringLiteral("Quenral LX-9000")}});
+    ASSERT_TRUE(fixture.Write(QStringLiteral("lx300.ini"),
+                              "[Printer]\nName=Quenral LX-300\n"
+                              "[Driver]\nResolutions=300x300\n"
+                              "[Model]\nCode=4R\nInfoFlags=0x800000\n" +
+                                  kTape));
+    InjectedQueues queues(
+        {{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QStringLiteral("Ricoh Aficio")},
+         {QStringLiteral("LX900-Desk"), QStringLiteral("ipp://desk/ipp/print"), false,
+          QStringLiteral("Quenral LX-900 - IPP Everywhere")},
+         {QStringLiteral("LX900-Shelf"), QStringLiteral("usb://Quenral/LX-900"), true,
+          QStringLiteral("quenral lx-900")},
+         // The description that names this queue wins over the make and model.
+         {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false, QStringLiteral("Quenral LX-900")},
+         {QStringLiteral("Wide"), QStringLiteral("usb://Quenral/LX-9000"), false, QStringLiteral("Quenral LX-9000")}});
     QList<_PRINTER_ITEM> items;
     EnumPrintersByClass(LxPrinterClass::Maker, &items);
-    EXPECT_EQ(Names(items), (QStringList{QStringLiteral("Quenral LX-100"), QStringLiteral("Quenral LX-300"),
-                                         QStringLiteral("LX900-Desk"), AddSpecialTapeSuffix(QStringLiteral("LX900-Desk")),
-                                         QStringLiteral("LX900-Shelf"), AddSpecialTapeSuffix(QStringLiteral("LX900-Shelf"))}));
+    EXPECT_EQ(Names(items),
+              (QStringList{QStringLiteral("Quenral LX-100"), QStringLiteral("Quenral LX-300"),
+                           QStringLiteral("LX900-Desk"), AddSpecialTapeSuffix(QStringLiteral("LX900-Desk")),
+                           QStringLiteral("LX900-Shelf"), AddSpecialTapeSuffix(QStringLiteral("LX900-Shelf"))}));
     ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[2].port, QStringLiteral("ipp://desk/ipp/print"));
     EXPECT_EQ(items[2].library, fixture.Path(QStringLiteral("lx900.ini")));
