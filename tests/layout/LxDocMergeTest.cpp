@@ -135,10 +135,8 @@ TEST_F(DocMergeTest, DataChangedFollowsOnlyItsDatabaseDocumentWhileNotBlocked)
         const char* text;
         bool valueKept;
     } rows[] = {
-        {&database, FALSE, 0, 0x4040A, TRUE, "Rome", true},
-        {&database, FALSE, 1, 0x4040A, TRUE, "Rome", false},
-        {&database, FALSE, 0, 0x4041A, TRUE, "Rome", true},
-        {&other, FALSE, 1, 0x4040A, FALSE, "", true},
+        {&database, FALSE, 0, 0x4040A, TRUE, "Rome", true}, {&database, FALSE, 1, 0x4040A, TRUE, "Rome", false},
+        {&database, FALSE, 0, 0x4041A, TRUE, "Rome", true}, {&other, FALSE, 1, 0x4040A, FALSE, "", true},
         {&database, TRUE, 1, 0x4040A, FALSE, "", true},
     };
     for (const auto& row : rows) {
@@ -194,8 +192,9 @@ public:
 // The profile's bit 0x10 marks the merge fields over the values on the screen, never on paper.
 TEST_F(DocMergeTest, DrawObjectBit0x10MarksTheFieldsOnTheScreen)
 {
-    auto* obj = new FlagsObject;
-    doc.AddObject(obj, FALSE);
+    auto owned = std::make_unique<FlagsObject>();
+    FlagsObject* obj = owned.get();
+    doc.AddObject(owned.release(), FALSE);
     const int32_t savedDrawFlags = GetUserProfile().DrawObject;
     QImage image(64, 64, QImage::Format_RGB32);
     const struct {

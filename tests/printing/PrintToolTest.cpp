@@ -85,7 +85,8 @@ protected:
         CDBMergeList list;
         list.databasePath = csv;
         list.mergeTable = QFileInfo(csv).fileName();
-        list.document = new CDBDoc;
+        // The link holds the document until the open succeeds, and deletes it when it fails.
+        list.document = std::make_unique<CDBDoc>().release();
         link->SetMergeList(list);
         ASSERT_TRUE(link->OpenDatabase(&csv, TRUE));
         const std::unique_ptr<CDBDoc> database(link->GetDocument());
