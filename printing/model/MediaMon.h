@@ -23,8 +23,9 @@ public:
     CMediaMon(const CMediaMon&) = delete;
     CMediaMon& operator=(const CMediaMon&) = delete;
 
-    // TRUE at once when connected to the printer's queue (compared by name: callers pass
-    // copies); otherwise ends the old connection and connects to the printer.
+    // TRUE at once when connected to the printer's queue (compared by name, callers pass
+    // copies) and the queue still leads to the same printer; otherwise ends the old
+    // connection and connects to the printer.
     BOOL AttachPrinter(CLXPrinter* printer, BOOL checkPort);
     // Connects to the printer of that name: FALSE for an empty name, a printer not reached
     // over IPP when the port is checked, or one that does not answer.
@@ -48,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<LxIppPrinter> m_ipp;
+    QString m_strStatusUri;
     // The description's [MediaTypes]: media-type keyword to the driver's media kind.
     QHash<QString, BYTE> m_mediaTypes;
     BOOL m_bConnected = FALSE;
