@@ -446,7 +446,13 @@ bool VirtualPrinter::StartScheduler(const QString& queue, const QString& makeAnd
         return Fail(QStringLiteral("lpadmin failed: ") +
                     QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
     if (!makeAndModel.isEmpty()) {
-        QByteArray ppd = ReadFile(root + QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd"));
+        // The scheduler writes the queue's PPD shortly after lpadmin returns.
+        QByteArray ppd;
+        const auto ppdEnd = Clock::now() + std::chrono::seconds(10);
+        while (!(ppd = ReadFile(root + QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd")))
+                    .contains("\n*NickName:") &&
+               Clock::now() < ppdEnd)
+            QThread::msleep(100);
         const qsizetype at = ppd.indexOf("\n*NickName:");
         const qsizetype end = at < 0 ? -1 : ppd.indexOf('\n', at + 1);
         if (end < 0)
