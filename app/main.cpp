@@ -2,6 +2,8 @@
 // and ends it.
 #include "Camera/CapDSGst.h"
 #include "app/LxApp.h"
+#include "layout/MediaDetect.h"
+#include "printing/LxIppMediaQuery.h"
 
 #include <QApplication>
 
@@ -14,12 +16,20 @@ int main(int argc, char** argv)
     // The camera library is linked with the program; from here on the contact form and the
     // options see the computer's cameras.
     CCapDS::SetMaker(CCapDSGst::Maker());
+    // Media detection asks the printers' queues and IPP printers for their loaded media.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
 
     CLxApp theApp(arguments);
+    int code = 0;
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         // A start that handed its command line to the running program has done its work.
-        return theApp.m_bHandedOver ? 0 : 1;
+        code = theApp.m_bHandedOver ? 0 : 1;
+    } else {
+        code = theApp.Run();
     }
-    return theApp.Run();
+    // The last detection's thread is collected before the program's objects go.
+    CMediaDetect::Wait();
+    CMediaDetect::SetMediaQuery(nullptr);
+    return code;
 }

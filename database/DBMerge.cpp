@@ -256,9 +256,19 @@ BOOL CDBMerge::SetMergeList(const CDBMergeList& list)
         return FALSE;
     }
     if (m_lists.empty() || list.databasePath != m_databasePath || list.mergeTable != m_mergeTable) {
+        // The layout's objects point to the fields of the old source: the fields move to the
+        // new list, where they read the columns of their names, so that none is left dangling
+        // until the objects are bound again.
+        std::vector<std::unique_ptr<CDBMergeField>> held;
+        for (auto& old : m_lists) {
+            for (auto& f : old->fields)
+                held.push_back(std::move(f));
+        }
         if (!m_lists.empty())
             Clear();
-        AddMergeList(&list);
+        CDBMergeList* added = AddMergeList(&list);
+        for (auto& f : held)
+            added->fields.push_back(std::move(f));
         m_databasePath = list.databasePath;
         m_mergeTable = list.mergeTable;
     }

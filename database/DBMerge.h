@@ -95,6 +95,8 @@ public:
     // templates).
     virtual BOOL ExportCsv(const QString& path, const CDBMergeList* list, BOOL includeJoined, BOOL unicode);
     virtual BOOL ExportAllCsv(const QString& path, BOOL unicode);
+    // Links the list's document; another source or table starts a new list that keeps the
+    // fields the layout's objects hold.
     virtual BOOL SetMergeList(const CDBMergeList& list);
     virtual BOOL AttachDocument(CDBDoc* document, CWnd* window);
     virtual BOOL GetMergeList(CDBMergeList& out);

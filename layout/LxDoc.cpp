@@ -48,6 +48,8 @@ namespace {
 
 constexpr UINT kStringAppName = 57344;
 constexpr UINT kCommandDetectMedia = 35010;
+// The profile's "DrawObject" bit that marks the merge fields over their values on the screen.
+constexpr DWORD kMergeMarksOverValues = 0x10;
 const QString kDocSettings = QStringLiteral("Settings");
 
 bool g_bidiSupport = false;
@@ -1344,6 +1346,8 @@ void CLxDoc::DrawObjects(LxDC* dc, CLxObjList* list, const RECT* clip, DWORD fla
         }
     } else if (!ownList) {
         flags &= ~DWORD(0xF);
+    } else if (flags & kMergeMarksOverValues) {
+        flags |= LxDraw::MergeMark;
     }
     if (flags & LxDraw::MergeMark)
         flags |= 0x280000;

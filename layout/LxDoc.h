@@ -172,8 +172,10 @@ public:
     void RebindMergeFieldPointers();
     // Every numbering object of the current page steps by `count` (the print loop, per copy).
     void StepNumbering(int count);
-    // Values unless the profile's "DrawObject" asks for the fields' marks (bit 0x10).
-    static BOOL ShowsMergeValues();
+    // Values whenever the merge link has a record to show; the fields' names only when its
+    // source has none (an empty address book). The profile's "DrawObject" bit 0x10 draws the
+    // fields' marks over the values on the screen instead.
+    BOOL ShowsMergeValues();
     // Commands 34100-34199: 34100 no theme, 34101 on the themes of the sheet's set.
     virtual void OnBackgroundTheme(UINT command);
     // Commands 34300-34399, the same from 34301.

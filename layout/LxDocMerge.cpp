@@ -43,7 +43,8 @@ void ForEachObjectOrCell(CLxObjList& list, Visit visit)
 
 BOOL CLxDoc::ShowsMergeValues()
 {
-    return (GetProfileDrawFlags() & 0x10) ? FALSE : TRUE;
+    // The layout view shows the label that will print: the current contact.
+    return m_pDBMerge && m_pDBMerge->GetRecordCount() > 0 ? TRUE : FALSE;
 }
 
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)

@@ -318,6 +318,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         return;
     }
     info->jobNumber = 1;
+    const uint64_t lastPrinted = doc && doc->m_pSummaryInfo ? doc->m_pSummaryInfo->GetLastPrintedTime() : 0;
     if (job.directOutput > 0 && printer && printer->m_devMode.dmPrintQuality != printer->m_devMode.dmYResolution)
         job.directOutput = -1;
 
@@ -402,15 +403,23 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
             link->EndPrintRange();
     }
     if (job.recordSource)
-        doc->ApplyMergeToObjects((CLxDoc::GetProfileDrawFlags() & 0x10) != 0, TRUE);
+        doc->ApplyMergeToObjects(doc->ShowsMergeValues(), TRUE);
+    // A queue may refuse the job only when its document arrives: then nothing was printed.
+    bool refused = false;
     if (stop)
         target->AbortDoc();
     else
-        target->EndDoc();
+        refused = !target->EndDoc();
     if (mainWnd)
         mainWnd->EnableWindow(TRUE);
     progress.reset();
     info->dialog.target.reset();
+    if (refused) {
+        info->jobNumber = -1;
+        if (doc && doc->m_pSummaryInfo)
+            doc->m_pSummaryInfo->SetLastPrinted(lastPrinted);
+        LxMessageBox::ShowId(kMsgStartFailed);
+    }
     if (doc)
         doc->UpdateAllViews(nullptr);
 }

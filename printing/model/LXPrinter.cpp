@@ -95,6 +95,13 @@ DWORD SupportedOptionsFrom(DWORD f, DWORD g, bool color)
     return o;
 }
 
+// The port the dialogs show: a printer with no queue prints to PDF files and says so, as a
+// printer on the file port always has.
+QString PortShown(const LxPrinterDescription& d)
+{
+    return d.PrintsToFile() ? QStringLiteral("FILE:") : d.PortName();
+}
+
 // A colour-table file named by a description: a plain file name beside it.
 QString ColorTablePath(const QString& descriptionPath)
 {
@@ -141,7 +148,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
     m_strQueueName = description->PrinterName();
     m_strDisplayName = HasSpecialTapeSuffix(name) ? AddSpecialTapeSuffix(m_strQueueName) : m_strQueueName;
     m_strDriverName = description->DriverName();
-    m_strPortName = description->PortName();
+    m_strPortName = PortShown(*description);
     m_strServerName.clear();
     m_byDriverKind = 0;
     m_dwDriverValue = 0;
@@ -1557,7 +1564,7 @@ BOOL CLXPrinter::SetResolution(SIZE resolution)
 void CLXPrinter::UpdatePortName()
 {
     if (const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName))
-        m_strPortName = d->PortName();
+        m_strPortName = PortShown(*d);
 }
 
 BOOL CLXPrinter::SetCopies(int n)

@@ -1,5 +1,8 @@
 #include "printing/model/LxCupsDestinations.h"
 
+#include <QTemporaryFile>
+#include <QUrl>
+
 #include <cups/cups.h>
 
 #include <algorithm>
@@ -17,12 +20,32 @@ LxCupsDestinations::Lister& CurrentLister()
 constexpr int kMaxDestinations = 1000;
 constexpr int kMaxPapers = 64;
 
+// The NickName of the queue's PPD, which the scheduler hands out beside the queue; empty for
+// a queue without one.
+QString QueuePpdNickName(const QString& queue)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QString();
+    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(queue) + ".ppd";
+    if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+        return QString();
+    file.seek(0);
+    // The NickName is in the PPD's header.
+    return LxCupsDestinations::PpdNickName(file.read(64 * 1024));
+}
+
 LxCupsDestination FromDest(const cups_dest_t* dest)
 {
     LxCupsDestination d;
     d.name = QString::fromUtf8(dest->name).left(259);
     d.deviceUri = QString::fromUtf8(cupsGetOption("device-uri", dest->num_options, dest->options)).left(1023);
     d.isDefault = dest->is_default != 0;
+    d.makeAndModel = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
+                         .left(259)
+                         .trimmed();
+    if (d.makeAndModel.isEmpty())
+        d.makeAndModel = QueuePpdNickName(d.name);
     return d;
 }
 
@@ -172,12 +195,53 @@ std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const
     if (auto d = LxPrinterDescription::Find(printerName)) {
         if (!d->Queue().isEmpty() && !Find(d->Queue()))
             return std::nullopt;
+        // A queue of the printer's own name that drives the model.
+        if (!d->NamesItsDestination()) {
+            if (const auto queue = Find(printerName); queue && d->IsModelOf(queue->makeAndModel))
+                return d->BoundToQueue(queue->name, queue->deviceUri);
+        }
         return d;
     }
     // A queue that a description binds under another name is that description's printer.
-    for (const LxPrinterDescription& d : LxPrinterDescription::Installed()) {
+    const QList<LxPrinterDescription> installed = LxPrinterDescription::Installed();
+    for (const LxPrinterDescription& d : installed) {
         if (d.Queue().compare(printerName, Qt::CaseInsensitive) == 0)
             return std::nullopt;
     }
+    const auto queue = Find(printerName);
+    if (!queue)
+        return std::nullopt;
+    if (auto bound = BoundDescription(*queue, installed))
+        return bound;
     return Describe(printerName);
+}
+
+std::optional<LxPrinterDescription> LxCupsDestinations::BoundDescription(const LxCupsDestination& queue,
+                                                                         const QList<LxPrinterDescription>& installed)
+{
+    if (queue.makeAndModel.isEmpty())
+        return std::nullopt;
+    for (const LxPrinterDescription& d : installed) {
+        if (d.Queue().compare(queue.name, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+    }
+    for (const LxPrinterDescription& d : installed) {
+        if (!d.NamesItsDestination() && d.IsModelOf(queue.makeAndModel))
+            return d.BoundToQueue(queue.name, queue.deviceUri);
+    }
+    return std::nullopt;
+}
+
+QString LxCupsDestinations::PpdNickName(const QByteArray& ppd)
+{
+    // *NickName: "Maker Model, 1.0"
+    for (const QByteArray& line : ppd.split('\n')) {
+        if (!line.startsWith("*NickName:"))
+            continue;
+        const QByteArray value = line.mid(10).trimmed();
+        if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
+            return QString();
+        return QString::fromUtf8(value.mid(1, value.size() - 2)).left(259).trimmed();
+    }
+    return QString();
 }

@@ -1,5 +1,6 @@
 // The CUPS destinations (print queues) of the machine: listing them, finding one by name,
-// and the description of a queue of another maker made from what its destination reports.
+// binding a queue to the model description its make and model names, and the description of
+// a queue of another maker made from what its destination reports.
 // Tests and machines without a scheduler can put a list of their own in place of CUPS.
 #pragma once
 
@@ -15,6 +16,8 @@ struct LxCupsDestination {
     QString name;
     QString deviceUri;   // where the queue sends its jobs
     bool isDefault = false;
+    // What the queue says it drives: its printer-make-and-model, else its PPD's NickName.
+    QString makeAndModel;
 };
 
 class LxCupsDestinations {
@@ -31,10 +34,20 @@ public:
     // gone. An injected destination reads as one A4 paper at 300 dpi.
     static std::optional<LxPrinterDescription> Describe(const QString& name);
 
-    // The description of an installed printer: its model description, else the description of
-    // the queue of that name that no model description binds. Nothing for a model
-    // description bound to a queue that is gone.
+    // The description of an installed printer: its model description, else the model
+    // description the queue of that name is bound to by its make and model, else the
+    // description of the queue of that name that no model description binds. Nothing for a
+    // model description bound to a queue that is gone.
     static std::optional<LxPrinterDescription> PrinterDescription(const QString& printerName);
+
+    // The model description that binds the queue by its make and model: the first installed
+    // description that names no queue or IPP printer of its own and whose printer or driver
+    // name the queue's make and model is. Nothing when a description names the queue itself.
+    static std::optional<LxPrinterDescription> BoundDescription(const LxCupsDestination& queue,
+                                                                const QList<LxPrinterDescription>& installed);
+
+    // The NickName of a PPD file's text; empty without one.
+    static QString PpdNickName(const QByteArray& ppd);
 
     // Puts a list in place of the scheduler's (none: the scheduler again); returns the
     // previous one.

@@ -1,6 +1,7 @@
 #include "printing/model/LxPrinterDescription.h"
 
 #include "platform/LxNumber.h"
+#include "printing/model/LxIppPrinter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,16 @@ LxPrinterDescription LxPrinterDescription::FromSections(const QList<std::pair<QS
         d.m_ini.SetSectionLines(section, lines);
     d.m_name = d.Text(kPrinter, QStringLiteral("Name")).value_or(QString()).left(259);
     return d;
+}
+
+LxPrinterDescription LxPrinterDescription::BoundToQueue(const QString& queue, const QString& port) const
+{
+    LxPrinterDescription bound = *this;
+    bound.m_modelName = m_modelName.isEmpty() ? m_name : m_modelName;
+    bound.m_name = queue.left(259);
+    bound.m_boundQueue = queue.left(259);
+    bound.m_boundPort = port.left(259);
+    return bound;
 }
 
 QStringList LxPrinterDescription::Folders()
@@ -96,22 +107,51 @@ std::optional<LxPrinterDescription> LxPrinterDescription::Find(const QString& pr
 
 QString LxPrinterDescription::DriverName() const
 {
-    return Text(kPrinter, QStringLiteral("Driver")).value_or(m_name).left(259);
+    return Text(kPrinter, QStringLiteral("Driver")).value_or(m_modelName.isEmpty() ? m_name : m_modelName).left(259);
 }
 
 QString LxPrinterDescription::PortName() const
 {
+    if (!m_boundPort.isEmpty())
+        return m_boundPort;
     return Text(kPrinter, QStringLiteral("Port")).value_or(QString()).left(259);
 }
 
 QString LxPrinterDescription::Queue() const
 {
+    if (!m_boundQueue.isEmpty())
+        return m_boundQueue;
     return Text(kPrinter, QStringLiteral("Queue")).value_or(QString()).left(259);
 }
 
 QString LxPrinterDescription::Uri() const
 {
     return Text(kPrinter, QStringLiteral("Uri")).value_or(QString()).left(1023);
+}
+
+bool LxPrinterDescription::PrintsToFile() const
+{
+    return Queue().isEmpty() && !LxIppPrinter::IsIppUri(Uri());
+}
+
+bool LxPrinterDescription::NamesItsDestination() const
+{
+    return !Text(kPrinter, QStringLiteral("Queue")).value_or(QString()).isEmpty() || !Uri().isEmpty();
+}
+
+bool LxPrinterDescription::IsModelOf(const QString& makeAndModel) const
+{
+    const QString wanted = makeAndModel.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    // The scheduler may add what made the queue: "Maker Model - IPP Everywhere", "Maker
+    // Model, 1.0".
+    const auto names = [&](const QString& name) {
+        if (name.isEmpty() || !wanted.startsWith(name, Qt::CaseInsensitive))
+            return false;
+        return wanted.size() == name.size() || !wanted.at(name.size()).isLetterOrNumber();
+    };
+    return names(m_modelName.isEmpty() ? m_name : m_modelName) || names(DriverName());
 }
 
 int LxPrinterDescription::PrinterClass() const

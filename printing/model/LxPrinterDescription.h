@@ -46,6 +46,9 @@ public:
     // A description made in memory from sections of "key=value" lines (a queue of another
     // maker described by what its destination reports); its path is empty.
     static LxPrinterDescription FromSections(const QList<std::pair<QString, QStringList>>& sections);
+    // The description as the printer of a CUPS queue its model was found behind: the queue's
+    // name is the printer name, the queue is bound and its device is the port.
+    LxPrinterDescription BoundToQueue(const QString& queue, const QString& port) const;
 
     // Folders searched for descriptions, in order: those set by SetFolders, else the
     // "printers" folder beside the program.
@@ -67,6 +70,14 @@ public:
     // The CUPS destination and the IPP printer the description binds; empty when unbound.
     QString Queue() const;
     QString Uri() const;
+    // Bound to neither a queue nor an IPP printer: its jobs go to PDF files.
+    bool PrintsToFile() const;
+    // The description names its queue or its IPP printer itself (a queue found by its make
+    // and model does not count).
+    bool NamesItsDestination() const;
+    // The make and model of a queue names this printer or its driver (case does not count),
+    // maybe followed by what the scheduler adds after a space or a comma.
+    bool IsModelOf(const QString& makeAndModel) const;
     // 2 for the maker's label printers, 1 for others.
     int PrinterClass() const;
     // The description carries a model block (the maker's information library).
@@ -105,4 +116,8 @@ private:
     QString m_path;
     LxIniFile m_ini;
     QString m_name;
+    // Set for a description bound to a queue by its make and model.
+    QString m_modelName;
+    QString m_boundQueue;
+    QString m_boundPort;
 };

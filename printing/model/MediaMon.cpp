@@ -73,10 +73,14 @@ BOOL CMediaMon::AttachPrinter(CLXPrinter* printer, BOOL checkPort)
 {
     if (!printer)
         return FALSE;
-    if (printer == m_pPrinter)
-        return TRUE;
-    m_pPrinter = printer;
+    // The detection worker asks with a copy of the printer that it frees afterwards: the same
+    // queue is the same printer, and the colour tables are read from the caller's object.
     const QString name = printer->GetPrinterName().left(259);
+    m_pPrinter = printer;
+    // A queue set up again may lead to another printer.
+    bool direct = false;
+    if (m_bConnected && name == m_strPrinterName && StatusUri(name, direct) == m_strStatusUri)
+        return TRUE;
     Disconnect();
     return Connect(name, checkPort);
 }
@@ -104,6 +108,7 @@ BOOL CMediaMon::Connect(const QString& printerName, BOOL checkPort)
         }
     }
     m_strPrinterName = printerName;
+    m_strStatusUri = uri;
     m_bConnected = TRUE;
     return TRUE;
 }

@@ -23,8 +23,9 @@ public:
     CMediaMon(const CMediaMon&) = delete;
     CMediaMon& operator=(const CMediaMon&) = delete;
 
-    // TRUE at once for the attached printer; otherwise ends the old connection and connects
-    // to the printer.
+    // TRUE at once when connected to the printer's queue (compared by name, callers pass
+    // copies) and the queue still leads to the same printer; otherwise ends the old
+    // connection and connects to the printer.
     BOOL AttachPrinter(CLXPrinter* printer, BOOL checkPort);
     // Connects to the printer of that name: FALSE for an empty name, a printer not reached
     // over IPP when the port is checked, or one that does not answer.
@@ -43,10 +44,12 @@ public:
     BYTE m_byMediaKind = 0;
     QString m_strPrinterName;
     DWORD m_dwValue = 3000;
+    // The printer of the last attach (not owned; valid while its caller's query runs).
     CLXPrinter* m_pPrinter = nullptr;
 
 private:
     std::unique_ptr<LxIppPrinter> m_ipp;
+    QString m_strStatusUri;
     // The description's [MediaTypes]: media-type keyword to the driver's media kind.
     QHash<QString, BYTE> m_mediaTypes;
     BOOL m_bConnected = FALSE;

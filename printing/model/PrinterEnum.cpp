@@ -53,19 +53,32 @@ bool IsAvailable(const LxPrinterDescription& d, const QList<LxCupsDestination>& 
     });
 }
 
+// 0, 1 or 2 as GetInfoLibraryKind answers for the description's printer.
+int LibraryKindOf(const LxPrinterDescription& d)
+{
+    if (!d.HasModel() || d.PrinterClass() != 2)
+        return 0;
+    const DWORD infoFlags =
+        DWORD(d.Number(QStringLiteral("Model"), QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
+    return (infoFlags & 0x40000) ? 2 : 1;
+}
+
 }  // namespace
 
 int GetInfoLibraryKind(const QString& printerName, QString* library)
 {
     if (IsOtherVendorName(printerName))
         return 0;
-    const auto d = LxPrinterDescription::Find(printerName);
-    if (!d || !d->HasModel() || d->PrinterClass() != 2)
-        return 0;
-    if (library)
+    auto d = LxPrinterDescription::Find(printerName);
+    // A queue found behind a model description by its make and model is that model's.
+    if (!d) {
+        if (const auto queue = LxCupsDestinations::Find(printerName))
+            d = LxCupsDestinations::BoundDescription(*queue, LxPrinterDescription::Installed());
+    }
+    const int kind = d ? LibraryKindOf(*d) : 0;
+    if (kind && library)
         *library = d->Path();
-    const DWORD infoFlags = DWORD(d->Number(QStringLiteral("Model"), QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
-    return (infoFlags & 0x40000) ? 2 : 1;
+    return kind;
 }
 
 bool GetDefaultPrinterName(_PRINTER_ITEM* item)
@@ -117,34 +130,56 @@ int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
         return 1;
     }
 
+    // The queues found behind a description by their make and model, in the scheduler's order.
+    QList<std::pair<LxCupsDestination, LxPrinterDescription>> boundQueues;
+    for (const LxCupsDestination& dest : destinations) {
+        if (auto bound = LxCupsDestinations::BoundDescription(dest, described))
+            boundQueues.append({dest, *bound});
+    }
+
     int makers = 0;
     int others = 0;
+    // Adds the printer of a description under the name.
+    const auto add = [&](const LxPrinterDescription& d, const QString& name, const QString& port) {
+        if (!d.HasModel() || d.PrinterClass() != 2 || IsOtherVendorName(name)) {
+            // A described printer of another maker.
+            if (HasTapePrefix(name))
+                return;
+            ++others;
+            if ((classMask & LxPrinterClass::Other) && items)
+                items->append({name, port, QString()});
+            return;
+        }
+        const bool special = LibraryKindOf(d) == 2;
+        makers += special ? 2 : 1;
+        if ((classMask & LxPrinterClass::Maker) && items) {
+            items->append({name, port, d.Path()});
+            if (special)
+                items->append({AddSpecialTapeSuffix(name), port, d.Path()});
+        }
+    };
     for (const LxPrinterDescription& d : described) {
         if (!IsAvailable(d, destinations))
             continue;
-        if (!d.HasModel() || d.PrinterClass() != 2 || IsOtherVendorName(d.PrinterName())) {
-            // A described printer of another maker.
-            if (HasTapePrefix(d.PrinterName()))
-                continue;
-            ++others;
-            if ((classMask & LxPrinterClass::Other) && items)
-                items->append({d.PrinterName(), d.PortName(), QString()});
-            continue;
+        // A model with queues goes by their names; without one it prints to PDF files.
+        bool hasQueues = false;
+        for (const auto& [dest, bound] : boundQueues) {
+            if (bound.Path() == d.Path()) {
+                hasQueues = true;
+                add(bound, dest.name, dest.deviceUri);
+            }
         }
-        const bool special = GetInfoLibraryKind(d.PrinterName(), nullptr) == 2;
-        makers += special ? 2 : 1;
-        if ((classMask & LxPrinterClass::Maker) && items) {
-            const QString port = d.Uri().isEmpty() ? d.PortName() : d.Uri();
-            items->append({d.PrinterName(), port, d.Path()});
-            if (special)
-                items->append({AddSpecialTapeSuffix(d.PrinterName()), port, d.Path()});
-        }
+        if (!hasQueues)
+            add(d, d.PrinterName(), d.Uri().isEmpty() ? d.PortName() : d.Uri());
     }
     for (const LxCupsDestination& dest : destinations) {
-        const bool bound = std::any_of(described.begin(), described.end(), [&](const LxPrinterDescription& d) {
-            return d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0 ||
-                   d.PrinterName().compare(dest.name, Qt::CaseInsensitive) == 0;
-        });
+        const bool bound = std::any_of(described.begin(), described.end(),
+                                       [&](const LxPrinterDescription& d) {
+                                           return d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0 ||
+                                                  d.PrinterName().compare(dest.name, Qt::CaseInsensitive) == 0;
+                                       }) ||
+                           std::any_of(boundQueues.begin(), boundQueues.end(),
+                                       [&](const auto& b) { return b.first.name == dest.name; });
         if (bound || HasTapePrefix(dest.name))
             continue;
         ++others;

@@ -317,13 +317,10 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
     const QString log = m_dir.filePath(QStringLiteral("printer.log"));
     // A port another process takes between the choice and the start makes the start fail:
     // try a few.
+    m_name = name;
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = FreePort();
-        m_printerPid = Spawn({QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"),
-                              QStringLiteral("-a"), attrs, QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
-                              QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"),
-                              QStringLiteral("localhost"), name},
-                             log);
+        m_printerPid = SpawnPrinter();
         if (m_printerPid < 0)
             return Fail(QStringLiteral("cannot run ippeveprinter"));
         if (WaitForPrinter(10000))
@@ -334,7 +331,32 @@ bool VirtualPrinter::Start(const QString& name, const QByteArray& conf)
     return Fail(QStringLiteral("ippeveprinter did not answer: ") + QString::fromLocal8Bit(ReadFile(log).right(2000)));
 }
 
-bool VirtualPrinter::StartScheduler(const QString& queue)
+pid_t VirtualPrinter::SpawnPrinter()
+{
+    return Spawn(
+        {QString::fromLatin1(kPrinterProgram), QStringLiteral("-r"), QStringLiteral("off"), QStringLiteral("-a"),
+         m_dir.filePath(QStringLiteral("label.conf")), QStringLiteral("-d"), SpoolFolder(), QStringLiteral("-k"),
+         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-n"), QStringLiteral("localhost"), m_name},
+        m_dir.filePath(QStringLiteral("printer.log")));
+}
+
+bool VirtualPrinter::LoadMedia(const QByteArray& conf)
+{
+    if (m_printerPid < 0)
+        return Fail(QStringLiteral("the printer is not running"));
+    StopPid(m_printerPid);
+    m_printerPid = -1;
+    if (!WriteFile(m_dir.filePath(QStringLiteral("label.conf")), conf))
+        return Fail(QStringLiteral("cannot write the printer's files"));
+    // The port was just given up; another process seldom takes it in between.
+    m_printerPid = SpawnPrinter();
+    if (m_printerPid < 0 || !WaitForPrinter(10000))
+        return Fail(QStringLiteral("ippeveprinter did not answer again: ") +
+                    QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("printer.log"))).right(2000)));
+    return true;
+}
+
+bool VirtualPrinter::StartScheduler(const QString& queue, const QString& makeAndModel)
 {
     if (m_printerPid < 0)
         return Fail(QStringLiteral("the printer is not running"));
@@ -423,6 +445,25 @@ bool VirtualPrinter::StartScheduler(const QString& queue)
         !runTool({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-d"), queue}))
         return Fail(QStringLiteral("lpadmin failed: ") +
                     QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
+    if (!makeAndModel.isEmpty()) {
+        // The scheduler writes the queue's PPD shortly after lpadmin returns.
+        QByteArray ppd;
+        const auto ppdEnd = Clock::now() + std::chrono::seconds(10);
+        while (!(ppd = ReadFile(root + QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd")))
+                    .contains("\n*NickName:") &&
+               Clock::now() < ppdEnd)
+            QThread::msleep(100);
+        const qsizetype at = ppd.indexOf("\n*NickName:");
+        const qsizetype end = at < 0 ? -1 : ppd.indexOf('\n', at + 1);
+        if (end < 0)
+            return Fail(QStringLiteral("the queue has no PPD with a NickName"));
+        ppd.replace(at + 1, end - at - 1, "*NickName: \"" + makeAndModel.toUtf8() + "\"");
+        const QString patched = m_dir.filePath(QStringLiteral("queue.ppd"));
+        if (!WriteFile(patched, ppd) ||
+            !runTool({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-p"), queue, QStringLiteral("-P"), patched}))
+            return Fail(QStringLiteral("lpadmin failed: ") +
+                        QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
+    }
     return true;
 }
 

@@ -36,7 +36,13 @@ public:
     // Starts a CUPS scheduler of its own and adds the queue `queue` (IPP Everywhere) on the
     // printer, made the default destination; CUPS_SERVER points the client library at it
     // until the fixture goes. False with Error() set when the scheduler cannot run here.
-    bool StartScheduler(const QString& queue);
+    // With `makeAndModel` the queue's PPD carries it as its NickName, which the scheduler
+    // reports as the queue's make and model (an IPP Everywhere queue reports its own).
+    bool StartScheduler(const QString& queue, const QString& makeAndModel = QString());
+
+    // Another media loaded: the printer starts again on its port with the attribute file, so
+    // that its queue and its URI stay. False with Error() set when it does not answer.
+    bool LoadMedia(const QByteArray& conf);
 
     const QString& Error() const { return m_error; }
     // ipp://localhost:PORT/ipp/print
@@ -61,6 +67,7 @@ private:
     pid_t Spawn(const QStringList& args, const QString& log);
     static void StopPid(pid_t pid);
     bool WaitForPrinter(int ms);
+    pid_t SpawnPrinter();
 
     QTemporaryDir m_dir;
     QString m_error;
@@ -70,6 +77,7 @@ private:
     pid_t m_printerPid = -1;
     pid_t m_schedulerPid = -1;
     int m_port = 0;
+    QString m_name;
 };
 
 // Skips the test where the IPP server cannot be run here, saying why.

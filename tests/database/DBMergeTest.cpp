@@ -118,7 +118,8 @@ TEST_F(DBMergeTest, BindingCountsUsesAndKeepsTheOldFieldOnRefusal)
     EXPECT_EQ(text.m_nRecordOffset, 0);
     EXPECT_FALSE(m_link.SetObjectField(nullptr, &city));
 
-    // The same path and table keep the list and its fields; another table replaces it.
+    // The same path and table keep the list and its fields; another table starts a new list
+    // that keeps the field an object holds, which now reads the new table's column of its name.
     CDBMergeList same;
     same.databasePath = m_path;
     same.mergeTable = QStringLiteral("People");
@@ -126,9 +127,18 @@ TEST_F(DBMergeTest, BindingCountsUsesAndKeepsTheOldFieldOnRefusal)
     ASSERT_TRUE(m_link.SetMergeList(same));
     EXPECT_EQ(m_link.GetMergeField(0), bound);
     EXPECT_EQ(m_link.GetLinkCount(), 1);
-    same.mergeTable = QStringLiteral("Parts");
+    Sql(m_path, QStringLiteral("CREATE TABLE Towns (Name VARWCHAR(20), City VARWCHAR(20));"
+                               "INSERT INTO Towns VALUES ('Ada', 'Kyoto');"));
+    same.mergeTable = QStringLiteral("Towns");
     ASSERT_TRUE(m_link.SetMergeList(same));
-    EXPECT_EQ(m_link.GetMergeField(0), nullptr);
+    ASSERT_TRUE(m_link.OpenDatabase(&m_path, TRUE));
+    EXPECT_EQ(m_link.GetTableName(), QStringLiteral("Towns"));
+    EXPECT_EQ(second.m_pMergeField, bound);
+    EXPECT_EQ(m_link.GetMergeField(0), bound);
+    EXPECT_EQ(m_link.GetMergeFieldText(second.m_pMergeField, 0), QStringLiteral("Kyoto"));
+    // Bound again, the object keeps the field it holds.
+    ASSERT_TRUE(m_link.SetObjectField(&second, &city));
+    EXPECT_EQ(second.m_pMergeField, bound);
     same.document = nullptr;
     EXPECT_FALSE(m_link.SetMergeList(same));
     EXPECT_EQ(m_link.GetLinkCount(), 0);

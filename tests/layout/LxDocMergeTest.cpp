@@ -4,6 +4,8 @@
 #include "RecordingMergeLink.h"
 
 #include "layout/LxObjCells.h"
+#include "layout/LxObjCodes.h"
+#include "platform/LxDC.h"
 #include "layout/LxView.h"
 #include "layout/UserProfile.h"
 #include "layout/files/LegacyLayoutBuilder.h"
@@ -128,15 +130,13 @@ TEST_F(DocMergeTest, DataChangedFollowsOnlyItsDatabaseDocumentWhileNotBlocked)
         CDocument* document;
         BOOL blocked;
         int wParam;
-        int drawFlags;  // bit 0x10: the fields' names instead of the values
+        int drawFlags;  // bit 0x10 marks the fields over the values
         BOOL answer;
         const char* text;
         bool valueKept;
     } rows[] = {
-        {&database, FALSE, 0, 0x4040A, TRUE, "Rome", true},
-        {&database, FALSE, 1, 0x4040A, TRUE, "Rome", false},
-        {&database, FALSE, 0, 0x4041A, TRUE, "[City]", true},
-        {&other, FALSE, 1, 0x4040A, FALSE, "", true},
+        {&database, FALSE, 0, 0x4040A, TRUE, "Rome", true}, {&database, FALSE, 1, 0x4040A, TRUE, "Rome", false},
+        {&database, FALSE, 0, 0x4041A, TRUE, "Rome", true}, {&other, FALSE, 1, 0x4040A, FALSE, "", true},
         {&database, TRUE, 1, 0x4040A, FALSE, "", true},
     };
     for (const auto& row : rows) {
@@ -165,6 +165,53 @@ TEST_F(DocMergeTest, DataChangedFollowsOnlyItsDatabaseDocumentWhileNotBlocked)
         }
     }
     link.SetBlocking(FALSE);
+    // An empty book has no contact to show: the fields' names stand in the objects, also
+    // after an undo.
+    link.rows.clear();
+    link.current = 0;
+    EXPECT_TRUE(doc.GoToMergeRecord(&database, TRUE));
+    EXPECT_EQ(TextOf(t), QStringLiteral("[City]"));
+    link.rows = {{"Ann", "Lee", "1 Main St", "Oslo"}};
+    doc.RefreshAfterUndo();
+    EXPECT_EQ(TextOf(t), QStringLiteral("Oslo"));
+    GetUserProfile().DrawObject = savedDrawFlags;
+}
+
+namespace {
+
+// Notes the drawing flags it is given.
+class FlagsObject : public CLxObj {
+public:
+    FlagsObject() : CLxObj(RECT(0, 0, 100, 100)) {}
+    void Draw(LxDC*, DWORD flags) override { drawn.push_back(flags); }
+    std::vector<DWORD> drawn;
+};
+
+}  // namespace
+
+// The profile's bit 0x10 marks the merge fields over the values on the screen, never on paper.
+TEST_F(DocMergeTest, DrawObjectBit0x10MarksTheFieldsOnTheScreen)
+{
+    auto owned = std::make_unique<FlagsObject>();
+    FlagsObject* obj = owned.get();
+    doc.AddObject(owned.release(), FALSE);
+    const int32_t savedDrawFlags = GetUserProfile().DrawObject;
+    QImage image(64, 64, QImage::Format_RGB32);
+    const struct {
+        int32_t profile;
+        bool printing;
+        bool marked;
+    } rows[] = {{0x10, false, true}, {0x2, false, false}, {0x10, true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.profile);
+        GetUserProfile().DrawObject = row.profile;
+        obj->drawn.clear();
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetPrinting(row.printing);
+        doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        ASSERT_EQ(obj->drawn.size(), 1u);
+        EXPECT_EQ((obj->drawn[0] & LxDraw::MergeMark) != 0, row.marked);
+    }
     GetUserProfile().DrawObject = savedDrawFlags;
 }
 

@@ -97,6 +97,14 @@ TEST(MediaMonitorTest, AttachKeepsOrEndsTheConnection)
     CMediaMonitor monitor;
     EXPECT_EQ(monitor.QueryMedia(&a.printer, TRUE), 0x003E001Du);
     EXPECT_EQ(monitor.QueryMedia(&a.printer, TRUE), 0x003E001Du);
+    // The detection worker asks with copies of the printer that it frees: the same queue keeps
+    // its connection, and each answer reads the copy asking.
+    for (int i = 0; i < 3; ++i) {
+        const std::unique_ptr<CLXPrinter> copy = a.printer.Clone();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(monitor.QueryMedia(copy.get(), TRUE), 0x003E001Du);
+        EXPECT_EQ(monitor.GetConnection()->m_pPrinter, copy.get());
+    }
     ASSERT_NE(monitor.GetConnection(), nullptr);
     EXPECT_EQ(monitor.GetConnection()->GetConnectCount(), 1u);
 

@@ -386,7 +386,8 @@ TEST_F(StampDialogTest, TrialPrintZeroHidesTestPrint)
 TEST_F(StampDialogTest, TestPrintGoesToTheDefaultPrinter)
 {
     Trial(1);
-    const QList<LxCupsDestination> withDefault{{QStringLiteral("lx620"), QStringLiteral("usb://Quenral/LX-620"), true}};
+    const QList<LxCupsDestination> withDefault{
+        {QStringLiteral("lx620"), QStringLiteral("usb://Quenral/LX-620"), true, QString()}};
     for (const QList<LxCupsDestination>& queues : {withDefault, QList<LxCupsDestination>{}}) {
         const bool hasDefault = !queues.isEmpty();
         SCOPED_TRACE(hasDefault);

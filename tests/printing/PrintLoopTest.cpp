@@ -55,6 +55,7 @@ struct Recording {
     std::vector<std::pair<int, int>> resets;
     bool ended = false;
     bool aborted = false;
+    bool endOk = true;
 };
 
 class RecordingTarget : public LxPrintTarget {
@@ -93,7 +94,7 @@ public:
     bool EndDoc() override
     {
         r.ended = true;
-        return true;
+        return r.endOk;
     }
     void AbortDoc() override { r.aborted = true; }
     LxDC* DC() override { return dc.get(); }
@@ -266,6 +267,22 @@ TEST_F(PrintLoopTest, RefusalsPrintNothing)
         EXPECT_TRUE(rec.pages.empty());
         EXPECT_TRUE(rec.title.isEmpty());
         EXPECT_EQ(messages.ids(), std::vector<UINT>{1319});
+        printers.back()->m_modelInfo.modelFlags &= ~DWORD(0x8000);
+    }
+    {
+        // A queue that refuses the job once its document is sent: the same message, and the
+        // layout keeps the time it was last printed.
+        MessageRecorder messages;
+        rec = Recording();
+        rec.endOk = false;
+        doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
+        doc->m_pSummaryInfo->SetLastPrinted(1234);
+        _PRINT_JOB job = Job(0, 0, 1);
+        Print(job);
+        EXPECT_FALSE(rec.pages.empty());
+        EXPECT_TRUE(rec.ended);
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
+        EXPECT_EQ(doc->m_pSummaryInfo->GetLastPrintedTime(), 1234u);
     }
 }
 

@@ -113,8 +113,10 @@ void Show(Page& page)
 TEST_F(PrintSetupPagesTest, PrinterPageWithoutMakerPrintersOffersOnlyOtherPrinters)
 {
     DriverFixture noDescriptions;
-    const auto previous = LxCupsDestinations::SetLister(
-        [] { return QList<LxCupsDestination>{{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false}}; });
+    const auto previous = LxCupsDestinations::SetLister([] {
+        return QList<LxCupsDestination>{
+            {QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()}};
+    });
     MessageRecorder messages;
     CLayoutSheet sheet;
     CPrintSetupDriver page(&sheet);

@@ -4,6 +4,8 @@
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 
+#include "text/TextTestSupport.h"
+
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
@@ -16,6 +18,7 @@
 #include "text/TextObj.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSizeF>
@@ -62,6 +65,52 @@ protected:
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
+    static bool WriteText(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    // A layout of two text lines bound to the Name and City columns of contacts.csv, which
+    // it keeps as its source.
+    void SaveMergedLayout(const QString& path)
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        doc.SetMergeLink(std::make_unique<CDBMerge>());
+        auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+        const QString csv = Path("contacts.csv");
+        CDBMergeList list;
+        list.databasePath = csv;
+        list.mergeTable = QFileInfo(csv).fileName();
+        // The link holds the document until the open succeeds, and deletes it when it fails.
+        list.document = std::make_unique<CDBDoc>().release();
+        link->SetMergeList(list);
+        ASSERT_TRUE(link->OpenDatabase(&csv, TRUE));
+        const std::unique_ptr<CDBDoc> database(link->GetDocument());
+        int line = 0;
+        for (const char* column : {"Name", "City"}) {
+            auto* t = new CTextObj(RECT(60, 60 + line * 200, 1500, 220 + line * 200));
+            ++line;
+            t->fontInfo = TestFont(u"DejaVu Sans", 120);
+            t->SetTextMode(3);
+            t->layoutPending = 0;
+            t->m_pen.lopnStyle = PS_NULL;
+            TypeText(*t, QString::fromLatin1(column));
+            t->RecalcLayout(TRUE, TRUE, 0);
+            page->objects.AddTail(t);
+            t->SetDocument(&doc);
+            CDBMergeField field;
+            field.fieldName = QString::fromLatin1(column);
+            ASSERT_TRUE(link->SetObjectField(t, &field));
+            ASSERT_NE(t->m_pMergeField, nullptr);
+        }
+        ASSERT_TRUE(doc.SaveLbx(path, FALSE));
+        page->sheet.printer = nullptr;
+    }
     // The first page at 300 dpi.
     QImage Raster(const QString& pdf)
     {
@@ -228,6 +277,37 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
     const QString found = comparable(text.out);
     for (const QString& value : names + cities)
         EXPECT_TRUE(found.contains(comparable(value))) << value.toStdString() << " not in " << text.out.toStdString();
+// A source of another name than the layout keeps is a new table for the merge link: the
+// text objects keep their fields and print each file's values.
+TEST_F(PrintToolTest, OneLayoutPrintsFromCsvFilesOfOtherNames)
+{
+    SaveMergedLayout(Path("merged.lbx"));
+    ASSERT_TRUE(WriteText(Path("first.csv"), "Name,City\r\nAda,Turin\r\nBert,Oslo\r\nCleo,Lima\r\n"));
+    ASSERT_TRUE(WriteText(Path("second list.csv"), "City,Name\r\nKyoto,Wolfgang Amadeus\r\nRio,Xu\r\n"));
+    std::vector<QImage> firstPages;
+    for (const char* source : {"first.csv", "second list.csv"}) {
+        SCOPED_TRACE(source);
+        const QString out = Path(QString::fromLatin1(source) + QStringLiteral(".pdf"));
+        const ToolRun run = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path(QString::fromLatin1(source)),
+                                     QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const bool first = source[0] == 'f';
+        EXPECT_EQ(run.out.trimmed(), first ? QStringLiteral("3 pages") : QStringLiteral("2 pages"));
+        EXPECT_EQ(PageSizesPt(out).size(), first ? 3u : 2u);
+        firstPages.push_back(Raster(out));
+        ASSERT_FALSE(firstPages.back().isNull());
+    }
+    // The first label of each file carries that file's values: the second's name is longer.
+    EXPECT_GT(DifferentPixels(firstPages[0], firstPages[1]), 100);
+    const auto inkRight = [](const QImage& image) {
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        return right;
+    };
+    EXPECT_GT(inkRight(firstPages[1]), inkRight(firstPages[0]) + 50);
 }
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)

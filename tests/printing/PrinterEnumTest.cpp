@@ -61,9 +61,10 @@ protected:
 
 TEST_F(PrinterEnumTest, ClassesOfDescriptionsAndQueues)
 {
-    InjectedQueues queues({{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false},
-                           {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false},
-                           {QStringLiteral("Quenral LX-777"), QStringLiteral("usb://Quenral/LX-777"), false}});
+    InjectedQueues queues(
+        {{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()},
+         {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false, QString()},
+         {QStringLiteral("Quenral LX-777"), QStringLiteral("usb://Quenral/LX-777"), false, QString()}});
     const QString special = AddSpecialTapeSuffix(QStringLiteral("Quenral LX-100"));
     EXPECT_EQ(special, QStringLiteral("Quenral LX-100(Special Tape)"));
 
@@ -106,8 +107,8 @@ TEST_F(PrinterEnumTest, ClassesOfDescriptionsAndQueues)
 TEST_F(PrinterEnumTest, DefaultClassFallsBackToTheDeviceValue)
 {
     {
-        InjectedQueues queues({{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false},
-                               {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), true}});
+        InjectedQueues queues({{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QString()},
+                               {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), true, QString()}});
         QList<_PRINTER_ITEM> items;
         // The default queue goes by the name of the description that binds it; the other
         // classes are ignored next to the default class.
@@ -116,7 +117,7 @@ TEST_F(PrinterEnumTest, DefaultClassFallsBackToTheDeviceValue)
         EXPECT_EQ(items[0].name, QStringLiteral("Quenral LX-100"));
         EXPECT_EQ(items[0].port, QStringLiteral("usb://Quenral/LX-100"));
     }
-    InjectedQueues none({{QStringLiteral("Office"), QString(), false}});
+    InjectedQueues none({{QStringLiteral("Office"), QString(), false, QString()}});
     QList<_PRINTER_ITEM> items;
     EXPECT_EQ(EnumPrintersByClass(LxPrinterClass::Default, &items), 0);
     const QString key = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
@@ -132,7 +133,7 @@ TEST_F(PrinterEnumTest, DefaultClassFallsBackToTheDeviceValue)
 
 TEST_F(PrinterEnumTest, ModelCodeFindsTheNormalisedFamily)
 {
-    InjectedQueues queues({{QStringLiteral("lx100"), QString(), false}});
+    InjectedQueues queues({{QStringLiteral("lx100"), QString(), false, QString()}});
     const auto code = [](char family, char model) { return DWORD(BYTE(family)) | (DWORD(BYTE(model)) << 8); };
     EXPECT_EQ(NormalizeModelCode(code('0', 'P')), code('4', 'P'));
     EXPECT_EQ(NormalizeModelCode(code('0', 'T')), code('0', 'T'));
@@ -148,11 +149,82 @@ TEST_F(PrinterEnumTest, ModelCodeFindsTheNormalisedFamily)
 
 TEST_F(PrinterEnumTest, MissingQueueOpensNothing)
 {
-    InjectedQueues queues({{QStringLiteral("lx100"), QString(), false}});
+    InjectedQueues queues({{QStringLiteral("lx100"), QString(), false, QString()}});
     CLXPrinter bound, missing;
     EXPECT_TRUE(bound.Open(QStringLiteral("Quenral LX-100")));
     EXPECT_FALSE(missing.Open(QStringLiteral("Quenral LX-200")));
     EXPECT_FALSE(missing.IsOpened());
+}
+
+// Queues of any name bind to the description their make and model names; a description that
+// names its queue keeps it, and a model without a queue prints to a file.
+TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
+{
+    ASSERT_TRUE(fixture.Write(QStringLiteral("lx300.ini"),
+                              "[Printer]\nName=Quenral LX-300\n"
+                              "[Driver]\nResolutions=300x300\n"
+                              "[Model]\nCode=4R\nInfoFlags=0x800000\n" +
+                                  kTape));
+    InjectedQueues queues(
+        {{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QStringLiteral("Ricoh Aficio")},
+         {QStringLiteral("LX900-Desk"), QStringLiteral("ipp://desk/ipp/print"), false,
+          QStringLiteral("Quenral LX-900 - IPP Everywhere")},
+         {QStringLiteral("LX900-Shelf"), QStringLiteral("usb://Quenral/LX-900"), true,
+          QStringLiteral("quenral lx-900")},
+         // The description that names this queue wins over the make and model.
+         {QStringLiteral("lx100"), QStringLiteral("usb://Quenral/LX-100"), false, QStringLiteral("Quenral LX-900")},
+         {QStringLiteral("Wide"), QStringLiteral("usb://Quenral/LX-9000"), false, QStringLiteral("Quenral LX-9000")}});
+    QList<_PRINTER_ITEM> items;
+    EnumPrintersByClass(LxPrinterClass::Maker, &items);
+    EXPECT_EQ(Names(items),
+              (QStringList{QStringLiteral("Quenral LX-100"), QStringLiteral("Quenral LX-300"),
+                           QStringLiteral("LX900-Desk"), AddSpecialTapeSuffix(QStringLiteral("LX900-Desk")),
+                           QStringLiteral("LX900-Shelf"), AddSpecialTapeSuffix(QStringLiteral("LX900-Shelf"))}));
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[2].port, QStringLiteral("ipp://desk/ipp/print"));
+    EXPECT_EQ(items[2].library, fixture.Path(QStringLiteral("lx900.ini")));
+    items.clear();
+    EnumPrintersByClass(LxPrinterClass::Other, &items);
+    EXPECT_EQ(Names(items), (QStringList{QStringLiteral("Office"), QStringLiteral("Wide")}));
+    items.clear();
+    EnumPrintersByClass(LxPrinterClass::Default, &items);
+    EXPECT_EQ(Names(items), QStringList{QStringLiteral("LX900-Shelf")});
+
+    QString library;
+    EXPECT_EQ(GetInfoLibraryKind(QStringLiteral("LX900-Desk"), &library), 2);
+    EXPECT_EQ(library, fixture.Path(QStringLiteral("lx900.ini")));
+    const auto bound = LxCupsDestinations::PrinterDescription(QStringLiteral("LX900-Desk"));
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->PrinterName(), QStringLiteral("LX900-Desk"));
+    EXPECT_EQ(bound->Queue(), QStringLiteral("LX900-Desk"));
+    EXPECT_EQ(bound->DriverName(), QStringLiteral("Quenral LX-900"));
+    EXPECT_FALSE(bound->PrintsToFile());
+
+    // The queue's printer goes to the queue; the model without one shows the file port.
+    CLXPrinter desk, file;
+    ASSERT_TRUE(desk.Open(QStringLiteral("LX900-Desk")));
+    EXPECT_EQ(desk.GetPrinterName(), QStringLiteral("LX900-Desk"));
+    EXPECT_EQ(desk.m_strPortName, QStringLiteral("ipp://desk/ipp/print"));
+    ASSERT_NE(desk.GetModelInfo(), nullptr);
+    EXPECT_EQ(desk.GetModelInfo()->tapes.size(), 4u);
+    ASSERT_TRUE(file.Open(QStringLiteral("Quenral LX-300")));
+    EXPECT_EQ(file.m_strPortName, QStringLiteral("FILE:"));
+}
+
+TEST(PpdNickNameTest, TheQuotedNickName)
+{
+    const struct {
+        const char* ppd;
+        const char* nick;
+    } cases[] = {
+        {"*PPD-Adobe: \"4.3\"\n*ModelName: \"LX\"\n*NickName: \"Quenral LX-620, 1.0\"\n", "Quenral LX-620, 1.0"},
+        {"*NickName:\"Quenral LX-620\"\r\n*ShortNickName: \"x\"\n", "Quenral LX-620"},
+        {"*NickName: Quenral LX-620\n", ""},
+        {"*ShortNickName: \"Quenral\"\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LxCupsDestinations::PpdNickName(c.ppd), QString::fromLatin1(c.nick)) << c.ppd;
 }
 
 // Against a scheduler of our own: the queue made on the virtual printer is an other
@@ -171,7 +243,7 @@ TEST(PrinterQueueTest, SchedulerQueuesAreOtherPrinters)
     if (!printer.StartScheduler(QStringLiteral("ShelfQueue"))) {
         std::printf("cupsd cannot run here, class 1 comes from an injected list: %s\n", qPrintable(printer.Error()));
         injected = std::make_unique<InjectedQueues>(
-            QList<LxCupsDestination>{{QStringLiteral("ShelfQueue"), printer.Uri(), true}});
+            QList<LxCupsDestination>{{QStringLiteral("ShelfQueue"), printer.Uri(), true, QString()}});
     }
     QList<_PRINTER_ITEM> items;
     EXPECT_EQ(EnumPrintersByClass(LxPrinterClass::Other, &items), 1);

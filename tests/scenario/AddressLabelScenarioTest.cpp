@@ -7,6 +7,7 @@
 #include "addressbook/DBImportDlg.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
@@ -23,6 +24,8 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObjCodes.h"
+#include "layout/MediaDetect.h"
+#include "printing/LxIppMediaQuery.h"
 #include "printing/PrintDlgLabel.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsDestinations.h"
@@ -40,6 +43,8 @@
 #include "platform/framework/LxWindowMessages.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -198,6 +203,10 @@ int InkOutside(const QImage& page, const std::vector<QRect>& inside)
     return n;
 }
 
+// A CUPS queue whose make and model is the label printer's, under a name of its own.
+const QString kQueue = QStringLiteral("LX620");
+const QString kModel = QStringLiteral("Quenral LX-620");
+
 constexpr UINT kBackup = 40203, kRestore = 40204;
 constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
 
@@ -228,9 +237,20 @@ protected:
         ASSERT_TRUE(SeedLabelPrinter(m_descriptions.path(), printerLines));
     }
 
+    // The CSV file holds these contacts instead, all of which are marked.
+    void UseContacts(const std::vector<QStringList>& rows)
+    {
+        ASSERT_TRUE(WriteCsvFile(csv, rows));
+        contactCount = int(rows.size());
+        markedRows.clear();
+        for (int row = 1; row <= contactCount; ++row)
+            markedRows.push_back(row);
+    }
+
     // In a started program: the CSV import chosen in the opening dialog, the address layout
-    // selected in the tree and contacts 2, 5 and 11 marked.
-    void ImportSelectLayoutAndMark()
+    // (the user's own unless `shipped` names one) selected in the tree and the contacts of
+    // markedRows (2, 5 and 11) marked.
+    void ImportSelectLayoutAndMark(const QString& shipped = QString())
     {
         database = GetContactDatabasePath();
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) {
@@ -241,16 +261,17 @@ protected:
         WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { d->OnOK(); });
         {
             FileAnswers files({csv});
-            ASSERT_TRUE(Pump([&] {
-                return QFileInfo::exists(database) && BusinessCount() >= 20;
-            })) << "the import did not reach the Business book";
+            ASSERT_TRUE(Pump([&] { return QFileInfo::exists(database) && BusinessCount() >= contactCount; }))
+                << "the import did not reach the Business book";
             EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
         }
 
         // The address layout in the user's style folder, selected in the tree.
-        const QString layout =
-            GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
-        ASSERT_TRUE(WriteAddressLayout(layout));
+        QString layout = shipped;
+        if (layout.isEmpty()) {
+            layout = GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
+            ASSERT_TRUE(WriteAddressLayout(layout));
+        }
         auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
         ASSERT_NE(tree, nullptr);
         tree->Populate();
@@ -260,7 +281,9 @@ protected:
         QApplication::processEvents();
         CLxDoc* doc = GetLayoutDoc();
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
+        if (shipped.isEmpty()) {
+            EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
+        }
         EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm x 29mm"));
         // The printed page is the label: its corner is the paper's corner in the layout.
         RECT paper;
@@ -278,7 +301,7 @@ protected:
                 lastNameColumn = col;
         }
         ASSERT_GE(lastNameColumn, 0);
-        for (int row : kMarkedRows) {
+        for (int row : markedRows) {
             view->SetRowMark(row, TRUE);
             marked << view->GetGrid()->GetTextMatrix(row, lastNameColumn);
         }
@@ -286,10 +309,13 @@ protected:
 
     // Print (57607) with "Marked Contact(s)" chosen in the print dialog; `files` answers
     // the prompts, `done` tells when the job is out.
-    void PrintMarked(const QStringList& files, const QStringList& expectedPrompts, const std::function<bool()>& done)
+    void PrintMarked(const QStringList& files, const QStringList& expectedPrompts, const std::function<bool()>& done,
+                     const std::function<void(CPrintDlgLabel*)>& look = {})
     {
         MessageRecorder messages;
-        WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
+        WhenModalShows<CPrintDlgLabel>([look](CPrintDlgLabel* d) {
+            if (look)
+                look(d);
             qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
             d->OnOK();
         });
@@ -300,12 +326,43 @@ protected:
         EXPECT_TRUE(messages.messages.empty()) << (messages.messages.empty() ? 0 : messages.messages.front().id);
     }
 
+    // The printer names Printer Setup lists.
+    static QStringList PrinterSetupList()
+    {
+        QStringList names;
+        WhenModalShows<CCnPrintSetupDlg>([&names](CCnPrintSetupDlg* d) {
+            if (auto* combo = qobject_cast<QComboBox*>(d->GetDlgItem(CCnPrintSetupDlg::kPrinter))) {
+                for (int i = 0; i < combo->count(); ++i)
+                    names << combo->itemText(i);
+            }
+            d->OnCancel();
+        });
+        Command(57606);
+        return names;
+    }
+
+    // The queues of the scheduler (a virtual printer's) in place of none.
+    void UseSchedulerQueues() { LxCupsDestinations::SetLister({}); }
+
+    // A virtual label printer holding 62 x 29 mm labels behind a scheduler queue of another
+    // name than the landed description, which binds none itself.
+    void StartLabelQueue(VirtualPrinter& printer)
+    {
+        ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                                  VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+            << printer.Error().toStdString();
+        ASSERT_TRUE(printer.StartScheduler(kQueue, kModel)) << printer.Error().toStdString();
+        UseSchedulerQueues();
+        UseLabelPrinter();
+    }
+
     int BusinessCount() const
     {
         return Query(database, QStringLiteral("SELECT count(*) AS n FROM Business"))[0].toObject()[QStringLiteral("n")].toInt();
     }
 
-    static constexpr int kMarkedRows[] = {2, 5, 11};
+    std::vector<int> markedRows = {2, 5, 11};
+    int contactCount = 20;
     ScenarioHome home;
     const QString csv = home.File(QStringLiteral("contacts.csv"));
     QString database;
@@ -343,7 +400,8 @@ TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamag
             const QImage raster = RasterPage(pdf, page, home.File(QString()));
             ASSERT_FALSE(raster.isNull());
             EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameRegion), QStringLiteral(CARDENO_TEST_DATA),
-                                             QStringLiteral("name-line-contact-%1").arg(kMarkedRows[page - 1]), {64, 0.005}))
+                                             QStringLiteral("name-line-contact-%1").arg(markedRows[size_t(page - 1)]),
+                                             {64, 0.005}))
                 << marked[page - 1].toStdString();
             EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
         }
@@ -425,5 +483,188 @@ TEST_F(AddressLabelScenario, MarkedContactsReachAVirtualPrinterAsOneJobOfThreePa
     const QStringList jobs = printer.SpooledFiles();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(ReadPdfInfo(jobs.front()).pages, 3);
+    EndProgram(app);
+}
+
+namespace {
+
+// Three contacts in three scripts.
+const std::vector<QStringList> kScriptContacts = {
+    {QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("Analytical Engines"),
+     QStringLiteral("12 Turin Road"), QStringLiteral("London"), QStringLiteral("NW1 4RY"),
+     QStringLiteral("United Kingdom")},
+    {QString::fromUtf8("花子"), QString::fromUtf8("山田"), QString::fromUtf8("山田商事"),
+     QString::fromUtf8("銀座1-2-3"), QString::fromUtf8("東京"), QStringLiteral("104-0061"), QString::fromUtf8("日本")},
+    {QString::fromUtf8("ليلى"), QString::fromUtf8("حداد"), QString::fromUtf8("شركة حداد"),
+     QString::fromUtf8("شارع النيل 5"), QString::fromUtf8("القاهرة"), QStringLiteral("11511"),
+     QString::fromUtf8("مصر")},
+};
+
+}  // namespace
+
+// The queue is found by its make and model: listed under its name, the marked contacts go to
+// it as one job of three 62 x 29 mm labels, and the media it has loaded is detected.
+TEST_F(AddressLabelScenario, MarkedContactsInThreeScriptsPrintOnAQueueOfAnotherName)
+{
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    VirtualPrinter printer;
+    StartLabelQueue(printer);
+    if (HasFatalFailure())
+        return;
+    UseContacts(kScriptContacts);
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ImportSelectLayoutAndMark();
+    EXPECT_EQ(PrinterSetupList(), QStringList{kQueue});
+    CLXPrinter* sheetPrinter = GetLayoutDoc()->GetCurrentSheet()->printer;
+    ASSERT_NE(sheetPrinter, nullptr);
+    EXPECT_EQ(sheetPrinter->GetPrinterName(), kQueue);
+
+    // The loaded labels, as Check Media finds them.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
+    WORD detected = 0;
+    EXPECT_TRUE(CMediaDetect::CheckNow(sheetPrinter, [&](WORD id) { detected = id; }));
+    CMediaDetect::SetMediaQuery(nullptr);
+    EXPECT_EQ(detected, kDieCut62x29);
+
+    // The printer line names the queue's device, not a file.
+    QString port;
+    PrintMarked(
+        {}, {}, [&] { return !printer.SpooledFiles().isEmpty(); },
+        [&](CPrintDlgLabel* d) { port = qobject_cast<QLabel*>(d->GetDlgItem(12013))->text(); });
+    EXPECT_EQ(port, printer.Uri());
+    ASSERT_TRUE(printer.WaitForSpooled(1, 30000));
+    const QStringList jobs = printer.SpooledFiles();
+    ASSERT_EQ(jobs.size(), 1);
+    const PdfInfo info = ReadPdfInfo(jobs.front());
+    EXPECT_EQ(info.pages, 3);
+    ASSERT_EQ(info.sizes.size(), 3u);
+    for (const QSizeF& size : info.sizes) {
+        EXPECT_NEAR(size.width() * 25.4 / 72, 62, 0.5);
+        EXPECT_NEAR(size.height() * 25.4 / 72, 29, 0.5);
+    }
+    ASSERT_EQ(marked.size(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const QImage raster = RasterPage(jobs.front(), page, home.File(QString()));
+        ASSERT_FALSE(raster.isNull());
+        EXPECT_TRUE(GoldenImage::Matches(raster.copy(nameRegion), QStringLiteral(CARDENO_TEST_DATA),
+                                         QStringLiteral("queue-name-line-%1").arg(page), {64, 0.005}))
+            << marked[page - 1].toStdString();
+        EXPECT_TRUE(GoldenImage::Matches(raster.copy(addressRegion), QStringLiteral(CARDENO_TEST_DATA),
+                                         QStringLiteral("queue-address-%1").arg(page), {64, 0.005}))
+            << marked[page - 1].toStdString();
+        EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
+    }
+    // A document whose runs are drawn as text holds every marked contact's last name.
+    const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {jobs.front()});
+    if (fonts.out.count(QLatin1Char('\n')) > 2) {
+        const ToolRun text = RunTool(QStringLiteral("pdftotext"), {jobs.front(), QStringLiteral("-")});
+        for (const QString& name : marked)
+            EXPECT_TRUE(text.out.contains(name)) << name.toStdString() << " not in " << text.out.toStdString();
+    }
+    EndProgram(app);
+}
+
+// Start-up asks the printer of the page which media it holds, and Check Media follows a media
+// loaded later.
+TEST_F(AddressLabelScenario, StartUpDetectsTheLoadedMediaAndCheckMediaFollowsAnother)
+{
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    VirtualPrinter printer;
+    StartLabelQueue(printer);
+    if (HasFatalFailure())
+        return;
+    // As the program's entry point does.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
+    {
+        CLxApp app;
+        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+        ASSERT_TRUE(app.InitInstance());
+        CLxDoc* doc = GetLayoutDoc();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), kQueue);
+        // The description's default is the 62 mm roll; the printer holds 62 x 29 mm labels.
+        EXPECT_TRUE(Pump([&] { return doc->GetCurrentSheet()->format == DWORD(kDieCut62x29); }, 10000))
+            << doc->GetCurrentSheet()->format;
+
+        ASSERT_TRUE(printer.LoadMedia(VirtualPrinter::LabelConf(VirtualPrinter::Continuous62(), "\"application/pdf\"")))
+            << printer.Error().toStdString();
+        Command(41002);
+        EXPECT_TRUE(Pump([&] { return doc->GetCurrentSheet()->format == 259u; }, 5000))
+            << doc->GetCurrentSheet()->format;
+        EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm"));
+        CMediaDetect::Wait();
+        EndProgram(app);
+    }
+    CMediaDetect::SetMediaQuery(nullptr);
+}
+
+// A fresh installation's layout tree offers the shipped address layouts of every media of the
+// label printer; without a queue the printer prints to a PDF file and its print dialog says so.
+TEST_F(AddressLabelScenario, AFreshInstallationOffersAnAddressLayoutForEachMedia)
+{
+    UseLabelPrinter();
+    UseContacts({kScriptContacts[0]});
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const QString shipped = GetDataFolder(LxDataKind::ProgramLayoutStyle);
+    for (const char* media : {"62mm", "29mm", "62mm x 29mm", "29mm x 90mm", "17mm x 54mm"})
+        EXPECT_TRUE(
+            QFileInfo::exists(shipped + QStringLiteral("/Address %1/Name and Address.lbx").arg(QLatin1String(media))))
+            << media;
+    EXPECT_FALSE(QFileInfo::exists(shipped + QStringLiteral("/Address Cleaning sheet")));
+    auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
+    ASSERT_NE(tree, nullptr);
+    tree->Populate();
+    const CTreeCursor layout =
+        tree->FindItemByPath(shipped + QStringLiteral("/Address 62mm x 29mm/Name and Address.lbx"));
+    ASSERT_NE(layout.Item(), nullptr);
+    EXPECT_EQ(layout.GetParentItem().GetText(), QStringLiteral("Address 62mm x 29mm"));
+
+    ImportSelectLayoutAndMark(shipped + QStringLiteral("/Address 62mm x 29mm/Name and Address.lbx"));
+    EXPECT_EQ(PrinterSetupList(), QStringList{QStringLiteral("Quenral LX-620")});
+    const QString pdf = home.File(QStringLiteral("shipped.pdf"));
+    QString port;
+    PrintMarked(
+        {pdf}, {QStringLiteral("save")}, [&] { return ReadPdfInfo(pdf).pages > 0; },
+        [&](CPrintDlgLabel* d) { port = qobject_cast<QLabel*>(d->GetDlgItem(12013))->text(); });
+    EXPECT_EQ(port, QStringLiteral("FILE:"));
+    const PdfInfo info = ReadPdfInfo(pdf);
+    ASSERT_EQ(info.pages, 1);
+    ASSERT_EQ(info.sizes.size(), 1u);
+    EXPECT_NEAR(info.sizes[0].width() * 25.4 / 72, 62, 0.5);
+    EXPECT_NEAR(info.sizes[0].height() * 25.4 / 72, 29, 0.5);
+    EXPECT_GT(InkOutside(RasterPage(pdf, 1, home.File(QString())), {}), 100);
+    EndProgram(app);
+}
+
+// A queue that refuses jobs: the print loop's message, and nothing reaches the printer.
+TEST_F(AddressLabelScenario, AQueueThatRefusesTheJobGivesThePrintLoopsMessage)
+{
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    VirtualPrinter printer;
+    StartLabelQueue(printer);
+    if (HasFatalFailure())
+        return;
+    const ToolRun reject = RunTool(QStringLiteral("/usr/sbin/cupsreject"), {kQueue});
+    ASSERT_EQ(reject.exitCode, 0) << reject.err.toStdString();
+    UseContacts({kScriptContacts[0]});
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ImportSelectLayoutAndMark();
+    MessageRecorder messages;
+    WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
+        qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
+        d->OnOK();
+    });
+    Command(57607);
+    EXPECT_TRUE(Pump([&] { return !messages.messages.empty(); }, 30000));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
+    Pump([] { return false; }, 1000);
+    EXPECT_TRUE(printer.SpooledFiles().isEmpty());
     EndProgram(app);
 }

@@ -1,8 +1,9 @@
 // lxstyles: writes the layout styles the installation ships into the shared layout-style
 // folder beside the program: for each installed printer description, an "Address" category
-// of address layouts sized for the printer's default media, in the folder of its media kind.
-// Without them the layout tree of a fresh installation would be empty and nothing could be
-// printed.
+// of address layouts for every media the printer takes (die-cut labels as pages of their
+// size, continuous rolls as labels as long as their text; cleaning sheets have none), in the
+// folder of the printer's media kind. Without them the layout tree of a fresh installation
+// would be empty and nothing could be printed.
 //
 //   lxstyles OUTPUT-FOLDER
 //
@@ -88,8 +89,9 @@ CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSi
     return text;
 }
 
-// The style's lines spread over the label: equal bands, the fields of a line side by side.
-bool WriteStyle(CLXPrinter& printer, const Style& style, const QString& path)
+// The style's lines spread over the label of the tape: equal bands, the fields of a line side
+// by side. A continuous tape's label takes its length from its text.
+bool WriteStyle(CLXPrinter& printer, const _TAPELIST& tape, const Style& style, const QString& path)
 {
     CLxDoc doc;
     if (!doc.InitNewDocument(FALSE))
@@ -98,14 +100,16 @@ bool WriteStyle(CLXPrinter& printer, const Style& style, const QString& path)
     page->sheet.printer = &printer;
     page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
     page->sheet.SyncWithPrinter(0);
+    page->sheet.SyncWithPrinter(page->sheet.SetAttribute(LxSheetAttr::Media, tape.id, TRUE, nullptr));
     RECT paper, label;
     doc.GetSheetRects(&paper, &label, FALSE);
-    // A continuous tape would give a label as long as the printer's longest: the styles take
-    // a fixed length of three tape widths (at least three inches) instead.
-    const int across = std::min(paper.Width(), paper.Height()), along = std::max(paper.Width(), paper.Height());
-    if (along > 6 * across) {
+    const bool continuous = !(tape.flags & LxTape::DieCutKinds);
+    if (continuous) {
+        // The block is laid out on a label half as long as the tape is wide (at least an inch),
+        // from which the automatic length keeps what the text takes.
+        const int across = std::min(paper.Width(), paper.Height());
         page->sheet.SetAttribute(LxSheetAttr::AutoLength, FALSE, FALSE, nullptr);
-        page->sheet.SetAttribute(LxSheetAttr::Length, std::max(3 * across, 3 * 720), FALSE, nullptr);
+        page->sheet.SetAttribute(LxSheetAttr::Length, std::max(across / 2, 720), FALSE, nullptr);
         doc.GetSheetRects(&paper, &label, FALSE);
     }
     // Fifteen hundredths of the shorter side in from each edge: the corners of the block stay
@@ -136,6 +140,8 @@ bool WriteStyle(CLXPrinter& printer, const Style& style, const QString& path)
         }
         top += pitch;
     }
+    if (continuous)
+        page->sheet.SetAttribute(LxSheetAttr::AutoLength, TRUE, FALSE, nullptr);
     const bool saved = QDir().mkpath(QFileInfo(path).absolutePath()) && doc.SaveLbx(path, FALSE);
     page->sheet.printer = nullptr;
     return saved;
@@ -172,29 +178,31 @@ int main(int argc, char** argv)
         CLXPrinter printer;
         if (!printer.Open(description.PrinterName()) || !printer.GetModelInfo())
             continue;
-        // The media kind names the folder the program looks in; printers of one kind differ in
-        // their media, so each default media gets a category of its own there.
+        // The media kind names the folder the program looks in; each media of the printer gets
+        // a category of its own there, and a media two printers share is written once.
         const QString kind = GetMediaKindName(&printer);
-        CLayoutSheet sheet;
-        sheet.printer = &printer;
-        sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        sheet.SyncWithPrinter(0);
-        const QString media = StripInvalidFileNameChars(sheet.GetMediaName()).trimmed();
-        sheet.printer = nullptr;
-        const QString category = kind + QStringLiteral("/Address") + (media.isEmpty() ? QString() : QStringLiteral(" ") + media);
-        if (kind.isEmpty() || categories.contains(category))
+        if (kind.isEmpty())
             continue;
-        categories.insert(category);
-        for (const Style& style : kStyles) {
-            const QString path = out + QLatin1Char('/') + category + QLatin1Char('/') + QString::fromLatin1(style.name) +
-                                 QStringLiteral(".lbx");
-            if (!WriteStyle(printer, style, path)) {
-                std::fprintf(stderr, "lxstyles: cannot write %s\n", qPrintable(path));
-                for (const QString& m : messages)
-                    std::fprintf(stderr, "  %s\n", qPrintable(m));
-                return 1;
+        for (const _TAPELIST& tape : printer.GetModelInfo()->tapes) {
+            if (tape.flags & LxTape::NotSelectable)
+                continue;
+            const QString media = StripInvalidFileNameChars(tape.MetricName()).trimmed();
+            const QString category =
+                kind + QStringLiteral("/Address") + (media.isEmpty() ? QString() : QStringLiteral(" ") + media);
+            if (categories.contains(category))
+                continue;
+            categories.insert(category);
+            for (const Style& style : kStyles) {
+                const QString path = out + QLatin1Char('/') + category + QLatin1Char('/') +
+                                     QString::fromLatin1(style.name) + QStringLiteral(".lbx");
+                if (!WriteStyle(printer, tape, style, path)) {
+                    std::fprintf(stderr, "lxstyles: cannot write %s\n", qPrintable(path));
+                    for (const QString& m : messages)
+                        std::fprintf(stderr, "  %s\n", qPrintable(m));
+                    return 1;
+                }
+                ++written;
             }
-            ++written;
         }
     }
     if (written == 0) {
