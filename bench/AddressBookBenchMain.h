@@ -18,7 +18,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <variant>
+#include <vector>
 
 // The baseline of the contact benchmarks: sqlite3 alone counts the book's rows and reads the
 // first page of the contact query in its sort order.
@@ -52,6 +54,14 @@ inline void RawContactQuery(benchmark::State& state, const QString& file, const 
     }
 }
 
+// What a benchmark's shared fixture must undo while the application still exists (its widgets,
+// say), run after the last benchmark.
+inline std::vector<std::function<void()>>& AddressBookTeardowns()
+{
+    static std::vector<std::function<void()>> teardowns;
+    return teardowns;
+}
+
 // Runs the benchmarks; an Extra object (the framework's application, say) lives while they run.
 template <class Application, class Extra = std::monostate>
 int RunAddressBookBenchmarks(int argc, char** argv)
@@ -72,5 +82,8 @@ int RunAddressBookBenchmarks(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& teardown : AddressBookTeardowns())
+        teardown();
+    AddressBookTeardowns().clear();
     return 0;
 }

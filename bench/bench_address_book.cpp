@@ -99,8 +99,3 @@ void BM_RawSqliteContactQuery(benchmark::State& state)
 BENCHMARK(BM_RawSqliteContactQuery)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunAddressBookBenchmarks<QCoreApplication>(argc, argv);
-}

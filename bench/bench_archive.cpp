@@ -96,5 +96,3 @@ void BM_ArchiveRead10000Objects(benchmark::State& state)
 BENCHMARK(BM_ArchiveRead10000Objects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

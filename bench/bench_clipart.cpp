@@ -1,7 +1,6 @@
 // Clip art as the clip-art object draws it: 1,000 items of the outline artwork at varying
 // sizes through the outline list's coloured drawing (loaded per device rectangle, cached per
 // size and angle), against raw QPainter::drawPolygon filling the same polygons.
-#include "GuiBenchMain.h"
 #include "graphics/OutlineList.h"
 #include "platform/LxDC.h"
 #include "platform/LxOutlineArt.h"
@@ -128,8 +127,3 @@ void BM_QPainterPolygons(benchmark::State& state)
 BENCHMARK(BM_QPainterPolygons)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

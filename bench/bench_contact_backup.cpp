@@ -145,24 +145,4 @@ void BM_PlainCopy(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // A backup notes its temporary file in the settings: not in the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QCoreApplication app(argc, argv);
-    LxResourceLibrary resources;
-    if (!resources.LoadFromProgramFolder())
-        return 1;
-    resources.Install();
-    LxMessageBox::SetHandler([](const LxMessage& m) {
-        std::fprintf(stderr, "message %u: %s\n", m.id, qPrintable(m.text));
-        return IDOK;
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

@@ -182,16 +182,3 @@ void BM_ReadVCards10k(benchmark::State& state)
 BENCHMARK(BM_ReadVCards10k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    LxResourceLibrary resources;
-    if (!resources.LoadFromProgramFolder())
-        return 1;
-    resources.Install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -134,15 +134,13 @@ std::unique_ptr<Bench>& SharedSlot()
 
 Bench& Shared()
 {
-    if (!SharedSlot())
+    if (!SharedSlot()) {
         SharedSlot() = std::make_unique<Bench>();
+        // The form's widgets must go while the application still exists, not at process exit.
+        AddressBookTeardowns().emplace_back([] { SharedSlot().reset(); });
+    }
     return *SharedSlot();
 }
-
-// The form's widgets must go while the application still exists, not at process exit.
-struct BenchTeardown {
-    ~BenchTeardown() { SharedSlot().reset(); }
-};
 
 void Run(benchmark::State& state, bool warm, bool timeMoves = false)
 {
@@ -175,9 +173,3 @@ BENCHMARK(BM_StepAndPaintWarm)
     ->ArgName("enhanced")->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return RunAddressBookBenchmarks<QApplication, BenchTeardown>(argc, argv);
-}

@@ -86,6 +86,4 @@ void BM_FindNextContainsToEnd(benchmark::State& state)
 }
 BENCHMARK(BM_FindNextContainsToEnd)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-BENCHMARK_MAIN();
+}  // namespace

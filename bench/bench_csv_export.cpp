@@ -112,13 +112,4 @@ void BM_StdioFromSqlite100k(benchmark::State& state)
 }
 BENCHMARK(BM_StdioFromSqlite100k)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

@@ -114,6 +114,4 @@ void BM_SqliteBulkInsert(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteBulkInsert)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-BENCHMARK_MAIN();
+}  // namespace

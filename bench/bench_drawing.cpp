@@ -1,6 +1,5 @@
 // Drawing through LxDC: a page of 200 layout-like objects repainted into an image at several
 // zooms, and a pattern fill of a large label at printer resolution.
-#include "GuiBenchMain.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxDC.h"
 
@@ -141,8 +140,3 @@ void BM_PatternTiles600dpi(benchmark::State& state)
 BENCHMARK(BM_PatternTiles600dpi)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

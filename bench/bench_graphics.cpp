@@ -1,7 +1,6 @@
 // Pixel work on a 4000 x 3000 photograph at 24 bits, each beside the nearest Qt operation in
 // the same run: quarter-turn rotation, ordered dither and error diffusion to 1 bit, and the
 // colour effect and photo enhancement in milliseconds per megapixel.
-#include "GuiBenchMain.h"
 #include "graphics/ColorEffects.h"
 #include "graphics/DibHelpers.h"
 #include "graphics/MonoConversion.h"
@@ -127,9 +126,4 @@ void BM_PhotoEnhancePreset4(benchmark::State& state)
 }
 BENCHMARK(BM_PhotoEnhancePreset4)->Setup(Prepare)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}
+}  // namespace

@@ -7,7 +7,6 @@
 // The same sort and filter are measured through the database document and its grid view, as
 // the commands run them.
 #include "ContactBookFile.h"
-#include "GuiBenchMain.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "database/DBView.h"
@@ -197,8 +196,3 @@ void BM_ViewFilter(benchmark::State& state)
 BENCHMARK(BM_ViewFilter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks<QApplication>(argc, argv);
-}

@@ -3,7 +3,6 @@
 // screen resolution (100 %) and at 600 dpi print resolution; against raw QPainter drawing the
 // same turned and keyed images into the same rectangles. The first draw, which prepares each
 // object's image, is measured apart.
-#include "GuiBenchMain.h"
 #include "graphics/BitmapObj.h"
 #include "graphics/DibHelpers.h"
 #include "platform/LxDC.h"
@@ -151,8 +150,3 @@ void BM_QPainterImages(benchmark::State& state)
 BENCHMARK(BM_QPainterImages)->Arg(96)->Arg(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

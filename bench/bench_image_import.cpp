@@ -2,7 +2,6 @@
 // a 4000 x 3000 JPEG file made into a packed DIB against a bare decode of the same file, and
 // an enhanced metafile of 10,000 records played into 1200 x 800 pixels against QPainter
 // drawing the same shapes directly.
-#include "GuiBenchMain.h"
 #include "graphics/ImageFileLoader.h"
 #include "platform/LxDC.h"
 #include "platform/LxMetafile.h"
@@ -139,8 +138,3 @@ void BM_QtPainterSameShapes(benchmark::State& state)
 BENCHMARK(BM_QtPainterSameShapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

@@ -1,7 +1,6 @@
 // Opening a layout package of 20 twelve-megapixel JPEG photos (every image element read as the
 // document reads it: part extracted, JPEG kept, decoded to a packed DIB) against a bare decode
 // of the same 20 files, in the same run.
-#include "GuiBenchMain.h"
 #include "graphics/BitmapObj.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -99,8 +98,3 @@ void BM_QtDecodeSame20Photos(benchmark::State& state)
 BENCHMARK(BM_QtDecodeSame20Photos)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

@@ -112,8 +112,3 @@ void BM_Undo(benchmark::State& state)
 BENCHMARK(BM_Undo)->Arg(10)->Arg(50)->Arg(200)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunLayoutBenchmarks<QApplication>(argc, argv, "bench_layout_style");
-}

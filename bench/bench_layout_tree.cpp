@@ -1,7 +1,7 @@
 // The layout tree and the thumbnail list: rebuilding a tree of 20 categories of 50 files,
 // one thumbnail (open, field captions, drawing), and scrolling through 100 thumbnails whose
 // bitmaps are cached. Uses the shipped layout styles the build writes beside the program.
-#include "GuiBenchMain.h"
+#include <benchmark/benchmark.h>
 #include "app/LayoutFileView.h"
 #include "app/LxTreeView.h"
 #include "layout/LxDoc.h"
@@ -137,9 +137,3 @@ void BM_ScrollThroughCachedThumbnails(benchmark::State& state)
 BENCHMARK(BM_ScrollThroughCachedThumbnails)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 1);
-    return RunGuiBenchmarks<QApplication>(argc, argv);
-}

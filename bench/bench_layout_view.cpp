@@ -83,8 +83,3 @@ void BM_ViewRepaintObject(benchmark::State& state)
 BENCHMARK(BM_ViewRepaintObject)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunLayoutBenchmarks<QApplication>(argc, argv, "bench_layout_view");
-}

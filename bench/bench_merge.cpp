@@ -132,13 +132,4 @@ void BM_SqliteValues1000(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteValues1000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

@@ -216,8 +216,3 @@ void BM_PatternFill600dpi(benchmark::State& state)
 BENCHMARK(BM_PatternFill600dpi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunLayoutBenchmarks<QGuiApplication>(argc, argv, "bench_object_drawing");
-}

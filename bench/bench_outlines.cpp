@@ -2,7 +2,6 @@
 // polylines and curves repainted at 100 %, through the drawing helpers and as layout objects
 // (some of them in groups), against raw QPainter stroking the same shapes with dashed pens in
 // the same run.
-#include "GuiBenchMain.h"
 #include "graphics/GrpObj.h"
 #include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
@@ -209,8 +208,3 @@ void BM_QPainterPage(benchmark::State& state)
 BENCHMARK(BM_QPainterPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    return RunGuiBenchmarks(argc, argv);
-}

@@ -260,12 +260,3 @@ void BM_BuildAndWriteLabelXml(benchmark::State& state)
 BENCHMARK(BM_BuildAndWriteLabelXml)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

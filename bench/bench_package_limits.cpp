@@ -78,16 +78,3 @@ void BM_OpenPackage(benchmark::State& state)
 BENCHMARK(BM_OpenPackage)->DenseRange(0, int(Inputs().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
-    // Nobody answers messages here.
-    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -19,5 +19,3 @@ static void BM_Sprintf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Sprintf);
-
-BENCHMARK_MAIN();

@@ -249,5 +249,3 @@ void BM_DeleteMarkedRows(benchmark::State& state)
 BENCHMARK(BM_DeleteMarkedRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

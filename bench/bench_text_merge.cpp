@@ -222,8 +222,3 @@ BENCHMARK(BM_ApplyRecordTo200TextObjects)->Arg(0)->Arg(1)->ArgName("shrinking")-
 BENCHMARK(BM_RawHarfBuzz200Strings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Draw200TextObjectsAt100Percent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandAddressLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    return RunLayoutBenchmarks<QGuiApplication>(argc, argv, "bench_text_merge");
-}

@@ -3,7 +3,6 @@
 // filling a path built once from the same glyph outlines, in the same run.
 // Fitting: one shrink-to-fit of a three-line label whose text is three times too tall,
 // against HarfBuzz alone shaping its text once; the layouts made per fit are counted.
-#include "GuiBenchMain.h"
 #include "RawHarfBuzz.h"
 
 #include "platform/LxDC.h"
@@ -146,10 +145,3 @@ BENCHMARK(BM_RunDraw)->DenseRange(0, 7)->ArgName("effect")->Unit(benchmark::kMic
 BENCHMARK(BM_QPainterPathFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShrinkToFit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawHarfBuzzLabel)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    if (QFile::exists(QStringLiteral(CARDENO_TEST_FONTS_CONF)))
-        setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    return RunGuiBenchmarks(argc, argv);
-}

@@ -140,13 +140,3 @@ void args(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Layer)->Apply(args);
 BENCHMARK(BM_RawHarfBuzz)->Apply(args);
-
-int main(int argc, char** argv)
-{
-    if (QFile::exists(QStringLiteral(CARDENO_TEST_FONTS_CONF)))
-        setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

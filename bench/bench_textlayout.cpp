@@ -1,7 +1,6 @@
 // A long-text object 50 mm wide laid out (itemisation, shaping, line breaking, placement)
 // against HarfBuzz shaping the same text once on the same face and size, for Latin and
 // Japanese text of 1,000 and 10,000 characters.
-#include "GuiBenchMain.h"
 #include "RawHarfBuzz.h"
 
 #include "text/TextObj.h"
@@ -95,10 +94,3 @@ void args(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_LongTextLayout)->Apply(args);
 BENCHMARK(BM_RawHarfBuzz)->Apply(args);
-
-int main(int argc, char** argv)
-{
-    if (QFile::exists(QStringLiteral(CARDENO_TEST_FONTS_CONF)))
-        setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    return RunGuiBenchmarks(argc, argv);
-}

@@ -58,16 +58,3 @@ void BM_RecordGroupMemberChange(benchmark::State& state)
 BENCHMARK(BM_RecordGroupMemberChange)->Arg(10)->Arg(100)->Arg(1000);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    // Objects take their defaults from a profile of their own, never the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CLxPanelList::Instance().DeleteAll();
-    return 0;
-}
