@@ -277,6 +277,8 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
     const QString found = comparable(text.out);
     for (const QString& value : names + cities)
         EXPECT_TRUE(found.contains(comparable(value))) << value.toStdString() << " not in " << text.out.toStdString();
+}
+
 // A source of another name than the layout keeps is a new table for the merge link: the
 // text objects keep their fields and print each file's values.
 TEST_F(PrintToolTest, OneLayoutPrintsFromCsvFilesOfOtherNames)
