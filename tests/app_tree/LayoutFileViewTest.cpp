@@ -154,12 +154,19 @@ TEST(ShippedStylesTest, TheTreeListsTheShippedStylesAndEachRenders)
     CLxTreeView tree;
     doc.AddView(&tree);
     tree.Populate();
+    // One category for each tape of the printer, the default tape's among them.
+    QStringList categories;
+    CTreeCursor category;
+    for (CTreeCursor c = tree.GetRootItem().GetFirstChild(); c; c = c.GetNextSibling()) {
+        categories << c.GetText();
+        if (c.GetText() == QStringLiteral("Address 24mm"))
+            category = c;
+    }
+    ASSERT_TRUE(category) << categories.join(u',').toStdString();
+    EXPECT_GT(categories.size(), 1);
     QStringList items;
-    const CTreeCursor category = tree.GetRootItem().GetFirstChild();
     for (CTreeCursor file = category.GetFirstChild(); file; file = file.GetNextSibling())
         items << file.GetText();
-    EXPECT_EQ(category.GetText(), QStringLiteral("Address 24mm"));
-    EXPECT_FALSE(category.GetNextSibling());
     EXPECT_EQ(items, (QStringList{"Company", "Name", "Name and Address", "Return Address"}));
     doc.RemoveView(&tree);
 
