@@ -42,6 +42,9 @@ function(cardeno_test name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE cardeno_testmain ${ARG_LIBS})
   cardeno_unity(${name})
+  # Test files run once per test run: optimising them costs more than it saves. The libraries
+  # they test keep the configuration's optimisation.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(CARDENO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ takes every file of a batch for a header, and warns when a class there derives from a
     # type of an anonymous namespace, as every test of a fixture does.
