@@ -104,6 +104,13 @@ private:
     qint64 m_size;
 };
 
+// A source rectangle of a picture record: its area, in 64 bits, within the pixel budget.
+bool SourceInBudget(const QRectF& source)
+{
+    const double area = std::abs(source.width()) * std::abs(source.height());
+    return area <= double(LxMetafile::MaxPixelBytes / 4);
+}
+
 QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // A picture of a device-independent bitmap inside a record: header and colour table in
@@ -749,11 +756,20 @@ void Player::Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD 
         FillDevicePath(device, brush);
         return;
     }
-    QImage picture = *image;
     const bool mirrorX = (dest.width() < 0) != (source.width() < 0);
     const bool mirrorY = (dest.height() < 0) != (source.height() < 0);
     source = source.normalized();
-    picture = picture.copy(source.toAlignedRect());
+    // Only the part of the source inside the picture is drawn, into the matching part of the
+    // destination: a source reaching far past the picture costs no more than the picture.
+    const QRectF inside = source & QRectF(image->rect());
+    if (inside.isEmpty())
+        return;
+    const QRectF whole = dest.normalized();
+    const double sx = whole.width() / source.width(), sy = whole.height() / source.height();
+    const double left = mirrorX ? source.right() - inside.right() : inside.left() - source.left();
+    const double top = mirrorY ? source.bottom() - inside.bottom() : inside.top() - source.top();
+    const QRectF target(whole.left() + left * sx, whole.top() + top * sy, inside.width() * sx, inside.height() * sy);
+    QImage picture = image->copy(inside.toAlignedRect());
     if (mirrorX || mirrorY)
         picture = picture.mirrored(mirrorX, mirrorY);
     QPainter& p = Painter();
@@ -768,7 +784,7 @@ void Player::Blit(const QRectF& dest, const QImage* image, QRectF source, DWORD 
         }
     }
     p.setTransform(LogicalToDevice() * p.transform());
-    p.drawImage(dest.normalized(), picture);
+    p.drawImage(target, picture);
     p.restore();
 }
 
@@ -1240,7 +1256,10 @@ bool Player::EmfRecord(quint32 type, Reader& r)
         if (!image)
             return false;
         const QSizeF src = type == EMR_STRETCHBLT ? QSizeF(r.I32(100), r.I32(104)) : dest.size();
-        Blit(dest, &*image, QRectF(QPointF(r.I32(44), r.I32(48)), src), rop);
+        const QRectF source(QPointF(r.I32(44), r.I32(48)), src);
+        if (!SourceInBudget(source))
+            return false;
+        Blit(dest, &*image, source, rop);
         return true;
     }
     case EMR_STRETCHDIBITS: {
@@ -1251,10 +1270,13 @@ bool Player::EmfRecord(quint32 type, Reader& r)
             return false;
         const QRectF dest(r.I32(8 + 16), r.I32(12 + 16), r.I32(72), r.I32(76));
         // The source's y counts from the bottom row of a bottom-up picture.
-        const qint32 ySrc = r.I32(36), cySrc = r.I32(44);
+        const qint64 ySrc = r.I32(36), cySrc = r.I32(44);
         const bool bottomUp = r.I32(r.U32(48) + 8) > 0;
-        const double top = bottomUp ? image->height() - ySrc - cySrc : ySrc;
-        Blit(dest, &*image, QRectF(r.I32(32), top, r.I32(40), cySrc), r.U32(68));
+        const qint64 top = bottomUp ? image->height() - ySrc - cySrc : ySrc;
+        const QRectF source(r.I32(32), double(top), r.I32(40), double(cySrc));
+        if (!SourceInBudget(source))
+            return false;
+        Blit(dest, &*image, source, r.U32(68));
         return true;
     }
     case EMR_EXTTEXTOUTW:
@@ -1520,6 +1542,8 @@ bool Player::WmfRecord(quint16 function, Reader& r)
             return false;
         if (function == META_STRETCHDIB && r.I32(pictureAt + 8) > 0)
             source.moveTop(image->height() - source.top() - source.height());
+        if (!SourceInBudget(source))
+            return false;
         Blit(dest, &*image, source, rop);
         return true;
     }

@@ -131,11 +131,14 @@ public:
             Put32(b, quint32(d));
         Raw(84, b);
     }
-    void StretchDib(QRect dest, const QImage& image, int bits = 24)
+    // `source` is the whole picture unless given (y counted from the bottom row, as stored).
+    void StretchDib(QRect dest, const QImage& image, int bits = 24, QRect source = {})
     {
         const QByteArray info = DibInfo(image, bits), rows = DibBits(image, bits);
+        if (source.isNull())
+            source = image.rect();
         QByteArray b(16, '\0');
-        for (qint32 v : {dest.x(), dest.y(), 0, 0, int(image.width()), int(image.height())})
+        for (qint32 v : {dest.x(), dest.y(), source.x(), source.y(), source.width(), source.height()})
             Put32(b, quint32(v));
         const quint32 offBmi = 80;
         Put32(b, offBmi), Put32(b, quint32(info.size()));

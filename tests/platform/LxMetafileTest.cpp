@@ -465,6 +465,53 @@ TEST(LxMetafile, HeadersAndChainsThatAreRefused)
     EXPECT_LT(timer.elapsed(), 1000);
 }
 
+// Picture records whose source rectangle reaches past the picture draw only the part inside
+// it, into the matching part of the destination; one past the pixel budget is damage.
+TEST(LxMetafile, PictureSourcesAreBoundedByThePicture)
+{
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    const QRgb Red = qRgb(255, 0, 0);
+    const auto emf = [&](QRect source) {
+        EmfWriter w(Frame);
+        w.StretchDib(QRect(0, 0, 100, 100), red, 24, source);
+        return w.Finish();
+    };
+    const auto wmf = [&](int side) {
+        WmfWriter w(QRect(0, 0, 200, 150), 254);
+        QByteArray blt;
+        metafile::Put32(blt, 0x00CC0020);
+        metafile::Put16(blt, 0);
+        for (int v : {side, side, 0, 0, 100, 100, 0, 0})
+            metafile::Put16(blt, quint16(v));
+        w.Raw(0x0F43, blt + metafile::DibInfo(red) + metafile::DibBits(red));
+        return w.Finish();
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool complete;
+        int redPixels;
+    };
+    const Case cases[] = {
+        // Counted from the bottom row: the picture fills the lower left quarter.
+        {"twice the picture", emf(QRect(0, 0, 8, 8)), true, 50 * 50},
+        {"a row far below the picture", emf(QRect(0, INT32_MIN + 2, 4, 4)), true, 0},
+        {"past the pixel budget", emf(QRect(0, 0, 100000, 100000)), false, 0},
+        {"standard record past the budget", wmf(32767), false, 0},
+        {"standard record of the picture", wmf(4), true, 100 * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LxMetafile::CheckChain(c.data), c.complete);
+        bool complete = !c.complete;
+        const QImage image = Play(c.data, Picture, &complete);
+        EXPECT_EQ(complete, c.complete);
+        EXPECT_EQ(CountColour(image, Red), c.redPixels);
+    }
+    EXPECT_EQ(Play(emf(QRect(0, 0, 8, 8))).pixel(25, 75), Red);
+}
+
 // Comments carry the extension's records: they are skipped, so a file with both draws its
 // classic records and one with only the extension draws nothing.
 TEST(LxMetafile, ExtensionCommentsAreSkipped)
