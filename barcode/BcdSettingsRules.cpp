@@ -93,9 +93,12 @@ void SerializeBcdInts(CArchive& ar, std::initializer_list<int*> fields)
 
 void SerializeBcdString(CArchive& ar, QString& text, int codePage)
 {
-    if (ar.IsStoring())
-        ar.WriteAnsiBytes(LxCodePage::FromUnicode(text, codePage));
-    else
+    if (ar.IsStoring()) {
+        bool lost = false;
+        ar.WriteAnsiBytes(LxCodePage::FromUnicode(text, codePage, &lost));
+        if (lost)
+            ar.NoteLostCharacters();
+    } else
         text = LxCodePage::ToUnicode(ar.ReadAnsiBytes(), codePage);
 }
 

@@ -408,6 +408,11 @@ public:
     // (it kept only its base record) or records an import left out. Such a layout is not
     // written in any format.
     bool HoldsUnsavableObjects() const;
+    // The objects whose text the older format's code page cannot hold, each as the user knows
+    // it (type name, then the start of its text); a save there writes those characters as "?".
+    QStringList ObjectsLosingCharacters() const;
+    // Asks whether to save anyway, naming the objects; true for OK.
+    bool ConfirmLossySave(const QStringList& objects) const;
     // The merge link's stream of an older layout, kept as read until a merge link takes it.
     QByteArray m_mergeStream;
     // The compound file's root storage while an older layout is read or written.

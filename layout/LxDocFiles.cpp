@@ -27,6 +27,7 @@
 #include "platform/LxStorage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -53,6 +54,9 @@ const QString kLastUsedLayout = QStringLiteral("~LastUsed.mbl");
 constexpr int kTitleLength = 130;
 const QString kUseDefFields = QStringLiteral("UseDefFields");
 const QString kEscapedComma = QStringLiteral("&#44;");
+// Objects named in the question before a lossy save of an older layout.
+constexpr int kLossyListed = 10;
+constexpr int kLossyTextShown = 40;
 
 enum class Container { Missing, Zip, Compound, Other };
 
@@ -250,6 +254,14 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         ReportSaveLoadException(path, nullptr, TRUE, kCannotSaveObjects);
         return FALSE;
     }
+    const QString suffix = QFileInfo(path).suffix();
+    // The older format keeps text in the ANSI code page: the user hears which objects lose
+    // characters and may keep the file as it is.
+    if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0 && !m_bPreview && !MainWindowHidden()) {
+        const QStringList lossy = ObjectsLosingCharacters();
+        if (!lossy.isEmpty() && !ConfirmLossySave(lossy))
+            return FALSE;
+    }
     // What a save stamps on the summary is put back when it fails.
     const QString revision = m_pSummaryInfo->GetRevision();
     const QString lastAuthor = m_pSummaryInfo->GetLastAuthor();
@@ -271,7 +283,6 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
     }
 
     BOOL ok = FALSE;
-    const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty()) {
         ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
     } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
@@ -467,6 +478,52 @@ QString CLxDoc::GetDefaultTitle() const
     if (CLxObj* first = list->GetHead())
         return first->GetTypeNameText();
     return QString();
+}
+
+QStringList CLxDoc::ObjectsLosingCharacters() const
+{
+    QStringList found;
+    // A layout saved as one picture keeps no text of its objects.
+    if (m_nOpenMode & LxOpenMode::OwnObjectForm)
+        return found;
+    // Each object is written as the save would write it, into memory.
+    LxFormatVersion::Scope version(LxFormatVersion::Archive);
+    for (int i = 0; i < m_pPages->GetCount(); ++i) {
+        for (CLxObj* obj : m_pPages->GetAt(i)->objects) {
+            if (!CLxObjList::IsSavable(obj, LxFormatVersion::Archive))
+                continue;
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            CArchive ar(&buffer, CArchive::store);
+            try {
+                ar.WriteObject(obj);
+            } catch (const CException&) {
+                continue;  // the save itself reports it
+            }
+            ar.Abort();
+            if (!ar.LostCharacters())
+                continue;
+            QString text;
+            obj->GetText(text);
+            text = text.simplified();
+            if (text.size() > kLossyTextShown)
+                text = text.left(kLossyTextShown) + QStringLiteral("...");
+            found.append(text.isEmpty() ? obj->GetTypeNameText()
+                                        : QStringLiteral("%1: %2").arg(obj->GetTypeNameText(), text));
+        }
+    }
+    return found;
+}
+
+bool CLxDoc::ConfirmLossySave(const QStringList& objects) const
+{
+    QStringList listed = objects.mid(0, kLossyListed);
+    if (objects.size() > kLossyListed)
+        listed.append(QStringLiteral("... (%1 more)").arg(objects.size() - kLossyListed));
+    const QString text = QStringLiteral("This file format cannot hold some characters of these objects; they will "
+                                        "be saved as \"?\":\n\n%1\n\nSave anyway?")
+                             .arg(listed.join(QLatin1Char('\n')));
+    return LxMessageBox::Show(text, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
 }
 
 // ---- Messages ------------------------------------------------------------------------------

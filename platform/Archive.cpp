@@ -333,7 +333,10 @@ void CArchive::WriteAnsiBytes(QByteArrayView bytes)
 
 void CArchive::WriteAnsiString(QStringView s)
 {
-    WriteAnsiBytes(LxCodePage::FromUnicode(s));
+    bool lost = false;
+    WriteAnsiBytes(LxCodePage::FromUnicode(s, LxCodePage::CP_ACP, &lost));
+    if (lost)
+        NoteLostCharacters();
 }
 
 QString CArchive::ReadString()

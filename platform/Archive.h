@@ -57,6 +57,10 @@ public:
     // process-wide value when the archive is created.
     int GetFormatVersion() const { return m_nFormatVersion; }
     void SetFormatVersion(int version) { m_nFormatVersion = version; }
+    // Set once text written in a code page had characters the code page lacks (they were
+    // stored as the default character).
+    void NoteLostCharacters() { m_bLostCharacters = true; }
+    bool LostCharacters() const { return m_bLostCharacters; }
 
     // The document the archive belongs to (not owned).
     CObject* m_pDocument = nullptr;
@@ -230,6 +234,7 @@ private:
     UINT m_nMode;
     UINT m_nObjectSchema = UINT(-1);
     int m_nFormatVersion;
+    bool m_bLostCharacters = false;
     int m_uncaught;
     QString m_strFileName;
 

@@ -80,9 +80,11 @@ void SkipBytes(CArchive& ar, uint64_t n)
 }
 
 // One character as the older records store it: its byte, or lead byte x 256 + trail byte.
-WORD ToAnsiCode(char16_t c)
+WORD ToAnsiCode(char16_t c, bool& lost)
 {
-    const QByteArray bytes = WideToMultiByte(QString(QChar(c)), nullptr, LxCodePage::CP_ACP);
+    bool usedDefault = false;
+    const QByteArray bytes = WideToMultiByte(QString(QChar(c)), &usedDefault, LxCodePage::CP_ACP);
+    lost = lost || usedDefault || bytes.isEmpty();
     if (bytes.size() >= 2)
         return WORD((uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]));
     return bytes.isEmpty() ? WORD('?') : WORD(uint8_t(bytes[0]));
@@ -1339,8 +1341,11 @@ void CLxString::SerializeStore(CArchive& ar)
         } else if (obj && !stored) {
             codes.push_back(0x20);
         } else {
+            bool lost = false;
             for (QChar c : text)
-                codes.push_back(ToAnsiCode(c.unicode()));
+                codes.push_back(ToAnsiCode(c.unicode(), lost));
+            if (lost)
+                ar.NoteLostCharacters();
         }
         ar.WriteCount(DWORD(codes.size()));
         for (WORD w : codes)

@@ -637,6 +637,59 @@ TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
     }
 }
 
+// The older format keeps text in the ANSI code page (1252 here): before a save that would
+// turn characters into "?", the user hears which objects lose them and may cancel.
+TEST_F(DocFilesTest, AnOlderLayoutSaveNamesTheObjectsThatLoseCharacters)
+{
+    const auto fill = [](CLxDoc& d, const QString& text) {
+        d.InitNewDocument(FALSE);
+        d.AddObject(new KeptRect(RECT(10, 20, 300, 400)), FALSE);
+        auto* t = new CTextObj(RECT(0, 0, 3000, 400));
+        d.AddObject(t, FALSE);
+        t->SetText(text, 0);
+        d.SetModifiedFlag(TRUE);
+    };
+    {
+        CLxDoc d;
+        fill(d, QStringLiteral("Gr\u00FC\u00DFe \u65E5\u672C"));
+        const QString revision = d.m_pSummaryInfo->GetRevision();
+        MessageRecorder cancel(IDCANCEL);
+        EXPECT_FALSE(d.OnSaveDocument(Path("lossy.lbl")));
+        ASSERT_EQ(cancel.messages.size(), 1u);
+        EXPECT_TRUE(cancel.messages[0].text.contains(QStringLiteral(": Gr\u00FC\u00DFe \u65E5\u672C\n")))
+            << cancel.messages[0].text.toStdString();
+        EXPECT_EQ(cancel.messages[0].type, UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
+        EXPECT_FALSE(QFile::exists(Path("lossy.lbl")));
+        EXPECT_TRUE(d.IsModified());
+        EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision);
+        // A package keeps every character: no question.
+        EXPECT_TRUE(d.OnSaveDocument(Path("lossy.lbx")));
+        EXPECT_EQ(cancel.messages.size(), 1u);
+    }
+    {
+        CLxDoc d;
+        fill(d, QStringLiteral("Gr\u00FC\u00DFe \u65E5\u672C"));
+        MessageRecorder ok(IDOK);
+        EXPECT_TRUE(d.OnSaveDocument(Path("lossy.lbl")));
+        EXPECT_EQ(ok.messages.size(), 1u);
+        d.CloseLockFile();
+        CLxDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(Path("lossy.lbl")));
+        QString text;
+        for (CLxObj* obj : back.GetCurrentPage()->objects)
+            if (dynamic_cast<CTextObj*>(obj))
+                obj->GetText(text);
+        EXPECT_EQ(text, QStringLiteral("Gr\u00FC\u00DFe ??"));
+    }
+    {
+        CLxDoc d;
+        fill(d, QStringLiteral("Gr\u00FC\u00DFe"));
+        MessageRecorder none;
+        EXPECT_TRUE(d.OnSaveDocument(Path("kept.lbl")));
+        EXPECT_TRUE(none.messages.empty());
+    }
+}
+
 TEST_F(DocFilesTest, AnObjectThatCannotBeWrittenFailsTheSaveAndChangesNothing)
 {
     CLxDoc d;
