@@ -4,40 +4,68 @@
 
 #include <libxml/tree.h>
 
+#include <cstring>
+
 namespace {
+
+// Control characters that XML 1.0 cannot hold at all, not even as references, travel as
+// characters of the last private-use plane: U+10FF00 plus their code. Files of other writers
+// never hold those (they cannot hold the control characters either), so the text reads back
+// exactly as it was written.
+constexpr char16_t kCarrierHigh = 0xDBFF;  // the high surrogate of U+10FF00..U+10FF1F
+constexpr char16_t kCarrierLow = 0xDF00;   // the low surrogate of U+10FF00
+
+bool XmlCannotHold(char16_t c)
+{
+    return c < 0x20 && c != 0x9 && c != 0xA && c != 0xD;
+}
 
 QString FromXml(const xmlChar* s)
 {
-    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+    if (!s)
+        return QString();
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(s));
+    // The carriers' UTF-8 begins F4 8F BC; most texts hold no F4 byte at all.
+    if (!std::strchr(reinterpret_cast<const char*>(s), '\xF4'))
+        return text;
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == kCarrierHigh && i + 1 < text.size() && text[i + 1].unicode() >= kCarrierLow
+            && text[i + 1].unicode() < kCarrierLow + 0x20) {
+            text[out++] = QChar(char16_t(text[++i].unicode() - kCarrierLow));
+        } else {
+            text[out++] = text[i];
+        }
+    }
+    text.truncate(out);
+    return text;
 }
 
-bool IsXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// UTF-8 for libxml2. Characters that XML 1.0 cannot hold (control codes, lone surrogates,
-// U+FFFE/U+FFFF) are dropped: writing them would give a file that no parser accepts,
-// which would cost the user the whole layout instead of one character.
+// UTF-8 for libxml2. Control characters go as their carriers; lone surrogates and
+// U+FFFE/U+FFFF, which no text of ours means, are dropped: writing them would give a file
+// that no parser accepts, which would cost the user the whole layout.
 QByteArray ToXml(QStringView s)
 {
     bool clean = true;
     for (qsizetype i = 0; i < s.size() && clean; ++i) {
         const char16_t c = s[i].unicode();
-        if (c < 0x20 ? (c != 0x9 && c != 0xA && c != 0xD) : (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
+        if (XmlCannotHold(c) || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE)
             clean = false;
     }
     if (clean)
         return s.toUtf8();
     QString kept;
-    kept.reserve(s.size());
+    kept.reserve(s.size() + 8);
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
             kept.append(c);
             kept.append(s[++i]);
-        } else if (!c.isSurrogate() && IsXmlChar(c.unicode())) {
+        } else if (XmlCannotHold(c.unicode())) {
+            kept.append(QChar(kCarrierHigh));
+            kept.append(QChar(char16_t(kCarrierLow + c.unicode())));
+        } else if (!c.isSurrogate() && c.unicode() < 0xFFFE) {
             kept.append(c);
         }
     }

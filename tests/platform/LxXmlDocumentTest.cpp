@@ -60,11 +60,16 @@ TEST(LxXmlDocument, WhitespaceOnlyTextAndCharacterReferencesSurviveASaveAndLoad)
         ASSERT_TRUE(e.AppendText(t));
         ASSERT_TRUE(e.SetAttribute(u"v", t));
     }
-    // Characters XML cannot carry are dropped so that the file still loads.
+    // Every control character travels through text and attributes; lone surrogates, which XML
+    // cannot carry and no text means, are dropped so that the file still loads.
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c) + QStringLiteral("x");
+    LxXmlElement ctl = root.AppendElement(u"p:ctl", kUriA);
+    ASSERT_TRUE(ctl.AppendText(controls));
+    ASSERT_TRUE(ctl.SetAttribute(u"v", controls));
     LxXmlElement bad = root.AppendElement(u"p:bad", kUriA);
-    bad.AppendText(QStringLiteral("a\x01" "b") + QChar(0xD800) + QStringLiteral("c"));
-    bad.SetAttribute(u"v", QStringLiteral("\x02" "z"));
-
+    bad.AppendText(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("c") + QChar(0xFFFF));
     LxXmlDocument back;
     ASSERT_TRUE(back.LoadData(doc.ToByteArray())) << back.ErrorText().toStdString();
     const LxXmlElement r = back.Root();
@@ -76,9 +81,11 @@ TEST(LxXmlDocument, WhitespaceOnlyTextAndCharacterReferencesSurviveASaveAndLoad)
         EXPECT_EQ(e.Attribute(u"v").value_or(QString()), texts[i]) << i;
     }
     QString value;
+    r.Child(kUriA, u"ctl", 0).FirstChildValue(value);
+    EXPECT_EQ(value, controls);
+    EXPECT_EQ(r.Child(kUriA, u"ctl", 0).Attribute(u"v").value_or(QString()), controls);
     r.Child(kUriA, u"bad", 0).FirstChildValue(value);
-    EXPECT_EQ(value, u"abc");
-    EXPECT_EQ(r.Child(kUriA, u"bad", 0).Attribute(u"v").value_or(QString()), u"z");
+    EXPECT_EQ(value, u"ac");
 }
 
 TEST(LxXmlDocument, ElementsMatchByNamespaceNotByPrefix)
