@@ -156,6 +156,25 @@ void BM_ObjectPage(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectPage)->Unit(benchmark::kMillisecond);
 
+// Hit tests of an 800-point polyline (a zigzag across a label, as a crafted layout may hold):
+// a probe in a gap between its segments, which every segment must be asked about, and a probe
+// on its last segment.
+void BM_PolylineHitTest(benchmark::State& state)
+{
+    constexpr int Points = 800;
+    CPolyObj line(LxRect(0, 0, PageWidth, PageHeight));
+    for (int i = 0; i < Points; ++i)
+        line.AddPoint(POINT(i * PageWidth / Points, (i % 2) ? PageHeight : 0), nullptr, FALSE);
+    const LxRect gap(PageWidth / 2 + 1, PageHeight - 40, PageWidth / 2 + 2, PageHeight - 39);
+    const POINT last(PageWidth * (Points - 1) / Points, PageHeight);
+    const LxRect end(last.x - 1, last.y - 3, last.x + 1, last.y - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(line.Intersects(gap));
+        benchmark::DoNotOptimize(line.Intersects(end));
+    }
+}
+BENCHMARK(BM_PolylineHitTest)->Unit(benchmark::kMicrosecond);
+
 // The same shapes with Qt's own dashing, in device pixels.
 void BM_QPainterPage(benchmark::State& state)
 {

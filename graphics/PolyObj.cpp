@@ -300,6 +300,16 @@ BOOL CPolyObj::Intersects(const RECT& rect) const
         const POINT band[4] = {
             POINT(ClampToLong(a.x + nx), ClampToLong(a.y + ny)), POINT(ClampToLong(b.x + nx), ClampToLong(b.y + ny)),
             POINT(ClampToLong(b.x - nx), ClampToLong(b.y - ny)), POINT(ClampToLong(a.x - nx), ClampToLong(a.y - ny))};
+        // The band's region lies inside its corners' box: a segment whose box misses the probe
+        // is not scan-converted.
+        LONG left = band[0].x, right = band[0].x, top = band[0].y, bottom = band[0].y;
+        for (const POINT& corner : band) {
+            left = std::min(left, corner.x), right = std::max(right, corner.x);
+            top = std::min(top, corner.y), bottom = std::max(bottom, corner.y);
+        }
+        if (int64_t(probe.right) < int64_t(left) - 1 || int64_t(probe.left) > int64_t(right) + 1
+            || int64_t(probe.bottom) < int64_t(top) - 1 || int64_t(probe.top) > int64_t(bottom) + 1)
+            continue;
         if (LxRegion::Polygon(band, 4, ALTERNATE).RectInRegion(probe))
             return TRUE;
     }
