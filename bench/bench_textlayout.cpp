@@ -75,6 +75,34 @@ void BM_LongTextLayout(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * length);
 }
 
+// A text of many short paragraphs, one run each, as a crafted layout may hold: the lines'
+// bands and breaks are found from the run each line starts in.
+void BM_ManyParagraphs(benchmark::State& state)
+{
+    const int paragraphs = int(state.range(0));
+    CTextObj t(RECT(0, 0, kWidth, 720));
+    t.fontInfo.SetFaceName(sample(0).face);
+    t.fontInfo.logFont.lfWeight = FW_NORMAL;
+    t.fontInfo.SetSize(kSize);
+    t.fontInfo.Resolve();
+    t.SetTextMode(3);
+    t.layoutPending = 0;
+    for (int i = 0; i < paragraphs; ++i) {
+        auto* run = new CLxString(t.fontInfo);
+        run->SetString(QStringLiteral("Line") + QChar(CLxString::kCR));
+        t.runs.push_back(run);
+        t.text += run->GetString();
+    }
+    t.length = int(t.text.size());
+    for (auto _ : state) {
+        t.m_rect = RECT(0, 0, kWidth, 720);
+        t.RecalcLayout(TRUE, TRUE, 0);
+        benchmark::DoNotOptimize(t.textRect);
+    }
+    state.counters["runs"] = double(t.runs.size());
+}
+BENCHMARK(BM_ManyParagraphs)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 void BM_RawHarfBuzz(benchmark::State& state)
 {
     const int which = int(state.range(0));

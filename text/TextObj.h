@@ -220,7 +220,8 @@ public:
     void CollectAvoidRects();
     BOOL AvoidRectsChanged() const;
     int ComputeStringAreas(int top, int bottom, std::vector<LXSTRAREA>& areas) const;
-    int FindLineBreak(int start, const std::vector<LXSTRAREA>& areas);
+    // `fromRun` starting at `fromStart` is a run at or before the one holding `start`.
+    int FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int fromRun = 0, int fromStart = 0);
     void BreakLineAt(int last);
     void BreakAreaAt(int last);
     static int MeasureRunPrefix(const CLxString* run, int last, int* left, int* right);

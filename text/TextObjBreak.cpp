@@ -220,7 +220,7 @@ int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* le
 
 // ---- The breaker --------------------------------------------------------------------------------
 
-int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas)
+int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int fromRun, int fromStart)
 {
     const RECT layout = GetLayoutRect();
     const int angle = GetLineAngle();
@@ -232,10 +232,15 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas)
         const int L = areas[ai].end - areas[ai].begin;
         const int areaStart = pos;
         std::vector<int> breaks, preferred;
-        int r = FindRun(pos);
-        if (r < 0)
+        if (runs.empty())
             return pos;
-        int runStart = GetRunStart(r);
+        // The run holding `pos`, found forward from the one given (FindRun's answer: the last
+        // run for a position past the text).
+        int r = fromRun, runStart = fromStart;
+        while (size_t(r) + 1 < runs.size() && runStart + runs[size_t(r)]->GetSize() <= pos) {
+            runStart += runs[size_t(r)]->GetSize();
+            ++r;
+        }
         int pen = 0, left = INT_MAX, maxRight = INT_MIN;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;

@@ -395,10 +395,23 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     const int lineLength = Along(GetLayoutRect(), lineAngle);
     CollectAvoidRects();
 
+    // The first run that ends after the position before the line's start, carried along the
+    // lines: the runs before it end before every position the line asks about, and walking
+    // them again for each line would make many paragraphs cost their square.
+    size_t cursorRun = 0;
+    int cursorStart = 0;
+    const auto moveCursor = [&](int lineBegin) {
+        while (cursorRun < runs.size() && cursorStart + runs[cursorRun]->GetSize() <= lineBegin - 1) {
+            cursorStart += runs[cursorRun]->GetSize();
+            ++cursorRun;
+        }
+    };
+
     // The runs between two text positions, for the heights of a band.
-    auto tallest = [this](int from, int to, int* ascent, int* descent) {
-        int h = 0, a = 0, d = 0, start = 0;
-        for (const CLxString* run : runs) {
+    auto tallest = [&](int from, int to, int* ascent, int* descent) {
+        int h = 0, a = 0, d = 0, start = cursorStart;
+        for (size_t r = cursorRun; r < runs.size(); ++r) {
+            const CLxString* run = runs[r];
             const int end = start + run->GetSize();
             if (end > from && start < std::max(to, from + 1)) {
                 h = std::max(h, run->height);
@@ -429,12 +442,14 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     std::vector<LXSTRAREA> areas;
     std::vector<RECT> setAside;
     while (lineStart < length) {
+        moveCursor(lineStart);
         int h = 0;
         {
             // The band's height from the runs that could fill the line.
-            int width = 0, start = 0;
+            int width = 0, start = cursorStart;
             bool first = true;
-            for (const CLxString* run : runs) {
+            for (size_t r = cursorRun; r < runs.size(); ++r) {
+                const CLxString* run = runs[r];
                 const int end = start + run->GetSize();
                 start = end;
                 if (end <= lineStart)
@@ -455,7 +470,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
                 none = true;
                 break;
             }
-            next = FindLineBreak(lineStart, areas);
+            next = FindLineBreak(lineStart, areas, int(cursorRun), cursorStart);
             const int h2 = tallest(lineStart, next, nullptr, nullptr);
             if (h2 <= h || attempt > 8)
                 break;
