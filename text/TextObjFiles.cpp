@@ -512,10 +512,17 @@ void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loadi
     }
     DeleteRuns();
     int consumed = 0;
-    const int count = GetChildCount(QStringLiteral("text:stringItem"), element);
-    int k = 0;
-    for (; consumed < length && k < count; ++k) {
-        const LxXmlElement e = GetChildElement(QStringLiteral("text:stringItem"), element, k);
+    // The items are walked once, as siblings: finding each by its index would walk the
+    // children before it again.
+    LxXmlElement e = GetChildElement(QStringLiteral("text:stringItem"), element, 0);
+    const QString itemName = e.LocalName(), itemNamespace = e.NamespaceURI();
+    const auto nextItem = [&](LxXmlElement from) {
+        do
+            from = from.NextSiblingElement();
+        while (from && (from.LocalName() != itemName || from.NamespaceURI() != itemNamespace));
+        return from;
+    };
+    for (; consumed < length && e; e = nextItem(e)) {
         auto run = std::make_unique<CLxString>(*this);
         run->XmlSerialize(package, e, TRUE);
         const int take = std::min(run->GetSize(), length - consumed);
