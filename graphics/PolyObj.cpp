@@ -307,8 +307,8 @@ BOOL CPolyObj::Intersects(const RECT& rect) const
             left = std::min(left, corner.x), right = std::max(right, corner.x);
             top = std::min(top, corner.y), bottom = std::max(bottom, corner.y);
         }
-        if (int64_t(probe.right) < int64_t(left) - 1 || int64_t(probe.left) > int64_t(right) + 1
-            || int64_t(probe.bottom) < int64_t(top) - 1 || int64_t(probe.top) > int64_t(bottom) + 1)
+        if (int64_t(probe.right) < int64_t(left) - 1 || int64_t(probe.left) > int64_t(right) + 1 ||
+            int64_t(probe.bottom) < int64_t(top) - 1 || int64_t(probe.top) > int64_t(bottom) + 1)
             continue;
         if (LxRegion::Polygon(band, 4, ALTERNATE).RectInRegion(probe))
             return TRUE;

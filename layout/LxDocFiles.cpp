@@ -520,8 +520,9 @@ bool CLxDoc::ConfirmLossySave(const QStringList& objects) const
     QStringList listed = objects.mid(0, kLossyListed);
     if (objects.size() > kLossyListed)
         listed.append(QStringLiteral("... (%1 more)").arg(objects.size() - kLossyListed));
-    const QString text = QStringLiteral("This file format cannot hold some characters of these objects; they will "
-                                        "be saved as \"?\":\n\n%1\n\nSave anyway?")
+    const QString text = QStringLiteral(
+                             "This file format cannot hold some characters of these objects; they will "
+                             "be saved as \"?\":\n\n%1\n\nSave anyway?")
                              .arg(listed.join(QLatin1Char('\n')));
     return LxMessageBox::Show(text, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
 }

@@ -31,8 +31,8 @@ QString FromXml(const xmlChar* s)
     qsizetype out = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == kCarrierHigh && i + 1 < text.size() && text[i + 1].unicode() >= kCarrierLow
-            && text[i + 1].unicode() < kCarrierLow + 0x20) {
+        if (c == kCarrierHigh && i + 1 < text.size() && text[i + 1].unicode() >= kCarrierLow &&
+            text[i + 1].unicode() < kCarrierLow + 0x20) {
             text[out++] = QChar(char16_t(text[++i].unicode() - kCarrierLow));
         } else {
             text[out++] = text[i];

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const char kDelimiters[] = {',', ';', '\t', '|'};
     const QChar delimiter = QLatin1Char(kDelimiters[data[0] % 4]);
-    const QString text = LxCsvReader::Decode(QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    const QString text =
+        LxCsvReader::Decode(QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     LxCsvReader reader(delimiter);
     const bool closed = reader.Parse(text);
     if (!closed && reader.OpenQuoteLine() < 1) {
