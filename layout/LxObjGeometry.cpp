@@ -203,7 +203,9 @@ bool CLxObj::DrawContent(LxDC*, DWORD)
     return true;
 }
 
-void CLxObj::DrawOverDecorations(LxDC*, DWORD) {}
+void CLxObj::DrawOverDecorations(LxDC*, DWORD)
+{
+}
 
 void CLxObj::DrawDecorations(LxDC* pDC, DWORD flags)
 {

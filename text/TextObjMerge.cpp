@@ -215,7 +215,8 @@ int CTextObj::Query(int code, intptr_t param, void* out)
     case LxQuery::RunHoldsObject:
         if (IsLinkChild(m_nLinkStatus))
             return 0;
-        return std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run->GetEmbeddedObject() != nullptr; })
+        return std::any_of(runs.begin(), runs.end(),
+                           [](const auto& run) { return run->GetEmbeddedObject() != nullptr; })
                    ? 1
                    : 0;
     default:
