@@ -198,7 +198,7 @@ protected:
     virtual bool IsRotatable() const;
 
 private:
-    void DrawDecorations(LxDC* pDC, DWORD flags);
+    void DrawDecorations(LxDC* pDC, DWORD flags) const;
     void ResetStyle();
     void ApplyGroupDefaults(UINT group);
     void SerializeStore(CArchive& ar);

@@ -207,7 +207,7 @@ void CLxObj::DrawOverDecorations(LxDC*, DWORD)
 {
 }
 
-void CLxObj::DrawDecorations(LxDC* pDC, DWORD flags)
+void CLxObj::DrawDecorations(LxDC* pDC, DWORD flags) const
 {
     if (flags & LxDraw::DottedFrame) {
         const LxPen oldPen = pDC->SelectPen(LxPen(PS_DOT, 1, pDC->GetTextColor()));
