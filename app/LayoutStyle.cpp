@@ -460,7 +460,7 @@ RECT CLayoutStyle::GetTargetRect(CLxObj* style, const CLxObjList* matches) const
 CLxObj* CLayoutStyle::PlaceClone(CLxObj* style, CLxObj* where, BYTE mark)
 {
     const RECT R = GetTargetRect(style, nullptr);
-    CLxObj* clone = style->Clone();
+    CLxObj* clone = style->Clone().release();
     if (!clone)
         return nullptr;
     clone->m_byMark = mark;

@@ -24,9 +24,9 @@
     class name : public base {                                      \
         DECLARE_SERIAL(name)                                        \
     public:                                                         \
-        CLxObj* Clone() override                                    \
+        LxObjPtr Clone() override                                   \
         {                                                           \
-            auto* copy = new name;                                  \
+            auto copy = MakeLxObj<name>();                          \
             copy->CopyFrom(*this);                                  \
             return copy;                                            \
         }                                                           \

@@ -48,7 +48,7 @@ using Shape = ShapeObj;
 class Frame : public CLxObj {
 public:
     Frame(const RECT& rect, const QImage& tile) : CLxObj(rect), m_tile(tile) {}
-    void Draw(LxDC* pDC, DWORD flags) override
+    bool DrawContent(LxDC* pDC, DWORD flags) override
     {
         CLxGdi gdi;
         gdi.Select(pDC, this, flags, TRUE);
@@ -66,7 +66,7 @@ public:
         gdi.TileBlitMasked(pDC, d.right - side, d.top + side, side, d.Height() - 2 * side, m_tile, 0, 0, side, side);
         pDC->RestoreDC(-1);
         gdi.Restore(pDC);
-        CLxObj::Draw(pDC, flags);
+        return true;
     }
 
 private:
@@ -76,11 +76,11 @@ private:
 class Group : public CLxObj {
 public:
     explicit Group(const RECT& rect) : CLxObj(rect) {}
-    void Draw(LxDC* pDC, DWORD flags) override
+    bool DrawContent(LxDC* pDC, DWORD flags) override
     {
         for (auto& member : members)
             member->Draw(pDC, flags);
-        CLxObj::Draw(pDC, flags);
+        return true;
     }
     std::vector<std::unique_ptr<CLxObj>> members;
 };

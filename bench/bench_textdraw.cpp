@@ -46,10 +46,10 @@ std::unique_ptr<CTextObj> FortyCharacters(int effect)
     t->SetTextMode(3);
     t->layoutPending = 0;
     t->m_pen.lopnStyle = PS_NULL;
-    auto* run = new CLxString(font);
+    auto run = std::make_unique<CLxString>(font);
     run->SetString(QStringLiteral("Forty characters of label text, drawn!!!"));
-    t->runs.push_back(run);
     t->text = run->GetString();
+    t->runs.push_back(std::move(run));
     t->length = int(t->text.size());
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;

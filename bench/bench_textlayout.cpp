@@ -56,10 +56,10 @@ void BM_LongTextLayout(benchmark::State& state)
     t.fontInfo.Resolve();
     t.SetTextMode(3);
     t.layoutPending = 0;
-    auto* run = new CLxString(t.fontInfo);
+    auto run = std::make_unique<CLxString>(t.fontInfo);
     run->SetString(textOf(which, length));
-    t.runs.push_back(run);
     t.text = run->GetString();
+    t.runs.push_back(std::move(run));
     t.length = length;
     t.RecalcLayout(TRUE, TRUE, 0);
     if (t.runs.size() < 2) {

@@ -23,12 +23,12 @@ public:
         member->m_pParent = this;
         members.AddTail(member);
     }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new BenchGroup;
+        auto copy = MakeLxObj<BenchGroup>();
         copy->CopyFrom(*this);
         for (CLxObj* m : members)
-            copy->Add(m->Clone());
+            copy->Add(m->Clone().release());
         return copy;
     }
     void SwapWithUndoCopy(CLxObj*, CUndoBuf*) override {}

@@ -360,9 +360,9 @@ void CBitmapObj::CopyFrom(const CBitmapObj& other)
     CopyBaseFrom(other);
 }
 
-CLxObj* CBitmapObj::Clone()
+LxObjPtr CBitmapObj::Clone()
 {
-    auto* copy = new CBitmapObj(m_rect);
+    auto copy = MakeLxObj<CBitmapObj>(m_rect);
     copy->CopyFrom(*this);
     return copy;
 }

@@ -33,7 +33,7 @@ public:
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
     int CopyStyle(const CLxObj* source, UINT mask) override;
-    CLxObj* Clone() override;
+    LxObjPtr Clone() override;
     BOOL Offset(int dx, int dy) override;
     BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
     BOOL SetRect(const RECT& rect) override;
@@ -42,7 +42,6 @@ public:
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
     int TakeLegacyImageData(const LegacyImage& legacy) override;
-    void Draw(LxDC* pDC, DWORD flags) override;
     int ImportData(const QMimeData* data, UINT format, int length) override;
     int RenderData(UINT format, QMimeData* out) override;
     int SetMergeField(LxMergeField* field, UINT mask) override;
@@ -164,6 +163,7 @@ public:
     CPreparedImage m_prepared;
 
 protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
     bool WritesShortOriginalName() const override { return m_pMergeField == nullptr; }
 
 private:

@@ -96,10 +96,8 @@ std::vector<std::pair<int, int>> CBitmapObj::BandRows(int height)
     return bands;
 }
 
-void CBitmapObj::Draw(LxDC* pDC, DWORD flags)
+bool CBitmapObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     m_rect.NormalizeRect();
     m_rcPlacement.NormalizeRect();
     const RECT target = m_bTrimming ? m_rect : m_rcPlacement;
@@ -111,7 +109,7 @@ void CBitmapObj::Draw(LxDC* pDC, DWORD flags)
             DrawFrameLine(pDC, flags, m_rect);
         }
     }
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CBitmapObj::DrawPlaceholderClipped(LxDC* pDC)

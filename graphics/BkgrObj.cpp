@@ -37,15 +37,11 @@ CBkgrObj::CBkgrObj()
     }
 }
 
-CBkgrObj::~CBkgrObj()
-{
-    if (m_pPattern)
-        m_pPattern->Delete();
-}
+CBkgrObj::~CBkgrObj() = default;
 
 LxUserPattern* CBkgrObj::Pattern() const
 {
-    return AsUserPattern(m_pPattern);
+    return AsUserPattern(m_pPattern.get());
 }
 
 void CBkgrObj::Serialize(CArchive& ar)
@@ -76,9 +72,9 @@ void CBkgrObj::SetDocument(CLxDoc* document)
         m_pPattern->SetDocument(document);
 }
 
-CLxObj* CBkgrObj::Clone()
+LxObjPtr CBkgrObj::Clone()
 {
-    auto* copy = new CBkgrObj;
+    auto copy = MakeLxObj<CBkgrObj>();
     copy->CopyFrom(*this);
     return copy;
 }
@@ -93,7 +89,7 @@ void CBkgrObj::CopyFrom(const CBkgrObj& other)
     m_nRop2 = other.m_nRop2;
     m_nKeptPatternId = other.m_nKeptPatternId;
     if (LxUserPattern* pattern = Pattern(); pattern && other.m_pPattern)
-        pattern->CopyPatternFrom(other.m_pPattern);
+        pattern->CopyPatternFrom(other.m_pPattern.get());
     std::copy(std::begin(other.m_reserved), std::end(other.m_reserved), std::begin(m_reserved));
 }
 
@@ -107,10 +103,11 @@ BOOL CBkgrObj::SetRect(const RECT& rect)
     return TRUE;
 }
 
-void CBkgrObj::Draw(LxDC* pDC, DWORD flags)
+bool CBkgrObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC || m_nFillKind < Cell)
-        return;
+    // The background fills the page; it has no decorations of its own.
+    if (m_nFillKind < Cell)
+        return false;
     m_nRop2 = R2_COPYPEN;
     CLxGdi gdi;
     gdi.Select(pDC, this, flags);
@@ -131,6 +128,7 @@ void CBkgrObj::Draw(LxDC* pDC, DWORD flags)
         break;
     }
     gdi.Restore(pDC);
+    return false;
 }
 
 void CBkgrObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)

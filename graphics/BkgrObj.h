@@ -20,21 +20,23 @@ public:
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
     void SetDocument(CLxDoc* document) override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     // Passes the rectangle to the pattern object first; FALSE when it equals the frame.
     BOOL SetRect(const RECT& rect) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
 
     void CopyFrom(const CBkgrObj& other);
-    CLxObj* GetPatternObject() const { return m_pPattern; }
+    CLxObj* GetPatternObject() const { return m_pPattern.get(); }
 
     int m_reserved[4] = {0, 0, 0, 0};
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     LxUserPattern* Pattern() const;
 
-    CLxObj* m_pPattern = nullptr;  // owned
+    LxObjPtr m_pPattern;
     // Without the user-pattern class, the pattern id read is written back unchanged.
     int m_nKeptPatternId = 0;
 };

@@ -185,9 +185,9 @@ UINT CClipartObj::GetCapabilities(UINT mask) const
     return mask == 0x01 || mask == 0x04 || mask == 0x08 || mask == 0x20 ? 1 : 0;
 }
 
-CLxObj* CClipartObj::Clone()
+LxObjPtr CClipartObj::Clone()
 {
-    auto* copy = new CClipartObj;
+    auto copy = MakeLxObj<CClipartObj>();
     copy->CopyBaseFrom(*this);
     // The pen is no style group of clip art, so copying the style reset it: the copy keeps ours.
     copy->m_pen = m_pen;
@@ -196,10 +196,8 @@ CLxObj* CClipartObj::Clone()
     return copy;
 }
 
-void CClipartObj::Draw(LxDC* pDC, DWORD flags)
+bool CClipartObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     m_rect.NormalizeRect();
     if (m_rect.Width() != 0 && m_rect.Height() != 0) {
         if (!m_strOriginalName.isEmpty()) {
@@ -213,7 +211,7 @@ void CClipartObj::Draw(LxDC* pDC, DWORD flags)
             pDC->RestoreDC(saved);
         }
     }
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CClipartObj::DrawClipart(LxDC* pDC, DWORD flags, const COLORREF* background, const RECT& rect)

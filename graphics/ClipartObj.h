@@ -15,8 +15,7 @@ public:
     void GetTypeName(QString& name) const override;
     CLxPanel* GetPanel() const override;
     UINT GetCapabilities(UINT mask) const override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     int Query(int code, intptr_t param, void* out) override;
     int ImportData(const QMimeData* data, UINT format, int length) override;
     // Offers the clip art as a screen-sized picture ("image/bmp" and "image/png").
@@ -33,6 +32,9 @@ public:
 
     int32_t m_nCategoryId = -1;
     QString m_strCategoryName;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 };
 
 // The n-th comma-separated field (1-based); a text with fewer commas answers its last field.

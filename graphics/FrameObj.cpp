@@ -179,9 +179,9 @@ int CFrameObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
     return result;
 }
 
-CLxObj* CFrameObj::Clone()
+LxObjPtr CFrameObj::Clone()
 {
-    auto* copy = new CFrameObj;
+    auto copy = MakeLxObj<CFrameObj>();
     copy->CopyFrom(*this);
     copy->CopyStyle(this, kFrameAllGroups);
     return copy;
@@ -230,16 +230,14 @@ BOOL CFrameObj::GetTileSource(int category, int style, BOOL high, UINT& sheet, i
     return TRUE;
 }
 
-void CFrameObj::Draw(LxDC* pDC, DWORD flags)
+bool CFrameObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     const COLORREF color = (flags & LxDraw::MonoMask) ? pDC->GetTextColor() : GetColor(LxColorKind::Pen);
     if (OutlineCategory(m_nCategory))
         DrawOutline(pDC, flags, color);
     else if (m_nCategory == Thin || m_nCategory == Thick || m_nCategory == Simple)
         DrawTiles(pDC, flags, color);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CFrameObj::DrawTiles(LxDC* pDC, DWORD flags, COLORREF color)

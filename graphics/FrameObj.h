@@ -26,8 +26,7 @@ public:
     int CopyStyle(const CLxObj* source, UINT mask) override;
     int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr) override;
     int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr) override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     int Query(int code, intptr_t param, void* out) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
@@ -46,6 +45,9 @@ public:
     int32_t m_nCategory = Thin;
     int32_t m_nStyle = 0;
     int32_t m_bStretchCenter = 1;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     void DrawTiles(LxDC* pDC, DWORD flags, COLORREF color);

@@ -136,24 +136,22 @@ void CGrpObj::SetDocument(CLxDoc* document)
         obj->SetDocument(document);
 }
 
-CLxObj* CGrpObj::Clone()
+LxObjPtr CGrpObj::Clone()
 {
-    auto* copy = new CGrpObj;
+    auto copy = MakeLxObj<CGrpObj>();
     copy->CopyFrom(*this);
     copy->m_strText = m_strText;
     for (CLxObj* obj : m_list)
-        copy->AddObject(obj->Clone());
+        copy->AddObject(obj->Clone().release());
     return copy;
 }
 
-void CGrpObj::Draw(LxDC* pDC, DWORD flags)
+bool CGrpObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     // Members get no dotted frame of their own.
     for (CLxObj* obj : m_list)
         obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CGrpObj::DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int, RECT* out)

@@ -28,8 +28,7 @@ public:
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
     void SetDocument(CLxDoc* document) override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     void DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int mode, RECT* out) override;
     BOOL Offset(int dx, int dy) override;
     BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
@@ -47,6 +46,9 @@ public:
 
     CLxObjList m_list;
     QString m_strText;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     void AdoptMembers();

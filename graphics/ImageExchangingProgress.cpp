@@ -32,11 +32,12 @@ bool CImageExchangingProgress::OnInitDialog()
     };
     for (const LxDialogTemplate::Control& c : dialog.controls) {
         if (c.id == IDC_PROGRESS) {
-            m_progress = new QProgressBar(this);
+            // The dialog owns its controls.
+            m_progress = new QProgressBar(this);  // NOLINT(cppcoreguidelines-owning-memory)
             m_progress->setTextVisible(false);
             place(m_progress, c.rect);
         } else if (c.id == IDC_STATUS || c.id == IDC_FILE_NAME) {
-            auto* label = new QLabel(c.text, this);
+            auto* label = new QLabel(c.text, this);  // NOLINT(cppcoreguidelines-owning-memory)
             place(label, c.rect);
             (c.id == IDC_STATUS ? m_status : m_fileName) = label;
         }

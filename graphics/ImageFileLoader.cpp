@@ -126,7 +126,7 @@ LxPackedDib DecodeJpegToDib(const QByteArray& bytes)
 
 CImageFileLoader::CImageFileLoader(const QString& path, bool show) : m_path(path), m_show(show) {}
 
-CImageFileLoader::~CImageFileLoader() { delete m_progress; }
+CImageFileLoader::~CImageFileLoader() = default;
 
 QByteArray CImageFileLoader::Load(bool show)
 {
@@ -136,7 +136,7 @@ QByteArray CImageFileLoader::Load(bool show)
         return LoadDib(m_format);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_progress = new CImageExchangingProgress(QApplication::activeWindow());
+    m_progress = std::make_unique<CImageExchangingProgress>(QApplication::activeWindow());
     if (m_progress->OnInitDialog()) {
         m_progress->SetStatusText(LxResources::LoadString(IDS_DECOMPRESSING));
         m_progress->SetFileNameText(QFileInfo(m_path).fileName());
@@ -145,8 +145,7 @@ QByteArray CImageFileLoader::Load(bool show)
         m_shownText = {m_progress->StatusText(), m_progress->FileNameText()};
     }
     QByteArray result = LoadDib(m_format);
-    delete m_progress;
-    m_progress = nullptr;
+    m_progress.reset();
     QApplication::restoreOverrideCursor();
     return result;
 }

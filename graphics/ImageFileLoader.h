@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CImageExchangingProgress;
 class CImageFileData;
 
@@ -43,7 +45,7 @@ private:
     QString m_path;
     int m_format = 255;
     bool m_show = false;
-    CImageExchangingProgress* m_progress = nullptr;
+    std::unique_ptr<CImageExchangingProgress> m_progress;
     QStringList m_shownText;
 };
 

@@ -48,7 +48,6 @@ constexpr UINT kCurrentSchema = 42;
 constexpr int kRop2NotCopyPen = 4;
 constexpr int kActiveInflate = 6;
 constexpr int kInactiveInflate = 1;
-constexpr intptr_t kHintObject = 1;
 
 LONG RoundHalfUp(double v)
 {
@@ -261,9 +260,9 @@ void CImageObj::CopyBaseFrom(const CImageObj& other)
     CLxObj::CopyFrom(other);
 }
 
-CLxObj* CImageObj::Clone()
+LxObjPtr CImageObj::Clone()
 {
-    auto* copy = new CImageObj(m_rect);
+    auto copy = MakeLxObj<CImageObj>(m_rect);
     copy->CopyBaseFrom(*this);
     return copy;
 }
@@ -301,39 +300,16 @@ BOOL CImageObj::SetRectAnchored(const RECT& rect, int mode, int anchor)
     return SetRect(fitted);
 }
 
-BOOL CImageObj::MoveHandleTo(int handle, int x, int y, int)
+// Image-like objects turn by quarter turns without the rotation attribute group.
+bool CImageObj::IsRotatable() const
 {
-    RECT r = m_rect;
-    SetRectHandlePoint(handle, r, x, y);
-    SetRect(r);
-    return TRUE;
+    return true;
 }
 
-BOOL CImageObj::Rotate(int angle)
+// Half the pen reaches outside the frame; placeholders play no part here.
+int CImageObj::InvalidateMargin(CLxView* view)
 {
-    if (angle == m_nAngle)
-        return FALSE;
-    POINT corners[2] = {m_rect.TopLeft(), m_rect.BottomRight()};
-    RotatePointsAboutCenter(m_rect, corners, 2, int(int64_t(angle) - m_nAngle));
-    m_rect = RECT(corners[0], corners[1]).Normalized();
-    m_nAngle = angle;
-    return TRUE;
-}
-
-void CImageObj::Invalidate(CLxView* view)
-{
-    if (m_pDocument)
-        m_pDocument->AddChangedObject(this);
-    if (view) {
-        RECT r = view->LayoutToDeviceRect(m_rect);
-        const int pen = int(m_pen.lopnWidth.x / 2);
-        r.InflateRect(pen, pen);
-        const int inflate = view->m_bActive ? kActiveInflate : kInactiveInflate;
-        r.InflateRect(inflate, inflate);
-        view->InvalidateRect(r, FALSE);
-    } else if (m_pDocument) {
-        m_pDocument->UpdateAllViews(nullptr, kHintObject, this);
-    }
+    return int(m_pen.lopnWidth.x / 2) + (view->m_bActive ? kActiveInflate : kInactiveInflate);
 }
 
 // ---- Queries -------------------------------------------------------------------------------
@@ -365,26 +341,26 @@ int CImageObj::Query(int code, intptr_t param, void* out)
         auto** slot = reinterpret_cast<CLxObj**>(param);
         if (!m_bLegacyData || !slot || *slot != this)
             return 1;
-        CObject* made = m_legacy.kind == kLegacyClipArtKind ? CRuntimeClass::CreateObject("CClipartObj")
-                                                             : CRuntimeClass::CreateObject("CBitmapObj");
-        auto* replacement = dynamic_cast<CImageObj*>(made);
+        std::unique_ptr<CObject> made(m_legacy.kind == kLegacyClipArtKind ? CRuntimeClass::CreateObject("CClipartObj")
+                                                                          : CRuntimeClass::CreateObject("CBitmapObj"));
+        auto* replacement = dynamic_cast<CImageObj*>(made.get());
         if (!replacement) {
             // A class made by name that is no image object (a program built without the clip-art
             // class) takes the frame and the base fields.
-            auto* plain = dynamic_cast<CLxObj*>(made);
-            if (!plain) {
-                delete made;
+            auto* plain = dynamic_cast<CLxObj*>(made.get());
+            if (!plain)
                 return 1;
-            }
             plain->CopyFrom(*this);
             plain->m_nAngle = m_nAngle;
             *slot = plain;
+            static_cast<void>(made.release());
             Delete();
             return 1;
         }
         replacement->CopyBaseFrom(*this);
         replacement->TakeLegacyImageData(m_legacy);
         *slot = replacement;
+        static_cast<void>(made.release());
         Delete();
         return 1;
     }

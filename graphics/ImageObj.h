@@ -56,15 +56,12 @@ public:
     ~CImageObj() override;
 
     void Serialize(CArchive& ar) override;
-    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
     UINT GetCapabilities(UINT mask) const override;
     int CopyStyle(const CLxObj* source, UINT mask) override;
-    CLxObj* Clone() override;
+    LxObjPtr Clone() override;
     BOOL Offset(int dx, int dy) override;
     BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
     BOOL SetRect(const RECT& rect) override;
-    BOOL Rotate(int angle) override;
-    void Invalidate(CLxView* view) override;
     int Query(int code, intptr_t param, void* out) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
 
@@ -98,6 +95,8 @@ protected:
     // Whether the object is an image object without merge field (its name is then written as
     // the file-name part only).
     virtual bool WritesShortOriginalName() const { return false; }
+    bool IsRotatable() const override;
+    int InvalidateMargin(CLxView* view) override;
 
     // The picture commands are the image object's own: disabled for every other image kind.
     void OnUpdateImageCommand(CCmdUI* pCmdUI);

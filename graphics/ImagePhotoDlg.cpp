@@ -39,13 +39,12 @@ BOOL CImagePhotoDlg::OnInitDialog()
 {
     CDialogHelp::OnInitDialog();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto* list = new CMultiCell;
+    auto list = std::make_unique<CMultiCell>();
     if (list->ReplaceDlgItem(this, kList)) {
-        m_pList = list;
+        // The dialog owns it from here on.
+        m_pList = list.release();
         m_pList->SetItemCount(kPresets, kColumns, kRows, TRUE);
         m_pList->SetCurSel(m_nPreset);
-    } else {
-        delete list;
     }
     const QString name = LxResources::LoadString(kPhotoEnhanceString);
     const QString title = windowTitle();

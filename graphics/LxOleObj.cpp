@@ -37,30 +37,28 @@ void CLxOleObj::Serialize(CArchive& ar)
     };
     m_extent = SIZE(at(0), at(4));
     // No class of ours reads a client item: a stored one raises the bad-class exception.
-    if (CObject* item = ar.ReadObject(nullptr)) {
-        delete item;
+    if (const std::unique_ptr<CObject> item{ar.ReadObject(nullptr)})
         AfxThrowArchiveException(CArchiveException::badClass);
-    }
     m_item = QByteArray();
 }
 
-CLxObj* CLxOleObj::Clone()
+LxObjPtr CLxOleObj::Clone()
 {
-    auto* copy = new CLxOleObj(m_rect);
+    auto copy = MakeLxObj<CLxOleObj>(m_rect);
     copy->CopyFrom(*this);
     copy->m_extent = m_extent;
     copy->m_item = m_item.isNull() ? QByteArray() : QByteArray(m_item.constData(), m_item.size());
     return copy;
 }
 
-void CLxOleObj::Draw(LxDC* pDC, DWORD flags)
+bool CLxOleObj::DrawContent(LxDC* pDC, DWORD flags)
 {
     // The item cannot be shown without its program: a frame marks its place on screen, and
     // nothing is printed.
-    if (!pDC || pDC->IsPrinting())
-        return;
+    if (pDC->IsPrinting())
+        return false;
     DrawHalftoneFrame(pDC, m_rect.Normalized(), FALSE);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 BOOL CLxOleObj::SetRect(const RECT& rect)

@@ -16,8 +16,7 @@ public:
     explicit CLxOleObj(const RECT& rect);
 
     void Serialize(CArchive& ar) override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     BOOL SetRect(const RECT& rect) override;
     int Open(CLxView* view) override;
     int EditProperties() override;
@@ -31,4 +30,7 @@ public:
     QByteArray m_item;
     // The item's extent in 0.01 mm.
     SIZE m_extent;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 };

@@ -134,9 +134,9 @@ int CPictObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
     return result;
 }
 
-CLxObj* CPictObj::Clone()
+LxObjPtr CPictObj::Clone()
 {
-    auto* copy = new CPictObj;
+    auto copy = MakeLxObj<CPictObj>();
     copy->CopyFrom(*this);
     copy->CopyStyle(this, kPictAllGroups);
     return copy;
@@ -155,14 +155,11 @@ void CPictObj::GetItems(int items[2]) const
         items[i] = i < row.parts && m_nValues[i] > 0 ? kParts[row.rows[i]].first + m_nValues[i] - 1 : 0;
 }
 
-void CPictObj::Draw(LxDC* pDC, DWORD flags)
+bool CPictObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     if (m_bTextSet) {
         DrawPlaceholder(pDC, kPictPlaceholderBitmap);
-        CLxObj::Draw(pDC, flags);
-        return;
+        return true;
     }
     int items[2];
     GetItems(items);
@@ -182,7 +179,7 @@ void CPictObj::Draw(LxDC* pDC, DWORD flags)
     pDC->SetPolyFillMode(oldFill);
     pDC->SelectBrush(oldBrush);
     pDC->SelectPen(oldPen);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 int CPictObj::Query(int code, intptr_t param, void* out)

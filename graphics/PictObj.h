@@ -34,8 +34,7 @@ public:
     int CopyStyle(const CLxObj* source, UINT mask) override;
     int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr) override;
     int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr) override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     int Query(int code, intptr_t param, void* out) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
@@ -46,4 +45,7 @@ public:
 
     int32_t m_nCategory = 0;
     int32_t m_nValues[4] = {1, 1, 1, 1};
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 };

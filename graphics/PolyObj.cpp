@@ -363,9 +363,9 @@ UINT CPolyObj::GetCapabilities(UINT mask) const
     return mask & (m_nKind == Polygon ? kPolygonCapabilities : kLineCapabilities);
 }
 
-CLxObj* CPolyObj::Clone()
+LxObjPtr CPolyObj::Clone()
 {
-    auto* copy = new CPolyObj(m_rect);
+    auto copy = MakeLxObj<CPolyObj>(m_rect);
     copy->CopyFrom(*this);
     copy->m_nKind = m_nKind;
     copy->m_nCapacity = m_nCapacity;
@@ -382,10 +382,8 @@ RECT CPolyObj::PenAdjusted(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
-void CPolyObj::Draw(LxDC* pDC, DWORD flags)
+bool CPolyObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     CLxGdi gdi;
     gdi.Select(pDC, this, flags, TRUE);
     const int count = int(m_points.size());
@@ -420,7 +418,7 @@ void CPolyObj::Draw(LxDC* pDC, DWORD flags)
         }
     }
     gdi.Restore(pDC);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CPolyObj::DrawShape(LxDC* pDC, const RECT& rect)
@@ -610,7 +608,7 @@ int ImportLegacyLineArt(QIODevice& file, int, QByteArrayView header, CLxObjList&
     const RECT target = style.m_rect;
     style.m_rect = RECT();
     const auto startRun = [&] {
-        auto* run = static_cast<CPolyObj*>(style.Clone());
+        auto* run = static_cast<CPolyObj*>(style.Clone().release());
         list.AddTail(run);
         run->SetDocument(doc);
         return run;

@@ -46,8 +46,7 @@ public:
     POINT ConstrainHandlePoint(int handle, POINT point, int mode, const RECT& reference) override;
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     void DrawShape(LxDC* pDC, const RECT& rect) override;
     BOOL SetRect(const RECT& rect) override;
     BOOL Rotate(int angle) override;
@@ -60,6 +59,9 @@ public:
     int32_t m_nCapacity = 0;
     std::vector<POINT> m_points;
     RECT m_rcPoints;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     bool EditsPoints(int mode) const;

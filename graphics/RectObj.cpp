@@ -141,9 +141,9 @@ UINT CRectObj::GetCapabilities(UINT mask) const
     return mask & kRectCapabilities;
 }
 
-CLxObj* CRectObj::Clone()
+LxObjPtr CRectObj::Clone()
 {
-    auto* copy = new CRectObj;
+    auto copy = MakeLxObj<CRectObj>();
     copy->CopyFrom(*this);
     copy->m_nShape = m_nShape;
     copy->m_nRoundnessX = m_nRoundnessX;
@@ -159,10 +159,8 @@ RECT CRectObj::PenAdjusted(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
-void CRectObj::Draw(LxDC* pDC, DWORD flags)
+bool CRectObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     CLxGdi gdi;
     gdi.Select(pDC, this, flags, TRUE);
     if (m_nFillKind == LxFill::PicturePattern || (m_brush.lbStyle == BS_PATTERN && m_brush.lbHatch >= 2))
@@ -170,7 +168,7 @@ void CRectObj::Draw(LxDC* pDC, DWORD flags)
     if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
         DrawOutline(pDC, m_rect, flags);
     gdi.Restore(pDC);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CRectObj::DrawShape(LxDC* pDC, const RECT& rect)

@@ -19,8 +19,7 @@ public:
     BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     void DrawShape(LxDC* pDC, const RECT& rect) override;
     void DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int mode, RECT* out) override;
     BOOL SetRect(const RECT& rect) override;
@@ -34,6 +33,9 @@ public:
     int32_t m_nShape = RECTANGLE;
     int32_t m_nRoundnessX = 0;
     int32_t m_nRoundnessY = 0;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     void DrawOutline(LxDC* pDC, const RECT& rect, DWORD flags);

@@ -254,9 +254,9 @@ UINT CSineObj::GetCapabilities(UINT mask) const
     return mask & kSineCapabilities;
 }
 
-CLxObj* CSineObj::Clone()
+LxObjPtr CSineObj::Clone()
 {
-    auto* copy = new CSineObj(m_rect);
+    auto copy = MakeLxObj<CSineObj>(m_rect);
     copy->CopyFrom(*this);
     copy->m_nShape = m_nShape;
     copy->m_nBase = m_nBase;
@@ -272,7 +272,7 @@ RECT CSineObj::PointsRect(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
-void CSineObj::Draw(LxDC* pDC, DWORD flags)
+bool CSineObj::DrawContent(LxDC* pDC, DWORD flags)
 {
     CLxGdi gdi;
     gdi.Select(pDC, this, flags, TRUE);
@@ -284,7 +284,7 @@ void CSineObj::Draw(LxDC* pDC, DWORD flags)
         dash.DrawPolyline(pDC, points, kPointCount);
     }
     gdi.Restore(pDC);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 void CSineObj::DrawShape(LxDC* pDC, const RECT& rect)

@@ -24,8 +24,7 @@ public:
     BOOL Intersects(const RECT& rect) const override;
     BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
     UINT GetCapabilities(UINT mask) const override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     void DrawShape(LxDC* pDC, const RECT& rect) override;
     int Query(int code, intptr_t param, void* out) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
@@ -33,6 +32,9 @@ public:
     int32_t m_nShape = Sine;
     int32_t m_nBase = 50;
     int32_t m_nMinMax = 0;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     // The quarter turn that orients the curve: 0, 90, 180 or 270.

@@ -155,21 +155,18 @@ UINT CSymbolObj::GetCapabilities(UINT mask) const
     return mask & kSymbolCapabilities;
 }
 
-CLxObj* CSymbolObj::Clone()
+LxObjPtr CSymbolObj::Clone()
 {
-    auto* copy = new CSymbolObj(m_rect);
+    auto copy = MakeLxObj<CSymbolObj>(m_rect);
     copy->CopyFrom(*this);
     return copy;
 }
 
-void CSymbolObj::Draw(LxDC* pDC, DWORD flags)
+bool CSymbolObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
     if (m_bTextSet) {
         DrawPlaceholder(pDC, kSymbolPlaceholderBitmap);
-        CLxObj::Draw(pDC, flags);
-        return;
+        return true;
     }
     const RECT r = m_rect.Normalized();
     const int64_t W = int64_t(r.right) - r.left, H = int64_t(r.bottom) - r.top;
@@ -246,7 +243,7 @@ void CSymbolObj::Draw(LxDC* pDC, DWORD flags)
         LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, colour, lf.lfQuality != kNonAntialiased);
     }
     pDC->SetBkMode(oldMode);
-    CLxObj::Draw(pDC, flags);
+    return true;
 }
 
 int CSymbolObj::Query(int code, intptr_t param, void* out)

@@ -22,13 +22,15 @@ public:
     void Serialize(CArchive& ar) override;
     void GetTypeName(QString& name) const override;
     UINT GetCapabilities(UINT mask) const override;
-    CLxObj* Clone() override;
-    void Draw(LxDC* pDC, DWORD flags) override;
+    LxObjPtr Clone() override;
     int Query(int code, intptr_t param, void* out) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
 
     QString m_strFontName;
     int32_t m_nCode = 0;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     // The glyph of the character in the font (symbol-encoded faces keep 0x20-0xFF at

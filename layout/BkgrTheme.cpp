@@ -106,10 +106,9 @@ void CBkgrTheme::FillMenu(CCmdUI* pCmdUI, int selectedId, UINT firstStringId) co
         if (!item)
             continue;
         menu->removeAction(item);
-        // Items an earlier rebuild made belong to the menu; the record's own item stays, since
-        // the update still holds it and it becomes the first item again.
-        if (item->parent() == menu && item != pCmdUI->m_pAction)
-            delete item;
+        // Items an earlier rebuild made belong to the menu and go; the record's own item stays,
+        // since the update still holds it and it becomes the first item again.
+        const std::unique_ptr<QAction> earlier(item->parent() == menu && item != pCmdUI->m_pAction ? item : nullptr);
     }
 
     std::vector<std::pair<UINT, int>> made;  // command, theme id

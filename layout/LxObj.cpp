@@ -159,9 +159,9 @@ void CLxObj::CopyFrom(const CLxObj& source)
     m_nFlip = source.m_nFlip;
 }
 
-CLxObj* CLxObj::Clone()
+LxObjPtr CLxObj::Clone()
 {
-    auto* copy = new CLxObj(m_rect);
+    auto copy = MakeLxObj<CLxObj>(m_rect);
     copy->CopyFrom(*this);
     return copy;
 }

@@ -29,6 +29,14 @@ class LxMergeLink;
 class QIODevice;
 class QMimeData;
 
+class CLxObj;
+
+// Owners of layout objects: an object dies through Delete(), whichever family it belongs to.
+struct LxObjDelete {
+    void operator()(CLxObj* obj) const;
+};
+using LxObjPtr = std::unique_ptr<CLxObj, LxObjDelete>;
+
 class CLxObj : public CCmdTarget {
     DECLARE_SERIAL(CLxObj)
 public:
@@ -58,8 +66,11 @@ public:
     virtual int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr);
     virtual int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr);
     virtual void SetDocument(CLxDoc* document);
-    virtual CLxObj* Clone();
-    virtual void Draw(LxDC* pDC, DWORD flags);
+    virtual LxObjPtr Clone();
+    // Draws the class's content (DrawContent), then the base's decorations: the dotted frame
+    // for flag 1 and, unless flag 0x20, the merge-field mark (flag 8) and the link badge (flag
+    // 0x80000); then what the class draws over them (DrawOverDecorations).
+    void Draw(LxDC* pDC, DWORD flags);
     virtual void DrawShape(LxDC* pDC, const RECT& rect);
     virtual void DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int mode, RECT* out);
     virtual BOOL Offset(int dx, int dy);
@@ -174,7 +185,20 @@ public:
     QVariant m_varMerge;
     BYTE m_bTextSet = 0;
 
+protected:
+    // The class's own drawing, under the decorations. Answers false when the object shows
+    // nothing more this time: the decorations and DrawOverDecorations are then left out.
+    virtual bool DrawContent(LxDC* pDC, DWORD flags);
+    // What the class draws over the decorations; the base draws nothing.
+    virtual void DrawOverDecorations(LxDC* pDC, DWORD flags);
+    // How many pixels Invalidate adds around the frame on the view: handles and placeholder
+    // frames reach outside it.
+    virtual int InvalidateMargin(CLxView* view);
+    // Whether Rotate may turn the object; the base asks for the rotation attribute group.
+    virtual bool IsRotatable() const;
+
 private:
+    void DrawDecorations(LxDC* pDC, DWORD flags) const;
     void ResetStyle();
     void ApplyGroupDefaults(UINT group);
     void SerializeStore(CArchive& ar);
@@ -185,12 +209,15 @@ private:
     LxMergeLink* MergeLink() const;
 };
 
-// Owners of layout objects: an object dies through Delete(), whichever family it belongs to.
-struct LxObjDelete {
-    void operator()(CLxObj* obj) const
-    {
-        if (obj)
-            obj->Delete();
-    }
-};
-using LxObjPtr = std::unique_ptr<CLxObj, LxObjDelete>;
+inline void LxObjDelete::operator()(CLxObj* obj) const
+{
+    if (obj)
+        obj->Delete();
+}
+
+// A new object of a class, held as owners hold objects.
+template <class T, class... Args>
+std::unique_ptr<T, LxObjDelete> MakeLxObj(Args&&... args)
+{
+    return std::unique_ptr<T, LxObjDelete>(new T(std::forward<Args>(args)...));
+}

@@ -157,7 +157,7 @@ BOOL CLxObj::SetRectAnchored(const RECT& rect, int mode, int anchor)
 
 BOOL CLxObj::Rotate(int angle)
 {
-    if (!GetCapabilities(LxAttr::Rotation) || angle == m_nAngle)
+    if (!IsRotatable() || angle == m_nAngle)
         return FALSE;
     POINT corners[2] = {m_rect.TopLeft(), m_rect.BottomRight()};
     RotatePointsAboutCenter(m_rect, corners, 2, int(int64_t(angle) - m_nAngle));
@@ -172,9 +172,7 @@ void CLxObj::Invalidate(CLxView* view)
         m_pDocument->AddChangedObject(this);
     if (view) {
         RECT r = view->LayoutToDeviceRect(m_rect);
-        // Handles and placeholder frames reach outside the rect.
-        const int inflate = (view->m_bActive || Query(LxQuery::PlaceholderState, 0, nullptr)) ? kActiveInflate
-                                                                                                : kInactiveInflate;
+        const int inflate = InvalidateMargin(view);
         r.InflateRect(inflate, inflate);
         view->InvalidateRect(r, FALSE);
     } else if (m_pDocument) {
@@ -182,10 +180,35 @@ void CLxObj::Invalidate(CLxView* view)
     }
 }
 
+int CLxObj::InvalidateMargin(CLxView* view)
+{
+    return (view->m_bActive || Query(LxQuery::PlaceholderState, 0, nullptr)) ? kActiveInflate : kInactiveInflate;
+}
+
+bool CLxObj::IsRotatable() const
+{
+    return GetCapabilities(LxAttr::Rotation) != 0;
+}
+
 void CLxObj::Draw(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
+    if (!pDC || !DrawContent(pDC, flags))
         return;
+    DrawDecorations(pDC, flags);
+    DrawOverDecorations(pDC, flags);
+}
+
+bool CLxObj::DrawContent(LxDC*, DWORD)
+{
+    return true;
+}
+
+void CLxObj::DrawOverDecorations(LxDC*, DWORD)
+{
+}
+
+void CLxObj::DrawDecorations(LxDC* pDC, DWORD flags) const
+{
     if (flags & LxDraw::DottedFrame) {
         const LxPen oldPen = pDC->SelectPen(LxPen(PS_DOT, 1, pDC->GetTextColor()));
         const LxBrush oldBrush = pDC->SelectBrush(LxBrush::Null());

@@ -19,48 +19,57 @@ CLxPanel* CLxPanelList::Singleton(const CRuntimeClass* panelClass)
 {
     if (!panelClass)
         return nullptr;
-    for (CLxPanel* panel : m_panels) {
+    for (const auto& panel : m_panels) {
         if (panel->GetRuntimeClass() == panelClass)
-            return panel;
+            return panel.get();
     }
-    CLxPanel* panel = CreateObjectOf<CLxPanel>(panelClass).release();
+    std::unique_ptr<CLxPanel> panel = CreateObjectOf<CLxPanel>(panelClass);
     if (!panel)
         return nullptr;
     panel->LoadProfile();
-    Add(panel);
-    return panel;
+    CLxPanel* added = panel.get();
+    Add(std::move(panel));
+    return added;
 }
 
 CLxPanel* CLxPanelList::FindPanel(const CRuntimeClass* panelClass) const
 {
-    for (CLxPanel* panel : m_panels) {
+    for (const auto& panel : m_panels) {
         if (panel->IsKindOf(panelClass))
-            return panel;
+            return panel.get();
     }
     return nullptr;
 }
 
-void CLxPanelList::Add(CLxPanel* panel)
+void CLxPanelList::Add(std::unique_ptr<CLxPanel> panel)
 {
-    if (panel && std::find(m_panels.begin(), m_panels.end(), panel) == m_panels.end())
-        m_panels.push_back(panel);
+    if (panel)
+        m_panels.push_back(std::move(panel));
+}
+
+std::vector<CLxPanel*> CLxPanelList::Panels() const
+{
+    std::vector<CLxPanel*> out;
+    out.reserve(m_panels.size());
+    for (const auto& panel : m_panels)
+        out.push_back(panel.get());
+    return out;
 }
 
 void CLxPanelList::SaveAndDeleteAll()
 {
     // Taken out first so that a panel that asks for the list while saving finds it empty.
-    std::vector<CLxPanel*> panels;
+    std::vector<std::unique_ptr<CLxPanel>> panels;
     panels.swap(m_panels);
-    for (CLxPanel* panel : panels) {
+    for (auto& panel : panels) {
         panel->SaveProfile();
-        delete panel;
+        panel.reset();
     }
 }
 
 void CLxPanelList::DeleteAll()
 {
-    std::vector<CLxPanel*> panels;
+    std::vector<std::unique_ptr<CLxPanel>> panels;
     panels.swap(m_panels);
-    for (CLxPanel* panel : panels)
-        delete panel;
+    panels.clear();
 }

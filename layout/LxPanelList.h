@@ -4,6 +4,7 @@
 // through Singleton.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class CLxPanel;
@@ -23,9 +24,8 @@ public:
     // The first panel of the list that is a kind of the class; null when none.
     CLxPanel* FindPanel(const CRuntimeClass* panelClass) const;
 
-    // Takes ownership and appends.
-    void Add(CLxPanel* panel);
-    const std::vector<CLxPanel*>& Panels() const { return m_panels; }
+    void Add(std::unique_ptr<CLxPanel> panel);
+    std::vector<CLxPanel*> Panels() const;
 
     // At exit: every panel, from head to tail, saves its defaults and is deleted.
     void SaveAndDeleteAll();
@@ -36,5 +36,5 @@ public:
 
 private:
     CLxPanelList() = default;
-    std::vector<CLxPanel*> m_panels;
+    std::vector<std::unique_ptr<CLxPanel>> m_panels;
 };

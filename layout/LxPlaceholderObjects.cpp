@@ -8,9 +8,9 @@
 
 #define LX_PLACEHOLDER_IMPL(class_name, base_name, kind)            \
     IMPLEMENT_SERIAL(class_name, base_name, 1)                      \
-    CLxObj* class_name::Clone()                                     \
+    LxObjPtr class_name::Clone()                                    \
     {                                                               \
-        auto* copy = new class_name(m_rect);                        \
+        auto copy = MakeLxObj<class_name>(m_rect);                  \
         copy->CopyFrom(*this);                                      \
         return copy;                                                \
     }                                                               \

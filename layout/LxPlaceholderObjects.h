@@ -13,7 +13,7 @@
     public:                                                   \
         class_name() = default;                               \
         explicit class_name(const RECT& rect) : base_name(rect) {} \
-        CLxObj* Clone() override;                             \
+        LxObjPtr Clone() override;                            \
         int Query(int code, intptr_t param, void* out) override; \
         int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override; \
     };

@@ -13,17 +13,11 @@ bool IsUserPatternAvailable()
     return rc && rc->m_pfnCreateObject;
 }
 
-CLxObj* CreateUserPatternObject()
+LxObjPtr CreateUserPatternObject()
 {
-    CObject* created = CRuntimeClass::CreateObject(kClassName);
-    auto* obj = dynamic_cast<CLxObj*>(created);
-    if (!obj || !dynamic_cast<LxUserPattern*>(obj)) {
-        if (obj)
-            obj->Delete();
-        else
-            delete created;
+    LxObjPtr obj = CreateObjectOf<CLxObj, LxObjDelete>(kClassName);
+    if (!dynamic_cast<LxUserPattern*>(obj.get()))
         return nullptr;
-    }
     return obj;
 }
 

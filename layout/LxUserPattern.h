@@ -3,9 +3,8 @@
 // ("CUserPatternObj") and reaches it through the object base and this interface.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/LxTypes.h"
-
-class CLxObj;
 
 class LxUserPattern {
 public:
@@ -22,6 +21,6 @@ public:
 // Whether the user-pattern class is built into this program.
 bool IsUserPatternAvailable();
 // A new user-pattern object, or none without the class.
-CLxObj* CreateUserPatternObject();
+LxObjPtr CreateUserPatternObject();
 // The pattern interface of an object, or none.
 LxUserPattern* AsUserPattern(CLxObj* obj);

@@ -209,9 +209,9 @@ int CFontObj::StoreStyleToPanel(UINT flags, int value, CLxPanel* panel)
     return 1;
 }
 
-CLxObj* CFontObj::Clone()
+LxObjPtr CFontObj::Clone()
 {
-    auto* copy = new CFontObj(m_rect);
+    auto copy = MakeLxObj<CFontObj>(m_rect);
     copy->CopyFrom(*this);
     copy->CopyStyle(this, 0xFFFFFFFFu);
     copy->mergeFieldFlag = mergeFieldFlag;

@@ -35,7 +35,7 @@ public:
     // process-wide fonts panel.
     int LoadStyleFromPanel(UINT flags, int mask = 0, CLxPanel* panel = nullptr) override;
     int StoreStyleToPanel(UINT flags, int value = 0, CLxPanel* panel = nullptr) override;
-    CLxObj* Clone() override;
+    LxObjPtr Clone() override;
     void GetText(QString& text) const override;
     QString GetDisplayName(int kind) const override;
     void ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly) override;

@@ -241,7 +241,7 @@ void CLxString::Assign(const CLxString& s)
     analysis = s.analysis;
     charExtra = s.charExtra;
     startExtra = s.startExtra;
-    SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone() : nullptr);
+    SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone().release() : nullptr);
 }
 
 void CLxString::TakeStorageOf(CLxString& old)

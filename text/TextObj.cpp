@@ -88,8 +88,6 @@ CTextObj::~CTextObj()
 void CTextObj::DeleteRuns()
 {
     lineRuns.clear();
-    for (CLxString* run : runs)
-        delete run;
     runs.clear();
 }
 
@@ -206,9 +204,9 @@ UINT CTextObj::GetCapabilities(UINT mask) const
     return mask & kCapabilities;
 }
 
-CLxString* CTextObj::CopyRun(const CLxString& source)
+std::unique_ptr<CLxString> CTextObj::CopyRun(const CLxString& source)
 {
-    auto* run = new CLxString;
+    auto run = std::make_unique<CLxString>();
     run->Assign(source);
     if (CLxObj* obj = run->GetEmbeddedObject()) {
         obj->m_pParent = this;
@@ -217,9 +215,9 @@ CLxString* CTextObj::CopyRun(const CLxString& source)
     return run;
 }
 
-CLxObj* CTextObj::Clone()
+LxObjPtr CTextObj::Clone()
 {
-    auto* copy = new CTextObj(m_rect);
+    auto copy = MakeLxObj<CTextObj>(m_rect);
     copy->CopyFrom(*this);
     return copy;
 }
@@ -257,12 +255,12 @@ void CTextObj::CopyFrom(const CTextObj& source)
     reservedI = source.reservedI;
     DeleteRuns();
     runs.reserve(source.runs.size());
-    for (const CLxString* run : source.runs)
+    for (const auto& run : source.runs)
         runs.push_back(CopyRun(*run));
     visualToLogical = source.visualToLogical;
     logicalToVisual = source.logicalToVisual;
     itemCount = source.itemCount;
-    lineRuns = runs;
+    lineRuns = RunPointers();
     m_rect = source.m_rect;
     layoutPending = 0;
 }
@@ -295,7 +293,7 @@ int CTextObj::CopyStyle(const CLxObj* source, UINT mask)
     reservedH = 0;
     selStart = 0;
     selEnd = length;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (mask != 0xFFFFFFFFu && (mask & 0x400)) {
             CLxFontInfo font = run->fontInfo;
             font.SetFaceName(fontInfo.FaceName());
@@ -370,7 +368,7 @@ void CTextObj::Itemize()
         for (int i = 1; i < itemCount; ++i) {
             const int pos = items[size_t(i)].iCharPos;
             if (pos > start && pos < end) {
-                SplitRunAtItem(runs[r], pos - start);
+                SplitRunAtItem(runs[r].get(), pos - start);
                 end = pos;
                 break;
             }
@@ -387,7 +385,7 @@ void CTextObj::Itemize()
             break;
         while (item + 1 < itemCount && items[size_t(item) + 1].iCharPos <= start)
             ++item;
-        CLxString* run = runs[r];
+        CLxString* run = runs[r].get();
         run->itemCharPos = items[size_t(item)].iCharPos;
         run->analysis = items[size_t(item)].a;
         run->itemIndex = item;
@@ -404,27 +402,41 @@ void CTextObj::Itemize()
     }
     // Runs beyond the last item hold no text.
     while (runs.size() > r) {
-        CLxString* extra = runs.back();
-        runs.pop_back();
+        const CLxString* extra = runs.back().get();
         lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), extra), lineRuns.end());
-        delete extra;
+        runs.pop_back();
     }
     BuildLineRuns(TRUE);
 }
 
 int CTextObj::SplitRunAtItem(CLxString* run, int offset)
 {
-    const auto it = std::find(runs.begin(), runs.end(), run);
-    if (it == runs.end() || offset <= 0 || offset >= run->GetSize())
+    const size_t at = RunIndex(run);
+    if (at == runs.size() || offset <= 0 || offset >= run->GetSize())
         return -1;
-    const int index = int(it - runs.begin());
-    auto* second = new CLxString(*run);
+    const int index = int(at);
+    auto second = std::make_unique<CLxString>(*run);
     second->RemoveChars(0, offset);
     second->itemIndex = run->itemIndex;
     second->analysis = run->analysis;
     run->RemoveChars(offset, run->GetSize() - offset);
-    runs.insert(runs.begin() + index + 1, second);
+    runs.insert(runs.begin() + index + 1, std::move(second));
     return index + 1;
+}
+
+size_t CTextObj::RunIndex(const CLxString* run) const
+{
+    const auto it = std::find_if(runs.begin(), runs.end(), [run](const auto& owned) { return owned.get() == run; });
+    return size_t(it - runs.begin());
+}
+
+std::vector<CLxString*> CTextObj::RunPointers() const
+{
+    std::vector<CLxString*> out;
+    out.reserve(runs.size());
+    for (const auto& run : runs)
+        out.push_back(run.get());
+    return out;
 }
 
 void CTextObj::BuildLineRuns(BOOL reset)
@@ -434,7 +446,7 @@ void CTextObj::BuildLineRuns(BOOL reset)
     while (first < runs.size()) {
         size_t last = first;
         for (; last < runs.size(); ++last) {
-            const CLxString* run = runs[last];
+            const CLxString* run = runs[last].get();
             if (run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB)
                 break;
         }
@@ -447,7 +459,7 @@ void CTextObj::BuildLineRuns(BOOL reset)
 
 void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<CLxString*>& out) const
 {
-    const CLxString* end = runs[last];
+    const CLxString* end = runs[last].get();
     const bool byMark = !end->EndsWithCR() && (end->lineEndLogical || end->lineEndLogicalB);
     const bool lastLine = last + 1 == runs.size();
 
@@ -459,7 +471,7 @@ void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<
         return item >= 0 && size_t(item) < logicalToVisual.size() ? logicalToVisual[size_t(item)] : 0u;
     };
     for (size_t k = first; k <= last; ++k) {
-        CLxString* run = runs[k];
+        CLxString* run = runs[k].get();
         if (run->lineEndLogical)
             lineEndMark = run->lineEndLogical;
         if (run->lineEndLogicalB)
@@ -477,12 +489,12 @@ void CTextObj::OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<
     for (UINT v = minPos; v <= maxPos && minPos != UINT_MAX; ++v) {
         // Of one item, the right-to-left runs come first, last one first, then the others in order.
         for (size_t k = last + 1; k-- > first;) {
-            CLxString* run = runs[k];
+            CLxString* run = runs[k].get();
             if (run != heldCR && visualPos(run) == v && run->IsRightToLeft())
                 out.push_back(run);
         }
         for (size_t k = first; k <= last; ++k) {
-            CLxString* run = runs[k];
+            CLxString* run = runs[k].get();
             if (run != heldCR && visualPos(run) == v && !run->IsRightToLeft())
                 out.push_back(run);
         }
@@ -501,7 +513,7 @@ int CTextObj::ChangeRunSizes(int flags, int mode, int amount)
 {
     if ((mode & 0x80) && amount == 10000)
         return 0;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (auto* nested = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()))
             nested->ChangeRunSizes(flags, mode, amount);
         if (!(flags & 0x100))
@@ -548,7 +560,7 @@ int CTextObj::GetRunAt(int index, CLxString*& out, bool logical) const
     const int r = FindRun(index);
     if (r < 0)
         return -1;
-    CLxString* run = runs[size_t(r)];
+    CLxString* run = runs[size_t(r)].get();
     if (!logical && std::find(lineRuns.begin(), lineRuns.end(), run) == lineRuns.end())
         return -1;
     out = run;
@@ -561,7 +573,7 @@ WCHAR CTextObj::GetCharAt(int index) const
         return 0xFFFF;
     const int r = FindRun(index);
     const int offset = index - GetRunStart(r);
-    const CLxString* run = runs[size_t(r)];
+    const CLxString* run = runs[size_t(r)].get();
     return offset < run->GetSize() ? run->GetAt(offset) : WCHAR(0xFFFF);
 }
 
@@ -575,7 +587,7 @@ void CTextObj::SetChar(int index, WCHAR ch)
     if (index < 0 || index >= length)
         return;
     const int r = FindRun(index);
-    CLxString* run = runs[size_t(r)];
+    CLxString* run = runs[size_t(r)].get();
     const int offset = index - GetRunStart(r);
     if (offset >= run->GetSize())
         return;
@@ -591,7 +603,7 @@ int CTextObj::NeedsNewRun(int index) const
     const int r = FindRun(index);
     if (r < 0 || index == length)
         return 1;
-    const CLxString* run = runs[size_t(r)];
+    const CLxString* run = runs[size_t(r)].get();
     if (run->GetEmbeddedObject())
         return 1;
     return run->fontInfo.logFont.lfWidth != fontInfo.logFont.lfWidth || CLxFontInfo::Differs(run->fontInfo, fontInfo);
@@ -619,17 +631,15 @@ int CTextObj::CheckThaiSequence(int index, WCHAR ch) const
     return run && offset >= 0 ? (run->IsValidThaiInput(offset, ch) ? 1 : 0) : 1;
 }
 
-void CTextObj::RetireRun(CLxString* run)
+void CTextObj::RetireRun(std::unique_ptr<CLxString> run)
 {
-    if (run->GetEmbeddedObject())
-        delete run;
-    else
-        retiredRun.reset(run);
+    if (!run->GetEmbeddedObject())
+        retiredRun = std::move(run);
 }
 
-CLxString* CTextObj::NewEmptyRun()
+std::unique_ptr<CLxString> CTextObj::NewEmptyRun()
 {
-    auto* run = new CLxString(fontInfo);
+    auto run = std::make_unique<CLxString>(fontInfo);
     if (retiredRun) {
         run->TakeStorageOf(*retiredRun);
         retiredRun.reset();
@@ -637,9 +647,9 @@ CLxString* CTextObj::NewEmptyRun()
     return run;
 }
 
-CLxString* CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
+std::unique_ptr<CLxString> CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
 {
-    CLxString* run = NewEmptyRun();
+    std::unique_ptr<CLxString> run = NewEmptyRun();
     run->InsertChars(0, &ch, 1);
     if (embedded) {
         embedded->m_pDocument = m_pDocument;
@@ -655,18 +665,18 @@ void CTextObj::InsertNewRun(WCHAR ch, CLxObj* embedded)
         runs[size_t(FindRun(caret))]->InsertChars(0, &ch, 1);
         return;
     }
-    CLxString* run = NewRun(ch, embedded);
+    std::unique_ptr<CLxString> run = NewRun(ch, embedded);
     const int r = caret < length ? FindRun(caret) : -1;
     if (r >= 0)
-        runs.insert(runs.begin() + r, run);
+        runs.insert(runs.begin() + r, std::move(run));
     else
-        runs.push_back(run);
+        runs.push_back(std::move(run));
 }
 
 void CTextObj::InsertIntoRun(WCHAR ch, CLxObj* embedded)
 {
     const int r = FindRun(caret - 1);
-    CLxString* q = runs[size_t(r)];
+    CLxString* q = runs[size_t(r)].get();
     const int offset = caret - GetRunStart(r);
     if (NeedsNewRun(caret - 1) || embedded) {
         if (offset < q->GetSize())
@@ -723,16 +733,17 @@ int CTextObj::DeleteSelection()
         return 0;
     text.remove(min, count);
     for (int r = FindRun(max - 1); r >= 0; --r) {
-        CLxString* run = runs[size_t(r)];
+        CLxString* run = runs[size_t(r)].get();
         const int start = GetRunStart(r);
         const int from = std::max(min, start) - start;
         const int to = std::min(max, start + run->GetSize()) - start;
         if (to > from)
             run->RemoveChars(from, to - from);
         if (run->GetSize() == 0) {
+            std::unique_ptr<CLxString> emptied = std::move(runs[size_t(r)]);
             runs.erase(runs.begin() + r);
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());
-            RetireRun(run);
+            RetireRun(std::move(emptied));
         }
         if (start <= min)
             break;
@@ -750,7 +761,7 @@ void CTextObj::SplitRunAt(int index, int limit)
         return;
     const int r = FindRun(index);
     if (r >= 0)
-        SplitRunAtItem(runs[size_t(r)], index - GetRunStart(r));
+        SplitRunAtItem(runs[size_t(r)].get(), index - GetRunStart(r));
 }
 
 void CTextObj::SelectAllText()
@@ -764,28 +775,32 @@ void CTextObj::SelectAllText()
 void CTextObj::MergeLikeRuns()
 {
     // One pass: a paragraph cut at every line break joins again in linear time.
-    std::vector<CLxString*> removed;
+    std::vector<std::unique_ptr<CLxString>> removed;
     size_t kept = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
-        CLxString* cur = runs[i];
-        CLxString* prev = kept > 0 ? runs[kept - 1] : nullptr;
+        CLxString* cur = runs[i].get();
+        CLxString* prev = kept > 0 ? runs[kept - 1].get() : nullptr;
         // Runs cut at line breaks share one record: comparing it whole is enough for them.
         if (prev && !prev->EndsWithCR() && prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
             (prev->fontInfo == cur->fontInfo || !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo)) &&
             !prev->GetEmbeddedObject() && !cur->GetEmbeddedObject()) {
             prev->InsertChars(prev->GetSize(), reinterpret_cast<const WCHAR*>(cur->GetString().utf16()), cur->GetSize());
-            removed.push_back(cur);
+            removed.push_back(std::move(runs[i]));
         } else {
-            runs[kept++] = cur;
+            if (kept != i)
+                runs[kept] = std::move(runs[i]);
+            ++kept;
         }
     }
     runs.resize(kept);
     if (removed.empty())
         return;
-    std::sort(removed.begin(), removed.end());
-    std::erase_if(lineRuns, [&removed](CLxString* run) { return std::binary_search(removed.begin(), removed.end(), run); });
-    for (CLxString* run : removed)
-        delete run;
+    std::vector<const CLxString*> gone;
+    gone.reserve(removed.size());
+    for (const auto& run : removed)
+        gone.push_back(run.get());
+    std::sort(gone.begin(), gone.end());
+    std::erase_if(lineRuns, [&gone](CLxString* run) { return std::binary_search(gone.begin(), gone.end(), run); });
 }
 
 // ---- Numbering -----------------------------------------------------------------------------------
@@ -795,7 +810,7 @@ CTextObj* CTextObj::CombinedBlockAt(int index) const
     if (index < 0 || index >= length)
         return nullptr;
     const int r = FindRun(index);
-    const CLxString* run = runs[size_t(r)];
+    const CLxString* run = runs[size_t(r)].get();
     const int offset = index - GetRunStart(r);
     if (offset >= run->GetSize() || run->GetAt(offset) != CLxString::kObjectChar)
         return nullptr;

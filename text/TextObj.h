@@ -72,13 +72,12 @@ public:
     CLxPanel* GetPanel() const override;
     UINT GetCapabilities(UINT mask) const override;
     int CopyStyle(const CLxObj* source, UINT mask) override;
-    CLxObj* Clone() override;
+    LxObjPtr Clone() override;
     int EditProperties() override { return 0; }
     int Query(int code, intptr_t param, void* out) override;
     int ImportData(const QMimeData*, UINT, int) override { return 1; }
     int RenderData(UINT, QMimeData*) override { return 1; }
 
-    void Draw(LxDC* pDC, DWORD flags) override;
     void DrawShape(LxDC* pDC, const RECT& rect) override;
     BOOL Offset(int dx, int dy) override;
     BOOL Rotate(int angle) override;
@@ -238,6 +237,10 @@ public:
     int FindRun(int index) const;
     int GetRunStart(int runIndex) const;
     int GetRunAt(int index, CLxString*& out, bool logical) const;
+    // The runs in logical order, not owned.
+    std::vector<CLxString*> RunPointers() const;
+    // The position of a run in `runs`; runs.size() when it is none of them.
+    size_t RunIndex(const CLxString* run) const;
     WCHAR GetCharAt(int index) const;
     WCHAR GetChar(int index) const;
     void SetChar(int index, WCHAR ch);
@@ -289,7 +292,7 @@ public:
     int editing = 0;
     int reservedD = 1;
     std::vector<LXNUMAREA> numAreas;
-    std::vector<CLxString*> runs;      // owned, logical order
+    std::vector<std::unique_ptr<CLxString>> runs;  // logical order
     std::vector<CLxString*> lineRuns;  // the same runs in placed order, not owned
     int control = FREE;
     int shrink = 0;
@@ -312,11 +315,16 @@ public:
     int reservedI = 0;
 
 protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
+    void DrawOverDecorations(LxDC* pDC, DWORD flags) override;
+    // An empty block shows no text while it is typed into or printed.
+    bool ShowsText(DWORD flags) const;
+
     // ---- Persistence helpers ------------------------------------------------------------------
     void SerializeStore(CArchive& ar);
     void SerializeLoadCurrent(CArchive& ar);
     void SerializeLoadOlder(CArchive& ar);
-    void ReadRuns(CArchive& ar, std::vector<CLxString*>& out);
+    void ReadRuns(CArchive& ar, std::vector<std::unique_ptr<CLxString>>& out);
     void AfterLoadRuns(bool rebuildText);
     void RepairAfterLoad();
     void ExpandEmbeddedText();
@@ -348,17 +356,17 @@ protected:
     void DeleteRuns();
     // A run emptied by a deletion: the last one without embedded object is kept for the storage
     // of the next new run (replacing a merge value does not allocate a run's arrays again).
-    void RetireRun(CLxString* run);
+    void RetireRun(std::unique_ptr<CLxString> run);
     std::unique_ptr<CLxString> retiredRun;
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);
-    CLxString* NewRun(WCHAR ch, CLxObj* embedded);
+    std::unique_ptr<CLxString> NewRun(WCHAR ch, CLxObj* embedded);
     // A run of no characters in the current font.
-    CLxString* NewEmptyRun();
+    std::unique_ptr<CLxString> NewEmptyRun();
     void AdjustNumberingAreasForDelete(int min, int max);
     // The combined-characters block at `index`, if any.
     CTextObj* CombinedBlockAt(int index) const;
     BYTE BaseBidiLevel() const;
     // Takes a copy of `source` into a new run; its embedded object's copy belongs to this object.
-    CLxString* CopyRun(const CLxString& source);
+    std::unique_ptr<CLxString> CopyRun(const CLxString& source);
 };

@@ -49,9 +49,9 @@ void MarkRun(CLxString* run, bool lineEnd)
 }
 
 // An empty run in the font of `of`: it stands for an empty line or string area.
-CLxString* EmptyCopy(const CLxString* of)
+std::unique_ptr<CLxString> EmptyCopy(const CLxString* of)
 {
-    auto* empty = new CLxString(*of);
+    auto empty = std::make_unique<CLxString>(*of);
     empty->SetString(QString());
     empty->lineEnd = empty->lineEndLogical = 0;
     empty->itemIndex = of->itemIndex;
@@ -247,7 +247,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         for (;;) {
             if (size_t(r) >= runs.size())
                 return i;  // the text ends inside this area
-            CLxString* run = runs[size_t(r)];
+            CLxString* run = runs[size_t(r)].get();
             const int offset = i - runStart;
             if (offset >= run->GetSize()) {
                 runStart += run->GetSize();
@@ -307,7 +307,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         }
 
         // The character at p does not fit.
-        CLxString* run = runs[size_t(r)];
+        CLxString* run = runs[size_t(r)].get();
         // The run's characters on this line start at the run or at the stretch.
         const int sliceStart = std::max(runStart, areaStart);
         if (p != start && p != sliceStart && !run->vertical) {
@@ -369,22 +369,22 @@ void CTextObj::BreakAt(int last, bool lineEnd)
     auto mark = [lineEnd](CLxString* run) { MarkRun(run, lineEnd); };
     if (last < 0) {
         // Nothing of the text fits the first stretch: an empty run stands for it.
-        CLxString* empty = EmptyCopy(runs.front());
-        mark(empty);
-        runs.insert(runs.begin(), empty);
+        std::unique_ptr<CLxString> empty = EmptyCopy(runs.front().get());
+        mark(empty.get());
+        runs.insert(runs.begin(), std::move(empty));
         return;
     }
     const int r = FindRun(last);
-    CLxString* run = runs[size_t(r)];
+    CLxString* run = runs[size_t(r)].get();
     const int offset = last - GetRunStart(r);
     if (offset >= run->GetSize() - 1) {
         if (!run->EndsWithCR() && !run->lineEndLogical && !run->lineEndLogicalB) {
             mark(run);
             return;
         }
-        CLxString* empty = EmptyCopy(run);
-        mark(empty);
-        runs.insert(runs.begin() + r + 1, empty);
+        std::unique_ptr<CLxString> empty = EmptyCopy(run);
+        mark(empty.get());
+        runs.insert(runs.begin() + r + 1, std::move(empty));
         return;
     }
     CutRunAfter(size_t(r), offset + 1);
@@ -393,8 +393,9 @@ void CTextObj::BreakAt(int last, bool lineEnd)
 
 CLxString* CTextObj::CutRunAfter(size_t r, int offset)
 {
-    CLxString* run = runs[r];
-    auto* rest = new CLxString(*run);
+    CLxString* run = runs[r].get();
+    auto owned = std::make_unique<CLxString>(*run);
+    CLxString* rest = owned.get();
     rest->lineEnd = rest->lineEndLogical = 0;
     rest->indent = run->indent;
     // The rest keeps its shaped glyphs: shaping it again at every break of a long paragraph
@@ -408,23 +409,22 @@ CLxString* CTextObj::CutRunAfter(size_t r, int offset)
         rest->Shape();
     }
     run->Shape();
-    runs.insert(runs.begin() + qsizetype(r) + 1, rest);
+    runs.insert(runs.begin() + qsizetype(r) + 1, std::move(owned));
     return rest;
 }
 
 void CTextObj::MergeLikeShapedRuns()
 {
     for (size_t i = 1; i < runs.size();) {
-        CLxString* prev = runs[i - 1];
-        CLxString* cur = runs[i];
+        CLxString* prev = runs[i - 1].get();
+        const CLxString* cur = runs[i].get();
         if (!prev->EndsWithCR() && !prev->lineEndLogical && prev->itemIndex == cur->itemIndex &&
             prev->fontInfo.logFont.lfWidth == cur->fontInfo.logFont.lfWidth &&
             !CLxFontInfo::Differs(prev->fontInfo, cur->fontInfo) && !prev->GetEmbeddedObject() &&
             !cur->GetEmbeddedObject()) {
             prev->AppendRun(*cur);
-            runs.erase(runs.begin() + qsizetype(i));
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), cur), lineRuns.end());
-            delete cur;
+            runs.erase(runs.begin() + qsizetype(i));
         } else {
             ++i;
         }
@@ -436,23 +436,24 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
     if (breaks.empty() || runs.empty())
         return;
     auto marked = [](const CLxString* run) { return run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB; };
-    std::vector<CLxString*> out;
+    std::vector<std::unique_ptr<CLxString>> out;
     out.reserve(runs.size() + breaks.size() * 2);
     size_t b = 0;
     // Nothing of the text fitted the first stretches: empty runs stand for them.
     for (; b < breaks.size() && breaks[b].last < 0; ++b) {
-        CLxString* empty = EmptyCopy(runs.front());
-        MarkRun(empty, breaks[b].lineEnd);
-        out.push_back(empty);
+        std::unique_ptr<CLxString> empty = EmptyCopy(runs.front().get());
+        MarkRun(empty.get(), breaks[b].lineEnd);
+        out.push_back(std::move(empty));
     }
     int runStart = 0;
-    for (CLxString* run : runs) {
+    for (auto& owned : runs) {
+        CLxString* run = owned.get();
         const int end = runStart + run->GetSize();
         const size_t first = b;
         while (b < breaks.size() && breaks[b].last < end)
             ++b;
         if (first == b) {
-            out.push_back(run);
+            out.push_back(std::move(owned));
             runStart = end;
             continue;
         }
@@ -463,11 +464,15 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
             if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
                 cuts.push_back(offset);
         }
+        // The pieces stay reachable here after they have moved on to `out`.
+        std::vector<std::unique_ptr<CLxString>> ownedPieces(cuts.size() + 1);
         std::vector<CLxString*> pieces(cuts.size() + 1, nullptr);
+        ownedPieces[0] = std::move(owned);
         pieces[0] = run;
         bool measure = false, reshape = false;
         for (size_t c = cuts.size(); c-- > 0;) {
-            auto* rest = new CLxString(*run);
+            ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
+            CLxString* rest = ownedPieces[c + 1].get();
             rest->lineEnd = rest->lineEndLogical = 0;
             if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
                 measure = true;
@@ -495,28 +500,28 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         for (size_t k = first; k < b; ++k) {
             while (breaks[k].last >= pieceEnd && piece + 1 < pieces.size()) {
                 if (!pushed)
-                    out.push_back(pieces[piece]);
+                    out.push_back(std::move(ownedPieces[piece]));
                 ++piece;
                 pushed = false;
                 pieceEnd += pieces[piece]->GetSize();
             }
             CLxString* target = pieces[piece];
             if (!pushed) {
-                out.push_back(target);
+                out.push_back(std::move(ownedPieces[piece]));
                 pushed = true;
                 if (!marked(target)) {
                     MarkRun(target, breaks[k].lineEnd);
                     continue;
                 }
             }
-            CLxString* empty = EmptyCopy(target);
-            MarkRun(empty, breaks[k].lineEnd);
-            out.push_back(empty);
+            std::unique_ptr<CLxString> empty = EmptyCopy(target);
+            MarkRun(empty.get(), breaks[k].lineEnd);
+            out.push_back(std::move(empty));
         }
         if (!pushed)
-            out.push_back(pieces[piece]);
+            out.push_back(std::move(ownedPieces[piece]));
         for (++piece; piece < pieces.size(); ++piece)
-            out.push_back(pieces[piece]);
+            out.push_back(std::move(ownedPieces[piece]));
         runStart = end;
     }
     runs = std::move(out);

@@ -69,13 +69,13 @@ int CTextObj::AppendTextOf(const CTextObj* other)
             InsertChar(separator, nullptr, previous);
             previous = separator;
         }
-        for (const CLxString* run : other->runs) {
+        for (const auto& run : other->runs) {
             fontInfo = run->fontInfo;
             for (int i = 0; i < run->GetSize(); ++i) {
                 const WCHAR ch = run->GetAt(i);
                 CLxObj* embedded = nullptr;
                 if (ch == CLxString::kObjectChar && run->GetEmbeddedObject())
-                    embedded = run->GetEmbeddedObject()->Clone();
+                    embedded = run->GetEmbeddedObject()->Clone().release();
                 caret = selStart = selEnd = length;
                 InsertChar(ch, embedded, previous);
                 previous = ch;
@@ -120,9 +120,9 @@ bool CTextObj::InsertPlainRun(const QString& normalized)
     if (!runs.empty() || length != 0 || !text.isEmpty() || n == 0 ||
         !std::all_of(normalized.cbegin(), normalized.cend(), [](QChar c) { return IsPlainChar(c.unicode()); }))
         return false;
-    CLxString* run = NewEmptyRun();
+    std::unique_ptr<CLxString> run = NewEmptyRun();
     run->InsertChars(0, normalized);
-    runs.push_back(run);
+    runs.push_back(std::move(run));
     text = normalized;
     for (int k = 0; k < int(n) && !numAreas.empty(); ++k)
         ShiftNumberingAreas(k);
@@ -149,7 +149,7 @@ void CTextObj::InsertTypedChars(const QString& normalized)
                 ++end;
             const int count = int(end - i);
             const int r = FindRun(caret - 1);
-            CLxString* run = runs[size_t(r)];
+            CLxString* run = runs[size_t(r)].get();
             run->InsertChars(caret - GetRunStart(r), reinterpret_cast<const WCHAR*>(normalized.utf16() + i), count);
             text.insert(caret, normalized.mid(i, count));
             for (int k = 0; k < count && !numAreas.empty(); ++k)
@@ -177,7 +177,7 @@ void CTextObj::GetText(QString& out) const
     out.clear();
     if (nullBlock)
         return;
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (run->GetEmbeddedObject()) {
             QString part;
             run->GetText(part);
@@ -201,7 +201,7 @@ BOOL CTextObj::GetFlatText(QString& out) const
     out.clear();
     if (nullBlock)
         return FALSE;
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         CLxObj* embedded = run->GetEmbeddedObject();
         if (!embedded) {
             out += run->GetString();
@@ -274,20 +274,20 @@ int CTextObj::Ungroup(CLxObjList* list)
 
 int CTextObj::ExtractEmbeddedImages(std::vector<CLxObj*>& out)
 {
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (!run->GetEmbeddedObject() && run->HasVisibleChars())
             return -1;
     }
     // Image objects live beside this family: they are made by class name.
     const CRuntimeClass* imageClass = CRuntimeClass::FromName("CBitmapObj");
     int count = 0;
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         CLxObj* embedded = run->GetEmbeddedObject();
         if (!embedded)
             continue;
         CLxObj* image = nullptr;
         if (imageClass && embedded->IsKindOf(imageClass)) {
-            image = embedded->Clone();
+            image = embedded->Clone().release();
         } else if (imageClass) {
             image = dynamic_cast<CLxObj*>(imageClass->CreateObject());
             if (image)

@@ -14,22 +14,16 @@
 
 #include <algorithm>
 
-void CTextObj::Draw(LxDC* pDC, DWORD flags)
+bool CTextObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (!pDC)
-        return;
-    bool showText = true;
     if (nullBlock) {
         // An empty block shows only where it is, and only while it is not being typed into.
-        showText = !editing && !(flags & LxDraw::NoDecorations);
-        if (showText)
+        if (ShowsText(flags))
             DrawHalftoneFrame(pDC, m_rect.Normalized(), FALSE);
     } else if (m_rect.Normalized().IsRectEmpty()) {
-        return;
+        return false;
     }
 
-    LxRect clip;
-    pDC->GetClipBox(clip);
     CLxGdi gdi;
     gdi.Select(pDC, this, flags, TRUE);
     if (m_nFillKind == LxFill::Pattern || m_nFillKind == LxFill::PicturePattern)
@@ -37,8 +31,19 @@ void CTextObj::Draw(LxDC* pDC, DWORD flags)
     if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
         DrawFrame(pDC, m_rect, flags);
     gdi.Restore(pDC);
-    CLxObj::Draw(pDC, flags);
+    return true;
+}
 
+bool CTextObj::ShowsText(DWORD flags) const
+{
+    return !nullBlock || (!editing && !(flags & LxDraw::NoDecorations));
+}
+
+// The runs lie over the decorations.
+void CTextObj::DrawOverDecorations(LxDC* pDC, DWORD flags)
+{
+    LxRect clip;
+    pDC->GetClipBox(clip);
     const int saved = pDC->SaveDC();
     pDC->SetBkMode(TRANSPARENT);
     RECT frame = m_rect.Normalized();
@@ -70,7 +75,7 @@ void CTextObj::Draw(LxDC* pDC, DWORD flags)
         }
     }
 
-    if (showText) {
+    if (ShowsText(flags)) {
         const COLORREF background = GetColor(LxColorKind::Background);
         const bool alongX = GetLineAngle() % 180 == 0;
         for (CLxString* run : lineRuns) {
@@ -114,7 +119,7 @@ void CTextObj::DrawNumberingMarks(LxDC* pDC)
         bool mixed = false;
         int direction = -1;
         int start = 0;
-        for (const CLxString* run : runs) {
+        for (const auto& run : runs) {
             const int end = start + run->GetSize();
             if (end > area.begin && start < area.end) {
                 if (direction >= 0 && direction != int(run->IsRightToLeft()))
@@ -139,7 +144,7 @@ void CTextObj::DrawNumberingMarks(LxDC* pDC)
             open = false;
         };
         start = 0;
-        for (const CLxString* run : runs) {
+        for (const auto& run : runs) {
             const int end = start + run->GetSize();
             const int first = std::max(start, area.begin), last = std::min(end, area.end);
             if (first < last) {

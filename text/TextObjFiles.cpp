@@ -39,17 +39,6 @@ constexpr DWORD kTagFontIndex = 0x80000012u;
 constexpr DWORD kTagFont = 0x80000014u;
 constexpr DWORD kTagNumbering = 0x80000015u;
 
-// Deletes what it holds unless released: a record that fails half-way leaves nothing behind.
-struct RunsGuard {
-    std::vector<CLxString*> runs;
-    ~RunsGuard()
-    {
-        for (CLxString* run : runs)
-            delete run;
-    }
-    std::vector<CLxString*> Release() { return std::exchange(runs, {}); }
-};
-
 // Skips bytes whose count came from the file: more than the archive holds is end of file.
 void SkipArchiveBytes(CArchive& ar, uint64_t n)
 {
@@ -102,10 +91,11 @@ void CTextObj::RepairAfterLoad()
     // A paragraph end always closes its run. Split in one pass: the run keeps its first
     // paragraph and each further one becomes a copy of it, so a run of many breaks costs its
     // length once.
-    std::vector<CLxString*> split;
+    std::vector<std::unique_ptr<CLxString>> split;
     split.reserve(runs.size());
-    for (CLxString* run : runs) {
-        split.push_back(run);
+    for (auto& owned : runs) {
+        CLxString* run = owned.get();
+        split.push_back(std::move(owned));
         const QString whole = run->GetString();
         const qsizetype cr = whole.indexOf(QChar(CLxString::kCR));
         if (cr < 0 || cr + 1 >= whole.size() || run->GetEmbeddedObject())
@@ -114,15 +104,15 @@ void CTextObj::RepairAfterLoad()
         for (qsizetype start = cr + 1; start < whole.size();) {
             const qsizetype next = whole.indexOf(QChar(CLxString::kCR), start);
             const qsizetype end = next < 0 ? whole.size() : next + 1;
-            auto* piece = new CLxString(*run);
+            auto piece = std::make_unique<CLxString>(*run);
             piece->SetString(whole.mid(start, end - start));
-            split.push_back(piece);
+            split.push_back(std::move(piece));
             start = end;
         }
     }
     runs = std::move(split);
     text.clear();
-    for (const CLxString* run : runs)
+    for (const auto& run : runs)
         text += run->GetString();
     length = int(text.size());
     caret = std::clamp(caret, 0, length);
@@ -139,7 +129,7 @@ void CTextObj::RepairAfterLoad()
 void CTextObj::ExpandEmbeddedText()
 {
     bool changed = false;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (run->GetSize() != 1 || run->GetAt(0) != CLxString::kObjectChar)
             continue;
         const auto* nested = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject());
@@ -158,14 +148,14 @@ void CTextObj::AfterLoadRuns(bool rebuildText)
 {
     if (rebuildText)
         text.clear();
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (CLxObj* obj = run->GetEmbeddedObject()) {
             obj->m_pParent = this;
             obj->m_pDocument = m_pDocument;
         }
         CLxFontInfo resolved = run->fontInfo;
         resolved.Resolve();
-        ApplyRunFont(run, resolved);
+        ApplyRunFont(run.get(), resolved);
         fontInfo = run->fontInfo;
     }
     RepairAfterLoad();
@@ -225,25 +215,23 @@ void CTextObj::SerializeStore(CArchive& ar)
     ar.WriteCount(DWORD(numAreas.size()));
     for (const LXNUMAREA& area : numAreas)
         ar << DWORD(area.begin) << DWORD(area.end);
-    ar.WriteObjectList<CLxString>(runs);
+    ar.WriteObjectList<CLxString>(RunPointers());
     if (!unicode)
         ar.WriteCount(0);
 }
 
-void CTextObj::ReadRuns(CArchive& ar, std::vector<CLxString*>& out)
+void CTextObj::ReadRuns(CArchive& ar, std::vector<std::unique_ptr<CLxString>>& out)
 {
-    RunsGuard guard;
+    // A record that fails half-way leaves nothing behind.
+    std::vector<std::unique_ptr<CLxString>> read;
     const DWORD n = ar.ReadCount();
     for (DWORD i = 0; i < n; ++i) {
-        CObject* obj = ar.ReadNewObject(RUNTIME_CLASS(CLxString));
-        auto* run = dynamic_cast<CLxString*>(obj);
-        if (!run) {
-            delete obj;
+        std::unique_ptr<CObject> obj(ar.ReadNewObject(RUNTIME_CLASS(CLxString)));
+        if (!dynamic_cast<CLxString*>(obj.get()))
             AfxThrowArchiveException(CArchiveException::badClass);
-        }
-        guard.runs.push_back(run);
+        read.emplace_back(static_cast<CLxString*>(obj.release()));
     }
-    out = guard.Release();
+    out = std::move(read);
 }
 
 namespace {
@@ -251,7 +239,7 @@ namespace {
 // The numbering areas and runs that follow the fields of either layout.
 struct RecordTail {
     std::vector<LXNUMAREA> areas;
-    RunsGuard runs;
+    std::vector<std::unique_ptr<CLxString>> runs;
 };
 
 void ReadAreas(CArchive& ar, std::vector<LXNUMAREA>& areas)
@@ -285,7 +273,7 @@ void CTextObj::SerializeLoadCurrent(CArchive& ar)
     ar >> inLine;
     RecordTail tail;
     ReadAreas(ar, tail.areas);
-    ReadRuns(ar, tail.runs.runs);
+    ReadRuns(ar, tail.runs);
 
     vertical = int(vert);
     horizontalAlignment = int(hAlign);
@@ -303,7 +291,7 @@ void CTextObj::SerializeLoadCurrent(CArchive& ar)
     inLineAlignment = int(inLine);
     numAreas = std::move(tail.areas);
     DeleteRuns();
-    runs = tail.runs.Release();
+    runs = std::move(tail.runs);
     layoutPending = 0;
     SetTextMode(int(mode));
     // The runs define the text; the stored text, length and caret only accompany them.
@@ -360,7 +348,7 @@ void CTextObj::SerializeLoadOlder(CArchive& ar)
     ar >> placeholder;
     RecordTail tail;
     ReadAreas(ar, tail.areas);
-    ReadRuns(ar, tail.runs.runs);
+    ReadRuns(ar, tail.runs);
     if (v > 109) {
         CLxObjList discarded;
         try {
@@ -392,7 +380,7 @@ void CTextObj::SerializeLoadOlder(CArchive& ar)
     fitScale = scale;
     numAreas = std::move(tail.areas);
     DeleteRuns();
-    runs = tail.runs.Release();
+    runs = std::move(tail.runs);
     layoutPending = 0;
     if (horizontalAlignment < LEFT || horizontalAlignment > EQUALLEN)
         horizontalAlignment = LEFT;
@@ -504,7 +492,7 @@ void CTextObj::XmlNumbering(CLayoutPackage* package, LxXmlElement element, BOOL 
 void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loading)
 {
     if (!loading) {
-        for (CLxString* run : runs) {
+        for (const auto& run : runs) {
             if (LxXmlElement e = package->CreateElement(QStringLiteral("text:stringItem"), element))
                 run->XmlSerialize(package, e, FALSE);
         }
@@ -537,7 +525,7 @@ void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loadi
             obj->m_pParent = this;
             obj->m_pDocument = m_pDocument;
         }
-        runs.push_back(run.release());
+        runs.push_back(std::move(run));
         consumed += take;
     }
     if (consumed < length) {
@@ -557,7 +545,7 @@ QString CTextObj::FlatProfileText(int* areaBegin, int* areaEnd) const
     const LXNUMAREA area = hasArea ? numAreas.front() : LXNUMAREA{};
     int begin = -1, end = -1;
     int index = 0;
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         QString piece;
         const CLxObj* obj = run->GetEmbeddedObject();
         if (obj && IsEmbeddedDateTime(obj))
@@ -728,12 +716,12 @@ int CTextObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
     DeleteRuns();
     const CLxFontInfo current = fontInfo;
     auto appendRun = [this](const QByteArray& bytes, const CLxFontInfo& font) {
-        auto* run = new CLxString(*this);
+        auto run = std::make_unique<CLxString>(*this);
         run->SetString(LxCodePage::ToUnicode(bytes));
         fontInfo = font;
-        ApplyRunFont(run, font);
+        ApplyRunFont(run.get(), font);
         run->backColor = m_clrBack;
-        runs.push_back(run);
+        runs.push_back(std::move(run));
     };
     if (!fontIndex.isEmpty()) {
         qsizetype i = 0;
@@ -760,7 +748,7 @@ int CTextObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
         }
     }
     text.clear();
-    for (const CLxString* run : runs)
+    for (const auto& run : runs)
         text += run->GetString();
     length = int(text.size());
     // Byte offsets become character indices: a character above U+00FF took two bytes.

@@ -191,7 +191,7 @@ void CTextObj::LayoutLongTextFixed()
         layOut();
     };
     int largest = CLxFontInfo::kMinSize;
-    for (const CLxString* run : runs)
+    for (const auto& run : runs)
         largest = std::max(largest, run->fontInfo.size);
     bool canGrow = false;
     if (largest < orgPoint) {
@@ -267,7 +267,7 @@ int CTextObj::ResizeLongTextWidth(const RECT* newFrame, int mode, int anchor, BO
     CLxObj* parent = std::exchange(m_pParent, nullptr);
     const BOOL result = SetRect(RECT(target.left, target.top, target.right, target.top + 1));
     m_pParent = parent;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         CLxObj* obj = run->GetEmbeddedObject();
         if (!obj)
             continue;

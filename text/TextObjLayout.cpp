@@ -170,7 +170,7 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 void CTextObj::ClearRunMarks(size_t first)
 {
     for (size_t r = first; r < runs.size(); ++r) {
-        CLxString* run = runs[r];
+        CLxString* run = runs[r].get();
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
     }
 }
@@ -208,7 +208,7 @@ void CTextObj::PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, 
 
 void CTextObj::LayoutLongText(BOOL refitObjects)
 {
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         run->SetCharSpacing(nullptr, 0);
         if (run->fontInfo.logFont.lfWidth != 0 || run->GetEmbeddedObject()) {
             CLxFontInfo font = run->fontInfo;
@@ -303,7 +303,7 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
     // The trailing spaces of a marked line end that does not end the line visually hang.
     const CLxString* logicalLast = nullptr;
     for (const CLxString* run : ordered) {
-        if (!logicalLast || std::find(runs.begin(), runs.end(), run) > std::find(runs.begin(), runs.end(), logicalLast))
+        if (!logicalLast || RunIndex(run) > RunIndex(logicalLast))
             logicalLast = run;
     }
     if (logicalLast && logicalLast->lineEndLogical) {
@@ -375,7 +375,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         line.areas.push_back(std::move(area));
         lines.push_back(std::move(line));
     }
-    const CLxString* last = runs.empty() ? nullptr : runs.back();
+    const CLxString* last = runs.empty() ? nullptr : runs.back().get();
     if (!last || last->EndsWithCR() || last->lineEnd) {
         int h;
         if (last && vertical && !fontInfo.GetMultiByteCharsetKind())
@@ -411,13 +411,13 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     auto tallest = [&](int from, int to, int* ascent, int* descent) {
         int h = 0, a = 0, d = 0, start = cursorStart;
         for (size_t r = cursorRun; r < runs.size(); ++r) {
-            const CLxString* run = runs[r];
+            const CLxString* run = runs[r].get();
             const int end = start + run->GetSize();
             if (end > from && start < std::max(to, from + 1)) {
                 h = std::max(h, run->height);
                 a = std::max(a, run->ascent);
                 d = std::max(d, run->height - run->ascent);
-                MakeRoomForObject(run, a, d);
+                MakeRoomForObject(run.get(), a, d);
             }
             if (start >= std::max(to, from + 1))
                 break;
@@ -449,7 +449,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             int width = 0, start = cursorStart;
             bool first = true;
             for (size_t r = cursorRun; r < runs.size(); ++r) {
-                const CLxString* run = runs[r];
+                const CLxString* run = runs[r].get();
                 const int end = start + run->GetSize();
                 start = end;
                 if (end <= lineStart)
@@ -516,7 +516,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             while (last + 1 < runs.size() && !runs[last]->EndsWithCR() && !runs[last]->lineEndLogical &&
                    !runs[last]->lineEndLogicalB)
                 ++last;
-            const CLxString* end = runs[last];
+            const CLxString* end = runs[last].get();
             const bool paragraphEnd = end->EndsWithCR() || last + 1 == runs.size();
             lineDone = paragraphEnd || end->lineEndLogical || !end->lineEndLogicalB;
             std::vector<CLxString*> ordered;
@@ -540,7 +540,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         lines.push_back(std::move(line));
     }
 
-    const CLxString* last = runs.empty() ? nullptr : runs.back();
+    const CLxString* last = runs.empty() ? nullptr : runs.back().get();
     if (!last || last->EndsWithCR() || last->lineEndLogical) {
         int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
         total += AppendEmptyLine(lines, h, lineSpace);
@@ -799,7 +799,7 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
             if (spread) {
                 int firstLogical = INT_MAX;
                 for (const CLxString* run : areaRuns)
-                    firstLogical = std::min(firstLogical, GetRunStart(int(std::find(runs.begin(), runs.end(), run) - runs.begin())));
+                    firstLogical = std::min(firstLogical, GetRunStart(int(RunIndex(run))));
                 ComputeJustifySpacing(area, firstLogical == INT_MAX ? charIndex : firstLogical, freeSpace, spacing);
             }
 

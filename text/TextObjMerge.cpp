@@ -42,22 +42,21 @@ int CTextObj::SetMergeField(LxMergeField* field, UINT)
     length = int(text.size());
     // Embedded merge texts become plain text of this object.
     for (size_t r = 0; r < runs.size(); ++r) {
-        CLxString* run = runs[r];
+        CLxString* run = runs[r].get();
         auto* inner = dynamic_cast<CTextObj*>(run->GetEmbeddedObject());
         if (!inner || !inner->m_pMergeField || run->GetSize() != 1)
             continue;
         QString flat;
         inner->GetFlatText(flat);
-        CLxString* plain = new CLxString(*run);
+        auto plain = std::make_unique<CLxString>(*run);
         plain->SetString(flat);
         plain->fontInfo = run->fontInfo;
-        runs[r] = plain;
         lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());
-        delete run;
+        runs[r] = std::move(plain);
     }
     if (!nullBlock) {
         text.clear();
-        for (const CLxString* run : runs)
+        for (const auto& run : runs)
             text += run->GetString();
         QString withLineFeeds;
         GetText(withLineFeeds);
@@ -106,7 +105,7 @@ void CTextObj::ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly)
         return;
     bool changed = false;
     bool fieldGone = false;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         CLxObj* embedded = run->GetEmbeddedObject();
         if (!embedded || !embedded->Query(LxQuery::HasMergeField, 0, nullptr))
             continue;
@@ -130,7 +129,7 @@ void CTextObj::ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly)
 
 void CTextObj::ClearValue()
 {
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (CLxObj* embedded = run->GetEmbeddedObject())
             embedded->ClearValue();
     }
@@ -157,7 +156,7 @@ int CTextObj::Query(int code, intptr_t param, void* out)
     case LxQuery::HasMergeField:
         if (m_pMergeField)
             return 1;
-        for (const CLxString* run : runs) {
+        for (const auto& run : runs) {
             if (auto* inner = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); inner && inner->Query(code, param, out))
                 return 1;
         }
@@ -167,7 +166,7 @@ int CTextObj::Query(int code, intptr_t param, void* out)
             return 1;
         if (param == 0)
             return 0;
-        return std::all_of(runs.begin(), runs.end(), OnlyBlanks) ? 1 : 0;
+        return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return OnlyBlanks(run.get()); }) ? 1 : 0;
     case LxQuery::ApplyPendingFit:
         if (avoidImage && AvoidRectsChanged()) {
             if (m_pDocument)
@@ -184,7 +183,7 @@ int CTextObj::Query(int code, intptr_t param, void* out)
     case LxQuery::KeepsAspect:
         return aspectNormal ? 0 : 1;
     case LxQuery::AcceptsClipboard:
-        for (CLxString* run : runs) {
+        for (const auto& run : runs) {
             if (CLxObj* embedded = run->GetEmbeddedObject()) {
                 if (const int answer = embedded->Query(code, param, out))
                     return answer;
@@ -216,7 +215,8 @@ int CTextObj::Query(int code, intptr_t param, void* out)
     case LxQuery::RunHoldsObject:
         if (IsLinkChild(m_nLinkStatus))
             return 0;
-        return std::any_of(runs.begin(), runs.end(), [](const CLxString* run) { return run->GetEmbeddedObject() != nullptr; })
+        return std::any_of(runs.begin(), runs.end(),
+                           [](const auto& run) { return run->GetEmbeddedObject() != nullptr; })
                    ? 1
                    : 0;
     default:
@@ -275,7 +275,7 @@ UINT CTextObj::HitTestSelection(CLxView*, BOOL* decided, POINT point) const
         return 10;
     const RECT frame = m_rect.Normalized();
     int start = 0;
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         const int runStart = start;
         start += run->GetSize();
         if (start <= first || runStart >= last)
@@ -309,7 +309,7 @@ RECT CTextObj::GetHandleRect(int handle, CLxView* view, int mode) const
 void CTextObj::SetDocument(CLxDoc* document)
 {
     m_pDocument = document;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (CLxObj* embedded = run->GetEmbeddedObject())
             embedded->SetDocument(document);
     }

@@ -89,7 +89,7 @@ void CTextObj::ApplyStyleToRange(UINT flags, int selector, const CObject* status
     const auto* fontStatus = status && status->IsKindOf(RUNTIME_CLASS(CFontStatus)) ? static_cast<const CFontStatus*>(status)
                                                                                     : nullptr;
     int start = 0;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         const int runStart = start;
         start += run->GetSize();
         if (runStart < first || runStart >= last)
@@ -112,7 +112,7 @@ void CTextObj::ApplyStyleToRange(UINT flags, int selector, const CObject* status
                     font.flags = fontInfo.flags;
                 run->SetFontInfo(font, selector);
             } else {
-                ApplyFontToRun(run, fontInfo);
+                ApplyFontToRun(run.get(), fontInfo);
             }
         }
         if (flags & kParagraphGroup)
@@ -220,7 +220,7 @@ COLORREF CTextObj::SetFontInfo(const CLxFontInfo& record)
     const COLORREF color = CFontObj::SetFontInfo(copy);
     if (!combinedChars && !m_pMergeField)
         return color;
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (m_pMergeField && !copy.GetMultiByteCharsetKind() && run->IsMultiByteFont() && run->HasCJKChars())
             continue;
         run->SetFontInfo(copy, -1);
@@ -233,10 +233,10 @@ COLORREF CTextObj::SetFontInfo(const CLxFontInfo& record)
 BOOL CTextObj::RefreshFontInfo()
 {
     fontInfo.Resolve();
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         CLxFontInfo font = run->fontInfo;
         font.Resolve();
-        ApplyFontToRun(run, font);
+        ApplyFontToRun(run.get(), font);
     }
     editing = 0;
     RecalcLayout(TRUE, TRUE, 0);
@@ -246,7 +246,7 @@ BOOL CTextObj::RefreshFontInfo()
 COLORREF CTextObj::SetColor(int kind, COLORREF color)
 {
     const COLORREF previous = CFontObj::SetColor(kind, color);
-    for (CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (CLxObj* embedded = run->GetEmbeddedObject())
             embedded->SetColor(kind, color);
     }
@@ -270,7 +270,7 @@ void CTextObj::SetRightToLeft(BOOL rightToLeft)
 
 BOOL CTextObj::HasCJKText() const
 {
-    for (const CLxString* run : runs) {
+    for (const auto& run : runs) {
         if (run->HasCJKChars())
             return 1;
     }

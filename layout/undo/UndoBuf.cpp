@@ -66,7 +66,7 @@ BOOL CUndoBuf::Capture(CLxObjList* objectList, CLxObj* object, int recordKind)
         break;
     case LxUndo::Changed:
     case LxUndo::TextChanged:
-        saved.reset(object->Clone());
+        saved = object->Clone();
         if (!saved)
             return FALSE;
         expected = object;

@@ -29,7 +29,7 @@ BOOL CUndoBufSheet::Capture(CLxDoc* doc, CLayoutSheet* sheet, int recordKind)
         sheetCopy->CopyFrom(*sheet);
     }
     if (recordKind == LxUndo::Changed || recordKind == LxUndo::Background) {
-        saved.reset(page->background ? page->background->Clone() : nullptr);
+        saved = page->background ? page->background->Clone() : nullptr;
         if (!saved)
             return FALSE;
     }

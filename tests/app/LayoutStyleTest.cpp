@@ -45,9 +45,9 @@ public:
             return m_keepAspect ? 1 : 0;
         return CLxObj::Query(code, param, out);
     }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new KindObj(m_kind, m_rect, m_keepAspect);
+        auto copy = MakeLxObj<KindObj>(m_kind, m_rect, m_keepAspect);
         copy->CopyFrom(*this);
         return copy;
     }

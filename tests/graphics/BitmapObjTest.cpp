@@ -221,7 +221,7 @@ TEST_F(BitmapObjTest, CopiesOwnTheirBlocks)
     obj.m_effectCache = Dib(8, 8);
     obj.m_nEffect = CImageObj::EffectSepia;
     obj.m_strOriginalName = QStringLiteral("/pictures/cat.bmp");
-    std::unique_ptr<CBitmapObj> copy(static_cast<CBitmapObj*>(obj.Clone()));
+    std::unique_ptr<CBitmapObj> copy(static_cast<CBitmapObj*>(obj.Clone().release()));
     EXPECT_EQ(copy->m_imageData, obj.m_imageData);
     EXPECT_NE(copy->m_imageData.constData(), obj.m_imageData.constData());
     EXPECT_NE(copy->m_originalBytes.constData(), obj.m_originalBytes.constData());

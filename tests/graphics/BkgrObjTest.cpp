@@ -170,7 +170,7 @@ TEST_F(BkgrObjTest, RectangleArchiveAndCopy)
     EXPECT_EQ(read.m_nFillKind, 2);
     EXPECT_EQ(read.m_clrBack, RGB(1, 2, 3));
 
-    std::unique_ptr<CLxObj> clone(bg.Clone());
+    LxObjPtr clone = bg.Clone();
     auto* copy = dynamic_cast<CBkgrObj*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_nFillKind, 2);

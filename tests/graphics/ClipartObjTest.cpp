@@ -127,7 +127,7 @@ TEST_F(ClipartObjTest, QueriesCapabilitiesAndClone)
     EXPECT_EQ(obj.GetTypeNameText(), QStringLiteral("Clip Art"));
     EXPECT_NE(dynamic_cast<CClipartPanel*>(obj.GetPanel()), nullptr);
 
-    std::unique_ptr<CLxObj> clone(obj.Clone());
+    LxObjPtr clone = obj.Clone();
     auto* copy = dynamic_cast<CClipartObj*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_nCategoryId, 226);

@@ -126,7 +126,7 @@ TEST_F(FrameObjTest, DefaultsCopiesAndQueries)
     EXPECT_EQ(frame.m_nCategory, CFrameObj::Special2);
     EXPECT_EQ(frame.m_nStyle, 4);
     EXPECT_EQ(frame.m_bStretchCenter, 0);
-    std::unique_ptr<CLxObj> clone(frame.Clone());
+    LxObjPtr clone = frame.Clone();
     auto* copy = dynamic_cast<CFrameObj*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_nStyle, 4);

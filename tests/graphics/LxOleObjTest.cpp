@@ -26,7 +26,7 @@ TEST_F(OleObjTest, GeometryCloningAndCommands)
 
     obj.m_item = QByteArray("\xd0\xcf\x11\xe0 item bytes", 15);
     obj.m_extent = SIZE(2540, 1270);
-    std::unique_ptr<CLxOleObj> copy(static_cast<CLxOleObj*>(obj.Clone()));
+    std::unique_ptr<CLxOleObj> copy(static_cast<CLxOleObj*>(obj.Clone().release()));
     EXPECT_EQ(copy->m_item, obj.m_item);
     EXPECT_NE(copy->m_item.constData(), obj.m_item.constData());
     EXPECT_EQ(copy->m_extent, obj.m_extent);

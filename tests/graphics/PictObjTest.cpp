@@ -208,7 +208,7 @@ TEST_F(PictObjTest, PanelDefaultsAndClone)
     EXPECT_EQ(obj.m_nCategory, 10);
     EXPECT_EQ(obj.m_nValues[0], 4);
     obj.m_nValues[0] = 6;
-    std::unique_ptr<CLxObj> clone(obj.Clone());
+    LxObjPtr clone = obj.Clone();
     auto* copy = dynamic_cast<CPictObj*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_nValues[0], 6);

@@ -30,9 +30,9 @@ class KeptRect : public CRectObj {
 public:
     KeptRect() = default;
     explicit KeptRect(const RECT& rect) : CRectObj(rect) {}
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new KeptRect(m_rect);
+        auto copy = MakeLxObj<KeptRect>(m_rect);
         copy->CopyFrom(*this);
         return copy;
     }

@@ -183,7 +183,11 @@ namespace {
 class FlagsObject : public CLxObj {
 public:
     FlagsObject() : CLxObj(RECT(0, 0, 100, 100)) {}
-    void Draw(LxDC*, DWORD flags) override { drawn.push_back(flags); }
+    bool DrawContent(LxDC*, DWORD flags) override
+    {
+        drawn.push_back(flags);
+        return false;
+    }
     std::vector<DWORD> drawn;
 };
 

@@ -62,9 +62,9 @@ public:
         if (m_deleted)
             ++*m_deleted;
     }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new DeletionCountingObj(m_rect, nullptr);
+        auto copy = MakeLxObj<DeletionCountingObj>(m_rect, nullptr);
         copy->CopyFrom(*this);
         return copy;
     }
@@ -665,9 +665,9 @@ public:
         m_clrBack = RGB(1, 2, 3);
         return answer;
     }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new EditableBackground;
+        auto copy = MakeLxObj<EditableBackground>();
         copy->CopyFrom(*this);
         copy->answer = answer;
         return copy;

@@ -18,9 +18,9 @@ class NewFormatOnlyObj : public CLxObj {
 public:
     NewFormatOnlyObj() = default;
     explicit NewFormatOnlyObj(const RECT& rect) : CLxObj(rect) {}
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new NewFormatOnlyObj(m_rect);
+        auto copy = MakeLxObj<NewFormatOnlyObj>(m_rect);
         copy->CopyFrom(*this);
         return copy;
     }

@@ -225,7 +225,7 @@ TEST_F(CLxObjBase, CloneCopiesEveryBaseField)
     obj.m_byArrowBegin = 4;
     obj.m_varMerge = QStringLiteral("merged");
     obj.m_bTextSet = 1;
-    std::unique_ptr<CLxObj> copy(obj.Clone());
+    LxObjPtr copy = obj.Clone();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetRuntimeClass(), RUNTIME_CLASS(CLxObj));
     ExpectSameBase(obj, *copy);

@@ -94,7 +94,7 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
         if (auto* text = dynamic_cast<CTextObj*>(obj.get()))
             text->SetTextMode(1);
 
-        std::unique_ptr<CLxObj> clone(obj->Clone());
+        LxObjPtr clone = obj->Clone();
         ASSERT_TRUE(clone);
         EXPECT_EQ(clone->GetRuntimeClass(), cls);
         ExpectSameBase(*obj, *clone);

@@ -77,12 +77,12 @@ public:
         member->m_pParent = this;
         members.AddTail(member);
     }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* copy = new TestGroup;
+        auto copy = MakeLxObj<TestGroup>();
         copy->CopyFrom(*this);
         for (CLxObj* m : members)
-            copy->Add(m->Clone());
+            copy->Add(m->Clone().release());
         return copy;
     }
     void SwapWithUndoCopy(CLxObj* inList, CUndoBuf*) override

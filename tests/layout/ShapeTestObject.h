@@ -14,7 +14,7 @@ class ShapeObj : public CLxObj {
 public:
     ShapeObj(const RECT& rect, bool ellipse) : CLxObj(rect), m_ellipse(ellipse) {}
 
-    void Draw(LxDC* pDC, DWORD flags) override
+    bool DrawContent(LxDC* pDC, DWORD flags) override
     {
         CLxGdi gdi;
         gdi.Select(pDC, this, flags, TRUE);
@@ -31,7 +31,7 @@ public:
         if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
             DrawShape(pDC, m_rect);
         gdi.Restore(pDC);
-        CLxObj::Draw(pDC, flags);
+        return true;
     }
 
     void DrawShape(LxDC* pDC, const RECT& rect) override

@@ -72,10 +72,11 @@ public:
     {
         m_record = std::clamp(link->GetPosition() - 1, 0, int(m_records.size()) - 1);
     }
-    void Draw(LxDC* dc, DWORD flags) override
+    bool DrawContent(LxDC* dc, DWORD flags) override
     {
         for (auto& line : m_records[size_t(m_record)])
             line->Draw(dc, flags);
+        return false;
     }
 
 private:

@@ -83,12 +83,13 @@ public:
     }
     void ApplyMergeRecord(LxMergeLink* link, BOOL) override { record = link->GetPosition(); }
     void StepNumbering(int n) override { number += n; }
-    void Draw(LxDC* dc, DWORD) override
+    bool DrawContent(LxDC* dc, DWORD) override
     {
         ++draws;
         if (onDraw)
             onDraw();
         dc->FillSolidRect(m_rect, RGB(0, 0, 0));
+        return false;
     }
     bool m_merged, m_numbered;
     int record = 0;

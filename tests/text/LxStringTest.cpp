@@ -17,7 +17,7 @@ public:
     explicit DeletionProbe(bool* deleted) : CLxObj(RECT(0, 0, 400, 300)), m_deleted(deleted) {}
     ~DeletionProbe() override { *m_deleted = true; }
     // A clone reports to a flag of its own.
-    CLxObj* Clone() override { return new DeletionProbe(&cloneDeleted); }
+    LxObjPtr Clone() override { return MakeLxObj<DeletionProbe>(&cloneDeleted); }
 
     static inline bool cloneDeleted = false;
 

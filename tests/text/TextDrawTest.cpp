@@ -60,7 +60,7 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
             column->InsertChar(CLxString::kObjectChar, MakeCombinedBlock(font, part.left(close)), 0xFFFF);
         TypeText(*column, part.mid(close + 1));
     }
-    for (CLxString* run : column->runs)
+    for (CLxString* run : column->RunPointers())
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
     return column;
@@ -472,9 +472,9 @@ CTextObj* MakeRuns(const std::vector<std::pair<CLxFontInfo, QString>>& parts, co
 {
     CTextObj* t = NewText(parts.front().first, frame, hAlign);
     for (const auto& [font, chars] : parts) {
-        auto* run = new CLxString(font);
+        auto run = std::make_unique<CLxString>(font);
         run->SetString(chars);
-        t->runs.push_back(run);
+        t->runs.push_back(std::move(run));
         t->text += chars;
     }
     t->length = int(t->text.size());

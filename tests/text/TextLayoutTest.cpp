@@ -34,7 +34,7 @@ std::unique_ptr<CTextObj> MakeText(const char16_t* face, const QString& s, const
 QStringList Lines(const CTextObj& t)
 {
     QStringList lines{QString()};
-    for (const CLxString* run : t.runs) {
+    for (const CLxString* run : t.RunPointers()) {
         QString chars = run->GetString();
         const bool cr = chars.endsWith(QChar(13));
         if (cr)
@@ -154,12 +154,12 @@ TEST_F(TextLayoutTest, ImagesOverTheTextSplitTheLines)
         EXPECT_EQ(lines.front(), QStringLiteral("aaaa bbbb cccc |dddd eeee ffff")) << rtl;
         // The first area of the line lies left of the image in a left-to-right document and
         // right of it in a right-to-left one.
-        const CLxString* first = t->runs.front();
+        const CLxString* first = t->runs.front().get();
         if (rtl)
             EXPECT_GE(first->penX, 2500) << lines.join(u'/').toStdString();
         else
             EXPECT_LT(first->penX, 1500) << lines.join(u'/').toStdString();
-        const CLxString* second = t->runs[1];
+        const CLxString* second = t->runs[1].get();
         if (rtl)
             EXPECT_LT(second->penX, 1500);
         else
@@ -172,7 +172,7 @@ TEST_F(TextLayoutTest, AnImageOverAWholeBandPushesTheTextBelowIt)
 {
     CTextObj* t = AvoidingText(RECT(-100, -100, 4100, 600), QStringLiteral("aaaa bbbb"));
     const CLxString* text = nullptr;
-    for (const CLxString* run : t->runs) {
+    for (const CLxString* run : t->RunPointers()) {
         if (run->GetSize() > 0)
             text = run;
     }
@@ -199,7 +199,7 @@ TEST_F(TextLayoutTest, PlacementAtEveryAngle)
         t->m_nAngle = row.angle;
         t->vertical = row.vertical;
         TypeText(*t, QStringLiteral("AB"));
-        for (CLxString* run : t->runs) {
+        for (CLxString* run : t->RunPointers()) {
             run->angle = row.angle * 10;
             run->SetVertical(row.vertical);
         }
@@ -254,7 +254,7 @@ TEST_F(TextLayoutTest, ACombinedBlockStandsUprightCentredOnItsColumn)
         CTextObj* block = MakeCombinedBlock(font, QStringLiteral("12"));
         column->InsertChar(CLxString::kObjectChar, block, 0xFFFF);
         TypeText(*column, QStringLiteral("年"));
-        for (CLxString* run : column->runs)
+        for (CLxString* run : column->RunPointers())
             run->SetVertical(TRUE);
         column->RecalcLayout(TRUE, TRUE, 0);
         if (angle != 0) {
@@ -410,7 +410,7 @@ TEST_F(TextLayoutTest, LongParagraphIsCutWithoutReshapingItsRest)
         text += QStringLiteral("word%1 ").arg(i);
     auto t = MakeText(u"Liberation Sans", text, RECT(0, 0, 3000, 100), 3);
     ASSERT_GT(t->runs.size(), 5u);
-    for (CLxString* run : t->runs) {
+    for (CLxString* run : t->RunPointers()) {
         const int width = run->width, left = run->leftOverhang, right = run->rightOverhang;
         const std::vector<WORD> glyphs = run->glyphs;
         run->Shape();
@@ -428,14 +428,14 @@ TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
     const int lines = int(t->runs.size());
     std::vector<WORD> glyphs;
     int width = 0;
-    for (const CLxString* run : t->runs) {
+    for (const CLxString* run : t->RunPointers()) {
         glyphs.insert(glyphs.end(), run->glyphs.begin(), run->glyphs.end());
         width += run->width;
     }
     // Line ends keep their runs apart; without the marks the runs join, glyphs and all.
     t->MergeLikeShapedRuns();
     EXPECT_EQ(int(t->runs.size()), lines);
-    for (CLxString* run : t->runs)
+    for (CLxString* run : t->RunPointers())
         run->lineEnd = run->lineEndLogical = 0;
     t->MergeLikeShapedRuns();
     ASSERT_EQ(t->runs.size(), 1u);
@@ -464,7 +464,7 @@ TEST_F(TextLayoutTest, ResizingScalesFreeTextAndLaysOutFixedFrames)
 {
     auto widthsOf = [](const CTextObj& t) {
         std::vector<std::pair<int, LONG>> out;
-        for (const CLxString* run : t.runs)
+        for (const CLxString* run : t.RunPointers())
             out.push_back({run->fontInfo.size, run->fontInfo.logFont.lfWidth});
         return out;
     };

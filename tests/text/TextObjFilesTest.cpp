@@ -223,7 +223,7 @@ QByteArray OlderRecord(CTextObj& source, int v, const std::vector<uint32_t>& fie
             ar << DWORD(f);
         ar << DWORD(0);
         ar.WriteCount(0);
-        ar.WriteObjectList<CLxString>(source.runs);
+        ar.WriteObjectList<CLxString>(source.RunPointers());
         if (v > 109)
             ar.WriteCount(0);
         ar.Close();

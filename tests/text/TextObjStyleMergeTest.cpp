@@ -348,7 +348,8 @@ TEST_F(TextStyleMergeTest, MergeRecordsAndEmbeddedMergeTexts)
     EXPECT_EQ(outer->text, QStringLiteral("Dear Bo"));
     EXPECT_EQ(outer->m_nRecordOffset, 0);
     EXPECT_EQ(outer->Query(15, 0, nullptr), 0);
-    EXPECT_TRUE(std::none_of(outer->runs.begin(), outer->runs.end(), [](const CLxString* r) { return r->GetEmbeddedObject(); }));
+    EXPECT_TRUE(
+        std::none_of(outer->runs.begin(), outer->runs.end(), [](const auto& r) { return r->GetEmbeddedObject(); }));
 
     // A locked object without a field is left alone.
     auto locked = Make(QStringLiteral("Hi "));
@@ -369,7 +370,7 @@ TEST_F(TextStyleMergeTest, CombinedBlockTakesTheFontOfItsRun)
 {
     auto blockRuns = [](const CTextObj& block) {
         QStringList faces;
-        for (const CLxString* run : block.runs)
+        for (const CLxString* run : block.RunPointers())
             faces << QStringLiteral("%1 %2").arg(run->fontInfo.FaceName()).arg(run->fontInfo.size);
         return faces;
     };

@@ -151,24 +151,26 @@ TEST(CTextObj, PanelModeOptionsComeFromTheProfile)
 TEST(CTextObj, CloneOwnsCopiesOfRunsAndEmbeddedObjects)
 {
     auto source = std::make_unique<CTextObj>(RECT(0, 0, 1000, 500));
-    auto* plainRun = new CLxString(source->fontInfo);
+    auto plainRun = std::make_unique<CLxString>(source->fontInfo);
     plainRun->SetString(QStringLiteral("ab"));
-    auto* objectRun = new CLxString(source->fontInfo);
+    auto objectRun = std::make_unique<CLxString>(source->fontInfo);
     objectRun->SetString(QString(QChar(CLxString::kObjectChar)));
     auto* nested = new CTextObj(RECT(0, 0, 100, 100));
     nested->combinedChars = 1;
     nested->m_pParent = source.get();
     objectRun->SetEmbeddedObject(nested);
-    source->runs = {plainRun, objectRun};
+    const CLxString* const plainRunAt = plainRun.get();
+    source->runs.push_back(std::move(plainRun));
+    source->runs.push_back(std::move(objectRun));
     source->text = QStringLiteral("ab") + QChar(CLxString::kObjectChar);
     source->length = 3;
     source->numAreas = {{0, 2}};
 
-    std::unique_ptr<CLxObj> clone(source->Clone());
+    LxObjPtr clone = source->Clone();
     auto* copy = dynamic_cast<CTextObj*>(clone.get());
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->runs.size(), 2u);
-    EXPECT_NE(copy->runs[0], plainRun);
+    EXPECT_NE(copy->runs[0].get(), plainRunAt);
     EXPECT_EQ(copy->runs[0]->GetString(), QStringLiteral("ab"));
     CLxObj* copiedObject = copy->runs[1]->GetEmbeddedObject();
     ASSERT_NE(copiedObject, nullptr);
@@ -177,7 +179,7 @@ TEST(CTextObj, CloneOwnsCopiesOfRunsAndEmbeddedObjects)
     EXPECT_EQ(copy->text, source->text);
     EXPECT_EQ(copy->length, 3);
     EXPECT_EQ(copy->numAreas.size(), 1u);
-    EXPECT_EQ(copy->lineRuns, copy->runs);
+    EXPECT_EQ(copy->lineRuns, copy->RunPointers());
     EXPECT_EQ(copy->layoutPending, 0);
 
     clone.reset();
@@ -220,7 +222,7 @@ void ExpectInvariants(const CTextObj& t)
 {
     int sum = 0;
     QString chars;
-    for (const CLxString* run : t.runs) {
+    for (const CLxString* run : t.RunPointers()) {
         sum += run->GetSize();
         chars += run->GetString();
         const int cr = run->GetString().indexOf(QChar(CLxString::kCR));
@@ -236,7 +238,7 @@ void ExpectInvariants(const CTextObj& t)
         EXPECT_LE(v, t.length);
     }
     for (const CLxString* run : t.lineRuns)
-        EXPECT_NE(std::find(t.runs.begin(), t.runs.end(), run), t.runs.end());
+        EXPECT_NE(t.RunIndex(run), t.runs.size());
 }
 
 CLxFontInfo OtherFont(const CLxFontInfo& base)
@@ -347,7 +349,7 @@ TEST(CTextObj, ItemisationCutsRunsAndOrdersThemVisually)
     EXPECT_FALSE(t.runs[0]->IsRightToLeft());
     EXPECT_TRUE(t.runs[1]->IsRightToLeft());
     EXPECT_EQ(t.itemCount, 2);
-    EXPECT_EQ(t.lineRuns, t.runs);  // left-to-right base: Latin first, then Hebrew
+    EXPECT_EQ(t.lineRuns, t.RunPointers());  // left-to-right base: Latin first, then Hebrew
 
     // A paragraph's CR run is last of its line, after a right-to-left run.
     const QString cr(QChar(CLxString::kCR));
@@ -374,7 +376,7 @@ TEST(CTextObj, RightToLeftDocumentKeepsALatinLineLeftToRight)
     Type(t, "cd");
     t.Itemize();
     ASSERT_EQ(RunTexts(t), (QStringList{"ab", "cd"}));
-    EXPECT_EQ(t.lineRuns, t.runs);
+    EXPECT_EQ(t.lineRuns, t.RunPointers());
     EXPECT_FALSE(t.runs[0]->IsRightToLeft());
 
     // With a right-to-left base, the Latin item read first stands right of the Hebrew one.
@@ -385,8 +387,8 @@ TEST(CTextObj, RightToLeftDocumentKeepsALatinLineLeftToRight)
     mixed.Itemize();
     ASSERT_EQ(RunTexts(mixed), (QStringList{"abc", hebrew}));
     ASSERT_EQ(mixed.lineRuns.size(), 2u);
-    EXPECT_EQ(mixed.lineRuns[0], mixed.runs[1]);
-    EXPECT_EQ(mixed.lineRuns[1], mixed.runs[0]);
+    EXPECT_EQ(mixed.lineRuns[0], mixed.runs[1].get());
+    EXPECT_EQ(mixed.lineRuns[1], mixed.runs[0].get());
 }
 
 TEST(CTextObj, DigitsTakeNativeFormsAfterTheLocaleChanges)

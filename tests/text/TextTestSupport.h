@@ -31,7 +31,7 @@ inline void TypeText(CTextObj& t, const QString& chars)
 inline QStringList RunTexts(const CTextObj& t)
 {
     QStringList out;
-    for (const CLxString* run : t.runs)
+    for (const CLxString* run : t.RunPointers())
         out << run->GetString();
     return out;
 }

@@ -131,7 +131,7 @@ void SaveTextLayout(const QString& path)
             t->m_nAngle = 90;
         }
         TypeText(*t, QStringLiteral("Mode %1 text that wraps in the frame of this object\rNo.0042").arg(mode));
-        for (CLxString* run : t->runs) {
+        for (CLxString* run : t->RunPointers()) {
             run->angle = t->m_nAngle * 10;
             run->SetVertical(t->vertical);
         }

@@ -58,7 +58,7 @@ void DumpText(QStringList& out, int d, const CTextObj& t)
     Line(out, d, QStringLiteral("numbering [%1] textRect=%2").arg(areas.join(QLatin1Char(' ')), Rect(t.textRect)));
     QStringList breaks;
     int position = 0;
-    for (const CLxString* run : t.runs) {
+    for (const CLxString* run : t.RunPointers()) {
         Line(out, d + 1, QStringLiteral("run %1 face=%2 size=%3")
                              .arg(Quoted(run->GetString()), Quoted(run->fontInfo.FaceName())).arg(run->fontInfo.size));
         position += run->GetSize();

@@ -254,7 +254,11 @@ TEST_F(PageDrawing, PrinterResolutionsChooseThePenCorrection)
     LabelSheet(kLabelPrinter, 0);
     struct Recorder : CLxObj {
         using CLxObj::CLxObj;
-        void Draw(LxDC*, DWORD flags) override { seen = flags; }
+        bool DrawContent(LxDC*, DWORD flags) override
+        {
+            seen = flags;
+            return false;
+        }
         DWORD seen = 0;
     };
     auto* obj = new Recorder(RECT(100, 100, 200, 200));

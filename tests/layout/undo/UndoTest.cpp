@@ -13,9 +13,9 @@ class CountedObj : public CLxObj {
 public:
     explicit CountedObj(const RECT& r, int tag = 0) : CLxObj(r), m_tag(tag) { ++live; }
     ~CountedObj() override { --live; }
-    CLxObj* Clone() override
+    LxObjPtr Clone() override
     {
-        auto* c = new CountedObj(m_rect, m_tag);
+        auto c = MakeLxObj<CountedObj>(m_rect, m_tag);
         c->CopyFrom(*this);
         return c;
     }
