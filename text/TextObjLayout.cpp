@@ -417,7 +417,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
                 h = std::max(h, run->height);
                 a = std::max(a, run->ascent);
                 d = std::max(d, run->height - run->ascent);
-                MakeRoomForObject(run.get(), a, d);
+                MakeRoomForObject(run, a, d);
             }
             if (start >= std::max(to, from + 1))
                 break;
