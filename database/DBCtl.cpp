@@ -231,10 +231,10 @@ bool CDBCtl::OpenJet(const QString& path, BOOL header, const QString& password)
         // A query without parameters is a view when the engine takes its text; every one
         // keeps its text for opening by name.
         if (query.parameters.isEmpty()) {
-            try {
+            Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
                 db->Exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(LxSqlStatement::QuoteName(query.name), query.sql));
-            } catch (const LxDbError&) {
-            }
+                return TRUE;
+            });
         }
         db->AddSavedQuery({query.name, query.sql, query.parameters});
     }
@@ -389,13 +389,13 @@ BOOL CDBCtl::Close()
     if (!m_connected)
         return TRUE;
     CloseRecordset();
-    try {
+    const BOOL closed = Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         m_catalog.reset();
         m_connection->Close();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
+        return TRUE;
+    });
+    if (!closed)
         return FALSE;
-    }
     m_connected = FALSE;
     m_extension.clear();
     return TRUE;
@@ -409,13 +409,13 @@ BOOL CDBCtl::CloseRecordset()
     if (!m_recordsetOpen)
         return TRUE;
     FlushBatch();
-    try {
+    const BOOL closed = Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         m_recordset->Close();
         m_recordsetOpen = m_recordset->State() > adStateClosed;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
+        return TRUE;
+    });
+    if (!closed)
         return FALSE;
-    }
     UnadviseEvents();
     DropQueryTable();
     return TRUE;
@@ -425,12 +425,12 @@ void CDBCtl::DropQueryTable()
 {
     if (m_queryTable.isEmpty())
         return;
-    try {
+    // Quiet: a closed connection took its temporary tables with it.
+    Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         m_connection->Database()->Exec(QStringLiteral("DROP TABLE IF EXISTS temp.") +
                                        LxSqlStatement::QuoteName(m_queryTable));
-    } catch (const LxDbError&) {
-        // A closed connection took its temporary tables with it.
-    }
+        return TRUE;
+    });
     m_queryTable.clear();
 }
 

@@ -59,7 +59,8 @@ BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, c
     CWaitCursor wait;
     if (!CloseRecordset() || fields.isEmpty())
         return FALSE;
-    try {
+    const auto undo = [&] { m_recordsetOpen = FALSE; };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connection || !m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         const QString sql = ContactQueryText(table, fields, sortKey1, direction1, sortKey2, direction2, sortKey3,
@@ -73,11 +74,7 @@ BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, c
         }
         m_recordsetOpen = FALSE;
         return FALSE;
-    } catch (const LxDbError& e) {
-        m_recordsetOpen = FALSE;
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 bool CDBCtl::IsCacheValid(const ColumnCache& cache, int field) const
@@ -141,7 +138,7 @@ BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
     if (m_scanMode != 0)
         CloseScanCopy();
     values.clear();
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             return FALSE;
         // An empty book is no failure; a filter that hides every row is.
@@ -166,16 +163,14 @@ BOOL CDBCtl::GetIndexValues(std::vector<int32_t>& values)
         }
         values = m_indexCache.numbers;
         return TRUE;
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::ScanPrefixes(const QString& field, const QStringList& prefixes, bool without)
 {
     if (m_scanMode != 0)
         CloseScanCopy();
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         // Folded once: kana and width as in the case-keeping contains test, then lower case.
@@ -246,7 +241,7 @@ BOOL CDBCtl::FindLikeRow(const QString& field, const QString& pattern, bool byNa
 {
     if (!m_recordsetOpen)
         return FALSE;
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         m_recordset->Find(QStringLiteral("[%1] like '%2'").arg(field, Quoted(pattern)));
         const LxVariant value = m_recordset->Field(field).Value();
         if (!pattern.endsWith(QLatin1Char('%')))
@@ -256,9 +251,7 @@ BOOL CDBCtl::FindLikeRow(const QString& field, const QString& pattern, bool byNa
         if (byName)
             return Contains(cut.toLower(), shortened.toLower(), LCMAP_KATAKANA | LCMAP_HALFWIDTH);
         return cut.compare(shortened, Qt::CaseInsensitive) == 0;
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::FindLikeByName(const QString& field, const QString& pattern)

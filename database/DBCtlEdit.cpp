@@ -13,7 +13,15 @@ BOOL CDBCtl::AddRow(const QStringList* fields, const std::vector<LxVariant>* val
 {
     if (!m_recordset)
         return FALSE;
-    try {
+    const auto undo = [&] {
+        Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
+            m_recordset->CancelUpdate();
+            return TRUE;
+        });
+        if (m_connection)
+            m_connection->RollbackTrans();
+    };
+    return Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         if (!m_connection)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_connection->BeginTrans();
@@ -24,16 +32,7 @@ BOOL CDBCtl::AddRow(const QStringList* fields, const std::vector<LxVariant>* val
         m_recordset->Update();
         m_connection->CommitTrans();
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        try {
-            m_recordset->CancelUpdate();
-        } catch (const LxDbError&) {
-        }
-        if (m_connection)
-            m_connection->RollbackTrans();
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::AddEmptyRecord()
@@ -51,18 +50,17 @@ BOOL CDBCtl::WriteField(const Address& field, const LxVariant& value)
 {
     if (!m_recordsetOpen || !m_connected || IsBOF() || IsEOF())
         return FALSE;
-    try {
+    const auto undo = [&] {
+        Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
+            m_recordset->CancelUpdate();
+            return TRUE;
+        });
+    };
+    return Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         m_recordset->Field(field).SetValue(value);
         m_recordset->Update();
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        try {
-            m_recordset->CancelUpdate();
-        } catch (const LxDbError&) {
-        }
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::SetFieldValue(int index, const LxVariant& value)
@@ -96,26 +94,29 @@ BOOL CDBCtl::DeleteRecord()
 {
     if (GetRecordCount() == 0)
         return FALSE;
-    try {
+    const auto undo = [&] {
+        if (m_connection)
+            m_connection->RollbackTrans();
+    };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connection || !m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_connection->BeginTrans();
         m_recordset->Delete(adAffectCurrent);
         m_connection->CommitTrans();
         return TRUE;
-    } catch (const LxDbError& e) {
-        if (m_connection)
-            m_connection->RollbackTrans();
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions)
 {
     if (positions.empty())
         return FALSE;
-    try {
+    const auto undo = [&] {
+        if (m_connection)
+            m_connection->RollbackTrans();
+    };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connection || !m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         // Positions shift as rows go: every one becomes a bookmark before the first delete.
@@ -131,23 +132,17 @@ BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions)
         }
         m_connection->CommitTrans();
         return TRUE;
-    } catch (const LxDbError& e) {
-        if (m_connection)
-            m_connection->RollbackTrans();
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 void CDBCtl::Requery()
 {
-    try {
+    Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset->Requery();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-    }
+        return TRUE;
+    });
 }
 
 BOOL CDBCtl::IsCurrentRowDeleted()

@@ -52,7 +52,7 @@ bool CDBCtl::MatchOptions(const QString& text, const QString& pattern, BOOL matc
 
 BOOL CDBCtl::MatchContains(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth)
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_scanCopy)
             return FALSE;
         const QString text = FormatValue(1, m_scanCopy->Field(index).Value());
@@ -62,7 +62,7 @@ BOOL CDBCtl::MatchContains(int index, const QString& pattern, BOOL matchCase, BO
 
 BOOL CDBCtl::MatchEntireField(int index, const QString& pattern, BOOL matchCase, BOOL matchWidth)
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_scanCopy)
             return FALSE;
         const LxVariant value = m_scanCopy->Field(index).Value();
@@ -106,17 +106,17 @@ BOOL CDBCtl::CloseScanCopy()
 BOOL CDBCtl::OpenScanCopy(const QString& pattern, const std::vector<int32_t>& fields, BOOL entireField)
 {
     CloseScanCopy();
-    try {
+    const auto undo = [&] { m_scanMode = 0; };
+    const BOOL cloned = Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_scanCopy = m_recordset->Clone(adLockReadOnly);
         m_scanCopy->SetFilter(m_recordset->Filter());
         m_scanMode = 3;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        m_scanMode = 0;
+        return TRUE;
+    });
+    if (!cloned)
         return FALSE;
-    }
     QStringList clauses;
     for (int32_t index : fields) {
         const int type = GetFieldType(index);
@@ -136,16 +136,15 @@ BOOL CDBCtl::OpenScanCopy(const QString& pattern, const std::vector<int32_t>& fi
         } else if (number) {
             // Kept when the pattern reads as a value of the field's type.
             const int as = type == 20 ? adInteger : type == 21 ? 19 : (type >= 133 ? int(adDate) : type);
-            try {
+            keep = Guarded(OnError::Quiet, false, [&] {
                 LxColumnType::ToStorage(LxVariant::Str(pattern), as, DISP_E_TYPEMISMATCH);
-            } catch (const LxDbError&) {
-                keep = false;
-            }
+                return true;
+            });
         }
         if (keep)
             clauses << QStringLiteral("[%1] LIKE '%2'").arg(name, Quoted(pattern));
     }
-    try {
+    const BOOL filtered = Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         if (!clauses.isEmpty()) {
             m_scanCopy->SetFilter(m_recordset->Filter().isEmpty()
                                       ? clauses.join(QStringLiteral(" OR "))
@@ -154,8 +153,10 @@ BOOL CDBCtl::OpenScanCopy(const QString& pattern, const std::vector<int32_t>& fi
             m_scanMode = entireField ? 2 : 1;
             return TRUE;
         }
-    } catch (const LxDbError&) {
-    }
+        return FALSE;
+    });
+    if (filtered)
+        return TRUE;
     m_scanCopy->Close();
     m_scanMode = 0;
     return FALSE;
@@ -171,7 +172,11 @@ BOOL CDBCtl::Find(bool forward, LxVariant& bookmark, const QString& pattern, con
     };
     auto atEnd = [&] { return forward ? m_scanCopy->IsEOF() : m_scanCopy->IsBOF(); };
     auto step = [&] { forward ? m_scanCopy->MoveNext() : m_scanCopy->MovePrevious(); };
-    try {
+    const auto undo = [&] {
+        fieldCursor = -1;
+        bookmark.Clear();
+    };
+    return Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         if (start.IsEmptyOrNull()) {
@@ -265,12 +270,7 @@ BOOL CDBCtl::Find(bool forward, LxVariant& bookmark, const QString& pattern, con
         }
         fieldCursor = -1;
         return FALSE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        fieldCursor = -1;
-        bookmark.Clear();
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::FindNext(LxVariant& bookmark, const QString& pattern, const std::vector<int32_t>& fields,
@@ -304,7 +304,7 @@ BOOL CDBCtl::SortBy(const QString& key1, const QString& key2, const QString& key
     }
     if (sort.isEmpty())
         return TRUE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset->SetSort(sort.join(QStringLiteral(", ")));
@@ -314,7 +314,7 @@ BOOL CDBCtl::SortBy(const QString& key1, const QString& key2, const QString& key
 
 BOOL CDBCtl::FindByKey(const QString& field, int key)
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset->MoveFirst();
@@ -331,7 +331,8 @@ BOOL CDBCtl::ExecuteQuery(const QString& sql)
     CWaitCursor wait;
     if (!CloseRecordset())
         return FALSE;
-    try {
+    const auto undo = [&] { m_recordsetOpen = FALSE; };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connection)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_recordset = m_connection->Execute(sql);
@@ -342,9 +343,5 @@ BOOL CDBCtl::ExecuteQuery(const QString& sql)
         }
         m_recordsetOpen = FALSE;
         return FALSE;
-    } catch (const LxDbError& e) {
-        m_recordsetOpen = FALSE;
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }

@@ -11,54 +11,38 @@
 
 int CDBCtl::GetRecordCount()
 {
-    try {
-        return m_recordset ? m_recordset->RecordCount() : -1;
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    return Guarded(OnError::Quiet, -1, [&]() -> int { return m_recordset ? m_recordset->RecordCount() : -1; });
 }
 
 int CDBCtl::GetFieldCount()
 {
-    try {
-        return m_recordset ? m_recordset->FieldCount() : -1;
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    return Guarded(OnError::Quiet, -1, [&]() -> int { return m_recordset ? m_recordset->FieldCount() : -1; });
 }
 
 QString CDBCtl::GetFieldName(int index)
 {
-    try {
-        return m_recordset ? m_recordset->FieldInfo(index).name : QString();
-    } catch (const LxDbError&) {
-        return QString();
-    }
+    return Guarded(OnError::Quiet, QString(),
+                   [&]() -> QString { return m_recordset ? m_recordset->FieldInfo(index).name : QString(); });
 }
 
 int CDBCtl::GetFieldType(int index)
 {
-    try {
+    return Guarded(OnError::Report, -1, [&]() -> int {
         if (!m_recordset)
             return -1;
         return m_recordset->FieldInfo(index).adoType;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return -1;
-    }
+    });
 }
 
 BOOL CDBCtl::GetBookmark(LxVariant& bookmark, BOOL printCopy)
 {
     LxRecordset* rs = printCopy ? m_printCopy.get() : m_recordset.get();
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         if (!rs)
             return FALSE;
         bookmark = rs->Bookmark();
         return TRUE;
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::SetBookmark(BOOL printCopy, const LxVariant& bookmark)
@@ -66,7 +50,7 @@ BOOL CDBCtl::SetBookmark(BOOL printCopy, const LxVariant& bookmark)
     if (bookmark.IsEmptyOrNull())
         return FALSE;
     LxRecordset* rs = printCopy ? m_printCopy.get() : m_recordset.get();
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!rs)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         rs->SetBookmark(bookmark);
@@ -78,7 +62,7 @@ BOOL CDBCtl::SetBookmark(BOOL printCopy, const LxVariant& bookmark)
 
 BOOL CDBCtl::MoveFirst()
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!IsBOF())
             m_recordset->MoveFirst();
         return TRUE;
@@ -87,7 +71,7 @@ BOOL CDBCtl::MoveFirst()
 
 BOOL CDBCtl::MoveLast()
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!IsEOF())
             m_recordset->MoveLast();
         return TRUE;
@@ -96,7 +80,7 @@ BOOL CDBCtl::MoveLast()
 
 BOOL CDBCtl::MoveNext()
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!IsEOF())
             m_recordset->MoveNext();
         return !IsEOF();
@@ -105,7 +89,7 @@ BOOL CDBCtl::MoveNext()
 
 BOOL CDBCtl::MovePrevious()
 {
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!IsBOF())
             m_recordset->MovePrevious();
         return !IsBOF();
@@ -116,7 +100,7 @@ BOOL CDBCtl::PrintMoveNext()
 {
     if (!m_printCopyOpen || !m_printCopy)
         return FALSE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (GetPrintPosition() < m_recordset->RecordCount() && !IsPrintEOF()) {
             m_printCopy->MoveNext();
             return TRUE;
@@ -129,7 +113,7 @@ BOOL CDBCtl::PrintMovePrevious()
 {
     if (!m_printCopyOpen || !m_printCopy)
         return FALSE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (GetPrintPosition() > 1 && !IsPrintBOF())
             m_printCopy->MovePrevious();
         return TRUE;
@@ -140,56 +124,32 @@ BOOL CDBCtl::PrintMovePrevious()
 
 BOOL CDBCtl::IsBOF()
 {
-    try {
-        return m_recordset && m_recordset->IsBOF();
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL { return m_recordset && m_recordset->IsBOF(); });
 }
 
 BOOL CDBCtl::IsEOF()
 {
-    try {
-        return m_recordset && m_recordset->IsEOF();
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL { return m_recordset && m_recordset->IsEOF(); });
 }
 
 BOOL CDBCtl::IsPrintBOF()
 {
-    try {
-        return m_printCopy && m_printCopy->IsBOF();
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL { return m_printCopy && m_printCopy->IsBOF(); });
 }
 
 BOOL CDBCtl::IsPrintEOF()
 {
-    try {
-        return m_printCopy && m_printCopy->IsEOF();
-    } catch (const LxDbError&) {
-        return FALSE;
-    }
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL { return m_printCopy && m_printCopy->IsEOF(); });
 }
 
 int CDBCtl::GetPosition()
 {
-    try {
-        return m_recordset ? m_recordset->AbsolutePosition() : -1;
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    return Guarded(OnError::Quiet, -1, [&]() -> int { return m_recordset ? m_recordset->AbsolutePosition() : -1; });
 }
 
 int CDBCtl::GetPrintPosition()
 {
-    try {
-        return m_printCopy ? m_printCopy->AbsolutePosition() : -1;
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    return Guarded(OnError::Quiet, -1, [&]() -> int { return m_printCopy ? m_printCopy->AbsolutePosition() : -1; });
 }
 
 BOOL CDBCtl::MoveToPosition(int position)
@@ -197,7 +157,7 @@ BOOL CDBCtl::MoveToPosition(int position)
     const int current = GetPosition();
     if (current < 0)
         return FALSE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         m_recordset->Move(position - current);
         return TRUE;
     });
@@ -208,7 +168,7 @@ BOOL CDBCtl::MovePrintToPosition(int position)
     const int current = GetPrintPosition();
     if (current < 0)
         return FALSE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         m_printCopy->Move(position - current);
         return TRUE;
     });
@@ -218,28 +178,24 @@ BOOL CDBCtl::OpenPrintCopy(BOOL readOnly)
 {
     if (!m_recordsetOpen)
         return FALSE;
-    try {
+    const auto undo = [&] { m_printCopyOpen = FALSE; };
+    return Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         m_printCopy = m_recordset->Clone(readOnly ? adLockReadOnly : adLockUnspecified);
         m_printCopy->SetFilter(m_recordset->Filter());
         m_printCopy->MoveFirst();
         m_printCopyOpen = TRUE;
         return TRUE;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        m_printCopyOpen = FALSE;
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::ClosePrintCopy()
 {
-    try {
+    Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_printCopy || m_printCopy->State() == adStateClosed)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         m_printCopy->Close();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-    }
+        return TRUE;
+    });
     m_printCopyOpen = FALSE;
     return TRUE;
 }

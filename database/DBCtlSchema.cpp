@@ -28,7 +28,13 @@ BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QSt
     QString building;
     for (int n = 0; building.isEmpty() || QFileInfo::exists(building); ++n)
         building = target.absolutePath() + QStringLiteral("/.%1.new%2").arg(target.fileName()).arg(n);
-    try {
+    const auto undo = [&] {
+        m_connection->Close();
+        m_catalog.reset();
+        QFile::remove(building);
+        m_connected = FALSE;
+    };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (QFileInfo::exists(path))
             throw LxDbError(HRESULT(0x80040E17), QStringLiteral("Database already exists."));
         m_connectionString = QStringLiteral(" Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path;
@@ -54,14 +60,7 @@ BOOL CDBCtl::CreateDatabase(const QString& path, const QString& table, const QSt
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
         m_connected = FALSE;
         return TRUE;
-    } catch (const LxDbError& e) {
-        m_connection->Close();
-        m_catalog.reset();
-        QFile::remove(building);
-        m_connected = FALSE;
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::CreateTable(const QString& table, const QStringList& names, const std::vector<int32_t>& types,
@@ -71,7 +70,11 @@ BOOL CDBCtl::CreateTable(const QString& table, const QStringList& names, const s
     if (qsizetype(types.size()) < names.size())
         return FALSE;
     std::shared_ptr<LxSqliteDatabase> db;
-    try {
+    const auto undo = [&] {
+        if (db)
+            db->RollbackTrans();
+    };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connection)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         db = m_connection->Database();
@@ -93,17 +96,12 @@ BOOL CDBCtl::CreateTable(const QString& table, const QStringList& names, const s
         db->Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(LxSqlStatement::QuoteName(table), items.join(QStringLiteral(", "))));
         db->CommitTrans();
         return TRUE;
-    } catch (const LxDbError& e) {
-        if (db)
-            db->RollbackTrans();
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 int CDBCtl::FindFieldIndex(const QString& name)
 {
-    try {
+    return Guarded(OnError::Report, -1, [&]() -> int {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         for (int i = 0, n = m_recordset->FieldCount(); i < n; ++i) {
@@ -111,26 +109,21 @@ int CDBCtl::FindFieldIndex(const QString& name)
                 return i;
         }
         return -1;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return -1;
-    }
+    });
 }
 
 int CDBCtl::GetFieldEditMode(int index)
 {
     if (!m_recordsetOpen)
         return 0;
-    try {
+    return Guarded(OnError::Quiet, 0, [&]() -> int {
         LxField field = m_recordset->Field(index);
         const QString baseTable = field.Property(QStringLiteral("BASETABLENAME")).StringValue();
         if (field.Property(QStringLiteral("ISAUTOINCREMENT")).BoolValue())
             return 0;
         const int mode = IsForeignKeyColumn(baseTable, field.Name()) ? 2 : 1;
         return (field.Attributes() & adFldUpdatable) ? mode : 0;
-    } catch (const LxDbError&) {
-        return 0;
-    }
+    });
 }
 
 BOOL CDBCtl::ColumnNeedsValue(const QString&, const QString&) const
@@ -140,7 +133,7 @@ BOOL CDBCtl::ColumnNeedsValue(const QString&, const QString&) const
 
 BOOL CDBCtl::IsForeignKeyColumn(const QString& table, const QString& column)
 {
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         if (!m_catalog)
             return FALSE;
         for (const LxCatalogKey& key : m_catalog->Keys(table)) {
@@ -149,30 +142,28 @@ BOOL CDBCtl::IsForeignKeyColumn(const QString& table, const QString& column)
                     return TRUE;
             }
         }
-    } catch (const LxDbError&) {
-    }
-    return FALSE;
+        return FALSE;
+    });
 }
 
 BOOL CDBCtl::IsPrimaryKeyColumn(const QString& table, const QString& column)
 {
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         if (!m_catalog)
             return FALSE;
         for (const LxCatalogKey& key : m_catalog->Keys(table)) {
             if (key.type == adKeyPrimary && key.columns.contains(column))
                 return TRUE;
         }
-    } catch (const LxDbError&) {
-    }
-    return FALSE;
+        return FALSE;
+    });
 }
 
 BOOL CDBCtl::IsAutoIncrement(const QString& name)
 {
     if (!m_recordsetOpen)
         return FALSE;
-    return Reported([&]() -> BOOL {
+    return Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         return m_recordset->Field(name).Property(QStringLiteral("ISAUTOINCREMENT")).BoolValue();
     });
 }
@@ -181,7 +172,7 @@ BOOL CDBCtl::AllowsZeroLength(const QString& name)
 {
     if (!m_recordsetOpen || !m_catalog)
         return FALSE;
-    try {
+    return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
         LxField field = m_recordset->Field(name);
         const QString column = field.Property(QStringLiteral("BASECOLUMNNAME")).StringValue();
         for (const LxCatalogColumn& c : m_catalog->Columns(field.Property(QStringLiteral("BASETABLENAME")).StringValue())) {
@@ -189,16 +180,15 @@ BOOL CDBCtl::AllowsZeroLength(const QString& name)
             if (c.name == column)
                 return LxColumnType::IsText(c.adoType);
         }
-    } catch (const LxDbError&) {
-    }
-    return FALSE;
+        return FALSE;
+    });
 }
 
 int32_t CDBCtl::GetColumnAttributesByName(const QString& name)
 {
     if (!m_recordsetOpen || !m_catalog)
         return 0;
-    try {
+    return Guarded(OnError::Quiet, 0, [&]() -> int32_t {
         LxField field = m_recordset->Field(name);
         const QString column = field.Property(QStringLiteral("BASECOLUMNNAME")).StringValue();
         for (const LxCatalogColumn& c : m_catalog->Columns(field.Property(QStringLiteral("BASETABLENAME")).StringValue())) {
@@ -207,9 +197,8 @@ int32_t CDBCtl::GetColumnAttributesByName(const QString& name)
             const bool fixed = !LxColumnType::IsText(c.adoType) && c.adoType != adBinary && c.adoType != adLongVarBinary;
             return (fixed ? 1 : 0) | (c.nullable ? 2 : 0);
         }
-    } catch (const LxDbError&) {
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int32_t CDBCtl::GetColumnAttributes(int index)
@@ -217,18 +206,18 @@ int32_t CDBCtl::GetColumnAttributes(int index)
     if (!m_recordsetOpen)
         return 0;
     QString name;
-    try {
+    const BOOL named = Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         name = m_recordset->FieldInfo(index).name;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
+        return TRUE;
+    });
+    if (!named)
         return 0;
-    }
     return GetColumnAttributesByName(name);
 }
 
 LxVariant CDBCtl::GetColumnDefault(const QString& table, const QString& column)
 {
-    try {
+    return Guarded(OnError::Report, LxVariant(), [&]() -> LxVariant {
         if (!m_catalog)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         for (const LxCatalogColumn& c : m_catalog->Columns(table)) {
@@ -237,8 +226,5 @@ LxVariant CDBCtl::GetColumnDefault(const QString& table, const QString& column)
         }
         throw LxDbError(adErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to "
                                                           "the requested name or ordinal."));
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return LxVariant();
-    }
+    });
 }

@@ -78,13 +78,24 @@ inline bool ExtensionIs(const QString& extension, const char* name)
 
 }  // namespace DBCtlShared
 
-template <class Operation>
-BOOL CDBCtl::Reported(const Operation& operation)
+template <class Result, class Operation>
+Result CDBCtl::Guarded(OnError onError, Result failed, const Operation& operation)
+{
+    const auto nothing = [] {};
+    return Guarded(onError, failed, nothing, operation);
+}
+
+template <class Result, class Undo, class Operation>
+Result CDBCtl::Guarded(OnError onError, Result failed, const Undo& undo, const Operation& operation)
 {
     try {
         return operation();
     } catch (const LxDbError& e) {
-        ReportComError(e);
-        return FALSE;
+        if (onError == OnError::ReportFirst)
+            ReportComError(e);
+        undo();
+        if (onError == OnError::Report)
+            ReportComError(e);
+        return failed;
     }
 }

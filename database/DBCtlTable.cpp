@@ -63,7 +63,8 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
     CWaitCursor wait;
     if (!CloseRecordset())
         return FALSE;
-    try {
+    const auto undo = [&] { m_recordsetOpen = FALSE; };
+    return Guarded(OnError::Report, FALSE, undo, [&]() -> BOOL {
         if (!m_connected || !m_connection || !m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         if (kind == 1) {
@@ -107,11 +108,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
         }
         m_recordsetOpen = FALSE;
         return FALSE;
-    } catch (const LxDbError& e) {
-        m_recordsetOpen = FALSE;
-        ReportComError(e);
-        return FALSE;
-    }
+    });
 }
 
 QString CDBCtl::RunSavedQuery(const QString& name)
@@ -184,7 +181,7 @@ BOOL CDBCtl::ReadJoinControl(CDBJoint& joint, const QString& path)
         return TRUE;
     };
     std::vector<std::vector<QString>> controls;
-    try {
+    const BOOL listed = Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         for (const auto& [name, type] : m_catalog->Tables()) {
             static_cast<void>(type);
             if (name != u"~#Jointctrl")
@@ -200,10 +197,10 @@ BOOL CDBCtl::ReadJoinControl(CDBJoint& joint, const QString& path)
             if (!read)
                 return FALSE;
         }
-    } catch (const LxDbError& e) {
-        ReportComError(e);
+        return TRUE;
+    });
+    if (!listed)
         return FALSE;
-    }
     for (const auto& control : controls) {
         auto table = std::make_unique<CDBJointCtl>(path, control[0], control[1]);
         const BOOL read = readRows(control[1], [&]() -> BOOL {
@@ -229,19 +226,14 @@ int CDBCtl::GetTableCount()
 {
     if (!m_connected || !m_catalog)
         return -1;
-    try {
-        return int(m_catalog->Tables().size());
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return -1;
-    }
+    return Guarded(OnError::Report, -1, [&]() -> int { return int(m_catalog->Tables().size()); });
 }
 
 QString CDBCtl::GetTableName(int index)
 {
     if (!m_connected || !m_catalog || index < 0)
         return QString();
-    try {
+    return Guarded(OnError::Report, QString(), [&]() -> QString {
         const auto tables = m_catalog->Tables();
         if (index >= int(tables.size()))
             return QString();
@@ -252,36 +244,26 @@ QString CDBCtl::GetTableName(int index)
             name.startsWith(QLatin1String("~~LETEMP")))
             return QString();
         return name;
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return QString();
-    }
+    });
 }
 
 int CDBCtl::GetProcedureCount()
 {
     if (!m_connected || !m_catalog)
         return -1;
-    try {
-        return int(m_catalog->Procedures().size());
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-        return -1;
-    }
+    return Guarded(OnError::Report, -1, [&]() -> int { return int(m_catalog->Procedures().size()); });
 }
 
 QString CDBCtl::GetProcedureName(int index)
 {
     if (!m_connected || !m_catalog || index < 0)
         return QString();
-    try {
+    return Guarded(OnError::Quiet, QString(), [&]() -> QString {
         const QStringList procedures = m_catalog->Procedures();
         if (index >= procedures.size() || procedures[index].startsWith(QLatin1String("~sq_")))
             return QString();
         return procedures[index];
-    } catch (const LxDbError&) {
-        return QString();
-    }
+    });
 }
 
 int CDBCtl::GetViewNames(QStringList& names)
@@ -289,37 +271,30 @@ int CDBCtl::GetViewNames(QStringList& names)
     names.clear();
     if (!m_connected || !m_connection)
         return 0;
-    try {
+    const auto undo = [&] { names.clear(); };
+    return Guarded(OnError::Report, 0, undo, [&]() -> int {
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
         names = m_catalog->Views();
         return int(names.size());
-    } catch (const LxDbError& e) {
-        names.clear();
-        ReportComError(e);
-        return 0;
-    }
+    });
 }
 
 int CDBCtl::FindProcedure(const QString& name)
 {
     if (!m_connected || !m_connection)
         return -1;
-    try {
+    return Guarded(OnError::Quiet, -1, [&]() -> int {
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
         return int(m_catalog->Procedures().indexOf(name));
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    });
 }
 
 int CDBCtl::FindView(const QString& name)
 {
     if (!m_connected || !m_connection)
         return -1;
-    try {
+    return Guarded(OnError::Quiet, -1, [&]() -> int {
         m_catalog = std::make_unique<LxCatalog>(*m_connection);
         return int(m_catalog->Views().indexOf(name));
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    });
 }

@@ -114,7 +114,8 @@ template <class Address>
 BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy)
 {
     value.Clear();
-    try {
+    const auto undo = [&] { value.Clear(); };
+    return Guarded(OnError::Quiet, FALSE, undo, [&]() -> BOOL {
         LxRecordset* source = ReadSource(printCopy);
         if (!source)
             return FALSE;
@@ -130,10 +131,7 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
         clone->Move(position - 1 + offset);
         value = clone->Field(field).Value();
         return TRUE;
-    } catch (const LxDbError&) {
-        value.Clear();
-        return FALSE;
-    }
+    });
 }
 
 BOOL CDBCtl::GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy)
@@ -153,16 +151,12 @@ BOOL CDBCtl::GetFieldValueByBstr(const QString& name, int offset, LxVariant& val
 
 int CDBCtl::GetFieldTypeByName(const QString& name)
 {
-    try {
-        return m_recordset ? m_recordset->Field(name).Type() : -1;
-    } catch (const LxDbError&) {
-        return -1;
-    }
+    return Guarded(OnError::Quiet, -1, [&]() -> int { return m_recordset ? m_recordset->Field(name).Type() : -1; });
 }
 
 void CDBCtl::GetFieldDescription(int index, CDBMergeField& field)
 {
-    try {
+    Guarded(OnError::Report, FALSE, [&]() -> BOOL {
         if (!m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         LxField f = m_recordset->Field(index);
@@ -171,14 +165,13 @@ void CDBCtl::GetFieldDescription(int index, CDBMergeField& field)
         field.fieldAttributes = f.Attributes();
         field.fieldPosition = int16_t(index);
         field.fieldSize = f.DefinedSize();
-    } catch (const LxDbError& e) {
-        ReportComError(e);
-    }
+        return TRUE;
+    });
 }
 
 LxVariant CDBCtl::GetColumnProperty(const QString& table, int index, const LxVariant& key)
 {
-    try {
+    return Guarded(OnError::Quiet, LxVariant(), [&]() -> LxVariant {
         if (!m_catalog || !m_recordset)
             return LxVariant();
         const QString column = m_recordset->FieldInfo(index).name;
@@ -202,9 +195,8 @@ LxVariant CDBCtl::GetColumnProperty(const QString& table, int index, const LxVar
             default: return LxVariant();
             }
         }
-    } catch (const LxDbError&) {
-    }
-    return LxVariant();
+        return LxVariant();
+    });
 }
 
 void CDBCtl::LoadBooleanWords()
