@@ -10,13 +10,10 @@
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxSourceTable.h"
 #include "platform/db/LxSqliteDatabase.h"
-#include "platform/db/LxSqliteStatement.h"
 #include "platform/db/LxTextFold.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <QFile>
-
-#include <sqlite3.h>
 
 #include <optional>
 
@@ -295,19 +292,14 @@ BOOL CDBCtl::VerifyTableFields(const QString& path, const QString& table, const 
         LxDbConnection connection;
         connection.SetMode(adModeRead | adModeShareDenyNone);
         connection.Open(path);
-        sqlite3* db = connection.Database()->CheckedDb();
-        // Only a stored table counts, judged from the schema alone: a view or a virtual table
-        // of the same name could compute rows without end, and no row is read here.
-        LxSqliteStatement kind(db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
-                                                  "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'"));
-        kind.Bind({LxVariant::Str(table)});
-        if (!kind.Step() || sqlite3_column_int(kind.Get(), 0) != 1)
+        const std::shared_ptr<LxSqliteDatabase> db = connection.Database();
+        // Only a stored table counts: a view or a virtual table of the same name could compute
+        // rows without end, and no row is read here.
+        if (!db->IsStoredTable(table))
             return FALSE;
-        LxSqliteStatement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
-        columns.Bind({LxVariant::Str(table)});
         QStringList names;
-        while (columns.Step() && names.size() <= fields.size())
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns.Get(), 0)));
+        for (const LxFieldInfo& column : db->TableColumns(table).value_or(std::vector<LxFieldInfo>()))
+            names << column.name;
         return names == fields;
     } catch (const LxDbError&) {
         return FALSE;

@@ -18,8 +18,6 @@
 #include "platform/db/LxSqliteStatement.h"
 #include "platform/framework/WaitCursor.h"
 
-#include <sqlite3.h>
-
 namespace {
 
 using DBCtlShared::ExtensionIs;
@@ -145,11 +143,8 @@ QString CDBCtl::RunSavedQuery(const QString& name)
     const QString table = db->NewSnapshotName();
     LxSqliteStatement create(db->CheckedDb(), QStringLiteral("CREATE TEMP TABLE ") + LxSqlStatement::QuoteName(table) +
                                                   QStringLiteral(" AS ") + query.sql);
-    for (const auto& [placeholder, value] : values) {
-        const int index = sqlite3_bind_parameter_index(create.Get(), placeholder.toUtf8().constData());
-        if (index > 0 && LxColumnType::Bind(create.Get(), index, value) != SQLITE_OK)
-            LxSqliteStatement::Throw(db->Db(), SQLITE_MISUSE);
-    }
+    for (const auto& [placeholder, value] : values)
+        create.BindNamed(placeholder, value);
     create.Step();
     m_queryTable = table;
     return QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']');
