@@ -5,12 +5,11 @@
 #include "addressbook/DBMergeEx.h"
 #include "database/DBCtl.h"
 #include "platform/LxProfile.h"
+#include "platform/db/LxSqliteFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,10 +18,6 @@
 
 namespace {
 
-// Pages copied between two looks at the hook: about a megabyte.
-constexpr int kPagesPerStep = 256;
-// A busy source is waited for this many times 20 ms, then the copy fails.
-constexpr int kBusyRetries = 250;
 // Where a backup's temporary file is noted while it exists, so that the next backup or
 // restore can remove one that a crash left in another folder.
 const QString kBackupSection = QStringLiteral("Database");
@@ -34,17 +29,6 @@ CContactBackup::StepHook& Hook()
     return hook;
 }
 
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { Close(); }
-    void Close()
-    {
-        sqlite3_close_v2(db);
-        db = nullptr;
-    }
-    QString Message() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
-};
-
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString SystemError(const QString& what, const QString& path)
@@ -52,83 +36,12 @@ QString SystemError(const QString& what, const QString& path)
     return QStringLiteral("%1 %2: %3").arg(what, Native(path), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-bool Open(Connection& c, const QString& path, int flags, QString& error)
-{
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db, flags, nullptr);
-    if (rc == SQLITE_OK)
-        return true;
-    error = c.db ? c.Message() : QString::fromUtf8(sqlite3_errstr(rc));
-    return false;
-}
-
-// "ok", or the first problem quick_check or the statement reports.
-QString QuickCheck(sqlite3* db)
-{
-    sqlite3_stmt* statement = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    else
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(statement);
-    return result;
-}
-
-// Copies the whole of `from` into `to` through the online backup API, then checks `to`.
-bool CopyDatabase(sqlite3* from, sqlite3* to, const char* step, QString& error)
-{
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup) {
-        error = QString::fromUtf8(sqlite3_errmsg(to));
-        return false;
-    }
-    int rc = SQLITE_OK;
-    int busy = 0;
-    do {
-        rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            if (const auto& hook = Hook())
-                hook(step);
-        } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < kBusyRetries) {
-            sqlite3_sleep(20);
-            rc = SQLITE_OK;
-        }
-    } while (rc == SQLITE_OK);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errstr(rc));
-        return false;
-    }
-    if (sqlite3_errcode(to) != SQLITE_OK && sqlite3_errcode(to) != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(to));
-        return false;
-    }
-    const QString check = QuickCheck(to);
-    if (check != u"ok") {
-        error = check;
-        return false;
-    }
-    return true;
-}
-
-// Copies the database file into a new temporary file and checks the copy.
+// Copies the database file into a new temporary file and checks the copy; the hook hears
+// the step after every chunk.
 bool CopyFile(const QString& source, const QString& temporary, const char* step, QString& error)
 {
-    Connection from;
-    Connection to;
-    if (!Open(from, source, SQLITE_OPEN_READONLY, error) ||
-        !Open(to, temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) ||
-        !CopyDatabase(from.db, to.db, step, error))
-        return false;
-    if (sqlite3_close(to.db) != SQLITE_OK) {
-        error = to.Message();
-        return false;
-    }
-    to.db = nullptr;
-    return true;
+    const auto chunk = [step] { CContactBackup::Step(step); };
+    return LxSqliteFile::Copy(source, temporary, chunk, error);
 }
 
 bool SyncFile(const QString& path, QString& error)
@@ -319,10 +232,7 @@ QString CContactBackup::PrepareRestore(const QString& backupPath, Kind kind, con
         done = ConvertJet(backupPath, temporary, error);
         if (done) {
             // The conversion's own result is held to the rules of any restored file.
-            Connection check;
-            done = Open(check, temporary, SQLITE_OPEN_READONLY, error);
-            if (done && (error = QuickCheck(check.db)) != u"ok")
-                done = false;
+            done = LxSqliteFile::QuickCheck(temporary, false, &error) == LxSqliteFile::Health::Sound;
             if (done)
                 error.clear();
         }

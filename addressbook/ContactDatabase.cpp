@@ -3,13 +3,15 @@
 #include "database/DBCtl.h"
 #include "layout/DataFolders.h"
 #include "platform/LxResources.h"
+#include "platform/db/LxCatalog.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxDbError.h"
 #include "platform/db/LxJetReader.h"
+#include "platform/db/LxSqliteFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -24,12 +26,6 @@ constexpr UINT IDS_DATABASE_DISPLAY_MAP = 20229;
 constexpr UINT IDS_DATABASE_COLUMN_TYPES = 20230;
 constexpr UINT IDS_OLD_COLUMNS = 20250;
 constexpr UINT IDS_FIRST_BOOK_COMMAND = 40403;
-
-// Closes the handle whatever happened to it.
-struct SqliteHandle {
-    sqlite3* db = nullptr;
-    ~SqliteHandle() { sqlite3_close(db); }
-};
 
 } // namespace
 
@@ -124,32 +120,12 @@ ContactFileKind ProbeContactFile(const QString& path, QString* reason)
     // Opened for writing, so that a journal left by a crash is rolled back and the contacts
     // from before it come back; a read-only connection cannot replay it and fails at every
     // start. Only a write-protected file is looked at read-only.
-    SqliteHandle h;
-    const int flags = info.isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, flags, nullptr);
-    QString checkResult;
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(h.db, 0);
-        sqlite3_stmt* statement = nullptr;
-        rc = sqlite3_prepare_v2(h.db, "PRAGMA quick_check", -1, &statement, nullptr);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(statement);
-            if (rc == SQLITE_ROW) {
-                checkResult = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-                rc = checkResult == u"ok" ? SQLITE_OK : SQLITE_CORRUPT;
-            } else if (rc == SQLITE_DONE) {
-                rc = SQLITE_OK;
-            }
-        }
-        sqlite3_finalize(statement);
+    switch (LxSqliteFile::QuickCheck(path, info.isWritable(), reason)) {
+    case LxSqliteFile::Health::Sound: return ContactFileKind::Sqlite;
+    case LxSqliteFile::Health::Damaged: return ContactFileKind::Damaged;
+    case LxSqliteFile::Health::Unreadable: break;
     }
-    if (rc == SQLITE_OK)
-        return ContactFileKind::Sqlite;
-    if (reason)
-        *reason = !checkResult.isEmpty() ? checkResult
-                  : h.db             ? QString::fromUtf8(sqlite3_errmsg(h.db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? ContactFileKind::Damaged : ContactFileKind::Unreadable;
+    return ContactFileKind::Unreadable;
 }
 
 QString SetContactFileAside(const QString& path, const QString& tag)
@@ -169,32 +145,15 @@ bool RestoreContactIndexes(const QString& path, const QString& book, const std::
     std::sort(sorted.begin(), sorted.end());
     if (sorted.empty() || sorted.front() < 1 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
         return false;
-    SqliteHandle h;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    try {
+        LxDbConnection connection;
+        connection.SetMode(adModeReadWrite);
+        connection.Open(path);
+        LxCatalog(connection).Renumber(book, QStringLiteral("INDEX"), indexes);
+        return true;
+    } catch (const LxDbError&) {
         return false;
-    const QString table = QLatin1Char('"') + QString(book).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                          QLatin1Char('"');
-    const auto exec = [&](const QString& sql) {
-        return sqlite3_exec(h.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    };
-    if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return false;
-    // Through negative numbers first, so that no value meets one not yet moved.
-    bool ok = true;
-    for (size_t k = 0; ok && k < indexes.size(); ++k)
-        ok = exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = %2 WHERE \"INDEX\" = %3")
-                      .arg(table)
-                      .arg(-indexes[k])
-                      .arg(k + 1));
-    ok = ok && exec(QStringLiteral("UPDATE %1 SET \"INDEX\" = -\"INDEX\" WHERE \"INDEX\" < 0").arg(table)) &&
-         exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(\"INDEX\"), 0) FROM %1)) "
-                             "WHERE name = '%2'")
-                  .arg(table, QString(book).replace(QLatin1Char('\''), QLatin1String("''"))));
-    // A commit that fails leaves the transaction open: it is rolled back, and nothing changed.
-    ok = ok && exec(QStringLiteral("COMMIT"));
-    if (!ok)
-        exec(QStringLiteral("ROLLBACK"));
-    return ok;
+    }
 }
 
 bool CreateContactBooks(CDBCtl& ctl, const QString& path)

@@ -8,17 +8,12 @@
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
-#include "platform/db/LxSqlStatement.h"
-#include "platform/db/LxSqliteDatabase.h"
-#include "platform/db/LxSqliteStatement.h"
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/Wnd.h"
 
 #include <QDateTime>
 #include <QFile>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <bitset>
@@ -267,29 +262,16 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
     try {
         if (!connection)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
-        const std::shared_ptr<LxSqliteDatabase> db = connection->Database();
-        QString table;
-        QStringList names, marks;
         std::vector<int> types;
-        for (int f : fields) {
-            const LxFieldInfo& info = recordset.FieldInfo(f);
-            types.push_back(info.adoType);
-            if (table.isEmpty())
-                table = info.baseTable;
-            names << LxSqlStatement::QuoteName(info.baseColumn.isEmpty() ? info.name : info.baseColumn);
-            marks << QStringLiteral("?");
-        }
-        if (table.isEmpty())
-            throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("The recordset has no table to add rows to."));
+        types.reserve(fields.size());
+        for (int f : fields)
+            types.push_back(recordset.FieldInfo(f).adoType);
         const LxVariant now =
             LxColumnType::ToStorage(LxVariant::Date(QDateTime::currentDateTime()), adDate, DISP_E_TYPEMISMATCH);
         connection->BeginTrans();
         begun = true;
-        LxSqliteStatement insert(db->CheckedDb(),
-                                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
         std::vector<LxVariant> values(fields.size());
-        for (size_t r = 0; r < rows; ++r) {
+        recordset.InsertRows(fields, rows, [&](std::vector<LxVariant>& storage) {
             for (size_t c = columns.size(); c < values.size(); ++c)
                 values[c] = LxVariant();
             next(values);
@@ -306,12 +288,9 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
                 } else if (int(c) == temporary) {
                     stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
                 }
-                if (const int rc = LxColumnType::Bind(insert.Get(), int(c) + 1, stored); rc != SQLITE_OK)
-                    LxSqliteStatement::Throw(db->Db(), rc);
+                storage[c] = stored;
             }
-            insert.Step();
-            insert.Reset();
-        }
+        });
         connection->CommitTrans();
         return true;
     } catch (const LxDbError& e) {

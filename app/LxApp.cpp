@@ -19,6 +19,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResources.h"
+#include "platform/db/LxSqliteFile.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/LxUrlOpener.h"
@@ -44,8 +45,6 @@
 #include <QUrl>
 
 #include <QLoggingCategory>
-
-#include <sqlite3.h>
 
 #include <clocale>
 
@@ -148,8 +147,8 @@ std::function<QString()>& CLxApp::InputLanguageSource()
 
 BOOL CLxApp::CheckJetVersion()
 {
-    const int running = SqliteVersionSource() ? SqliteVersionSource()() : sqlite3_libversion_number();
-    return running >= SQLITE_VERSION_NUMBER;
+    const int running = SqliteVersionSource() ? SqliteVersionSource()() : LxSqliteFile::RunningVersion();
+    return running >= LxSqliteFile::BuiltVersion();
 }
 
 BOOL CLxApp::InitInstance()

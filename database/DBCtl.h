@@ -212,9 +212,15 @@ public:
     LxCatalog* Catalog() const { return m_catalog.get(); }
 
 private:
-    // Runs an operation; an error of the recordset layer is reported and answers FALSE.
-    template <class Operation>
-    BOOL Reported(const Operation& operation);
+    // The handler of the recordset layer's errors: runs the operation and answers its result.
+    // On an error it answers `failed` after running undo, when given (it puts back what the
+    // operation left half done), and, unless Quiet, reporting the error after the undo
+    // (Report) or before it (ReportFirst).
+    enum class OnError { Quiet, Report, ReportFirst };
+    template <class Result, class Operation>
+    Result Guarded(OnError onError, Result failed, const Operation& operation);
+    template <class Result, class Undo, class Operation>
+    Result Guarded(OnError onError, Result failed, const Undo& undo, const Operation& operation);
     // Builds the connection string and mode; false for an extension no driver takes, or a
     // source that cannot be opened.
     bool BuildConnectionString(const QString& path, const QString& fileName, const QString& extension, BOOL header,

@@ -268,3 +268,28 @@ void LxCatalog::AppendTable(const QString& name, const std::vector<LxCatalogColu
     }
     m_db->Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(LxSqlStatement::QuoteName(name), items.join(QLatin1String(", "))));
 }
+
+void LxCatalog::Renumber(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys)
+{
+    const QString name = LxSqlStatement::QuoteName(table);
+    const QString key = LxSqlStatement::QuoteName(keyColumn);
+    m_db->BeginTrans();
+    try {
+        // Through negative numbers first, so that no value meets one not yet moved.
+        for (size_t k = 0; k < keys.size(); ++k)
+            m_db->Exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 = %4")
+                           .arg(name, key, QString::number(-keys[k]), QString::number(k + 1)));
+        m_db->Exec(QStringLiteral("UPDATE %1 SET %2 = -%2 WHERE %2 < 0").arg(name, key));
+        LxSqliteStatement sequence(m_db->CheckedDb(),
+                                   QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, (SELECT ifnull(max(%2), "
+                                                  "0) FROM %1)) WHERE name = ?1")
+                                       .arg(name, key));
+        sequence.Bind({LxVariant::Str(table)});
+        sequence.Step();
+        // A commit that fails leaves the transaction open: it is rolled back below.
+        m_db->CommitTrans();
+    } catch (const LxDbError&) {
+        m_db->RollbackTrans();
+        throw;
+    }
+}

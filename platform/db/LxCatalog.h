@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     // written.
     void AppendTable(const QString& name, const std::vector<LxCatalogColumn>& columns,
                      const std::vector<LxCatalogKey>& keys);
+
+    // Gives the rows whose auto-numbered key column holds 1, 2, ... the listed keys in that
+    // order and makes the numbering of new rows continue after the highest, in one
+    // transaction; throws LxDbError with the table as it was.
+    void Renumber(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);
 
 private:
     std::shared_ptr<LxSqliteDatabase> m_db;

@@ -833,6 +833,31 @@ void LxRecordset::Requery()
         m_events->MoveComplete(*this, adRsnRequery, nullptr);
 }
 
+void LxRecordset::InsertRows(const std::vector<int>& fields, size_t rows, const RowFiller& next)
+{
+    QString table;
+    QStringList names, marks;
+    for (int f : fields) {
+        const LxFieldInfo& info = FieldInfo(f);
+        if (table.isEmpty())
+            table = info.baseTable;
+        names << LxSqlStatement::QuoteName(info.baseColumn.isEmpty() ? info.name : info.baseColumn);
+        marks << QStringLiteral("?");
+    }
+    if (table.isEmpty())
+        throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("The recordset has no table to add rows to."));
+    LxSqliteStatement insert(m_source->db->CheckedDb(),
+                             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
+    std::vector<LxVariant> values(fields.size());
+    for (size_t r = 0; r < rows; ++r) {
+        next(values);
+        insert.Bind(values);
+        insert.Step();
+        insert.Reset();
+    }
+}
+
 std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
 {
     std::vector<LxVariant> out;

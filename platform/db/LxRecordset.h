@@ -130,6 +130,11 @@ public:
     void CancelUpdate();
     void Delete(int affect = adAffectCurrent);
     void Requery();
+    // Adds rows to the table of the fields (indices) through one prepared statement, inside
+    // the caller's transaction: next fills the storage-form values of the fields for each row.
+    // The cursor stays where it is; the rows join it at the next Requery.
+    using RowFiller = std::function<void(std::vector<LxVariant>& storage)>;
+    void InsertRows(const std::vector<int>& fields, size_t rows, const RowFiller& next);
 
     // The observer of this recordset's own moves and field changes (not owned).
     void Advise(LxRecordsetEvents* events) { m_events = events; }

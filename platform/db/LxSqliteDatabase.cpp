@@ -303,6 +303,14 @@ QString LxSqliteDatabase::ObjectType(const QString& name) const
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 0)));
 }
 
+bool LxSqliteDatabase::IsStoredTable(const QString& name) const
+{
+    LxSqliteStatement st(CheckedDb(), QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                                     "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'"));
+    st.Bind({LxVariant::Str(name)});
+    return st.Step() && sqlite3_column_int(st.Get(), 0) == 1;
+}
+
 std::optional<std::vector<LxFieldInfo>> LxSqliteDatabase::TableColumns(const QString& table) const
 {
     if (ObjectType(table).isEmpty())

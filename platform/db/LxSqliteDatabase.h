@@ -56,6 +56,9 @@ public:
     std::optional<std::vector<LxFieldInfo>> TableColumns(const QString& table) const;
     // "table", "view" or empty.
     QString ObjectType(const QString& name) const;
+    // A table of the main database (case-insensitive name) that stores its rows: no view and
+    // no virtual table, judged from the schema alone, so that no row is computed.
+    bool IsStoredTable(const QString& name) const;
     // A name for a temporary table of this connection.
     QString NewSnapshotName();
 

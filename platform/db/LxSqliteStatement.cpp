@@ -56,6 +56,16 @@ void LxSqliteStatement::BindInt64(int index, int64_t value)
         Throw(m_db, rc);
 }
 
+void LxSqliteStatement::BindNamed(const QString& name, const LxVariant& value)
+{
+    const int index = sqlite3_bind_parameter_index(m_statement, name.toUtf8().constData());
+    if (index <= 0)
+        return;
+    const int rc = LxColumnType::Bind(m_statement, index, value);
+    if (rc != SQLITE_OK)
+        Throw(m_db, rc);
+}
+
 bool LxSqliteStatement::Step()
 {
     const int rc = sqlite3_step(m_statement);

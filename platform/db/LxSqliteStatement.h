@@ -26,6 +26,9 @@ public:
     // Binds storage-form values from index 1 (or the given first index) on.
     void Bind(const std::vector<LxVariant>& values, int first = 1);
     void BindInt64(int index, int64_t value);
+    // Binds a storage-form value to the named parameter (":name"); a name the statement does
+    // not use is passed over.
+    void BindNamed(const QString& name, const LxVariant& value);
     // True while there is a row; busy, locked, full and I/O errors throw.
     bool Step();
     void Reset();

@@ -1,0 +1,122 @@
+#include "platform/db/LxSqliteFile.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Pages copied between two calls of the chunk callback: about a megabyte.
+constexpr int kBackupPagesPerStep = 256;
+// A busy source is waited for this many times 20 ms, then the copy fails.
+constexpr int kBackupBusyRetries = 250;
+
+// A connection of its own to one file, closed whatever happened to it.
+struct SqliteFileConnection {
+    sqlite3* db = nullptr;
+    ~SqliteFileConnection() { sqlite3_close_v2(db); }
+    QString Message() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
+    // The engine's result code; the reason is its message when it fails.
+    int Open(const QString& path, int flags, QString& error)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            error = db ? Message() : QString::fromUtf8(sqlite3_errstr(rc));
+        return rc;
+    }
+};
+
+// The result code of PRAGMA quick_check on an open connection, SQLITE_CORRUPT when it reports
+// a problem; text: its first row ("ok" when it found none), else the engine's message.
+int RunQuickCheck(sqlite3* db, QString& text)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            rc = text == u"ok" ? SQLITE_OK : SQLITE_CORRUPT;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (text.isEmpty())
+        text = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+}  // namespace
+
+LxSqliteFile::Health LxSqliteFile::QuickCheck(const QString& path, bool writable, QString* reason)
+{
+    SqliteFileConnection c;
+    QString message;
+    int rc = c.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, message);
+    if (rc == SQLITE_OK)
+        rc = RunQuickCheck(c.db, message);
+    if (rc == SQLITE_OK)
+        return Health::Sound;
+    if (reason)
+        *reason = message;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Health::Damaged : Health::Unreadable;
+}
+
+bool LxSqliteFile::Copy(const QString& source, const QString& target, const std::function<void()>& chunk,
+                        QString& error)
+{
+    SqliteFileConnection from;
+    SqliteFileConnection to;
+    if (from.Open(source, SQLITE_OPEN_READONLY, error) != SQLITE_OK ||
+        to.Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) != SQLITE_OK)
+        return false;
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    if (!backup) {
+        error = to.Message();
+        return false;
+    }
+    int rc = SQLITE_OK;
+    int busy = 0;
+    do {
+        rc = sqlite3_backup_step(backup, kBackupPagesPerStep);
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            if (chunk)
+                chunk();
+        } else if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy < kBackupBusyRetries) {
+            sqlite3_sleep(20);
+            rc = SQLITE_OK;
+        }
+    } while (rc == SQLITE_OK);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    if (sqlite3_errcode(to.db) != SQLITE_OK && sqlite3_errcode(to.db) != SQLITE_DONE) {
+        error = to.Message();
+        return false;
+    }
+    QString check;
+    RunQuickCheck(to.db, check);
+    if (check != u"ok") {
+        error = check;
+        return false;
+    }
+    if (sqlite3_close(to.db) != SQLITE_OK) {
+        error = to.Message();
+        return false;
+    }
+    to.db = nullptr;
+    return true;
+}
+
+int LxSqliteFile::BuiltVersion()
+{
+    return SQLITE_VERSION_NUMBER;
+}
+
+int LxSqliteFile::RunningVersion()
+{
+    return sqlite3_libversion_number();
+}
