@@ -281,7 +281,8 @@ TEST_F(ContactPaneTest, AnIndexTabPutsTheContactFoundAtTheTopOfTheView)
     // Sixty contacts, far more than the view shows: A01..A30 then M01..M30.
     for (const char letter : {'A', 'M'}) {
         for (int i = 1; i <= 30; ++i) {
-            const QByteArray last = QStringLiteral("%1%2").arg(QLatin1Char(letter)).arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray last =
+                QStringLiteral("%1%2").arg(QLatin1Char(letter)).arg(i, 2, 10, QLatin1Char('0')).toUtf8();
             Add("Personal", {{"P", last.constData()}});
         }
     }
@@ -391,7 +392,8 @@ TEST_F(ContactPaneTest, DeleteKeyDeletesRowsOrEmptiesANullableCell)
 
 TEST_F(ContactPaneTest, TheDelKeyDoesWhatTheMenusDeleteDoesAndMarksDoNotChooseTheRows)
 {
-    Add("Personal", {{"Ann", "Adams", "Acme"}, {"Bob", "Baker", "Bolt"}, {"Cid", "Cole", "Crane"}, {"Dee", "Dunn", "Dyer"}});
+    Add("Personal",
+        {{"Ann", "Adams", "Acme"}, {"Bob", "Baker", "Bolt"}, {"Cid", "Cole", "Crane"}, {"Dee", "Dunn", "Dyer"}});
     ASSERT_NO_FATAL_FAILURE(Show());
     const auto names = [this] {
         return Query(GetContactDatabasePath(), QStringLiteral("SELECT \"Last Name\" FROM Personal ORDER BY \"INDEX\""));
@@ -411,8 +413,9 @@ TEST_F(ContactPaneTest, TheDelKeyDoesWhatTheMenusDeleteDoesAndMarksDoNotChooseTh
     Select("Baker");
     m_grid->SetCol(Column(QStringLiteral("Company")));
     QTest::keyClick(m_grid, Qt::Key_Delete);
-    EXPECT_EQ(Query(GetContactDatabasePath(), QStringLiteral("SELECT Company FROM Personal WHERE \"Last Name\" = 'Baker'")),
-              QStringList{"NULL"});
+    EXPECT_EQ(
+        Query(GetContactDatabasePath(), QStringLiteral("SELECT Company FROM Personal WHERE \"Last Name\" = 'Baker'")),
+        QStringList{"NULL"});
     EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Cole"}));
 }
 

@@ -400,8 +400,13 @@ TEST_F(MainFrameTest, FileExitIsEnabledAndEndsAsTheCloseButtonDoes)
     QApplication::processEvents();
     EXPECT_FALSE(m_frame->isVisible());
     LxProfile& profile = EndAndReadStoredProfile();
-    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos")).split(QLatin1Char(',')).size(), 10);
-    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos")).split(QLatin1Char(',')).size(), 2);
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos"))
+                  .split(QLatin1Char(','))
+                  .size(),
+              10);
+    EXPECT_EQ(
+        profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos")).split(QLatin1Char(',')).size(),
+        2);
 }
 
 TEST_F(MainFrameTest, TheSplittersComeBackAsTheyWereLeft)

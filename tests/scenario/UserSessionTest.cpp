@@ -39,6 +39,7 @@ std::vector<QStringList> SessionContacts()
     const char* firsts[] = {"Anna", "Елена", "Νίκος", "محمد", "王芳", "さくら", "דוד", "Zoë", "Ólafur", "Priya"};
     const char* lasts[] = {"Smith", "Иванов", "Παπαδόπουλος", "الحسن", "山田"};
     std::vector<QStringList> rows;
+    rows.reserve(50);
     for (int i = 0; i < 50; ++i) {
         rows.push_back({QString::fromUtf8(firsts[i % 10]), QString::fromUtf8(lasts[i % 5]) + QString::number(i),
                         QStringLiteral("Firm %1, Ltd").arg(i), QStringLiteral("%1 High Street").arg(i),
