@@ -281,13 +281,13 @@ LxFileRequest BackupRequest(bool open)
 
 }  // namespace
 
-void CDBDocEx::Backup()
+BOOL CDBDocEx::Backup()
 {
     LxFileRequest request = BackupRequest(false);
     if (!LxFilePrompt::Ask(request))
-        return;
+        return FALSE;
     RememberDialogFolder(kBackupFolderSlot, request.fileName);
-    BackupTo(request.fileName);
+    return BackupTo(request.fileName);
 }
 
 BOOL CDBDocEx::BackupTo(const QString& target)

@@ -56,7 +56,8 @@ public:
     // Backup and restore of the whole contact database. Backup asks for the file; Restore
     // asks for it, checks it, puts it in place of the database and re-queries: the
     // re-query's result, 0 when cancelled or refused. The ...To/From forms take the path.
-    void Backup();
+    // FALSE when cancelled or the copy failed (the failure has been shown).
+    BOOL Backup();
     int Restore();
     BOOL BackupTo(const QString& target);
     int RestoreFrom(const QString& backupPath);

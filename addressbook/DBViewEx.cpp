@@ -771,6 +771,8 @@ void CDBViewEx::OnIndexTab(UINT id)
         doc->FindNextByOtherPrefix(field, prefixes);
     }
     FollowRecordset();
+    // The contact found heads the view, as an index's entry does.
+    grid->SetTopRow(grid->GetRow());
     ShowSortColumn(false);
     grid->SetRedraw(2);
 }

@@ -13,10 +13,18 @@
 #include "layout/DataFolders.h"
 #include "layout/ProcessValues.h"
 #include "platform/LxFilePrompt.h"
+#include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
+#include "platform/db/LxCsvReader.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/WaitCursor.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +33,14 @@ constexpr UINT IDS_CSV_FILTER = 17815;
 constexpr UINT IDS_CONTACT_FILE_FILTER = 20322;
 constexpr UINT IDS_EXPORT_TITLE = 1321;
 constexpr UINT IDS_RESTORE_WARNING = 40430;
+constexpr UINT IDS_VIEWEX_BAD_FORMAT = 61877;
+constexpr UINT IDS_VIEWEX_IMPORTED = 20304;
+constexpr UINT IDS_VIEWEX_NO_CONTACTS = 20305;
+constexpr UINT IDS_VIEWEX_NOTHING_MATCHES = 20306;
+constexpr UINT IDS_VIEWEX_BACKED_UP = 20307;
+constexpr UINT IDS_VIEWEX_RESTORED = 20308;
+// Enough of a file to tell text from a picture or a program.
+constexpr qint64 kViewExSniffBytes = 4096;
 // The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
 // Temporary) are not exported.
 constexpr int kColumnsNotExported = 6;
@@ -41,6 +57,25 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
 
 CDBDocEx* ContactDocument(const CDBViewEx& view) { return dynamic_cast<CDBDocEx*>(view.GetDBDocument()); }
 
+// The outcome of a command that ends without a message goes to the main window's status bar.
+void ShowViewExStatus(const CDBViewEx& view, UINT id, const QStringList& args = {})
+{
+    CFrameWnd* top = view.GetParentFrame();
+    while (top && top->GetParentFrame())
+        top = top->GetParentFrame();
+    if (top)
+        top->SetMessageText(LxFormat::Message(LxResources::LoadString(id), args));
+}
+
+// A NUL character is in no text file: the file is a picture, a program or the like.
+bool IsTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;  // the delimiter dialog says it cannot be opened
+    return !LxCsvReader::Decode(file.read(kViewExSniffBytes)).contains(QChar(0));
+}
+
 }  // namespace
 
 template <class Import>
@@ -51,6 +86,7 @@ void CDBViewEx::RunImport(const Import& import)
         m_pInputDlg->SaveContact();
     const int formLink = doc->m_bFormLink;
     doc->m_bFormLink = 0;
+    const int before = doc->GetCtl()->GetRecordCount();
     {
         CWaitCursor wait;
         import(*doc);
@@ -65,6 +101,8 @@ void CDBViewEx::RunImport(const Import& import)
             m_pInputDlg->UpdateNavigation();
         }
     }
+    const int added = std::max(0, doc->GetCtl()->GetRecordCount() - before);
+    ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED, {QString::number(added)});
 }
 
 void CDBViewEx::OnImportCsv()
@@ -76,11 +114,30 @@ void CDBViewEx::OnImportCsv()
     if (!LxFilePrompt::Ask(request, this))
         return;
     RememberDialogFolder(kFolderSlot, request.fileName);
+    const QString name = QFileInfo(request.fileName).fileName();
+    if (!IsTextFile(request.fileName)) {
+        LxMessageBox::ShowFormat(IDS_VIEWEX_BAD_FORMAT, {name}, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     CDBDelimiterReplaceDlg delimiter(this);
     delimiter.m_strPath = request.fileName;
     delimiter.m_bFirstLineNames = TRUE;
     if (delimiter.DoModal() != IDOK)
         return;
+    std::vector<QStringList> first;
+    if (QFile file(delimiter.m_strResultPath); file.open(QIODevice::ReadOnly))
+        CDBDelimiterReplaceDlg::ReadRecords(file, delimiter.m_chDelimiter, 1, first);
+    if (first.empty()) {
+        ShowViewExStatus(*this, IDS_VIEWEX_NO_CONTACTS, {name});
+        return;
+    }
+    // The mapping dialog proposes same-name fields only; without one its OK waits for a choice.
+    QStringList contactFields;
+    GetContactColumnNames(contactFields);
+    const bool matches = std::any_of(contactFields.cbegin(), contactFields.cend(),
+                                     [&first](const QString& field) { return first.front().contains(field); });
+    if (!matches)
+        ShowViewExStatus(*this, IDS_VIEWEX_NOTHING_MATCHES, {name});
     CDBImportDlg mapping(nullptr, CDBImportDlg::CsvFile);
     mapping.m_pDoc = doc;
     mapping.m_chDelimiter = delimiter.m_chDelimiter;
@@ -142,8 +199,9 @@ void CDBViewEx::OnExportCsv()
 
 void CDBViewEx::OnBackupContacts()
 {
-    if (CDBDocEx* doc = ContactDocument(*this))
-        doc->Backup();
+    CDBDocEx* doc = ContactDocument(*this);
+    if (doc && doc->Backup())
+        ShowViewExStatus(*this, IDS_VIEWEX_BACKED_UP);
 }
 
 void CDBViewEx::OnRestoreContacts()
@@ -174,4 +232,5 @@ void CDBViewEx::OnRestoreContacts()
         m_pInputDlg->UpdateNavigation();
     }
     HighlightCurrentRow();
+    ShowViewExStatus(*this, IDS_VIEWEX_RESTORED);
 }

@@ -207,8 +207,10 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
                                    &context))
         return FALSE;
 
-    m_wndSplitter->setSizes({std::max(0, m_cyTopRow), std::max(0, client.height() - m_cyTopRow)});
-    m_wndSplitter2->setSizes({std::max(0, m_cxTree), std::max(0, client.width() - m_cxTree)});
+    // The frame may not have its final size yet (it is maximised when shown): the upper row and
+    // the tree keep their sizes in pixels and the other panes take the rest.
+    m_wndSplitter->SetRowInfo(0, m_cyTopRow);
+    m_wndSplitter2->SetColumnInfo(0, m_cxTree);
     return TRUE;
 }
 

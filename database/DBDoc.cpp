@@ -6,6 +6,7 @@
 #include "database/DBLbdToCsv.h"
 #include "database/DBView.h"
 #include "database/JetVersion.h"
+#include "database/VSFlexGrid.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
@@ -191,6 +192,10 @@ void CDBDoc::PostUpdate()
 
 void CDBDoc::PostUpdate(int)
 {
+    // The grid cannot watch the recordset: the changed (current) row is read again here.
+    CDBView* view = GetGridView();
+    if (CVSFlexGrid* grid = view ? view->GetGrid() : nullptr; grid && m_ctl && m_ctl->IsRecordsetOpen())
+        grid->GetModel()->RowChanged(m_ctl->GetPosition());
     PostUpdate();
 }
 

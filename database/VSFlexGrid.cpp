@@ -798,6 +798,13 @@ void CVSFlexGrid::ShowCell(int row, int col)
         scrollTo(index);
 }
 
+void CVSFlexGrid::SetTopRow(int row)
+{
+    const QModelIndex index = m_model->index(row - 1, std::max(GetCol(), m_fixedCols));
+    if (index.isValid())
+        scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
 void CVSFlexGrid::SetScrollTipText(const QString& text)
 {
     m_scrollTip = text;

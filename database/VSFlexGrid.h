@@ -132,6 +132,8 @@ public:
     // 0 suspends drawing, any other value resumes it.
     void SetRedraw(int redraw);
     void ShowCell(int row, int col);
+    // Scrolls so that the data row is the first one shown, as far as the rows below allow.
+    void SetTopRow(int row);
     // The picture of the current row in column 1.
     void SetRowIndicator(const QImage& image) { m_model->SetRowIndicator(image); }
     // The tip shown beside the scroll thumb while it is dragged.

@@ -197,6 +197,9 @@ QList<QAction*> LxCommandRegistry::ToolBarActions(QWidget* window) const
         // A bar the user closed needs no update; one of a frame not shown yet does.
         if (!bar->isVisibleTo(window))
             continue;
+        // A bar of a dialog in the window (the contact form's) is its dialog's to update.
+        if (bar->window() != window->window())
+            continue;
         for (QAction* a : bar->actions()) {
             if (CommandId(a) && !result.contains(a))
                 result << a;

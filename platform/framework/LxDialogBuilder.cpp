@@ -204,7 +204,7 @@ void LxDialogBuilder::Build(QWidget* host) const
         // Controls that later take a template control's place read its style from here.
         w->setProperty("lxControlStyle", uint(c.style));
         w->setObjectName(QString::number(c.id));
-        w->setGeometry(ToPixels(c.rect));
+        w->setGeometry(PlaceControl(c, w));
         if (c.style & Style::Disabled)
             w->setEnabled(false);
         if (!(c.style & Style::TabStop) && (w->focusPolicy() & Qt::TabFocus))
@@ -229,6 +229,15 @@ void LxDialogBuilder::Build(QWidget* host) const
         if (c.kind == LxControlKind::Static && HasMnemonic(c.text))
             pendingBuddy = static_cast<QLabel*>(w);
     }
+}
+
+QRect LxDialogBuilder::PlaceControl(const Control& c, const QWidget* w) const
+{
+    QRect rect = ToPixels(c.rect);
+    // A drop-down combo's template height is that of its open list; closed it is one line.
+    if (c.kind == LxControlKind::ComboBox && (c.style & (Style::DropDown | Style::DropDownList)))
+        rect.setHeight(std::min(rect.height(), w->sizeHint().height()));
+    return rect;
 }
 
 QWidget* LxDialogBuilder::CreateControl(const Control& c, QWidget* host) const

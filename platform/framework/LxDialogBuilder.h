@@ -26,6 +26,9 @@ public:
     void Build(QWidget* host) const;
 
 private:
+    // The control's rectangle in pixels: the template's, but where the template height means
+    // something other than the closed control's height, the height the control takes.
+    QRect PlaceControl(const LxDialogTemplate::Control& control, const QWidget* widget) const;
     QWidget* CreateControl(const LxDialogTemplate::Control& control, QWidget* host) const;
 
     const LxDialogTemplate& m_template;

@@ -6,6 +6,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
 
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
@@ -94,6 +95,40 @@ BOOL CSplitterWnd::PlacePane(int row, int col, QWidget* widget)
     LxControlId::Set(widget, IdFromRowCol(row, col));
     m_panes[size_t(row * m_nCols + col)] = widget;
     return TRUE;
+}
+
+void CSplitterWnd::KeepIdealSize(QSplitter* splitter, int index, int ideal)
+{
+    const int last = splitter->count() - 1;
+    if (index < 0 || index >= last)
+        return;
+    // Only the last pane stretches, so a pane keeps its size when the window grows or shrinks.
+    for (int i = 0; i <= last; ++i)
+        splitter->setStretchFactor(i, i == last ? 1 : 0);
+    QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    sizes[index] = std::max(0, ideal);
+    int others = 0;
+    for (int i = 0; i < last; ++i)
+        others += sizes[i];
+    sizes[last] = std::max(1, total - others);
+    splitter->setSizes(sizes);
+}
+
+void CSplitterWnd::SetRowInfo(int row, int cyIdeal)
+{
+    if (m_nRows > 1)
+        KeepIdealSize(this, row, cyIdeal);
+}
+
+void CSplitterWnd::SetColumnInfo(int col, int cxIdeal)
+{
+    if (m_nCols < 2)
+        return;
+    for (int r = 0; r < m_nRows; ++r)
+        KeepIdealSize(RowSplitter(r), col, cxIdeal);
 }
 
 CWnd* CSplitterWnd::GetPane(int row, int col) const

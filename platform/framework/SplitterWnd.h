@@ -27,6 +27,11 @@ public:
                     CCreateContext* pContext);
     // The pane's window, null for an empty pane or one out of range.
     CWnd* GetPane(int row, int col) const;
+    // The height a row keeps and the width a column keeps (in every row) while the window
+    // changes size; the last row and the last column take what is left, as they do when the
+    // window first gets its size.
+    void SetRowInfo(int row, int cyIdeal);
+    void SetColumnInfo(int col, int cxIdeal);
     int GetRowCount() const { return m_nRows; }
     int GetColumnCount() const { return m_nCols; }
     // The pane's number: 59648 + row * 16 + col.
@@ -36,6 +41,7 @@ private:
     QSplitter* RowSplitter(int row) const;
     // Puts the widget in the empty pane in place of its placeholder.
     BOOL PlacePane(int row, int col, QWidget* widget);
+    static void KeepIdealSize(QSplitter* splitter, int index, int ideal);
 
     int m_nRows = 0;
     int m_nCols = 0;

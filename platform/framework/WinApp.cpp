@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
+#include <QWidget>
 
 #include <mutex>
 
@@ -20,6 +21,7 @@ constexpr UINT kFileNew = 57600;
 constexpr UINT kFileOpen = 57601;
 constexpr UINT kFileMruFirst = 57616;
 constexpr UINT kFileMruLast = 57631;
+constexpr UINT kAppExit = 57665;
 
 std::mutex g_appMutex;
 CWinApp* g_app = nullptr;
@@ -73,6 +75,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(kFileNew, OnFileNew)
     ON_COMMAND(kFileOpen, OnFileOpen)
     ON_COMMAND_EX_RANGE(kFileMruFirst, kFileMruLast, OnOpenRecentFile)
+    ON_COMMAND(kAppExit, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName), m_hook(std::make_unique<Hook>(this))
@@ -257,6 +260,12 @@ void CWinApp::OnFileNew()
 void CWinApp::OnFileOpen()
 {
     GetDocManager()->OnFileOpen();
+}
+
+void CWinApp::OnAppExit()
+{
+    if (QWidget* main = m_pMainWnd ? m_pMainWnd->GetWidget() : nullptr)
+        main->close();
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID)

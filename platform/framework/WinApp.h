@@ -72,6 +72,8 @@ public:
     void LoadStdProfileSettings(int nMaxMRU = 4);
     void OnFileNew();
     void OnFileOpen();
+    // Closes the main window as its close button does, which ends the program.
+    void OnAppExit();
 
     CWnd* GetMainWnd() const { return m_pMainWnd; }
 

@@ -126,6 +126,64 @@ TEST_F(ContactCommandsTest, ACsvImportPutsTheNewContactsAtTheTopWithRowOneCurren
                                          "WHERE \"Last Name\" = 'Xu'")),
               QStringList{"Mr|Al|2|1|0"});
     EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_EQ(m_frame->GetMessageText(), u"3 contacts imported.");
+}
+
+// A file that cannot be imported says why: a picture by a message, a file without contacts or
+// without a field of a contact field's name on the status bar.
+TEST_F(ContactCommandsTest, AFileThatCannotBeImportedSaysWhy)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool delimiterDialog;
+        bool mappingDialog;
+        std::vector<UINT> messages;
+        const char* status;
+    } cases[] = {
+        {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), false, false, {61877}, ""},
+        {"empty.csv", QByteArray(), true, false, {}, "empty.csv holds no contacts."},
+        {"names.csv",
+         "Name\r\nYoung\r\nXu\r\n",
+         true,
+         true,
+         {},
+         "No field of names.csv has a contact field's name: choose the fields to import."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->SetMessageText(QString());
+        m_messages.messages.clear();
+        m_answers << Write(c.name, c.bytes);
+        bool delimiterShown = false;
+        bool mappingShown = false;
+        bool okEnabled = true;
+        QString statusDuringMapping;
+        if (c.delimiterDialog) {
+            WhenModalShows<CDBDelimiterReplaceDlg>([&delimiterShown](CDBDelimiterReplaceDlg* shown) {
+                delimiterShown = true;
+                qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK))->click();
+            });
+        }
+        if (c.mappingDialog) {
+            WhenModalShows<CDBImportDlg>([&, this](CDBImportDlg* shown) {
+                mappingShown = true;
+                okEnabled = shown->GetDlgItem(IDOK)->isEnabled();
+                statusDuringMapping = m_frame->GetMessageText();
+                shown->reject();
+            });
+        }
+        m_view->OnImportCsv();
+        EXPECT_EQ(delimiterShown, c.delimiterDialog);
+        EXPECT_EQ(mappingShown, c.mappingDialog);
+        EXPECT_EQ(m_messages.ids(), c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(m_messages.messages[0].text, QString::fromLatin1(c.name) + QStringLiteral(" has a bad format."));
+        }
+        EXPECT_EQ(c.mappingDialog ? statusDuringMapping : m_frame->GetMessageText(), QString::fromUtf8(c.status));
+        EXPECT_FALSE(okEnabled && mappingShown);
+        EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
+    }
 }
 
 TEST_F(ContactCommandsTest, CancellingADialogImportsNothing)
@@ -206,6 +264,7 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     EXPECT_EQ(m_requests[0].filters, QStringList{"Address Book Backup (*.lxb)"});
     EXPECT_EQ(m_requests[0].defaultSuffix, u"lxb");
     ASSERT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(m_frame->GetMessageText(), u"The contacts have been backed up.");
 
     Sql(m_db, QStringLiteral("DELETE FROM Business WHERE \"Last Name\" IN ('Abel', 'Cole');"));
     Doc()->Requery();
@@ -237,6 +296,7 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
         EXPECT_TRUE(m_view->GetBookMarks(book).empty()) << book;
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
+    EXPECT_EQ(m_frame->GetMessageText(), u"The contacts have been restored.");
 
     // A file of another kind: refused, the grid as it was.
     yes.messages.clear();

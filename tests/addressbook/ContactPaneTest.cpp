@@ -276,6 +276,28 @@ TEST_F(ContactPaneTest, IndexTabsStepThroughTheSortColumnAndWrap)
     EXPECT_EQ(m_view->m_arrShowField[last - 2], 1);
 }
 
+TEST_F(ContactPaneTest, AnIndexTabPutsTheContactFoundAtTheTopOfTheView)
+{
+    // Sixty contacts, far more than the view shows: A01..A30 then M01..M30.
+    for (const char letter : {'A', 'M'}) {
+        for (int i = 1; i <= 30; ++i) {
+            const QByteArray last =
+                QStringLiteral("%1%2").arg(QLatin1Char(letter)).arg(i, 2, 10, QLatin1Char('0')).toUtf8();
+            Add("Personal", {{"P", last.constData()}});
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Show());
+    Select("A01");
+    Command(3776 + 12);  // M
+    ASSERT_EQ(Current(), "P M01");
+    const int found = RowOf("M01");
+    EXPECT_EQ(m_grid->rowAt(0) + 1, found);
+    // Back up the list: the row found heads the view again.
+    Command(3776);
+    ASSERT_EQ(Current(), "P A01");
+    EXPECT_EQ(m_grid->rowAt(0) + 1, RowOf("A01"));
+}
+
 TEST_F(ContactPaneTest, IndexTabsFoldKanaAndWidthButNotAccents)
 {
     Add("Personal", {{"A", "カトウ"}, {"B", "あおき"}, {"C", "ｻﾄｳ"}, {"D", "Ébert"}, {"E", "Eden"}, {"F", "Zoe"}});
@@ -366,6 +388,35 @@ TEST_F(ContactPaneTest, DeleteKeyDeletesRowsOrEmptiesANullableCell)
         Command(40415);
         EXPECT_EQ(names(), QStringList{"Adams"});
     }
+}
+
+TEST_F(ContactPaneTest, TheDelKeyDoesWhatTheMenusDeleteDoesAndMarksDoNotChooseTheRows)
+{
+    Add("Personal",
+        {{"Ann", "Adams", "Acme"}, {"Bob", "Baker", "Bolt"}, {"Cid", "Cole", "Crane"}, {"Dee", "Dunn", "Dyer"}});
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const auto names = [this] {
+        return Query(GetContactDatabasePath(), QStringLiteral("SELECT \"Last Name\" FROM Personal ORDER BY \"INDEX\""));
+    };
+    Mark({"Adams", "Baker", "Cole"});
+    // The span of Dunn's data columns: the key deletes that contact, not the marked ones.
+    MessageRecorder yes(IDYES);
+    Select("Dunn");
+    m_grid->SetCol(2);
+    m_grid->SetColSel(m_grid->GetCols() - 1);
+    m_grid->setFocus();
+    QTest::keyClick(m_grid, Qt::Key_Delete);
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{17824});
+    EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Cole"}));
+    EXPECT_EQ(Marked(), (QStringList{"Adams", "Baker", "Cole"}));
+    // In one cell the key empties it, as the menu's Delete does.
+    Select("Baker");
+    m_grid->SetCol(Column(QStringLiteral("Company")));
+    QTest::keyClick(m_grid, Qt::Key_Delete);
+    EXPECT_EQ(
+        Query(GetContactDatabasePath(), QStringLiteral("SELECT Company FROM Personal WHERE \"Last Name\" = 'Baker'")),
+        QStringList{"NULL"});
+    EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Cole"}));
 }
 
 TEST_F(ContactPaneTest, DeleteCurrentContactMovesOnAndNoChangesNothing)

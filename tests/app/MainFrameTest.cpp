@@ -1,5 +1,11 @@
 // The program's start-up in process, as main() runs it, and its main frame.
+#include "addressbook/DBDocEx.h"
 #include "addressbook/DBFrame.h"
+#include "addressbook/DBInputDlg.h"
+#include "addressbook/DBInputFormBar.h"
+#include "addressbook/DBViewEx.h"
+#include "database/DBCtl.h"
+#include "database/VSFlexGrid.h"
 #include "database/DBView.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnPrintSetupDlg.h"
@@ -18,6 +24,7 @@
 #include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"
 #include "platform/LxBkgrThemeLibrary.h"
+#include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/SplitterWnd.h"
@@ -28,8 +35,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -368,4 +380,119 @@ TEST_F(MainFrameTest, CtrlCInTheLayoutViewCopiesFromTheContactPane)
     // The grid's copy replaced the clipboard: the command went to the contact pane, whose answer
     // is final, and not to the focused layout view.
     EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(MainFrameTest, FileExitIsEnabledAndEndsAsTheCloseButtonDoes)
+{
+    Start();
+    QMenu* file = m_frame->menuBar()->actions().value(0) ? m_frame->menuBar()->actions()[0]->menu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    QAction* exit = nullptr;
+    for (QAction* a : file->actions()) {
+        if (a->text() == QStringLiteral("E&xit"))
+            exit = a;
+    }
+    ASSERT_NE(exit, nullptr);
+    // Opening the menu updates its items.
+    emit file->aboutToShow();
+    EXPECT_TRUE(exit->isEnabled());
+    exit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_frame->isVisible());
+    LxProfile& profile = EndAndReadStoredProfile();
+    EXPECT_EQ(profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("WindowPos"))
+                  .split(QLatin1Char(','))
+                  .size(),
+              10);
+    EXPECT_EQ(
+        profile.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SplitPos")).split(QLatin1Char(',')).size(),
+        2);
+}
+
+TEST_F(MainFrameTest, TheSplittersComeBackAsTheyWereLeft)
+{
+    Start();
+    const auto sizes = [this] {
+        QApplication::processEvents();
+        return std::pair{m_frame->GetSplitter()->sizes(), m_frame->GetSplitter2()->sizes()};
+    };
+    const auto [rows, cols] = sizes();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(cols.size(), 2);
+    // The user drags both bars: a low layout row and a narrow tree.
+    m_frame->GetSplitter()->setSizes({rows[0] + rows[1] - 420, 420});
+    m_frame->GetSplitter2()->setSizes({180, cols[0] + cols[1] - 180});
+    const auto left = sizes();
+    for (int start = 2; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        EndAndReadStoredProfile();
+        Start();
+        const auto back = sizes();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(back.first[i], left.first[i], 2);
+            EXPECT_NEAR(back.second[i], left.second[i], 2);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
+{
+    Start();
+    for (int i = 0; i < 3; ++i)
+        m_frame->SendMessage(WM_COMMAND, 40129, 0);
+    auto* pane = dynamic_cast<CDBFrame*>(m_frame->GetContactPane());
+    ASSERT_NE(pane, nullptr);
+    auto* view = dynamic_cast<CDBViewEx*>(pane->GetContactView());
+    ASSERT_NE(view, nullptr);
+    CVSFlexGrid* grid = view->GetGrid();
+    ASSERT_EQ(grid->GetRows(), 4);
+    grid->SetRow(1);
+    m_frame->SendMessage(WM_COMMAND, 40107, 0);
+    auto* form = pane->findChild<CDBInputDlg*>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    // The main window's idle update leaves the form's bar to the form.
+    m_app->OnIdle(0);
+    CDBInputFormBar& bar = form->GetFormBar();
+    const auto enabled = [&bar](UINT id) { return bar.GetButton(id) && bar.GetButton(id)->isEnabled(); };
+    EXPECT_FALSE(enabled(40301));
+    for (UINT id : {40302u, 40303u, 40304u, 40305u, 40308u})
+        EXPECT_TRUE(enabled(id)) << id;
+
+    QTest::mouseClick(bar.GetButton(40302), Qt::LeftButton);
+    m_app->OnIdle(0);
+    CDBCtl* ctl = view->GetDBDocument()->GetCtl();
+    EXPECT_EQ(ctl->GetPosition(), 2);
+    EXPECT_TRUE(enabled(40301));
+
+    // Image from a picture file.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = m_data.filePath(QStringLiteral("face.png"));
+    ASSERT_TRUE(picture.save(file));
+    const LxFilePrompt::Handler before = LxFilePrompt::SetHandler([&file](LxFileRequest& r) {
+        r.fileName = file;
+        return true;
+    });
+    QTest::mouseClick(bar.GetButton(40305), Qt::LeftButton);
+    LxFilePrompt::SetHandler(before);
+    std::vector<uint8_t> photo;
+    int kind = 0;
+    EXPECT_TRUE(view->GetDBDocument() && dynamic_cast<CDBDocEx*>(view->GetDBDocument())->LoadPhoto(photo, kind));
+    EXPECT_FALSE(photo.empty());
+
+    // An edit of Job Title, saved and closed, shows in the grid at once.
+    auto* jobTitle = qobject_cast<QLineEdit*>(form->GetDlgItem(3823));
+    ASSERT_NE(jobTitle, nullptr);
+    jobTitle->setFocus();
+    QTest::keyClicks(jobTitle, QStringLiteral("Ranger"));
+    QTest::mouseClick(bar.GetButton(40308), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    int column = -1;
+    for (int c = 2; c < grid->GetCols(); ++c) {
+        if (grid->GetTextMatrix(0, c) == QStringLiteral("Job Title"))
+            column = c;
+    }
+    ASSERT_GT(column, 1);
+    EXPECT_EQ(grid->GetTextMatrix(2, column), QStringLiteral("Ranger"));
 }

@@ -1,0 +1,259 @@
+// The whole program as a user works in it, in process: the real main window over a fresh home,
+// contacts imported through the menu's import command and its dialogs, the contact form, the
+// marks, backup, delete and restore, File > Exit and a second start that finds everything as
+// it was left. Widgets get mouse and key events; no class behind them is called.
+#include "ScenarioSupport.h"
+#include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBFrame.h"
+#include "addressbook/DBImportDlg.h"
+#include "addressbook/DBInputDlg.h"
+#include "addressbook/DBInputFormBar.h"
+#include "addressbook/DBViewEx.h"
+#include "app/CnDoc.h"
+#include "app/CnOpeningDlg.h"
+#include "app/LxApp.h"
+#include "app/LxTreeView.h"
+#include "app/MainFrame.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "database/VSFlexGrid.h"
+#include "layout/LayoutSheet.h"
+#include "printing/PrintDlgLabel.h"
+#include "layout/LxDoc.h"
+#include "platform/framework/SplitterWnd.h"
+#include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxPrinterDescription.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fifty contacts whose names are in several scripts.
+std::vector<QStringList> SessionContacts()
+{
+    const char* firsts[] = {"Anna", "Елена", "Νίκος", "محمد", "王芳", "さくら", "דוד", "Zoë", "Ólafur", "Priya"};
+    const char* lasts[] = {"Smith", "Иванов", "Παπαδόπουλος", "الحسن", "山田"};
+    std::vector<QStringList> rows;
+    rows.reserve(50);
+    for (int i = 0; i < 50; ++i) {
+        rows.push_back({QString::fromUtf8(firsts[i % 10]), QString::fromUtf8(lasts[i % 5]) + QString::number(i),
+                        QStringLiteral("Firm %1, Ltd").arg(i), QStringLiteral("%1 High Street").arg(i),
+                        QStringLiteral("Leeds"), QStringLiteral("LS%1").arg(i), QStringLiteral("UK")});
+    }
+    return rows;
+}
+
+// The pages of a finished PDF file; 0 while it is missing or incomplete.
+int SessionPdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    if (!bytes.trimmed().endsWith("%%EOF"))
+        return 0;
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page/") +
+               bytes.count("/Type /Page ") - bytes.count("/Type /Pages "));
+}
+
+CMainFrame* SessionFrame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
+}
+
+// Opens the menu that holds the command, as a click on its title would, and clicks the item.
+void SessionMenuCommand(UINT id)
+{
+    CMainFrame* frame = SessionFrame();
+    ASSERT_NE(frame, nullptr);
+    QAction* item = frame->Commands().Action(id);
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(item))
+            emit menu->aboutToShow();
+    }
+    ASSERT_TRUE(item->isEnabled()) << id;
+    item->trigger();
+    QApplication::processEvents();
+}
+
+// The grid's cell as the user sees it: the point to click in the view that shows the column.
+void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers keys = {}, bool twice = false)
+{
+    QTableView* view = grid;
+    if (col < grid->GetFixedCols())
+        view = grid->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    const QModelIndex index = view->model()->index(row - 1, col);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    if (twice)
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, keys, at);
+    else
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, at);
+    QApplication::processEvents();
+}
+
+int SessionColumn(CVSFlexGrid* grid, const QString& title)
+{
+    for (int col = 2; col < grid->GetCols(); ++col) {
+        if (grid->GetTextMatrix(0, col) == title)
+            return col;
+    }
+    return -1;
+}
+
+// A start of the program; the opening dialog is closed with Escape.
+void SessionStart(CLxApp& app)
+{
+    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
+    QApplication::processEvents();
+}
+
+struct SessionState {
+    QList<int> rows, cols;
+    QString layout;
+    QString printer;
+};
+
+SessionState SessionRead()
+{
+    SessionState s;
+    CMainFrame* frame = SessionFrame();
+    s.rows = frame->GetSplitter()->sizes();
+    s.cols = frame->GetSplitter2()->sizes();
+    if (auto* tree = dynamic_cast<CLxTreeView*>(frame->GetTreeView()))
+        s.layout = tree->GetSelectedLayoutPath();
+    if (CLxDoc* doc = GetLayoutDoc())
+        s.printer = doc->GetCurrentSheet()->GetPrinterName();
+    return s;
+}
+
+}  // namespace
+
+TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
+{
+    ScenarioHome home;
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const QString csv = home.File(QStringLiteral("people.csv"));
+    ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
+    const QString backup = home.File(QStringLiteral("people-backup"));
+    // Every message box of the session; only the two questions are expected.
+    MessageRecorder messages(IDYES);
+    SessionState left;
+    {
+        CLxApp app;
+        ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+        CDBViewEx* view = ContactView();
+        CVSFlexGrid* grid = view->GetGrid();
+
+        // File > Import > CSV File..., the delimiter dialog and the field mapping, each with Enter.
+        WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        {
+            FileAnswers files({csv});
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40400));
+            EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
+        }
+        ASSERT_EQ(grid->GetRows(), 51);
+
+        // The form on the 7th contact, opened by a double click on its row number: a new Job
+        // Title, Save and Close, and the grid shows it.
+        ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 7, 1, {}, true));
+        auto* form = view->findChild<CDBInputDlg*>();
+        if (!form)
+            form = SessionFrame()->findChild<CDBInputDlg*>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        auto* jobTitle = qobject_cast<QLineEdit*>(form->GetDlgItem(3823));
+        ASSERT_NE(jobTitle, nullptr);
+        QTest::mouseClick(jobTitle, Qt::LeftButton);
+        QTest::keyClicks(jobTitle, QStringLiteral("Ranger"));
+        QTest::mouseClick(form->GetFormBar().GetButton(40308), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(form->isVisible());
+        const int jobColumn = SessionColumn(grid, QStringLiteral("Job Title"));
+        ASSERT_GT(jobColumn, 1);
+        EXPECT_EQ(grid->GetTextMatrix(7, jobColumn), QStringLiteral("Ranger"));
+
+        // Five contacts marked by their check boxes.
+        for (int row : {2, 4, 6, 8, 10})
+            ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, row, 0));
+        int marked = 0;
+        for (int row = 1; row < grid->GetRows(); ++row)
+            marked += view->IsRowMarked(row) ? 1 : 0;
+        EXPECT_EQ(marked, 5);
+
+        // Ctrl+P's command, "Marked Contact(s)" clicked and Enter: one label for each, into the
+        // PDF file that a printer without a queue writes.
+        const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
+            QTest::mouseClick(d->GetDlgItem(12053), Qt::LeftButton);
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        {
+            FileAnswers files({pdf});
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57607));
+            ASSERT_TRUE(Pump([&pdf] { return SessionPdfPages(pdf) > 0; }, 20000));
+        }
+        EXPECT_EQ(SessionPdfPages(pdf), 5);
+
+        // Back up, delete three contacts chosen by their row numbers, restore.
+        {
+            FileAnswers files({backup});
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40203));
+        }
+        ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 3, 1));
+        ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 4, 1, Qt::ControlModifier));
+        ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 5, 1, Qt::ControlModifier));
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->GetRows(), 48);
+        {
+            FileAnswers files({backup});
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40204));
+        }
+        EXPECT_EQ(grid->GetRows(), 51);
+
+        // The user's own splitter positions, then File > Exit.
+        SessionFrame()->GetSplitter()->setSizes({300, 400});
+        SessionFrame()->GetSplitter2()->setSizes({200, 800});
+        QApplication::processEvents();
+        left = SessionRead();
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        EXPECT_FALSE(SessionFrame()->isVisible());
+        EndProgram(app);
+    }
+    // The second start finds the contacts, the edit, the window's panes, the layout and the printer.
+    {
+        CLxApp app;
+        ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+        CVSFlexGrid* grid = ContactView()->GetGrid();
+        EXPECT_EQ(grid->GetRows(), 51);
+        const int jobColumn = SessionColumn(grid, QStringLiteral("Job Title"));
+        QStringList titles;
+        for (int row = 1; row < grid->GetRows(); ++row)
+            titles << grid->GetTextMatrix(row, jobColumn);
+        EXPECT_EQ(titles.count(QStringLiteral("Ranger")), 1);
+        const SessionState back = SessionRead();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(back.rows.value(i), left.rows.value(i), 2);
+            EXPECT_NEAR(back.cols.value(i), left.cols.value(i), 2);
+        }
+        EXPECT_EQ(back.layout, left.layout);
+        EXPECT_EQ(back.printer, left.printer);
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        EndProgram(app);
+    }
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{17824, 40430}));
+    LxCupsDestinations::SetLister(queues);
+    LxPrinterDescription::SetFolders({});
+}
