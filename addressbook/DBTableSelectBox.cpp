@@ -5,15 +5,11 @@
 #include "platform/LxResources.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <QFontDatabase>
 
 IMPLEMENT_DYNAMIC(CDBTableSelectBox, CWnd)
-
-namespace {
-constexpr UINT kFirstBook = 40403;
-constexpr UINT kLastBook = 40407;
-}
 
 CDBTableSelectBox::CDBTableSelectBox() : QComboBox(nullptr), CWnd(this)
 {
@@ -31,7 +27,7 @@ BOOL CDBTableSelectBox::CreateBookBox(CDBIndexTabBar* parent)
     setGeometry(0, 0, 100, height());
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     clear();
-    for (UINT id = kFirstBook; id <= kLastBook; ++id) {
+    for (UINT id = CnCmd::FirstBook; id <= CnCmd::LastBook; ++id) {
         const QString prompt = LxResources::LoadString(id);
         addItem(prompt.section(QLatin1Char('\n'), 1), id);
     }

@@ -1,5 +1,7 @@
 // The contact grid's commands that move contacts in and out of the contact database.
 #include "addressbook/DBViewEx.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactFileFilter.h"
@@ -24,7 +26,6 @@ constexpr int kFolderSlot = 1;
 constexpr UINT IDS_CSV_FILTER = 17815;
 constexpr UINT IDS_CONTACT_FILE_FILTER = 20322;
 constexpr UINT IDS_EXPORT_TITLE = 1321;
-constexpr UINT IDS_RESTORE_WARNING = 40430;
 // The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
 // Temporary) are not exported.
 constexpr int kColumnsNotExported = 6;
@@ -107,7 +108,7 @@ void CDBViewEx::OnImportOutlook()
     const int book = int(books.indexOf(doc->GetTable()));
     CDBImportDlg mapping(this, CDBImportDlg::Outlook);
     mapping.m_pDoc = doc;
-    mapping.m_nBookCmd = int(kFirstBook) + std::max(0, book);
+    mapping.m_nBookCmd = int(CnCmd::FirstBook) + std::max(0, book);
     if (mapping.DoModal() != IDOK)
         return;
     const QString path = request.fileName;
@@ -149,7 +150,7 @@ void CDBViewEx::OnBackupContacts()
 void CDBViewEx::OnRestoreContacts()
 {
     CDBDocEx* doc = ContactDocument(*this);
-    if (!doc || LxMessageBox::ShowId(IDS_RESTORE_WARNING, MB_YESNO, this) != IDYES)
+    if (!doc || LxMessageBox::ShowId(CnStr::RestoreWarning, MB_YESNO, this) != IDYES)
         return;
     if (m_pInputDlg)
         m_pInputDlg->SaveContact();

@@ -8,6 +8,7 @@
 #include "platform/FolderDialog.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ namespace {
 
 const QString kCameraSection = QStringLiteral("Layout Settings");
 const QString kCameraEntry = QStringLiteral("ImpImgCameraNumber");
-constexpr UINT kNoCameraString = 1307, kFolderTitleString = 1420;
+constexpr UINT kFolderTitleString = 1420;
 // The camera library's limit on the names it hands out.
 constexpr int kMaxCameras = 127;
 
@@ -82,7 +83,7 @@ void CCnOptionDlg::FillCameraList()
             m_cboCamera->addItem(names.at(i));
     } else {
         m_nCamera = 0;
-        m_cboCamera->addItem(LxResources::LoadString(kNoCameraString));
+        m_cboCamera->addItem(LxResources::LoadString(CnStr::None));
     }
     // A stored index past the list selects nothing, and stays what OK writes.
     m_cboCamera->setCurrentIndex(m_nCamera >= 0 && m_nCamera < m_cboCamera->count() ? m_nCamera : -1);

@@ -29,6 +29,7 @@
 #include "platform/db/LxXlsxReader.h"
 #include "platform/db/LxXmlRowsetReader.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnStringIds.h"
 
 #include <QCursor>
 #include <QDir>
@@ -55,7 +56,6 @@ constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
 constexpr UINT IDS_PASSWORD_NEEDED = 17632;
 constexpr UINT IDS_PASSWORD_WRONG = 17633;
 // "The file could not be opened!"
-constexpr UINT IDS_CTL_FILE_NOT_OPENED = 6301;
 // Text sources larger than this are refused rather than read into memory.
 constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
 constexpr int kMaxListedTextFiles = 4096;
@@ -352,7 +352,7 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
             const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
-                throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_CTL_FILE_NOT_OPENED));
+                throw LxDbError(LX_E_FAIL, LxResources::LoadString(CnStr::FileNotOpened));
             LoadTextTable(target, *bytes, name, header, maxScanRows);
         });
     }
@@ -608,9 +608,7 @@ void CDBCtl::FlushBatch()
 void CDBCtl::ReportComError(const LxDbError& error)
 {
     switch (error.Error()) {
-    case DISP_E_TYPEMISMATCH:
-        LxMessageBox::ShowId(17630, MB_OK);
-        return;
+    case DISP_E_TYPEMISMATCH: LxMessageBox::ShowId(CnStr::FormatMismatch, MB_OK); return;
     case DB_E_PARAMNOTOPTIONAL:
         LxMessageBox::ShowFormat(
             17686, {LxResources::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);

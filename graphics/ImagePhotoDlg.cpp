@@ -8,6 +8,7 @@
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/MultiCell.h"
+#include "resources/CnCommandIds.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kList = 5311;
 constexpr UINT kIconBitmap = 154;
-constexpr UINT kPhotoEnhanceString = 36217;
 constexpr int kColumns = 3, kRows = 3;
 constexpr int kCellMargin = 3;
 
@@ -47,7 +47,7 @@ BOOL CImagePhotoDlg::OnInitDialog()
     } else {
         delete list;
     }
-    const QString name = LxResources::LoadString(kPhotoEnhanceString);
+    const QString name = LxResources::LoadString(CnCmd::EffectPhoto);
     const QString title = windowTitle();
     setWindowTitle(QString(title).replace(QStringLiteral("%s"), name.mid(name.lastIndexOf(QLatin1Char('\n')) + 1)));
     if (m_icons.Create(this, nullptr, 0, kIconBitmap, 0))

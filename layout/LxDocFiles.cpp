@@ -3,6 +3,7 @@
 // the oldest binary format, the object-list file of the thumbnails and the load and save
 // messages.
 #include "layout/LxDoc.h"
+#include "resources/CnStringIds.h"
 
 #include "platform/FileHelpers.h"
 #include "layout/files/LayoutPackage.h"
@@ -35,15 +36,7 @@
 #include <QWidget>
 
 namespace {
-constexpr UINT kFailedToOpen = 61697;
-constexpr UINT kFailedToSave = 61698;
-constexpr UINT kSaveChanges = 61699;
-constexpr UINT kUntitled = 61443;
-constexpr UINT kSaveAsTitle = 61441;
 constexpr UINT kSaveCopyTitle = 61444;
-constexpr UINT kAllFiles = 61442;
-constexpr UINT kCannotSaveObjects = 1351;
-constexpr UINT kObjectsLeftOut = 1352;
 // The document template's strings: line-feed separated fields, the fourth the filter's name
 // and the fifth its extension with the dot.
 constexpr UINT kTemplateStrings = 128;
@@ -109,7 +102,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     if (legacy > 0)
         return TRUE;
     if (legacy < 0) {
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
         return FALSE;
     }
 
@@ -123,9 +116,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     file.close();
     BOOL ok = FALSE;
     switch (container) {
-    case Container::Missing:
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
-        break;
+    case Container::Missing: ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen); break;
     case Container::Zip:
         ok = LoadLbx(path, TRUE);
         break;
@@ -168,7 +159,7 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
     }
     RemoveFolderTree(package.GetTempFolder());
     if (!ok) {
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
         return FALSE;
     }
     if (lock)
@@ -235,7 +226,7 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
         return TRUE;
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
-        ReportSaveLoadException(path, &e, saving, saving ? kFailedToSave : kFailedToOpen);
+        ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
 }
@@ -247,7 +238,7 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
     // Writing what a stand-in kept would drop the rest of each such object for good: the save
     // fails before anything changes, in the document or on disk.
     if (HoldsUnsavableObjects()) {
-        ReportSaveLoadException(path, nullptr, TRUE, kCannotSaveObjects);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::CannotSaveObjects);
         return FALSE;
     }
     // What a save stamps on the summary is put back when it fails.
@@ -273,11 +264,11 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
     BOOL ok = FALSE;
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty()) {
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
     } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
         // Another document of ours holds the file: its lock refuses the save.
         if (!SamePath(path, m_hLockFile.GetPath()) && LxFileLock::IsLockedElsewhere(path)) {
-            ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+            ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         } else {
             ok = ArchiveFile(path, TRUE);
         }
@@ -305,7 +296,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
 {
     CLayoutPackage package(this);
     if (!package.CreateDomDocument(FALSE)) {
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
@@ -316,12 +307,12 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         written = root && XmlSerializeBody(&package, root, 1);
     } catch (const CException& e) {
         RemoveFolderTree(package.GetTempFolder());
-        ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, &e, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     if (!written) {
         RemoveFolderTree(package.GetTempFolder());
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     const QString locked = m_hLockFile.GetPath();
@@ -336,7 +327,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
     if (!relock.isEmpty() && !m_hLockFile.IsLocked())
         m_hLockFile.Lock(relock);
     if (!ok)
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
     return ok;
 }
 
@@ -376,7 +367,7 @@ BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
 BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
 {
     LxFileRequest request;
-    request.title = LxResources::LoadString(replace ? kSaveAsTitle : kSaveCopyTitle);
+    request.title = LxResources::LoadString(replace ? CnStr::SaveAsTitle : kSaveCopyTitle);
     request.fileName = fileName;
     const QString name = DocString(kTemplateStrings, kFilterName);
     const QString extension = DocString(kTemplateStrings, kFilterExtension);
@@ -385,7 +376,7 @@ BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
         request.filters.append(name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
         request.defaultSuffix = extension.mid(1);
     }
-    request.filters.append(LxResources::LoadString(kAllFiles) + QStringLiteral(" (*)"));
+    request.filters.append(LxResources::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)"));
     if (!LxFilePrompt::Ask(request))
         return FALSE;
     fileName = request.fileName;
@@ -400,8 +391,8 @@ BOOL CLxDoc::SaveModified()
     if (name.isEmpty())
         name = m_strTitle;
     if (name.isEmpty())
-        name = LxResources::LoadString(kUntitled);
-    switch (LxMessageBox::ShowFormat(kSaveChanges, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        name = LxResources::LoadString(CnStr::Untitled);
+    switch (LxMessageBox::ShowFormat(CnStr::AskToSave, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:
@@ -480,7 +471,8 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
         if (archive->ReportError(name))
             return;
     }
-    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? kFailedToSave : kFailedToOpen), MB_ICONEXCLAMATION);
+    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? CnStr::FailedToSave : CnStr::FailedToOpen),
+                         MB_ICONEXCLAMATION);
 }
 
 // ---- Older layouts -------------------------------------------------------------------------
@@ -553,7 +545,7 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
     if (leftOut > 0) {
         m_bObjectsLeftOut = TRUE;
-        ReportSaveLoadException(path, nullptr, FALSE, kObjectsLeftOut);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::ObjectsLeftOut);
     }
     return 1;
 }

@@ -8,11 +8,10 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
 #include "platform/framework/DocTemplate.h"
+#include "resources/CnStringIds.h"
 
 namespace {
 
-constexpr UINT kStringFailedOpen = 61697;
-constexpr UINT kStringAllFiles = 61442;
 constexpr UINT kStringImportFilter = 1426;   // second line: the name of "*.lbi"
 constexpr UINT kStringEditorDocument = 130;  // the other editor's layouts
 
@@ -42,7 +41,7 @@ CDocument* CLxDocManager::OpenDocumentFile(const QString&, BOOL)
     if (!layoutDocument)
         layoutDocument = shell.GetActiveLayoutDocument();
     if (!layoutDocument)
-        LxMessageBox::ShowId(kStringFailedOpen, MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(CnStr::FailedToOpen, MB_ICONEXCLAMATION);
     return nullptr;
 }
 
@@ -76,7 +75,7 @@ BOOL CLxDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOp
         request.filterIndex = 1;
     }
     // Names on Linux often have no dot: "*" stands for every file.
-    request.filters << FilterEntry(LxResources::LoadString(kStringAllFiles), QStringLiteral("*"));
+    request.filters << FilterEntry(LxResources::LoadString(CnStr::AllFiles), QStringLiteral("*"));
 
     SetDialogInitialFolder(LxDataKind::Layout, fileName, request);
     const QString layouts = GetDataFolder(LxDataKind::Layout);

@@ -14,6 +14,7 @@
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
 #include "platform/LxResources.h"
+#include "resources/CnStringIds.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -32,13 +33,10 @@ struct PresetRow {
     UINT stringId;
 };
 constexpr PresetRow kPresets[] = {
-    {0, 1307},   {1, 1010},   {2, 1017},   {3, 1018},   {4, 1019},   {10, 1011},  {11, 1012},
-    {12, 1013},  {13, 1014},  {14, 1015},  {30, 1025},  {31, 1038},  {32, 1039},  {33, 1040},
-    {34, 1037},  {35, 1036},  {36, 1035},  {37, 1016},  {38, 1042},  {40, 1029},  {41, 1026},
-    {42, 1027},  {43, 1028},  {44, 1030},  {45, 1031},  {46, 1032},  {32767, 1041},
+    {0, 1307},  {1, 1010},  {2, 1017},  {3, 1018},  {4, 1019},  {10, 1011}, {11, 1012}, {12, 1013}, {13, 1014},
+    {14, 1015}, {30, 1025}, {31, 1038}, {32, 1039}, {33, 1040}, {34, 1037}, {35, 1036}, {36, 1035}, {37, 1016},
+    {38, 1042}, {40, 1029}, {41, 1026}, {42, 1027}, {43, 1028}, {44, 1030}, {45, 1031}, {46, 1032}, {32767, 1041},
 };
-constexpr UINT kStringNone = 1307;
-constexpr UINT kStringObject = 1166;
 constexpr UINT kStringClickToEnter = 1324;
 constexpr UINT kStringAddressFields1 = 1465;
 constexpr UINT kStringAddressFields2 = 1466;
@@ -329,7 +327,7 @@ void CLxObj::SetMark(BYTE value)
 
 void CLxObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringObject);
+    name = LxResources::LoadString(CnStr::Object);
 }
 
 void CLxObj::SetDocument(CLxDoc* document)
@@ -530,7 +528,7 @@ QString CLxObj::GetPresetName(int id)
             break;
         }
     }
-    return LxResources::LoadString(kStringNone);
+    return LxResources::LoadString(CnStr::None);
 }
 
 QString CLxObj::GetTypeNameText() const

@@ -21,6 +21,7 @@
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrintState.h"
+#include "resources/CnCommandIds.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -42,7 +43,7 @@ constexpr DWORD kDrawDirect = 0x200;
 // are the screen's.
 constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
-constexpr UINT kCmdPrint = 57607, kCmdPrintDirect = 57608;
+constexpr UINT kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
@@ -164,7 +165,7 @@ void CLxViewPrint::Install()
         LxViewPrinting* printing = LxViewPrinting::Get();
         if (!printing)
             return;
-        if (id == kCmdPrint)
+        if (id == CnCmd::PrintFirst)
             printing->OnFilePrint(view);
         else if (id == kCmdPrintDirect)
             printing->OnFilePrintDirect(view);

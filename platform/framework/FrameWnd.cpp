@@ -5,6 +5,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnStringIds.h"
 
 #include <QEvent>
 #include <QMenuBar>
@@ -14,7 +15,6 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 namespace {
-constexpr UINT kStringIdlePrompt = 57345;
 constexpr int kFirstPane = 0xE900;
 }
 
@@ -151,7 +151,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 void CFrameWnd::SetMessageText(UINT nID)
 {
     QString text;
-    LxResources::LoadString(nID ? nID : kStringIdlePrompt, text);
+    LxResources::LoadString(nID ? nID : CnStr::IdleMessage, text);
     SetMessageText(text.section(QLatin1Char('\n'), 0, 0));
 }
 

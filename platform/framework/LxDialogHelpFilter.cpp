@@ -8,6 +8,8 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -63,7 +65,7 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
 void LxDialogHelpFilter::OnToolTipPop()
 {
     if (CFrameWnd* frame = MainFrame())
-        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        frame->SetMessageText(CnStr::IdleMessage);
 }
 
 void LxDialogHelpFilter::OnHelp()
@@ -77,7 +79,7 @@ void LxDialogHelpFilter::OnHelp()
     CWnd* main = app ? app->m_pMainWnd : nullptr;
     const CWnd* self = CWnd::FromWidget(m_dialog);
     if (main)
-        main->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, self ? LPARAM(self->GetSafeHwnd()) : 0);
+        main->SendMessage(WM_COMMAND, CnCmd::ContextHelp, self ? LPARAM(self->GetSafeHwnd()) : 0);
 }
 
 bool LxDialogHelpFilter::ShowToolTip(QEvent* event)

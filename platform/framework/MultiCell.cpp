@@ -8,6 +8,7 @@
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnCommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +24,7 @@
 IMPLEMENT_DYNAMIC(CMultiCell, CWnd)
 
 BEGIN_MESSAGE_MAP(CMultiCell, CWnd)
-    ON_COMMAND(CMultiCell::kCopyCommand, OnEditCopy)
+    ON_COMMAND(CnCmd::Copy, OnEditCopy)
 END_MESSAGE_MAP()
 
 namespace {
@@ -435,7 +436,7 @@ void CMultiCell::contextMenuEvent(QContextMenuEvent* event)
     copy->setEnabled(m_nCount > 0);
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos();
     if (menu.exec(at) == copy)
-        SendMessage(WM_COMMAND, kCopyCommand, 0);
+        SendMessage(WM_COMMAND, CnCmd::Copy, 0);
 }
 
 int CMultiCell::CopyZoom()

@@ -9,6 +9,7 @@
 #include "graphics/LxPackedDib.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "resources/CnStringIds.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,7 +117,7 @@ TEST_F(RetAdrDlgTest, AMissingImageIsToldOnceAndItsPathKept)
         EXPECT_EQ(PathShown(shown), path);
         shown->OnOK();
     });
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{6030});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::UnreadablePicture});
     EXPECT_EQ(Stored(QStringLiteral("ImgPath")), path);
 }
 

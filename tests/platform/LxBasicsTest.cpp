@@ -6,6 +6,7 @@
 #include "platform/LxNumber.h"
 #include "platform/LxResources.h"
 #include "platform/LxTypes.h"
+#include "resources/CnStringIds.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,8 @@ TEST(LxResources, StringsListsAndMessages)
     EXPECT_EQ(LxResources::SplitList(QStringLiteral("a,,b"), QLatin1Char(',')), (QStringList{"a", "", "b"}));
 
     MessageRecorder rec(IDNO);
-    EXPECT_EQ(LxMessageBox::ShowFormat(61877, {QStringLiteral("x.lbl")}, MB_YESNO), IDNO);
+    EXPECT_EQ(LxMessageBox::ShowFormat(CnStr::BadFormat, {QStringLiteral("x.lbl")}, MB_YESNO), IDNO);
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].id, 61877u);
+    EXPECT_EQ(rec.messages[0].id, UINT(CnStr::BadFormat));
     EXPECT_EQ(rec.messages[0].text, QStringLiteral("x.lbl has a bad format."));
 }

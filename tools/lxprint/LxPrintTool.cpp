@@ -20,6 +20,7 @@
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPdfPrintTarget.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     link->SetMergeList(list);
     if (!link->OpenDatabase(&path, TRUE)) {
         if (g_messages.isEmpty())
-            g_messages.append(LxResources::LoadString(6301));
+            g_messages.append(LxResources::LoadString(CnStr::FileNotOpened));
         return Fail(QString());
     }
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
