@@ -3,7 +3,7 @@
 #include "addressbook/DBOutlookReader.h"
 #include "addressbook/ImportMessage.h"
 #include "database/DBCtl.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -34,8 +34,8 @@ constexpr int kDisplayLastDate = 23;
 // the language has no such column.
 QString ContactColumn(int display)
 {
-    const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
-    const QStringList names = LxResources::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList names = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
     bool ok = false;
     const int column = display < map.size() ? map[display].trimmed().toInt(&ok) : -1;
     return ok && column >= 0 && column < names.size() ? names[column] : QString();
@@ -95,11 +95,12 @@ bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QSt
 
 QHash<QString, int> CContactImport::OutlookFieldProperties()
 {
-    const QStringList names = LxResources::SplitList(LxResources::LoadString(CnStr::OutlookFields1) + u'|' +
-                                                         LxResources::LoadString(CnStr::OutlookFields2) + u'|' +
-                                                         LxResources::LoadString(CnStr::OutlookFields3),
-                                                     QLatin1Char('|'));
-    const QStringList positions = LxResources::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
+    const QStringList names =
+        LxResourceStrings::SplitList(LxResourceStrings::LoadString(CnStr::OutlookFields1) + u'|' +
+                                         LxResourceStrings::LoadString(CnStr::OutlookFields2) + u'|' +
+                                         LxResourceStrings::LoadString(CnStr::OutlookFields3),
+                                     QLatin1Char('|'));
+    const QStringList positions = LxResourceStrings::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
     QHash<QString, int> properties;
     for (int i = 0; i < names.size(); ++i) {
         for (int p = 0; p < positions.size(); ++p) {

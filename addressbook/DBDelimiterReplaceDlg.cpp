@@ -3,7 +3,7 @@
 #include "addressbook/ContactImport.h"
 #include "platform/LxControlId.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCsvReader.h"
 #include "resources/CnStringIds.h"
 
@@ -97,7 +97,7 @@ BOOL CDBDelimiterReplaceDlg::OnInitDialog()
     }
     m_wndDelimiter = qobject_cast<QComboBox*>(GetDlgItem(kDelimiterBox));
     if (m_wndDelimiter) {
-        const QStringList names = LxResources::LoadString(IDS_DELIMITERS).split(u'|');
+        const QStringList names = LxResourceStrings::LoadString(IDS_DELIMITERS).split(u'|');
         for (int i = 0; i < names.size(); ++i)
             m_wndDelimiter->addItem(names[i], i);
         // A typed character is the delimiter as typed, never completed to a list entry.

@@ -14,7 +14,7 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"
@@ -72,7 +72,7 @@ int CDBDocEx::CurrentBook() const
 void CDBDocEx::LoadBookSorts(const QString& defaultColumn, bool check)
 {
     const LxProfile& profile = LxProfile::Instance();
-    const QString columns = LxResources::LoadString(CnStr::ContactColumns);
+    const QString columns = LxResourceStrings::LoadString(CnStr::ContactColumns);
     for (int key = 0; key < 3; ++key) {
         for (int book = 0; book < kBooks; ++book) {
             QString& name = m_aBookSort[book].fields[key];
@@ -267,7 +267,7 @@ constexpr int kBackupFolderSlot = 1;
 // The backup dialog's request: default name and extension and the filter of string 20200.
 LxFileRequest BackupRequest(bool open)
 {
-    const QStringList items = LxResources::LoadString(IDS_BACKUP_NAMES).split(u',');
+    const QStringList items = LxResourceStrings::LoadString(IDS_BACKUP_NAMES).split(u',');
     LxFileRequest request;
     request.open = open;
     if (!open)

@@ -4,7 +4,7 @@
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBDocEx.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
@@ -82,7 +82,7 @@ BOOL CDBImportDlg::OnInitDialog()
     m_wndMap->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_wndMap->setColumnCount(2);
-    m_wndMap->setHorizontalHeaderLabels(LxResources::LoadString(IDS_MAP_HEADERS).split(u'|'));
+    m_wndMap->setHorizontalHeaderLabels(LxResourceStrings::LoadString(IDS_MAP_HEADERS).split(u'|'));
     // Each column takes half the width.
     const int half = std::max(1, (m_wndMap->width() - 24) / 2);
     m_wndMap->setColumnWidth(0, half);
@@ -93,7 +93,7 @@ BOOL CDBImportDlg::OnInitDialog()
     if (m_pDoc)
         m_pDoc->m_mapImportFields.clear();
     // Only text columns can take a source field.
-    const QStringList types = LxResources::LoadStringList(CnStr::ColumnTypes, QLatin1Char(','));
+    const QStringList types = LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(','));
     QStringList rows;
     for (int i = 0; i < names.size(); ++i) {
         if (types.value(i).trimmed() == u"203")
@@ -120,13 +120,13 @@ BOOL CDBImportDlg::OnInitDialog()
 
 void CDBImportDlg::FillOutlook(const QStringList& names, QStringList& sources)
 {
-    const QString none = LxResources::LoadString(CnStr::None);
-    m_strChoices = none + u'|' + LxResources::LoadString(CnStr::OutlookFields1) + u'|' +
-                   LxResources::LoadString(CnStr::OutlookFields2) + u'|' +
-                   LxResources::LoadString(CnStr::OutlookFields3);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
+    m_strChoices = none + u'|' + LxResourceStrings::LoadString(CnStr::OutlookFields1) + u'|' +
+                   LxResourceStrings::LoadString(CnStr::OutlookFields2) + u'|' +
+                   LxResourceStrings::LoadString(CnStr::OutlookFields3);
     const QStringList choices = m_strChoices.split(u'|');
-    const QStringList displayMap = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
-    const QStringList positions = LxResources::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
+    const QStringList displayMap = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList positions = LxResourceStrings::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
     QStringList allNames;
     GetContactColumnNames(allNames);
     const BookTable& table = m_nBookCmd == CnCmd::FirstBook       ? kPersonal
@@ -162,7 +162,7 @@ void CDBImportDlg::FillCsv(const QStringList& names, QStringList& sources, bool&
             sources << QString();
         return;
     }
-    const QString none = LxResources::LoadString(CnStr::None);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     const QStringList fields = records.empty() ? QStringList() : records.front();
     m_strChoices = none + u'|';
     for (const QString& field : fields)
@@ -206,7 +206,7 @@ bool CDBImportDlg::ChooseMapText(int row, const QString& choice)
 
 void CDBImportDlg::UpdateOkButton()
 {
-    const QString none = LxResources::LoadString(CnStr::None);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     bool any = false;
     for (int r = 1; r < GetMapRows() && !any; ++r)
         any = GetMapText(r, 1) != none;
@@ -218,7 +218,7 @@ void CDBImportDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    const QString none = LxResources::LoadString(CnStr::None);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     if (m_pDoc) {
         for (int r = 1; r < GetMapRows(); ++r) {
             const QString source = GetMapText(r, 1);

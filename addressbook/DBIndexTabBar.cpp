@@ -1,7 +1,7 @@
 #include "addressbook/DBIndexTabBar.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
@@ -35,7 +35,7 @@ BOOL CDBIndexTabBar::CreateIndexBar(CFrameWnd* parent)
 void CDBIndexTabBar::SetupIndexButtons()
 {
     QStringList texts;
-    for (const QString& text : LxResources::LoadString(CnStr::IndexTabs).split(QLatin1Char(','))) {
+    for (const QString& text : LxResourceStrings::LoadString(CnStr::IndexTabs).split(QLatin1Char(','))) {
         if (text.isEmpty())
             break;
         texts << text;

@@ -4,7 +4,7 @@
 #include "addressbook/DBMergeEx.h"
 #include "addressbook/DBViewEx.h"
 #include "database/DBCtl.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/CmdUI.h"
@@ -74,7 +74,7 @@ QString StringField(const std::vector<LxVariant>& row, int column)
 
 QString ShortText(UINT id)
 {
-    const QString text = LxResources::LoadString(id);
+    const QString text = LxResourceStrings::LoadString(id);
     return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
 }
 
@@ -224,7 +224,7 @@ void CDBInputDlg::SaveContact()
             }
         }
         if (reached) {
-            const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+            const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
             const std::vector<LxVariant> row = CurrentRow(ctl);
             for (int i = 0; i < kFieldCount; ++i) {
                 const int column = ColumnOf(map, kFields[i].display);
@@ -250,7 +250,7 @@ void CDBInputDlg::LoadContact()
     m_bLoadedRow = ctl->GetBookmark(m_varBookmark, FALSE);
     if (!m_bLoadedRow)
         m_varBookmark = LxVariant();
-    const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     const std::vector<LxVariant> row = m_bLoadedRow ? CurrentRow(ctl) : std::vector<LxVariant>();
     for (int i = 0; i < kFieldCount; ++i) {
         if (m_fields[i])
@@ -292,7 +292,7 @@ void CDBInputDlg::UpdateNavigation()
     if (auto* link = dynamic_cast<CDBMergeEx*>(doc->GetMergeLink()))
         book = link->GetBookTitle();
     const QString d = QStringLiteral("%1/%2 [%3]").arg(pos).arg(count).arg(book);
-    const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     const std::vector<LxVariant> row = CurrentRow(ctl);
     const auto name = [&](int display) {
         return StringField(row, ColumnOf(map, display)).replace(QStringLiteral("\r\n"), QStringLiteral(" "));

@@ -8,7 +8,7 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
 #include "resources/CnStringIds.h"
 
@@ -227,7 +227,7 @@ BOOL CDBMergeEx::OpenAddressBook(const QString& path, const QString& bookName)
     }
     case ContactFileKind::Unreadable:
         // Locked, forbidden or failing: the file may be sound, so it stays as it is.
-        LxMessageBox::Show(LxResources::LoadString(CnStr::FileNotOpened) + QLatin1Char('\n') + reason, MB_OK,
+        LxMessageBox::Show(LxResourceStrings::LoadString(CnStr::FileNotOpened) + QLatin1Char('\n') + reason, MB_OK,
                            CnStr::FileNotOpened);
         return DropDocument();
     case ContactFileKind::Missing:
@@ -377,9 +377,9 @@ BOOL CDBMergeEx::LoadMergeExpressions()
 {
     GetJoint().RemoveAll();
     m_expressions.clear();
-    const QString none = LxResources::LoadString(CnStr::None);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     for (int i = 0; i < kExpressionStrings; ++i) {
-        const QString entry = LxResources::LoadString(IDS_FIRST_EXPRESSION + UINT(i));
+        const QString entry = LxResourceStrings::LoadString(IDS_FIRST_EXPRESSION + UINT(i));
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;

@@ -2,7 +2,7 @@
 
 #include "addressbook/DBIndexTabBar.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"
@@ -28,7 +28,7 @@ BOOL CDBTableSelectBox::CreateBookBox(CDBIndexTabBar* parent)
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     clear();
     for (UINT id = CnCmd::FirstBook; id <= CnCmd::LastBook; ++id) {
-        const QString prompt = LxResources::LoadString(id);
+        const QString prompt = LxResourceStrings::LoadString(id);
         addItem(prompt.section(QLatin1Char('\n'), 1), id);
     }
     setCurrentIndex(0);

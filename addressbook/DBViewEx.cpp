@@ -12,7 +12,7 @@
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/CmdUI.h"
@@ -103,8 +103,8 @@ CDBViewEx::CDBViewEx(QWidget* parent) : CDBView(parent)
 
 CDBViewEx::~CDBViewEx()
 {
-    const int count =
-        std::min(int(LxResources::LoadStringList(CnStr::ContactColumns, QLatin1Char(',')).size()), kMaxShowFields);
+    const int count = std::min(int(LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(',')).size()),
+                               kMaxShowFields);
     QStringList items;
     for (int i = 0; i < count; ++i)
         items << QString::number(m_arrShowField[i]);
@@ -129,7 +129,7 @@ bool CDBViewEx::HasFormWindow() const
 
 UINT CDBViewEx::GetDocumentBook() const
 {
-    const QStringList books = LxResources::LoadStringList(CnStr::BookNames, QLatin1Char(','));
+    const QStringList books = LxResourceStrings::LoadStringList(CnStr::BookNames, QLatin1Char(','));
     CDBDoc* doc = GetDBDocument();
     const qsizetype index = doc ? books.indexOf(doc->GetTable()) : -1;
     return CnCmd::FirstBook + UINT(index >= 0 ? index : books.size());
@@ -393,9 +393,9 @@ void CDBViewEx::DeleteCurrentContact()
 
 QString CDBViewEx::BuildDefaultViewField()
 {
-    const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     QString defaults;
-    if (!LxResources::LoadString(kDefaultShown, defaults))
+    if (!LxResourceStrings::LoadString(kDefaultShown, defaults))
         defaults = QStringLiteral("1,1,0,1,1,0,0,1,1,0,0,0,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0");
     const QStringList shown = defaults.split(QLatin1Char(','));
     // Column number -> display position.
@@ -641,7 +641,7 @@ void CDBViewEx::OnBookCommand(UINT id)
     CDBDocEx* doc = GetContactDocument();
     if (!doc || id < CnCmd::FirstBook || id > CnCmd::LastBook)
         return;
-    const QStringList books = LxResources::LoadStringList(CnStr::BookNames, QLatin1Char(','));
+    const QStringList books = LxResourceStrings::LoadStringList(CnStr::BookNames, QLatin1Char(','));
     const QString name = books.value(int(id - CnCmd::FirstBook));
     // A grid left detached by a failed switch comes back by choosing the book the document
     // fell back to.
@@ -672,8 +672,8 @@ void CDBViewEx::OnBookCommand(UINT id)
     doc->SetTable(name);
 
     // The person shown now, to be found again in the new book.
-    const QStringList map = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
-    const QStringList columns = LxResources::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList columns = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
     const QString firstColumn = columns.value(map.value(1).toInt(), QString());
     const QString lastColumn = columns.value(map.value(4).toInt(), QString());
     QString first, last;
@@ -755,7 +755,7 @@ void CDBViewEx::OnIndexTab(UINT id)
     grid->SetRedraw(0);
     grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
     const QString field = doc->m_sortKeys[0];
-    const QStringList tabs = LxResources::LoadStringList(CnStr::IndexTabs, QLatin1Char(','));
+    const QStringList tabs = LxResourceStrings::LoadStringList(CnStr::IndexTabs, QLatin1Char(','));
     if (id >= CnCmd::FirstIndexTab && id < CnCmd::FirstIndexTab + kMaxIndexTabs) {
         const int item = int(id - CnCmd::FirstIndexTab);
         if (item < tabs.size())

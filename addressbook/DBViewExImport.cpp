@@ -16,7 +16,7 @@
 #include "layout/ProcessValues.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WaitCursor.h"
 
@@ -35,7 +35,7 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
     LxFileRequest request;
     request.open = open;
     request.defaultSuffix = suffix;
-    request.filters = ContactFileFilters(LxResources::LoadString(filter));
+    request.filters = ContactFileFilters(LxResourceStrings::LoadString(filter));
     SetDialogInitialFolder(kFolderSlot, QString(), request);
     return request;
 }
@@ -124,7 +124,7 @@ void CDBViewEx::OnExportCsv()
     if (!doc || !grid)
         return;
     LxFileRequest request = FileRequest(false, IDS_CSV_FILTER, QStringLiteral("csv"));
-    request.title = LxResources::LoadString(IDS_EXPORT_TITLE);
+    request.title = LxResourceStrings::LoadString(IDS_EXPORT_TITLE);
     if (!LxFilePrompt::Ask(request, this))
         return;
     RememberDialogFolder(kFolderSlot, request.fileName);

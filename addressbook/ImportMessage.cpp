@@ -2,7 +2,7 @@
 
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
 #include <QFileInfo>
@@ -28,7 +28,7 @@ void CImportMessage::BadFormat(const QString& path, int line)
         return;
     }
     // The first line of the message alone.
-    const QString text = LxResources::LoadString(IDS_IMPORT_BAD_FORMAT).section(QLatin1Char('\n'), 0, 0);
+    const QString text = LxResourceStrings::LoadString(IDS_IMPORT_BAD_FORMAT).section(QLatin1Char('\n'), 0, 0);
     LxMessageBox::Show(LxFormat::Message(text, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_BAD_FORMAT);
 }
 

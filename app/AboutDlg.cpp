@@ -5,11 +5,13 @@
 #include "platform/LxProfileUtil.h"
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
+#include "platform/LxVersionInfo.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxUrlOpener.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnStringIds.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>

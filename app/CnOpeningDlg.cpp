@@ -1,7 +1,7 @@
 #include "app/CnOpeningDlg.h"
 
 #include "layout/UserProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "resources/CnCommandIds.h"
@@ -60,7 +60,7 @@ BOOL CCnOpeningDlg::OnInitDialog()
         icon->installEventFilter(this);
     }
 
-    const QString title = LxResources::LoadString(kTitleString);
+    const QString title = LxResourceStrings::LoadString(kTitleString);
     if (!title.isEmpty())
         setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
     if (auto* link = qobject_cast<QLabel*>(GetDlgItem(kLink)))

@@ -12,7 +12,7 @@
 #include "layout/MediaDetect.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxFormat.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Dialog.h"
@@ -74,7 +74,7 @@ int StoredHorzAlign(int value)
 
 QString StringField(UINT id, int field)
 {
-    return LxResources::LoadString(id).section(QLatin1Char('\n'), field, field);
+    return LxResourceStrings::LoadString(id).section(QLatin1Char('\n'), field, field);
 }
 
 QString FilterEntry(const QString& name, const QString& extension)
@@ -197,20 +197,21 @@ BOOL CCnView::GetToolTipText(const QPoint& client, QString& title, QString& text
     if (obj && IsTextBearing(obj)) {
         text = obj->GetDisplayName(LxDisplayName::MergeSource);
         if (!text.isEmpty())
-            title = LxResources::LoadString(kStringMergeFields);
+            title = LxResourceStrings::LoadString(kStringMergeFields);
     }
     if (obj && text.isEmpty()) {
         if (obj->IsUserInfoField())
-            text = LxResources::LoadString(kStringUserInfo);
+            text = LxResourceStrings::LoadString(kStringUserInfo);
         if (text.isEmpty())
             text = obj->GetDisplayName(1);
         if (text.isEmpty())
             text = obj->GetDisplayName(LxDisplayName::TypeName);
         if (!text.isEmpty())
-            title = LxFormat::Sprintf(LxResources::LoadString(kStringObjectTitle), {obj->GetDisplayName(LxDisplayName::TypeName)});
+            title = LxFormat::Sprintf(LxResourceStrings::LoadString(kStringObjectTitle),
+                                      {obj->GetDisplayName(LxDisplayName::TypeName)});
     }
     if (title.isEmpty()) {
-        title = LxResources::LoadString(kStringMediaSize);
+        title = LxResourceStrings::LoadString(kStringMediaSize);
         text = doc->GetCurrentSheet()->GetMediaName();
     }
     text = text.left(kTipTextLimit);

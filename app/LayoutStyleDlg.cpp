@@ -3,7 +3,7 @@
 #include "app/LayoutFileView.h"
 #include "layout/DataFolders.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/framework/DialogHelpers.h"
 #include "resources/CnStringIds.h"
@@ -75,7 +75,7 @@ void CLayoutStyleDlg::FillCategories()
             continue;
         if (kind == LxDataKind::LayoutStyle && CountLayoutFiles(folder, CLayoutFileView::kStyleMask) > 0) {
             QString name;
-            if (!LxResources::LoadString(CnStr::MyTemplates, name) || name.isEmpty())
+            if (!LxResourceStrings::LoadString(CnStr::MyTemplates, name) || name.isEmpty())
                 name = QStringLiteral("My Templates");
             top.AddChild(name, -1).SetData(StyleDlgNormalised(folder));
         }

@@ -1,7 +1,7 @@
 #include "app/MainToolBar.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
@@ -58,7 +58,7 @@ BOOL CMainToolBar::Create(QWidget* frame)
         if (QWidget* button = widgetForAction(GetItemAction(i)))
             button->installEventFilter(this);
 
-    const QString prompt = LxResources::LoadString(kZoomBoxId);
+    const QString prompt = LxResourceStrings::LoadString(kZoomBoxId);
     if (!m_wndZoomLabel.Create(prompt.mid(prompt.lastIndexOf(u'\n') + 1), this, LxRect(10, 46, 90, 64)))
         return FALSE;
     m_wndZoomLabel.setAttribute(Qt::WA_TranslucentBackground);

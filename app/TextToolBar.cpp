@@ -1,6 +1,6 @@
 #include "app/TextToolBar.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
 #include "resources/CnCommandIds.h"
 #include "text/FontPanel.h"
@@ -46,7 +46,7 @@ BOOL CTextToolBar::Create(QWidget* frame)
         return FALSE;
     setMovable(true);
     QString caption;
-    if (LxResources::LoadString(kStringCaption, caption))
+    if (LxResourceStrings::LoadString(kStringCaption, caption))
         setWindowTitle(caption);
     return TRUE;
 }

@@ -18,7 +18,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"

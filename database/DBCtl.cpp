@@ -8,7 +8,7 @@
 #include "database/RstEvent.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxColumnType.h"
@@ -325,7 +325,7 @@ void LoadTextTable(LxSqliteDatabase& db, const QByteArray& bytes, const QString&
 {
     LxCsvReader reader;
     if (!reader.Parse(LxCsvReader::Decode(bytes))) {
-        QString message = LxResources::LoadString(IDS_CSV_OPEN_QUOTE);
+        QString message = LxResourceStrings::LoadString(IDS_CSV_OPEN_QUOTE);
         message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
         throw LxDbError(LX_E_FAIL, message);
     }
@@ -352,7 +352,7 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
             const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
-                throw LxDbError(LX_E_FAIL, LxResources::LoadString(CnStr::FileNotOpened));
+                throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::FileNotOpened));
             LoadTextTable(target, *bytes, name, header, maxScanRows);
         });
     }
@@ -611,7 +611,7 @@ void CDBCtl::ReportComError(const LxDbError& error)
     case DISP_E_TYPEMISMATCH: LxMessageBox::ShowId(CnStr::FormatMismatch, MB_OK); return;
     case DB_E_PARAMNOTOPTIONAL:
         LxMessageBox::ShowFormat(
-            17686, {LxResources::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);
+            17686, {LxResourceStrings::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);
         return;
     case DB_E_NOTABLE:
         LxMessageBox::ShowId(17702, MB_OK);
@@ -685,7 +685,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
                 return AdviseEvents();
             }
             m_recordsetOpen = FALSE;
-            LxMessageBox::ShowFormat(IDS_CANNOT_OPEN, {LxResources::LoadString(IDS_QUERY), name}, MB_OK);
+            LxMessageBox::ShowFormat(IDS_CANNOT_OPEN, {LxResourceStrings::LoadString(IDS_QUERY), name}, MB_OK);
             return FALSE;
         }
         if (kind != 0)
@@ -1176,7 +1176,7 @@ LxVariant CDBCtl::GetColumnProperty(const QString& table, int index, const LxVar
 void CDBCtl::LoadBooleanWords()
 {
     m_booleanWords.clear();
-    const QString words = LxResources::LoadString(IDS_BOOLEAN_WORDS);
+    const QString words = LxResourceStrings::LoadString(IDS_BOOLEAN_WORDS);
     qsizetype start = 0;
     for (qsizetype i = 1; i < words.size(); ++i) {
         if (i == words.size() - 1) {

@@ -8,7 +8,7 @@
 #include "database/JetVersion.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/Wnd.h"
@@ -443,7 +443,7 @@ int CDBDoc::GetImportFilterIndex(const QString& path)
     const QString extension = QFileInfo(path).suffix();
     for (int i = 0; i < 4; ++i) {
         QString filter;
-        if (!LxResources::LoadString(filterIds[i], filter))
+        if (!LxResourceStrings::LoadString(filterIds[i], filter))
             continue;
         const QStringList parts = filter.split(QLatin1Char('|'));
         if (parts.size() < 2)

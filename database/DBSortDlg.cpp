@@ -4,7 +4,7 @@
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/VSFlexGrid.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
 #include "resources/CnStringIds.h"
 
@@ -44,7 +44,7 @@ BOOL CDBSortDlg::OnInitDialog()
     for (int k = 0; k < 3; ++k) {
         m_boxes[k] = qobject_cast<QComboBox*>(GetDlgItem(kBoxes[k]));
         if (m_boxes[k])
-            m_boxes[k]->addItem(LxResources::LoadString(CnStr::None));
+            m_boxes[k]->addItem(LxResourceStrings::LoadString(CnStr::None));
     }
     CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
     if (ctl && m_grid) {

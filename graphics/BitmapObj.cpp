@@ -15,7 +15,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
@@ -80,7 +80,10 @@ CBitmapObj::~CBitmapObj() { FreeImageData(); }
 
 void CBitmapObj::SetScreenResolution(LxSize dpi) { g_screenDpi = dpi; }
 
-void CBitmapObj::GetTypeName(QString& name) const { name = LxResources::LoadString(kTypeNameString); }
+void CBitmapObj::GetTypeName(QString& name) const
+{
+    name = LxResourceStrings::LoadString(kTypeNameString);
+}
 
 // ---- Picture data --------------------------------------------------------------------------
 

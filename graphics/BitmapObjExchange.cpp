@@ -14,7 +14,7 @@
 #include "platform/LxMath.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/db/LxVariant.h"
 
@@ -330,7 +330,7 @@ void CBitmapObj::ApplyMergeRecord(LxMergeLink* link, BOOL)
             FreeImageData();
             return;
         }
-        const QStringList columns = LxResources::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+        const QStringList columns = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
         const int column = columns.size() > kPhotoColumnEntry ? columns[kPhotoColumnEntry].toInt() : -1;
         if (column >= 0) {
             const LxVariant option = link->GetFieldValueByIndex(column, m_nRecordOffset);

@@ -6,7 +6,7 @@
 #include "platform/ImageFileData.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
 #include <QApplication>
@@ -138,7 +138,7 @@ QByteArray CImageFileLoader::Load(bool show)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_progress = new CImageExchangingProgress(QApplication::activeWindow());
     if (m_progress->OnInitDialog()) {
-        m_progress->SetStatusText(LxResources::LoadString(IDS_DECOMPRESSING));
+        m_progress->SetStatusText(LxResourceStrings::LoadString(IDS_DECOMPRESSING));
         m_progress->SetFileNameText(QFileInfo(m_path).fileName());
         m_progress->show();
         m_progress->repaint();

@@ -5,7 +5,7 @@
 #include "graphics/DibHelpers.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/MultiCell.h"
 #include "resources/CnCommandIds.h"
@@ -47,7 +47,7 @@ BOOL CImagePhotoDlg::OnInitDialog()
     } else {
         delete list;
     }
-    const QString name = LxResources::LoadString(CnCmd::EffectPhoto);
+    const QString name = LxResourceStrings::LoadString(CnCmd::EffectPhoto);
     const QString title = windowTitle();
     setWindowTitle(QString(title).replace(QStringLiteral("%s"), name.mid(name.lastIndexOf(QLatin1Char('\n')) + 1)));
     if (m_icons.Create(this, nullptr, 0, kIconBitmap, 0))

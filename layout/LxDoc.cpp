@@ -30,7 +30,7 @@
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 
@@ -141,7 +141,7 @@ void CLxDoc::NewSummaryInfo()
     info->SetOpenTime(now);
     info->SetCreated(now);
     info->SetPageCount(1);
-    info->SetAppName(LxResources::LoadString(CnStr::AppName));
+    info->SetAppName(LxResourceStrings::LoadString(CnStr::AppName));
     m_pSummaryInfo = std::move(info);
 }
 
@@ -1261,7 +1261,7 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band) const
         return;
 
     // The caption stands on the band, next to where the paper ends.
-    const LxPageDrawing::Caption caption(LxResources::LoadString(CnStr::Auto),
+    const LxPageDrawing::Caption caption(LxResourceStrings::LoadString(CnStr::Auto),
                                          int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700);
     const int width = caption.Width();
     double x = portrait ? band.right - 5 - width : band.left + 5;

@@ -24,7 +24,7 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxStorage.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ Container ContainerOf(QFile& file)
 
 QString DocString(UINT id, int field)
 {
-    return LxResources::LoadString(id).split(QLatin1Char('\n')).value(field);
+    return LxResourceStrings::LoadString(id).split(QLatin1Char('\n')).value(field);
 }
 
 bool SamePath(const QString& a, const QString& b)
@@ -367,7 +367,7 @@ BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
 BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
 {
     LxFileRequest request;
-    request.title = LxResources::LoadString(replace ? CnStr::SaveAsTitle : kSaveCopyTitle);
+    request.title = LxResourceStrings::LoadString(replace ? CnStr::SaveAsTitle : kSaveCopyTitle);
     request.fileName = fileName;
     const QString name = DocString(kTemplateStrings, kFilterName);
     const QString extension = DocString(kTemplateStrings, kFilterExtension);
@@ -376,7 +376,7 @@ BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
         request.filters.append(name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
         request.defaultSuffix = extension.mid(1);
     }
-    request.filters.append(LxResources::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)"));
+    request.filters.append(LxResourceStrings::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)"));
     if (!LxFilePrompt::Ask(request))
         return FALSE;
     fileName = request.fileName;
@@ -391,7 +391,7 @@ BOOL CLxDoc::SaveModified()
     if (name.isEmpty())
         name = m_strTitle;
     if (name.isEmpty())
-        name = LxResources::LoadString(CnStr::Untitled);
+        name = LxResourceStrings::LoadString(CnStr::Untitled);
     switch (LxMessageBox::ShowFormat(CnStr::AskToSave, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;

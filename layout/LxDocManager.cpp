@@ -6,7 +6,7 @@
 #include "layout/LxView.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
 #include "resources/CnStringIds.h"
 
@@ -26,7 +26,7 @@ QString FilterEntry(const QString& name, const QString& pattern)
 // Line `line` (from 0) of a string; empty when the string or the line is missing.
 QString StringLine(UINT id, int line)
 {
-    return LxResources::LoadString(id).section(QLatin1Char('\n'), line, line);
+    return LxResourceStrings::LoadString(id).section(QLatin1Char('\n'), line, line);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ BOOL CLxDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOp
 {
     LxFileRequest request;
     request.open = bOpenFileDialog != FALSE;
-    request.title = LxResources::LoadString(nIDSTitle);
+    request.title = LxResourceStrings::LoadString(nIDSTitle);
     request.fileName = fileName;
 
     CDocTemplate* docTemplate = pTemplate;
@@ -75,7 +75,7 @@ BOOL CLxDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOp
         request.filterIndex = 1;
     }
     // Names on Linux often have no dot: "*" stands for every file.
-    request.filters << FilterEntry(LxResources::LoadString(CnStr::AllFiles), QStringLiteral("*"));
+    request.filters << FilterEntry(LxResourceStrings::LoadString(CnStr::AllFiles), QStringLiteral("*"));
 
     SetDialogInitialFolder(LxDataKind::Layout, fileName, request);
     const QString layouts = GetDataFolder(LxDataKind::Layout);

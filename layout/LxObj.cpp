@@ -13,9 +13,10 @@
 #include "platform/LxFormat.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
+#include <QCursor>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -327,7 +328,7 @@ void CLxObj::SetMark(BYTE value)
 
 void CLxObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(CnStr::Object);
+    name = LxResourceStrings::LoadString(CnStr::Object);
 }
 
 void CLxObj::SetDocument(CLxDoc* document)
@@ -523,12 +524,12 @@ QString CLxObj::GetPresetName(int id)
     QString name;
     for (auto it = std::rbegin(kPresets); it != std::rend(kPresets); ++it) {
         if (it->id == id) {
-            if (LxResources::LoadString(it->stringId, name))
+            if (LxResourceStrings::LoadString(it->stringId, name))
                 return name;
             break;
         }
     }
-    return LxResources::LoadString(CnStr::None);
+    return LxResourceStrings::LoadString(CnStr::None);
 }
 
 QString CLxObj::GetTypeNameText() const
@@ -560,22 +561,22 @@ QString CLxObj::GetTemplateMergeName() const
     switch (LxTemplateMerge::TypeOf(m_nTemplateMerge)) {
     case LxTemplateMerge::UserDef:
         return m_pDocument ? m_pDocument->m_listUseDefFields.value(id) : QString();
-    case LxTemplateMerge::Preset:
-        return LxResources::LoadString(UINT(id));
+    case LxTemplateMerge::Preset: return LxResourceStrings::LoadString(UINT(id));
     case LxTemplateMerge::Field:
         switch (LxTemplateMerge::TargetOf(m_nTemplateMerge)) {
         case LxTemplateMerge::AddressBook: {
-            const QString list = LxResources::LoadString(kStringAddressFields1) + LxResources::LoadString(kStringAddressFields2);
-            return LxResources::SplitList(list, QLatin1Char('|')).value(id);
+            const QString list = LxResourceStrings::LoadString(kStringAddressFields1) +
+                                 LxResourceStrings::LoadString(kStringAddressFields2);
+            return LxResourceStrings::SplitList(list, QLatin1Char('|')).value(id);
         }
         case LxTemplateMerge::Database: {
             LxMergeLink* link = MergeLink();
             return link ? link->GetFieldName(id) : QString();
         }
         case LxTemplateMerge::UserInfo:
-            return LxResources::LoadStringList(kStringUserInfoFields, QLatin1Char('|')).value(id);
+            return LxResourceStrings::LoadStringList(kStringUserInfoFields, QLatin1Char('|')).value(id);
         case LxTemplateMerge::LabelList:
-            return LxResources::LoadStringList(kStringLabelListNames, QLatin1Char(',')).value(id);
+            return LxResourceStrings::LoadStringList(kStringLabelListNames, QLatin1Char(',')).value(id);
         }
         return {};
     default:
@@ -588,7 +589,7 @@ QString CLxObj::GetClickToEnterText() const
     QString name = GetObjectName();
     if (name.isEmpty())
         name = GetTypeNameText();
-    return LxFormat::Message(LxResources::LoadString(kStringClickToEnter), {name});
+    return LxFormat::Message(LxResourceStrings::LoadString(kStringClickToEnter), {name});
 }
 
 bool CLxObj::IsUserInfoField() const

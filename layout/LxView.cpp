@@ -14,7 +14,7 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxDC.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/LxKeyboardState.h"
@@ -806,7 +806,7 @@ void CLxView::OnCheckMediaNow()
 LRESULT CLxView::OnNoMediaFound(WPARAM, LPARAM)
 {
     constexpr UINT kNoMedia = 12158;
-    QString text = LxResources::LoadString(kNoMedia);
+    QString text = LxResourceStrings::LoadString(kNoMedia);
     if (text.isEmpty())
         text = QStringLiteral("No tape or label roll was found in the printer.");
     LxMessageBox::Show(text, MB_OK | MB_ICONEXCLAMATION, kNoMedia, this);

@@ -9,7 +9,7 @@
 #include "layout/LxView.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxProfileUtil.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxUrlOpener.h"
 #include "resources/CnCommandIds.h"
@@ -215,7 +215,7 @@ void CLxView::OnOpenLink()
         // The summary of this program's layouts holds no link: the support address is used.
         text = ReadProfileString(QStringLiteral("Path"), QStringLiteral("URL"));
         if (text.isEmpty())
-            text = LxResources::LoadString(CnStr::SupportUrl);
+            text = LxResourceStrings::LoadString(CnStr::SupportUrl);
     }
     OpenLink(text);
 }

@@ -10,7 +10,7 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WinApp.h"
 #include "printing/LxPrintingDialog.h"
@@ -50,7 +50,7 @@ CLxViewPrint::DialogHook g_dialogHook;
 // The progress lines' "%7u" fields filled in order.
 QString FormatCounter(UINT id, unsigned a, unsigned b)
 {
-    QString text = LxResources::LoadString(id);
+    QString text = LxResourceStrings::LoadString(id);
     static const QRegularExpression field(QStringLiteral("%(-?)(\\d*)u"));
     const unsigned values[2] = {a, b};
     for (unsigned value : values) {
@@ -306,7 +306,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     CLxPrintingDialog::SetCurrent(progress.get());
     progress->SetItemText(LxPrintingItem::Title, title);
     progress->SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
-    progress->SetItemText(LxPrintingItem::Port, LxResources::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+    progress->SetItemText(LxPrintingItem::Port,
+                          LxResourceStrings::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
     progress->repaint();
 
     if (!target->StartDoc(title)) {

@@ -4,7 +4,7 @@
 #include "layout/LayoutSheet.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
 #include "printing/PrintSetupTemplates.h"
 #include "printing/model/LXPrinter.h"
@@ -111,7 +111,7 @@ void CPrintSetupLabel::InitFromSheet()
             themes.FillComboBox(combo, sheet->backgroundTheme);
         } else {
             combo->clear();
-            combo->addItem(LxResources::LoadString(CnStr::NormalFormat), 0u);
+            combo->addItem(LxResourceStrings::LoadString(CnStr::NormalFormat), 0u);
             for (const MediaEntry& e : FormEntries())
                 combo->addItem(e.text, uint(e.id));
         }
@@ -167,7 +167,7 @@ void CPrintSetupLabel::UpdateControls()
             w->setEnabled(lengthFree);
     SetChecked(GetDlgItem(kAutoLength), sheet->autoLength != 0);
     SetTextQuietly(Edit(kLength),
-                   sheet->autoLength ? LxResources::LoadString(CnStr::Auto) : m_unit.Format(sheet->height));
+                   sheet->autoLength ? LxResourceStrings::LoadString(CnStr::Auto) : m_unit.Format(sheet->height));
     SetSpinQuietly(Spin(kLengthSpin), sheet->height);
     m_bUpdating = false;
 }
@@ -252,7 +252,8 @@ void CPrintSetupLabel::CommitLength()
         return;
     const QString text = edit->text();
     // "Auto" as it was shown is no length the user typed.
-    if (text == m_unit.Format(sheet->height) || (sheet->autoLength && text == LxResources::LoadString(CnStr::Auto)))
+    if (text == m_unit.Format(sheet->height) ||
+        (sheet->autoLength && text == LxResourceStrings::LoadString(CnStr::Auto)))
         return;
     const int length = m_unit.Parse(text, sheet->height);
     if (length != 0)

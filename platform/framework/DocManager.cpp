@@ -3,7 +3,7 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "resources/CnCommandIds.h"
@@ -80,7 +80,7 @@ BOOL CDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOpen
 {
     LxFileRequest request;
     request.open = bOpenFileDialog != FALSE;
-    request.title = LxResources::LoadString(nIDSTitle ? nIDSTitle : (bOpenFileDialog ? CnCmd::FileOpen : 0));
+    request.title = LxResourceStrings::LoadString(nIDSTitle ? nIDSTitle : (bOpenFileDialog ? CnCmd::FileOpen : 0));
     if (request.title.contains(QLatin1Char('\n')))
         request.title = request.title.section(QLatin1Char('\n'), 1, 1);
     request.fileName = fileName;
@@ -99,7 +99,7 @@ BOOL CDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOpen
         for (const auto& t : m_templates)
             addFilter(t.get());
     }
-    request.filters << LxResources::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)");
+    request.filters << LxResourceStrings::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)");
     if (!LxFilePrompt::Ask(request))
         return FALSE;
     fileName = request.fileName;

@@ -4,7 +4,7 @@
 #include "platform/ArchiveException.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
@@ -202,7 +202,7 @@ BOOL CDocument::DoSave(const QString& path, BOOL replace)
     QString target = path;
     if (target.isEmpty()) {
         LxFileRequest request;
-        request.title = LxResources::LoadString(CnStr::SaveAsTitle);
+        request.title = LxResourceStrings::LoadString(CnStr::SaveAsTitle);
         request.fileName = m_strPathName.isEmpty() ? m_strTitle : m_strPathName;
         if (m_pDocTemplate) {
             QString filter, ext;

@@ -1,7 +1,7 @@
 #include "platform/framework/LxDialogHelpFilter.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxToolInfo.h"
 #include "platform/ToolHitTest.h"
 #include "platform/framework/DialogHelpers.h"
@@ -46,7 +46,7 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
 {
     const int id = LxControlId::Get(control);
     QString text;
-    if (id == LxControlId::None || !LxResources::LoadString(UINT(id), text))
+    if (id == LxControlId::None || !LxResourceStrings::LoadString(UINT(id), text))
         return false;
     const qsizetype newline = text.indexOf(u'\n');
     const QString first = text.left(newline).trimmed();

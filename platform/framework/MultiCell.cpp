@@ -5,7 +5,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/WaitCursor.h"
 #include "resources/CnCommandIds.h"
@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -429,7 +430,7 @@ void CMultiCell::contextMenuEvent(QContextMenuEvent* event)
     if (!m_bContextMenu)
         return;
     QString text;
-    if (!LxResources::LoadString(kCopyMenuText, text))
+    if (!LxResourceStrings::LoadString(kCopyMenuText, text))
         text = QStringLiteral("&Copy the List Data");
     QMenu menu(this);
     QAction* copy = menu.addAction(text);

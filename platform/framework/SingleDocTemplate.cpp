@@ -1,6 +1,6 @@
 #include "platform/framework/SingleDocTemplate.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
@@ -53,7 +53,7 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
         return;
     QString title;
     if (!GetDocString(title, fileNewName) || title.isEmpty())
-        title = LxResources::LoadString(CnStr::Untitled);
+        title = LxResourceStrings::LoadString(CnStr::Untitled);
     pDocument->SetTitle(title);
 }
 

@@ -8,7 +8,7 @@
 #include "graphics/DibHelpers.h"
 #include "graphics/LxPackedDib.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
 #include <QLineEdit>
@@ -25,7 +25,7 @@ const QString kSection = QStringLiteral("Settings\\ReturnAddress");
 class RetAdrDlgTest : public ::testing::Test {
 protected:
     // The application's registry profile, as at start-up.
-    void SetUp() override { LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110)); }
+    void SetUp() override { LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(110)); }
     QString Stored(const QString& name)
     {
         return LxProfile::Instance().GetProfileString(kSection, name, QStringLiteral("<none>"));

@@ -1,5 +1,8 @@
 #include "common/TestStrings.h"
+#include "platform/LxVersionInfo.h"
 #include "resources/CnStringIds.h"
+
+#include <QImage>
 
 std::map<UINT, QString>& TestStrings::Table()
 {

@@ -4,7 +4,7 @@
 #include "platform/LxFormat.h"
 #include "platform/LxMath.h"
 #include "platform/LxNumber.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxTypes.h"
 #include "resources/CnStringIds.h"
 
@@ -151,11 +151,11 @@ TEST(LxCodePage, WideAndMultiByteWrappers)
 
 TEST(LxResources, StringsListsAndMessages)
 {
-    EXPECT_EQ(LxResources::LoadString(1251), QStringLiteral("%s mm"));
+    EXPECT_EQ(LxResourceStrings::LoadString(1251), QStringLiteral("%s mm"));
     QString s = QStringLiteral("stale");
-    EXPECT_FALSE(LxResources::LoadString(999999, s));
+    EXPECT_FALSE(LxResourceStrings::LoadString(999999, s));
     EXPECT_TRUE(s.isEmpty());
-    EXPECT_EQ(LxResources::SplitList(QStringLiteral("a,,b"), QLatin1Char(',')), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(LxResourceStrings::SplitList(QStringLiteral("a,,b"), QLatin1Char(',')), (QStringList{"a", "", "b"}));
 
     MessageRecorder rec(IDNO);
     EXPECT_EQ(LxMessageBox::ShowFormat(CnStr::BadFormat, {QStringLiteral("x.lbl")}, MB_YESNO), IDNO);

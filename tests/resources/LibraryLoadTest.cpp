@@ -1,10 +1,13 @@
 // Loading the resource library at run time, and what happens when it cannot be loaded.
 #include "common/TestResourceLibrary.h"
+#include "platform/LxMenuTemplate.h"
+#include "platform/LxVersionInfo.h"
 #include "resources/CnStringIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 

@@ -2,6 +2,7 @@
 // splitter of a scroll view and a second view, a test menu and accelerators.
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
+#include "platform/LxAcceleratorTable.h"
 #include "resources/CnStringIds.h"
 
 #include "platform/Archive.h"
