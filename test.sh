@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
 scripts/install-deps
+# Command, string and message numbers are written by name only.
+scripts/check-numbers
 
 # Let a clean clone in another folder reuse the compile cache.
 export CCACHE_BASEDIR="$root"

@@ -3,7 +3,7 @@
 #include "addressbook/DBOutlookReader.h"
 #include "addressbook/ImportMessage.h"
 #include "database/DBCtl.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -11,6 +11,8 @@
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,12 +22,6 @@
 
 namespace {
 
-constexpr UINT IDS_CONTACT_COLUMNS = 20225;
-constexpr UINT IDS_IMPORT_DISPLAY_TO_COLUMN = 20229;
-constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_1 = 20231;
-constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_2 = 20232;
-constexpr UINT IDS_IMPORT_OUTLOOK_FIELDS_3 = 20233;
-constexpr UINT IDS_IMPORT_OUTLOOK_POSITIONS = 20234;
 constexpr int kDisplayPrintCount = 22;
 constexpr int kDisplayLastDate = 23;
 
@@ -33,8 +29,8 @@ constexpr int kDisplayLastDate = 23;
 // the language has no such column.
 QString ContactColumn(int display)
 {
-    const QStringList map = LxResources::LoadStringList(IDS_IMPORT_DISPLAY_TO_COLUMN, QLatin1Char(','));
-    const QStringList names = LxResources::LoadStringList(IDS_CONTACT_COLUMNS, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList names = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
     bool ok = false;
     const int column = display < map.size() ? map[display].trimmed().toInt(&ok) : -1;
     return ok && column >= 0 && column < names.size() ? names[column] : QString();
@@ -94,11 +90,12 @@ bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QSt
 
 QHash<QString, int> CContactImport::OutlookFieldProperties()
 {
-    const QStringList names = LxResources::SplitList(LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_1) + u'|' +
-                                                         LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_2) + u'|' +
-                                                         LxResources::LoadString(IDS_IMPORT_OUTLOOK_FIELDS_3),
-                                                     QLatin1Char('|'));
-    const QStringList positions = LxResources::LoadStringList(IDS_IMPORT_OUTLOOK_POSITIONS, QLatin1Char(','));
+    const QStringList names =
+        LxResourceStrings::SplitList(LxResourceStrings::LoadString(CnStr::OutlookFields1) + u'|' +
+                                         LxResourceStrings::LoadString(CnStr::OutlookFields2) + u'|' +
+                                         LxResourceStrings::LoadString(CnStr::OutlookFields3),
+                                     QLatin1Char('|'));
+    const QStringList positions = LxResourceStrings::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
     QHash<QString, int> properties;
     for (int i = 0; i < names.size(); ++i) {
         for (int p = 0; p < positions.size(); ++p) {
@@ -305,7 +302,7 @@ void CContactImport::Finish()
 {
     // One message for the whole import: its receiver reads only the current row.
     if (m_notifyWindow)
-        CWnd::PostMessage(m_notifyWindow, WM_DATA_CHANGED, 1, m_document);
+        CWnd::PostMessage(m_notifyWindow, CnMsg::DataChanged, 1, m_document);
     m_ctl.Requery();
     m_ctl.MoveFirst();
 }

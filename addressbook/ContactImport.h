@@ -31,7 +31,6 @@ public:
     // Contact column name -> source field name ("" when not mapped).
     using FieldMap = QHash<QString, QString>;
 
-    static constexpr UINT WM_DATA_CHANGED = 0xC12;
     static constexpr qint64 kMaxCsvBytes = qint64(256) << 20;
     static constexpr qsizetype kMaxRecordChars = qsizetype(1) << 20;
     static constexpr qsizetype kMaxFields = 256;

@@ -3,8 +3,9 @@
 #include "addressbook/ContactImport.h"
 #include "platform/LxControlId.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCsvReader.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -21,7 +22,6 @@ constexpr int kDelimiterBox = 17290;
 constexpr int kPreviewPlaceholder = 17293;
 constexpr int kFirstLineNames = 17294;
 constexpr UINT IDS_DELIMITERS = 17811;
-constexpr UINT IDS_DELIMITER_FILE_NOT_OPENED = 6301;
 // The preview reads no further into the file than this: 21 records fit many times over.
 constexpr qint64 kPreviewBytes = qint64(1) << 20;
 
@@ -97,7 +97,7 @@ BOOL CDBDelimiterReplaceDlg::OnInitDialog()
     }
     m_wndDelimiter = qobject_cast<QComboBox*>(GetDlgItem(kDelimiterBox));
     if (m_wndDelimiter) {
-        const QStringList names = LxResources::LoadString(IDS_DELIMITERS).split(u'|');
+        const QStringList names = LxResourceStrings::LoadString(IDS_DELIMITERS).split(u'|');
         for (int i = 0; i < names.size(); ++i)
             m_wndDelimiter->addItem(names[i], i);
         // A typed character is the delimiter as typed, never completed to a list entry.
@@ -108,7 +108,7 @@ BOOL CDBDelimiterReplaceDlg::OnInitDialog()
     m_strFileTitle = QFileInfo(m_strPath).fileName();
     m_file.setFileName(m_strPath);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        LxMessageBox::ShowId(IDS_DELIMITER_FILE_NOT_OPENED, MB_OK, this);
+        LxMessageBox::ShowId(CnStr::FileNotOpened, MB_OK, this);
         EndDialog(IDCANCEL);
         return TRUE;
     }

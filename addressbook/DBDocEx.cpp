@@ -14,9 +14,11 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,7 +28,6 @@ IMPLEMENT_DYNCREATE(CDBDocEx, CDBDoc)
 
 namespace {
 
-constexpr UINT IDS_DOCEX_COLUMNS = 20225;
 const QString kDocExSection = QStringLiteral("Database");
 
 QString SortFieldKey(int book, int key) { return QStringLiteral("SortField%1%2").arg(book + 1).arg(key + 1); }
@@ -71,7 +72,7 @@ int CDBDocEx::CurrentBook() const
 void CDBDocEx::LoadBookSorts(const QString& defaultColumn, bool check)
 {
     const LxProfile& profile = LxProfile::Instance();
-    const QString columns = LxResources::LoadString(IDS_DOCEX_COLUMNS);
+    const QString columns = LxResourceStrings::LoadString(CnStr::ContactColumns);
     for (int key = 0; key < 3; ++key) {
         for (int book = 0; book < kBooks; ++book) {
             QString& name = m_aBookSort[book].fields[key];
@@ -122,15 +123,14 @@ BOOL CDBDocEx::OpenRecordset(const QString& filter)
 bool CDBDocEx::IsContactCommand(UINT id)
 {
     switch (id) {
-    case 33313:
-    case 57634:  // copy
-    case 57635:  // cut
-    case 57637:  // paste
-    case 57642:  // select all
-    case 57643:  // undo
-    case 57680:  // next pane
-    case 57681:  // previous pane
-        return true;
+    case CnCmd::FindAlso:
+    case CnCmd::Copy:
+    case CnCmd::Cut:
+    case CnCmd::Paste:
+    case CnCmd::SelectAll:
+    case CnCmd::Undo:
+    case CnCmd::NextPane:
+    case CnCmd::PreviousPane: return true;
     default:
         return id >= 40099 && id <= 40999;
     }
@@ -262,13 +262,12 @@ namespace {
 constexpr UINT IDS_BACKUP_NAMES = 20200;
 constexpr UINT IDS_BACKUP_FAILED = 20320;
 constexpr UINT IDS_RESTORE_FAILED = 20321;
-constexpr UINT IDS_BAD_FORMAT = 61877;
 constexpr int kBackupFolderSlot = 1;
 
 // The backup dialog's request: default name and extension and the filter of string 20200.
 LxFileRequest BackupRequest(bool open)
 {
-    const QStringList items = LxResources::LoadString(IDS_BACKUP_NAMES).split(u',');
+    const QStringList items = LxResourceStrings::LoadString(IDS_BACKUP_NAMES).split(u',');
     LxFileRequest request;
     request.open = open;
     if (!open)
@@ -319,7 +318,7 @@ int CDBDocEx::RestoreFrom(const QString& backupPath)
     }
     const CContactBackup::Kind kind = CContactBackup::Check(backupPath, fields);
     if (kind == CContactBackup::Kind::Bad) {
-        LxMessageBox::ShowFormat(IDS_BAD_FORMAT, {QFileInfo(backupPath).fileName()}, MB_OK);
+        LxMessageBox::ShowFormat(CnStr::BadFormat, {QFileInfo(backupPath).fileName()}, MB_OK);
         return 0;
     }
     const QString path = GetPath();

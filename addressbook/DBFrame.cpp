@@ -5,11 +5,12 @@
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 IMPLEMENT_DYNCREATE(CDBFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CDBFrame, CFrameWnd)
-    ON_UPDATE_COMMAND_UI_RANGE(40403, 40407, OnUpdateBook)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::FirstBook, CnCmd::LastBook, OnUpdateBook)
 END_MESSAGE_MAP()
 
 CDBFrame::CDBFrame(QWidget* parent) : CFrameWnd(parent)

@@ -4,7 +4,9 @@
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBDocEx.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -19,15 +21,7 @@ IMPLEMENT_DYNAMIC(CDBImportDlg, CDialogHelp)
 namespace {
 
 constexpr int kMapPlaceholder = 17331;
-constexpr UINT IDS_IMPORTDLG_NONE = 1307;
 constexpr UINT IDS_MAP_HEADERS = 18001;
-constexpr UINT IDS_IMPORTDLG_COLUMN_TYPES = 20230;
-constexpr UINT IDS_IMPORTDLG_DISPLAY_TO_COLUMN = 20229;
-constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_1 = 20231;
-constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_2 = 20232;
-constexpr UINT IDS_IMPORTDLG_OUTLOOK_FIELDS_3 = 20233;
-constexpr UINT IDS_IMPORTDLG_OUTLOOK_POSITIONS = 20234;
-constexpr int kImportDlgFirstBookCommand = 40403;
 
 // Positions into string 20234 by display position, for Personal, Business and the others:
 // home, business or other addresses, phones and faxes.
@@ -88,7 +82,7 @@ BOOL CDBImportDlg::OnInitDialog()
     m_wndMap->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_wndMap->setColumnCount(2);
-    m_wndMap->setHorizontalHeaderLabels(LxResources::LoadString(IDS_MAP_HEADERS).split(u'|'));
+    m_wndMap->setHorizontalHeaderLabels(LxResourceStrings::LoadString(IDS_MAP_HEADERS).split(u'|'));
     // Each column takes half the width.
     const int half = std::max(1, (m_wndMap->width() - 24) / 2);
     m_wndMap->setColumnWidth(0, half);
@@ -99,7 +93,7 @@ BOOL CDBImportDlg::OnInitDialog()
     if (m_pDoc)
         m_pDoc->m_mapImportFields.clear();
     // Only text columns can take a source field.
-    const QStringList types = LxResources::LoadStringList(IDS_IMPORTDLG_COLUMN_TYPES, QLatin1Char(','));
+    const QStringList types = LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(','));
     QStringList rows;
     for (int i = 0; i < names.size(); ++i) {
         if (types.value(i).trimmed() == u"203")
@@ -126,18 +120,18 @@ BOOL CDBImportDlg::OnInitDialog()
 
 void CDBImportDlg::FillOutlook(const QStringList& names, QStringList& sources)
 {
-    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
-    m_strChoices = none + u'|' + LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_1) + u'|' +
-                   LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_2) + u'|' +
-                   LxResources::LoadString(IDS_IMPORTDLG_OUTLOOK_FIELDS_3);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
+    m_strChoices = none + u'|' + LxResourceStrings::LoadString(CnStr::OutlookFields1) + u'|' +
+                   LxResourceStrings::LoadString(CnStr::OutlookFields2) + u'|' +
+                   LxResourceStrings::LoadString(CnStr::OutlookFields3);
     const QStringList choices = m_strChoices.split(u'|');
-    const QStringList displayMap = LxResources::LoadStringList(IDS_IMPORTDLG_DISPLAY_TO_COLUMN, QLatin1Char(','));
-    const QStringList positions = LxResources::LoadStringList(IDS_IMPORTDLG_OUTLOOK_POSITIONS, QLatin1Char(','));
+    const QStringList displayMap = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList positions = LxResourceStrings::LoadStringList(CnStr::OutlookPositions, QLatin1Char(','));
     QStringList allNames;
     GetContactColumnNames(allNames);
-    const BookTable& table = m_nBookCmd == kImportDlgFirstBookCommand       ? kPersonal
-                             : m_nBookCmd == kImportDlgFirstBookCommand + 1 ? kBusiness
-                                                                            : kOther;
+    const BookTable& table = m_nBookCmd == CnCmd::FirstBook       ? kPersonal
+                             : m_nBookCmd == CnCmd::FirstBook + 1 ? kBusiness
+                                                                  : kOther;
     for (const QString& name : names) {
         const int column = int(allNames.indexOf(name));
         int display = -1;
@@ -168,7 +162,7 @@ void CDBImportDlg::FillCsv(const QStringList& names, QStringList& sources, bool&
             sources << QString();
         return;
     }
-    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     const QStringList fields = records.empty() ? QStringList() : records.front();
     m_strChoices = none + u'|';
     for (const QString& field : fields)
@@ -212,7 +206,7 @@ bool CDBImportDlg::ChooseMapText(int row, const QString& choice)
 
 void CDBImportDlg::UpdateOkButton()
 {
-    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     bool any = false;
     for (int r = 1; r < GetMapRows() && !any; ++r)
         any = GetMapText(r, 1) != none;
@@ -224,7 +218,7 @@ void CDBImportDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    const QString none = LxResources::LoadString(IDS_IMPORTDLG_NONE);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     if (m_pDoc) {
         for (int r = 1; r < GetMapRows(); ++r) {
             const QString source = GetMapText(r, 1);

@@ -1,17 +1,15 @@
 #include "addressbook/DBIndexTabBar.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAction>
 #include <QStringList>
 
 IMPLEMENT_DYNAMIC(CDBIndexTabBar, CWnd)
-
-namespace {
-constexpr UINT kTabBarIndexTabs = 20228;
-}
 
 CDBIndexTabBar::CDBIndexTabBar() : QToolBar(nullptr), CWnd(this)
 {
@@ -37,7 +35,7 @@ BOOL CDBIndexTabBar::CreateIndexBar(CFrameWnd* parent)
 void CDBIndexTabBar::SetupIndexButtons()
 {
     QStringList texts;
-    for (const QString& text : LxResources::LoadString(kTabBarIndexTabs).split(QLatin1Char(','))) {
+    for (const QString& text : LxResourceStrings::LoadString(CnStr::IndexTabs).split(QLatin1Char(','))) {
         if (text.isEmpty())
             break;
         texts << text;
@@ -48,7 +46,7 @@ void CDBIndexTabBar::SetupIndexButtons()
     m_items.assign(1, addAction(QString()));
     for (int i = 1; i <= n; ++i) {
         // The last text is always the "other entries" tab.
-        const UINT id = i == n ? kLastTab : kPlaceholder + UINT(i);
+        const UINT id = i == n ? CnCmd::OtherIndexTab : kPlaceholder + UINT(i);
         QAction* action = m_pFrame ? m_pFrame->Commands().Action(id) : new QAction(this);
         action->setText(texts[i - 1]);
         addAction(action);

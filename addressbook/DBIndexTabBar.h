@@ -18,8 +18,6 @@ class CDBIndexTabBar : public QToolBar, public CWnd {
 public:
     static constexpr UINT kBarId = 59402;
     static constexpr UINT kPlaceholder = 3775;
-    static constexpr UINT kFirstTab = 3776;
-    static constexpr UINT kLastTab = 3809;
 
     CDBIndexTabBar();
     ~CDBIndexTabBar() override;

@@ -4,10 +4,12 @@
 #include "addressbook/DBMergeEx.h"
 #include "addressbook/DBViewEx.h"
 #include "database/DBCtl.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/CmdUI.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,11 +23,6 @@ IMPLEMENT_DYNAMIC(CDBInputDlg, CDialogHelp)
 
 namespace {
 
-constexpr UINT IDS_INPUTDLG_DISPLAY_MAP = 20229;
-constexpr UINT IDS_NEW_CONTACT = 40200;
-constexpr UINT ID_PREVIOUS = 40301, ID_NEXT = 40302, ID_NEW_CONTACT = 40303, ID_DELETE_CONTACT = 40304;
-constexpr UINT ID_IMAGE = 40305, ID_IMAGE_FILE = 40306, ID_IMAGE_CAMERA = 40307, ID_SAVE_CLOSE = 40308;
-constexpr UINT ID_ADJUST_PHOTO = 40210, ID_DELETE_PHOTO = 40211;
 constexpr int kFirstNameDisplay = 1, kMiddleNameDisplay = 3, kLastNameDisplay = 4;
 
 struct FieldInfo {
@@ -77,27 +74,27 @@ QString StringField(const std::vector<LxVariant>& row, int column)
 
 QString ShortText(UINT id)
 {
-    const QString text = LxResources::LoadString(id);
+    const QString text = LxResourceStrings::LoadString(id);
     return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDBInputDlg, CDialogHelp)
-    ON_COMMAND(ID_PREVIOUS, OnPrevious)
-    ON_COMMAND(ID_NEXT, OnNext)
-    ON_COMMAND(ID_NEW_CONTACT, OnNewContact)
-    ON_COMMAND(ID_DELETE_CONTACT, OnDeleteContact)
-    ON_COMMAND(ID_IMAGE, OnImage)
-    ON_COMMAND(ID_IMAGE_FILE, OnImageFromFile)
-    ON_UPDATE_COMMAND_UI(ID_IMAGE_FILE, OnUpdateImageFromFile)
-    ON_COMMAND(ID_IMAGE_CAMERA, OnImageFromCamera)
-    ON_UPDATE_COMMAND_UI(ID_IMAGE_CAMERA, OnUpdateImageFromCamera)
-    ON_COMMAND(ID_ADJUST_PHOTO, OnAdjustPhoto)
-    ON_UPDATE_COMMAND_UI(ID_ADJUST_PHOTO, OnUpdateAdjustPhoto)
-    ON_COMMAND(ID_DELETE_PHOTO, OnDeletePhoto)
-    ON_UPDATE_COMMAND_UI(ID_DELETE_PHOTO, OnUpdateDeletePhoto)
-    ON_COMMAND(ID_SAVE_CLOSE, OnSaveAndClose)
+    ON_COMMAND(CnCmd::FormPrevious, OnPrevious)
+    ON_COMMAND(CnCmd::FormNext, OnNext)
+    ON_COMMAND(CnCmd::FormNewContact, OnNewContact)
+    ON_COMMAND(CnCmd::FormDeleteContact, OnDeleteContact)
+    ON_COMMAND(CnCmd::FormImage, OnImage)
+    ON_COMMAND(CnCmd::ImageFromFile, OnImageFromFile)
+    ON_UPDATE_COMMAND_UI(CnCmd::ImageFromFile, OnUpdateImageFromFile)
+    ON_COMMAND(CnCmd::ImageFromCamera, OnImageFromCamera)
+    ON_UPDATE_COMMAND_UI(CnCmd::ImageFromCamera, OnUpdateImageFromCamera)
+    ON_COMMAND(CnCmd::AdjustPhoto, OnAdjustPhoto)
+    ON_UPDATE_COMMAND_UI(CnCmd::AdjustPhoto, OnUpdateAdjustPhoto)
+    ON_COMMAND(CnCmd::DeletePhoto, OnDeletePhoto)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeletePhoto, OnUpdateDeletePhoto)
+    ON_COMMAND(CnCmd::FormSaveClose, OnSaveAndClose)
 END_MESSAGE_MAP()
 
 CDBInputDlg::CDBInputDlg(CDBViewEx* owner, QWidget* parent) : CDialogHelp(IDD, parent), m_pView(owner) {}
@@ -227,7 +224,7 @@ void CDBInputDlg::SaveContact()
             }
         }
         if (reached) {
-            const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
+            const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
             const std::vector<LxVariant> row = CurrentRow(ctl);
             for (int i = 0; i < kFieldCount; ++i) {
                 const int column = ColumnOf(map, kFields[i].display);
@@ -253,7 +250,7 @@ void CDBInputDlg::LoadContact()
     m_bLoadedRow = ctl->GetBookmark(m_varBookmark, FALSE);
     if (!m_bLoadedRow)
         m_varBookmark = LxVariant();
-    const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     const std::vector<LxVariant> row = m_bLoadedRow ? CurrentRow(ctl) : std::vector<LxVariant>();
     for (int i = 0; i < kFieldCount; ++i) {
         if (m_fields[i])
@@ -270,7 +267,7 @@ void CDBInputDlg::UpdateNavigation()
     CDBDocEx* doc = GetDocument();
     if (!doc || !doc->GetCtl()) {
         if (m_nMode)
-            setWindowTitle(ShortText(IDS_NEW_CONTACT) + QStringLiteral(" - ") + m_strCaption);
+            setWindowTitle(ShortText(CnCmd::NewContact) + QStringLiteral(" - ") + m_strCaption);
         return;
     }
     CDBCtl* ctl = doc->GetCtl();
@@ -280,22 +277,22 @@ void CDBInputDlg::UpdateNavigation()
         if (QAction* action = m_wndFormBar.GetItemAction(m_wndFormBar.CommandToIndex(id)))
             action->setEnabled(on);
     };
-    enable(ID_PREVIOUS, pos > 1 && count > 1);
-    enable(ID_NEXT, pos < count && count > 1);
-    enable(ID_DELETE_CONTACT, count > 0);
-    enable(ID_IMAGE, count > 0);
-    enable(ID_NEW_CONTACT, true);
-    enable(ID_SAVE_CLOSE, true);
+    enable(CnCmd::FormPrevious, pos > 1 && count > 1);
+    enable(CnCmd::FormNext, pos < count && count > 1);
+    enable(CnCmd::FormDeleteContact, count > 0);
+    enable(CnCmd::FormImage, count > 0);
+    enable(CnCmd::FormNewContact, true);
+    enable(CnCmd::FormSaveClose, true);
 
     if (m_nMode) {
-        setWindowTitle(ShortText(IDS_NEW_CONTACT) + QStringLiteral(" - ") + m_strCaption);
+        setWindowTitle(ShortText(CnCmd::NewContact) + QStringLiteral(" - ") + m_strCaption);
         return;
     }
     QString book;
     if (auto* link = dynamic_cast<CDBMergeEx*>(doc->GetMergeLink()))
         book = link->GetBookTitle();
     const QString d = QStringLiteral("%1/%2 [%3]").arg(pos).arg(count).arg(book);
-    const QStringList map = LxResources::LoadStringList(IDS_INPUTDLG_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     const std::vector<LxVariant> row = CurrentRow(ctl);
     const auto name = [&](int display) {
         return StringField(row, ColumnOf(map, display)).replace(QStringLiteral("\r\n"), QStringLiteral(" "));

@@ -17,6 +17,8 @@
 #include "platform/LxResources.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr UINT IDS_UNREADABLE_PICTURE = 6030;
 constexpr UINT IDS_NO_CAMERA = 21100;
 constexpr UINT kPhotoMenu = 223;
 constexpr int kFromFile = 0, kFromCamera = 1;
@@ -81,7 +82,7 @@ void CDBInputDlg::OnImageFromFile()
     // header's claim decides how many bytes are stored.
     const QByteArray data = loader.Load(true);
     if (data.isEmpty()) {
-        LxMessageBox::ShowFormat(IDS_UNREADABLE_PICTURE, {QFileInfo(path).fileName()}, MB_OK, this);
+        LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {QFileInfo(path).fileName()}, MB_OK, this);
         return;
     }
     StorePhoto(data, 0);
@@ -135,12 +136,12 @@ void CDBInputDlg::OnAdjustPhoto()
         return;
     // A stored level outside the presets is not offered as the current choice.
     if (const int level = ContactPhoto::EnhanceLevel(kind); level >= 0) {
-        picture.m_nEffect = CImageObj::EffectPhoto;
+        picture.m_nEffect = CnCmd::EffectPhoto;
         picture.m_nBrightness = 50;
         picture.m_nContrast = 50;
         picture.m_nPhotoIndex = level;
     }
-    if (!picture.ApplyEffect(CImageObj::EffectPhoto))
+    if (!picture.ApplyEffect(CnCmd::EffectPhoto))
         return;
     const int level = picture.m_nPhotoIndex;
     if (level < 0 || level > ContactPhoto::kMaxLevel)

@@ -1,5 +1,7 @@
 #include "addressbook/DBInputFormBar.h"
 
+#include "resources/CnCommandIds.h"
+
 #include <QEvent>
 #include <QToolButton>
 
@@ -11,9 +13,15 @@ constexpr BYTE kDropDown = 0x58;
 constexpr UINT kImageMenu = 220;
 
 const tagBtnInfo kButtons[] = {
-    {0, 40301, 0x50, 0, 0}, {1, 40302, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0},
-    {2, 40303, 0x50, 0, 0}, {3, 40304, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0},
-    {4, 40305, kDropDown, kImageMenu, 0}, {0, 0, TBSTYLE_SEP, 0, 0}, {5, 40308, 0x50, 0, 0},
+    {0, CnCmd::FormPrevious, 0x50, 0, 0},
+    {1, CnCmd::FormNext, 0x50, 0, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},
+    {2, CnCmd::FormNewContact, 0x50, 0, 0},
+    {3, CnCmd::FormDeleteContact, 0x50, 0, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},
+    {4, CnCmd::FormImage, kDropDown, kImageMenu, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},
+    {5, CnCmd::FormSaveClose, 0x50, 0, 0},
 };
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
+#include "resources/CnStringIds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr UINT IDS_MERGEEX_NONE = 1307;
-constexpr UINT IDS_MERGEEX_FILE_NOT_OPENED = 6301;
-constexpr UINT IDS_CONTACT_FILE_DAMAGED = 17821;
 constexpr UINT IDS_FIRST_EXPRESSION = 20235;
 constexpr int kExpressionStrings = 50;
 constexpr qint64 kMaxExpressionFile = qint64(1) << 20;
@@ -224,13 +222,13 @@ BOOL CDBMergeEx::OpenAddressBook(const QString& path, const QString& bookName)
         // Kept byte for byte so that nothing the user had is lost; a new book is made below.
         const QString aside = SetContactFileAside(path, QStringLiteral("damaged"));
         if (!aside.isEmpty())
-            LxMessageBox::ShowFormat(IDS_CONTACT_FILE_DAMAGED, {path, aside}, MB_OK);
+            LxMessageBox::ShowFormat(CnStr::ContactFileDamaged, {path, aside}, MB_OK);
         break;
     }
     case ContactFileKind::Unreadable:
         // Locked, forbidden or failing: the file may be sound, so it stays as it is.
-        LxMessageBox::Show(LxResources::LoadString(IDS_MERGEEX_FILE_NOT_OPENED) + QLatin1Char('\n') + reason, MB_OK,
-                           IDS_MERGEEX_FILE_NOT_OPENED);
+        LxMessageBox::Show(LxResourceStrings::LoadString(CnStr::FileNotOpened) + QLatin1Char('\n') + reason, MB_OK,
+                           CnStr::FileNotOpened);
         return DropDocument();
     case ContactFileKind::Missing:
     case ContactFileKind::Sqlite:
@@ -379,9 +377,9 @@ BOOL CDBMergeEx::LoadMergeExpressions()
 {
     GetJoint().RemoveAll();
     m_expressions.clear();
-    const QString none = LxResources::LoadString(IDS_MERGEEX_NONE);
+    const QString none = LxResourceStrings::LoadString(CnStr::None);
     for (int i = 0; i < kExpressionStrings; ++i) {
-        const QString entry = LxResources::LoadString(IDS_FIRST_EXPRESSION + UINT(i));
+        const QString entry = LxResourceStrings::LoadString(IDS_FIRST_EXPRESSION + UINT(i));
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;

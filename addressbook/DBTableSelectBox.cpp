@@ -2,18 +2,14 @@
 
 #include "addressbook/DBIndexTabBar.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <QFontDatabase>
 
 IMPLEMENT_DYNAMIC(CDBTableSelectBox, CWnd)
-
-namespace {
-constexpr UINT kFirstBook = 40403;
-constexpr UINT kLastBook = 40407;
-}
 
 CDBTableSelectBox::CDBTableSelectBox() : QComboBox(nullptr), CWnd(this)
 {
@@ -31,8 +27,8 @@ BOOL CDBTableSelectBox::CreateBookBox(CDBIndexTabBar* parent)
     setGeometry(0, 0, 100, height());
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     clear();
-    for (UINT id = kFirstBook; id <= kLastBook; ++id) {
-        const QString prompt = LxResources::LoadString(id);
+    for (UINT id = CnCmd::FirstBook; id <= CnCmd::LastBook; ++id) {
+        const QString prompt = LxResourceStrings::LoadString(id);
         addItem(prompt.section(QLatin1Char('\n'), 1), id);
     }
     setCurrentIndex(0);

@@ -12,12 +12,15 @@
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -30,13 +33,7 @@ IMPLEMENT_DYNCREATE(CDBViewEx, CDBView)
 
 namespace {
 
-constexpr UINT kDeleteQuestion = 17824;
-constexpr UINT kColumnNames = 20225;
-constexpr UINT kBookNames = 20226;
 constexpr UINT kDefaultShown = 20227;
-constexpr UINT kViewExIndexTabs = 20228;
-constexpr UINT kDisplayMap = 20229;
-constexpr UINT kDeleteContact = 40130;
 constexpr int kMarkWidth = 256;       // twips
 constexpr int kRowNumberWidth = 512;  // twips
 constexpr int kShowWindow = 5;
@@ -66,34 +63,34 @@ QString Literal(const QString& text)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDBViewEx, CDBView)
-    ON_COMMAND_RANGE(40100, 40103, OnContactNav)
-    ON_COMMAND(40107, OnContactForm)
-    ON_UPDATE_COMMAND_UI(40107, OnUpdateContactRows)
-    ON_UPDATE_COMMAND_UI(40110, OnUpdateMoreThanOne)
-    ON_UPDATE_COMMAND_UI(40111, OnUpdateMoreThanOne)
-    ON_UPDATE_COMMAND_UI(40130, OnUpdateContactRows)
-    ON_COMMAND(40200, OnNewContact)
-    ON_UPDATE_COMMAND_UI(40200, OnUpdateContactNew)
-    ON_COMMAND(40201, OnContactForm)
-    ON_UPDATE_COMMAND_UI(40201, OnUpdateContactRows)
-    ON_COMMAND(40202, OnDeleteContact)
-    ON_UPDATE_COMMAND_UI(40202, OnUpdateContactRows)
-    ON_COMMAND(40203, OnBackupContacts)
-    ON_COMMAND(40204, OnRestoreContacts)
-    ON_COMMAND(40400, OnImportCsv)
-    ON_COMMAND(40401, OnImportOutlook)
-    ON_COMMAND(40402, OnExportCsv)
-    ON_UPDATE_COMMAND_UI(40402, OnUpdateExportCsv)
-    ON_COMMAND_RANGE(40403, 40407, OnBookCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(40403, 40407, OnUpdateAlwaysOn)
-    ON_COMMAND(40415, OnDeleteKey)
-    ON_UPDATE_COMMAND_UI(40415, OnUpdateDeleteKey)
-    ON_COMMAND(40420, OnSelectDisplayedFields)
-    ON_UPDATE_COMMAND_UI(40420, OnUpdateAlwaysOn)
-    ON_COMMAND(41010, OnInvertSelection)
-    ON_UPDATE_COMMAND_UI(41010, OnUpdateInvertSelection)
-    ON_COMMAND_RANGE(3776, 3809, OnIndexTab)
-    ON_UPDATE_COMMAND_UI_RANGE(3776, 3809, OnUpdateAlwaysOn)
+    ON_COMMAND_RANGE(CnCmd::FirstRecord, CnCmd::LastRecord, OnContactNav)
+    ON_COMMAND(CnCmd::ContactForm, OnContactForm)
+    ON_UPDATE_COMMAND_UI(CnCmd::ContactForm, OnUpdateContactRows)
+    ON_UPDATE_COMMAND_UI(CnCmd::SortAscending, OnUpdateMoreThanOne)
+    ON_UPDATE_COMMAND_UI(CnCmd::SortDescending, OnUpdateMoreThanOne)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeleteRecord, OnUpdateContactRows)
+    ON_COMMAND(CnCmd::NewContact, OnNewContact)
+    ON_UPDATE_COMMAND_UI(CnCmd::NewContact, OnUpdateContactNew)
+    ON_COMMAND(CnCmd::EditContact, OnContactForm)
+    ON_UPDATE_COMMAND_UI(CnCmd::EditContact, OnUpdateContactRows)
+    ON_COMMAND(CnCmd::DeleteContact, OnDeleteContact)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeleteContact, OnUpdateContactRows)
+    ON_COMMAND(CnCmd::BackupContacts, OnBackupContacts)
+    ON_COMMAND(CnCmd::RestoreContacts, OnRestoreContacts)
+    ON_COMMAND(CnCmd::ImportCsv, OnImportCsv)
+    ON_COMMAND(CnCmd::ImportOutlook, OnImportOutlook)
+    ON_COMMAND(CnCmd::ExportCsv, OnExportCsv)
+    ON_UPDATE_COMMAND_UI(CnCmd::ExportCsv, OnUpdateExportCsv)
+    ON_COMMAND_RANGE(CnCmd::FirstBook, CnCmd::LastBook, OnBookCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::FirstBook, CnCmd::LastBook, OnUpdateAlwaysOn)
+    ON_COMMAND(CnCmd::DeleteKey, OnDeleteKey)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeleteKey, OnUpdateDeleteKey)
+    ON_COMMAND(CnCmd::SelectDisplayedFields, OnSelectDisplayedFields)
+    ON_UPDATE_COMMAND_UI(CnCmd::SelectDisplayedFields, OnUpdateAlwaysOn)
+    ON_COMMAND(CnCmd::InvertSelection, OnInvertSelection)
+    ON_UPDATE_COMMAND_UI(CnCmd::InvertSelection, OnUpdateInvertSelection)
+    ON_COMMAND_RANGE(CnCmd::FirstIndexTab, CnCmd::OtherIndexTab, OnIndexTab)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::FirstIndexTab, CnCmd::OtherIndexTab, OnUpdateAlwaysOn)
 END_MESSAGE_MAP()
 
 CDBViewEx::CDBViewEx(QWidget* parent) : CDBView(parent)
@@ -106,7 +103,8 @@ CDBViewEx::CDBViewEx(QWidget* parent) : CDBView(parent)
 
 CDBViewEx::~CDBViewEx()
 {
-    const int count = std::min(int(LxResources::LoadStringList(kColumnNames, QLatin1Char(',')).size()), kMaxShowFields);
+    const int count = std::min(int(LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(',')).size()),
+                               kMaxShowFields);
     QStringList items;
     for (int i = 0; i < count; ++i)
         items << QString::number(m_arrShowField[i]);
@@ -131,21 +129,21 @@ bool CDBViewEx::HasFormWindow() const
 
 UINT CDBViewEx::GetDocumentBook() const
 {
-    const QStringList books = LxResources::LoadStringList(kBookNames, QLatin1Char(','));
+    const QStringList books = LxResourceStrings::LoadStringList(CnStr::BookNames, QLatin1Char(','));
     CDBDoc* doc = GetDBDocument();
     const qsizetype index = doc ? books.indexOf(doc->GetTable()) : -1;
-    return kFirstBook + UINT(index >= 0 ? index : books.size());
+    return CnCmd::FirstBook + UINT(index >= 0 ? index : books.size());
 }
 
 std::unordered_set<int32_t>* CDBViewEx::BookMarks(UINT book)
 {
-    return book >= kFirstBook && book <= kLastBook ? &m_aBookMarks[book - kFirstBook] : nullptr;
+    return book >= CnCmd::FirstBook && book <= CnCmd::LastBook ? &m_aBookMarks[book - CnCmd::FirstBook] : nullptr;
 }
 
 const std::unordered_set<int32_t>& CDBViewEx::GetBookMarks(UINT book) const
 {
     static const std::unordered_set<int32_t> none;
-    return book >= kFirstBook && book <= kLastBook ? m_aBookMarks[book - kFirstBook] : none;
+    return book >= CnCmd::FirstBook && book <= CnCmd::LastBook ? m_aBookMarks[book - CnCmd::FirstBook] : none;
 }
 
 // ---- Marks ----------------------------------------------------------------------------------
@@ -273,9 +271,9 @@ void CDBViewEx::SortDialog()
     WithBookMarks(false, [this] {
         CDBView::SortDialog();
         CDBDocEx* doc = GetContactDocument();
-        if (!doc || m_nBookCmd < kFirstBook || m_nBookCmd > kLastBook)
+        if (!doc || m_nBookCmd < CnCmd::FirstBook || m_nBookCmd > CnCmd::LastBook)
             return;
-        CDBDocEx::BookSort& saved = doc->m_aBookSort[m_nBookCmd - kFirstBook];
+        CDBDocEx::BookSort& saved = doc->m_aBookSort[m_nBookCmd - CnCmd::FirstBook];
         for (int key = 0; key < 3; ++key) {
             saved.fields[key] = doc->m_sortKeys[key];
             saved.directions[key] = doc->m_sortDirections[key];
@@ -361,7 +359,7 @@ void CDBViewEx::DeleteCurrentContact()
     if (!doc || !grid || !doc->GetCtl())
         return;
     const UINT book = GetDocumentBook();
-    if (LxMessageBox::ShowId(kDeleteQuestion, MB_YESNO, this) != IDYES)
+    if (LxMessageBox::ShowId(CnStr::DeleteQuestion, MB_YESNO, this) != IDYES)
         return;
     SaveBookMarks(book);
     const int formLink = std::exchange(doc->m_bFormLink, 0);
@@ -395,9 +393,9 @@ void CDBViewEx::DeleteCurrentContact()
 
 QString CDBViewEx::BuildDefaultViewField()
 {
-    const QStringList map = LxResources::LoadStringList(kDisplayMap, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     QString defaults;
-    if (!LxResources::LoadString(kDefaultShown, defaults))
+    if (!LxResourceStrings::LoadString(kDefaultShown, defaults))
         defaults = QStringLiteral("1,1,0,1,1,0,0,1,1,0,0,0,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0");
     const QStringList shown = defaults.split(QLatin1Char(','));
     // Column number -> display position.
@@ -516,7 +514,7 @@ void CDBViewEx::OnDeleteKey()
     if (grid->GetSelectionMode() == CVSFlexGrid::flexSelectionListBox ||
         (col == 2 && grid->GetColSel() == grid->GetCols() - 1)) {
         if (CFrameWnd* frame = GetParentFrame())
-            frame->SendMessage(WM_COMMAND, kDeleteContact, 0);
+            frame->SendMessage(WM_COMMAND, CnCmd::DeleteRecord, 0);
         return;
     }
     if (col < 2 || grid->GetRow() < 1)
@@ -616,7 +614,7 @@ void CDBViewEx::OnInitialUpdate()
 {
     CDBView::OnInitialUpdate();
     const UINT book = GetDocumentBook();
-    if (book > kLastBook)
+    if (book > CnCmd::LastBook)
         return;
     m_nBookCmd = book;
     ShowBookChoice(book, false);
@@ -626,7 +624,7 @@ void CDBViewEx::ShowBookChoice(UINT id, bool uncheckOthers)
 {
     CWinApp* app = AfxGetApp();
     if (auto* main = dynamic_cast<CFrameWnd*>(app ? app->m_pMainWnd : nullptr)) {
-        for (UINT book = kFirstBook; book <= kLastBook; ++book) {
+        for (UINT book = CnCmd::FirstBook; book <= CnCmd::LastBook; ++book) {
             QAction* action = main->Commands().FindAction(book);
             if (!action || (book != id && !uncheckOthers))
                 continue;
@@ -641,10 +639,10 @@ void CDBViewEx::ShowBookChoice(UINT id, bool uncheckOthers)
 void CDBViewEx::OnBookCommand(UINT id)
 {
     CDBDocEx* doc = GetContactDocument();
-    if (!doc || id < kFirstBook || id > kLastBook)
+    if (!doc || id < CnCmd::FirstBook || id > CnCmd::LastBook)
         return;
-    const QStringList books = LxResources::LoadStringList(kBookNames, QLatin1Char(','));
-    const QString name = books.value(int(id - kFirstBook));
+    const QStringList books = LxResourceStrings::LoadStringList(CnStr::BookNames, QLatin1Char(','));
+    const QString name = books.value(int(id - CnCmd::FirstBook));
     // A grid left detached by a failed switch comes back by choosing the book the document
     // fell back to.
     if (name == doc->GetTable() && GetGrid() && GetGrid()->IsBound())
@@ -660,10 +658,10 @@ void CDBViewEx::OnBookCommand(UINT id)
             doc->m_aBookSort[old].fields[key] = doc->m_sortKeys[key];
             doc->m_aBookSort[old].directions[key] = doc->m_sortDirections[key];
         }
-        SaveBookMarks(kFirstBook + UINT(old));
+        SaveBookMarks(CnCmd::FirstBook + UINT(old));
     }
     m_nBookCmd = id;
-    const int slot = int(id - kFirstBook);
+    const int slot = int(id - CnCmd::FirstBook);
     doc->m_filterSettings[0] = {doc->m_aBookFilter[slot].field, doc->m_aBookFilter[slot].condition,
                                 doc->m_aBookFilter[slot].value};
     doc->SetFilter(doc->m_aBookFilterText[slot]);
@@ -674,8 +672,8 @@ void CDBViewEx::OnBookCommand(UINT id)
     doc->SetTable(name);
 
     // The person shown now, to be found again in the new book.
-    const QStringList map = LxResources::LoadStringList(kDisplayMap, QLatin1Char(','));
-    const QStringList columns = LxResources::LoadStringList(kColumnNames, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
+    const QStringList columns = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
     const QString firstColumn = columns.value(map.value(1).toInt(), QString());
     const QString lastColumn = columns.value(map.value(4).toInt(), QString());
     QString first, last;
@@ -705,7 +703,7 @@ void CDBViewEx::OnBookCommand(UINT id)
     ResumeForm(formLink);
     RestoreBookMarks(id);
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) {
-        app->m_pMainWnd->PostMessage(WM_DB_DATACHANGED, 1, doc->GetHandle());
+        app->m_pMainWnd->PostMessage(CnMsg::DataChanged, 1, doc->GetHandle());
         if (auto* main = dynamic_cast<CFrameWnd*>(app->m_pMainWnd))
             main->DelayUpdateFrameTitle();
     }
@@ -757,12 +755,12 @@ void CDBViewEx::OnIndexTab(UINT id)
     grid->SetRedraw(0);
     grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
     const QString field = doc->m_sortKeys[0];
-    const QStringList tabs = LxResources::LoadStringList(kViewExIndexTabs, QLatin1Char(','));
-    if (id >= kFirstIndexTab && id < kFirstIndexTab + kMaxIndexTabs) {
-        const int item = int(id - kFirstIndexTab);
+    const QStringList tabs = LxResourceStrings::LoadStringList(CnStr::IndexTabs, QLatin1Char(','));
+    if (id >= CnCmd::FirstIndexTab && id < CnCmd::FirstIndexTab + kMaxIndexTabs) {
+        const int item = int(id - CnCmd::FirstIndexTab);
         if (item < tabs.size())
             doc->FindNextByPrefix(field, tabs[item] + QLatin1Char('%'));
-    } else if (id == kOtherIndexTab) {
+    } else if (id == CnCmd::OtherIndexTab) {
         QStringList prefixes;
         for (int i = 0; i < tabs.size() && i < kMaxIndexTabs; ++i) {
             if (!tabs[i].isEmpty())

@@ -4,6 +4,7 @@
 
 #include "addressbook/DBInputDlg.h"
 #include "database/DBView.h"
+#include "resources/CnCommandIds.h"
 
 #include <QPointer>
 #include <QString>
@@ -40,12 +41,8 @@ private:
     void RunImport(const Import& import);
     // ---- end of import, export, backup and restore -----------------------------------------
 public:
-    static constexpr UINT kFirstBook = 40403;  // Personal; Business, Other1, Other2 and Other3 follow
-    static constexpr UINT kLastBook = 40407;
     static constexpr int kBooks = 5;
     static constexpr int kMaxShowFields = 256;
-    static constexpr UINT kFirstIndexTab = 3776;
-    static constexpr UINT kOtherIndexTab = 3809;  // the last tab: entries that begin with none of the others
 
     explicit CDBViewEx(QWidget* parent = nullptr);
     // Writes "Database"/"ViewField"; the contact form goes with the view.
@@ -104,7 +101,7 @@ public:
 
     // Shown flag of contact column k (nonzero shown).
     int m_arrShowField[kMaxShowFields] = {};
-    UINT m_nBookCmd = kFirstBook;
+    UINT m_nBookCmd = CnCmd::FirstBook;
 
 protected:
     // Null until the form is first opened; the form dies with the view.

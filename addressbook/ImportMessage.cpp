@@ -2,13 +2,13 @@
 
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QFileInfo>
 
 namespace {
 
-constexpr UINT IDS_MESSAGE_FILE_NOT_OPENED = 6301;
 constexpr UINT IDS_IMPORT_BAD_FORMAT = 20301;
 constexpr UINT IDS_IMPORT_TOO_LARGE = 20302;
 constexpr UINT IDS_IMPORT_FAILED = 20303;
@@ -17,7 +17,7 @@ constexpr UINT IDS_IMPORT_FAILED = 20303;
 
 void CImportMessage::CannotOpen()
 {
-    LxMessageBox::ShowId(IDS_MESSAGE_FILE_NOT_OPENED, MB_OK | MB_ICONEXCLAMATION);
+    LxMessageBox::ShowId(CnStr::FileNotOpened, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CImportMessage::BadFormat(const QString& path, int line)
@@ -28,7 +28,7 @@ void CImportMessage::BadFormat(const QString& path, int line)
         return;
     }
     // The first line of the message alone.
-    const QString text = LxResources::LoadString(IDS_IMPORT_BAD_FORMAT).section(QLatin1Char('\n'), 0, 0);
+    const QString text = LxResourceStrings::LoadString(IDS_IMPORT_BAD_FORMAT).section(QLatin1Char('\n'), 0, 0);
     LxMessageBox::Show(LxFormat::Message(text, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_BAD_FORMAT);
 }
 

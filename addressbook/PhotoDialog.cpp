@@ -6,6 +6,7 @@
 #include "graphics/LxPackedDib.h"
 #include "graphics/PreparedImage.h"
 #include "platform/LxDC.h"
+#include "resources/CnCommandIds.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -31,7 +32,7 @@ void CPhotoDialog::OnAdjust()
 {
     if (!m_pPicture)
         return;
-    const int confirmed = m_pPicture->ApplyEffect(CImageObj::EffectPhoto);
+    const int confirmed = m_pPicture->ApplyEffect(CnCmd::EffectPhoto);
     if (m_pEnhanced)
         *m_pEnhanced = confirmed;
     update();

@@ -3,7 +3,7 @@
 #include "addressbook/ImageData.h"
 #include "platform/LxControlId.h"
 #include "platform/LxDC.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QPainter>
 
@@ -60,7 +60,8 @@ QImage CPictCtrl::RenderItem(QSize size) const
         QPainter painter(&item);
         painter.setFont(font());
         painter.setPen(Qt::black);
-        painter.drawText(item.rect(), Qt::AlignCenter | Qt::TextSingleLine, LxResources::LoadString(IDS_NO_IMAGE));
+        painter.drawText(item.rect(), Qt::AlignCenter | Qt::TextSingleLine,
+                         LxResourceStrings::LoadString(IDS_NO_IMAGE));
     }
     return item;
 }

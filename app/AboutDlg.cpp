@@ -5,10 +5,13 @@
 #include "platform/LxProfileUtil.h"
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
+#include "platform/LxVersionInfo.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxUrlOpener.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnStringIds.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,7 +22,7 @@ IMPLEMENT_DYNAMIC(CAboutDlg, CDialog)
 namespace {
 
 constexpr int kLogo = 2008, kVersionLine = 2004, kNoticeLine = 2005, kAddress = 2007;
-constexpr UINT kAddressString = 1258, kIdleString = 57345, kAboutHandCursor = 255;
+constexpr UINT kAddressString = 1258, kAboutHandCursor = 255;
 constexpr COLORREF kLinkColour = 0xFF0000, kVisitedLinkColour = 0x800080;
 
 COLORREF g_clrAboutLink = kLinkColour;
@@ -126,9 +129,7 @@ bool CAboutDlg::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Enter:
         ShowStatus(kAddressString);
         break;
-    case QEvent::Leave:
-        ShowStatus(kIdleString);
-        break;
+    case QEvent::Leave: ShowStatus(CnStr::IdleMessage); break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             OpenAddress(isAddress);
@@ -182,7 +183,7 @@ void CAboutDlg::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (!childAt(event->position().toPoint()))
-        ShowStatus(kIdleString);
+        ShowStatus(CnStr::IdleMessage);
     CDialog::mouseMoveEvent(event);
 }
 

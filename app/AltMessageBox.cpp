@@ -1,7 +1,7 @@
 #include "app/AltMessageBox.h"
 
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ BOOL CAltMessageBox::OnInitDialog()
         setWindowTitle(app->m_pszAppName);
     if (m_nMessageId != 0)
         if (auto* text = qobject_cast<QLabel*>(GetDlgItem(kText)))
-            text->setText(LxResources::LoadString(m_nMessageId));
+            text->setText(LxResourceStrings::LoadString(m_nMessageId));
     return TRUE;
 }
 

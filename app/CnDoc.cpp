@@ -17,6 +17,8 @@
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/WinApp.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,20 +28,17 @@
 
 namespace {
 
-constexpr UINT kEditUndo = 57643;
 // No string: the menu starts with the first theme.
 constexpr UINT kNoFirstItem = 0;
-
-constexpr UINT kSelectLayout = 33326, kUserInformation = 41003, kDetectMedia = 35010;
 
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CCnDoc, CLxDoc)
 
 BEGIN_MESSAGE_MAP(CCnDoc, CLxDoc)
-    ON_COMMAND(kEditUndo, OnIgnoredUndo)
-    ON_COMMAND(kSelectLayout, OnSelectLayout)
-    ON_COMMAND(kUserInformation, OnUserInformation)
+    ON_COMMAND(CnCmd::Undo, OnIgnoredUndo)
+    ON_COMMAND(CnCmd::SelectLayout, OnSelectLayout)
+    ON_COMMAND(CnCmd::UserInformation, OnUserInformation)
 END_MESSAGE_MAP()
 
 CCnDoc::CCnDoc()
@@ -73,7 +72,7 @@ int CCnDoc::GetThemeSet() const
 
 void CCnDoc::OnBackgroundTheme(UINT command)
 {
-    const int index = int(command) - int(LxDocCommand::BackgroundTheme) - 1;
+    const int index = int(command) - int(CnCmd::BackgroundTheme) - 1;
     ApplyTheme(index >= 0 ? BkgrTheme_GetThemeID(GetThemeSet(), index) : 0);
     CLxView* view = GetLayoutView();
     if (!view)
@@ -98,7 +97,7 @@ void CCnDoc::OnUpdateBackgroundTheme(CCmdUI* pCmdUI)
     int made = 0;
     for (const QAction* item : items) {
         const UINT id = LxCommandRegistry::CommandId(item);
-        if (id > LxDocCommand::BackgroundTheme && id <= LxDocCommand::BackgroundThemeLast)
+        if (id > CnCmd::BackgroundTheme && id <= CnCmd::BackgroundThemeLast)
             ++made;
     }
     menu->insertAction(at < items.size() ? items.at(at) : nullptr, own);
@@ -160,13 +159,13 @@ BOOL CCnDoc::OnPageSetup(UINT)
         // The theme the new sheet brings becomes the default for new layouts.
         if (dialog.m_sheet.backgroundTheme != current->backgroundTheme)
             CLayoutSheet::GetSettings().bkgrTheme = dialog.m_sheet.backgroundTheme;
-        view->SendMessage(CLxView::kSheetChangeMessage, WPARAM(-1), LPARAM(&dialog.m_sheet));
+        view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&dialog.m_sheet));
     }
     CPrinterList::Instance().SetCurrentPrinter(dialog.m_sheet.printer);
     if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()); tree && tree->Populate())
         tree->RestoreLastSelection();
     if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd())
-        app->GetMainWnd()->SendMessage(WM_COMMAND, kDetectMedia, 0);
+        app->GetMainWnd()->SendMessage(WM_COMMAND, CnCmd::DetectMedia, 0);
     RefreshViews();
     return TRUE;
 }

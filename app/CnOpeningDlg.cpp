@@ -1,9 +1,10 @@
 #include "app/CnOpeningDlg.h"
 
 #include "layout/UserProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -21,7 +22,7 @@ struct Choice {
 };
 constexpr Choice kChoices[3] = {{3850, 3851, 1}, {3854, 3855, 2}, {3856, 3857, 3}};
 constexpr int kDoNotShow = 3858, kOpenHelp = 3859, kLink = 3860;
-constexpr UINT kChoiceBitmap = 593, kTitleString = 128, kOpeningHelpTopics = 57667;
+constexpr UINT kChoiceBitmap = 593, kTitleString = 128;
 
 } // namespace
 
@@ -59,7 +60,7 @@ BOOL CCnOpeningDlg::OnInitDialog()
         icon->installEventFilter(this);
     }
 
-    const QString title = LxResources::LoadString(kTitleString);
+    const QString title = LxResourceStrings::LoadString(kTitleString);
     if (!title.isEmpty())
         setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
     if (auto* link = qobject_cast<QLabel*>(GetDlgItem(kLink)))
@@ -101,7 +102,7 @@ void CCnOpeningDlg::OnOpenHelp()
 {
     CWinApp* app = AfxGetApp();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
-        main->PostMessage(WM_COMMAND, kOpeningHelpTopics, 0);
+        main->PostMessage(WM_COMMAND, CnCmd::HelpTopics, 0);
 }
 
 void CCnOpeningDlg::OnOK()

@@ -7,7 +7,8 @@
 #include "layout/UserProfile.h"
 #include "platform/FolderDialog.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ namespace {
 
 const QString kCameraSection = QStringLiteral("Layout Settings");
 const QString kCameraEntry = QStringLiteral("ImpImgCameraNumber");
-constexpr UINT kNoCameraString = 1307, kFolderTitleString = 1420;
+constexpr UINT kFolderTitleString = 1420;
 // The camera library's limit on the names it hands out.
 constexpr int kMaxCameras = 127;
 
@@ -82,7 +83,7 @@ void CCnOptionDlg::FillCameraList()
             m_cboCamera->addItem(names.at(i));
     } else {
         m_nCamera = 0;
-        m_cboCamera->addItem(LxResources::LoadString(kNoCameraString));
+        m_cboCamera->addItem(LxResourceStrings::LoadString(CnStr::None));
     }
     // A stored index past the list selects nothing, and stays what OK writes.
     m_cboCamera->setCurrentIndex(m_nCamera >= 0 && m_nCamera < m_cboCamera->count() ? m_nCamera : -1);
@@ -99,7 +100,7 @@ void CCnOptionDlg::OnModifyFolder()
     UpdateData(TRUE);
     CFolderDialog browser(this);
     browser.path = m_strTemplateFolder.isEmpty() ? GetDataFolder(LxDataKind::LayoutStyle) : m_strTemplateFolder;
-    const QString format = LxResources::LoadString(kFolderTitleString);
+    const QString format = LxResourceStrings::LoadString(kFolderTitleString);
     if (!format.isEmpty())
         browser.title = QString(format).replace(QStringLiteral("%s"), GetLayoutStyleCaption());
     if (browser.DoModal() != IDOK || browser.path.isEmpty())

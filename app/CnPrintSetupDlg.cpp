@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/LxProfile.h"
 #include "platform/LxProfileUtil.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WaitCursor.h"
 #include "printing/PrintDlg.h"
 #include "printing/model/LXPrinter.h"
@@ -79,7 +79,7 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     }
     QList<_PRINTER_ITEM> items;
     EnumPrintersByClass(LxPrinterClass::Maker, &items);
-    const QString specialTape = LxResources::LoadString(kSpecialTapeString);
+    const QString specialTape = LxResourceStrings::LoadString(kSpecialTapeString);
     for (const _PRINTER_ITEM& item : items)
         if (specialTape.isEmpty() || !item.name.contains(specialTape))
             combo->addItem(item.name);

@@ -12,12 +12,13 @@
 #include "layout/MediaDetect.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxFormat.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/LxProcessStart.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 #include "text/FontObj.h"
 #include "text/FontPanel.h"
 #include "text/LxFontInfo.h"
@@ -35,13 +36,6 @@
 
 namespace {
 
-constexpr UINT kViewCheckMedia = 41002;
-constexpr UINT kTreeBack = 41020, kTreeForward = 41021;
-constexpr UINT kImportLayout = 41030, kEditLayout = 41031;
-constexpr UINT kFontName = 41201, kViewBold = 41203, kViewItalic = 41204;
-constexpr UINT kHorzFirst = 41210, kHorzCentre = 41211, kHorzRight = 41212, kHorzJustify = 41213, kHorzLast = 41214;
-constexpr UINT kVertTop = 41215, kVertLast = 41217;
-constexpr UINT kViewRefreshViews = 33017;
 constexpr UINT kFontGroup = 0x100, kParagraphGroup = 0x200;
 constexpr int kItemFace = 1, kItemWeight = 2, kItemItalic = 4, kItemHorzAlign = 0x10, kItemVertAlign = 0x20;
 constexpr UINT kStringMediaSize = 21001, kStringMergeFields = 21002, kStringObjectTitle = 21003, kStringUserInfo = 21004;
@@ -80,7 +74,7 @@ int StoredHorzAlign(int value)
 
 QString StringField(UINT id, int field)
 {
-    return LxResources::LoadString(id).section(QLatin1Char('\n'), field, field);
+    return LxResourceStrings::LoadString(id).section(QLatin1Char('\n'), field, field);
 }
 
 QString FilterEntry(const QString& name, const QString& extension)
@@ -93,25 +87,25 @@ QString FilterEntry(const QString& name, const QString& extension)
 IMPLEMENT_DYNCREATE(CCnView, CLxView)
 
 BEGIN_MESSAGE_MAP(CCnView, CLxView)
-    ON_COMMAND(kViewCheckMedia, OnCheckMediaCommand)
-    ON_COMMAND(CMediaDetect::kCheck, OnCheckMedia)
+    ON_COMMAND(CnCmd::CheckMedia, OnCheckMediaCommand)
+    ON_COMMAND(CnCmd::DetectMedia, OnCheckMedia)
     ON_MESSAGE(LxMediaMsg::Detected, OnMediaDetected)
-    ON_COMMAND(kTreeBack, OnTreeBack)
-    ON_COMMAND(kTreeForward, OnTreeForward)
-    ON_UPDATE_COMMAND_UI(kTreeBack, OnUpdateTreeBack)
-    ON_UPDATE_COMMAND_UI(kTreeForward, OnUpdateTreeForward)
-    ON_COMMAND(kImportLayout, OnImportLayout)
-    ON_UPDATE_COMMAND_UI(kImportLayout, OnUpdateImportLayout)
-    ON_COMMAND(kEditLayout, OnEditLayout)
-    ON_UPDATE_COMMAND_UI(kEditLayout, OnUpdateEditLayout)
-    ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintFirst + 1, OnUpdatePrint)
-    ON_CONTROL(CBN_SELCHANGE, kFontName, OnFontName)
-    ON_COMMAND_RANGE(kViewBold, kViewItalic, OnFontStyle)
-    ON_COMMAND_RANGE(kHorzFirst, kHorzLast, OnHorzAlign)
-    ON_COMMAND_RANGE(kVertTop, kVertLast, OnVertAlign)
-    ON_UPDATE_COMMAND_UI(kFontName, OnUpdateAlwaysEnabled)
-    ON_UPDATE_COMMAND_UI_RANGE(kViewBold, kViewItalic, OnUpdateAlwaysEnabled)
-    ON_UPDATE_COMMAND_UI_RANGE(kHorzCentre, kVertLast, OnUpdateAlwaysEnabled)
+    ON_COMMAND(CnCmd::TreeBack, OnTreeBack)
+    ON_COMMAND(CnCmd::TreeForward, OnTreeForward)
+    ON_UPDATE_COMMAND_UI(CnCmd::TreeBack, OnUpdateTreeBack)
+    ON_UPDATE_COMMAND_UI(CnCmd::TreeForward, OnUpdateTreeForward)
+    ON_COMMAND(CnCmd::ImportLayout, OnImportLayout)
+    ON_UPDATE_COMMAND_UI(CnCmd::ImportLayout, OnUpdateImportLayout)
+    ON_COMMAND(CnCmd::EditLayout, OnEditLayout)
+    ON_UPDATE_COMMAND_UI(CnCmd::EditLayout, OnUpdateEditLayout)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::PrintFirst, CnCmd::PrintFirst + 1, OnUpdatePrint)
+    ON_CONTROL(CBN_SELCHANGE, CnCmd::FontName, OnFontName)
+    ON_COMMAND_RANGE(CnCmd::Bold, CnCmd::Italic, OnFontStyle)
+    ON_COMMAND_RANGE(CnCmd::AlignLeft, CnCmd::AlignEqual, OnHorzAlign)
+    ON_COMMAND_RANGE(CnCmd::AlignTop, CnCmd::AlignBottom, OnVertAlign)
+    ON_UPDATE_COMMAND_UI(CnCmd::FontName, OnUpdateAlwaysEnabled)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Bold, CnCmd::Italic, OnUpdateAlwaysEnabled)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::AlignCentre, CnCmd::AlignBottom, OnUpdateAlwaysEnabled)
 END_MESSAGE_MAP()
 
 CCnView::CCnView(QWidget* parent) : CLxView(parent)
@@ -163,7 +157,7 @@ BOOL CCnView::SelectAdjacent(UINT id)
     const int count = list->GetCount();
     if (count == 0)
         return FALSE;
-    const bool next = id == LxViewCmd::NextObject;
+    const bool next = id == CnCmd::NextObject;
     const int step = next ? 1 : -1;
     int from = m_selection.IsEmpty() ? -1 : list->Find(m_selection.GetHead());
     CLxObj* found = nullptr;
@@ -203,20 +197,21 @@ BOOL CCnView::GetToolTipText(const QPoint& client, QString& title, QString& text
     if (obj && IsTextBearing(obj)) {
         text = obj->GetDisplayName(LxDisplayName::MergeSource);
         if (!text.isEmpty())
-            title = LxResources::LoadString(kStringMergeFields);
+            title = LxResourceStrings::LoadString(kStringMergeFields);
     }
     if (obj && text.isEmpty()) {
         if (obj->IsUserInfoField())
-            text = LxResources::LoadString(kStringUserInfo);
+            text = LxResourceStrings::LoadString(kStringUserInfo);
         if (text.isEmpty())
             text = obj->GetDisplayName(1);
         if (text.isEmpty())
             text = obj->GetDisplayName(LxDisplayName::TypeName);
         if (!text.isEmpty())
-            title = LxFormat::Sprintf(LxResources::LoadString(kStringObjectTitle), {obj->GetDisplayName(LxDisplayName::TypeName)});
+            title = LxFormat::Sprintf(LxResourceStrings::LoadString(kStringObjectTitle),
+                                      {obj->GetDisplayName(LxDisplayName::TypeName)});
     }
     if (title.isEmpty()) {
-        title = LxResources::LoadString(kStringMediaSize);
+        title = LxResourceStrings::LoadString(kStringMediaSize);
         text = doc->GetCurrentSheet()->GetMediaName();
     }
     text = text.left(kTipTextLimit);
@@ -331,7 +326,7 @@ void CCnView::OnFontStyle(UINT id)
     record.singleByteFont = CLxFontInfo();
     record.isSBFont = 1;
     int item = kItemWeight;
-    if (id == kViewBold) {
+    if (id == CnCmd::Bold) {
         record.singleByteFont.logFont.lfWeight = checked ? 700 : 400;
     } else {
         record.singleByteFont.logFont.lfItalic = checked ? 0xFF : 0;
@@ -345,7 +340,7 @@ void CCnView::OnHorzAlign(UINT id)
     CTextToolBar* bar = GetTextToolBar();
     int value = 0;
     if (bar && bar->GetHorzAlign() != 0) {
-        value = id == kHorzCentre ? 1 : id == kHorzRight ? 2 : id == kHorzJustify ? 3 : 4;
+        value = id == CnCmd::AlignCentre ? 1 : id == CnCmd::AlignRight ? 2 : id == CnCmd::AlignJustify ? 3 : 4;
         bar->SetHorzAlign(value);
     }
     CLxDoc* doc = GetLxDoc();
@@ -358,7 +353,7 @@ void CCnView::OnHorzAlign(UINT id)
 
 void CCnView::OnVertAlign(UINT id)
 {
-    const int value = int(id - kVertTop);
+    const int value = int(id - CnCmd::AlignTop);
     if (CTextToolBar* bar = GetTextToolBar())
         bar->SetVertAlign(value);
     CTextStatus status;
@@ -375,13 +370,13 @@ void CCnView::OnUpdateAlwaysEnabled(CCmdUI* ui)
 
 void CCnView::OnCheckMediaCommand()
 {
-    PostMessage(WM_COMMAND, CMediaDetect::kCheck, 0);
+    PostMessage(WM_COMMAND, CnCmd::DetectMedia, 0);
 }
 
 void CCnView::OnCheckMedia()
 {
     // A detection asked for while one runs is dropped.
-    CMediaDetect::Start(this, CMediaDetect::kCheck);
+    CMediaDetect::Start(this, CnCmd::DetectMedia);
 }
 
 LRESULT CCnView::OnMediaDetected(WPARAM mediaId, LPARAM command)
@@ -505,5 +500,5 @@ void ScrollToTopLeft(CLxView* view)
     view->ScrollToPosition(LxPoint(std::max<LONG>(0, origin.x - kScrollMarginX), std::max<LONG>(0, origin.y - kScrollMarginY)));
     CWinApp* app = CWinApp::Instance();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
-        main->SendMessage(WM_COMMAND, kViewRefreshViews, 0);
+        main->SendMessage(WM_COMMAND, CnCmd::RefreshViews, 0);
 }

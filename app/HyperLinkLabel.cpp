@@ -5,6 +5,7 @@
 #include "platform/LxResources.h"
 #include "platform/framework/LxUrlOpener.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>

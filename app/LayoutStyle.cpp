@@ -18,6 +18,7 @@
 #include "platform/PathHelpers.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
 #include "text/TextObj.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr UINT kStyleRefreshViews = 33017;
 constexpr int kResizeAsGiven = 3;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr UINT kFontOverAllText = 0x400;
@@ -236,7 +236,7 @@ BOOL CLayoutStyle::LoadTemplate(const QString& path)
     if (!templateDocument || !templateDocument->OnOpenDocument(path))
         return FALSE;
     templateDocument->GetSheetRects(nullptr, &templateLabelRect, TRUE);
-    SendToMainWindow(kStyleRefreshViews);
+    SendToMainWindow(CnCmd::RefreshViews);
     return TRUE;
 }
 
@@ -261,7 +261,7 @@ BOOL CLayoutStyle::Apply(CLxDoc* doc, const QString& path, int applySheet)
     const CLayoutSheet* styleSheet = templateDocument->GetCurrentSheet();
 
     // 1. One step, the sheet (with the background) first.
-    if (CUndoList* step = doc->BeginUndoStep(kLayoutStyleUndoTag))
+    if (CUndoList* step = doc->BeginUndoStep(CnCmd::SelectLayout))
         step->AddSheetRecord(doc, sheet, LxUndo::Changed);
 
     // 2. The style's label type and title.

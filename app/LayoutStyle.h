@@ -17,9 +17,6 @@ class CCnDoc;
 class CLxDoc;
 class CLxObj;
 
-// The undo tag of a style application ("Applies Layout Style").
-inline constexpr UINT kLayoutStyleUndoTag = 33326;
-
 // Empties `out`, then adds the objects of `source` whose kind code (query 22) equals the
 // reference's (all without a reference) in reading order, unfilled placeholders only when
 // asked. Answers the count.

@@ -3,9 +3,10 @@
 #include "app/LayoutFileView.h"
 #include "layout/DataFolders.h"
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/framework/DialogHelpers.h"
+#include "resources/CnStringIds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,6 @@ BEGIN_MESSAGE_MAP(CLayoutStyleDlg, CDialogHelp)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr UINT kStyleDlgStringMyTemplates = 1502;
 
 // The form of a folder path the tree compares too: "folder/." is "folder".
 QString StyleDlgNormalised(const QString& path)
@@ -76,7 +75,7 @@ void CLayoutStyleDlg::FillCategories()
             continue;
         if (kind == LxDataKind::LayoutStyle && CountLayoutFiles(folder, CLayoutFileView::kStyleMask) > 0) {
             QString name;
-            if (!LxResources::LoadString(kStyleDlgStringMyTemplates, name) || name.isEmpty())
+            if (!LxResourceStrings::LoadString(CnStr::MyTemplates, name) || name.isEmpty())
                 name = QStringLiteral("My Templates");
             top.AddChild(name, -1).SetData(StyleDlgNormalised(folder));
         }

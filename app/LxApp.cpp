@@ -29,6 +29,9 @@
 #include "printing/model/MediaMonitor.h"
 #include "printing/LxViewPrint.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -52,13 +55,11 @@ IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
 
 namespace {
 
-constexpr UINT kAbout = 57664, kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 33501,
-               kProductPage = 33502, kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800, kIgnored2 = 32807,
-               kAlwaysDisabled = 34201, kMediaDetected = 0x481, kThreadCommand = 0x4A0, kNewContact = 40200,
-               kImportCsv = 40400, kImportOutlook = 40401, kAppHelpTopics = 57667, kAppCheckMedia = 41002;
-constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259,
-               kSupportSiteString = 1260, kNoPrinterString = 1310, kOldEngineString = 17710,
-               kHelpFailedString = 61703;
+constexpr UINT kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 33501, kProductPage = 33502,
+               kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800, kIgnored2 = 32807, kAlwaysDisabled = 34201,
+               kThreadCommand = 0x4A0;
+constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259, kNoPrinterString = 1310,
+               kOldEngineString = 17710, kHelpFailedString = 61703;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
 constexpr UINT kAppHelpTopicsCommand = 11;
 
@@ -104,7 +105,7 @@ Q_LOGGING_CATEGORY(lcStartup, "cardeno.startup", QtWarningMsg)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
-    ON_COMMAND(kAbout, OnAppAbout)
+    ON_COMMAND(CnCmd::About, OnAppAbout)
     ON_COMMAND(kOpeningDialog, OnOpeningDialog)
     ON_COMMAND(kUseLabelList, OnUseLabelList)
     ON_COMMAND_EX_RANGE(kSupportSite, kProductPage, OnWebLink)
@@ -113,7 +114,7 @@ BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
     ON_COMMAND(kIgnored1, OnIgnoredCommand)
     ON_COMMAND(kIgnored2, OnIgnoredCommand)
     ON_UPDATE_COMMAND_UI(kAlwaysDisabled, OnUpdateAlwaysDisabled)
-    ON_THREAD_MESSAGE(kMediaDetected, OnThreadMediaDetected)
+    ON_THREAD_MESSAGE(CnMsg::MediaDetected, OnThreadMediaDetected)
     ON_THREAD_MESSAGE(kThreadCommand, OnThreadCommand)
 END_MESSAGE_MAP()
 
@@ -214,7 +215,7 @@ BOOL CLxApp::InitInstance()
         frame->show();
     frame->setProperty("CardenoMainWnd", 1);
 
-    frame->SendMessage(WM_COMMAND, kAppCheckMedia, 0);
+    frame->SendMessage(WM_COMMAND, CnCmd::CheckMedia, 0);
     if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew)
         frame->PostMessage(WM_COMMAND, kOpeningDialog, 0);
     return TRUE;
@@ -366,10 +367,10 @@ void CLxApp::OnOpeningDialog()
         return;
     UINT command = 0;
     switch (dialog.m_nAction) {
-    case 6: command = kAppHelpTopics; break;
-    case 7: command = kNewContact; break;
-    case 8: command = kImportCsv; break;
-    case 9: command = kImportOutlook; break;
+    case 6: command = CnCmd::HelpTopics; break;
+    case 7: command = CnCmd::NewContact; break;
+    case 8: command = CnCmd::ImportCsv; break;
+    case 9: command = CnCmd::ImportOutlook; break;
     default: break;
     }
     if (command && m_pMainWnd)
@@ -385,7 +386,7 @@ void CLxApp::OnUseLabelList()
 BOOL CLxApp::OnWebLink(UINT nID)
 {
     QString address;
-    if (!LxResources::LoadString(nID == kSupportSite ? kSupportSiteString : kProductPageString, address) ||
+    if (!LxResources::LoadString(nID == kSupportSite ? CnStr::SupportUrl : kProductPageString, address) ||
         address.isEmpty())
         return TRUE;
     LxUrlOpener::Open(address);
@@ -429,7 +430,7 @@ void CLxApp::OnUpdateAlwaysDisabled(CCmdUI* pCmdUI)
 LRESULT CLxApp::OnThreadMediaDetected(WPARAM wParam, LPARAM lParam)
 {
     if (CLxView* view = GetLayoutViewPane())
-        view->PostMessage(kMediaDetected, wParam, lParam);
+        view->PostMessage(CnMsg::MediaDetected, wParam, lParam);
     return 0;
 }
 

@@ -12,6 +12,9 @@
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/MultiCell.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,7 +34,7 @@ IMPLEMENT_DYNCREATE(CLxTreeView, CView)
 BEGIN_MESSAGE_MAP(CLxTreeView, CView)
     ON_COMMAND(CLxTreeView::kDeleteCommand, OnDeleteLayout)
     ON_UPDATE_COMMAND_UI(CLxTreeView::kDeleteCommand, OnUpdateDeleteLayout)
-    ON_COMMAND(CLxTreeView::kRefreshCommand, OnRefresh)
+    ON_COMMAND(CnCmd::RefreshTree, OnRefresh)
 END_MESSAGE_MAP()
 
 const QString CLxTreeView::kLastSelSection = QStringLiteral("Settings\\LayoutTree");
@@ -40,7 +43,6 @@ const QString CLxTreeView::kLastSelEntry = QStringLiteral("LastSelItem");
 namespace {
 
 constexpr UINT kStringAppTitle = 128;
-constexpr UINT kTreeStringMyTemplates = 1502;
 constexpr UINT kStringNoFile = 1350;
 constexpr UINT kStringNameExists = 1337;
 constexpr UINT kStringStyle = 1340;
@@ -186,7 +188,7 @@ BOOL CLxTreeView::Populate()
             const QStringList own = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
             if (std::any_of(own.begin(), own.end(), IsLayoutFile)) {
                 QString name;
-                if (!LxResources::LoadString(kTreeStringMyTemplates, name) || name.isEmpty())
+                if (!LxResources::LoadString(CnStr::MyTemplates, name) || name.isEmpty())
                     name = QStringLiteral("My Templates");
                 const CTreeCursor mine = AddItem(rootItem, name, FolderImage, TreeNormalised(folder));
                 AddLayoutFiles(folder, mine);
@@ -237,7 +239,7 @@ void CLxTreeView::OnSelChanged(QTreeWidgetItem* item)
         return;
     if (CWinApp* app = AfxGetApp()) {
         if (CWnd* main = app->GetMainWnd())
-            main->SendMessage(kLayoutAppliedMessage, 0, 0);
+            main->SendMessage(CnMsg::LayoutApplied, 0, 0);
     }
     if (recordHistory) {
         if (!history.isEmpty() && historyPosition != history.size() - 1)

@@ -30,9 +30,7 @@ class CLxTreeView : public QTreeWidget, public CView, public LxLayoutTreePane {
 public:
     enum Image : int { RootImage = 0, FolderImage = 1, FileImage = 2 };
     static constexpr UINT kDeleteCommand = 36218;
-    static constexpr UINT kRefreshCommand = 41041;
     // Sent to the main window after a layout was applied.
-    static constexpr UINT kLayoutAppliedMessage = 0x480;
 
     explicit CLxTreeView(QWidget* parent = nullptr);
     ~CLxTreeView() override;

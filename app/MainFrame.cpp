@@ -23,6 +23,8 @@
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/SplitterWnd.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QCloseEvent>
 #include <QWindow>
@@ -33,11 +35,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 namespace {
 
-constexpr UINT kZoomDialog = 33016, kZoomOneToOne = 33370, kZoomIn = 33371, kZoomOut = 33372,
-               kTextToolbarCommand = 32792, kFrameHelpTopics = 57667, kZoomBoxMessage = 0x469, kLayoutApplied = 0x480,
-               kRefreshTreeRequest = 0x48E, kDataChanged = 0xC12, kSysCommand = 0x0112, kPrinterPage = 0xE100,
-               kOptions = 41040, kAboutCommand = 0xE140, kRefreshTree = 41041, kStatusBarId = 59393;
-constexpr UINT kPrintSetupCommand = 57606;
+constexpr UINT kSysCommand = 0x0112, kOptions = 41040, kStatusBarId = 59393;
 constexpr UINT kFrameHelpTopicsCommand = 11;
 
 const QString kFrameSettings = QStringLiteral("Settings");
@@ -47,8 +45,8 @@ const QString kBarEntry = QStringLiteral("State");
 // The contact pane's commands: they go to it alone while it exists.
 bool IsContactPaneCommand(UINT id)
 {
-    return (id >= 40099 && id <= 40999) || id == 41010 || id == 57634 || id == 57635 || id == 57637 ||
-           id == 57642 || id == 57643;
+    return (id >= 40099 && id <= 40999) || id == CnCmd::InvertSelection || id == CnCmd::Copy || id == CnCmd::Cut ||
+           id == CnCmd::Paste || id == CnCmd::SelectAll || id == CnCmd::Undo;
 }
 
 // Reads exactly `count` comma-separated integers; a number outside the int range is unreadable.
@@ -71,15 +69,15 @@ bool ReadNumbers(const QString& text, int count, std::vector<int>& out)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-    ON_COMMAND(kZoomDialog, OnZoomDialog)
-    ON_COMMAND_RANGE(kZoomOneToOne, kZoomOut, OnZoomCommand)
-    ON_COMMAND(kTextToolbarCommand, OnTextToolbar)
-    ON_UPDATE_COMMAND_UI(kTextToolbarCommand, OnUpdateTextToolbar)
-    ON_COMMAND(kFrameHelpTopics, OnHelpTopics)
-    ON_MESSAGE(kZoomBoxMessage, OnZoomBox)
-    ON_MESSAGE(kLayoutApplied, OnLayoutApplied)
-    ON_MESSAGE(kRefreshTreeRequest, OnRefreshTreeRequest)
-    ON_MESSAGE(kDataChanged, OnDataChanged)
+    ON_COMMAND(CnCmd::ZoomDialog, OnZoomDialog)
+    ON_COMMAND_RANGE(CnCmd::ZoomOneToOne, CnCmd::ZoomOut, OnZoomCommand)
+    ON_COMMAND(CnCmd::TextToolbar, OnTextToolbar)
+    ON_UPDATE_COMMAND_UI(CnCmd::TextToolbar, OnUpdateTextToolbar)
+    ON_COMMAND(CnCmd::HelpTopics, OnHelpTopics)
+    ON_MESSAGE(CnMsg::ZoomBox, OnZoomBox)
+    ON_MESSAGE(CnMsg::LayoutApplied, OnLayoutApplied)
+    ON_MESSAGE(CnMsg::RefreshTreeRequest, OnRefreshTreeRequest)
+    ON_MESSAGE(CnMsg::DataChanged, OnDataChanged)
     ON_MESSAGE(kSysCommand, OnSysCommand)
     ON_COMMAND(kOptions, OnOptions)
 END_MESSAGE_MAP()
@@ -318,10 +316,10 @@ void CMainFrame::OnZoomCommand(UINT nID)
         return;
     const int current = view->GetZoom();
     int zoom = 0;
-    if (nID == kZoomOneToOne) {
+    if (nID == CnCmd::ZoomOneToOne) {
         zoom = current == 1 ? -1 : current == -1 ? 1000 : 1;
     } else {
-        zoom = GetZoomStep(view->ResolveZoom(current), nID == kZoomIn);
+        zoom = GetZoomStep(view->ResolveZoom(current), nID == CnCmd::ZoomIn);
         if (zoom == -100)
             return;
     }
@@ -355,12 +353,12 @@ void CMainFrame::OnHelpTopics()
 LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
 {
     const UINT nID = UINT(wParam & 0xFFF0);
-    if (nID == kPrinterPage) {
+    if (nID == CnCmd::PrinterPage) {
         if (auto run = LxPrintSetupHook::Installed()) {
             CLxView* view = GetLayoutView();
-            run(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, kPrintSetupCommand, this);
+            run(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, CnCmd::PrintSetup, this);
         }
-    } else if (nID == kAboutCommand) {
+    } else if (nID == CnCmd::About) {
         CAboutDlg dialog;
         dialog.DoModal();
     }
@@ -402,7 +400,7 @@ LRESULT CMainFrame::OnLayoutApplied(WPARAM, LPARAM)
 LRESULT CMainFrame::OnRefreshTreeRequest(WPARAM, LPARAM)
 {
     if (CWnd* tree = GetTreeView())
-        tree->PostMessage(WM_COMMAND, kRefreshTree, 0);
+        tree->PostMessage(WM_COMMAND, CnCmd::RefreshTree, 0);
     return 0;
 }
 

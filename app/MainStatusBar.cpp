@@ -1,7 +1,7 @@
 #include "app/MainStatusBar.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QFontMetrics>
 #include <QMainWindow>
@@ -20,7 +20,8 @@ BOOL CMainStatusBar::Create(QWidget* parent)
         LxControlId::Set(pane, int(kIndicators[i]));
         pane->setAlignment(Qt::AlignCenter);
         // Sized for the indicator's text, shown when its key is locked.
-        pane->setMinimumWidth(QFontMetrics(pane->font()).horizontalAdvance(LxResources::LoadString(kIndicators[i])) + 8);
+        pane->setMinimumWidth(
+            QFontMetrics(pane->font()).horizontalAdvance(LxResourceStrings::LoadString(kIndicators[i])) + 8);
         addPermanentWidget(pane);
         m_panes[i] = pane;
     }

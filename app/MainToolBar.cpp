@@ -1,8 +1,10 @@
 #include "app/MainToolBar.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
@@ -19,16 +21,11 @@ constexpr WORD kSelChange = 1;
 constexpr WORD kCloseUp = 8;
 
 const tagBtnInfo kButtons[] = {
-    {0, 41020, 0x50, 0, 0},
-    {1, 41021, 0x50, 0, 0},
-    {0, 0, TBSTYLE_SEP, 0, 0},
-    {2, 40200, 0x50, 0, 0},
-    {3, 40201, 0x50, 0, 0},
-    {4, 40104, 0x50, 0, 0},
-    {0, 0, TBSTYLE_SEP, 0, 0},
-    {5, 41002, 0x58, 222, 0},
-    {0, 0, TBSTYLE_SEP, 0, 0},
-    {6, 57608, 0x50, 0, 0},
+    {0, CnCmd::TreeBack, 0x50, 0, 0},    {1, CnCmd::TreeForward, 0x50, 0, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},           {2, CnCmd::NewContact, 0x50, 0, 0},
+    {3, CnCmd::EditContact, 0x50, 0, 0}, {4, CnCmd::Find, 0x50, 0, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},           {5, CnCmd::CheckMedia, 0x58, 222, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},           {6, 57608, 0x50, 0, 0},
     {0, 0, TBSTYLE_SEP, 0, 0},
 };
 
@@ -61,7 +58,7 @@ BOOL CMainToolBar::Create(QWidget* frame)
         if (QWidget* button = widgetForAction(GetItemAction(i)))
             button->installEventFilter(this);
 
-    const QString prompt = LxResources::LoadString(kZoomBoxId);
+    const QString prompt = LxResourceStrings::LoadString(kZoomBoxId);
     if (!m_wndZoomLabel.Create(prompt.mid(prompt.lastIndexOf(u'\n') + 1), this, LxRect(10, 46, 90, 64)))
         return FALSE;
     m_wndZoomLabel.setAttribute(Qt::WA_TranslucentBackground);
@@ -92,7 +89,7 @@ void CMainToolBar::OnZoomSelChange()
     const int zoom = index < 0 ? -1 : CZoomBox::ZoomOfEntry(index);
     CWinApp* app = CWinApp::Instance();
     if (CWnd* main = app ? app->GetMainWnd() : nullptr)
-        main->PostMessage(kZoomMessage, WPARAM(zoom), 1);
+        main->PostMessage(CnMsg::ZoomBox, WPARAM(zoom), 1);
 }
 
 void CMainToolBar::OnZoomCloseUp()

@@ -10,7 +10,6 @@ class CMainToolBar : public CToolBarEx {
     DECLARE_DYNAMIC(CMainToolBar)
 public:
     static constexpr UINT kZoomBoxId = 2300;
-    static constexpr UINT kZoomMessage = 0x469;
 
     CMainToolBar() = default;
 

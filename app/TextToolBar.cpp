@@ -1,7 +1,8 @@
 #include "app/TextToolBar.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
+#include "resources/CnCommandIds.h"
 #include "text/FontPanel.h"
 #include "text/LxFontInfo.h"
 
@@ -16,22 +17,14 @@ IMPLEMENT_DYNAMIC(CTextToolBar, CToolBarEx)
 namespace {
 
 constexpr UINT kTextBarId = 59512;
-constexpr UINT kTextBarBold = 41203, kTextBarItalic = 41204;
-constexpr UINT kJustify = 41213, kCentre = 41211, kRight = 41212, kEqual = 41214;
-constexpr UINT kTop = 41215, kMiddle = 41216, kBottom = 41217;
 constexpr UINT kStringCaption = 1480;
 
 const tagBtnInfo kTextBarButtons[] = {
-    {0, 41201, TBSTYLE_SEP, 0, 0},
-    {0, kTextBarBold, TBSTYLE_CHECK, 0, 0},
-    {1, kTextBarItalic, TBSTYLE_CHECK, 0, 0},
-    {2, kJustify, TBSTYLE_CHECK, 0, 0},
-    {3, kCentre, TBSTYLE_CHECK, 0, 0},
-    {4, kRight, TBSTYLE_CHECK, 0, 0},
-    {5, kEqual, TBSTYLE_CHECK, 0, 0},
-    {6, kTop, TBSTYLE_CHECK, 0, 0},
-    {7, kMiddle, TBSTYLE_CHECK, 0, 0},
-    {8, kBottom, TBSTYLE_CHECK, 0, 0},
+    {0, CnCmd::FontName, TBSTYLE_SEP, 0, 0},      {0, CnCmd::Bold, TBSTYLE_CHECK, 0, 0},
+    {1, CnCmd::Italic, TBSTYLE_CHECK, 0, 0},      {2, CnCmd::AlignJustify, TBSTYLE_CHECK, 0, 0},
+    {3, CnCmd::AlignCentre, TBSTYLE_CHECK, 0, 0}, {4, CnCmd::AlignRight, TBSTYLE_CHECK, 0, 0},
+    {5, CnCmd::AlignEqual, TBSTYLE_CHECK, 0, 0},  {6, CnCmd::AlignTop, TBSTYLE_CHECK, 0, 0},
+    {7, CnCmd::AlignMiddle, TBSTYLE_CHECK, 0, 0}, {8, CnCmd::AlignBottom, TBSTYLE_CHECK, 0, 0},
 };
 
 // The menu colour as the program found it at start.
@@ -53,7 +46,7 @@ BOOL CTextToolBar::Create(QWidget* frame)
         return FALSE;
     setMovable(true);
     QString caption;
-    if (LxResources::LoadString(kStringCaption, caption))
+    if (LxResourceStrings::LoadString(kStringCaption, caption))
         setWindowTitle(caption);
     return TRUE;
 }
@@ -92,30 +85,30 @@ void CTextToolBar::Check(UINT id, bool on)
 
 int CTextToolBar::GetHorzAlign() const
 {
-    if (IsChecked(kJustify))
+    if (IsChecked(CnCmd::AlignJustify))
         return 3;
-    if (IsChecked(kCentre))
+    if (IsChecked(CnCmd::AlignCentre))
         return 1;
-    if (IsChecked(kRight))
+    if (IsChecked(CnCmd::AlignRight))
         return 2;
-    if (IsChecked(kEqual))
+    if (IsChecked(CnCmd::AlignEqual))
         return 4;
     return 0;
 }
 
 void CTextToolBar::SetHorzAlign(int value)
 {
-    Check(kJustify, value == 3);
-    Check(kCentre, value == 1);
-    Check(kRight, value == 2);
-    Check(kEqual, value == 4);
+    Check(CnCmd::AlignJustify, value == 3);
+    Check(CnCmd::AlignCentre, value == 1);
+    Check(CnCmd::AlignRight, value == 2);
+    Check(CnCmd::AlignEqual, value == 4);
 }
 
 void CTextToolBar::SetVertAlign(int value)
 {
-    Check(kTop, value == 0);
-    Check(kMiddle, value == 1);
-    Check(kBottom, value == 2);
+    Check(CnCmd::AlignTop, value == 0);
+    Check(CnCmd::AlignMiddle, value == 1);
+    Check(CnCmd::AlignBottom, value == 2);
 }
 
 void CTextToolBar::ShowFontState(const QString& faceName, BOOL italic, BOOL bold)
@@ -123,8 +116,8 @@ void CTextToolBar::ShowFontState(const QString& faceName, BOOL italic, BOOL bold
     const int index = m_wndFontBox.findText(faceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         m_wndFontBox.setCurrentIndex(index);
-    Check(kTextBarItalic, italic);
-    Check(kTextBarBold, bold);
+    Check(CnCmd::Italic, italic);
+    Check(CnCmd::Bold, bold);
 }
 
 void CTextToolBar::ShowObjectState(int horzAlign, int vertAlign, const CLxFontInfo& font)

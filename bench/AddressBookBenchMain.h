@@ -7,7 +7,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include "addressbook/ContactDatabase.h"
 
@@ -76,7 +76,7 @@ int RunAddressBookBenchmarks(int argc, char** argv)
     resources.Install();
     LxRegistry::ResetInstance();
     LxProfile::ResetInstance();
-    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110));
+    LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(110));
     LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
     [[maybe_unused]] Extra extra;
     benchmark::Initialize(&argc, argv);

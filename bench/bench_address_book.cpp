@@ -10,7 +10,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
 
 #include "AddressBookBenchMain.h"

@@ -7,7 +7,8 @@
 #include "database/DBCtl.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -27,8 +28,8 @@ constexpr int kCards = 10000;
 // The 24 text columns of a contact that a CSV file fills.
 QStringList TextColumns()
 {
-    const QStringList names = LxResources::LoadStringList(20225, QLatin1Char(','));
-    const QStringList types = LxResources::LoadStringList(20230, QLatin1Char(','));
+    const QStringList names = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
+    const QStringList types = LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(','));
     QStringList text;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (types.value(i) == u"203")
@@ -76,9 +77,9 @@ struct Book {
     Book()
     {
         path = dir.filePath(QStringLiteral("contacts.idx"));
-        const QStringList names = LxResources::LoadStringList(20225, QLatin1Char(','));
+        const QStringList names = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
         std::vector<int32_t> types;
-        for (const QString& t : LxResources::LoadStringList(20230, QLatin1Char(',')))
+        for (const QString& t : LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(',')))
             types.push_back(t.toInt());
         {
             CDBCtl maker(nullptr);

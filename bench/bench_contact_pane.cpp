@@ -18,9 +18,10 @@
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -186,9 +187,33 @@ void IndexTabs(benchmark::State& state, Before before)
     double total = 0;
     int presses = 0;
     for (auto _ : state) {
-        for (UINT id : {3776u, 3777u, 3778u, 3779u, 3780u, 3781u, 3782u, 3783u, 3784u, 3785u, 3786u, 3787u, 3788u,
-                        3789u, 3790u, 3791u, 3792u, 3793u, 3794u, 3795u, 3796u, 3797u, 3798u, 3799u, 3800u, 3801u,
-                        3809u}) {
+        for (UINT id : {UINT(CnCmd::FirstIndexTab),
+                        3777u,
+                        3778u,
+                        3779u,
+                        3780u,
+                        3781u,
+                        3782u,
+                        3783u,
+                        3784u,
+                        3785u,
+                        3786u,
+                        3787u,
+                        3788u,
+                        3789u,
+                        3790u,
+                        3791u,
+                        3792u,
+                        3793u,
+                        3794u,
+                        3795u,
+                        3796u,
+                        3797u,
+                        3798u,
+                        3799u,
+                        3800u,
+                        3801u,
+                        UINT(CnCmd::OtherIndexTab)}) {
             if (before != Before::Nothing) {
                 // A re-query after a change drops the cached names: the press reads them again.
                 state.PauseTiming();
@@ -239,12 +264,12 @@ void BookSwitch(benchmark::State& state, bool changed)
             state.ResumeTiming();
         }
         business = !business;
-        pane.Command(business ? 40404 : 40403);
+        pane.Command(business ? 40404 : CnCmd::FirstBook);
         if (pane.grid->GetRows() != kRows + 1)
             state.SkipWithError("the switch did not show the book");
     }
     if (business)
-        pane.Command(40403);
+        pane.Command(CnCmd::FirstBook);
 }
 
 void BM_BookSwitch(benchmark::State& state)
@@ -288,7 +313,7 @@ void SortByColumn(benchmark::State& state, bool changed)
         }
         descending = !descending;
         state.ResumeTiming();
-        pane.Command(descending ? 40111 : 40110);
+        pane.Command(descending ? CnCmd::SortDescending : CnCmd::SortAscending);
     }
 }
 
@@ -351,12 +376,12 @@ void BM_Filter(benchmark::State& state)
     Pane& pane = Shared();
     CDBDocEx* doc = pane.Doc();
     for (auto _ : state) {
-        pane.view->SaveBookMarks(40403);
+        pane.view->SaveBookMarks(CnCmd::FirstBook);
         doc->SetFilter(QStringLiteral("([City] Like 'City 7')"));
         pane.view->DetachGrid();
         doc->Requery();
         pane.view->BindGrid();
-        pane.view->RestoreBookMarks(40403);
+        pane.view->RestoreBookMarks(CnCmd::FirstBook);
         if (pane.grid->GetRows() != kRows / 500 + 1)
             state.SkipWithError("the filter did not apply");
         state.PauseTiming();
@@ -379,7 +404,7 @@ void CancelFilter(benchmark::State& state, bool changed)
         doc->Requery();
         pane.view->BindGrid();
         state.ResumeTiming();
-        pane.Command(40126);
+        pane.Command(CnCmd::CancelFilter);
         if (pane.grid->GetRows() != kRows + 1)
             state.SkipWithError("the filter was not cancelled");
     }

@@ -4,6 +4,7 @@
 #include "graphics/ColorEffects.h"
 #include "graphics/DibHelpers.h"
 #include "graphics/MonoConversion.h"
+#include "resources/CnCommandIds.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -108,7 +109,7 @@ void BM_ColorEffectSepiaGamma(benchmark::State& state)
         state.PauseTiming();
         LxPackedDib dib(QByteArray(PhotoDib().Bytes().constData(), PhotoDib().Size()));
         state.ResumeTiming();
-        ApplyColorEffectToDib(dib, ID_EFFECT_SEPIA, 1.6, 20);
+        ApplyColorEffectToDib(dib, CnCmd::EffectSepia, 1.6, 20);
         benchmark::DoNotOptimize(dib.Data());
     }
     PerMegapixel(state);

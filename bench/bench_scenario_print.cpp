@@ -7,6 +7,7 @@
 //
 //   bench_scenario_print [--records N]
 #include "../tests/scenario/ScenarioSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "addressbook/DBDocEx.h"
 #include "app/CnDoc.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     // The dialog's own time (shown, answered by a timer) is counted too: at most tens of ms.
     const double cpu0 = CpuSeconds();
     wall.start();
-    Command(57607);
+    Command(CnCmd::PrintFirst);
     Pump([&] { return QFileInfo(pdf).size() > 0; }, 60000);
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = CpuSeconds() - cpu0;

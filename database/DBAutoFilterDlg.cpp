@@ -7,6 +7,7 @@
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
 #include "platform/framework/DialogHelpers.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,7 +22,6 @@ constexpr int kFieldBox = 17323;
 constexpr UINT kTextConditions = 17800;
 constexpr UINT kNumberConditions = 17801;
 constexpr UINT kYesNoConditions = 17802;
-constexpr UINT kAutoFilterFormatMismatch = 17630;
 constexpr UINT kAnyButBinary = 0x40AFF;
 
 }  // namespace
@@ -195,13 +195,13 @@ void CDBAutoFilterDlg::OnOK()
     static const QString kForbidden = QStringLiteral("\"|[\uFF3B");
     for (const QChar c : m_value) {
         if (kForbidden.contains(c)) {
-            LxMessageBox::ShowId(kAutoFilterFormatMismatch, MB_OK, this);
+            LxMessageBox::ShowId(CnStr::FormatMismatch, MB_OK, this);
             return;
         }
     }
     const int position = m_conditionBox ? m_conditionBox->currentIndex() : -1;
     if (!BuildCondition(m_fieldClass, position, m_value, m_condition)) {
-        LxMessageBox::ShowId(kAutoFilterFormatMismatch, MB_OK, this);
+        LxMessageBox::ShowId(CnStr::FormatMismatch, MB_OK, this);
         return;
     }
     m_fieldName = FieldName(m_fieldIndex);

@@ -9,10 +9,13 @@
 #include "database/VSFlexGrid.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,7 +28,6 @@ IMPLEMENT_DYNCREATE(CDBDoc, CDocument)
 namespace {
 
 constexpr UINT IDS_BAD_EXTENSION = 17692;
-constexpr UINT IDS_DOC_FILE_NOT_OPENED = 6301;
 
 // The live documents by handle. Handles are never used twice, so a message that outlives
 // its document finds nothing. User-interface thread only.
@@ -152,7 +154,7 @@ void CDBDoc::NotifyDataChanged(WPARAM wParam)
         return;
     if (wParam == 0) {
         if (CWnd* wnd = CWnd::FromHandle(window))
-            wnd->SendMessage(WM_DB_DATACHANGED, 0, m_handle);
+            wnd->SendMessage(CnMsg::DataChanged, 0, m_handle);
         return;
     }
     QCoreApplication* app = QCoreApplication::instance();
@@ -164,7 +166,7 @@ void CDBDoc::NotifyDataChanged(WPARAM wParam)
         [window, handle = m_handle, wParam] {
             CWnd* wnd = CWnd::FromHandle(window);
             if (wnd && FromHandle(handle))
-                wnd->SendMessage(WM_DB_DATACHANGED, wParam, handle);
+                wnd->SendMessage(CnMsg::DataChanged, wParam, handle);
         },
         Qt::QueuedConnection);
 }
@@ -244,7 +246,7 @@ BOOL CDBDoc::OpenFile(const QString& path, BOOL readOnly)
     if (IsReadOnlyFile(info))
         readOnly = TRUE;
     if (!m_ctl->Open(path, m_fileName, m_extension, m_header, readOnly)) {
-        LxMessageBox::ShowId(IDS_DOC_FILE_NOT_OPENED, MB_OK);
+        LxMessageBox::ShowId(CnStr::FileNotOpened, MB_OK);
         return FALSE;
     }
     if (IsTextSource(m_extension))
@@ -446,7 +448,7 @@ int CDBDoc::GetImportFilterIndex(const QString& path)
     const QString extension = QFileInfo(path).suffix();
     for (int i = 0; i < 4; ++i) {
         QString filter;
-        if (!LxResources::LoadString(filterIds[i], filter))
+        if (!LxResourceStrings::LoadString(filterIds[i], filter))
             continue;
         const QStringList parts = filter.split(QLatin1Char('|'));
         if (parts.size() < 2)
@@ -523,16 +525,6 @@ int CDBDoc::ImportOldDatabase(QFileDevice& file, CDBMerge* mergeLink, const QStr
 
 // ---- Undo and record navigation
 
-namespace {
-
-constexpr UINT kFirstRecordCommand = 40100;
-constexpr UINT kPreviousRecordCommand = 40101;
-constexpr UINT kNextRecordCommand = 40102;
-constexpr UINT kLastRecordCommand = 40103;
-constexpr UINT kDeleteRecordCommand = 40130;
-
-}  // namespace
-
 void CDBDoc::Undo()
 {
     if (m_undoRow.IsEmpty())
@@ -550,7 +542,7 @@ void CDBDoc::Undo()
         // undo record itself.
         if (m_mergeLink && m_mergeLink->GetNotifyWindow()) {
             if (CWnd* window = CWnd::FromHandle(m_mergeLink->GetNotifyWindow()))
-                window->SendMessage(WM_COMMAND, kDeleteRecordCommand, 0);
+                window->SendMessage(WM_COMMAND, CnCmd::DeleteRecord, 0);
         }
         return;
     }
@@ -570,10 +562,10 @@ void CDBDoc::OnUpdateRecordNav(CCmdUI* pCmdUI)
     if (m_ctl->IsRecordsetOpen()) {
         const int position = m_ctl->GetPosition();
         switch (pCmdUI->m_nID) {
-        case kFirstRecordCommand:
-        case kPreviousRecordCommand: enable = position >= 2 && !m_ctl->IsBOF(); break;
-        case kNextRecordCommand:
-        case kLastRecordCommand: enable = position < m_ctl->GetRecordCount() && !m_ctl->IsEOF(); break;
+        case CnCmd::FirstRecord:
+        case CnCmd::PreviousRecord: enable = position >= 2 && !m_ctl->IsBOF(); break;
+        case CnCmd::NextRecord:
+        case CnCmd::LastRecord: enable = position < m_ctl->GetRecordCount() && !m_ctl->IsEOF(); break;
         default: break;
         }
     }
@@ -586,16 +578,16 @@ void CDBDoc::OnRecordNav(UINT id)
         return;
     const int position = m_ctl->GetPosition();
     switch (id) {
-    case kFirstRecordCommand: m_ctl->MoveFirst(); break;
-    case kPreviousRecordCommand:
+    case CnCmd::FirstRecord: m_ctl->MoveFirst(); break;
+    case CnCmd::PreviousRecord:
         if (position > 1 && !m_ctl->IsBOF())
             m_ctl->MovePrevious();
         break;
-    case kNextRecordCommand:
+    case CnCmd::NextRecord:
         if (position < m_ctl->GetRecordCount() && !m_ctl->IsEOF())
             m_ctl->MoveNext();
         break;
-    case kLastRecordCommand: m_ctl->MoveLast(); break;
+    case CnCmd::LastRecord: m_ctl->MoveLast(); break;
     default: break;
     }
 }

@@ -23,10 +23,6 @@ class CDBMerge;
 class CDBView;
 class QFileDevice;
 
-// The data of a database document changed: wParam 0 (sent) a different row may be current;
-// wParam 1 (posted) rows or values changed. lParam: the document's handle.
-constexpr UINT WM_DB_DATACHANGED = 0xC12;
-
 // TRUE for an existing, writable contact database (".idx"): the only files a merge link may
 // open for writing. The other readers cannot write.
 BOOL IsWritableDataFile(const QString& path);

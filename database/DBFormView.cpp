@@ -11,6 +11,8 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,14 +29,8 @@ IMPLEMENT_DYNCREATE(CDBFormView, CFormView)
 
 namespace {
 
-constexpr UINT kFormFieldRequired = 17705;
 constexpr int kLongText = 2000;
 constexpr int kShortText = 255;
-constexpr UINT kFormCopy = 57634;
-constexpr UINT kFormCut = 57635;
-constexpr UINT kFormPaste = 57637;
-constexpr UINT kFormFind = 33313;
-constexpr UINT kFormShowInContacts = 33106;
 
 }  // namespace
 
@@ -48,12 +44,12 @@ CDBFormView::~CDBFormView()
 }
 
 BEGIN_MESSAGE_MAP(CDBFormView, CFormView)
-    ON_COMMAND(kFormCopy, OnCopy)
-    ON_UPDATE_COMMAND_UI(kFormCopy, OnUpdateCopy)
-    ON_COMMAND(kFormFind, OnFind)
-    ON_COMMAND(40112, OnShowInContacts)
-    ON_UPDATE_COMMAND_UI(40112, OnUpdateShowInContacts)
-    ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
+    ON_COMMAND(CnCmd::Copy, OnCopy)
+    ON_UPDATE_COMMAND_UI(CnCmd::Copy, OnUpdateCopy)
+    ON_COMMAND(CnCmd::FindAlso, OnFind)
+    ON_COMMAND(CnCmd::ShowInContacts, OnShowInContacts)
+    ON_UPDATE_COMMAND_UI(CnCmd::ShowInContacts, OnUpdateShowInContacts)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::NextPane, CnCmd::PreviousPane, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CDBFormView* CDBFormView::FindFormView(CDBDoc* doc)
@@ -219,7 +215,7 @@ void CDBFormView::OnCommitField(int number)
         } else if (ctl->AllowsZeroLength(ctl->GetFieldName(field))) {
             written = ctl->SetFieldValue(field, LxVariant::Str(QString()));
         } else {
-            LxMessageBox::ShowId(kFormFieldRequired, MB_OK, this);
+            LxMessageBox::ShowId(CnStr::FieldRequired, MB_OK, this);
         }
     }
     if (!written) {
@@ -296,7 +292,7 @@ void CDBFormView::OnFind()
 void CDBFormView::OnShowInContacts()
 {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->PostMessage(WM_COMMAND, kFormShowInContacts, 0);
+        frame->PostMessage(WM_COMMAND, CnCmd::ShowInContactsFrame, 0);
 }
 
 void CDBFormView::OnUpdateShowInContacts(CCmdUI* pCmdUI)
@@ -316,7 +312,7 @@ std::unique_ptr<QMenu> CDBFormView::CreateContextMenu()
     CCmdTarget* target = app && app->m_pMainWnd ? static_cast<CCmdTarget*>(app->m_pMainWnd) : GetParentFrame();
     if (!target)
         target = this;
-    return CDBView::LoadContextMenu(target, this, {kFormCut, kFormPaste});
+    return CDBView::LoadContextMenu(target, this, {CnCmd::Cut, CnCmd::Paste});
 }
 
 void CDBFormView::contextMenuEvent(QContextMenuEvent* event)

@@ -8,6 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxVariant.h"
+#include "resources/CnStringIds.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr UINT kDeleteQuestion = 17824;
 constexpr int kMaxTypedValue = 65535;
 
 }  // namespace
@@ -77,7 +77,7 @@ BOOL CDBGridEdit::AddNewRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
 
 BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
 {
-    if (LxMessageBox::ShowId(kDeleteQuestion, MB_YESNO, parent) != IDYES)
+    if (LxMessageBox::ShowId(CnStr::DeleteQuestion, MB_YESNO, parent) != IDYES)
         return FALSE;
     CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
     if (!ctl || ctl->IsReadOnly() || !grid)

@@ -7,14 +7,13 @@
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxVariant.h"
+#include "resources/CnStringIds.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
 
-constexpr UINT kDelegateFieldRequired = 17705;
-constexpr UINT kDelegateFormatMismatch = 17630;
 constexpr UINT kUnsupported = 61473;
 constexpr int kGridFormatError = 130;
 
@@ -64,7 +63,7 @@ BOOL CDBGridEditDelegate::ValidateEdit(int row, int col, const QString& text) co
     if (text.isEmpty() && !(ctl->GetColumnAttributes(field) & CDBCtl::adColNullable) &&
         ctl->GetFieldType(field) != adBoolean) {
         m_validating = true;
-        LxMessageBox::ShowId(kDelegateFieldRequired, MB_OK, m_grid);
+        LxMessageBox::ShowId(CnStr::FieldRequired, MB_OK, m_grid);
         m_validating = false;
         m_editing = FALSE;
         return FALSE;
@@ -77,7 +76,7 @@ BOOL CDBGridEditDelegate::ValidateEdit(int row, int col, const QString& text) co
 
 void CDBGridEditDelegate::ReportGridError(int error, QWidget* parent)
 {
-    LxMessageBox::ShowId(error == kGridFormatError ? kDelegateFormatMismatch : kUnsupported, MB_OK, parent);
+    LxMessageBox::ShowId(error == kGridFormatError ? CnStr::FormatMismatch : kUnsupported, MB_OK, parent);
 }
 
 QWidget* CDBGridEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

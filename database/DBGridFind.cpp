@@ -8,6 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnStringIds.h"
 
 #include <QLocale>
 
@@ -131,12 +132,6 @@ BOOL CDBGridFind::HasNumericField(CDBCtl* ctl, const std::vector<int32_t>& field
     }
     return FALSE;
 }
-
-namespace {
-
-constexpr UINT kGridFindAllSearched = 17634;
-
-}  // namespace
 
 void CDBGridFind::SearchedFields(int first, int last, std::vector<int32_t>& fields, int& position) const
 {
@@ -266,7 +261,7 @@ BOOL CDBGridFind::Step(bool forward, QWidget* parent)
     }
     if (!forward && !found.IsEmptyOrNull())
         GoTo(found, -1);
-    LxMessageBox::ShowId(kGridFindAllSearched, MB_OK, parent);
+    LxMessageBox::ShowId(CnStr::AllSearched, MB_OK, parent);
     searchPosition.Clear();
     return FALSE;
 }

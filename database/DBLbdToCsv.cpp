@@ -4,7 +4,7 @@
 #include "database/DBMerge.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QFileDevice>
 #include <QSaveFile>
@@ -166,8 +166,8 @@ BOOL CDBLbdToCsv::Convert(QFileDevice& file, const QString& csvPath)
     m_oldPath = file.fileName();
     m_csvPath = m_oldPath.contains(QLatin1Char('.')) ? csvPath : QString();
     if (!ReadBlock(file) || !WriteCsv()) {
-        LxMessageBox::Show(LxResources::LoadString(IDS_CANNOT_READ).replace(QLatin1String("%s"), m_oldPath), MB_OK,
-                           IDS_CANNOT_READ);
+        LxMessageBox::Show(LxResourceStrings::LoadString(IDS_CANNOT_READ).replace(QLatin1String("%s"), m_oldPath),
+                           MB_OK, IDS_CANNOT_READ);
         return FALSE;
     }
     return TRUE;

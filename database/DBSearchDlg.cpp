@@ -7,6 +7,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnStringIds.h"
 
 #include <QLineEdit>
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kMatchCase = 17210, kOption = 17211, kEntireFields = 17212, kSelectedOnly = 17213;
 constexpr int kMarkFound = 17214, kText = 17215, kFindFirst = 17216, kFindNext = 17217, kSelectFound = 17218;
-constexpr UINT kSearchAllSearched = 17634;
 constexpr UINT kForbiddenText = 17635;
 constexpr int kMaxText = 256;
 
@@ -186,7 +186,7 @@ void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
             return;
         }
         grid->SetCol(grid->GetCol());
-        LxMessageBox::ShowId(kSearchAllSearched, MB_OK, this);
+        LxMessageBox::ShowId(CnStr::AllSearched, MB_OK, this);
         m_newSearch = 1;
         return;
     }
@@ -199,7 +199,7 @@ void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
         return;
     }
     grid->SetCol(grid->GetCol());
-    LxMessageBox::ShowId(kSearchAllSearched, MB_OK, this);
+    LxMessageBox::ShowId(CnStr::AllSearched, MB_OK, this);
     m_newSearch = 1;
 }
 

@@ -4,8 +4,9 @@
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/VSFlexGrid.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 
@@ -16,7 +17,6 @@ namespace {
 constexpr int kBoxes[3] = {17230, 17231, 17232};
 constexpr int kAscending[3] = {17233, 17234, 17235};
 constexpr int kDescending[3] = {17236, 17237, 17238};
-constexpr UINT kNone = 1307;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ BOOL CDBSortDlg::OnInitDialog()
     for (int k = 0; k < 3; ++k) {
         m_boxes[k] = qobject_cast<QComboBox*>(GetDlgItem(kBoxes[k]));
         if (m_boxes[k])
-            m_boxes[k]->addItem(LxResources::LoadString(kNone));
+            m_boxes[k]->addItem(LxResourceStrings::LoadString(CnStr::None));
     }
     CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
     if (ctl && m_grid) {

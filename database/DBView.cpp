@@ -23,6 +23,8 @@
 #include "platform/framework/LxWindowMessages.h"
 #include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QFileInfo>
 #include <QContextMenuEvent>
@@ -44,20 +46,6 @@ namespace {
 
 constexpr int kMarkWidth = 256;       // twips
 constexpr int kRowNumberWidth = 512;  // twips
-constexpr UINT kDeleteRecord = 40130;
-constexpr UINT kNewRecord = 40129;
-constexpr UINT kViewFind = 40104;
-constexpr UINT kFindAlso = 33313;
-constexpr UINT kSort = 40109;
-constexpr UINT kSortAscending = 40110;
-constexpr UINT kSortDescending = 40111;
-constexpr UINT kFilter = 40125;
-constexpr UINT kCancelFilter = 40126;
-constexpr UINT kViewCopy = 57634;
-constexpr UINT kViewCut = 57635;
-constexpr UINT kViewPaste = 57637;
-constexpr UINT kSelectAll = 57642;
-constexpr UINT kViewShowInContacts = 33106;
 constexpr UINT kRecordString = 17607;
 constexpr UINT kShortcutMenu = 204;
 constexpr UINT kSharedImages = 560;
@@ -99,40 +87,40 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CDBView, CView)
-    ON_COMMAND(kViewFind, OnFindDialog)
-    ON_COMMAND(kFindAlso, OnFindDialog)
-    ON_UPDATE_COMMAND_UI(kViewFind, OnUpdateHasRecords)
-    ON_COMMAND(kSort, OnSortDialog)
-    ON_COMMAND(kSortAscending, OnSortAscending)
-    ON_COMMAND(kSortDescending, OnSortDescending)
-    ON_COMMAND(kFilter, OnFilterDialog)
-    ON_UPDATE_COMMAND_UI(kFilter, OnUpdateFilterSettings)
-    ON_COMMAND(kCancelFilter, OnCancelFilter)
-    ON_UPDATE_COMMAND_UI(kCancelFilter, OnUpdateCancelFilter)
-    ON_COMMAND(kNewRecord, OnAddNewRecord)
-    ON_UPDATE_COMMAND_UI(kNewRecord, OnUpdateNewRecord)
-    ON_COMMAND(kDeleteRecord, OnDeleteRecord)
-    ON_UPDATE_COMMAND_UI(kDeleteRecord, OnUpdateHasRecords2)
-    ON_COMMAND(kViewCopy, Copy)
-    ON_UPDATE_COMMAND_UI(kViewCopy, OnUpdateCopy)
-    ON_COMMAND(kViewCut, Cut)
-    ON_UPDATE_COMMAND_UI(kViewCut, OnUpdateCut)
-    ON_COMMAND(kViewPaste, OnPaste)
-    ON_UPDATE_COMMAND_UI(kViewPaste, OnUpdatePaste)
-    ON_COMMAND(kSelectAll, OnEditSelectAll)
-    ON_COMMAND(57643, OnEditUndo)
-    ON_UPDATE_COMMAND_UI(57643, OnUpdateUndo)
-    ON_COMMAND_RANGE(40100, 40103, OnRecordNav)
-    ON_UPDATE_COMMAND_UI_RANGE(40100, 40103, OnUpdateRecordNav)
-    ON_COMMAND(40135, OnMarkOn)
-    ON_COMMAND(40136, OnMarkOff)
-    ON_COMMAND(40137, OnMarkInvert)
-    ON_COMMAND(40138, OnMarkAllOn)
-    ON_COMMAND(40139, OnMarkAllOff)
-    ON_UPDATE_COMMAND_UI_RANGE(40135, 40139, OnUpdateHasRows)
-    ON_COMMAND(40112, OnShowInContacts)
-    ON_UPDATE_COMMAND_UI(40112, OnUpdateRecordsetOpen)
-    ON_UPDATE_COMMAND_UI_RANGE(57680, 57681, OnUpdateAlways)
+    ON_COMMAND(CnCmd::Find, OnFindDialog)
+    ON_COMMAND(CnCmd::FindAlso, OnFindDialog)
+    ON_UPDATE_COMMAND_UI(CnCmd::Find, OnUpdateHasRecords)
+    ON_COMMAND(CnCmd::Sort, OnSortDialog)
+    ON_COMMAND(CnCmd::SortAscending, OnSortAscending)
+    ON_COMMAND(CnCmd::SortDescending, OnSortDescending)
+    ON_COMMAND(CnCmd::Filter, OnFilterDialog)
+    ON_UPDATE_COMMAND_UI(CnCmd::Filter, OnUpdateFilterSettings)
+    ON_COMMAND(CnCmd::CancelFilter, OnCancelFilter)
+    ON_UPDATE_COMMAND_UI(CnCmd::CancelFilter, OnUpdateCancelFilter)
+    ON_COMMAND(CnCmd::NewRecord, OnAddNewRecord)
+    ON_UPDATE_COMMAND_UI(CnCmd::NewRecord, OnUpdateNewRecord)
+    ON_COMMAND(CnCmd::DeleteRecord, OnDeleteRecord)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeleteRecord, OnUpdateHasRecords2)
+    ON_COMMAND(CnCmd::Copy, Copy)
+    ON_UPDATE_COMMAND_UI(CnCmd::Copy, OnUpdateCopy)
+    ON_COMMAND(CnCmd::Cut, Cut)
+    ON_UPDATE_COMMAND_UI(CnCmd::Cut, OnUpdateCut)
+    ON_COMMAND(CnCmd::Paste, OnPaste)
+    ON_UPDATE_COMMAND_UI(CnCmd::Paste, OnUpdatePaste)
+    ON_COMMAND(CnCmd::SelectAll, OnEditSelectAll)
+    ON_COMMAND(CnCmd::Undo, OnEditUndo)
+    ON_UPDATE_COMMAND_UI(CnCmd::Undo, OnUpdateUndo)
+    ON_COMMAND_RANGE(CnCmd::FirstRecord, CnCmd::LastRecord, OnRecordNav)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::FirstRecord, CnCmd::LastRecord, OnUpdateRecordNav)
+    ON_COMMAND(CnCmd::MarkOn, OnMarkOn)
+    ON_COMMAND(CnCmd::MarkOff, OnMarkOff)
+    ON_COMMAND(CnCmd::MarkInvert, OnMarkInvert)
+    ON_COMMAND(CnCmd::MarkAllOn, OnMarkAllOn)
+    ON_COMMAND(CnCmd::MarkAllOff, OnMarkAllOff)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::MarkOn, CnCmd::MarkAllOff, OnUpdateHasRows)
+    ON_COMMAND(CnCmd::ShowInContacts, OnShowInContacts)
+    ON_UPDATE_COMMAND_UI(CnCmd::ShowInContacts, OnUpdateRecordsetOpen)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::NextPane, CnCmd::PreviousPane, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CDBView::CDBView(QWidget* parent)
@@ -641,7 +629,7 @@ void CDBView::DeleteKey()
     if (m_grid->GetSelectionMode() == CVSFlexGrid::flexSelectionListBox ||
         (m_grid->GetCol() == 2 && m_grid->GetColSel() == m_grid->GetCols() - 1)) {
         if (CFrameWnd* frame = GetParentFrame())
-            frame->SendMessage(WM_COMMAND, kDeleteRecord, 0);
+            frame->SendMessage(WM_COMMAND, CnCmd::DeleteRecord, 0);
     } else {
         ClearSelection();
     }
@@ -917,7 +905,7 @@ void CDBView::OnRecordNav(UINT id)
 void CDBView::OnShowInContacts()
 {
     if (CFrameWnd* frame = GetParentFrame())
-        frame->PostMessage(WM_COMMAND, kViewShowInContacts, 0);
+        frame->PostMessage(WM_COMMAND, CnCmd::ShowInContactsFrame, 0);
 }
 
 void CDBView::OnUpdateRecordsetOpen(CCmdUI* pCmdUI)
@@ -947,7 +935,7 @@ void CDBView::NotifyFrame()
 {
     CDBDoc* doc = GetDBDocument();
     if (CFrameWnd* frame = GetParentFrame(); frame && doc)
-        frame->SendMessage(WM_DB_DATACHANGED, 0, doc->GetHandle());
+        frame->SendMessage(CnMsg::DataChanged, 0, doc->GetHandle());
 }
 
 void CDBView::FindDialog()

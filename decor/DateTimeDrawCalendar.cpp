@@ -6,7 +6,7 @@
 #include "platform/LxBrush.h"
 #include "platform/LxDC.h"
 #include "platform/LxPen.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/OleException.h"
 #include "text/LxFontInfo.h"
 #include "text/LxString.h"
@@ -70,8 +70,8 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     const bool oneLetter = format >= 18301 && format <= 18303;
     auto weekdayName = [&](int weekday) {
         if (oneLetter)
-            return LxResources::LoadString(UINT(kLongWeekdayNames + weekday)).mid(2, 1);
-        return LxResources::LoadString(UINT(kShortWeekdayNames + weekday));
+            return LxResourceStrings::LoadString(UINT(kLongWeekdayNames + weekday)).mid(2, 1);
+        return LxResourceStrings::LoadString(UINT(kShortWeekdayNames + weekday));
     };
     if (format2) {
         const int rowHeight = H / (r + 1);

@@ -2,7 +2,7 @@
 #include "decor/DateTimeDraw.h"
 
 #include "platform/LxLocale.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <algorithm>
 #include <ctime>
@@ -167,8 +167,8 @@ QString FormatDateText(const QDateTime& value, int formatId)
     if (!value.isValid())
         return QString();
     QString text;
-    if (!LxResources::LoadString(UINT(formatId), text))
-        LxResources::LoadString(UINT(CDateTimeDraw::kDateDefault), text);
+    if (!LxResourceStrings::LoadString(UINT(formatId), text))
+        LxResourceStrings::LoadString(UINT(CDateTimeDraw::kDateDefault), text);
     if (formatId == 18715)
         ReplaceEraYear(text, value);
     const QString pattern = PatternOf(text);
@@ -193,9 +193,9 @@ QString FormatTimeText(const QDateTime& value, int formatId)
     if (!value.isValid())
         return QString();
     QString text;
-    if (!LxResources::LoadString(UINT(formatId), text)) {
+    if (!LxResourceStrings::LoadString(UINT(formatId), text)) {
         formatId = CDateTimeDraw::kTimeDefault;
-        LxResources::LoadString(UINT(formatId), text);
+        LxResourceStrings::LoadString(UINT(formatId), text);
     }
     const QString pattern = PatternOf(text);
     std::tm t{};
@@ -209,7 +209,7 @@ QString FormatTimeText(const QDateTime& value, int formatId)
     if (formatId == 18900 || formatId == 18906) {
         const bool am = result.startsWith(QLatin1String("AM"));
         if (am || result.startsWith(QLatin1String("PM"))) {
-            const QString designator = LxResources::LoadString(UINT(am ? kAmString : kPmString));
+            const QString designator = LxResourceStrings::LoadString(UINT(am ? kAmString : kPmString));
             if (!designator.isEmpty())
                 result.replace(0, 2, designator);
         }

@@ -15,8 +15,10 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -34,7 +36,6 @@ const QString CBitmapObj::kClipShapeNames =
 namespace {
 
 constexpr UINT kTypeNameString = 6501;
-constexpr UINT kUnreadablePicture = 6030;
 constexpr int kTrimmingMode = 2;
 constexpr int kTrimmingHandleImage = 5;
 constexpr int kMinTrimmedSide = 50;
@@ -79,7 +80,10 @@ CBitmapObj::~CBitmapObj() { FreeImageData(); }
 
 void CBitmapObj::SetScreenResolution(LxSize dpi) { g_screenDpi = dpi; }
 
-void CBitmapObj::GetTypeName(QString& name) const { name = LxResources::LoadString(kTypeNameString); }
+void CBitmapObj::GetTypeName(QString& name) const
+{
+    name = LxResourceStrings::LoadString(kTypeNameString);
+}
 
 // ---- Picture data --------------------------------------------------------------------------
 
@@ -211,7 +215,7 @@ bool CBitmapObj::LoadPicture(const QString& path, bool show, QByteArray& jpegByt
     CImageFileLoader loader(path, show);
     const QByteArray data = UsableData(loader.Load(show));
     if (data.isNull()) {
-        LxMessageBox::ShowFormat(kUnreadablePicture, {FileNamePart(path)}, MB_OK);
+        LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {FileNamePart(path)}, MB_OK);
         return false;
     }
     // The JPEG bytes come from the file just decoded, never from a name read later.
@@ -258,7 +262,7 @@ int CBitmapObj::LoadFromPath(const QString& path)
     }
     if (!colour) {
         m_nBrightness = m_nContrast = 50;
-        m_nEffect = EffectNone;
+        m_nEffect = CnCmd::EffectNone;
         m_bTrimming = 0;
         m_nClipShape = Rectangle;
         m_bTransparent = 0;
@@ -429,7 +433,7 @@ void CBitmapObj::SetFrame(POINT topLeft, POINT bottomRight, int mode)
             m_rcPlacement = MapRectBetweenRects(image, m_rcSource, frame);
         else
             m_rcPlacement = frame;
-        if (m_nEffect == EffectPhoto)
+        if (m_nEffect == CnCmd::EffectPhoto)
             m_effectCache.clear();
     }
     m_rect = frame;
@@ -593,7 +597,7 @@ int CBitmapObj::Query(int code, intptr_t param, void* out)
             const auto info = GetDibInfoHeader(LxPackedDib(m_imageData));
             if (info && info->biBitCount == 1)
                 return 0;
-            return m_nEffect == EffectPhoto ? 2 : 1;
+            return m_nEffect == CnCmd::EffectPhoto ? 2 : 1;
         }
         return (kind == KindPlaceable || kind == KindEnhanced) ? 1 : 0;
     case LxQuery::PlaceholderState:

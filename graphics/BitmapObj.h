@@ -6,6 +6,7 @@
 
 #include "graphics/ImageObj.h"
 #include "graphics/PreparedImage.h"
+#include "resources/CnCommandIds.h"
 
 #include <functional>
 #include <utility>
@@ -148,7 +149,7 @@ public:
     QByteArray m_originalBytes;
     RECT m_rcPlacement;
     RECT m_rcSource;
-    int32_t m_nEffect = EffectNone;
+    int32_t m_nEffect = CnCmd::EffectNone;
     int32_t m_nBrightness = 50;
     int32_t m_nContrast = 50;
     int32_t m_nPhotoIndex = 4;

@@ -1,6 +1,7 @@
 // The picture commands of the image object: brightness, contrast and the effects with their
 // enable rules, each change one undoable step, and the effect processing that drawing uses.
 #include "graphics/BitmapObj.h"
+#include "resources/CnCommandIds.h"
 
 #include "graphics/ColorEffects.h"
 #include "graphics/DibHelpers.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr UINT kBrighter = 36200, kDarker = 36201, kMoreContrast = 36202, kLessContrast = 36203;
-constexpr UINT kEffectsMenu = 36204;
+constexpr UINT kDarker = 36201, kMoreContrast = 36202, kLessContrast = 36203;
 constexpr int kStep = 5;
 
 CBitmapObj::PhotoChooser g_photoChooser;
@@ -39,11 +39,11 @@ bool IsOneBit(const QByteArray& dib)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBitmapObj, CImageObj)
-    ON_UPDATE_COMMAND_UI_RANGE(kBrighter, kLessContrast, OnUpdateBrightnessContrast)
-    ON_UPDATE_COMMAND_UI(kEffectsMenu, OnUpdateEffect)
-    ON_UPDATE_COMMAND_UI_RANGE(CImageObj::EffectNone, CImageObj::EffectPhoto, OnUpdateEffect)
-    ON_COMMAND_RANGE(kBrighter, kLessContrast, OnBrightnessContrast)
-    ON_COMMAND_RANGE(CImageObj::EffectNone, CImageObj::EffectPhoto, ApplyEffect)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Brighter, kLessContrast, OnUpdateBrightnessContrast)
+    ON_UPDATE_COMMAND_UI(CnCmd::ImageEffects, OnUpdateEffect)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::EffectNone, CnCmd::EffectPhoto, OnUpdateEffect)
+    ON_COMMAND_RANGE(CnCmd::Brighter, kLessContrast, OnBrightnessContrast)
+    ON_COMMAND_RANGE(CnCmd::EffectNone, CnCmd::EffectPhoto, ApplyEffect)
 END_MESSAGE_MAP()
 
 void CBitmapObj::SetPhotoChooser(PhotoChooser chooser) { g_photoChooser = std::move(chooser); }
@@ -60,15 +60,13 @@ BOOL CBitmapObj::IsTrimmingDisabled()
 
 void CBitmapObj::OnUpdateBrightnessContrast(CCmdUI* pCmdUI)
 {
-    if (!CanApplyEffects() || IsOneBit(m_imageData) || m_nEffect == EffectPhoto || m_nEffect == EffectMonochrome ||
-        m_pMergeField) {
+    if (!CanApplyEffects() || IsOneBit(m_imageData) || m_nEffect == CnCmd::EffectPhoto ||
+        m_nEffect == CnCmd::EffectMonochrome || m_pMergeField) {
         pCmdUI->Enable(FALSE);
         return;
     }
     switch (pCmdUI->m_nID) {
-    case kBrighter:
-        pCmdUI->Enable(m_nBrightness < 100);
-        break;
+    case CnCmd::Brighter: pCmdUI->Enable(m_nBrightness < 100); break;
     case kDarker:
         pCmdUI->Enable(m_nBrightness > 0);
         break;
@@ -84,7 +82,7 @@ void CBitmapObj::OnUpdateBrightnessContrast(CCmdUI* pCmdUI)
 void CBitmapObj::OnUpdateEffect(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(CanApplyEffects() && !m_pMergeField);
-    if (pCmdUI->m_nID != kEffectsMenu)
+    if (pCmdUI->m_nID != CnCmd::ImageEffects)
         pCmdUI->SetRadio(int(pCmdUI->m_nID) == m_nEffect);
 }
 
@@ -99,8 +97,8 @@ int CBitmapObj::OnBrightnessContrast(UINT id)
     if (!CanApplyEffects() || IsOneBit(m_imageData))
         return 0;
     RecordChange();
-    int32_t& value = (id == kBrighter || id == kDarker) ? m_nBrightness : m_nContrast;
-    const int delta = (id == kBrighter || id == kMoreContrast) ? kStep : -kStep;
+    int32_t& value = (id == CnCmd::Brighter || id == kDarker) ? m_nBrightness : m_nContrast;
+    const int delta = (id == CnCmd::Brighter || id == kMoreContrast) ? kStep : -kStep;
     value = std::clamp(value + delta, 0, 100);
     m_bTransparent = 0;
     m_effectCache.clear();
@@ -115,14 +113,14 @@ int CBitmapObj::ApplyEffect(UINT id)
     int brightness = 50, contrast = 50, photo = m_nPhotoIndex;
     if (IsOneBit(m_imageData)) {
         // A two-colour picture takes only None and Invert.
-        if (id != EffectNone && id != EffectInvert)
+        if (id != CnCmd::EffectNone && id != CnCmd::EffectInvert)
             return 1;
-    } else if (id == EffectPhoto) {
+    } else if (id == CnCmd::EffectPhoto) {
         const int chosen = ChoosePhoto(this);
         if (chosen == CImagePhotoDlg::Cancelled)
             return 0;
         photo = chosen;
-    } else if (id == EffectWatermark) {
+    } else if (id == CnCmd::EffectWatermark) {
         brightness = 95;
         contrast = 10;
     }
@@ -147,7 +145,7 @@ void CBitmapObj::EnsureEffectCache()
 {
     if (!m_effectCache.isEmpty() || GetDataSize() <= 0 || GetImageKind() != KindBitmap)
         return;
-    if (m_nEffect == EffectNone && m_nBrightness == 50 && m_nContrast == 50)
+    if (m_nEffect == CnCmd::EffectNone && m_nBrightness == 50 && m_nContrast == 50)
         return;
     const auto info = GetDibInfoHeader(LxPackedDib(m_imageData));
     const qint64 size = LxPackedDib(m_imageData).FileHeader().bfSize;
@@ -162,9 +160,9 @@ QByteArray CBitmapObj::ApplyEffectToDib(QByteArray dib)
         return dib;
     CWaitCursor wait;
     QByteArray result;
-    if (m_nEffect == EffectMonochrome) {
+    if (m_nEffect == CnCmd::EffectMonochrome) {
         result = ConvertDibToMonochromeWithSettings(LxPackedDib(dib), &m_mono).Bytes();
-    } else if (m_nEffect == EffectPhoto) {
+    } else if (m_nEffect == CnCmd::EffectPhoto) {
         result = PhotoEnhanceRegion(dib, EffectRegion(), m_nPhotoIndex);
     } else {
         const int c = m_nContrast, b = m_nBrightness;

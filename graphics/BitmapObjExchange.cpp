@@ -2,6 +2,8 @@
 // the clipboard and drag and drop, a data-source column merged record by record, the
 // return-address picture, and the picture record of the oldest layout format.
 #include "graphics/BitmapObj.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "graphics/DibHelpers.h"
 #include "layout/GeometryHelpers.h"
@@ -12,7 +14,7 @@
 #include "platform/LxMath.h"
 #include "platform/LxMetafile.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 #include "platform/db/LxVariant.h"
 
@@ -27,7 +29,6 @@ namespace {
 
 constexpr UINT kFormatEnhanced = 14, kFormatMetafile = 3, kFormatDib = 8, kFormatBitmap = 2;
 constexpr UINT kAcceptOrder[] = {kFormatEnhanced, kFormatMetafile, kFormatDib, kFormatBitmap};
-constexpr UINT kColumnListString = 20229;
 constexpr int kPhotoColumnEntry = 30;
 constexpr int kPlaceableWidth = 3000;
 constexpr int kPlaceableInch = 1000;
@@ -329,13 +330,13 @@ void CBitmapObj::ApplyMergeRecord(LxMergeLink* link, BOOL)
             FreeImageData();
             return;
         }
-        const QStringList columns = LxResources::LoadStringList(kColumnListString, QLatin1Char(','));
+        const QStringList columns = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
         const int column = columns.size() > kPhotoColumnEntry ? columns[kPhotoColumnEntry].toInt() : -1;
         if (column >= 0) {
             const LxVariant option = link->GetFieldValueByIndex(column, m_nRecordOffset);
             if (option.vt() == VT_I4) {
                 const int v = int(option.IntValue());
-                m_nEffect = (v & 1) ? EffectPhoto : EffectNone;
+                m_nEffect = (v & 1) ? CnCmd::EffectPhoto : CnCmd::EffectNone;
                 m_nPhotoIndex = v >> 4;
                 m_effectCache.clear();
             }

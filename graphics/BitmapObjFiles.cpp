@@ -1,6 +1,7 @@
 // How the image object is stored: its archive record (the picture compressed behind the block
 // marker) and its package element with the picture as a part file of its own format.
 #include "graphics/BitmapObj.h"
+#include "resources/CnCommandIds.h"
 
 #include "graphics/DibHelpers.h"
 #include "graphics/ImageFileHelpers.h"
@@ -208,7 +209,7 @@ void CBitmapObj::XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, B
         SetStringAttribute(width, FormatLength(m_rcPlacement.right - m_rcPlacement.left), e);
         SetStringAttribute(height, FormatLength(m_rcPlacement.bottom - m_rcPlacement.top), e);
         e = package->CreateElement(effect, style);
-        SetEnumAttribute(effectName, m_nEffect - EffectNone, e, kEffectNames);
+        SetEnumAttribute(effectName, m_nEffect - CnCmd::EffectNone, e, kEffectNames);
         SetIntAttribute(brightness, m_nBrightness, e);
         SetIntAttribute(contrast, m_nContrast, e);
         SetIntAttribute(photoIndex, m_nPhotoIndex, e);
@@ -248,7 +249,7 @@ void CBitmapObj::XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, B
     }
     if (LxXmlElement e = GetChildElement(effect, style, 0); !e.IsNull()) {
         // Names map back by their value: "GLAYSCALE" is the second command, Monochrome.
-        m_nEffect = EffectNone + GetEnumAttribute(effectName, e, kEffectNames, 0);
+        m_nEffect = CnCmd::EffectNone + GetEnumAttribute(effectName, e, kEffectNames, 0);
         m_nBrightness = GetIntAttribute(brightness, e, 50);
         m_nContrast = GetIntAttribute(contrast, e, 50);
         m_nPhotoIndex = GetIntAttribute(photoIndex, e, 4);

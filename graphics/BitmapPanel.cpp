@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"
+#include "resources/CnCommandIds.h"
 
 IMPLEMENT_SERIAL(CBitmapPanel, CLxPanel, 1)
 
@@ -15,7 +16,7 @@ struct Entry {
 
 // Every value but the transparent colour, in profile order after it.
 constexpr Entry kEntries[] = {
-    {u"Effect", &CBitmapPanel::m_nEffect, 36211},
+    {u"Effect", &CBitmapPanel::m_nEffect, CnCmd::EffectNone},
     {u"Brightness", &CBitmapPanel::m_nBrightness, 50},
     {u"Contrast", &CBitmapPanel::m_nContrast, 50},
     {u"PhotoIndex", &CBitmapPanel::m_nPhotoIndex, 4},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "layout/LxPanel.h"
+#include "resources/CnCommandIds.h"
 
 class CBitmapPanel : public CLxPanel {
     DECLARE_SERIAL(CBitmapPanel)
@@ -20,7 +21,7 @@ public:
     int32_t m_nClipingFlag = 0;
     int32_t m_nClipingShape = 0;
     COLORREF m_clrTransparent = 0xFFFFFF;
-    int32_t m_nEffect = 36211;
+    int32_t m_nEffect = CnCmd::EffectNone;
     int32_t m_nBrightness = 50;
     int32_t m_nContrast = 50;
     int32_t m_nPhotoIndex = 4;

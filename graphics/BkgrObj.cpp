@@ -8,7 +8,7 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 IMPLEMENT_DYNCREATE(CBkgrObj, CLxObj)
 
@@ -57,7 +57,7 @@ void CBkgrObj::Serialize(CArchive& ar)
 
 void CBkgrObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kBkgrStringTypeName);
+    name = LxResourceStrings::LoadString(kBkgrStringTypeName);
 }
 
 UINT CBkgrObj::GetCapabilities(UINT mask) const

@@ -10,7 +10,7 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -172,7 +172,7 @@ void CClipartObj::Serialize(CArchive& ar)
 
 void CClipartObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kClipartStringTypeName);
+    name = LxResourceStrings::LoadString(kClipartStringTypeName);
 }
 
 CLxPanel* CClipartObj::GetPanel() const

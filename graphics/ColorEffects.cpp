@@ -1,5 +1,7 @@
 #include "graphics/ColorEffects.h"
 
+#include "resources/CnCommandIds.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -59,10 +61,10 @@ std::array<BYTE, 256> BuildChannelTable(double gamma, int offset)
 void ChangeColor(UINT effect, BYTE& b, BYTE& g, BYTE& r)
 {
     switch (effect) {
-    case ID_EFFECT_GREYSCALE:
-    case ID_EFFECT_SEPIA: {
+    case CnCmd::EffectGreyscale:
+    case CnCmd::EffectSepia: {
         const int grey = (b * 114478 + g * 586611 + r * 298912) / 1000000;
-        if (effect == ID_EFFECT_GREYSCALE) {
+        if (effect == CnCmd::EffectGreyscale) {
             b = g = r = BYTE(grey);
         } else {
             b = BYTE(grey * 145 / 255);
@@ -71,9 +73,7 @@ void ChangeColor(UINT effect, BYTE& b, BYTE& g, BYTE& r)
         }
         break;
     }
-    case ID_EFFECT_INVERT:
-        b = BYTE(~b), g = BYTE(~g), r = BYTE(~r);
-        break;
+    case CnCmd::EffectInvert: b = BYTE(~b), g = BYTE(~g), r = BYTE(~r); break;
     default:
         break;
     }

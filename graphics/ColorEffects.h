@@ -5,11 +5,6 @@
 
 #include "graphics/LxPackedDib.h"
 
-// Effect identifiers (the image effect commands, also stored as the image's effect value).
-constexpr UINT ID_EFFECT_NONE = 36211, ID_EFFECT_MONOCHROME = 36212, ID_EFFECT_GREYSCALE = 36213,
-               ID_EFFECT_SEPIA = 36214, ID_EFFECT_INVERT = 36215, ID_EFFECT_WATERMARK = 36216,
-               ID_EFFECT_PHOTO_ENHANCE = 36217;
-
 struct _PHOTO_ENHANCE {
     int nMidMethod = 0;       // 0 peak, 1 mean, 2 median, 3 half range
     int nTargetMid = 0;       // output level of the mid point

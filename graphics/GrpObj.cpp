@@ -7,7 +7,7 @@
 #include "layout/drawing/HandleGeometry.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/Archive.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <algorithm>
 #include <vector>
@@ -121,7 +121,7 @@ void CGrpObj::Serialize(CArchive& ar)
 
 void CGrpObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringGroup);
+    name = LxResourceStrings::LoadString(kStringGroup);
 }
 
 UINT CGrpObj::GetCapabilities(UINT mask) const

@@ -5,7 +5,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMetafile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 
 #include <QBuffer>
@@ -184,7 +184,7 @@ QString BuildImageFileFilter()
 {
     QString filter;
     for (UINT id = IDS_FILTER_ALL; id <= IDS_FILTER_LAST; ++id)
-        filter += LxResources::LoadString(id);
+        filter += LxResourceStrings::LoadString(id);
     return filter + u'|';
 }
 

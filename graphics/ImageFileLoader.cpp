@@ -6,7 +6,8 @@
 #include "platform/ImageFileData.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <jpeglib.h>
 
 namespace {
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
 constexpr UINT IDS_DECOMPRESSING = 6302;
 
 // Dots per inch x 10000 / 254 + 0.5, truncated, from the decoder's dots per metre.
@@ -138,7 +138,7 @@ QByteArray CImageFileLoader::Load(bool show)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_progress = std::make_unique<CImageExchangingProgress>(QApplication::activeWindow());
     if (m_progress->OnInitDialog()) {
-        m_progress->SetStatusText(LxResources::LoadString(IDS_DECOMPRESSING));
+        m_progress->SetStatusText(LxResourceStrings::LoadString(IDS_DECOMPRESSING));
         m_progress->SetFileNameText(QFileInfo(m_path).fileName());
         m_progress->show();
         m_progress->repaint();
@@ -236,7 +236,7 @@ QByteArray ReadPlaceableMetafile(const CImageFileData& fileData)
     const bool showMessages = fileData.owner && fileData.owner->ShowsMessages();
     if (fileData.data.isNull()) {
         if (showMessages)
-            LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_ICONEXCLAMATION);
+            LxMessageBox::ShowId(CnStr::FileNotOpened, MB_ICONEXCLAMATION);
         return QByteArray();
     }
     const QByteArray& data = fileData.data;

@@ -14,14 +14,15 @@
 #include "platform/PathHelpers.h"
 #include "platform/RuntimeClass.h"
 #include "platform/framework/CmdUI.h"
+#include "resources/CnCommandIds.h"
 
 #include <cmath>
 
 IMPLEMENT_SERIAL(CImageObj, CLxObj, VERSIONABLE_SCHEMA | 2)
 
 BEGIN_MESSAGE_MAP(CImageObj, CLxObj)
-    ON_UPDATE_COMMAND_UI_RANGE(36200, 36204, OnUpdateImageCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(36211, 36217, OnUpdateImageCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Brighter, CnCmd::ImageEffects, OnUpdateImageCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::EffectNone, CnCmd::EffectPhoto, OnUpdateImageCommand)
 END_MESSAGE_MAP()
 
 void CImageObj::OnUpdateImageCommand(CCmdUI* pCmdUI)
@@ -183,7 +184,7 @@ void CImageObj::ReadLegacyImageRecord(CArchive& ar, UINT schema)
         l.contrast = 50;
         l.transparent = 0;
         l.photoIndex = 4;
-        l.effect = m_nRop2 == kRop2NotCopyPen ? EffectInvert : EffectNone;
+        l.effect = m_nRop2 == kRop2NotCopyPen ? CnCmd::EffectInvert : CnCmd::EffectNone;
     }
     ReadLegacyPicture(std::move(block));
     m_bLegacyData = 1;

@@ -6,6 +6,7 @@
 
 #include "graphics/MonoConversion.h"
 #include "layout/LxObj.h"
+#include "resources/CnCommandIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,16 +19,6 @@ class CImageObj : public CLxObj {
     DECLARE_SERIAL(CImageObj)
     DECLARE_MESSAGE_MAP()
 public:
-    // Effect command ids; the stored effect is one of them.
-    enum Effect : int {
-        EffectNone = 36211,
-        EffectMonochrome = 36212,
-        EffectGreyscale = 36213,
-        EffectSepia = 36214,
-        EffectInvert = 36215,
-        EffectWatermark = 36216,
-        EffectPhoto = 36217,
-    };
     static constexpr int kLegacyClipArtKind = 2;
 
     // The picture fields of a first-generation record, as read.
@@ -43,7 +34,7 @@ public:
         int kind = 0;
         DWORD reserved2 = 0;
         QByteArray originalBytes;
-        int effect = EffectNone;
+        int effect = CnCmd::EffectNone;
         int brightness = 50;
         int contrast = 50;
         int photoIndex = 4;

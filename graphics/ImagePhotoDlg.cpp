@@ -5,9 +5,10 @@
 #include "graphics/DibHelpers.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/MultiCell.h"
+#include "resources/CnCommandIds.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kList = 5311;
 constexpr UINT kIconBitmap = 154;
-constexpr UINT kPhotoEnhanceString = 36217;
 constexpr int kColumns = 3, kRows = 3;
 constexpr int kCellMargin = 3;
 
@@ -46,7 +46,7 @@ BOOL CImagePhotoDlg::OnInitDialog()
         m_pList->SetItemCount(kPresets, kColumns, kRows, TRUE);
         m_pList->SetCurSel(m_nPreset);
     }
-    const QString name = LxResources::LoadString(kPhotoEnhanceString);
+    const QString name = LxResourceStrings::LoadString(CnCmd::EffectPhoto);
     const QString title = windowTitle();
     setWindowTitle(QString(title).replace(QStringLiteral("%s"), name.mid(name.lastIndexOf(QLatin1Char('\n')) + 1)));
     if (m_icons.Create(this, nullptr, 0, kIconBitmap, 0))

@@ -10,7 +10,7 @@
 #include "platform/LxBrush.h"
 #include "platform/LxDC.h"
 #include "platform/LxPen.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -82,7 +82,7 @@ void CPictObj::Serialize(CArchive& ar)
 
 void CPictObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kPictStringTypeName);
+    name = LxResourceStrings::LoadString(kPictStringTypeName);
 }
 
 CLxPanel* CPictObj::GetPanel() const

@@ -17,8 +17,9 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxRegion.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
+#include <QCursor>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -355,7 +356,9 @@ POINT CPolyObj::ConstrainHandlePoint(int handle, POINT point, int mode, const RE
 
 void CPolyObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(m_nKind == Polygon ? kStringPolygon : m_nKind == Line ? kStringLine : kStringCurve);
+    name = LxResourceStrings::LoadString(m_nKind == Polygon ? kStringPolygon
+                                         : m_nKind == Line  ? kStringLine
+                                                            : kStringCurve);
 }
 
 UINT CPolyObj::GetCapabilities(UINT mask) const

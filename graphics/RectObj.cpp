@@ -12,7 +12,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxRegion.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -133,7 +133,7 @@ BOOL CRectObj::MoveHandleTo(int handle, int x, int y, int mode)
 
 void CRectObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kTypeNames[KnownShape(m_nShape)]);
+    name = LxResourceStrings::LoadString(kTypeNames[KnownShape(m_nShape)]);
 }
 
 UINT CRectObj::GetCapabilities(UINT mask) const

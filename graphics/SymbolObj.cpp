@@ -5,7 +5,7 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
 
@@ -147,7 +147,7 @@ void CSymbolObj::Serialize(CArchive& ar)
 
 void CSymbolObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringSymbol);
+    name = LxResourceStrings::LoadString(kStringSymbol);
 }
 
 UINT CSymbolObj::GetCapabilities(UINT mask) const

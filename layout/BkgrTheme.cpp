@@ -4,7 +4,8 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxDC.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr UINT kThemeStringNormalFormat = 1255;
 constexpr int kCentreX = 0x10, kRight = 0x20, kCentreY = 0x100, kBottom = 0x200;
 constexpr int kTextCapacity = 259;
 
@@ -60,7 +60,7 @@ int CBkgrTheme::FillComboBox(QComboBox* combo, int selectedId) const
     if (!combo)
         return 0;
     combo->clear();
-    combo->addItem(LxResources::LoadString(kThemeStringNormalFormat), 0);
+    combo->addItem(LxResourceStrings::LoadString(CnStr::NormalFormat), 0);
     if (m_nThemeSet >= 0) {
         const int count = BkgrTheme_GetCount(m_nThemeSet);
         for (int i = 0; i < count; ++i) {
@@ -125,7 +125,7 @@ void CBkgrTheme::FillMenu(CCmdUI* pCmdUI, int selectedId, UINT firstStringId) co
     };
     UINT id = first;
     QString text;
-    if (LxResources::LoadString(firstStringId, text))
+    if (LxResourceStrings::LoadString(firstStringId, text))
         insert(id, text, 0);
     ++id;
     if (m_nThemeSet >= 0) {

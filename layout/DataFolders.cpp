@@ -10,6 +10,7 @@
 #include "platform/LxResources.h"
 #include "platform/LxVersionInfo.h"
 #include "printing/model/LXPrinter.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr UINT kStringSupportUrl = 1260;
 constexpr UINT kStringFolderCaptions = 1404;
 constexpr UINT kStringMyLabels = 1500;
 constexpr UINT kStringMediaKinds = 5490;
@@ -316,12 +316,12 @@ QString GetEditorExePath(const QString& version)
 QString GetSupportUrl()
 {
     return LxProfile::Instance().GetProfileString(kPathSection, QStringLiteral("URL"),
-                                                  LxResources::LoadString(kStringSupportUrl));
+                                                  LxResources::LoadString(CnStr::SupportUrl));
 }
 
 QString ResolveSupportUrl(const QString& url, const CLXPrinter* printer)
 {
-    const QString page = LxResources::LoadString(kStringSupportUrl);
+    const QString page = LxResources::LoadString(CnStr::SupportUrl);
     const QString host = QUrl(page).host();
     if (host.isEmpty() || !url.contains(host, Qt::CaseInsensitive))
         return url;

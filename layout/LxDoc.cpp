@@ -3,6 +3,8 @@
 #include "layout/BkgrTheme.h"
 #include "layout/LxUserPattern.h"
 #include "platform/LxBkgrThemeLibrary.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "layout/files/ElementClassTable.h"
 #include "layout/LxMergeField.h"
@@ -28,7 +30,7 @@
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 
@@ -41,13 +43,10 @@
 
 #include <algorithm>
 
-
 IMPLEMENT_DYNAMIC(CLxDoc, CDocument)
 
 namespace {
 
-constexpr UINT kStringAppName = 57344;
-constexpr UINT kCommandDetectMedia = 35010;
 // The profile's "DrawObject" bit that marks the merge fields over their values on the screen.
 constexpr DWORD kMergeMarksOverValues = 0x10;
 const QString kDocSettings = QStringLiteral("Settings");
@@ -142,7 +141,7 @@ void CLxDoc::NewSummaryInfo()
     info->SetOpenTime(now);
     info->SetCreated(now);
     info->SetPageCount(1);
-    info->SetAppName(LxResources::LoadString(kStringAppName));
+    info->SetAppName(LxResourceStrings::LoadString(CnStr::AppName));
     m_pSummaryInfo = std::move(info);
 }
 
@@ -166,7 +165,7 @@ BOOL CLxDoc::OnNewDocument()
     if (!InitNewDocument(TRUE))
         return FALSE;
     if (GetUserProfile().NewSize == 2)
-        PostToMainWindow(kCommandDetectMedia);
+        PostToMainWindow(CnCmd::DetectMedia);
     return TRUE;
 }
 
@@ -304,7 +303,6 @@ void CLxDoc::EmptyInvalidRect()
 // ---- Objects of the current page -------------------------------------------------------------
 
 namespace {
-
 
 RECT PointRect(POINT point)
 {
@@ -1043,7 +1041,6 @@ int CLxDoc::GetSheetRects(RECT* paper, RECT* label, BOOL autoLength)
 
 namespace {
 
-constexpr UINT kStringAuto = 1256;
 constexpr COLORREF kAppWorkspace = RGB(0xAB, 0xAB, 0xAB);
 constexpr COLORREF kBandLine = 0x505050;
 constexpr int kShadowOffset = 24;        // layout units
@@ -1264,8 +1261,8 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band) const
         return;
 
     // The caption stands on the band, next to where the paper ends.
-    const LxPageDrawing::Caption caption(LxResources::LoadString(kStringAuto), int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5),
-                                         700);
+    const LxPageDrawing::Caption caption(LxResourceStrings::LoadString(CnStr::Auto),
+                                         int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700);
     const int width = caption.Width();
     double x = portrait ? band.right - 5 - width : band.left + 5;
     if (width + 10 > band.Width())

@@ -69,25 +69,12 @@ namespace LxSheetChange {
 constexpr DWORD AfterLoad = 0xE1E;
 }
 
-// Commands of the document: printer set-up, background themes and theme formats.
-namespace LxDocCommand {
-enum : UINT {
-    PageSetup = 57605,
-    PrintSetup = 57606,
-    BackgroundTheme = 34100,      // "(None)"; the themes of the set follow from 34101
-    BackgroundThemeLast = 34199,
-    ThemeFormat = 34300,          // "Normal Format"; the themes of the set follow from 34301
-    ThemeFormatLast = 34399,
-};
-}
-
 // The sheet-change message the document sends to the layout view, and the two kinds of it
 // the document sends.
 namespace LxSheetChangeMessage {
-constexpr UINT Message = 0x479;
 constexpr WPARAM Theme = 0x800;              // lParam: const LxThemeChange*
 constexpr WPARAM WholeSheet = WPARAM(-1);    // lParam: the sheet the printer set-up returned
-}
+}  // namespace LxSheetChangeMessage
 
 // What the layout view is told when the background theme changes: where the label goes
 // inside the theme (layout units) and the theme's flags.

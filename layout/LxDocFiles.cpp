@@ -3,6 +3,7 @@
 // the oldest binary format, the object-list file of the thumbnails and the load and save
 // messages.
 #include "layout/LxDoc.h"
+#include "resources/CnStringIds.h"
 
 #include "platform/FileHelpers.h"
 #include "layout/files/LayoutPackage.h"
@@ -23,7 +24,7 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxStorage.h"
 
 #include <QApplication>
@@ -36,15 +37,7 @@
 #include <QWidget>
 
 namespace {
-constexpr UINT kFailedToOpen = 61697;
-constexpr UINT kFailedToSave = 61698;
-constexpr UINT kSaveChanges = 61699;
-constexpr UINT kUntitled = 61443;
-constexpr UINT kSaveAsTitle = 61441;
 constexpr UINT kSaveCopyTitle = 61444;
-constexpr UINT kAllFiles = 61442;
-constexpr UINT kCannotSaveObjects = 1351;
-constexpr UINT kObjectsLeftOut = 1352;
 // The document template's strings: line-feed separated fields, the fourth the filter's name
 // and the fifth its extension with the dot.
 constexpr UINT kTemplateStrings = 128;
@@ -76,7 +69,7 @@ Container ContainerOf(QFile& file)
 
 QString DocString(UINT id, int field)
 {
-    return LxResources::LoadString(id).split(QLatin1Char('\n')).value(field);
+    return LxResourceStrings::LoadString(id).split(QLatin1Char('\n')).value(field);
 }
 
 bool SamePath(const QString& a, const QString& b)
@@ -113,7 +106,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     if (legacy > 0)
         return TRUE;
     if (legacy < 0) {
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
         return FALSE;
     }
 
@@ -127,9 +120,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     file.close();
     BOOL ok = FALSE;
     switch (container) {
-    case Container::Missing:
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
-        break;
+    case Container::Missing: ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen); break;
     case Container::Zip:
         ok = LoadLbx(path, TRUE);
         break;
@@ -172,7 +163,7 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
     }
     RemoveFolderTree(package.GetTempFolder());
     if (!ok) {
-        ReportSaveLoadException(path, nullptr, FALSE, kFailedToOpen);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
         return FALSE;
     }
     if (lock)
@@ -239,7 +230,7 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
         return TRUE;
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
-        ReportSaveLoadException(path, &e, saving, saving ? kFailedToSave : kFailedToOpen);
+        ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
 }
@@ -251,7 +242,7 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
     // Writing what a stand-in kept would drop the rest of each such object for good: the save
     // fails before anything changes, in the document or on disk.
     if (HoldsUnsavableObjects()) {
-        ReportSaveLoadException(path, nullptr, TRUE, kCannotSaveObjects);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::CannotSaveObjects);
         return FALSE;
     }
     const QString suffix = QFileInfo(path).suffix();
@@ -284,11 +275,11 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
 
     BOOL ok = FALSE;
     if (suffix.isEmpty()) {
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
     } else if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0) {
         // Another document of ours holds the file: its lock refuses the save.
         if (!SamePath(path, m_hLockFile.GetPath()) && LxFileLock::IsLockedElsewhere(path)) {
-            ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+            ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         } else {
             ok = ArchiveFile(path, TRUE);
         }
@@ -316,7 +307,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
 {
     CLayoutPackage package(this);
     if (!package.CreateDomDocument(FALSE)) {
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
@@ -327,12 +318,12 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         written = root && XmlSerializeBody(&package, root, 1);
     } catch (const CException& e) {
         RemoveFolderTree(package.GetTempFolder());
-        ReportSaveLoadException(path, &e, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, &e, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     if (!written) {
         RemoveFolderTree(package.GetTempFolder());
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     const QString locked = m_hLockFile.GetPath();
@@ -347,7 +338,7 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
     if (!relock.isEmpty() && !m_hLockFile.IsLocked())
         m_hLockFile.Lock(relock);
     if (!ok)
-        ReportSaveLoadException(path, nullptr, TRUE, kFailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
     return ok;
 }
 
@@ -387,7 +378,7 @@ BOOL CLxDoc::DoSave(const QString& path, BOOL replace)
 BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
 {
     LxFileRequest request;
-    request.title = LxResources::LoadString(replace ? kSaveAsTitle : kSaveCopyTitle);
+    request.title = LxResourceStrings::LoadString(replace ? CnStr::SaveAsTitle : kSaveCopyTitle);
     request.fileName = fileName;
     const QString name = DocString(kTemplateStrings, kFilterName);
     const QString extension = DocString(kTemplateStrings, kFilterExtension);
@@ -396,7 +387,7 @@ BOOL CLxDoc::PromptFileName(QString& fileName, BOOL replace)
         request.filters.append(name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
         request.defaultSuffix = extension.mid(1);
     }
-    request.filters.append(LxResources::LoadString(kAllFiles) + QStringLiteral(" (*)"));
+    request.filters.append(LxResourceStrings::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)"));
     if (!LxFilePrompt::Ask(request))
         return FALSE;
     fileName = request.fileName;
@@ -411,8 +402,8 @@ BOOL CLxDoc::SaveModified()
     if (name.isEmpty())
         name = m_strTitle;
     if (name.isEmpty())
-        name = LxResources::LoadString(kUntitled);
-    switch (LxMessageBox::ShowFormat(kSaveChanges, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+        name = LxResourceStrings::LoadString(CnStr::Untitled);
+    switch (LxMessageBox::ShowFormat(CnStr::AskToSave, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:
@@ -538,7 +529,8 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
         if (archive->ReportError(name))
             return;
     }
-    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? kFailedToSave : kFailedToOpen), MB_ICONEXCLAMATION);
+    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? CnStr::FailedToSave : CnStr::FailedToOpen),
+                         MB_ICONEXCLAMATION);
 }
 
 // ---- Older layouts -------------------------------------------------------------------------
@@ -611,7 +603,7 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
     if (leftOut > 0) {
         m_bObjectsLeftOut = TRUE;
-        ReportSaveLoadException(path, nullptr, FALSE, kObjectsLeftOut);
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::ObjectsLeftOut);
     }
     return 1;
 }

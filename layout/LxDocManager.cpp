@@ -6,13 +6,12 @@
 #include "layout/LxView.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
+#include "resources/CnStringIds.h"
 
 namespace {
 
-constexpr UINT kStringFailedOpen = 61697;
-constexpr UINT kStringAllFiles = 61442;
 constexpr UINT kStringImportFilter = 1426;   // second line: the name of "*.lbi"
 constexpr UINT kStringEditorDocument = 130;  // the other editor's layouts
 
@@ -27,7 +26,7 @@ QString FilterEntry(const QString& name, const QString& pattern)
 // Line `line` (from 0) of a string; empty when the string or the line is missing.
 QString StringLine(UINT id, int line)
 {
-    return LxResources::LoadString(id).section(QLatin1Char('\n'), line, line);
+    return LxResourceStrings::LoadString(id).section(QLatin1Char('\n'), line, line);
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ CDocument* CLxDocManager::OpenDocumentFile(const QString&, BOOL)
     if (!layoutDocument)
         layoutDocument = shell.GetActiveLayoutDocument();
     if (!layoutDocument)
-        LxMessageBox::ShowId(kStringFailedOpen, MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(CnStr::FailedToOpen, MB_ICONEXCLAMATION);
     return nullptr;
 }
 
@@ -50,7 +49,7 @@ BOOL CLxDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOp
 {
     LxFileRequest request;
     request.open = bOpenFileDialog != FALSE;
-    request.title = LxResources::LoadString(nIDSTitle);
+    request.title = LxResourceStrings::LoadString(nIDSTitle);
     request.fileName = fileName;
 
     CDocTemplate* docTemplate = pTemplate;
@@ -76,7 +75,7 @@ BOOL CLxDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOp
         request.filterIndex = 1;
     }
     // Names on Linux often have no dot: "*" stands for every file.
-    request.filters << FilterEntry(LxResources::LoadString(kStringAllFiles), QStringLiteral("*"));
+    request.filters << FilterEntry(LxResourceStrings::LoadString(CnStr::AllFiles), QStringLiteral("*"));
 
     SetDialogInitialFolder(LxDataKind::Layout, fileName, request);
     const QString layouts = GetDataFolder(LxDataKind::Layout);

@@ -2,6 +2,9 @@
 // objects onto the changed label, background themes, layout styles, the copies rule of
 // printers that cut, and the message map of the document's own commands.
 #include "layout/LxDoc.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include "layout/BkgrTheme.h"
 #include "layout/Cutline.h"
@@ -26,8 +29,6 @@
 
 namespace {
 
-constexpr UINT kStringNoTheme = 1307;
-constexpr UINT kSheetStringNormalFormat = 1255;
 constexpr DWORD kModelCuts = 0x20;          // the model cuts the tape
 constexpr int kResizeAnchored = 4;          // CLxObj::SetRectAnchored: place as given
 constexpr int kMaxProbeMargin = 3600;       // 5 inches
@@ -69,11 +70,11 @@ bool SheetRectContains(const RECT& outer, const RECT& inner)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLxDoc, CDocument)
-    ON_COMMAND_EX_RANGE(LxDocCommand::PageSetup, LxDocCommand::PrintSetup, OnPageSetup)
-    ON_COMMAND_RANGE(LxDocCommand::BackgroundTheme, LxDocCommand::BackgroundThemeLast, OnBackgroundTheme)
-    ON_COMMAND_RANGE(LxDocCommand::ThemeFormat, LxDocCommand::ThemeFormatLast, OnThemeFormat)
-    ON_UPDATE_COMMAND_UI(LxDocCommand::BackgroundTheme, OnUpdateBackgroundTheme)
-    ON_UPDATE_COMMAND_UI(LxDocCommand::ThemeFormat, OnUpdateThemeFormat)
+    ON_COMMAND_EX_RANGE(CnCmd::PageSetup, CnCmd::PrintSetup, OnPageSetup)
+    ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnBackgroundTheme)
+    ON_COMMAND_RANGE(CnCmd::ThemeFormat, CnCmd::ThemeFormatLast, OnThemeFormat)
+    ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateBackgroundTheme)
+    ON_UPDATE_COMMAND_UI(CnCmd::ThemeFormat, OnUpdateThemeFormat)
 END_MESSAGE_MAP()
 
 // ---- Sheet changes -------------------------------------------------------------------------
@@ -197,8 +198,7 @@ void CLxDoc::SetBackgroundTheme(int id)
             change.kind = flags & 0xF;
             change.flag1000 = flags & 0x1000;
             change.flag2000 = flags & 0x2000;
-            view->SendMessage(LxSheetChangeMessage::Message, LxSheetChangeMessage::Theme,
-                              reinterpret_cast<LPARAM>(&change));
+            view->SendMessage(CnMsg::SheetChange, LxSheetChangeMessage::Theme, reinterpret_cast<LPARAM>(&change));
         }
     }
     CLayoutSheet::GetSettings().bkgrTheme = id;
@@ -219,13 +219,13 @@ void CLxDoc::SelectSheetTheme(int id)
 
 void CLxDoc::OnBackgroundTheme(UINT command)
 {
-    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, LxDocCommand::BackgroundTheme));
+    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, CnCmd::BackgroundTheme));
     RefreshViews();
 }
 
 void CLxDoc::OnThemeFormat(UINT command)
 {
-    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, LxDocCommand::ThemeFormat));
+    SetBackgroundTheme(ThemeOfCommand(GetCurrentSheet(), command, CnCmd::ThemeFormat));
     RefreshViews();
 }
 
@@ -234,7 +234,7 @@ void CLxDoc::OnUpdateBackgroundTheme(CCmdUI* pCmdUI)
     const CLayoutSheet* sheet = GetCurrentSheet();
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
-    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kStringNoTheme);
+    themes.FillMenu(pCmdUI, sheet->backgroundTheme, CnStr::None);
 }
 
 void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
@@ -244,7 +244,7 @@ void CLxDoc::OnUpdateThemeFormat(CCmdUI* pCmdUI)
         return;
     CBkgrTheme themes;
     themes.SelectThemeSet(sheet);
-    themes.FillMenu(pCmdUI, sheet->backgroundTheme, kSheetStringNormalFormat);
+    themes.FillMenu(pCmdUI, sheet->backgroundTheme, CnStr::NormalFormat);
 }
 
 // ---- Layout styles -------------------------------------------------------------------------

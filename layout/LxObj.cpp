@@ -13,8 +13,10 @@
 #include "platform/LxFormat.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxIniFile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
+#include <QCursor>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -32,13 +34,10 @@ struct PresetRow {
     UINT stringId;
 };
 constexpr PresetRow kPresets[] = {
-    {0, 1307},   {1, 1010},   {2, 1017},   {3, 1018},   {4, 1019},   {10, 1011},  {11, 1012},
-    {12, 1013},  {13, 1014},  {14, 1015},  {30, 1025},  {31, 1038},  {32, 1039},  {33, 1040},
-    {34, 1037},  {35, 1036},  {36, 1035},  {37, 1016},  {38, 1042},  {40, 1029},  {41, 1026},
-    {42, 1027},  {43, 1028},  {44, 1030},  {45, 1031},  {46, 1032},  {32767, 1041},
+    {0, 1307},  {1, 1010},  {2, 1017},  {3, 1018},  {4, 1019},  {10, 1011}, {11, 1012}, {12, 1013}, {13, 1014},
+    {14, 1015}, {30, 1025}, {31, 1038}, {32, 1039}, {33, 1040}, {34, 1037}, {35, 1036}, {36, 1035}, {37, 1016},
+    {38, 1042}, {40, 1029}, {41, 1026}, {42, 1027}, {43, 1028}, {44, 1030}, {45, 1031}, {46, 1032}, {32767, 1041},
 };
-constexpr UINT kStringNone = 1307;
-constexpr UINT kStringObject = 1166;
 constexpr UINT kStringClickToEnter = 1324;
 constexpr UINT kStringAddressFields1 = 1465;
 constexpr UINT kStringAddressFields2 = 1466;
@@ -329,7 +328,7 @@ void CLxObj::SetMark(BYTE value)
 
 void CLxObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringObject);
+    name = LxResourceStrings::LoadString(CnStr::Object);
 }
 
 void CLxObj::SetDocument(CLxDoc* document)
@@ -525,12 +524,12 @@ QString CLxObj::GetPresetName(int id)
     QString name;
     for (auto it = std::rbegin(kPresets); it != std::rend(kPresets); ++it) {
         if (it->id == id) {
-            if (LxResources::LoadString(it->stringId, name))
+            if (LxResourceStrings::LoadString(it->stringId, name))
                 return name;
             break;
         }
     }
-    return LxResources::LoadString(kStringNone);
+    return LxResourceStrings::LoadString(CnStr::None);
 }
 
 QString CLxObj::GetTypeNameText() const
@@ -562,22 +561,22 @@ QString CLxObj::GetTemplateMergeName() const
     switch (LxTemplateMerge::TypeOf(m_nTemplateMerge)) {
     case LxTemplateMerge::UserDef:
         return m_pDocument ? m_pDocument->m_listUseDefFields.value(id) : QString();
-    case LxTemplateMerge::Preset:
-        return LxResources::LoadString(UINT(id));
+    case LxTemplateMerge::Preset: return LxResourceStrings::LoadString(UINT(id));
     case LxTemplateMerge::Field:
         switch (LxTemplateMerge::TargetOf(m_nTemplateMerge)) {
         case LxTemplateMerge::AddressBook: {
-            const QString list = LxResources::LoadString(kStringAddressFields1) + LxResources::LoadString(kStringAddressFields2);
-            return LxResources::SplitList(list, QLatin1Char('|')).value(id);
+            const QString list = LxResourceStrings::LoadString(kStringAddressFields1) +
+                                 LxResourceStrings::LoadString(kStringAddressFields2);
+            return LxResourceStrings::SplitList(list, QLatin1Char('|')).value(id);
         }
         case LxTemplateMerge::Database: {
             LxMergeLink* link = MergeLink();
             return link ? link->GetFieldName(id) : QString();
         }
         case LxTemplateMerge::UserInfo:
-            return LxResources::LoadStringList(kStringUserInfoFields, QLatin1Char('|')).value(id);
+            return LxResourceStrings::LoadStringList(kStringUserInfoFields, QLatin1Char('|')).value(id);
         case LxTemplateMerge::LabelList:
-            return LxResources::LoadStringList(kStringLabelListNames, QLatin1Char(',')).value(id);
+            return LxResourceStrings::LoadStringList(kStringLabelListNames, QLatin1Char(',')).value(id);
         }
         return {};
     default:
@@ -590,7 +589,7 @@ QString CLxObj::GetClickToEnterText() const
     QString name = GetObjectName();
     if (name.isEmpty())
         name = GetTypeNameText();
-    return LxFormat::Message(LxResources::LoadString(kStringClickToEnter), {name});
+    return LxFormat::Message(LxResourceStrings::LoadString(kStringClickToEnter), {name});
 }
 
 bool CLxObj::IsUserInfoField() const

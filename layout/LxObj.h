@@ -10,7 +10,6 @@
 #include "platform/LxXmlElement.h"
 
 #include <QByteArrayView>
-#include <QCursor>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +25,7 @@ class CLxView;
 class LxDC;
 class LxMergeField;
 class LxMergeLink;
+class QCursor;
 class QIODevice;
 class QMimeData;
 

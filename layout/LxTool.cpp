@@ -12,6 +12,7 @@
 #include "platform/LxResources.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -24,9 +25,6 @@ BOOL CLxTool::s_bCellEdit = FALSE;
 CLxTool::DragState CLxTool::s_drag;
 
 namespace {
-
-constexpr UINT kCmdDelete = 57632;
-constexpr UINT kCmdTextTransform = 32911;
 
 // Only the select tool exists: the creation tools are never activated in this program.
 std::vector<CLxTool*>& Registry()
@@ -193,12 +191,12 @@ void CLxTool::OnKeyDown(CLxView* view, UINT key, UINT, UINT)
     case VK_NEXT: scroll(SB_PAGEDOWN); break;
     case VK_HOME: scroll(SB_TOP); break;
     case VK_END: scroll(SB_BOTTOM); break;
-    case VK_DELETE: view->PostMessage(WM_COMMAND, kCmdDelete, 0); break;
+    case VK_DELETE: view->PostMessage(WM_COMMAND, CnCmd::Delete, 0); break;
     case VK_F5:
         if (LxKeyboardState::IsDown(VK_CONTROL))
             FitSelectionToContent(view);
         break;
-    case VK_F9: view->SendMessage(WM_COMMAND, kCmdTextTransform, 0); break;
+    case VK_F9: view->SendMessage(WM_COMMAND, CnCmd::TextTransform, 0); break;
     default: break;
     }
 }

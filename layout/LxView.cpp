@@ -14,10 +14,12 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxDC.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/LxKeyboardState.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QCursor>
 #include <QInputMethodEvent>
@@ -57,40 +59,40 @@ LxViewHooks& LxViewHooks::Get()
 }
 
 BEGIN_MESSAGE_MAP(CLxView, CScrollView)
-    ON_COMMAND(LxViewCmd::CancelInPlace, OnCancelInPlace)
-    ON_COMMAND(LxViewCmd::SelectAll, OnSelectAll)
-    ON_UPDATE_COMMAND_UI(LxViewCmd::SelectAll, OnUpdateSelectAll)
-    ON_COMMAND(LxViewCmd::ChangeImage, OnNoAction)
-    ON_COMMAND(32913, OnNoAction)
-    ON_COMMAND(32809, OnNoAction)
-    ON_UPDATE_COMMAND_UI(LxViewCmd::ChangeImage, OnUpdateChangeImage)
-    ON_UPDATE_COMMAND_UI(32809, OnUpdateCopyFormat)
-    ON_COMMAND(LxViewCmd::TextTransform, OnTextTransform)
-    ON_UPDATE_COMMAND_UI(LxViewCmd::TextTransform, OnUpdateTextTransform)
-    ON_UPDATE_COMMAND_UI_RANGE(34210, 34211, OnUpdateTextTransform)
-    ON_COMMAND(33503, OnOpenLink)
+    ON_COMMAND(CnCmd::CancelInPlace, OnCancelInPlace)
+    ON_COMMAND(CnCmd::SelectAll, OnSelectAll)
+    ON_UPDATE_COMMAND_UI(CnCmd::SelectAll, OnUpdateSelectAll)
+    ON_COMMAND(CnCmd::ChangeImage, OnNoAction)
+    ON_COMMAND(CnCmd::Command32913, OnNoAction)
+    ON_COMMAND(CnCmd::CopyFormat, OnNoAction)
+    ON_UPDATE_COMMAND_UI(CnCmd::ChangeImage, OnUpdateChangeImage)
+    ON_UPDATE_COMMAND_UI(CnCmd::CopyFormat, OnUpdateCopyFormat)
+    ON_COMMAND(CnCmd::TextTransform, OnTextTransform)
+    ON_UPDATE_COMMAND_UI(CnCmd::TextTransform, OnUpdateTextTransform)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Translate1, CnCmd::Translate2, OnUpdateTextTransform)
+    ON_COMMAND(CnCmd::OpenLink, OnOpenLink)
     ON_MESSAGE(CLxView::kColorMessage, OnColorStyle)
     ON_MESSAGE(CLxView::kFontMessage, OnFontStyle)
     ON_MESSAGE(CLxView::kParagraphMessage, OnParagraphStyle)
-    ON_COMMAND(LxViewCmd::TipMessage, OnTipMessage)
-    ON_COMMAND(LxViewCmd::Trimming, OnTrimming)
-    ON_UPDATE_COMMAND_UI(LxViewCmd::Trimming, OnUpdateTrimming)
-    ON_UPDATE_COMMAND_UI(34001, OnUpdateToolCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(34010, 34011, OnUpdateToolCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(34020, 34026, OnUpdateToolCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::EditProperties, LxViewCmd::EditPropertiesNoDialog, OnUpdateEditProperties)
-    ON_UPDATE_COMMAND_UI_RANGE(33350, 33353, OnUpdateArrange)
-    ON_UPDATE_COMMAND_UI(32923, OnUpdateShape)
-    ON_UPDATE_COMMAND_UI(32925, OnUpdateShape)
-    ON_COMMAND_RANGE(LxViewCmd::NextObject, LxViewCmd::PreviousObject, OnSelectAdjacent)
-    ON_COMMAND_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnPrint)
-    ON_UPDATE_COMMAND_UI_RANGE(LxViewCmd::PrintFirst, LxViewCmd::PrintLast, OnUpdatePrint)
-    ON_COMMAND_RANGE(CMediaDetect::kCheck, CMediaDetect::kCheckAndTell, OnStartMediaDetect)
+    ON_COMMAND(CnCmd::TipMessage, OnTipMessage)
+    ON_COMMAND(CnCmd::Trimming, OnTrimming)
+    ON_UPDATE_COMMAND_UI(CnCmd::Trimming, OnUpdateTrimming)
+    ON_UPDATE_COMMAND_UI(CnCmd::SelectTool, OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::HorzTextTool, CnCmd::VertTextTool, OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::DrawTool1, CnCmd::DrawTool7, OnUpdateToolCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::EditProperties, CnCmd::EditPropertiesNoDialog, OnUpdateEditProperties)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::ArrangeFirst, CnCmd::ArrangeLast, OnUpdateArrange)
+    ON_UPDATE_COMMAND_UI(CnCmd::RectangleShape, OnUpdateShape)
+    ON_UPDATE_COMMAND_UI(CnCmd::RectOrPolyShape, OnUpdateShape)
+    ON_COMMAND_RANGE(CnCmd::NextObject, CnCmd::PreviousObject, OnSelectAdjacent)
+    ON_COMMAND_RANGE(CnCmd::PrintFirst, CnCmd::PrintLast, OnPrint)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::PrintFirst, CnCmd::PrintLast, OnUpdatePrint)
+    ON_COMMAND_RANGE(CnCmd::DetectMedia, CMediaDetect::kCheckAndTell, OnStartMediaDetect)
     ON_COMMAND_RANGE(CMediaDetect::kReapply, CMediaDetect::kReapply, OnStartMediaDetect)
     ON_COMMAND(CMediaDetect::kCheckNow, OnCheckMediaNow)
     ON_MESSAGE(LxMediaMsg::NoMediaFound, OnNoMediaFound)
-    ON_MESSAGE(CLxView::kSheetChangeMessage, OnSheetChangeMessage)
-    ON_MESSAGE(CLxView::kMediaDetectedMessage, OnMediaDetectedMessage)
+    ON_MESSAGE(CnMsg::SheetChange, OnSheetChangeMessage)
+    ON_MESSAGE(CnMsg::MediaDetected, OnMediaDetectedMessage)
 END_MESSAGE_MAP()
 
 CLxView::CLxView(QWidget* parent) : CScrollView(parent)
@@ -586,7 +588,7 @@ BOOL CLxView::SelectAdjacent(UINT id)
     const int count = list->GetCount();
     if (count == 0)
         return FALSE;
-    const bool next = id == LxViewCmd::NextObject;
+    const bool next = id == CnCmd::NextObject;
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i) {
         if (IsSelected(list->GetAt(i)))
@@ -604,7 +606,7 @@ BOOL CLxView::SelectAdjacent(UINT id)
 BOOL CLxView::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo)
 {
     CLxDoc* doc = GetLxDoc();
-    if (nID >= LxViewCmd::ObjectFirst && nID <= LxViewCmd::ObjectLast && !pHandlerInfo && !m_selection.IsEmpty()) {
+    if (nID >= CnCmd::ObjectFirst && nID <= CnCmd::ObjectLast && !pHandlerInfo && !m_selection.IsEmpty()) {
         const std::vector<CLxObj*> objects(m_selection.begin(), m_selection.end());
         if (nCode == CN_COMMAND && doc) {
             doc->m_nChangeStep = -1;
@@ -722,19 +724,19 @@ void CLxView::OnUpdateToolCommand(CCmdUI* ui)
 {
     int type = -1;
     switch (ui->m_nID) {
-    case 34001:
+    case CnCmd::SelectTool:
         if (CLxTool::s_bCellEdit || !GetUserProfile().EditText0)
             type = LxToolType::Select;
         break;
-    case 34010: type = 8; break;
-    case 34011: type = 9; break;
-    case 34020: type = 1; break;
-    case 34021: type = 2; break;
-    case 34022: type = 3; break;
-    case 34023: type = 4; break;
-    case 34024: type = 6; break;
-    case 34025: type = 5; break;
-    case 34026: type = 7; break;
+    case CnCmd::HorzTextTool: type = 8; break;
+    case CnCmd::VertTextTool: type = 9; break;
+    case CnCmd::DrawTool1: type = 1; break;
+    case CnCmd::DrawTool2: type = 2; break;
+    case CnCmd::DrawTool3: type = 3; break;
+    case CnCmd::DrawTool4: type = 4; break;
+    case CnCmd::DrawTool6: type = 6; break;
+    case CnCmd::DrawTool5: type = 5; break;
+    case CnCmd::DrawTool7: type = 7; break;
     default: break;
     }
     ui->SetCheck(type >= 0 && type == CLxTool::s_nCurrentType);
@@ -804,7 +806,7 @@ void CLxView::OnCheckMediaNow()
 LRESULT CLxView::OnNoMediaFound(WPARAM, LPARAM)
 {
     constexpr UINT kNoMedia = 12158;
-    QString text = LxResources::LoadString(kNoMedia);
+    QString text = LxResourceStrings::LoadString(kNoMedia);
     if (text.isEmpty())
         text = QStringLiteral("No tape or label roll was found in the printer.");
     LxMessageBox::Show(text, MB_OK | MB_ICONEXCLAMATION, kNoMedia, this);

@@ -73,32 +73,6 @@ namespace LxSelectMode {
 enum : int { Objects = 1, Part = 2 };
 }
 
-// Commands the view and its tools post, send or handle.
-namespace LxViewCmd {
-enum : UINT {
-    CancelInPlace = 32768,
-    EditProperties = 32901,
-    EditPropertiesNoDialog = 32902,
-    ChangeImage = 32910,
-    TextTransform = 32911,
-    AutoLengthGrip = 32915,
-    EditBackground = 33205,
-    OutsideLabel = 33208,
-    NextObject = 33360,
-    PreviousObject = 33361,
-    TextTool = 34012,
-    TipMessage = 35000,
-    ObjectFirst = 36000,
-    ObjectLast = 39999,
-    Trimming = 36250,
-    PageSetup = 57605,
-    PrintFirst = 57607,
-    PrintLast = 57609,
-    Delete = 57632,
-    SelectAll = 57642,
-};
-}
-
 class CLxView : public CScrollView {
     DECLARE_DYNCREATE(CLxView)
 public:
@@ -194,7 +168,6 @@ public:
     static bool OpenLink(const QString& text);
 
     // ---- Sheet and media changes (messages 0x479 and 0x481) -------------------------------------
-    static constexpr UINT kSheetChangeMessage = 0x479, kMediaDetectedMessage = 0x481;
     // Applies one sheet attribute (`code` as CLayoutSheet::SetAttribute takes it) to the
     // current sheet in one undo step 1216, keeps the objects on the label and rebuilds the
     // cut line. TRUE when the sheet changed; a change the sheet or its printer refuses leaves

@@ -9,9 +9,11 @@
 #include "layout/LxView.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxProfileUtil.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxUrlOpener.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,7 +27,6 @@ constexpr DWORD kTranslateNone = 0x40000000;
 constexpr DWORD kTranslationKinds = 0x70000000;
 constexpr DWORD kSelectionGroups = 0x70000300;
 constexpr UINT kFontGroup = 0x100, kParagraphGroup = 0x200;
-constexpr UINT kSupportString = 1260;
 
 }  // namespace
 
@@ -164,7 +165,7 @@ void CLxView::OnTextTransform()
 void CLxView::OnUpdateTextTransform(CCmdUI* ui)
 {
     // The translation servers of 34210 and 34211 do not exist on this system.
-    if (ui->m_nID != LxViewCmd::TextTransform) {
+    if (ui->m_nID != CnCmd::TextTransform) {
         ui->Enable(FALSE);
         ui->RemoveFromMenu();
         return;
@@ -214,7 +215,7 @@ void CLxView::OnOpenLink()
         // The summary of this program's layouts holds no link: the support address is used.
         text = ReadProfileString(QStringLiteral("Path"), QStringLiteral("URL"));
         if (text.isEmpty())
-            text = LxResources::LoadString(kSupportString);
+            text = LxResourceStrings::LoadString(CnStr::SupportUrl);
     }
     OpenLink(text);
 }

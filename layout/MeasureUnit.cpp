@@ -4,7 +4,7 @@
 #include "platform/LxFormat.h"
 #include "platform/LxMath.h"
 #include "platform/LxNumber.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QLocale>
 #include <QSpinBox>
@@ -219,7 +219,7 @@ QString CMeasureUnit::Format(int length, bool fine) const
     QString number = FormatNumberText(plain, digits, UserNumberFormat());
     if (number.isEmpty())
         number = plain;
-    return LxFormat::Sprintf(LxResources::LoadString(u.textId), {number});
+    return LxFormat::Sprintf(LxResourceStrings::LoadString(u.textId), {number});
 }
 
 int CMeasureUnit::Parse(const QString& text, int current) const

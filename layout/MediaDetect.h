@@ -43,7 +43,7 @@ public:
 
 class CMediaDetect {
 public:
-    static constexpr UINT kCheck = 35010, kCheckAndTell = 35011, kCheckNow = 35012, kReapply = 35014;
+    static constexpr UINT kCheckAndTell = 35011, kCheckNow = 35012, kReapply = 35014;
 
     // The monitor the worker and the synchronous check ask; null when there is none. Not
     // owned.

@@ -7,6 +7,7 @@
 #include "layout/LxView.h"
 #include "layout/LxViewHooks.h"
 #include "layout/undo/UndoBuf.h"
+#include "resources/CnCommandIds.h"
 
 namespace {
 
@@ -126,37 +127,37 @@ void CSelectTool::OnLButtonDblClk(CLxView* view, UINT flags, const POINT& point)
         }
         RECT label;
         doc->GetSheetRects(nullptr, &label, TRUE);
-        UINT command = LxViewCmd::OutsideLabel;
+        UINT command = CnCmd::OutsideLabel;
         if (HitTestSizeHandles(view, point))
-            command = LxViewCmd::PageSetup;
+            command = CnCmd::PageSetup;
         else if (HitTestLength(view, p))
-            command = LxViewCmd::AutoLengthGrip;
+            command = CnCmd::AutoLengthGrip;
         else if (label.Normalized().PtInRect(p))
-            command = LxViewCmd::EditBackground;
+            command = CnCmd::EditBackground;
         view->PostMessage(WM_COMMAND, command, 0);
         return;
     }
     if (view->m_nSelectMode == LxSelectMode::Part) {
         const int part = target->Query(LxQuery::TableCell, view->m_nCellCode, nullptr);
         if (part == 1 || part == 2) {
-            EditProperties(view, LxViewCmd::EditProperties);
+            EditProperties(view, CnCmd::EditProperties);
             return;
         }
     }
     if (target->QueryInt(LxQuery::PlaceholderState) == 2) {
         // Our framework's code 0: code 1 would read as a control's notification.
-        view->PostMessage(WM_COMMAND, LxViewCmd::ChangeImage, 0);
+        view->PostMessage(WM_COMMAND, CnCmd::ChangeImage, 0);
         return;
     }
     const CRuntimeClass* artClass = CRuntimeClass::FromName("CArtObj");
     if (artClass && target->IsKindOf(artClass)) {
-        EditProperties(view, LxViewCmd::EditProperties);
+        EditProperties(view, CnCmd::EditProperties);
         return;
     }
     if (dynamic_cast<LxEditableText*>(target)) {
         if (target->HitTest(p, view, 2) == kTextHitArea && !target->QueryInt(LxQuery::HasMergeField)
             && !(target->m_nLock & LxLock::User)) {
-            view->SendMessage(WM_COMMAND, LxViewCmd::TextTool, 0);
+            view->SendMessage(WM_COMMAND, CnCmd::TextTool, 0);
             s_bCellEdit = FALSE;
             if (CLxTool* textTool = FindTool(kTextTool))
                 textTool->OnLButtonDown(view, s_drag.flags, s_drag.downPoint);
@@ -182,7 +183,7 @@ void CSelectTool::EditProperties(CLxView* view, UINT id)
     CLxObj* selected = view->m_selection.GetHead();
     CLxObj* target = selected;
     bool tablePart = false;
-    if (id == LxViewCmd::EditProperties && view->m_nSelectMode == LxSelectMode::Part) {
+    if (id == CnCmd::EditProperties && view->m_nSelectMode == LxSelectMode::Part) {
         const auto& cell = LxViewHooks::Get().cellObject;
         if (CLxObj* part = cell ? cell(selected, view->m_nCellCode) : nullptr) {
             target = part;
@@ -190,7 +191,7 @@ void CSelectTool::EditProperties(CLxView* view, UINT id)
         }
     }
     doc->RecordUndoTagged(target->GetRootParent(), LxUndo::Changed, LxUndoTag::PropertyChange);
-    if (id != LxViewCmd::EditPropertiesNoDialog && target->EditProperties()) {
+    if (id != CnCmd::EditPropertiesNoDialog && target->EditProperties()) {
         if (tablePart)
             selected->Query(LxQuery::MemberChanged, 0, nullptr);
         doc->SetModifiedFlag(TRUE);

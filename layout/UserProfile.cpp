@@ -8,6 +8,7 @@
 #include "platform/LxRegistry.h"
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
+#include "platform/LxVersionInfo.h"
 
 #include <unicode/uloc.h>
 

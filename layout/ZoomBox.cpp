@@ -1,7 +1,7 @@
 #include "layout/ZoomBox.h"
 
 #include "platform/LxFormat.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
 
 #include <QKeyEvent>
@@ -28,10 +28,10 @@ QString CZoomBox::EntryText(int index)
 {
     const int zoom = ZoomOfEntry(index);
     if (zoom == 1)
-        return LxResources::LoadString(kStringActual);
+        return LxResourceStrings::LoadString(kStringActual);
     if (zoom == -1)
-        return LxResources::LoadString(kStringFit);
-    return LxFormat::Sprintf(LxResources::LoadString(kStringPercent), {zoom / 10});
+        return LxResourceStrings::LoadString(kStringFit);
+    return LxFormat::Sprintf(LxResourceStrings::LoadString(kStringPercent), {zoom / 10});
 }
 
 void CZoomBox::FillZoomList()

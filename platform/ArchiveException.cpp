@@ -1,6 +1,7 @@
 #include "platform/ArchiveException.h"
 
 #include "platform/LxMessageBox.h"
+#include "resources/CnStringIds.h"
 
 const char* CArchiveException::what() const noexcept
 {
@@ -20,7 +21,7 @@ bool CArchiveException::ReportError(const QString& documentName) const
 {
     UINT id = 0;
     switch (m_cause) {
-    case badIndex: id = 61877; break;
+    case badIndex: id = CnStr::BadFormat; break;
     case badClass:
     case badSchema: id = 61878; break;
     default: return false;

@@ -1,7 +1,7 @@
 #include "platform/FolderDialog.h"
 
 #include "platform/PathHelpers.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxTypes.h"
 
 #include <QApplication>
@@ -40,8 +40,7 @@ QString WithoutMnemonic(const QString& text)
 }  // namespace
 
 CFolderDialog::CFolderDialog(QWidget* ownerWindow)
-    : owner(ownerWindow ? ownerWindow : MainWindow())
-    , title(LxResources::LoadString(IDS_FOLDER_TITLE))
+    : owner(ownerWindow ? ownerWindow : MainWindow()), title(LxResourceStrings::LoadString(IDS_FOLDER_TITLE))
 {
 }
 

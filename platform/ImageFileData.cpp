@@ -5,6 +5,7 @@
 #include "platform/MemoryHelpers.h"
 #include "platform/PathHelpers.h"
 #include "platform/LxMessageBox.h"
+#include "resources/CnStringIds.h"
 
 #include <QtEndian>
 
@@ -12,7 +13,6 @@
 
 namespace {
 constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
-constexpr UINT IDS_FILE_NOT_OPENED = 6301;
 constexpr quint32 kEmfHeaderRecord = 1;
 // Larger files are no picture of ours; reading them whole would only exhaust memory.
 constexpr qint64 MAX_IMAGE_FILE_BYTES = qint64(256) << 20;
@@ -35,7 +35,7 @@ QByteArray CImageFileData::CopyEmfData() const
     const bool showMessages = owner && owner->ShowsMessages();
     if (data.isNull()) {
         if (showMessages)
-            LxMessageBox::ShowId(IDS_FILE_NOT_OPENED, MB_ICONEXCLAMATION);
+            LxMessageBox::ShowId(CnStr::FileNotOpened, MB_ICONEXCLAMATION);
         return QByteArray();
     }
     // The length comes from a second opening of the file; only the bytes actually read are

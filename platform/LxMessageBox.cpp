@@ -2,7 +2,7 @@
 
 #include "platform/LxFormat.h"
 #include "platform/LxReplaceable.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,11 +54,14 @@ int LxMessageBox::Show(const QString& text, UINT type, UINT id, QWidget* parent)
     return showDialog(m, parent);
 }
 
-int LxMessageBox::ShowId(UINT id, UINT type, QWidget* parent) { return Show(LxResources::LoadString(id), type, id, parent); }
+int LxMessageBox::ShowId(UINT id, UINT type, QWidget* parent)
+{
+    return Show(LxResourceStrings::LoadString(id), type, id, parent);
+}
 
 int LxMessageBox::ShowFormat(UINT id, const QStringList& args, UINT type, QWidget* parent)
 {
-    return Show(LxFormat::Message(LxResources::LoadString(id), args), type, id, parent);
+    return Show(LxFormat::Message(LxResourceStrings::LoadString(id), args), type, id, parent);
 }
 
 LxMessageBox::Handler LxMessageBox::SetHandler(Handler h)

@@ -4,6 +4,7 @@
 #include "platform/LxNumber.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResources.h"
+#include "platform/LxVersionInfo.h"
 
 #include <QStringList>
 

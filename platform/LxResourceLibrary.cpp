@@ -1,11 +1,16 @@
 #include "platform/LxResourceLibrary.h"
 
+#include "platform/LxAcceleratorTable.h"
+#include "platform/LxDialogTemplate.h"
+#include "platform/LxMenuTemplate.h"
 #include "platform/LxResourceAbi.h"
+#include "platform/LxVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 #include <dlfcn.h>

@@ -1,7 +1,13 @@
 #include "platform/LxResources.h"
 
+#include "platform/LxAcceleratorTable.h"
+#include "platform/LxDialogTemplate.h"
+#include "platform/LxMenuTemplate.h"
+#include "platform/LxVersionInfo.h"
+
 #include <QCursor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 #include <atomic>
@@ -10,11 +16,46 @@ namespace {
 std::atomic<const LxResourceSource*> g_source{nullptr};
 }
 
+QImage LxResourceSource::Bitmap(UINT) const
+{
+    return QImage();
+}
+
+bool LxResourceSource::Menu(UINT, LxMenuTemplate*) const
+{
+    return false;
+}
+
+bool LxResourceSource::Accelerators(UINT, LxAcceleratorTable*) const
+{
+    return false;
+}
+
+bool LxResourceSource::Dialog(UINT, LxDialogTemplate*) const
+{
+    return false;
+}
+
+QList<QImage> LxResourceSource::IconImages(UINT) const
+{
+    return {};
+}
+
+QImage LxResourceSource::CursorImage(UINT, QPoint*) const
+{
+    return QImage();
+}
+
+LxVersionInfo LxResourceSource::VersionInfo() const
+{
+    return {};
+}
+
 const LxResourceSource* LxResources::SetSource(const LxResourceSource* source) { return g_source.exchange(source); }
 
 const LxResourceSource* LxResources::Source() { return g_source.load(); }
 
-bool LxResources::LoadString(UINT id, QString& out)
+bool LxResourceStrings::LoadString(UINT id, QString& out)
 {
     out.clear();
     const LxResourceSource* s = g_source.load();
@@ -27,21 +68,24 @@ bool LxResources::LoadString(UINT id, QString& out)
     return true;
 }
 
-QString LxResources::LoadString(UINT id)
+QString LxResourceStrings::LoadString(UINT id)
 {
     QString s;
     LoadString(id, s);
     return s;
 }
 
-QStringList LxResources::SplitList(const QString& text, QChar separator)
+QStringList LxResourceStrings::SplitList(const QString& text, QChar separator)
 {
     if (text.isEmpty())
         return {};
     return text.split(separator, Qt::KeepEmptyParts);
 }
 
-QStringList LxResources::LoadStringList(UINT id, QChar separator) { return SplitList(LoadString(id), separator); }
+QStringList LxResourceStrings::LoadStringList(UINT id, QChar separator)
+{
+    return SplitList(LoadString(id), separator);
+}
 
 QImage LxResources::LoadBitmap(UINT id)
 {

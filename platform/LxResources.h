@@ -3,20 +3,20 @@
 // goes through.
 #pragma once
 
-#include "platform/LxAcceleratorTable.h"
-#include "platform/LxDialogTemplate.h"
-#include "platform/LxMenuTemplate.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxTypes.h"
-#include "platform/LxVersionInfo.h"
 
-#include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QString>
-#include <QStringList>
 
 class QCursor;
 class QIcon;
+class QImage;
+class QPoint;
+struct LxAcceleratorTable;
+struct LxDialogTemplate;
+struct LxMenuTemplate;
+struct LxVersionInfo;
 
 // What a resource library offers. The program installs one source at start-up; tests may
 // install their own. Every lookup of a number the source lacks answers "absent".
@@ -26,31 +26,26 @@ public:
     // False when the string table has no entry for the number.
     virtual bool String(UINT id, QString* out) const = 0;
     // A null image when the bitmap is absent.
-    virtual QImage Bitmap(UINT id) const { return QImage(); }
-    virtual bool Menu(UINT id, LxMenuTemplate* out) const { return false; }
-    virtual bool Accelerators(UINT id, LxAcceleratorTable* out) const { return false; }
-    virtual bool Dialog(UINT id, LxDialogTemplate* out) const { return false; }
+    virtual QImage Bitmap(UINT id) const;
+    virtual bool Menu(UINT id, LxMenuTemplate* out) const;
+    virtual bool Accelerators(UINT id, LxAcceleratorTable* out) const;
+    virtual bool Dialog(UINT id, LxDialogTemplate* out) const;
     // The images of an icon group, smallest first; empty when the group is absent.
-    virtual QList<QImage> IconImages(UINT id) const { return {}; }
+    virtual QList<QImage> IconImages(UINT id) const;
     // The first image of a cursor group with its hot spot; a null image when absent.
-    virtual QImage CursorImage(UINT id, QPoint* hotSpot) const { return QImage(); }
+    virtual QImage CursorImage(UINT id, QPoint* hotSpot) const;
     // The version block; not valid when the source has none.
-    virtual LxVersionInfo VersionInfo() const { return {}; }
+    virtual LxVersionInfo VersionInfo() const;
 };
 
-class LxResources {
+// The strings come from the base class; code that needs only them includes
+// LxResourceStrings.h.
+class LxResources : public LxResourceStrings {
 public:
     // Not owned; pass nullptr to remove. Returns the previous source.
     static const LxResourceSource* SetSource(const LxResourceSource* source);
     static const LxResourceSource* Source();
 
-    // The string's text; absent numbers give an empty string and false.
-    static bool LoadString(UINT id, QString& out);
-    static QString LoadString(UINT id);
-    // A list packed into one string and split at the separator. Empty items are kept.
-    static QStringList LoadStringList(UINT id, QChar separator);
-    // Splits text packed with a separator, the way the packed resource lists are read.
-    static QStringList SplitList(const QString& text, QChar separator);
     static QImage LoadBitmap(UINT id);
 
     // Each answers false (and leaves `out` empty) when the resource is absent.

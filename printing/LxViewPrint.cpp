@@ -10,7 +10,7 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WinApp.h"
 #include "printing/LxPrintingDialog.h"
@@ -21,6 +21,7 @@
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrintState.h"
+#include "resources/CnCommandIds.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -42,14 +43,14 @@ constexpr DWORD kDrawDirect = 0x200;
 // are the screen's.
 constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
-constexpr UINT kCmdPrint = 57607, kCmdPrintDirect = 57608;
+constexpr UINT kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
 // The progress lines' "%7u" fields filled in order.
 QString FormatCounter(UINT id, unsigned a, unsigned b)
 {
-    QString text = LxResources::LoadString(id);
+    QString text = LxResourceStrings::LoadString(id);
     static const QRegularExpression field(QStringLiteral("%(-?)(\\d*)u"));
     const unsigned values[2] = {a, b};
     for (unsigned value : values) {
@@ -164,7 +165,7 @@ void CLxViewPrint::Install()
         LxViewPrinting* printing = LxViewPrinting::Get();
         if (!printing)
             return;
-        if (id == kCmdPrint)
+        if (id == CnCmd::PrintFirst)
             printing->OnFilePrint(view);
         else if (id == kCmdPrintDirect)
             printing->OnFilePrintDirect(view);
@@ -305,7 +306,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     CLxPrintingDialog::SetCurrent(progress.get());
     progress->SetItemText(LxPrintingItem::Title, title);
     progress->SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
-    progress->SetItemText(LxPrintingItem::Port, LxResources::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+    progress->SetItemText(LxPrintingItem::Port,
+                          LxResourceStrings::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
     progress->repaint();
 
     if (!target->StartDoc(title)) {

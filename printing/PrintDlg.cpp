@@ -10,6 +10,7 @@
 #include "printing/PrintInfo.h"
 #include "printing/PrinterSetup.h"
 #include "printing/model/LXPrinter.h"
+#include "resources/CnMessageIds.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -29,7 +30,6 @@ constexpr DWORD kDlgDocTypes = 0xF000, kDocText = 0x1000, kDocTextPhoto = 0x2000
 constexpr DWORD kModelPrintLength = 0x20000000;
 constexpr DWORD kTapeHidden = 0x100, kTapeSpecial = 0x40000;
 constexpr DWORD kSyncMask = 0x80000E1E, kSyncMaskSegments = 0xA0000E1E;
-constexpr UINT kDlgSheetChangeMessage = 0x479;
 constexpr int kPortNameLength = 255;
 
 // The printer's chosen word as the user sees it: "Cut at end" for chain printing off.
@@ -187,7 +187,7 @@ void CPrintDlg::OnProperties()
     if (result == 2)
         m_pPrinter = copy.printer;
     if (CLxView* view = m_pDoc->GetLayoutView())
-        view->SendMessage(kDlgSheetChangeMessage, WPARAM(-1), LPARAM(&copy));
+        view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&copy));
     if (m_pPrinter) {
         m_dwOptions = UserOptions(*m_pPrinter);
         TakePrintLength();

@@ -4,11 +4,12 @@
 #include "layout/LayoutSheet.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
 #include "printing/PrintSetupTemplates.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/MediaMonitor.h"
+#include "resources/CnStringIds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kAutoLength = 3112, kFormat = 3113, kLength = 3114, kLengthSpin = 3115, kTape = 3116,
               kCheckMedia = 3118;
-constexpr UINT kStringNormalFormat = 1255, kStringAuto = 1256, kMessageNoMedia = 12158;
+constexpr UINT kMessageNoMedia = 12158;
 // Themes with this flag belong to one media: another media drops them.
 constexpr int kThemeOfOneMedia = 0x1000;
 
@@ -110,7 +111,7 @@ void CPrintSetupLabel::InitFromSheet()
             themes.FillComboBox(combo, sheet->backgroundTheme);
         } else {
             combo->clear();
-            combo->addItem(LxResources::LoadString(kStringNormalFormat), 0u);
+            combo->addItem(LxResourceStrings::LoadString(CnStr::NormalFormat), 0u);
             for (const MediaEntry& e : FormEntries())
                 combo->addItem(e.text, uint(e.id));
         }
@@ -165,7 +166,8 @@ void CPrintSetupLabel::UpdateControls()
         if (QWidget* w = GetDlgItem(id))
             w->setEnabled(lengthFree);
     SetChecked(GetDlgItem(kAutoLength), sheet->autoLength != 0);
-    SetTextQuietly(Edit(kLength), sheet->autoLength ? LxResources::LoadString(kStringAuto) : m_unit.Format(sheet->height));
+    SetTextQuietly(Edit(kLength),
+                   sheet->autoLength ? LxResourceStrings::LoadString(CnStr::Auto) : m_unit.Format(sheet->height));
     SetSpinQuietly(Spin(kLengthSpin), sheet->height);
     m_bUpdating = false;
 }
@@ -250,7 +252,8 @@ void CPrintSetupLabel::CommitLength()
         return;
     const QString text = edit->text();
     // "Auto" as it was shown is no length the user typed.
-    if (text == m_unit.Format(sheet->height) || (sheet->autoLength && text == LxResources::LoadString(kStringAuto)))
+    if (text == m_unit.Format(sheet->height) ||
+        (sheet->autoLength && text == LxResourceStrings::LoadString(CnStr::Auto)))
         return;
     const int length = m_unit.Parse(text, sheet->height);
     if (length != 0)

@@ -10,6 +10,8 @@
 #include "printing/PrintSetupDriver.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <cstdlib>
 #include <memory>
@@ -19,8 +21,6 @@ namespace {
 constexpr DWORD kSyncSamePrinter = 0x80000E1E, kSyncNewPrinter = 0xA1E;
 constexpr DWORD kLengthModeFlags = LxModel::LengthMode | LxModel::ExactMargins;
 constexpr UINT kStringPrinterSetup = 12153;
-constexpr UINT kPageSetupCommand = 57605;
-constexpr UINT kSetupSheetChangeMessage = 0x479;
 constexpr WPARAM kWholeSheet = WPARAM(-1);
 
 bool HasBoth(DWORD flags, DWORD both) { return (flags & both) == both; }
@@ -43,7 +43,7 @@ BOOL RunSetup(CLxDoc* doc, UINT command, QWidget* parent)
 {
     if (!doc)
         return FALSE;
-    CLxPropertySheet sheet(kStringPrinterSetup, parent, command == kPageSetupCommand ? 1 : UINT(LastSetupPage()));
+    CLxPropertySheet sheet(kStringPrinterSetup, parent, command == CnCmd::PageSetup ? 1 : UINT(LastSetupPage()));
     CPrintSetupDriver page(doc->GetCurrentSheet(), doc);
     sheet.AddPage(&page);
     if (sheet.DoModal() == IDOK) {
@@ -51,7 +51,7 @@ BOOL RunSetup(CLxDoc* doc, UINT command, QWidget* parent)
         if (chosen.backgroundTheme != doc->GetCurrentSheet()->backgroundTheme)
             CLayoutSheet::GetSettings().bkgrTheme = chosen.backgroundTheme;
         if (CLxView* view = doc->GetLayoutView())
-            view->SendMessage(kSetupSheetChangeMessage, kWholeSheet, LPARAM(&chosen));
+            view->SendMessage(CnMsg::SheetChange, kWholeSheet, LPARAM(&chosen));
         CPrinterList::Instance().SetCurrentPrinter(chosen.printer);
         doc->RefreshViews();
     }

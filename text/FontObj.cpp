@@ -12,7 +12,7 @@
 #include "platform/LxFormatVersion.h"
 #include "platform/LxPen.h"
 #include "platform/LxRegion.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "text/FontPanel.h"
 
 #include <QRegion>
@@ -110,7 +110,7 @@ void CFontObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
 
 void CFontObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringFont);
+    name = LxResourceStrings::LoadString(kStringFont);
 }
 
 CLxPanel* CFontObj::GetPanel() const

@@ -5,7 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/text/LxFontCatalog.h"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ const std::vector<BYTE>& CFontPanel::DbcsCharsets()
 {
     auto& list = Data().dbcsCharsets;
     if (list.empty()) {
-        for (const QString& item : LxResources::LoadString(14010).split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& item : LxResourceStrings::LoadString(14010).split(u',', Qt::SkipEmptyParts)) {
             bool ok = false;
             const int value = item.trimmed().toInt(&ok);
             if (ok && value >= 0 && value <= 255)
@@ -127,7 +127,7 @@ CFontPanel::CFontPanel()
     FontData& data = Data();
     DbcsCharsets();
     bool ok = false;
-    const int charset = LxResources::LoadString(14011).trimmed().toInt(&ok);
+    const int charset = LxResourceStrings::LoadString(14011).trimmed().toInt(&ok);
     defaultCharset = ok ? BYTE(charset) : 0;
     ++data.livePanels;
     importFont = multiByteFont;
@@ -150,7 +150,7 @@ void CFontPanel::EnumerateFonts()
     FontData& data = Data();
     data.installed.clear();
     data.dbcsFontCount = 0;
-    const QString preferred = LxResources::LoadString(14005);
+    const QString preferred = LxResourceStrings::LoadString(14005);
     BYTE systemCharset = CharsetFromCodePage(LxCodePage::Ansi());
     if (LxCodePage::Ansi() == 0)
         systemCharset = DEFAULT_CHARSET;
@@ -235,7 +235,7 @@ void CFontPanel::BuildFaceVariants(const QString& face, std::vector<CLxFontInfo>
             v.logFont.lfItalic = 255;
         if (makeBold)
             v.logFont.lfWeight = FW_BOLD;
-        v.SetStyleName(LxResources::LoadString(styleId));
+        v.SetStyleName(LxResourceStrings::LoadString(styleId));
         v.flags = styleFlags;
         out.push_back(v);
     };
@@ -261,9 +261,9 @@ void CFontPanel::LoadFontRecord(const QString& section, CLxFontInfo& record, BOO
 {
     const LxProfile& profile = LxProfile::Instance();
     record.SetFaceName(profile.GetProfileString(section, QStringLiteral("FontName"),
-                                                LxResources::LoadString(singleByte ? 14004 : 14005)));
+                                                LxResourceStrings::LoadString(singleByte ? 14004 : 14005)));
     record.SetStyleName(profile.GetProfileString(section, QStringLiteral("FontStyle"),
-                                                 LxResources::LoadString(singleByte ? 14006 : 14007)));
+                                                 LxResourceStrings::LoadString(singleByte ? 14006 : 14007)));
     LOGFONTW& lf = record.logFont;
     lf.lfCharSet = BYTE(profile.GetProfileInt(section, QStringLiteral("CharSet"), singleByte ? DEFAULT_CHARSET : defaultCharset));
     lf.lfItalic = BYTE(profile.GetProfileInt(section, QStringLiteral("Italic"), 0));

@@ -11,7 +11,7 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxMath.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
@@ -164,7 +164,7 @@ void CLxString::Init()
 
 WCHAR CLxString::BlankChar()
 {
-    static const WCHAR blank = LxResources::LoadString(kStringBlank).size() > 1 ? WCHAR(0x3000) : WCHAR(0x20);
+    static const WCHAR blank = LxResourceStrings::LoadString(kStringBlank).size() > 1 ? WCHAR(0x3000) : WCHAR(0x20);
     return blank;
 }
 

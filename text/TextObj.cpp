@@ -5,7 +5,7 @@
 #include "layout/LxPanelList.h"
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxScriptItemize.h"
 #include "text/TextPanel.h"
@@ -191,7 +191,7 @@ void CTextObj::SetTextMode(int mode)
 
 void CTextObj::GetTypeName(QString& name) const
 {
-    name = LxResources::LoadString(kStringText);
+    name = LxResourceStrings::LoadString(kStringText);
 }
 
 CLxPanel* CTextObj::GetPanel() const

@@ -1,5 +1,6 @@
 // The text object's merge field and merge values, its answers to the query protocol, and how
 // the view hits it.
+#include "resources/CnCommandIds.h"
 #include "text/TextObj.h"
 
 #include "layout/LxDoc.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr WCHAR kIdeographicSpace = 0x3000;
-constexpr UINT kSelectToolCommand = 34001;
 constexpr int kMergeCapabilities = 0x40AFF;
 
 bool IsLinkChild(int linkStatus)
@@ -94,7 +94,7 @@ void CTextObj::ApplyMergeRecord(LxMergeLink* link, BOOL namesOnly)
         }
         if (editing && m_pDocument) {
             if (CLxView* view = m_pDocument->GetLayoutView())
-                view->SendMessage(WM_COMMAND, kSelectToolCommand, 0);
+                view->SendMessage(WM_COMMAND, CnCmd::SelectTool, 0);
         }
         return;
     }

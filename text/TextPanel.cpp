@@ -3,7 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"
 #include "platform/LxProfileUtil.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 IMPLEMENT_SERIAL(CTextPanel, CFontPanel, 1)
 
@@ -103,9 +103,11 @@ void CTextPanel::LoadProfile()
 
     Prohibitions& sets = Sets();
     if (sets.top.isEmpty())
-        sets.top = profile.GetProfileString(kText, QStringLiteral("Top Prohibition"), LxResources::LoadString(14030));
+        sets.top =
+            profile.GetProfileString(kText, QStringLiteral("Top Prohibition"), LxResourceStrings::LoadString(14030));
     if (sets.end.isEmpty())
-        sets.end = profile.GetProfileString(kText, QStringLiteral("End Prohibition"), LxResources::LoadString(14031));
+        sets.end =
+            profile.GetProfileString(kText, QStringLiteral("End Prohibition"), LxResourceStrings::LoadString(14031));
 
     m_pen.lopnStyle = UINT(read(kText, "PenStyle", PS_NULL));
     const LONG penWidth = read(kText, "PenWidth", m_pen.lopnWidth.x);

@@ -8,7 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxNumber.h"
 #include "platform/LxProfileUtil.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxZipArchive.h"
 
 #include <QDate>
@@ -161,7 +161,7 @@ LxXmlElement CLayoutPackage::CreateDocumentRoot(const QString& localName)
     }
     QString generator;
     QString title;
-    if (LxResources::LoadString(128, title))
+    if (LxResourceStrings::LoadString(128, title))
         generator = title.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + GetProgramFileVersion() +
                     QStringLiteral(" Windows");
     if (!SetStringAttribute(QStringLiteral("version"), QStringLiteral("1.4"), root) ||

@@ -5,7 +5,7 @@
 #include "platform/LxFileTime.h"
 #include "platform/LxFormat.h"
 #include "platform/LxNumber.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
 
@@ -130,7 +130,8 @@ void CSummaryInfo::UpdateEditTime()
 QString CSummaryInfo::GetEditTimeText() const
 {
     const uint64_t minutes = (Elapsed(m_openTime) + GetEditTime()) / LxFileTime::TicksPerMinute;
-    return LxFormat::Sprintf(LxResources::LoadString(IDS_EDIT_TIME_MINUTES), {static_cast<unsigned long long>(minutes)});
+    return LxFormat::Sprintf(LxResourceStrings::LoadString(IDS_EDIT_TIME_MINUTES),
+                             {static_cast<unsigned long long>(minutes)});
 }
 
 bool CSummaryInfo::GetDate(DWORD id, QDateTime& date) const

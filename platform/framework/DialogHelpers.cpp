@@ -1,7 +1,7 @@
 #include "platform/framework/DialogHelpers.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/Dialog.h"
 
 #include <QAbstractItemView>
@@ -80,10 +80,10 @@ QString GetPrefixedHelpPath(const QString& helpFilePath)
 void FillComboFromString(QComboBox* combo, UINT stringId)
 {
     QString text;
-    if (!combo || !LxResources::LoadString(stringId, text))
+    if (!combo || !LxResourceStrings::LoadString(stringId, text))
         return;
     combo->clear();
-    const QStringList parts = LxResources::SplitList(text, u'|');
+    const QStringList parts = LxResourceStrings::SplitList(text, u'|');
     for (qsizetype i = 0; i < parts.size(); ++i)
         combo->addItem(parts[i], QVariant(int(i)));
 }

@@ -3,19 +3,18 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QFileInfo>
 
 namespace {
-constexpr UINT kStringOpenTitle = 57601;
-constexpr UINT kStringAllFiles = 61442;
-constexpr UINT kStringDocOpenFailed = 61697;
 const QString kRecentSection = QStringLiteral("Recent File List");
 constexpr int kMaxRecentLimit = 16;
-}
+}  // namespace
 
 CDocManager::CDocManager() = default;
 
@@ -71,7 +70,7 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path, BOOL bAddToMRU)
     if (!best)
         return nullptr;
     if (!QFileInfo(path).isFile()) {
-        LxMessageBox::ShowId(kStringDocOpenFailed, MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(CnStr::FailedToOpen, MB_ICONEXCLAMATION);
         return nullptr;
     }
     return best->OpenDocumentFile(path, bAddToMRU);
@@ -81,7 +80,7 @@ BOOL CDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOpen
 {
     LxFileRequest request;
     request.open = bOpenFileDialog != FALSE;
-    request.title = LxResources::LoadString(nIDSTitle ? nIDSTitle : (bOpenFileDialog ? kStringOpenTitle : 0));
+    request.title = LxResourceStrings::LoadString(nIDSTitle ? nIDSTitle : (bOpenFileDialog ? CnCmd::FileOpen : 0));
     if (request.title.contains(QLatin1Char('\n')))
         request.title = request.title.section(QLatin1Char('\n'), 1, 1);
     request.fileName = fileName;
@@ -100,7 +99,7 @@ BOOL CDocManager::DoPromptFileName(QString& fileName, UINT nIDSTitle, BOOL bOpen
         for (const auto& t : m_templates)
             addFilter(t.get());
     }
-    request.filters << LxResources::LoadString(kStringAllFiles) + QStringLiteral(" (*)");
+    request.filters << LxResourceStrings::LoadString(CnStr::AllFiles) + QStringLiteral(" (*)");
     if (!LxFilePrompt::Ask(request))
         return FALSE;
     fileName = request.fileName;

@@ -1,6 +1,6 @@
 #include "platform/framework/DocTemplate.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
@@ -22,7 +22,7 @@ BOOL CDocTemplate::GetDocString(QString& rString, DocStringIndex index) const
 {
     rString.clear();
     QString text;
-    if (!LxResources::LoadString(m_nIDResource, text))
+    if (!LxResourceStrings::LoadString(m_nIDResource, text))
         return FALSE;
     const QStringList parts = text.split(QLatin1Char('\n'));
     if (int(index) >= 0 && int(index) < parts.size())

@@ -4,11 +4,12 @@
 #include "platform/ArchiveException.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnStringIds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,6 @@
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
-
-namespace {
-constexpr UINT kStringSaveAs = 61441;
-constexpr UINT kStringFailedOpen = 61697;
-constexpr UINT kStringFailedSave = 61698;
-constexpr UINT kStringAskToSave = 61699;
-}
 
 CDocument::CDocument() = default;
 
@@ -105,7 +99,7 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::SerializeFile(QIODevice& file, const QString& path, BOOL saving)
 {
-    const UINT failed = saving ? kStringFailedSave : kStringFailedOpen;
+    const UINT failed = saving ? CnStr::FailedToSave : CnStr::FailedToOpen;
     if (!file.open(saving ? QIODevice::WriteOnly : QIODevice::ReadOnly)) {
         ReportSaveLoadException(path, nullptr, saving, failed);
         return FALSE;
@@ -143,7 +137,7 @@ BOOL CDocument::OnSaveDocument(const QString& path)
     if (!SerializeFile(file, path, TRUE))
         return FALSE;
     if (!file.commit()) {
-        ReportSaveLoadException(path, nullptr, TRUE, kStringFailedSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -186,7 +180,7 @@ BOOL CDocument::SaveModified()
     QString name = QFileInfo(m_strPathName).fileName();
     if (name.isEmpty())
         name = m_strTitle;
-    switch (LxMessageBox::ShowFormat(kStringAskToSave, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    switch (LxMessageBox::ShowFormat(CnStr::AskToSave, {name}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:
@@ -208,7 +202,7 @@ BOOL CDocument::DoSave(const QString& path, BOOL replace)
     QString target = path;
     if (target.isEmpty()) {
         LxFileRequest request;
-        request.title = LxResources::LoadString(kStringSaveAs);
+        request.title = LxResourceStrings::LoadString(CnStr::SaveAsTitle);
         request.fileName = m_strPathName.isEmpty() ? m_strTitle : m_strPathName;
         if (m_pDocTemplate) {
             QString filter, ext;
@@ -231,7 +225,8 @@ BOOL CDocument::DoSave(const QString& path, BOOL replace)
 
 void CDocument::ReportSaveLoadException(const QString&, const std::exception*, BOOL saving, UINT defaultId)
 {
-    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? kStringFailedSave : kStringFailedOpen), MB_ICONEXCLAMATION);
+    LxMessageBox::ShowId(defaultId ? defaultId : (saving ? CnStr::FailedToSave : CnStr::FailedToOpen),
+                         MB_ICONEXCLAMATION);
 }
 
 void CDocument::OnDocumentEvent(DocumentEvent)

@@ -1,10 +1,11 @@
 #include "platform/framework/FrameWnd.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnStringIds.h"
 
 #include <QEvent>
 #include <QMenuBar>
@@ -14,7 +15,6 @@
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 namespace {
-constexpr UINT kStringIdlePrompt = 57345;
 constexpr int kFirstPane = 0xE900;
 }
 
@@ -37,7 +37,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CCreateContext* pContext)
         return FALSE;
     m_commands.LoadAccelerators(nIDResource);
     QString text;
-    if (LxResources::LoadString(nIDResource, text))
+    if (LxResourceStrings::LoadString(nIDResource, text))
         m_strTitle = text.section(QLatin1Char('\n'), 0, 0);
     SetMessageText(0U);
     if (!OnCreateClient(pContext))
@@ -151,7 +151,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 void CFrameWnd::SetMessageText(UINT nID)
 {
     QString text;
-    LxResources::LoadString(nID ? nID : kStringIdlePrompt, text);
+    LxResourceStrings::LoadString(nID ? nID : CnStr::IdleMessage, text);
     SetMessageText(text.section(QLatin1Char('\n'), 0, 0));
 }
 

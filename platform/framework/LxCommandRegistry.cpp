@@ -1,5 +1,6 @@
 #include "platform/framework/LxCommandRegistry.h"
 
+#include "platform/LxAcceleratorTable.h"
 #include "platform/LxResources.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Wnd.h"

@@ -1,13 +1,15 @@
 #include "platform/framework/LxDialogHelpFilter.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxToolInfo.h"
 #include "platform/ToolHitTest.h"
 #include "platform/framework/DialogHelpers.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -44,7 +46,7 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
 {
     const int id = LxControlId::Get(control);
     QString text;
-    if (id == LxControlId::None || !LxResources::LoadString(UINT(id), text))
+    if (id == LxControlId::None || !LxResourceStrings::LoadString(UINT(id), text))
         return false;
     const qsizetype newline = text.indexOf(u'\n');
     const QString first = text.left(newline).trimmed();
@@ -63,7 +65,7 @@ bool LxDialogHelpFilter::GetToolTipText(QWidget* control, LxToolTipText& notify)
 void LxDialogHelpFilter::OnToolTipPop()
 {
     if (CFrameWnd* frame = MainFrame())
-        frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+        frame->SetMessageText(CnStr::IdleMessage);
 }
 
 void LxDialogHelpFilter::OnHelp()
@@ -77,7 +79,7 @@ void LxDialogHelpFilter::OnHelp()
     CWnd* main = app ? app->m_pMainWnd : nullptr;
     const CWnd* self = CWnd::FromWidget(m_dialog);
     if (main)
-        main->SendMessage(WM_COMMAND, ID_CONTEXT_HELP, self ? LPARAM(self->GetSafeHwnd()) : 0);
+        main->SendMessage(WM_COMMAND, CnCmd::ContextHelp, self ? LPARAM(self->GetSafeHwnd()) : 0);
 }
 
 bool LxDialogHelpFilter::ShowToolTip(QEvent* event)

@@ -23,11 +23,6 @@ struct LxToolTipText {
     QString text;
 };
 
-// The status text that returns when a tip goes away: "For Help, press F1".
-constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
-// The main window's context-help command.
-constexpr UINT ID_CONTEXT_HELP = 57669;
-
 class LxDialogHelpFilter : public QObject {
 public:
     using ShownHook = std::function<void(int controlId, LxToolTipText& notify)>;

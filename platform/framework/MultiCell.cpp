@@ -5,14 +5,16 @@
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/WaitCursor.h"
+#include "resources/CnCommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,7 +25,7 @@
 IMPLEMENT_DYNAMIC(CMultiCell, CWnd)
 
 BEGIN_MESSAGE_MAP(CMultiCell, CWnd)
-    ON_COMMAND(CMultiCell::kCopyCommand, OnEditCopy)
+    ON_COMMAND(CnCmd::Copy, OnEditCopy)
 END_MESSAGE_MAP()
 
 namespace {
@@ -428,14 +430,14 @@ void CMultiCell::contextMenuEvent(QContextMenuEvent* event)
     if (!m_bContextMenu)
         return;
     QString text;
-    if (!LxResources::LoadString(kCopyMenuText, text))
+    if (!LxResourceStrings::LoadString(kCopyMenuText, text))
         text = QStringLiteral("&Copy the List Data");
     QMenu menu(this);
     QAction* copy = menu.addAction(text);
     copy->setEnabled(m_nCount > 0);
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos();
     if (menu.exec(at) == copy)
-        SendMessage(WM_COMMAND, kCopyCommand, 0);
+        SendMessage(WM_COMMAND, CnCmd::Copy, 0);
 }
 
 int CMultiCell::CopyZoom()

@@ -38,8 +38,6 @@ class CMultiCell : public QWidget, public CWnd {
     DECLARE_DYNAMIC(CMultiCell)
     DECLARE_MESSAGE_MAP()
 public:
-    static constexpr UINT kCopyCommand = 57634;
-
     CMultiCell();
     ~CMultiCell() override;
 

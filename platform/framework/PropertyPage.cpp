@@ -1,6 +1,6 @@
 #include "platform/framework/PropertyPage.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/PropertySheet.h"
 
 
@@ -21,7 +21,7 @@ CPropertyPage::~CPropertyPage()
 QString CPropertyPage::GetCaption() const
 {
     QString caption;
-    if (m_nIDCaption && LxResources::LoadString(m_nIDCaption, caption))
+    if (m_nIDCaption && LxResourceStrings::LoadString(m_nIDCaption, caption))
         return caption;
     return GetTemplate().title;
 }

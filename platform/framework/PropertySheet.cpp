@@ -1,7 +1,7 @@
 #include "platform/framework/PropertySheet.h"
 
 #include "platform/LxControlId.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/PropertyPage.h"
 
 #include <QBoxLayout>
@@ -120,7 +120,7 @@ BOOL CPropertySheet::CreateControls()
         m_psh.pfnCallback(this, PSCB_PRECREATE, 0);
 
     QString caption;
-    if (m_nIDCaption && LxResources::LoadString(m_nIDCaption, caption))
+    if (m_nIDCaption && LxResourceStrings::LoadString(m_nIDCaption, caption))
         setWindowTitle(caption);
 
     m_pTabs = new QTabWidget(this);

@@ -1,16 +1,13 @@
 #include "platform/framework/SingleDocTemplate.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnStringIds.h"
 
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
-
-namespace {
-constexpr UINT kStringUntitled = 61443;
-}
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
                                        const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
@@ -56,7 +53,7 @@ void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
         return;
     QString title;
     if (!GetDocString(title, fileNewName) || title.isEmpty())
-        title = LxResources::LoadString(kStringUntitled);
+        title = LxResourceStrings::LoadString(CnStr::Untitled);
     pDocument->SetTitle(title);
 }
 

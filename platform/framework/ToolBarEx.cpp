@@ -6,6 +6,7 @@
 #include "platform/LxResources.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxCommandRegistry.h"
+#include "resources/CnCommandIds.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,8 +22,6 @@
 IMPLEMENT_DYNAMIC(CToolBarEx, CWnd)
 
 namespace {
-
-constexpr UINT kFontNameCommand = 41201;
 
 bool LoadStrip(LxImageList& list, UINT id, int cxImage, COLORREF mask)
 {
@@ -263,12 +262,12 @@ void CToolBarEx::ShowButtonText()
 
 BOOL CToolBarEx::AddComboBox(QComboBox* box, int width, int dropHeight)
 {
-    const int index = CommandToIndex(kFontNameCommand);
+    const int index = CommandToIndex(CnCmd::FontName);
     if (index < 0 || !box)
         return FALSE;
     Item& item = m_items[size_t(index)];
     item.info.fsStyle = TBSTYLE_SEP;
-    LxControlId::Set(box, int(kFontNameCommand));
+    LxControlId::Set(box, int(CnCmd::FontName));
     box->setFixedWidth(width);
     box->setMaxVisibleItems(std::max(1, dropHeight / std::max(1, box->fontMetrics().height())));
     box->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));

@@ -2,7 +2,7 @@
 
 #include "printing/model/LxLabelDriver.h"
 
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,14 +59,14 @@ LxDriverPropertiesDialog::LxDriverPropertiesDialog(const LxLabelDriver& driver, 
         for (const auto& [bit, text] : kOptionNames) {
             if (!(options & bit))
                 continue;
-            auto* box = new QCheckBox(LxResources::LoadString(text), this);
+            auto* box = new QCheckBox(LxResourceStrings::LoadString(text), this);
             box->setChecked(bit == 0x10000 && m_qualityInByte ? devMode.block.qualityByte == 1
                                                               : (devMode.block.options & bit) != 0);
             layout->addWidget(box);
             m_options.emplace_back(bit, box);
         }
         if (driver.SupportsSpecialTape()) {
-            m_specialTape = new QCheckBox(LxResources::LoadString(12157), this);
+            m_specialTape = new QCheckBox(LxResourceStrings::LoadString(12157), this);
             m_specialTape->setChecked(devMode.block.specialTape == 4);
             layout->addWidget(m_specialTape);
         }

@@ -4,7 +4,7 @@
 #include "printing/model/LxPrinterDescription.h"
 
 #include "platform/LxRegistry.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <algorithm>
 
@@ -246,7 +246,7 @@ bool FindPrinterByModelCode(DWORD code, QString& name, const QString* wanted)
 
 QString SpecialTapeSuffix()
 {
-    const QString text = LxResources::LoadString(12157);
+    const QString text = LxResourceStrings::LoadString(12157);
     return QLatin1Char('(') + (text.isEmpty() ? QStringLiteral("Special Tape") : text) + QLatin1Char(')');
 }
 

@@ -6,7 +6,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/framework/WaitCursor.h"
 
 #include <QCursor>
@@ -178,14 +178,14 @@ BOOL CPrinterList::SelectDefault(const QString& requested)
         name = LxProfile::Instance().GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefLxPrn"));
     if (name.isEmpty()) {
         const QString key = QStringLiteral("%1\\%2\\%3\\%4")
-                                .arg(QStringLiteral("Software"), LxResources::LoadString(110), QStringLiteral("Lumarix"),
-                                     QStringLiteral("Driver\\Setup"));
+                                .arg(QStringLiteral("Software"), LxResourceStrings::LoadString(110),
+                                     QStringLiteral("Lumarix"), QStringLiteral("Driver\\Setup"));
         name = LxRegistry::Instance()
                    .ReadString(HKEY_LOCAL_MACHINE, key, QStringLiteral("LastInstalledPrinter"))
                    .value_or(QString());
     }
     if (name.isEmpty())
-        name = LxResources::LoadString(1309);
+        name = LxResourceStrings::LoadString(1309);
 
     CLXPrinter* printer = GetPrinter(name, 0, TRUE);
     if (!printer)

@@ -10,6 +10,7 @@
 #include "graphics/BitmapObj.h"
 #include "graphics/PreparedImage.h"
 #include "layout/UserProfile.h"
+#include "resources/CnCommandIds.h"
 
 #include <QPushButton>
 
@@ -101,7 +102,7 @@ protected:
                 check->EndDialog(checkAnswer);
             });
         }
-        Command(40307);
+        Command(CnCmd::ImageFromCamera);
     }
 
     CameraScript m_script;
@@ -192,14 +193,14 @@ TEST_F(CameraDialogTest, NoCameraIsTold)
         if (!withLibrary)
             CCapDS::SetMaker(nullptr);
         MessageRecorder messages;
-        Command(40307);
+        Command(CnCmd::ImageFromCamera);
         EXPECT_EQ(messages.ids(), std::vector<UINT>{21100});
         EXPECT_EQ(Photo().first, QByteArray());
     }
     // The Image button follows the last source: after the camera, the camera.
     GetUserProfile().ImpImgFromCamera = 1;
     MessageRecorder messages;
-    Command(40305);
+    Command(CnCmd::FormImage);
     EXPECT_EQ(messages.ids(), std::vector<UINT>{21100});
 }
 

@@ -9,7 +9,7 @@
 #include "common/MessageRecorder.h"
 #include "database/DBCtl.h"
 #include "database/DBCtlOwner.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

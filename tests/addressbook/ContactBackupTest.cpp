@@ -1,6 +1,7 @@
 // Backup and restore of the contact database through the address-book document: the whole
 // file round trip, the refusals, an older-engine backup, and what a failure leaves behind.
 #include "AddressBookFixture.h"
+#include "resources/CnStringIds.h"
 
 #include "JetContactColumns.h"
 #include "addressbook/ContactBackup.h"
@@ -175,7 +176,7 @@ TEST_F(ContactBackupTest, AFileThatIsNoBackupOfTheseBooksIsRefusedAndNothingChan
         SCOPED_TRACE(c.what);
         m_messages.messages.clear();
         EXPECT_EQ(Doc()->RestoreFrom(c.path), 0);
-        ASSERT_EQ(m_messages.ids(), std::vector<UINT>{61877});
+        ASSERT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::BadFormat});
         EXPECT_EQ(m_messages.messages[0].text, QFileInfo(c.path).fileName() + QStringLiteral(" has a bad format."));
         EXPECT_EQ(Bytes(m_db), database);
         EXPECT_TRUE(Doc()->GetCtl()->IsRecordsetOpen());

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "../database/CtlFixture.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxColumnType.h"
+#include "resources/CnStringIds.h"
 
 #include <QFile>
 
@@ -20,10 +21,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("contacts.idx"));
         m_owner.table = QStringLiteral("Personal");
-        m_columns = LxResources::LoadStringList(20225, QLatin1Char(','));
+        m_columns = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
         ASSERT_EQ(m_columns.size(), 28);
         std::vector<int32_t> types;
-        for (const QString& t : LxResources::LoadStringList(20230, QLatin1Char(',')))
+        for (const QString& t : LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(',')))
             types.push_back(t.toInt());
         {
             CDBCtl maker(&m_owner);

@@ -1,6 +1,8 @@
 // The contact grid's import, export, backup and restore commands, through the grid view in a
 // frame, with the file prompt and the message box answered by their hooks.
 #include "AddressBookFixture.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBImportDlg.h"
@@ -274,7 +276,7 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     {
         MessageRecorder no(IDNO);
         m_view->OnRestoreContacts();
-        EXPECT_EQ(no.ids(), std::vector<UINT>{40430});
+        EXPECT_EQ(no.ids(), std::vector<UINT>{CnStr::RestoreWarning});
     }
     EXPECT_EQ(m_requests.size(), 1u);
     EXPECT_EQ(Bytes(m_db), database);
@@ -287,12 +289,12 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     MessageRecorder yes(IDYES);
     m_answers << backup;
     m_view->OnRestoreContacts();
-    EXPECT_EQ(yes.ids(), std::vector<UINT>{40430});
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{CnStr::RestoreWarning});
     ASSERT_EQ(m_requests.size(), 2u);
     EXPECT_TRUE(m_requests[1].open);
     EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
     EXPECT_EQ(Marked(), QStringList());
-    for (UINT book = 40403; book <= 40407; ++book)
+    for (UINT book = CnCmd::FirstBook; book <= CnCmd::LastBook; ++book)
         EXPECT_TRUE(m_view->GetBookMarks(book).empty()) << book;
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
@@ -302,7 +304,7 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
     yes.messages.clear();
     m_answers << Write("notes.lxb", "not a backup");
     m_view->OnRestoreContacts();
-    EXPECT_EQ(yes.ids(), (std::vector<UINT>{40430, 61877}));
+    EXPECT_EQ(yes.ids(), (std::vector<UINT>{CnStr::RestoreWarning, CnStr::BadFormat}));
     EXPECT_EQ(LastNames(), (QStringList{"Abel", "Byrne", "Cole", "Dunn"}));
 }
 

@@ -6,6 +6,7 @@
 #include "JetContactColumns.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,7 +117,7 @@ TEST_F(ContactDatabaseTest, AGarbageFileIsKeptAsideAndANewBookOpens)
     const QStringList aside = AsideFiles(QStringLiteral("damaged"));
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(Bytes(Folder() + aside.at(0)), garbage);
-    ASSERT_EQ(m_messages.ids(), std::vector<UINT>{17821});
+    ASSERT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::ContactFileDamaged});
     EXPECT_TRUE(m_messages.messages[0].text.contains(Folder() + aside.at(0)));
     EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Restore Contacts")));
     ASSERT_TRUE(Doc());
@@ -200,7 +201,7 @@ TEST_F(ContactDatabaseTest, ALockedFileIsLeftAlone)
               SQLITE_OK);
     EXPECT_FALSE(OpenBook());
     EXPECT_FALSE(Doc());
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FileNotOpened});
     sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
@@ -218,7 +219,7 @@ TEST_F(ContactDatabaseTest, AFileWithoutReadPermissionIsLeftAlone)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
     EXPECT_FALSE(OpenBook());
     EXPECT_FALSE(Doc());
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FileNotOpened});
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(Bytes(path), before);
     EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());

@@ -2,10 +2,11 @@
 // recordset moves, edits reaching the row they were loaded from, the enabling of its buttons,
 // Escape, the close box and deleting the last contact.
 #include "ContactFormFixture.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 namespace {
 
-constexpr UINT kPrevious = 40301, kNext = 40302, kDeleteContact = 40304, kImage = 40305;
 constexpr int kTitle = 0, kFirst = 1, kLast = 3, kStreet = 12, kNotes = 26;
 
 class ContactFormTest : public ContactFormFixture {
@@ -74,7 +75,7 @@ TEST_F(ContactFormTest, CaptionNamesTheContactInTheLanguagesOrder)
     // A language whose first-name column comes after its last-name column puts the last name
     // first: here first name is read from the Last Name column, last name from Middle Name.
     OverriddenStrings strings;
-    strings.strings[20229] =
+    strings.strings[CnStr::DisplayMap] =
         QStringLiteral("0,3,-1,-1,2,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27");
     GoTo(QStringLiteral("Gray"));
     EXPECT_EQ(Caption(), QStringLiteral("Fay Gray - ") + D());
@@ -99,9 +100,9 @@ TEST_F(ContactFormTest, MovingWithoutEditsWritesNothing)
     const QStringList before = Rows(QStringLiteral("*"));
     Doc()->ClearUndo();
     EXPECT_EQ(Field(kStreet), QStringLiteral("High St\r\nLeeds"));
-    Command(kNext);
-    Command(kNext);
-    Command(kPrevious);
+    Command(CnCmd::FormNext);
+    Command(CnCmd::FormNext);
+    Command(CnCmd::FormPrevious);
     m_form->SaveContact();
     EXPECT_EQ(Doc()->GetUndoFieldName(), QString());
     EXPECT_EQ(Rows(QStringLiteral("*")), before);
@@ -110,7 +111,7 @@ TEST_F(ContactFormTest, MovingWithoutEditsWritesNothing)
     // An edit goes in with the move away; new lines of a multi-line field as CRLF.
     Type(kTitle, QStringLiteral("Dr"));
     Type(kNotes, QStringLiteral("a\nb"));
-    Command(kNext);
+    Command(CnCmd::FormNext);
     EXPECT_EQ(Field(kFirst), QStringLiteral("Cy"));
     EXPECT_EQ(Rows(QStringLiteral("Title, Notes, \"Print Count\"")),
               (QStringList{"NULL|one\ntwo|4", "Dr|a\r\nb|4", "NULL|one\ntwo|4"}));
@@ -179,12 +180,12 @@ TEST_F(ContactFormTest, ButtonsFollowThePositionAndTheCount)
         }
         m_form->LoadContact();
         m_form->UpdateNavigation();
-        EXPECT_EQ(ButtonEnabled(kPrevious), c.previous) << c.caption;
-        EXPECT_EQ(ButtonEnabled(kNext), c.next) << c.caption;
-        EXPECT_EQ(ButtonEnabled(kDeleteContact), c.remove) << c.caption;
-        EXPECT_EQ(ButtonEnabled(kImage), c.remove) << c.caption;
-        EXPECT_TRUE(ButtonEnabled(40303));
-        EXPECT_TRUE(ButtonEnabled(40308));
+        EXPECT_EQ(ButtonEnabled(CnCmd::FormPrevious), c.previous) << c.caption;
+        EXPECT_EQ(ButtonEnabled(CnCmd::FormNext), c.next) << c.caption;
+        EXPECT_EQ(ButtonEnabled(CnCmd::FormDeleteContact), c.remove) << c.caption;
+        EXPECT_EQ(ButtonEnabled(CnCmd::FormImage), c.remove) << c.caption;
+        EXPECT_TRUE(ButtonEnabled(CnCmd::FormNewContact));
+        EXPECT_TRUE(ButtonEnabled(CnCmd::FormSaveClose));
         EXPECT_EQ(Caption(), QString::fromLatin1(c.caption));
     }
     // The form shown over the empty book wrote nothing into the rows that came later.
@@ -203,7 +204,7 @@ TEST_F(ContactFormTest, EscapeDoesNothingAndClosingSaves)
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(Rows(QStringLiteral("Title")), QStringList{"NULL"});
     // Save and Close: the edit is written and the form hidden, to be shown again later.
-    Command(40308);
+    Command(CnCmd::FormSaveClose);
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(Rows(QStringLiteral("Title")), QStringList{"Sir"});
 }
@@ -225,12 +226,12 @@ TEST_F(ContactFormTest, DeletingTheLastContactHidesTheForm)
     Add({{"Ann", "", "Abel"}, {"Bob", "", "Baker"}});
     ShowForm();
     MessageRecorder yes(IDYES);
-    Command(kDeleteContact);
+    Command(CnCmd::FormDeleteContact);
     if (yes.ids().empty())
         GTEST_SKIP() << "the grid view's delete of the current contact is not there yet";
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(Ctl()->GetRecordCount(), 1);
-    Command(kDeleteContact);
+    Command(CnCmd::FormDeleteContact);
     EXPECT_EQ(Ctl()->GetRecordCount(), 0);
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(Doc()->m_bFormTransfer, 0);

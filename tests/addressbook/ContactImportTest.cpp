@@ -2,6 +2,8 @@
 // the contact reader's rows give in the columns, the stamps, and imports that fail whole.
 #include "ContactBookFixture.h"
 #include "common/QStringPrinter.h"
+#include "resources/CnMessageIds.h"
+#include "resources/CnStringIds.h"
 
 #include "addressbook/ContactImport.h"
 #include "addressbook/DBOutlookReader.h"
@@ -25,7 +27,7 @@ public:
     NotifyWindow() : CWnd(this) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == CContactImport::WM_DATA_CHANGED)
+        if (message == CnMsg::DataChanged)
             received.push_back({wParam, lParam});
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -183,7 +185,7 @@ TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
     m_messages.messages.clear();
     CContactImport import(*m_ctl);
     EXPECT_EQ(import.ImportCsv(kNameMap, m_dir.filePath(QStringLiteral("missing.csv")), u',', TRUE), 0);
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FileNotOpened});
     EXPECT_EQ(Dump(), dump);
 }
 

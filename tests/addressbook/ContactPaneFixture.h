@@ -9,6 +9,8 @@
 #include "addressbook/DBFrame.h"
 #include "addressbook/DBViewEx.h"
 #include "common/QStringPrinter.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QStringList>
 #include <ostream>
@@ -42,7 +44,7 @@ public:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DB_DATACHANGED) {
+        if (message == CnMsg::DataChanged) {
             CDBDoc* doc = CDBDoc::FromHandle(lParam);
             received << QStringLiteral("%1:%2").arg(wParam).arg(doc ? doc->GetTable() : QStringLiteral("gone"));
             return 0;
@@ -79,7 +81,7 @@ protected:
         AddressBookFixture::SetUp();
         m_app = std::make_unique<CWinApp>();
         m_main = std::make_unique<PaneMainFrame>();
-        for (UINT id = CDBViewEx::kFirstBook; id <= CDBViewEx::kLastBook; ++id)
+        for (UINT id = CnCmd::FirstBook; id <= CnCmd::LastBook; ++id)
             m_main->Commands().Action(id);
         m_app->m_pMainWnd = m_main.get();
         // A new contact database opens on Business: made, then opened again on Personal.

@@ -8,6 +8,8 @@
 #include "common/ModalDriver.h"
 #include "database/DBAutoFilterDlg.h"
 #include "platform/LxProfile.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -36,7 +38,7 @@ protected:
             value->setText(QLatin1String(city));
             shown->OnOK();
         });
-        Command(40125);
+        Command(CnCmd::Filter);
     }
     void AddSix()
     {
@@ -57,14 +59,14 @@ TEST_F(ContactPaneTest, MarksFollowTheirContactsThroughSortFilterAndBookSwitches
     Mark({"Baker", "Cole", "Evans"});
     // Sorted by City, descending: the rows move, the marks stay with their contacts.
     m_grid->SetCol(Column(QStringLiteral("City")));
-    Command(40111);
+    Command(CnCmd::SortDescending);
     EXPECT_EQ(Shown("City").first(), "York");
     EXPECT_EQ(Marked(), (QStringList{"Baker", "Cole", "Evans"}));
     // Leeds hides Baker; cancelling the filter brings Baker back still marked.
     FilterCity("Leeds");
     EXPECT_EQ(Shown("Last Name").size(), 3);
     EXPECT_EQ(Marked(), (QStringList{"Cole", "Evans"}));
-    Command(40126);
+    Command(CnCmd::CancelFilter);
     EXPECT_EQ(Shown("Last Name").size(), 6);
     EXPECT_EQ(Marked(), (QStringList{"Baker", "Cole", "Evans"}));
 
@@ -72,12 +74,12 @@ TEST_F(ContactPaneTest, MarksFollowTheirContactsThroughSortFilterAndBookSwitches
     EXPECT_EQ(Doc()->GetTable(), "Business");
     EXPECT_EQ(Marked(), QStringList());
     Mark({"Hart"});
-    Command(40403);
+    Command(CnCmd::FirstBook);
     EXPECT_EQ(Marked(), (QStringList{"Baker", "Cole", "Evans"}));
     Command(40404);
     EXPECT_EQ(Marked(), (QStringList{"Hart"}));
     // The sets hold INDEX values, not one entry per possible INDEX.
-    EXPECT_EQ(m_view->GetBookMarks(40403).size(), 3u);
+    EXPECT_EQ(m_view->GetBookMarks(CnCmd::FirstBook).size(), 3u);
 }
 
 TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
@@ -95,7 +97,7 @@ TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
     // F and L set (several Ann, one Ann Lee); an empty last name matching a null one.
     const Case cases[] = {{"Lee", 0, "Ann Lee"}, {"", 0, "Dan <null>"}};
     for (const Case& c : cases) {
-        Command(40403);
+        Command(CnCmd::FirstBook);
         ASSERT_EQ(Doc()->GetTable(), "Personal");
         // Rows of the same last name: the first or the second of them.
         int row = 0, seen = 0;
@@ -112,7 +114,7 @@ TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
         EXPECT_EQ(Current(), c.found) << "from " << from.toStdString();
     }
     // Cid Lee has no Cid in Business: the first contact is current.
-    Command(40403);
+    Command(CnCmd::FirstBook);
     Select("Lee");
     m_grid->SetRow(m_grid->GetRow() + 1);
     ASSERT_EQ(Current(), "Cid Lee");
@@ -120,7 +122,7 @@ TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
     EXPECT_EQ(m_grid->GetRow(), 1);
     // Eve Moss: none of Eve there, and the last name alone does not count.
-    Command(40403);
+    Command(CnCmd::FirstBook);
     Select("Moss");
     Command(40404);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
@@ -131,7 +133,7 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     AddSix();
     ASSERT_NO_FATAL_FAILURE(Show());
     m_grid->SetCol(Column(QStringLiteral("Last Name")));
-    Command(40111);
+    Command(CnCmd::SortDescending);
     FilterCity("York");
     EXPECT_EQ(Shown("Last Name"), (QStringList{"Ford", "Baker"}));
 
@@ -140,7 +142,7 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     EXPECT_EQ(Doc()->GetFilter(), "");
     EXPECT_EQ(Shown("Last Name"), (QStringList{"Grant", "Hart"}));
     EXPECT_TRUE(m_main->IsChecked(40404));
-    EXPECT_FALSE(m_main->IsChecked(40403));
+    EXPECT_FALSE(m_main->IsChecked(CnCmd::FirstBook));
     // The selector follows a switch made from the menu; the menu and the title learn of it.
     EXPECT_EQ(m_pane->GetIndexBar().m_wndBookBox.currentData().toUInt(), 40404u);
     QCoreApplication::processEvents();
@@ -148,7 +150,7 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     EXPECT_EQ(Link().GetTableName(), "Business");
     EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Database"), QStringLiteral("Table"), -1), 1u);
 
-    Command(40403);
+    Command(CnCmd::FirstBook);
     EXPECT_EQ(Doc()->GetFilter(), "([City] Like 'York')");
     EXPECT_EQ(Shown("Last Name"), (QStringList{"Ford", "Baker"}));
     EXPECT_EQ(Doc()->m_filterSettings[0].value, "York");
@@ -157,7 +159,7 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     QCoreApplication::processEvents();
     const LxKeyset* keyset = Keyset();
     m_main->received.clear();
-    Command(40403);
+    Command(CnCmd::FirstBook);
     QCoreApplication::processEvents();
     EXPECT_EQ(Keyset(), keyset);
     EXPECT_EQ(m_main->received, QStringList());
@@ -185,10 +187,13 @@ TEST_F(ContactPaneTest, AFailedRequeryLeavesTheGridDetachedAndLaterCommandsHarml
         EXPECT_FALSE(m_grid->IsBound());
         QCoreApplication::processEvents();
         EXPECT_EQ(m_main->received.size(), 1);
-        for (UINT id : {3776u, 3809u, 40110u, 40111u, 40135u, 40138u, 41010u, 40415u, 40107u, 40100u, 40103u})
+        for (UINT id :
+             {UINT(CnCmd::FirstIndexTab), UINT(CnCmd::OtherIndexTab), UINT(CnCmd::SortAscending),
+              UINT(CnCmd::SortDescending), UINT(CnCmd::MarkOn), UINT(CnCmd::MarkAllOn), UINT(CnCmd::InvertSelection),
+              UINT(CnCmd::DeleteKey), UINT(CnCmd::ContactForm), UINT(CnCmd::FirstRecord), UINT(CnCmd::LastRecord)})
             Command(id);
         m_view->DeleteCurrentContact();
-        Command(40403);
+        Command(CnCmd::FirstBook);
     }
     EXPECT_TRUE(m_grid->IsBound());
     EXPECT_EQ(Marked(), QStringList{"Cole"});
@@ -199,12 +204,12 @@ TEST_F(ContactPaneTest, IndexBarHoldsTheSelectorAndOneButtonPerTab)
     ASSERT_NO_FATAL_FAILURE(Show());
     CDBIndexTabBar& bar = m_pane->GetIndexBar();
     std::vector<UINT> expected{3775};
-    for (UINT id = 3776; id <= 3801; ++id)
+    for (UINT id = CnCmd::FirstIndexTab; id <= 3801; ++id)
         expected.push_back(id);
-    expected.push_back(3809);
+    expected.push_back(CnCmd::OtherIndexTab);
     EXPECT_EQ(bar.GetCommands(), expected);
-    EXPECT_EQ(bar.GetItemAction(3776)->text(), "A");
-    EXPECT_EQ(bar.GetItemAction(3809)->text(), "123");
+    EXPECT_EQ(bar.GetItemAction(CnCmd::FirstIndexTab)->text(), "A");
+    EXPECT_EQ(bar.GetItemAction(CnCmd::OtherIndexTab)->text(), "123");
     EXPECT_EQ(bar.widgetForAction(bar.actions().first()), &bar.m_wndBookBox);
     QStringList books;
     for (int i = 0; i < bar.m_wndBookBox.count(); ++i)
@@ -216,13 +221,13 @@ TEST_F(ContactPaneTest, IndexBarHoldsTheSelectorAndOneButtonPerTab)
     QStringList texts;
     for (int i = 0; i < 34; ++i)
         texts << QString::number(i);
-    strings.strings[20228] = texts.join(QLatin1Char(','));
+    strings.strings[CnStr::IndexTabs] = texts.join(QLatin1Char(','));
     CFrameWnd frame;
     CDBIndexTabBar longer;
     ASSERT_TRUE(longer.CreateIndexBar(&frame));
     ASSERT_EQ(longer.GetCommands().size(), 35u);
     EXPECT_EQ(longer.GetCommands()[33], 3808u);
-    EXPECT_EQ(longer.GetCommands()[34], 3809u);
+    EXPECT_EQ(longer.GetCommands()[34], UINT(CnCmd::OtherIndexTab));
 }
 
 TEST_F(ContactPaneTest, IndexTabsStepThroughTheSortColumnAndWrap)
@@ -243,7 +248,7 @@ TEST_F(ContactPaneTest, IndexTabsStepThroughTheSortColumnAndWrap)
     Select("Smith");
     found.clear();
     for (int i = 0; i < 4; ++i) {
-        Command(3809);
+        Command(CnCmd::OtherIndexTab);
         found << Current();
     }
     // Three contacts begin with none of the tab texts (the empty last name is passed over),
@@ -262,7 +267,7 @@ TEST_F(ContactPaneTest, IndexTabsStepThroughTheSortColumnAndWrap)
 
     // No contact under X: the row stays.
     Select("Adams");
-    Command(3776 + 23);
+    Command(CnCmd::FirstIndexTab + 23);
     EXPECT_EQ(Current(), "H Adams");
 
     // A hidden sort column is shown and made current by a tab.
@@ -303,11 +308,11 @@ TEST_F(ContactPaneTest, IndexTabsFoldKanaAndWidthButNotAccents)
     Add("Personal", {{"A", "カトウ"}, {"B", "あおき"}, {"C", "ｻﾄｳ"}, {"D", "Ébert"}, {"E", "Eden"}, {"F", "Zoe"}});
     ASSERT_NO_FATAL_FAILURE(Show());
     OverriddenStrings strings;
-    strings.strings[20228] = QStringLiteral("ア,か,さ,E,%,123");
+    strings.strings[CnStr::IndexTabs] = QStringLiteral("ア,か,さ,E,%,123");
     Select("Zoe");
     Command(3777);
     EXPECT_EQ(Current(), "A カトウ");
-    Command(3776);
+    Command(CnCmd::FirstIndexTab);
     EXPECT_EQ(Current(), "B あおき");
     Command(3778);
     EXPECT_EQ(Current(), "C ｻﾄｳ");
@@ -328,7 +333,7 @@ TEST_F(ContactPaneTest, NewContactIsStampedAndFirst)
     ASSERT_NO_FATAL_FAILURE(Show());
     Mark({"Dunn"});
     Select("Ford");
-    Command(40129);
+    Command(CnCmd::NewRecord);
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
     EXPECT_EQ(Cell(1, "Last Name"), "");
@@ -346,7 +351,7 @@ TEST_F(ContactPaneTest, NewContactIsStampedAndFirst)
     // With a filter in force there is no re-query: the contact stays where it was added.
     FilterCity("Leeds");
     const LxKeyset* keyset = Keyset();
-    Command(40129);
+    Command(CnCmd::NewRecord);
     EXPECT_EQ(Keyset(), keyset);
     EXPECT_EQ(m_grid->GetRows(), 5);
     EXPECT_EQ(m_grid->GetRow(), 4);
@@ -363,13 +368,13 @@ TEST_F(ContactPaneTest, DeleteKeyDeletesRowsOrEmptiesANullableCell)
     // A nullable cell is emptied.
     Select("Baker");
     m_grid->SetCol(Column(QStringLiteral("Company")));
-    EXPECT_TRUE(Update(40415));
-    Command(40415);
+    EXPECT_TRUE(Update(CnCmd::DeleteKey));
+    Command(CnCmd::DeleteKey);
     EXPECT_EQ(Query(GetContactDatabasePath(), QStringLiteral("SELECT Company FROM Personal WHERE \"Last Name\" = 'Baker'")),
               QStringList{"NULL"});
     // A column that does not take nulls is left alone.
     m_grid->SetCol(Column(QStringLiteral("INDEX")));
-    Command(40415);
+    Command(CnCmd::DeleteKey);
     EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Cole"}));
     {
         // A whole row, then the span from the first data column to the last: the contact
@@ -378,14 +383,14 @@ TEST_F(ContactPaneTest, DeleteKeyDeletesRowsOrEmptiesANullableCell)
         Select("Baker");
         m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
         m_grid->SetIsSelected(RowOf("Baker"), TRUE);
-        Command(40415);
-        EXPECT_EQ(yes.ids(), std::vector<UINT>{17824});
+        Command(CnCmd::DeleteKey);
+        EXPECT_EQ(yes.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
         EXPECT_EQ(names(), (QStringList{"Adams", "Cole"}));
         m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
         Select("Cole");
         m_grid->SetCol(2);
         m_grid->SetColSel(m_grid->GetCols() - 1);
-        Command(40415);
+        Command(CnCmd::DeleteKey);
         EXPECT_EQ(names(), QStringList{"Adams"});
     }
 }
@@ -428,7 +433,7 @@ TEST_F(ContactPaneTest, DeleteCurrentContactMovesOnAndNoChangesNothing)
         MessageRecorder no(IDNO);
         Select("Ford");
         m_view->DeleteCurrentContact();
-        EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
+        EXPECT_EQ(no.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
         EXPECT_EQ(m_grid->GetRows(), 7);
         EXPECT_EQ(Current(), "Fay Ford");
     }
@@ -454,25 +459,25 @@ TEST_F(ContactPaneTest, InvertSelectionAndTheDoubleClick)
     Select("Baker");
     m_grid->SetCol(2);
     m_grid->SetColSel(4);
-    EXPECT_FALSE(Update(41010));
-    Command(41010);
+    EXPECT_FALSE(Update(CnCmd::InvertSelection));
+    Command(CnCmd::InvertSelection);
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionFree);
     // Every contact and data column: whole rows, none chosen; again: every row.
     m_grid->SetRow(1);
     m_grid->SetCol(2);
     m_grid->SetRowSel(m_grid->GetRows() - 1);
     m_grid->SetColSel(m_grid->GetCols() - 1);
-    EXPECT_TRUE(Update(41010));
-    Command(41010);
+    EXPECT_TRUE(Update(CnCmd::InvertSelection));
+    Command(CnCmd::InvertSelection);
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
     int selected = 0;
     for (int row = 1; row < m_grid->GetRows(); ++row)
         selected += m_grid->GetIsSelected(row) ? 1 : 0;
     EXPECT_EQ(selected, 0);
-    Command(41010);
+    Command(CnCmd::InvertSelection);
     for (int row = 1; row < m_grid->GetRows(); ++row)
         EXPECT_TRUE(m_grid->GetIsSelected(row)) << row;
-    Command(41010);
+    Command(CnCmd::InvertSelection);
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionFree);
 
     // A double click on a data cell opens no form; on a contact's row number it does.
@@ -534,7 +539,7 @@ TEST_F(ContactPaneTest, DisplayedFieldsDialogDefaultOkCancelAndTheCurrentColumn)
         EXPECT_EQ(checks(shown), "110101101111111110000000000");
         shown->OnCancel();
     });
-    Command(40420);
+    Command(CnCmd::SelectDisplayedFields);
     EXPECT_EQ(m_view->m_arrShowField[2], 1);
     EXPECT_FALSE(m_grid->GetColHidden(company));
 
@@ -544,7 +549,7 @@ TEST_F(ContactPaneTest, DisplayedFieldsDialogDefaultOkCancelAndTheCurrentColumn)
         qobject_cast<QPushButton*>(shown->GetDlgItem(3847))->click();
         shown->OnOK();
     });
-    Command(40420);
+    Command(CnCmd::SelectDisplayedFields);
     QStringList shownColumns;
     for (int col = 2; col < m_grid->GetCols(); ++col) {
         if (!m_grid->GetColHidden(col))

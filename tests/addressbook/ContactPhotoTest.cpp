@@ -12,6 +12,8 @@
 #include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"
 #include "platform/LxFilePrompt.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QBuffer>
 #include <QMenu>
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr UINT kFromFile = 40306, kAdjust = 40210, kDeletePhoto = 40211;
 const QSize kFrame(140, 120);
 
 // A picture with some detail and a narrow tone range, so that the enhancement shows.
@@ -89,7 +90,7 @@ protected:
     void FromFile(const QString& name, const QByteArray& bytes)
     {
         m_answer = WriteFile(name, bytes);
-        Command(kFromFile);
+        Command(CnCmd::ImageFromFile);
     }
     QString WriteFile(const QString& name, const QByteArray& bytes)
     {
@@ -123,8 +124,8 @@ TEST_F(ContactPhotoTest, FilesAreStoredAsBitmapsAtTheirLoadedLength)
         EXPECT_EQ(dib.InfoHeader().biWidth, 64);
         EXPECT_EQ(dib.FileHeader().bfSize, quint32(bytes.size()));
         EXPECT_EQ(GetUserProfile().ImpImgFromCamera, 0);
-        EXPECT_EQ(Update(kFromFile).second, TRUE);
-        EXPECT_EQ(Update(40307).second, FALSE);
+        EXPECT_EQ(Update(CnCmd::ImageFromFile).second, TRUE);
+        EXPECT_EQ(Update(CnCmd::ImageFromCamera).second, FALSE);
     }
     // A metafile is stored whole, as it was read.
     const QByteArray emf = Metafile();
@@ -138,13 +139,13 @@ TEST_F(ContactPhotoTest, AnUnreadableFileIsToldAndStoresNothing)
     const auto before = Photo();
     MessageRecorder messages;
     FromFile(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 17));
-    ASSERT_EQ(messages.ids(), std::vector<UINT>{6030});
+    ASSERT_EQ(messages.ids(), std::vector<UINT>{CnStr::UnreadablePicture});
     EXPECT_TRUE(messages.messages[0].text.startsWith(QStringLiteral("broken.png\n")));
     EXPECT_EQ(Photo(), before);
     // Cancel in the file dialog does nothing at all.
     m_answer.clear();
-    Command(kFromFile);
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{6030});
+    Command(CnCmd::ImageFromFile);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::UnreadablePicture});
     EXPECT_EQ(Photo(), before);
 }
 
@@ -157,9 +158,9 @@ TEST_F(ContactPhotoTest, TheFileDialogStartsInTheRememberedPhotoFolder)
     EXPECT_EQ(m_startFolder, pictures);
     // The folder of the chosen file is the next start; Cancel remembers nothing.
     m_answer.clear();
-    Command(kFromFile);
+    Command(CnCmd::ImageFromFile);
     EXPECT_EQ(m_startFolder, m_data.path());
-    Command(kFromFile);
+    Command(CnCmd::ImageFromFile);
     EXPECT_EQ(m_startFolder, m_data.path());
     EXPECT_EQ(m_prompts, 3);
 }
@@ -188,11 +189,11 @@ TEST_F(ContactPhotoTest, AdjustStoresOnlyANewLevelAndNeverTheBytes)
         bool presetPhoto = false;
         CBitmapObj::SetPhotoChooser([&](CBitmapObj* picture) {
             offered = picture->m_nPhotoIndex;
-            presetPhoto = picture->m_nEffect == CImageObj::EffectPhoto;
+            presetPhoto = picture->m_nEffect == CnCmd::EffectPhoto;
             return c.chosen;
         });
-        EXPECT_EQ(Update(kAdjust).first, TRUE);
-        Command(kAdjust);
+        EXPECT_EQ(Update(CnCmd::AdjustPhoto).first, TRUE);
+        Command(CnCmd::AdjustPhoto);
         EXPECT_EQ(offered, c.offered) << c.stored;
         EXPECT_EQ(presetPhoto, c.presetPhoto) << c.stored;
         EXPECT_EQ(Photo(), std::make_pair(bytes, c.after)) << c.stored;
@@ -203,21 +204,21 @@ TEST_F(ContactPhotoTest, AdjustStoresOnlyANewLevelAndNeverTheBytes)
 
 TEST_F(ContactPhotoTest, DeleteAndWhatCannotBeAdjusted)
 {
-    EXPECT_EQ(Update(kDeletePhoto).first, FALSE);
-    EXPECT_EQ(Update(kAdjust).first, FALSE);
+    EXPECT_EQ(Update(CnCmd::DeletePhoto).first, FALSE);
+    EXPECT_EQ(Update(CnCmd::AdjustPhoto).first, FALSE);
     // A two-colour photo is drawn but not adjusted; neither is a metafile.
     const QImage mono = Picture(32, 32).convertToFormat(QImage::Format_Mono);
     Store(CreateDibFromBitmap(mono).Bytes(), 0);
-    EXPECT_EQ(Update(kAdjust).first, FALSE);
-    EXPECT_EQ(Update(kDeletePhoto).first, TRUE);
+    EXPECT_EQ(Update(CnCmd::AdjustPhoto).first, FALSE);
+    EXPECT_EQ(Update(CnCmd::DeletePhoto).first, TRUE);
     const QSize size = m_form->GetDlgItem(CDBInputDlg::kPhotoFrame)->size();
     const QImage none = ContactPhoto::RenderFrame(QByteArray(), 0, size);
     EXPECT_NE(m_form->GetPhotoFrameImage(), none);
     Store(Metafile(), 0);
-    EXPECT_EQ(Update(kAdjust).first, FALSE);
-    Command(kDeletePhoto);
+    EXPECT_EQ(Update(CnCmd::AdjustPhoto).first, FALSE);
+    Command(CnCmd::DeletePhoto);
     EXPECT_EQ(Photo().first, QByteArray());
-    EXPECT_EQ(Update(kDeletePhoto).first, FALSE);
+    EXPECT_EQ(Update(CnCmd::DeletePhoto).first, FALSE);
     EXPECT_EQ(m_form->GetPhotoFrameImage(), none);
 }
 
@@ -323,9 +324,9 @@ TEST_F(ContactPhotoTest, KeptFramesFollowNewPhotosAndBooks)
     Store(first, 0);
     const QSize size = m_form->GetDlgItem(CDBInputDlg::kPhotoFrame)->size();
     EXPECT_EQ(m_form->GetPhotoFrameImage(), ContactPhoto::RenderFrame(first, 0, size));
-    Command(40302);
+    Command(CnCmd::FormNext);
     EXPECT_EQ(m_form->GetPhotoFrameImage(), ContactPhoto::RenderFrame(QByteArray(), 0, size));
-    Command(40301);
+    Command(CnCmd::FormPrevious);
     EXPECT_EQ(m_form->GetPhotoFrameImage(), ContactPhoto::RenderFrame(first, 0, size));
     EXPECT_EQ(m_form->GetPhotoCache().Count(), 2);
 

@@ -3,6 +3,7 @@
 #include "addressbook/DBOutlookReader.h"
 #include "common/MessageRecorder.h"
 #include "platform/db/LxVariant.h"
+#include "resources/CnStringIds.h"
 
 #include "common/QStringPrinter.h"
 
@@ -119,7 +120,8 @@ TEST_F(DBOutlookReaderTest, ReadFailuresAreToldAndLeaveNoRows)
     QByteArray huge(64 << 20, '\n');
     huge += '\n';
     const Case cases[] = {
-        {"missing", m_dir.filePath(QStringLiteral("missing.vcf")), 6301, "The file could not be opened!"},
+        {"missing", m_dir.filePath(QStringLiteral("missing.vcf")), CnStr::FileNotOpened,
+         "The file could not be opened!"},
         {"bad", Write(kThree + "BEGIN:VCARD\nFN\n", QStringLiteral("bad.vcf")), 20301,
          "bad.vcf has a bad format.\nThe error is in line 14."},
         {"too large", Write(huge, QStringLiteral("huge.vcf")), 20302, "huge.vcf is too large to import."},

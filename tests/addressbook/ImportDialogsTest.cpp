@@ -1,5 +1,7 @@
 // The CSV delimiter dialog and the import field-mapping dialog, driven as a user would.
 #include "AddressBookFixture.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBImportDlg.h"
@@ -130,7 +132,7 @@ TEST_F(ImportDialogsTest, AFileThatCannotBeOpenedIsRefused)
     CDBDelimiterReplaceDlg dialog;
     dialog.m_strPath = m_data.filePath(QStringLiteral("missing.csv"));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{6301});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FileNotOpened});
 }
 
 TEST_F(ImportDialogsTest, OutlookProposalsFollowTheBook)
@@ -142,7 +144,7 @@ TEST_F(ImportDialogsTest, OutlookProposalsFollowTheBook)
         const char* phone;
         const char* fax;
     } cases[] = {
-        {40403, "Home Address Street", "Home Phone", "Home Fax"},
+        {CnCmd::FirstBook, "Home Address Street", "Home Phone", "Home Fax"},
         {40404, "Business Address Street", "Business Phone", "Business Fax"},
         {40406, "Other Address Street", "Other Phone", "Other Fax"},
     };

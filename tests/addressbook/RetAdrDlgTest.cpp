@@ -8,7 +8,8 @@
 #include "graphics/DibHelpers.h"
 #include "graphics/LxPackedDib.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,7 +25,7 @@ const QString kSection = QStringLiteral("Settings\\ReturnAddress");
 class RetAdrDlgTest : public ::testing::Test {
 protected:
     // The application's registry profile, as at start-up.
-    void SetUp() override { LxProfile::Instance().SetRegistryKey(LxResources::LoadString(110)); }
+    void SetUp() override { LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(110)); }
     QString Stored(const QString& name)
     {
         return LxProfile::Instance().GetProfileString(kSection, name, QStringLiteral("<none>"));
@@ -116,7 +117,7 @@ TEST_F(RetAdrDlgTest, AMissingImageIsToldOnceAndItsPathKept)
         EXPECT_EQ(PathShown(shown), path);
         shown->OnOK();
     });
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{6030});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::UnreadablePicture});
     EXPECT_EQ(Stored(QStringLiteral("ImgPath")), path);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/framework/Wnd.h"
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxPrinterDescription.h"
+#include "resources/CnCommandIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -175,7 +176,7 @@ TEST(OpeningDialog, HelpButtonPostsHelpTopicsAndLeavesTheDialogOpen)
     });
     dialog.DoModal();
     QApplication::processEvents();
-    EXPECT_EQ(main.commands, std::vector<UINT>{57667});
+    EXPECT_EQ(main.commands, std::vector<UINT>{CnCmd::HelpTopics});
     app.m_pMainWnd = nullptr;
 }
 
@@ -203,7 +204,8 @@ TEST(OpeningCommand, StartActionShiftAndThePostedCommands)
     EXPECT_TRUE(main.commands.empty());
 
     // Each choice posts its command.
-    for (const auto& [radio, command] : std::vector<std::pair<int, UINT>>{{3851, 40200}, {3855, 40400}, {3857, 40401}}) {
+    for (const auto& [radio, command] : std::vector<std::pair<int, UINT>>{
+             {3851, CnCmd::NewContact}, {3855, CnCmd::ImportCsv}, {3857, CnCmd::ImportOutlook}}) {
         main.commands.clear();
         WhenModalShows<CCnOpeningDlg>([radio = radio](CCnOpeningDlg* d) {
             Button(d, radio)->setChecked(true);

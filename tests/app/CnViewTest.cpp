@@ -30,6 +30,8 @@
 #include "platform/framework/SplitterWnd.h"
 #include "platform/framework/WinApp.h"
 #include "printing/model/LXPrinter.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 #include "text/TextObj.h"
 #include "text/TextStatus.h"
 
@@ -211,20 +213,22 @@ TEST_F(CnViewTest, OnlyTextIsSelectedAndTabWraps)
         UINT id;
         CLxObj* expected;
     };
-    const Step steps[] = {{LxViewCmd::NextObject, first},  {LxViewCmd::NextObject, second},
-                          {LxViewCmd::NextObject, first},  {LxViewCmd::PreviousObject, second},
-                          {LxViewCmd::PreviousObject, first}};
+    const Step steps[] = {{CnCmd::NextObject, first},
+                          {CnCmd::NextObject, second},
+                          {CnCmd::NextObject, first},
+                          {CnCmd::PreviousObject, second},
+                          {CnCmd::PreviousObject, first}};
     for (const Step& s : steps) {
         EXPECT_TRUE(view->SelectAdjacent(s.id));
         EXPECT_EQ(Selection(), std::vector<CLxObj*>{s.expected});
     }
     // A single text object stays selected.
     doc->RemoveObject(second, TRUE);
-    EXPECT_TRUE(view->SelectAdjacent(LxViewCmd::NextObject));
+    EXPECT_TRUE(view->SelectAdjacent(CnCmd::NextObject));
     EXPECT_EQ(Selection(), std::vector<CLxObj*>{first});
     doc->RemoveObject(first, TRUE);
     doc->RemoveObject(shape, TRUE);
-    EXPECT_FALSE(view->SelectAdjacent(LxViewCmd::NextObject));
+    EXPECT_FALSE(view->SelectAdjacent(CnCmd::NextObject));
 }
 
 TEST_F(CnViewTest, ToolTipTable)
@@ -282,8 +286,10 @@ TEST_F(CnViewTest, AlignmentTable)
         int reaches;
     };
     const Case cases[] = {
-        {0, 1, 41211, 1}, {0, 2, 41212, 2}, {0, 3, 41213, 3}, {0, 4, 41214, 4}, {0, 4, 41210, 4}, {0, 0, 41211, 0},
-        {1, 1, 41211, 1}, {1, 2, 41212, 3}, {1, 3, 41213, 0}, {1, 4, 41214, 4}, {1, 0, 41212, 2},
+        {0, 1, CnCmd::AlignCentre, 1}, {0, 2, CnCmd::AlignRight, 2}, {0, 3, CnCmd::AlignJustify, 3},
+        {0, 4, CnCmd::AlignEqual, 4},  {0, 4, CnCmd::AlignLeft, 4},  {0, 0, CnCmd::AlignCentre, 0},
+        {1, 1, CnCmd::AlignCentre, 1}, {1, 2, CnCmd::AlignRight, 3}, {1, 3, CnCmd::AlignJustify, 0},
+        {1, 4, CnCmd::AlignEqual, 4},  {1, 0, CnCmd::AlignRight, 2},
     };
     for (const Case& c : cases) {
         doc->m_bRightToLeft = c.rightToLeft;
@@ -300,21 +306,21 @@ TEST_F(CnViewTest, AlignmentTable)
     }
     doc->m_bRightToLeft = 0;
     view->Select(text, FALSE);
-    for (UINT id : {41215u, 41216u, 41217u}) {
+    for (UINT id : {UINT(CnCmd::AlignTop), UINT(CnCmd::AlignMiddle), UINT(CnCmd::AlignBottom)}) {
         text->given.clear();
         view->OnVertAlign(id);
-        EXPECT_EQ(text->given, (std::vector<StyleProbe::Given>{{0x200, 0x20, int(id - 41215)}}));
+        EXPECT_EQ(text->given, (std::vector<StyleProbe::Given>{{0x200, 0x20, int(id - CnCmd::AlignTop)}}));
     }
     // Font commands go to the style operation with their item.
     text->given.clear();
-    view->OnFontStyle(41203);
-    view->OnFontStyle(41204);
+    view->OnFontStyle(CnCmd::Bold);
+    view->OnFontStyle(CnCmd::Italic);
     view->OnFontName();
     EXPECT_EQ(text->given, (std::vector<StyleProbe::Given>{{0x100, 2, -1}, {0x100, 4, -1}, {0x100, 1, -1}}));
     // Nothing selected: nothing changes.
     view->Select(nullptr, FALSE);
     text->given.clear();
-    view->OnVertAlign(41216);
+    view->OnVertAlign(CnCmd::AlignMiddle);
     EXPECT_TRUE(text->given.empty());
 }
 
@@ -322,7 +328,7 @@ TEST_F(CnViewTest, PrintIsDisabledWithMergeFieldsAndNoContacts)
 {
     LxViewHooks::Get().updatePrint = [](CLxView*, CCmdUI* ui) { ui->Enable(TRUE); };
     auto* text = Add(new CTextObj(RECT(100, 100, 800, 300)));
-    for (UINT id : {57607u, 57608u}) {
+    for (UINT id : {UINT(CnCmd::PrintFirst), 57608u}) {
         ProbeUI ui(id);
         EXPECT_TRUE(view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
         EXPECT_EQ(ui.enabled, TRUE);
@@ -330,7 +336,7 @@ TEST_F(CnViewTest, PrintIsDisabledWithMergeFieldsAndNoContacts)
     Field field(QStringLiteral("Company"));
     text->m_pMergeField = &field;
     ASSERT_LE(doc->GetMergeLink()->GetRecordCount(), 0);
-    for (UINT id : {57607u, 57608u}) {
+    for (UINT id : {UINT(CnCmd::PrintFirst), 57608u}) {
         ProbeUI ui(id);
         EXPECT_TRUE(view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr));
         EXPECT_EQ(ui.enabled, FALSE);
@@ -372,11 +378,11 @@ TEST_F(CnViewTest, EditLayoutStartsTheRegisteredEditorWithThePath)
     EXPECT_EQ(SettingsSandbox::Get(record), (tree.selected + QLatin1Char('\n')).toUtf8());
 
     // The command's state follows the tree's current item.
-    ProbeUI ui(41031);
-    EXPECT_TRUE(view->OnCmdMsg(41031, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    ProbeUI ui(CnCmd::EditLayout);
+    EXPECT_TRUE(view->OnCmdMsg(CnCmd::EditLayout, CN_UPDATE_COMMAND_UI, &ui, nullptr));
     EXPECT_EQ(ui.enabled, TRUE);
     tree.image = 1;
-    EXPECT_TRUE(view->OnCmdMsg(41031, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    EXPECT_TRUE(view->OnCmdMsg(CnCmd::EditLayout, CN_UPDATE_COMMAND_UI, &ui, nullptr));
     EXPECT_EQ(ui.enabled, FALSE);
 }
 
@@ -416,7 +422,7 @@ TEST_F(CnViewTest, ThemeSetsAndNeverAskingToSave)
     EXPECT_TRUE(doc->IsModified());
     // The document's merge link is the address book's, and the undo command does nothing.
     EXPECT_NE(doc->GetAddressBookMerge(), nullptr);
-    EXPECT_TRUE(doc->OnCmdMsg(57643, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(CnCmd::Undo, CN_COMMAND, nullptr, nullptr));
 }
 
 TEST_F(CnViewTest, ThemeMenuWithoutNoneAndThemeCommands)
@@ -429,8 +435,8 @@ TEST_F(CnViewTest, ThemeMenuWithoutNoneAndThemeCommands)
     BkgrTheme_SetFolder(themes.path());
     LxCommandRegistry commands(frame);
     QMenu menu;
-    menu.addAction(commands.Action(34100));
-    QAction* after = commands.Action(32792);
+    menu.addAction(commands.Action(CnCmd::BackgroundTheme));
+    QAction* after = commands.Action(CnCmd::TextToolbar);
     after->setText(QStringLiteral("After"));
     menu.addAction(after);
     const auto visible = [&menu] {
@@ -458,7 +464,7 @@ TEST_F(CnViewTest, ThemeMenuWithoutNoneAndThemeCommands)
     // The view shows the label's top left with its margin.
     EXPECT_EQ(view->LayoutToDevice(POINT(0, 0)), POINT(48, 32));
     // 34100 removes the theme.
-    EXPECT_TRUE(doc->OnCmdMsg(34100, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(CnCmd::BackgroundTheme, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(doc->GetCurrentSheet()->backgroundTheme, 0);
     EXPECT_EQ(tree.folders.size(), 2);
     BkgrTheme_SetFolder(QString());
@@ -467,14 +473,14 @@ TEST_F(CnViewTest, ThemeMenuWithoutNoneAndThemeCommands)
 
 TEST_F(CnViewTest, ImportAndHistoryGoThroughTheTree)
 {
-    ProbeUI ui(41030);
-    EXPECT_TRUE(view->OnCmdMsg(41030, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    ProbeUI ui(CnCmd::ImportLayout);
+    EXPECT_TRUE(view->OnCmdMsg(CnCmd::ImportLayout, CN_UPDATE_COMMAND_UI, &ui, nullptr));
     EXPECT_EQ(ui.enabled, FALSE);  // no tree
     Tree tree;
     SetTreeViewPane(&tree);
     for (const auto& [image, enabled] : {std::pair{0, FALSE}, {1, TRUE}, {2, TRUE}}) {
         tree.image = image;
-        EXPECT_TRUE(view->OnCmdMsg(41030, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        EXPECT_TRUE(view->OnCmdMsg(CnCmd::ImportLayout, CN_UPDATE_COMMAND_UI, &ui, nullptr));
         EXPECT_EQ(ui.enabled, enabled) << image;
     }
 
@@ -502,10 +508,10 @@ TEST_F(CnViewTest, ImportAndHistoryGoThroughTheTree)
     EXPECT_EQ(tree.names.size(), 2);
     LxFilePrompt::SetHandler(std::move(previous));
 
-    for (UINT id : {41020u, 41021u}) {
+    for (UINT id : {UINT(CnCmd::TreeBack), UINT(CnCmd::TreeForward)}) {
         ProbeUI history(id);
         EXPECT_TRUE(view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &history, nullptr));
-        EXPECT_EQ(history.enabled, id == 41021 ? TRUE : FALSE);
+        EXPECT_EQ(history.enabled, id == CnCmd::TreeForward ? TRUE : FALSE);
         EXPECT_TRUE(view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr));
     }
     EXPECT_EQ(tree.backs, 1);
@@ -530,15 +536,15 @@ TEST_F(CnViewTest, DetectedMediaOfAnotherSizeBringsItsTheme)
     Tree tree;
     SetTreeViewPane(&tree);
 
-    EXPECT_EQ(view->SendMessage(0x481, 0, 35010), 0);
+    EXPECT_EQ(view->SendMessage(CnMsg::MediaDetected, 0, CnCmd::DetectMedia), 0);
     EXPECT_TRUE(tree.folders.isEmpty());
-    EXPECT_TRUE(view->SendMessage(0x481, 259, 35010));
+    EXPECT_TRUE(view->SendMessage(CnMsg::MediaDetected, 259, CnCmd::DetectMedia));
     EXPECT_EQ(sheet->format, 259u);
     EXPECT_EQ(sheet->backgroundTheme, 12);
     EXPECT_EQ(tree.folders.size(), 1);
     // The same media again changes no size: the theme is left alone.
     sheet->backgroundTheme = 0;
-    view->SendMessage(0x481, 259, 35010);
+    view->SendMessage(CnMsg::MediaDetected, 259, CnCmd::DetectMedia);
     EXPECT_EQ(sheet->backgroundTheme, 0);
     EXPECT_EQ(tree.folders.size(), 1);
 
@@ -565,7 +571,7 @@ TEST_F(CnViewTest, CheckMediaStartsOneDetection)
     CountingMonitor monitor;
     CMediaDetect::SetMediaQuery(&monitor);
     // 41002 reaches the view as a posted 35010.
-    EXPECT_TRUE(view->OnCmdMsg(41002, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(view->OnCmdMsg(CnCmd::CheckMedia, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(monitor.asked, 0);
     QCoreApplication::processEvents();
     CMediaDetect::Wait();

@@ -19,6 +19,8 @@
 #include "layout/undo/UndoManager.h"
 #include "platform/LxProfile.h"
 #include "platform/LxZipArchive.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 #include "text/TextObj.h"
 
 #include <QTemporaryDir>
@@ -153,7 +155,7 @@ protected:
         CUndoManager* undo = d.GetCurrentUndoManager();
         ASSERT_EQ(undo->GetStepCount(), stepsBefore + 1);
         CUndoList* step = undo->GetNewestStep();
-        EXPECT_EQ(step->tag, kLayoutStyleUndoTag);
+        EXPECT_EQ(step->tag, CnCmd::SelectLayout);
         ASSERT_FALSE(step->records.empty());
         EXPECT_NE(dynamic_cast<CUndoBufSheet*>(step->records.front().get()), nullptr);
     }
@@ -328,7 +330,7 @@ TEST_F(LayoutStyleTest, RemapUserFields)
         doc.AddObject(obj, FALSE);
         objects.push_back(obj);
     }
-    doc.BeginUndoStep(kLayoutStyleUndoTag);
+    doc.BeginUndoStep(CnCmd::SelectLayout);
     RemapUserFields(&styleDoc, &doc);
     EXPECT_EQ(doc.m_listUseDefFields, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(objects[0]->m_nTemplateMerge, Make(UserInfo, UserDef, 0));
@@ -578,7 +580,7 @@ TEST_F(LayoutStyleTest, DocumentAppliesThroughTheShell)
     const QStringList before = Dump(doc);
     MessageRecorder messages;
     EXPECT_FALSE(doc.ApplyLayoutStyle(broken, 1));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToOpen});
     EXPECT_EQ(Dump(doc), before);
     EXPECT_EQ(doc.GetCurrentUndoManager()->GetStepCount(), 0);
 

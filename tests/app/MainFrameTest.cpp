@@ -30,6 +30,7 @@
 #include "platform/framework/SplitterWnd.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -143,19 +144,19 @@ TEST_F(MainFrameTest, ZoomCommandsStepThroughTheTable)
     m_frame->ApplyZoom(1000, FALSE);
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
-        m_frame->OnCmdMsg(33370, CN_COMMAND, nullptr, nullptr);
+        m_frame->OnCmdMsg(CnCmd::ZoomOneToOne, CN_COMMAND, nullptr, nullptr);
         seen.push_back(view->GetZoom());
     }
     EXPECT_EQ(seen, (std::vector<int>{1, -1, 1000}));
     EXPECT_EQ(GetUserProfile().ViewZoom, 1000);
 
     m_frame->ApplyZoom(4000, FALSE);
-    m_frame->OnCmdMsg(33371, CN_COMMAND, nullptr, nullptr);
+    m_frame->OnCmdMsg(CnCmd::ZoomIn, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(view->GetZoom(), 4000);
     m_frame->ApplyZoom(250, FALSE);
-    m_frame->OnCmdMsg(33372, CN_COMMAND, nullptr, nullptr);
+    m_frame->OnCmdMsg(CnCmd::ZoomOut, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(view->GetZoom(), 250);
-    m_frame->OnCmdMsg(33371, CN_COMMAND, nullptr, nullptr);
+    m_frame->OnCmdMsg(CnCmd::ZoomIn, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(view->GetZoom(), 500);
     // A zoom outside the table changes nothing.
     m_frame->ApplyZoom(333, TRUE);
@@ -328,7 +329,7 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
             else
                 d->OnCancel();
         });
-        doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
+        doc->OnCmdMsg(CnCmd::PageSetup, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), before) << ok;
         EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), before) << ok;
         EXPECT_EQ(tree->FindItemByPath(added).Item(), nullptr) << ok;
@@ -346,7 +347,7 @@ TEST_F(MainFrameTest, PageSetupAppliesOnlyAChangeOfPrinter)
         d->m_sheet.backgroundTheme = theme;
         d->OnOK();
     });
-    doc->OnCmdMsg(57605, CN_COMMAND, nullptr, nullptr);
+    doc->OnCmdMsg(CnCmd::PageSetup, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), other);
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), other);
     EXPECT_NE(tree->FindItemByPath(added).Item(), nullptr);
@@ -363,7 +364,7 @@ TEST_F(MainFrameTest, CtrlCInTheLayoutViewCopiesFromTheContactPane)
 {
     Start();
     // One contact in the book, the grid on it.
-    m_frame->SendMessage(WM_COMMAND, 40200, 0);
+    m_frame->SendMessage(WM_COMMAND, CnCmd::NewContact, 0);
     QApplication::processEvents();
     auto* pane = dynamic_cast<CDBFrame*>(m_frame->GetContactPane());
     ASSERT_NE(pane, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
 #include "text/LxFontInfo.h"
 
 #include <QAction>
@@ -77,8 +78,9 @@ TEST_F(ToolBarsTest, BothToolbarsAreBuiltFromTheirRecords)
     EXPECT_EQ(main.m_clrBack, 0x7AB0D6u);
     EXPECT_EQ(main.GetImageList(0).GetImageCount(), 7);
     EXPECT_EQ(main.GetImageList(2).GetImageSize(), (LxSize{35, 42}));
-    EXPECT_EQ(main.GetButton(41002)->popupMode(), QToolButton::MenuButtonPopup);
-    EXPECT_EQ(main.GetButton(41002)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << "drop-downs keep their text";
+    EXPECT_EQ(main.GetButton(CnCmd::CheckMedia)->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(main.GetButton(CnCmd::CheckMedia)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon)
+        << "drop-downs keep their text";
     EXPECT_EQ(main.m_wndZoomLabel.text(), QStringLiteral("Zoom"));
     EXPECT_EQ(main.m_wndZoomBox.count(), 12);
     EXPECT_EQ(main.m_wndZoomBox.itemText(0), QStringLiteral("25 %"));
@@ -91,7 +93,8 @@ TEST_F(ToolBarsTest, BothToolbarsAreBuiltFromTheirRecords)
     EXPECT_EQ(text.GetItemAction(1)->toolTip(), QStringLiteral("Bold"));
     EXPECT_TRUE(text.GetItemAction(1)->isCheckable());
     EXPECT_EQ(text.windowTitle(), QStringLiteral("Text Toolbar"));
-    EXPECT_EQ(LxControlId::Find(&text, 41201), &text.m_wndFontBox) << "the font box replaces the first button";
+    EXPECT_EQ(LxControlId::Find(&text, CnCmd::FontName), &text.m_wndFontBox)
+        << "the font box replaces the first button";
     ASSERT_GT(text.m_wndFontBox.count(), 1);
     EXPECT_EQ(text.m_wndFontBox.currentIndex(), 0);
     for (int i = 1; i < text.m_wndFontBox.count(); ++i)
@@ -108,7 +111,7 @@ TEST_F(ToolBarsTest, MediaMenuOpensBelowItsButton)
     CMainToolBar main;
     ASSERT_TRUE(main.Create(&frame));
     frame.show();
-    QToolButton* media = main.GetButton(41002);
+    QToolButton* media = main.GetButton(CnCmd::CheckMedia);
     ASSERT_NE(media, nullptr);
     QPoint at(-1, -1);
     QStringList items;
@@ -124,7 +127,7 @@ TEST_F(ToolBarsTest, MediaMenuOpensBelowItsButton)
     EXPECT_EQ(at, media->mapToGlobal(QPoint(0, media->height())));
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items.first(), QStringLiteral("&Check Media"));
-    EXPECT_EQ(main.OnDropDown(41020), nullptr) << "no drop-down for another button";
+    EXPECT_EQ(main.OnDropDown(CnCmd::TreeBack), nullptr) << "no drop-down for another button";
 }
 
 TEST_F(ToolBarsTest, ZoomBoxFollowsTheLastItemAndPostsTheChoice)
@@ -173,7 +176,7 @@ TEST_F(ToolBarsTest, TextToolbarShowsAlignmentsAndFontState)
 {
     CTextToolBar text;
     ASSERT_TRUE(text.Create(&frame));
-    const UINT horizontal[] = {41211, 41212, 41213, 41214};
+    const UINT horizontal[] = {CnCmd::AlignCentre, CnCmd::AlignRight, CnCmd::AlignJustify, CnCmd::AlignEqual};
     auto checked = [&](UINT id) { return text.GetItemAction(text.CommandToIndex(id))->isChecked(); };
     struct Horz {
         int value;
@@ -187,8 +190,9 @@ TEST_F(ToolBarsTest, TextToolbarShowsAlignmentsAndFontState)
     }
     for (int v = 0; v < 3; ++v) {
         text.SetVertAlign(v);
-        EXPECT_EQ((std::vector<bool>{checked(41215), checked(41216), checked(41217)}),
-                  (std::vector<bool>{v == 0, v == 1, v == 2}));
+        EXPECT_EQ(
+            (std::vector<bool>{checked(CnCmd::AlignTop), checked(CnCmd::AlignMiddle), checked(CnCmd::AlignBottom)}),
+            (std::vector<bool>{v == 0, v == 1, v == 2}));
     }
 
     const QString known = text.m_wndFontBox.itemText(1);
@@ -210,11 +214,11 @@ TEST_F(ToolBarsTest, TextToolbarShowsAlignmentsAndFontState)
         font.logFont.lfWeight = c.weight;
         font.logFont.lfItalic = c.italic;
         text.ShowObjectState(2, 1, font);
-        EXPECT_EQ(checked(41203), c.bold) << c.weight;
-        EXPECT_EQ(checked(41204), c.italic != 0);
+        EXPECT_EQ(checked(CnCmd::Bold), c.bold) << c.weight;
+        EXPECT_EQ(checked(CnCmd::Italic), c.italic != 0);
         EXPECT_EQ(text.m_wndFontBox.currentText(), c.shown) << "an unknown face keeps the entry";
         EXPECT_EQ(text.GetHorzAlign(), 2);
-        EXPECT_TRUE(checked(41216));
+        EXPECT_TRUE(checked(CnCmd::AlignMiddle));
     }
 }
 
@@ -232,13 +236,13 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(Owner, CWnd)
-    ON_UPDATE_COMMAND_UI(41020, OnUpdateBack)
+    ON_UPDATE_COMMAND_UI(CnCmd::TreeBack, OnUpdateBack)
 END_MESSAGE_MAP()
 
 TEST_F(ToolBarsTest, HiddenBarUpdatingFromItsParentChangesNothingAtIdle)
 {
     Owner owner;
-    const tagBtnInfo buttons[] = {{0, 41020, 0x50, 0, 0}, {1, 41021, 0x50, 0, 0}};
+    const tagBtnInfo buttons[] = {{0, CnCmd::TreeBack, 0x50, 0, 0}, {1, CnCmd::TreeForward, 0x50, 0, 0}};
     CToolBarEx bar;
     bar.m_bUpdateFromParent = TRUE;
     ASSERT_TRUE(bar.CreateFromInfo(&owner, 0xE800, tagToolBarInfo(0, 0, 300, 60, 586, 0, 0, 0xFF00FF, 0, 0,
@@ -260,7 +264,7 @@ TEST_F(ToolBarsTest, EmptyRectangleSizesTheBarAndTextsComeFromTheStrings)
 {
     Owner owner;
     // 41021's string has no line feed part; 64999 has no string at all.
-    const tagBtnInfo buttons[] = {{0, 41020, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0}, {1, 64999, 0x50, 0, 0}};
+    const tagBtnInfo buttons[] = {{0, CnCmd::TreeBack, 0x50, 0, 0}, {0, 0, TBSTYLE_SEP, 0, 0}, {1, 64999, 0x50, 0, 0}};
     CToolBarEx bar;
     ASSERT_TRUE(bar.CreateFromInfo(&owner, 0xE800, tagToolBarInfo(5, 7, 5, 7, 586, 587, 588, 0xFF00FF, 0, 0,
                                                                    CLR_INVALID, 35, 35, 120, buttons, 3)));

@@ -8,6 +8,8 @@
 #include "common/ModalDriver.h"
 #include "layout/UserProfile.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -132,7 +134,7 @@ TEST_F(LxTreeViewTest, HistoryKeepsPathsThroughBackForwardRefreshAndDelete)
 
     // Refresh starts the history again with the restored selection.
     Select(b);
-    tree.SendMessage(WM_COMMAND, CLxTreeView::kRefreshCommand, 0);
+    tree.SendMessage(WM_COMMAND, CnCmd::RefreshTree, 0);
     EXPECT_EQ(Current(), b);
     EXPECT_EQ(tree.GetHistory(), QStringList{b});
     EXPECT_FALSE(tree.CanGoBack());
@@ -152,7 +154,7 @@ public:
     MainWindow() : CWnd(this) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == CLxTreeView::kLayoutAppliedMessage)
+        if (message == CnMsg::LayoutApplied)
             ++applied;
         return CWnd::WindowProc(message, wParam, lParam);
     }

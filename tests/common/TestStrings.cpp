@@ -1,4 +1,8 @@
 #include "common/TestStrings.h"
+#include "platform/LxVersionInfo.h"
+#include "resources/CnStringIds.h"
+
+#include <QImage>
 
 std::map<UINT, QString>& TestStrings::Table()
 {
@@ -8,10 +12,10 @@ std::map<UINT, QString>& TestStrings::Table()
         {1252, QStringLiteral("%s pt.")},
         {1402, QStringLiteral("&Folder:")},
         {6001, QStringLiteral("Not enough memory!")},
-        {6301, QStringLiteral("The file could not be opened!")},
-        {61697, QStringLiteral("Failed to open document.")},
-        {61698, QStringLiteral("Failed to save document.")},
-        {61877, QStringLiteral("%1 has a bad format.")},
+        {CnStr::FileNotOpened, QStringLiteral("The file could not be opened!")},
+        {CnStr::FailedToOpen, QStringLiteral("Failed to open document.")},
+        {CnStr::FailedToSave, QStringLiteral("Failed to save document.")},
+        {CnStr::BadFormat, QStringLiteral("%1 has a bad format.")},
         {61878, QStringLiteral("%1 contained an unexpected object.")},
     };
     return table;

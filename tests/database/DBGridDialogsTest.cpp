@@ -23,6 +23,8 @@
 #include "platform/Archive.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -264,7 +266,7 @@ TEST_F(GridDialogsTest, FilterDialogBuildsTheConditionOfTheChosenField)
         shown->OnCancel();
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL);
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17630});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FormatMismatch});
 }
 
 TEST_F(GridDialogsTest, CopyingOneCellPutsTextOnly)
@@ -510,7 +512,7 @@ TEST_F(GridEditTest, DeleteFollowsTheSelection)
         m_edit.SetRow(1);
         m_edit.SetCol(2);
         EXPECT_FALSE(CDBGridEdit::DeleteRecord(&m_doc, &m_edit, &m_pane));
-        EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
+        EXPECT_EQ(no.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
     }
     EXPECT_EQ(names(), "Smith,O'Brien,Adams,O'Brady,Baker");
     MessageRecorder yes(IDYES);
@@ -589,7 +591,8 @@ TEST_F(GridEditTest, FindDialogStepsCollectsAndHandsItsSettingsToFindNext)
     });
     dialog.DoModal();
     EXPECT_EQ(steps, (QStringList{"1,2", "1,4", "3,4", "1,4", "1,4"}));
-    EXPECT_EQ(m_messages.ids(), (std::vector<UINT>{17635, 17635, 17635, 17635, 17635, 17635, 17634, 17634}));
+    EXPECT_EQ(m_messages.ids(),
+              (std::vector<UINT>{17635, 17635, 17635, 17635, 17635, 17635, CnStr::AllSearched, CnStr::AllSearched}));
     EXPECT_EQ(m_edit.GetSelectionMode(), CVSFlexGrid::flexSelectionListBox);
     for (int row = 1; row < m_edit.GetRows(); ++row) {
         const bool leeds = row == 1 || row == 3;
@@ -652,7 +655,7 @@ TEST_F(GridEditTest, InPlaceEditsReachTheFileAndRequiredFieldsStayOpen)
     EXPECT_TRUE(m_messages.ids().empty());
     QLineEdit* open = edit(3, QString());
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17705});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FieldRequired});
     EXPECT_EQ(m_edit.findChild<QLineEdit*>(), open);
     EXPECT_TRUE(open->isVisible());
     QTest::keyClick(open, Qt::Key_Escape);
@@ -668,7 +671,7 @@ TEST_F(GridEditTest, InPlaceEditsReachTheFileAndRequiredFieldsStayOpen)
     EXPECT_FALSE(delegate.BeforeEdit(1, 5));
     CDBGridEditDelegate::ReportGridError(130, &m_pane);
     CDBGridEditDelegate::ReportGridError(7, &m_pane);
-    EXPECT_EQ(m_messages.ids(), (std::vector<UINT>{17705, 17630, 61473}));
+    EXPECT_EQ(m_messages.ids(), (std::vector<UINT>{CnStr::FieldRequired, CnStr::FormatMismatch, 61473}));
 }
 
 TEST_F(GridEditTest, ACsvSourceRefusesEdits)
@@ -762,7 +765,7 @@ TEST_F(FormViewTest, AnEmptyRequiredNumberIsRefusedAndTheOldTextComesBack)
     qty->setText(QString());
     qty->setModified(true);
     m_form.CommitEdits();
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{17705});
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::FieldRequired});
     EXPECT_EQ(qty->text(), "3");
     EXPECT_FALSE(qty->isModified());
     EXPECT_EQ(Rows().first(), "Smith|Leeds|3|2500|-1");
@@ -817,13 +820,13 @@ TEST_F(FormViewTest, CopyTheShortcutMenuAndTheFocusedFieldScrolledIntoView)
         return ui.enabled;
     };
     m_form.OnJumpToField(0, QLatin1Char('A'));
-    EXPECT_FALSE(update(57634));
+    EXPECT_FALSE(update(CnCmd::Copy));
     m_form.GetEditor(0)->selectAll();
-    EXPECT_TRUE(update(57634));
-    m_form.OnCmdMsg(57634, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(update(CnCmd::Copy));
+    m_form.OnCmdMsg(CnCmd::Copy, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Smith");
-    EXPECT_TRUE(update(40112));
-    EXPECT_TRUE(update(57681));
+    EXPECT_TRUE(update(CnCmd::ShowInContacts));
+    EXPECT_TRUE(update(CnCmd::PreviousPane));
 
     // The grid's menu without Cut and Paste.
     std::unique_ptr<QMenu> menu = m_form.CreateContextMenu();

@@ -6,6 +6,8 @@
 #include "common/ModalDriver.h"
 #include "database/DBAutoFilterDlg.h"
 #include "database/DBGridFind.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,12 +62,12 @@ TEST_F(DBViewCommandsTest, SortingByAColumnKeepsTheRecordAndTheColumn)
     m_grid->SetRow(3);
     m_grid->SetCol(Column(QStringLiteral("Name")));
     ASSERT_EQ(Current(), "Baker");
-    Command(40110);
+    Command(CnCmd::SortAscending);
     EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Adams", "Baker", "Cole", "Smith"}));
     EXPECT_EQ(Current(), "Baker");
     EXPECT_EQ(m_grid->GetCol(), Column(QStringLiteral("Name")));
     m_grid->SetCol(Column(QStringLiteral("City")));
-    Command(40111);
+    Command(CnCmd::SortDescending);
     EXPECT_EQ(Shown(QStringLiteral("City")), (QStringList{"York", "Leeds", "Leeds", "Cork"}));
     EXPECT_EQ(Current(), "Baker");
     EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Club")));
@@ -74,7 +76,7 @@ TEST_F(DBViewCommandsTest, SortingByAColumnKeepsTheRecordAndTheColumn)
 TEST_F(DBViewCommandsTest, FilterThenCancelBringsBackEveryRow)
 {
     Show(QStringLiteral("Club"), FALSE, true);
-    EXPECT_FALSE(Update(40126));
+    EXPECT_FALSE(Update(CnCmd::CancelFilter));
     MessageRecorder messages;
     WhenModalShows<CDBAutoFilterDlg>([](CDBAutoFilterDlg* shown) {
         auto* fields = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
@@ -88,30 +90,30 @@ TEST_F(DBViewCommandsTest, FilterThenCancelBringsBackEveryRow)
         value->setText(QStringLiteral("Leeds"));
         shown->OnOK();
     });
-    Command(40125);
+    Command(CnCmd::Filter);
     EXPECT_EQ(messages.ids(), std::vector<UINT>{});
     EXPECT_EQ(m_doc->GetFilter(), "([City] Like 'Leeds')");
     EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Smith", "Cole"}));
     EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Club")));
-    EXPECT_TRUE(Update(40126));
-    Command(40126);
+    EXPECT_TRUE(Update(CnCmd::CancelFilter));
+    Command(CnCmd::CancelFilter);
     EXPECT_EQ(m_doc->GetFilter(), "");
     EXPECT_EQ(m_doc->m_filterSettings[0].value, "");
     EXPECT_EQ(Shown(QStringLiteral("Name")), (QStringList{"Smith", "Adams", "Baker", "Cole"}));
-    EXPECT_FALSE(Update(40126));
+    EXPECT_FALSE(Update(CnCmd::CancelFilter));
 }
 
 TEST_F(DBViewCommandsTest, UndoOfAnAddedRowAsksAndDeletesIt)
 {
     Show(QStringLiteral("Club"), FALSE, true);
-    EXPECT_TRUE(Update(40129));
-    Command(40129);
+    EXPECT_TRUE(Update(CnCmd::NewRecord));
+    Command(CnCmd::NewRecord);
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT COUNT(*) FROM Club")), QStringList{"5"});
     EXPECT_EQ(m_grid->GetRows(), 6);
-    EXPECT_TRUE(Update(57643));
+    EXPECT_TRUE(Update(CnCmd::Undo));
     MessageRecorder yes(IDYES);
-    Command(57643);
-    EXPECT_EQ(yes.ids(), std::vector<UINT>{17824});
+    Command(CnCmd::Undo);
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT Name FROM Club ORDER BY \"INDEX\"")),
               (QStringList{"Smith", "Adams", "Baker", "Cole"}));
     EXPECT_EQ(m_grid->GetRows(), 5);
@@ -137,7 +139,7 @@ TEST_F(DBViewCommandsTest, F3AndShiftF3FindThroughTheView)
     EXPECT_EQ(Current(), "Smith");
     m_view->GetFind()->findText = QStringLiteral("Paris");
     Key(Qt::Key_F3);
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{17634});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::AllSearched});
     // A new binding empties the search text again.
     m_view->GetFind()->findText = QStringLiteral("Leeds");
     m_view->DetachGrid();
@@ -166,7 +168,7 @@ TEST_F(DBViewCommandsTest, BindingInstallsTheEditorUnlessReadOnly)
 {
     Show(QStringLiteral("Club"));
     EXPECT_NE(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_TRUE(Update(40129));
+    EXPECT_TRUE(Update(CnCmd::NewRecord));
     m_grid->SetRow(2);
     m_grid->SetCol(Column(QStringLiteral("City")));
     // An edit of the current cell goes through the view's delegate into the file.
@@ -189,7 +191,7 @@ TEST_F(DBViewCommandsTest, BindingInstallsTheEditorUnlessReadOnly)
     editor->setText(QStringLiteral("lots"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{17630});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FormatMismatch});
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT Stamp FROM Club WHERE Name = 'Adams'")), QStringList{"NULL"});
 }
 
@@ -205,7 +207,7 @@ TEST_F(DBViewCommandsTest, ReloadLeavesAContactFileEmptyUntilItsOwnerReopensIt)
 {
     Show(QStringLiteral("Club"), FALSE, true);
     m_grid->SetCol(Column(QStringLiteral("Name")));
-    Command(40110);
+    Command(CnCmd::SortAscending);
     ASSERT_FALSE(m_doc->m_sortKeys[0].isEmpty());
     m_view->Reload();
     EXPECT_FALSE(m_doc->GetCtl()->IsRecordsetOpen());

@@ -3,6 +3,8 @@
 // record navigation, undo, following the recordset and the merge link's print range.
 #include "ViewFixture.h"
 #include "common/MessageRecorder.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 namespace {
 
@@ -100,14 +102,14 @@ TEST_F(DBViewTest, DeleteSendsTheDeleteCommandForWholeRowsAndF3ChoosesCells)
     // The view takes the delete command the frame routes to it: 17824, and No keeps the rows.
     MessageRecorder no(IDNO);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
+    EXPECT_EQ(no.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
     // A cell selection from the first data column to the last is whole rows as well.
     Key(Qt::Key_F3);
     EXPECT_EQ(m_grid->GetSelectionMode(), CVSFlexGrid::flexSelectionFree);
     m_grid->SetCol(2);
     m_grid->SetColSel(5);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(no.ids(), (std::vector<UINT>{17824, 17824}));
+    EXPECT_EQ(no.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::DeleteQuestion}));
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT COUNT(*) FROM Book")), QStringList{"20"});
 }
 
@@ -246,29 +248,29 @@ TEST_F(DBViewTest, MarkCommandsActOnTheChosenRows)
     m_grid->SetCol(5);
     m_grid->SetRowSel(3);
     m_grid->SetColSel(2);
-    Command(40135);
+    Command(CnCmd::MarkOn);
     EXPECT_EQ(rows(), QStringLiteral("3 4 5 6 7"));
     // Over some columns only it is the current row.
     m_grid->SetRow(9);
     m_grid->SetCol(2);
     m_grid->SetRowSel(11);
     m_grid->SetColSel(4);
-    Command(40135);
+    Command(CnCmd::MarkOn);
     EXPECT_EQ(rows(), QStringLiteral("3 4 5 6 7 9"));
     m_grid->SetRow(4);
-    Command(40136);
+    Command(CnCmd::MarkOff);
     EXPECT_EQ(rows(), QStringLiteral("3 5 6 7 9"));
     // Whole rows: the selected ones.
     m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
     m_grid->SetIsSelected(4, TRUE);
     m_grid->SetIsSelected(5, TRUE);
-    Command(40137);
+    Command(CnCmd::MarkInvert);
     EXPECT_EQ(rows(), QStringLiteral("3 4 6 7 9"));
-    Command(40138);
+    Command(CnCmd::MarkAllOn);
     EXPECT_EQ(rows().count(QLatin1Char(' ')), 19);
-    Command(40139);
+    Command(CnCmd::MarkAllOff);
     EXPECT_EQ(rows(), QString());
-    for (UINT id = 40135; id <= 40139; ++id)
+    for (UINT id = CnCmd::MarkOn; id <= CnCmd::MarkAllOff; ++id)
         EXPECT_TRUE(Update(id)) << id;
 }
 
@@ -276,9 +278,9 @@ TEST_F(DBViewTest, MarkCommandsAreDisabledOnAnEmptyGrid)
 {
     Show(QStringLiteral("Empty"));
     EXPECT_EQ(m_view->GetRows(), 1);
-    for (UINT id = 40135; id <= 40139; ++id)
+    for (UINT id = CnCmd::MarkOn; id <= CnCmd::MarkAllOff; ++id)
         EXPECT_FALSE(Update(id)) << id;
-    EXPECT_FALSE(Update(40104));
+    EXPECT_FALSE(Update(CnCmd::Find));
     m_view->OnMarkAllOn();
     EXPECT_EQ(m_grid->GetMarks().Count(), 0);
 }
@@ -312,25 +314,25 @@ TEST_F(DBViewTest, MarkedPrintRangeVisitsExactlyTheMarkedRecords)
 TEST_F(DBViewTest, RecordNavigationFollowsTheEnablingRules)
 {
     Show(QStringLiteral("Book"));
-    EXPECT_FALSE(Update(40100));
-    EXPECT_FALSE(Update(40101));
-    EXPECT_TRUE(Update(40102));
-    EXPECT_TRUE(Update(40103));
-    Command(40103);
+    EXPECT_FALSE(Update(CnCmd::FirstRecord));
+    EXPECT_FALSE(Update(CnCmd::PreviousRecord));
+    EXPECT_TRUE(Update(CnCmd::NextRecord));
+    EXPECT_TRUE(Update(CnCmd::LastRecord));
+    Command(CnCmd::LastRecord);
     EXPECT_EQ(Cell(), QStringLiteral("20,2"));
-    EXPECT_TRUE(Update(40101));
-    EXPECT_FALSE(Update(40102));
-    Command(40101);
+    EXPECT_TRUE(Update(CnCmd::PreviousRecord));
+    EXPECT_FALSE(Update(CnCmd::NextRecord));
+    Command(CnCmd::PreviousRecord);
     EXPECT_EQ(m_grid->GetRow(), 19);
-    Command(40102);
+    Command(CnCmd::NextRecord);
     EXPECT_EQ(m_grid->GetRow(), 20);
-    Command(40100);
+    Command(CnCmd::FirstRecord);
     EXPECT_EQ(m_grid->GetRow(), 1);
     EXPECT_EQ(Position(), 1);
 
     // The view's show command reaches the frame posted, as the frame's own.
-    EXPECT_TRUE(Update(40112));
-    Command(40112);
+    EXPECT_TRUE(Update(CnCmd::ShowInContacts));
+    Command(CnCmd::ShowInContacts);
     EXPECT_TRUE(m_frame.received.isEmpty());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(m_frame.received, QStringList{QStringLiteral("show")});
@@ -339,35 +341,35 @@ TEST_F(DBViewTest, RecordNavigationFollowsTheEnablingRules)
 TEST_F(DBViewTest, RecordNavigationIsDisabledOnAOneRowTable)
 {
     Show(QStringLiteral("One"));
-    for (UINT id = 40100; id <= 40103; ++id)
+    for (UINT id = CnCmd::FirstRecord; id <= CnCmd::LastRecord; ++id)
         EXPECT_FALSE(Update(id)) << id;
 }
 
 TEST_F(DBViewTest, UndoWritesTheOldValueBackAndSelectsItsColumn)
 {
     Show(QStringLiteral("Book"), FALSE, true);
-    EXPECT_FALSE(Update(57643));
+    EXPECT_FALSE(Update(CnCmd::Undo));
     m_grid->SetRow(4);
     ASSERT_TRUE(m_doc->GetCtl()->SetFieldValueByName(QStringLiteral("City"), LxVariant::Str(QStringLiteral("Hull"))));
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Book WHERE Name = 'Person 04'")), QStringList{"Hull"});
     m_grid->SetRow(9);
     m_grid->SetCol(5);
-    EXPECT_TRUE(Update(57643));
+    EXPECT_TRUE(Update(CnCmd::Undo));
     m_frame.received.clear();
-    Command(57643);
+    Command(CnCmd::Undo);
     // Checked through a connection of its own.
     EXPECT_EQ(FileQuery(QStringLiteral("SELECT City FROM Book WHERE Name = 'Person 04'")), QStringList{"Bath"});
     EXPECT_EQ(Cell(), QStringLiteral("4,3"));
     EXPECT_EQ(m_grid->GetTextMatrix(4, 3), QStringLiteral("Bath"));
-    EXPECT_FALSE(Update(57643));
+    EXPECT_FALSE(Update(CnCmd::Undo));
     EXPECT_TRUE(m_frame.received.contains(QStringLiteral("0:Book")));
 
     // An added row's undo is the delete command at the link's window, which the view takes.
     m_doc->GetCtl()->MoveToPosition(6);
     m_doc->RecordUndo(QString());
     MessageRecorder no(IDNO);
-    Command(57643);
-    EXPECT_EQ(no.ids(), std::vector<UINT>{17824});
+    Command(CnCmd::Undo);
+    EXPECT_EQ(no.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
 }
 
 TEST_F(DBViewTest, TheGridMovesTheRecordsetAndFollowsIt)

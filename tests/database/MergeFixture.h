@@ -12,6 +12,7 @@
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnMessageIds.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -69,7 +70,7 @@ public:
     RecordingFrame() : CWnd(static_cast<QWidget*>(this)) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DB_DATACHANGED) {
+        if (message == CnMsg::DataChanged) {
             CDBDoc* doc = CDBDoc::FromHandle(lParam);
             received << QStringLiteral("%1:%2").arg(wParam).arg(doc ? doc->GetTable() : QStringLiteral("gone"));
             return 0;

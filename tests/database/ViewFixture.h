@@ -18,6 +18,8 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/FrameWnd.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -32,7 +34,7 @@ class TestFrame : public CFrameWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DB_DATACHANGED) {
+        if (message == CnMsg::DataChanged) {
             CDBDoc* doc = CDBDoc::FromHandle(lParam);
             received << QStringLiteral("%1:%2").arg(wParam).arg(doc ? doc->GetTable() : QStringLiteral("gone"));
             return 0;
@@ -48,8 +50,8 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
-    ON_COMMAND(40130, OnDeleteRecord)
-    ON_COMMAND(33106, OnShowInContacts)
+    ON_COMMAND(CnCmd::DeleteRecord, OnDeleteRecord)
+    ON_COMMAND(CnCmd::ShowInContactsFrame, OnShowInContacts)
 END_MESSAGE_MAP()
 
 class EnableRecorder : public CCmdUI {

@@ -2,7 +2,7 @@
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "printing/model/LxPrinterDescription.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // The picture commands of the image object: enable rules, values, undo, the effect
 // processing, and the photo dialog with its cell list.
 #include "layout/ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "common/ModalDriver.h"
 #include "common/TestStrings.h"
@@ -19,7 +20,7 @@
 namespace {
 
 TestStrings::Add effectsStrings{
-    {36217, QStringLiteral("Corrects the tones of the selected photograph\nPhoto Enhance")}};
+    {CnCmd::EffectPhoto, QStringLiteral("Corrects the tones of the selected photograph\nPhoto Enhance")}};
 
 struct UiProbe : CCmdUI {
     void Enable(BOOL on) override
@@ -103,8 +104,8 @@ TEST_F(BitmapEffectsTest, EnableRules)
         {"plain", [](CBitmapObj&) {}, true, true, true},
         {"brightness 100", [](CBitmapObj& o) { o.m_nBrightness = 100; }, false, true, true},
         {"brightness 0", [](CBitmapObj& o) { o.m_nBrightness = 0; }, true, false, true},
-        {"monochrome", [](CBitmapObj& o) { o.m_nEffect = CImageObj::EffectMonochrome; }, false, false, true},
-        {"photo", [](CBitmapObj& o) { o.m_nEffect = CImageObj::EffectPhoto; }, false, false, true},
+        {"monochrome", [](CBitmapObj& o) { o.m_nEffect = CnCmd::EffectMonochrome; }, false, false, true},
+        {"photo", [](CBitmapObj& o) { o.m_nEffect = CnCmd::EffectPhoto; }, false, false, true},
         {"one bit", [](CBitmapObj& o) { o.SetImageData(OneBit()); }, false, false, true},
         {"merge field", [&field](CBitmapObj& o) { o.m_pMergeField = &field; }, false, false, false},
         {"no data", [](CBitmapObj& o) { o.FreeImageData(); }, false, false, false},
@@ -113,20 +114,20 @@ TEST_F(BitmapEffectsTest, EnableRules)
         SCOPED_TRACE(c.state);
         m_obj->SetImageData(Photo());
         m_obj->m_nBrightness = m_obj->m_nContrast = 50;
-        m_obj->m_nEffect = CImageObj::EffectNone;
+        m_obj->m_nEffect = CnCmd::EffectNone;
         m_obj->m_pMergeField = nullptr;
         c.set(*m_obj);
-        EXPECT_EQ(Update(36200).enabled, c.brighter);
+        EXPECT_EQ(Update(CnCmd::Brighter).enabled, c.brighter);
         EXPECT_EQ(Update(36201).enabled, c.darker);
-        EXPECT_EQ(Update(36204).enabled, c.effects);
-        EXPECT_EQ(Update(36213).enabled, c.effects);
+        EXPECT_EQ(Update(CnCmd::ImageEffects).enabled, c.effects);
+        EXPECT_EQ(Update(CnCmd::EffectGreyscale).enabled, c.effects);
     }
     m_obj->m_pMergeField = nullptr;
     // The image base disables the commands for clip art and its kind.
     CImageObj base;
     UiProbe ui;
-    ui.m_nID = 36213;
-    EXPECT_TRUE(base.OnCmdMsg(36213, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+    ui.m_nID = CnCmd::EffectGreyscale;
+    EXPECT_TRUE(base.OnCmdMsg(CnCmd::EffectGreyscale, CN_UPDATE_COMMAND_UI, &ui, nullptr));
     EXPECT_FALSE(ui.enabled);
 }
 
@@ -134,22 +135,22 @@ TEST_F(BitmapEffectsTest, CommandsSetTheirValuesAsOneUndoStepEach)
 {
     m_obj->m_nBrightness = 95;
     m_obj->m_bTransparent = 1;
-    Command(36200);
+    Command(CnCmd::Brighter);
     EXPECT_EQ(m_obj->m_nBrightness, 100);
-    EXPECT_FALSE(Update(36200).enabled);
+    EXPECT_FALSE(Update(CnCmd::Brighter).enabled);
     EXPECT_EQ(m_obj->m_bTransparent, 0);
 
     m_obj->m_bTransparent = 1;
     const int steps = m_doc.GetCurrentUndoManager()->GetStepCount();
-    Command(36216);
-    EXPECT_EQ(m_obj->m_nEffect, 36216);
+    Command(CnCmd::EffectWatermark);
+    EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectWatermark);
     EXPECT_EQ(m_obj->m_nBrightness, 95);
     EXPECT_EQ(m_obj->m_nContrast, 10);
     EXPECT_EQ(m_obj->m_bTransparent, 0);
-    EXPECT_TRUE(Update(36216).radio);
-    EXPECT_FALSE(Update(36211).radio);
+    EXPECT_TRUE(Update(CnCmd::EffectWatermark).radio);
+    EXPECT_FALSE(Update(CnCmd::EffectNone).radio);
     EXPECT_EQ(m_doc.GetCurrentUndoManager()->GetStepCount(), steps + 1);
-    Command(36211);
+    Command(CnCmd::EffectNone);
     EXPECT_EQ(m_obj->m_nBrightness, 50);
     EXPECT_EQ(m_obj->m_nContrast, 50);
     EXPECT_EQ(m_doc.GetCurrentUndoManager()->GetStepCount(), steps + 2);
@@ -158,7 +159,7 @@ TEST_F(BitmapEffectsTest, CommandsSetTheirValuesAsOneUndoStepEach)
     m_doc.OnEditUndo();
     auto* restored = dynamic_cast<CBitmapObj*>(m_doc.GetCurrentPageObjList()->GetAt(0));
     ASSERT_TRUE(restored);
-    EXPECT_EQ(restored->m_nEffect, 36216);
+    EXPECT_EQ(restored->m_nEffect, CnCmd::EffectWatermark);
     EXPECT_EQ(restored->m_nBrightness, 95);
 }
 
@@ -166,12 +167,12 @@ TEST_F(BitmapEffectsTest, OneBitPicturesTakeOnlyNoneAndInvert)
 {
     m_obj->SetImageData(OneBit());
     m_obj->m_nBrightness = 70;
-    EXPECT_EQ(m_obj->ApplyEffect(36213), 1);
-    EXPECT_EQ(m_obj->m_nEffect, CImageObj::EffectNone);
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectGreyscale), 1);
+    EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectNone);
     EXPECT_EQ(m_obj->m_nBrightness, 70);
-    EXPECT_EQ(m_obj->OnBrightnessContrast(36200), 0);
-    EXPECT_EQ(m_obj->ApplyEffect(36215), 1);
-    EXPECT_EQ(m_obj->m_nEffect, CImageObj::EffectInvert);
+    EXPECT_EQ(m_obj->OnBrightnessContrast(CnCmd::Brighter), 0);
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectInvert), 1);
+    EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectInvert);
     EXPECT_EQ(m_obj->m_nBrightness, 50);
     m_obj->EnsureEffectCache();
     const LxPackedDib inverted(m_obj->m_effectCache);
@@ -179,7 +180,7 @@ TEST_F(BitmapEffectsTest, OneBitPicturesTakeOnlyNoneAndInvert)
     ASSERT_TRUE(layout);
     EXPECT_EQ(inverted.ColorAt(*layout, 1), (RGBQUAD{0, 0, 0, 0}));  // white became black
     m_obj->FreeImageData();
-    EXPECT_EQ(m_obj->ApplyEffect(36215), 0);
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectInvert), 0);
 }
 
 TEST_F(BitmapEffectsTest, TrimmedPhotoEnhanceChangesOnlyTheSourceRectangle)
@@ -187,7 +188,7 @@ TEST_F(BitmapEffectsTest, TrimmedPhotoEnhanceChangesOnlyTheSourceRectangle)
     CBitmapObj::SetPhotoChooser([](CBitmapObj*) { return 2; });
     m_obj->m_bTrimming = 1;
     m_obj->m_rcSource = RECT(10, 8, 30, 20);
-    EXPECT_EQ(m_obj->ApplyEffect(36217), 1);
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectPhoto), 1);
     EXPECT_EQ(m_obj->m_nPhotoIndex, 2);
     m_obj->EnsureEffectCache();
     const QImage before = CPreparedImage::FromDib(m_obj->m_imageData);
@@ -205,9 +206,9 @@ TEST_F(BitmapEffectsTest, TrimmedPhotoEnhanceChangesOnlyTheSourceRectangle)
     EXPECT_GT(changed, 0);
     // Cancelling the chooser changes nothing.
     CBitmapObj::SetPhotoChooser([](CBitmapObj*) { return CImagePhotoDlg::Cancelled; });
-    m_obj->m_nEffect = CImageObj::EffectNone;
-    EXPECT_EQ(m_obj->ApplyEffect(36217), 0);
-    EXPECT_EQ(m_obj->m_nEffect, CImageObj::EffectNone);
+    m_obj->m_nEffect = CnCmd::EffectNone;
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectPhoto), 0);
+    EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectNone);
     EXPECT_EQ(m_obj->m_nPhotoIndex, 2);
 }
 
@@ -216,13 +217,13 @@ TEST_F(BitmapEffectsTest, EffectProcessingFollowsTheSettings)
     // Neutral settings make no cache; grey and watermark do.
     m_obj->EnsureEffectCache();
     EXPECT_TRUE(m_obj->m_effectCache.isEmpty());
-    m_obj->m_nEffect = CImageObj::EffectGreyscale;
+    m_obj->m_nEffect = CnCmd::EffectGreyscale;
     m_obj->EnsureEffectCache();
     const QImage grey = CPreparedImage::FromDib(m_obj->m_effectCache);
     ASSERT_FALSE(grey.isNull());
     EXPECT_EQ(qRed(grey.pixel(20, 10)), qBlue(grey.pixel(20, 10)));
     m_obj->m_effectCache.clear();
-    m_obj->m_nEffect = CImageObj::EffectMonochrome;
+    m_obj->m_nEffect = CnCmd::EffectMonochrome;
     m_obj->EnsureEffectCache();
     const auto info = GetDibInfoHeader(LxPackedDib(m_obj->m_effectCache));
     ASSERT_TRUE(info);
@@ -237,7 +238,7 @@ class PhotoDialogTest : public BitmapEffectsTest {};
 TEST_F(PhotoDialogTest, CellSixIsChosenByOkAndByDoubleClick)
 {
     for (bool doubleClick : {false, true}) {
-        m_obj->m_nEffect = CImageObj::EffectNone;
+        m_obj->m_nEffect = CnCmd::EffectNone;
         m_obj->m_nPhotoIndex = 4;
         WhenModalShows<CImagePhotoDlg>([doubleClick](CImagePhotoDlg* dlg) {
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Select Photo Enhance"));
@@ -261,22 +262,22 @@ TEST_F(PhotoDialogTest, CellSixIsChosenByOkAndByDoubleClick)
             else
                 dlg->OnOK();
         });
-        EXPECT_EQ(m_obj->ApplyEffect(36217), 1);
+        EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectPhoto), 1);
         EXPECT_EQ(m_obj->m_nPhotoIndex, 6);
-        EXPECT_EQ(m_obj->m_nEffect, 36217);
+        EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectPhoto);
     }
 }
 
 TEST_F(PhotoDialogTest, CancelKeepsEverything)
 {
-    m_obj->m_nEffect = CImageObj::EffectSepia;
+    m_obj->m_nEffect = CnCmd::EffectSepia;
     m_obj->m_nPhotoIndex = 3;
     WhenModalShows<CImagePhotoDlg>([](CImagePhotoDlg* dlg) {
         dlg->GetCellList()->SetCurSel(7);
         dlg->reject();
     });
-    EXPECT_EQ(m_obj->ApplyEffect(36217), 0);
-    EXPECT_EQ(m_obj->m_nEffect, CImageObj::EffectSepia);
+    EXPECT_EQ(m_obj->ApplyEffect(CnCmd::EffectPhoto), 0);
+    EXPECT_EQ(m_obj->m_nEffect, CnCmd::EffectSepia);
     EXPECT_EQ(m_obj->m_nPhotoIndex, 3);
 }
 

@@ -1,6 +1,8 @@
 // Pictures in and out of image objects: clipboard formats, merged columns, the return-address
 // picture and the picture record of the oldest layouts.
 #include "ShapeObjectSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "common/MessageRecorder.h"
 #include "common/MetafileWriter.h"
@@ -19,9 +21,9 @@
 namespace {
 
 TestStrings::Add exchangeStrings{
-    {20229, QStringLiteral("0,1,-1,2,3,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,"
+    {CnStr::DisplayMap, QStringLiteral("0,1,-1,2,3,-1,4,8,5,-1,6,7,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,"
                            "25,26,27")},
-    {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
+    {CnStr::UnreadablePicture, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
 
 QByteArray FilledDib(int w, int h, int bits = 24)
 {
@@ -199,7 +201,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     EXPECT_EQ(obj.m_bFirstMerge, 0);
     EXPECT_EQ(obj.m_strOriginalName, QStringLiteral("[Name]"));
     EXPECT_EQ(link.askedColumn, 27);
-    EXPECT_EQ(obj.m_nEffect, CImageObj::EffectPhoto);
+    EXPECT_EQ(obj.m_nEffect, CnCmd::EffectPhoto);
     EXPECT_EQ(obj.m_nPhotoIndex, 3);
 
     // Later merges carry the visible part over, scaled to the new picture.
@@ -209,7 +211,7 @@ TEST_F(BitmapExchangeTest, MergedPictures)
     link.option = LxVariant::I4(0x20);
     obj.ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(obj.m_rcSource, RECT(20, 10, 60, 30));
-    EXPECT_EQ(obj.m_nEffect, CImageObj::EffectNone);
+    EXPECT_EQ(obj.m_nEffect, CnCmd::EffectNone);
     EXPECT_EQ(obj.m_nPhotoIndex, 2);
 
     // A 32-bit picture is refused and the old one freed.

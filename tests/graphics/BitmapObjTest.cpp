@@ -1,6 +1,8 @@
 // The image object: picture data and geometry, its archive record and package element, the
 // first-generation records it is rebuilt from, and what damaged stored pictures leave.
 #include "layout/ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "common/MessageRecorder.h"
 #include "common/MetafileWriter.h"
@@ -23,8 +25,9 @@
 
 namespace {
 
-TestStrings::Add bitmapStrings{{6501, QStringLiteral("Image")},
-                               {6030, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
+TestStrings::Add bitmapStrings{
+    {6501, QStringLiteral("Image")},
+    {CnStr::UnreadablePicture, QStringLiteral("%1\nNon-corresponding format, or the format is incorrect.")}};
 
 // A 24-bit picture whose pixel (x, y) from the top is (x, y, 7), at the given resolution.
 QByteArray Dib(int w, int h, LONG pelsPerMeter = 0)
@@ -95,7 +98,7 @@ TEST_F(BitmapObjTest, NewObjectDefaultsAndNaturalSizes)
 {
     CBitmapObj obj(RECT(0, 0, 4, 100));
     EXPECT_EQ(obj.m_pen.lopnStyle, PS_NULL);
-    EXPECT_EQ(obj.m_nEffect, CImageObj::EffectNone);
+    EXPECT_EQ(obj.m_nEffect, CnCmd::EffectNone);
     EXPECT_EQ(obj.m_nBrightness, 50);
     EXPECT_EQ(obj.m_nContrast, 50);
     EXPECT_EQ(obj.m_nPhotoIndex, 4);
@@ -219,19 +222,19 @@ TEST_F(BitmapObjTest, CopiesOwnTheirBlocks)
     obj.SetImageData(Dib(8, 8));
     obj.UpdateOriginalData(FALSE);
     obj.m_effectCache = Dib(8, 8);
-    obj.m_nEffect = CImageObj::EffectSepia;
+    obj.m_nEffect = CnCmd::EffectSepia;
     obj.m_strOriginalName = QStringLiteral("/pictures/cat.bmp");
     std::unique_ptr<CBitmapObj> copy(static_cast<CBitmapObj*>(obj.Clone().release()));
     EXPECT_EQ(copy->m_imageData, obj.m_imageData);
     EXPECT_NE(copy->m_imageData.constData(), obj.m_imageData.constData());
     EXPECT_NE(copy->m_originalBytes.constData(), obj.m_originalBytes.constData());
-    EXPECT_EQ(copy->m_nEffect, CImageObj::EffectSepia);
+    EXPECT_EQ(copy->m_nEffect, CnCmd::EffectSepia);
     EXPECT_EQ(copy->m_strOriginalName, obj.m_strOriginalName);
     EXPECT_TRUE(copy->m_effectCache.isEmpty());
-    copy->m_nEffect = CImageObj::EffectInvert;
+    copy->m_nEffect = CnCmd::EffectInvert;
     copy->CopyStyle(copy.get(), 0xFFFFFFFFu);
     EXPECT_FALSE(obj.m_effectCache.isEmpty());
-    EXPECT_EQ(obj.m_nEffect, CImageObj::EffectSepia);
+    EXPECT_EQ(obj.m_nEffect, CnCmd::EffectSepia);
 }
 
 TEST_F(BitmapObjTest, LoadingKeepsTheNameOnlyWithThePictureAndTheJpegOnlyFromItsFile)
@@ -276,7 +279,7 @@ TEST_F(BitmapObjTest, ArchiveRecordByteForByte)
     obj.m_rcSource = RECT(10, 20, 110, 220);
     obj.m_bTransparent = 1;
     obj.m_nPhotoIndex = 7;
-    obj.m_nEffect = CImageObj::EffectMonochrome;
+    obj.m_nEffect = CnCmd::EffectMonochrome;
     const QByteArray record = WriteBaseRecord(obj, 81);
     CLxObj base(obj.m_rect);
     base.CopyFrom(obj);
@@ -345,7 +348,7 @@ struct LegacyFields {
     QByteArray block;
     DWORD flags = 0x31;  // transparent, photo index 3
     DWORD align = 4;
-    DWORD effect = CImageObj::EffectSepia, brightness = 60, contrast = 70;
+    DWORD effect = CnCmd::EffectSepia, brightness = 60, contrast = 70;
 };
 
 QByteArray LegacyRecord(int schema, const LegacyFields& f)
@@ -401,9 +404,9 @@ TEST_F(BitmapObjTest, FirstGenerationRecordsBecomeImageObjects)
         UINT penStyle;
         int align, effect, brightness, photoIndex, transparent;
     } cases[] = {
-        {0, 1, 5, PS_SOLID, 0, CImageObj::EffectInvert, 50, 4, 0},
-        {1, 0, 5, PS_NULL, 4, CImageObj::EffectInvert, 50, 4, 0},
-        {2, 1, 10, PS_SOLID, 4, CImageObj::EffectSepia, 60, 3, 1},
+        {0, 1, 5, PS_SOLID, 0, CnCmd::EffectInvert, 50, 4, 0},
+        {1, 0, 5, PS_NULL, 4, CnCmd::EffectInvert, 50, 4, 0},
+        {2, 1, 10, PS_SOLID, 4, CnCmd::EffectSepia, 60, 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.schema);
@@ -558,7 +561,7 @@ TEST_F(BitmapObjTest, PackageAttributesAndDefaults)
 {
     CBitmapObj obj(RECT(0, 0, 100, 100));
     obj.m_rcSource = RECT(10, 20, 110, 220);
-    obj.m_nEffect = CImageObj::EffectMonochrome;
+    obj.m_nEffect = CnCmd::EffectMonochrome;
     obj.m_strOriginalName = QStringLiteral("C:\\pictures\\cat.png");
     PackageWriter writer(&m_doc);
     LxXmlElement element = writer.package.CreateElement(QStringLiteral("image:image"), writer.body);
@@ -570,7 +573,7 @@ TEST_F(BitmapObjTest, PackageAttributesAndDefaults)
 
     CBitmapObj back;
     XmlRoundTrip(obj, back, &m_doc, QStringLiteral("image:image"));
-    EXPECT_EQ(back.m_nEffect, CImageObj::EffectMonochrome);
+    EXPECT_EQ(back.m_nEffect, CnCmd::EffectMonochrome);
     EXPECT_EQ(back.m_rcSource, obj.m_rcSource);
 
     // Missing attributes take their defaults, bytes 26-29 of the record are cleared.
@@ -725,13 +728,13 @@ TEST_F(BitmapObjTest, PanelKeepsItsFifteenValues)
     EXPECT_EQ(panel.m_nMonoExchangeMethod, 3);
     EXPECT_EQ(panel.m_nMonoRatioRed, 30);
     EXPECT_EQ(panel.m_clrTransparent, COLORREF(0xFFFFFF));
-    panel.m_nEffect = 36214;
+    panel.m_nEffect = CnCmd::EffectSepia;
     panel.m_nMonoNichi = 200;
     panel.SaveProfile();
     EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Objects\\Bitmap"), QStringLiteral("MonoNichi"), 0), 200);
     CBitmapPanel again;
     again.LoadProfile();
-    EXPECT_EQ(again.m_nEffect, 36214);
+    EXPECT_EQ(again.m_nEffect, CnCmd::EffectSepia);
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

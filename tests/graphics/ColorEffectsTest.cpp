@@ -1,4 +1,5 @@
 #include "DibTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "graphics/ColorEffects.h"
 
@@ -21,7 +22,7 @@ LxPackedDib Ramp24(int width = 16, int height = 16)
 
 TEST(ApplyColorEffectToDib, NeutralSettingsLeaveEveryPixel)
 {
-    for (UINT effect : {ID_EFFECT_NONE, ID_EFFECT_WATERMARK, ID_EFFECT_MONOCHROME, UINT(0)}) {
+    for (UINT effect : {CnCmd::EffectNone, CnCmd::EffectWatermark, CnCmd::EffectMonochrome, 0}) {
         LxPackedDib dib = Ramp24();
         const QByteArray before = dib.Bytes();
         ApplyColorEffectToDib(dib, effect, 1.0, 0);
@@ -39,15 +40,15 @@ TEST(ApplyColorEffectToDib, ColourChangeThenGammaThenOffset)
     };
     const Case cases[] = {
         // Blue 10, green 20, red 30 give grey 21.
-        {ID_EFFECT_GREYSCALE, 1.0, 0, 0x1E140A, 0x151515},
-        {ID_EFFECT_SEPIA, 1.0, 0, 0x1E140A, 0x13100B},
-        {ID_EFFECT_INVERT, 1.0, 0, 0x1E140A, 0xE1EBF5},
+        {CnCmd::EffectGreyscale, 1.0, 0, 0x1E140A, 0x151515},
+        {CnCmd::EffectSepia, 1.0, 0, 0x1E140A, 0x13100B},
+        {CnCmd::EffectInvert, 1.0, 0, 0x1E140A, 0xE1EBF5},
         // 0 counts as 10 in the gamma step; 200 becomes 256 - (56 / 128)^2 x 128.
-        {ID_EFFECT_NONE, 2.0, 0, 0x00C880, 0x00E780},
-        {ID_EFFECT_NONE, 0.5, 0, 0xFF0001, 0xF4230B},
-        {ID_EFFECT_NONE, 1.0, 100, 0xC80010, 0xFF6474},
-        {ID_EFFECT_NONE, 1.0, -50, 0x1E6432, 0x003200},
-        {ID_EFFECT_INVERT, 2.0, 10, 0x000000, 0xFFFFFF},
+        {CnCmd::EffectNone, 2.0, 0, 0x00C880, 0x00E780},
+        {CnCmd::EffectNone, 0.5, 0, 0xFF0001, 0xF4230B},
+        {CnCmd::EffectNone, 1.0, 100, 0xC80010, 0xFF6474},
+        {CnCmd::EffectNone, 1.0, -50, 0x1E6432, 0x003200},
+        {CnCmd::EffectInvert, 2.0, 10, 0x000000, 0xFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.effect << " gamma " << c.gamma << " offset " << c.offset);
@@ -61,7 +62,7 @@ TEST(ApplyColorEffectToDib, ColourTablePicturesKeepTheirIndices)
 {
     LxPackedDib dib = FromValues(4, 1, 8, {0, 1, 2, 255}, Greys(256));
     const std::vector<uint32_t> indices = Values(dib);
-    ApplyColorEffectToDib(dib, ID_EFFECT_INVERT, 1.0, 0);
+    ApplyColorEffectToDib(dib, CnCmd::EffectInvert, 1.0, 0);
     EXPECT_EQ(Values(dib), indices);
     const auto l = dib.Check();
     EXPECT_EQ(dib.ColorAt(*l, 0), (RGBQUAD{255, 255, 255, 0}));
@@ -69,7 +70,7 @@ TEST(ApplyColorEffectToDib, ColourTablePicturesKeepTheirIndices)
     // No table to change: a plain 16-bit picture stays as it is.
     LxPackedDib deep = FromValues(2, 1, 16, {0x1234, 0x7FFF});
     const QByteArray before = deep.Bytes();
-    ApplyColorEffectToDib(deep, ID_EFFECT_INVERT, 1.0, 0);
+    ApplyColorEffectToDib(deep, CnCmd::EffectInvert, 1.0, 0);
     EXPECT_EQ(deep.Bytes(), before);
 }
 

@@ -3,6 +3,7 @@
 // fields set to boundary values) runs clean under the sanitizers and answers only blocks that
 // check.
 #include "DibTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "graphics/ColorEffects.h"
 #include "graphics/DibHelpers.h"
@@ -95,7 +96,7 @@ Results ThroughEveryEntryPoint(const LxPackedDib& dib)
         ++counted.table;
     {
         LxPackedDib copy = dib;
-        ApplyColorEffectToDib(copy, ID_EFFECT_SEPIA, 2.0, 20);
+        ApplyColorEffectToDib(copy, CnCmd::EffectSepia, 2.0, 20);
         if (copy.Bytes() != before)
             ++(dib.InfoHeader().biBitCount == 24 ? counted.pixels : counted.table);
     }

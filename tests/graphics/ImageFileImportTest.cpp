@@ -1,5 +1,6 @@
 #include "common/MessageRecorder.h"
 #include "common/MetafileWriter.h"
+#include "resources/CnStringIds.h"
 
 #include "graphics/ImageFileHelpers.h"
 #include "graphics/ImageFileLoader.h"
@@ -275,7 +276,7 @@ TEST_F(ImageImport, MetafileReadersTellMissingDataOnlyWhenShowing)
     MessageRecorder messages;
     CImageFileLoader shown(missing, true);
     EXPECT_TRUE(ReadPlaceableMetafile(CImageFileData(missing, &shown)).isNull());
-    EXPECT_EQ(messages.ids(), std::vector<UINT>({6301}));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>({CnStr::FileNotOpened}));
 
     // A file beyond 256 MiB is not read at all (the file is sparse: nothing is written).
     const QString big = dir.filePath(QStringLiteral("big.wmf"));

@@ -3,6 +3,8 @@
 // and the sheet drawing that shows it; damaged catalogues leave entries out.
 #include "ObjectTestSupport.h"
 #include "ThemeTestSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "common/GeometryPrinter.h"
 #include "common/GoldenImage.h"
@@ -84,8 +86,7 @@ protected:
     DWORD m_savedModelCode = 0;
 };
 
-constexpr UINT kThemeNone = 34100, kAfterThemes = 33001;
-constexpr UINT kStringNone = 1307;
+constexpr UINT kAfterThemes = 33001;
 
 // A window whose theme menu its update handler rebuilds, as the layout document's does.
 class ThemeMenuOwner : public QWidget, public CWnd {
@@ -95,7 +96,7 @@ public:
     void OnUpdateTheme(CCmdUI* ui)
     {
         updated.push_back(ui->m_nID);
-        themes.FillMenu(ui, selected, kStringNone);
+        themes.FillMenu(ui, selected, CnStr::None);
     }
     void OnUpdateAfter(CCmdUI* ui) { updated.push_back(ui->m_nID); }
     void OnTheme(UINT id) { chosen.push_back(id); }
@@ -109,9 +110,9 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(ThemeMenuOwner, CWnd)
-    ON_UPDATE_COMMAND_UI(kThemeNone, OnUpdateTheme)
+    ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateTheme)
     ON_UPDATE_COMMAND_UI(kAfterThemes, OnUpdateAfter)
-    ON_COMMAND_RANGE(34100, 34199, OnTheme)
+    ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnTheme)
 END_MESSAGE_MAP()
 
 TEST_F(BkgrThemeTest, ThemeSetsAndTheComboBox)
@@ -260,7 +261,7 @@ TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
 {
     ThemeMenuOwner owner;
     QMenu menu(&owner);
-    menu.addAction(owner.commands.Action(kThemeNone));
+    menu.addAction(owner.commands.Action(CnCmd::BackgroundTheme));
     QAction* after = owner.commands.Action(kAfterThemes);
     after->setText(QStringLiteral("After"));
     menu.addAction(after);
@@ -272,7 +273,7 @@ TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
         owner.updated.clear();
         UpdatePopupMenuUI(&owner, &menu, TRUE);
         // The walk goes on after the items the handler made, which stay enabled.
-        EXPECT_EQ(owner.updated, (std::vector<UINT>{kThemeNone, kAfterThemes}));
+        EXPECT_EQ(owner.updated, (std::vector<UINT>{CnCmd::BackgroundTheme, kAfterThemes}));
         EXPECT_EQ(MenuTexts(menu), (QStringList{QStringLiteral("(None)"), QStringLiteral("Card 62 mm on 102 mm"),
                                             QStringLiteral("Tag *"), QStringLiteral("After")}));
         std::vector<UINT> ids;
@@ -280,7 +281,7 @@ TEST_F(BkgrThemeTest, ThemeMenuIsRebuiltDuringItsUpdate)
             ids.push_back(LxCommandRegistry::CommandId(a));
             EXPECT_EQ(a->isEnabled(), a != after) << "the last has no command handler";
         }
-        EXPECT_EQ(ids, (std::vector<UINT>{34100, 34101, 34102, kAfterThemes}));
+        EXPECT_EQ(ids, (std::vector<UINT>{CnCmd::BackgroundTheme, 34101, 34102, kAfterThemes}));
     }
     // An item made by the update sends its command to the window.
     menu.actions().at(2)->trigger();

@@ -8,6 +8,7 @@
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
+#include "resources/CnStringIds.h"
 
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
@@ -37,11 +38,7 @@
 
 namespace {
 
-constexpr UINT kFailedToOpen = 61697;
-constexpr UINT kBadFormat = 61877;
 constexpr UINT kUnexpectedObject = 61878;
-constexpr UINT kCannotSave = 1351;
-constexpr UINT kObjectsLeftOut = 1352;
 constexpr std::mt19937::result_type kSeed = 0x1A7E1;
 
 const uint32_t kBoundaries[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
@@ -157,12 +154,14 @@ protected:
         const BOOL opened = d.OnOpenDocument(path);
         if (opened) {
             // An import that left records out says so; nothing else speaks up.
-            EXPECT_EQ(messages.ids(), d.m_bObjectsLeftOut ? std::vector<UINT>{kObjectsLeftOut} : std::vector<UINT>{})
+            EXPECT_EQ(messages.ids(),
+                      d.m_bObjectsLeftOut ? std::vector<UINT>{CnStr::ObjectsLeftOut} : std::vector<UINT>{})
                 << m.what;
         } else {
             ASSERT_EQ(messages.ids().size(), 1u) << m.what;
             const UINT id = messages.ids().front();
-            EXPECT_TRUE(id == kFailedToOpen || id == kBadFormat || id == kUnexpectedObject) << m.what << ": " << id;
+            EXPECT_TRUE(id == CnStr::FailedToOpen || id == CnStr::BadFormat || id == kUnexpectedObject)
+                << m.what << ": " << id;
             EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << m.what;
         }
         ASSERT_NE(d.GetCurrentPage(), nullptr) << m.what;
@@ -173,7 +172,8 @@ protected:
             const bool savable = !d.HoldsUnsavableObjects();
             messages.messages.clear();
             EXPECT_EQ(d.OnSaveDocument(Path(QStringLiteral("resaved.lbx"))), savable ? TRUE : FALSE) << m.what;
-            EXPECT_EQ(messages.ids(), savable ? std::vector<UINT>{} : std::vector<UINT>{kCannotSave}) << m.what;
+            EXPECT_EQ(messages.ids(), savable ? std::vector<UINT>{} : std::vector<UINT>{CnStr::CannotSaveObjects})
+                << m.what;
             if (!savable) {
                 // Without its objects the rest of what was read (sheets, cut lines, fields)
                 // saves.

@@ -2,6 +2,7 @@
 #include "PageTestSupport.h"
 #include "RecordingMergeLink.h"
 #include "common/MessageRecorder.h"
+#include "resources/CnStringIds.h"
 
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -176,7 +177,7 @@ TEST_F(DocFilesTest, AnOpenPackageStaysLockedAndTheLockMovesWithSaves)
     // The rectangle came back as a stand-in, which would refuse the save by itself.
     second.GetCurrentPageObjList()->DeleteAll();
     EXPECT_FALSE(second.OnSaveDocument(Path("x.lbx")));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToSave});
     EXPECT_EQ(Bytes(Path("x.lbx")), before);
 
     // Saving elsewhere moves the lock; a failed save keeps it.
@@ -222,7 +223,7 @@ TEST_F(DocFilesTest, PackagesThatFailToLoadShowTheMessageAndFail)
         d.AddObject(new KeptRect(RECT(0, 0, 1, 1)), FALSE);
         MessageRecorder messages;
         EXPECT_FALSE(d.OnOpenDocument(Path(name))) << name;
-        EXPECT_EQ(messages.ids(), std::vector<UINT>{61697}) << name;
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToOpen}) << name;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 0) << name;
         EXPECT_FALSE(d.m_hLockFile.IsLocked());
     }
@@ -462,7 +463,7 @@ TEST_F(DocFilesTest, ASaveWithoutAPathAsksForOneAndACancelledPromptSavesNothing)
         MessageRecorder messages(IDYES);
         FilePrompter prompt{QString()};
         EXPECT_FALSE(d.SaveModified());
-        EXPECT_EQ(messages.ids(), std::vector<UINT>{61699});
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::AskToSave});
         EXPECT_EQ(prompt.requests.size(), 1u);
     }
     {
@@ -559,7 +560,7 @@ TEST_F(DocFilesTest, TheLastUsedLayoutIsLeftAloneWhenItCannotBeTakenOrTheUserCan
         ASSERT_EQ(d.GetCurrentPageObjList()->GetCount(), 1) << c;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetAt(0)->m_rect, RECT(5, 5, 50, 50)) << c;
         EXPECT_TRUE(d.m_strTempFile.isEmpty()) << c;
-        EXPECT_EQ(messages.ids(), c == Cancelled ? std::vector<UINT>{61699} : std::vector<UINT>{}) << c;
+        EXPECT_EQ(messages.ids(), c == Cancelled ? std::vector<UINT>{CnStr::AskToSave} : std::vector<UINT>{}) << c;
     }
 }
 
@@ -628,7 +629,7 @@ TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
         MessageRecorder messages;
         EXPECT_FALSE(d.OnSaveDocument(Path(name))) << name;
         EXPECT_FALSE(d.DoSave(Path(name), TRUE)) << name;
-        EXPECT_EQ(messages.ids(), (std::vector<UINT>{1351, 1351})) << name;
+        EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::CannotSaveObjects, CnStr::CannotSaveObjects})) << name;
         EXPECT_EQ(Bytes(Path(name)), before) << name;
         EXPECT_TRUE(d.IsModified()) << name;
         EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision) << name;
@@ -701,7 +702,7 @@ TEST_F(DocFilesTest, AnObjectThatCannotBeWrittenFailsTheSaveAndChangesNothing)
     const QString revision = d.m_pSummaryInfo->GetRevision();
     MessageRecorder messages;
     EXPECT_FALSE(d.OnSaveDocument(Path("kept.lbx")));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{61698});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToSave});
     EXPECT_EQ(Bytes(Path("kept.lbx")), before);
     EXPECT_TRUE(d.IsModified());
     EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision);
@@ -739,7 +740,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         MessageRecorder messages;
         ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl"))) << c.what;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 1) << c.what;
-        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{1352} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{CnStr::ObjectsLeftOut} : std::vector<UINT>{}) << c.what;
         EXPECT_EQ(bool(d.m_bObjectsLeftOut), c.leftOut) << c.what;
         // Without the dropped records the rectangle alone would save: the mark keeps it from
         // that too.
@@ -747,7 +748,8 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         d.GetCurrentPageObjList()->DeleteAll();
         messages.messages.clear();
         EXPECT_EQ(d.OnSaveDocument(Path("new.lbx")), c.leftOut ? FALSE : TRUE) << c.what;
-        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{1351} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{CnStr::CannotSaveObjects} : std::vector<UINT>{})
+            << c.what;
         EXPECT_EQ(QFile::exists(Path("new.lbx")), !c.leftOut) << c.what;
         d.CloseLockFile();
         QFile::remove(Path("new.lbx"));
@@ -789,7 +791,7 @@ TEST_F(DocFilesTest, APackageWhoseOnlyFaultIsItsRootDoesNotOpen)
         d.InitNewDocument(FALSE);
         MessageRecorder messages;
         EXPECT_EQ(d.OnOpenDocument(Path("root.lbx")), c.opens ? TRUE : FALSE) << c.what;
-        EXPECT_EQ(messages.ids(), c.opens ? std::vector<UINT>{} : std::vector<UINT>{61697}) << c.what;
+        EXPECT_EQ(messages.ids(), c.opens ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << c.what;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), c.opens ? 1 : 0) << c.what;
         d.CloseLockFile();
     }

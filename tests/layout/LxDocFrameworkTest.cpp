@@ -7,6 +7,7 @@
 #include "platform/LxProfile.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <memory>
 
 namespace {
-
-constexpr UINT kDetectMedia = 35010;
 
 class MainFrame : public CFrameWnd {
 public:
@@ -27,7 +26,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(MainFrame, CFrameWnd)
-    ON_COMMAND(kDetectMedia, OnDetectMedia)
+    ON_COMMAND(CnCmd::DetectMedia, OnDetectMedia)
 END_MESSAGE_MAP()
 
 class ExposedDoc : public CLxDoc {
@@ -40,10 +39,10 @@ using LxDocFrameworkTest = ObjectTest;
 TEST_F(LxDocFrameworkTest, NewDocumentPostsMediaDetectionToTheMainWindow)
 {
     ExposedDoc doc;
-    EXPECT_FALSE(doc.PostToMainWindow(kDetectMedia));  // no application
+    EXPECT_FALSE(doc.PostToMainWindow(CnCmd::DetectMedia));  // no application
 
     CWinApp app;
-    EXPECT_FALSE(doc.PostToMainWindow(kDetectMedia));  // no main window
+    EXPECT_FALSE(doc.PostToMainWindow(CnCmd::DetectMedia));  // no main window
     auto frame = std::make_unique<MainFrame>();
     app.m_pMainWnd = frame.get();
 
@@ -62,11 +61,11 @@ TEST_F(LxDocFrameworkTest, NewDocumentPostsMediaDetectionToTheMainWindow)
     SetUserProfile(nullptr);
 
     // A posted command for a main window that is gone is dropped.
-    EXPECT_TRUE(doc.PostToMainWindow(kDetectMedia));
+    EXPECT_TRUE(doc.PostToMainWindow(CnCmd::DetectMedia));
     frame.reset();
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(doc.PostToMainWindow(kDetectMedia));
+    EXPECT_FALSE(doc.PostToMainWindow(CnCmd::DetectMedia));
 }
 
 TEST_F(LxDocFrameworkTest, LayoutViewsAreFrameworkViewsOfTheDocument)

@@ -2,6 +2,8 @@
 // document attaches its merge link and restores the layout tree's selection, and the file
 // dialogs list the layout filters.
 #include "ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include "HomeSandbox.h"
 #include "common/MessageRecorder.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr UINT kFirstRecentFile = 57616;
 constexpr UINT kLayoutResource = 128;
 
 // The application's template, without frames: a new document is a layout document.
@@ -119,7 +120,7 @@ TEST_F(LxDocManagerTest, FilesNeverOpenAsDocuments)
     EXPECT_EQ(m_app.OpenDocumentFile(path), nullptr);
     // A recent file.
     Manager()->AddToRecentFileList(path);
-    EXPECT_TRUE(m_app.OnCmdMsg(kFirstRecentFile, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(m_app.OnCmdMsg(CnCmd::FileMruFirst, CN_COMMAND, nullptr, nullptr));
 
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(m_template->opens, 0);
@@ -130,7 +131,7 @@ TEST_F(LxDocManagerTest, FilesNeverOpenAsDocuments)
     // Without any layout document the failure is shown.
     m_shell.activeDocument = nullptr;
     EXPECT_EQ(m_app.OpenDocumentFile(path), nullptr);
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToOpen});
 }
 
 TEST_F(LxDocManagerTest, ANewDocumentAttachesItsMergeLinkThenRestoresTheTreeSelection)

@@ -4,6 +4,8 @@
 #include "ObjectTestSupport.h"
 #include "PageTestSupport.h"
 #include "ThemeTestSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include "graphics/SineObj.h"
 #include "common/SettingsSandbox.h"
@@ -55,7 +57,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(SheetView, CLxView)
-    ON_MESSAGE(LxSheetChangeMessage::Message, OnSheetChange)
+    ON_MESSAGE(CnMsg::SheetChange, OnSheetChange)
 END_MESSAGE_MAP()
 
 // A document that either belongs to a template (the application's) or not (previews).
@@ -308,7 +310,7 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     doc->AddView(&view);
 
     // 34101 is the set's first theme; the view learns where the label goes and the flags.
-    EXPECT_TRUE(doc->OnCmdMsg(LxDocCommand::BackgroundTheme + 1, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(CnCmd::BackgroundTheme + 1, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(sheet->backgroundTheme, 11);
     EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, 11);
     ASSERT_EQ(view.kinds, std::vector<WPARAM>{0x800});
@@ -318,7 +320,7 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     EXPECT_EQ(view.themes[0].flag2000, 0x2000);
 
     // 34100 is no theme: the view is given the paper.
-    EXPECT_TRUE(doc->OnCmdMsg(LxDocCommand::BackgroundTheme, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(CnCmd::BackgroundTheme, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(sheet->backgroundTheme, 0);
     RECT paper;
     doc->GetSheetRects(&paper, nullptr, TRUE);
@@ -326,7 +328,7 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
     EXPECT_EQ(view.themes[1].inside, paper);
 
     // The format commands count from 34301.
-    EXPECT_TRUE(doc->OnCmdMsg(LxDocCommand::ThemeFormat + 2, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(CnCmd::ThemeFormat + 2, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(sheet->backgroundTheme, 12);
 
     // An unknown theme sends nothing but is stored.
@@ -347,7 +349,8 @@ TEST_F(SheetChangeTest, ThemeCommandsAndTheViewMessage)
 TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
 {
     QMenu themes;
-    themes.addAction(LxCommandRegistry::MenuCommand(&themes, LxDocCommand::BackgroundTheme, QStringLiteral("Themes"), doc.get()));
+    themes.addAction(
+        LxCommandRegistry::MenuCommand(&themes, CnCmd::BackgroundTheme, QStringLiteral("Themes"), doc.get()));
 
     sheet->backgroundTheme = 12;
     UpdatePopupMenuUI(doc.get(), &themes, TRUE);
@@ -369,7 +372,7 @@ TEST_F(SheetChangeTest, ThemeMenusListTheSetWithTheCurrentThemeChecked)
     for (const WORD media : {WORD(0), WORD(4), WORD(2), WORD(10)}) {
         SCOPED_TRACE(media);
         QMenu menu;
-        menu.addAction(LxCommandRegistry::MenuCommand(&menu, LxDocCommand::ThemeFormat, QStringLiteral("Formats"), doc.get()));
+        menu.addAction(LxCommandRegistry::MenuCommand(&menu, CnCmd::ThemeFormat, QStringLiteral("Formats"), doc.get()));
         sheet->media = media;
         sheet->backgroundTheme = 11;
         UpdatePopupMenuUI(doc.get(), &menu, TRUE);
@@ -465,9 +468,9 @@ TEST_F(SheetChangeTest, PrinterSetupCommandsReachThePrintSetUp)
 {
     const LxPrintSetupHook::Run previous = LxPrintSetupHook::Install(nullptr);
     // Nothing installed: the commands go on to the next target.
-    EXPECT_FALSE(doc->OnCmdMsg(LxDocCommand::PageSetup, CN_COMMAND, nullptr, nullptr));
+    EXPECT_FALSE(doc->OnCmdMsg(CnCmd::PageSetup, CN_COMMAND, nullptr, nullptr));
     LxPrintSetupHook::Install(&RecordSetup);
-    for (const UINT command : {UINT(LxDocCommand::PageSetup), UINT(LxDocCommand::PrintSetup)}) {
+    for (const UINT command : {UINT(CnCmd::PageSetup), UINT(CnCmd::PrintSetup)}) {
         g_setupCall = {};
         EXPECT_TRUE(doc->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr));
         EXPECT_EQ(g_setupCall.doc, doc.get());

@@ -12,6 +12,7 @@
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "printing/model/LXPrinter.h"
+#include "resources/CnCommandIds.h"
 
 #include <QFile>
 
@@ -119,13 +120,13 @@ TEST_F(DocTest, ANewDocumentHasOnePageAndASummary)
     EXPECT_NE(fresh.m_pSummaryInfo->GetCreatedTime(), 0u);
     EXPECT_EQ(fresh.GetCurrentBackground()->m_pDocument, &fresh);
     // "NewSize" 2 (its default) lets a new layout take the loaded media.
-    EXPECT_EQ(fresh.posted, std::vector<UINT>{35010});
+    EXPECT_EQ(fresh.posted, std::vector<UINT>{CnCmd::DetectMedia});
 
     // The record, not the file, decides.
     LxProfile::Instance().WriteProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("NewSize"), 1);
     PostingDoc unchanged;
     ASSERT_TRUE(unchanged.OnNewDocument());
-    EXPECT_EQ(unchanged.posted, std::vector<UINT>{35010});
+    EXPECT_EQ(unchanged.posted, std::vector<UINT>{CnCmd::DetectMedia});
     CUserProfile profile;
     profile.NewSize = 1;
     SetUserProfile(&profile);

@@ -2,6 +2,8 @@
 // undo step, themes made for one media, the objects kept on the label, colours reported by
 // the printer, and input-method compositions.
 #include "ThemeTestSupport.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include "layout/BkgrTheme.h"
 #include "layout/Cutline.h"
@@ -90,7 +92,7 @@ TEST_F(LxViewMediaTest, RefusedOrEmptyChangesLeaveNoStep)
     for (const auto& [code, value] : {std::pair{kMediaCode, LPARAM(own)}, std::pair{kMediaCode, LPARAM(0x7777)},
                                       std::pair{WPARAM(3), LPARAM(5)}}) {
         SCOPED_TRACE(value);
-        EXPECT_FALSE(view.SendMessage(CLxView::kSheetChangeMessage, code, value));
+        EXPECT_FALSE(view.SendMessage(CnMsg::SheetChange, code, value));
         EXPECT_EQ(Undo()->GetStepCount(), 0);
         EXPECT_EQ(sheet->format, own);
         EXPECT_EQ(Label(), label);
@@ -113,7 +115,7 @@ TEST_F(LxViewMediaTest, NewMediaIsOneStepThatMovesTheObjectsWithTheLabelCorner)
     cutline->cuts = {1};
     doc->SetModifiedFlag(FALSE);
 
-    EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, kMediaCode, kTwelveMm));
+    EXPECT_TRUE(view.SendMessage(CnMsg::SheetChange, kMediaCode, kTwelveMm));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(sheet->backgroundTheme, 0) << "a theme made for one media goes";
     EXPECT_EQ(CLayoutSheet::GetSettings().bkgrTheme, 0);
@@ -137,7 +139,7 @@ TEST_F(LxViewMediaTest, NewMediaIsOneStepThatMovesTheObjectsWithTheLabelCorner)
 
     // A theme that suits any media stays.
     sheet->backgroundTheme = kPlainTheme;
-    EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, kMediaCode, kTwelveMm));
+    EXPECT_TRUE(view.SendMessage(CnMsg::SheetChange, kMediaCode, kTwelveMm));
     EXPECT_EQ(sheet->backgroundTheme, kPlainTheme);
 }
 
@@ -148,7 +150,7 @@ TEST_F(LxViewMediaTest, TheSheetOfThePrinterSetUpIsTakenWholeInOneStep)
     chosen.CopyFrom(*sheet);
     chosen.SyncWithPrinter(chosen.SetAttribute(LxSheetAttr::Media, kTwelveMm, TRUE, nullptr));
     ASSERT_EQ(chosen.format, kTwelveMm);
-    EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, LxSheetChangeMessage::WholeSheet, LPARAM(&chosen)));
+    EXPECT_TRUE(view.SendMessage(CnMsg::SheetChange, LxSheetChangeMessage::WholeSheet, LPARAM(&chosen)));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(sheet->width, chosen.width);
     ASSERT_EQ(Undo()->GetStepCount(), 1);
@@ -164,7 +166,7 @@ TEST_F(LxViewMediaTest, AutoResizeRefitsTheObjectsInsteadOfMovingThem)
     // Across the whole of the wider tape's label: it no longer fits on 12 mm.
     auto* obj = new CLxObj(before);
     doc->AddObject(obj, FALSE);
-    EXPECT_TRUE(view.SendMessage(CLxView::kSheetChangeMessage, kMediaCode, kTwelveMm));
+    EXPECT_TRUE(view.SendMessage(CnMsg::SheetChange, kMediaCode, kTwelveMm));
     const RECT after = Label();
     ASSERT_LT(after.Height(), before.Height());
     EXPECT_EQ(obj->m_rect.Height(), after.Height());
@@ -189,7 +191,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     };
 
     // Id 0 from the background check: the colours only, no step.
-    EXPECT_FALSE(view.SendMessage(CLxView::kMediaDetectedMessage, 0, CMediaDetect::kCheck));
+    EXPECT_FALSE(view.SendMessage(CnMsg::MediaDetected, 0, CnCmd::DetectMedia));
     EXPECT_EQ(sheet->paperColor, monitor.tape);
     EXPECT_EQ(sheet->paperInk, monitor.ink);
     EXPECT_EQ(sheet->format, own);
@@ -197,7 +199,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
 
     // The explicit check makes it a step 1203 that takes the colours back.
     reset();
-    view.SendMessage(CLxView::kMediaDetectedMessage, 0, CMediaDetect::kCheckAndTell);
+    view.SendMessage(CnMsg::MediaDetected, 0, CMediaDetect::kCheckAndTell);
     ASSERT_EQ(Undo()->GetStepCount(), 1);
     EXPECT_EQ(Undo()->GetNewestStep()->tag, UINT(LxUndoTag::Background));
     EXPECT_EQ(sheet->paperColor, monitor.tape);
@@ -209,7 +211,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     const auto unchanged = [&](const char* what) {
         reset();
         const int steps = Undo()->GetStepCount();
-        view.SendMessage(CLxView::kMediaDetectedMessage, 0, CMediaDetect::kCheckAndTell);
+        view.SendMessage(CnMsg::MediaDetected, 0, CMediaDetect::kCheckAndTell);
         EXPECT_EQ(sheet->paperColor, paper) << what;
         EXPECT_EQ(Undo()->GetStepCount(), steps) << what;
     };
@@ -227,13 +229,13 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     reset();
     Undo()->Clear();
     const int steps = 0;
-    EXPECT_TRUE(view.SendMessage(CLxView::kMediaDetectedMessage, kTwelveMm, CMediaDetect::kCheckAndTell));
+    EXPECT_TRUE(view.SendMessage(CnMsg::MediaDetected, kTwelveMm, CMediaDetect::kCheckAndTell));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(sheet->paperColor, monitor.tape);
     ASSERT_EQ(Undo()->GetStepCount(), steps + 1);
     EXPECT_EQ(Undo()->GetNewestStep()->tag, UINT(LxUndoTag::SheetChange));
     follow = 0;
-    EXPECT_FALSE(view.SendMessage(CLxView::kMediaDetectedMessage, 0x7777, CMediaDetect::kCheck));
+    EXPECT_FALSE(view.SendMessage(CnMsg::MediaDetected, 0x7777, CnCmd::DetectMedia));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(Undo()->GetStepCount(), steps + 1);
 }

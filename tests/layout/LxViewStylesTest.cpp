@@ -1,5 +1,6 @@
 // The layout view's style messages, text transform commands and the link command.
 #include "ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "common/TestResourceLibrary.h"
 #include "graphics/RectObj.h"
@@ -193,12 +194,12 @@ TEST_F(LxViewStylesTest, TextTransformChangesNothingAndTranslationCommandsLeaveT
     view.Select(obj, FALSE);
     const int steps = m_doc.GetCurrentUndoManager()->GetStepCount();
     m_doc.SetModifiedFlag(FALSE);
-    view.SendMessage(WM_COMMAND, 32911, 0);
+    view.SendMessage(WM_COMMAND, CnCmd::TextTransform, 0);
     EXPECT_EQ(m_doc.GetCurrentUndoManager()->GetStepCount(), steps);
     EXPECT_FALSE(m_doc.IsModified());
 
     QMenu menu;
-    for (UINT id : {34210u, 34211u}) {
+    for (UINT id : {UINT(CnCmd::Translate1), UINT(CnCmd::Translate2)}) {
         QAction* action = menu.addAction(QString::number(id));
         CCmdUI ui;
         ui.m_nID = id;
@@ -209,7 +210,7 @@ TEST_F(LxViewStylesTest, TextTransformChangesNothingAndTranslationCommandsLeaveT
     }
     QAction* transform = menu.addAction(QStringLiteral("transform"));
     CCmdUI ui;
-    ui.m_nID = 32911;
+    ui.m_nID = CnCmd::TextTransform;
     ui.m_pAction = transform;
     EXPECT_TRUE(ui.DoUpdate(&view, TRUE));
     EXPECT_TRUE(menu.actions().contains(transform));
@@ -250,7 +251,7 @@ TEST_F(LxViewStylesTest, LinksOpenOnlyWebAddressesAndDocuments)
 
     // Nothing to take the link from: the support address.
     opened.clear();
-    view.SendMessage(WM_COMMAND, 33503, 0);
+    view.SendMessage(WM_COMMAND, CnCmd::OpenLink, 0);
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("http://support.quenral.example/")});
 }
 

@@ -1,6 +1,7 @@
 // The layout view in a frame's splitter pane, driven as a user drives it: mapping and zoom,
 // clicks, drags and double clicks, keys, object commands, cell editing and painted grabs.
 #include "ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "common/GoldenImage.h"
 #include "common/TestResourceLibrary.h"
@@ -312,18 +313,18 @@ TEST_F(LxViewTest, DoubleClicksOnThePageAskForSetupLengthBackgroundOrOutside)
 {
     const RECT label = view->LayoutToDeviceRect(Label());
     DoubleClickAt(QPoint(label.right - 1, label.bottom - 1));
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{57605});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::PageSetup});
     DoubleClickAt(QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{33205});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::EditBackground});
     DoubleClickAt(QPoint(20, 20));
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{33208});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::OutsideLabel});
 
     // Just past the end of an automatic-length label: the length grip.
     doc->GetCurrentSheet()->autoLength = 1;
     const RECT autoLabel = Label();
     const POINT past((autoLabel.left + autoLabel.right) / 2, autoLabel.bottom + 2 * view->m_nToleranceY);
     DoubleClickAt(ClientOf(past));
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{32915});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::AutoLengthGrip});
 }
 
 TEST_F(LxViewTest, TabCyclesWithWrapAndScrollsTheObjectIntoView)
@@ -353,13 +354,13 @@ TEST_F(LxViewTest, TabCyclesWithWrapAndScrollsTheObjectIntoView)
     doc->RemoveObject(first, TRUE);
     doc->RemoveObject(second, TRUE);
     doc->RemoveObject(far, TRUE);
-    EXPECT_FALSE(view->SelectAdjacent(33360));
+    EXPECT_FALSE(view->SelectAdjacent(CnCmd::NextObject));
 }
 
 TEST_F(LxViewTest, KeysPostCommandsScrollAndFitObjects)
 {
     Key(Qt::Key_Delete);
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{57632});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::Delete});
     // "G" of the tools' key table goes to the main window.
     Key(Qt::Key_G);
     EXPECT_EQ(TakeCommands(), std::vector<UINT>{33012});
@@ -488,7 +489,7 @@ TEST_F(LxViewTest, CellEditingEndsOnEscapeClicksAndSelections)
     const POINT inTable(1000, 700), outside(300, 1300);
     const auto enter = [&] {
         view->Select(other, FALSE);
-        view->SelectAdjacent(33361);  // back onto the table
+        view->SelectAdjacent(CnCmd::PreviousObject);  // back onto the table
         ASSERT_EQ(CLxTool::s_nCurrentType, LxToolType::CellEdit);
         ASSERT_EQ(view->m_nSelectMode, LxSelectMode::Part);
         ASSERT_EQ(Selection(), std::vector<CLxObj*>{table});
@@ -581,7 +582,7 @@ TEST_F(LxViewTest, AMergeRecordEndsInPlaceEditingOfItsObject)
     doc->AddObject(text, FALSE);
     FakeMergeField field(QStringLiteral("Name"));
     text->m_pMergeField = &field;
-    auto count = [this] { return std::count(frame->commands.begin(), frame->commands.end(), 34001u); };
+    auto count = [this] { return std::count(frame->commands.begin(), frame->commands.end(), UINT(CnCmd::SelectTool)); };
 
     text->ApplyMergeRecord(&link, FALSE);
     EXPECT_EQ(count(), 0);

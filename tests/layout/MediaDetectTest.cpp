@@ -1,5 +1,6 @@
 // The media-detection worker on a real thread against a fake monitor.
 #include "ObjectTestSupport.h"
+#include "resources/CnCommandIds.h"
 
 #include "common/MessageRecorder.h"
 #include "layout/LayoutSheet.h"
@@ -118,8 +119,8 @@ TEST_F(MediaDetectTest, TwoQuickStartsRunOneWorkerOnACopyOfThePrinter)
 {
     monitor.hold = true;
     monitor.answer = code;
-    EXPECT_TRUE(view.StartMediaDetect(CMediaDetect::kCheck));
-    EXPECT_TRUE(view.StartMediaDetect(CMediaDetect::kCheck));
+    EXPECT_TRUE(view.StartMediaDetect(CnCmd::DetectMedia));
+    EXPECT_TRUE(view.StartMediaDetect(CnCmd::DetectMedia));
     EXPECT_TRUE(CMediaDetect::IsBusy());
     Finish();
     EXPECT_FALSE(CMediaDetect::IsBusy());
@@ -127,10 +128,10 @@ TEST_F(MediaDetectTest, TwoQuickStartsRunOneWorkerOnACopyOfThePrinter)
     ASSERT_EQ(monitor.printers.size(), 1u);
     EXPECT_NE(monitor.printers[0], printer) << "the worker asks with its own copy";
     ASSERT_EQ(view.detected.size(), 1u);
-    EXPECT_EQ(view.detected[0], std::make_pair(WPARAM(tapeId), LPARAM(CMediaDetect::kCheck)));
+    EXPECT_EQ(view.detected[0], std::make_pair(WPARAM(tapeId), LPARAM(CnCmd::DetectMedia)));
 
     // Once it has ended, a new start runs again.
-    view.StartMediaDetect(CMediaDetect::kCheck);
+    view.StartMediaDetect(CnCmd::DetectMedia);
     Finish();
     EXPECT_EQ(monitor.queries, 2);
 }
@@ -149,7 +150,7 @@ TEST_F(MediaDetectTest, NoMediaIsSilentExceptForTheExplicitCheck)
 {
     MessageRecorder messages;
     monitor.answer = 0;
-    view.StartMediaDetect(CMediaDetect::kCheck);
+    view.StartMediaDetect(CnCmd::DetectMedia);
     Finish();
     EXPECT_TRUE(messages.messages.empty());
     view.StartMediaDetect(CMediaDetect::kCheckAndTell);
@@ -185,7 +186,7 @@ TEST_F(MediaDetectTest, AFoundMediaChangesTheSheetInOneStep)
     }
     ASSERT_NE(other, 0);
     const int steps = doc.GetCurrentUndoManager()->GetStepCount();
-    plain.StartMediaDetect(CMediaDetect::kCheck);
+    plain.StartMediaDetect(CnCmd::DetectMedia);
     Finish();
     EXPECT_EQ(sheet->format, other);
     ASSERT_EQ(doc.GetCurrentUndoManager()->GetStepCount(), steps + 1);

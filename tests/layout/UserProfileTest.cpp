@@ -5,6 +5,7 @@
 #include "platform/LxRegistry.h"
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
+#include "platform/LxVersionInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
+#include "resources/CnStringIds.h"
 
 #include <gtest/gtest.h>
 
@@ -482,7 +483,7 @@ TEST(CArchiveException, ShowsTheLoadMessagesForCausesFiveToSeven)
     EXPECT_TRUE(CArchiveException(CArchiveException::badClass).ReportError(QStringLiteral("b.lbl")));
     EXPECT_TRUE(CArchiveException(CArchiveException::badSchema).ReportError(QStringLiteral("c.lbl")));
     EXPECT_FALSE(CArchiveException(CArchiveException::endOfFile).ReportError(QStringLiteral("d.lbl")));
-    ASSERT_EQ(recorder.ids(), (std::vector<UINT>{61877, 61878, 61878}));
+    ASSERT_EQ(recorder.ids(), (std::vector<UINT>{CnStr::BadFormat, 61878, 61878}));
     EXPECT_EQ(recorder.messages[0].text, QStringLiteral("a.lbl has a bad format."));
     EXPECT_EQ(recorder.messages[2].text, QStringLiteral("c.lbl contained an unexpected object."));
     EXPECT_EQ(recorder.messages[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);

@@ -3,6 +3,7 @@
 #include "platform/ImageFileData.h"
 #include "platform/ImageFileDataOwner.h"
 #include "platform/MemoryHelpers.h"
+#include "resources/CnStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ TEST_F(FileHelpers, CopyEmfDataCopiesOnlyMetafiles)
 
     // A file that cannot be read is told to the user only when the importer shows messages.
     EXPECT_TRUE(CImageFileData(At("missing"), &importer).CopyEmfData().isNull());
-    ASSERT_EQ(rec.ids(), std::vector<UINT>{6301});
+    ASSERT_EQ(rec.ids(), std::vector<UINT>{CnStr::FileNotOpened});
     EXPECT_EQ(rec.messages[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(rec.messages[0].text, QStringLiteral("The file could not be opened!"));
     Importer quiet(false);

@@ -4,8 +4,9 @@
 #include "platform/LxFormat.h"
 #include "platform/LxMath.h"
 #include "platform/LxNumber.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/LxTypes.h"
+#include "resources/CnStringIds.h"
 
 #include <gtest/gtest.h>
 
@@ -150,15 +151,15 @@ TEST(LxCodePage, WideAndMultiByteWrappers)
 
 TEST(LxResources, StringsListsAndMessages)
 {
-    EXPECT_EQ(LxResources::LoadString(1251), QStringLiteral("%s mm"));
+    EXPECT_EQ(LxResourceStrings::LoadString(1251), QStringLiteral("%s mm"));
     QString s = QStringLiteral("stale");
-    EXPECT_FALSE(LxResources::LoadString(999999, s));
+    EXPECT_FALSE(LxResourceStrings::LoadString(999999, s));
     EXPECT_TRUE(s.isEmpty());
-    EXPECT_EQ(LxResources::SplitList(QStringLiteral("a,,b"), QLatin1Char(',')), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(LxResourceStrings::SplitList(QStringLiteral("a,,b"), QLatin1Char(',')), (QStringList{"a", "", "b"}));
 
     MessageRecorder rec(IDNO);
-    EXPECT_EQ(LxMessageBox::ShowFormat(61877, {QStringLiteral("x.lbl")}, MB_YESNO), IDNO);
+    EXPECT_EQ(LxMessageBox::ShowFormat(CnStr::BadFormat, {QStringLiteral("x.lbl")}, MB_YESNO), IDNO);
     ASSERT_EQ(rec.messages.size(), 1u);
-    EXPECT_EQ(rec.messages[0].id, 61877u);
+    EXPECT_EQ(rec.messages[0].id, UINT(CnStr::BadFormat));
     EXPECT_EQ(rec.messages[0].text, QStringLiteral("x.lbl has a bad format."));
 }

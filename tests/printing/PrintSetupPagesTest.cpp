@@ -27,6 +27,7 @@
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/MediaMonitor.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -404,7 +405,7 @@ TEST_F(PrintSetupPagesTest, PrinterSetupCommandShowsThePrinterPage)
         emit list->activated(list->currentIndex());
         sheet->OnOK();
     });
-    EXPECT_TRUE(doc.OnPageSetup(57606));
+    EXPECT_TRUE(doc.OnPageSetup(CnCmd::PrintSetup));
     EXPECT_TRUE(shown);
     EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kTapePrinter);
 }

@@ -1,9 +1,13 @@
 // Loading the resource library at run time, and what happens when it cannot be loaded.
 #include "common/TestResourceLibrary.h"
+#include "platform/LxMenuTemplate.h"
+#include "platform/LxVersionInfo.h"
+#include "resources/CnStringIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -24,12 +28,12 @@ TEST(ResourceLibraryLoad, LoadsFromAFolderAndAnswersLookups)
     EXPECT_TRUE(lib.ErrorString().isEmpty());
     EXPECT_TRUE(lib.Path().endsWith(QStringLiteral("/libcnres.so")));
     QString text;
-    EXPECT_TRUE(lib.String(61697, &text));
+    EXPECT_TRUE(lib.String(CnStr::FailedToOpen, &text));
     EXPECT_EQ(text, QStringLiteral("Failed to open document."));
     // Loading alone does not replace the program's resource source.
     EXPECT_EQ(LxResources::Source(), guard.previous);
     lib.Install();
-    EXPECT_EQ(LxResources::LoadString(61698), QStringLiteral("Failed to save document."));
+    EXPECT_EQ(LxResources::LoadString(CnStr::FailedToSave), QStringLiteral("Failed to save document."));
 }
 
 TEST(ResourceLibraryLoad, UnloadingRemovesItAsTheSource)
@@ -43,7 +47,7 @@ TEST(ResourceLibraryLoad, UnloadingRemovesItAsTheSource)
     }
     EXPECT_EQ(LxResources::Source(), nullptr);
     QString text = QStringLiteral("stale");
-    EXPECT_FALSE(LxResources::LoadString(61697, text));
+    EXPECT_FALSE(LxResources::LoadString(CnStr::FailedToOpen, text));
     EXPECT_TRUE(text.isEmpty());
 }
 
@@ -66,7 +70,7 @@ TEST(ResourceLibraryLoad, FailuresAreReportedAndLeaveNothingLoaded)
         EXPECT_FALSE(lib.IsLoaded());
         EXPECT_FALSE(lib.ErrorString().isEmpty());
         QString text;
-        EXPECT_FALSE(lib.String(61697, &text));
+        EXPECT_FALSE(lib.String(CnStr::FailedToOpen, &text));
         LxMenuTemplate menu;
         EXPECT_FALSE(lib.Menu(128, &menu));
         EXPECT_TRUE(lib.Bitmap(154).isNull());

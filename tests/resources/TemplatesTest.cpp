@@ -1,5 +1,9 @@
 // Menus, accelerator tables, dialog templates and the version block of the resource library.
 #include "common/TestResourceLibrary.h"
+#include "platform/LxAcceleratorTable.h"
+#include "platform/LxDialogTemplate.h"
+#include "platform/LxMenuTemplate.h"
+#include "platform/LxVersionInfo.h"
 
 #include <gtest/gtest.h>
 

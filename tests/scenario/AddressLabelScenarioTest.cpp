@@ -31,6 +31,8 @@
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxPrinterDescription.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 #include "text/TextObj.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
@@ -207,9 +209,6 @@ int InkOutside(const QImage& page, const std::vector<QRect>& inside)
 const QString kQueue = QStringLiteral("LX620");
 const QString kModel = QStringLiteral("Quenral LX-620");
 
-constexpr UINT kBackup = 40203, kRestore = 40204;
-constexpr UINT kRestoreWarning = 40430, kContactFileDamaged = 17821;
-
 } // namespace
 
 // The seeded home, CSV file and printer description, and the first start's steps up to the
@@ -320,7 +319,7 @@ protected:
             d->OnOK();
         });
         FileAnswers answers(files);
-        Command(57607);
+        Command(CnCmd::PrintFirst);
         EXPECT_TRUE(Pump(done, 30000));
         EXPECT_EQ(answers.asked, expectedPrompts);
         EXPECT_TRUE(messages.messages.empty()) << (messages.messages.empty() ? 0 : messages.messages.front().id);
@@ -337,7 +336,7 @@ protected:
             }
             d->OnCancel();
         });
-        Command(57606);
+        Command(CnCmd::PrintSetup);
         return names;
     }
 
@@ -407,7 +406,7 @@ TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamag
         }
 
         FileAnswers backupFile({backup});
-        Command(kBackup);
+        Command(CnCmd::BackupContacts);
         QApplication::processEvents();
         EXPECT_TRUE(QFileInfo(backup).size() > 0 || !QDir(home.File(QString())).entryList({QStringLiteral("contacts-backup*")}).isEmpty());
         otherBooks = OtherBooks(database);
@@ -433,7 +432,7 @@ TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamag
         ASSERT_TRUE(app.InitInstance());
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
         Pump([] { return false; }, 500);
-        EXPECT_EQ(messages.ids(), std::vector<UINT>{kContactFileDamaged});
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::ContactFileDamaged});
         const QStringList aside =
             QFileInfo(database).dir().entryList({QFileInfo(database).completeBaseName() + QStringLiteral("*")}, QDir::Files);
         EXPECT_GE(aside.size(), 2) << aside.join(QLatin1Char(' ')).toStdString();
@@ -441,9 +440,9 @@ TEST_F(AddressLabelScenario, MarkedContactsPrintToPdfAndImportedOnesSurviveDamag
 
         messages.messages.clear();
         FileAnswers files({backup});
-        Command(kRestore);
+        Command(CnCmd::RestoreContacts);
         QApplication::processEvents();
-        EXPECT_EQ(messages.ids(), std::vector<UINT>{kRestoreWarning});
+        EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::RestoreWarning});
         EndProgram(app);
     }
 
@@ -592,7 +591,7 @@ TEST_F(AddressLabelScenario, StartUpDetectsTheLoadedMediaAndCheckMediaFollowsAno
 
         ASSERT_TRUE(printer.LoadMedia(VirtualPrinter::LabelConf(VirtualPrinter::Continuous62(), "\"application/pdf\"")))
             << printer.Error().toStdString();
-        Command(41002);
+        Command(CnCmd::CheckMedia);
         EXPECT_TRUE(Pump([&] { return doc->GetCurrentSheet()->format == 259u; }, 5000))
             << doc->GetCurrentSheet()->format;
         EXPECT_EQ(doc->GetCurrentSheet()->GetMediaName(), QStringLiteral("62mm"));
@@ -661,7 +660,7 @@ TEST_F(AddressLabelScenario, AQueueThatRefusesTheJobGivesThePrintLoopsMessage)
         qobject_cast<QAbstractButton*>(d->GetDlgItem(12053))->click();
         d->OnOK();
     });
-    Command(57607);
+    Command(CnCmd::PrintFirst);
     EXPECT_TRUE(Pump([&] { return !messages.messages.empty(); }, 30000));
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
     Pump([] { return false; }, 1000);

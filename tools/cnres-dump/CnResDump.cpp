@@ -6,9 +6,14 @@
 // Without a section option it lists the string table, one "number<TAB>text" line per string
 // with line feeds, tabs and backslashes written as \n, \t and \\. The library is loaded from
 // FOLDER, else from the folder of this program.
+#include "platform/LxAcceleratorTable.h"
+#include "platform/LxDialogTemplate.h"
+#include "platform/LxMenuTemplate.h"
 #include "platform/LxResourceLibrary.h"
+#include "platform/LxVersionInfo.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QStringList>
 
 #include <cstdio>

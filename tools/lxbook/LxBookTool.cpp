@@ -15,7 +15,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
 
 #include <QCoreApplication>
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     if (resources.LoadFromProgramFolder())
         resources.Install();
     QCoreApplication app(argc, argv);
-    LxProfile::Instance().SetRegistryKey(LxResources::LoadString(IDS_REGISTRY_KEY));
+    LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(IDS_REGISTRY_KEY));
     LxMessageBox::SetHandler([](const LxMessage& m) {
         std::fprintf(stderr, "lxbook: %s\n", qPrintable(m.text));
         return IDOK;

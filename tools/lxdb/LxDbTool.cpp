@@ -18,12 +18,13 @@
 #include "database/DBMerge.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -154,7 +155,7 @@ int PrintMerge(const MergeOptions& o, bool& reported, QTextStream& out)
     // A failed open deletes the document.
     if (!link.OpenDatabase(&path, TRUE)) {
         if (!reported)
-            std::fprintf(stderr, "lxdb: %s\n", qPrintable(LxResources::LoadString(6301)));
+            std::fprintf(stderr, "lxdb: %s\n", qPrintable(LxResourceStrings::LoadString(CnStr::FileNotOpened)));
         return 1;
     }
     const std::unique_ptr<CDBDoc> doc(link.GetDocument());
@@ -306,7 +307,7 @@ int main(int argc, char** argv)
     CDBCtl ctl(&owner);
     if (!ctl.Open(info.absoluteFilePath(), info.fileName(), info.suffix(), TRUE, TRUE)) {
         if (!reported)
-            std::fprintf(stderr, "lxdb: %s\n", qPrintable(LxResources::LoadString(6301)));
+            std::fprintf(stderr, "lxdb: %s\n", qPrintable(LxResourceStrings::LoadString(CnStr::FileNotOpened)));
         return 1;
     }
     QTextStream out(stdout);

@@ -14,12 +14,13 @@
 #include "layout/LxView.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPdfPrintTarget.h"
+#include "resources/CnStringIds.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     link->SetMergeList(list);
     if (!link->OpenDatabase(&path, TRUE)) {
         if (g_messages.isEmpty())
-            g_messages.append(LxResources::LoadString(6301));
+            g_messages.append(LxResourceStrings::LoadString(CnStr::FileNotOpened));
         return Fail(QString());
     }
     const std::unique_ptr<CDBDoc> database(link->GetDocument());

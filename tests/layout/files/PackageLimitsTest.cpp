@@ -6,6 +6,7 @@
 #include "layout/PageTestSupport.h"
 #include "common/MessageRecorder.h"
 #include "common/WorkingFolders.h"
+#include "resources/CnStringIds.h"
 
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr UINT kPackageFailedToOpen = 61697;
 
 class PackageLimitsTest : public PageTest {
 protected:
@@ -49,7 +48,7 @@ TEST_F(PackageLimitsTest, EachHostilePackageFailsWithThePackageMessageOrLoads)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, input.loads ? TRUE : FALSE) << input.name;
-        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{kPackageFailedToOpen}) << input.name;
+        EXPECT_EQ(messages, input.loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << input.name;
         // Nothing of a failed load stays; a document that failed is one empty page.
         EXPECT_EQ(WorkingFolders(), QStringList()) << input.name;
         if (!input.loads) {
@@ -138,7 +137,7 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         CLxDoc d;
         const auto [ok, messages] = Open(d, path);
         EXPECT_EQ(ok, c.loads ? TRUE : FALSE) << c.what;
-        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{kPackageFailedToOpen}) << c.what;
+        EXPECT_EQ(messages, c.loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << c.what;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TestDialogSource.h"
+#include "resources/CnCommandIds.h"
 
 #include "platform/LxControlId.h"
 #include "platform/framework/DialogHelp.h"
@@ -199,7 +200,7 @@ TEST(CDialogHelp, F1AsksForContextHelpOnlyWithShiftOnABar)
         LxKeyboardState::SetHandler(std::move(previous));
         if (c.shift && c.onBar) {
             ASSERT_EQ(frame.commands.size(), 1u);
-            EXPECT_EQ(frame.commands[0].wParam, WPARAM(ID_CONTEXT_HELP));
+            EXPECT_EQ(frame.commands[0].wParam, WPARAM(CnCmd::ContextHelp));
             EXPECT_EQ(frame.commands[0].lParam, LPARAM(dlg.GetSafeHwnd()));
         } else {
             EXPECT_TRUE(frame.commands.empty()) << c.shift << c.onBar;

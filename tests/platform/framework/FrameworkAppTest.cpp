@@ -2,6 +2,8 @@
 // splitter of a scroll view and a second view, a test menu and accelerators.
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
+#include "platform/LxAcceleratorTable.h"
+#include "resources/CnStringIds.h"
 
 #include "platform/Archive.h"
 #include "platform/LxBrush.h"
@@ -506,7 +508,7 @@ TEST_F(FrameworkAppTest, FilePromptOffersTheTemplatesFilterAndRecentFilesKeepThe
     // application through the frame.
     MessageRecorder messages;
     EXPECT_TRUE(frame->SendMessage(WM_COMMAND, 57617, 0));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{61697});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToOpen});
     EXPECT_EQ(manager->GetRecentFiles(), (QStringList{QStringLiteral("/tmp/d.fwt"), QStringLiteral("/tmp/c.fwt")}));
 }
 
@@ -540,7 +542,7 @@ TEST_F(FrameworkAppTest, DocumentsSaveAndOpenThroughTheTemplate)
     EXPECT_FALSE(doc->OnOpenDocument(shortFile));
     EXPECT_EQ(doc->value, 0u);
     EXPECT_FALSE(doc->OnSaveDocument(dir.filePath(QStringLiteral("none/x.fwt"))));
-    EXPECT_EQ(messages.ids(), (std::vector<UINT>{61697, 61698}));
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::FailedToOpen, CnStr::FailedToSave}));
     EXPECT_EQ(QFileInfo(path).size(), 4);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxProfile.h"
 #include "platform/framework/MultiCell.h"
+#include "resources/CnCommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,7 +137,7 @@ TEST_F(MultiCellTest, CopyDrawsEveryItemAtTheZoom)
     EXPECT_EQ(copy.pixel(copy.width() - 1, copy.height() - 1), qRgb(255, 255, 255));  // no item 8
     // The copy command puts that bitmap on the clipboard.
     QApplication::clipboard()->clear();
-    m_list->SendMessage(WM_COMMAND, CMultiCell::kCopyCommand, 0);
+    m_list->SendMessage(WM_COMMAND, CnCmd::Copy, 0);
     EXPECT_EQ(QApplication::clipboard()->image().size(), copy.size());
     m_list->SetItemCount(0, 3, 2, TRUE);
     EXPECT_TRUE(m_list->RenderCopy().isNull());
@@ -146,7 +147,7 @@ TEST_F(MultiCellTest, CopyDrawsEveryItemAtTheZoom)
     m_list->SetItemCount(9000, 3, 2, TRUE);
     m_host.drawn.clear();
     EXPECT_TRUE(m_list->RenderCopy().isNull());
-    m_list->SendMessage(WM_COMMAND, CMultiCell::kCopyCommand, 0);
+    m_list->SendMessage(WM_COMMAND, CnCmd::Copy, 0);
     EXPECT_EQ(QApplication::clipboard()->image().size(), copy.size());
     EXPECT_TRUE(m_host.drawn.empty());
 }

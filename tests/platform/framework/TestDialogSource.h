@@ -2,7 +2,10 @@
 // lives, for dialogs the resource library does not hold.
 #pragma once
 
+#include "platform/LxDialogTemplate.h"
 #include "platform/LxResources.h"
+
+#include <QImage>
 
 #include <map>
 

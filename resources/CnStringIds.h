@@ -1,0 +1,40 @@
+// String numbers of the string table that more than one place of the program loads. A
+// command's prompt is the string of the command's number (CnCommandIds.h).
+#pragma once
+
+namespace CnStr {
+inline constexpr int Object = 1166;
+inline constexpr int NormalFormat = 1255;
+inline constexpr int Auto = 1256;
+inline constexpr int SupportUrl = 1260;
+inline constexpr int None = 1307;  // "(None)"
+inline constexpr int CannotSaveObjects = 1351;
+inline constexpr int ObjectsLeftOut = 1352;
+inline constexpr int MyTemplates = 1502;
+inline constexpr int UnreadablePicture = 6030;
+inline constexpr int FileNotOpened = 6301;
+inline constexpr int FormatMismatch = 17630;
+inline constexpr int AllSearched = 17634;
+inline constexpr int FieldRequired = 17705;
+inline constexpr int ContactFileDamaged = 17821;
+inline constexpr int DeleteQuestion = 17824;
+inline constexpr int ContactColumns = 20225;  // the contact table's column names
+inline constexpr int BookNames = 20226;
+inline constexpr int IndexTabs = 20228;
+inline constexpr int DisplayMap = 20229;  // display field to column
+inline constexpr int ColumnTypes = 20230;
+inline constexpr int OutlookFields1 = 20231;
+inline constexpr int OutlookFields2 = 20232;
+inline constexpr int OutlookFields3 = 20233;
+inline constexpr int OutlookPositions = 20234;
+inline constexpr int RestoreWarning = 40430;
+inline constexpr int AppName = 57344;
+inline constexpr int IdleMessage = 57345;
+inline constexpr int SaveAsTitle = 61441;
+inline constexpr int AllFiles = 61442;
+inline constexpr int Untitled = 61443;
+inline constexpr int FailedToOpen = 61697;
+inline constexpr int FailedToSave = 61698;
+inline constexpr int AskToSave = 61699;
+inline constexpr int BadFormat = 61877;
+}  // namespace CnStr
