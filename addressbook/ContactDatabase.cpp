@@ -2,12 +2,14 @@
 
 #include "database/DBCtl.h"
 #include "layout/DataFolders.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxJetReader.h"
 #include "platform/db/LxSqliteFile.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,19 +22,14 @@ namespace {
 constexpr UINT IDS_LANGUAGE_INFO = 17730;
 constexpr UINT IDS_CONTACT_FILE = 17820;
 constexpr UINT IDS_PROFILE_NAME = 111;
-constexpr UINT IDS_DATABASE_COLUMNS = 20225;
-constexpr UINT IDS_BOOKS = 20226;
-constexpr UINT IDS_DATABASE_DISPLAY_MAP = 20229;
-constexpr UINT IDS_DATABASE_COLUMN_TYPES = 20230;
 constexpr UINT IDS_OLD_COLUMNS = 20250;
-constexpr UINT IDS_FIRST_BOOK_COMMAND = 40403;
 
 } // namespace
 
 QString GetContactDatabaseFileName()
 {
-    const QString pattern = LxResources::LoadString(IDS_CONTACT_FILE);
-    const QStringList info = LxResources::LoadString(IDS_LANGUAGE_INFO).split(QLatin1Char(';'));
+    const QString pattern = LxResourceStrings::LoadString(IDS_CONTACT_FILE);
+    const QStringList info = LxResourceStrings::LoadString(IDS_LANGUAGE_INFO).split(QLatin1Char(';'));
     if (info.size() < 2)
         return pattern;
     const QString id = info.at(1).mid(7);
@@ -48,44 +45,47 @@ QString GetContactDatabaseFileName()
 
 QString GetContactDatabasePath()
 {
-    QString profile = LxResources::LoadString(IDS_PROFILE_NAME);
+    QString profile = LxResourceStrings::LoadString(IDS_PROFILE_NAME);
     const qsizetype cut = profile.lastIndexOf(QLatin1Char('\\'));
     profile = profile.left(cut + 1) + QStringLiteral("1.0");
     return GetAppDataFilePath(GetContactDatabaseFileName(), profile.replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
 
-void GetBookNames(QStringList& out) { out += LxResources::LoadStringList(IDS_BOOKS, QLatin1Char(',')); }
+void GetBookNames(QStringList& out)
+{
+    out += LxResourceStrings::LoadStringList(CnStr::BookNames, QLatin1Char(','));
+}
 
 void GetContactColumnNames(QStringList& out)
 {
-    out += LxResources::LoadStringList(IDS_DATABASE_COLUMNS, QLatin1Char(','));
+    out += LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
 }
 
 void GetOldContactColumnNames(QStringList& out)
 {
-    out += LxResources::LoadStringList(IDS_OLD_COLUMNS, QLatin1Char(','));
+    out += LxResourceStrings::LoadStringList(IDS_OLD_COLUMNS, QLatin1Char(','));
 }
 
 void GetContactColumnTypes(std::vector<int32_t>& out)
 {
-    for (const QString& t : LxResources::LoadStringList(IDS_DATABASE_COLUMN_TYPES, QLatin1Char(',')))
+    for (const QString& t : LxResourceStrings::LoadStringList(CnStr::ColumnTypes, QLatin1Char(',')))
         out.push_back(t.toInt());
 }
 
 QString GetContactColumnOfDisplay(int displayIndex)
 {
-    const QStringList map = LxResources::LoadStringList(IDS_DATABASE_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     if (displayIndex < 0 || displayIndex >= map.size())
         return QString();
     bool ok = false;
     const int column = map.at(displayIndex).toInt(&ok);
-    const QStringList columns = LxResources::LoadStringList(IDS_DATABASE_COLUMNS, QLatin1Char(','));
+    const QStringList columns = LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','));
     return ok && column >= 0 && column < columns.size() ? columns.at(column) : QString();
 }
 
 QString GetDefaultSortColumn()
 {
-    const QStringList map = LxResources::LoadStringList(IDS_DATABASE_DISPLAY_MAP, QLatin1Char(','));
+    const QStringList map = LxResourceStrings::LoadStringList(CnStr::DisplayMap, QLatin1Char(','));
     const int display =
         map.size() > ContactDisplay::LastNameKana && map.at(ContactDisplay::LastNameKana) != u"-1"
             ? ContactDisplay::LastNameKana
@@ -95,7 +95,7 @@ QString GetDefaultSortColumn()
 
 QString GetBookTitle(int book)
 {
-    const QString text = LxResources::LoadString(IDS_FIRST_BOOK_COMMAND + UINT(book));
+    const QString text = LxResourceStrings::LoadString(CnCmd::FirstBook + UINT(book));
     const qsizetype lf = text.indexOf(QLatin1Char('\n'));
     return lf < 0 ? QString() : text.mid(lf + 1);
 }

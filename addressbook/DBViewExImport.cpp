@@ -1,5 +1,6 @@
 // The contact grid's commands that move contacts in and out of the contact database.
 #include "addressbook/DBViewEx.h"
+#include "resources/CnStringIds.h"
 
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactFileFilter.h"
@@ -15,7 +16,7 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCsvReader.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/FrameWnd.h"
@@ -32,8 +33,6 @@ constexpr int kFolderSlot = 1;
 constexpr UINT IDS_CSV_FILTER = 17815;
 constexpr UINT IDS_CONTACT_FILE_FILTER = 20322;
 constexpr UINT IDS_EXPORT_TITLE = 1321;
-constexpr UINT IDS_RESTORE_WARNING = 40430;
-constexpr UINT IDS_VIEWEX_BAD_FORMAT = 61877;
 constexpr UINT IDS_VIEWEX_IMPORTED = 20304;
 constexpr UINT IDS_VIEWEX_NO_CONTACTS = 20305;
 constexpr UINT IDS_VIEWEX_NOTHING_MATCHES = 20306;
@@ -50,7 +49,7 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
     LxFileRequest request;
     request.open = open;
     request.defaultSuffix = suffix;
-    request.filters = ContactFileFilters(LxResources::LoadString(filter));
+    request.filters = ContactFileFilters(LxResourceStrings::LoadString(filter));
     SetDialogInitialFolder(kFolderSlot, QString(), request);
     return request;
 }
@@ -64,7 +63,7 @@ void ShowViewExStatus(const CDBViewEx& view, UINT id, const QStringList& args = 
     while (top && top->GetParentFrame())
         top = top->GetParentFrame();
     if (top)
-        top->SetMessageText(LxFormat::Message(LxResources::LoadString(id), args));
+        top->SetMessageText(LxFormat::Message(LxResourceStrings::LoadString(id), args));
 }
 
 // A NUL character is in no text file: the file is a picture, a program or the like.
@@ -116,7 +115,7 @@ void CDBViewEx::OnImportCsv()
     RememberDialogFolder(kFolderSlot, request.fileName);
     const QString name = QFileInfo(request.fileName).fileName();
     if (!IsTextFile(request.fileName)) {
-        LxMessageBox::ShowFormat(IDS_VIEWEX_BAD_FORMAT, {name}, MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::ShowFormat(CnStr::BadFormat, {name}, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CDBDelimiterReplaceDlg delimiter(this);
@@ -180,7 +179,7 @@ void CDBViewEx::OnExportCsv()
     if (!doc || !grid)
         return;
     LxFileRequest request = FileRequest(false, IDS_CSV_FILTER, QStringLiteral("csv"));
-    request.title = LxResources::LoadString(IDS_EXPORT_TITLE);
+    request.title = LxResourceStrings::LoadString(IDS_EXPORT_TITLE);
     if (!LxFilePrompt::Ask(request, this))
         return;
     RememberDialogFolder(kFolderSlot, request.fileName);
@@ -207,7 +206,7 @@ void CDBViewEx::OnBackupContacts()
 void CDBViewEx::OnRestoreContacts()
 {
     CDBDocEx* doc = ContactDocument(*this);
-    if (!doc || LxMessageBox::ShowId(IDS_RESTORE_WARNING, MB_YESNO, this) != IDYES)
+    if (!doc || LxMessageBox::ShowId(CnStr::RestoreWarning, MB_YESNO, this) != IDYES)
         return;
     if (m_pInputDlg)
         m_pInputDlg->SaveContact();

@@ -8,7 +8,7 @@
 #include "database/RstEvent.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxDbConnection.h"
@@ -22,6 +22,7 @@
 #include "platform/db/LxXlsReader.h"
 #include "platform/db/LxXlsxReader.h"
 #include "platform/db/LxXmlRowsetReader.h"
+#include "resources/CnStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,6 @@ constexpr UINT IDS_CSV_OPEN_QUOTE = 17711;
 constexpr UINT IDS_PASSWORD_NEEDED = 17632;
 constexpr UINT IDS_PASSWORD_WRONG = 17633;
 // "The file could not be opened!"
-constexpr UINT IDS_CTL_FILE_NOT_OPENED = 6301;
 // Text sources larger than this are refused rather than read into memory.
 constexpr qint64 kMaxTextFileBytes = qint64(512) << 20;
 constexpr int kMaxListedTextFiles = 4096;
@@ -159,7 +159,7 @@ void LoadTextTable(LxSqliteDatabase& db, const QByteArray& bytes, const QString&
 {
     LxCsvReader reader;
     if (!reader.Parse(LxCsvReader::Decode(bytes))) {
-        QString message = LxResources::LoadString(IDS_CSV_OPEN_QUOTE);
+        QString message = LxResourceStrings::LoadString(IDS_CSV_OPEN_QUOTE);
         message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
         throw LxDbError(LX_E_FAIL, message);
     }
@@ -186,7 +186,7 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
             const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
-                throw LxDbError(LX_E_FAIL, LxResources::LoadString(IDS_CTL_FILE_NOT_OPENED));
+                throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::FileNotOpened));
             LoadTextTable(target, *bytes, name, header, maxScanRows);
         });
     }
@@ -442,12 +442,10 @@ void CDBCtl::FlushBatch()
 void CDBCtl::ReportComError(const LxDbError& error)
 {
     switch (error.Error()) {
-    case DISP_E_TYPEMISMATCH:
-        LxMessageBox::ShowId(17630, MB_OK);
-        return;
+    case DISP_E_TYPEMISMATCH: LxMessageBox::ShowId(CnStr::FormatMismatch, MB_OK); return;
     case DB_E_PARAMNOTOPTIONAL:
         LxMessageBox::ShowFormat(
-            17686, {LxResources::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);
+            17686, {LxResourceStrings::LoadString(17601), m_owner ? m_owner->GetCurrentTable() : QString()}, MB_OK);
         return;
     case DB_E_NOTABLE:
         LxMessageBox::ShowId(17702, MB_OK);

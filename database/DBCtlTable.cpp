@@ -6,7 +6,7 @@
 #include "database/DBJoint.h"
 #include "database/DBQueryDlg.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxColumnType.h"
@@ -86,7 +86,7 @@ BOOL CDBCtl::OpenTable(const QString& name, const QString& sortField1, int16_t d
                 return AdviseEvents();
             }
             m_recordsetOpen = FALSE;
-            LxMessageBox::ShowFormat(IDS_CANNOT_OPEN, {LxResources::LoadString(IDS_QUERY), name}, MB_OK);
+            LxMessageBox::ShowFormat(IDS_CANNOT_OPEN, {LxResourceStrings::LoadString(IDS_QUERY), name}, MB_OK);
             return FALSE;
         }
         if (kind != 0)

@@ -4,7 +4,7 @@
 
 #include "database/DBCtlShared.h"
 #include "database/DBMergeField.h"
-#include "platform/LxResources.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxDbError.h"
 #include "platform/db/LxRecordset.h"
@@ -202,7 +202,7 @@ LxVariant CDBCtl::GetColumnProperty(const QString& table, int index, const LxVar
 void CDBCtl::LoadBooleanWords()
 {
     m_booleanWords.clear();
-    const QString words = LxResources::LoadString(IDS_BOOLEAN_WORDS);
+    const QString words = LxResourceStrings::LoadString(IDS_BOOLEAN_WORDS);
     qsizetype start = 0;
     for (qsizetype i = 1; i < words.size(); ++i) {
         if (i == words.size() - 1) {

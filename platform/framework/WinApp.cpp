@@ -5,6 +5,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxMessageEvent.h"
 #include "platform/framework/Wnd.h"
+#include "resources/CnCommandIds.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -17,10 +18,6 @@
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
-constexpr UINT kFileNew = 57600;
-constexpr UINT kFileOpen = 57601;
-constexpr UINT kFileMruFirst = 57616;
-constexpr UINT kFileMruLast = 57631;
 constexpr UINT kAppExit = 57665;
 
 std::mutex g_appMutex;
@@ -42,7 +39,7 @@ bool RestartsIdle(QEvent::Type type)
         return type == LxMessageEvent::EventType();
     }
 }
-} // namespace
+}  // namespace
 
 // Receives the application's posted messages, sees every event to restart idle processing
 // after input, and runs idle processing when the event loop is about to wait.
@@ -72,9 +69,9 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(kFileNew, OnFileNew)
-    ON_COMMAND(kFileOpen, OnFileOpen)
-    ON_COMMAND_EX_RANGE(kFileMruFirst, kFileMruLast, OnOpenRecentFile)
+    ON_COMMAND(CnCmd::FileNew, OnFileNew)
+    ON_COMMAND(CnCmd::FileOpen, OnFileOpen)
+    ON_COMMAND_EX_RANGE(CnCmd::FileMruFirst, CnCmd::FileMruLast, OnOpenRecentFile)
     ON_COMMAND(kAppExit, OnAppExit)
 END_MESSAGE_MAP()
 
@@ -271,7 +268,7 @@ void CWinApp::OnAppExit()
 BOOL CWinApp::OnOpenRecentFile(UINT nID)
 {
     CDocManager* manager = GetDocManager();
-    const int index = int(nID - kFileMruFirst);
+    const int index = int(nID - CnCmd::FileMruFirst);
     if (index < 0 || index >= manager->GetRecentFiles().size())
         return FALSE;
     const QString path = manager->GetRecentFiles()[index];

@@ -143,7 +143,7 @@ TEST_F(ContactCommandsTest, AFileThatCannotBeImportedSaysWhy)
         std::vector<UINT> messages;
         const char* status;
     } cases[] = {
-        {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), false, false, {61877}, ""},
+        {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20), false, false, {CnStr::BadFormat}, ""},
         {"empty.csv", QByteArray(), true, false, {}, "empty.csv holds no contacts."},
         {"names.csv",
          "Name\r\nYoung\r\nXu\r\n",

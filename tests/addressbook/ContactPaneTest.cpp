@@ -293,12 +293,12 @@ TEST_F(ContactPaneTest, AnIndexTabPutsTheContactFoundAtTheTopOfTheView)
     }
     ASSERT_NO_FATAL_FAILURE(Show());
     Select("A01");
-    Command(3776 + 12);  // M
+    Command(CnCmd::FirstIndexTab + 12);  // M
     ASSERT_EQ(Current(), "P M01");
     const int found = RowOf("M01");
     EXPECT_EQ(m_grid->rowAt(0) + 1, found);
     // Back up the list: the row found heads the view again.
-    Command(3776);
+    Command(CnCmd::FirstIndexTab);
     ASSERT_EQ(Current(), "P A01");
     EXPECT_EQ(m_grid->rowAt(0) + 1, RowOf("A01"));
 }
@@ -411,7 +411,7 @@ TEST_F(ContactPaneTest, TheDelKeyDoesWhatTheMenusDeleteDoesAndMarksDoNotChooseTh
     m_grid->SetColSel(m_grid->GetCols() - 1);
     m_grid->setFocus();
     QTest::keyClick(m_grid, Qt::Key_Delete);
-    EXPECT_EQ(yes.ids(), std::vector<UINT>{17824});
+    EXPECT_EQ(yes.ids(), std::vector<UINT>{CnStr::DeleteQuestion});
     EXPECT_EQ(names(), (QStringList{"Adams", "Baker", "Cole"}));
     EXPECT_EQ(Marked(), (QStringList{"Adams", "Baker", "Cole"}));
     // In one cell the key empties it, as the menu's Delete does.

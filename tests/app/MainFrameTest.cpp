@@ -440,7 +440,7 @@ TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
 {
     Start();
     for (int i = 0; i < 3; ++i)
-        m_frame->SendMessage(WM_COMMAND, 40129, 0);
+        m_frame->SendMessage(WM_COMMAND, CnCmd::NewRecord, 0);
     auto* pane = dynamic_cast<CDBFrame*>(m_frame->GetContactPane());
     ASSERT_NE(pane, nullptr);
     auto* view = dynamic_cast<CDBViewEx*>(pane->GetContactView());
@@ -448,7 +448,7 @@ TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
     CVSFlexGrid* grid = view->GetGrid();
     ASSERT_EQ(grid->GetRows(), 4);
     grid->SetRow(1);
-    m_frame->SendMessage(WM_COMMAND, 40107, 0);
+    m_frame->SendMessage(WM_COMMAND, CnCmd::ContactForm, 0);
     auto* form = pane->findChild<CDBInputDlg*>();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -456,15 +456,16 @@ TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
     m_app->OnIdle(0);
     CDBInputFormBar& bar = form->GetFormBar();
     const auto enabled = [&bar](UINT id) { return bar.GetButton(id) && bar.GetButton(id)->isEnabled(); };
-    EXPECT_FALSE(enabled(40301));
-    for (UINT id : {40302u, 40303u, 40304u, 40305u, 40308u})
+    EXPECT_FALSE(enabled(CnCmd::FormPrevious));
+    for (UINT id : {UINT(CnCmd::FormNext), UINT(CnCmd::FormNewContact), UINT(CnCmd::FormDeleteContact),
+                    UINT(CnCmd::FormImage), UINT(CnCmd::FormSaveClose)})
         EXPECT_TRUE(enabled(id)) << id;
 
-    QTest::mouseClick(bar.GetButton(40302), Qt::LeftButton);
+    QTest::mouseClick(bar.GetButton(CnCmd::FormNext), Qt::LeftButton);
     m_app->OnIdle(0);
     CDBCtl* ctl = view->GetDBDocument()->GetCtl();
     EXPECT_EQ(ctl->GetPosition(), 2);
-    EXPECT_TRUE(enabled(40301));
+    EXPECT_TRUE(enabled(CnCmd::FormPrevious));
 
     // Image from a picture file.
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -475,7 +476,7 @@ TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
         r.fileName = file;
         return true;
     });
-    QTest::mouseClick(bar.GetButton(40305), Qt::LeftButton);
+    QTest::mouseClick(bar.GetButton(CnCmd::FormImage), Qt::LeftButton);
     LxFilePrompt::SetHandler(before);
     std::vector<uint8_t> photo;
     int kind = 0;
@@ -487,7 +488,7 @@ TEST_F(MainFrameTest, TheContactFormsBarWorksAndTheGridShowsItsEdits)
     ASSERT_NE(jobTitle, nullptr);
     jobTitle->setFocus();
     QTest::keyClicks(jobTitle, QStringLiteral("Ranger"));
-    QTest::mouseClick(bar.GetButton(40308), Qt::LeftButton);
+    QTest::mouseClick(bar.GetButton(CnCmd::FormSaveClose), Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     int column = -1;
     for (int c = 2; c < grid->GetCols(); ++c) {

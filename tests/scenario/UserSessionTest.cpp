@@ -23,6 +23,8 @@
 #include "platform/framework/SplitterWnd.h"
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxPrinterDescription.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -160,7 +162,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
         {
             FileAnswers files({csv});
-            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40400));
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportCsv));
             EXPECT_EQ(files.asked, QStringList{QStringLiteral("open")});
         }
         ASSERT_EQ(grid->GetRows(), 51);
@@ -177,7 +179,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         ASSERT_NE(jobTitle, nullptr);
         QTest::mouseClick(jobTitle, Qt::LeftButton);
         QTest::keyClicks(jobTitle, QStringLiteral("Ranger"));
-        QTest::mouseClick(form->GetFormBar().GetButton(40308), Qt::LeftButton);
+        QTest::mouseClick(form->GetFormBar().GetButton(CnCmd::FormSaveClose), Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_FALSE(form->isVisible());
         const int jobColumn = SessionColumn(grid, QStringLiteral("Job Title"));
@@ -201,7 +203,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         });
         {
             FileAnswers files({pdf});
-            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57607));
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::PrintFirst));
             ASSERT_TRUE(Pump([&pdf] { return SessionPdfPages(pdf) > 0; }, 20000));
         }
         EXPECT_EQ(SessionPdfPages(pdf), 5);
@@ -209,7 +211,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         // Back up, delete three contacts chosen by their row numbers, restore.
         {
             FileAnswers files({backup});
-            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40203));
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::BackupContacts));
         }
         ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 3, 1));
         ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, 4, 1, Qt::ControlModifier));
@@ -219,7 +221,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         EXPECT_EQ(grid->GetRows(), 48);
         {
             FileAnswers files({backup});
-            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(40204));
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::RestoreContacts));
         }
         EXPECT_EQ(grid->GetRows(), 51);
 
@@ -253,7 +255,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
         EndProgram(app);
     }
-    EXPECT_EQ(messages.ids(), (std::vector<UINT>{17824, 40430}));
+    EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::RestoreWarning}));
     LxCupsDestinations::SetLister(queues);
     LxPrinterDescription::SetFolders({});
 }
