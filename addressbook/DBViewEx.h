@@ -78,7 +78,7 @@ public:
     void RestoreBookMarks(UINT book);
     // The marked INDEX values of a book command (tests).
     const std::unordered_set<int32_t>& GetBookMarks(UINT book) const;
-    // The book command of the document's table; kFirstBook + the number of books when the
+    // The book command of the document's table; CnCmd::FirstBook + the number of books when the
     // table is none of them.
     UINT GetDocumentBook() const;
 

@@ -1,5 +1,6 @@
 // The contact grid's commands that move contacts in and out of the contact database.
 #include "addressbook/DBViewEx.h"
+#include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
 #include "addressbook/ContactDatabase.h"
@@ -163,7 +164,7 @@ void CDBViewEx::OnImportOutlook()
     const int book = int(books.indexOf(doc->GetTable()));
     CDBImportDlg mapping(this, CDBImportDlg::Outlook);
     mapping.m_pDoc = doc;
-    mapping.m_nBookCmd = int(kFirstBook) + std::max(0, book);
+    mapping.m_nBookCmd = CnCmd::FirstBook + std::max(0, book);
     if (mapping.DoModal() != IDOK)
         return;
     const QString path = request.fileName;
