@@ -33,6 +33,7 @@ QStringList Names(const QList<_PRINTER_ITEM>& items)
 }
 
 const QByteArray kTapeNoMargins = "[Tape 1]\nId=259\nName=62mm\nWidth=620\nLength=10000\n";
+const QByteArray kQueueTape = "[Tape 1]\nId=259\nName=62mm\nWidth=620\nLength=10000\nMargins=30,0,30,0\n";
 
 class PrinterEnumTest : public ::testing::Test {
 protected:
@@ -164,7 +165,7 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
                               "[Printer]\nName=Quenral LX-300\n"
                               "[Driver]\nResolutions=300x300\n"
                               "[Model]\nCode=4R\nInfoFlags=0x800000\n" +
-                                  kTape));
+                                  kQueueTape));
     InjectedQueues queues(
         {{QStringLiteral("Office"), QStringLiteral("ipp://office/ipp/print"), false, QStringLiteral("Ricoh Aficio")},
          {QStringLiteral("LX900-Desk"), QStringLiteral("ipp://desk/ipp/print"), false,
