@@ -527,7 +527,10 @@ void CLxViewPrint::OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info)
     const int mode = (job && job->directOutput >= 0) ? job->directOutput : s.directPrint;
     const CLXPrinter* printer = doc->GetCurrentSheet()->printer;
     const _MODEL_INFO* model = printer ? printer->GetModelInfo() : nullptr;
-    if ((info && info->preview) || mode != 0 || (job && job->testPrint) || !model || model->modelCode == 0) {
+    // Bands are pictures of the page: a vector page (a PDF file or a queue's PDF job) takes the
+    // drawing itself, so that its text stays text.
+    if ((info && info->preview) || mode != 0 || (job && job->testPrint) || !model || model->modelCode == 0 ||
+        !dc->IsImage()) {
         DrawDirect(doc, dc, flags);
         return;
     }

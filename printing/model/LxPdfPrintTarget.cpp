@@ -12,6 +12,28 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The writer compresses each page through large buffers of its own that it takes and frees for
+// every page. With the allocator's default thresholds every page maps them afresh and gives them
+// back to the system, which cost more than all the drawing: the heap keeps them instead.
+void KeepPageBuffers()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        constexpr int kKeep = 64 << 20;
+        return mallopt(M_TRIM_THRESHOLD, kKeep) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
+}  // namespace
+
 LxPdfPrintTarget::LxPdfPrintTarget(const QString& path, std::shared_ptr<const LxLabelDriver> driver,
                                    const LxDevMode& devMode, SIZE resolution)
     : m_path(path), m_driver(std::move(driver)), m_devMode(devMode), m_resolution(resolution)
@@ -77,6 +99,7 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
             return false;
         m_path = request.fileName;
     }
+    KeepPageBuffers();
     m_writer = m_device ? std::make_unique<QPdfWriter>(m_device) : std::make_unique<QPdfWriter>(m_path);
     m_writer->setTitle(title);
     m_writer->setCreator(QStringLiteral("Cardeno"));

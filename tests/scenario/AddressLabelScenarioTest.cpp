@@ -556,13 +556,15 @@ TEST_F(AddressLabelScenario, MarkedContactsInThreeScriptsPrintOnAQueueOfAnotherN
             << marked[page - 1].toStdString();
         EXPECT_EQ(InkOutside(raster, {nameRegion, addressRegion}), 0);
     }
-    // A document whose runs are drawn as text holds every marked contact's last name.
+    // The job holds its text as text: fonts are embedded and every marked contact's last name
+    // can be found (Arabic letters come out in their presentation forms).
     const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {jobs.front()});
-    if (fonts.out.count(QLatin1Char('\n')) > 2) {
-        const ToolRun text = RunTool(QStringLiteral("pdftotext"), {jobs.front(), QStringLiteral("-")});
-        for (const QString& name : marked)
-            EXPECT_TRUE(text.out.contains(name)) << name.toStdString() << " not in " << text.out.toStdString();
-    }
+    EXPECT_GT(fonts.out.count(QLatin1Char('\n')), 2) << fonts.out.toStdString();
+    const ToolRun text = RunTool(QStringLiteral("pdftotext"), {jobs.front(), QStringLiteral("-")});
+    const QString found = text.out.normalized(QString::NormalizationForm_KC);
+    for (const QString& name : marked)
+        EXPECT_TRUE(found.contains(name.normalized(QString::NormalizationForm_KC)))
+            << name.toStdString() << " not in " << text.out.toStdString();
     EndProgram(app);
 }
 
