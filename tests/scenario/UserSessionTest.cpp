@@ -11,6 +11,7 @@
 #include "addressbook/DBViewEx.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
@@ -26,6 +27,8 @@
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -144,6 +147,9 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     ScenarioHome home;
     QTemporaryDir descriptions;
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    // A second label printer, for the user to choose before the end.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx580r.ini"),
+                            descriptions.filePath(QStringLiteral("quenral-lx580r.ini"))));
     const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
     const QString csv = home.File(QStringLiteral("people.csv"));
     ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
@@ -224,6 +230,34 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
             ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::RestoreContacts));
         }
         EXPECT_EQ(grid->GetRows(), 51);
+
+        // File > Printer Setup...: the other printer, made the default with "Set as Default".
+        const QString printerBefore = SessionRead().printer;
+        WhenModalShows<CCnPrintSetupDlg>([](CCnPrintSetupDlg* d) {
+            auto* names = qobject_cast<QComboBox*>(d->GetDlgItem(CCnPrintSetupDlg::kPrinter));
+            ASSERT_NE(names, nullptr);
+            names->setFocus();
+            const QString first = names->currentText();
+            QTest::keyClick(names, names->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
+            EXPECT_NE(names->currentText(), first);
+            QTest::mouseClick(d->GetDlgItem(CCnPrintSetupDlg::kSetDefault), Qt::LeftButton);
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57606));
+        QApplication::processEvents();
+        EXPECT_NE(SessionRead().printer, printerBefore);
+
+        // Another layout of the tree, clicked.
+        auto* tree = dynamic_cast<CLxTreeView*>(SessionFrame()->GetTreeView());
+        ASSERT_NE(tree, nullptr);
+        const QString layoutBefore = tree->GetSelectedLayoutPath();
+        QTreeWidgetItem* current = tree->QTreeWidget::currentItem();
+        ASSERT_TRUE(current && current->parent() && current->parent()->childCount() > 1);
+        QTreeWidgetItem* other = current->parent()->child(current->parent()->indexOfChild(current) == 0 ? 1 : 0);
+        tree->scrollToItem(other);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(other).center());
+        QApplication::processEvents();
+        EXPECT_NE(tree->GetSelectedLayoutPath(), layoutBefore);
 
         // The user's own splitter positions, then File > Exit.
         SessionFrame()->GetSplitter()->setSizes({300, 400});
