@@ -243,7 +243,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
             QTest::mouseClick(d->GetDlgItem(CCnPrintSetupDlg::kSetDefault), Qt::LeftButton);
             QTest::keyClick(d, Qt::Key_Return);
         });
-        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57606));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::PrintSetup));
         QApplication::processEvents();
         EXPECT_NE(SessionRead().printer, printerBefore);
 
