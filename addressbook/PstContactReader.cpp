@@ -3,101 +3,42 @@
 #include "addressbook/ContactValueTable.h"
 #include "addressbook/pstreader/PstRecord.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
+#include "platform/LxReaderProcess.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstring>
 
 namespace {
 
-QString& ProgramOverride()
+LxReaderProcess& PstReaderProgram()
 {
-    static QString program;
+    static LxReaderProcess program(QStringLiteral("cardeno-pstreader"));
     return program;
-}
-
-int& TimeoutOverride()
-{
-    static int ms = 0;
-    return ms;
-}
-
-constexpr int kDefaultTimeoutMs = 120000;
-
-// Runs in the child between fork and exec: only async-signal-safe calls.
-void LimitChild()
-{
-    auto limit = [](int resource, rlim_t soft, rlim_t hard) {
-        const struct rlimit r {
-            soft, hard
-        };
-        setrlimit(resource, &r);
-    };
-    limit(RLIMIT_AS, rlim_t(1) << 30, rlim_t(1) << 30);
-    limit(RLIMIT_CPU, 60, 65);
-    limit(RLIMIT_CORE, 0, 0);
-    // It writes to the pipe only, never to a file.
-    limit(RLIMIT_FSIZE, 0, 0);
 }
 
 }  // namespace
 
 QString CPstContactReader::DefaultProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cardeno-pstreader"));
+    return PstReaderProgram().DefaultProgram();
 }
 
 void CPstContactReader::SetProgram(const QString& program)
 {
-    ProgramOverride() = program;
+    PstReaderProgram().SetProgram(program);
 }
 
 void CPstContactReader::SetTimeoutMs(int ms)
 {
-    TimeoutOverride() = ms;
+    PstReaderProgram().SetTimeoutMs(ms);
 }
 
 CPstContactReader::Result CPstContactReader::Read(const QString& path, CContactValueTable& out)
 {
     Begin(out);
-    QProcess process;
-    process.setProgram(ProgramOverride().isEmpty() ? DefaultProgram() : ProgramOverride());
-    process.setArguments({path});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier(LimitChild);
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(30000))
-        return Result::CannotOpen;
-
-    const int timeout = TimeoutOverride() > 0 ? TimeoutOverride() : kDefaultTimeoutMs;
-    QElapsedTimer clock;
-    clock.start();
-    bool good = true;
-    while (good) {
-        if (process.bytesAvailable() == 0) {
-            if (process.state() == QProcess::NotRunning)
-                break;
-            const qint64 left = timeout - clock.elapsed();
-            if (left <= 0) {
-                good = Fail(Result::BadFormat);
-                break;
-            }
-            process.waitForReadyRead(int(std::min<qint64>(left, 1000)));
-            continue;
-        }
-        good = Feed(process.read(qint64(1) << 20));
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    } else if (good && (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)) {
-        Fail(Result::BadFormat);
+    switch (PstReaderProgram().Run(path, [this](QByteArrayView bytes) { return Feed(bytes); })) {
+    case LxReaderProcess::Outcome::CannotStart: return Result::CannotOpen;
+    case LxReaderProcess::Outcome::Failed: Fail(Result::BadFormat); break;
+    default: break;
     }
     return Finish();
 }

@@ -15,6 +15,22 @@ function(cardeno_library name)
   cardeno_library_properties(${name})
 endfunction()
 
+# A reader program for files from outside, started for each file by the library OWNER
+# (LxReaderProcess). It runs apart so that its library crashing or hanging on a hostile file
+# cannot take the program down, and under setrlimit limits, which AddressSanitizer's
+# address-space reservation cannot live with: it is built without the sanitizers in every
+# configuration.
+function(cardeno_reader_program name)
+  cmake_parse_arguments(ARG "" "OWNER" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  target_link_options(${name} PRIVATE -fno-sanitize=all)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_dependencies(${ARG_OWNER} ${name})
+endfunction()
+
 # What every library of ours has, whichever way it is made.
 function(cardeno_library_properties name)
   cardeno_unity(${name})

@@ -4,6 +4,7 @@
 // hostile file can crash or hang this process but not the program.
 #include "addressbook/pstreader/PstContactMap.h"
 #include "addressbook/pstreader/PstRecord.h"
+#include "platform/LxReaderRecord.h"
 
 #include <libpst/libpst.h>
 
@@ -23,16 +24,6 @@ void Free(pst_item* item)
 
 // Bounds the walks of the folder tree, whose links come from the file.
 constexpr long kMaxNodes = 10000000;
-
-void Write(uint8_t tag, std::string_view bytes = {})
-{
-    const uint32_t n = uint32_t(bytes.size());
-    const unsigned char header[PstRecord::kHeaderBytes] = {tag, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
-                                                           uint8_t(n >> 24)};
-    fwrite(header, 1, sizeof header, stdout);
-    if (n)
-        fwrite(bytes.data(), 1, n, stdout);
-}
 
 bool IsContactFolder(const pst_item* item)
 {
@@ -63,18 +54,18 @@ int main(int argc, char** argv)
         return 2;
     fwrite(PstRecord::kMagic, 1, sizeof PstRecord::kMagic, stdout);
     if (access(argv[1], R_OK) != 0) {
-        Write(PstRecord::kCannotOpen);
+        LxReaderRecord::Write(PstRecord::kCannotOpen);
         return 0;
     }
     pst_file pf;
     std::memset(&pf, 0, sizeof pf);
     // libpst refuses here what is no PST file it knows.
     if (pst_open(&pf, argv[1], nullptr) < 0) {
-        Write(PstRecord::kBadFormat);
+        LxReaderRecord::Write(PstRecord::kBadFormat);
         return 0;
     }
     if (pst_load_index(&pf) < 0 || !pf.d_head) {
-        Write(PstRecord::kBadFormat);
+        LxReaderRecord::Write(PstRecord::kBadFormat);
         pst_close(&pf);
         return 0;
     }
@@ -83,7 +74,7 @@ int main(int argc, char** argv)
     pst_desc_tree* top = root ? pst_getTopOfFolders(&pf, root) : nullptr;
     Free(root);
     if (!top) {
-        Write(PstRecord::kBadFormat);
+        LxReaderRecord::Write(PstRecord::kBadFormat);
         pst_close(&pf);
         return 0;
     }
@@ -100,16 +91,16 @@ int main(int argc, char** argv)
                 Free(item);
                 break;
             }
-            Write(PstRecord::kContact);
+            LxReaderRecord::Write(PstRecord::kContact);
             const auto values = CPstContactMap::Values(item);
             for (int i = 0; i < CPstContactMap::kProperties; ++i) {
                 if (!values[size_t(i)].empty())
-                    Write(uint8_t(i), values[size_t(i)]);
+                    LxReaderRecord::Write(uint8_t(i), values[size_t(i)]);
             }
             Free(item);
         }
     }
-    Write(PstRecord::kEnd);
+    LxReaderRecord::Write(PstRecord::kEnd);
     pst_close(&pf);
     return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 // have no bytes.
 #pragma once
 
+#include "platform/LxReaderRecord.h"
+
 #include <cstdint>
 
 namespace PstRecord {
@@ -12,5 +14,5 @@ constexpr uint8_t kContact = 0x80;     // a contact begins; its properties follo
 constexpr uint8_t kEnd = 0x81;         // the contacts folder was read to its end
 constexpr uint8_t kCannotOpen = 0x82;  // the file could not be opened
 constexpr uint8_t kBadFormat = 0x83;   // the file is no PST file libpst can read
-constexpr int kHeaderBytes = 5;
+constexpr int kHeaderBytes = LxReaderRecord::kHeaderBytes;
 }  // namespace PstRecord

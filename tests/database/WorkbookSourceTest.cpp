@@ -3,6 +3,7 @@
 #include "database/DBCtl.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxZipArchive.h"
+#include "platform/db/LxXlsReader.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -24,7 +25,12 @@ protected:
             return IDOK;
         });
     }
-    void TearDown() override { LxMessageBox::SetHandler(m_previous); }
+    void TearDown() override
+    {
+        LxXlsReader::SetProgram(QString());
+        LxXlsReader::SetTimeoutMs(0);
+        LxMessageBox::SetHandler(m_previous);
+    }
 
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
@@ -188,6 +194,53 @@ book.save(sys.argv[1])
     WriteFileBytes(Path("junk.xls"), QByteArray(2048, 'j'));
     EXPECT_FALSE(ctl.Open(Path("junk.xls"), QString(), QStringLiteral("xls"), TRUE, TRUE));
     EXPECT_GE(OpenDamagedCopies(ReadFileBytes(path), Path("d.xls"), QStringLiteral("xls"), 80), 0);
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(WorkbookSourceTest, XlsReaderThatCrashesHangsOrLiesOnlyFailsTheOpen)
+{
+    const QString path = Path("any.xls");
+    WriteFileBytes(path, QByteArray(2048, 'j'));
+    // A sheet of one row and column with its cell, then what the reader does instead of ending.
+    const QByteArray sheet = R"(printf 'CNX1\001\011\000\000\000\001\000\000\000\001\000One')";
+    const QByteArray cell = R"(printf '\003\007\000\000\000\000\000\000\000\000\000x')";
+    const struct {
+        const char* name;
+        QByteArray body;
+    } readers[] = {
+        {"killed", sheet + "\n" + cell + "\nkill -9 $$\n"},
+        {"hangs", sheet + "\nexec sleep 60\n"},
+        {"failed", sheet + "\n" + cell + "\n" + R"(printf '\201\000\000\000\000')" + "\nexit 3\n"},
+        {"outside", R"(printf 'CNX1\001\011\000\000\000\001\000\000\000\001\000One\003\007\000\000\000\001)"
+                    R"(\000\000\000\000\000x\201\000\000\000\000')"
+                    "\n"},
+        {"missing", {}},
+    };
+    LxXlsReader::SetTimeoutMs(300);
+    for (const auto& reader : readers) {
+        const QString program = Path(reader.name);
+        if (!reader.body.isEmpty()) {
+            WriteFileBytes(program, "#!/bin/sh\n" + reader.body);
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        LxXlsReader::SetProgram(program);
+        LxXlsReader xls;
+        EXPECT_FALSE(xls.Read(path)) << reader.name;
+        EXPECT_TRUE(xls.Tables().empty()) << reader.name;
+        CDBCtl ctl(nullptr);
+        EXPECT_FALSE(ctl.Open(path, QString(), QStringLiteral("xls"), TRUE, TRUE)) << reader.name;
+    }
+    // The same stream, ended as it should be, gives the sheet.
+    const QString good = Path("good");
+    WriteFileBytes(good, "#!/bin/sh\n" + sheet + "\n" + cell + "\n" + R"(printf '\201\000\000\000\000')" + "\n");
+    QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    LxXlsReader::SetProgram(good);
+    LxXlsReader xls;
+    ASSERT_TRUE(xls.Read(path));
+    ASSERT_EQ(xls.Tables().size(), 1U);
+    EXPECT_EQ(xls.Tables()[0].name, QStringLiteral("One$"));
+    ASSERT_EQ(xls.Tables()[0].rows.size(), 1U);
+    EXPECT_EQ(xls.Tables()[0].rows[0][0].StringValue(), QStringLiteral("x"));
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
