@@ -14,8 +14,9 @@
 #include "addressbook/DBViewEx.h"
 #include "common/GoldenImage.h"
 #include "common/ToolRun.h"
-#include "common/VirtualPrinter.h"
+#include "LabelQueue.h"
 #include "ScenarioSupport.h"
+#include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
@@ -205,10 +206,6 @@ int InkOutside(const QImage& page, const std::vector<QRect>& inside)
     return n;
 }
 
-// A CUPS queue whose make and model is the label printer's, under a name of its own.
-const QString kQueue = QStringLiteral("LX620");
-const QString kModel = QStringLiteral("Quenral LX-620");
-
 } // namespace
 
 // The seeded home, CSV file and printer description, and the first start's steps up to the
@@ -340,20 +337,8 @@ protected:
         return names;
     }
 
-    // The queues of the scheduler (a virtual printer's) in place of none.
-    void UseSchedulerQueues() { LxCupsDestinations::SetLister({}); }
-
-    // A virtual label printer holding 62 x 29 mm labels behind a scheduler queue of another
-    // name than the landed description, which binds none itself.
-    void StartLabelQueue(VirtualPrinter& printer)
-    {
-        ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
-                                  VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
-            << printer.Error().toStdString();
-        ASSERT_TRUE(printer.StartScheduler(kQueue, kModel)) << printer.Error().toStdString();
-        UseSchedulerQueues();
-        UseLabelPrinter();
-    }
+    // The virtual label printer behind its queue, the landed description bound to it.
+    void StartLabelQueue(VirtualPrinter& printer) { ASSERT_TRUE(::StartLabelQueue(printer, m_descriptions.path())); }
 
     int BusinessCount() const
     {
@@ -515,10 +500,10 @@ TEST_F(AddressLabelScenario, MarkedContactsInThreeScriptsPrintOnAQueueOfAnotherN
     CLxApp app;
     ASSERT_TRUE(app.InitInstance());
     ImportSelectLayoutAndMark();
-    EXPECT_EQ(PrinterSetupList(), QStringList{kQueue});
+    EXPECT_EQ(PrinterSetupList(), QStringList{kLabelQueue});
     CLXPrinter* sheetPrinter = GetLayoutDoc()->GetCurrentSheet()->printer;
     ASSERT_NE(sheetPrinter, nullptr);
-    EXPECT_EQ(sheetPrinter->GetPrinterName(), kQueue);
+    EXPECT_EQ(sheetPrinter->GetPrinterName(), kLabelQueue);
 
     // The loaded labels, as Check Media finds them.
     CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
@@ -586,7 +571,7 @@ TEST_F(AddressLabelScenario, StartUpDetectsTheLoadedMediaAndCheckMediaFollowsAno
         ASSERT_TRUE(app.InitInstance());
         CLxDoc* doc = GetLayoutDoc();
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), kQueue);
+        EXPECT_EQ(doc->GetCurrentSheet()->GetPrinterName(), kLabelQueue);
         // The description's default is the 62 mm roll; the printer holds 62 x 29 mm labels.
         EXPECT_TRUE(Pump([&] { return doc->GetCurrentSheet()->format == DWORD(kDieCut62x29); }, 10000))
             << doc->GetCurrentSheet()->format;
@@ -651,7 +636,7 @@ TEST_F(AddressLabelScenario, AQueueThatRefusesTheJobGivesThePrintLoopsMessage)
     StartLabelQueue(printer);
     if (HasFatalFailure())
         return;
-    const ToolRun reject = RunTool(QStringLiteral("/usr/sbin/cupsreject"), {kQueue});
+    const ToolRun reject = RunTool(QStringLiteral("/usr/sbin/cupsreject"), {kLabelQueue});
     ASSERT_EQ(reject.exitCode, 0) << reject.err.toStdString();
     UseContacts({kScriptContacts[0]});
     CLxApp app;

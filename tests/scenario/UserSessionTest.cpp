@@ -2,6 +2,7 @@
 // contacts imported through the menu's import command and its dialogs, the contact form, the
 // marks, backup, delete and restore, File > Exit and a second start that finds everything as
 // it was left. Widgets get mouse and key events; no class behind them is called.
+#include "LabelQueue.h"
 #include "ScenarioSupport.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBFrame.h"
@@ -17,6 +18,8 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/ToolRun.h"
+#include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
 #include "layout/LayoutSheet.h"
 #include "printing/PrintDlgLabel.h"
@@ -51,19 +54,6 @@ std::vector<QStringList> SessionContacts()
                         QStringLiteral("Leeds"), QStringLiteral("LS%1").arg(i), QStringLiteral("UK")});
     }
     return rows;
-}
-
-// The pages of a finished PDF file; 0 while it is missing or incomplete.
-int SessionPdfPages(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = f.readAll();
-    if (!bytes.trimmed().endsWith("%%EOF"))
-        return 0;
-    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page/") +
-               bytes.count("/Type /Page ") - bytes.count("/Type /Pages "));
 }
 
 CMainFrame* SessionFrame()
@@ -144,13 +134,15 @@ SessionState SessionRead()
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
 {
+    SKIP_WITHOUT_PRINTER();
     ScenarioHome home;
     QTemporaryDir descriptions;
-    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    VirtualPrinter printer;
+    ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     // A second label printer, for the user to choose before the end.
     ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx580r.ini"),
                             descriptions.filePath(QStringLiteral("quenral-lx580r.ini"))));
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
     const QString csv = home.File(QStringLiteral("people.csv"));
     ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
     const QString backup = home.File(QStringLiteral("people-backup"));
@@ -200,19 +192,47 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
             marked += view->IsRowMarked(row) ? 1 : 0;
         EXPECT_EQ(marked, 5);
 
-        // Ctrl+P's command, "Marked Contact(s)" clicked and Enter: one label for each, into the
-        // PDF file that a printer without a queue writes.
-        const QString pdf = home.File(QStringLiteral("marked.pdf"));
+        // File > Printer Setup...: the label printer's queue, chosen with the arrow keys.
+        WhenModalShows<CCnPrintSetupDlg>([](CCnPrintSetupDlg* d) {
+            auto* names = qobject_cast<QComboBox*>(d->GetDlgItem(CCnPrintSetupDlg::kPrinter));
+            ASSERT_NE(names, nullptr);
+            const int queueIndex = names->findText(kLabelQueue);
+            ASSERT_GE(queueIndex, 0);
+            names->setFocus();
+            while (names->currentIndex() != queueIndex)
+                QTest::keyClick(names, names->currentIndex() < queueIndex ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::PrintSetup));
+        QApplication::processEvents();
+        ASSERT_EQ(SessionRead().printer, kLabelQueue);
+
+        // Ctrl+P's command, "Marked Contact(s)" clicked and Enter: one job on the queue, a
+        // label for each.
+        QStringList markedNames;
+        const int lastNameColumn = SessionColumn(grid, QStringLiteral("Last Name"));
+        for (int row : {2, 4, 6, 8, 10})
+            markedNames << grid->GetTextMatrix(row, lastNameColumn);
         WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) {
             QTest::mouseClick(d->GetDlgItem(12053), Qt::LeftButton);
             QTest::keyClick(d, Qt::Key_Return);
         });
         {
-            FileAnswers files({pdf});
+            FileAnswers files({});
             ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::PrintFirst));
-            ASSERT_TRUE(Pump([&pdf] { return SessionPdfPages(pdf) > 0; }, 20000));
+            ASSERT_TRUE(Pump([&printer] { return !printer.SpooledFiles().isEmpty(); }, 20000));
+            EXPECT_TRUE(files.asked.isEmpty());
         }
-        EXPECT_EQ(SessionPdfPages(pdf), 5);
+        ASSERT_TRUE(printer.WaitForSpooled(1, 10000));
+        const QStringList jobs = printer.SpooledFiles();
+        ASSERT_EQ(jobs.size(), 1);
+        // pdftotext ends each page with a form feed.
+        const ToolRun text = RunTool(QStringLiteral("pdftotext"), {jobs.front(), QStringLiteral("-")});
+        EXPECT_EQ(text.out.count(QLatin1Char('\f')), 5);
+        const QString found = text.out.normalized(QString::NormalizationForm_KC);
+        for (const QString& name : markedNames)
+            EXPECT_TRUE(found.contains(name.normalized(QString::NormalizationForm_KC)))
+                << name.toStdString() << " not in " << text.out.toStdString();
 
         // Back up, delete three contacts chosen by their row numbers, restore.
         {
