@@ -108,7 +108,7 @@ private:
 bool SourceInBudget(const QRectF& source)
 {
     const double area = std::abs(source.width()) * std::abs(source.height());
-    return area <= double(LxMetafile::MaxPixelBytes / 4);
+    return area <= double(LxMetafile::MaxPixelBytes) / 4.0;
 }
 
 QColor ToColor(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
