@@ -26,6 +26,7 @@ cmake --build "$build" -j "$jobs"
 fuzz_seconds="${CARDENO_FUZZ_SECONDS:-20}"
 if [ "$fuzz_seconds" != 0 ]; then
   started=$SECONDS
-  CARDENO_BUILD_JOBS="$jobs" scripts/fuzz all "$fuzz_seconds"
+  # A fixed seed: the test run stays repeatable; longer runs with new seeds are scripts/fuzz's.
+  CARDENO_FUZZ_SEED="${CARDENO_FUZZ_SEED:-20261213}" CARDENO_BUILD_JOBS="$jobs" scripts/fuzz all "$fuzz_seconds"
   echo "fuzz targets built and run in $((SECONDS - started)) s"
 fi

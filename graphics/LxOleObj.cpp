@@ -36,8 +36,9 @@ void CLxOleObj::Serialize(CArchive& ar)
                     | quint32(extent[i + 3]) << 24);
     };
     m_extent = SIZE(at(0), at(4));
-    // No class of ours reads a client item: a stored one raises the bad-class exception.
-    if (const std::unique_ptr<CObject> item{ar.ReadObject(nullptr)})
+    // No class of ours reads a client item: a stored one raises the bad-class exception. Only a
+    // new object or null is taken: a reference would name an object someone else owns.
+    if (const std::unique_ptr<CObject> item{ar.ReadOwnedObject(nullptr)})
         AfxThrowArchiveException(CArchiveException::badClass);
     m_item = QByteArray();
 }

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fontconfig/fontconfig.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,10 @@ void FuzzEnvironment::Init(int* argc, char*** argv)
     QDir().mkpath(home + QStringLiteral("/scratch"));
 
     static QApplication app(*argc, *argv);
+    // Fontconfig reloads its configuration when its rescan interval has passed and leaks the
+    // parse of the old one; a run longer than that would report the leak against whatever input
+    // was running.
+    FcConfigSetRescanInterval(nullptr, 0);
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     std::setlocale(LC_ALL, "C");
     static LxResourceLibrary resources;

@@ -106,6 +106,22 @@ TEST_F(OleObjTest, AnArchivedClientItemIsAnUnexpectedObject)
         EXPECT_EQ(messages.messages[0].text, QStringLiteral("old.lbl contained an unexpected object."));
     }
 
+    // A reference in the item's place names an object that is not the reader's to delete (here
+    // the object being read): it is refused as a bad index, and nothing is deleted twice.
+    bytes.chop(int(6 + 7 + 40));
+    bytes += QByteArray::fromHex("0200");
+    QBuffer self;
+    self.setData(bytes);
+    self.open(QIODevice::ReadOnly);
+    CArchive selfAr(&self, CArchive::load);
+    selfAr.SetFormatVersion(81);
+    try {
+        delete selfAr.ReadNewObject(RUNTIME_CLASS(CLxObj));
+        ADD_FAILURE() << "a reference was taken as the item";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+    }
+
     // An item that cannot be written is refused rather than dropped.
     obj.m_item = QByteArray("item");
     QBuffer out;
