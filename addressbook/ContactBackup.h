@@ -30,8 +30,10 @@ public:
     // reason when any step fails; `target` is then as it was.
     static bool Backup(const QString& databasePath, const QString& target, QString& error);
 
-    // Opens the file read-only: an SQLite file must pass quick_check, and each of the five
-    // books (SQLite or Jet) must have exactly these field names in this order.
+    // Opens the file as the contact database is opened (a journal a crash left beside a
+    // writable file is rolled back first; a write-protected file is only read): an SQLite file
+    // must pass quick_check, and each of the five books (SQLite or Jet) must have exactly these
+    // field names in this order.
     static Kind Check(const QString& path, const QStringList& fields);
 
     // Makes the checked copy of a backup beside the database (a Jet file is converted) and

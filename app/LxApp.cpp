@@ -162,6 +162,12 @@ BOOL CLxApp::InitInstance()
     if (!m_resources->Load(ProgramFolder()))
         return FALSE;
     m_pPreviousResources = LxResources::SetSource(m_resources.get());
+    // The application's title, as the framework takes it from the resources: it names the
+    // message boxes as the main window names the program.
+    if (QString title; LxResources::LoadString(CnStr::AppName, title) && !title.isEmpty()) {
+        m_pszAppName = title;
+        QApplication::setApplicationDisplayName(title);
+    }
 
     if (!CheckJetVersion()) {
         LxMessageBox::ShowId(kOldEngineString, MB_OK);

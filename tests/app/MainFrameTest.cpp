@@ -134,6 +134,9 @@ TEST_F(MainFrameTest, StartUpShowsTheMaximisedFrameWithItsPanesAndTheOpeningDial
     const QString media = doc->GetCurrentSheet()->GetMediaName();
     EXPECT_FALSE(media.isEmpty());
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Lumarix Address Book - [%1] - [Business]").arg(media));
+    // Message boxes are titled with the program's name from the resources, as the window is.
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Lumarix Address Book"));
+    EXPECT_EQ(AfxGetApp()->m_pszAppName, QStringLiteral("Lumarix Address Book"));
 }
 
 TEST_F(MainFrameTest, ZoomCommandsStepThroughTheTable)
