@@ -163,10 +163,11 @@ BOOL CLxApp::InitInstance()
         return FALSE;
     m_pPreviousResources = LxResources::SetSource(m_resources.get());
     // The application's title, as the framework takes it from the resources: it names the
-    // message boxes as the main window names the program.
+    // message boxes as the main window names the program. (Not Qt's display name, which the
+    // window system would append to every window title.)
     if (QString title; LxResources::LoadString(CnStr::AppName, title) && !title.isEmpty()) {
         m_pszAppName = title;
-        QApplication::setApplicationDisplayName(title);
+        LxMessageBox::SetTitle(title);
     }
 
     if (!CheckJetVersion()) {

@@ -9,12 +9,18 @@
 
 namespace {
 
+QString& boxTitle()
+{
+    static QString title;
+    return title;
+}
+
 int showDialog(const LxMessage& m, QWidget* parent)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return (m.type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
     QMessageBox box(parent);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setWindowTitle(LxMessageBox::Title());
     box.setText(m.text);
     switch (m.type & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
@@ -67,4 +73,14 @@ int LxMessageBox::ShowFormat(UINT id, const QStringList& args, UINT type, QWidge
 LxMessageBox::Handler LxMessageBox::SetHandler(Handler h)
 {
     return LxReplaceable<Handler, LxMessageBox>::Replace(std::move(h));
+}
+
+void LxMessageBox::SetTitle(const QString& title)
+{
+    boxTitle() = title;
+}
+
+QString LxMessageBox::Title()
+{
+    return boxTitle().isEmpty() ? QApplication::applicationDisplayName() : boxTitle();
 }

@@ -30,4 +30,8 @@ public:
     // Replaces how messages are shown (tests); returns the previous handler. An empty handler
     // restores the dialog.
     static Handler SetHandler(Handler handler);
+
+    // The boxes' title: the program's name (the application name until one is set).
+    static void SetTitle(const QString& title);
+    static QString Title();
 };

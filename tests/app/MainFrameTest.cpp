@@ -23,6 +23,7 @@
 #include "layout/LxDoc.h"
 #include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"
+#include "platform/LxMessageBox.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
@@ -135,7 +136,7 @@ TEST_F(MainFrameTest, StartUpShowsTheMaximisedFrameWithItsPanesAndTheOpeningDial
     EXPECT_FALSE(media.isEmpty());
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Lumarix Address Book - [%1] - [Business]").arg(media));
     // Message boxes are titled with the program's name from the resources, as the window is.
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Lumarix Address Book"));
+    EXPECT_EQ(LxMessageBox::Title(), QStringLiteral("Lumarix Address Book"));
     EXPECT_EQ(AfxGetApp()->m_pszAppName, QStringLiteral("Lumarix Address Book"));
 }
 
