@@ -9,21 +9,21 @@
 
 #pragma pack(push, 1)
 struct _BCDDATA {
-    static constexpr int DataSize = 512;      // data field, terminating zero included
+    static constexpr int DataSize = 512;  // data field, terminating zero included
     static constexpr int MaxDataLength = 511;
     static constexpr int ModuleBytes = 4096;
     static constexpr int MaxModules = ModuleBytes * 8;
     static constexpr int TextSize = 512;
 
-    uint16_t protocol;     // protocol on a request (bit 0x80: second pass); the data state after a build
-    uint16_t pass;         // 0, 1, 2 measuring passes; the engine width word of the final pass
-    uint16_t checkDigit;   // 0 or 1
-    uint16_t ratio;        // narrow-to-wide: 0 "1:3", 1 "1:2.5", 2 "1:2"
-    char data[DataSize];   // ANSI, zero-terminated
+    uint16_t protocol;    // protocol on a request (bit 0x80: second pass); the data state after a build
+    uint16_t pass;        // 0, 1, 2 measuring passes; the engine width word of the final pass
+    uint16_t checkDigit;  // 0 or 1
+    uint16_t ratio;       // narrow-to-wide: 0 "1:3", 1 "1:2.5", 2 "1:2"
+    char data[DataSize];  // ANSI, zero-terminated
     uint16_t dataLength;
     uint8_t modules[ModuleBytes];  // module x is bit (x mod 8) of byte x / 8; 1 is a bar
     uint16_t moduleCount;
-    char text[TextSize];   // not zero-terminated
+    char text[TextSize];  // not zero-terminated
     uint16_t textLength;
 };
 #pragma pack(pop)

@@ -33,9 +33,15 @@ void* OpenUsableEngine(const QString& folder)
 
 }  // namespace
 
-LxBarcodeEngine::~LxBarcodeEngine() { Unload(); }
+LxBarcodeEngine::~LxBarcodeEngine()
+{
+    Unload();
+}
 
-QString LxBarcodeEngine::FileName() { return QStringLiteral("libLxbcd.so"); }
+QString LxBarcodeEngine::FileName()
+{
+    return QStringLiteral("libLxbcd.so");
+}
 
 QString LxBarcodeEngine::ProgramFolder()
 {
@@ -52,7 +58,10 @@ bool LxBarcodeEngine::Load(const QString& folder)
     return m_handle != nullptr;
 }
 
-bool LxBarcodeEngine::LoadFromProgramFolder() { return Load(ProgramFolder()); }
+bool LxBarcodeEngine::LoadFromProgramFolder()
+{
+    return Load(ProgramFolder());
+}
 
 void LxBarcodeEngine::Unload()
 {
@@ -62,7 +71,10 @@ void LxBarcodeEngine::Unload()
     }
 }
 
-void* LxBarcodeEngine::Entry(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
+void* LxBarcodeEngine::Entry(const char* name) const
+{
+    return m_handle ? dlsym(m_handle, name) : nullptr;
+}
 
 int LxBarcodeEngine::GetVersion() const
 {

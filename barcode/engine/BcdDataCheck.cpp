@@ -7,9 +7,15 @@
 
 namespace {
 
-bool IsCheckDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCheckDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-bool InSet(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
+bool InSet(const char* set, char c)
+{
+    return c != 0 && std::strchr(set, c) != nullptr;
+}
 
 }  // namespace
 
@@ -47,8 +53,7 @@ bool BcdDataCheck::Check(const BcdProtocolRow& row, std::string_view data, std::
             if (!IsCheckDigit(c))
                 return false;
             break;
-        default:
-            break;
+        default: break;
         }
         accepted->push_back(c);
     }

@@ -23,16 +23,11 @@ bool InGuards(BcdGuards guards, int x)
         return false;
     };
     switch (guards) {
-    case BcdGuards::upcA:
-        return within(kUpcA);
-    case BcdGuards::upcE:
-        return within(kUpcE);
-    case BcdGuards::ean13:
-        return within(kEan13);
-    case BcdGuards::ean8:
-        return within(kEan8);
-    default:
-        return false;
+    case BcdGuards::upcA: return within(kUpcA);
+    case BcdGuards::upcE: return within(kUpcE);
+    case BcdGuards::ean13: return within(kEan13);
+    case BcdGuards::ean8: return within(kEan8);
+    default: return false;
     }
 }
 

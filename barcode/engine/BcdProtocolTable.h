@@ -21,8 +21,8 @@ enum class BcdCharset : uint8_t { code39, digits, codabar, anyByte, gs1, postal 
 
 struct BcdProtocolRow {
     int protocol;
-    int symbology;     // zint's; 0 when the engine reports the protocol but does not encode it
-    int minLength;     // data bytes
+    int symbology;  // zint's; 0 when the engine reports the protocol but does not encode it
+    int minLength;  // data bytes
     int maxLength;
     BcdWidening widening;
     BcdGuards guards;

@@ -89,8 +89,7 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
         symbol->input_mode = GS1_MODE;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (row.addOnDigits > 0) {
         // zint takes the add-on after a plus sign; the data holds the digits only.
@@ -99,8 +98,8 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
         input.insert(size_t(data.size()) - size_t(row.addOnDigits), 1, '+');
     }
 
-    const int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()),
-                                       int(input.size()));
+    const int result =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()), int(input.size()));
     if (result >= ZINT_ERROR)
         return Refuse(symbol->errtxt);
     if (symbol->rows < 1 || symbol->width < 1)
@@ -129,9 +128,7 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
     case 12:  // thirteen digits, then the add-on
         std::remove_copy(shown.begin(), shown.end(), std::back_inserter(m_text), '+');
         break;
-    default:
-        m_text = shown;
-        break;
+    default: m_text = shown; break;
     }
     if (m_text.size() > size_t(_BCDDATA::TextSize))
         Refuse("the text is longer than " + std::to_string(_BCDDATA::TextSize) + " bytes");

@@ -30,9 +30,15 @@ int RefuseRecord(_BCDDATA* record, const std::string& reason)
 
 }  // namespace
 
-LXBCD_EXPORT int Bcd_GetVersion() { return kLxbcdVersion; }
+LXBCD_EXPORT int Bcd_GetVersion()
+{
+    return kLxbcdVersion;
+}
 
-LXBCD_EXPORT int Bcd_CheckProtocol(int protocol) { return BcdProtocolTable::Find(protocol) ? 1 : 0; }
+LXBCD_EXPORT int Bcd_CheckProtocol(int protocol)
+{
+    return BcdProtocolTable::Find(protocol) ? 1 : 0;
+}
 
 LXBCD_EXPORT int Bcd_GetProtocolLimit(int protocol, int* minimum, int* maximum)
 {
@@ -64,7 +70,10 @@ LXBCD_EXPORT int Bcd_CheckDataLength(int protocol, int length)
     return row && length >= row->minLength && length <= row->maxLength ? 1 : 0;
 }
 
-LXBCD_EXPORT int Bcd_GetControlParam(int /*protocol*/, int /*index*/) { return 0; }
+LXBCD_EXPORT int Bcd_GetControlParam(int /*protocol*/, int /*index*/)
+{
+    return 0;
+}
 
 LXBCD_EXPORT int Bcd_GetBarcode(_BCDDATA* record)
 {

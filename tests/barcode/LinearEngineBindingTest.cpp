@@ -12,7 +12,10 @@
 
 namespace {
 
-QString StubFolder(const QString& name) { return QStringLiteral(LXBCD_STUB_DIR "/") + name; }
+QString StubFolder(const QString& name)
+{
+    return QStringLiteral(LXBCD_STUB_DIR "/") + name;
+}
 
 // Counts the messages Qt is given while it lives.
 class BindingMessageCounter {
@@ -100,7 +103,8 @@ TEST(LinearEngineBinding, ProbeRemembersSuccessAndProbesFailureAgain)
 
 TEST(LinearEngineBinding, TheProgramFolderIsWhereTheEngineIsLookedFor)
 {
-    const QString previous = ProgramFolder();
+    // A copy: the folder it refers to changes below.
+    const QString previous = ProgramFolder();  // NOLINT(performance-unnecessary-copy-initialization)
     SetProgramFolder(QStringLiteral(LXBCD_ENGINE_DIR));
     LxBarcodeEngine engine;
     EXPECT_TRUE(engine.LoadFromProgramFolder());

@@ -63,8 +63,8 @@ TEST(LinearEngineDecode, FinalPassReadsBackAtEveryVariantAndRatio)
 TEST(LinearEngineDecode, AddOnsAreReadWhenRequired)
 {
     const std::vector<DecodeCase> cases = {
-        {11, "978012345678" "12", false, BarcodeFormat::EAN13, "9780123456786 12"},
-        {12, "978012345678" "54321", false, BarcodeFormat::EAN13, "9780123456786 54321"},
+        {11, "97801234567812", false, BarcodeFormat::EAN13, "9780123456786 12"},
+        {12, "97801234567854321", false, BarcodeFormat::EAN13, "9780123456786 54321"},
     };
     for (const DecodeCase& c : cases)
         for (int variant = 0; variant <= 2; ++variant) {
@@ -79,14 +79,15 @@ TEST(LinearEngineDecode, AddOnsAreReadWhenRequired)
 
 TEST(LinearEngineDecode, Gs1ElementStringsReadAsGs1128)
 {
+    // 0xD1 (octal 321) is the FNC1 mark of raw data.
     struct Gs1Case {
         std::string data;
-        std::string content;  // the reader's bytes: FNC1 between fields is the group separator
+        std::string content;  // the reader's bytes: FNC1 between fields is the group separator (octal 35)
     };
     const std::vector<Gs1Case> cases = {
-        {"(01)09501101530003(10)AB12", "0109501101530003" "10AB12"},
-        {"0109501101530003" "10AB12\xD1" "21XYZ", "0109501101530003" "10AB12\x1D" "21XYZ"},
-        {"(10)AB12(21)XYZ", "10AB12\x1D" "21XYZ"},
+        {"(01)09501101530003(10)AB12", "010950110153000310AB12"},
+        {"010950110153000310AB12\32121XYZ", "010950110153000310AB12\03521XYZ"},
+        {"(10)AB12(21)XYZ", "10AB12\03521XYZ"},
     };
     for (const Gs1Case& c : cases)
         for (int variant = 0; variant <= 2; ++variant) {
@@ -118,7 +119,7 @@ TEST(LinearEngineDecode, PostnetPassesAreZintsRows)
             const EngineAnswer first = AskEngine({9, data, variant});
             const EngineAnswer second = AskEngine({9, data, variant, 0, false, true});
             ASSERT_TRUE(first.ok && second.ok);
-            EXPECT_EQ(ModuleString(first.modules), rows[0]);  // the tall bars
+            EXPECT_EQ(ModuleString(first.modules), rows[0]);   // the tall bars
             EXPECT_EQ(ModuleString(second.modules), rows[1]);  // every bar
         }
     }

@@ -123,7 +123,8 @@ TEST(LinearEngineHardening, SeededRandomRecordsAllAnswerInBounds)
 TEST(LinearEngineHardening, DataCheckWritesNoMoreThanTheDatasLength)
 {
     // The entry point itself, with a buffer of exactly the size the program gives.
-    const QByteArray path = QFile::encodeName(QDir(QStringLiteral(LXBCD_ENGINE_DIR)).filePath(LxBarcodeEngine::FileName()));
+    const QByteArray path =
+        QFile::encodeName(QDir(QStringLiteral(LXBCD_ENGINE_DIR)).filePath(LxBarcodeEngine::FileName()));
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     auto checkData = reinterpret_cast<BcdCheckDataFn>(dlsym(handle, BcdEngineAbi::CheckData));

@@ -56,15 +56,15 @@ TEST(LinearEngineTable, NarrowAndWideRunsFollowVariantAndRatio)
         int variant, ratio, narrow, wide;
     };
     const Row rows[] = {
-        {0, 0, 2, 6}, {0, 1, 2, 5}, {0, 2, 2, 4},   //
-        {1, 0, 3, 9}, {1, 1, 3, 8}, {1, 2, 3, 6},   // 7.5 rounds up to 8
-        {2, 0, 4, 12}, {2, 1, 4, 10}, {2, 2, 4, 8}, //
+        {0, 0, 2, 6},  {0, 1, 2, 5},  {0, 2, 2, 4},  //
+        {1, 0, 3, 9},  {1, 1, 3, 8},  {1, 2, 3, 6},  // 7.5 rounds up to 8
+        {2, 0, 4, 12}, {2, 1, 4, 10}, {2, 2, 4, 8},  //
     };
     const std::pair<int, std::string> symbols[] = {{0, "CODE39"}, {1, "123456"}, {6, "A0123456789B"}};
     for (const auto& [protocol, data] : symbols)
         for (const Row& r : rows) {
-            SCOPED_TRACE(testing::Message() << "protocol " << protocol << " variant " << r.variant << " ratio "
-                                            << r.ratio);
+            SCOPED_TRACE(testing::Message()
+                         << "protocol " << protocol << " variant " << r.variant << " ratio " << r.ratio);
             const EngineAnswer answer = AskEngine({protocol, data, r.variant, r.ratio});
             ASSERT_TRUE(answer.ok) << answer.text;
             EXPECT_EQ(RunWidths(answer.modules), (std::set<int>{r.narrow, r.wide}));
@@ -85,7 +85,7 @@ TEST(LinearEngineTable, ModuleCountsOfTheMeasuringPasses)
         {3, "123456", {102, 153, 204}},
         {4, "123456789012", {190, 285, 380}},
         {5, "1234567", {134, 201, 268}},
-        {7, "Cardeno", {2 * 112, 3 * 112, 4 * 112}},  // start, 7 characters, check, stop
+        {7, "Cardeno", {2 * 112, 3 * 112, 4 * 112}},          // start, 7 characters, check, stop
         {11, "97801234567812", {2 * 122, 3 * 122, 4 * 122}},  // 95 + a gap of 7 + 20
         {12, "97801234567854321", {2 * 149, 3 * 149, 4 * 149}},
         {9, "12345", {63, 63, 63}},  // one module per bar and per gap, whatever the variant
@@ -118,8 +118,8 @@ TEST(LinearEngineTable, SecondPassHoldsTheBarsThatReachBelow)
     const std::vector<Row> rows = {
         {4, "123456789012", widened(ean13)},
         // UPC-A: the first and last digit's bars go down with the guards.
-        {2, "01234567890", widened("101" "0001101" + std::string(35, '0') + "01010" + std::string(35, '0') +
-                                   "1001110" "101")},
+        {2, "01234567890",
+         widened("1010001101" + std::string(35, '0') + "01010" + std::string(35, '0') + "1001110101")},
         {3, "123456", widened("101" + std::string(42, '0') + "010101")},
         {5, "1234567", widened("101" + std::string(28, '0') + "01010" + std::string(28, '0') + "101")},
         {11, "97801234567812", widened(ean13 + std::string(27, '0'))},  // the add-on has no guards
@@ -149,7 +149,7 @@ TEST(LinearEngineTable, AddOnThresholdOfTheDrawingLiesBetweenSymbolAndAddOn)
             ASSERT_TRUE(answer.ok);
             const int n = int(answer.modules.size());
             const int threshold = n / 8 / (protocol == 11 ? 14 : 17) * 12;
-            const size_t mainEnd = size_t(95 * (variant + 2));
+            const size_t mainEnd = size_t(95) * size_t(variant + 2);
             EXPECT_LE(LastDark(answer.modules, mainEnd) / 8, threshold);
             EXPECT_GT(FirstDark(answer.modules, mainEnd) / 8, threshold);
         }
@@ -162,7 +162,7 @@ TEST(LinearEngineTable, TextAndCheckCharacterPositions)
         std::string data;
         bool check;
         std::string text;
-        int checkPosition;  // 1-based; 0 none
+        int checkPosition;         // 1-based; 0 none
         std::string checked = {};  // the digits the check digit covers, when not those before it
     };
     const std::vector<Row> rows = {
@@ -173,7 +173,7 @@ TEST(LinearEngineTable, TextAndCheckCharacterPositions)
         {6, "A123B", true, "A1239B", 0},
         {7, "A\x01\xE9", false, "A\x01\xE9", 0},  // the bytes as they are
         {8, "(01)09501101530003(10)AB12", false, "(01)09501101530003(10)AB12", 0},
-        {8, "0109501101530003" "10AB12", false, "(01)09501101530003(10)AB12", 0},
+        {8, "010950110153000310AB12", false, "(01)09501101530003(10)AB12", 0},
         {9, "12345", false, "123455", 0},
         {2, "01234567890", false, "012345678905", 12},
         {3, "123456", false, "01234565", 8, "01234500006"},  // UPC-E checks its UPC-A form
@@ -206,10 +206,10 @@ TEST(LinearEngineTable, ProtocolsAndLimits)
         int minimum, maximum;
     };
     const Row rows[] = {
-        {0, true, 1, 511},   {1, true, 1, 511},   {2, true, 11, 11},   {3, true, 6, 7},    {4, true, 12, 12},
-        {5, true, 7, 7},     {6, true, 1, 511},   {7, true, 1, 511},   {8, true, 1, 511},  {9, true, 5, 11},
-        {10, false, 0, 0},   {11, true, 14, 14},  {12, true, 17, 17},  {785, true, 1, 511}, {13, false, 0, 0},
-        {18, false, 0, 0},   {783, false, 0, 0},  {-1, false, 0, 0},
+        {0, true, 1, 511}, {1, true, 1, 511},  {2, true, 11, 11},  {3, true, 6, 7},     {4, true, 12, 12},
+        {5, true, 7, 7},   {6, true, 1, 511},  {7, true, 1, 511},  {8, true, 1, 511},   {9, true, 5, 11},
+        {10, false, 0, 0}, {11, true, 14, 14}, {12, true, 17, 17}, {785, true, 1, 511}, {13, false, 0, 0},
+        {18, false, 0, 0}, {783, false, 0, 0}, {-1, false, 0, 0},
     };
     const LxBarcodeEngine& engine = BuildEngine();
     ASSERT_EQ(engine.GetVersion(), 220);
@@ -249,9 +249,9 @@ TEST(LinearEngineTable, DataCheckAcceptsTheSymbologysCharactersOnly)
         {9, "12a45", false, ""},
         {9, "- ", false, ""},
         {8, "(01)09501101530003(10)AB12", true, "(01)09501101530003(10)AB12"},
-        {8, "10AB12\xD1" "0109501101530003", true, "10AB12\xD1" "0109501101530003"},
-        {8, "10AB12" "0109501101530003", true, "10AB12" "0109501101530003"},  // one long batch number
-        {8, "(01)0950110153000", false, ""},  // 01 is 14 digits
+        {8, "10AB12\3210109501101530003", true, "10AB12\3210109501101530003"},  // 0xD1 is FNC1
+        {8, "10AB120109501101530003", true, "10AB120109501101530003"},          // one long batch number
+        {8, "(01)0950110153000", false, ""},                                    // 01 is 14 digits
         {7, "caf\xE9\x01\xFF", true, "caf\xE9\x01\xFF"},
         {0, "CODE-39 $/+%.", true, "CODE-39 $/+%."},
         {0, "code39", false, ""},

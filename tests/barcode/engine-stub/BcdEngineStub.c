@@ -4,10 +4,16 @@
 #define STUB_EXPORT __attribute__((visibility("default")))
 
 #if STUB_OMIT != 1
-STUB_EXPORT int Bcd_GetVersion(void) { return STUB_VERSION; }
+STUB_EXPORT int Bcd_GetVersion(void)
+{
+    return STUB_VERSION;
+}
 #endif
 #if STUB_OMIT != 2
-STUB_EXPORT int Bcd_CheckProtocol(int protocol) { return protocol == 4; }
+STUB_EXPORT int Bcd_CheckProtocol(int protocol)
+{
+    return protocol == 4;
+}
 #endif
 #if STUB_OMIT != 3
 STUB_EXPORT int Bcd_GetProtocolLimit(int protocol, int* minimum, int* maximum)
@@ -25,11 +31,20 @@ STUB_EXPORT int Bcd_CheckData(int protocol, const char* data, char* out, int mod
 }
 #endif
 #if STUB_OMIT != 5
-STUB_EXPORT int Bcd_CheckDataLength(int protocol, int length) { return 1; }
+STUB_EXPORT int Bcd_CheckDataLength(int protocol, int length)
+{
+    return 1;
+}
 #endif
 #if STUB_OMIT != 6
-STUB_EXPORT int Bcd_GetControlParam(int protocol, int index) { return 0; }
+STUB_EXPORT int Bcd_GetControlParam(int protocol, int index)
+{
+    return 0;
+}
 #endif
 #if STUB_OMIT != 7
-STUB_EXPORT int Bcd_GetBarcode(void* record) { return 7; }
+STUB_EXPORT int Bcd_GetBarcode(void* record)
+{
+    return 7;
+}
 #endif
