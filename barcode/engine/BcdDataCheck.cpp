@@ -4,6 +4,7 @@
 #include "barcode/engine/BcdProtocolTable.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,14 +20,30 @@ bool InSet(const char* set, char c)
 
 }  // namespace
 
+bool BcdDataCheck::Gs1Bracketed(std::string_view data, std::string* bracketed, std::string* reason)
+{
+    LxGs1ElementString gs1;
+    if (!gs1.Parse(QByteArrayView(data.data(), qsizetype(data.size())), LxGs1ElementString::linearMark)) {
+        *reason = "not a GS1 element string (byte " + std::to_string(gs1.FaultPosition() + 1) + ")";
+        return false;
+    }
+    bracketed->assign(gs1.Bracketed().constData(), size_t(gs1.Bracketed().size()));
+    if (bracketed->find_first_of("()") != std::string::npos) {
+        *reason = "parentheses in GS1 data";
+        return false;
+    }
+    return true;
+}
+
 bool BcdDataCheck::Check(const BcdProtocolRow& row, std::string_view data, std::string* accepted)
 {
     accepted->clear();
     if (data.empty() || row.symbology == 0)
         return false;
     if (row.charset == BcdCharset::gs1) {
-        LxGs1ElementString gs1;
-        if (!gs1.Parse(QByteArrayView(data.data(), qsizetype(data.size())), LxGs1ElementString::linearMark))
+        std::string bracketed;
+        std::string reason;
+        if (!Gs1Bracketed(data, &bracketed, &reason))
             return false;
         accepted->assign(data);
         return true;

@@ -1,7 +1,7 @@
 #include "barcode/engine/BcdZintSymbol.h"
 
 #include "barcode/BcdData.h"
-#include "barcode/LxGs1ElementString.h"
+#include "barcode/engine/BcdDataCheck.h"
 #include "barcode/engine/BcdProtocolTable.h"
 
 #include <zint.h>
@@ -82,10 +82,9 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
         symbol->option_2 = check ? 2 : 0;
         break;
     case 8: {
-        LxGs1ElementString gs1;
-        if (!gs1.Parse(QByteArrayView(data.data(), qsizetype(data.size())), LxGs1ElementString::linearMark))
-            return Refuse("not a GS1 element string (byte " + std::to_string(gs1.FaultPosition() + 1) + ")");
-        input = gs1.Bracketed().toStdString();
+        std::string reason;
+        if (!BcdDataCheck::Gs1Bracketed(data, &input, &reason))
+            return Refuse(reason);
         symbol->input_mode = GS1_MODE;
         break;
     }

@@ -102,6 +102,18 @@ TEST(LinearEngineDecode, Gs1ElementStringsReadAsGs1128)
         }
 }
 
+TEST(LinearEngineDecode, ParenthesesDelimitIdentifiersAndAreNeverEncoded)
+{
+    // Whether the object removed them or not, the symbol is the same.
+    const EngineAnswer parenthesised = AskEngine({8, "(01)09501101530003(10)AB12(21)XYZ"});
+    const EngineAnswer raw = AskEngine({8, "010950110153000310AB12\32121XYZ"});
+    ASSERT_TRUE(parenthesised.ok && raw.ok);
+    EXPECT_EQ(ModuleString(parenthesised.modules), ModuleString(raw.modules));
+    // Parentheses that delimit nothing are refused, though GS1 counts them as characters.
+    for (const char* data : {"(10)AB(12", "(10)AB)12", "10AB(12)"})
+        EXPECT_FALSE(AskEngine({8, data}).ok) << data;
+}
+
 TEST(LinearEngineDecode, PostnetPassesAreZintsRows)
 {
     for (const std::string data : {"12345", "123456789", "12345678901"}) {

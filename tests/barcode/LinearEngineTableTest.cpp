@@ -252,6 +252,7 @@ TEST(LinearEngineTable, DataCheckAcceptsTheSymbologysCharactersOnly)
         {8, "10AB12\3210109501101530003", true, "10AB12\3210109501101530003"},  // 0xD1 is FNC1
         {8, "10AB120109501101530003", true, "10AB120109501101530003"},          // one long batch number
         {8, "(01)0950110153000", false, ""},                                    // 01 is 14 digits
+        {8, "10AB(12)", false, ""},  // GS1 counts parentheses as characters; we never encode them
         {7, "caf\xE9\x01\xFF", true, "caf\xE9\x01\xFF"},
         {0, "CODE-39 $/+%.", true, "CODE-39 $/+%."},
         {0, "code39", false, ""},
