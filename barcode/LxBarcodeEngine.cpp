@@ -16,6 +16,9 @@ namespace {
 // answers null otherwise.
 void* OpenUsableEngine(const QString& folder)
 {
+    // A bare file name would send dlopen through the system's library path.
+    if (folder.isEmpty())
+        return nullptr;
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(LxBarcodeEngine::FileName()));
     void* handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
