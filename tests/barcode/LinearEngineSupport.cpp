@@ -1,0 +1,59 @@
+#include "LinearEngineSupport.h"
+
+#include "barcode/BcdEngineAbi.h"
+
+#include <cstring>
+#include <memory>
+
+const LxBarcodeEngine& BuildEngine()
+{
+    static LxBarcodeEngine engine;
+    if (!engine.IsLoaded())
+        engine.Load(QStringLiteral(LXBCD_ENGINE_DIR));
+    return engine;
+}
+
+EngineAnswer AskEngine(const EngineRequest& request)
+{
+    auto record = std::make_unique<_BCDDATA>();
+    std::memset(record.get(), 0, sizeof(_BCDDATA));
+    record->protocol = uint16_t(request.protocol | (request.secondPass ? BcdEngineAbi::SecondPassFlag : 0));
+    record->pass = uint16_t(request.variant);
+    record->ratio = uint16_t(request.ratio);
+    record->checkDigit = request.check ? 1 : 0;
+    std::memcpy(record->data, request.data.data(), request.data.size());
+    record->dataLength = uint16_t(request.data.size());
+
+    EngineAnswer answer;
+    answer.ok = BuildEngine().GetBarcode(record.get()) != 0;
+    for (int x = 0; x < record->moduleCount; ++x)
+        answer.modules.push_back((record->modules[x >> 3] >> (x & 7)) & 1);
+    answer.text.assign(record->text, record->textLength);
+    return answer;
+}
+
+std::string ModuleString(const std::vector<bool>& modules)
+{
+    std::string out;
+    for (bool dark : modules)
+        out += dark ? '1' : '0';
+    return out;
+}
+
+ZXing::Result ReadLinearRow(const std::vector<bool>& modules, ZXing::BarcodeFormat format, bool requireAddOn)
+{
+    constexpr int kQuiet = 60;
+    constexpr int kHeight = 40;
+    const int width = int(modules.size()) + 2 * kQuiet;
+    std::vector<uint8_t> pixels(size_t(width) * kHeight, 255);
+    for (int y = 0; y < kHeight; ++y)
+        for (size_t x = 0; x < modules.size(); ++x)
+            if (modules[x])
+                pixels[size_t(y) * size_t(width) + kQuiet + x] = 0;
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setReturnCodabarStartEnd(true);
+    if (requireAddOn)
+        hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
+    return ZXing::ReadBarcode({pixels.data(), width, kHeight, ZXing::ImageFormat::Lum}, hints);
+}
