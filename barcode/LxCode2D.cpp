@@ -1,0 +1,429 @@
+#include "LxCode2D.h"
+
+#include "LxGs1ElementString.h"
+#include "platform/LxCodePage.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using Code2dZintPtr = std::unique_ptr<zint_symbol, void (*)(zint_symbol*)>;
+
+Code2dZintPtr Code2dNewSymbol(int symbology)
+{
+    Code2dZintPtr symbol(ZBarcode_Create(), ZBarcode_Delete);
+    if (symbol)
+        symbol->symbology = symbology;
+    return symbol;
+}
+
+bool Code2dModule(const zint_symbol& symbol, int row, int x)
+{
+    return ((symbol.encoded_data[row][x >> 3] >> (x & 7)) & 1) != 0;
+}
+
+// One row of a cell list: runs of equal modules, split so that no run byte reaches 255.
+void Code2dAppendRuns(QByteArray& cells, const zint_symbol& symbol, int row, int from, int to)
+{
+    int x = from;
+    while (x < to) {
+        const bool dark = Code2dModule(symbol, row, x);
+        int run = 1;
+        while (x + run < to && Code2dModule(symbol, row, x + run) == dark)
+            ++run;
+        x += run;
+        const int most = dark ? 126 : 127;
+        while (run > 0) {
+            const int piece = std::min(run, most);
+            cells.append(char(piece | (dark ? 0x80 : 0)));
+            run -= piece;
+        }
+    }
+    cells.append(char(0xFF));
+}
+
+// A cell list of rows [first, last) and columns [from, to) of the symbol.
+QByteArray Code2dCellList(const zint_symbol& symbol, int first, int last, int from, int to)
+{
+    const int rows = last - first;
+    QByteArray cells;
+    cells.append(char(rows & 0xFF));
+    cells.append(char((rows >> 8) & 0xFF));
+    cells.append(2, '\0');
+    for (int row = first; row < last; ++row)
+        Code2dAppendRuns(cells, symbol, row, from, to);
+    return cells;
+}
+
+// Rows [first, last) and columns [from, to) packed least significant bit first.
+QByteArray Code2dPackedRows(const zint_symbol& symbol, int first, int last, int from, int to)
+{
+    const int stride = (to - from + 7) / 8;
+    QByteArray out(qsizetype(last - first) * stride, '\0');
+    for (int row = first; row < last; ++row)
+        for (int x = from; x < to; ++x)
+            if (Code2dModule(symbol, row, x))
+                out[qsizetype(row - first) * stride + (x - from) / 8] |= char(1 << ((x - from) % 8));
+    return out;
+}
+
+// Length of the unit that starts at `pos`: a double-byte character or an "@" mark stays whole.
+int Code2dUnitLength(QByteArrayView data, qsizetype pos, int codePage)
+{
+    const auto byte = static_cast<unsigned char>(data[pos]);
+    if (pos + 1 < data.size() && (byte == '@' || LxCodePage::IsLeadByte(codePage, byte)))
+        return 2;
+    return 1;
+}
+
+}  // namespace
+
+bool LxCode2D::SetSymbolType(int type)
+{
+    const bool known = type == qrCode || (type >= maxiCode && type <= gs1DataBar);
+    m_type = known ? type : -1;
+    return known;
+}
+
+bool LxCode2D::SetInputBytes(QByteArrayView bytes)
+{
+    m_input = bytes.toByteArray();
+    return true;
+}
+
+bool LxCode2D::GetOutputBits(unsigned char* buffer, int& count) const
+{
+    count = int(m_output.size());
+    if (buffer && count > 0)
+        std::memcpy(buffer, m_output.constData(), size_t(count));
+    return m_width > 0;
+}
+
+void LxCode2D::Encode()
+{
+    m_width = 0;
+    m_height = 0;
+    m_output.clear();
+    m_text.clear();
+    m_error.clear();
+    m_consumedStart = 0;
+    m_consumedEnd = 0;
+    m_compositeError = 0;
+    if (!EncodeSymbol()) {
+        m_width = 0;
+        m_height = 0;
+        m_output.clear();
+        m_text.clear();
+        if (m_type == gs1Composite)
+            m_compositeError = 1;
+    }
+}
+
+bool LxCode2D::Fail(const QString& message)
+{
+    m_error = message;
+    return false;
+}
+
+bool LxCode2D::FailFromZint(const zint_symbol& symbol, int answer)
+{
+    return Fail(QStringLiteral("zint %1: %2").arg(answer).arg(QString::fromUtf8(symbol.errtxt)));
+}
+
+int LxCode2D::SeriesLimit() const
+{
+    switch (m_type) {
+    case qrCode:
+        return m_qrModel == 2 ? 16 : 1;
+    case dataMatrix:
+        return 16;
+    case maxiCode:
+        return 8;
+    case pdf417:
+        return 99;
+    default:
+        return 1;
+    }
+}
+
+// Cuts the input into m_count parts of nearly equal length at unit boundaries; bounds gets
+// m_count + 1 positions. The units of a leading Data Matrix header go with the first part.
+bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
+{
+    const int codePage = m_type == qrCode && m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
+    std::vector<int> units;  // every position where a part may begin
+    for (qsizetype pos = 0; pos < m_input.size(); pos += Code2dUnitLength(m_input, pos, codePage))
+        units.push_back(int(pos));
+    if (int(units.size()) < m_count)
+        return false;
+    const int length = int(m_input.size());
+    bounds.assign(1, 0);
+    size_t next = 1;  // first unit a later part may start at
+    for (int k = 1; k < m_count; ++k) {
+        const int ideal = int((qint64(length) * k + m_count / 2) / m_count);
+        // Leave one unit for each part still to come.
+        const size_t last = units.size() - size_t(m_count - k);
+        size_t best = next;
+        for (size_t u = next; u <= last; ++u)
+            if (std::abs(units[u] - ideal) < std::abs(units[best] - ideal))
+                best = u;
+        bounds.push_back(units[best]);
+        next = best + 1;
+    }
+    bounds.push_back(length);
+    return true;
+}
+
+bool LxCode2D::EncodeSymbol()
+{
+    if (m_type < 0)
+        return Fail(QStringLiteral("no symbol type"));
+    if (m_input.isEmpty())
+        return Fail(QStringLiteral("no input data"));
+    if (m_count < 1 || m_count > SeriesLimit())
+        return Fail(QStringLiteral("series of %1 symbols, at most %2").arg(m_count).arg(SeriesLimit()));
+    if (m_index < 1 || m_index > m_count)
+        return Fail(QStringLiteral("symbol %1 of a series of %2").arg(m_index).arg(m_count));
+    std::vector<int> bounds;
+    if (!SplitSeries(bounds))
+        return Fail(QStringLiteral("%1 bytes cannot make %2 symbols").arg(m_input.size()).arg(m_count));
+    m_consumedStart = bounds[size_t(m_index - 1)];
+    m_consumedEnd = bounds[size_t(m_index)];
+    const QByteArrayView part = QByteArrayView(m_input).sliced(m_consumedStart, m_consumedEnd - m_consumedStart);
+    switch (m_type) {
+    case qrCode:
+        return EncodeQr(part);
+    case dataMatrix:
+        return EncodeDataMatrix(part);
+    case pdf417:
+        return EncodePdf417(part);
+    case maxiCode:
+        return EncodeMaxiCode(part);
+    case gs1DataBar:
+        return EncodeDataBar(part);
+    case gs1Composite:
+        return EncodeComposite(part);
+    default:
+        return Fail(QStringLiteral("no symbol type"));
+    }
+}
+
+bool LxCode2D::RunZint(zint_symbol& symbol, QByteArrayView data)
+{
+    if (data.isEmpty())
+        return Fail(QStringLiteral("no data for the symbol"));
+    if (data.size() > ZINT_MAX_DATA_LEN)
+        return Fail(QStringLiteral("%1 bytes are too many for the symbol").arg(data.size()));
+    if (m_count > 1) {
+        symbol.structapp.count = m_count;
+        symbol.structapp.index = m_index;
+    }
+    const int answer =
+        ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    if (answer >= ZINT_ERROR)
+        return FailFromZint(symbol, answer);
+    if (symbol.width <= 0 || symbol.rows <= 0)
+        return Fail(QStringLiteral("zint made an empty symbol"));
+    return true;
+}
+
+bool LxCode2D::TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth)
+{
+    if (symbol.rows > maxRows || symbol.width > maxWidth)
+        return Fail(QStringLiteral("%1 x %2 modules are more than %3 x %4")
+                        .arg(symbol.width)
+                        .arg(symbol.rows)
+                        .arg(maxWidth)
+                        .arg(maxRows));
+    m_output = Code2dPackedRows(symbol, 0, symbol.rows, 0, symbol.width);
+    m_width = symbol.width;
+    m_height = symbol.rows;
+    return true;
+}
+
+bool LxCode2D::EncodeQr(QByteArrayView part)
+{
+    if (m_qrModel == 1)
+        return Fail(QStringLiteral("QR Code model 1 cannot be encoded"));
+    if (m_qrModel < 1 || m_qrModel > 4)
+        return Fail(QStringLiteral("QR Code model %1 is unknown").arg(m_qrModel));
+    const bool micro = m_qrModel == 3;
+    if (m_qrLevel < 0 || m_qrLevel > (micro ? 2 : 3))
+        return Fail(QStringLiteral("error-correction level %1 is not available").arg(m_qrLevel));
+    if (m_qrVersion < 0 || m_qrVersion > (micro ? 4 : 40))
+        return Fail(QStringLiteral("version %1 is not available").arg(m_qrVersion));
+    Code2dZintPtr symbol = Code2dNewSymbol(micro ? BARCODE_MICROQR : BARCODE_QRCODE);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    symbol->option_1 = m_qrLevel + 1;
+    symbol->option_2 = m_qrVersion;
+    if (m_codePage == 932)
+        symbol->option_3 = ZINT_FULL_MULTIBYTE;
+    QByteArray data = part.toByteArray();
+    if (m_qrModel == 4) {
+        LxGs1ElementString gs1;
+        if (!gs1.Parse(part, LxGs1ElementString::twoDimensionalMark))
+            return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
+        data = gs1.Bracketed();
+        symbol->input_mode = GS1_MODE;
+    }
+    if (m_count > 1) {
+        // The parity of a series is taken over the whole message, not over one symbol's part.
+        unsigned parity = 0;
+        for (const char byte : m_input)
+            parity ^= static_cast<unsigned char>(byte);
+        const QByteArray id = QByteArray::number(parity);
+        std::memcpy(symbol->structapp.id, id.constData(), size_t(id.size()) + 1);
+    }
+    return RunZint(*symbol, data) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
+}
+
+bool LxCode2D::EncodeDataMatrix(QByteArrayView part)
+{
+    if (m_dmShape != 1 && m_dmShape != 2)
+        return Fail(QStringLiteral("Data Matrix shape %1 is unknown").arg(m_dmShape));
+    Code2dZintPtr symbol = Code2dNewSymbol(BARCODE_DATAMATRIX);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    // The header of the whole input applies to every symbol of a series.
+    const QByteArrayView head = QByteArrayView(m_input).first(std::min<qsizetype>(2, m_input.size()));
+    const bool first = m_consumedStart == 0;
+    const bool marked = head.size() == 2 && head[0] == '@' && QByteArrayView("156@").contains(head[1]);
+    if (marked && first)
+        part = part.sliced(2);
+    QByteArray data;
+    if (marked && head[1] == '1') {
+        LxGs1ElementString gs1;
+        if (!gs1.Parse(part, LxGs1ElementString::twoDimensionalMark))
+            return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
+        data = gs1.Bracketed();
+        symbol->input_mode = GS1_MODE;
+    } else if (marked && head[1] != '@') {
+        // zint turns this envelope into the macro codeword.
+        data = QByteArray("[)>\x1e") + '0' + head[1] + '\x1d' + part.toByteArray() + QByteArray("\x1e\x04");
+    } else {
+        data = marked && first ? '@' + part.toByteArray() : part.toByteArray();
+    }
+    if (m_dmShape == 1) {
+        symbol->option_3 = DM_SQUARE;
+        return RunZint(*symbol, data) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
+    }
+    // Rectangular sizes 8x18 to 16x48, smallest first.
+    constexpr int firstRectangle = 25;
+    constexpr int lastRectangle = 30;
+    for (int size = firstRectangle; size <= lastRectangle; ++size) {
+        ZBarcode_Clear(symbol.get());
+        symbol->option_2 = size;
+        if (RunZint(*symbol, data))
+            return TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
+    }
+    return false;
+}
+
+bool LxCode2D::EncodePdf417(QByteArrayView part)
+{
+    static constexpr int symbologies[] = {BARCODE_PDF417, BARCODE_PDF417COMP, BARCODE_MICROPDF417};
+    if (m_pdfKind < 1 || m_pdfKind > 3)
+        return Fail(QStringLiteral("PDF417 kind %1 is unknown").arg(m_pdfKind));
+    const bool micro = m_pdfKind == 3;
+    if (m_pdfEcc < 0 || m_pdfEcc > 9)
+        return Fail(QStringLiteral("error-correction setting %1 is unknown").arg(m_pdfEcc));
+    if (m_pdfColumns < 0 || m_pdfColumns > (micro ? 4 : 30))
+        return Fail(QStringLiteral("%1 columns are not available").arg(m_pdfColumns));
+    if (m_pdfRows != 0 && (m_pdfRows < 3 || m_pdfRows > 90))
+        return Fail(QStringLiteral("%1 rows are not available").arg(m_pdfRows));
+    Code2dZintPtr symbol = Code2dNewSymbol(symbologies[m_pdfKind - 1]);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    if (!micro) {
+        symbol->option_1 = m_pdfEcc == 0 ? -1 : m_pdfEcc - 1;
+        symbol->option_3 = m_pdfRows;
+    }
+    symbol->option_2 = m_pdfColumns;
+    return RunZint(*symbol, part) && TakeMatrix(*symbol, maxPdf417Rows, maxPdf417Width);
+}
+
+bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
+{
+    if (m_maxiMode < 1 || m_maxiMode > 4)
+        return Fail(QStringLiteral("MaxiCode mode setting %1 is unknown").arg(m_maxiMode));
+    const int mode = m_maxiMode + 1;
+    Code2dZintPtr symbol = Code2dNewSymbol(BARCODE_MAXICODE);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    symbol->option_1 = mode;
+    QByteArrayView secondary = part;
+    if (mode <= 3) {
+        // Postcode, country and service class, separated by commas, before the message.
+        qsizetype fields[3] = {};
+        qsizetype pos = 0;
+        for (qsizetype& field : fields) {
+            field = part.indexOf(',', pos);
+            if (field < 0)
+                return Fail(QStringLiteral("the primary message needs postcode, country and service"));
+            pos = field + 1;
+        }
+        const QByteArrayView postcode = part.first(fields[0]);
+        const QByteArrayView country = part.sliced(fields[0] + 1, fields[1] - fields[0] - 1);
+        const QByteArrayView service = part.sliced(fields[1] + 1, fields[2] - fields[1] - 1);
+        const auto digits = [](QByteArrayView field) {
+            return !field.isEmpty() && field.size() <= 3
+                   && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (postcode.isEmpty() || postcode.size() > 9 || !digits(country) || !digits(service))
+            return Fail(QStringLiteral("malformed primary message"));
+        QByteArray primary = postcode.toByteArray();
+        primary += QByteArray(3 - country.size(), '0') + country.toByteArray();
+        primary += QByteArray(3 - service.size(), '0') + service.toByteArray();
+        std::memcpy(symbol->primary, primary.constData(), size_t(primary.size()) + 1);
+        secondary = part.sliced(fields[2] + 1);
+    }
+    if (secondary.isEmpty())
+        secondary = " ";
+    return RunZint(*symbol, secondary) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
+}
+
+bool LxCode2D::EncodeDataBar(QByteArrayView part)
+{
+    static constexpr int symbologies[] = {BARCODE_DBAR_OMN, BARCODE_DBAR_OMN,    BARCODE_DBAR_STK, BARCODE_DBAR_OMNSTK,
+                                          BARCODE_DBAR_LTD, BARCODE_DBAR_EXP, BARCODE_DBAR_EXPSTK};
+    if (m_dataBarKind < 1 || m_dataBarKind > 7)
+        return Fail(QStringLiteral("GS1 DataBar kind %1 is unknown").arg(m_dataBarKind));
+    const int kind = m_dataBarKind - 1;
+    Code2dZintPtr symbol = Code2dNewSymbol(symbologies[kind]);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    QByteArray data;
+    if (kind <= 4) {
+        if (!part.startsWith("01"))
+            return Fail(QStringLiteral("the data does not begin with 01"));
+        data = part.sliced(2).toByteArray();
+    } else {
+        LxGs1ElementString gs1;
+        if (!gs1.Parse(part, LxGs1ElementString::twoDimensionalMark))
+            return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
+        data = gs1.Bracketed();
+        symbol->input_mode = GS1_MODE;
+        if (kind == 6)
+            symbol->option_2 = std::max(1, (m_segments >= 2 && m_segments <= 20 ? m_segments : 4) / 2);
+    }
+    if (!RunZint(*symbol, data))
+        return false;
+    QByteArray cells = Code2dCellList(*symbol, 0, symbol->rows, 0, symbol->width);
+    if (cells.size() > maxCellBytes)
+        return Fail(QStringLiteral("%1 bytes of cells are more than %2").arg(cells.size()).arg(maxCellBytes));
+    m_output = std::move(cells);
+    m_width = symbol->width;
+    m_height = symbol->rows;
+    m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+    return true;
+}
+
+bool LxCode2D::EncodeComposite(QByteArrayView /*part*/)
+{
+    return Fail(QStringLiteral("GS1 Composite symbols are not encoded yet"));
+}
