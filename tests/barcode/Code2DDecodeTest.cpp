@@ -282,3 +282,112 @@ TEST(LxCode2DDecode, MicroPdf417RowsAreZints)
 }
 
 }  // namespace
+
+namespace {
+
+struct MaxiCodeCase {
+    int modeSetting;  // 1-4: modes 2-5
+    QByteArray data;
+    std::string expected;
+};
+
+TEST(LxCode2DDecode, MaxiCodeModesTwoToFive)
+{
+    const MaxiCodeCase cases[] = {
+        {1, "152382802,840,1,Parcel for mode 2", "152382802\x1d" "840\x1d" "001\x1d" "Parcel for mode 2"},
+        {2, "B1050,56,999,Parcel for mode 3", "B1050 \x1d" "056\x1d" "999\x1d" "Parcel for mode 3"},
+        {3, "MaxiCode mode 4, standard symbol", "MaxiCode mode 4, standard symbol"},
+        {4, "Mode 5 has more error correction", "Mode 5 has more error correction"},
+    };
+    for (const MaxiCodeCase& c : cases) {
+        SCOPED_TRACE(c.modeSetting);
+        LxCode2D code;
+        code.SetSymbolType(LxCode2D::maxiCode);
+        code.SetMaxiCodeMode(c.modeSetting);
+        code.SetInputBytes(c.data);
+        const Code2DOutput out = EncodeCode2D(code);
+        ASSERT_EQ(out.width, 30) << code.ErrorMessage().toStdString();
+        ASSERT_EQ(out.height, 33);
+        const ZXing::Result read = DecodeMaxiCodeRows(MatrixRows(out));
+        ASSERT_TRUE(read.isValid());
+        EXPECT_EQ(ResultBytes(read), c.expected);
+        EXPECT_EQ(read.ecLevel(), std::to_string(c.modeSetting + 1));
+    }
+}
+
+TEST(LxCode2DDecode, MaxiCodeSeries)
+{
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::maxiCode);
+    code.SetMaxiCodeMode(3);
+    ExpectSeriesReads(code, "A MaxiCode series of three symbols, each with its part of this message.", 3,
+                      ZXing::BarcodeFormat::MaxiCode);
+}
+
+struct DataBarCase {
+    int kindSetting;  // 1-7: kinds 0-6
+    QByteArray data;
+    std::string expected;
+    ZXing::BarcodeFormat format;
+    int rows;
+};
+
+TEST(LxCode2DDecode, DataBarKindsReadBack)
+{
+    constexpr auto omni = ZXing::BarcodeFormat::DataBar;
+    constexpr auto expanded = ZXing::BarcodeFormat::DataBarExpanded;
+    // The reader gives DataBar as the GTIN and DataBar Expanded in its human-readable form.
+    const std::string expandedText = "(01)09501101530003(10)AB12(21)XYZ1234";
+    const DataBarCase cases[] = {
+        {1, "0112345678901231", "12345678901231", omni, 1},
+        {2, "0112345678901231", "12345678901231", omni, 1},
+        {3, "0112345678901231", "12345678901231", omni, 3},
+        {4, "0112345678901231", "12345678901231", omni, 5},
+        {6, "(01)09501101530003(10)AB12(21)XYZ1234", expandedText, expanded, 1},
+        {7, "(01)09501101530003(10)AB12(21)XYZ1234", expandedText, expanded, 9},
+    };
+    for (const DataBarCase& c : cases) {
+        SCOPED_TRACE(c.kindSetting);
+        LxCode2D code;
+        code.SetSymbolType(LxCode2D::gs1DataBar);
+        code.SetDataBarKind(c.kindSetting);
+        code.SetSegmentsPerRow(4);
+        code.SetInputBytes(c.data);
+        const Code2DOutput out = EncodeCode2D(code);
+        ASSERT_GT(out.width, 0) << code.ErrorMessage().toStdString();
+        const Code2DRows rows = ReadCellList(out.bytes, 0);
+        ASSERT_EQ(int(rows.size()), c.rows);
+        EXPECT_EQ(out.height, c.rows);
+        for (const auto& row : rows)
+            EXPECT_EQ(int(row.size()), out.width);
+        const ZXing::Result read = DecodeDataBarRows(rows, c.format, c.kindSetting == 3);
+        ASSERT_TRUE(read.isValid());
+        EXPECT_EQ(ResultBytes(read), c.expected);
+    }
+}
+
+TEST(LxCode2DDecode, DataBarOmniAndTruncatedShareTheirModulesAndText)
+{
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::gs1DataBar);
+    code.SetInputBytes("011234567890123");
+    const Code2DOutput omni = EncodeCode2D(code);
+    code.SetDataBarKind(2);
+    const Code2DOutput truncated = EncodeCode2D(code);
+    EXPECT_EQ(omni.bytes, truncated.bytes);
+    EXPECT_EQ(truncated.text, QStringLiteral("(01)12345678901231"));
+}
+
+TEST(LxCode2DDecode, DataBarLimitedRowsAreZints)
+{
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::gs1DataBar);
+    code.SetDataBarKind(5);
+    code.SetInputBytes("0115012345678907");
+    const Code2DOutput out = EncodeCode2D(code);
+    ASSERT_GT(out.width, 0) << code.ErrorMessage().toStdString();
+    EXPECT_EQ(ReadCellList(out.bytes, 0), ZintRows({BARCODE_DBAR_LTD, DATA_MODE, 0, 0, 0, {}}, "15012345678907"));
+    EXPECT_EQ(out.text, QStringLiteral("(01)15012345678907"));
+}
+
+}  // namespace
