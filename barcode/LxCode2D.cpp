@@ -1,5 +1,6 @@
 #include "LxCode2D.h"
 
+#include "LxCellList.h"
 #include "LxGs1ElementString.h"
 #include "platform/LxCodePage.h"
 
@@ -26,37 +27,16 @@ bool Code2dModule(const zint_symbol& symbol, int row, int x)
     return ((symbol.encoded_data[row][x >> 3] >> (x & 7)) & 1) != 0;
 }
 
-// One row of a cell list: runs of equal modules, split so that no run byte reaches 255.
-void Code2dAppendRuns(QByteArray& cells, const zint_symbol& symbol, int row, int from, int to)
-{
-    int x = from;
-    while (x < to) {
-        const bool dark = Code2dModule(symbol, row, x);
-        int run = 1;
-        while (x + run < to && Code2dModule(symbol, row, x + run) == dark)
-            ++run;
-        x += run;
-        const int most = dark ? 126 : 127;
-        while (run > 0) {
-            const int piece = std::min(run, most);
-            cells.append(char(piece | (dark ? 0x80 : 0)));
-            run -= piece;
-        }
-    }
-    cells.append(char(0xFF));
-}
-
-// A cell list of rows [first, last) and columns [from, to) of the symbol.
+// Rows [first, last) and columns [from, to) of the symbol as a cell list.
 QByteArray Code2dCellList(const zint_symbol& symbol, int first, int last, int from, int to)
 {
-    const int rows = last - first;
-    QByteArray cells;
-    cells.append(char(rows & 0xFF));
-    cells.append(char((rows >> 8) & 0xFF));
-    cells.append(2, '\0');
-    for (int row = first; row < last; ++row)
-        Code2dAppendRuns(cells, symbol, row, from, to);
-    return cells;
+    std::vector<LxCellList::Row> rows;
+    for (int row = first; row < last; ++row) {
+        LxCellList::Row& modules = rows.emplace_back(size_t(std::max(0, to - from)));
+        for (int x = from; x < to; ++x)
+            modules[size_t(x - from)] = Code2dModule(symbol, row, x);
+    }
+    return LxCellList::Make(rows);
 }
 
 // Rows [first, last) and columns [from, to) packed least significant bit first.
@@ -423,7 +403,113 @@ bool LxCode2D::EncodeDataBar(QByteArrayView part)
     return true;
 }
 
-bool LxCode2D::EncodeComposite(QByteArrayView /*part*/)
+// The linear part CR LF the two-dimensional part. zint's matrix holds the two-dimensional rows
+// on top, then the separator rows, then the linear rows; each part is cut out at its own
+// columns.
+bool LxCode2D::EncodeComposite(QByteArrayView part)
 {
-    return Fail(QStringLiteral("GS1 Composite symbols are not encoded yet"));
+    if (m_compositeKind < 1 || m_compositeKind > 25)
+        return Fail(QStringLiteral("GS1 Composite kind %1 is unknown").arg(m_compositeKind));
+    const int kind = m_compositeKind - 1;
+    const qsizetype cr = part.indexOf('\r');
+    if (cr <= 0 || cr + 2 >= part.size() || part[cr + 1] != '\n')
+        return Fail(QStringLiteral("the data needs a linear part, CR LF and a two-dimensional part"));
+    const QByteArrayView linear = part.first(cr);
+    const QByteArrayView twoDimensional = part.sliced(cr + 2);
+
+    QByteArray primary;
+    if (kind <= 9 || (kind >= 14 && kind <= 21)) {
+        const QByteArrayView digits = kind <= 9 && linear.startsWith("01") ? linear.sliced(2) : linear;
+        if (kind <= 9 && !linear.startsWith("01"))
+            return Fail(QStringLiteral("the linear part does not begin with 01"));
+        primary = digits.toByteArray();
+    } else {
+        LxGs1ElementString gs1;
+        if (!gs1.Parse(linear, LxGs1ElementString::twoDimensionalMark))
+            return Fail(QStringLiteral("the linear part is no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
+        primary = gs1.Bracketed();
+    }
+    if (primary.isEmpty() || primary.size() >= qsizetype(sizeof zint_symbol::primary))
+        return Fail(QStringLiteral("%1 bytes do not make a linear part").arg(primary.size()));
+    LxGs1ElementString gs1;
+    if (!gs1.Parse(twoDimensional, LxGs1ElementString::twoDimensionalMark))
+        return Fail(QStringLiteral("the two-dimensional part is no GS1 element string (byte %1)")
+                        .arg(cr + 2 + gs1.FaultPosition()));
+
+    static constexpr int symbologies[] = {
+        BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC, BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC,
+        BARCODE_DBAR_EXP_CC, BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC, BARCODE_EANX_CC,
+        BARCODE_UPCA_CC, BARCODE_UPCE_CC, BARCODE_GS1_128_CC, BARCODE_GS1_128_CC,
+    };
+    // Kinds come in pairs (CC-A, CC-B); truncated DataBar shares the modules of the full one.
+    const int pair = kind / 2;
+    const int symbology = symbologies[pair <= 1 ? 0 : std::min(pair - 1, 11)];
+    const bool eanUpc = kind >= 14 && kind <= 21;
+    Code2dZintPtr symbol = Code2dNewSymbol(symbology);
+    if (!symbol)
+        return Fail(QStringLiteral("out of memory"));
+    symbol->input_mode = GS1_MODE;
+    symbol->option_1 = kind >= 22 ? kind - 21 : kind % 2 + 1;
+    if (symbology == BARCODE_DBAR_EXPSTK_CC)
+        symbol->option_2 = std::max(1, (m_segments >= 2 && m_segments <= 20 ? m_segments : 4) / 2);
+    std::memcpy(symbol->primary, primary.constData(), size_t(primary.size()) + 1);
+    if (!RunZint(*symbol, gs1.Bracketed()))
+        return false;
+
+    // The separator: three rows of guard marks under EAN/UPC, else the one row of height 1.
+    const int rows = symbol->rows;
+    int separatorRows = 1;
+    int ccRows = 0;
+    if (eanUpc) {
+        separatorRows = 3;
+        ccRows = rows - 4;
+    } else {
+        while (ccRows < rows && symbol->row_height[ccRows] > 1.5f)
+            ++ccRows;
+    }
+    if (ccRows <= 0 || ccRows + separatorRows >= rows)
+        return Fail(QStringLiteral("zint's composite matrix has no recognisable parts"));
+    // The two-dimensional rows begin and end with a bar.
+    int ccFrom = symbol->width;
+    int ccTo = 0;
+    for (int row = 0; row < ccRows; ++row)
+        for (int x = 0; x < symbol->width; ++x)
+            if (Code2dModule(*symbol, row, x)) {
+                ccFrom = std::min(ccFrom, x);
+                ccTo = std::max(ccTo, x + 1);
+            }
+    if (ccFrom >= ccTo)
+        return Fail(QStringLiteral("zint's composite matrix has no two-dimensional part"));
+    // The linear part starts at the left edge unless the two-dimensional part does; its first
+    // module is light except in GS1-128.
+    int linearFrom = 0;
+    if (ccFrom == 0) {
+        const int last = rows - 1;
+        while (linearFrom < symbol->width && !Code2dModule(*symbol, last, linearFrom))
+            ++linearFrom;
+        if (kind < 22)
+            linearFrom = std::max(0, linearFrom - 1);
+    }
+    const int ccWidth = ccTo - ccFrom;
+    if (ccRows > maxPdf417Rows || ccWidth > maxPdf417Width)
+        return Fail(QStringLiteral("%1 x %2 modules are more than %3 x %4")
+                        .arg(ccWidth)
+                        .arg(ccRows)
+                        .arg(maxPdf417Width)
+                        .arg(maxPdf417Rows));
+    QByteArray out = Code2dCellList(*symbol, ccRows + separatorRows, rows, linearFrom, symbol->width);
+    out.append('\0');
+    out.append(char(ccRows & 0xFF));
+    out.append(char(ccRows >> 8));
+    out.append(char(ccWidth & 0xFF));
+    out.append(char(ccWidth >> 8));
+    out += Code2dPackedRows(*symbol, 0, ccRows, ccFrom, ccTo);
+    out += Code2dCellList(*symbol, ccRows, ccRows + separatorRows, linearFrom, symbol->width);
+    if (out.size() > maxCellBytes)
+        return Fail(QStringLiteral("%1 bytes of output are more than %2").arg(out.size()).arg(maxCellBytes));
+    m_output = std::move(out);
+    m_width = symbol->width;
+    m_height = rows;
+    m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+    return true;
 }
