@@ -4,6 +4,8 @@
 #include "LxGs1ElementString.h"
 #include "platform/LxCodePage.h"
 
+#include <QList>
+
 #include <zint.h>
 
 #include <algorithm>
@@ -130,13 +132,31 @@ int LxCode2D::SeriesLimit() const
     }
 }
 
+// Bytes at the input's start that speak for the whole series: a Data Matrix header mark, or
+// MaxiCode's primary message up to the third comma.
+int LxCode2D::LeadLength() const
+{
+    if (m_type == dataMatrix && m_input.size() >= 2 && m_input[0] == '@' && QByteArrayView("156@").contains(m_input[1]))
+        return 2;
+    if (m_type == maxiCode && m_maxiMode >= 1 && m_maxiMode <= 2) {
+        qsizetype comma = -1;
+        for (int field = 0; field < 3 && (field == 0 || comma >= 0); ++field)
+            comma = m_input.indexOf(',', comma + 1);
+        return comma < 0 ? 0 : int(comma + 1);
+    }
+    return 0;
+}
+
 // Cuts the input into m_count parts of nearly equal length at unit boundaries; bounds gets
-// m_count + 1 positions. The units of a leading Data Matrix header go with the first part.
+// m_count + 1 positions.
 bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
 {
     const int codePage = m_type == qrCode && m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
-    std::vector<int> units;  // every position where a part may begin
-    for (qsizetype pos = 0; pos < m_input.size(); pos += Code2dUnitLength(m_input, pos, codePage))
+    std::vector<int> units{0};  // every position where a part may begin
+    // The lead and the unit after it stay in the first part.
+    qsizetype pos = LeadLength();
+    pos += pos < m_input.size() ? Code2dUnitLength(m_input, pos, codePage) : 0;
+    for (; pos < m_input.size(); pos += Code2dUnitLength(m_input, pos, codePage))
         units.push_back(int(pos));
     if (int(units.size()) < m_count)
         return false;
@@ -338,30 +358,27 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
     symbol->option_1 = mode;
     QByteArrayView secondary = part;
     if (mode <= 3) {
-        // Postcode, country and service class, separated by commas, before the message.
-        qsizetype fields[3] = {};
-        qsizetype pos = 0;
-        for (qsizetype& field : fields) {
-            field = part.indexOf(',', pos);
-            if (field < 0)
-                return Fail(QStringLiteral("the primary message needs postcode, country and service"));
-            pos = field + 1;
-        }
-        const QByteArrayView postcode = part.first(fields[0]);
-        const QByteArrayView country = part.sliced(fields[0] + 1, fields[1] - fields[0] - 1);
-        const QByteArrayView service = part.sliced(fields[1] + 1, fields[2] - fields[1] - 1);
-        const auto digits = [](QByteArrayView field) {
+        // Postcode, country and service class, separated by commas, before the message; every
+        // symbol of a series carries them.
+        const int lead = LeadLength();
+        if (lead == 0)
+            return Fail(QStringLiteral("the primary message needs postcode, country and service"));
+        const QList<QByteArray> fields = m_input.first(lead - 1).split(',');
+        const auto digits = [](const QByteArray& field) {
             return !field.isEmpty() && field.size() <= 3
                    && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
-        if (postcode.isEmpty() || postcode.size() > 9 || !digits(country) || !digits(service))
+        if (fields.size() != 3 || fields[0].isEmpty() || fields[0].size() > 9 || !digits(fields[1])
+            || !digits(fields[2]))
             return Fail(QStringLiteral("malformed primary message"));
-        QByteArray primary = postcode.toByteArray();
-        primary += QByteArray(3 - country.size(), '0') + country.toByteArray();
-        primary += QByteArray(3 - service.size(), '0') + service.toByteArray();
+        QByteArray primary = fields[0];
+        primary += QByteArray(3 - fields[1].size(), '0') + fields[1];
+        primary += QByteArray(3 - fields[2].size(), '0') + fields[2];
         std::memcpy(symbol->primary, primary.constData(), size_t(primary.size()) + 1);
-        secondary = part.sliced(fields[2] + 1);
+        if (m_consumedStart == 0)
+            secondary = part.sliced(lead);
     }
+    // zint takes no empty message; a primary message alone gets a blank one.
     if (secondary.isEmpty())
         secondary = " ";
     return RunZint(*symbol, secondary) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);

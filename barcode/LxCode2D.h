@@ -108,6 +108,7 @@ private:
     bool RunZint(zint_symbol& symbol, QByteArrayView data);
     bool TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth);
     int SeriesLimit() const;
+    int LeadLength() const;
     bool SplitSeries(std::vector<int>& bounds) const;
 
     int m_type = -1;

@@ -324,6 +324,29 @@ TEST(LxCode2DDecode, MaxiCodeSeries)
                       ZXing::BarcodeFormat::MaxiCode);
 }
 
+TEST(LxCode2DDecode, MaxiCodeSeriesRepeatsThePrimaryMessage)
+{
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::maxiCode);
+    code.SetMaxiCodeMode(1);
+    const QByteArray input = "152382802,840,1,first half|second half";
+    code.SetInputBytes(input);
+    code.SetSeriesCount(2);
+    std::string joined;
+    for (int index = 1; index <= 2; ++index) {
+        code.SetSeriesIndex(index);
+        const Code2DOutput out = EncodeCode2D(code);
+        ASSERT_GT(out.width, 0) << code.ErrorMessage().toStdString();
+        const ZXing::Result read = DecodeMaxiCodeRows(MatrixRows(out));
+        ASSERT_TRUE(read.isValid());
+        const std::string bytes = ResultBytes(read);
+        ASSERT_EQ(bytes.rfind("152382802\x1d" "840\x1d" "001\x1d", 0), 0U) << bytes;
+        joined += bytes.substr(18);
+        EXPECT_EQ(out.consumedStart == 0, index == 1);
+    }
+    EXPECT_EQ(joined, "first half|second half");
+}
+
 struct DataBarCase {
     int kindSetting;  // 1-7: kinds 0-6
     QByteArray data;
