@@ -71,14 +71,16 @@ void PaintRows(QPainter& painter, const QByteArray& bytes, qsizetype from, int w
                                  Qt::black);
 }
 
-// A cell list from `from`; returns the position after it and the number of module rows drawn.
-qsizetype PaintCells(QPainter& painter, const QByteArray& bytes, qsizetype from, int top, int left, int& height)
+// A cell list from `from`, full rows 8 modules high and separator rows 1 (every row 1 for a
+// composite's separator); returns the position after it and the number of module rows drawn.
+qsizetype PaintCells(QPainter& painter, const QByteArray& bytes, qsizetype from, int top, int left, int& height,
+                     bool separator = false)
 {
     const int rows = static_cast<unsigned char>(bytes[from]) | (static_cast<unsigned char>(bytes[from + 1]) << 8);
     qsizetype pos = from + 4;
     height = 0;
     for (int r = 0; r < rows && pos < bytes.size(); ++r) {
-        const int rowHeight = r % 4 == 0 || rows == 3 ? 8 : 1;
+        const int rowHeight = !separator && (r % 4 == 0 || (rows == 3 && r == 2)) ? 8 : 1;
         int x = 0;
         for (; pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) != 0xFF; ++pos) {
             const auto run = static_cast<unsigned char>(bytes[pos]);
@@ -134,7 +136,7 @@ QImage Picture(int type, const LxCode2D& code)
         pictureHeight = int(34 * 1.5 * 0.866) + 2 * kQuiet;
     } else if (type == LxCode2D::pdf417) {
         pictureHeight = 3 * height + 2 * kQuiet;
-    } else {
+    } else if (type == LxCode2D::gs1DataBar || type == LxCode2D::gs1Composite) {
         pictureHeight = 8 * height + 2 * kQuiet;
     }
     QImage image(pictureWidth * kModule, pictureHeight * kModule, QImage::Format_RGB32);
@@ -152,22 +154,20 @@ QImage Picture(int type, const LxCode2D& code)
         PaintCells(painter, bytes, 0, kQuiet, kQuiet, drawn);
         break;
     case LxCode2D::gs1Composite: {
-        // Two-dimensional part on top, then the separator, then the linear part, left-aligned.
-        int linearHeight = 0;
+        // The two-dimensional part on top, then the separator and the linear part, which end
+        // at the symbol's right edge.
         const qsizetype end = bytes.indexOf('\0', 4);
-        QImage linear(image.size(), QImage::Format_RGB32);
-        linear.fill(Qt::white);
-        {
-            QPainter linearPainter(&linear);
-            PaintCells(linearPainter, bytes, 0, 0, 0, linearHeight);
-        }
+        int linearWidth = 0;
+        for (qsizetype pos = 4; pos < end && static_cast<unsigned char>(bytes[pos]) != 0xFF; ++pos)
+            linearWidth += static_cast<unsigned char>(bytes[pos]) & 0x7F;
+        const int linearLeft = kQuiet + width - linearWidth;
         const int rows = static_cast<unsigned char>(bytes[end + 1]) | (static_cast<unsigned char>(bytes[end + 2]) << 8);
         const int ccWidth = static_cast<unsigned char>(bytes[end + 3]) | (static_cast<unsigned char>(bytes[end + 4]) << 8);
         PaintRows(painter, bytes, end + 5, ccWidth, rows, kQuiet, kQuiet, 2);
         int separatorHeight = 0;
-        PaintCells(painter, bytes, end + 5 + qsizetype(rows) * ((ccWidth + 7) / 8), kQuiet + 2 * rows, kQuiet,
-                   separatorHeight);
-        painter.drawImage(kQuiet * kModule, (kQuiet + 2 * rows + separatorHeight) * kModule, linear);
+        PaintCells(painter, bytes, end + 5 + qsizetype(rows) * ((ccWidth + 7) / 8), kQuiet + 2 * rows, linearLeft,
+                   separatorHeight, true);
+        PaintCells(painter, bytes, 0, kQuiet + 2 * rows + separatorHeight, linearLeft, drawn);
         break;
     }
     default:
