@@ -58,8 +58,8 @@ bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, i
     code.GetOutputBits(reinterpret_cast<unsigned char*>(out.data()), count);
     // The two-dimensional part's sizes follow the linear part's end mark.
     const qsizetype end = out.indexOf('\0', 4);
-    if (code.Width() == 0 || end < 0 || end + 4 >= out.size() || CompositeWord(out, end + 1) == 0
-        || CompositeWord(out, end + 3) == 0)
+    if (code.Width() == 0 || end < 0 || end + 4 >= out.size() || CompositeWord(out, end + 1) == 0 ||
+        CompositeWord(out, end + 3) == 0)
         return false;
     modules = std::move(out);
     if (text)

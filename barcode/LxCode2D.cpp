@@ -119,16 +119,11 @@ bool LxCode2D::FailFromZint(const zint_symbol& symbol, int answer)
 int LxCode2D::SeriesLimit() const
 {
     switch (m_type) {
-    case qrCode:
-        return m_qrModel == 2 ? 16 : 1;
-    case dataMatrix:
-        return 16;
-    case maxiCode:
-        return 8;
-    case pdf417:
-        return 99;
-    default:
-        return 1;
+    case qrCode: return m_qrModel == 2 ? 16 : 1;
+    case dataMatrix: return 16;
+    case maxiCode: return 8;
+    case pdf417: return 99;
+    default: return 1;
     }
 }
 
@@ -195,20 +190,13 @@ bool LxCode2D::EncodeSymbol()
     m_consumedEnd = bounds[size_t(m_index)];
     const QByteArrayView part = QByteArrayView(m_input).sliced(m_consumedStart, m_consumedEnd - m_consumedStart);
     switch (m_type) {
-    case qrCode:
-        return EncodeQr(part);
-    case dataMatrix:
-        return EncodeDataMatrix(part);
-    case pdf417:
-        return EncodePdf417(part);
-    case maxiCode:
-        return EncodeMaxiCode(part);
-    case gs1DataBar:
-        return EncodeDataBar(part);
-    case gs1Composite:
-        return EncodeComposite(part);
-    default:
-        return Fail(QStringLiteral("no symbol type"));
+    case qrCode: return EncodeQr(part);
+    case dataMatrix: return EncodeDataMatrix(part);
+    case pdf417: return EncodePdf417(part);
+    case maxiCode: return EncodeMaxiCode(part);
+    case gs1DataBar: return EncodeDataBar(part);
+    case gs1Composite: return EncodeComposite(part);
+    default: return Fail(QStringLiteral("no symbol type"));
     }
 }
 
@@ -222,8 +210,7 @@ bool LxCode2D::RunZint(zint_symbol& symbol, QByteArrayView data)
         symbol.structapp.count = m_count;
         symbol.structapp.index = m_index;
     }
-    const int answer =
-        ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    const int answer = ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     if (answer >= ZINT_ERROR)
         return FailFromZint(symbol, answer);
     if (symbol.width <= 0 || symbol.rows <= 0)
@@ -365,11 +352,11 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
             return Fail(QStringLiteral("the primary message needs postcode, country and service"));
         const QList<QByteArray> fields = m_input.first(lead - 1).split(',');
         const auto digits = [](const QByteArray& field) {
-            return !field.isEmpty() && field.size() <= 3
-                   && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return !field.isEmpty() && field.size() <= 3 &&
+                   std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
-        if (fields.size() != 3 || fields[0].isEmpty() || fields[0].size() > 9 || !digits(fields[1])
-            || !digits(fields[2]))
+        if (fields.size() != 3 || fields[0].isEmpty() || fields[0].size() > 9 || !digits(fields[1]) ||
+            !digits(fields[2]))
             return Fail(QStringLiteral("malformed primary message"));
         QByteArray primary = fields[0];
         primary += QByteArray(3 - fields[1].size(), '0') + fields[1];
@@ -386,7 +373,7 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
 
 bool LxCode2D::EncodeDataBar(QByteArrayView part)
 {
-    static constexpr int symbologies[] = {BARCODE_DBAR_OMN, BARCODE_DBAR_OMN,    BARCODE_DBAR_STK, BARCODE_DBAR_OMNSTK,
+    static constexpr int symbologies[] = {BARCODE_DBAR_OMN, BARCODE_DBAR_OMN, BARCODE_DBAR_STK,   BARCODE_DBAR_OMNSTK,
                                           BARCODE_DBAR_LTD, BARCODE_DBAR_EXP, BARCODE_DBAR_EXPSTK};
     if (m_dataBarKind < 1 || m_dataBarKind > 7)
         return Fail(QStringLiteral("GS1 DataBar kind %1 is unknown").arg(m_dataBarKind));
@@ -454,9 +441,9 @@ bool LxCode2D::EncodeComposite(QByteArrayView part)
                         .arg(cr + 2 + gs1.FaultPosition()));
 
     static constexpr int symbologies[] = {
-        BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC, BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC,
-        BARCODE_DBAR_EXP_CC, BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC, BARCODE_EANX_CC,
-        BARCODE_UPCA_CC, BARCODE_UPCE_CC, BARCODE_GS1_128_CC, BARCODE_GS1_128_CC,
+        BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC,    BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC,
+        BARCODE_DBAR_EXP_CC, BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC,        BARCODE_EANX_CC,
+        BARCODE_UPCA_CC,     BARCODE_UPCE_CC,        BARCODE_GS1_128_CC,     BARCODE_GS1_128_CC,
     };
     // Kinds come in pairs (CC-A, CC-B); truncated DataBar shares the modules of the full one.
     const int pair = kind / 2;

@@ -74,8 +74,15 @@ TEST(LxCode2DDecode, QrCodeSymbolsReadBackAsTheirBytes)
         {"level H", 2, 3, 0, Latin("Cardeno level H 0123456789"), {}, "]Q1"},
         {"code page 932", 2, 1, 932, kanji, {}, "]Q1"},
         {"UTF-8", 2, 1, 65001, utf8, {}, "]Q1"},
-        {"GS1", 4, 1, 0, Latin("(01)09501101530003(10)AB12(21)XYZ"), "010950110153000310AB12\x1d" "21XYZ", "]Q3"},
-        {"GS1 with @1 marks", 4, 1, 0, Latin("0109501101530003" "10AB12@121XYZ"), "010950110153000310AB12\x1d" "21XYZ",
+        {"GS1", 4, 1, 0, Latin("(01)09501101530003(10)AB12(21)XYZ"),
+         "010950110153000310AB12\x1d"
+         "21XYZ",
+         "]Q3"},
+        {"GS1 with @1 marks", 4, 1, 0,
+         Latin("0109501101530003"
+               "10AB12@121XYZ"),
+         "010950110153000310AB12\x1d"
+         "21XYZ",
          "]Q3"},
     };
     for (const QrCase& c : cases) {
@@ -139,7 +146,8 @@ TEST(LxCode2DDecode, QrSeriesCarriesTheParityOfTheWholeMessage)
 {
     LxCode2D code;
     code.SetSymbolType(LxCode2D::qrCode);
-    const QByteArray input = "A structured append series of QR Code symbols, cut into four parts of nearly equal length.";
+    const QByteArray input =
+        "A structured append series of QR Code symbols, cut into four parts of nearly equal length.";
     ExpectSeriesReads(code, input, 4, ZXing::BarcodeFormat::QRCode);
     unsigned parity = 0;
     for (const char byte : input)
@@ -172,9 +180,20 @@ TEST(LxCode2DDecode, DataMatrixSymbolsReadBackAsTheirBytes)
     const DataMatrixCase cases[] = {
         {"square", 1, "Data Matrix, square", "Data Matrix, square", "]d1"},
         {"rectangular", 2, "Rectangle 123", "Rectangle 123", "]d1"},
-        {"GS1", 1, "@1(01)09501101530003(10)AB12(21)XYZ", "010950110153000310AB12\x1d" "21XYZ", "]d2"},
-        {"macro 05", 1, "@5ABC123", "[)>\x1e" "05\x1d" "ABC123\x1e\x04", "]d1"},
-        {"macro 06", 1, "@6ABC123", "[)>\x1e" "06\x1d" "ABC123\x1e\x04", "]d1"},
+        {"GS1", 1, "@1(01)09501101530003(10)AB12(21)XYZ",
+         "010950110153000310AB12\x1d"
+         "21XYZ",
+         "]d2"},
+        {"macro 05", 1, "@5ABC123",
+         "[)>\x1e"
+         "05\x1d"
+         "ABC123\x1e\x04",
+         "]d1"},
+        {"macro 06", 1, "@6ABC123",
+         "[)>\x1e"
+         "06\x1d"
+         "ABC123\x1e\x04",
+         "]d1"},
         {"literal at sign", 1, "@@home", "@home", "]d1"},
     };
     for (const DataMatrixCase& c : cases) {
@@ -264,8 +283,8 @@ TEST(LxCode2DDecode, MacroPdf417Series)
 {
     LxCode2D code;
     code.SetSymbolType(LxCode2D::pdf417);
-    ExpectSeriesReads(code, "Macro PDF417 keeps the series together: one, two, three.", 3,
-                      ZXing::BarcodeFormat::PDF417, 3);
+    ExpectSeriesReads(code, "Macro PDF417 keeps the series together: one, two, three.", 3, ZXing::BarcodeFormat::PDF417,
+                      3);
 }
 
 TEST(LxCode2DDecode, MicroPdf417RowsAreZints)
@@ -294,8 +313,16 @@ struct MaxiCodeCase {
 TEST(LxCode2DDecode, MaxiCodeModesTwoToFive)
 {
     const MaxiCodeCase cases[] = {
-        {1, "152382802,840,1,Parcel for mode 2", "152382802\x1d" "840\x1d" "001\x1d" "Parcel for mode 2"},
-        {2, "B1050,56,999,Parcel for mode 3", "B1050 \x1d" "056\x1d" "999\x1d" "Parcel for mode 3"},
+        {1, "152382802,840,1,Parcel for mode 2",
+         "152382802\x1d"
+         "840\x1d"
+         "001\x1d"
+         "Parcel for mode 2"},
+        {2, "B1050,56,999,Parcel for mode 3",
+         "B1050 \x1d"
+         "056\x1d"
+         "999\x1d"
+         "Parcel for mode 3"},
         {3, "MaxiCode mode 4, standard symbol", "MaxiCode mode 4, standard symbol"},
         {4, "Mode 5 has more error correction", "Mode 5 has more error correction"},
     };
@@ -340,7 +367,12 @@ TEST(LxCode2DDecode, MaxiCodeSeriesRepeatsThePrimaryMessage)
         const ZXing::Result read = DecodeMaxiCodeRows(MatrixRows(out));
         ASSERT_TRUE(read.isValid());
         const std::string bytes = ResultBytes(read);
-        ASSERT_EQ(bytes.rfind("152382802\x1d" "840\x1d" "001\x1d", 0), 0U) << bytes;
+        ASSERT_EQ(bytes.rfind("152382802\x1d"
+                              "840\x1d"
+                              "001\x1d",
+                              0),
+                  0U)
+            << bytes;
         joined += bytes.substr(18);
         EXPECT_EQ(out.consumedStart == 0, index == 1);
     }

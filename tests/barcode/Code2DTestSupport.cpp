@@ -57,6 +57,11 @@ Code2DRows ReadCellList(const QByteArray& bytes, qsizetype from, qsizetype* end)
 
 namespace {
 
+size_t Code2DPixel(int x, int y, int width)
+{
+    return size_t(y) * size_t(width) + size_t(x);
+}
+
 ZXing::Result DecodePixels(std::vector<uint8_t>& pixels, int width, int height, ZXing::BarcodeFormat format, bool pure)
 {
     ZXing::DecodeHints hints;
@@ -87,8 +92,8 @@ ZXing::Result DecodeRows(const Code2DRows& rows, ZXing::BarcodeFormat format, in
             if (rows[y][x])
                 for (int dy = 0; dy < rowHeight * scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        pixels[size_t((quiet * scale + int(y) * rowHeight * scale + dy) * width
-                                      + (quiet + int(x)) * scale + dx)] = 0;
+                        pixels[Code2DPixel((quiet + int(x)) * scale + dx,
+                                           quiet * scale + int(y) * rowHeight * scale + dy, width)] = 0;
     return DecodePixels(pixels, width, height, format, false);
 }
 
@@ -110,7 +115,7 @@ ZXing::Result DecodeMaxiCodeRows(const Code2DRows& rows)
             const int top = quiet + int(y) * rowPitch;
             for (int dy = 0; dy < 9; ++dy)
                 for (int dx = -halfWidth[dy]; dx < halfWidth[dy]; ++dx)
-                    pixels[size_t((top + dy) * width + cx + dx)] = 0;
+                    pixels[Code2DPixel(cx + dx, top + dy, width)] = 0;
         }
     return DecodePixels(pixels, width, height, ZXing::BarcodeFormat::MaxiCode, true);
 }
@@ -135,7 +140,7 @@ ZXing::Result DecodeDataBarRows(const Code2DRows& rows, ZXing::BarcodeFormat for
             if (rows[r][x])
                 for (int dy = 0; dy < heights[r] * scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        pixels[size_t((top + dy) * width + (quiet + int(x)) * scale + dx)] = 0;
+                        pixels[Code2DPixel((quiet + int(x)) * scale + dx, top + dy, width)] = 0;
         top += heights[r] * scale;
     }
     return DecodePixels(pixels, width, height, format, false);
@@ -156,8 +161,8 @@ Code2DRows ZintRows(const ZintRequest& request, const QByteArray& data)
     symbol->option_2 = request.option2;
     symbol->option_3 = request.option3;
     std::strncpy(symbol->primary, request.primary.c_str(), sizeof symbol->primary - 1);
-    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()))
-        >= ZINT_ERROR)
+    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) >=
+        ZINT_ERROR)
         return {};
     Code2DRows rows(size_t(symbol->rows), std::vector<bool>(size_t(symbol->width), false));
     for (int y = 0; y < symbol->rows; ++y)

@@ -41,9 +41,10 @@ std::optional<int> Number(const char* text)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lxcode2d --type T [--model M] [--level L] [--version V] [--codepage C] [--kind K]\n"
-                         "                [--ecc E] [--rows R] [--columns C] [--mode M] [--shape S] [--composite K]\n"
-                         "                [--databar K] [--segments S] [--count N] DATA OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: lxcode2d --type T [--model M] [--level L] [--version V] [--codepage C] [--kind K]\n"
+                 "                [--ecc E] [--rows R] [--columns C] [--mode M] [--shape S] [--composite K]\n"
+                 "                [--databar K] [--segments S] [--count N] DATA OUT.png\n");
     return 2;
 }
 
@@ -144,15 +145,9 @@ QImage Picture(int type, const LxCode2D& code)
     QPainter painter(&image);
     int drawn = 0;
     switch (type) {
-    case LxCode2D::maxiCode:
-        PaintMaxiCode(painter, bytes, width, height);
-        break;
-    case LxCode2D::pdf417:
-        PaintRows(painter, bytes, 0, width, height, kQuiet, kQuiet, 3);
-        break;
-    case LxCode2D::gs1DataBar:
-        PaintCells(painter, bytes, 0, kQuiet, kQuiet, drawn);
-        break;
+    case LxCode2D::maxiCode: PaintMaxiCode(painter, bytes, width, height); break;
+    case LxCode2D::pdf417: PaintRows(painter, bytes, 0, width, height, kQuiet, kQuiet, 3); break;
+    case LxCode2D::gs1DataBar: PaintCells(painter, bytes, 0, kQuiet, kQuiet, drawn); break;
     case LxCode2D::gs1Composite: {
         // The two-dimensional part on top, then the separator and the linear part, which end
         // at the symbol's right edge.
@@ -162,7 +157,8 @@ QImage Picture(int type, const LxCode2D& code)
             linearWidth += static_cast<unsigned char>(bytes[pos]) & 0x7F;
         const int linearLeft = kQuiet + width - linearWidth;
         const int rows = static_cast<unsigned char>(bytes[end + 1]) | (static_cast<unsigned char>(bytes[end + 2]) << 8);
-        const int ccWidth = static_cast<unsigned char>(bytes[end + 3]) | (static_cast<unsigned char>(bytes[end + 4]) << 8);
+        const int ccWidth =
+            static_cast<unsigned char>(bytes[end + 3]) | (static_cast<unsigned char>(bytes[end + 4]) << 8);
         PaintRows(painter, bytes, end + 5, ccWidth, rows, kQuiet, kQuiet, 2);
         int separatorHeight = 0;
         PaintCells(painter, bytes, end + 5 + qsizetype(rows) * ((ccWidth + 7) / 8), kQuiet + 2 * rows, linearLeft,
@@ -170,9 +166,7 @@ QImage Picture(int type, const LxCode2D& code)
         PaintCells(painter, bytes, 0, kQuiet + 2 * rows + separatorHeight, linearLeft, drawn);
         break;
     }
-    default:
-        PaintRows(painter, bytes, 0, width, height, kQuiet, kQuiet, 1);
-        break;
+    default: PaintRows(painter, bytes, 0, width, height, kQuiet, kQuiet, 1); break;
     }
     return image;
 }
@@ -206,11 +200,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::map<std::string, void (LxCode2D::*)(int)> setters = {
-        {"model", &LxCode2D::SetQrModel},        {"level", &LxCode2D::SetQrLevel},
-        {"version", &LxCode2D::SetQrVersion},    {"codepage", &LxCode2D::SetCodePage},
-        {"kind", &LxCode2D::SetPdf417Kind},      {"ecc", &LxCode2D::SetPdf417Ecc},
-        {"rows", &LxCode2D::SetPdf417Rows},      {"columns", &LxCode2D::SetPdf417Columns},
-        {"mode", &LxCode2D::SetMaxiCodeMode},    {"shape", &LxCode2D::SetDataMatrixShape},
+        {"model", &LxCode2D::SetQrModel},           {"level", &LxCode2D::SetQrLevel},
+        {"version", &LxCode2D::SetQrVersion},       {"codepage", &LxCode2D::SetCodePage},
+        {"kind", &LxCode2D::SetPdf417Kind},         {"ecc", &LxCode2D::SetPdf417Ecc},
+        {"rows", &LxCode2D::SetPdf417Rows},         {"columns", &LxCode2D::SetPdf417Columns},
+        {"mode", &LxCode2D::SetMaxiCodeMode},       {"shape", &LxCode2D::SetDataMatrixShape},
         {"composite", &LxCode2D::SetCompositeKind}, {"databar", &LxCode2D::SetDataBarKind},
         {"segments", &LxCode2D::SetSegmentsPerRow},
     };
@@ -239,9 +233,8 @@ int main(int argc, char** argv)
             const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
             file.insert(dot < 0 ? file.size() : dot, QStringLiteral("-%1").arg(index));
         }
-        std::printf("symbol %d: %d x %d modules, %lld output bytes, input %d-%d", index, code.Width(),
-                    code.Height(), static_cast<long long>(code.Output().size()), code.ConsumedStart(),
-                    code.ConsumedEnd());
+        std::printf("symbol %d: %d x %d modules, %lld output bytes, input %d-%d", index, code.Width(), code.Height(),
+                    static_cast<long long>(code.Output().size()), code.ConsumedStart(), code.ConsumedEnd());
         if (!code.HumanReadableText().isEmpty())
             std::printf(", text \"%s\"", qPrintable(code.HumanReadableText()));
         std::printf("\n");
