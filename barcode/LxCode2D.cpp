@@ -248,7 +248,7 @@ bool LxCode2D::EncodeQr(QByteArrayView part)
         return Fail(QStringLiteral("out of memory"));
     symbol->option_1 = m_qrLevel + 1;
     symbol->option_2 = m_qrVersion;
-    if (m_codePage == 932)
+    if ((m_codePage == 0 ? LxCodePage::Ansi() : m_codePage) == 932)
         symbol->option_3 = ZINT_FULL_MULTIBYTE;
     QByteArray data = part.toByteArray();
     if (m_qrModel == 4) {

@@ -53,7 +53,8 @@ public:
     void SetQrLevel(int level) { m_qrLevel = level; }
     // 0 automatic; 1-40, M1-M4 as 1-4 for Micro QR.
     void SetQrVersion(int version) { m_qrVersion = version; }
-    // Code page of the QR Code bytes; 932 puts double-byte characters in Kanji mode.
+    // Code page of the QR Code bytes, 0 for the ANSI code page; in 932 double-byte characters
+    // go in Kanji mode.
     void SetCodePage(int codePage) { m_codePage = codePage; }
     // 1 standard, 2 truncated, 3 micro.
     void SetPdf417Kind(int kind) { m_pdfKind = kind; }

@@ -117,6 +117,12 @@ TEST(LxCode2DDecode, CodePage932PutsDoubleByteCharactersInKanjiMode)
     const int byteSize = EncodeCode2D(code).width;
     ASSERT_GT(kanjiSize, 0);
     EXPECT_LT(kanjiSize, byteSize);
+    // Code page 0 is the ANSI code page.
+    const int ansi = LxCodePage::Ansi();
+    LxCodePage::SetAnsi(932);
+    code.SetCodePage(0);
+    EXPECT_EQ(EncodeCode2D(code).width, kanjiSize);
+    LxCodePage::SetAnsi(ansi);
 }
 
 TEST(LxCode2DDecode, MicroQrVersionsM1ToM4)

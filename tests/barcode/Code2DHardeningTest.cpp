@@ -219,6 +219,19 @@ TEST(LxCode2DHardening, UnknownTypesAndQrModel1AreRefused)
     EXPECT_EQ(code.ErrorMessage(), QStringLiteral("QR Code model 1 cannot be encoded"));
 }
 
+TEST(LxCode2DHardening, MalformedMaxiCodePrimaryMessageIsRefused)
+{
+    for (const QByteArray data : {"152382802,840,parcel", "152382802,8A0,1,parcel", "152382802,840,1001,parcel",
+                                  "1523828021,840,1,parcel", ",840,1,parcel", "152382802,,1,parcel"}) {
+        SCOPED_TRACE(data.toStdString());
+        LxCode2D code;
+        code.SetSymbolType(LxCode2D::maxiCode);
+        code.SetMaxiCodeMode(1);
+        code.SetInputBytes(data);
+        ExpectRefused(code);
+    }
+}
+
 TEST(LxCode2DHardening, ZintsMessageIsKept)
 {
     LxCode2D code;
