@@ -95,13 +95,14 @@ void LxCode2D::Encode()
     m_consumedStart = 0;
     m_consumedEnd = 0;
     m_compositeError = 0;
+    m_zintAnswer = 0;
     if (!EncodeSymbol()) {
         m_width = 0;
         m_height = 0;
         m_output.clear();
         m_text.clear();
         if (m_type == gs1Composite)
-            m_compositeError = 1;
+            m_compositeError = m_zintAnswer != 0 ? m_zintAnswer : 1;
     }
 }
 
@@ -113,6 +114,7 @@ bool LxCode2D::Fail(const QString& message)
 
 bool LxCode2D::FailFromZint(const zint_symbol& symbol, int answer)
 {
+    m_zintAnswer = answer;
     return Fail(QStringLiteral("zint %1: %2").arg(answer).arg(QString::fromUtf8(symbol.errtxt)));
 }
 

@@ -88,7 +88,8 @@ public:
     bool GetOutputBits(unsigned char* buffer, int& count) const;
     const QByteArray& Output() const { return m_output; }
     QString HumanReadableText() const { return m_text; }
-    // 0 after a GS1 Composite symbol was encoded, else non-zero.
+    // 0 after a GS1 Composite symbol was encoded; else zint's error code when zint refused the
+    // data, 1 when the data did not reach zint.
     int CompositeError() const { return m_compositeError; }
     // The input bytes the current symbol holds: [ConsumedStart, ConsumedEnd).
     int ConsumedStart() const { return m_consumedStart; }
@@ -135,6 +136,7 @@ private:
     QByteArray m_output;
     QString m_text;
     int m_compositeError = 0;
+    int m_zintAnswer = 0;
     int m_consumedStart = 0;
     int m_consumedEnd = 0;
     QString m_error;

@@ -179,11 +179,15 @@ TEST(LxCode2DFormat, CompositeRefusalsAreZints)
     }
     LxCode2D code;
     code.SetSymbolType(LxCode2D::gs1Composite);
-    code.SetInputBytes("0101234567890128\r\n(10)A@@B");
+    code.SetCompositeKind(2);
+    code.SetInputBytes("0101234567890128\r\n" + QByteArray("(91)" + QByteArray(90, '7')).repeated(5));
     code.Encode();
-    EXPECT_NE(code.CompositeError(), 0);
+    EXPECT_EQ(code.CompositeError(), ZINT_ERROR_TOO_LONG);
     EXPECT_EQ(code.Width(), 0);
     EXPECT_FALSE(code.ErrorMessage().isEmpty());
+    code.SetInputBytes("0101234567890128\r\n(1");  // refused before zint
+    code.Encode();
+    EXPECT_EQ(code.CompositeError(), 1);
     code.SetInputBytes("0101234567890128\r\n(10)AB");
     code.Encode();
     EXPECT_EQ(code.CompositeError(), 0);
