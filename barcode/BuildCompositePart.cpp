@@ -1,0 +1,68 @@
+#include "BuildCompositePart.h"
+
+#include "LxCode2D.h"
+#include "platform/LxCodePage.h"
+
+namespace {
+
+// "[FNC1]" becomes the mark "@1" and a literal "@" is doubled, as the two-dimensional layer
+// reads them; a token counts only where it is made of single-byte characters.
+QByteArray CompositeControlBytes(const QByteArray& text)
+{
+    static constexpr QByteArrayView fnc1Token("[FNC1]");
+    const int codePage = LxCodePage::Ansi();
+    QByteArray out;
+    out.reserve(text.size() * 2 + 1);
+    for (qsizetype i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (LxCodePage::IsLeadByte(codePage, byte) && i + 1 < text.size()) {
+            out += text.mid(i, 2);
+            i += 2;
+        } else if (QByteArrayView(text).sliced(i).startsWith(fnc1Token)) {
+            out += "@1";
+            i += fnc1Token.size();
+        } else {
+            out += char(byte);
+            if (byte == '@')
+                out += '@';
+            ++i;
+        }
+    }
+    return out;
+}
+
+quint16 CompositeWord(const QByteArray& bytes, qsizetype at)
+{
+    return quint16(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+}  // namespace
+
+bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, int kind, int segments,
+                        QByteArray& modules, QString* text)
+{
+    modules.clear();
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::gs1Composite);
+    if (kind <= 24)
+        code.SetCompositeKind(kind + 1);
+    if (segments >= 2 && segments <= 20)
+        code.SetSegmentsPerRow(segments);
+    code.SetInputBytes(CompositeControlBytes(linear + "\r\n" + composite));
+    code.Encode();
+    if (code.CompositeError() != 0)
+        return false;
+    int count = 0;
+    code.GetOutputBits(nullptr, count);
+    QByteArray out(count, '\0');
+    code.GetOutputBits(reinterpret_cast<unsigned char*>(out.data()), count);
+    // The two-dimensional part's sizes follow the linear part's end mark.
+    const qsizetype end = out.indexOf('\0', 4);
+    if (code.Width() == 0 || end < 0 || end + 4 >= out.size() || CompositeWord(out, end + 1) == 0 ||
+        CompositeWord(out, end + 3) == 0)
+        return false;
+    modules = std::move(out);
+    if (text)
+        *text = code.HumanReadableText();
+    return true;
+}

@@ -1,0 +1,143 @@
+// Two-dimensional and stacked symbols (QR Code, Micro QR, Data Matrix, PDF417, MaxiCode, GS1
+// DataBar and the parts of GS1 Composite symbols) encoded in process over zint. The calls
+// follow the order the barcode builders use: choose the symbol type and its options, give the
+// input bytes, optionally a series count and a 1-based index, encode, then read the sizes and
+// the modules of the current symbol.
+//
+// Output formats:
+// - QR Code, Micro QR, Data Matrix, MaxiCode: one row after another, (width + 7) / 8 bytes per
+//   row, module x in bit x % 8 (least significant first) of byte x / 8. PDF417: the same, one
+//   row per PDF417 row.
+// - GS1 DataBar: a cell list: the row count (separator rows included) as 16-bit little-endian,
+//   two bytes 0, then per row its runs, one byte each (length, | 0x80 when dark), and 255 at
+//   the row's end. Long runs are split so that no run byte is 255.
+// - GS1 Composite: the linear part as a cell list, ended by a byte 0; the two-dimensional
+//   part's row count and width (16-bit little-endian each) and its rows as for PDF417; then
+//   the separator as a cell list.
+// Output that would not fit the builders' buffers makes the encoding fail.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+struct zint_symbol;
+
+class LxCode2D {
+public:
+    enum SymbolType {
+        qrCode = 0,
+        maxiCode = 15,
+        pdf417 = 16,
+        dataMatrix = 17,
+        gs1Composite = 18,
+        gs1DataBar = 19,
+    };
+
+    // The builders' buffers.
+    static constexpr int maxPdf417Rows = 90;
+    static constexpr int maxPdf417Width = 600;
+    static constexpr int maxMatrixRows = 177;
+    static constexpr int maxMatrixWidth = 184;
+    static constexpr int maxCellBytes = 6750;
+
+    LxCode2D() = default;
+
+    // False for a type outside 0 and 15-19; encoding then fails.
+    bool SetSymbolType(int type);
+    // 1 model 1, 2 model 2, 3 Micro QR, 4 GS1 QR.
+    void SetQrModel(int model) { m_qrModel = model; }
+    // 0-3: 7, 15, 25, 30 % (Micro QR: up to 2).
+    void SetQrLevel(int level) { m_qrLevel = level; }
+    // 0 automatic; 1-40, M1-M4 as 1-4 for Micro QR.
+    void SetQrVersion(int version) { m_qrVersion = version; }
+    // Code page of the QR Code bytes, 0 for the ANSI code page; in 932 double-byte characters
+    // go in Kanji mode.
+    void SetCodePage(int codePage) { m_codePage = codePage; }
+    // 1 standard, 2 truncated, 3 micro.
+    void SetPdf417Kind(int kind) { m_pdfKind = kind; }
+    // 0 automatic, 1-9 levels 0-8.
+    void SetPdf417Ecc(int setting) { m_pdfEcc = setting; }
+    // 0 automatic.
+    void SetPdf417Columns(int columns) { m_pdfColumns = columns; }
+    void SetPdf417Rows(int rows) { m_pdfRows = rows; }
+    // 1-4: modes 2-5.
+    void SetMaxiCodeMode(int mode) { m_maxiMode = mode; }
+    // 1 square, 2 the smallest rectangle that holds the data.
+    void SetDataMatrixShape(int shape) { m_dmShape = shape; }
+    // 1-25: the GS1 Composite kinds 0-24.
+    void SetCompositeKind(int kind) { m_compositeKind = kind; }
+    // 1-7: the GS1 DataBar kinds 0-6.
+    void SetDataBarKind(int kind) { m_dataBarKind = kind; }
+    // Segments per row of the expanded stacked kinds, 2-20.
+    void SetSegmentsPerRow(int segments) { m_segments = segments; }
+
+    bool SetInputBytes(QByteArrayView bytes);
+    // Structured append: the number of symbols and the 1-based symbol the next encode makes.
+    void SetSeriesCount(int count) { m_count = count; }
+    void SetSeriesIndex(int index) { m_index = index; }
+
+    // Encodes the current symbol; Width() is 0 when that failed.
+    void Encode();
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // The current symbol's output; with no buffer only its length is given.
+    bool GetOutputBits(unsigned char* buffer, int& count) const;
+    const QByteArray& Output() const { return m_output; }
+    QString HumanReadableText() const { return m_text; }
+    // 0 after a GS1 Composite symbol was encoded; else zint's error code when zint refused the
+    // data, 1 when the data did not reach zint.
+    int CompositeError() const { return m_compositeError; }
+    // The input bytes the current symbol holds: [ConsumedStart, ConsumedEnd).
+    int ConsumedStart() const { return m_consumedStart; }
+    int ConsumedEnd() const { return m_consumedEnd; }
+    // Why the last encode failed (zint's words where zint refused).
+    const QString& ErrorMessage() const { return m_error; }
+
+private:
+    bool EncodeSymbol();
+    bool Fail(const QString& message);
+    bool FailFromZint(const zint_symbol& symbol, int answer);
+    bool EncodeQr(QByteArrayView part);
+    bool EncodeDataMatrix(QByteArrayView part);
+    bool EncodePdf417(QByteArrayView part);
+    bool EncodeMaxiCode(QByteArrayView part);
+    bool EncodeDataBar(QByteArrayView part);
+    bool EncodeComposite(QByteArrayView part);
+    bool RunZint(zint_symbol& symbol, QByteArrayView data);
+    bool TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth);
+    int SeriesLimit() const;
+    int LeadLength() const;
+    bool SplitSeries(std::vector<int>& bounds) const;
+
+    int m_type = -1;
+    int m_qrModel = 2;
+    int m_qrLevel = 1;
+    int m_qrVersion = 0;
+    int m_codePage = 0;
+    int m_pdfKind = 1;
+    int m_pdfEcc = 0;
+    int m_pdfColumns = 0;
+    int m_pdfRows = 0;
+    int m_maxiMode = 3;
+    int m_dmShape = 1;
+    int m_compositeKind = 1;
+    int m_dataBarKind = 1;
+    int m_segments = 0;
+    int m_count = 1;
+    int m_index = 1;
+    QByteArray m_input;
+
+    int m_width = 0;
+    int m_height = 0;
+    QByteArray m_output;
+    QString m_text;
+    int m_compositeError = 0;
+    int m_zintAnswer = 0;
+    int m_consumedStart = 0;
+    int m_consumedEnd = 0;
+    QString m_error;
+};
