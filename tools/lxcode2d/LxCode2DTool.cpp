@@ -17,6 +17,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -175,6 +176,8 @@ QImage Picture(int type, const LxCode2D& code)
 
 int main(int argc, char** argv)
 {
+    // A command-line tool: it draws pictures without a screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const QGuiApplication app(argc, argv);
     std::map<std::string, int> options;
     std::vector<const char*> positional;
