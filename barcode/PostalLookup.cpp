@@ -43,7 +43,7 @@ constexpr const PostalCaseRow& Special(PostalCase which)
 
 // The markers before whose numbers the town part of an address ends, in the order they cut.
 constexpr std::array<QStringView, 9> kConsumedMarkers = {u"地割", u"丁目", u"丁", u"番地", u"番",
-                                                         u"号", u"線", u"の", u"ノ"};
+                                                         u"号",   u"線",   u"の", u"ノ"};
 
 bool IsRangeChar(QChar ch)
 {

@@ -36,6 +36,9 @@ QString CZipDictionary::StatementText(Statement statement)
     case kChildren: return select + QStringLiteral("WHERE parent = ?1 ORDER BY id");
     // Names that begin the key sort between its first character and the key itself.
     case kNamed: return select + QStringLiteral("WHERE parent = ?1 AND name >= ?2 AND name <= ?3 ORDER BY id");
+    case kNamedUnder:
+        return select + QStringLiteral("WHERE parent IN (SELECT id FROM area WHERE parent = ?1) AND name >= ?2 AND "
+                                       "name <= ?3 ORDER BY id");
     case kById: return select + QStringLiteral("WHERE id = ?1");
     case kByCode: return select + QStringLiteral("WHERE code >= ?1 AND code <= ?2 ORDER BY id");
     case kFlagged: return select + QStringLiteral("WHERE flag = 1 ORDER BY id");
@@ -76,6 +79,7 @@ CZipDictionary::Areas CZipDictionary::Query(const Run& run)
     case kChildren:
     case kById: statement.BindInt64(1, run.number); break;
     case kNamed:
+    case kNamedUnder:
         statement.BindInt64(1, run.number);
         statement.BindText(2, run.first);
         statement.BindText(3, run.second);
@@ -108,7 +112,7 @@ CZipDictionary::Areas CZipDictionary::Children(int64_t parent)
     return Query({kChildren, parent, {}, {}});
 }
 
-CZipDictionary::Areas CZipDictionary::Named(const std::vector<int64_t>& parents, QStringView key)
+CZipDictionary::Areas CZipDictionary::Named(const std::vector<int64_t>& parents, QStringView key, bool grandchildren)
 {
     Areas longest;
     if (key.isEmpty())
@@ -117,7 +121,7 @@ CZipDictionary::Areas CZipDictionary::Named(const std::vector<int64_t>& parents,
     const QString whole = key.toString();
     qsizetype best = 0;
     for (const int64_t parent : parents) {
-        for (Area& area : Query({kNamed, parent, first, whole})) {
+        for (Area& area : Query({grandchildren ? kNamedUnder : kNamed, parent, first, whole})) {
             const QString& name = area.candidate.name;
             if (name.isEmpty() || name.size() < best || !key.startsWith(name))
                 continue;
@@ -129,24 +133,6 @@ CZipDictionary::Areas CZipDictionary::Named(const std::vector<int64_t>& parents,
         }
     }
     return longest;
-}
-
-const std::vector<int64_t>& CZipDictionary::LevelIds(int level)
-{
-    // Level 0 is the root that holds the prefectures.
-    std::vector<int64_t>& ids = m_levelIds[size_t(level)];
-    if (!m_levelIdsRead[level]) {
-        if (level == 0) {
-            ids = {0};
-        } else {
-            for (const int64_t parent : std::vector<int64_t>(LevelIds(level - 1))) {
-                for (const Area& area : Children(parent))
-                    ids.push_back(area.id);
-            }
-        }
-        m_levelIdsRead[level] = true;
-    }
-    return ids;
 }
 
 const QHash<QString, std::vector<size_t>>& CZipDictionary::Directions()
@@ -175,6 +161,27 @@ QStringList CZipDictionary::StreetDirections(const QString& note)
     return directions;
 }
 
+CZipDictionary::Areas CZipDictionary::TownsByDirection(const QString& key, qsizetype& rest)
+{
+    Areas towns;
+    for (qsizetype at = 1; at < key.size() && towns.empty(); ++at) {
+        const auto found = Directions().constFind(key.mid(at));
+        if (found == m_directions.cend())
+            continue;
+        for (const size_t i : *found) {
+            const int64_t town = m_flagged[i].parent;
+            if (std::any_of(towns.begin(), towns.end(), [&](const Area& t) { return t.id == town; }))
+                continue;
+            for (Area& area : Query({kById, town, {}, {}})) {
+                if (area.level == 3 && area.candidate.name == QStringView(key).first(at))
+                    towns.push_back(std::move(area));
+            }
+        }
+        rest = at;
+    }
+    return towns;
+}
+
 CZipDictionary::Areas CZipDictionary::NotesNaming(const QString& direction, int64_t town)
 {
     Areas notes;
@@ -192,7 +199,7 @@ void CZipDictionary::KeepAncestors(int level)
 {
     for (int upper = level - 1; upper >= 0; --upper) {
         std::vector<int64_t> parents;
-        for (const Area& area : m_levels[size_t(upper + 1)]) {
+        for (const Area& area : m_levels[size_t(upper) + 1]) {
             if (!ContainsId(parents, area.parent))
                 parents.push_back(area.parent);
         }
@@ -212,16 +219,21 @@ int16_t CZipDictionary::SearchAddress(const QString& key, int selection)
 {
     if (key.isEmpty())
         return kZipDbNothingFound;
-    // The key may begin with the prefecture, the municipality or the town area.
-    Areas found;
-    for (int start = 0; start < 3 && found.empty(); ++start)
-        found = Named(LevelIds(start), key);
-    if (found.empty()) {
-        // A street direction alone names no area, but it is known.
-        return Directions().contains(key) ? kZipDbFound : kZipDbNothingFound;
-    }
+    // A street direction alone names no area, but it is known.
+    if (Directions().contains(key))
+        return kZipDbFound;
+    // The key begins with the prefecture or the municipality, or it is a town area followed by
+    // one of its street directions.
+    Areas found = Named({0}, key);
+    if (found.empty())
+        found = Named({0}, key, true);
+    qsizetype matched = found.empty() ? 0 : found.front().candidate.name.size();
+    if (found.empty())
+        found = TownsByDirection(key, matched);
+    if (found.empty())
+        return kZipDbNothingFound;
     int level = found.front().level;
-    QStringView rest = QStringView(key).sliced(found.front().candidate.name.size());
+    QStringView rest = QStringView(key).sliced(matched);
     m_levels[size_t(level - 1)] = std::move(found);
     while (level < 3) {
         const Areas& current = m_levels[size_t(level - 1)];
@@ -347,7 +359,6 @@ void ZipDB_Search(_ZIPDBDATA* block)
 
 void ZipDB_Close(_ZIPDBDATA* block)
 {
-    delete block->dictionary;
-    block->dictionary = nullptr;
+    const std::unique_ptr<CZipDictionary> dictionary(std::exchange(block->dictionary, nullptr));
     block->openStatus = 1;
 }

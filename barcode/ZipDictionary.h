@@ -27,10 +27,11 @@ public:
     static QStringList SchemaStatements();
 
     // The statements of a search. Every one reads the columns of kAreaColumns.
-    enum Statement { kChildren, kNamed, kById, kByCode, kFlagged, kStatementCount };
+    enum Statement { kChildren, kNamed, kNamedUnder, kById, kByCode, kFlagged, kStatementCount };
     static QString StatementText(Statement statement);
-    // One run of a statement with its parameters: ?1 `number` for kChildren, kNamed and kById,
-    // then the texts (?2 and ?3 for kNamed, ?1 and ?2 for kByCode).
+    // One run of a statement with its parameters: ?1 `number` for kChildren, kNamed,
+    // kNamedUnder and kById, then the texts (?2 and ?3 for kNamed and kNamedUnder, ?1 and ?2
+    // for kByCode).
     struct Run {
         Statement statement = kChildren;
         int64_t number = 0;
@@ -67,15 +68,18 @@ private:
     CZipDictionary() = default;
 
     Areas Query(const Run& run);
-    // The areas under any of the parents whose name begins the key, the longest names only.
-    Areas Named(const std::vector<int64_t>& parents, QStringView key);
+    // The areas under any of the parents (under any child of the parent when `grandchildren`)
+    // whose name begins the key, the longest names only.
+    Areas Named(const std::vector<int64_t>& parents, QStringView key, bool grandchildren = false);
+    // The town areas whose name the key begins with and one of whose notes names the rest of
+    // the key as a street direction; `rest` is where that direction begins.
+    Areas TownsByDirection(const QString& key, qsizetype& rest);
     Areas Children(int64_t parent);
     int16_t SearchAddress(const QString& key, int selection);
     int16_t SearchCode(const QString& key, bool prefix, int selection);
     // Keeps, on every level above `level`, the areas that hold one of the level below; a
     // level left empty takes them from the dictionary.
     void KeepAncestors(int level);
-    const std::vector<int64_t>& LevelIds(int level);
     // The notes with street directions, by direction.
     const QHash<QString, std::vector<size_t>>& Directions();
     Areas NotesNaming(const QString& direction, int64_t town);
@@ -85,8 +89,6 @@ private:
     std::function<void(const Run&)> m_observer;
     std::array<Areas, 4> m_levels;
     std::array<std::vector<_ZIPDBCANDIDATE>, 4> m_published;
-    std::array<std::vector<int64_t>, 3> m_levelIds;
-    bool m_levelIdsRead[3] = {};
     Areas m_flagged;
     QHash<QString, std::vector<size_t>> m_directions;
     bool m_flaggedRead = false;

@@ -75,8 +75,9 @@ TEST(CustomerBarcode, BarsAgreeWithZint)
         EXPECT_EQ(CustomerBars(data), expected) << qPrintable(data);
     }
     // Every letter group and both ends of each, and "1234567" alone (13 positions of CC4).
-    for (const QString& data : {QStringLiteral("12345671-2A"), QStringLiteral("1234567K"), QStringLiteral("1234567Z"),
-                                QStringLiteral("1234567J-T-U"), QStringLiteral("1234567"), QStringLiteral("12345671-2a")})
+    for (const QString& data :
+         {QStringLiteral("12345671-2A"), QStringLiteral("1234567K"), QStringLiteral("1234567Z"),
+          QStringLiteral("1234567J-T-U"), QStringLiteral("1234567"), QStringLiteral("12345671-2a")})
         EXPECT_EQ(CustomerBars(data), ZintCustomerBars(data)) << qPrintable(data);
 }
 
@@ -113,18 +114,12 @@ TEST(CustomerBarcode, PostalCodeKindAndDirectData)
         bool direct;
     };
     const Row rows[] = {
-        {QStringLiteral("1234567"), 7, true},
-        {QStringLiteral("123-4567"), 7, true},
-        {QStringLiteral("123"), 3, false},
-        {QStringLiteral("12345"), 3, false},
-        {QStringLiteral("123-45"), 3, false},
-        {QStringLiteral("1234-567"), 0, false},
-        {QStringLiteral("123456"), 0, false},
-        {QStringLiteral("１２３４５６７"), 0, false},
-        {QStringLiteral("1234567-2-5A"), 0, true},
-        {QStringLiteral("123-4567 2-5A"), 0, false},
-        {QStringLiteral("123-4567b"), 0, true},
-        {QStringLiteral("1234567東京都"), 0, false},
+        {QStringLiteral("1234567"), 7, true},      {QStringLiteral("123-4567"), 7, true},
+        {QStringLiteral("123"), 3, false},         {QStringLiteral("12345"), 3, false},
+        {QStringLiteral("123-45"), 3, false},      {QStringLiteral("1234-567"), 0, false},
+        {QStringLiteral("123456"), 0, false},      {QStringLiteral("１２３４５６７"), 0, false},
+        {QStringLiteral("1234567-2-5A"), 0, true}, {QStringLiteral("123-4567 2-5A"), 0, false},
+        {QStringLiteral("123-4567b"), 0, true},    {QStringLiteral("1234567東京都"), 0, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PostalCodeKind(row.text), row.kind) << qPrintable(row.text);

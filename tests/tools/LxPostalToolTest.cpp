@@ -8,7 +8,10 @@
 
 namespace {
 
-ToolRun Lxpostal(const QStringList& args) { return RunTool(QStringLiteral(LXPOSTAL_PATH), args); }
+ToolRun Lxpostal(const QStringList& args)
+{
+    return RunTool(QStringLiteral(LXPOSTAL_PATH), args);
+}
 
 TEST(LxPostalTool, BuildThenResolve)
 {
@@ -28,8 +31,8 @@ TEST(LxPostalTool, BuildThenResolve)
               "bars: 1311414414414414414414111441413241431243243243243243243243243223131\n");
 
     // An address the list does not hold, and a second build over the dictionary.
-    const ToolRun unknown = Lxpostal({QStringLiteral("resolve"), QStringLiteral("--dictionary"), dictionary,
-                                      QStringLiteral("沖縄県那覇市泉崎１")});
+    const ToolRun unknown = Lxpostal(
+        {QStringLiteral("resolve"), QStringLiteral("--dictionary"), dictionary, QStringLiteral("沖縄県那覇市泉崎１")});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(unknown.err.toStdString(), "lxpostal: no postal code found\n");
     QFile before(dictionary);

@@ -68,8 +68,8 @@ public:
             towns.push_back({Insert(muni, 3, base, 2, 0, code), base, false, false});
             return;
         }
-        auto owner = std::find_if(towns.begin(), towns.end(),
-                                  [&](const ListTown& t) { return t.hasNotes && t.name == base; });
+        auto owner =
+            std::find_if(towns.begin(), towns.end(), [&](const ListTown& t) { return t.hasNotes && t.name == base; });
         if (owner == towns.end()) {
             towns.push_back({Insert(muni, 3, base, 2, 0, code), base, true, false});
             owner = towns.end() - 1;
