@@ -22,6 +22,8 @@ namespace {
 constexpr int kPrefectures = 47;
 constexpr int kMunicipalities = 50;
 constexpr int kTowns = 50;
+// The list stops here, within one row.
+constexpr int kListRows = 120000;
 constexpr int kAddresses = 1000;
 
 // Katakana without the ones the address rules read as markers.
@@ -64,10 +66,10 @@ struct PostalBench {
         };
         for (int p = 0; p < kPrefectures; ++p) {
             const QString pref = GeneratedName(p, 2, u'県');
-            for (int m = 0; m < kMunicipalities; ++m) {
+            for (int m = 0; m < kMunicipalities && rows < kListRows; ++m) {
                 const QString muni = GeneratedName(p * kMunicipalities + m, 3, u'市');
                 row(pref, muni, QStringLiteral("以下に掲載がない場合"));
-                for (int t = 0; t < kTowns; ++t) {
+                for (int t = 0; t < kTowns && rows < kListRows; ++t) {
                     const QString town = GeneratedName((p * kMunicipalities + m) * kTowns + t, 4, u'町');
                     // Every tenth town area has two notes of 番地 ranges instead of one row.
                     if (t % 10 == 0) {
