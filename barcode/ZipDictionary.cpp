@@ -37,8 +37,9 @@ QString CZipDictionary::StatementText(Statement statement)
     // Names that begin the key sort between its first character and the key itself.
     case kNamed: return select + QStringLiteral("WHERE parent = ?1 AND name >= ?2 AND name <= ?3 ORDER BY id");
     case kNamedUnder:
-        return select + QStringLiteral("WHERE parent IN (SELECT id FROM area WHERE parent = ?1) AND name >= ?2 AND "
-                                       "name <= ?3 ORDER BY id");
+        return select + QStringLiteral(
+                            "WHERE parent IN (SELECT id FROM area WHERE parent = ?1) AND name >= ?2 AND "
+                            "name <= ?3 ORDER BY id");
     case kById: return select + QStringLiteral("WHERE id = ?1");
     case kByCode: return select + QStringLiteral("WHERE code >= ?1 AND code <= ?2 ORDER BY id");
     case kFlagged: return select + QStringLiteral("WHERE flag = 1 ORDER BY id");

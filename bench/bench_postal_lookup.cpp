@@ -27,7 +27,8 @@ constexpr int kListRows = 120000;
 constexpr int kAddresses = 1000;
 
 // Katakana without the ones the address rules read as markers.
-const QString kSyllables = QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネハヒフヘホマミムメモヤユヨラリルレロワ");
+const QString kSyllables =
+    QStringLiteral("アイウエオカキクケコサシスセソタチツテトナニヌネハヒフヘホマミムメモヤユヨラリルレロワ");
 
 QString GeneratedName(int index, int syllables, QChar suffix)
 {
