@@ -94,10 +94,14 @@ CZipDictionary::Areas CZipDictionary::Query(const Run& run)
     }
     Areas areas;
     while (statement.Step()) {
+        // A row outside the four levels is no area of a dictionary this program wrote.
+        const int64_t level = statement.ColumnInt64(2);
+        if (level < 1 || level > 4)
+            continue;
         Area area;
         area.id = statement.ColumnInt64(0);
         area.parent = statement.ColumnInt64(1);
-        area.level = int(statement.ColumnInt64(2));
+        area.level = int(level);
         area.candidate.name = statement.ColumnText(3);
         area.candidate.kind = uint8_t(statement.ColumnInt64(4));
         area.candidate.flag = uint8_t(statement.ColumnInt64(5));
@@ -225,15 +229,19 @@ int16_t CZipDictionary::SearchAddress(const QString& key, int selection)
         return kZipDbFound;
     // The key begins with the prefecture or the municipality, or it is a town area followed by
     // one of its street directions.
+    int level = 1;
     Areas found = Named({0}, key);
-    if (found.empty())
+    if (found.empty()) {
+        level = 2;
         found = Named({0}, key, true);
+    }
     qsizetype matched = found.empty() ? 0 : found.front().candidate.name.size();
-    if (found.empty())
+    if (found.empty()) {
+        level = 3;
         found = TownsByDirection(key, matched);
+    }
     if (found.empty())
         return kZipDbNothingFound;
-    int level = found.front().level;
     QStringView rest = QStringView(key).sliced(matched);
     m_levels[size_t(level - 1)] = std::move(found);
     while (level < 3) {

@@ -4,6 +4,7 @@
 // damaged or foreign.
 #include "PostalListBuilder.h"
 #include "barcode/PostalLookup.h"
+#include "barcode/ZipDictionary.h"
 #include "platform/LxCodePage.h"
 #include "platform/db/LxSqliteDatabase.h"
 
@@ -358,4 +359,22 @@ TEST_F(PostalLookupTest, WithoutADictionaryOnlyALeadingCodeResolves)
         EXPECT_TRUE(Resolve(lookup, QStringLiteral("100000東京都")).code.isEmpty());
     }
     EXPECT_EQ(FileHash(foreignPath), foreignBefore);
+
+    // A file of this format whose rows are out of shape: a level that does not exist and
+    // parents that lead nowhere or to themselves. Nothing is found, nothing breaks.
+    const QString oddPath = m_dir.filePath(QStringLiteral("odd.dic"));
+    {
+        LxSqliteDatabase odd(oddPath, false, true);
+        for (const QString& statement : CZipDictionary::SchemaStatements())
+            odd.Exec(statement);
+        odd.Exec(QStringLiteral("INSERT INTO meta VALUES ('Cardeno postal dictionary', 1)"));
+        odd.Exec(
+            QStringLiteral("INSERT INTO area VALUES (1, 0, 9, '東京都', 2, 0, ''), (2, 1, 2, '千代田区', 2, 0, ''), "
+                           "(3, 2, 3, '丸の内', 2, 0, '1000005'), (4, 4, 4, '（その他）', 2, 1, '1000005')"));
+    }
+    CPostalLookup odd;
+    ASSERT_TRUE(odd.Open(oddPath));
+    EXPECT_TRUE(Resolve(odd, QStringLiteral("東京都千代田区丸の内１")).code.isEmpty());
+    EXPECT_TRUE(Resolve(odd, QStringLiteral("1000005")).code.isEmpty());
+    EXPECT_TRUE(Resolve(odd, QStringLiteral("京都市中京区その他下る丸の内")).code.isEmpty());
 }
