@@ -56,6 +56,15 @@ void LxSqliteStatement::BindInt64(int index, int64_t value)
         Throw(m_db, rc);
 }
 
+void LxSqliteStatement::BindText(int index, QStringView value)
+{
+    // A null view is empty text, never NULL.
+    const void* text = value.isNull() ? static_cast<const void*>(u"") : value.utf16();
+    const int rc = sqlite3_bind_text16(m_statement, index, text, int(value.size() * 2), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        Throw(m_db, rc);
+}
+
 void LxSqliteStatement::BindNamed(const QString& name, const LxVariant& value)
 {
     const int index = sqlite3_bind_parameter_index(m_statement, name.toUtf8().constData());
@@ -81,6 +90,18 @@ void LxSqliteStatement::Reset()
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+}
+
+int64_t LxSqliteStatement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString LxSqliteStatement::ColumnText(int column) const
+{
+    const void* text = sqlite3_column_text16(m_statement, column);
+    const int bytes = sqlite3_column_bytes16(m_statement, column);
+    return text ? QString(static_cast<const QChar*>(text), bytes / 2) : QString();
 }
 
 void LxSqliteStatement::Throw(sqlite3* db, int rc)

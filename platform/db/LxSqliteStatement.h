@@ -4,6 +4,7 @@
 #include "platform/db/LxVariant.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -26,12 +27,18 @@ public:
     // Binds storage-form values from index 1 (or the given first index) on.
     void Bind(const std::vector<LxVariant>& values, int first = 1);
     void BindInt64(int index, int64_t value);
+    // Binds text; a null view binds empty text.
+    void BindText(int index, QStringView value);
     // Binds a storage-form value to the named parameter (":name"); a name the statement does
     // not use is passed over.
     void BindNamed(const QString& name, const LxVariant& value);
     // True while there is a row; busy, locked, full and I/O errors throw.
     bool Step();
     void Reset();
+
+    // The current row's column as an integer or as text (null reads as 0 or empty).
+    int64_t ColumnInt64(int column) const;
+    QString ColumnText(int column) const;
 
     // Throws the error of a SQLite result code with the connection's message.
     [[noreturn]] static void Throw(sqlite3* db, int rc);
