@@ -40,7 +40,7 @@ int LxPlaceholderObjectCount()
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),     RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CArrangeObj),
+        RUNTIME_CLASS(CBcdObj),      RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CArrangeObj),
         RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
     };
     if (!obj)

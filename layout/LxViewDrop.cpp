@@ -12,6 +12,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <memory>
+
 namespace {
 
 UINT ViewCsvFormat()
@@ -23,7 +25,8 @@ UINT ViewCsvFormat()
 // The registered format, or the text/csv that the data grid copies its cells as.
 bool OffersCsv(const QMimeData* data)
 {
-    return data && (LxClipboardFormats::IsDataAvailable(data, ViewCsvFormat()) || data->hasFormat(QStringLiteral("text/csv")));
+    return data &&
+           (LxClipboardFormats::IsDataAvailable(data, ViewCsvFormat()) || data->hasFormat(QStringLiteral("text/csv")));
 }
 
 }  // namespace
@@ -48,8 +51,7 @@ bool CLxView::HandleDropEvent(QEvent* e)
             drop->ignore();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -76,13 +78,10 @@ BOOL CLxView::DropData(const QMimeData* data, const QPoint& clientPoint)
     }
     // Elsewhere a new table is built from the data before it joins the page. Tables belong to
     // a family above this folder: the class is made by name.
-    CObject* made = CRuntimeClass::CreateObject("CTableObj");
-    auto* madeObject = dynamic_cast<CLxObj*>(made);
-    if (!madeObject) {
-        delete made;
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CTableObj"));
+    if (!dynamic_cast<CLxObj*>(made.get()))
         return FALSE;
-    }
-    LxObjPtr table(madeObject);
+    LxObjPtr table(dynamic_cast<CLxObj*>(made.release()));
     table->m_rect = RECT(point.x, point.y, point.x, point.y);
     if (!table->ImportData(data, ViewCsvFormat(), 0))
         return FALSE;

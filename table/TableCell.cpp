@@ -12,6 +12,8 @@
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
+#include <memory>
+
 IMPLEMENT_SERIAL(CTableCell, CObject, VERSIONABLE_SCHEMA | 0)
 
 namespace {
@@ -23,11 +25,10 @@ constexpr int kTableBackColorFormat = 80;
 // build on.
 CLxObj* NewEmptyGroup()
 {
-    CObject* made = CRuntimeClass::CreateObject("CGrpObj");
-    auto* group = dynamic_cast<CLxObj*>(made);
-    if (!group)
-        delete made;
-    return group;
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CGrpObj"));
+    if (!dynamic_cast<CLxObj*>(made.get()))
+        return nullptr;
+    return dynamic_cast<CLxObj*>(made.release());
 }
 
 }  // namespace
@@ -42,9 +43,9 @@ CTableCell::~CTableCell()
 
 CTableCell* CTableCell::Clone() const
 {
-    auto* copy = new CTableCell;
+    auto copy = std::make_unique<CTableCell>();
     copy->CopyFrom(*this);
-    return copy;
+    return copy.release();
 }
 
 void CTableCell::CopyFrom(const CTableCell& other)
@@ -114,7 +115,8 @@ int CTableCell::SetContent(CLxObj* obj)
     return 1;
 }
 
-void CTableCell::AlignContent()
+// Not const: the content the cell owns is moved.
+void CTableCell::AlignContent()  // NOLINT(readability-make-member-function-const)
 {
     if (!m_pContent || !m_pOwner)
         return;
@@ -124,7 +126,8 @@ void CTableCell::AlignContent()
         if (text->m_pDocument)
             rightToLeft = text->m_pDocument->m_bRightToLeft != 0;
         else
-            rightToLeft = LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0) != 0;
+            rightToLeft = LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"),
+                                                              QStringLiteral("RTLMode"), 0) != 0;
         const int v = text->vertical || rightToLeft ? 2 : 0;
         anchor = ((text->m_nAngle / 45 + v) % 8 + 8) % 8;
     }
@@ -153,11 +156,12 @@ CLxObj* CTableCell::CreateTextContent(CTableCell* cell)
         return nullptr;
     CTableObj* table = cell->m_pOwner;
     const RECT r = table->GetCellRect(cell, 0);
-    auto* text = new CTextObj(r);
+    auto made = MakeLxObj<CTextObj>(r);
+    CTextObj* text = made.get();
     text->SetFreeLayout(table->m_bAutoSize != 0);
     text->m_nAngle = table->m_nAngle;
     text->ResetFitScale();
-    cell->m_pContent = text;
+    cell->m_pContent = made.release();
     text->m_pParent = table;
     if (table->m_pDocument)
         text->SetDocument(table->m_pDocument);
@@ -242,7 +246,8 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
         }
     }
     if (LxXmlElement brush = GetChildElement(QStringLiteral("brush"), element, 0)) {
-        m_brush.lbStyle = UINT(GetEnumAttribute(QStringLiteral("style"), brush, QString::fromUtf16(LxKeywords::BrushStyle), 1));
+        m_brush.lbStyle =
+            UINT(GetEnumAttribute(QStringLiteral("style"), brush, QString::fromUtf16(LxKeywords::BrushStyle), 1));
         m_brush.lbColor = GetColorAttribute(QStringLiteral("color"), brush, 0);
         m_brush.lbHatch = uint32_t(GetIntAttribute(QStringLiteral("id"), brush, 0));
     }

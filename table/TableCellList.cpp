@@ -4,6 +4,8 @@
 #include "layout/files/LayoutXml.h"
 #include "table/TableCell.h"
 
+#include <memory>
+
 void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element, bool storing)
 {
     if (storing) {
@@ -16,8 +18,7 @@ void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element,
     }
     LxXmlElement cells = GetChildElement(QStringLiteral("table:cells"), element, 0);
     for (LxXmlElement child = cells.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        auto* cell = new CTableCell;
-        push_back(cell);
-        cell->XmlSerialize(package, child, false);
+        push_back(std::make_unique<CTableCell>().release());
+        back()->XmlSerialize(package, child, false);
     }
 }

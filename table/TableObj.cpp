@@ -13,6 +13,7 @@
 #include "text/TextStatus.h"
 
 #include <algorithm>
+#include <memory>
 
 IMPLEMENT_SERIAL(CTableObj, CLxObj, VERSIONABLE_SCHEMA | 0)
 
@@ -58,7 +59,7 @@ CTableObj::~CTableObj()
 void CTableObj::DeleteCells()
 {
     for (CTableCell* cell : m_cells)
-        delete cell;
+        std::unique_ptr<CTableCell>{cell}.reset();
     m_cells.clear();
 }
 
@@ -148,12 +149,9 @@ POINT CTableObj::GetCellAddress(int code) const
 int CTableObj::GetGridLineIndex(int code) const
 {
     switch (ClassifyHitCode(code)) {
-    case HitColumnLine:
-        return code - 9;
-    case HitRowLine:
-        return code - m_nColumns - 10;
-    default:
-        return -1;
+    case HitColumnLine: return code - 9;
+    case HitRowLine: return code - m_nColumns - 10;
+    default: return -1;
     }
 }
 
@@ -420,8 +418,7 @@ int CTableObj::Query(int code, intptr_t param, void* out)
     switch (code) {
     case LxQuery::ImageDetail:
     case LxQuery::HandlesDoubleClick:
-    case LxQuery::Code29:
-        return 0;
+    case LxQuery::Code29: return 0;
     case LxQuery::DisplayRect:
         if (out) {
             LxRect square = m_rect;
@@ -471,16 +468,11 @@ int CTableObj::Query(int code, intptr_t param, void* out)
             return record && ClassifyHitCode(record->cellCode) == HitCell ? 1 : 0;
         return 0;
     }
-    case LxQuery::ContentKind:
-        return LxContentKind::Table;
-    case LxQuery::PlaceholderState:
-        return m_bTextSet && HasNoContent() ? 4 : 0;
-    case LxQuery::IsTable:
-        return 1;
-    case LxQuery::IniExportKind:
-        return 4;
-    default:
-        return CLxObj::Query(code, param, out);
+    case LxQuery::ContentKind: return LxContentKind::Table;
+    case LxQuery::PlaceholderState: return m_bTextSet && HasNoContent() ? 4 : 0;
+    case LxQuery::IsTable: return 1;
+    case LxQuery::IniExportKind: return 4;
+    default: return CLxObj::Query(code, param, out);
     }
 }
 
@@ -528,7 +520,8 @@ void CTableObj::UpdateLinked(const QString& text, int linkID)
 {
     for (CTableCell* cell : m_cells) {
         CLxObj* obj = cell->m_pContent;
-        if (obj && ((obj->Query(LxQuery::LinkStatus, linkID, nullptr) & LxLink::Child) || dynamic_cast<CTableObj*>(obj)))
+        if (obj &&
+            ((obj->Query(LxQuery::LinkStatus, linkID, nullptr) & LxLink::Child) || dynamic_cast<CTableObj*>(obj)))
             obj->UpdateLinked(text, linkID);
     }
     StandardRelayout();

@@ -52,7 +52,8 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
             else if (m_nFillKind == LxFill::Pattern)
                 FillCellBackground(pDC, r, flags, false, m_brush, m_clrBack);
             if (pen.Style() != PS_NULL)
-                DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1, cell->m_nRow + cell->m_nRowSpan - 1, r);
+                DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1,
+                                cell->m_nRow + cell->m_nRowSpan - 1, r);
         }
         gdi.Restore(pDC);
     }

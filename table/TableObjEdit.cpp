@@ -47,8 +47,7 @@ POINT CTableObj::GetHandlePoint(int handle, int) const
     const int a = TableAngle(m_nAngle);
     const bool upright = a == 0 || a == 180;
     switch (ClassifyHitCode(handle)) {
-    case HitFrame:
-        return GetRectHandlePoint(m_rect, handle);
+    case HitFrame: return GetRectHandlePoint(m_rect, handle);
     case HitColumnLine: {
         POINT p = GetGridPoint(m_nAngle, GetGridLineIndex(handle), 0);
         if (upright)
@@ -69,8 +68,7 @@ POINT CTableObj::GetHandlePoint(int handle, int) const
         const POINT address = GetCellAddress(handle);
         return GetGridRect(address.x, address.y, address.x + 1, address.y + 1).CenterPoint();
     }
-    default:
-        return POINT(0, 0);
+    default: return POINT(0, 0);
     }
 }
 
@@ -141,10 +139,8 @@ BOOL CTableObj::MoveHandleTo(int handle, int x, int y, int)
         return SetRect(r);
     }
     case HitColumnLine:
-    case HitRowLine:
-        return DragGridLine(handle, true, x, y);
-    default:
-        return FALSE;
+    case HitRowLine: return DragGridLine(handle, true, x, y);
+    default: return FALSE;
     }
 }
 
@@ -293,8 +289,7 @@ void CTableObj::DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int, R
         m_rect = frame;
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -340,7 +335,8 @@ int CTableObj::DropIntoCell(POINT point, CLxView* view, CLxObj* obj)
     return 1;
 }
 
-CLxObj* CTableObj::TakeObjectFromCell(int code)
+// Not const: without Ctrl the content the table owns is deleted.
+CLxObj* CTableObj::TakeObjectFromCell(int code)  // NOLINT(readability-make-member-function-const)
 {
     CTableCell* cell = GetCellAtCode(code);
     if (!cell || !cell->m_pContent)

@@ -239,23 +239,12 @@ BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxP
         if (!obj || obj->Query(LxQuery::IsEmpty, 0, nullptr))
             continue;
         switch (obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr)) {
-        case 0:
-            continue;
-        case kIniText:
-            section = QStringLiteral("Text%1").arg(++counters->text);
-            break;
-        case kIniImage:
-            section = QStringLiteral("Image%1").arg(++counters->image);
-            break;
-        case kIniBarcode:
-            section = QStringLiteral("Barcode%1").arg(++counters->barcode);
-            break;
-        case kIniBarcode2D:
-            section = QStringLiteral("2DBarcode%1").arg(++counters->barcode2D);
-            break;
-        case kIniNone:
-            section.clear();
-            break;
+        case 0: continue;
+        case kIniText: section = QStringLiteral("Text%1").arg(++counters->text); break;
+        case kIniImage: section = QStringLiteral("Image%1").arg(++counters->image); break;
+        case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters->barcode); break;
+        case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters->barcode2D); break;
+        case kIniNone: section.clear(); break;
         default:
             // Kinds without a counter write into the section named last.
             break;

@@ -7,6 +7,7 @@
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -47,20 +48,11 @@ POINT CTableObj::GetGridPoint(int angle, int i, int j) const
     const int h = m_rowGrid[m_nRows] - y0;
     POINT p(0, 0);
     switch (NormalizedAngle(angle)) {
-    case 0:
-        p = POINT(x0, y0);
-        break;
-    case 90:
-        p = POINT(h, x0);
-        break;
-    case 180:
-        p = POINT(w, h);
-        break;
-    case 270:
-        p = POINT(y0, w);
-        break;
-    default:
-        break;
+    case 0: p = POINT(x0, y0); break;
+    case 90: p = POINT(h, x0); break;
+    case 180: p = POINT(w, h); break;
+    case 270: p = POINT(y0, w); break;
+    default: break;
     }
     return GridToFrame(p);
 }
@@ -130,18 +122,10 @@ void CTableObj::UpdateFrameFromGrid()
     r.InflateRect(half, half);
     const RECT frame = m_rect.Normalized();
     switch (a) {
-    case 0:
-        r.OffsetRect(frame.left - r.left, frame.top - r.top);
-        break;
-    case 90:
-        r.OffsetRect(frame.right - r.right, frame.top - r.top);
-        break;
-    case 180:
-        r.OffsetRect(frame.right - r.right, frame.bottom - r.bottom);
-        break;
-    default:
-        r.OffsetRect(frame.left - r.left, frame.bottom - r.bottom);
-        break;
+    case 0: r.OffsetRect(frame.left - r.left, frame.top - r.top); break;
+    case 90: r.OffsetRect(frame.right - r.right, frame.top - r.top); break;
+    case 180: r.OffsetRect(frame.right - r.right, frame.bottom - r.bottom); break;
+    default: r.OffsetRect(frame.left - r.left, frame.bottom - r.bottom); break;
     }
     m_rect = r.Normalized();
 }
@@ -226,7 +210,7 @@ void CTableObj::BuildCells()
     for (size_t k = m_cells.size(); k-- > 0;) {
         CTableCell* cell = m_cells[k];
         if (cell->m_nColumn > c || cell->m_nRow > r || cell->m_nColumn < 1 || cell->m_nRow < 1) {
-            delete cell;
+            std::unique_ptr<CTableCell>{cell}.reset();
             m_cells.erase(m_cells.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -243,7 +227,7 @@ void CTableObj::BuildCells()
     for (size_t k = m_cells.size(); k-- > 0;) {
         CTableCell* cell = m_cells[k];
         if (at(cell->m_nColumn, cell->m_nRow) == 2) {
-            delete cell;
+            std::unique_ptr<CTableCell>{cell}.reset();
             m_cells.erase(m_cells.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -254,11 +238,11 @@ void CTableObj::BuildCells()
         for (int column = 1; column <= c; ++column) {
             if (at(column, row) != 0)
                 continue;
-            auto* cell = new CTableCell;
+            auto cell = std::make_unique<CTableCell>();
             cell->m_nColumn = column;
             cell->m_nRow = row;
             cell->m_pOwner = this;
-            m_cells.push_back(cell);
+            m_cells.push_back(cell.release());
         }
     }
     if (m_pDocument && m_pDocument->GetCurrentPage())
@@ -314,15 +298,12 @@ void CTableObj::FitGridLines(int mode, bool columns)
                 candidate = base + need;
                 break;
             case 1:
-            case 3:
-                candidate = base + std::max(need, old);
-                break;
+            case 3: candidate = base + std::max(need, old); break;
             case 2:
                 candidate = base + std::max(need, old);
                 grid.ElementAt(i) = candidate;
                 break;
-            default:
-                break;
+            default: break;
             }
             n[size_t(i)] = std::max(n[size_t(i)], candidate);
         }

@@ -615,15 +615,16 @@ std::unique_ptr<QMimeData> ViewCsvData(const QByteArray& text)
 // A table of two columns and one row holding a text in its first cell.
 CTableObj* MakeViewTable(const RECT& frame)
 {
-    auto* table = new CTableObj(frame);
+    auto made = MakeLxObj<CTableObj>(frame);
+    CTableObj* table = made.get();
     table->m_nColumns = 2;
     table->m_nRows = 1;
     table->InitGrid(0, 0, 0);
     table->BuildCells();
-    auto* text = new CTextObj(RECT(0, 0, 200, 100));
+    auto text = MakeLxObj<CTextObj>(RECT(0, 0, 200, 100));
     text->SetText(QStringLiteral("cell"), 0);
-    table->GetCellAt(1, 1)->SetContent(text);
-    return table;
+    table->GetCellAt(1, 1)->SetContent(text.release());
+    return made.release();
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(TableEdit, DropsIntoEmptyCellsOnly)
     EXPECT_EQ(dropped->m_pParent, t.get());
     EXPECT_EQ(dropped->m_pDocument, &m_doc);
 
-    EXPECT_EQ(t->CanDropIntoCell(POINT(500, 500), nullptr, dragged.get()), 0);   // occupied
+    EXPECT_EQ(t->CanDropIntoCell(POINT(500, 500), nullptr, dragged.get()), 0);  // occupied
     EXPECT_EQ(t->DropIntoCell(POINT(500, 500), nullptr, dragged.get()), 0);
     EXPECT_EQ(t->CanDropIntoCell(POINT(5000, 500), nullptr, dragged.get()), 0);  // not a cell
     CCableObj cable(RECT(0, 0, 100, 100));

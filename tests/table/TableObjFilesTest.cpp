@@ -36,7 +36,7 @@ TablePtr NestedTable(CLxDoc* doc)
     TablePtr inner = MakeTable(1, 1, RECT(0, 0, 1000, 1000));
     inner->GetCellAt(1, 1)->SetContent(TextOf(QStringLiteral("Inner")));
     outer->GetCellAt(1, 1)->SetContent(inner.release());
-    outer->GetCellAt(2, 1)->SetContent(new CTextObj(RECT(0, 0, 100, 100)));
+    outer->GetCellAt(2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());
     CTableCell* first = outer->GetCellAt(1, 1);
     first->m_brush = LOGBRUSH{BS_PATTERN, 0x123456, 7};
     first->m_clrBack = 0x00FF00;
@@ -120,15 +120,27 @@ TEST_F(TableFiles, OlderTableRecordsLackKeepSizeAndBrushes)
         table->GetCellAt(1, 1)->m_brush = LOGBRUSH{BS_PATTERN, 0x123456, 7};
         table->GetCellAt(2, 1)->m_brush = LOGBRUSH{BS_PATTERN, 0x654321, 8};
         QByteArray bytes = WriteBaseRecord(*table, 80);
-        const QByteArray head = QByteArray::fromHex("6e00" "0000" "0000" "02000000" "01000000");
+        const QByteArray head = QByteArray::fromHex(
+            "6e00"
+            "0000"
+            "0000"
+            "02000000"
+            "01000000");
         const qsizetype at = bytes.indexOf(head);
         ASSERT_GE(at, 0);
-        QByteArray older = QByteArray::fromHex("0000" "0000");
+        QByteArray older = QByteArray::fromHex(
+            "0000"
+            "0000");
         older[0] = char(c.version & 0xFF);
         if (c.keepWord)
             older += QByteArray::fromHex("0000");
         bytes.replace(at, 6, older);
-        for (const char* brush : {"03000000" "56341200" "07000000", "03000000" "21436500" "08000000"}) {
+        for (const char* brush : {"03000000"
+                                  "56341200"
+                                  "07000000",
+                                  "03000000"
+                                  "21436500"
+                                  "08000000"}) {
             const qsizetype b = bytes.indexOf(QByteArray::fromHex(brush));
             ASSERT_GE(b, 0);
             bytes.remove(b, 12);
@@ -151,10 +163,14 @@ TEST_F(TableFiles, DamagedRecordsAreRepairedOrRefused)
     {
         TablePtr table = MakeTable(2, 1, RECT(0, 0, 2000, 1000));
         QByteArray bytes = WriteBaseRecord(*table, 80);
-        const QByteArray counts = QByteArray::fromHex("02000000" "01000000");
+        const QByteArray counts = QByteArray::fromHex(
+            "02000000"
+            "01000000");
         const qsizetype at = bytes.indexOf(counts);
         ASSERT_GE(at, 0);
-        bytes.replace(at, 8, QByteArray::fromHex("ffffff7f" "00000080"));
+        bytes.replace(at, 8,
+                      QByteArray::fromHex("ffffff7f"
+                                          "00000080"));
         CTableObj read;
         ReadBaseRecord(read, bytes, 80, &m_doc);
         EXPECT_EQ(read.m_nColumns, 100);
@@ -168,10 +184,14 @@ TEST_F(TableFiles, DamagedRecordsAreRepairedOrRefused)
     {
         TablePtr table = MakeTable(1, 1, RECT(0, 0, 1000, 1000));
         QByteArray bytes = WriteObjectBytes(*table, 80);
-        const QByteArray grid = QByteArray::fromHex("0200" "00000000");
+        const QByteArray grid = QByteArray::fromHex(
+            "0200"
+            "00000000");
         const qsizetype at = bytes.indexOf(grid);
         ASSERT_GE(at, 0);
-        bytes.replace(at, 2, QByteArray::fromHex("ffff" "ffffff0f"));
+        bytes.replace(at, 2,
+                      QByteArray::fromHex("ffff"
+                                          "ffffff0f"));
         EXPECT_EQ(ReadCause(bytes, 80, &m_doc), CArchiveException::endOfFile);
     }
     // A content that names an object read before: two cells cannot own one object.
@@ -340,7 +360,7 @@ TEST_F(TableFiles, IniExportCountsTheSectionsOfItsContents)
     auto* barcode = new StubBarcode(RECT(0, 0, 500, 500));
     t->GetCellAt(2, 1)->SetContent(barcode);
     t->GetCellAt(1, 2)->SetContent(TextOf(QStringLiteral("second")));
-    t->GetCellAt(2, 2)->SetContent(new CTextObj(RECT(0, 0, 100, 100)));  // empty: left out
+    t->GetCellAt(2, 2)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());  // empty: left out
 
     LxProfileCounters counters;
     counters.text = 3;

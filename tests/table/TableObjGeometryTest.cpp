@@ -18,8 +18,8 @@ TEST_F(TableGeometry, HitCodesOfThreeByTwo)
         int kind;
         int line;
     };
-    const Case cases[] = {{0, 0, -1},  {1, 1, -1},  {8, 1, -1},  {9, 3, 0},     {12, 3, 3},   {13, 4, 0},
-                          {15, 4, 2},  {16, 6, -1}, {1023, 6, -1}, {1024, 5, -1}, {1029, 5, -1}};
+    const Case cases[] = {{0, 0, -1}, {1, 1, -1},  {8, 1, -1},    {9, 3, 0},     {12, 3, 3},   {13, 4, 0},
+                          {15, 4, 2}, {16, 6, -1}, {1023, 6, -1}, {1024, 5, -1}, {1029, 5, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(t->ClassifyHitCode(c.code), c.kind) << c.code;
         EXPECT_EQ(t->GetGridLineIndex(c.code), c.line) << c.code;
@@ -137,6 +137,7 @@ TEST_F(TableGeometry, SpreadUnsetLines)
             g.Add(v);
         g.SpreadUnsetLines();
         std::vector<int> got;
+        got.reserve(size_t(g.GetSize()));
         for (int i = 0; i < g.GetSize(); ++i)
             got.push_back(g[i]);
         EXPECT_EQ(got, c.out);
@@ -186,8 +187,7 @@ TEST_F(TableGeometry, ContentsSitInTheirCornerOfTheCell)
         POINT topLeft;
     };
     // Cell inner rectangle (1, 1, 1000, 1000) with pen 0: a 100 x 50 text.
-    const Case cases[] = {
-        {0, POINT(1, 1)}, {90, POINT(900, 1)}, {180, POINT(900, 950)}, {270, POINT(1, 950)}};
+    const Case cases[] = {{0, POINT(1, 1)}, {90, POINT(900, 1)}, {180, POINT(900, 950)}, {270, POINT(1, 950)}};
     for (const Case& c : cases) {
         TablePtr t = MakeGridTable({0, 1000}, {0, 1000});
         auto* text = new CTextObj(RECT(0, 0, 100, 50));
@@ -253,7 +253,7 @@ TEST_F(TableGeometry, QueriesOfTheTable)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 1);
-    Cell(*t, 2, 1)->SetContent(new CTextObj(RECT(0, 0, 100, 100)));
+    Cell(*t, 2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 1);  // an empty text is empty
     t->m_pen.lopnWidth.x = 5;
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 0);

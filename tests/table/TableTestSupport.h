@@ -44,6 +44,7 @@ inline TablePtr MakeGridTable(const std::vector<int>& columnLines, const std::ve
 inline std::vector<int> Lines(const CTableGrid& grid)
 {
     std::vector<int> out;
+    out.reserve(size_t(grid.GetSize()));
     for (int i = 0; i < grid.GetSize(); ++i)
         out.push_back(grid[i]);
     return out;

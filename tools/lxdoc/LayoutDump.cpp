@@ -85,14 +85,24 @@ QString GridLines(const CTableGrid& grid)
 // The table's counts and flags, both grids, then every cell with its content.
 void DumpTable(QStringList& out, int d, const CTableObj& t)
 {
-    Line(out, d, QStringLiteral("table columns=%1 rows=%2 autoSize=%3 keepSize=%4")
-                     .arg(t.m_nColumns).arg(t.m_nRows).arg(t.m_bAutoSize).arg(t.m_bKeepSize));
+    Line(out, d,
+         QStringLiteral("table columns=%1 rows=%2 autoSize=%3 keepSize=%4")
+             .arg(t.m_nColumns)
+             .arg(t.m_nRows)
+             .arg(t.m_bAutoSize)
+             .arg(t.m_bKeepSize));
     Line(out, d, QStringLiteral("grid x=[%1] y=[%2]").arg(GridLines(t.m_columnGrid), GridLines(t.m_rowGrid)));
     for (const CTableCell* cell : t.m_cells) {
-        Line(out, d + 1, QStringLiteral("cell %1,%2 span=%3x%4 brush style=%5 color=%6 hatch=%7 back=%8")
-                             .arg(cell->m_nColumn).arg(cell->m_nRow).arg(cell->m_nColumnSpan).arg(cell->m_nRowSpan)
-                             .arg(cell->m_brush.lbStyle).arg(Color(cell->m_brush.lbColor)).arg(cell->m_brush.lbHatch)
-                             .arg(Color(cell->m_clrBack)));
+        Line(out, d + 1,
+             QStringLiteral("cell %1,%2 span=%3x%4 brush style=%5 color=%6 hatch=%7 back=%8")
+                 .arg(cell->m_nColumn)
+                 .arg(cell->m_nRow)
+                 .arg(cell->m_nColumnSpan)
+                 .arg(cell->m_nRowSpan)
+                 .arg(cell->m_brush.lbStyle)
+                 .arg(Color(cell->m_brush.lbColor))
+                 .arg(cell->m_brush.lbHatch)
+                 .arg(Color(cell->m_clrBack)));
         if (cell->m_pContent)
             DumpObject(out, d + 2, cell->m_pContent);
     }
