@@ -169,6 +169,9 @@ private:
     void AdoptCells();
     // After a read: counts held to 1..100, an unusable grid split evenly, the cells rebuilt.
     void RepairAfterRead();
+    // The cell rebuild; the document's link check after it only outside a file read, where
+    // the page is still being filled.
+    void RebuildCells(bool checkLinks);
     // Empty texts leave their cells for the time of a write and come back after it.
     std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutEmptyTexts();
     void PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);

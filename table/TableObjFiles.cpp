@@ -113,7 +113,7 @@ void CTableObj::RepairAfterRead()
         ResetGrid(m_nColumns, m_nRows);
         InitGrid(0, columnsUsable ? m_nColumns : 0, rowsUsable ? m_nRows : 0);
     }
-    BuildCells();
+    RebuildCells(false);
 }
 
 void CTableObj::Serialize(CArchive& ar)

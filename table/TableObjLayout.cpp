@@ -202,6 +202,11 @@ void CTableObj::InitGrid(int mode, int column, int row)
 
 void CTableObj::BuildCells()
 {
+    RebuildCells(true);
+}
+
+void CTableObj::RebuildCells(bool checkLinks)
+{
     const int c = m_nColumns;
     const int r = m_nRows;
     std::vector<BYTE> map(size_t(std::max(c, 0)) * size_t(std::max(r, 0)), 0);
@@ -245,7 +250,7 @@ void CTableObj::BuildCells()
             m_cells.push_back(cell.release());
         }
     }
-    if (m_pDocument && m_pDocument->GetCurrentPage())
+    if (checkLinks && m_pDocument && m_pDocument->GetCurrentPage())
         m_pDocument->ValidateObjectLinks(*m_pDocument->GetCurrentPageObjList(), FALSE);
 }
 

@@ -378,3 +378,29 @@ TEST_F(TableFiles, IniExportCountsTheSectionsOfItsContents)
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Barcode1"), QStringLiteral("Data"), QString(), file),
               QStringLiteral("123"));
 }
+
+TEST_F(TableFiles, ReadingLeavesTheLinksOfAPageBeingFilledAlone)
+{
+    // A link child read before its source: the page is still being filled.
+    auto child = MakeLxObj<CTextObj>(RECT(0, 0, 300, 200));
+    child->m_nLinkStatus = LxLink::Child;
+    child->m_nLinkID = 5;
+    CLxObj* kept = child.get();
+    m_doc.AddObject(child.release(), FALSE);
+
+    TablePtr table = MakeTable(2, 1, RECT(0, 0, 2000, 1000));
+    table->Relayout(0);
+    std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
+    ASSERT_NE(viaArchive, nullptr);
+    EXPECT_EQ(kept->m_nLinkStatus, LxLink::Child);
+    EXPECT_EQ(kept->m_nLinkID, 5);
+    CTableObj viaPackage;
+    XmlRoundTrip(*table, viaPackage, &m_doc, QStringLiteral("table:table"));
+    EXPECT_EQ(kept->m_nLinkStatus, LxLink::Child);
+    EXPECT_EQ(kept->m_nLinkID, 5);
+
+    // Outside a read the rebuild checks the page's links.
+    table->SetDocument(&m_doc);
+    table->BuildCells();
+    EXPECT_EQ(kept->m_nLinkStatus, LxLink::None);
+}
