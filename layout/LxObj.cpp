@@ -5,6 +5,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanel.h"
 #include "layout/LxPanelList.h"
+#include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"
@@ -898,7 +899,7 @@ void CLxObj::XmlLoad(CLayoutPackage* package, LxXmlElement element)
 
 // ---- INI export ---------------------------------------------------------------------------
 
-BOOL CLxObj::WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions)
+BOOL CLxObj::WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters)
 {
     if (!flag)
         return FALSE;
@@ -916,7 +917,8 @@ BOOL CLxObj::WriteProfile(BOOL flag, const QString& file, const QString& section
         write("ObjectName", m_strName);
     if (m_nLock & LxLock::User)
         write("Lock", QStringLiteral("1"));
-    if (Query(LxQuery::IniExportKind, intptr_t(exportOptions), nullptr) != 1)
+    const UINT mode = counters ? counters->exportMode : 0;
+    if (Query(LxQuery::IniExportKind, intptr_t(mode), nullptr) != 1)
         write("Anchor", LxFormat::Sprintf(u"%d", {int(m_byAnchor)}));
     return ok ? TRUE : FALSE;
 }

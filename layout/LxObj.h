@@ -28,6 +28,7 @@ class LxMergeLink;
 class QCursor;
 class QIODevice;
 class QMimeData;
+struct LxProfileCounters;
 
 class CLxObj;
 
@@ -99,7 +100,8 @@ public:
     // Reads the object's record of the oldest binary layouts; the number of bytes consumed,
     // 0 when the class does not read such records or reading failed.
     virtual int ImportLegacy(QIODevice& file, int version, QByteArrayView header);
-    virtual BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions);
+    // The INI export of the object into `section`; `counters` is the export's (may be null).
+    virtual BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters);
     virtual void ClearValue();
     virtual COLORREF GetColor(int kind) const;
     virtual COLORREF SetColor(int kind, COLORREF color);

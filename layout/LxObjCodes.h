@@ -26,7 +26,7 @@ enum Code : int {
     KeepsOwnPicture = 17,
     ImageStatistics = 18,
     PointOnEditablePart = 19, // out: POINT*
-    TableCell = 20,           // parameter 0, 1 or 2; out: POINT* for 1 and 2
+    TableCell = 20,           // parameter 0, 1, 2 or 3; out: LxTableCellQuery* for 1 and 2
     ApplyPendingFit = 21,
     ContentKind = 22,
     PlaceholderState = 23,
@@ -51,6 +51,15 @@ enum Code : int {
     RunHoldsObject = 43,
 };
 }
+
+class CLxObj;
+
+// The record of LxQuery::TableCell with parameters 1 (the object in the cell) and 2 (whether
+// the code is a cell code): the cell code goes in, the cell's object comes out.
+struct LxTableCellQuery {
+    int cellCode = 0;
+    CLxObj* object = nullptr;
+};
 
 // Answers of LxQuery::ContentKind.
 namespace LxContentKind {

@@ -20,8 +20,6 @@
 
 LX_PLACEHOLDER_OBJECT(CBcdObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CMontageObj, CLxObj)
-LX_PLACEHOLDER_OBJECT(CTableObj, CLxObj)
-LX_PLACEHOLDER_OBJECT(CCableObj, CTableObj)
 LX_PLACEHOLDER_OBJECT(CArrangeObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CDateTimeObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
@@ -32,6 +30,7 @@ LX_PLACEHOLDER_OBJECT(CCalendarObj, CLxObj)
 int LxPlaceholderObjectCount();
 
 // An object of one of the stand-in classes above (the class itself, not a class derived from
-// it). A stand-in keeps only the base record of what it read, so a layout holding one must
-// not be written over.
+// it), or of the cable-label stand-in that the table family keeps on its table. A stand-in
+// keeps only the base record of what it read, so a layout holding one must not be written
+// over.
 bool IsPlaceholderObject(const CLxObj* obj);

@@ -100,6 +100,7 @@ CLxView::CLxView(QWidget* parent) : CScrollView(parent)
     setFrameStyle(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     m_nZoom = GetUserProfile().ViewZoom;
     // The first view registers the formats it exchanges; the registry keeps one number a name.
     static const bool registered = [] {
@@ -758,8 +759,11 @@ void CLxView::OnUpdateShape(CCmdUI* ui)
 void CLxView::OnUpdateArrange(CCmdUI* ui)
 {
     BOOL enable = !m_selection.IsEmpty();
-    if (enable && m_nSelectMode == LxSelectMode::Part && m_selection.GetCount() == 1)
-        enable = m_selection.GetHead()->Query(LxQuery::TableCell, m_nCellCode, nullptr) != 2;
+    if (enable && m_nSelectMode == LxSelectMode::Part && m_selection.GetCount() == 1) {
+        LxTableCellQuery cell;
+        cell.cellCode = m_nCellCode;
+        enable = m_selection.GetHead()->Query(LxQuery::TableCell, 2, &cell) != 1;
+    }
     ui->Enable(enable);
 }
 
@@ -900,6 +904,8 @@ bool CLxView::viewportEvent(QEvent* e)
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
         || e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove)
         return DispatchMouse(e, static_cast<QMouseEvent*>(e)->position().toPoint());
+    if (HandleDropEvent(e))
+        return true;
     return CScrollView::viewportEvent(e);
 }
 

@@ -19,6 +19,7 @@ class CLxView;
 class CPrintInfo;
 class LxDC;
 class QInputMethodEvent;
+class QMimeData;
 
 // The view's print operations. Printing sits above the layout, so the application installs
 // them; without an installation the view does not print.
@@ -104,6 +105,10 @@ public:
     POINT LayoutToDevice(const POINT& point) const;
     // A normalised rectangle.
     RECT LayoutToDeviceRect(const RECT& rect) const;
+
+    // CSV data dropped at a client point: into the table under it, else as a new table there
+    // (one undo step each). FALSE when nothing was taken.
+    BOOL DropData(const QMimeData* data, const QPoint& clientPoint);
 
     // ---- Painting ---------------------------------------------------------------------------
     // The sheet, the objects over the clip box, then the trackers of selected text objects.
@@ -225,6 +230,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Drag and drop of CSV data; false when the event is no drag event.
+    bool HandleDropEvent(QEvent* e);
     // Mouse input at a client point; false when the event is not a mouse event.
     bool DispatchMouse(QEvent* e, const QPoint& clientPos);
     // The viewport extent and origin of the screen mapping; false on an empty client area.

@@ -138,8 +138,9 @@ void CSelectTool::OnLButtonDblClk(CLxView* view, UINT flags, const POINT& point)
         return;
     }
     if (view->m_nSelectMode == LxSelectMode::Part) {
-        const int part = target->Query(LxQuery::TableCell, view->m_nCellCode, nullptr);
-        if (part == 1 || part == 2) {
+        LxTableCellQuery cell;
+        cell.cellCode = view->m_nCellCode;
+        if (target->Query(LxQuery::TableCell, 2, &cell) == 1) {
             EditProperties(view, CnCmd::EditProperties);
             return;
         }

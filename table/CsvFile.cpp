@@ -3,6 +3,8 @@
 #include "platform/LxCodePage.h"
 #include "platform/framework/LxClipboardFormats.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 
 CCsvFile::CCsvFile() = default;
@@ -22,11 +24,31 @@ bool CCsvFile::ReadClipboard(const QMimeData* dataObject)
     const QByteArray data = LxClipboardFormats::GetData(dataObject, format);
     if (data.isEmpty())
         return false;
-    QByteArrayView cursor(data);
+    m_bUtf8 = false;
+    ReadAll(data);
+    return true;
+}
+
+bool CCsvFile::ReadTextCsv(const QMimeData* dataObject)
+{
+    static const QString kTextCsv = QStringLiteral("text/csv");
+    if (!dataObject || !dataObject->hasFormat(kTextCsv))
+        return false;
+    m_nColumns = 0;
+    m_nRecords = 0;
+    m_arrFields.clear();
+    m_bUtf8 = true;
+    ReadAll(dataObject->data(kTextCsv));
+    m_bUtf8 = false;
+    return true;
+}
+
+void CCsvFile::ReadAll(QByteArrayView text)
+{
+    QByteArrayView cursor(text);
     QByteArray record;
     while (ReadRecord(record, cursor))
         ParseRecord(record);
-    return true;
 }
 
 bool CCsvFile::ReadRecord(QByteArray& record, QByteArrayView& cursor)
@@ -109,5 +131,6 @@ void CCsvFile::AddField(QByteArrayView text)
 {
     // A field ends at its first line break: a quoted field that spans lines keeps its first.
     const auto end = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
-    m_arrFields.append(LxCodePage::ToUnicode(text.first(end - text.begin())));
+    const QByteArrayView field = text.first(end - text.begin());
+    m_arrFields.append(m_bUtf8 ? QString::fromUtf8(field) : LxCodePage::ToUnicode(field));
 }

@@ -21,6 +21,9 @@ public:
     // Reads the data object's "Csv" data. False when it offers none or its data cannot be
     // obtained; the fields and counts then say nothing about it.
     bool ReadClipboard(const QMimeData* dataObject);
+    // The same rules over the data object's "text/csv" data (the data grid copies its cells
+    // that way), with the fields in UTF-8. False when it offers none.
+    bool ReadTextCsv(const QMimeData* dataObject);
     // The next record's text into record: one physical line with its line feed, joined with
     // the following ones while a quoted field is open. cursor is the rest of the text (which
     // ends at its first NUL) and moves past the lines taken. False when nothing was left.
@@ -38,6 +41,9 @@ public:
 
 private:
     void AddField(QByteArrayView text);
+    void ReadAll(QByteArrayView text);
+
+    bool m_bUtf8 = false;  // fields in UTF-8 rather than the ANSI code page
 
     QStringList m_arrFields;
     int32_t m_nColumns = 0;  // fields of the first record that had any

@@ -66,7 +66,7 @@ public:
     void Serialize(CArchive& ar) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
-    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions) override;
+    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters) override;
 
     void GetTypeName(QString& name) const override;
     CLxPanel* GetPanel() const override;

@@ -571,12 +571,12 @@ QString CTextObj::FlatProfileText(int* areaBegin, int* areaEnd) const
     return flat;
 }
 
-BOOL CTextObj::WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions)
+BOOL CTextObj::WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters)
 {
     if (runs.size() == 1 && text == QString(QChar(CLxString::kObjectChar)) && runs.front()->GetEmbeddedObject() &&
         IsEmbeddedDateTime(runs.front()->GetEmbeddedObject()))
-        return runs.front()->GetEmbeddedObject()->WriteProfile(flag, file, section, exportOptions);
-    if (!CLxObj::WriteProfile(flag, file, section, exportOptions) || !flag)
+        return runs.front()->GetEmbeddedObject()->WriteProfile(flag, file, section, counters);
+    if (!CLxObj::WriteProfile(flag, file, section, counters) || !flag)
         return FALSE;
     auto write = [&](const char* key, const QString& value) {
         return LxIniFile::WritePrivateProfileString(section, QString::fromLatin1(key), value, file);

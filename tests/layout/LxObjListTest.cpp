@@ -8,9 +8,10 @@
 #include "layout/LxPanel.h"
 #include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "text/TextObj.h"
 #include "platform/ArchiveException.h"
+#include "table/CableObj.h"
+#include "table/TableObj.h"
 
 // An object that archives older than version 80 leave out, as the cable-label object does.
 class NewFormatOnlyObj : public CLxObj {

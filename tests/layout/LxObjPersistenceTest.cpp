@@ -349,23 +349,23 @@ TEST_F(Persistence, IniExport)
 {
     const QString file = m_dir.filePath(QStringLiteral("export.ini"));
     CLxObj plain(RECT(300, 200, 100, 50));
-    EXPECT_FALSE(plain.WriteProfile(FALSE, file, QStringLiteral("Obj1"), 0));
+    EXPECT_FALSE(plain.WriteProfile(FALSE, file, QStringLiteral("Obj1"), nullptr));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(plain.WriteProfile(TRUE, file, QStringLiteral("Obj1"), 0));
+    EXPECT_TRUE(plain.WriteProfile(TRUE, file, QStringLiteral("Obj1"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileSection(QStringLiteral("Obj1"), file),
               QStringList({QStringLiteral("Rect=100,50,300,200"), QStringLiteral("Anchor=1")}));
 
     CLxObj full;
     FillBaseFields(full, m_link.GetMergeField(1));
     full.m_nLock = LxLock::User;
-    EXPECT_TRUE(full.WriteProfile(TRUE, file, QStringLiteral("Obj2"), 0));
+    EXPECT_TRUE(full.WriteProfile(TRUE, file, QStringLiteral("Obj2"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileSection(QStringLiteral("Obj2"), file),
               QStringList({QStringLiteral("Rect=100,200,1500,900"), QStringLiteral("FieldName=Company"),
                            QStringLiteral("RecordOffset=-2"), QStringLiteral("ObjectName=Caf\u00e9 label"),
                            QStringLiteral("Lock=1"), QStringLiteral("Anchor=8")}));
 
     // A file that cannot be written reports FALSE.
-    EXPECT_FALSE(plain.WriteProfile(TRUE, m_dir.path(), QStringLiteral("Obj1"), 0));
+    EXPECT_FALSE(plain.WriteProfile(TRUE, m_dir.path(), QStringLiteral("Obj1"), nullptr));
 }
 
 // ---- Oldest binary record ------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "graphics/RectObj.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxPanel.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "layout/LxView.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
@@ -15,6 +14,8 @@
 #include "text/FontPanel.h"
 #include "text/TextObj.h"
 #include "text/TextPanel.h"
+#include "table/CableObj.h"
+#include "table/TableObj.h"
 
 #include <QAction>
 #include <QFile>
@@ -40,9 +41,10 @@ public:
     std::vector<UINT> groups;
 };
 
-// A table of two cells: one object that takes fonts, one that does not.
+// A table of two cells: one object that takes fonts, one that does not (the table's own cells
+// are replaced by these two).
 template <typename Base>
-class CellTable : public Base, public LxObjCells {
+class CellTable : public Base {
 public:
     explicit CellTable(const RECT& r) : Base(r)
     {

@@ -7,21 +7,26 @@
 #include "common/TestResourceLibrary.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutSheet.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "layout/LxTool.h"
 #include "layout/LxView.h"
+#include "layout/LxViewHooks.h"
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/SplitterWnd.h"
 #include "platform/framework/WinApp.h"
 #include "text/TextObj.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
@@ -597,3 +602,103 @@ TEST_F(LxViewTest, AMergeRecordEndsInPlaceEditingOfItsObject)
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<QMimeData> ViewCsvData(const QByteArray& text)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(LxClipboardFormats::MimeType(LxClipboardFormats::Register(QStringLiteral("Csv"))), text);
+    return data;
+}
+
+// A table of two columns and one row holding a text in its first cell.
+CTableObj* MakeViewTable(const RECT& frame)
+{
+    auto made = MakeLxObj<CTableObj>(frame);
+    CTableObj* table = made.get();
+    table->m_nColumns = 2;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    auto text = MakeLxObj<CTextObj>(RECT(0, 0, 200, 100));
+    text->SetText(QStringLiteral("cell"), 0);
+    table->GetCellAt(1, 1)->SetContent(text.release());
+    return made.release();
+}
+
+}  // namespace
+
+TEST_F(LxViewTest, CsvDroppedOnATableFillsItAndElsewhereMakesANewTable)
+{
+    CTableObj* table = MakeViewTable(RECT(720, 360, 2880, 1080));
+    doc->AddObject(table, FALSE);
+    CUndoManager* undo = doc->GetCurrentUndoManager();
+
+    // Dropped on the table: its cells take the fields, as one undo step.
+    const auto onTable = ViewCsvData("x,y\n");
+    // The drop reaches the widget that took the drag's entry.
+    QDragEnterEvent enter(ClientOf(POINT(1000, 700)), Qt::CopyAction, onTable.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(ClientOf(POINT(1000, 700))), Qt::CopyAction, onTable.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(doc->GetCurrentPageObjList()->GetCount(), 1);
+    QString text;
+    auto* filled = dynamic_cast<CTableObj*>(doc->GetCurrentPageObjList()->GetAt(0));
+    ASSERT_NE(filled, nullptr);
+    filled->GetCellAt(2, 1)->m_pContent->GetText(text);
+    EXPECT_EQ(text, QStringLiteral("y"));
+
+    // Dropped beside it: a new table of 3 x 2 at the point; undo takes it away again.
+    const auto beside = ViewCsvData("a,b,c\nd,e,f\n");
+    const POINT at(720, 2000);
+    EXPECT_TRUE(view->DropData(beside.get(), ClientOf(at)));
+    CLxObjList* list = doc->GetCurrentPageObjList();
+    ASSERT_EQ(list->GetCount(), 2);
+    auto* made = dynamic_cast<CTableObj*>(list->GetAt(1));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_nColumns, 3);
+    EXPECT_EQ(made->m_nRows, 2);
+    EXPECT_NEAR(made->m_rect.left, at.x, 10);
+    EXPECT_NEAR(made->m_rect.top, at.y, 10);
+    EXPECT_EQ(made->m_pDocument, doc.get());
+    ASSERT_TRUE(undo->CanUndo());
+    undo->Undo();
+    ASSERT_EQ(doc->GetCurrentPageObjList()->GetCount(), 1);
+    // The drop onto the table was one step too: its second cell is empty again.
+    undo->Undo();
+    auto* restored = dynamic_cast<CTableObj*>(doc->GetCurrentPageObjList()->GetAt(0));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetCellAt(2, 1)->m_pContent, nullptr);
+
+    // Data without CSV is refused.
+    QMimeData plain;
+    plain.setText(QStringLiteral("a,b"));
+    EXPECT_FALSE(view->DropData(&plain, ClientOf(at)));
+}
+
+TEST_F(LxViewTest, ArrangeIsDisabledAndPropertiesGoToTheCellOfATablePart)
+{
+    CTableObj* table = MakeViewTable(RECT(720, 360, 2880, 1080));
+    doc->AddObject(table, FALSE);
+    view->Select(table, FALSE);
+    ProbeUI whole(CnCmd::ArrangeFirst);
+    whole.DoUpdate(view, FALSE);
+    EXPECT_EQ(whole.enabled, 1);
+    view->m_nSelectMode = LxSelectMode::Part;
+    view->m_nCellCode = 1024;
+    ProbeUI part(CnCmd::ArrangeFirst);
+    part.DoUpdate(view, FALSE);
+    EXPECT_EQ(part.enabled, 0);
+    // The hooks give the view the cell's object and its code.
+    CLxObj* content = table->GetCellAt(1, 1)->m_pContent;
+    ASSERT_TRUE(LxViewHooks::Get().cellObject);
+    EXPECT_EQ(LxViewHooks::Get().cellObject(table, 1024), content);
+    EXPECT_EQ(LxViewHooks::Get().cellHitCode(table, content), 1024);
+    view->m_nCellCode = 5;  // a grid line is no part
+    ProbeUI line(CnCmd::ArrangeFirst);
+    line.DoUpdate(view, FALSE);
+    EXPECT_EQ(line.enabled, 1);
+}

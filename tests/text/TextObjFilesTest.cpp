@@ -336,7 +336,7 @@ TEST_F(TextObjFilesTest, IniExportKeys)
     t->fontInfo = TestFont(u"Arial", 120);
     t->fontInfo.logFont.lfWeight = FW_BOLD;
     t->SetTextMode(0);
-    ASSERT_TRUE(t->WriteProfile(TRUE, file, QStringLiteral("Object0"), 0));
+    ASSERT_TRUE(t->WriteProfile(TRUE, file, QStringLiteral("Object0"), nullptr));
     auto value = [&](const char* key) {
         return LxIniFile::GetPrivateProfileString(QStringLiteral("Object0"), QString::fromLatin1(key), QStringLiteral("?"), file);
     };
@@ -352,7 +352,7 @@ TEST_F(TextObjFilesTest, IniExportKeys)
     // The keys follow the base keys, in order.
     const qsizetype rect = contents.indexOf("Rect="), text = contents.indexOf("Text="), rotate = contents.indexOf("Rotate=");
     EXPECT_TRUE(rect >= 0 && rect < text && text < rotate) << contents.constData();
-    EXPECT_FALSE(t->WriteProfile(FALSE, file, QStringLiteral("Object1"), 0));
+    EXPECT_FALSE(t->WriteProfile(FALSE, file, QStringLiteral("Object1"), nullptr));
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "layout/LxObjGroup.h"
 #include "layout/files/SummaryInfo.h"
 #include "printing/model/LXPrinter.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
 #include "text/TextObj.h"
 
 #include "platform/RuntimeClass.h"
@@ -70,6 +72,42 @@ void DumpText(QStringList& out, int d, const CTextObj& t)
     Line(out, d, QStringLiteral("breaks [%1]").arg(breaks.join(QLatin1Char(' '))));
 }
 
+void DumpObject(QStringList& out, int depth, CLxObj* obj);
+
+QString GridLines(const CTableGrid& grid)
+{
+    QStringList lines;
+    for (int i = 0; i < grid.GetSize(); ++i)
+        lines.append(QString::number(grid[i]));
+    return lines.join(QLatin1Char(' '));
+}
+
+// The table's counts and flags, both grids, then every cell with its content.
+void DumpTable(QStringList& out, int d, const CTableObj& t)
+{
+    Line(out, d,
+         QStringLiteral("table columns=%1 rows=%2 autoSize=%3 keepSize=%4")
+             .arg(t.m_nColumns)
+             .arg(t.m_nRows)
+             .arg(t.m_bAutoSize)
+             .arg(t.m_bKeepSize));
+    Line(out, d, QStringLiteral("grid x=[%1] y=[%2]").arg(GridLines(t.m_columnGrid), GridLines(t.m_rowGrid)));
+    for (const CTableCell* cell : t.m_cells) {
+        Line(out, d + 1,
+             QStringLiteral("cell %1,%2 span=%3x%4 brush style=%5 color=%6 hatch=%7 back=%8")
+                 .arg(cell->m_nColumn)
+                 .arg(cell->m_nRow)
+                 .arg(cell->m_nColumnSpan)
+                 .arg(cell->m_nRowSpan)
+                 .arg(cell->m_brush.lbStyle)
+                 .arg(Color(cell->m_brush.lbColor))
+                 .arg(cell->m_brush.lbHatch)
+                 .arg(Color(cell->m_clrBack)));
+        if (cell->m_pContent)
+            DumpObject(out, d + 2, cell->m_pContent);
+    }
+}
+
 void DumpObject(QStringList& out, int depth, CLxObj* obj)
 {
     Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
@@ -100,6 +138,8 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
     }
     if (auto* textObj = dynamic_cast<CTextObj*>(obj))
         DumpText(out, d, *textObj);
+    if (auto* table = dynamic_cast<CTableObj*>(obj))
+        DumpTable(out, d, *table);
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
         for (CLxObj* member : group->GetMemberList())

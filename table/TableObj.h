@@ -1,0 +1,179 @@
+// The table object: a grid of cells, each holding at most one layout object (any family, a
+// nested table included). The grids describe the unrotated table; the frame is the rotated,
+// scaled picture of them. Every change of geometry or content ends in a relayout that makes
+// grid, frame and contents agree again.
+#pragma once
+
+#include "layout/LxObj.h"
+#include "layout/LxObjCells.h"
+#include "table/TableCellList.h"
+#include "table/TableGrid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CTableCell;
+class LxPen;
+struct LxProfileCounters;
+
+class CTableObj : public CLxObj, public LxObjCells {
+    DECLARE_SERIAL(CTableObj)
+public:
+    // Kinds of hit codes (ClassifyHitCode).
+    enum HitKind : int { HitNone = 0, HitFrame = 1, HitColumnLine = 3, HitRowLine = 4, HitCell = 5, HitOther = 6 };
+    static constexpr int kFirstCellCode = 1024;
+    static constexpr int kMaxCount = 100;
+    static constexpr WORD kFormatVersion = 110;
+
+    CTableObj();
+    explicit CTableObj(const RECT& rect);
+    ~CTableObj() override;
+    CTableObj(const CTableObj&) = delete;
+    CTableObj& operator=(const CTableObj&) = delete;
+
+    // ---- The layout-object contract -------------------------------------------------------
+    void Serialize(CArchive& ar) override;
+    void DrawHandles(LxDC* pDC, int mode) override;
+    POINT GetHandlePoint(int handle, int mode) const override;
+    int GetHandleCount(int mode) const override;
+    RECT GetHandleRect(int handle, CLxView* view, int mode) const override;
+    int HitTest(POINT point, CLxView* view, int mode) const override;
+    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
+    void SetMark(BYTE value) override;
+    void GetTypeName(QString& name) const override;
+    CLxPanel* GetPanel() const override;
+    UINT GetCapabilities(UINT mask) const override;
+    int CopyStyle(const CLxObj* source, UINT mask) override;
+    int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr) override;
+    int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr) override;
+    void SetDocument(CLxDoc* document) override;
+    LxObjPtr Clone() override;
+    void DrawTrackingFeedback(LxDC* pDC, int handle, int x, int y, int mode, RECT* out) override;
+    BOOL Offset(int dx, int dy) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    BOOL SetRect(const RECT& rect) override;
+    int EditProperties() override { return 1; }
+    BOOL Rotate(int angle) override;
+    int Ungroup(CLxObjList* list) override;
+    void Invalidate(CLxView* view) override;
+    int Query(int code, intptr_t param, void* out) override;
+    int ImportData(const QMimeData* data, UINT format, int length) override;
+    int SetMergeField(LxMergeField* field, UINT mask) override;
+    void ApplyMergeRecord(LxMergeLink* link, BOOL showNames) override;
+    void StepNumbering(int direction) override;
+    void UpdateLinked(const QString& text, int linkID) override;
+    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters) override;
+    void ClearValue() override;
+    void SetRightToLeft(BOOL rightToLeft) override;
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    // ---- The cells as the object-tree walkers see them --------------------------------------
+    int GetCellCount() override { return int(m_cells.size()); }
+    CLxObj* GetCellObject(int cell) override;
+    void DetachCellObject(int cell) override;
+    void SetCellObject(int cell, CLxObj* obj) override;
+
+    // ---- Construction and copy ------------------------------------------------------------
+    void CopyFrom(const CTableObj& other);
+    void DeleteCells();
+
+    // ---- Hit codes ------------------------------------------------------------------------
+    int ClassifyHitCode(int code) const;
+    // (column, row) of a cell code; (0, 0) for other codes.
+    POINT GetCellAddress(int code) const;
+    int GetCellCode(int column, int row) const { return kFirstCellCode + (row - 1) * m_nColumns + (column - 1); }
+    // The column line of a column-line code, the row line of a row-line code, else -1.
+    int GetGridLineIndex(int code) const;
+    CTableCell* GetCellAtCode(int code) const;
+    bool IsInnerColumnLine(int code) const { return code > 9 && code < m_nColumns + 9; }
+    bool IsInnerRowLine(int code) const { return code > m_nColumns + 10 && code < m_nColumns + m_nRows + 10; }
+
+    // ---- Lookups --------------------------------------------------------------------------
+    CTableCell* GetCellAt(int column, int row) const;
+    // Kinds of cell rectangles: 0 inner (contents), 1 whole, 2 drag area.
+    CTableCell* GetCellAtPoint(int kind, int x, int y) const;
+    CLxObj* GetContentAtCode(int code) const;
+    bool HasNoContent() const;
+    void ClearCellLinks();
+
+    // ---- Derived lengths ------------------------------------------------------------------
+    int GetCellMargin() const;
+    int GetMinimumGap() const;
+    int GetDragInset() const;
+    int GetLineStripHalfWidth() const;
+
+    // ---- Layout and geometry --------------------------------------------------------------
+    // Whether both grids hold count + 1 lines; a table without them has nothing to lay out.
+    bool HasGrid() const;
+    void ResetGrid(int columns, int rows);
+    void InitGrid(int mode, int column, int row);
+    void BuildCells();
+    void ScaleGridToFrame(int columns, int rows);
+    void FitColumns(int mode);
+    void FitRows(int mode);
+    void UpdateFrameFromGrid();
+    bool FitCellContents(int mode);
+    void Relayout(int mode);
+    POINT GetGridPoint(int angle, int i, int j) const;
+    POINT GridToFrame(POINT point) const;
+    RECT GetGridRect(int column1, int row1, int column2, int row2) const;
+    RECT GetCellRect(const CTableCell* cell, int kind) const;
+
+    // ---- Drawing pieces (also drawn by derived objects) --------------------------------------
+    void FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, bool libraryPattern, const LOGBRUSH& brush,
+                            COLORREF background);
+    void DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect);
+    void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
+    void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
+
+    // ---- Editing entry points of the layout view's tools ------------------------------------
+    int CanDropIntoCell(POINT point, CLxView* view, CLxObj* obj) const;
+    int DropIntoCell(POINT point, CLxView* view, CLxObj* obj);
+    // A parentless copy of the cell's content; unless Ctrl is held the content itself is
+    // deleted and the cell emptied. Owned by the caller.
+    CLxObj* TakeObjectFromCell(int code);
+    CLxObj* GetTextObjAt(POINT point) const;
+    int GetCellHitCode(const CLxObj* obj) const;
+    int GetCellObjectsInRange(std::vector<CLxObj*>& list, int left, int top, int right, int bottom) const;
+    int GetAllCellObjects(std::vector<CLxObj*>& list) const;
+    int PasteCsv(const QMimeData* dataObject);
+    int DragGridLine(int code, bool apply, int x, int y);
+    int GetGridLineEdge(int code, int angle, bool ctrl) const;
+    static int RotateEdgeHandle(int edge, int angle);
+    // Gives the layout view the cell code of an object in a table and the object of a cell;
+    // done when the family is loaded.
+    static void InstallViewHooks();
+
+    // The table format version of the table record being read (cells test it); each table
+    // read sets its own and gives the outer table's back when it is done.
+    static WORD ReadingFormatVersion();
+
+    // ---- Fields, in declaration order -----------------------------------------------------
+    int32_t m_nColumns = 0;
+    int32_t m_nRows = 0;
+    int32_t m_bAutoSize = 0;
+    int32_t m_bKeepSize = 1;
+    CTableGrid m_columnGrid;
+    CTableGrid m_rowGrid;
+    CTableCellList m_cells;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
+
+private:
+    // The relayout that follows a content change: the frame kept (auto-size 0) or fitted.
+    void StandardRelayout() { Relayout(0); }
+    void FitGridLines(int mode, bool columns);
+    void AdoptCells();
+    // After a read: counts held to 1..100, an unusable grid split evenly, the cells rebuilt.
+    void RepairAfterRead();
+    // The cell rebuild; the document's link check after it only outside a file read, where
+    // the page is still being filled.
+    void RebuildCells(bool checkLinks);
+    // Empty texts leave their cells for the time of a write and come back after it.
+    std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutEmptyTexts();
+    void PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);
+    bool IsRightAngle() const;
+};

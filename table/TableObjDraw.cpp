@@ -1,0 +1,154 @@
+// Drawing the table: cell pattern fills, one-pixel device lines for the borders (both cells
+// of a shared edge draw it, on the same pixels), then the contents.
+#include "table/TableObj.h"
+
+#include "layout/LxPanel.h"
+#include "layout/drawing/DecorationDrawing.h"
+#include "layout/drawing/LxGdi.h"
+#include "layout/drawing/PatternFill.h"
+#include "platform/LxDC.h"
+#include "platform/LxPen.h"
+#include "platform/LxRegion.h"
+#include "table/TableCell.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kDrawOnlyUnexported = 0x10000;
+constexpr COLORREF kTableGuideColor = 0xC0C0C0;
+constexpr COLORREF kTableGuideColorOnGrey = 0x808080;
+
+bool HasGreyByte(COLORREF color)
+{
+    return (color & 0xFF) == 0xC0 || ((color >> 8) & 0xFF) == 0xC0 || ((color >> 16) & 0xFF) == 0xC0;
+}
+
+}  // namespace
+
+bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
+{
+    if (Query(LxQuery::PlaceholderState, 0, nullptr) && !(flags & LxDraw::NoDecorations))
+        DrawHalftoneFrame(pDC, m_rect, TRUE);
+
+    if (HasGrid()) {
+        // The guide colour is chosen against what the table is drawn over.
+        const COLORREF under = pDC->GetBkColor();
+        CLxGdi gdi;
+        gdi.Select(pDC, this, flags);
+        LxPen pen = pDC->GetPen();
+        if (pen.Style() == PS_NULL && !pDC->IsPrinting() && !(flags & kDrawOnlyUnexported))
+            pen = LxPen(PS_SOLID, 0, HasGreyByte(under) ? kTableGuideColorOnGrey : kTableGuideColor);
+        for (CTableCell* cell : m_cells) {
+            const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
+                                       cell->m_nRow + cell->m_nRowSpan);
+            const UINT style = cell->m_brush.lbStyle;
+            if (style == BS_DIBPATTERN || style == BS_DIBPATTERNPT)
+                FillCellBackground(pDC, r, flags, true, cell->m_brush, cell->m_clrBack);
+            else if (style == BS_PATTERN)
+                FillCellBackground(pDC, r, flags, false, cell->m_brush, cell->m_clrBack);
+            else if (m_nFillKind == LxFill::PicturePattern)
+                FillCellBackground(pDC, r, flags, true, m_brush, m_clrBack);
+            else if (m_nFillKind == LxFill::Pattern)
+                FillCellBackground(pDC, r, flags, false, m_brush, m_clrBack);
+            if (pen.Style() != PS_NULL)
+                DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1,
+                                cell->m_nRow + cell->m_nRowSpan - 1, r);
+        }
+        gdi.Restore(pDC);
+    }
+
+    for (CTableCell* cell : m_cells) {
+        CLxObj* obj = cell->m_pContent;
+        if (!obj)
+            continue;
+        if (flags & kDrawOnlyUnexported) {
+            const int kind = obj->Query(LxQuery::IniExportKind, 0, nullptr);
+            if (kind != 0 && kind != 4)
+                continue;
+        }
+        obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));
+    }
+    return true;
+}
+
+void CTableObj::FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, bool libraryPattern, const LOGBRUSH& brush,
+                                   COLORREF background)
+{
+    RECT area = rect;
+    if (CLxPanel::AdjustDraw() > 0)
+        AdjustRectForPen(pDC, area);
+    area = area.Normalized();
+    LxRect device = area;
+    pDC->LPtoDP(device);
+    const LxRegion region = LxRegion::Rect(device.Normalized());
+    const bool colours = !(flags & LxDraw::MonoMask);
+    COLORREF oldBack = 0;
+    COLORREF oldText = 0;
+    if (colours) {
+        oldBack = pDC->SetBkColor(background);
+        oldText = pDC->SetTextColor(brush.lbColor);
+    }
+    if (libraryPattern) {
+        FillRegionWithLibraryPattern(pDC, area, int(brush.lbHatch), &region, !colours);
+    } else {
+        QImage cell;
+        if (LoadPatternCell(cell, int(brush.lbHatch), pDC))
+            TileBitmap(pDC, area, cell, &region, FALSE);
+    }
+    if (colours) {
+        pDC->SetBkColor(oldBack);
+        pDC->SetTextColor(oldText);
+    }
+}
+
+void CTableObj::DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect)
+{
+    LxRect r = rect;
+    --r.right;
+    --r.bottom;
+    LxPoint corners[2] = {LxPoint(r.left, r.top), LxPoint(r.right, r.bottom)};
+    pDC->LPtoDP(corners, 2);
+    const int left = corners[0].x, top = corners[0].y, right = corners[1].x, bottom = corners[1].y;
+    const int wx = std::max(1, pDC->LPtoDPX(pen.Width()));
+    const int wy = std::max(1, pDC->LPtoDPY(pen.Width()));
+
+    const int saved = pDC->SaveDC();
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetWindowOrg(0, 0);
+    pDC->SetViewportOrg(0, 0);
+    const LxPen oldPen = pDC->SelectPen(LxPen(pen.Style(), 1, pen.Color()));
+    pDC->SetBkMode(TRANSPARENT);
+    for (int k = 0; k < wy; ++k) {
+        const int y = top - (wy - 1) / 2 + k;
+        pDC->MoveTo(left - (wx - 1) / 2, y);
+        pDC->LineTo(right + wx / 2, y);
+    }
+    DrawHorizontalEdge(pDC, lastRow == m_nRows, left, bottom, right, wx, wy);
+    for (int k = 0; k < wx; ++k) {
+        const int x = left - (wx - 1) / 2 + k;
+        pDC->MoveTo(x, top - (wy - 1) / 2);
+        pDC->LineTo(x, bottom + wy / 2);
+    }
+    DrawVerticalEdge(pDC, lastColumn == m_nColumns, right, top, bottom, wx, wy);
+    pDC->SelectPen(oldPen);
+    pDC->RestoreDC(saved);
+}
+
+void CTableObj::DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy)
+{
+    const int first = y - (wy - (outer ? 0 : 1)) / 2;
+    for (int k = 0; k < wy; ++k) {
+        pDC->MoveTo(x1 - (wx - 1) / 2, first + k);
+        pDC->LineTo(x2 + wx / 2, first + k);
+    }
+}
+
+void CTableObj::DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy)
+{
+    const int first = x - (wx - (outer ? 0 : 1)) / 2;
+    for (int k = 0; k < wx; ++k) {
+        pDC->MoveTo(first + k, y1 - (wy - 1) / 2);
+        pDC->LineTo(first + k, y2 + wy / 2);
+    }
+}

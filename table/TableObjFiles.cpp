@@ -1,0 +1,256 @@
+// The table's archive record, its package element and its INI export.
+#include "table/TableObj.h"
+
+#include "layout/LxDoc.h"
+#include "layout/LxProfileCounters.h"
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "platform/Archive.h"
+#include "table/TableCell.h"
+#include "text/TextObj.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr WORD kKeepSizeVersion = 100;
+// Tables inside tables nest no deeper than the object-tree walkers go.
+constexpr int kTableMaxNesting = 64;
+// The smallest cell record: address, spans, a null content tag and the reserved word.
+constexpr qint64 kTableMinCellBytes = 16 + 2 + 4;
+
+// Answers of the INI-kind query.
+constexpr int kIniText = 1, kIniImage = 2, kIniNone = 4, kIniBarcode = 1024, kIniBarcode2D = 1026;
+
+thread_local WORD t_tableReadVersion = CTableObj::kFormatVersion;
+thread_local int t_tableNesting = 0;
+
+// Sets the version and nesting of one table read and gives the outer table's back.
+class TableReadScope {
+public:
+    TableReadScope() : m_saved(t_tableReadVersion)
+    {
+        if (++t_tableNesting > kTableMaxNesting) {
+            --t_tableNesting;
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        }
+        t_tableReadVersion = CTableObj::kFormatVersion;
+    }
+    ~TableReadScope()
+    {
+        t_tableReadVersion = m_saved;
+        --t_tableNesting;
+    }
+    TableReadScope(const TableReadScope&) = delete;
+    TableReadScope& operator=(const TableReadScope&) = delete;
+
+private:
+    WORD m_saved;
+};
+
+void CheckTableCount(CArchive& ar, DWORD count, qint64 bytesEach)
+{
+    const qint64 left = ar.KnownRemaining();
+    if (left >= 0 && qint64(count) * bytesEach > left)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+}
+
+void StoreTableGrid(CArchive& ar, const CTableGrid& grid)
+{
+    ar.WriteCount(DWORD(grid.GetSize()));
+    for (int i = 0; i < grid.GetSize(); ++i)
+        ar << LONG(grid[i]);
+}
+
+void LoadTableGrid(CArchive& ar, CTableGrid& grid)
+{
+    const DWORD count = ar.ReadCount();
+    CheckTableCount(ar, count, 4);
+    grid.RemoveAll();
+    for (DWORD i = 0; i < count; ++i) {
+        LONG line = 0;
+        ar >> line;
+        grid.Add(line);
+    }
+}
+
+}  // namespace
+
+WORD CTableObj::ReadingFormatVersion()
+{
+    return t_tableReadVersion;
+}
+
+std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutEmptyTexts()
+{
+    std::vector<std::pair<CTableCell*, CLxObj*>> kept;
+    for (CTableCell* cell : m_cells) {
+        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent);
+        if (text && text->length == 0)
+            kept.emplace_back(cell, cell->DetachContent());
+    }
+    return kept;
+}
+
+void CTableObj::PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept)
+{
+    for (const auto& [cell, obj] : kept) {
+        cell->m_pContent = obj;
+        obj->m_pParent = this;
+        if (m_pDocument)
+            obj->SetDocument(m_pDocument);
+    }
+}
+
+void CTableObj::RepairAfterRead()
+{
+    m_nColumns = std::clamp(m_nColumns, 1, kMaxCount);
+    m_nRows = std::clamp(m_nRows, 1, kMaxCount);
+    const bool columnsUsable = m_columnGrid.IsUsable(m_nColumns);
+    const bool rowsUsable = m_rowGrid.IsUsable(m_nRows);
+    if (!columnsUsable || !rowsUsable) {
+        // An even split of the frame, for the grid that cannot be used only.
+        ResetGrid(m_nColumns, m_nRows);
+        InitGrid(0, columnsUsable ? m_nColumns : 0, rowsUsable ? m_nRows : 0);
+    }
+    RebuildCells(false);
+}
+
+void CTableObj::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        CLxObj::Serialize(ar);
+        ar << kFormatVersion << WORD(m_bAutoSize) << WORD(m_bKeepSize) << LONG(m_nColumns) << LONG(m_nRows);
+        StoreTableGrid(ar, m_columnGrid);
+        StoreTableGrid(ar, m_rowGrid);
+        const auto kept = TakeOutEmptyTexts();
+        try {
+            ar.WriteCount(DWORD(m_cells.size()));
+            for (const CTableCell* cell : m_cells)
+                ar.WriteObject(cell);
+            ar << DWORD(0);
+        } catch (...) {
+            PutBackEmptyTexts(kept);
+            throw;
+        }
+        PutBackEmptyTexts(kept);
+        return;
+    }
+
+    TableReadScope scope;
+    const UINT schema = ar.GetObjectSchema();
+    CLxObj::Serialize(ar);
+    if (schema != UINT(-1) && schema > 1)
+        AfxThrowArchiveException(CArchiveException::badSchema);
+    WORD version = 0, autoSize = 0;
+    ar >> version >> autoSize;
+    t_tableReadVersion = version;
+    m_bAutoSize = autoSize;
+    if (version >= kKeepSizeVersion) {
+        WORD keepSize = 0;
+        ar >> keepSize;
+        m_bKeepSize = keepSize;
+    }
+    LONG counts[2];
+    ar.EnsureRead(counts, sizeof(counts));
+    m_nColumns = counts[0];
+    m_nRows = counts[1];
+    LoadTableGrid(ar, m_columnGrid);
+    LoadTableGrid(ar, m_rowGrid);
+    DeleteCells();
+    const DWORD cellCount = ar.ReadCount();
+    CheckTableCount(ar, cellCount, kTableMinCellBytes);
+    for (DWORD i = 0; i < cellCount; ++i)
+        m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+    DWORD reserved = 0;
+    ar >> reserved;
+    AdoptCells();
+    RepairAfterRead();
+
+    const RECT saved = m_rect;
+    Invalidate(nullptr);
+    Relayout(0);
+    if (m_rect != saved)
+        SetRect(saved);
+}
+
+void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
+{
+    CLxObj::XmlSerialize(package, element, loading);
+    if (!loading) {
+        if (!package)
+            return;
+        if (LxXmlElement style = package->CreateElement(QStringLiteral("table:tableStyle"), element)) {
+            SetIntAttribute(QStringLiteral("row"), m_nRows, style);
+            SetIntAttribute(QStringLiteral("column"), m_nColumns, style);
+            SetBoolAttribute(QStringLiteral("autoSize"), m_bAutoSize, style);
+            SetBoolAttribute(QStringLiteral("keepSize"), m_bKeepSize, style);
+        }
+        if (LxXmlElement position = package->CreateElement(QStringLiteral("table:gridPosition"), element)) {
+            m_columnGrid.XmlSerialize(package, position, QStringLiteral("x"), true);
+            m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), true);
+        }
+        const auto kept = TakeOutEmptyTexts();
+        m_cells.XmlSerialize(package, element, true);
+        PutBackEmptyTexts(kept);
+        return;
+    }
+
+    // A table nested deeper than the walkers go keeps no cells.
+    const bool tooDeep = ++t_tableNesting > kTableMaxNesting;
+    struct NestingGuard {
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+        NestingGuard() = default;
+        ~NestingGuard() { --t_tableNesting; }
+    } guard;
+    if (LxXmlElement style = GetChildElement(QStringLiteral("table:tableStyle"), element, 0)) {
+        m_nRows = std::clamp(GetIntAttribute(QStringLiteral("row"), style, 2), 1, kMaxCount);
+        m_nColumns = std::clamp(GetIntAttribute(QStringLiteral("column"), style, 2), 1, kMaxCount);
+        m_bAutoSize = GetBoolAttribute(QStringLiteral("autoSize"), style, FALSE);
+        m_bKeepSize = GetBoolAttribute(QStringLiteral("keepSize"), style, TRUE);
+    }
+    if (LxXmlElement position = GetChildElement(QStringLiteral("table:gridPosition"), element, 0)) {
+        m_columnGrid.RemoveAll();
+        m_rowGrid.RemoveAll();
+        m_columnGrid.XmlSerialize(package, position, QStringLiteral("x"), false);
+        m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), false);
+    }
+    DeleteCells();
+    if (!tooDeep)
+        m_cells.XmlSerialize(package, element, false);
+    AdoptCells();
+    RepairAfterRead();
+
+    const RECT saved = m_rect;
+    Relayout(0);
+    if (m_rect != saved)
+        SetRect(saved);
+}
+
+BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxProfileCounters* counters)
+{
+    if (!counters || !flag)
+        return FALSE;
+    BOOL result = TRUE;
+    QString section;
+    for (CTableCell* cell : m_cells) {
+        CLxObj* obj = cell->m_pContent;
+        if (!obj || obj->Query(LxQuery::IsEmpty, 0, nullptr))
+            continue;
+        switch (obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr)) {
+        case 0: continue;
+        case kIniText: section = QStringLiteral("Text%1").arg(++counters->text); break;
+        case kIniImage: section = QStringLiteral("Image%1").arg(++counters->image); break;
+        case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters->barcode); break;
+        case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters->barcode2D); break;
+        case kIniNone: section.clear(); break;
+        default:
+            // Kinds without a counter write into the section named last.
+            break;
+        }
+        if (!obj->WriteProfile(TRUE, file, section, counters))
+            result = FALSE;
+    }
+    return result;
+}
