@@ -207,4 +207,17 @@ TEST_F(ArtObjTest, ConversionTruncatesTheAngleAndMapsTheOrientation)
     }
 }
 
+TEST_F(ArtObjTest, APackageHasNoElementForArtText)
+{
+    CLxObjList list;
+    list.AddTail(MakeArt(CArtObj::Circle, QStringLiteral("Gone")).release());
+    list.AddTail(MakeLxObj<CArrangeObj>(RECT(0, 0, 100, 100)).release());
+    PackageWriter writer(&m_doc);
+    ASSERT_TRUE(list.XmlSerialize(&writer.package, writer.body, TRUE));
+    const QByteArray xml = writer.Bytes();
+    EXPECT_EQ(xml.count("<text:arrangetext"), 1) << xml.constData();
+    EXPECT_FALSE(xml.contains("Gone"));
+    list.DeleteAll();
+}
+
 }  // namespace
