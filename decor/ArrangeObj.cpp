@@ -278,23 +278,17 @@ BOOL CArrangeObj::Rotate(int angle)
 int CArrangeObj::Query(int code, intptr_t param, void* out)
 {
     switch (code) {
-    case LxQuery::AutoContentReplaceable:
-        return (m_nLinkStatus & 1) ? 0 : 1;
-    case LxQuery::MergeKinds:
-        return (m_nLinkStatus & 1) ? 0 : kMergeKinds;
-    case LxQuery::KeepsOwnPicture:
-        return 0;
+    case LxQuery::AutoContentReplaceable: return (m_nLinkStatus & 1) ? 0 : 1;
+    case LxQuery::MergeKinds: return (m_nLinkStatus & 1) ? 0 : kMergeKinds;
+    case LxQuery::KeepsOwnPicture: return 0;
     case LxQuery::PointOnEditablePart:
     case LxQuery::Code34:
-    case LxQuery::CableLabelPart:
-        return 1;
-    case LxQuery::ContentKind:
-        return LxContentKind::Barcode;
+    case LxQuery::CableLabelPart: return 1;
+    case LxQuery::ContentKind: return LxContentKind::Barcode;
     case LxQuery::Supported:
         // Without a base guide there is no older platform to refuse on.
         return baseGuide ? baseGuide->Query(code, param, out) : 1;
-    default:
-        return CFontObj::Query(code, param, out);
+    default: return CFontObj::Query(code, param, out);
     }
 }
 
@@ -354,8 +348,8 @@ BOOL CArrangeObj::InsertUserInfo()
 {
     if ((m_nLock & (LxLock::User | LxLock::Created)) || !IsUserInfoField())
         return 0;
-    SetText(LxProfile::Instance().GetProfileString(QStringLiteral("Settings\\ReturnAddress"), QStringLiteral("TextData"),
-                                                   QString()),
+    SetText(LxProfile::Instance().GetProfileString(QStringLiteral("Settings\\ReturnAddress"),
+                                                   QStringLiteral("TextData"), QString()),
             0);
     SetMark(1);
     return 0;

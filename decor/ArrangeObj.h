@@ -49,10 +49,10 @@ public:
     // orientation mode applied. False, with the outputs untouched, for a missing guide.
     bool PointOnGuide(const CLxObj* guide, int param, POINT* point, int* direction) const;
     struct GuideMeasure {
-        int begin = 0;        // degrees on CIRCLE, per mille otherwise
+        int begin = 0;  // degrees on CIRCLE, per mille otherwise
         int end = 0;
-        int64_t total = 0;    // path length in layout units
-        int64_t range = 0;    // length of the range that holds the text
+        int64_t total = 0;             // path length in layout units
+        int64_t range = 0;             // length of the range that holds the text
         std::vector<int64_t> degrees;  // CIRCLE: the 360 segment lengths in tenths
     };
     // False without a base guide.

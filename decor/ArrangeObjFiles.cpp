@@ -122,7 +122,8 @@ void CArrangeObj::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         SerializeText(ar);
         ar << kArrangeSchema << DWORD(category) << DWORD(alignment) << LONG(orient) << LONG(beginOfRange)
-           << LONG(endOfRange) << LONG(charGap) << LONG(charWidth) << LONG(offsetFromBaseline - ascent) << LONG(reverse);
+           << LONG(endOfRange) << LONG(charGap) << LONG(charWidth) << LONG(offsetFromBaseline - ascent)
+           << LONG(reverse);
         WriteArrangeRect(ar, baseRect);
         ar.WriteObject(baseGuide.get());
         WriteArrangeRect(ar, subRect);
@@ -242,11 +243,13 @@ void CArrangeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BO
     endOfRange = GetIntAttribute(QStringLiteral("endOfRange"), position, kXmlEndOfRange);
     offsetFromBaseline = GetIntAttribute(QStringLiteral("offsetFromBaseline"), position, 0);
     LxXmlElement param = GetChildElement(QStringLiteral("text:guideLineParam"), element, 0);
-    baseRect = RECT(GetIntAttribute(QStringLiteral("baseLeft"), param, 0), GetIntAttribute(QStringLiteral("baseTop"), param, 0),
+    baseRect = RECT(GetIntAttribute(QStringLiteral("baseLeft"), param, 0),
+                    GetIntAttribute(QStringLiteral("baseTop"), param, 0),
                     GetIntAttribute(QStringLiteral("baseRight"), param, 0),
                     GetIntAttribute(QStringLiteral("baseBottom"), param, 0));
-    subRect = RECT(GetIntAttribute(QStringLiteral("subLeft"), param, 0), GetIntAttribute(QStringLiteral("subTop"), param, 0),
-                   GetIntAttribute(QStringLiteral("subRight"), param, 0), GetIntAttribute(QStringLiteral("subBottom"), param, 0));
+    subRect = RECT(
+        GetIntAttribute(QStringLiteral("subLeft"), param, 0), GetIntAttribute(QStringLiteral("subTop"), param, 0),
+        GetIntAttribute(QStringLiteral("subRight"), param, 0), GetIntAttribute(QStringLiteral("subBottom"), param, 0));
     for (int i = 0; i < 3; ++i) {
         LxXmlElement line = GetChildElement(kLineNames[i], element, 0);
         if (!line || !GetBoolAttribute(QStringLiteral("hasLine"), line, FALSE))

@@ -58,37 +58,25 @@ std::vector<POINT> LineGuidePoints(int category, GuideRole role, int angle, cons
     const LONG mx = LONG((int64_t(L) + R) / 2), my = LONG((int64_t(T) + B) / 2);
     if (category == CArrangeObj::LINE) {
         switch (angle) {
-        case 90:
-            return {{L, T}, {R, B}};
-        case 180:
-            return {{R, T}, {L, B}};
-        case 270:
-            return {{R, B}, {L, T}};
-        default:
-            return {{L, B}, {R, T}};
+        case 90: return {{L, T}, {R, B}};
+        case 180: return {{R, T}, {L, B}};
+        case 270: return {{R, B}, {L, T}};
+        default: return {{L, B}, {R, T}};
         }
     }
     if (role == BaseRole) {
         switch (angle) {
-        case 90:
-            return {{L, T}, {R, my}, {L, B}};
-        case 180:
-            return {{R, T}, {mx, B}, {L, T}};
-        case 270:
-            return {{R, B}, {L, my}, {R, T}};
-        default:
-            return {{L, B}, {mx, T}, {R, B}};
+        case 90: return {{L, T}, {R, my}, {L, B}};
+        case 180: return {{R, T}, {mx, B}, {L, T}};
+        case 270: return {{R, B}, {L, my}, {R, T}};
+        default: return {{L, B}, {mx, T}, {R, B}};
         }
     }
     switch (angle) {
-    case 90:
-        return {{R, T}, {L, my}, {R, B}};
-    case 180:
-        return {{R, B}, {mx, T}, {L, B}};
-    case 270:
-        return {{L, B}, {R, my}, {L, T}};
-    default:
-        return {{L, T}, {mx, B}, {R, T}};
+    case 90: return {{R, T}, {L, my}, {R, B}};
+    case 180: return {{R, B}, {mx, T}, {L, B}};
+    case 270: return {{L, B}, {R, my}, {L, T}};
+    default: return {{L, T}, {mx, B}, {R, T}};
     }
 }
 
@@ -211,16 +199,20 @@ void CArrangeObj::MapGuideRect(RECT& result, const RECT& rect, int direction) co
         const int64_t x1 = l, y1 = t, x2 = r, y2 = b;
         switch (QuarterTurn(m_nAngle)) {
         case 90:
-            out[0] = (y1 - T) * 100 / H, out[1] = (R - x2) * 100 / W, out[2] = (y2 - T) * 100 / H, out[3] = (R - x1) * 100 / W;
+            out[0] = (y1 - T) * 100 / H, out[1] = (R - x2) * 100 / W, out[2] = (y2 - T) * 100 / H,
+            out[3] = (R - x1) * 100 / W;
             break;
         case 180:
-            out[0] = (R - x2) * 100 / W, out[1] = (B - y2) * 100 / H, out[2] = (R - x1) * 100 / W, out[3] = (B - y1) * 100 / H;
+            out[0] = (R - x2) * 100 / W, out[1] = (B - y2) * 100 / H, out[2] = (R - x1) * 100 / W,
+            out[3] = (B - y1) * 100 / H;
             break;
         case 270:
-            out[0] = (B - y2) * 100 / H, out[1] = (x1 - L) * 100 / W, out[2] = (B - y1) * 100 / H, out[3] = (x2 - L) * 100 / W;
+            out[0] = (B - y2) * 100 / H, out[1] = (x1 - L) * 100 / W, out[2] = (B - y1) * 100 / H,
+            out[3] = (x2 - L) * 100 / W;
             break;
         default:
-            out[0] = (x1 - L) * 100 / W, out[1] = (y1 - T) * 100 / H, out[2] = (x2 - L) * 100 / W, out[3] = (y2 - T) * 100 / H;
+            out[0] = (x1 - L) * 100 / W, out[1] = (y1 - T) * 100 / H, out[2] = (x2 - L) * 100 / W,
+            out[3] = (y2 - T) * 100 / H;
             break;
         }
     }
@@ -267,14 +259,10 @@ POINT CArrangeObj::GuideCorner(const CLxObj* guide) const
 {
     const RECT r = guide->m_rect.Normalized();
     switch (QuarterTurn(m_nAngle)) {
-    case 90:
-        return POINT(r.right, r.top);
-    case 180:
-        return POINT(r.right, r.bottom);
-    case 270:
-        return POINT(r.left, r.bottom);
-    default:
-        return POINT(r.left, r.top);
+    case 90: return POINT(r.right, r.top);
+    case 180: return POINT(r.right, r.bottom);
+    case 270: return POINT(r.left, r.bottom);
+    default: return POINT(r.left, r.top);
     }
 }
 
@@ -386,7 +374,8 @@ POINT CArrangeObj::ConstrainHandlePoint(int handle, POINT point, int mode, const
 
 // ---- Paths ---------------------------------------------------------------------------------
 
-int64_t CArrangeObj::GetGuidePolyline(const CLxObj* guide, std::vector<POINT>& points, std::vector<int64_t>& segments) const
+int64_t CArrangeObj::GetGuidePolyline(const CLxObj* guide, std::vector<POINT>& points,
+                                      std::vector<int64_t>& segments) const
 {
     points.clear();
     segments.clear();
@@ -401,18 +390,10 @@ int64_t CArrangeObj::GetGuidePolyline(const CLxObj* guide, std::vector<POINT>& p
         const LONG L = r.left, T = r.top, R = r.right, B = r.bottom;
         const LONG mx = L + (R - L) / 2, my = T + (B - T) / 2;
         switch (QuarterTurn(m_nAngle)) {
-        case 90:
-            points = {{L, my}, {L, T}, {R, T}, {R, B}, {L, B}, {L, my}};
-            break;
-        case 180:
-            points = {{mx, T}, {R, T}, {R, B}, {L, B}, {L, T}, {mx, T}};
-            break;
-        case 270:
-            points = {{R, my}, {R, B}, {L, B}, {L, T}, {R, T}, {R, my}};
-            break;
-        default:
-            points = {{mx, B}, {L, B}, {L, T}, {R, T}, {R, B}, {mx, B}};
-            break;
+        case 90: points = {{L, my}, {L, T}, {R, T}, {R, B}, {L, B}, {L, my}}; break;
+        case 180: points = {{mx, T}, {R, T}, {R, B}, {L, B}, {L, T}, {mx, T}}; break;
+        case 270: points = {{R, my}, {R, B}, {L, B}, {L, T}, {R, T}, {R, my}}; break;
+        default: points = {{mx, B}, {L, B}, {L, T}, {R, T}, {R, B}, {mx, B}}; break;
         }
     } else if (kind != CIRCLE) {
         points.resize(LxGuideShape::kGuideCurvePoints);
@@ -433,7 +414,9 @@ bool CArrangeObj::PointOnGuide(const CLxObj* guide, int param, POINT* point, int
     int dir = 0;
     if (GuideCategory() == CIRCLE) {
         const RECT r = guide->m_rect;
-        const double rx = double((int64_t(r.right) - r.left) / 2), ry = double((int64_t(r.bottom) - r.top) / 2);
+        // The radii are whole units, as the path has always measured them.
+        const int64_t radiusX = (int64_t(r.right) - r.left) / 2, radiusY = (int64_t(r.bottom) - r.top) / 2;
+        const auto rx = double(radiusX), ry = double(radiusY);
         const int64_t cx = (int64_t(r.left) + r.right) / 2, cy = (int64_t(r.top) + r.bottom) / 2;
         const int a = PositiveMod(param, 3600);
         const double g = std::tan(a * std::numbers::pi / 1800.0);
@@ -478,23 +461,12 @@ bool CArrangeObj::PointOnGuide(const CLxObj* guide, int param, POINT* point, int
     }
     if (direction) {
         switch (orient) {
-        case 1:
-            dir += 1800;
-            break;
-        case 2:
-            dir = (360 - m_nAngle) * 10;
-            break;
-        case 3:
-            dir = (630 - m_nAngle) * 10;
-            break;
-        case 4:
-            dir = (540 - m_nAngle) * 10;
-            break;
-        case 5:
-            dir = (450 - m_nAngle) * 10;
-            break;
-        default:
-            break;
+        case 1: dir += 1800; break;
+        case 2: dir = (360 - m_nAngle) * 10; break;
+        case 3: dir = (630 - m_nAngle) * 10; break;
+        case 4: dir = (540 - m_nAngle) * 10; break;
+        case 5: dir = (450 - m_nAngle) * 10; break;
+        default: break;
         }
         *direction = PositiveMod(dir, 3600);
     }

@@ -73,7 +73,8 @@ void CArrangeObj::ShapeText()
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
     std::vector<SCRIPT_ITEM> items(static_cast<size_t>(length) + 1);
     int itemCount = 0;
-    if (FAILED(LxScriptItemize(chars, length, length + 1, &control, &state, items.data(), &itemCount)) || itemCount <= 0)
+    if (FAILED(LxScriptItemize(chars, length, length + 1, &control, &state, items.data(), &itemCount)) ||
+        itemCount <= 0)
         itemCount = 0;
     std::vector<BYTE> levels(static_cast<size_t>(itemCount));
     for (int i = 0; i < itemCount; ++i)
@@ -102,8 +103,8 @@ void CArrangeObj::ShapeText()
         glyphIndexFlag = fontInfo.GetMultiByteCharsetKind() != 0 || (font.GetFontLanguageInfo() & FLI_GLYPHS) ? 1 : 0;
         sa.fNoGlyphIndex = glyphIndexFlag ? 0 : 1;
         int glyphCount = 0;
-        HRESULT hr = LxScriptShape(font, &cache, chars + start, count, room, &sa, itemGlyphs.data(), itemClusters.data(),
-                                   attrs.data(), &glyphCount);
+        HRESULT hr = LxScriptShape(font, &cache, chars + start, count, room, &sa, itemGlyphs.data(),
+                                   itemClusters.data(), attrs.data(), &glyphCount);
         if (hr == USP_E_SCRIPT_NOT_IN_FONT) {
             sa.eScript = SCRIPT_UNDEFINED;
             hr = LxScriptShape(font, &cache, chars + start, count, room, &sa, itemGlyphs.data(), itemClusters.data(),

@@ -31,12 +31,9 @@ double ArtHandleFraction(int shape, int index)
     if (shape == CArtObj::StraightBand)
         return index % 2 == 0 ? 0.05 : 0.95;
     switch (index % 3) {
-    case 0:
-        return 0.05;
-    case 1:
-        return shape == CArtObj::WaveBand ? 0.275 : 0.5;
-    default:
-        return 0.95;
+    case 0: return 0.05;
+    case 1: return shape == CArtObj::WaveBand ? 0.275 : 0.5;
+    default: return 0.95;
     }
 }
 
@@ -162,8 +159,7 @@ void CArtObj::LimitHandleValues(int moved)
         for (int k = 0; k < 4; ++k)
             v[k] = std::clamp(v[k], 10, 95);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -189,8 +185,9 @@ BOOL CArtObj::MoveHandleTo(int handle, int x, int y, int mode)
     } else {
         if (h == 0)
             return FALSE;
-        handleValues[i] = shape == StraightBand ? int32_t((r.bottom - int64_t(y)) * 100 / h)
-                                                : int32_t(double(r.top + h - int64_t(y)) / double(h) * 100 + 0.5);
+        handleValues[i] = shape == StraightBand
+                              ? int32_t((r.bottom - int64_t(y)) * 100 / h)
+                              : int32_t(std::lround(double(r.top + h - int64_t(y)) / double(h) * 100));
     }
     LimitHandleValues(handle);
     return TRUE;
@@ -282,14 +279,12 @@ BOOL CArtObj::Rotate(int angle)
 int CArtObj::Query(int code, intptr_t param, void* out)
 {
     switch (code) {
-    case LxQuery::AutoContentReplaceable:
-        return m_pMergeField ? 0 : 1;
-    case LxQuery::MergeKinds:
-        return kArtMergeKinds;
-    case LxQuery::ContentKind:
-        return LxContentKind::Barcode;
+    case LxQuery::AutoContentReplaceable: return m_pMergeField ? 0 : 1;
+    case LxQuery::MergeKinds: return kArtMergeKinds;
+    case LxQuery::ContentKind: return LxContentKind::Barcode;
     case LxQuery::ReplaceAfterLoad: {
-        auto** slot = reinterpret_cast<CLxObj**>(param);
+        // The query protocol carries the slot address as its integer parameter.
+        auto** slot = reinterpret_cast<CLxObj**>(param);  // NOLINT(performance-no-int-to-ptr)
         if (!slot || *slot != this)
             return 1;
         auto arranged = MakeLxObj<CArrangeObj>(this);
@@ -303,8 +298,7 @@ int CArtObj::Query(int code, intptr_t param, void* out)
         Delete();
         return 1;
     }
-    default:
-        return CFontObj::Query(code, param, out);
+    default: return CFontObj::Query(code, param, out);
     }
 }
 

@@ -41,8 +41,8 @@ int LxPlaceholderObjectCount()
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),      RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
-        RUNTIME_CLASS(CCableObj),    RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
+        RUNTIME_CLASS(CBcdObj),   RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CCableObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
     };
     if (!obj)
         return false;

@@ -211,9 +211,9 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             CLxObjList scratch;
             CLxObjList& members = group ? group->GetMemberList() : scratch;
             const int before = members.GetCount();
-            const qint64 read =
-                memberLength ? ReadObjects(file, memberLength, members, version, context, doc, nesting + 1, leftOut, dropped)
-                             : 0;
+            const qint64 read = memberLength ? ReadObjects(file, memberLength, members, version, context, doc,
+                                                           nesting + 1, leftOut, dropped)
+                                             : 0;
             for (int i = before; i < members.GetCount(); ++i)
                 members.GetAt(i)->m_pParent = accepted;
             if (leftOut)

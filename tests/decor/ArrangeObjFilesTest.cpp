@@ -25,7 +25,7 @@ protected:
         std::unique_ptr<CLxObj> read = ArchiveRoundTrip(obj, version, &m_doc);
         auto* arranged = dynamic_cast<CArrangeObj*>(read.get());
         if (arranged)
-            read.release();
+            static_cast<void>(read.release());
         return std::unique_ptr<CArrangeObj>(arranged);
     }
     // Reads a record written by Serialize without class information; the cause of the
@@ -170,7 +170,10 @@ TEST_F(ArrangeFilesTest, OlderFormatTextGoesThroughTheCodePage)
     // One word per character: two double-byte words and one byte.
     const int schema = IndexOfSchema(record, CArrangeObj::LINE);
     ASSERT_GT(schema, 8);
-    EXPECT_EQ(record.mid(schema - 8, 8), QByteArray::fromHex("0300" "fa93" "7b96" "6100"));
+    EXPECT_EQ(record.mid(schema - 8, 8), QByteArray::fromHex("0300"
+                                                             "fa93"
+                                                             "7b96"
+                                                             "6100"));
 }
 
 TEST_F(ArrangeFilesTest, TurnedGlyphOffsetSurvivesTheOlderFormat)
@@ -212,7 +215,9 @@ TEST_F(ArrangeFilesTest, CraftedRecordsFailCleanly)
     const int olderSchema = IndexOfSchema(older, CArrangeObj::CIRCLE);
     ASSERT_GT(olderSchema, 6);
     QByteArray longCount = older.left(olderSchema - 6);
-    longCount += QByteArray::fromHex("f0ff" "4100");
+    longCount += QByteArray::fromHex(
+        "f0ff"
+        "4100");
     CArrangeObj c;
     EXPECT_EQ(ReadCause(longCount, 66, c), CArchiveException::endOfFile);
 

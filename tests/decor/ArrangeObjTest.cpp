@@ -73,7 +73,8 @@ TEST_F(ArrangeObjTest, CreatesTheGuidesOfEachCategoryOnTheDefaultRectangles)
     EXPECT_EQ(circle->baseGuide->m_rect, RECT(250, 125, 750, 375));
     EXPECT_EQ(circle->subGuide->m_rect, RECT(0, 0, 1000, 500));
     int base = 0, minMax = 0;
-    dynamic_cast<LxGuideShape*>(Make(CArrangeObj::ARC, RECT(0, 0, 100, 100))->baseGuide.get())->GetGuideLevels(base, minMax);
+    dynamic_cast<LxGuideShape*>(Make(CArrangeObj::ARC, RECT(0, 0, 100, 100))->baseGuide.get())
+        ->GetGuideLevels(base, minMax);
     EXPECT_EQ(base, 50);
     EXPECT_EQ(minMax, 0);
 }
@@ -85,7 +86,7 @@ TEST_F(ArrangeObjTest, MapsGuideRectanglesBothWaysAtEveryQuarterTurn)
         int angle;
         RECT layout;
     } cases[] = {
-        {0, {200, 300, 400, 500}}, {90, {500, 250, 900, 350}}, {180, {800, 400, 1000, 600}},
+        {0, {200, 300, 400, 500}},   {90, {500, 250, 900, 350}}, {180, {800, 400, 1000, 600}},
         {270, {300, 550, 700, 650}}, {45, {200, 300, 400, 500}},
     };
     CArrangeObj obj(RECT(100, 200, 1100, 700));
@@ -239,7 +240,10 @@ TEST_F(ArrangeObjTest, MeasuresTheMeanDistanceBetweenTheGuides)
         int category;
         int distance;
     } cases[] = {
-        {CArrangeObj::LINE, 400}, {CArrangeObj::POLYLINE, 400}, {CArrangeObj::CIRCLE, 250}, {CArrangeObj::RECTANGLE, 250},
+        {CArrangeObj::LINE, 400},
+        {CArrangeObj::POLYLINE, 400},
+        {CArrangeObj::CIRCLE, 250},
+        {CArrangeObj::RECTANGLE, 250},
     };
     for (const Case& c : cases) {
         auto obj = Make(c.category, RECT(0, 0, 1000, 1000));

@@ -717,7 +717,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object shortText;       // a text record too short for its header
     shortText.type = 0;
     shortText.extraBytes = 40;
-    LegacyLayoutBuilder::Object artText;         // type 10: dropped by design
+    LegacyLayoutBuilder::Object artText;  // type 10: dropped by design
     artText.type = 10;
     artText.extraBytes = 100;
     struct Case {

@@ -412,8 +412,9 @@ TEST_F(LxDocToolTest, ArrangedTextDumpsItsGuidesAndDrawsThem)
     const ToolRun dump = Lxdoc({QStringLiteral("dump"), Path("arrange.lbx")});
     ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
     EXPECT_EQ(dump.out.count(QStringLiteral("arrange category=")), 12);
-    EXPECT_TRUE(dump.out.contains(QStringLiteral("arrange category=CIRCLE align=1 vAlign=2 orient=0 reverse=0 charGap=0 "
-                                                 "charWidth=100 range=0-100 offset=0 glyphs=3")))
+    EXPECT_TRUE(
+        dump.out.contains(QStringLiteral("arrange category=CIRCLE align=1 vAlign=2 orient=0 reverse=0 charGap=0 "
+                                         "charWidth=100 range=0-100 offset=0 glyphs=3")))
         << dump.out.toStdString();
     EXPECT_TRUE(dump.out.contains(QStringLiteral("guide base CRectObj rect=(530,52,630,117) percent=(25,25,75,75)")))
         << dump.out.toStdString();

@@ -49,13 +49,22 @@ void Line(QStringList& out, int depth, const QString& text)
 void DumpArrange(QStringList& out, int d, const CArrangeObj& a)
 {
     static const char* const kCategories[] = {"LINE", "POLYLINE", "CIRCLE", "RECTANGLE", "ARC", "SINE"};
-    const QString category = a.category >= 0 && a.category < 6 ? QLatin1String(kCategories[a.category])
-                                                                : QString::number(a.category);
-    Line(out, d, QStringLiteral("arrange category=%1 align=%2 vAlign=%3 orient=%4 reverse=%5 charGap=%6 charWidth=%7 "
-                                "range=%8-%9 offset=%10 glyphs=%11")
-                     .arg(category).arg(a.alignment).arg(a.verticalAlignment).arg(a.orient).arg(a.reverse)
-                     .arg(a.charGap).arg(a.charWidth).arg(a.beginOfRange).arg(a.endOfRange).arg(a.offsetFromBaseline)
-                     .arg(a.glyphs.size()));
+    const QString category =
+        a.category >= 0 && a.category < 6 ? QLatin1String(kCategories[a.category]) : QString::number(a.category);
+    Line(out, d,
+         QStringLiteral("arrange category=%1 align=%2 vAlign=%3 orient=%4 reverse=%5 charGap=%6 charWidth=%7 "
+                        "range=%8-%9 offset=%10 glyphs=%11")
+             .arg(category)
+             .arg(a.alignment)
+             .arg(a.verticalAlignment)
+             .arg(a.orient)
+             .arg(a.reverse)
+             .arg(a.charGap)
+             .arg(a.charWidth)
+             .arg(a.beginOfRange)
+             .arg(a.endOfRange)
+             .arg(a.offsetFromBaseline)
+             .arg(a.glyphs.size()));
     const struct {
         const char* role;
         const CLxObj* guide;
@@ -68,9 +77,10 @@ void DumpArrange(QStringList& out, int d, const CArrangeObj& a)
             Line(out, d, QStringLiteral("guide %1 none").arg(QLatin1String(g.role)));
             continue;
         }
-        Line(out, d, QStringLiteral("guide %1 %2 rect=%3 percent=%4")
-                         .arg(QLatin1String(g.role), QString::fromLatin1(g.guide->GetRuntimeClass()->m_lpszClassName),
-                              Rect(g.guide->m_rect), Rect(g.percent)));
+        Line(out, d,
+             QStringLiteral("guide %1 %2 rect=%3 percent=%4")
+                 .arg(QLatin1String(g.role), QString::fromLatin1(g.guide->GetRuntimeClass()->m_lpszClassName),
+                      Rect(g.guide->m_rect), Rect(g.percent)));
     }
 }
 
