@@ -250,6 +250,11 @@ TEST_F(ArrangeObjTest, MeasuresTheMeanDistanceBetweenTheGuides)
         EXPECT_NEAR(obj->MeanGuideDistance(), c.distance, 2) << c.category;
         obj->subGuide.reset();
         EXPECT_EQ(obj->MeanGuideDistance(), -1);
+        // Without a sub guide the sub point is the base point; without a base guide there is none.
+        EXPECT_EQ(obj->GuideDistanceAt(250), 0);
+        obj->baseGuide.reset();
+        CArrangeObj::GuideMeasure measure;
+        EXPECT_FALSE(obj->MeasureGuide(measure));
     }
     for (int curve : {CArrangeObj::ARC, CArrangeObj::SINE})
         EXPECT_GT(Make(curve, RECT(0, 0, 1000, 1000))->MeanGuideDistance(), 0) << curve;
