@@ -1,5 +1,6 @@
 // Arranged text: its guides, their geometry and handles, the text rules and the shaping.
 #include "decor/ArrangeObj.h"
+#include "decor/ArrangeTxtStatus.h"
 #include "layout/LxGuideShape.h"
 #include "layout/ObjectTestSupport.h"
 #include "platform/text/LxFont.h"
@@ -270,6 +271,23 @@ TEST_F(ArrangeObjTest, AnswersQueriesAndNamesItself)
     EXPECT_EQ(obj.QueryInt(LxQuery::ContentKind), 197);
     EXPECT_EQ(obj.QueryInt(LxQuery::MergeKinds), 0x40AFF);
     EXPECT_EQ(obj.GetCapabilities(0xFFFFFFFFu), 0x313Fu);
+}
+
+TEST_F(ArrangeObjTest, TakesTheCharacterGapFromTheParagraphGroupOnly)
+{
+    CArrangeObj obj(RECT(0, 0, 100, 100));
+    CArrangeTxtStatus status;
+    status.values[0] = 12;
+    auto* value = reinterpret_cast<CLxPanel*>(static_cast<CObject*>(&status));
+    EXPECT_EQ(obj.LoadStyleFromPanel(0x800, 8, value), 1);  // the settings message's group
+    EXPECT_EQ(obj.charGap, 0);
+    EXPECT_EQ(obj.LoadStyleFromPanel(0x200, 8, value), 1);
+    EXPECT_EQ(obj.charGap, 12);
+    // The mirrored alignment travels with a selector nothing acts on.
+    obj.alignment = CArrangeObj::LEFT;
+    obj.SetRightToLeft(TRUE);
+    EXPECT_EQ(obj.alignment, CArrangeObj::LEFT);
+    EXPECT_EQ(obj.charGap, 12);
 }
 
 TEST_F(ArrangeObjTest, ClonesWithItsGuidesAndSettings)
