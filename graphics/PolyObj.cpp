@@ -159,6 +159,14 @@ void CPolyObj::AddPoint(POINT point, CLxView* view, BOOL merge)
     }
 }
 
+void CPolyObj::AddGuidePoint(POINT point)
+{
+    // A guide made by class name starts without points on its frame.
+    if (m_points.empty())
+        m_rcPoints = m_rect.Normalized();
+    AddPoint(point, nullptr, FALSE);
+}
+
 int CPolyObj::TrimPolygonInProgress(int fixedCount)
 {
     const size_t keep = size_t(std::max(2, fixedCount));

@@ -3,13 +3,14 @@
 // the points' bounding box widened by half the pen width.
 #pragma once
 
+#include "layout/LxGuideShape.h"
 #include "layout/LxObj.h"
 
 #include <vector>
 
 class CLxObjList;
 
-class CPolyObj : public CLxObj {
+class CPolyObj : public CLxObj, public LxGuideShape {
     DECLARE_SERIAL(CPolyObj)
 public:
     enum Kind : int { Polygon = 0, Polyline = 1, Line = 2 };
@@ -54,6 +55,11 @@ public:
     int Query(int code, intptr_t param, void* out) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    int GetGuideShape() const override { return m_nKind; }
+    void SetGuideShape(int shape) override { m_nKind = shape; }
+    void AddGuidePoint(POINT point) override;
+    std::vector<POINT> GetGuideShownPoints() const override { return MappedPoints(m_rect.Normalized()); }
 
     int32_t m_nKind = Polyline;
     int32_t m_nCapacity = 0;

@@ -2,9 +2,10 @@
 // size of the corner ellipse, which follows the box's smaller side when the box is resized.
 #pragma once
 
+#include "layout/LxGuideShape.h"
 #include "layout/LxObj.h"
 
-class CRectObj : public CLxObj {
+class CRectObj : public CLxObj, public LxGuideShape {
     DECLARE_SERIAL(CRectObj)
 public:
     enum Shape : int { RECTANGLE = 0, ROUNDRECTANGLE = 1, ELLIPSE = 2 };
@@ -26,6 +27,9 @@ public:
     BOOL Rotate(int angle) override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    int GetGuideShape() const override { return m_nShape; }
+    void SetGuideShape(int shape) override { m_nShape = shape; }
 
     // Keeps each roundness between 1 and the box's extent on its axis.
     void ClampRoundness();

@@ -4,9 +4,10 @@
 // quarter-turn angle chooses; in shape-editing mode two handles drag them.
 #pragma once
 
+#include "layout/LxGuideShape.h"
 #include "layout/LxObj.h"
 
-class CSineObj : public CLxObj {
+class CSineObj : public CLxObj, public LxGuideShape {
     DECLARE_SERIAL(CSineObj)
 public:
     enum Shape : int { Sine = 0, Arc = 1 };
@@ -28,6 +29,23 @@ public:
     void DrawShape(LxDC* pDC, const RECT& rect) override;
     int Query(int code, intptr_t param, void* out) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    int GetGuideShape() const override { return m_nShape; }
+    void SetGuideShape(int shape) override { m_nShape = shape; }
+    void SetGuideLevels(int base, int minMax) override
+    {
+        m_nBase = base;
+        m_nMinMax = minMax;
+    }
+    void GetGuideLevels(int& base, int& minMax) const override
+    {
+        base = m_nBase;
+        minMax = m_nMinMax;
+    }
+    int GetGuideCurvePoints(POINT* points, const RECT& rect) const override
+    {
+        return ComputePoints(points, rect.left, rect.top, rect.right, rect.bottom);
+    }
 
     int32_t m_nShape = Sine;
     int32_t m_nBase = 50;

@@ -586,7 +586,9 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     if (!OnNewDocument())
         return -1;
     int leftOut = 0;
-    const qint64 end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut);
+    // Art-text records are dropped by design: the user is told, but nothing stops a save.
+    int dropped = 0;
+    const qint64 end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut, &dropped);
     // The old database record after the pages belongs to the merge link, which converts it
     // (after asking) into a data file beside the old layout; the objects keep their merge-field
     // marks until it binds them.
@@ -601,9 +603,9 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     m_strTitle = QFileInfo(path).completeBaseName();
     m_nOpenMode |= LxOpenMode::OldestFormatImport;
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
-    if (leftOut > 0) {
+    if (leftOut > 0)
         m_bObjectsLeftOut = TRUE;
+    if (leftOut > 0 || dropped > 0)
         ReportSaveLoadException(path, nullptr, FALSE, CnStr::ObjectsLeftOut);
-    }
     return 1;
 }

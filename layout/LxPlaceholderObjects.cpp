@@ -28,20 +28,18 @@
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
-LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
 LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 5;
+    return 4;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),      RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CArrangeObj),
-        RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
+        RUNTIME_CLASS(CBcdObj), RUNTIME_CLASS(CMontageObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
     };
     if (!obj)
         return false;

@@ -4,6 +4,7 @@
 
 namespace CnStr {
 inline constexpr int Object = 1166;
+inline constexpr int ArrangeText = 1175;  // "Arrange Text"
 inline constexpr int NormalFormat = 1255;
 inline constexpr int Auto = 1256;
 inline constexpr int SupportUrl = 1260;
@@ -12,6 +13,7 @@ inline constexpr int CannotSaveObjects = 1351;
 inline constexpr int ObjectsLeftOut = 1352;
 inline constexpr int MyTemplates = 1502;
 inline constexpr int UnreadablePicture = 6030;
+inline constexpr int DefaultSingleByteFace = 14004;
 inline constexpr int FileNotOpened = 6301;
 inline constexpr int FormatMismatch = 17630;
 inline constexpr int AllSearched = 17634;

@@ -21,6 +21,8 @@ namespace {
 constexpr WORD kLineArtType = 8;
 // Installed by the polyline class before any layout is read; constant-initialised.
 LxLegacyLayout::LineArtImporter g_lineArtImporter = nullptr;
+LxLegacyLayout::ArtTextImporter g_artTextImporter = nullptr;
+constexpr WORD kArtTextType = 10;
 
 uint32_t Dword(const BYTE* p) { return qFromLittleEndian<uint32_t>(p); }
 WORD Word(const BYTE* p) { return qFromLittleEndian<uint16_t>(p); }
@@ -106,6 +108,11 @@ void LxLegacyLayout::SetLineArtImporter(LineArtImporter importer)
     g_lineArtImporter = importer;
 }
 
+void LxLegacyLayout::SetArtTextImporter(ArtTextImporter importer)
+{
+    g_artTextImporter = importer;
+}
+
 LxObjPtr LxLegacyLayout::CreateObject(int type, int version)
 {
     if (type == 9 && version <= 16)
@@ -120,7 +127,7 @@ LxObjPtr LxLegacyLayout::CreateObject(int type, int version)
 }
 
 qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
-                                   QByteArrayView context, CLxDoc* doc, int nesting, int* leftOut)
+                                   QByteArrayView context, CLxDoc* doc, int nesting, int* leftOut, int* dropped)
 {
     if (nesting > MaxNesting || length < 0)
         return 0;
@@ -143,8 +150,19 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
         if (data.size() != qint64(recordLength) - ObjectHeaderSize)
             return 0;
         LxObjPtr obj = CreateObject(type, version);
-        // Art text (10) has a reader of its own, not built yet.
-        bool notReadable = type == 10;
+        bool notReadable = false;
+        if (type == kArtTextType) {
+            // Offered to its reader, which makes nothing of it; the record is gone either way.
+            CLxObjList art;
+            QBuffer record;
+            record.setData(data);
+            record.open(QIODevice::ReadOnly);
+            if (g_artTextImporter)
+                g_artTextImporter(record, version, context, art, doc);
+            art.DeleteAll();
+            if (dropped)
+                ++*dropped;
+        }
         if (type == kLineArtType) {
             // Taken whole or not at all: a damaged record leaves no polylines behind.
             CLxObjList runs;
@@ -193,8 +211,9 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             CLxObjList scratch;
             CLxObjList& members = group ? group->GetMemberList() : scratch;
             const int before = members.GetCount();
-            const qint64 read =
-                memberLength ? ReadObjects(file, memberLength, members, version, context, doc, nesting + 1, leftOut) : 0;
+            const qint64 read = memberLength ? ReadObjects(file, memberLength, members, version, context, doc,
+                                                           nesting + 1, leftOut, dropped)
+                                             : 0;
             for (int i = before; i < members.GetCount(); ++i)
                 members.GetAt(i)->m_pParent = accepted;
             if (leftOut)
@@ -215,7 +234,7 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
 }
 
 void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const PageRecord& record, qint64 recordStart,
-                               CLayoutPage& page, CLxDoc* doc, int* leftOut)
+                               CLayoutPage& page, CLxDoc* doc, int* leftOut, int* dropped)
 {
     if (CLxObj* background = page.background.get()) {
         background->m_brush.lbStyle = 1;
@@ -230,7 +249,8 @@ void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const Page
         const QByteArray context = ObjectContext(header, record);
         // A damaged chain keeps what was read before the damage; the next page record is
         // found from this one's length either way.
-        ReadObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc, 0, leftOut);
+        ReadObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc, 0, leftOut,
+                    dropped);
     }
 
     CLayoutSheet& sheet = page.sheet;
@@ -258,7 +278,8 @@ void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const Page
     sheet.workFlag = 0;
 }
 
-qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc, int* leftOut)
+qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc, int* leftOut,
+                                   int* dropped)
 {
     const qint64 fileSize = file.size();
     qint64 pos = header.firstPage;
@@ -268,7 +289,7 @@ qint64 LxLegacyLayout::ImportPages(QIODevice& file, const Header& header, CLayou
         if (!file.seek(pos) || !ReadPageRecord(file, header.version, record) || record.length == 0)
             break;
         if (record.kind == 1 && (!header.selectPage || record.number == header.pageNumber))
-            ApplyPage(file, header, record, pos, page, doc, leftOut);
+            ApplyPage(file, header, record, pos, page, doc, leftOut, dropped);
         pos += record.length;
         end = pos;
     }

@@ -82,17 +82,22 @@ public:
     using LineArtImporter = int (*)(QIODevice& record, int version, QByteArrayView context, CLxObjList& list,
                                     CLxDoc* doc);
     static void SetLineArtImporter(LineArtImporter importer);
+    // Art-text records (type 10) are offered to the art-text family's reader, which installs
+    // itself here; whatever it makes, such records are dropped by design: they count in
+    // `dropped`, not in `leftOut`, so the user is told but the layout may be saved.
+    using ArtTextImporter = LineArtImporter;
+    static void SetArtTextImporter(ArtTextImporter importer);
 
     static qint64 ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version, QByteArrayView context,
-                              CLxDoc* doc, int nesting = 0, int* leftOut = nullptr);
+                              CLxDoc* doc, int nesting = 0, int* leftOut = nullptr, int* dropped = nullptr);
 
     // Scans the page records from the header's first page and puts the chosen label pages
     // into the page (background, objects, sheet). Answers the file position after the last
     // page record that was read, where an old database record may follow.
     static qint64 ImportPages(QIODevice& file, const Header& header, CLayoutPage& page, CLxDoc* doc,
-                              int* leftOut = nullptr);
+                              int* leftOut = nullptr, int* dropped = nullptr);
 
 private:
     static void ApplyPage(QIODevice& file, const Header& header, const PageRecord& record, qint64 recordStart,
-                          CLayoutPage& page, CLxDoc* doc, int* leftOut);
+                          CLayoutPage& page, CLxDoc* doc, int* leftOut, int* dropped);
 };

@@ -717,15 +717,21 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object shortText;       // a text record too short for its header
     shortText.type = 0;
     shortText.extraBytes = 40;
+    LegacyLayoutBuilder::Object artText;  // type 10: dropped by design
+    artText.type = 10;
+    artText.extraBytes = 100;
     struct Case {
         const char* what;
         std::vector<LegacyLayoutBuilder::Object> objects;
         bool leftOut;
+        bool told;
     } cases[] = {
-        {"line art", {plain, lineArt}, true},
+        {"line art", {plain, lineArt}, true, true},
         // A damaged record of a class that reads its records is left out as well.
-        {"damaged text", {shortText, plain}, true},
-        {"base records only", {plain}, false},
+        {"damaged text", {shortText, plain}, true, true},
+        // Art text never reaches the page: the user hears of it, but the layout saves.
+        {"art text", {artText, plain}, false, true},
+        {"base records only", {plain}, false, false},
     };
     for (const Case& c : cases) {
         LegacyLayoutBuilder b;
@@ -740,7 +746,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         MessageRecorder messages;
         ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl"))) << c.what;
         EXPECT_EQ(d.GetCurrentPageObjList()->GetCount(), 1) << c.what;
-        EXPECT_EQ(messages.ids(), c.leftOut ? std::vector<UINT>{CnStr::ObjectsLeftOut} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(messages.ids(), c.told ? std::vector<UINT>{CnStr::ObjectsLeftOut} : std::vector<UINT>{}) << c.what;
         EXPECT_EQ(bool(d.m_bObjectsLeftOut), c.leftOut) << c.what;
         // Without the dropped records the rectangle alone would save: the mark keeps it from
         // that too.

@@ -4,6 +4,7 @@
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
+#include "decor/ArrangeObj.h"
 #include "layout/EveryClassLayout.h"
 #include "layout/files/LegacyLayoutBuilder.h"
 
@@ -374,4 +375,54 @@ TEST_F(LxDocToolTest, RenderDrawsTheTextOfTextObjectsOnScreenAndInPrint)
     };
     for (const bool print : {false, true})
         EXPECT_GT(ink("text.lbx", print) - ink("blank.lbx", print), 1000) << print;
+}
+
+namespace {
+
+// Every kind of arranged text, upright and turned by a quarter, with a drawn pen so that the
+// guides show.
+void SaveArrangeLayout(const QString& path)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    for (int category = 0; category < 6; ++category) {
+        for (int turned = 0; turned < 2; ++turned) {
+            const LONG x = 20 + (category % 3) * 230, y = 20 + (category / 3 + turned * 2) * 160;
+            // A turned object is made upright on the turned frame, so that all twelve lie alike.
+            auto* obj = new CArrangeObj(turned ? RECT(x + 35, y - 35, x + 165, y + 165) : RECT(x, y, x + 200, y + 130));
+            obj->category = category;
+            obj->m_pen = LOGPEN{PS_SOLID, {6, 0}, 0x000000};
+            obj->fontInfo.SetFaceName(u"Liberation Sans");
+            doc.AddObject(obj, FALSE);
+            obj->SetDocument(&doc);
+            obj->CreateGuides();
+            obj->SetText(QStringLiteral("Arc"), 0);
+            if (turned)
+                obj->Rotate(90);
+        }
+    }
+    WriteLayoutFile(doc, path);
+}
+
+}  // namespace
+
+TEST_F(LxDocToolTest, ArrangedTextDumpsItsGuidesAndDrawsThem)
+{
+    SaveArrangeLayout(Path("arrange.lbx"));
+    const ToolRun dump = Lxdoc({QStringLiteral("dump"), Path("arrange.lbx")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    EXPECT_EQ(dump.out.count(QStringLiteral("arrange category=")), 12);
+    EXPECT_TRUE(
+        dump.out.contains(QStringLiteral("arrange category=CIRCLE align=1 vAlign=2 orient=0 reverse=0 charGap=0 "
+                                         "charWidth=100 range=0-100 offset=0 glyphs=3")))
+        << dump.out.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("guide base CRectObj rect=(530,52,630,117) percent=(25,25,75,75)")))
+        << dump.out.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("guide center CSineObj")));
+
+    const ToolRun render = Lxdoc({QStringLiteral("render"), Path("arrange.lbx"), Path("arrange.png"),
+                                  QStringLiteral("--dpi"), QStringLiteral("288")});
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    EXPECT_TRUE(GoldenImage::Matches(QImage(Path("arrange.png")), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("lxdoc_arrange_guides"), {16, 0.003}));
 }

@@ -1,6 +1,7 @@
 #include "LayoutDump.h"
 
 #include "database/DBMerge.h"
+#include "decor/ArrangeObj.h"
 #include "graphics/BitmapObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
@@ -45,6 +46,46 @@ void Line(QStringList& out, int depth, const QString& text)
 
 // The text object's mode, alignments, spacing, numbering areas, runs and line breaks (the
 // character positions after which a line or a string area ends).
+// Arranged text: its category and settings, each guide (class, rectangle and its place in
+// percent of the frame) and the number of shaped glyphs.
+void DumpArrange(QStringList& out, int d, const CArrangeObj& a)
+{
+    static const char* const kCategories[] = {"LINE", "POLYLINE", "CIRCLE", "RECTANGLE", "ARC", "SINE"};
+    const QString category =
+        a.category >= 0 && a.category < 6 ? QLatin1String(kCategories[a.category]) : QString::number(a.category);
+    Line(out, d,
+         QStringLiteral("arrange category=%1 align=%2 vAlign=%3 orient=%4 reverse=%5 charGap=%6 charWidth=%7 "
+                        "range=%8-%9 offset=%10 glyphs=%11")
+             .arg(category)
+             .arg(a.alignment)
+             .arg(a.verticalAlignment)
+             .arg(a.orient)
+             .arg(a.reverse)
+             .arg(a.charGap)
+             .arg(a.charWidth)
+             .arg(a.beginOfRange)
+             .arg(a.endOfRange)
+             .arg(a.offsetFromBaseline)
+             .arg(a.glyphs.size()));
+    const struct {
+        const char* role;
+        const CLxObj* guide;
+        RECT percent;
+    } guides[] = {{"base", a.baseGuide.get(), a.baseRect},
+                  {"sub", a.subGuide.get(), a.subRect},
+                  {"center", a.centerGuide.get(), a.centerRect}};
+    for (const auto& g : guides) {
+        if (!g.guide) {
+            Line(out, d, QStringLiteral("guide %1 none").arg(QLatin1String(g.role)));
+            continue;
+        }
+        Line(out, d,
+             QStringLiteral("guide %1 %2 rect=%3 percent=%4")
+                 .arg(QLatin1String(g.role), QString::fromLatin1(g.guide->GetRuntimeClass()->m_lpszClassName),
+                      Rect(g.guide->m_rect), Rect(g.percent)));
+    }
+}
+
 void DumpText(QStringList& out, int d, const CTextObj& t)
 {
     Line(out, d, QStringLiteral("textObj mode=%1 control=%2 shrink=%3 autoLF=%4 aspectNormal=%5 clipFrame=%6 avoidImage=%7 vertical=%8")
@@ -140,6 +181,8 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
         DumpText(out, d, *textObj);
     if (auto* table = dynamic_cast<CTableObj*>(obj))
         DumpTable(out, d, *table);
+    if (auto* arranged = dynamic_cast<CArrangeObj*>(obj))
+        DumpArrange(out, d, *arranged);
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
         for (CLxObj* member : group->GetMemberList())

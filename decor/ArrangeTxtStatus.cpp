@@ -1,0 +1,3 @@
+#include "decor/ArrangeTxtStatus.h"
+
+IMPLEMENT_DYNCREATE(CArrangeTxtStatus, CObject)
