@@ -40,8 +40,8 @@ struct PdfInfo {
 inline PdfInfo ReadPdfInfo(const QString& pdf)
 {
     PdfInfo info;
-    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("1000"), pdf});
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                          QStringLiteral("-l"), QStringLiteral("1000"), pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const QString& line : r.out.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("Pages:")))

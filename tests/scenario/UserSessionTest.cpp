@@ -211,7 +211,8 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         QApplication::processEvents();
         ASSERT_EQ(SessionRead().printer, kLabelQueue);
         // The page follows the labels the new printer holds, whatever the first printer's layout was.
-        ASSERT_TRUE(Pump([] { return GetLayoutDoc()->GetCurrentSheet()->GetMediaName() == QStringLiteral("62mm x 29mm"); }, 10000))
+        ASSERT_TRUE(Pump(
+            [] { return GetLayoutDoc()->GetCurrentSheet()->GetMediaName() == QStringLiteral("62mm x 29mm"); }, 10000))
             << GetLayoutDoc()->GetCurrentSheet()->GetMediaName().toStdString();
 
         // Ctrl+P's command, "Marked Contact(s)" clicked and Enter: one job on the queue, a
