@@ -38,22 +38,33 @@ BOOL CLxPrintingDialog::OnInitDialog()
     return TRUE;
 }
 
+QWidget* CLxPrintingDialog::Item(int item) const
+{
+    auto found = m_items.constFind(item);
+    if (found != m_items.constEnd() && found.value())
+        return found.value();
+    QWidget* w = GetDlgItem(item);
+    if (w)
+        m_items.insert(item, w);
+    return w;
+}
+
 void CLxPrintingDialog::SetItemText(int item, const QString& text)
 {
-    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(item)))
+    if (auto* label = qobject_cast<QLabel*>(Item(item)))
         label->setText(text);
 }
 
 QString CLxPrintingDialog::GetItemText(int item) const
 {
-    auto* label = qobject_cast<QLabel*>(GetDlgItem(item));
+    auto* label = qobject_cast<QLabel*>(Item(item));
     return label ? label->text() : QString();
 }
 
 void CLxPrintingDialog::SetProgress(int position)
 {
     m_position = position;
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(LxPrintingItem::Progress)))
+    if (auto* bar = qobject_cast<QProgressBar*>(Item(LxPrintingItem::Progress)))
         bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
 }
 

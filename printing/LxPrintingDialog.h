@@ -5,6 +5,8 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 
 namespace LxPrintingItem {
@@ -37,5 +39,9 @@ public:
     static void SetUserAbort(bool abort);
 
 private:
+    // The line or bar of the id; found once, since every page of a job sets them.
+    QWidget* Item(int item) const;
+
     int m_position = 0;
+    mutable QHash<int, QPointer<QWidget>> m_items;
 };

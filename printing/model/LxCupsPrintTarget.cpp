@@ -4,6 +4,7 @@
 
 #include "platform/LxDC.h"
 
+#include <QDir>
 #include <QTransform>
 
 #include <cups/cups.h>
@@ -16,6 +17,8 @@ namespace {
 
 // Bounds every wait on the destination.
 constexpr int kConnectMs = 10000;
+// The spool file goes to the destination in pieces of this size.
+constexpr qint64 kSendChunk = 256 * 1024;
 
 QByteArray Hundredths(double mm) { return QByteArray::number(std::lround(mm * 100.0)); }
 
@@ -42,6 +45,7 @@ void LxCupsPrintTarget::Release()
     m_pageDC.reset();
     m_printable = QImage();
     m_pdf.reset();
+    m_spool.reset();
     if (m_raster)
         cupsRasterClose(m_raster);
     m_raster = nullptr;
@@ -141,9 +145,9 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     m_pages = 0;
     bool ok = true;
     if (m_format == CUPS_FORMAT_PDF) {
-        m_buffer.setData(QByteArray());
-        ok = m_buffer.open(QIODevice::WriteOnly);
-        m_pdf = std::make_unique<LxPdfPrintTarget>(&m_buffer, m_driver, m_devMode, m_resolution);
+        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cardeno-job-XXXXXX.pdf"));
+        ok = m_spool->open();
+        m_pdf = std::make_unique<LxPdfPrintTarget>(m_spool.get(), m_driver, m_devMode, m_resolution);
         m_pdf->SetPrintableOrigin(PrintableOrigin());
         m_pdf->ResetPage(m_devMode, m_pageLength, 0);
         ok = ok && m_pdf->StartDoc(title);
@@ -171,6 +175,26 @@ ssize_t LxCupsPrintTarget::RasterWrite(void* context, unsigned char* bytes, size
 bool LxCupsPrintTarget::WriteRaster(const unsigned char* bytes, size_t length)
 {
     return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(bytes), length) == HTTP_STATUS_CONTINUE;
+}
+
+bool LxCupsPrintTarget::SendSpool()
+{
+    if (!m_spool->flush() || !m_spool->seek(0))
+        return false;
+    if (cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, "labels", m_format.constData(), 0, nullptr, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return false;
+    m_documentOpen = true;
+    QByteArray chunk(kSendChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = m_spool->read(chunk.data(), kSendChunk);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (cupsWriteRequestData(m_http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
+            return false;
+    }
 }
 
 LxDC* LxCupsPrintTarget::DC() { return m_pdf ? m_pdf->DC() : m_pageDC.get(); }
@@ -253,14 +277,8 @@ bool LxCupsPrintTarget::EndDoc()
     if (m_pdf) {
         ok = ok && m_pdf->EndDoc();
         m_pdf.reset();
-        m_buffer.close();
-        if (ok) {
-            const QByteArray& bytes = m_buffer.data();
-            ok = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, "labels", m_format.constData(), 0, nullptr,
-                                       1) == HTTP_STATUS_CONTINUE;
-            m_documentOpen = ok;
-            ok = ok && cupsWriteRequestData(m_http, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
-        }
+        ok = ok && SendSpool();
+        m_spool.reset();
     } else if (m_raster) {
         cupsRasterClose(m_raster);
         m_raster = nullptr;

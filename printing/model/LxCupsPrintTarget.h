@@ -6,11 +6,11 @@
 #include "printing/model/LxPrintTarget.h"
 #include "printing/model/Printer.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <utility>
@@ -50,6 +50,7 @@ public:
 
 private:
     bool WriteRaster(const unsigned char* bytes, size_t length);
+    bool SendSpool();
     static ssize_t RasterWrite(void* context, unsigned char* bytes, size_t length);
     void Release();
 
@@ -70,8 +71,9 @@ private:
     bool m_documentOpen = false;
     int m_pages = 0;
 
-    // PDF: the pages collect in memory and go as one document.
-    QBuffer m_buffer;
+    // PDF: the pages are written to a spool file as they end and go as one document at the
+    // end, so that a dropped job is cancelled before the destination has seen any of it.
+    std::unique_ptr<QTemporaryFile> m_spool;
     std::unique_ptr<LxPdfPrintTarget> m_pdf;
     // PWG raster: each page is drawn into an image and written when it ends.
     cups_raster_t* m_raster = nullptr;

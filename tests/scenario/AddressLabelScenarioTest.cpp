@@ -156,30 +156,6 @@ QRect Pixels(const RECT& r, QPoint origin)
                  QPoint(px(r.right - origin.x()) - 1, px(r.bottom - origin.y()) - 1));
 }
 
-// Pages and page sizes in points, as pdfinfo reports them.
-struct PdfInfo {
-    int pages = 0;
-    std::vector<QSizeF> sizes;
-};
-
-PdfInfo ReadPdfInfo(const QString& pdf)
-{
-    PdfInfo info;
-    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("1000"), pdf});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const QString& line : r.out.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("Pages:")))
-            info.pages = line.section(QLatin1Char(':'), 1).trimmed().toInt();
-        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:"))) {
-            const QStringList parts = line.section(QLatin1String("size:"), 1).simplified().split(QLatin1Char(' '));
-            if (parts.size() >= 3)
-                info.sizes.emplace_back(parts[0].toDouble(), parts[2].toDouble());
-        }
-    }
-    return info;
-}
-
 QImage RasterPage(const QString& pdf, int page, const QString& folder)
 {
     const QString out = folder + QStringLiteral("/page%1").arg(page);

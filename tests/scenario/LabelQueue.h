@@ -4,10 +4,15 @@
 #pragma once
 
 #include "ScenarioSupport.h"
+#include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
 #include "printing/model/LxCupsDestinations.h"
 
 #include <gtest/gtest.h>
+
+#include <QSizeF>
+
+#include <vector>
 
 inline const QString kLabelQueue = QStringLiteral("LX620");
 inline const QString kLabelQueueModel = QStringLiteral("Quenral LX-620");
@@ -24,4 +29,28 @@ inline ::testing::AssertionResult StartLabelQueue(VirtualPrinter& printer, const
     if (!SeedLabelPrinter(descriptions))
         return ::testing::AssertionFailure() << "the label printer's description cannot be copied";
     return ::testing::AssertionSuccess();
+}
+
+// Pages and page sizes in points, as pdfinfo reports them.
+struct PdfInfo {
+    int pages = 0;
+    std::vector<QSizeF> sizes;
+};
+
+inline PdfInfo ReadPdfInfo(const QString& pdf)
+{
+    PdfInfo info;
+    const ToolRun r = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                          QStringLiteral("-l"), QStringLiteral("1000"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& line : r.out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            info.pages = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Page")) && line.contains(QLatin1String("size:"))) {
+            const QStringList parts = line.section(QLatin1String("size:"), 1).simplified().split(QLatin1Char(' '));
+            if (parts.size() >= 3)
+                info.sizes.emplace_back(parts[0].toDouble(), parts[2].toDouble());
+        }
+    }
+    return info;
 }

@@ -21,10 +21,12 @@
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
+#include "layout/MediaDetect.h"
 #include "layout/LayoutSheet.h"
 #include "printing/PrintDlgLabel.h"
 #include "layout/LxDoc.h"
 #include "platform/framework/SplitterWnd.h"
+#include "printing/LxIppMediaQuery.h"
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/LxPrinterDescription.h"
 #include "resources/CnCommandIds.h"
@@ -149,6 +151,8 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     // Every message box of the session; only the two questions are expected.
     MessageRecorder messages(IDYES);
     SessionState left;
+    // As the program's entry point does: a printer chosen in Printer Setup is asked for its media.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
     {
         CLxApp app;
         ASSERT_NO_FATAL_FAILURE(SessionStart(app));
@@ -206,6 +210,10 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::PrintSetup));
         QApplication::processEvents();
         ASSERT_EQ(SessionRead().printer, kLabelQueue);
+        // The page follows the labels the new printer holds, whatever the first printer's layout was.
+        ASSERT_TRUE(Pump(
+            [] { return GetLayoutDoc()->GetCurrentSheet()->GetMediaName() == QStringLiteral("62mm x 29mm"); }, 10000))
+            << GetLayoutDoc()->GetCurrentSheet()->GetMediaName().toStdString();
 
         // Ctrl+P's command, "Marked Contact(s)" clicked and Enter: one job on the queue, a
         // label for each.
@@ -226,6 +234,12 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         ASSERT_TRUE(printer.WaitForSpooled(1, 10000));
         const QStringList jobs = printer.SpooledFiles();
         ASSERT_EQ(jobs.size(), 1);
+        const PdfInfo info = ReadPdfInfo(jobs.front());
+        ASSERT_EQ(info.sizes.size(), 5u);
+        for (const QSizeF& size : info.sizes) {
+            EXPECT_NEAR(size.width() * 25.4 / 72, 62, 0.5);
+            EXPECT_NEAR(size.height() * 25.4 / 72, 29, 0.5);
+        }
         // pdftotext ends each page with a form feed.
         const ToolRun text = RunTool(QStringLiteral("pdftotext"), {jobs.front(), QStringLiteral("-")});
         EXPECT_EQ(text.out.count(QLatin1Char('\f')), 5);
@@ -310,6 +324,8 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         EndProgram(app);
     }
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::RestoreWarning}));
+    CMediaDetect::Wait();
+    CMediaDetect::SetMediaQuery(nullptr);
     LxCupsDestinations::SetLister(queues);
     LxPrinterDescription::SetFolders({});
 }
