@@ -24,6 +24,7 @@
 #include "resources/CnCommandIds.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -140,8 +141,14 @@ int BandPosition(int64_t bandsDone, int64_t totalPages, int64_t bandsPerPage)
 
 BOOL PrintAbortProc(LxDC*, int)
 {
-    if (!CLxPrintingDialog::UserAbort() && QCoreApplication::instance())
+    // The window is kept alive (and Cancel heard) by handling its events at most every 20 ms:
+    // a round of the event loop on every page of a long job cost more than the page itself.
+    static QElapsedTimer lastPump;
+    if (!CLxPrintingDialog::UserAbort() && QCoreApplication::instance()
+        && (!lastPump.isValid() || lastPump.elapsed() >= 20)) {
         QCoreApplication::processEvents();
+        lastPump.start();
+    }
     return !CLxPrintingDialog::UserAbort();
 }
 
