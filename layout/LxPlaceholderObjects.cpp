@@ -31,20 +31,17 @@ LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
 LX_PLACEHOLDER_IMPL(CTableObj, CLxObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CCableObj, CTableObj, LxContentKind::Table)
 LX_PLACEHOLDER_IMPL(CArrangeObj, CLxObj, LxContentKind::Barcode)
-LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 7;
+    return 5;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
         RUNTIME_CLASS(CBcdObj),      RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
-        RUNTIME_CLASS(CCableObj),    RUNTIME_CLASS(CArrangeObj),  RUNTIME_CLASS(CDateTimeObj),
-        RUNTIME_CLASS(CCalendarObj),
+        RUNTIME_CLASS(CCableObj),    RUNTIME_CLASS(CArrangeObj),
     };
     if (!obj)
         return false;
