@@ -155,12 +155,10 @@ void CCalendarObj::CopyFromDateTime(const CDateTimeObj& source)
 int CCalendarObj::Query(int code, intptr_t param, void* out)
 {
     switch (code) {
-    case LxQuery::IniExportKind:
-        return 0;
-    case LxQuery::Code34:
-        return 1;
+    case LxQuery::IniExportKind: return 0;
+    case LxQuery::Code34: return 1;
     case LxQuery::ReplaceAfterLoad: {
-        auto** slot = reinterpret_cast<CLxObj**>(param);
+        auto** slot = reinterpret_cast<CLxObj**>(param);  // NOLINT(performance-no-int-to-ptr): the slot protocol
         // Only a writer of the older format stands a calendar in for storing; after a current
         // list is read the calendar stays, since nothing would turn it back.
         if (!slot || *slot != this || LxFormatVersion::Get() >= LxFormatVersion::Unicode)
@@ -171,8 +169,7 @@ int CCalendarObj::Query(int code, intptr_t param, void* out)
         *slot = standIn.release();
         return 1;
     }
-    default:
-        return CFontObj::Query(code, param, out);
+    default: return CFontObj::Query(code, param, out);
     }
 }
 
@@ -271,8 +268,8 @@ void CCalendarObj::Serialize(CArchive& ar)
         // Older layouts hold calendars as calendar-mode date/time objects.
         if (ar.GetFormatVersion() < LxFormatVersion::Unicode)
             return;
-        std::vector<int> fields{kRecordVersion, e.mode, e.format, e.atPrint, e.vertical, e.month, e.year, e.holyCircle,
-                                int(e.festColor), int(e.holiColor)};
+        std::vector<int> fields{kRecordVersion, e.mode, e.format,     e.atPrint,        e.vertical,
+                                e.month,        e.year, e.holyCircle, int(e.festColor), int(e.holiColor)};
         fields.insert(fields.end(), std::begin(e.weekHolyday), std::end(e.weekHolyday));
         fields.insert(fields.end(), std::begin(e.monthHolyday), std::end(e.monthHolyday));
         fields.insert(fields.end(), {e.calendarPeriod, e.calendarRow, e.calendarAlign});

@@ -43,7 +43,8 @@ void CCalendarPanel::LoadProfile()
     for (int day = 0; day < 7; ++day)
         engine.weekHolyday[day] = (flags >> (6 - day)) & 1;
     CLxPanel::CopyFrom(GetFontPanel());
-    CLxPanel::LoadProfile();
+    // Only the base style: the font records stay those of the shared fonts panel.
+    CLxPanel::LoadProfile();  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void CCalendarPanel::SaveProfile()

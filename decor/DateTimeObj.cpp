@@ -41,6 +41,8 @@ RECT DateTimeInnerFrame(const CLxObj& obj, const RECT& frame)
     return r;
 }
 
+int g_fitShapings = 0;
+
 bool IsCjkChar(char16_t c)
 {
     return (c >= 0x2E80 && c <= 0xA71F) || (c >= 0xA840 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -228,6 +230,7 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
     }
     CLxString run(font);
     BuildRun(run, font);
+    int shapings = 1;
     const auto overflows = [&] { return run.width > W || run.height > H; };
     if (!(engine.fixedFrame && engine.aspectNormal && !overflows()) && run.width > 0 && run.height > 0) {
         const double sx = double(W) / run.width, sy = double(H) / run.height;
@@ -253,7 +256,9 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
         }
         run.SetFontInfo(font, -1);
         run.Shape(nullptr);
+        ++shapings;
     }
+    g_fitShapings = shapings;
     if (engine.fixedFrame) {
         while (overflows()) {
             const bool heightOver = run.height > H;
@@ -270,6 +275,7 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
                 break;
             run.SetFontInfo(font, -1);
             run.Shape(nullptr);
+            g_fitShapings = ++shapings;
         }
         return;
     }
@@ -277,6 +283,11 @@ void CDateTimeObj::FitTextToFrame(const RECT* previous)
     if (o % 180 != 0)
         std::swap(w, h);
     m_rect = RECT(frame.left - margin, frame.top - margin, frame.left + w + margin, frame.top + h + margin);
+}
+
+int CDateTimeObj::LastFitShapings()
+{
+    return g_fitShapings;
 }
 
 BOOL CDateTimeObj::SetRect(const RECT& rect)
@@ -334,7 +345,8 @@ QString CDateTimeObj::AdditionLabel(int units, int amount)
     // Units the engine does not know count as days.
     if (units < CDateTimeDraw::kMinutes || units > CDateTimeDraw::kYears)
         units = CDateTimeDraw::kDays;
-    const UINT id = kUnitAbbreviations + UINT(2 * (units - CDateTimeDraw::kMinutes)) + (amount == 1 || amount == -1 ? 0 : 1);
+    const UINT id =
+        kUnitAbbreviations + UINT(2 * (units - CDateTimeDraw::kMinutes)) + (amount == 1 || amount == -1 ? 0 : 1);
     return LxFormat::Sprintf(u"%+d%s", {amount, LxResourceStrings::LoadString(id)});
 }
 
@@ -374,10 +386,9 @@ int CDateTimeObj::Query(int code, intptr_t param, void* out)
         if ((param & 0x2) || engine.mode == kModeCalendar || ((param & 0x1) && !engine.atPrint))
             return 0;
         return 1;
-    case LxQuery::Code34:
-        return 1;
+    case LxQuery::Code34: return 1;
     case LxQuery::ReplaceAfterLoad: {
-        auto** slot = reinterpret_cast<CLxObj**>(param);
+        auto** slot = reinterpret_cast<CLxObj**>(param);  // NOLINT(performance-no-int-to-ptr): the slot protocol
         if (engine.mode == kModeCalendar && slot && *slot == this) {
             auto calendar = MakeLxObj<CCalendarObj>(m_rect);
             calendar->CopyFromDateTime(*this);
@@ -387,7 +398,7 @@ int CDateTimeObj::Query(int code, intptr_t param, void* out)
         return 1;
     }
     case LxQuery::ReplaceAfterSave: {
-        auto** slot = reinterpret_cast<CLxObj**>(param);
+        auto** slot = reinterpret_cast<CLxObj**>(param);  // NOLINT(performance-no-int-to-ptr): the slot protocol
         if (slot && *slot == this && engine.mode == kModeCalendar && keptCalendar) {
             *slot = keptCalendar;
             keptCalendar = nullptr;
@@ -395,7 +406,6 @@ int CDateTimeObj::Query(int code, intptr_t param, void* out)
         }
         return 1;
     }
-    default:
-        return CFontObj::Query(code, param, out);
+    default: return CFontObj::Query(code, param, out);
     }
 }

@@ -99,8 +99,10 @@ void CDateTimeObj::SerializeStore(CArchive& ar)
     const int version = ar.GetFormatVersion();
     const CDateTimeDraw& e = engine;
     const int units = version < LxFormatVersion::Unicode ? e.units - kUnitsOffsetBefore80 : e.units;
-    std::vector<int> fields{kRecordVersion, e.mode, FormatToArchive(e.mode, e.format, version), e.atPrint, e.vertical,
-                            e.month, e.year, e.holyCircle, int(e.festColor), int(e.holiColor)};
+    std::vector<int> fields{kRecordVersion,  e.mode,       FormatToArchive(e.mode, e.format, version),
+                            e.atPrint,       e.vertical,   e.month,
+                            e.year,          e.holyCircle, int(e.festColor),
+                            int(e.holiColor)};
     fields.insert(fields.end(), std::begin(e.weekHolyday), std::end(e.weekHolyday));
     fields.insert(fields.end(), std::begin(e.monthHolyday), std::end(e.monthHolyday));
     fields.insert(fields.end(), {e.calendarPeriod, e.calendarRow, e.calendarAlign, e.day, e.hour, e.minute, e.addition,
@@ -183,7 +185,9 @@ void CDateTimeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
     if (!loading) {
         LxXmlElement style = package->CreateElement(QStringLiteral("text:dateTimeStyle"), element);
         SetEnumAttribute(QStringLiteral("mode"), e.mode, style, modes);
-        SetIntAttribute(QStringLiteral("format"), e.format - (e.mode == kModeDate ? CDateTimeDraw::kDateFirst : CDateTimeDraw::kTimeFirst), style);
+        SetIntAttribute(QStringLiteral("format"),
+                        e.format - (e.mode == kModeDate ? CDateTimeDraw::kDateFirst : CDateTimeDraw::kTimeFirst),
+                        style);
         SetEnumAttribute(QStringLiteral("horizontalAlignment"), e.horizontalAlignment, style, hNames);
         SetEnumAttribute(QStringLiteral("verticalAlignment"), e.verticalAlignment, style, vNames);
         SetBoolAttribute(QStringLiteral("fixedFrame"), e.fixedFrame, style);
@@ -196,7 +200,8 @@ void CDateTimeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
         SetEnumAttribute(QStringLiteral("units"), e.units - CDateTimeDraw::kMinutes, style, unitNames);
         SetIntAttribute(QStringLiteral("addPeriod"), e.addPeriod, style);
         LxXmlElement when = package->CreateElement(QStringLiteral("text:dateAndTime"), element);
-        SetStringAttribute(QStringLiteral("date"), LxFormat::Sprintf(u"%04d-%02d-%02d", {e.year, e.month, e.day}), when);
+        SetStringAttribute(QStringLiteral("date"), LxFormat::Sprintf(u"%04d-%02d-%02d", {e.year, e.month, e.day}),
+                           when);
         SetIntAttribute(QStringLiteral("hour"), e.hour, when);
         SetIntAttribute(QStringLiteral("minute"), e.minute, when);
         return;
@@ -224,7 +229,8 @@ void CDateTimeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
     e.units = CDateTimeDraw::kMinutes + GetEnumAttribute(QStringLiteral("units"), style, unitNames, 0);
     e.addPeriod = GetIntAttribute(QStringLiteral("addPeriod"), style, 0);
     const LxXmlElement when = GetChildElement(QStringLiteral("text:dateAndTime"), element, 0);
-    const QStringList parts = GetStringAttribute(QStringLiteral("date"), when, QStringLiteral("2007-01-01")).split(QLatin1Char('-'));
+    const QStringList parts =
+        GetStringAttribute(QStringLiteral("date"), when, QStringLiteral("2007-01-01")).split(QLatin1Char('-'));
     const auto part = [&parts](int i) {
         bool ok = false;
         const int v = i < parts.size() ? parts.at(i).toInt(&ok) : 1;

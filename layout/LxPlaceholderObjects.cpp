@@ -40,8 +40,8 @@ int LxPlaceholderObjectCount()
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),      RUNTIME_CLASS(CMontageObj),  RUNTIME_CLASS(CTableObj),
-        RUNTIME_CLASS(CCableObj),    RUNTIME_CLASS(CArrangeObj),
+        RUNTIME_CLASS(CBcdObj),   RUNTIME_CLASS(CMontageObj), RUNTIME_CLASS(CTableObj),
+        RUNTIME_CLASS(CCableObj), RUNTIME_CLASS(CArrangeObj),
     };
     if (!obj)
         return false;

@@ -174,9 +174,23 @@ TEST_F(CalendarObjTest, PanelKeys)
     CCalendarPanel panel;
     panel.LoadProfile();
     panel.SaveProfile();
-    EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliFlag"), 0), 65);
-    EXPECT_EQ(LxProfile::Instance().GetProfileString(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliColor"), QString()),
+    EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliFlag"), 0),
+              65);
+    EXPECT_EQ(LxProfile::Instance().GetProfileString(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliColor"),
+                                                     QString()),
               QStringLiteral("255,0,0"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarWeekdayLabel, InitialIsTheFirstCharacterAfterLeadingBlanks)
+{
+    // The long names begin with a blank (" Sunday").
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18301, 0), QStringLiteral("S"));
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18303, 1), QStringLiteral("M"));
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18305, 0), QStringLiteral("Sun"));
 }
 
 }  // namespace

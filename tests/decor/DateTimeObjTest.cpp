@@ -33,8 +33,7 @@ protected:
     void SetUp() override
     {
         ObjectTest::SetUp();
-        const QDateTime now(QDate(2008, 1, 31), QTime(10, 20, 30), Qt::UTC);
-        CDateTimeDraw::SetClock([now] { return now; });
+        CDateTimeDraw::SetClock([] { return QDateTime(QDate(2008, 1, 31), QTime(10, 20, 30), Qt::UTC); });
         LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
     }
     void TearDown() override
@@ -67,8 +66,8 @@ TEST_F(DateTimeObjTest, FrameFollowsTheTextAboutItsAnchor)
     d.m_byAnchor = 9;
     d.RecalcLayout();
     EXPECT_GT(d.m_rect.Width(), 100);
-    EXPECT_NEAR((d.m_rect.left + d.m_rect.right) / 2, 1050, 1);
-    EXPECT_NEAR((d.m_rect.top + d.m_rect.bottom) / 2, 1020, 1);
+    EXPECT_NEAR((d.m_rect.left + d.m_rect.right) / 2.0, 1050, 1);
+    EXPECT_NEAR((d.m_rect.top + d.m_rect.bottom) / 2.0, 1020, 1);
     // The top-left anchor keeps the corner.
     d.m_byAnchor = 1;
     d.m_rect = RECT(1000, 1000, 1100, 1040);
@@ -225,8 +224,9 @@ TEST_F(DateTimeObjTest, IniTextExpressions)
     ASSERT_TRUE(d.WriteProfile(TRUE, file, QStringLiteral("Object1"), 0));
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("Text"), QString(), file),
               QStringLiteral("{{Date,%Y/%m/%d}}"));
-    EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("TextControl2"), QString(), file),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("TextControl2"), QString(), file),
+        QStringLiteral("0"));
 }
 
 TEST_F(DateTimeObjTest, HasCjkText)
@@ -290,8 +290,8 @@ TEST_F(DateTimeObjTest, OldestRecords)
         bool shortRecord;
         int mode, index, format;
     };
-    for (const Case& c : {Case{true, 0, 2, 18717}, Case{false, 0, 12, 18714}, Case{false, 1, 3, 18904},
-                          Case{false, 2, 1, 13141}}) {
+    for (const Case& c :
+         {Case{true, 0, 2, 18717}, Case{false, 0, 12, 18714}, Case{false, 1, 3, 18904}, Case{false, 2, 1, 13141}}) {
         const QByteArray bytes = LegacyDateTimeRecord(c.shortRecord, c.mode, c.index, false);
         QBuffer file;
         file.setData(bytes);
