@@ -16,15 +16,7 @@ QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint) { retur
 
 CLxFontInfo Font(int size, const char16_t* face = u"Liberation Sans", BYTE charset = ANSI_CHARSET)
 {
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = charset;
-    f.SetSize(size);
-    f.orgSize = size;
-    f.Resolve();
-    f.textColor = 0;
-    return f;
+    return DecorTestFont(size, face, charset);
 }
 
 // The bounding box of the pixels that are not white, in pixels.

@@ -15,19 +15,6 @@
 
 namespace {
 
-CLxFontInfo DateTimeTestFont(int size)
-{
-    CLxFontInfo f;
-    f.SetFaceName(u"Liberation Sans");
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = ANSI_CHARSET;
-    f.SetSize(size);
-    f.orgSize = size;
-    f.Resolve();
-    f.textColor = 0;
-    return f;
-}
-
 class DateTimeObjTest : public ObjectTest {
 protected:
     void SetUp() override
@@ -47,7 +34,7 @@ protected:
     {
         auto obj = MakeLxObj<CDateTimeObj>(frame, 0);
         auto* d = static_cast<CDateTimeObj*>(obj.get());
-        d->fontInfo = DateTimeTestFont(200);
+        d->fontInfo = DecorTestFont(200);
         d->engine.format = 18717;
         d->engine.atPrint = 0;
         d->engine.year = 2008, d->engine.month = 3, d->engine.day = 5;
@@ -323,7 +310,7 @@ TEST_F(DateTimeObjTest, OldestRecords)
 TEST_F(DateTimeObjTest, EmbeddedInATextRunIsMeasuredDrawnAndExported)
 {
     auto text = std::make_unique<CTextObj>(RECT(0, 0, 3000, 600));
-    text->fontInfo = DateTimeTestFont(200);
+    text->fontInfo = DecorTestFont(200);
     auto date = StoredDate(RECT(0, 0, 10, 10), 0);
     Of(date).engine.atPrint = 1;
     Of(date).m_pParent = text.get();

@@ -3,6 +3,7 @@
 #include "decor/CalendarObj.h"
 #include "decor/DateTimeObj.h"
 
+#include "DecorTestSupport.h"
 #include "common/GoldenImage.h"
 #include "common/LayoutImage.h"
 #include "common/PdfRaster.h"
@@ -22,15 +23,8 @@ const ImageTolerance kPrintTolerance{8, 0.006};
 
 CLxFontInfo RenderFont(const char16_t* face, int size, BYTE charset = ANSI_CHARSET, int effect = 0)
 {
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = charset;
-    f.SetSize(size);
-    f.orgSize = size;
-    f.Resolve();
+    CLxFontInfo f = DecorTestFont(size, face, charset);
     f.effect = effect;
-    f.textColor = 0;
     return f;
 }
 
@@ -42,7 +36,8 @@ struct Scene {
 };
 
 // A stored date in a 1.6 x 0.5 inch frame (turned frames stand upright).
-LxObjPtr RenderDate(int angle, int vertical = 0, int format = 18717, CLxFontInfo font = RenderFont(u"Liberation Sans", 200))
+LxObjPtr RenderDate(int angle, int vertical = 0, int format = 18717,
+                    CLxFontInfo font = RenderFont(u"Liberation Sans", 200))
 {
     const bool upright = (angle % 180 != 0) != (vertical != 0);
     auto obj = MakeLxObj<CDateTimeObj>(upright ? RECT(36, 36, 396, 1188) : RECT(36, 36, 1188, 396), 0);
@@ -158,26 +153,44 @@ LxObjPtr Badge()
 
 INSTANTIATE_TEST_SUITE_P(
     Objects, DecorObjectRenderTest,
-    testing::Values(
-        Scene{"obj_date_0", {175, 75}, [] { return RenderDate(0); }},
-        Scene{"obj_date_90", {75, 175}, [] { return RenderDate(90); }},
-        Scene{"obj_date_180", {175, 75}, [] { return RenderDate(180); }},
-        Scene{"obj_date_270", {75, 175}, [] { return RenderDate(270); }},
-        Scene{"obj_date_vertical", {75, 175}, [] { return RenderDate(0, 1); }},
-        Scene{"obj_kanji_vertical", {75, 175},
-              [] { return RenderDate(0, 1, 18712, RenderFont(u"IPAMincho", 200, SHIFTJIS_CHARSET)); }},
-        Scene{"obj_fullwidth_vertical", {75, 175},
-              [] { return RenderDate(0, 1, 18717, RenderFont(u"IPAMincho", 200, SHIFTJIS_CHARSET)); }},
-        Scene{"obj_frameout", {175, 75},
-              [] { return RenderDate(0, 0, 18717, RenderFont(u"Liberation Sans", 200, ANSI_CHARSET, LxFontEffect::FrameOut)); }},
-        Scene{"obj_badge", {175, 75}, Badge, 0x2},
-        Scene{"obj_calendar_3x4_0", {300, 400}, [] { return RenderCalendar(2008, 1, 12, 3, 0, RECT(36, 36, 2124, 2844)); }},
-        Scene{"obj_calendar_3x4_90", {400, 300}, [] { return RenderCalendar(2008, 1, 12, 3, 90, RECT(36, 36, 2844, 2124)); }},
-        Scene{"obj_calendar_6x2_0", {400, 200}, [] { return RenderCalendar(2008, 1, 12, 5, 0, RECT(36, 36, 2844, 1404)); }},
-        Scene{"obj_calendar_6x2_90", {200, 400}, [] { return RenderCalendar(2008, 1, 12, 5, 90, RECT(36, 36, 1404, 2844)); }},
-        Scene{"obj_calendar_2009_02", {425, 150}, [] { return RenderCalendar(2009, 2, 1, 1, 0, RECT(36, 36, 2916, 900)); }},
-        Scene{"obj_calendar_2008_08", {425, 150}, [] { return RenderCalendar(2008, 8, 1, 1, 0, RECT(36, 36, 2916, 900)); }},
-        Scene{"obj_date_in_text", {250, 75}, DateInText}),
+    testing::Values(Scene{"obj_date_0", {175, 75}, [] { return RenderDate(0); }},
+                    Scene{"obj_date_90", {75, 175}, [] { return RenderDate(90); }},
+                    Scene{"obj_date_180", {175, 75}, [] { return RenderDate(180); }},
+                    Scene{"obj_date_270", {75, 175}, [] { return RenderDate(270); }},
+                    Scene{"obj_date_vertical", {75, 175}, [] { return RenderDate(0, 1); }},
+                    Scene{"obj_kanji_vertical",
+                          {75, 175},
+                          [] { return RenderDate(0, 1, 18712, RenderFont(u"IPAMincho", 200, SHIFTJIS_CHARSET)); }},
+                    Scene{"obj_fullwidth_vertical",
+                          {75, 175},
+                          [] { return RenderDate(0, 1, 18717, RenderFont(u"IPAMincho", 200, SHIFTJIS_CHARSET)); }},
+                    Scene{"obj_frameout",
+                          {175, 75},
+                          [] {
+                              return RenderDate(
+                                  0, 0, 18717,
+                                  RenderFont(u"Liberation Sans", 200, ANSI_CHARSET, LxFontEffect::FrameOut));
+                          }},
+                    Scene{"obj_badge", {175, 75}, Badge, 0x2},
+                    Scene{"obj_calendar_3x4_0",
+                          {300, 400},
+                          [] { return RenderCalendar(2008, 1, 12, 3, 0, RECT(36, 36, 2124, 2844)); }},
+                    Scene{"obj_calendar_3x4_90",
+                          {400, 300},
+                          [] { return RenderCalendar(2008, 1, 12, 3, 90, RECT(36, 36, 2844, 2124)); }},
+                    Scene{"obj_calendar_6x2_0",
+                          {400, 200},
+                          [] { return RenderCalendar(2008, 1, 12, 5, 0, RECT(36, 36, 2844, 1404)); }},
+                    Scene{"obj_calendar_6x2_90",
+                          {200, 400},
+                          [] { return RenderCalendar(2008, 1, 12, 5, 90, RECT(36, 36, 1404, 2844)); }},
+                    Scene{"obj_calendar_2009_02",
+                          {425, 150},
+                          [] { return RenderCalendar(2009, 2, 1, 1, 0, RECT(36, 36, 2916, 900)); }},
+                    Scene{"obj_calendar_2008_08",
+                          {425, 150},
+                          [] { return RenderCalendar(2008, 8, 1, 1, 0, RECT(36, 36, 2916, 900)); }},
+                    Scene{"obj_date_in_text", {250, 75}, DateInText}),
     [](const testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -99,7 +99,8 @@ protected:
         });
         // The two rasterisers may put an edge pixel either way: a pixel counts as different
         // only when no pixel next to it in the other picture has its colour.
-        const double differ = std::max(StrayFraction(pdf, image, kGoldenTolerance.channel), StrayFraction(image, pdf, kGoldenTolerance.channel));
+        const double differ = std::max(StrayFraction(pdf, image, kGoldenTolerance.channel),
+                                       StrayFraction(image, pdf, kGoldenTolerance.channel));
         EXPECT_LE(differ, kGoldenTolerance.fraction) << name.toStdString();
         if (differ > kGoldenTolerance.fraction)
             GoldenImage::Similar(pdf, image, name + QStringLiteral("_pdf"), kGoldenTolerance);
