@@ -36,13 +36,6 @@ RECT CalendarArea(const CLxObj& obj)
     return r;
 }
 
-int ReadCalendarInt(CArchive& ar)
-{
-    DWORD v = 0;
-    ar >> v;
-    return int(v);
-}
-
 }  // namespace
 
 CCalendarObj::CCalendarObj()
@@ -268,33 +261,19 @@ void CCalendarObj::Serialize(CArchive& ar)
         // Older layouts hold calendars as calendar-mode date/time objects.
         if (ar.GetFormatVersion() < LxFormatVersion::Unicode)
             return;
-        std::vector<int> fields{kRecordVersion, e.mode, e.format,     e.atPrint,        e.vertical,
-                                e.month,        e.year, e.holyCircle, int(e.festColor), int(e.holiColor)};
-        fields.insert(fields.end(), std::begin(e.weekHolyday), std::end(e.weekHolyday));
-        fields.insert(fields.end(), std::begin(e.monthHolyday), std::end(e.monthHolyday));
+        std::vector<int> fields{kRecordVersion};
+        CDateTimeObj::AppendSheetFields(fields, e, e.format);
         fields.insert(fields.end(), {e.calendarPeriod, e.calendarRow, e.calendarAlign});
         for (int f : fields)
             ar << DWORD(f);
         return;
     }
     CDateTimeDraw read = e;
-    ReadCalendarInt(ar);  // record version
-    read.mode = ReadCalendarInt(ar);
-    read.format = ReadCalendarInt(ar);
-    read.atPrint = ReadCalendarInt(ar);
-    read.vertical = ReadCalendarInt(ar);
-    read.month = ReadCalendarInt(ar);
-    read.year = ReadCalendarInt(ar);
-    read.holyCircle = ReadCalendarInt(ar);
-    read.festColor = COLORREF(ReadCalendarInt(ar));
-    read.holiColor = COLORREF(ReadCalendarInt(ar));
-    for (int& mark : read.weekHolyday)
-        mark = ReadCalendarInt(ar);
-    for (int& mark : read.monthHolyday)
-        mark = ReadCalendarInt(ar);
-    read.calendarPeriod = std::clamp(ReadCalendarInt(ar), 1, 120);
-    read.calendarRow = ReadCalendarInt(ar);
-    read.calendarAlign = ReadCalendarInt(ar);
+    CDateTimeObj::ReadArchiveField(ar);  // record version
+    CDateTimeObj::ReadSheetFields(ar, read);
+    read.calendarPeriod = std::clamp(CDateTimeObj::ReadArchiveField(ar), 1, 120);
+    read.calendarRow = CDateTimeObj::ReadArchiveField(ar);
+    read.calendarAlign = CDateTimeObj::ReadArchiveField(ar);
     e = read;
 }
 

@@ -8,6 +8,8 @@
 #include "layout/LxEmbeddedObjects.h"
 #include "text/FontObj.h"
 
+#include <vector>
+
 class CCalendarObj;
 
 class CDateTimeObj : public CFontObj, public LxEmbeddedDateTime {
@@ -60,6 +62,11 @@ public:
     // Format ids of the older archive and back, by mode.
     static int FormatToArchive(int mode, int format, int formatVersion);
     static int FormatFromArchive(int mode, int stored);
+    // The fields that the date/time and calendar records share after their record version,
+    // mode to the day marks, with the format as stored.
+    static void AppendSheetFields(std::vector<int>& fields, const CDateTimeDraw& e, int storedFormat);
+    static void ReadSheetFields(CArchive& ar, CDateTimeDraw& e);
+    static int ReadArchiveField(CArchive& ar);
     // The badge's abbreviation of the addition's amount and unit.
     static QString AdditionLabel(int units, int amount);
 

@@ -29,13 +29,6 @@ constexpr const char16_t* kDateTimeHAlignNames = u"LEFT,CENTER,RIGHT,JUSTIFY,EQU
 constexpr const char16_t* kDateTimeVAlignNames = u"TOP,CENTER,BOTTOM";
 constexpr const char16_t* kDateTimeUnitNames = u"MINUTES,HOURS,DAYS,WEEKS,MONTHS,YEARS";
 
-int ReadArchiveInt(CArchive& ar)
-{
-    DWORD v = 0;
-    ar >> v;
-    return int(v);
-}
-
 bool HasFormatString(int id)
 {
     QString text;
@@ -94,17 +87,45 @@ void CDateTimeObj::Serialize(CArchive& ar)
         SerializeLoad(ar);
 }
 
+int CDateTimeObj::ReadArchiveField(CArchive& ar)
+{
+    DWORD v = 0;
+    ar >> v;
+    return int(v);
+}
+
+void CDateTimeObj::AppendSheetFields(std::vector<int>& fields, const CDateTimeDraw& e, int storedFormat)
+{
+    fields.insert(fields.end(), {e.mode, storedFormat, e.atPrint, e.vertical, e.month, e.year, e.holyCircle,
+                                 int(e.festColor), int(e.holiColor)});
+    fields.insert(fields.end(), std::begin(e.weekHolyday), std::end(e.weekHolyday));
+    fields.insert(fields.end(), std::begin(e.monthHolyday), std::end(e.monthHolyday));
+}
+
+void CDateTimeObj::ReadSheetFields(CArchive& ar, CDateTimeDraw& e)
+{
+    e.mode = ReadArchiveField(ar);
+    e.format = ReadArchiveField(ar);
+    e.atPrint = ReadArchiveField(ar);
+    e.vertical = ReadArchiveField(ar);
+    e.month = ReadArchiveField(ar);
+    e.year = ReadArchiveField(ar);
+    e.holyCircle = ReadArchiveField(ar);
+    e.festColor = COLORREF(ReadArchiveField(ar));
+    e.holiColor = COLORREF(ReadArchiveField(ar));
+    for (int& mark : e.weekHolyday)
+        mark = ReadArchiveField(ar);
+    for (int& mark : e.monthHolyday)
+        mark = ReadArchiveField(ar);
+}
+
 void CDateTimeObj::SerializeStore(CArchive& ar)
 {
     const int version = ar.GetFormatVersion();
     const CDateTimeDraw& e = engine;
     const int units = version < LxFormatVersion::Unicode ? e.units - kUnitsOffsetBefore80 : e.units;
-    std::vector<int> fields{kRecordVersion,  e.mode,       FormatToArchive(e.mode, e.format, version),
-                            e.atPrint,       e.vertical,   e.month,
-                            e.year,          e.holyCircle, int(e.festColor),
-                            int(e.holiColor)};
-    fields.insert(fields.end(), std::begin(e.weekHolyday), std::end(e.weekHolyday));
-    fields.insert(fields.end(), std::begin(e.monthHolyday), std::end(e.monthHolyday));
+    std::vector<int> fields{kRecordVersion};
+    AppendSheetFields(fields, e, FormatToArchive(e.mode, e.format, version));
     fields.insert(fields.end(), {e.calendarPeriod, e.calendarRow, e.calendarAlign, e.day, e.hour, e.minute, e.addition,
                                  units, e.addPeriod, 0});
     if (version >= LxFormatVersion::Unicode)
@@ -119,43 +140,32 @@ void CDateTimeObj::SerializeLoad(CArchive& ar)
     // Read into a copy: a record that ends early leaves the object as it was.
     CDateTimeDraw e = engine;
     int orgSize = fontInfo.orgSize;
-    const int recordVersion = ReadArchiveInt(ar);
-    e.mode = ReadArchiveInt(ar);
-    e.format = FormatFromArchive(e.mode, ReadArchiveInt(ar));
-    e.atPrint = ReadArchiveInt(ar);
-    e.vertical = ReadArchiveInt(ar);
-    e.month = ReadArchiveInt(ar);
-    e.year = ReadArchiveInt(ar);
-    e.holyCircle = ReadArchiveInt(ar);
-    e.festColor = COLORREF(ReadArchiveInt(ar));
-    e.holiColor = COLORREF(ReadArchiveInt(ar));
-    for (int& mark : e.weekHolyday)
-        mark = ReadArchiveInt(ar);
-    for (int& mark : e.monthHolyday)
-        mark = ReadArchiveInt(ar);
+    const int recordVersion = ReadArchiveField(ar);
+    ReadSheetFields(ar, e);
+    e.format = FormatFromArchive(e.mode, e.format);
     const bool current = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
     if (recordVersion >= 16) {
-        e.calendarPeriod = ReadArchiveInt(ar);
-        e.calendarRow = ReadArchiveInt(ar);
-        e.calendarAlign = ReadArchiveInt(ar);
+        e.calendarPeriod = ReadArchiveField(ar);
+        e.calendarRow = ReadArchiveField(ar);
+        e.calendarAlign = ReadArchiveField(ar);
         if (recordVersion >= 288) {
-            e.day = ReadArchiveInt(ar);
-            e.hour = ReadArchiveInt(ar);
-            e.minute = ReadArchiveInt(ar);
-            e.addition = ReadArchiveInt(ar);
-            e.units = ReadArchiveInt(ar) + (current ? 0 : kUnitsOffsetBefore80);
-            e.addPeriod = ReadArchiveInt(ar);
+            e.day = ReadArchiveField(ar);
+            e.hour = ReadArchiveField(ar);
+            e.minute = ReadArchiveField(ar);
+            e.addition = ReadArchiveField(ar);
+            e.units = ReadArchiveField(ar) + (current ? 0 : kUnitsOffsetBefore80);
+            e.addPeriod = ReadArchiveField(ar);
         }
-        const DWORD block = DWORD(ReadArchiveInt(ar));
+        const DWORD block = DWORD(ReadArchiveField(ar));
         QByteArray skipped;
         ar.ReadBytes(skipped, block);
         if (current) {
-            orgSize = ReadArchiveInt(ar);
-            e.aspectNormal = ReadArchiveInt(ar);
-            e.fixedFrame = ReadArchiveInt(ar);
-            e.horizontalAlignment = ReadArchiveInt(ar);
-            e.verticalAlignment = ReadArchiveInt(ar);
-            e.charSpace = ReadArchiveInt(ar);
+            orgSize = ReadArchiveField(ar);
+            e.aspectNormal = ReadArchiveField(ar);
+            e.fixedFrame = ReadArchiveField(ar);
+            e.horizontalAlignment = ReadArchiveField(ar);
+            e.verticalAlignment = ReadArchiveField(ar);
+            e.charSpace = ReadArchiveField(ar);
         }
     }
     // A stored count must not make the calendar grid loop run for ever.
