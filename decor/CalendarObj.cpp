@@ -91,10 +91,7 @@ LxObjPtr CCalendarObj::Clone()
     auto copy = MakeLxObj<CCalendarObj>(m_rect);
     copy->CopyFrom(*this);
     copy->CFontObj::CopyStyle(this, 0xFFFFFFFFu);
-    copy->singleByteFont = singleByteFont;
-    copy->multiByteFont = multiByteFont;
-    copy->complexFont = complexFont;
-    copy->mergeFieldFlag = mergeFieldFlag;
+    copy->CopyFontPart(*this);
     copy->CopyStyle(this, 0xFFFFFFFFu);
     return copy;
 }
@@ -104,11 +101,7 @@ LxObjPtr CCalendarObj::Clone()
 void CCalendarObj::CopyToDateTime(CDateTimeObj& target) const
 {
     target.CLxObj::CopyFrom(*this);
-    target.fontInfo = fontInfo;
-    target.singleByteFont = singleByteFont;
-    target.multiByteFont = multiByteFont;
-    target.complexFont = complexFont;
-    target.mergeFieldFlag = mergeFieldFlag;
+    target.CopyFontPart(*this);
     target.engine.CopyFrom(engine);
     for (const FormatPair* p = CalendarFormatPairs; p->calendarFormat; ++p) {
         if (p->calendarFormat == engine.format) {
@@ -121,11 +114,7 @@ void CCalendarObj::CopyToDateTime(CDateTimeObj& target) const
 void CCalendarObj::CopyFromDateTime(const CDateTimeObj& source)
 {
     CLxObj::CopyFrom(source);
-    fontInfo = source.fontInfo;
-    singleByteFont = source.singleByteFont;
-    multiByteFont = source.multiByteFont;
-    complexFont = source.complexFont;
-    mergeFieldFlag = source.mergeFieldFlag;
+    CopyFontPart(source);
     const CDateTimeDraw& e = source.engine;
     engine.year = e.year;
     engine.month = e.month;

@@ -71,10 +71,7 @@ void CDateTimeObj::CopyFrom(const CDateTimeObj& other)
 {
     CLxObj::CopyFrom(other);
     CFontObj::CopyStyle(&other, 0xFFFFFFFFu);
-    singleByteFont = other.singleByteFont;
-    multiByteFont = other.multiByteFont;
-    complexFont = other.complexFont;
-    mergeFieldFlag = other.mergeFieldFlag;
+    CopyFontPart(other);
     CopyStyle(&other, 0xFFFFFFFFu);
 }
 
