@@ -90,7 +90,8 @@ void BM_YearCalendarQtText(benchmark::State& state)
                 painter.drawText(x0 + cellW / 3 + d * cellW / 10, y0 + rowH, QString::fromLatin1(kWeekdays[d]));
             for (int day = 1; day <= 31; ++day) {
                 const int slot = day + 3;
-                painter.drawText(x0 + cellW / 3 + (slot % 7) * cellW / 10, y0 + rowH * (2 + slot / 7), QString::number(day));
+                painter.drawText(x0 + cellW / 3 + (slot % 7) * cellW / 10, y0 + rowH * (2 + slot / 7),
+                                 QString::number(day));
             }
         }
     }
