@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
-inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, const QString& text, int size)
+// `direction`, when given, replaces the one guessed from the text (top to bottom for vertical).
+inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, const QString& text, int size,
+                              hb_direction_t direction = HB_DIRECTION_INVALID)
 {
     const int length = int(text.size());
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(faceFile);
@@ -23,6 +25,8 @@ inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, con
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf16(buffer, text.utf16(), length, 0, length);
         hb_buffer_guess_segment_properties(buffer);
+        if (direction != HB_DIRECTION_INVALID)
+            hb_buffer_set_direction(buffer, direction);
         hb_shape(font, buffer, nullptr, 0);
         unsigned n = 0;
         benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));

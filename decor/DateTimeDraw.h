@@ -55,6 +55,10 @@ public:
     RECT RotateRect(const RECT& rect, BOOL back) const;
     void ClearDayMarks();
 
+    // A weekday's heading on a month sheet (0 Sunday): the initial for formats 18301-18303,
+    // else the short name.
+    static QString WeekdayLabel(int format, int weekday);
+
     // What a month sheet is drawn from.
     struct MonthSheet {
         int year = 0, month = 0;

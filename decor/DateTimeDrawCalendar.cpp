@@ -42,6 +42,15 @@ CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
     return sheet;
 }
 
+QString CDateTimeDraw::WeekdayLabel(int format, int weekday)
+{
+    if (format >= 18301 && format <= 18303) {
+        // The long names may start with blanks: the initial is the first character after them.
+        return LxResourceStrings::LoadString(UINT(kLongWeekdayNames + weekday)).trimmed().left(1);
+    }
+    return LxResourceStrings::LoadString(UINT(kShortWeekdayNames + weekday));
+}
+
 void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int monthIndex, const RECT& cell) const
 {
     const MonthSheet sheet = GetMonthSheet(monthIndex);
@@ -67,12 +76,7 @@ void CDateTimeDraw::DrawMonth(LxDC* pDC, CLxFontInfo& font, DWORD drawFlags, int
     }
 
     // The weekday names.
-    const bool oneLetter = format >= 18301 && format <= 18303;
-    auto weekdayName = [&](int weekday) {
-        if (oneLetter)
-            return LxResourceStrings::LoadString(UINT(kLongWeekdayNames + weekday)).mid(2, 1);
-        return LxResourceStrings::LoadString(UINT(kShortWeekdayNames + weekday));
-    };
+    auto weekdayName = [&](int weekday) { return WeekdayLabel(format, weekday); };
     if (format2) {
         const int rowHeight = H / (r + 1);
         for (int j = 0; j < 7; ++j)

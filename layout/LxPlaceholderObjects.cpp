@@ -28,18 +28,17 @@
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
-LX_PLACEHOLDER_IMPL(CDateTimeObj, CLxObj, LxContentKind::None)
-LX_PLACEHOLDER_IMPL(CCalendarObj, CLxObj, LxContentKind::None)
 
 int LxPlaceholderObjectCount()
 {
-    return 4;
+    return 2;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj), RUNTIME_CLASS(CMontageObj), RUNTIME_CLASS(CDateTimeObj), RUNTIME_CLASS(CCalendarObj),
+        RUNTIME_CLASS(CBcdObj),
+        RUNTIME_CLASS(CMontageObj),
     };
     if (!obj)
         return false;

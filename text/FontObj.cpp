@@ -332,6 +332,15 @@ BOOL CFontObj::RefreshFontInfo()
     return !(before == fontInfo);
 }
 
+void CFontObj::CopyFontPart(const CFontObj& source)
+{
+    fontInfo = source.fontInfo;
+    singleByteFont = source.singleByteFont;
+    multiByteFont = source.multiByteFont;
+    complexFont = source.complexFont;
+    mergeFieldFlag = source.mergeFieldFlag;
+}
+
 void CFontObj::GetMultiByteFontInfo(CLxFontInfo& out)
 {
     out = multiByteFont;

@@ -55,6 +55,8 @@ public:
     // underline, strike-out and effect.
     int LoadFontStyle(int mask, const CLxFontInfo& record);
     void GetMultiByteFontInfo(CLxFontInfo& out);
+    // The four font records and the font flag of another text-bearing object.
+    void CopyFontPart(const CFontObj& source);
     // Reads the 154-byte font of the oldest layout format; false when the block is short.
     bool ImportLegacyFont(QByteArrayView block);
     static void EscapeProfileText(QString& text);

@@ -227,11 +227,7 @@ void CTextObj::CopyFrom(const CTextObj& source)
     if (&source == this)
         return;
     CLxObj::CopyFrom(source);
-    fontInfo = source.fontInfo;
-    singleByteFont = source.singleByteFont;
-    multiByteFont = source.multiByteFont;
-    complexFont = source.complexFont;
-    mergeFieldFlag = source.mergeFieldFlag;
+    CopyFontPart(source);
     CopyStyle(&source, 0xFFFFFFFFu);
     text = source.text;
     avoidRects = source.avoidRects;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 // `keepAs`, when given, is where the PDF is written and left.
@@ -44,4 +45,28 @@ inline QImage RenderPdf(const QSize& size, int dpiX, int dpiY, const std::functi
     QImage raster(out + QStringLiteral(".png"));
     // Page sizes in points may round the last pixel row or column either way.
     return raster.copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels of `a` whose colour (each channel within `channel`) is found at none of
+// the nine nearest pixels of `b`: the two rasterisers may put an edge pixel either way.
+inline double StrayFraction(const QImage& a, const QImage& b, int channel)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    auto close = [channel](QRgb p, QRgb q) {
+        return std::abs(qRed(p) - qRed(q)) <= channel && std::abs(qGreen(p) - qGreen(q)) <= channel &&
+               std::abs(qBlue(p) - qBlue(q)) <= channel;
+    };
+    int stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < b.width() && v < b.height() && close(a.pixel(x, y), b.pixel(u, v));
+                }
+            stray += !found;
+        }
+    return double(stray) / (a.width() * a.height());
 }

@@ -16,15 +16,7 @@ QImage Paint(const QSize& size, const std::function<void(LxDC&)>& paint) { retur
 
 CLxFontInfo Font(int size, const char16_t* face = u"Liberation Sans", BYTE charset = ANSI_CHARSET)
 {
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = charset;
-    f.SetSize(size);
-    f.orgSize = size;
-    f.Resolve();
-    f.textColor = 0;
-    return f;
+    return DecorTestFont(size, face, charset);
 }
 
 // The bounding box of the pixels that are not white, in pixels.
@@ -172,7 +164,8 @@ TEST_F(DateTimeDrawTest, MonthSheets)
         draw.year = 2009, draw.month = 2;
         draw.weekHolyday[0] = 1;
         CLxFontInfo font = Font(200);
-        const QImage image = Paint(pixels, [&](LxDC& dc) { draw.DrawMonth(&dc, font, 0, 0, cell); });
+        const RECT sheetCell = cell;  // some compilers let no lambda capture a structured binding
+        const QImage image = Paint(pixels, [&](LxDC& dc) { draw.DrawMonth(&dc, font, 0, 0, sheetCell); });
         EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA),
                                          QStringLiteral("calendar_sheet_%1").arg(format), kTolerance));
         // The marked days print red; the caller's colour comes back.
@@ -186,7 +179,7 @@ TEST_F(DateTimeDrawTest, MonthSheets)
         // Under monochrome mask rendering nothing takes the holiday colour.
         const QImage mono = Paint(pixels, [&](LxDC& dc) {
             dc.SetTextColor(0);
-            draw.DrawMonth(&dc, font, 0x40, 0, cell);
+            draw.DrawMonth(&dc, font, 0x40, 0, sheetCell);
         });
         bool anyRed = false;
         for (int y = 0; y < mono.height() && !anyRed; ++y)

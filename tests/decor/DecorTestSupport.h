@@ -5,10 +5,25 @@
 #include "decor/DateTimeDraw.h"
 #include "platform/LxLocale.h"
 #include "platform/LxResources.h"
+#include "text/LxFontInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+// A resolved font record of a face at a size in layout units, black.
+inline CLxFontInfo DecorTestFont(int size, const char16_t* face = u"Liberation Sans", BYTE charset = ANSI_CHARSET)
+{
+    CLxFontInfo f;
+    f.SetFaceName(face);
+    f.logFont.lfWeight = FW_NORMAL;
+    f.logFont.lfCharSet = charset;
+    f.SetSize(size);
+    f.orgSize = size;
+    f.Resolve();
+    f.textColor = 0;
+    return f;
+}
 
 class DateTimeTest : public testing::Test {
 protected:

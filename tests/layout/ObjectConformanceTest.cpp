@@ -50,7 +50,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 4);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 2);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;
@@ -101,6 +101,10 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
 
         for (int version : {66, 81}) {
             SCOPED_TRACE(version);
+            // Older layouts hold a calendar as a calendar-mode date/time object, which the
+            // writer stands in for it: the calendar writes no record of its own there.
+            if (version < 80 && cls == CRuntimeClass::FromName("CCalendarObj"))
+                continue;
             std::unique_ptr<CLxObj> read = ArchiveRoundTrip(*obj, version, &m_doc);
             ASSERT_TRUE(read);
             EXPECT_EQ(read->GetRuntimeClass(), cls);
@@ -112,6 +116,9 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
                 expected.m_nLinkID = 0;
                 expected.m_nFlip = 0;
                 expected.m_nRecordOffset = 0;
+                // Dates and times of older layouts never had an outline.
+                if (cls == CRuntimeClass::FromName("CDateTimeObj"))
+                    expected.m_pen.lopnStyle = PS_NULL;
                 ExpectSamePersistent(expected, *read);
             } else {
                 ExpectSamePersistent(*obj, *read);

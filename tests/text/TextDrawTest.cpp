@@ -99,34 +99,11 @@ protected:
         });
         // The two rasterisers may put an edge pixel either way: a pixel counts as different
         // only when no pixel next to it in the other picture has its colour.
-        const double differ = std::max(StrayFraction(pdf, image), StrayFraction(image, pdf));
+        const double differ = std::max(StrayFraction(pdf, image, kGoldenTolerance.channel),
+                                       StrayFraction(image, pdf, kGoldenTolerance.channel));
         EXPECT_LE(differ, kGoldenTolerance.fraction) << name.toStdString();
         if (differ > kGoldenTolerance.fraction)
             GoldenImage::Similar(pdf, image, name + QStringLiteral("_pdf"), kGoldenTolerance);
-    }
-
-    // The share of pixels of `a` whose colour (within the golden tolerance) is found at
-    // none of the nine nearest pixels of `b`.
-    static double StrayFraction(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size())
-            return 1.0;
-        auto close = [](QRgb p, QRgb q) {
-            const int c = kGoldenTolerance.channel;
-            return std::abs(qRed(p) - qRed(q)) <= c && std::abs(qGreen(p) - qGreen(q)) <= c && std::abs(qBlue(p) - qBlue(q)) <= c;
-        };
-        int stray = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                bool found = false;
-                for (int dy = -1; dy <= 1 && !found; ++dy)
-                    for (int dx = -1; dx <= 1 && !found; ++dx) {
-                        const int u = x + dx, v = y + dy;
-                        found = u >= 0 && v >= 0 && u < b.width() && v < b.height() && close(a.pixel(x, y), b.pixel(u, v));
-                    }
-                stray += !found;
-            }
-        return double(stray) / (a.width() * a.height());
     }
 
     // The page on screen against its golden image, and in print against its PDF.

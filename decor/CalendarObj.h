@@ -1,0 +1,54 @@
+// The layout object that prints a calendar: consecutive month sheets in the cells of a grid
+// that fills the frame and turns with the object. Older archives hold it as a date/time
+// object in calendar mode; the conversion queries turn one into the other.
+#pragma once
+
+#include "decor/DateTimeDraw.h"
+#include "text/FontObj.h"
+
+class CDateTimeObj;
+
+class CCalendarObj : public CFontObj {
+    DECLARE_SERIAL(CCalendarObj)
+public:
+    static constexpr WORD kRecordVersion = 290;
+    static constexpr UINT kCapabilities = 0x312F;
+
+    // A calendar format and the id a calendar-mode date/time object stores it under; a
+    // lookup takes the first row that matches.
+    struct FormatPair {
+        int calendarFormat;
+        int archiveFormat;
+    };
+    static const FormatPair CalendarFormatPairs[7];
+
+    CCalendarObj();
+    explicit CCalendarObj(const RECT& rect);
+    ~CCalendarObj() override = default;
+    CCalendarObj(const CCalendarObj&) = delete;
+    CCalendarObj& operator=(const CCalendarObj&) = delete;
+
+    void Serialize(CArchive& ar) override;
+    void GetTypeName(QString& name) const override;
+    UINT GetCapabilities(UINT mask) const override;
+    int CopyStyle(const CLxObj* source, UINT mask) override;
+    LxObjPtr Clone() override;
+    BOOL SetRect(const RECT& rect) override;
+    int Query(int code, intptr_t param, void* out) override;
+    void GetText(QString& text) const override;
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+
+    void CopyToDateTime(CDateTimeObj& target) const;
+    void CopyFromDateTime(const CDateTimeObj& source);
+
+    // The grid of month cells: columns and rows before turning.
+    void GetGrid(int& columns, int& rows) const;
+    // The cell of row i and column j within `area`, laid out as the grid turned with the object.
+    RECT GetCell(const RECT& area, int columns, int rows, int i, int j) const;
+    int MonthIndexOfCell(int columns, int rows, int i, int j) const;
+
+    CDateTimeDraw engine;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
+};

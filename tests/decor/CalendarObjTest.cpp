@@ -1,0 +1,196 @@
+#include "decor/CalendarObj.h"
+
+#include "common/LayoutImage.h"
+#include "decor/CalendarPanel.h"
+#include "decor/DateTimeObj.h"
+#include "layout/ObjectTestSupport.h"
+#include "platform/LxFormatVersion.h"
+#include "platform/LxLocale.h"
+
+namespace {
+
+class CalendarObjTest : public ObjectTest {
+protected:
+    static std::unique_ptr<CCalendarObj, LxObjDelete> Calendar(int format, int period, int row, int align = 1)
+    {
+        auto c = MakeLxObj<CCalendarObj>(RECT(0, 0, 3600, 4800));
+        c->engine.format = format;
+        c->engine.year = 2008, c->engine.month = 8;
+        c->engine.calendarPeriod = period;
+        c->engine.calendarRow = row;
+        c->engine.calendarAlign = align;
+        return c;
+    }
+};
+
+TEST_F(CalendarObjTest, Grids)
+{
+    struct Case {
+        int format, period, row, columns, rows;
+    };
+    for (const Case& c : {Case{18305, 12, 3, 3, 4}, Case{18305, 12, 5, 6, 2}, Case{18304, 12, 3, 1, 1},
+                          Case{18302, 5, 2, 2, 3}, Case{18305, 3, 9, 1, 1}}) {
+        auto cal = Calendar(c.format, c.period, c.row);
+        int columns = 0, rows = 0;
+        cal->GetGrid(columns, rows);
+        EXPECT_EQ(columns, c.columns) << c.format << " " << c.period << " " << c.row;
+        EXPECT_EQ(rows, c.rows) << c.format << " " << c.period << " " << c.row;
+    }
+    // Five months in 2 x 3 down the first column first with align 0; the last cell is empty.
+    auto down = Calendar(18305, 5, 2, 0);
+    EXPECT_EQ(down->MonthIndexOfCell(2, 3, 0, 0), 0);
+    EXPECT_EQ(down->MonthIndexOfCell(2, 3, 1, 0), 1);
+    EXPECT_EQ(down->MonthIndexOfCell(2, 3, 0, 1), 3);
+    EXPECT_EQ(down->MonthIndexOfCell(2, 3, 2, 1), 5);
+    auto across = Calendar(18305, 5, 2, 1);
+    EXPECT_EQ(across->MonthIndexOfCell(2, 3, 0, 1), 1);
+}
+
+TEST_F(CalendarObjTest, TurnedGridStartsAtTheTurnedCorner)
+{
+    auto cal = Calendar(18305, 12, 3);
+    const RECT area(0, 0, 3600, 4800);
+    EXPECT_EQ(cal->GetCell(area, 3, 4, 0, 0), RECT(0, 0, 1200, 1200));
+    cal->m_nAngle = 180;
+    EXPECT_EQ(cal->GetCell(area, 3, 4, 0, 0), RECT(2400, 3600, 3600, 4800));
+    cal->m_nAngle = 90;
+    EXPECT_EQ(cal->GetCell(area, 3, 4, 0, 0), RECT(2700, 0, 3600, 1600));
+}
+
+TEST_F(CalendarObjTest, AMonthBefore1900LeavesOnlyItsCellEmpty)
+{
+    auto cal = Calendar(18305, 3, 3);
+    cal->m_rect = RECT(0, 0, 2160, 720);
+    cal->engine.year = 1899, cal->engine.month = 12;  // 1899/12, then 1900/01 and 1900/02
+    const QImage image = PaintLayoutImage(QSize(300, 100), 100, [&](LxDC& dc) { cal->Draw(&dc, 0); });
+    const auto inkIn = [&image](int x0, int x1) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                dark += qGray(image.pixel(x, y)) < 160;
+        return dark;
+    };
+    EXPECT_EQ(inkIn(2, 98), 0);
+    EXPECT_GT(inkIn(102, 198), 20);
+    EXPECT_GT(inkIn(202, 298), 20);
+}
+
+TEST_F(CalendarObjTest, OlderArchiveRoundTripThroughTheStandIn)
+{
+    auto cal = Calendar(18304, 12, 5);
+    cal->engine.atPrint = 1;
+    cal->engine.holyCircle = 1;
+    cal->engine.weekHolyday[0] = 1;
+    cal->engine.monthHolyday[24] = 1;
+    CLxObj* slot = cal.release();
+    {
+        LxFormatVersion::Scope older(66);
+        ASSERT_EQ(CLxObj::QueryReplace(&slot, LxQuery::ReplaceAfterLoad), 1);
+    }
+    auto* standIn = dynamic_cast<CDateTimeObj*>(slot);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->engine.mode, CDateTimeObj::kModeCalendar);
+    EXPECT_EQ(standIn->engine.format, 13150);
+    const QByteArray bytes = WriteBaseRecord(*standIn, 66);
+    // The writer hands the calendar back.
+    CLxObj* kept = standIn->keptCalendar;
+    ASSERT_EQ(CLxObj::QueryReplace(&slot, LxQuery::ReplaceAfterSave), 1);
+    EXPECT_EQ(slot, kept);
+    LxObjPtr original(slot);
+
+    CLxObj* read = new CDateTimeObj;
+    ReadBaseRecord(*read, bytes, 66, &m_doc);
+    ASSERT_EQ(CLxObj::QueryReplace(&read, LxQuery::ReplaceAfterLoad), 1);
+    LxObjPtr owner(read);
+    auto* back = dynamic_cast<CCalendarObj*>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->engine.format, 18304);
+    EXPECT_EQ(back->engine.year, 2008);
+    EXPECT_EQ(back->engine.month, 8);
+    EXPECT_EQ(back->engine.calendarPeriod, 12);
+    EXPECT_EQ(back->engine.calendarRow, 5);
+    EXPECT_EQ(back->engine.weekHolyday[0], 1);
+    EXPECT_EQ(back->engine.monthHolyday[24], 1);
+    EXPECT_EQ(back->engine.atPrint, CDateTimeDraw().atPrint);
+    EXPECT_EQ(back->engine.holyCircle, 0);
+}
+
+TEST_F(CalendarObjTest, StaysACalendarAfterACurrentListIsRead)
+{
+    auto cal = Calendar(18305, 12, 3);
+    const QByteArray bytes = WriteBaseRecord(*cal, 80);
+    CLxObj* read = new CCalendarObj;
+    ReadBaseRecord(*read, bytes, 80, &m_doc);
+    LxFormatVersion::Scope current(80);
+    EXPECT_EQ(CLxObj::QueryReplace(&read, LxQuery::ReplaceAfterLoad), 1);
+    LxObjPtr owner(read);
+    auto* back = dynamic_cast<CCalendarObj*>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->engine.format, 18305);
+    EXPECT_EQ(back->engine.calendarPeriod, 12);
+}
+
+TEST_F(CalendarObjTest, XmlWithoutMarksReadsRedAndUnmarked)
+{
+    auto cal = Calendar(18305, 12, 3);
+    cal->engine.weekHolyday[6] = 1;
+    cal->engine.holiColor = 0x00FF00;
+    PackageWriter writer(&m_doc);
+    LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:calendar"), writer.body);
+    cal->XmlSerialize(&writer.package, element, FALSE);
+    QByteArray xml = writer.Bytes();
+    {
+        PackageReader reader(&m_doc, xml);
+        CCalendarObj back;
+        back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
+        EXPECT_EQ(back.engine.format, 18305);
+        EXPECT_EQ(back.engine.weekHolyday[6], 1);
+        EXPECT_EQ(back.engine.holiColor, 0x00FF00u);
+    }
+    const qsizetype at = xml.indexOf("<text:holyday");
+    ASSERT_GE(at, 0);
+    xml.remove(at, xml.indexOf("/>", at) + 2 - at);
+    PackageReader reader(&m_doc, xml);
+    CCalendarObj bare;
+    bare.engine.weekHolyday[0] = 1;
+    bare.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
+    EXPECT_EQ(bare.engine.festColor, 0xFFu);
+    EXPECT_EQ(bare.engine.holiColor, 0xFFu);
+    EXPECT_EQ(bare.engine.weekHolyday[0], 0);
+}
+
+TEST_F(CalendarObjTest, PanelKeys)
+{
+    for (const auto& [locale, topWeek] : {std::pair{"de_DE", 1}, std::pair{"en_US", 0}}) {
+        LxLocale::SetUserLocaleName(QString::fromLatin1(locale));
+        CCalendarPanel panel;
+        panel.LoadProfile();
+        EXPECT_EQ(panel.engine.firstWeekday, topWeek) << locale;
+        EXPECT_EQ(panel.engine.weekHolyday[0], 1);
+        EXPECT_EQ(panel.engine.weekHolyday[6], 1);
+        EXPECT_EQ(panel.engine.weekHolyday[3], 0);
+    }
+    LxLocale::SetUserLocaleName(QString());
+    CCalendarPanel panel;
+    panel.LoadProfile();
+    panel.SaveProfile();
+    EXPECT_EQ(LxProfile::Instance().GetProfileInt(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliFlag"), 0),
+              65);
+    EXPECT_EQ(LxProfile::Instance().GetProfileString(QStringLiteral("Objects\\DateTime"), QStringLiteral("HoliColor"),
+                                                     QString()),
+              QStringLiteral("255,0,0"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarWeekdayLabel, InitialIsTheFirstCharacterAfterLeadingBlanks)
+{
+    // The long names begin with a blank (" Sunday").
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18301, 0), QStringLiteral("S"));
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18303, 1), QStringLiteral("M"));
+    EXPECT_EQ(CDateTimeDraw::WeekdayLabel(18305, 0), QStringLiteral("Sun"));
+}
+
+}  // namespace
