@@ -36,7 +36,7 @@ public:
     int Query(int code, intptr_t param, void* out) override;
     void GetText(QString& text) const override;
     int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
-    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions) override;
+    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters) override;
     void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
     COLORREF SetFontInfo(const CLxFontInfo& record) override;
     virtual BOOL HasCjkText() const override;

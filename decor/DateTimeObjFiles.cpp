@@ -2,6 +2,7 @@
 // version 289), the package's XML elements, the INI export and the oldest binary record.
 #include "decor/DateTimeObj.h"
 
+#include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
@@ -304,10 +305,11 @@ QString CDateTimeObj::GetProfileText(UINT exportOptions) const
     return LxFormat::Sprintf(u"{{Time,%s%s}}", {pattern, GetAdditionSuffix(exportOptions)});
 }
 
-BOOL CDateTimeObj::WriteProfile(BOOL flag, const QString& file, const QString& section, UINT exportOptions)
+BOOL CDateTimeObj::WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters)
 {
-    if (!CFontObj::WriteProfile(flag, file, section, exportOptions) || !flag)
+    if (!CFontObj::WriteProfile(flag, file, section, counters) || !flag)
         return FALSE;
+    const UINT exportOptions = counters ? counters->exportMode : 0;
     const LOGFONTW& lf = fontInfo.logFont;
     const int effect = fontInfo.effect >= 0 && fontInfo.effect <= 7 ? fontInfo.effect : 0;
     const std::array<std::pair<const char*, QString>, 8> entries{{

@@ -208,7 +208,7 @@ TEST_F(DateTimeObjTest, IniTextExpressions)
 
     const QString file = m_dir.filePath(QStringLiteral("export.ini"));
     d.engine.atPrint = 1;
-    ASSERT_TRUE(d.WriteProfile(TRUE, file, QStringLiteral("Object1"), 0));
+    ASSERT_TRUE(d.WriteProfile(TRUE, file, QStringLiteral("Object1"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("Text"), QString(), file),
               QStringLiteral("{{Date,%Y/%m/%d}}"));
     EXPECT_EQ(
@@ -332,7 +332,7 @@ TEST_F(DateTimeObjTest, EmbeddedInATextRunIsMeasuredDrawnAndExported)
     EXPECT_GT(dark, 50);
 
     const QString file = m_dir.filePath(QStringLiteral("embedded.ini"));
-    ASSERT_TRUE(text->WriteProfile(TRUE, file, QStringLiteral("Object1"), 0));
+    ASSERT_TRUE(text->WriteProfile(TRUE, file, QStringLiteral("Object1"), nullptr));
     EXPECT_EQ(LxIniFile::GetPrivateProfileString(QStringLiteral("Object1"), QStringLiteral("Text"), QString(), file),
               QStringLiteral("{{Date,%Y/%m/%d}}"));
 }
