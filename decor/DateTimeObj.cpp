@@ -12,6 +12,7 @@
 #include "platform/LxFormat.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/LxResources.h"
+#include "resources/CnStringIds.h"
 #include "text/FontPanel.h"
 #include "text/LxString.h"
 #include "text/TextObj.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr UINT kTypeNameCalendar = 1178, kTypeNameDateTime = 1179;
 constexpr UINT kBadgeBitmap = 13910;
 constexpr UINT kUnitAbbreviations = 18858;
-constexpr UINT kBadgeFace = 14004, kBadgeFaceMultiByte = 14005;
 
 int DateTimePenMargin(const CLxObj& obj)
 {
@@ -359,7 +359,8 @@ void CDateTimeObj::DrawBadge(LxDC* pDC) const
     if (!engine.addition || engine.addPeriod == 0)
         return;
     CLxFontInfo font;
-    font.SetFaceName(LxResourceStrings::LoadString(CFontPanel::IsDbcsSystem() ? kBadgeFaceMultiByte : kBadgeFace));
+    font.SetFaceName(LxResourceStrings::LoadString(CFontPanel::IsDbcsSystem() ? CnStr::DefaultMultiByteFace
+                                                                              : CnStr::DefaultSingleByteFace));
     font.logFont.lfWeight = FW_NORMAL;
     font.logFont.lfCharSet = CharsetFromCodePage(0);
     font.SetSize(std::max(CLxFontInfo::kMinSize, pDC->DPtoLPY(bitmap.height())));

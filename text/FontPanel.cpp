@@ -7,6 +7,7 @@
 #include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/text/LxFontCatalog.h"
+#include "resources/CnStringIds.h"
 
 #include <algorithm>
 
@@ -150,7 +151,7 @@ void CFontPanel::EnumerateFonts()
     FontData& data = Data();
     data.installed.clear();
     data.dbcsFontCount = 0;
-    const QString preferred = LxResourceStrings::LoadString(14005);
+    const QString preferred = LxResourceStrings::LoadString(CnStr::DefaultMultiByteFace);
     BYTE systemCharset = CharsetFromCodePage(LxCodePage::Ansi());
     if (LxCodePage::Ansi() == 0)
         systemCharset = DEFAULT_CHARSET;
@@ -260,8 +261,9 @@ void CFontPanel::BuildFaceVariants(const QString& face, std::vector<CLxFontInfo>
 void CFontPanel::LoadFontRecord(const QString& section, CLxFontInfo& record, BOOL singleByte)
 {
     const LxProfile& profile = LxProfile::Instance();
-    record.SetFaceName(profile.GetProfileString(section, QStringLiteral("FontName"),
-                                                LxResourceStrings::LoadString(singleByte ? 14004 : 14005)));
+    record.SetFaceName(profile.GetProfileString(
+        section, QStringLiteral("FontName"),
+        LxResourceStrings::LoadString(singleByte ? CnStr::DefaultSingleByteFace : CnStr::DefaultMultiByteFace)));
     record.SetStyleName(profile.GetProfileString(section, QStringLiteral("FontStyle"),
                                                  LxResourceStrings::LoadString(singleByte ? 14006 : 14007)));
     LOGFONTW& lf = record.logFont;
