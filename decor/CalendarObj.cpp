@@ -289,7 +289,12 @@ void CCalendarObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
         return;
     }
     const LxXmlElement style = GetChildElement(QStringLiteral("text:calendarStyle"), element, 0);
-    e.format = CDateTimeDraw::kCalendarFirst + GetIntAttribute(QStringLiteral("format"), style, 3);
+    // A format outside the calendar's five takes the default one.
+    const int formatIndex = GetIntAttribute(QStringLiteral("format"), style, 3);
+    e.format = CDateTimeDraw::kCalendarFirst
+               + (formatIndex >= 0 && formatIndex <= CDateTimeDraw::kCalendarLast - CDateTimeDraw::kCalendarFirst
+                      ? formatIndex
+                      : 3);
     e.year = GetIntAttribute(QStringLiteral("year"), style, 2007);
     e.month = GetIntAttribute(QStringLiteral("month"), style, 1);
     e.calendarPeriod = std::clamp(GetIntAttribute(QStringLiteral("calendarPeriod"), style, 1), 1, 120);

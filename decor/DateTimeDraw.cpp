@@ -122,7 +122,8 @@ void CDateTimeDraw::DrawTextInFrame(LxDC* pDC, CLxFontInfo& font, DWORD drawFlag
     const POINT turned = RotatePoint(frame, origin);
     run.penX = turned.x;
     run.penY = turned.y;
-    run.angle = ((angle * 10) % 3600 + 3600) % 3600;
+    // Reduced before scaling: a damaged file may hold any angle.
+    run.angle = ((angle % 360) * 10 + 3600) % 3600;
     // The origin found above is where the baseline starts, which our runs draw from with
     // baseline alignment (their centred alignments centre the underline too).
     run.textAlign = 24;

@@ -138,7 +138,8 @@ void CDateTimeDraw::DrawTextElement(LxDC* pDC, CLxFontInfo& font, DWORD drawFlag
     const POINT turned = RotatePoint(cell, origin);
     run.penX = turned.x;
     run.penY = turned.y;
-    run.angle = ((angle * 10) % 3600 + 3600) % 3600;
+    // Reduced before scaling: a damaged file may hold any angle.
+    run.angle = ((angle % 360) * 10 + 3600) % 3600;
     run.Draw(pDC, drawFlags);
     if (run.fontInfo.effect == LxFontEffect::FrameOut) {
         const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : run.fontInfo.textColor;

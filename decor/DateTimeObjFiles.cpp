@@ -220,11 +220,13 @@ void CDateTimeObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, B
     const LxXmlElement style = GetChildElement(QStringLiteral("text:dateTimeStyle"), element, 0);
     e.mode = GetEnumAttribute(QStringLiteral("mode"), style, modes, 0);
     if (e.mode == kModeDate) {
-        e.format = CDateTimeDraw::kDateFirst + GetIntAttribute(QStringLiteral("format"), style, 26);
+        // Bounded before it is added: a damaged file may hold any number.
+        e.format = CDateTimeDraw::kDateFirst
+                   + std::clamp(GetIntAttribute(QStringLiteral("format"), style, 26), -1, 1000);
         if (!HasFormatString(e.format))
             e.format = CDateTimeDraw::kDateLongOS;
     } else {
-        e.format = CDateTimeDraw::kTimeFirst + GetIntAttribute(QStringLiteral("format"), style, 0);
+        e.format = CDateTimeDraw::kTimeFirst + std::clamp(GetIntAttribute(QStringLiteral("format"), style, 0), -1, 1000);
         if (!HasFormatString(e.format))
             e.format = CDateTimeDraw::kTimeOS;
     }

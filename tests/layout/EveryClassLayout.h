@@ -2,6 +2,8 @@
 // each with its base fields set: the conversion, dump and damaged-file tests start from it.
 #pragma once
 
+#include "decor/CalendarObj.h"
+#include "decor/DateTimeObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
@@ -60,6 +62,16 @@ inline void SaveEveryClassLayout(const QString& path, bool objects = true)
         obj->m_pen.lopnColor = 0x010203 * COLORREF(n);
         obj->m_pen.lopnStyle = n % 3;
         obj->m_clrBack = 0xFFFFFF - COLORREF(n);
+        // Dates and calendars have no outline in the older format, and each shows one of its
+        // formats: as the program makes them, so that both formats hold the same object.
+        if (auto* date = dynamic_cast<CDateTimeObj*>(obj)) {
+            date->m_pen.lopnStyle = PS_NULL;
+            date->engine.format = CDateTimeDraw::kDateDefault;
+        }
+        if (auto* calendar = dynamic_cast<CCalendarObj*>(obj)) {
+            calendar->m_pen.lopnStyle = PS_NULL;
+            calendar->engine.format = CDateTimeDraw::kCalendarLast;
+        }
         (n < 9 ? pages->GetAt(0) : second)->objects.AddTail(obj);
         obj->SetDocument(&doc);
         ++n;

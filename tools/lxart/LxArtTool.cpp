@@ -4,6 +4,7 @@
 //                                                   scaled for the rectangle (1000 x 1000)
 //   lxart sheet OUT.png                              draws every item on one sheet for review
 #include "platform/LxOutlineArt.h"
+#include "tools/ToolNumber.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,16 +19,6 @@
 
 namespace {
 
-std::optional<int> Number(const char* text)
-{
-    int value = 0;
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return value;
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: lxart dump CATEGORY ITEM [WIDTH HEIGHT [ANGLE]]\n       lxart sheet OUT.png\n");
@@ -38,9 +29,9 @@ int Dump(int argc, char** argv)
 {
     if (argc != 4 && argc != 6 && argc != 7)
         return Usage();
-    std::optional<int> values[5] = {Number(argv[2]), Number(argv[3]), 1000, 1000, 0};
+    std::optional<int> values[5] = {ParseToolNumber(argv[2]), ParseToolNumber(argv[3]), 1000, 1000, 0};
     for (int i = 4; i < argc; ++i)
-        values[i - 2] = Number(argv[i]);
+        values[i - 2] = ParseToolNumber(argv[i]);
     for (const auto& v : values)
         if (!v)
             return Usage();

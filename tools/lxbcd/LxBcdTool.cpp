@@ -9,6 +9,7 @@
 // engine's reason and exits with 1.
 #include "barcode/BcdEngineAbi.h"
 #include "barcode/LxBarcodeEngine.h"
+#include "tools/ToolNumber.h"
 
 #include <QCoreApplication>
 
@@ -20,16 +21,6 @@
 #include <string_view>
 
 namespace {
-
-std::optional<int> ToolNumber(const char* text)
-{
-    int value = 0;
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return value;
-}
 
 int ToolUsage()
 {
@@ -106,7 +97,7 @@ int main(int argc, char** argv)
     bool limits = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
-        auto value = [&]() -> std::optional<int> { return i + 1 < argc ? ToolNumber(argv[++i]) : std::nullopt; };
+        auto value = [&]() -> std::optional<int> { return i + 1 < argc ? ParseToolNumber(argv[++i]) : std::nullopt; };
         std::optional<int> number;
         if (arg == "--limits")
             limits = true;

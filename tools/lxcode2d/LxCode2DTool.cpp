@@ -9,6 +9,7 @@
 // (Data Matrix); --composite, --databar, --segments. In DATA, "\r\n" stands for CR LF. A series
 // writes OUT-1.png, OUT-2.png, ...; each symbol's size, consumed range and text are printed.
 #include "barcode/LxCode2D.h"
+#include "tools/ToolNumber.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -29,16 +30,6 @@ namespace {
 
 constexpr int kModule = 6;  // pixels per module
 constexpr int kQuiet = 4;   // modules of quiet zone
-
-std::optional<int> Number(const char* text)
-{
-    int value = 0;
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return value;
-}
 
 int Usage()
 {
@@ -185,7 +176,7 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc)
                 return Usage();
-            const std::optional<int> value = Number(argv[i + 1]);
+            const std::optional<int> value = ParseToolNumber(argv[i + 1]);
             if (!value)
                 return Usage();
             options[argv[i] + 2] = *value;
