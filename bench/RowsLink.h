@@ -15,8 +15,8 @@ class RowsLink : public LxMergeLink {
 public:
     RowsLink(int rows, int columns)
     {
-        static const char* const words[] = {"Anne", "Bartholomew", "Kim", "Smythe-Jones", "22 High Street",
-                                            "Oslo", "Lima", "Kimberley", "Rome", "1 Main St"};
+        static const char* const words[] = {"Anne", "Bartholomew", "Kim",       "Smythe-Jones", "22 High Street",
+                                            "Oslo", "Lima",        "Kimberley", "Rome",         "1 Main St"};
         for (int r = 0; r < rows; ++r) {
             QStringList row;
             for (int c = 0; c < columns; ++c)

@@ -40,13 +40,14 @@ struct Table300 {
         doc.SetMergeLink(&link);
         for (int c = 0; c < kTableColumns; ++c)
             fields.push_back(std::make_unique<ColumnField>(c));
-        table = new CTableObj(kTableFrame);
+        auto made = MakeLxObj<CTableObj>(kTableFrame);
+        table = made.get();
         table->m_pen = LOGPEN{PS_SOLID, {0, 0}, 0};
         table->m_nColumns = kTableColumns;
         table->m_nRows = kTableRows;
         table->InitGrid(0, 0, 0);
         table->BuildCells();
-        doc.AddObject(table, FALSE);
+        doc.AddObject(made.release(), FALSE);
         for (CTableCell* cell : table->m_cells) {
             auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell));
             text->fontInfo.SetFaceName(u"Liberation Sans");

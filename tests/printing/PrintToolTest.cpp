@@ -376,8 +376,9 @@ TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
         ASSERT_TRUE(doc.SaveLbx(Path("table.lbx"), FALSE));
         page->sheet.printer = nullptr;
     }
-    const ToolRun print = Lxprint({Path("table.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
-                                   QStringLiteral("--printer"), kLabelPrinter, QStringLiteral("--out"), Path("out.pdf")});
+    const ToolRun print =
+        Lxprint({Path("table.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("out.pdf")});
     ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
     EXPECT_EQ(print.out.trimmed(), QStringLiteral("2 pages"));
     EXPECT_TRUE(GoldenImage::Matches(Raster(Path("out.pdf")), QStringLiteral(CARDENO_TEST_DATA),

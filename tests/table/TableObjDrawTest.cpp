@@ -171,8 +171,8 @@ TEST_F(TableDraw, SpansPatternsAndPensKeepTheirGoldenPictures)
     };
     for (const Case& c : cases) {
         const QImage image = DrawTablePair(c.dpi, c.page, c.printing);
-        EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QString::fromLatin1(c.golden),
-                                         {8, 0.002}))
+        EXPECT_TRUE(
+            GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QString::fromLatin1(c.golden), {8, 0.002}))
             << c.golden;
         // A guide of the bare table: its middle column line, halfway down.
         const int x = (1060 * c.dpi + 360) / 720;
