@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -32,6 +33,35 @@ inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, con
         benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
     }
     state.SetItemsProcessed(state.iterations() * length);
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+}
+
+// The same for a list of texts, all shaped one after the other per iteration.
+inline void ShapeAllWithHarfBuzz(benchmark::State& state, const char* faceFile, const QStringList& texts, int size)
+{
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(faceFile);
+    if (!blob) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, size * 64, size * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (auto _ : state) {
+        for (const QString& text : texts) {
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf16(buffer, text.utf16(), int(text.size()), 0, int(text.size()));
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned n = 0;
+            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * texts.size());
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
     hb_face_destroy(face);

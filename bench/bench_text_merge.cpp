@@ -8,9 +8,8 @@
 //    as a counter.
 #include "LayoutBenchMain.h"
 #include "RawHarfBuzz.h"
+#include "RowsLink.h"
 
-#include "layout/LxMergeField.h"
-#include "layout/LxMergeLink.h"
 #include "layout/LxObjList.h"
 #include "platform/LxDC.h"
 #include "text/TextObj.h"
@@ -29,47 +28,6 @@ namespace {
 
 const char* const kFaceFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr int kSize = 90;  // 9 points
-
-class ColumnField : public LxMergeField {
-public:
-    explicit ColumnField(int column) : column(column) {}
-    QString GetSourceText() const override { return QStringLiteral("Column%1").arg(column); }
-    QString GetDisplayText() const override { return QStringLiteral("[Column%1]").arg(column); }
-    QString GetStyleName() const override { return {}; }
-    void SetStyleName(const QString&) override {}
-    int column;
-};
-
-// Generated records: row r, column c holds a name-like value of varying length.
-class RowsLink : public LxMergeLink {
-public:
-    RowsLink(int rows, int columns)
-    {
-        static const char* const words[] = {"Anne", "Bartholomew", "Kim", "Smythe-Jones", "22 High Street",
-                                            "Oslo", "Lima", "Kimberley", "Rome", "1 Main St"};
-        for (int r = 0; r < rows; ++r) {
-            QStringList row;
-            for (int c = 0; c < columns; ++c)
-                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') + QString::number(r + c);
-            data.push_back(row);
-        }
-    }
-    LxMergeField* GetMergeField(int) override { return nullptr; }
-    int IndexOfMergeField(const LxMergeField*) override { return 0; }
-    LxMergeField* FindMergeField(const QString&) override { return nullptr; }
-    QString GetMergeFieldText(LxMergeField* field, int recordOffset) override
-    {
-        const auto* f = static_cast<ColumnField*>(field);
-        return data[size_t(current + recordOffset) % data.size()].value(f->column);
-    }
-    QString GetFieldName(int index) override { return QStringLiteral("Column%1").arg(index); }
-    int GetLinkCount() const override { return 1; }
-    int GetRecordCount() override { return int(data.size()); }
-    int GetPosition() override { return current + 1; }
-
-    std::vector<QStringList> data;
-    int current = 0;
-};
 
 CTextObj* AddText(CLxDoc& doc, const RECT& frame, int mode, LxMergeField* field)
 {
@@ -137,34 +95,10 @@ void BM_RawHarfBuzz200Strings(benchmark::State& state)
 {
     // The same 200 strings, shaped one after the other per iteration.
     RowsLink link(2, 8);
-    QString all;
+    QStringList strings;
     for (int i = 0; i < 200; ++i)
-        all += link.data[1].value(i % 8);
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(kFaceFile);
-    if (!blob) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, kSize * 64, kSize * 64);
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (auto _ : state) {
-        for (int i = 0; i < 200; ++i) {
-            const QString& s = link.data[size_t(i & 1)][i % 8];
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf16(buffer, s.utf16(), int(s.size()), 0, int(s.size()));
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(font, buffer, nullptr, 0);
-            unsigned n = 0;
-            benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * 200);
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+        strings << link.data[size_t(i & 1)][i % 8];
+    ShapeAllWithHarfBuzz(state, kFaceFile, strings, kSize);
 }
 
 void BM_Draw200TextObjectsAt100Percent(benchmark::State& state)

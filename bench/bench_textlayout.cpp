@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -88,10 +89,10 @@ void BM_ManyParagraphs(benchmark::State& state)
     t.SetTextMode(3);
     t.layoutPending = 0;
     for (int i = 0; i < paragraphs; ++i) {
-        auto* run = new CLxString(t.fontInfo);
+        auto run = std::make_unique<CLxString>(t.fontInfo);
         run->SetString(QStringLiteral("Line") + QChar(CLxString::kCR));
-        t.runs.push_back(run);
         t.text += run->GetString();
+        t.runs.push_back(std::move(run));
     }
     t.length = int(t.text.size());
     for (auto _ : state) {

@@ -6,6 +6,8 @@
 #include "layout/LxObjList.h"
 #include "layout/LxObjTree.h"
 #include "layout/ObjectTestSupport.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
 #include "text/LxString.h"
 
 #include <gtest/gtest.h>
@@ -131,28 +133,39 @@ TEST_F(ArtObjTest, HandlesStyleCopyAndLimits)
     EXPECT_FALSE(unknown->MoveHandleTo(9, 0, 0, 1));
 }
 
-TEST_F(ArtObjTest, BecomesArrangedTextInListsGroupsAndRuns)
+TEST_F(ArtObjTest, BecomesArrangedTextInListsGroupsCellsAndRuns)
 {
     auto listArt = MakeArt(CArtObj::BentBand, QStringLiteral("List"));
     auto groupArt = MakeArt(CArtObj::Circle, QStringLiteral("Group"));
+    auto cellArt = MakeArt(CArtObj::Rectangle, QStringLiteral("Cell"));
     const CArtObj listCopy = *listArt;
     CArtObj groupCopy(groupArt->m_rect);
     groupCopy.CopyFrom(*groupArt);
     groupCopy.CFontObj::CopyStyle(groupArt.get(), 0xFFFFFFFFu);
     groupCopy.text = groupArt->text;
     groupCopy.shape = groupArt->shape;
+    const CArtObj cellCopy = *cellArt;
 
     CLxObjList list;
     list.AddTail(listArt.release());
     auto group = MakeLxObj<CGrpObj>();
     group->AddObject(groupArt.release());
     list.AddTail(group.release());
+    auto table = MakeLxObj<CTableObj>(RECT(0, 0, 2400, 1200));
+    table->m_nColumns = 2;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    table->GetCellAt(2, 1)->SetContent(cellArt.release());
+    table->Relayout(0);
+    const RECT cellFrame = table->GetCellAt(2, 1)->m_pContent->m_rect;
+    list.AddTail(table.release());
     const QByteArray bytes = WriteList(list);
     list.DeleteAll();
 
     CLxObjList read;
     ReadList(bytes, read);
-    ASSERT_EQ(read.GetCount(), 2);
+    ASSERT_EQ(read.GetCount(), 3);
     ExpectConverted(read.GetAt(0), listCopy);
     auto* readGroup = dynamic_cast<CGrpObj*>(read.GetAt(1));
     ASSERT_TRUE(readGroup);
@@ -162,6 +175,14 @@ TEST_F(ArtObjTest, BecomesArrangedTextInListsGroupsAndRuns)
     // The circle keeps its frame; its text runs from 180 to 180.
     EXPECT_EQ(member->m_rect, groupCopy.m_rect);
     EXPECT_EQ(static_cast<const CArrangeObj*>(member)->beginOfRange, 180);
+    // A rectangle in a table cell keeps its frame as the table laid it out.
+    auto* readTable = dynamic_cast<CTableObj*>(read.GetAt(2));
+    ASSERT_TRUE(readTable);
+    const CTableCell* cell = readTable->GetCellAt(2, 1);
+    ASSERT_TRUE(cell);
+    ExpectConverted(cell->m_pContent, cellCopy);
+    EXPECT_EQ(cell->m_pContent->m_rect, cellFrame);
+    EXPECT_EQ(cell->m_pContent->m_pParent, readTable);
     read.DeleteAll();
 
     // A text run holding art text.

@@ -2,6 +2,7 @@
 // source to PDF files, directly and in bands, rasterised with pdftoppm.
 #include "PrintTestSupport.h"
 #include "common/PrinterModels.h"
+#include "common/GoldenImage.h"
 #include "common/ToolRun.h"
 
 #include "text/TextTestSupport.h"
@@ -15,6 +16,8 @@
 #include "layout/LxDoc.h"
 #include "platform/db/LxColumnType.h"
 #include "printing/model/LXPrinter.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
 #include "text/TextObj.h"
 
 #include <QFile>
@@ -310,6 +313,76 @@ TEST_F(PrintToolTest, OneLayoutPrintsFromCsvFilesOfOtherNames)
         return right;
     };
     EXPECT_GT(inkRight(firstPages[1]), inkRight(firstPages[0]) + 50);
+}
+
+// A 3 x 4 table whose cells hold merge fields, with a cell spanning two columns, a pattern
+// cell and a pen 5 units wide, printed from the CSV source: the first label as rasterised at
+// 300 dpi keeps its golden picture.
+TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
+{
+    ASSERT_TRUE(WriteText(Path("contacts.csv"), "Name,City,Phone\r\nAda,Turin,0171\r\nBert,Oslo,2210\r\n"));
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        auto* table = new CTableObj(RECT(120, 120, 1620, 700));
+        table->m_pen = LOGPEN{PS_SOLID, {5, 0}, 0};
+        table->m_nColumns = 3;
+        table->m_nRows = 4;
+        table->InitGrid(0, 0, 0);
+        table->BuildCells();
+        table->GetCellAt(1, 1)->m_nColumnSpan = 2;
+        table->BuildCells();
+        CTableCell* pattern = table->GetCellAt(3, 4);
+        pattern->m_brush = LOGBRUSH{BS_PATTERN, 0x000000, 4};
+        pattern->m_clrBack = 0xFFFFFF;
+        page->objects.AddTail(table);
+        table->SetDocument(&doc);
+
+        doc.SetMergeLink(std::make_unique<CDBMerge>());
+        auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+        const QString source = Path("contacts.csv");
+        CDBMergeList list;
+        list.databasePath = source;
+        list.mergeTable = QStringLiteral("contacts.csv");
+        list.document = std::make_unique<CDBDoc>().release();
+        link->SetMergeList(list);
+        ASSERT_TRUE(link->OpenDatabase(&source, TRUE));
+        const std::unique_ptr<CDBDoc> database(link->GetDocument());
+        const char* const columns[] = {"Name", "City", "Phone"};
+        std::vector<CDBMergeField*> fields;
+        for (int16_t i = 0; i < 3; ++i) {
+            CDBMergeField column;
+            column.fieldName = QString::fromLatin1(columns[i]);
+            column.fieldPosition = i;
+            column.fieldType = adVarWChar;
+            fields.push_back(link->AddMergeField(&column));
+            ASSERT_NE(fields.back(), nullptr);
+        }
+        for (CTableCell* cell : table->m_cells) {
+            if (cell == pattern)
+                continue;
+            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell));
+            ASSERT_NE(text, nullptr);
+            text->fontInfo = TestFont(u"DejaVu Sans", 60);
+            const int column = (cell->m_nColumn + cell->m_nRow) % 3;
+            TypeText(*text, QString::fromLatin1(columns[column]));
+            text->SetMergeField(fields[size_t(column)], 0);
+        }
+        table->Relayout(0);
+        ASSERT_TRUE(doc.SaveLbx(Path("table.lbx"), FALSE));
+        page->sheet.printer = nullptr;
+    }
+    const ToolRun print =
+        Lxprint({Path("table.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("out.pdf")});
+    ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+    EXPECT_EQ(print.out.trimmed(), QStringLiteral("2 pages"));
+    EXPECT_TRUE(GoldenImage::Matches(Raster(Path("out.pdf")), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("merged_table_300dpi"), {8, 0.002}));
 }
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)

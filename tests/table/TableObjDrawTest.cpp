@@ -5,6 +5,8 @@
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 
+#include "common/GoldenImage.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -44,6 +46,41 @@ std::vector<int> MarkedColumns(const QImage& image, int y, COLORREF page)
             out.push_back(x);
     }
     return out;
+}
+
+// Two tables side by side, drawn at `dpi` on a page of the given colour: a 3 x 3 one with a
+// pen 5 units wide, a cell over two columns, one over two rows and two pattern cells; and one
+// without pen.
+QImage DrawTablePair(int dpi, COLORREF page, bool printing)
+{
+    const int side = 1440;  // two inches
+    QImage image(QSize(side * dpi / 720, side * dpi / 1440), QImage::Format_RGB32);
+    image.fill(LxColor::ToQRgb(page));
+    LxDC dc = LxDC::ForImage(image, dpi, dpi);
+    dc.SetPrinting(printing);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+    dc.SetTextColor(0);
+    dc.SetBkColor(page);
+    const DWORD flags = printing ? DWORD(LxDraw::NoDecorations) : 0u;
+
+    TablePtr ruled = MakeGridTable({40, 240, 440, 640}, {40, 240, 440, 640}, 5);
+    ruled->m_pen = LOGPEN{PS_SOLID, {5, 0}, 0x000080};
+    ruled->GetCellAt(1, 1)->m_nColumnSpan = 2;
+    ruled->GetCellAt(3, 2)->m_nRowSpan = 2;
+    ruled->BuildCells();
+    ruled->GetCellAt(1, 2)->m_brush = LOGBRUSH{BS_PATTERN, 0x0000FF, 4};
+    ruled->GetCellAt(1, 2)->m_clrBack = 0x00FF00;
+    ruled->GetCellAt(3, 2)->m_brush = LOGBRUSH{BS_PATTERN, 0x000000, 2};
+    ruled->GetCellAt(3, 2)->m_clrBack = 0xFFFFFF;
+    ruled->Relayout(0);
+    ruled->Draw(&dc, flags);
+
+    TablePtr bare = MakeGridTable({760, 1060, 1360}, {40, 340, 640});
+    bare->m_pen = LOGPEN{PS_NULL, {0, 0}, 0};
+    bare->Draw(&dc, flags);
+    return image;
 }
 
 }  // namespace
@@ -115,5 +152,31 @@ TEST_F(TableDraw, PatternCellsFillOnlyTheirCell)
     for (int y = 1; y < 50; ++y) {
         for (int x = 52; x < 100; ++x)
             ASSERT_EQ(At(image, x, y), kTableWhite) << x << "," << y;
+    }
+}
+
+TEST_F(TableDraw, SpansPatternsAndPensKeepTheirGoldenPictures)
+{
+    struct Case {
+        const char* golden;
+        int dpi;
+        COLORREF page;
+        bool printing;
+    };
+    // On screen over a grey page the table without pen shows grey guides; printed, none.
+    const Case cases[] = {
+        {"table_96dpi_screen", 96, 0xC0C0C0, false},
+        {"table_300dpi_screen", 300, 0xC0C0C0, false},
+        {"table_300dpi_print", 300, kTableWhite, true},
+    };
+    for (const Case& c : cases) {
+        const QImage image = DrawTablePair(c.dpi, c.page, c.printing);
+        EXPECT_TRUE(
+            GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QString::fromLatin1(c.golden), {8, 0.002}))
+            << c.golden;
+        // A guide of the bare table: its middle column line, halfway down.
+        const int x = (1060 * c.dpi + 360) / 720;
+        const int y = 340 * c.dpi / 720 / 2 + 40 * c.dpi / 720;
+        EXPECT_EQ(At(image, x, y), c.printing ? kTableWhite : COLORREF(0x808080)) << c.golden;
     }
 }

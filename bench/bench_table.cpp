@@ -1,0 +1,151 @@
+// A table of 3 x 100 cells, each holding a text object bound to one of three columns of the
+// records:
+//  - the table taking a record (every text re-laid out, then the table), against HarfBuzz
+//    shaping the same 300 strings in the same run;
+//  - the table drawn at 300 dpi, against QPainter drawing the 300 strings at the same places
+//    in the same face and size;
+//  - the table drawn at 100 %.
+#include "LayoutBenchMain.h"
+#include "RawHarfBuzz.h"
+#include "RowsLink.h"
+
+#include "layout/LxObjList.h"
+#include "platform/LxDC.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
+#include "text/TextObj.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const kTableFaceFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr int kTableTextSize = 60;  // 6 points
+constexpr int kTableColumns = 3, kTableRows = 100;
+constexpr RECT kTableFrame(142, 142, 5742, 8142);
+
+// The table on an A4 page, its texts showing record 0 of the link.
+struct Table300 {
+    Table300() : link(2, kTableColumns)
+    {
+        doc.InitNewDocument(FALSE);
+        UseA4Sheet(doc);
+        doc.SetMergeLink(&link);
+        for (int c = 0; c < kTableColumns; ++c)
+            fields.push_back(std::make_unique<ColumnField>(c));
+        auto made = MakeLxObj<CTableObj>(kTableFrame);
+        table = made.get();
+        table->m_pen = LOGPEN{PS_SOLID, {0, 0}, 0};
+        table->m_nColumns = kTableColumns;
+        table->m_nRows = kTableRows;
+        table->InitGrid(0, 0, 0);
+        table->BuildCells();
+        doc.AddObject(made.release(), FALSE);
+        for (CTableCell* cell : table->m_cells) {
+            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell));
+            text->fontInfo.SetFaceName(u"Liberation Sans");
+            text->fontInfo.logFont.lfWeight = FW_NORMAL;
+            text->fontInfo.logFont.lfCharSet = ANSI_CHARSET;
+            text->fontInfo.SetSize(kTableTextSize);
+            text->fontInfo.Resolve();
+            text->orgPoint = kTableTextSize;
+            text->SetMergeField(fields[size_t(cell->m_nColumn - 1)].get(), 0);
+        }
+        doc.ApplyMergeToObjects(TRUE, FALSE);
+    }
+    // The strings of a record, cell by cell.
+    QStringList Strings(int record) const
+    {
+        QStringList out;
+        for (const CTableCell* cell : table->m_cells)
+            out << link.data[size_t(record)].value(cell->m_nColumn - 1);
+        return out;
+    }
+    RowsLink link;
+    std::vector<std::unique_ptr<ColumnField>> fields;
+    CLxDoc doc;
+    CTableObj* table = nullptr;  // owned by the document
+};
+
+QImage PageImage(int dpi)
+{
+    return QImage(QSize(PageWidth * dpi / 720, PageHeight * dpi / 720), QImage::Format_RGB32);
+}
+
+void DrawPage(CLxDoc& doc, int dpi, bool printing, QImage& image)
+{
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, dpi, dpi);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+    dc.SetPrinting(printing);
+    doc.SetPageColours(&dc);
+    doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+}
+
+void BM_ApplyRecordToTable(benchmark::State& state)
+{
+    Table300 page;
+    for (auto _ : state) {
+        page.link.current ^= 1;
+        page.doc.ApplyMergeToObjects(TRUE, FALSE);
+    }
+    state.SetItemsProcessed(state.iterations() * kTableColumns * kTableRows);
+}
+
+void BM_RawHarfBuzzTableStrings(benchmark::State& state)
+{
+    const Table300 page;
+    ShapeAllWithHarfBuzz(state, kTableFaceFile, page.Strings(1), kTableTextSize);
+}
+
+void BM_DrawTable(benchmark::State& state)
+{
+    Table300 page;
+    const int dpi = int(state.range(0));
+    QImage image = PageImage(dpi);
+    for (auto _ : state) {
+        DrawPage(page.doc, dpi, dpi != 96, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_QPainterTableStrings(benchmark::State& state)
+{
+    // The strings at their cells' top left corners, in the face and size of the texts.
+    const Table300 page;
+    const int dpi = int(state.range(0));
+    const QStringList strings = page.Strings(0);
+    std::vector<QPoint> corners;
+    for (const CTableCell* cell : page.table->m_cells) {
+        const RECT r = page.table->GetCellRect(cell, 0);
+        corners.emplace_back(r.left * dpi / 720, r.top * dpi / 720);
+    }
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(kTableTextSize * dpi / 720);
+    QImage image = PageImage(dpi);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        for (qsizetype i = 0; i < strings.size(); ++i)
+            painter.drawText(QRect(corners[size_t(i)], QSize(image.width(), font.pixelSize() * 2)), 0, strings[i]);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApplyRecordToTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawHarfBuzzTableStrings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTable)->Arg(300)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterTableStrings)->Arg(300)->ArgName("dpi")->Unit(benchmark::kMillisecond);
