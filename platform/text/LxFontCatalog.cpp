@@ -93,8 +93,8 @@ bool addAppFont(const QString& path)
 void restoreAppFonts(bool force)
 {
     const std::vector<CatalogAddedFont>& files = addedFontFiles();
-    const bool complete = std::all_of(files.begin(), files.end(),
-                                      [](const CatalogAddedFont& f) { return appFontListed(f.path); });
+    const bool complete =
+        std::all_of(files.begin(), files.end(), [](const CatalogAddedFont& f) { return appFontListed(f.path); });
     if (complete && !force)
         return;
     FcConfigAppFontClear(nullptr);

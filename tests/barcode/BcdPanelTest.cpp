@@ -136,8 +136,8 @@ const QByteArray kPanelBaseGolden = Words({6, 5, 5, 0, 1, 0, 0, 0xFFFFFF}) + Pan
 // Before format version 81 the start/stop code d is stored as D.
 const QByteArray kPanelStyleGolden = Words({0x1008, 20, 16, 1, 2, 0, 1, 0x10000, 0x30000, 1, 1, 0, 0});
 const QByteArray kPanelPdf417Golden = Words({7, 20, 5, 0, 0, 2, 8, 4, 0, 0, 77, 0, 0, 9, 11, 1, 1});
-const QByteArray kPanelQrGolden = Words({2, 3, 4, -1, 5, 1, 32}) + ShortAnsi("\x93\xfa\x96\x7b") +
-                                  Words({1, 5, 0}) + Words({8, 1, 0, 7, 1, 0, 932});
+const QByteArray kPanelQrGolden =
+    Words({2, 3, 4, -1, 5, 1, 32}) + ShortAnsi("\x93\xfa\x96\x7b") + Words({1, 5, 0}) + Words({8, 1, 0, 7, 1, 0, 932});
 const QByteArray kPanelAztecGolden =
     Words({1, 2, 40, 3, 0, 1, 1, 36}) + ShortAnsi("\xe9x") + Words({1, 12, 1, 0, 26}) + ShortAnsi("ID");
 
@@ -186,8 +186,8 @@ TEST(BcdPanel, AFirstRunTakesTheFirstProtocolTheEngineOffers)
         SCOPED_TRACE(r.label);
         SettingsSandbox box;
         if (r.saved >= 0)
-            LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\Barcode"), QStringLiteral("Protocol"),
-                                                  r.saved);
+            LxProfile::Instance().WriteProfileInt(QStringLiteral("Objects\\Barcode\\Barcode"),
+                                                  QStringLiteral("Protocol"), r.saved);
         PanelEngineFolder folder(r.folder);
         CBcdPanel panel;
         panel.LoadProfile();
@@ -211,9 +211,9 @@ TEST(BcdPanel, AvailabilityFollowsTheEngineAndTheTwoDimensionalLayer)
         BOOL withoutLayer;
     };
     const Row rows[] = {
-        {0, TRUE, TRUE},       {4, TRUE, TRUE},      {10, FALSE, FALSE},  {12, TRUE, TRUE},    {13, FALSE, FALSE},
-        {18, TRUE, TRUE},      {269, TRUE, TRUE},    {782, TRUE, FALSE},  {783, TRUE, FALSE},  {784, TRUE, FALSE},
-        {785, TRUE, TRUE},     {786, FALSE, FALSE},  {787, TRUE, TRUE},   {788, TRUE, TRUE},   {789, TRUE, TRUE},
+        {0, TRUE, TRUE},   {4, TRUE, TRUE},     {10, FALSE, FALSE}, {12, TRUE, TRUE},   {13, FALSE, FALSE},
+        {18, TRUE, TRUE},  {269, TRUE, TRUE},   {782, TRUE, FALSE}, {783, TRUE, FALSE}, {784, TRUE, FALSE},
+        {785, TRUE, TRUE}, {786, FALSE, FALSE}, {787, TRUE, TRUE},  {788, TRUE, TRUE},  {789, TRUE, TRUE},
     };
     for (const Row& r : rows)
         EXPECT_EQ(panel.IsProtocolAvailable(r.protocol), r.available) << r.protocol;
