@@ -2,6 +2,8 @@
 
 #include "platform/LxCodePage.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <fontconfig/fontconfig.h>
@@ -48,6 +50,57 @@ Catalog& catalog()
 {
     static Catalog c;
     return c;
+}
+
+// A font file added for this process, with the name that finds its face too.
+struct CatalogAddedFont {
+    QString path;
+    QString alias;
+};
+
+std::vector<CatalogAddedFont>& addedFontFiles()
+{
+    static std::vector<CatalogAddedFont> files;
+    return files;
+}
+
+// Whether the current configuration's application fonts hold a face of the file.
+bool appFontListed(const QString& path)
+{
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    if (!set)
+        return false;
+    const QByteArray wanted = QFile::encodeName(path);
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+            wanted == reinterpret_cast<const char*>(file))
+            return true;
+    }
+    return false;
+}
+
+// fontconfig takes a file that is no font without complaint, or drops one its rules reject:
+// only a face in the application set counts.
+bool addAppFont(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(name.constData())) && appFontListed(path);
+}
+
+// Puts the added files back into the current configuration when it lost any of them: a
+// reloaded configuration starts without application fonts, others may clear them, and
+// fontconfig cannot remove one.
+void restoreAppFonts(bool force)
+{
+    const std::vector<CatalogAddedFont>& files = addedFontFiles();
+    const bool complete =
+        std::all_of(files.begin(), files.end(), [](const CatalogAddedFont& f) { return appFontListed(f.path); });
+    if (complete && !force)
+        return;
+    FcConfigAppFontClear(nullptr);
+    for (const CatalogAddedFont& f : files)
+        addAppFont(f.path);
 }
 
 QString fileKey(const QString& file, int index) { return file + QLatin1Char('\n') + QString::number(index); }
@@ -111,6 +164,8 @@ struct FontSetDeleter {
 
 void build(Catalog& c)
 {
+    // Qt clears fontconfig's application fonts whenever its own font database is invalidated.
+    restoreAppFonts(false);
     c.faces.clear();
     c.firstOfFace.clear();
     c.byFile.clear();
@@ -196,6 +251,17 @@ void build(Catalog& c)
             c.firstOfFace.insert(folded, i);
         c.byFile.insert(fileKey(c.faces[i].file, c.faces[i].index), i);
     }
+    // An added file's alias finds its face, whatever else bears that name.
+    for (const CatalogAddedFont& added : addedFontFiles()) {
+        if (added.alias.isEmpty())
+            continue;
+        for (const LxFontFace& f : c.faces) {
+            if (f.file == added.path) {
+                c.firstOfFace.insert(added.alias.toCaseFolded(), c.firstOfFace.value(f.face.toCaseFolded()));
+                break;
+            }
+        }
+    }
     // A face's names in other languages find it too, unless another face has that name.
     for (int i = 0; i < int(c.faces.size()); ++i) {
         for (const QString& other : c.faces[i].otherNames) {
@@ -247,7 +313,40 @@ int LxFontCatalog::Generation() { return built().generation; }
 void LxFontCatalog::Refresh()
 {
     FcInitBringUptoDate();
+    restoreAppFonts(false);
     catalog().built = false;
+}
+
+bool LxFontCatalog::AddFontFile(const QString& path, const QString& alias)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString file = info.absoluteFilePath();
+    std::vector<CatalogAddedFont>& files = addedFontFiles();
+    auto known = std::find_if(files.begin(), files.end(), [&](const CatalogAddedFont& f) { return f.path == file; });
+    if (known != files.end()) {
+        known->alias = alias;
+    } else {
+        if (!addAppFont(file))
+            return false;
+        files.push_back({file, alias});
+    }
+    Refresh();
+    return true;
+}
+
+bool LxFontCatalog::RemoveFontFile(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    std::vector<CatalogAddedFont>& files = addedFontFiles();
+    auto known = std::find_if(files.begin(), files.end(), [&](const CatalogAddedFont& f) { return f.path == file; });
+    if (known == files.end())
+        return false;
+    files.erase(known);
+    restoreAppFonts(true);
+    Refresh();
+    return true;
 }
 
 QString LxFontCatalog::FindFace(QStringView face)

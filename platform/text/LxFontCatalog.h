@@ -34,8 +34,16 @@ public:
     static const std::vector<LxFontFace>& Faces();
     // Forgets the list so that the next call reads the installed fonts again.
     static void Refresh();
-    // Changes whenever the list is read again (a refresh, a new interface code page).
+    // Changes whenever the list is read again (a refresh, a new interface code page, a font
+    // file added or removed).
     static int Generation();
+
+    // Adds a font file for this process only (fontconfig's application fonts). With an alias,
+    // FindFace and StylesOf find the file's face under that name too. False when the file is
+    // missing or holds no font; adding a file again only changes its alias.
+    static bool AddFontFile(const QString& path, const QString& alias = {});
+    // Removes a file that AddFontFile added; false when it was not added.
+    static bool RemoveFontFile(const QString& path);
 
     // Font enumeration. With an empty lfFaceName, one font per face and character set (the
     // face's most regular style); with a face, every style of that face per character set.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -329,4 +332,81 @@ TEST(LxFont, AFaceWhoseLettersTakeNoRoomStillStretchesToAnExplicitWidth)
     GLYPHMETRICS gm;
     ASSERT_GT(flat->LoadGlyph(flat->NominalGlyph(U'H'), false, &gm, nullptr), 0);
     EXPECT_GT(gm.gmBlackBoxX, 40u);
+}
+
+TEST(LxFontCatalog, AnAddedFileIsFoundUnderItsAliasUntilItIsRemoved)
+{
+    QFile source(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
+    ASSERT_TRUE(source.exists());
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("added.ttf"));
+    ASSERT_TRUE(source.copy(copy));
+    const QString alias = QStringLiteral("QU-Added");
+    ASSERT_TRUE(LxFontCatalog::FindFace(alias).isEmpty());
+    ASSERT_EQ(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+
+    const int before = LxFontCatalog::Generation();
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(copy, alias));
+    EXPECT_NE(LxFontCatalog::Generation(), before);
+    ASSERT_NE(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+    EXPECT_EQ(LxFontCatalog::FindFace(alias), QStringLiteral("DejaVu Sans"));
+    const auto styles = LxFontCatalog::StylesOf(alias.toLower());
+    EXPECT_TRUE(std::any_of(styles.begin(), styles.end(), [&](const LxFontFace* f) { return f->file == copy; }));
+    // The matcher, which keeps its answers per generation, sees the alias as installed.
+    const LxFontMatch match = LxFontMatcher::Match(MakeLogFont(alias, 240));
+    EXPECT_TRUE(match.faceFound);
+    EXPECT_EQ(match.face, QStringLiteral("DejaVu Sans"));
+
+    // A reloaded configuration starts without the file; a refresh puts it back.
+    FcInitReinitialize();
+    LxFontCatalog::Refresh();
+    EXPECT_NE(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+    EXPECT_EQ(LxFontCatalog::FindFace(alias), QStringLiteral("DejaVu Sans"));
+    // Qt clears the application fonts when its font database changes; the next reading of
+    // the list (here for another code page) puts them back.
+    FcConfigAppFontClear(nullptr);
+    LxCodePage::SetAnsi(1250);
+    EXPECT_NE(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+    LxCodePage::SetAnsi(1252);
+
+    ASSERT_TRUE(LxFontCatalog::RemoveFontFile(copy));
+    EXPECT_EQ(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+    EXPECT_TRUE(LxFontCatalog::FindFace(alias).isEmpty());
+    EXPECT_FALSE(LxFontMatcher::Match(MakeLogFont(alias, 240)).faceFound);
+    EXPECT_FALSE(LxFontCatalog::RemoveFontFile(copy));
+}
+
+TEST(LxFontCatalog, RemovingOneAddedFileKeepsTheOthers)
+{
+    QFile sans(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
+    QFile serif(LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 240)).FilePath());
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.ttf"));
+    const QString second = dir.filePath(QStringLiteral("second.ttf"));
+    ASSERT_TRUE(sans.copy(first) && serif.copy(second));
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(first, QStringLiteral("QU-First")));
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(second, QStringLiteral("QU-Second")));
+
+    ASSERT_TRUE(LxFontCatalog::RemoveFontFile(first));
+    EXPECT_EQ(LxFontCatalog::FaceOfFile(first, 0), nullptr);
+    EXPECT_TRUE(LxFontCatalog::FindFace(QStringLiteral("QU-First")).isEmpty());
+    EXPECT_NE(LxFontCatalog::FaceOfFile(second, 0), nullptr);
+    EXPECT_EQ(LxFontCatalog::FindFace(QStringLiteral("QU-Second")), QStringLiteral("DejaVu Serif"));
+    EXPECT_TRUE(LxFontCatalog::RemoveFontFile(second));
+}
+
+TEST(LxFontCatalog, AMissingFileOrOneWithoutAFontIsNotAdded)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.ttf"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no font here\n");
+    file.close();
+    const int before = LxFontCatalog::Generation();
+    EXPECT_FALSE(LxFontCatalog::AddFontFile(dir.filePath(QStringLiteral("missing.ttf")), QStringLiteral("QU-Missing")));
+    EXPECT_FALSE(LxFontCatalog::AddFontFile(text, QStringLiteral("QU-Text")));
+    EXPECT_EQ(LxFontCatalog::Generation(), before);
+    EXPECT_TRUE(LxFontCatalog::FindFace(QStringLiteral("QU-Text")).isEmpty());
+    EXPECT_FALSE(LxFontCatalog::RemoveFontFile(text));
 }
