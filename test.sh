@@ -17,7 +17,9 @@ export CCACHE_COMPILERCHECK=content
 
 jobs="$(nproc)"
 build="$root/build-test"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+# -Og with line tables only: about half the compile time of -O1 -g under the sanitizers, and
+# still file and line in every report.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
   -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=OFF -DCARDENO_WERROR=ON \
   -DCARDENO_UNITY=ON -DCARDENO_SHARED=ON -DCARDENO_LLD=ON >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -94,14 +94,10 @@ protected:
         ASSERT_TRUE(WaitForLog(first, firstLog, "running as the first instance")) << firstLog.constData();
 
         QProcess* second = Start(withRuntimeDir);
-        QElapsedTimer timer;
-        timer.start();
         ASSERT_TRUE(second->waitForFinished(10000));
-        // The answer came, rather than the guard's 5 s wait for it running out; the margin is for
-        // a loaded machine starting a sanitizer build.
-        EXPECT_LT(timer.elapsed(), 4000);
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0);
+        // Logged only when the running instance answered, not when the guard's wait ran out.
         EXPECT_TRUE(second->readAllStandardError().contains("handed over to the running instance"));
         EXPECT_TRUE(WaitForLog(first, firstLog, "activated by another start")) << firstLog.constData();
         EXPECT_EQ(first->state(), QProcess::Running);
