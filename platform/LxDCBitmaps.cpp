@@ -10,12 +10,144 @@
 #include <QPagedPaintDevice>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// Opaque fills of device paths met more than once (a view repainting its texts, a page of
+// the same labels) keep their painted pixels: a premultiplied image of the path in its colour,
+// painted by the same rasterizer with the path moved by whole pixels, so that putting it over
+// the destination gives exactly the pixels of filling the path there. A path is kept the
+// second time it is filled, so that paths seen once cost only their key.
+namespace lxdcfillcache {
+
+// What a fill is known by: colour, fill rule, smoothing and every element of the path.
+struct FillKey {
+    const QPainterPath& path;
+    QRgb rgb;
+    int mode;
+};
+
+// A path kept, with the key it was kept under.
+struct Painted {
+    std::vector<QPainterPath::Element> elements;
+    QRgb rgb = 0;
+    int mode = 0;
+    QImage image;
+    QPoint at;
+};
+
+struct Store {
+    std::unordered_map<size_t, Painted> painted;
+    std::unordered_set<size_t> seen;
+    qsizetype bytes = 0;
+};
+
+constexpr qsizetype MaxBytes = qsizetype(48) << 20;
+constexpr size_t MaxSeen = 1 << 16;
+constexpr int Margin = 2;
+
+Store& store()
+{
+    thread_local Store s;
+    return s;
+}
+
+size_t HashOf(const FillKey& k)
+{
+    size_t h = 1469598103934665603ULL;
+    const auto mix = [&h](quint64 bits) { h = (h ^ bits) * 1099511628211ULL; };
+    mix(k.rgb);
+    mix(quint64(k.mode));
+    const int n = k.path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element& e = k.path.elementAt(i);
+        mix(std::bit_cast<quint64>(e.x) ^ (quint64(e.type) << 62));
+        mix(std::bit_cast<quint64>(e.y));
+    }
+    return h;
+}
+
+bool SameFill(const Painted& p, const FillKey& k)
+{
+    if (p.rgb != k.rgb || p.mode != k.mode || p.elements.size() != size_t(k.path.elementCount()))
+        return false;
+    for (size_t i = 0; i < p.elements.size(); ++i) {
+        const QPainterPath::Element& e = k.path.elementAt(int(i));
+        const QPainterPath::Element& f = p.elements[i];
+        // Bit for bit: the pixels kept are those of these very coordinates.
+        if (e.type != f.type || std::bit_cast<quint64>(e.x) != std::bit_cast<quint64>(f.x) ||
+            std::bit_cast<quint64>(e.y) != std::bit_cast<quint64>(f.y))
+            return false;
+    }
+    return true;
+}
+
+bool FillFromStore(QPainter& painter, const QImage& target, const QPainterPath& device, const QColor& color,
+                   bool antialias)
+{
+    // Only where both ways blend alike (an opaque colour over a premultiplied or opaque
+    // image, device pixels as painter units) and the whole path lies well inside the image,
+    // at positive coordinates, so that the device's edges cut nothing and rounding to the
+    // rasterizer's grid moves with whole pixels.
+    if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRectF bounds = device.controlPointRect();
+    if (bounds.isEmpty() || bounds.left() < Margin || bounds.top() < Margin ||
+        bounds.right() > target.width() - Margin || bounds.bottom() > target.height() - Margin)
+        return false;
+    Store& s = store();
+    const FillKey key{device, color.rgba(), int(device.fillRule()) + (antialias ? 2 : 0)};
+    const size_t hash = HashOf(key);
+    auto found = s.painted.find(hash);
+    if (found != s.painted.end() && !SameFill(found->second, key))
+        return false;
+    if (found == s.painted.end()) {
+        if (s.seen.insert(hash).second) {
+            if (s.seen.size() > MaxSeen)
+                s.seen.clear();
+            return false;
+        }
+        const QPoint at(int(std::floor(bounds.left())) - Margin, int(std::floor(bounds.top())) - Margin);
+        const QSize size(int(std::ceil(bounds.right())) - at.x() + Margin,
+                         int(std::ceil(bounds.bottom())) - at.y() + Margin);
+        Painted kept;
+        kept.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (kept.image.isNull())
+            return false;
+        kept.image.fill(Qt::transparent);
+        {
+            QPainter p(&kept.image);
+            p.setRenderHint(QPainter::Antialiasing, antialias);
+            p.setPen(Qt::NoPen);
+            p.translate(-at.x(), -at.y());
+            p.fillPath(device, color);
+        }
+        kept.at = at;
+        kept.rgb = key.rgb;
+        kept.mode = key.mode;
+        kept.elements.reserve(size_t(device.elementCount()));
+        for (int i = 0; i < device.elementCount(); ++i)
+            kept.elements.push_back(device.elementAt(i));
+        if (s.bytes + kept.image.sizeInBytes() > MaxBytes) {
+            s.painted.clear();
+            s.bytes = 0;
+        }
+        s.bytes += kept.image.sizeInBytes();
+        found = s.painted.emplace(hash, std::move(kept)).first;
+    }
+    painter.drawImage(found->second.at, found->second.image);
+    return true;
+}
+
+}  // namespace lxdcfillcache
 
 // The binary operation that a bitmap transfer applies between source and destination.
 std::optional<int> SourceRop(DWORD rop)
@@ -305,8 +437,12 @@ void LxDC::FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool a
     QColor c = LxColor::ToQColor(color);
     c.setAlpha(std::clamp(alpha, 0, 255));
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPainterPath device = DeviceFillPath(path);
+    if (c.alpha() == 255 && m_image && m_deviceToPaint.isIdentity() &&
+        lxdcfillcache::FillFromStore(m_painter, *m_image, device, c, antialias))
+        return;
     m_painter.setRenderHint(QPainter::Antialiasing, antialias);
-    m_painter.fillPath(DeviceFillPath(path), c);
+    m_painter.fillPath(device, c);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
 }
 

@@ -109,6 +109,12 @@ private:
         }
         Advance(kFirst);
         const qint64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+        if (minor == 0 && m_direct && m_dashes.empty()) {
+            PlotStraight(a, sx, sy, xMajor, kFirst, kLast);
+            m_prevValid = false;
+            FlushPiece();
+            return;
+        }
         for (qint64 k = kFirst; k <= kLast; ++k) {
             // Minor coordinate rounded half up from the exact line.
             const qint64 m = (2 * k * minor + major) / (2 * major);
@@ -120,6 +126,31 @@ private:
         Advance(steps - 1 - kLast);
         m_prevValid = false;  // a new segment starts a new piece
         FlushPiece();
+    }
+
+    // Steps kFirst..kLast of a solid level or upright segment from `a`, written as one span of
+    // the row or column: the pixels Plot would write one by one.
+    void PlotStraight(QPoint a, int sx, int sy, bool xMajor, qint64 kFirst, qint64 kLast)
+    {
+        const QRect& clip = m_direct->clip;
+        const qint64 start = xMajor ? a.x() : a.y();
+        const int dir = xMajor ? sx : sy;
+        qint64 lo = dir > 0 ? start + kFirst : start - kLast;
+        qint64 hi = dir > 0 ? start + kLast : start - kFirst;
+        const int fixed = xMajor ? a.y() : a.x();
+        if (xMajor ? (fixed < clip.top() || fixed > clip.bottom()) : (fixed < clip.left() || fixed > clip.right()))
+            return;
+        lo = std::max<qint64>(lo, xMajor ? clip.left() : clip.top());
+        hi = std::min<qint64>(hi, xMajor ? clip.right() : clip.bottom());
+        if (lo > hi)
+            return;
+        if (xMajor) {
+            QRgb* row = reinterpret_cast<QRgb*>(m_direct->bits + fixed * m_direct->bytesPerLine);
+            std::fill(row + lo, row + hi + 1, m_direct->rgb);
+            return;
+        }
+        for (qint64 y = lo; y <= hi; ++y)
+            reinterpret_cast<QRgb*>(m_direct->bits + y * m_direct->bytesPerLine)[fixed] = m_direct->rgb;
     }
 
     bool On() const { return m_dashes.empty() || (m_index % 2) == 0; }

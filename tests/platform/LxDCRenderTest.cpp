@@ -476,3 +476,47 @@ TEST(LxDCRender, DirectPenPixelsMatchTheGeneralWay)
         }
     }
 }
+
+// A fill met again is painted from the pixels kept for it: the second and third fills of the
+// same path must give the bytes of the first, drawn directly, smoothed and not, over a
+// background that is not white, on both image formats that keep them, also under a clip of
+// several rectangles.
+TEST(LxDCRender, RepeatedFillsGiveTheBytesOfTheFirst)
+{
+    // Curves, overlapping figures and a hole at positions that fall between pixels.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addEllipse(QRectF(103.37, 97.19, 281.5, 177.25));
+    path.addEllipse(QRectF(301.11, 150.71, 160.3, 230.9));
+    path.moveTo(520.4, 140.2);
+    path.cubicTo(700.9, 60.3, 780.1, 420.7, 560.6, 380.3);
+    path.quadTo(610.2, 260.8, 520.4, 140.2);
+    path.addRect(QRectF(131.6, 301.3, 91.45, 12.125));
+    int combination = 0;
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const bool smooth : {true, false}) {
+            for (const bool clipped : {false, true}) {
+                // A path of its own for each case, so that its first fill is a direct one.
+                ++combination;
+                const QPainterPath shape = path.translated(combination * 1.37, combination * 0.61);
+                QImage first;
+                for (int round = 0; round < 3; ++round) {
+                    QImage img(PageSize, format);
+                    Stripes(img);
+                    LxDC dc = LxDC::ForImage(img, 96, 96);
+                    LayoutMapping(dc);
+                    if (clipped) {
+                        const LxRegion clip(QRegion(10, 10, 60, 90) + QRegion(40, 30, 120, 50));
+                        dc.SelectClipRgn(&clip);
+                    }
+                    dc.FillAlpha(shape, smooth ? SceneBlue : SceneRed, 255, smooth);
+                    if (round == 0)
+                        first = img;
+                    else
+                        EXPECT_EQ(img, first) << "format " << format << ", smooth " << smooth << ", clipped " << clipped
+                                              << ", round " << round;
+                }
+            }
+        }
+    }
+}
