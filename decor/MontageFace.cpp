@@ -31,10 +31,9 @@ const MontagePart MontagePartTable[CMontageFace::PartCount] = {
 };
 
 const int MontagePaintOrder[CMontageFace::PartCount] = {
-    CMontageFace::Hair,     CMontageFace::Rightear,   CMontageFace::Leftear,  CMontageFace::Head,
-    CMontageFace::Wmb,      CMontageFace::Bangs,      CMontageFace::Eyeglasses, CMontageFace::Eyeblows,
-    CMontageFace::Nose,     CMontageFace::Mouth,      CMontageFace::Righteye, CMontageFace::Lefteye,
-    CMontageFace::Others,
+    CMontageFace::Hair,     CMontageFace::Rightear,   CMontageFace::Leftear,  CMontageFace::Head, CMontageFace::Wmb,
+    CMontageFace::Bangs,    CMontageFace::Eyeglasses, CMontageFace::Eyeblows, CMontageFace::Nose, CMontageFace::Mouth,
+    CMontageFace::Righteye, CMontageFace::Lefteye,    CMontageFace::Others,
 };
 
 namespace {

@@ -12,21 +12,21 @@ class QIODevice;
 
 // One row of MontagePartTable.
 struct MontagePart {
-    int font;          // face-part font number: face "RU Riva D<font>"
-    BYTE firstGlyph;   // the character of variation 1; variation v is firstGlyph + v - 1
-    int lowest;        // part numbers are held to lowest..highest
+    int font;         // face-part font number: face "RU Riva D<font>"
+    BYTE firstGlyph;  // the character of variation 1; variation v is firstGlyph + v - 1
+    int lowest;       // part numbers are held to lowest..highest
     int highest;
-    int partner;       // the part on the other side, -1 for none (read by nothing here)
-    UINT flags;        // MontagePartFlag
-    int reference;     // read by nothing here
+    int partner;    // the part on the other side, -1 for none (read by nothing here)
+    UINT flags;     // MontagePartFlag
+    int reference;  // read by nothing here
     const char16_t* xmlName;
 };
 
 namespace MontagePartFlag {
 enum : UINT {
-    Filled = 1,         // a fill glyph in the background colour goes under the part
-    KeepsTextColor = 2, // drawn in the current text colour, not the object's
-    Recentred = 8,      // the glyph is moved by half the difference of its side bearings
+    Filled = 1,          // a fill glyph in the background colour goes under the part
+    KeepsTextColor = 2,  // drawn in the current text colour, not the object's
+    Recentred = 8,       // the glyph is moved by half the difference of its side bearings
 };
 }
 

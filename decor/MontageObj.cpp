@@ -44,7 +44,7 @@ constexpr int kPartFillOffset = 14;
 constexpr const char16_t* kMontageRaceNames = u"ASIA=1";
 constexpr const char16_t* kMontageFeatureNames = u"AVERAGE=0,NARROW,WIDE,CHILD,EYES_CLOSE,EYES_APART";
 constexpr const char16_t* kMontageEffectNames[CMontageFace::EffectCount] = {u"effectBright", u"effectSunburn",
-                                                                          u"effectAge", u"effectAngle"};
+                                                                            u"effectAge", u"effectAngle"};
 
 const LxRect& DesignSpace()
 {
@@ -310,8 +310,7 @@ LxObjPtr CMontageObj::Clone()
 int CMontageObj::Query(int code, intptr_t param, void* out)
 {
     switch (code) {
-    case LxQuery::Usable:
-        return FaceFonts()[0].m_strPath.isEmpty() ? 0 : 1;
+    case LxQuery::Usable: return FaceFonts()[0].m_strPath.isEmpty() ? 0 : 1;
     case LxQuery::DisplayRect:
         if (out) {
             RECT square = m_rect.Normalized();
@@ -319,16 +318,11 @@ int CMontageObj::Query(int code, intptr_t param, void* out)
             *static_cast<RECT*>(out) = square;
         }
         return 1;
-    case LxQuery::ContentKind:
-        return LxContentKind::Image;
-    case LxQuery::PlaceholderState:
-        return m_bTextSet ? kMontageTextSetState : CLxObj::Query(code, param, out);
-    case LxQuery::KeepsAspect:
-        return 1;
-    case LxQuery::ContentExchangeable:
-        return kMontageContentExchangeable;
-    default:
-        return CLxObj::Query(code, param, out);
+    case LxQuery::ContentKind: return LxContentKind::Image;
+    case LxQuery::PlaceholderState: return m_bTextSet ? kMontageTextSetState : CLxObj::Query(code, param, out);
+    case LxQuery::KeepsAspect: return 1;
+    case LxQuery::ContentExchangeable: return kMontageContentExchangeable;
+    default: return CLxObj::Query(code, param, out);
     }
 }
 
@@ -371,7 +365,7 @@ void CMontageObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BO
         const RECT& r = face.partRects[part];
         SetStringAttribute(QStringLiteral("rect"),
                            LxFormat::Sprintf(u"%s %s %s %s", {FormatLength(r.left), FormatLength(r.top),
-                                                             FormatLength(r.right), FormatLength(r.bottom)}),
+                                                              FormatLength(r.right), FormatLength(r.bottom)}),
                            e);
         SetIntAttribute(QStringLiteral("value"), face.partNumbers[part], e);
     }
@@ -382,9 +376,9 @@ void CMontageObj::XmlLoadFace(CLayoutPackage*, LxXmlElement element)
     CMontageFace f = face;
     const LxXmlElement style = GetChildElement(QStringLiteral("image:faceStyle"), element, 0);
     f.race = GetEnumAttribute(QStringLiteral("race"), style, QString::fromUtf16(kMontageRaceNames), 1);
-    f.feature = std::clamp(
-        GetEnumAttribute(QStringLiteral("feature"), style, QString::fromUtf16(kMontageFeatureNames), 0), 0,
-        CMontageFace::FeatureCount - 1);
+    f.feature =
+        std::clamp(GetEnumAttribute(QStringLiteral("feature"), style, QString::fromUtf16(kMontageFeatureNames), 0), 0,
+                   CMontageFace::FeatureCount - 1);
     for (int i = 0; i < CMontageFace::EffectCount; ++i)
         f.effects[i] = std::clamp(GetIntAttribute(QString::fromUtf16(kMontageEffectNames[i]), style, 0), 0,
                                   CMontageFace::kEffectHighest[i]);

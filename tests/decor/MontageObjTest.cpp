@@ -113,7 +113,8 @@ TEST_F(MontageObjTest, AnswersItsQueriesAndCopiesItsFace)
     RECT shown;
     EXPECT_EQ(m.QueryDisplayRect(shown), 1);
     EXPECT_EQ(shown, RECT(200, 100, 400, 300));
-    EXPECT_EQ(m.QueryInt(LxQuery::PlaceholderState), CLxObj(RECT(100, 100, 500, 300)).QueryInt(LxQuery::PlaceholderState));
+    EXPECT_EQ(m.QueryInt(LxQuery::PlaceholderState),
+              CLxObj(RECT(100, 100, 500, 300)).QueryInt(LxQuery::PlaceholderState));
     m.m_bTextSet = 1;
     EXPECT_EQ(m.QueryInt(LxQuery::PlaceholderState), 2);
     QString name;
@@ -144,7 +145,7 @@ TEST_F(MontageObjTest, ArchiveRecordFollowsTheBaseAndHoldsNumbersToTheirRanges)
     EXPECT_EQ(qFromLittleEndian<uint16_t>(f + 4), CMontageFace::Wide);
     EXPECT_EQ(qFromLittleEndian<uint16_t>(f + 6), 7);
     EXPECT_EQ(qFromLittleEndian<int32_t>(f + 8 + 16 * 2 + 12), 304);  // bottom of the bangs
-    EXPECT_EQ(qFromLittleEndian<uint16_t>(f + 216), 2);                // the head's number
+    EXPECT_EQ(qFromLittleEndian<uint16_t>(f + 216), 2);               // the head's number
     EXPECT_EQ(f[242 + CMontageFace::EffectAge], 5);
 
     for (int version : {66, 81}) {
@@ -189,8 +190,9 @@ TEST_F(MontageObjTest, PackageElementRoundTripsAndReadsDamagedPartsSoundly)
     LxXmlElement element = writer.package.CreateElement(QStringLiteral("image:montage"), writer.body);
     m.XmlSerialize(&writer.package, element, FALSE);
     const QByteArray xml = writer.Bytes();
-    EXPECT_TRUE(xml.contains("<image:faceStyle race=\"ASIA\" feature=\"WIDE\" effectBright=\"3\" effectSunburn=\"1\" "
-                             "effectAge=\"5\" effectAngle=\"0\"/>"))
+    EXPECT_TRUE(
+        xml.contains("<image:faceStyle race=\"ASIA\" feature=\"WIDE\" effectBright=\"3\" effectSunburn=\"1\" "
+                     "effectAge=\"5\" effectAngle=\"0\"/>"))
         << xml.constData();
     EXPECT_TRUE(xml.contains("<image:faceBangs rect=\"0.2pt 1.2pt 20.2pt 30.4pt\" value=\"4\"/>")) << xml.constData();
     EXPECT_TRUE(xml.contains("<image:faceOthers")) << xml.constData();
@@ -205,7 +207,8 @@ TEST_F(MontageObjTest, PackageElementRoundTripsAndReadsDamagedPartsSoundly)
     QByteArray damaged = xml;
     damaged.replace("<image:faceNose rect=\"0.8pt 1.8pt 20.8pt 31.6pt\" value=\"10\"/>",
                     "<image:faceNose rect=\"-10pt 0pt 20pt 10pt\" value=\"200\"/>");
-    damaged.replace("<image:faceHead rect=\"0pt 1pt 20pt 30pt\" value=\"2\"/>", "<image:faceHead rect=\"\" value=\"0\"/>");
+    damaged.replace("<image:faceHead rect=\"0pt 1pt 20pt 30pt\" value=\"2\"/>",
+                    "<image:faceHead rect=\"\" value=\"0\"/>");
     damaged.replace("feature=\"WIDE\"", "feature=\"NARROW\"");
     damaged.replace("effectAge=\"5\"", "effectAge=\"77\"");
     ASSERT_NE(damaged, xml);
@@ -226,8 +229,7 @@ TEST_F(MontageObjTest, PackageElementRoundTripsAndReadsDamagedPartsSoundly)
         RECT expected;
     };
     for (const Case& c : {Case{"35pt 38pt 45pt 42pt", RECT(300, 360, 400, 400)},
-                          Case{"-10pt -5pt 50pt 10pt", RECT(0, 0, 600, 150)},
-                          Case{"1pt 2pt", RECT(0, 1, 399, 399)}}) {
+                          Case{"-10pt -5pt 50pt 10pt", RECT(0, 0, 600, 150)}, Case{"1pt 2pt", RECT(0, 1, 399, 399)}}) {
         QByteArray one = xml;
         one.replace("rect=\"0.1pt 1.1pt 20.1pt 30.2pt\"", QByteArray("rect=\"") + c.rect + "\"");
         PackageReader r(&m_doc, one);
@@ -347,7 +349,10 @@ protected:
         return n;
     }
     // The montage at 72 dpi: one device pixel per 10 layout units.
-    static QImage Draw(CMontageObj& m) { return PaintLayoutImage(QSize(120, 120), 72, [&m](LxDC& dc) { m.Draw(&dc, 0); }); }
+    static QImage Draw(CMontageObj& m)
+    {
+        return PaintLayoutImage(QSize(120, 120), 72, [&m](LxDC& dc) { m.Draw(&dc, 0); });
+    }
 
     FaceFontScope m_fonts;
 };

@@ -176,7 +176,7 @@ TEST(CLxStringArchive, OlderMarksAndStoredFlagsRead)
 TEST(CLxStringArchive, EmbeddedObjectIsWrittenTwiceTheSecondByReference)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CRectObj(RECT(0, 0, 500, 300)));
+    run->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(0, 0, 500, 300)).release());
     const QByteArray bytes = Write(*run, 80);
     const Bytes head = Bytes().W(1).W(0x7F).Raw(run->fontInfo.ToStoredBlock()).Raw(Tail(*run).b);
     ASSERT_EQ(bytes.first(head.b.size()).toHex(), head.b.toHex());
@@ -221,7 +221,7 @@ TEST(CLxStringArchive, OlderRecordsStoreASymbolAsItsCharacterAndADateAsASpace)
 TEST(CLxStringArchive, BadRecordsFailWithoutChangingTheRun)
 {
     std::unique_ptr<CLxString> source(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    source->SetEmbeddedObject(new CRectObj(RECT(0, 0, 500, 300)));
+    source->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(0, 0, 500, 300)).release());
     const QByteArray full = Write(*source, 80);
 
     const auto expectUnchanged = [](const QByteArray& bytes, int cause, const std::string& what) {
@@ -282,7 +282,7 @@ class CLxStringXml : public ObjectTest {};
 TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CRectObj(RECT(10, 20, 510, 320)));
+    run->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(10, 20, 510, 320)).release());
     PackageWriter writer(&m_doc);
     LxXmlElement item = writer.package.CreateElement(QStringLiteral("text:stringItem"), writer.body);
     run->XmlSerialize(&writer.package, item, FALSE);
