@@ -10,6 +10,7 @@
 #include "app/LxInstanceGuard.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
+#include "decor/EmbedFont.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocManager.h"
 #include "layout/LxPanelList.h"
@@ -257,6 +258,8 @@ BOOL CLxApp::InitPrinters()
     CLxViewPrint::Install();
     // Dates in the user's language where the code page has one byte per character.
     std::setlocale(LC_TIME, "");
+    // The face montages' part fonts, for this run; without them montages show their frames only.
+    InstallFaceFonts();
 
     LoadImageListBitmap(m_imgSmall, kSmallImages, false, 17);
     m_imgNarrow.DeleteImageList();

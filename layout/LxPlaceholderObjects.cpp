@@ -27,18 +27,16 @@
     }
 
 LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
-LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
 
 int LxPlaceholderObjectCount()
 {
-    return 2;
+    return 1;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
         RUNTIME_CLASS(CBcdObj),
-        RUNTIME_CLASS(CMontageObj),
     };
     if (!obj)
         return false;

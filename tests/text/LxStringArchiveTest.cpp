@@ -3,8 +3,8 @@
 #include "common/QStringPrinter.h"
 #include "text/AnsiCodePageScope.h"
 
+#include "graphics/RectObj.h"
 #include "layout/LxEmbeddedObjects.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
@@ -176,20 +176,20 @@ TEST(CLxStringArchive, OlderMarksAndStoredFlagsRead)
 TEST(CLxStringArchive, EmbeddedObjectIsWrittenTwiceTheSecondByReference)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CMontageObj(RECT(0, 0, 500, 300)));
+    run->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(0, 0, 500, 300)).release());
     const QByteArray bytes = Write(*run, 80);
     const Bytes head = Bytes().W(1).W(0x7F).Raw(run->fontInfo.ToStoredBlock()).Raw(Tail(*run).b);
     ASSERT_EQ(bytes.first(head.b.size()).toHex(), head.b.toHex());
     // A new-class record, the object's own record, then its index 2 (the class took 1).
     const QByteArray object = bytes.sliced(head.b.size());
     EXPECT_EQ(object.first(2).toHex(), QByteArray("ffff"));
-    EXPECT_EQ(object.sliced(4, 13), Bytes().W(11).b + "CMontageObj");
+    EXPECT_EQ(object.sliced(4, 10), Bytes().W(8).b + "CRectObj");
     EXPECT_TRUE(object.endsWith(Bytes().W(2).D(4).D(0).b)) << object.right(10).toHex().constData();
 
     CLxString back;
     EXPECT_EQ(Read(back, bytes, 80), bytes.size());
     ASSERT_NE(back.GetEmbeddedObject(), nullptr);
-    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CMontageObj)));
+    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CRectObj)));
     EXPECT_EQ(back.GetEmbeddedObject()->m_rect, RECT(0, 0, 500, 300));
     EXPECT_EQ(back.width, 500);
     EXPECT_EQ(back.height, 300);
@@ -221,7 +221,7 @@ TEST(CLxStringArchive, OlderRecordsStoreASymbolAsItsCharacterAndADateAsASpace)
 TEST(CLxStringArchive, BadRecordsFailWithoutChangingTheRun)
 {
     std::unique_ptr<CLxString> source(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    source->SetEmbeddedObject(new CMontageObj(RECT(0, 0, 500, 300)));
+    source->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(0, 0, 500, 300)).release());
     const QByteArray full = Write(*source, 80);
 
     const auto expectUnchanged = [](const QByteArray& bytes, int cause, const std::string& what) {
@@ -282,13 +282,13 @@ class CLxStringXml : public ObjectTest {};
 TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));
-    run->SetEmbeddedObject(new CMontageObj(RECT(10, 20, 510, 320)));
+    run->SetEmbeddedObject(MakeLxObj<CRectObj>(RECT(10, 20, 510, 320)).release());
     PackageWriter writer(&m_doc);
     LxXmlElement item = writer.package.CreateElement(QStringLiteral("text:stringItem"), writer.body);
     run->XmlSerialize(&writer.package, item, FALSE);
     const QByteArray xml = writer.Bytes();
     EXPECT_TRUE(xml.contains("charLen=\"1\"")) << xml.constData();
-    EXPECT_TRUE(xml.contains("<text:innerObject><image:montage")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<text:innerObject><draw:rect")) << xml.constData();
     EXPECT_TRUE(xml.contains("<text:lxFontInfo>")) << xml.constData();
 
     PackageReader reader(&m_doc, xml);
@@ -297,7 +297,7 @@ TEST_F(CLxStringXml, RunItemWithFontLengthAndInnerObjectRoundTrips)
     back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
     EXPECT_EQ(back.GetString(), QString(QChar(CLxString::kObjectChar)));
     ASSERT_NE(back.GetEmbeddedObject(), nullptr);
-    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CMontageObj)));
+    EXPECT_TRUE(back.GetEmbeddedObject()->IsKindOf(RUNTIME_CLASS(CRectObj)));
     EXPECT_EQ(back.GetEmbeddedObject()->m_rect, RECT(10, 20, 510, 320));
     EXPECT_EQ(back.fontInfo.FaceName(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(back.fontInfo.size, 200);

@@ -1,0 +1,60 @@
+#include "decor/EmbedFont.h"
+
+#include "layout/ProcessValues.h"
+#include "platform/LxFormat.h"
+#include "platform/text/LxFontCatalog.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kFaceFontCount = 4;
+
+}  // namespace
+
+CEmbedFont::~CEmbedFont()
+{
+    Remove();
+}
+
+void CEmbedFont::Remove()
+{
+    if (m_strPath.isEmpty() || FindEditorMainWindow())
+        return;
+    if (QFileInfo::exists(m_strPath))
+        LxFontCatalog::RemoveFontFile(m_strPath);
+    m_strPath.clear();
+}
+
+CEmbedFont* FaceFonts()
+{
+    // The fonts are removed when the program's static objects go: the font catalogue and its
+    // list of added files must outlive them, so both are made first (removing a file that
+    // was never added changes nothing).
+    static const bool catalogFirst = LxFontCatalog::Generation() >= 0 && !LxFontCatalog::RemoveFontFile(QString());
+    static CEmbedFont fonts[kFaceFontCount];
+    (void)catalogFirst;
+    return fonts;
+}
+
+BOOL InstallFaceFonts()
+{
+    CEmbedFont* fonts = FaceFonts();
+    for (int n = 1; n <= kFaceFontCount; ++n) {
+        const QString path = ProgramFolder() + LxFormat::Sprintf(u"rurivad%d.ttf", {n});
+        if (!QFileInfo(path).isFile())
+            return FALSE;
+        // Added straight from the program folder: nothing is copied anywhere. One this run
+        // added before is taken away first.
+        fonts[n - 1].Remove();
+        if (!FindEditorMainWindow() && !LxFontCatalog::AddFontFile(path))
+            return FALSE;
+        fonts[n - 1].m_strPath = path;
+    }
+    return TRUE;
+}
+
+QWidget* FindEditorMainWindow()
+{
+    return nullptr;
+}
