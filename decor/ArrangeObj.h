@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class LxFont;
+
 class CArrangeObj : public CFontObj {
     DECLARE_SERIAL(CArrangeObj)
 public:
@@ -62,6 +64,28 @@ public:
     int GuideDistanceAt(int param) const;
     int MeanGuideDistance() const;
     RECT GetRangeBounds() const;
+
+    // ---- Placement and drawing of the glyphs ------------------------------------------------
+    // The alignment a pass takes when the glyphs were narrowed to fit: spread evenly.
+    static constexpr int kSpreadEvenly = 4;
+    // The loops that fit the text work on copies of `charGap` and `charWidth` held to these.
+    static constexpr int kMaxFitPercent = 1000;
+    struct Placement {
+        std::vector<int> positions;  // one path parameter per glyph slot, in laying order
+        int alignment = CENTER;      // the alignment of this pass
+        int gap = 0;                 // the gap value the widths fitted with
+    };
+    // Measures, fits and spreads the glyphs over the range; false without a base guide or
+    // without glyphs. Leaves the fitted width in the current font's lfWidth.
+    bool ComputeGlyphPositions(Placement& out);
+    // The largest guide distance over the slots; 10 when none is positive.
+    int MaxGuideDistance(const std::vector<int>& positions);
+    // The anchor of a glyph by the vertical alignment, the direction there (replacing
+    // *direction only when not 0) and, when asked, the local distance between the guides.
+    bool GetGlyphAnchor(int param, POINT& point, int* direction, int* distance);
+    void DrawText(LxDC* pDC, DWORD flags);
+    // One glyph of the shaped array in the font copy, the middle of its advance on (x, y).
+    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags);
 
     // ---- Shaping -----------------------------------------------------------------------
     void ShapeText();
@@ -135,6 +159,12 @@ protected:
 
 private:
     void ResetArrange();
+    int AdvanceAt(int glyph) const;
+    // Sums the cell advances at `font` into widths[1..n] (laying order) with `gapUnits` after
+    // each glyph; answers the total.
+    int64_t MeasureGlyphWidths(const LxFont& font, int64_t gapUnits, std::vector<int64_t>& widths) const;
+    // Coincident guide rectangles leave no band: the base guide is drawn in by 10 all round.
+    void SeparateEqualGuides();
     // The guide that a guide-mode handle other than 1 belongs to: sub, else centre.
     CLxObj* SecondGuide() const;
     // Whether the guide-mode handles are one corner per guide.
