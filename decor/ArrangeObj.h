@@ -165,6 +165,16 @@ private:
     int64_t MeasureGlyphWidths(const LxFont& font, int64_t gapUnits, std::vector<int64_t>& widths) const;
     // Coincident guide rectangles leave no band: the base guide is drawn in by 10 all round.
     void SeparateEqualGuides();
+    // While a drawing places its glyphs, the paths of the guides are made once.
+    struct GuidePath {
+        const CLxObj* guide = nullptr;
+        RECT rect;
+        std::vector<POINT> points;
+        std::vector<int64_t> segments;
+        int64_t total = 0;
+    };
+    mutable GuidePath m_paths[2];
+    mutable bool m_keepPaths = false;
     // The guide that a guide-mode handle other than 1 belongs to: sub, else centre.
     CLxObj* SecondGuide() const;
     // Whether the guide-mode handles are one corner per guide.

@@ -56,7 +56,8 @@ void ArrangeStripedFill(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF col
     box.NormalizeRect();
     LxRegion region = LxRegion::Rect(box);
     for (LONG row = box.top; row < box.bottom; row += period)
-        region.Combine(region, LxRegion::Rect(LxRect(box.left, row, box.right, std::min<LONG>(row + stripe, box.bottom))),
+        region.Combine(region,
+                       LxRegion::Rect(LxRect(box.left, row, box.right, std::min<LONG>(row + stripe, box.bottom))),
                        RGN_DIFF);
     const int saved = pDC->SaveDC();
     pDC->SelectClipRgn(&region, RGN_AND);
@@ -76,8 +77,12 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
         pDC->SetTextColor(fontInfo.textColor);
         pDC->SetBkColor(m_clrBack);
     }
+    // The guides do not change while the glyphs are placed: their paths are made once.
+    m_keepPaths = true;
+    m_paths[0] = m_paths[1] = GuidePath();
     Placement placement;
     if (!ComputeGlyphPositions(placement)) {
+        m_keepPaths = false;
         pDC->RestoreDC(saved);
         return;
     }
@@ -118,9 +123,10 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
         double x = at.x - std::trunc(std::sin(e) * lift / 100);
         double y = at.y - std::trunc(std::cos(e) * lift / 100);
         if (orient == 1) {
-            const double k2 = haveCurrent && current.tmHeight != 0
-                                  ? double(current.tmAscent - current.tmExternalLeading) / current.tmHeight * lf.lfHeight
-                                  : double(lf.lfHeight);
+            const double k2 =
+                haveCurrent && current.tmHeight != 0
+                    ? double(current.tmAscent - current.tmExternalLeading) / current.tmHeight * lf.lfHeight
+                    : double(lf.lfHeight);
             if (verticalAlignment == TOP) {
                 x -= std::sin(e) * k2;
                 y -= std::cos(e) * k2;
@@ -138,6 +144,8 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
         }
         DrawGlyph(pDC, lf, ArrangeDrawClamp(x), ArrangeDrawClamp(y), i, flags);
     }
+    m_keepPaths = false;
+    m_paths[0] = m_paths[1] = GuidePath();
     pDC->RestoreDC(saved);
 }
 
@@ -166,8 +174,8 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
     }
     // Half the advance centres the glyph on its anchor; a mark without advance is centred
     // over the glyph it belongs to.
-    double hx = (AdvanceAt(glyph) != 0 ? gm.gmCellIncX : 0) / 2;
-    double hy = gm.gmCellIncY / 2;
+    int hx = (AdvanceAt(glyph) != 0 ? gm.gmCellIncX : 0) / 2;
+    int hy = gm.gmCellIncY / 2;
     if (AdvanceAt(glyph) == 0 && glyph > 0) {
         int owner = glyph - 1;
         while (owner > 0 && AdvanceAt(owner) == 0)
@@ -195,7 +203,8 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
 
     // Outline units (layout, y up, pen at 0) to device pixels: back by half the advance,
     // turned by the escapement, y down, onto the anchor.
-    const QTransform toDevice = QTransform::fromTranslate(-hx, -hy) * QTransform().rotate(lf.lfEscapement / 10.0) *
+    const QTransform toDevice = QTransform::fromTranslate(-double(hx), -double(hy)) *
+                                QTransform().rotate(lf.lfEscapement / 10.0) *
                                 QTransform(1, 0, 0, -1, anchor.x(), anchor.y()) * CLxString::LogicalToDevice(*pDC);
     LxGlyphPolygons polygons;
     polygons.Append(outline, toDevice, LxGlyphPolygons::FontPixelUnit());

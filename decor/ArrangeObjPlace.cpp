@@ -171,14 +171,16 @@ bool CArrangeObj::ComputeGlyphPositions(Placement& out)
         int64_t before = 0;
         for (int i = 0; i < n; ++i) {
             before += widths[size_t(i)];
-            const int param = ClampToParam(perMille * double(before + widths[size_t(i) + 1] / 2));
+            const int64_t centre = before + widths[size_t(i) + 1] / 2;
+            const int param = ClampToParam(perMille * double(centre));
             out.positions[size_t(i)] = int(std::min<int64_t>(int64_t(param) + guide.begin, int64_t(guide.end) - 1));
         }
     }
     return true;
 }
 
-void CArrangeObj::SeparateEqualGuides()
+// Not const: it moves the owned base guide.
+void CArrangeObj::SeparateEqualGuides()  // NOLINT(readability-make-member-function-const)
 {
     if (!baseGuide || !subGuide || !(baseGuide->m_rect == subGuide->m_rect))
         return;

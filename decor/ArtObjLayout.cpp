@@ -72,7 +72,9 @@ struct ArtSpot {
 
 CArtObj::Runs::Runs() = default;
 CArtObj::Runs::~Runs() = default;
-CArtObj::Runs::Runs(const Runs&) {}
+CArtObj::Runs::Runs(const Runs&)
+{
+}
 CArtObj::Runs& CArtObj::Runs::operator=(const Runs& other)
 {
     if (this != &other)
@@ -183,7 +185,8 @@ bool CArtObj::PlaceCells(double total)
     // The stretch the text is centred on without fitting: the guide, or the rectangle's top.
     double centreLength = -1;
     std::function<ArtSpot(double p, double s, double a, double b)> locate;
-    const double cx = double((int64_t(frame.left) + frame.right) / 2), cy = double((int64_t(frame.top) + frame.bottom) / 2);
+    const int64_t centreX = (int64_t(frame.left) + frame.right) / 2, centreY = (int64_t(frame.top) + frame.bottom) / 2;
+    const auto cx = double(centreX), cy = double(centreY);
 
     switch (shape) {
     case StraightBand: {
@@ -399,7 +402,8 @@ bool CArtObj::PlaceCells(double total)
     const double scale = fit ? length / total : bandScale / firstInk->height;
     const double scaledLength = sumAdvance * scale;
     const double spaceFactor = spacing * 0.3 + 1;
-    const double gap = n < 2 ? 0 : double(int64_t(spacing * scaledLength * 0.3) / (n - 1));
+    const int64_t gapUnits = n < 2 ? 0 : int64_t(spacing * scaledLength * 0.3) / (n - 1);
+    const auto gap = double(gapUnits);
     const double textLength = n == 1 ? spaceFactor * scaledLength : (n - 1) * gap + scaledLength;
     double start = 0;
     if (!fit && shape == Circle)
@@ -570,7 +574,8 @@ void CArtObj::DrawText(LxDC* pDC, DWORD flags)
             pDC->SetWindowOrg(0, 0);
             // The window takes the layout size and the viewport the real one, each times the
             // current extent, so that no precision is lost to small extents.
-            pDC->SetWindowExt(ArtTrunc(double(we.cx) * layoutFrame.Width()), ArtTrunc(double(we.cy) * layoutFrame.Height()));
+            pDC->SetWindowExt(ArtTrunc(double(we.cx) * layoutFrame.Width()),
+                              ArtTrunc(double(we.cy) * layoutFrame.Height()));
             pDC->SetViewportExt(std::max(1, ArtTrunc(double(ve.cx) * real.Width())),
                                 std::max(1, ArtTrunc(double(ve.cy) * real.Height())));
             pDC->SetViewportOrg(origin.x, origin.y);

@@ -78,17 +78,21 @@ TEST_F(ArrangeTextPlaceTest, PlacesByAlignmentOnALine)
     natural.lfWidth = 0;
     LxFont(natural).GetTextMetrics(&tm);
     const int gap = 10 * tm.tmAveCharWidth / 100;
+    // Half a glyph's width with its gap, in per mille of the path.
+    auto half = [&](int glyph) {
+        const int units = (Advance(*obj, glyph) + gap) / 2;
+        return 1000.0 * units / double(total);
+    };
     // The first glyph's parameter is half its width with its gap, in per mille of the path.
-    EXPECT_NEAR(p.positions[0], 1000.0 * ((Advance(*obj, 0) + gap) / 2) / double(total), 1.0);
+    EXPECT_NEAR(p.positions[0], half(0), 1.0);
     EXPECT_EQ(p.gap, 10);
     obj->alignment = CArrangeObj::RIGHT;
     ASSERT_TRUE(obj->ComputeGlyphPositions(p));
     // The last glyph ends at the range end.
-    EXPECT_NEAR(p.positions[2] + 1000.0 * ((Advance(*obj, 2) + gap) / 2) / double(total), 1000.0, 2.0);
+    EXPECT_NEAR(p.positions[2] + half(2), 1000.0, 2.0);
     obj->alignment = CArrangeObj::CENTER;
     ASSERT_TRUE(obj->ComputeGlyphPositions(p));
-    EXPECT_NEAR(p.positions[0] - 1000.0 * ((Advance(*obj, 0) + gap) / 2) / double(total),
-                1000.0 - p.positions[2] - 1000.0 * ((Advance(*obj, 2) + gap) / 2) / double(total), 2.0);
+    EXPECT_NEAR(p.positions[0] - half(0), 1000.0 - p.positions[2] - half(2), 2.0);
     // JUSTIFY spreads the slack into equal shares around every glyph.
     obj->SetText(QStringLiteral("nnnn"), 0);
     obj->alignment = CArrangeObj::JUSTIFY;

@@ -88,7 +88,8 @@ TEST_P(ArrangeTextRenderTest, MatchesGoldensAndPrintsTheSame)
             obj->Draw(&dc, flags);
         };
         const QImage image = PaintLayoutImage(size, dpi, [&](LxDC& dc) { draw(dc, 0); });
-        const QString name = QStringLiteral("arrange_") + QString::fromLatin1(scene.name) + QStringLiteral("_%1").arg(dpi);
+        const QString name =
+            QStringLiteral("arrange_") + QString::fromLatin1(scene.name) + QStringLiteral("_%1").arg(dpi);
         EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), name, kArrangeTolerance));
         if (dpi != 300)
             continue;
@@ -117,10 +118,13 @@ const QString kSample = QStringLiteral("Arranged text");
 INSTANTIATE_TEST_SUITE_P(
     Objects, ArrangeTextRenderTest,
     testing::Values(
-        ArrangeScene{"line_0_turned", {125, 275}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::LINE, kSample, 0, 90); }},
-        ArrangeScene{"polyline_1", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::POLYLINE, kSample, 1); }},
+        ArrangeScene{
+            "line_0_turned", {125, 275}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::LINE, kSample, 0, 90); }},
+        ArrangeScene{
+            "polyline_1", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::POLYLINE, kSample, 1); }},
         ArrangeScene{"circle_2", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::CIRCLE, kSample, 2); }},
-        ArrangeScene{"rectangle_0", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::RECTANGLE, kSample, 0); }},
+        ArrangeScene{
+            "rectangle_0", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::RECTANGLE, kSample, 0); }},
         ArrangeScene{"arc_1", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::ARC, kSample, 1); }},
         ArrangeScene{"sine_2", {275, 125}, [](CLxDoc* d) { return ArrangeOn(d, CArrangeObj::SINE, kSample, 2); }},
         ArrangeScene{"effect_none", {275, 125}, [](CLxDoc* d) { return Effect(d, LxFontEffect::NoEffect); }},
@@ -140,14 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArrangeScene{"hebrew_rtl",
                      {275, 125},
                      [](CLxDoc* d) {
-                         return ArrangeOn(d, CArrangeObj::ARC, QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD abc"), 0, 0,
-                                          DecorTestFont(300, u"DejaVu Sans"));
+                         return ArrangeOn(d, CArrangeObj::ARC, QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD abc"), 0,
+                                          0, DecorTestFont(300, u"DejaVu Sans"));
                      }},
         ArrangeScene{"cjk_line",
                      {275, 125},
                      [](CLxDoc* d) {
-                         return ArrangeOn(d, CArrangeObj::LINE, QString::fromUtf16(u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57"), 0,
-                                          0, DecorTestFont(300, u"IPAGothic", SHIFTJIS_CHARSET));
+                         return ArrangeOn(d, CArrangeObj::LINE,
+                                          QString::fromUtf16(u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57"), 0, 0,
+                                          DecorTestFont(300, u"IPAGothic", SHIFTJIS_CHARSET));
                      }},
         ArrangeScene{"cjk_upright_down",
                      {125, 275},

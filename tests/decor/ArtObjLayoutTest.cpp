@@ -29,9 +29,9 @@ protected:
         static constexpr int32_t kBand[6] = {90, 90, 10, 10, 0, 0};
         static constexpr int32_t kBent[6] = {90, 60, 90, 50, 20, 50};
         static constexpr int32_t kRing[6] = {95, 95, 50, 50, 0, 0};
-        const int32_t* v = shape == CArtObj::StraightBand ? kBand
+        const int32_t* v = shape == CArtObj::StraightBand                            ? kBand
                            : shape == CArtObj::Circle || shape == CArtObj::Rectangle ? kRing
-                                                                                    : kBent;
+                                                                                     : kBent;
         std::copy(v, v + CArtObj::kHandleValues, art->handleValues);
         art->SetText(text, 0);
         return art;
@@ -63,7 +63,8 @@ TEST_F(ArtObjLayoutTest, EveryShapeAndOrientationDrawsInsideItsFrame)
     for (int shape = CArtObj::StraightBand; shape <= CArtObj::WaveBand; ++shape) {
         for (int orientation : {0, 2, 5}) {
             for (bool fit : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "shape " << shape << " orientation " << orientation << " fit " << fit);
+                SCOPED_TRACE(testing::Message()
+                             << "shape " << shape << " orientation " << orientation << " fit " << fit);
                 auto art = Make(shape, QStringLiteral("Art text"), orientation, fit);
                 const QImage image = Render(*art);
                 EXPECT_EQ(art->layoutState, 0u);
@@ -119,8 +120,8 @@ TEST_F(ArtObjLayoutTest, FittedStraightBandRunsFromHandle11To12)
                 last = std::max(last, x);
             }
     const int tolerance = 4;  // pixels of 10 units: about a tenth of a character
-    EXPECT_NEAR(first, h11.x / 10, tolerance);
-    EXPECT_NEAR(last, h12.x / 10, tolerance);
+    EXPECT_NEAR(first * 10, h11.x, tolerance * 10);
+    EXPECT_NEAR(last * 10, h12.x, tolerance * 10);
     // Each character sits on the lower line, in the order of the text.
     for (int k = 1; k < art->charCount; ++k)
         EXPECT_GT(art->cells[k].x, art->cells[k - 1].x);
@@ -155,8 +156,8 @@ TEST_F(ArtObjLayoutTest, RectangleCentresOnItsTopSideOrStartsAtTheInnerCorner)
     } cases[] = {{0, false}, {5, false}, {0, true}, {5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.orientation << " " << c.fit);
-        auto art = Make(CArtObj::Rectangle, c.fit ? QStringLiteral("ABCDEFGHIJ") : QStringLiteral("ABC"),
-                        c.orientation, c.fit);
+        auto art = Make(CArtObj::Rectangle, c.fit ? QStringLiteral("ABCDEFGHIJ") : QStringLiteral("ABC"), c.orientation,
+                        c.fit);
         ASSERT_TRUE(art->LayOut());
         const POINT inner = art->ShapeHandle(10);
         const LONG innerBottom = 1000 - inner.y;
@@ -241,7 +242,8 @@ TEST_F(ArtObjLayoutTest, HitRegionsFollowTheBand)
         const auto turn = [&](POINT p) { return POINT(centre.x - (p.y - centre.y), centre.y + (p.x - centre.x)); };
         const POINT a = turn(POINT(c.onBand.left, c.onBand.top)), b = turn(POINT(c.onBand.right, c.onBand.bottom));
         art->m_rect = RECT(500, -500, 1500, 1500);
-        EXPECT_TRUE(art->Intersects(RECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))));
+        EXPECT_TRUE(
+            art->Intersects(RECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))));
     }
 }
 
