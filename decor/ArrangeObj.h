@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class LxFont;
@@ -175,6 +176,10 @@ private:
     };
     mutable GuidePath m_paths[2];
     mutable bool m_keepPaths = false;
+    // The font of the tallest glyph of a drawing: with an explicit width, a glyph of a height
+    // below it is its outline scaled in height, so one font serves every glyph of the pass.
+    std::shared_ptr<LxFont> m_passFont;
+    LONG m_passHeight = 0;
     // The guide that a guide-mode handle other than 1 belongs to: sub, else centre.
     CLxObj* SecondGuide() const;
     // Whether the guide-mode handles are one corner per guide.

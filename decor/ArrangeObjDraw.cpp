@@ -99,6 +99,11 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
         cellRatio = 1 + double(screen.tmDescent) / screen.tmHeight + double(screen.tmInternalLeading) / screen.tmHeight;
     TEXTMETRICW current{};
     const bool haveCurrent = orient == 1 && LxFont(fontInfo.logFont).GetTextMetrics(&current);
+    LOGFONTW tallest = fontInfo.logFont;
+    tallest.lfEscapement = 0;
+    tallest.lfHeight = std::max<LONG>(1, ArrangeDrawClamp(cellRatio * height));
+    m_passHeight = tallest.lfHeight;
+    m_passFont = tallest.lfWidth != 0 ? std::make_shared<LxFont>(tallest) : nullptr;
     const int offsetTurn = orient >= 0 && orient < kOrientCount ? kOrientOffsetTurn[orient] : 0;
     const int q = int(((int64_t(offsetTurn) + m_nAngle) % 360 + 360) % 360);
 
@@ -146,6 +151,7 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
     }
     m_keepPaths = false;
     m_paths[0] = m_paths[1] = GuidePath();
+    m_passFont.reset();
     pDC->RestoreDC(saved);
 }
 
@@ -153,8 +159,18 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
 {
     if (!pDC || glyph < 0 || size_t(glyph) >= glyphs.size())
         return;
+    // A glyph of the drawing's width no taller than its tallest glyph is that glyph's outline
+    // scaled in height: outlines are unhinted, and the width alone sets their horizontal scale.
+    double heightScale = 1;
+    LxFont font;
+    if (m_passFont && m_passFont->IsValid() && lf.lfWidth == m_passFont->LogFont().lfWidth && lf.lfHeight > 0 &&
+        lf.lfHeight <= m_passHeight) {
+        font = *m_passFont;
+        heightScale = double(lf.lfHeight) / m_passHeight;
+    } else {
+        font = LxFont(lf);
+    }
     // A font that cannot be made draws nothing; the other glyphs go on.
-    const LxFont font(lf);
     if (!font.IsValid())
         return;
 
@@ -175,7 +191,7 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
     // Half the advance centres the glyph on its anchor; a mark without advance is centred
     // over the glyph it belongs to.
     int hx = (AdvanceAt(glyph) != 0 ? gm.gmCellIncX : 0) / 2;
-    int hy = gm.gmCellIncY / 2;
+    int hy = int(gm.gmCellIncY * heightScale) / 2;
     if (AdvanceAt(glyph) == 0 && glyph > 0) {
         int owner = glyph - 1;
         while (owner > 0 && AdvanceAt(owner) == 0)
@@ -183,7 +199,7 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
         GLYPHMETRICS om{};
         if (font.GetGlyphOutline(glyphs[size_t(owner)], GGO_METRICS | glyphFormat, &om) >= 0) {
             hx -= om.gmCellIncX / 2;
-            hy -= om.gmCellIncY / 2;
+            hy -= int(om.gmCellIncY * heightScale) / 2;
         }
     }
 
@@ -203,7 +219,8 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
 
     // Outline units (layout, y up, pen at 0) to device pixels: back by half the advance,
     // turned by the escapement, y down, onto the anchor.
-    const QTransform toDevice = QTransform::fromTranslate(-double(hx), -double(hy)) *
+    const QTransform toDevice = QTransform::fromScale(1, heightScale) *
+                                QTransform::fromTranslate(-double(hx), -double(hy)) *
                                 QTransform().rotate(lf.lfEscapement / 10.0) *
                                 QTransform(1, 0, 0, -1, anchor.x(), anchor.y()) * CLxString::LogicalToDevice(*pDC);
     LxGlyphPolygons polygons;
