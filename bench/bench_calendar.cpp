@@ -1,6 +1,7 @@
 // Date/time and calendar objects: a year calendar drawn at printer resolution against Qt
 // drawing the same strings, a vertical kanji date fitted and drawn against HarfBuzz shaping its
 // text, and the slowest fit of a date into its frame.
+#include "BenchFontInfo.h"
 #include "RawHarfBuzz.h"
 #include "decor/CalendarObj.h"
 #include "decor/DateTimeObj.h"
@@ -22,19 +23,6 @@ constexpr int kCalendarDpi = 300;
 const RECT kCalendarFrame(0, 0, 2160, 2880);
 const char* const kMinchoFile = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
 
-CLxFontInfo CalendarBenchFont(const char16_t* face, int size, BYTE charset)
-{
-    CLxFontInfo f;
-    f.SetFaceName(face);
-    f.logFont.lfWeight = FW_NORMAL;
-    f.logFont.lfCharSet = charset;
-    f.SetSize(size);
-    f.orgSize = size;
-    f.Resolve();
-    f.textColor = 0;
-    return f;
-}
-
 QImage CalendarPage(int dpi = kCalendarDpi)
 {
     QImage image(kCalendarFrame.Width() * dpi / 720, kCalendarFrame.Height() * dpi / 720, QImage::Format_RGB32);
@@ -46,7 +34,7 @@ void BM_YearCalendar(benchmark::State& state)
 {
     LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
     CCalendarObj calendar(kCalendarFrame);
-    calendar.fontInfo = CalendarBenchFont(u"Liberation Sans", 200, ANSI_CHARSET);
+    calendar.fontInfo = BenchFontInfo(u"Liberation Sans", 200, ANSI_CHARSET);
     calendar.engine.format = 18305;
     calendar.engine.year = 2009, calendar.engine.month = 1;
     calendar.engine.calendarPeriod = 12;
@@ -100,7 +88,7 @@ void BM_YearCalendarQtText(benchmark::State& state)
 
 CDateTimeObj& KanjiDate(CDateTimeObj& d, const RECT& frame, int size)
 {
-    d.fontInfo = CalendarBenchFont(u"IPAMincho", size, SHIFTJIS_CHARSET);
+    d.fontInfo = BenchFontInfo(u"IPAMincho", size, SHIFTJIS_CHARSET);
     d.m_rect = frame;
     d.engine.atPrint = 0;
     d.engine.year = 2009, d.engine.month = 2, d.engine.day = 14;
@@ -139,7 +127,7 @@ void BM_RawHarfBuzzVerticalKanji(benchmark::State& state)
 void BM_WorstFitTextToFrame(benchmark::State& state)
 {
     CDateTimeObj date;
-    date.fontInfo = CalendarBenchFont(u"Liberation Sans", 9999, ANSI_CHARSET);
+    date.fontInfo = BenchFontInfo(u"Liberation Sans", 9999, ANSI_CHARSET);
     date.m_rect = RECT(0, 0, 300, 60);
     date.engine.atPrint = 0;
     date.engine.year = 2009, date.engine.month = 2, date.engine.day = 14;

@@ -423,6 +423,17 @@ bool CArrangeObj::DrawContent(LxDC* pDC, DWORD flags)
         m_brush.lbStyle = brushStyle;
         m_nFillKind = fillKind;
     }
+    pDC->IntersectClipRect(m_rect);
+    if (fontInfo.effect == LxFontEffect::FrameOut) {
+        const COLORREF frame = (flags & LxDraw::MonoMask) ? pDC->GetTextColor() : fontInfo.textColor;
+        const int frameSaved = pDC->SaveDC();
+        pDC->SelectPen(LxPen(PS_SOLID, 1, frame));
+        pDC->SelectBrush(LxBrush::Null());
+        pDC->Rectangle(m_rect);
+        pDC->RestoreDC(frameSaved);
+    }
+    if (!glyphs.empty() && (GuideCategory() == CIRCLE || beginOfRange != endOfRange))
+        DrawText(pDC, flags);
     pDC->RestoreDC(saved);
     return true;
 }

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class LxFont;
 
 class CArrangeObj : public CFontObj {
     DECLARE_SERIAL(CArrangeObj)
@@ -62,6 +65,28 @@ public:
     int GuideDistanceAt(int param) const;
     int MeanGuideDistance() const;
     RECT GetRangeBounds() const;
+
+    // ---- Placement and drawing of the glyphs ------------------------------------------------
+    // The alignment a pass takes when the glyphs were narrowed to fit: spread evenly.
+    static constexpr int kSpreadEvenly = 4;
+    // The loops that fit the text work on copies of `charGap` and `charWidth` held to these.
+    static constexpr int kMaxFitPercent = 1000;
+    struct Placement {
+        std::vector<int> positions;  // one path parameter per glyph slot, in laying order
+        int alignment = CENTER;      // the alignment of this pass
+        int gap = 0;                 // the gap value the widths fitted with
+    };
+    // Measures, fits and spreads the glyphs over the range; false without a base guide or
+    // without glyphs. Leaves the fitted width in the current font's lfWidth.
+    bool ComputeGlyphPositions(Placement& out);
+    // The largest guide distance over the slots; 10 when none is positive.
+    int MaxGuideDistance(const std::vector<int>& positions);
+    // The anchor of a glyph by the vertical alignment, the direction there (replacing
+    // *direction only when not 0) and, when asked, the local distance between the guides.
+    bool GetGlyphAnchor(int param, POINT& point, int* direction, int* distance);
+    void DrawText(LxDC* pDC, DWORD flags);
+    // One glyph of the shaped array in the font copy, the middle of its advance on (x, y).
+    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags);
 
     // ---- Shaping -----------------------------------------------------------------------
     void ShapeText();
@@ -135,6 +160,26 @@ protected:
 
 private:
     void ResetArrange();
+    int AdvanceAt(int glyph) const;
+    // Sums the cell advances at `font` into widths[1..n] (laying order) with `gapUnits` after
+    // each glyph; answers the total.
+    int64_t MeasureGlyphWidths(const LxFont& font, int64_t gapUnits, std::vector<int64_t>& widths) const;
+    // Coincident guide rectangles leave no band: the base guide is drawn in by 10 all round.
+    void SeparateEqualGuides();
+    // While a drawing places its glyphs, the paths of the guides are made once.
+    struct GuidePath {
+        const CLxObj* guide = nullptr;
+        RECT rect;
+        std::vector<POINT> points;
+        std::vector<int64_t> segments;
+        int64_t total = 0;
+    };
+    mutable GuidePath m_paths[2];
+    mutable bool m_keepPaths = false;
+    // The font of the tallest glyph of a drawing: with an explicit width, a glyph of a height
+    // below it is its outline scaled in height, so one font serves every glyph of the pass.
+    std::shared_ptr<LxFont> m_passFont;
+    LONG m_passHeight = 0;
     // The guide that a guide-mode handle other than 1 belongs to: sub, else centre.
     CLxObj* SecondGuide() const;
     // Whether the guide-mode handles are one corner per guide.

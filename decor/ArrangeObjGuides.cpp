@@ -438,9 +438,21 @@ bool CArrangeObj::PointOnGuide(const CLxObj* guide, int param, POINT* point, int
             dir = a < 900 ? 900 - c : a < 1800 ? c + 2700 : a < 2700 ? 2700 - c : c + 900;
         }
     } else {
-        std::vector<POINT> points;
-        std::vector<int64_t> segments;
-        const int64_t total = GetGuidePolyline(guide, points, segments);
+        GuidePath local;
+        GuidePath* path = &local;
+        if (m_keepPaths) {
+            path = &m_paths[guide == baseGuide.get() ? 0 : 1];
+            if (path->guide != guide || !(path->rect == guide->m_rect)) {
+                path->total = GetGuidePolyline(guide, path->points, path->segments);
+                path->guide = guide;
+                path->rect = guide->m_rect;
+            }
+        } else {
+            local.total = GetGuidePolyline(guide, local.points, local.segments);
+        }
+        const std::vector<POINT>& points = path->points;
+        const std::vector<int64_t>& segments = path->segments;
+        const int64_t total = path->total;
         if (points.empty())
             return false;
         POINT at = points.front();

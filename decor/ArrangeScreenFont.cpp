@@ -14,12 +14,23 @@ constexpr int kScreenFontSize = 720;
 
 bool CArrangeScreenFont::GetMetrics(TEXTMETRICW& metrics)
 {
-    LOGFONTW lf;
-    lf.lfHeight = -kScreenFontSize;
-    lf.lfWeight = 400;
-    CopyToNameField(lf.lfFaceName, LF_FACESIZE, LxResourceStrings::LoadString(CnStr::DefaultSingleByteFace));
-    const LxFont font(lf);
-    return font.IsValid() && font.GetTextMetrics(&metrics);
+    // Every glyph of every drawing asks: the metrics are kept for the face last asked for.
+    static QString s_face;
+    static bool s_valid = false;
+    static TEXTMETRICW s_metrics;
+    const QString face = LxResourceStrings::LoadString(CnStr::DefaultSingleByteFace);
+    if (face != s_face || !s_valid) {
+        LOGFONTW lf;
+        lf.lfHeight = -kScreenFontSize;
+        lf.lfWeight = 400;
+        CopyToNameField(lf.lfFaceName, LF_FACESIZE, face);
+        const LxFont font(lf);
+        s_valid = font.IsValid() && font.GetTextMetrics(&s_metrics);
+        s_face = face;
+    }
+    if (s_valid)
+        metrics = s_metrics;
+    return s_valid;
 }
 
 int CArrangeScreenFont::AscentRatio()

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
+#include "text/LxString.h"
 
 #include <QIODevice>
 
@@ -107,16 +108,22 @@ int CArtObj::GetHandleCount(int) const
 
 POINT CArtObj::GetHandlePoint(int handle, int mode) const
 {
-    if (handle <= 8 || shape > WaveBand)
-        return CLxObj::GetHandlePoint(handle, mode);
-    const RECT r = m_rect.Normalized();
     const int i = handle - kFirstShapeHandle;
-    if (i < 0 || i >= GetHandleCount(mode) - 8)
+    if (handle <= 8 || shape > WaveBand || i < 0 || i >= GetHandleCount(mode) - 8)
         return CLxObj::GetHandlePoint(handle, mode);
+    const POINT p = ShapeHandle(handle);
+    return TurnForward(p.x, p.y);
+}
+
+POINT CArtObj::ShapeHandle(int handle) const
+{
+    const RECT r = ShapeFrame();
+    const int i = std::clamp(handle - kFirstShapeHandle, 0, kHandleValues - 1);
     const int64_t w = r.Width(), h = r.Height();
     if (shape == Circle || shape == Rectangle) {
+        const int k = std::min(i, 1);
         const int64_t cx = (int64_t(r.left) + r.right) / 2, cy = (int64_t(r.top) + r.bottom) / 2;
-        return POINT(LONG(cx - w / 2 * handleValues[2 * i] / 100), LONG(cy - h / 2 * handleValues[2 * i + 1] / 100));
+        return POINT(LONG(cx - w / 2 * handleValues[2 * k] / 100), LONG(cy - h / 2 * handleValues[2 * k + 1] / 100));
     }
     const double fraction = ArtHandleFraction(shape, i);
     if (shape == StraightBand)
@@ -130,6 +137,11 @@ void CArtObj::LimitHandleValues(int moved)
     int32_t* v = handleValues;
     switch (shape) {
     case StraightBand:
+        // The moved handle is held by the other one of its pair; it does not push it.
+        if (moved == 11 || moved == 12) {
+            v[2] = std::clamp(v[2], 5, std::max(v[0] - 5, 5));
+            v[3] = std::clamp(v[3], 5, std::max(v[1] - 5, 5));
+        }
         v[0] = std::clamp(v[0], std::min(v[2] + 5, 95), 95);
         v[1] = std::clamp(v[1], std::min(v[3] + 5, 95), 95);
         v[2] = std::clamp(v[2], 5, std::max(v[0] - 5, 5));
@@ -145,6 +157,8 @@ void CArtObj::LimitHandleValues(int moved)
                 v[moved == 11 ? 0 : 3] = v[moved == 11 ? 2 : 5];
         }
         for (int k = 0; k < 3; ++k) {
+            if (moved >= 12)
+                v[k + 3] = std::clamp(v[k + 3], 5, std::max(v[k] - 5, 5));
             v[k] = std::clamp(v[k], std::min(v[k + 3] + 5, 95), 95);
             v[k + 3] = std::clamp(v[k + 3], 5, std::max(v[k] - 5, 5));
         }
@@ -174,8 +188,11 @@ BOOL CArtObj::MoveHandleTo(int handle, int x, int y, int mode)
     const int i = handle - kFirstShapeHandle;
     if (shape > WaveBand || i < 0 || i >= GetHandleCount(mode) - 8)
         return FALSE;
-    const RECT r = m_rect.Normalized();
+    const RECT r = ShapeFrame();
     const int64_t w = r.Width(), h = r.Height();
+    const POINT back = TurnBack(POINT(x, y));
+    x = back.x;
+    y = back.y;
     if (shape == Circle || shape == Rectangle) {
         const int64_t hw = w / 2, hh = h / 2;
         if (hw == 0 || hh == 0)

@@ -8,8 +8,13 @@
 
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QIODevice;
 class CLxObjList;
+class CLxString;
+class LxRegion;
 
 class CArtObj : public CFontObj {
     DECLARE_SERIAL(CArtObj)
@@ -39,6 +44,30 @@ public:
     void GetText(QString& out) const override;
     void SetText(const QString& value, int flag) override;
     int SetMergeField(LxMergeField* field, UINT mask) override;
+    BOOL Intersects(const RECT& rect) const override;
+    POINT ConstrainHandlePoint(int handle, POINT point, int mode, const RECT& reference) override;
+    void DrawShape(LxDC* pDC, const RECT& rect) override;
+    // Draws the guide when `showGuide` is set, then the selection handles.
+    void DrawHandles(LxDC* pDC, int mode) override;
+
+    // Draws the laid-out characters, laying them out first when a change asks for it.
+    void DrawText(LxDC* pDC, DWORD flags);
+    // Draws the guide of the shape with the context's current pen.
+    void DrawGuide(LxDC* pDC) const;
+    // Measures, places and builds the runs as a drawing does when `layoutState` is not 0;
+    // false, with the state left set, when the text is empty or the placement fails.
+    bool LayOut();
+    // The frame the shapes are computed in: the frame turned back by the object's angle.
+    RECT ShapeFrame() const;
+    // A shape handle (9-14) in the shape frame.
+    POINT ShapeHandle(int handle) const;
+    // A point of the shape frame turned forward by the object's angle about the frame's centre.
+    POINT TurnForward(double x, double y) const;
+    POINT TurnBack(POINT p) const;
+    // The band the text lies in, turned with the object; false when it cannot be made.
+    bool ShapeRegion(LxRegion& region) const;
+    // The sampled sine curve of a guide from a to b in the shape frame, turned forward.
+    std::vector<POINT> SineCurve(POINT a, POINT b, bool fullPeriod) const;
 
     // Holds the handle values of the shape to their limits; `moved` is the handle (9-14) whose
     // value was just set, 0 for none.
@@ -54,10 +83,38 @@ public:
     QString text;
     int32_t handleValues[kHandleValues] = {0, 0, 0, 0, 0, 0};
     int32_t charCount = 0;
+    struct Cell {
+        WORD ch = 0;
+        int x = 0;
+        int y = 0;
+        int height = 0;
+        int width = 0;
+        int turn = 0;  // tenths of a degree
+    };
+    Cell cells[kMaxLaidOut];
+    // One run per laid-out character, rebuilt from the cells: a copy starts without them.
+    struct Runs {
+        Runs();
+        ~Runs();
+        Runs(const Runs&);
+        Runs& operator=(const Runs&);
+        std::vector<std::unique_ptr<CLxString>> items;
+    };
+    Runs runs;
     uint32_t layoutState = 3;
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
 
 private:
     void InitArt();
+    // The font the characters are measured and drawn in: the current font, or the
+    // multi-byte one for a text with double-byte characters.
+    CLxFontInfo LayoutFont() const;
+    // Fills the cells with the measured characters; answers the total advance.
+    double MeasureCells();
+    bool PlaceCells(double total);
+    void BuildRuns(bool rebuild);
 };
 
 // Reads the art-text entries of a type-10 record of the oldest layouts. The class refuses such

@@ -121,6 +121,8 @@ public:
     // The run's first character as one glyph turned by the run's angle and centred on its
     // position, with its effect (art text).
     void DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const;
+    // Logical units of the context to its device pixels.
+    static QTransform LogicalToDevice(const LxDC& dc);
     // When printing to a device whose axes scale differently: the scale (along the glyph's
     // width, along its height) that a print correction factor adds to glyphs turned by 90 or
     // 270 degrees; (1, 1) when none applies.
@@ -221,7 +223,6 @@ private:
     QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0)) const;
     // Glyph space (x along the pen, y down) to layout space at `at`.
     static QTransform GlyphFrame(QPointF at, int glyphAngle);
-    static QTransform LogicalToDevice(const LxDC& dc);
     static void DrawStripedGlyph(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color);
     static void DrawEffectPolygons(LxDC* pDC, const LxGlyphPolygons& polygons, int effect, COLORREF color,
                                    COLORREF back, int unitPx, int sixPx);
