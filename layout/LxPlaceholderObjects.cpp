@@ -26,26 +26,26 @@
         return ReadLegacyRecord(file, header, record);              \
     }
 
-LX_PLACEHOLDER_IMPL(CBcdObj, CLxObj, LxContentKind::Barcode)
 LX_PLACEHOLDER_IMPL(CMontageObj, CLxObj, LxContentKind::Image)
 
 int LxPlaceholderObjectCount()
 {
-    return 2;
+    return 1;
 }
 
 bool IsPlaceholderObject(const CLxObj* obj)
 {
     static const CRuntimeClass* const kClasses[] = {
-        RUNTIME_CLASS(CBcdObj),
         RUNTIME_CLASS(CMontageObj),
     };
     if (!obj)
         return false;
     const CRuntimeClass* rc = obj->GetRuntimeClass();
-    // The cable-label stand-in lives with the table it derives from, above this folder.
+    // The cable-label stand-in lives with the table it derives from, and the barcode in its
+    // family, above this folder.
     static const CRuntimeClass* const cable = CRuntimeClass::FromName("CCableObj");
-    return rc == cable || std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
+    static const CRuntimeClass* const barcode = CRuntimeClass::FromName("CBcdObj");
+    return rc == cable || rc == barcode || std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }
 
 #undef LX_PLACEHOLDER_IMPL

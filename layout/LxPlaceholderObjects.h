@@ -18,7 +18,6 @@
         int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override; \
     };
 
-LX_PLACEHOLDER_OBJECT(CBcdObj, CLxObj)
 LX_PLACEHOLDER_OBJECT(CMontageObj, CLxObj)
 
 #undef LX_PLACEHOLDER_OBJECT
@@ -27,7 +26,7 @@ LX_PLACEHOLDER_OBJECT(CMontageObj, CLxObj)
 int LxPlaceholderObjectCount();
 
 // An object of one of the stand-in classes above (the class itself, not a class derived from
-// it), or of the cable-label stand-in that the table family keeps on its table. A stand-in
-// keeps only the base record of what it read, so a layout holding one must not be written
-// over.
+// it), of the cable-label stand-in that the table family keeps on its table, or a barcode,
+// which keeps only the base record in its files so far. Such an object keeps only the base
+// record of what it read, so a layout holding one must not be written over.
 bool IsPlaceholderObject(const CLxObj* obj);

@@ -617,13 +617,13 @@ TEST_F(DocFilesTest, APackageLoadDropsBrokenLinksAndGivesChildrenTheirParentsTex
 
 TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
 {
-    // A barcode will keep its stand-in longest; in a group's place it would be the same.
+    // A face montage keeps its stand-in longest; in a group's place it would be the same.
     for (const char* name : {"kept.lbx", "kept.lbl"}) {
         CLxDoc d;
         SaveSample(d, Path(name));
         d.CloseLockFile();
         const QByteArray before = Bytes(Path(name));
-        d.AddObject(new CBcdObj(RECT(0, 0, 50, 50)), FALSE);
+        d.AddObject(new CMontageObj(RECT(0, 0, 50, 50)), FALSE);
         d.SetModifiedFlag(TRUE);
         const QString revision = d.m_pSummaryInfo->GetRevision();
         MessageRecorder messages;

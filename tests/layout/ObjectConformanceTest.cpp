@@ -50,7 +50,7 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 2);  // keeps the stand-ins linked into this program
+    ASSERT_EQ(LxPlaceholderObjectCount(), 1);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;

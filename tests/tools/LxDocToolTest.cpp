@@ -1,6 +1,7 @@
 // The lxdoc tool on fixtures made here: conversions between the two saved formats keep
 // everything its dump shows, the oldest format imports, and damaged files of every format end
 // in the program's message with nothing written.
+#include "barcode/BcdObj.h"
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
@@ -180,20 +181,20 @@ TEST_F(LxDocToolTest, TextLayoutsConvertBothWaysWithTheSameDump)
 
 TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
 {
-    // A barcode is among the last families to replace its stand-in, so a layout of one
-    // barcode keeps this meaningful longest; the every-class layout covers the others.
+    // The face montage is the last family to replace its stand-in, so a layout of one montage
+    // keeps this meaningful longest; the every-class layout covers the others.
     SaveEveryClassLayout(Path("every.lbx"));
     {
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        auto* barcode = new CBcdObj(RECT(10, 10, 400, 200));
-        doc.AddObject(barcode, FALSE);
-        WriteLayoutFile(doc, Path("barcode.lbl"));
+        auto* montage = new CMontageObj(RECT(10, 10, 400, 200));
+        doc.AddObject(montage, FALSE);
+        WriteLayoutFile(doc, Path("montage.lbl"));
     }
     const QString message = QStringLiteral(
         "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved.");
-    for (const char* source : {"every.lbx", "barcode.lbl"}) {
-        for (const char* target : {"out.lbx", "out.lbl", "every.lbx", "barcode.lbl"}) {
+    for (const char* source : {"every.lbx", "montage.lbl"}) {
+        for (const char* target : {"out.lbx", "out.lbl", "every.lbx", "montage.lbl"}) {
             const QByteArray before = ReadBytes(Path(target));
             const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(source), Path(target)});
             EXPECT_EQ(r.exitCode, 1) << source << " -> " << target;
@@ -207,6 +208,22 @@ TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
     }
     EXPECT_FALSE(QFile::exists(Path("out.lbx")));
     EXPECT_FALSE(QFile::exists(Path("out.lbl")));
+}
+
+TEST_F(LxDocToolTest, DumpShowsEachBarcodesProtocolStateDataAndRectangle)
+{
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);
+        WriteLayoutFile(doc, Path("barcode.lbx"));
+    }
+    const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("barcode.lbx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The files keep no barcode data yet: a barcode reads back with the defaults' protocol.
+    EXPECT_TRUE(r.out.contains(
+        QRegularExpression(QStringLiteral("\\n +barcode protocol=\\d+ state=\\d+ data=\"\" rect=\\(10,10,400,200\\)\\n"))))
+        << r.out.toStdString();
 }
 
 TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)
