@@ -174,5 +174,6 @@ void CBcdPanel::LoadProfile()
         m_maxiCode.LoadProfile();
     CLxPanel::LoadProfile();
     EnsureAvailableProtocol();
-    m_bRemoveCtlCode = LxProfile::Instance().GetProfileInt(kBcdPanelStyleSection, QStringLiteral("RemoveCtlcodeUnderchar"), 1);
+    m_bRemoveCtlCode =
+        LxProfile::Instance().GetProfileInt(kBcdPanelStyleSection, QStringLiteral("RemoveCtlcodeUnderchar"), 1);
 }

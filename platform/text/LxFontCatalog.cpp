@@ -89,12 +89,13 @@ bool addAppFont(const QString& path)
 }
 
 // Puts the added files back into the current configuration when it lost any of them: a
-// reloaded configuration starts without application fonts, and fontconfig cannot remove one.
+// reloaded configuration starts without application fonts, others may clear them, and
+// fontconfig cannot remove one.
 void restoreAppFonts(bool force)
 {
     const std::vector<CatalogAddedFont>& files = addedFontFiles();
-    const bool complete = std::all_of(files.begin(), files.end(),
-                                      [](const CatalogAddedFont& f) { return appFontListed(f.path); });
+    const bool complete =
+        std::all_of(files.begin(), files.end(), [](const CatalogAddedFont& f) { return appFontListed(f.path); });
     if (complete && !force)
         return;
     FcConfigAppFontClear(nullptr);
@@ -163,6 +164,8 @@ struct FontSetDeleter {
 
 void build(Catalog& c)
 {
+    // Qt clears fontconfig's application fonts whenever its own font database is invalidated.
+    restoreAppFonts(false);
     c.faces.clear();
     c.firstOfFace.clear();
     c.byFile.clear();

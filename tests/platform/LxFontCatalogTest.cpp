@@ -362,6 +362,12 @@ TEST(LxFontCatalog, AnAddedFileIsFoundUnderItsAliasUntilItIsRemoved)
     LxFontCatalog::Refresh();
     EXPECT_NE(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
     EXPECT_EQ(LxFontCatalog::FindFace(alias), QStringLiteral("DejaVu Sans"));
+    // Qt clears the application fonts when its font database changes; the next reading of
+    // the list (here for another code page) puts them back.
+    FcConfigAppFontClear(nullptr);
+    LxCodePage::SetAnsi(1250);
+    EXPECT_NE(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
+    LxCodePage::SetAnsi(1252);
 
     ASSERT_TRUE(LxFontCatalog::RemoveFontFile(copy));
     EXPECT_EQ(LxFontCatalog::FaceOfFile(copy, 0), nullptr);
