@@ -1,6 +1,7 @@
 #include "barcode/BcdObj.h"
 
 #include "barcode/BcdPanel.h"
+#include "barcode/BcdPrinterSupport.h"
 #include "barcode/LxBarcodeEngine.h"
 #include "layout/drawing/HandleGeometry.h"
 #include "layout/LxDoc.h"
@@ -169,7 +170,7 @@ int CBcdObj::LoadStyleFromPanel(UINT mask, int unused, CLxPanel* panel)
 
 LxObjPtr CBcdObj::Clone()
 {
-    if (!LxBarcodeEngine::IsUsable())
+    if (!IsBarcodeEngineUsable())
         return nullptr;
     auto copy = MakeLxObj<CBcdObj>(m_rect);
     copy->CopyFrom(*this);

@@ -7,12 +7,16 @@
 #include "barcode/BcdPanel.h"
 #include "barcode/LxBarcodeEngine.h"
 #include "common/MessageRecorder.h"
+#include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/ModelInfo.h"
+#include "printing/model/PrinterList.h"
 #include "layout/ProcessValues.h"
 #include "resources/CnStringIds.h"
 
@@ -70,6 +74,13 @@ QByteArray EngineData(const CBcdObj& obj)
     return QByteArray(r.data, r.dataLength);
 }
 
+// The barcodes make the defaults panel; the suite leaves none behind for the panel's own
+// tests.
+class BcdObjTest : public testing::Test {
+protected:
+    static void TearDownTestSuite() { CLxPanelList::Instance().DeleteAll(); }
+};
+
 // A barcode of the protocol with its settings, given its text.
 std::unique_ptr<CBcdObj> MakeBarcode(int protocol, const std::function<void(CBcdObj&)>& settings, const QString& text)
 {
@@ -89,7 +100,7 @@ std::unique_ptr<CBcdObj> MakeBarcode(int protocol, const std::function<void(CBcd
 
 }  // namespace
 
-TEST(BcdObjTest, ANewBarcodeTakesAProtocolAndABarHeightWithinItsLimits)
+TEST_F(BcdObjTest, ANewBarcodeTakesAProtocolAndABarHeightWithinItsLimits)
 {
     PanelStyleScope panel;
     struct Case {
@@ -115,7 +126,7 @@ TEST(BcdObjTest, ANewBarcodeTakesAProtocolAndABarHeightWithinItsLimits)
     }
 }
 
-TEST(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
+TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
 {
     const auto fixed = [](int length, bool zeroFill, bool errCorrect) {
         return [=](CBcdObj& o) {
@@ -208,7 +219,7 @@ TEST(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
     }
 }
 
-TEST(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
+TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
 {
     // A single MaxiCode symbol has its fixed size; a vertical series is stacked.
     const auto maxi = MakeBarcode(787, [](CBcdObj& o) {
@@ -264,7 +275,7 @@ TEST(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
     EXPECT_EQ(ReadBcdText(*qr, 0) + ReadBcdText(*qr, 1), std::string(200, 'q'));
 }
 
-TEST(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
+TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
 {
     const auto qr = MakeBarcode(783, [](CBcdObj& o) { o.m_qrCode.Version = 1; }, QString(100, QLatin1Char('1')));
     ASSERT_EQ(qr->DataState(), 783);
@@ -306,7 +317,7 @@ TEST(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
     EXPECT_EQ(capped->m_nSymbolCount, 16);
 }
 
-TEST(BcdObjTest, MicroQrBuildsWithTheMicroModel)
+TEST_F(BcdObjTest, MicroQrBuildsWithTheMicroModel)
 {
     const auto micro = MakeBarcode(785, nullptr, QStringLiteral("12345"));
     if (!CBcdObj::DefaultsPanel()->IsProtocolAvailable(785)) {
@@ -320,7 +331,7 @@ TEST(BcdObjTest, MicroQrBuildsWithTheMicroModel)
     EXPECT_EQ(micro->GetDisplayName(1), QStringLiteral("Micro QR Code"));
 }
 
-TEST(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
+TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
 {
     const QString hebrew = QStringLiteral(u"\u05E9\u05DC\u05D5\u05DD");
     {
@@ -344,7 +355,7 @@ TEST(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
     EXPECT_EQ(pdf->m_strText, LxCodePage::FromUnicode(u"\u65E5", 932));
 }
 
-TEST(BcdObjTest, AMergedBarcodeBuildsItsMergeValue)
+TEST_F(BcdObjTest, AMergedBarcodeBuildsItsMergeValue)
 {
     BcdTestMergeField field;
     const auto merged = MakeBarcode(0, [&](CBcdObj& o) { o.m_pMergeField = &field; }, QStringLiteral("OWN"));
@@ -362,7 +373,7 @@ TEST(BcdObjTest, AMergedBarcodeBuildsItsMergeValue)
     EXPECT_EQ(unmerged->DataState(), 255);
 }
 
-TEST(BcdObjTest, ARebuildKeepsTheAnchorPoint)
+TEST_F(BcdObjTest, ARebuildKeepsTheAnchorPoint)
 {
     for (int angle : {0, 90}) {
         CBcdObj obj(RECT(1000, 1000, 2000, 1400));
@@ -377,7 +388,7 @@ TEST(BcdObjTest, ARebuildKeepsTheAnchorPoint)
     }
 }
 
-TEST(BcdObjTest, ControlTokensBecomeTheBytesOfTheirEncoder)
+TEST_F(BcdObjTest, ControlTokensBecomeTheBytesOfTheirEncoder)
 {
     struct Case {
         QByteArray data;
@@ -412,7 +423,7 @@ TEST(BcdObjTest, ControlTokensBecomeTheBytesOfTheirEncoder)
     EXPECT_EQ(read.symbologyIdentifier(), "]z1");
 }
 
-TEST(BcdObjTest, CopiesCarryTheDataAndSettings)
+TEST_F(BcdObjTest, CopiesCarryTheDataAndSettings)
 {
     const auto source = MakeBarcode(783, [](CBcdObj& o) {
         o.m_qrCode.CellSize = 6;
@@ -434,15 +445,25 @@ TEST(BcdObjTest, CopiesCarryTheDataAndSettings)
     EXPECT_EQ(copy->m_rect, source->m_rect);
     EXPECT_EQ(ReadBcdText(*copy), "copy me");
 
-    // Without an engine no barcode is cloned.
+    // Without an engine, or on a printer without barcodes, no barcode is cloned.
     QTemporaryDir empty;
     const QString folder = ProgramFolder();
     SetProgramFolder(empty.path() + QLatin1Char('/'));
     EXPECT_FALSE(source->Clone());
     SetProgramFolder(folder);
+    UsePrinterModels();
+    CPrinterList& list = CPrinterList::Instance();
+    ASSERT_TRUE(list.SelectDefault(kLabelPrinter));
+    CLXPrinter* current = list.FindPrinter(list.GetCurrentName(), 0);
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(source->Clone());
+    const DWORD flags = current->GetModelInfo()->modelFlags;
+    current->GetModelInfo()->modelFlags &= ~LxModel::Barcode;
+    EXPECT_FALSE(source->Clone());
+    current->GetModelInfo()->modelFlags = flags;
 }
 
-TEST(BcdObjTest, StyleFromTheDefaultsTakesEveryRecordOnlyForAll)
+TEST_F(BcdObjTest, StyleFromTheDefaultsTakesEveryRecordOnlyForAll)
 {
     CBcdPanel* panel = CBcdObj::DefaultsPanel();
     const CBcdQrCodeData savedQr = panel->QrCodeData();
@@ -460,7 +481,7 @@ TEST(BcdObjTest, StyleFromTheDefaultsTakesEveryRecordOnlyForAll)
     EXPECT_EQ(obj.GetPanel(), panel);
 }
 
-TEST(BcdObjTest, AnswersItsNamesAndQueries)
+TEST_F(BcdObjTest, AnswersItsNamesAndQueries)
 {
     CBcdObj obj(RECT(0, 0, 100, 100));
     QString name;
@@ -499,7 +520,7 @@ TEST(BcdObjTest, AnswersItsNamesAndQueries)
     EXPECT_EQ(obj.QueryInt(LxQuery::HoldsNumbering), 1);
 }
 
-TEST(BcdObjTest, AUserInformationBarcodeTakesTheReturnAddress)
+TEST_F(BcdObjTest, AUserInformationBarcodeTakesTheReturnAddress)
 {
     LxProfile::Instance().WriteProfileString(QStringLiteral("Settings\\ReturnAddress"), QStringLiteral("TextData"),
                                              QStringLiteral("RETURN"));
@@ -515,7 +536,7 @@ TEST(BcdObjTest, AUserInformationBarcodeTakesTheReturnAddress)
     EXPECT_EQ(obj.m_strText, "KEPT");
 }
 
-TEST(BcdObjTest, ALayoutWithABarcodeIsNotSavedYet)
+TEST_F(BcdObjTest, ALayoutWithABarcodeIsNotSavedYet)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("barcode.lbx"));
