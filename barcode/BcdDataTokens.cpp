@@ -86,7 +86,8 @@ int ConvertControlTokens(QByteArrayView data, char* out, int protocol)
             i += kBcdFnc1Token.size();
         } else {
             out[written++] = byte;
-            if ((protocol == kBcdCompositeProtocol && byte == '@') || (protocol == kBcdAztecProtocol && byte == kBcdEscape))
+            if ((protocol == kBcdCompositeProtocol && byte == '@') ||
+                (protocol == kBcdAztecProtocol && byte == kBcdEscape))
                 out[written++] = byte;
             ++i;
         }

@@ -220,12 +220,9 @@ void CBcdObj::CopyFrom(const CBcdObj& source)
 int CBcdObj::Query(int code, intptr_t param, void* out)
 {
     switch (code) {
-    case LxQuery::HoldsNumbering:
-        return DefaultsPanel()->IsProtocolAvailable(Protocol()) && m_nRangeCount > 0 ? 1 : 0;
-    case LxQuery::MergeKinds:
-        return (m_nLinkStatus & 1) ? 0 : kBcdMergeKinds;
-    case LxQuery::ContentKind:
-        return kBcdContentKind;
+    case LxQuery::HoldsNumbering: return DefaultsPanel()->IsProtocolAvailable(Protocol()) && m_nRangeCount > 0 ? 1 : 0;
+    case LxQuery::MergeKinds: return (m_nLinkStatus & 1) ? 0 : kBcdMergeKinds;
+    case LxQuery::ContentKind: return kBcdContentKind;
     case LxQuery::IniExportKind: {
         const int p = Protocol();
         if (param & 0x10)
@@ -238,8 +235,7 @@ int CBcdObj::Query(int code, intptr_t param, void* out)
         return 0;
     }
     case LxQuery::Code34:
-    case LxQuery::CableLabelPart:
-        return 1;
+    case LxQuery::CableLabelPart: return 1;
     case LxQuery::SavablePackage:
         return Query(LxQuery::IsEmpty, 0, nullptr) && !Query(LxQuery::HasMergeField, 0, nullptr) ? 0 : 1;
     case LxQuery::SavableOldArchive: {
@@ -248,8 +244,7 @@ int CBcdObj::Query(int code, intptr_t param, void* out)
             return 0;
         return Query(LxQuery::SavablePackage, param, out);
     }
-    default:
-        return CLxObj::Query(code, param, out);
+    default: return CLxObj::Query(code, param, out);
     }
 }
 
@@ -270,9 +265,8 @@ void CBcdObj::SetText(const QString& text, int)
     if (protocol & LxBcd::TwoDimensionalBit) {
         QString copy = text;
         // Two-dimensional symbols carry no reordered right-to-left text.
-        if (CLxDoc::HasBidiSupport() && std::any_of(copy.cbegin(), copy.cend(), [](QChar c) {
-                return IsRightToLeftChar(c.unicode());
-            }))
+        if (CLxDoc::HasBidiSupport() &&
+            std::any_of(copy.cbegin(), copy.cend(), [](QChar c) { return IsRightToLeftChar(c.unicode()); }))
             copy.clear();
         if (LxBcd::IsWideProtocol(protocol))
             m_strTextW = copy;
@@ -320,7 +314,8 @@ BOOL CBcdObj::InsertUserInfo()
 
 bool CBcdObj::ModuleAt(int symbol, int x, int y) const
 {
-    if (symbol < 0 || symbol >= kMaxSeries || x < 0 || y < 0 || x >= kSymbolRowBytes * 8 || y * kSymbolRowBytes >= kSymbolBytes)
+    if (symbol < 0 || symbol >= kMaxSeries || x < 0 || y < 0 || x >= kSymbolRowBytes * 8 ||
+        y * kSymbolRowBytes >= kSymbolBytes)
         return false;
     return (m_pModules[size_t(symbol) * kSymbolBytes + size_t(y) * kSymbolRowBytes + size_t(x / 8)] >> (x % 8)) & 1;
 }

@@ -72,7 +72,10 @@ enum Protocol : int {
 };
 // Protocols whose data is handled as two-dimensional or postal data.
 constexpr int TwoDimensionalBit = 0x100;
-constexpr bool IsWideProtocol(int protocol) { return protocol == QrCode || protocol == MicroQr; }
+constexpr bool IsWideProtocol(int protocol)
+{
+    return protocol == QrCode || protocol == MicroQr;
+}
 
 enum State : int {
     Empty = 239,  // the bound merge value is empty
@@ -136,7 +139,7 @@ public:
     int BuildCustomerBarcode(QByteArray data);
     int BuildRss(QByteArray data);
     int BuildGs1Composite(QByteArray data);
-    int BuildPdf417(QByteArray data);
+    int BuildPdf417(const QByteArray& data);
     int BuildQrCode(QString data);
     int BuildDataMatrix(QByteArray data);
     int BuildMaxiCode(QByteArray data);
@@ -168,8 +171,8 @@ public:
     std::array<QByteArray, 7> m_characterRanges;
     std::array<std::array<int32_t, 2>, kNumberingRanges> m_ranges{};
     int32_t m_nRangeCount = 0;
-    QString m_strTextW;   // own data of protocols 783 and 785
-    QString m_strMergeW;  // merge value of protocols 783 and 785
+    QString m_strTextW;     // own data of protocols 783 and 785
+    QString m_strMergeW;    // merge value of protocols 783 and 785
     QByteArray m_strText;   // own data of the other protocols, ANSI
     QByteArray m_strMerge;  // merge value of the other protocols, ANSI
     QString m_strMergeCaption;

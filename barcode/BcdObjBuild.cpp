@@ -147,8 +147,7 @@ bool CBcdObj::TakeSource(QString& wide, QByteArray& narrow)
     return true;
 }
 
-bool CBcdObj::PrepareSource(const QString& wide, const QByteArray& narrow, QString& preparedWide,
-                            QByteArray& prepared)
+bool CBcdObj::PrepareSource(const QString& wide, const QByteArray& narrow, QString& preparedWide, QByteArray& prepared)
 {
     const int protocol = Protocol();
     if (LxBcd::IsWideProtocol(protocol))
@@ -183,6 +182,7 @@ void CBcdObj::KeepAnchor(const RECT& before)
     m_rect.OffsetRect(was.x - now.x, was.y - now.y);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the owned engine record
 void CBcdObj::WriteFailedState(int state)
 {
     m_pBcdData->protocol = uint16_t(state);
@@ -204,8 +204,8 @@ void CBcdObj::ResizeSymbol(int along, int across)
 
 // ---- Preparation -----------------------------------------------------------------------------
 
-BOOL CBcdObj::PrepareData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, int startStop,
-                          int kind, BOOL add01)
+BOOL CBcdObj::PrepareData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, int startStop, int kind,
+                          BOOL add01)
 {
     prepared.clear();
     switch (protocol) {
@@ -344,6 +344,7 @@ int CBcdObj::BuildLinear(QByteArray data)
     return 1;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the owned engine record
 void CBcdObj::StripHighCharsFromText()
 {
     _BCDDATA& record = *m_pBcdData;
@@ -366,7 +367,7 @@ int CBcdObj::BuildCustomerBarcode(QByteArray data)
     if (m_pMergeField) {
         if (data.size() > kMergedPostalBytes)
             data.truncate(GetDbcsPosition(data, kMergedPostalBytes - 1) == 2 ? kMergedPostalBytes - 1
-                                                                              : kMergedPostalBytes);
+                                                                             : kMergedPostalBytes);
         m_strLookupText.clear();
         m_nLookupState = 0;
     }

@@ -46,7 +46,8 @@ bool CopyMatrixRows(uint8_t* target, const LxCode2D& code)
     const int width = code.Width(), height = code.Height();
     const int rowBytes = (width + 7) / 8;
     if (width < 1 || height < 1 || rowBytes > CBcdObj::kSymbolRowBytes ||
-        height * CBcdObj::kSymbolRowBytes > CBcdObj::kSymbolBytes || code.Output().size() < qsizetype(rowBytes) * height)
+        height * CBcdObj::kSymbolRowBytes > CBcdObj::kSymbolBytes ||
+        code.Output().size() < qsizetype(rowBytes) * height)
         return false;
     std::memset(target, 0, CBcdObj::kSymbolBytes);
     for (int r = 0; r < height; ++r)
@@ -152,7 +153,7 @@ int CBcdObj::FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSi
 
 // ---- PDF417 ----------------------------------------------------------------------------------
 
-int CBcdObj::BuildPdf417(QByteArray data)
+int CBcdObj::BuildPdf417(const QByteArray& data)
 {
     const CBcdPdf417Data& r = m_pdf417;
     LxCode2D code;
@@ -243,7 +244,10 @@ int CBcdObj::BuildQrCode(QString data)
         const struct {
             int kind;
             const char* text;
-        } removals[] = {{kRemoveComma, ","}, {kRemovePeriod, "."}, {kRemoveBlank, " "}, {kRemoveHyphen, "-"},
+        } removals[] = {{kRemoveComma, ","},
+                        {kRemovePeriod, "."},
+                        {kRemoveBlank, " "},
+                        {kRemoveHyphen, "-"},
                         {kRemoveNewLine, "\r\n"}};
         for (const auto& removal : removals)
             if (r.SeparateKind & removal.kind)
@@ -379,8 +383,8 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
     m_nSymbolCount = count;
     const int g = r.JointSpace;
     if (r.JointVert) {
-        ResizeSymbol(kMaxiCodeWidth,
-                     int(std::trunc(count * kMaxiCodeRowHeight + kMaxiCodeStackExtra + (count - 1) * g * kMaxiCodePitch)));
+        ResizeSymbol(kMaxiCodeWidth, int(std::trunc(count * kMaxiCodeRowHeight + kMaxiCodeStackExtra +
+                                                    (count - 1) * g * kMaxiCodePitch)));
     } else {
         ResizeSymbol(((count - 1) * g + count * kMaxiCodeModules + 2) * kMaxiCodePitch, kMaxiCodeHeight);
     }
@@ -392,7 +396,8 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
 namespace {
 
 struct AztecMatrixFree {
-    void operator()(uint16_t* p) const { std::free(p); }
+    // The encoder hands its matrices over as malloc blocks.
+    void operator()(uint16_t* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-owning-memory)
 };
 using AztecMatrixPtr = std::unique_ptr<uint16_t, AztecMatrixFree>;
 
@@ -489,7 +494,8 @@ int CBcdObj::BuildAztecCode(QByteArray data)
             for (int type : types) {
                 if (!series(type, 2, n, true))
                     continue;
-                const bool layersOk = type == 1 ? layersUsed >= 1 && layersUsed <= 4 : layersUsed >= 4 && layersUsed <= 32;
+                const bool layersOk =
+                    type == 1 ? layersUsed >= 1 && layersUsed <= 4 : layersUsed >= 4 && layersUsed <= 32;
                 fits = layersOk && (side + kQuietModules) * module <= available;
                 break;
             }

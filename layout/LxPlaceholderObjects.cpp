@@ -45,7 +45,8 @@ bool IsPlaceholderObject(const CLxObj* obj)
     // family, above this folder.
     static const CRuntimeClass* const cable = CRuntimeClass::FromName("CCableObj");
     static const CRuntimeClass* const barcode = CRuntimeClass::FromName("CBcdObj");
-    return rc == cable || rc == barcode || std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
+    return rc == cable || rc == barcode ||
+           std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }
 
 #undef LX_PLACEHOLDER_IMPL

@@ -28,14 +28,6 @@
 
 namespace {
 
-// The program deletes its defaults panels at exit, before the static objects go (the barcode
-// panel removes its fonts from the font catalogue then); the tests do the same.
-class BcdPanelEnvironment : public testing::Environment {
-public:
-    void TearDown() override { CLxPanelList::Instance().DeleteAll(); }
-};
-const testing::Environment* const kBcdPanelEnvironment = testing::AddGlobalTestEnvironment(new BcdPanelEnvironment);
-
 class BcdTestMergeField : public LxMergeField {
 public:
     QString GetSourceText() const override { return QStringLiteral("Name"); }
@@ -74,8 +66,8 @@ QByteArray EngineData(const CBcdObj& obj)
     return QByteArray(r.data, r.dataLength);
 }
 
-// The barcodes make the defaults panel; the suite leaves none behind for the panel's own
-// tests.
+// The barcodes make the defaults panel; the suite leaves none behind, for the panel's own
+// tests and because the program deletes its panels before the static objects they use go.
 class BcdObjTest : public testing::Test {
 protected:
     static void TearDownTestSuite() { CLxPanelList::Instance().DeleteAll(); }
@@ -109,10 +101,8 @@ TEST_F(BcdObjTest, ANewBarcodeTakesAProtocolAndABarHeightWithinItsLimits)
         int protocol, height;
     } cases[] = {
         {255, 720, RECT(0, 0, 900, 1000), 0, 720},  // no protocol chosen: CODE39
-        {783, 300, RECT(0, 0, 900, 1000), 783, 300},
-        {0, 300, RECT(0, 0, 900, 200), 0, 200},
-        {0, 100, RECT(0, 0, 900, 1000), 0, 128},
-        {0, 2000, RECT(0, 0, 900, 1000), 0, 720},
+        {783, 300, RECT(0, 0, 900, 1000), 783, 300}, {0, 300, RECT(0, 0, 900, 200), 0, 200},
+        {0, 100, RECT(0, 0, 900, 1000), 0, 128},     {0, 2000, RECT(0, 0, 900, 1000), 0, 720},
         {0, 720, RECT(0, 0, 0, 0), 0, 128},
     };
     for (const Case& c : cases) {
@@ -166,7 +156,8 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         {"code39 lower case", 0, nullptr, "abc", 255, "", ""},
         {"qr", 783, nullptr, "HELLO", 783, "", "HELLO", 400, 400},
         {"qr model 1", 783, [](CBcdObj& o) { o.m_qrCode.Model = 0; }, "HELLO", 255, "", ""},
-        {"qr one past capacity", 783, [](CBcdObj& o) { o.m_qrCode.Level = 0; }, QString(7090, QLatin1Char('1')), 255, "", ""},
+        {"qr one past capacity", 783, [](CBcdObj& o) { o.m_qrCode.Level = 0; }, QString(7090, QLatin1Char('1')), 255,
+         "", ""},
         {"qr at capacity", 783, [](CBcdObj& o) { o.m_qrCode.Level = 0; }, QString(7089, QLatin1Char('1')), 783, "", "",
          (177 + 4) * 16, (177 + 4) * 16},
         {"data matrix leading @", 784, nullptr, "@5AB", 784, "", "@5AB"},
@@ -222,27 +213,33 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
 TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
 {
     // A single MaxiCode symbol has its fixed size; a vertical series is stacked.
-    const auto maxi = MakeBarcode(787, [](CBcdObj& o) {
-        o.m_maxiCode.JointFlag = 1;
-        o.m_maxiCode.JointData = 2;
-        o.m_maxiCode.JointVert = 1;
-        o.m_maxiCode.JointSpace = 8;
-    }, QStringLiteral("A series of two MaxiCode symbols"));
+    const auto maxi = MakeBarcode(
+        787,
+        [](CBcdObj& o) {
+            o.m_maxiCode.JointFlag = 1;
+            o.m_maxiCode.JointData = 2;
+            o.m_maxiCode.JointVert = 1;
+            o.m_maxiCode.JointSpace = 8;
+        },
+        QStringLiteral("A series of two MaxiCode symbols"));
     ASSERT_EQ(maxi->DataState(), 787);
     EXPECT_EQ(maxi->m_nSymbolCount, 2);
     EXPECT_EQ(maxi->m_rect, RECT(0, 0, 800, int(2 * 733.3326 + 44 + 8 * 25)));
 
     // A vertical Aztec series is one symbol wide plus the quiet zone, its symbols one above
     // the other with the gap.
-    const auto aztec = MakeBarcode(789, [](CBcdObj& o) {
-        o.m_aztec.Append = 1;
-        o.m_aztec.AppendVert = 1;
-        o.m_aztec.AppendBlocksAuto = 0;
-        o.m_aztec.AppendBlocks = 3;
-        o.m_aztec.AppendSpace = 5;
-        o.m_aztec.CellSize = 3;
-        o.m_aztec.SymbolSize = 1;
-    }, QString(600, QLatin1Char('x')));
+    const auto aztec = MakeBarcode(
+        789,
+        [](CBcdObj& o) {
+            o.m_aztec.Append = 1;
+            o.m_aztec.AppendVert = 1;
+            o.m_aztec.AppendBlocksAuto = 0;
+            o.m_aztec.AppendBlocks = 3;
+            o.m_aztec.AppendSpace = 5;
+            o.m_aztec.CellSize = 3;
+            o.m_aztec.SymbolSize = 1;
+        },
+        QString(600, QLatin1Char('x')));
     ASSERT_EQ(aztec->DataState(), 789);
     const int side = aztec->m_nAztecSide, count = aztec->m_nAztecCount;
     EXPECT_EQ(count, 3);
@@ -261,12 +258,15 @@ TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
     EXPECT_EQ(joined, std::string(600, 'x'));
 
     // A side-by-side QR series: the widths add up with the gaps.
-    const auto qr = MakeBarcode(783, [](CBcdObj& o) {
-        o.m_qrCode.JointFlag = 1;
-        o.m_qrCode.JointAuto = 0;
-        o.m_qrCode.JointData = 2;
-        o.m_qrCode.JointSpace = 6;
-    }, QString(200, QLatin1Char('q')));
+    const auto qr = MakeBarcode(
+        783,
+        [](CBcdObj& o) {
+            o.m_qrCode.JointFlag = 1;
+            o.m_qrCode.JointAuto = 0;
+            o.m_qrCode.JointData = 2;
+            o.m_qrCode.JointSpace = 6;
+        },
+        QString(200, QLatin1Char('q')));
     ASSERT_EQ(qr->DataState(), 783);
     ASSERT_EQ(qr->m_nSymbolCount, 2);
     const int a = qr->m_symbolSizes[0], b = qr->m_symbolSizes[1];
@@ -277,7 +277,8 @@ TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
 
 TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
 {
-    const auto qr = MakeBarcode(783, [](CBcdObj& o) { o.m_qrCode.Version = 1; }, QString(100, QLatin1Char('1')));
+    const auto qr = MakeBarcode(
+        783, [](CBcdObj& o) { o.m_qrCode.Version = 1; }, QString(100, QLatin1Char('1')));
     ASSERT_EQ(qr->DataState(), 783);
     EXPECT_EQ(qr->m_qrCode.Version, (qr->m_symbolSizes[0] - 17) / 4);
     EXPECT_GT(qr->m_qrCode.Version, 1);
@@ -293,11 +294,14 @@ TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
     doc.GetSheetRects(nullptr, &label, FALSE);
     const int available = label.Height();
     const auto fitted = [&](int digits) {
-        return MakeBarcode(783, [&](CBcdObj& o) {
-            o.SetDocument(&doc);
-            o.m_qrCode.JointFlag = 1;
-            o.m_qrCode.JointAuto = 1;
-        }, QString(digits, QLatin1Char('5')));
+        return MakeBarcode(
+            783,
+            [&](CBcdObj& o) {
+                o.SetDocument(&doc);
+                o.m_qrCode.JointFlag = 1;
+                o.m_qrCode.JointAuto = 1;
+            },
+            QString(digits, QLatin1Char('5')));
     };
     // Grows until the tallest symbol with its quiet zone fits the label.
     const auto grown = fitted(600);
@@ -358,7 +362,8 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
 TEST_F(BcdObjTest, AMergedBarcodeBuildsItsMergeValue)
 {
     BcdTestMergeField field;
-    const auto merged = MakeBarcode(0, [&](CBcdObj& o) { o.m_pMergeField = &field; }, QStringLiteral("OWN"));
+    const auto merged = MakeBarcode(
+        0, [&](CBcdObj& o) { o.m_pMergeField = &field; }, QStringLiteral("OWN"));
     EXPECT_EQ(merged->DataState(), 239);
     EXPECT_EQ(merged->EngineRecord().pass, 1);
     merged->m_strMerge = "MERGED";
@@ -425,11 +430,14 @@ TEST_F(BcdObjTest, ControlTokensBecomeTheBytesOfTheirEncoder)
 
 TEST_F(BcdObjTest, CopiesCarryTheDataAndSettings)
 {
-    const auto source = MakeBarcode(783, [](CBcdObj& o) {
-        o.m_qrCode.CellSize = 6;
-        o.m_pdf417.Row = 12;
-        o.m_nRangeCount = 1;
-    }, QStringLiteral("copy me"));
+    const auto source = MakeBarcode(
+        783,
+        [](CBcdObj& o) {
+            o.m_qrCode.CellSize = 6;
+            o.m_pdf417.Row = 12;
+            o.m_nRangeCount = 1;
+        },
+        QStringLiteral("copy me"));
     source->m_nRangeCount = 1;
     source->m_ranges[0] = {0, 4};
     const LxObjPtr clone = source->Clone();
@@ -447,7 +455,7 @@ TEST_F(BcdObjTest, CopiesCarryTheDataAndSettings)
 
     // Without an engine, or on a printer without barcodes, no barcode is cloned.
     QTemporaryDir empty;
-    const QString folder = ProgramFolder();
+    const QString folder = ProgramFolder();  // NOLINT(performance-unnecessary-copy-initialization): it changes
     SetProgramFolder(empty.path() + QLatin1Char('/'));
     EXPECT_FALSE(source->Clone());
     SetProgramFolder(folder);
@@ -493,9 +501,12 @@ TEST_F(BcdObjTest, AnswersItsNamesAndQueries)
         const char* displayName;
         int ini0, ini200, savedOld;
     } cases[] = {
-        {0, "CODE39", 1024, 1024, 1},      {18, "GS1 DataBar(RSS)", 1024, 1024, 0},
-        {783, "QR Code", 0, 1026, 1},      {787, "MaxiCode", 0, 1026, 0},
-        {269, "Customer Bar Code", 0, 0, 1}, {784, "Data Matrix", 0, 1026, 1},
+        {0, "CODE39", 1024, 1024, 1},
+        {18, "GS1 DataBar(RSS)", 1024, 1024, 0},
+        {783, "QR Code", 0, 1026, 1},
+        {787, "MaxiCode", 0, 1026, 0},
+        {269, "Customer Bar Code", 0, 0, 1},
+        {784, "Data Matrix", 0, 1026, 1},
         {786, "", 0, 0, 1},
     };
     for (const Case& c : cases) {

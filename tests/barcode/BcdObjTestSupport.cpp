@@ -53,7 +53,8 @@ Code2DRows BcdObjectRows(const CBcdObj& obj, int symbol)
         return BcdBitRows(side, side, [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
     }
     case LxBcd::MaxiCode:
-        return BcdBitRows(30, obj.m_symbolSizes[size_t(symbol)], [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
+        return BcdBitRows(30, obj.m_symbolSizes[size_t(symbol)],
+                          [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
     case LxBcd::DataMatrix:
         return BcdBitRows(obj.m_dmWidths[size_t(symbol)], obj.m_dmHeights[size_t(symbol)],
                           [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
@@ -62,13 +63,12 @@ Code2DRows BcdObjectRows(const CBcdObj& obj, int symbol)
         return BcdBitRows(block.width, block.rows, [&](int x, int y) { return block.Dark(x, y); });
     }
     case LxBcd::Aztec:
-        return BcdBitRows(obj.m_nAztecSide, obj.m_nAztecSide, [&](int x, int y) { return obj.AztecModuleAt(symbol, x, y); });
-    case LxBcd::DataBar:
-        return ReadCellList(obj.m_rss.rowBytes, 0);
+        return BcdBitRows(obj.m_nAztecSide, obj.m_nAztecSide,
+                          [&](int x, int y) { return obj.AztecModuleAt(symbol, x, y); });
+    case LxBcd::DataBar: return ReadCellList(obj.m_rss.rowBytes, 0);
     default: {
         const _BCDDATA& record = obj.EngineRecord();
-        return BcdBitRows(record.moduleCount, 1,
-                          [&](int x, int) { return (record.modules[x / 8] >> (x % 8)) & 1; });
+        return BcdBitRows(record.moduleCount, 1, [&](int x, int) { return (record.modules[x / 8] >> (x % 8)) & 1; });
     }
     }
 }
@@ -78,7 +78,8 @@ QImage RenderBcdRows(const Code2DRows& rows, bool linear)
     const int width = rows.empty() ? 0 : int(rows[0].size());
     const int rowPixels = linear ? kLinearHeight : kPixelsPerModule;
     const int quiet = kQuietModules * kPixelsPerModule;
-    QImage image(width * kPixelsPerModule + 2 * quiet, int(rows.size()) * rowPixels + 2 * quiet, QImage::Format_Grayscale8);
+    QImage image(width * kPixelsPerModule + 2 * quiet, int(rows.size()) * rowPixels + 2 * quiet,
+                 QImage::Format_Grayscale8);
     image.fill(255);
     for (size_t y = 0; y < rows.size(); ++y)
         for (int x = 0; x < width; ++x)
@@ -95,19 +96,17 @@ ZXing::Result ReadBcdObject(const CBcdObj& obj, int symbol)
     if (obj.Protocol() == LxBcd::MaxiCode)
         return DecodeMaxiCodeRows(rows);
     if (obj.Protocol() == LxBcd::DataBar)
-        return DecodeDataBarRows(rows,
-                                 obj.m_rss.Model >= 5 ? ZXing::BarcodeFormat::DataBarExpanded
-                                                        : ZXing::BarcodeFormat::DataBar,
-                                 obj.m_rss.Model == 2 || obj.m_rss.Model == 3 || obj.m_rss.Model == 6);
+        return DecodeDataBarRows(
+            rows, obj.m_rss.Model >= 5 ? ZXing::BarcodeFormat::DataBarExpanded : ZXing::BarcodeFormat::DataBar,
+            obj.m_rss.Model == 2 || obj.m_rss.Model == 3 || obj.m_rss.Model == 6);
     const bool linear = !(obj.Protocol() & LxBcd::TwoDimensionalBit) && rows.size() == 1;
     const QImage image = RenderBcdRows(rows, linear);
     ZXing::DecodeHints hints;
     hints.setFormats(BcdReaderFormat(obj.Protocol()));
     hints.setReturnCodabarStartEnd(true);
     hints.setTryHarder(true);
-    return ZXing::ReadBarcode({image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                               int(image.bytesPerLine())},
-                              hints);
+    return ZXing::ReadBarcode(
+        {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
 }
 
 std::string ReadBcdText(const CBcdObj& obj, int symbol)

@@ -623,7 +623,7 @@ TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
         SaveSample(d, Path(name));
         d.CloseLockFile();
         const QByteArray before = Bytes(Path(name));
-        d.AddObject(new CMontageObj(RECT(0, 0, 50, 50)), FALSE);
+        d.AddObject(new CMontageObj(RECT(0, 0, 50, 50)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
         d.SetModifiedFlag(TRUE);
         const QString revision = d.m_pSummaryInfo->GetRevision();
         MessageRecorder messages;

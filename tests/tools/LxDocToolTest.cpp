@@ -215,14 +215,14 @@ TEST_F(LxDocToolTest, DumpShowsEachBarcodesProtocolStateDataAndRectangle)
     {
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);
+        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
         WriteLayoutFile(doc, Path("barcode.lbx"));
     }
     const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("barcode.lbx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The files keep no barcode data yet: a barcode reads back with the defaults' protocol.
-    EXPECT_TRUE(r.out.contains(
-        QRegularExpression(QStringLiteral("\\n +barcode protocol=\\d+ state=\\d+ data=\"\" rect=\\(10,10,400,200\\)\\n"))))
+    EXPECT_TRUE(r.out.contains(QRegularExpression(
+        QStringLiteral("\\n +barcode protocol=\\d+ state=\\d+ data=\"\" rect=\\(10,10,400,200\\)\\n"))))
         << r.out.toStdString();
 }
 

@@ -186,10 +186,13 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
     if (auto* arranged = dynamic_cast<CArrangeObj*>(obj))
         DumpArrange(out, d, *arranged);
     if (auto* barcode = dynamic_cast<CBcdObj*>(obj)) {
-        const QString data = LxBcd::IsWideProtocol(barcode->Protocol()) ? barcode->m_strTextW
-                                                                         : AnsiToWideString(barcode->m_strText);
-        Line(out, d, QStringLiteral("barcode protocol=%1 state=%2 data=%3 rect=%4")
-                         .arg(barcode->Protocol()).arg(barcode->DataState()).arg(Quoted(data), Rect(barcode->m_rect)));
+        const QString data =
+            LxBcd::IsWideProtocol(barcode->Protocol()) ? barcode->m_strTextW : AnsiToWideString(barcode->m_strText);
+        Line(out, d,
+             QStringLiteral("barcode protocol=%1 state=%2 data=%3 rect=%4")
+                 .arg(barcode->Protocol())
+                 .arg(barcode->DataState())
+                 .arg(Quoted(data), Rect(barcode->m_rect)));
     }
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
