@@ -324,10 +324,8 @@ TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
 TEST_F(BcdObjTest, MicroQrBuildsWithTheMicroModel)
 {
     const auto micro = MakeBarcode(785, nullptr, QStringLiteral("12345"));
-    if (!CBcdObj::DefaultsPanel()->IsProtocolAvailable(785)) {
-        EXPECT_EQ(micro->DataState(), 255);
-        return;
-    }
+    // Offered because the engine reports the protocol.
+    ASSERT_TRUE(CBcdObj::DefaultsPanel()->IsProtocolAvailable(785));
     ASSERT_EQ(micro->DataState(), 785);
     EXPECT_EQ(micro->m_symbolSizes[0], 13);  // M2: the smallest with error correction level M
     EXPECT_EQ(micro->m_qrCode.Version, 2);
