@@ -164,7 +164,7 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         {"data matrix one past capacity", 784, nullptr, QString(3117, QLatin1Char('1')), 255, "", ""},
         {"pdf417", 782, nullptr, "PDF417 test", 782, "", "PDF417 test"},
         {"pdf417 one past capacity", 782, nullptr, QString(5001, QLatin1Char('1')), 255, "", ""},
-        {"maxicode", 787, nullptr, "MAXI", 787, "", "", 800, 777},
+        {"maxicode", 787, nullptr, "MAXI", 787, "", "MAXI", 800, 777},
         {"maxicode one past capacity", 787, [](CBcdObj& o) { o.m_maxiCode.Model = 2; }, QString(139, QLatin1Char('1')),
          255, "", ""},
         {"aztec", 789, nullptr, "Aztec 1", 789, "", "Aztec 1"},
