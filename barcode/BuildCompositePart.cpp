@@ -1,35 +1,9 @@
 #include "BuildCompositePart.h"
 
+#include "BcdDataTokens.h"
 #include "LxCode2D.h"
-#include "platform/LxCodePage.h"
 
 namespace {
-
-// "[FNC1]" becomes the mark "@1" and a literal "@" is doubled, as the two-dimensional layer
-// reads them; a token counts only where it is made of single-byte characters.
-QByteArray CompositeControlBytes(const QByteArray& text)
-{
-    static constexpr QByteArrayView fnc1Token("[FNC1]");
-    const int codePage = LxCodePage::Ansi();
-    QByteArray out;
-    out.reserve(text.size() * 2 + 1);
-    for (qsizetype i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (LxCodePage::IsLeadByte(codePage, byte) && i + 1 < text.size()) {
-            out += text.mid(i, 2);
-            i += 2;
-        } else if (QByteArrayView(text).sliced(i).startsWith(fnc1Token)) {
-            out += "@1";
-            i += fnc1Token.size();
-        } else {
-            out += char(byte);
-            if (byte == '@')
-                out += '@';
-            ++i;
-        }
-    }
-    return out;
-}
 
 quint16 CompositeWord(const QByteArray& bytes, qsizetype at)
 {
@@ -48,7 +22,9 @@ bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, i
         code.SetCompositeKind(kind + 1);
     if (segments >= 2 && segments <= 20)
         code.SetSegmentsPerRow(segments);
-    code.SetInputBytes(CompositeControlBytes(linear + "\r\n" + composite));
+    // "[FNC1]" becomes the mark "@1" and a literal "@" is doubled, as the layer reads them.
+    constexpr int kCompositeProtocol = 788;
+    code.SetInputBytes(ConvertControlTokens(linear + "\r\n" + composite, kCompositeProtocol));
     code.Encode();
     if (code.CompositeError() != 0)
         return false;

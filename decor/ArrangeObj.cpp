@@ -2,11 +2,11 @@
 
 #include "decor/ArrangeTxtStatus.h"
 #include "decor/ArtObj.h"
+#include "layout/LxReturnAddress.h"
 #include "layout/LxDoc.h"
 #include "layout/drawing/DecorationDrawing.h"
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
-#include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 #include "text/TextStatus.h"
@@ -346,13 +346,7 @@ int CArrangeObj::SetMergeField(LxMergeField* field, UINT)
 
 BOOL CArrangeObj::InsertUserInfo()
 {
-    if ((m_nLock & (LxLock::User | LxLock::Created)) || !IsUserInfoField())
-        return 0;
-    SetText(LxProfile::Instance().GetProfileString(QStringLiteral("Settings\\ReturnAddress"),
-                                                   QStringLiteral("TextData"), QString()),
-            0);
-    SetMark(1);
-    return 0;
+    return InsertReturnAddress(*this);
 }
 
 void CArrangeObj::SetRightToLeft(BOOL rightToLeft)

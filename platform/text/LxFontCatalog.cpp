@@ -46,10 +46,13 @@ struct Catalog {
     QHash<QString, int> byFile;       // file + '\n' + index -> style
 };
 
+// Neither the list nor the added files are destroyed at exit: objects that add fonts for
+// their lifetime (defaults panels, the face-part fonts) may remove them during static
+// destruction, in any order.
 Catalog& catalog()
 {
-    static Catalog c;
-    return c;
+    static Catalog* const c = new Catalog;
+    return *c;
 }
 
 // A font file added for this process, with the name that finds its face too.
@@ -60,8 +63,8 @@ struct CatalogAddedFont {
 
 std::vector<CatalogAddedFont>& addedFontFiles()
 {
-    static std::vector<CatalogAddedFont> files;
-    return files;
+    static auto* const files = new std::vector<CatalogAddedFont>;
+    return *files;
 }
 
 // Whether the current configuration's application fonts hold a face of the file.

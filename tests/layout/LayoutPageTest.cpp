@@ -3,7 +3,6 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 
 #include "platform/OleException.h"
 #include "platform/LxCompoundFile.h"

@@ -7,7 +7,7 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
+#include "barcode/BcdObj.h"
 #include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 
@@ -617,13 +617,13 @@ TEST_F(DocFilesTest, APackageLoadDropsBrokenLinksAndGivesChildrenTheirParentsTex
 
 TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
 {
-    // A barcode will keep its stand-in longest; in a group's place it would be the same.
+    // A barcode keeps only its base record in files so far; in a group's place it would be the same.
     for (const char* name : {"kept.lbx", "kept.lbl"}) {
         CLxDoc d;
         SaveSample(d, Path(name));
         d.CloseLockFile();
         const QByteArray before = Bytes(Path(name));
-        d.AddObject(new CBcdObj(RECT(0, 0, 50, 50)), FALSE);
+        d.AddObject(new CBcdObj(RECT(0, 0, 50, 50)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
         d.SetModifiedFlag(TRUE);
         const QString revision = d.m_pSummaryInfo->GetRevision();
         MessageRecorder messages;
@@ -720,6 +720,9 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object artText;  // type 10: dropped by design
     artText.type = 10;
     artText.extraBytes = 100;
+    LegacyLayoutBuilder::Object barcode;  // type 2: its own record is not read yet
+    barcode.type = 2;
+    barcode.extraBytes = 60;
     struct Case {
         const char* what;
         std::vector<LegacyLayoutBuilder::Object> objects;
@@ -729,6 +732,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         {"line art", {plain, lineArt}, true, true},
         // A damaged record of a class that reads its records is left out as well.
         {"damaged text", {shortText, plain}, true, true},
+        {"barcode", {barcode, plain}, true, true},
         // Art text never reaches the page: the user hears of it, but the layout saves.
         {"art text", {artText, plain}, false, true},
         {"base records only", {plain}, false, false},

@@ -5,7 +5,6 @@
 
 #include "common/TestStrings.h"
 #include "layout/files/ElementClassTable.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "text/TextObj.h"
 
 #include <map>
@@ -50,7 +49,6 @@ using Conformance = ObjectTest;
 
 TEST_F(Conformance, EveryClassOfTheFormatsIsCreatableByName)
 {
-    ASSERT_EQ(LxPlaceholderObjectCount(), 1);  // keeps the stand-ins linked into this program
     for (const _ELEMENTCLASS& row : ElementClassTable::Rows()) {
         std::unique_ptr<CObject> obj(CRuntimeClass::CreateObject(row.className));
         ASSERT_TRUE(obj) << row.className;

@@ -1,6 +1,7 @@
 // The lxdoc tool on fixtures made here: conversions between the two saved formats keep
 // everything its dump shows, the oldest format imports, and damaged files of every format end
 // in the program's message with nothing written.
+#include "barcode/BcdObj.h"
 #include "common/GoldenImage.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
@@ -15,7 +16,6 @@
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxZipArchive.h"
@@ -180,14 +180,13 @@ TEST_F(LxDocToolTest, TextLayoutsConvertBothWaysWithTheSameDump)
 
 TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
 {
-    // A barcode is among the last families to replace its stand-in, so a layout of one
-    // barcode keeps this meaningful longest; the every-class layout covers the others.
+    // A barcode keeps only its base record in files so far; the every-class layout covers the
+    // cable label too.
     SaveEveryClassLayout(Path("every.lbx"));
     {
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        auto* barcode = new CBcdObj(RECT(10, 10, 400, 200));
-        doc.AddObject(barcode, FALSE);
+        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
         WriteLayoutFile(doc, Path("barcode.lbl"));
     }
     const QString message = QStringLiteral(
@@ -207,6 +206,22 @@ TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
     }
     EXPECT_FALSE(QFile::exists(Path("out.lbx")));
     EXPECT_FALSE(QFile::exists(Path("out.lbl")));
+}
+
+TEST_F(LxDocToolTest, DumpShowsEachBarcodesProtocolStateDataAndRectangle)
+{
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
+        WriteLayoutFile(doc, Path("barcode.lbx"));
+    }
+    const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("barcode.lbx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The files keep no barcode data yet: a barcode reads back with the defaults' protocol.
+    EXPECT_TRUE(r.out.contains(QRegularExpression(
+        QStringLiteral("\\n +barcode protocol=\\d+ state=\\d+ data=\"\" rect=\\(10,10,400,200\\)\\n"))))
+        << r.out.toStdString();
 }
 
 TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)

@@ -1,5 +1,6 @@
 #include "LayoutDump.h"
 
+#include "barcode/BcdObj.h"
 #include "database/DBMerge.h"
 #include "decor/ArrangeObj.h"
 #include "graphics/BitmapObj.h"
@@ -15,6 +16,7 @@
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
+#include "platform/LxCodePage.h"
 #include "platform/RuntimeClass.h"
 
 #include <QStringList>
@@ -183,6 +185,15 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
         DumpTable(out, d, *table);
     if (auto* arranged = dynamic_cast<CArrangeObj*>(obj))
         DumpArrange(out, d, *arranged);
+    if (auto* barcode = dynamic_cast<CBcdObj*>(obj)) {
+        const QString data =
+            LxBcd::IsWideProtocol(barcode->Protocol()) ? barcode->m_strTextW : AnsiToWideString(barcode->m_strText);
+        Line(out, d,
+             QStringLiteral("barcode protocol=%1 state=%2 data=%3 rect=%4")
+                 .arg(barcode->Protocol())
+                 .arg(barcode->DataState())
+                 .arg(Quoted(data), Rect(barcode->m_rect)));
+    }
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         Line(out, d, QStringLiteral("members %1").arg(group->GetMemberList().GetCount()));
         for (CLxObj* member : group->GetMemberList())

@@ -10,6 +10,7 @@
 
 #include "database/DBMerge.h"
 #include "layout/LxDoc.h"
+#include "layout/LxPanelList.h"
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
     // A command-line tool draws into images only: it needs no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // As the program does at exit: the defaults panels go before the static objects they use.
+    struct PanelsGoFirst {
+        ~PanelsGoFirst() { CLxPanelList::Instance().DeleteAll(); }
+    } panels;
     LxMessageBox::SetHandler([](const LxMessage& m) {
         g_messages.append(m.text);
         return IDOK;

@@ -4,7 +4,6 @@
 
 #include "layout/files/LxArchiveLayout.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "text/TextObj.h"
 #include "layout/files/SummaryInfo.h"
 

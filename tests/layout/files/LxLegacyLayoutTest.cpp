@@ -5,7 +5,6 @@
 #include "graphics/FrameObj.h"
 #include "graphics/GrpObj.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "text/TextObj.h"
 
 #include <QBuffer>

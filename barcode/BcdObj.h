@@ -1,0 +1,232 @@
+// The layout object that shows one barcode symbol: a linear barcode, the postal customer
+// barcode or a two-dimensional symbol. It keeps one settings record per symbology family, so
+// that switching the protocol loses none of them, and its data is its own text or, bound to a
+// merge field, the current merge value. Every change of data, protocol or settings rebuilds
+// the symbol; the built symbol is never stored.
+#pragma once
+
+#include "barcode/BcdAztecData.h"
+#include "barcode/BcdData.h"
+#include "barcode/BcdDataMatrixData.h"
+#include "barcode/BcdGs1CompositeData.h"
+#include "barcode/BcdMaxiCodeData.h"
+#include "barcode/BcdPdf417Data.h"
+#include "barcode/BcdQrCodeData.h"
+#include "barcode/BcdRssData.h"
+#include "barcode/BcdStyleData.h"
+#include "layout/LxObj.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CBcdPanel;
+class LxBarcodeEngine;
+class LxCode2D;
+
+// One PDF417 symbol, or the two-dimensional part of a GS1 Composite symbol: up to 90 rows of
+// at most 600 modules, each row at a multiple of 75 bytes, module x in bit x % 8 (least
+// significant first) of byte x / 8.
+struct _PDFCELL {
+    static constexpr int MaxRows = 90;
+    static constexpr int RowBytes = 75;
+
+    int32_t rows = 0;
+    int32_t width = 0;  // in modules
+    uint8_t bits[6752] = {};
+
+    bool Dark(int x, int row) const { return (bits[row * RowBytes + x / 8] >> (x % 8)) & 1; }
+};
+static_assert(sizeof(_PDFCELL) == 6760);
+
+// Protocol codes and data states of barcode objects.
+namespace LxBcd {
+enum Protocol : int {
+    Code39 = 0,
+    Itf25 = 1,
+    UpcA = 2,
+    UpcE = 3,
+    Ean13 = 4,
+    Ean8 = 5,
+    Codabar = 6,
+    Code128 = 7,
+    Ean128 = 8,
+    Postnet = 9,
+    LaserBarcode = 10,
+    Isbn2 = 11,
+    Isbn5 = 12,
+    DataBar = 18,
+    Customer = 269,
+    Pdf417 = 782,
+    QrCode = 783,
+    DataMatrix = 784,
+    MicroQr = 785,
+    MaxiCode = 787,
+    Gs1Composite = 788,
+    Aztec = 789,
+    NoProtocol = 255,  // the defaults' value when none was chosen
+};
+// Protocols whose data is handled as two-dimensional or postal data.
+constexpr int TwoDimensionalBit = 0x100;
+constexpr bool IsWideProtocol(int protocol)
+{
+    return protocol == QrCode || protocol == MicroQr;
+}
+
+enum State : int {
+    Empty = 239,  // the bound merge value is empty
+    Invalid = 255,
+    WrongCheckDigit = 223,
+    RebuildFailed = 207,
+};
+}  // namespace LxBcd
+
+class CBcdObj : public CLxObj {
+    DECLARE_SERIAL(CBcdObj)
+public:
+    static constexpr int kNumberingRanges = 250;
+    static constexpr int kCustomerCodeBytes = 100;
+    static constexpr int kMaxSeries = 16;
+    static constexpr int kSymbolBytes = 4071;  // one symbol of the module buffer: 177 rows of 23 bytes
+    static constexpr int kSymbolRowBytes = 23;
+    static constexpr int kModuleBufferBytes = kMaxSeries * kSymbolBytes;
+
+    CBcdObj();
+    explicit CBcdObj(const RECT& rect);
+    ~CBcdObj() override;
+    CBcdObj(const CBcdObj&) = delete;
+    CBcdObj& operator=(const CBcdObj&) = delete;
+
+    // ---- Overrides of the object contract ------------------------------------------------
+    void GetTypeName(QString& name) const override;
+    CLxPanel* GetPanel() const override;
+    UINT GetCapabilities(UINT mask) const override;
+    int LoadStyleFromPanel(UINT mask, int unused = 0, CLxPanel* panel = nullptr) override;
+    LxObjPtr Clone() override;
+    int Query(int code, intptr_t param, void* out) override;
+    void GetText(QString& text) const override;
+    void SetText(const QString& text, int flag) override;
+    QString GetDisplayName(int kind) const override;
+    int ImportLegacy(QIODevice& file, int version, QByteArrayView header) override;
+    BOOL InsertUserInfo() override;
+
+    using CLxObj::CopyFrom;
+    // Every setting and the data; rebuilds when the own text is not empty.
+    void CopyFrom(const CBcdObj& source);
+
+    // Clears the built symbol, the numbering and the data and takes the defaults' settings.
+    void ResetSymbol();
+    void LoadCharacterRanges();
+
+    // ---- Symbol building -----------------------------------------------------------------
+    void BuildSymbol();
+    // After resizing: the data state becomes the protocol, or 207 when the build failed.
+    int RebuildQrCode();
+    int RebuildAztecCode();
+
+    // Non-zero when the data is usable; `prepared` then holds what the builder encodes.
+    BOOL PrepareData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, int startStop, int kind,
+                     BOOL add01);
+    BOOL PrepareLinearData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, BOOL doubleByte,
+                           BOOL hasMergeField, int startStop) const;
+
+    // 0 failed, 1 built; BuildLinear answers 2 for a wrong typed check digit.
+    int BuildLinear(QByteArray data);
+    int BuildCustomerBarcode(QByteArray data);
+    int BuildRss(QByteArray data);
+    int BuildGs1Composite(QByteArray data);
+    int BuildPdf417(const QByteArray& data);
+    int BuildQrCode(QString data);
+    int BuildDataMatrix(QByteArray data);
+    int BuildMaxiCode(QByteArray data);
+    int BuildAztecCode(QByteArray data);
+
+    // The length of a linear symbol with its quiet zones, in device units.
+    int GetSymbolLength(int modules, int moduleWidth, double scale) const;
+    // Removes the bytes of 127 or more from the engine's human-readable text.
+    void StripHighCharsFromText();
+
+    // The barcode defaults panel, made on first use.
+    static CBcdPanel* DefaultsPanel();
+    // The linear engine the panel bound; null when there is none.
+    static const LxBarcodeEngine* Engine();
+
+    int Protocol() const { return m_style.Protocol; }
+    int DataState() const { return m_pBcdData->protocol; }
+    const _BCDDATA& EngineRecord() const { return *m_pBcdData; }
+    // Module x of row y of symbol i of the module buffer (QR Code, Data Matrix, MaxiCode).
+    bool ModuleAt(int symbol, int x, int y) const;
+    // Module (x, y) of Aztec symbol i.
+    bool AztecModuleAt(int symbol, int x, int y) const;
+    const uint8_t* CustomerCodes() const { return m_pCustomerCodes.get(); }
+    bool HasMergeField() const { return m_pMergeField != nullptr; }
+
+    // ---- Fields, in declaration order ----------------------------------------------------
+    WORD m_nVersion = 2;
+    // "0", "9", "A", "Z", "a", "z" and " ": the character classes of numbering.
+    std::array<QByteArray, 7> m_characterRanges;
+    std::array<std::array<int32_t, 2>, kNumberingRanges> m_ranges{};
+    int32_t m_nRangeCount = 0;
+    QString m_strTextW;     // own data of protocols 783 and 785
+    QString m_strMergeW;    // merge value of protocols 783 and 785
+    QByteArray m_strText;   // own data of the other protocols, ANSI
+    QByteArray m_strMerge;  // merge value of the other protocols, ANSI
+    QString m_strMergeCaption;
+    CBcdStyleData m_style;
+    std::unique_ptr<_BCDDATA> m_pBcdData;
+    std::vector<uint32_t> m_moduleCounts;
+    std::unique_ptr<uint8_t[]> m_pCustomerCodes;
+    int32_t m_nCustomerCount = 0;
+    QByteArray m_strLookupText;
+    int32_t m_nLookupState = 0;
+    CBcdRssData m_rss;
+    CBcdPdf417Data m_pdf417;
+    int32_t m_reserved = 0;
+    int32_t m_nPdfSeriesWidth = 0;
+    int32_t m_nPdfSeriesHeight = 0;
+    CBcdMaxiCodeData m_maxiCode;
+    CBcdQrCodeData m_qrCode;
+    int32_t m_nSymbolCount = 0;
+    int32_t m_nSeriesWidth = 0;
+    int32_t m_nSeriesHeight = 0;
+    std::array<int32_t, kMaxSeries> m_symbolSizes{};
+    std::unique_ptr<uint8_t[]> m_pModules;
+    std::vector<_PDFCELL> m_pdfBlocks;
+    CBcdDataMatrixData m_dataMatrix;
+    std::array<int32_t, kMaxSeries> m_dmWidths{};
+    std::array<int32_t, kMaxSeries> m_dmHeights{};
+    CBcdAztecData m_aztec;
+    int32_t m_nAztecCount = 0;
+    int32_t m_nAztecSeriesWidth = 0;
+    int32_t m_nAztecSeriesHeight = 0;
+    int32_t m_nAztecSide = 0;
+    std::vector<uint16_t> m_aztecMatrices;
+    CBcdGs1CompositeData m_gs1Composite;
+
+private:
+    void Construct();
+    void ClearNumbering();
+    // The source of a build: false (and state 239 written) for an empty merge value.
+    bool TakeSource(QString& wide, QByteArray& narrow);
+    // The prepared data of the source; false when preparation failed or left nothing.
+    bool PrepareSource(const QString& wide, const QByteArray& narrow, QString& preparedWide, QByteArray& prepared);
+    int RunBuilder(const QString& preparedWide, const QByteArray& prepared);
+    void KeepAnchor(const RECT& before);
+    void WriteFailedState(int state);
+    // The rectangle from x along and y across, exchanged at 90 and 270, from its top-left.
+    void ResizeSymbol(int along, int across);
+    int AcrossExtent() const;
+    // The extent of the label that fit-to-label series must fit; 0 when unknown.
+    int AvailableLabelExtent() const;
+    void CopyRecords(const CBcdObj& source);
+    // Removal of characters from two-dimensional data, from byte `from` on.
+    static void RemoveCharacters(QByteArray& bytes, int from, int kinds, const QString& chars);
+    // Encodes and copies one series of the module buffer; false when a symbol failed.
+    bool TakeMatrixSeries(LxCode2D& code, int count, bool dataMatrix);
+    int FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSize, bool dataMatrix,
+                       const QByteArray& input);
+};

@@ -1,0 +1,570 @@
+// The builders of PDF417, QR Code, Data Matrix and MaxiCode (over the two-dimensional code
+// layer) and of Aztec Code (over our own encoder), and the rebuilds after resizing.
+#include "barcode/AztecEncoder.h"
+#include "barcode/BcdDataTokens.h"
+#include "barcode/BcdObj.h"
+#include "barcode/LxCode2D.h"
+#include "layout/LxDoc.h"
+#include "platform/LxCodePage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kQrMaxMerged = 113424;
+constexpr int kDataMatrixMaxMerged = 49856;
+constexpr int kMaxiCodeMaxMerged = 56712;
+constexpr int kAztecMaxMerged = 99632;
+constexpr int kAztecMaxSeries = 26;
+constexpr int kAztecMessageIdBytes = 24;
+constexpr int kQuietModules = 4;
+constexpr int kMaxiCodeWidth = 800;
+constexpr int kMaxiCodeHeight = 777;
+constexpr int kMaxiCodePitch = 25;
+constexpr int kMaxiCodeModules = 30;
+constexpr double kMaxiCodeRowHeight = 733.3326;
+constexpr int kMaxiCodeStackExtra = 44;
+
+// Removal kinds of the two-dimensional records.
+constexpr int kRemoveComma = 0x01, kRemovePeriod = 0x02, kRemoveBlank = 0x04, kRemoveHyphen = 0x08,
+              kRemoveNewLine = 0x10, kRemoveUser = 0x20;
+
+// Data cut to `limit` bytes, one less where the last would split a double-byte character.
+void CutMergedBytes(QByteArray& data, int limit)
+{
+    if (data.size() > limit)
+        data.truncate(GetDbcsPosition(data, limit - 1) == 2 ? limit - 1 : limit);
+}
+
+// One symbol's rows into the module buffer; false when they do not fit it.
+bool CopyMatrixRows(uint8_t* target, const LxCode2D& code)
+{
+    const int width = code.Width(), height = code.Height();
+    const int rowBytes = (width + 7) / 8;
+    if (width < 1 || height < 1 || rowBytes > CBcdObj::kSymbolRowBytes ||
+        height * CBcdObj::kSymbolRowBytes > CBcdObj::kSymbolBytes ||
+        code.Output().size() < qsizetype(rowBytes) * height)
+        return false;
+    std::memset(target, 0, CBcdObj::kSymbolBytes);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(target + r * CBcdObj::kSymbolRowBytes, code.Output().constData() + qsizetype(r) * rowBytes,
+                    size_t(rowBytes));
+    return true;
+}
+
+// The extent of a series of symbols in modules, with the quiet zone and the gaps.
+int SeriesExtent(int modules, int count, int gap, bool withGaps)
+{
+    return modules + kQuietModules + (withGaps ? (count - 1) * gap : 0);
+}
+
+}  // namespace
+
+int CBcdObj::AvailableLabelExtent() const
+{
+    if (!m_pDocument)
+        return 0;
+    RECT label;
+    m_pDocument->GetSheetRects(nullptr, &label, FALSE);
+    return m_pDocument->GetCurrentSheet()->orientation ? label.Width() : label.Height();
+}
+
+void CBcdObj::RemoveCharacters(QByteArray& bytes, int from, int kinds, const QString& chars)
+{
+    const QByteArray user = (kinds & kRemoveUser) ? WideToAnsiString(chars) : QByteArray();
+    const int codePage = LxCodePage::Ansi();
+    QByteArray out = bytes.left(from);
+    for (qsizetype i = from; i < bytes.size();) {
+        const char c = bytes[i];
+        if (LxCodePage::IsLeadByte(codePage, uchar(c)) && i + 1 < bytes.size()) {
+            out += bytes.mid(i, 2);
+            i += 2;
+        } else if (!user.isEmpty() && QByteArrayView(bytes).sliced(i).startsWith(user)) {
+            i += user.size();
+        } else if (c == '\r' && (kinds & kRemoveNewLine) && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            i += 2;
+        } else if ((c == ',' && (kinds & kRemoveComma)) || (c == '.' && (kinds & kRemovePeriod)) ||
+                   (c == ' ' && (kinds & kRemoveBlank)) || (c == '-' && (kinds & kRemoveHyphen))) {
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    bytes = out;
+}
+
+bool CBcdObj::TakeMatrixSeries(LxCode2D& code, int count, bool dataMatrix)
+{
+    code.SetSeriesCount(count);
+    for (int i = 0; i < count; ++i) {
+        code.SetSeriesIndex(i + 1);
+        code.Encode();
+        if (code.Width() == 0 || code.Height() == 0 || code.Output().size() > kSymbolBytes * 2)
+            return false;
+        if (!CopyMatrixRows(m_pModules.get() + size_t(i) * kSymbolBytes, code))
+            return false;
+        if (dataMatrix) {
+            m_dmWidths[size_t(i)] = code.Width();
+            m_dmHeights[size_t(i)] = code.Height();
+        } else {
+            m_symbolSizes[size_t(i)] = code.Height();
+        }
+    }
+    return true;
+}
+
+// The count of a fit-to-label series: grown from `start` until its largest symbol with the
+// quiet zone fits the label, at most 16; the largest count whose symbols all encoded, 0 when
+// none did.
+int CBcdObj::FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSize, bool dataMatrix,
+                            const QByteArray& input)
+{
+    const int available = AvailableLabelExtent();
+    int kept = 0;
+    for (int count = start; count <= kMaxSeries; ++count) {
+        code.SetSeriesCount(count);
+        int largest = 0;
+        bool encoded = true;
+        for (int i = 1; i <= count && encoded; ++i) {
+            code.SetSeriesIndex(i);
+            code.Encode();
+            encoded = code.Width() != 0 && code.Height() != 0;
+            // A first symbol that holds nothing but the doubled header mark cannot start a series.
+            if (encoded && dataMatrix && i == 1) {
+                const int end = std::min(code.ConsumedEnd(), 8);
+                if (end > code.ConsumedStart() && input.mid(code.ConsumedStart(), end - code.ConsumedStart()) == "@")
+                    return kept;
+            }
+            largest = std::max(largest, vertical ? code.Width() : code.Height());
+        }
+        if (!encoded)
+            continue;
+        kept = count;
+        if (available > 0 && (largest + kQuietModules) * 4 * cellSize <= available)
+            break;
+    }
+    return kept;
+}
+
+// ---- PDF417 ----------------------------------------------------------------------------------
+
+int CBcdObj::BuildPdf417(const QByteArray& data)
+{
+    const CBcdPdf417Data& r = m_pdf417;
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::pdf417);
+    if (r.Truncate >= 0 && r.Truncate <= 2)
+        code.SetPdf417Kind(r.Truncate + 1);
+    if (r.Eccl >= 0 && r.Eccl <= 9)
+        code.SetPdf417Ecc(r.Eccl);
+    if (!(r.RowAuto && r.ColAuto)) {
+        if (r.Truncate == 2 || r.RowAuto)
+            code.SetPdf417Rows(0);
+        else if (r.Row == 0 || (r.Row >= 3 && r.Row <= _PDFCELL::MaxRows))
+            code.SetPdf417Rows(r.Row);
+        if (r.ColAuto)
+            code.SetPdf417Columns(0);
+        else if (r.Col >= 0 && r.Col <= 30)
+            code.SetPdf417Columns(r.Col);
+    }
+    const int count = r.JointFlag ? r.JointData : 1;
+    const QByteArray input = ConvertControlTokens(data, LxBcd::Pdf417);
+    if (input.isEmpty() || count < 1)
+        return 0;
+    code.SetInputBytes(input);
+    code.SetSeriesCount(count);
+    for (int index : {1, count}) {
+        code.SetSeriesIndex(index);
+        code.Encode();
+        if (code.Width() == 0)
+            return 0;
+    }
+    m_pdfBlocks.clear();
+    m_nPdfSeriesWidth = m_nPdfSeriesHeight = 0;
+    for (int i = 1; i <= count; ++i) {
+        code.SetSeriesIndex(i);
+        code.Encode();
+        const int height = code.Height(), width = code.Width();
+        const int rowBytes = (width + 7) / 8;
+        if (height == 0 || height > _PDFCELL::MaxRows || rowBytes > _PDFCELL::RowBytes ||
+            code.Output().size() < qsizetype(rowBytes) * height)
+            return 0;
+        if (r.JointVert) {
+            m_nPdfSeriesWidth = std::max(m_nPdfSeriesWidth, width);
+            m_nPdfSeriesHeight += height;
+        } else {
+            m_nPdfSeriesWidth += width;
+            m_nPdfSeriesHeight = std::max(m_nPdfSeriesHeight, height);
+        }
+        _PDFCELL& block = m_pdfBlocks.emplace_back();
+        block.rows = height;
+        block.width = width;
+        for (int row = 0; row < height; ++row)
+            std::memcpy(block.bits + row * _PDFCELL::RowBytes, code.Output().constData() + qsizetype(row) * rowBytes,
+                        size_t(rowBytes));
+    }
+    m_nSymbolCount = count;
+    m_nSeriesWidth = m_nPdfSeriesWidth;
+    m_nSeriesHeight = m_nPdfSeriesHeight;
+    const int w = r.Width, a = r.Aspect, g = r.JointSpace;
+    const int x = SeriesExtent(m_nPdfSeriesWidth, count, g, !r.JointVert) * w;
+    const int y = r.JointVert ? (a * m_nPdfSeriesHeight + kQuietModules + (count - 1) * g) * w
+                              : (a * m_nPdfSeriesHeight + kQuietModules) * w;
+    ResizeSymbol(x, y);
+    return 1;
+}
+
+// ---- QR Code ---------------------------------------------------------------------------------
+
+int CBcdObj::BuildQrCode(QString data)
+{
+    CBcdQrCodeData& r = m_qrCode;
+    const bool micro = Protocol() == LxBcd::MicroQr;
+    const int model = micro ? 2 : r.Model;
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::qrCode);
+    if (m_pMergeField) {
+        data.truncate(kQrMaxMerged);
+        m_nSymbolCount = 0;
+    }
+    if (model >= 0 && model <= 3)
+        code.SetQrModel(model + 1);
+    if (r.Level >= 0 && r.Level <= 3)
+        code.SetQrLevel(r.Level);
+    code.SetQrVersion(r.VersionAuto ? 0 : r.Version);
+    code.SetCodePage(int(uint16_t(r.Mbcs)));
+    if (r.SeparateFlag) {
+        if ((r.SeparateKind & kRemoveUser) && !r.SeparateChar.isEmpty())
+            data.remove(r.SeparateChar);
+        const struct {
+            int kind;
+            const char* text;
+        } removals[] = {{kRemoveComma, ","},
+                        {kRemovePeriod, "."},
+                        {kRemoveBlank, " "},
+                        {kRemoveHyphen, "-"},
+                        {kRemoveNewLine, "\r\n"}};
+        for (const auto& removal : removals)
+            if (r.SeparateKind & removal.kind)
+                data.remove(QLatin1StringView(removal.text));
+    }
+    const QByteArray input = ConvertControlTokens(WideToMultiByte(data, nullptr, r.Mbcs), LxBcd::QrCode);
+    if (input.isEmpty())
+        return 0;
+    code.SetInputBytes(input);
+
+    int count = m_nSymbolCount;
+    const bool chosen = count == 0;
+    if (chosen) {
+        count = 1;
+        if (r.JointFlag && model < 2 && !r.JointAuto)
+            count = r.JointData;
+    }
+    if (count < 1 || count > kMaxSeries)
+        return 0;
+    if (chosen && r.JointFlag && model < 2 && r.JointAuto) {
+        count = FitSeriesCount(code, count, r.JointVert != 0, r.CellSize, false, input);
+        if (count == 0)
+            return 0;
+    }
+    if (!TakeMatrixSeries(code, count, false))
+        return 0;
+    if (r.VersionAuto) {
+        const int size = m_symbolSizes[0];
+        if (micro || model == 2)
+            r.Version = size >= 11 && size <= 17 ? (size - 9) / 2 : r.Version;
+        else if (size >= 21 && size <= (model == 0 ? 73 : 177))
+            r.Version = (size - 17) / 4;
+    }
+    m_nSymbolCount = count;
+    int largest = 0, sum = 0;
+    for (int i = 0; i < count; ++i) {
+        largest = std::max(largest, m_symbolSizes[size_t(i)]);
+        sum += m_symbolSizes[size_t(i)];
+    }
+    m_nSeriesWidth = r.JointVert ? largest : sum;
+    m_nSeriesHeight = r.JointVert ? sum : largest;
+    const int module = 4 * r.CellSize, g = r.JointSpace;
+    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, g, !r.JointVert) * module,
+                 SeriesExtent(m_nSeriesHeight, count, g, r.JointVert != 0) * module);
+    return 1;
+}
+
+// ---- Data Matrix -----------------------------------------------------------------------------
+
+int CBcdObj::BuildDataMatrix(QByteArray data)
+{
+    const CBcdDataMatrixData& r = m_dataMatrix;
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::dataMatrix);
+    if (m_pMergeField) {
+        CutMergedBytes(data, kDataMatrixMaxMerged);
+        m_nSymbolCount = 0;
+    }
+    if (r.Model == 0 || r.Model == 1)
+        code.SetDataMatrixShape(r.Model + 1);
+    // The header: FNC1 or a macro, else a leading "@" is doubled so it is not read as one.
+    int header = 0;
+    if (r.Fnc) {
+        data.prepend("@1");
+        header = 2;
+    } else if (r.Macro == 1 || r.Macro == 2) {
+        data.prepend(r.Macro == 1 ? "@5" : "@6");
+        header = 2;
+    } else if (data.startsWith('@') &&
+               !(r.SeparateFlag && (r.SeparateKind & kRemoveUser) && r.SeparateChar == QLatin1String("@"))) {
+        data.prepend('@');
+        header = 1;
+    }
+    QByteArray input = ConvertControlTokens(data, LxBcd::DataMatrix);
+    if (r.SeparateFlag)
+        RemoveCharacters(input, header, r.SeparateKind, r.SeparateChar);
+    if (input.isEmpty())
+        return 0;
+    code.SetInputBytes(input);
+
+    int count = m_nSymbolCount;
+    const bool chosen = count == 0;
+    if (chosen) {
+        count = 1;
+        if (r.JointFlag && !r.JointAuto)
+            count = r.JointData;
+    }
+    if (count < 1 || count > kMaxSeries)
+        return 0;
+    if (chosen && r.JointFlag && r.JointAuto) {
+        count = FitSeriesCount(code, count, r.JointVert != 0, r.CellSize, true, input);
+        if (count == 0)
+            return 0;
+    }
+    if (!TakeMatrixSeries(code, count, true))
+        return 0;
+    m_nSymbolCount = count;
+    int widest = 0, tallest = 0, widths = 0, heights = 0;
+    for (int i = 0; i < count; ++i) {
+        widest = std::max(widest, m_dmWidths[size_t(i)]);
+        tallest = std::max(tallest, m_dmHeights[size_t(i)]);
+        widths += m_dmWidths[size_t(i)];
+        heights += m_dmHeights[size_t(i)];
+    }
+    m_nSeriesWidth = r.JointVert ? widest : widths;
+    m_nSeriesHeight = r.JointVert ? heights : tallest;
+    const int module = 4 * r.CellSize, g = r.JointSpace;
+    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, g, !r.JointVert) * module,
+                 SeriesExtent(m_nSeriesHeight, count, g, r.JointVert != 0) * module);
+    return 1;
+}
+
+// ---- MaxiCode --------------------------------------------------------------------------------
+
+int CBcdObj::BuildMaxiCode(QByteArray data)
+{
+    const CBcdMaxiCodeData& r = m_maxiCode;
+    LxCode2D code;
+    code.SetSymbolType(LxCode2D::maxiCode);
+    if (m_pMergeField) {
+        CutMergedBytes(data, kMaxiCodeMaxMerged);
+        m_nSymbolCount = 0;
+    }
+    if (r.Model >= 0 && r.Model <= 3)
+        code.SetMaxiCodeMode(r.Model + 1);
+    const int count = r.JointFlag ? r.JointData : 1;
+    const QByteArray input = ConvertControlTokens(data, LxBcd::MaxiCode);
+    if (count < 1 || count > kMaxSeries || input.size() < count)
+        return 0;
+    code.SetInputBytes(input);
+    if (!TakeMatrixSeries(code, count, false))
+        return 0;
+    m_nSymbolCount = count;
+    const int g = r.JointSpace;
+    if (r.JointVert) {
+        ResizeSymbol(kMaxiCodeWidth, int(std::trunc(count * kMaxiCodeRowHeight + kMaxiCodeStackExtra +
+                                                    (count - 1) * g * kMaxiCodePitch)));
+    } else {
+        ResizeSymbol(((count - 1) * g + count * kMaxiCodeModules + 2) * kMaxiCodePitch, kMaxiCodeHeight);
+    }
+    return 1;
+}
+
+// ---- Aztec Code ------------------------------------------------------------------------------
+
+namespace {
+
+struct AztecMatrixFree {
+    // The encoder hands its matrices over as malloc blocks.
+    void operator()(uint16_t* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-owning-memory)
+};
+using AztecMatrixPtr = std::unique_ptr<uint16_t, AztecMatrixFree>;
+
+struct AztecRun {
+    int16_t symbolType = 0;
+    int16_t layers = 0;
+    int16_t appendMode = 0;
+    int16_t maxSymbols = 0;
+};
+
+// One symbol of a series: the matrix of the next symbol, the request filled in.
+AztecMatrixPtr AztecNextSymbol(_AZTECPARAM& param)
+{
+    return AztecMatrixPtr(EncodeAztecSymbol(&param));
+}
+
+}  // namespace
+
+int CBcdObj::BuildAztecCode(QByteArray data)
+{
+    CBcdAztecData& r = m_aztec;
+    if (m_pMergeField && data.size() > kAztecMaxMerged) {
+        data.truncate(kAztecMaxMerged);
+        m_nAztecCount = 0;
+    } else if (m_pMergeField) {
+        m_nAztecCount = 0;
+    }
+    QByteArray input = ConvertControlTokens(data, LxBcd::Aztec);
+    if (r.SeparateFlag)
+        RemoveCharacters(input, 0, r.SeparateKind, r.SeparateChar);
+    if (input.isEmpty())
+        return 0;
+
+    int count = m_nAztecCount;
+    int available = 0;
+    if (count == 0) {
+        count = 1;
+        if (r.Append) {
+            if (r.AppendBlocksAuto && r.SymbolSizeAutoMinimize)
+                available = AvailableLabelExtent();
+            else
+                count = r.AppendBlocks;
+        }
+    }
+    const QByteArray messageId = r.Append ? WideToAnsiString(r.MessageID).left(kAztecMessageIdBytes) : QByteArray();
+    const int minimize = r.SymbolSizeAutoMinimize;
+    const int appendMode = !r.Append ? 0 : (r.AppendBlocksAuto ? 1 : 2);
+
+    // Builds one series of `symbols` (all of them, or only the first while fitting).
+    std::vector<AztecMatrixPtr> matrices;
+    int side = 0, layersUsed = 0;
+    const auto series = [&](int type, int mode, int maxSymbols, bool firstOnly) {
+        matrices.clear();
+        auto work = std::make_unique<_AZTECWORK>();
+        work->state = kAztecStateStart;
+        _AZTECPARAM param;
+        param.symbolType = int16_t(type);
+        param.eccPercent = int16_t(r.EccPercent);
+        param.layers = int16_t(minimize ? 0 : r.SymbolSize);
+        param.appendMode = int16_t(mode);
+        param.maxSymbols = int16_t(maxSymbols);
+        param.messageId = messageId.constData();
+        param.data = reinterpret_cast<const unsigned char*>(input.constData());
+        param.dataLength = int32_t(input.size());
+        param.symbolIndex = 0;
+        param.work = work.get();
+        do {
+            AztecMatrixPtr m = AztecNextSymbol(param);
+            if (!m)
+                return false;
+            if (matrices.empty()) {
+                side = m.get()[0];
+                layersUsed = param.layersUsed;
+            } else if (m.get()[0] != side) {
+                return false;
+            }
+            matrices.push_back(std::move(m));
+        } while (!firstOnly && int(matrices.size()) < param.symbolCount && int(matrices.size()) < kAztecMaxSeries);
+        return firstOnly || int(matrices.size()) == param.symbolCount;
+    };
+    // The symbol types to try: compact first for the automatic type.
+    std::vector<int> types;
+    if (r.Model == 1)
+        types = {1};
+    else if (r.Model == 2)
+        types = {1, 0};
+    else
+        types = {0};
+    const int module = 4 * r.CellSize;
+
+    if (available > 0) {
+        for (int n = count; n <= kAztecMaxSeries; ++n) {
+            bool fits = false;
+            for (int type : types) {
+                if (!series(type, 2, n, true))
+                    continue;
+                const bool layersOk =
+                    type == 1 ? layersUsed >= 1 && layersUsed <= 4 : layersUsed >= 4 && layersUsed <= 32;
+                fits = layersOk && (side + kQuietModules) * module <= available;
+                break;
+            }
+            count = n;
+            if (fits)
+                break;
+        }
+    }
+    bool built = false;
+    for (int type : types) {
+        const int mode = available > 0 ? 2 : appendMode;
+        if (series(type, mode, r.Append ? count : 2, false)) {
+            built = true;
+            break;
+        }
+    }
+    if (!built || side < 1)
+        return 0;
+
+    count = int(matrices.size());
+    m_aztecMatrices.assign(size_t(count) * size_t(side) * size_t(side), 0);
+    for (int i = 0; i < count; ++i)
+        std::copy_n(matrices[size_t(i)].get() + 1, size_t(side) * size_t(side),
+                    m_aztecMatrices.begin() + std::ptrdiff_t(size_t(i) * size_t(side) * size_t(side)));
+    m_nAztecCount = count;
+    m_nAztecSide = side;
+    r.SymbolSize = layersUsed;
+    m_nAztecSeriesWidth = r.AppendVert ? side : count * side;
+    m_nAztecSeriesHeight = r.AppendVert ? count * side : side;
+    const int g = r.AppendSpace;
+    ResizeSymbol(SeriesExtent(m_nAztecSeriesWidth, count, g, !r.AppendVert) * module,
+                 SeriesExtent(m_nAztecSeriesHeight, count, g, r.AppendVert != 0) * module);
+    return 1;
+}
+
+// ---- Rebuilds after resizing -----------------------------------------------------------------
+
+int CBcdObj::RebuildQrCode()
+{
+    const RECT before = m_rect;
+    QString wide;
+    QByteArray narrow;
+    if (!TakeSource(wide, narrow))
+        return 0;
+    QString preparedWide;
+    QByteArray prepared;
+    const int result = PrepareSource(wide, narrow, preparedWide, prepared) ? BuildQrCode(preparedWide) : 0;
+    KeepAnchor(before);
+    if (result)
+        m_pBcdData->protocol = uint16_t(Protocol());
+    else
+        WriteFailedState(LxBcd::RebuildFailed);
+    return result;
+}
+
+int CBcdObj::RebuildAztecCode()
+{
+    const RECT before = m_rect;
+    QString wide;
+    QByteArray narrow;
+    if (!TakeSource(wide, narrow))
+        return 0;
+    QString preparedWide;
+    QByteArray prepared;
+    const int result = PrepareSource(wide, narrow, preparedWide, prepared) ? BuildAztecCode(prepared) : 0;
+    KeepAnchor(before);
+    if (result)
+        m_pBcdData->protocol = uint16_t(Protocol());
+    else
+        WriteFailedState(LxBcd::RebuildFailed);
+    return result;
+}
