@@ -43,9 +43,7 @@ bool IsPlaceholderObject(const CLxObj* obj)
     if (!obj)
         return false;
     const CRuntimeClass* rc = obj->GetRuntimeClass();
-    // The cable-label stand-in lives with the table it derives from, above this folder.
-    static const CRuntimeClass* const cable = CRuntimeClass::FromName("CCableObj");
-    return rc == cable || std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
+    return std::find(std::begin(kClasses), std::end(kClasses), rc) != std::end(kClasses);
 }
 
 #undef LX_PLACEHOLDER_IMPL

@@ -27,7 +27,6 @@ LX_PLACEHOLDER_OBJECT(CMontageObj, CLxObj)
 int LxPlaceholderObjectCount();
 
 // An object of one of the stand-in classes above (the class itself, not a class derived from
-// it), or of the cable-label stand-in that the table family keeps on its table. A stand-in
-// keeps only the base record of what it read, so a layout holding one must not be written
-// over.
+// it). A stand-in keeps only the base record of what it read, so a layout holding one must not
+// be written over.
 bool IsPlaceholderObject(const CLxObj* obj);
