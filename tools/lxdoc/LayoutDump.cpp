@@ -163,8 +163,11 @@ QString IntList(std::initializer_list<int> values)
 // The label's kind and font, then the fields of the record of its kind.
 void DumpCable(QStringList& out, int d, CCableObj& c)
 {
-    Line(out, d, QStringLiteral("cable kind=%1 fontName=%2 printerFont=%3")
-                     .arg(c.CableType).arg(Quoted(c.FontName)).arg(c.PrinterFont));
+    Line(out, d,
+         QStringLiteral("cable kind=%1 fontName=%2 printerFont=%3")
+             .arg(c.CableType)
+             .arg(Quoted(c.FontName))
+             .arg(c.PrinterFont));
     const ICableData* record = c.GetRecord(c.CableType);
     if (!record)
         return;
@@ -173,8 +176,8 @@ void DumpCable(QStringList& out, int d, CCableObj& c)
     case CCableObj::GENERAL: fields = IntList({c.m_general.AutoSize, c.m_general.Orientation}); break;
     case CCableObj::FACEPLATE: fields = IntList({c.m_facePlate.Orientation, c.m_facePlate.BlockNum}); break;
     case CCableObj::CABLEWRAP:
-        fields = IntList({c.m_wrap.UnitOfMeasure, c.m_wrap.Diameter, c.m_wrap.AWG, c.m_wrap.Repeat,
-                          c.m_wrap.RepeatCount});
+        fields =
+            IntList({c.m_wrap.UnitOfMeasure, c.m_wrap.Diameter, c.m_wrap.AWG, c.m_wrap.Repeat, c.m_wrap.RepeatCount});
         break;
     case CCableObj::SELFLAMI: fields = IntList({c.m_selfLami.AutoSize}); break;
     case CCableObj::HEATSHRINK: fields = IntList({c.m_heatShrink.AutoSize}); break;
