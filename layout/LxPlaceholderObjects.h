@@ -4,6 +4,6 @@
 
 #include "layout/LxObj.h"
 
-// A cable label, whose stand-in the table family keeps on its table, or a barcode, which keeps
-// only the base record in its files so far. Both live above this folder and are found by name.
+// A barcode, which keeps only the base record in its files so far. It lives above this folder
+// and is found by name.
 bool IsPlaceholderObject(const CLxObj* obj);

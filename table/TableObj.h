@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CTableCell;
@@ -124,6 +125,8 @@ public:
     // ---- Drawing pieces (also drawn by derived objects) --------------------------------------
     void FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, bool libraryPattern, const LOGBRUSH& brush,
                             COLORREF background);
+    // The cell's own pattern or picture, else the object's fill, over the cell's rectangle.
+    void FillCellBackground(LxDC* pDC, const CTableCell* cell, const RECT& rect, DWORD flags);
     void DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect);
     void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
     void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
@@ -139,7 +142,10 @@ public:
     int GetCellObjectsInRange(std::vector<CLxObj*>& list, int left, int top, int right, int bottom) const;
     int GetAllCellObjects(std::vector<CLxObj*>& list) const;
     int PasteCsv(const QMimeData* dataObject);
-    int DragGridLine(int code, bool apply, int x, int y);
+    // Moves a line of the unrotated grid towards the unrotated point and answers the change;
+    // false leaves the line to the table's own rule.
+    using GridLineRule = std::function<bool(bool column, int line, POINT point, int& change)>;
+    int DragGridLine(int code, bool apply, int x, int y, const GridLineRule& rule = {});
     int GetGridLineEdge(int code, int angle, bool ctrl) const;
     static int RotateEdgeHandle(int edge, int angle);
     // Gives the layout view the cell code of an object in a table and the object of a cell;
@@ -162,13 +168,35 @@ public:
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
 
+    // One table record being read: its table format version (the cells test it) and the
+    // nesting depth, given back to the outer table's when it ends.
+    class ReadScope {
+    public:
+        ReadScope();
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+        static void SetVersion(WORD version);
+
+    private:
+        WORD m_saved;
+    };
+    // The archive forms of a grid and of the cell list (empty texts are left out of a write).
+    static void SerializeGridLines(CArchive& ar, CTableGrid& grid);
+    void SerializeCellList(CArchive& ar);
+    // The cells' element of the package, written without empty texts or read into new cells.
+    void XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing);
+    // The section of the INI export that a content of the INI kind writes into, counted up;
+    // false for kind 0, whose content is left out.
+    static bool NextIniSection(int kind, LxProfileCounters& counters, QString& section);
+    void AdoptCells();
+    // After a read: counts held to 1..100, an unusable grid split evenly, the cells rebuilt.
+    void RepairAfterRead();
+
 private:
     // The relayout that follows a content change: the frame kept (auto-size 0) or fitted.
     void StandardRelayout() { Relayout(0); }
     void FitGridLines(int mode, bool columns);
-    void AdoptCells();
-    // After a read: counts held to 1..100, an unusable grid split evenly, the cells rebuilt.
-    void RepairAfterRead();
     // The cell rebuild; the document's link check after it only outside a file read, where
     // the page is still being filled.
     void RebuildCells(bool checkLinks);

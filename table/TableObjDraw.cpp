@@ -42,15 +42,7 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         for (CTableCell* cell : m_cells) {
             const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                        cell->m_nRow + cell->m_nRowSpan);
-            const UINT style = cell->m_brush.lbStyle;
-            if (style == BS_DIBPATTERN || style == BS_DIBPATTERNPT)
-                FillCellBackground(pDC, r, flags, true, cell->m_brush, cell->m_clrBack);
-            else if (style == BS_PATTERN)
-                FillCellBackground(pDC, r, flags, false, cell->m_brush, cell->m_clrBack);
-            else if (m_nFillKind == LxFill::PicturePattern)
-                FillCellBackground(pDC, r, flags, true, m_brush, m_clrBack);
-            else if (m_nFillKind == LxFill::Pattern)
-                FillCellBackground(pDC, r, flags, false, m_brush, m_clrBack);
+            FillCellBackground(pDC, cell, r, flags);
             if (pen.Style() != PS_NULL)
                 DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1,
                                 cell->m_nRow + cell->m_nRowSpan - 1, r);
@@ -70,6 +62,19 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));
     }
     return true;
+}
+
+void CTableObj::FillCellBackground(LxDC* pDC, const CTableCell* cell, const RECT& rect, DWORD flags)
+{
+    const UINT style = cell->m_brush.lbStyle;
+    if (style == BS_DIBPATTERN || style == BS_DIBPATTERNPT)
+        FillCellBackground(pDC, rect, flags, true, cell->m_brush, cell->m_clrBack);
+    else if (style == BS_PATTERN)
+        FillCellBackground(pDC, rect, flags, false, cell->m_brush, cell->m_clrBack);
+    else if (m_nFillKind == LxFill::PicturePattern)
+        FillCellBackground(pDC, rect, flags, true, m_brush, m_clrBack);
+    else if (m_nFillKind == LxFill::Pattern)
+        FillCellBackground(pDC, rect, flags, false, m_brush, m_clrBack);
 }
 
 void CTableObj::FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, bool libraryPattern, const LOGBRUSH& brush,

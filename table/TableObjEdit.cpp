@@ -168,7 +168,7 @@ int CTableObj::GetGridLineEdge(int code, int angle, bool ctrl) const
     return RotateEdgeHandle(edge, angle);
 }
 
-int CTableObj::DragGridLine(int code, bool apply, int x, int y)
+int CTableObj::DragGridLine(int code, bool apply, int x, int y, const GridLineRule& rule)
 {
     const int kind = ClassifyHitCode(code);
     if ((kind != HitColumnLine && kind != HitRowLine) || !HasGrid())
@@ -186,20 +186,23 @@ int CTableObj::DragGridLine(int code, bool apply, int x, int y)
     const int n = column ? m_nColumns : m_nRows;
     CTableGrid& grid = column ? m_columnGrid : m_rowGrid;
     const int g = GetMinimumGap();
-    const int old = grid[i];
-    const POINT now = column ? GetGridPoint(0, i, 0) : GetGridPoint(0, 0, i);
-    int line = int(int64_t(old) + (column ? p.x - now.x : p.y - now.y));
-    if (i < n && !ctrl)
-        line = std::min(line, grid[i + 1] - g);
-    if (i > 0)
-        line = std::max(line, grid[i - 1] + g);
-    if (i < n && !ctrl && line + g > grid[i + 1])
-        line = old;
-    grid.ElementAt(i) = line;
-    const int d = line - old;
-    if (ctrl && i > 0) {
-        for (int k = i + 1; k <= n; ++k)
-            grid.ElementAt(k) += d;
+    int d = 0;
+    if (!rule || !rule(column, i, p, d)) {
+        const int old = grid[i];
+        const POINT now = column ? GetGridPoint(0, i, 0) : GetGridPoint(0, 0, i);
+        int line = int(int64_t(old) + (column ? p.x - now.x : p.y - now.y));
+        if (i < n && !ctrl)
+            line = std::min(line, grid[i + 1] - g);
+        if (i > 0)
+            line = std::max(line, grid[i - 1] + g);
+        if (i < n && !ctrl && line + g > grid[i + 1])
+            line = old;
+        grid.ElementAt(i) = line;
+        d = line - old;
+        if (ctrl && i > 0) {
+            for (int k = i + 1; k <= n; ++k)
+                grid.ElementAt(k) += d;
+        }
     }
     for (CTableGrid* g2 : {&m_columnGrid, &m_rowGrid}) {
         const int origin = (*g2)[0];

@@ -25,29 +25,6 @@ constexpr int kIniText = 1, kIniImage = 2, kIniNone = 4, kIniBarcode = 1024, kIn
 thread_local WORD t_tableReadVersion = CTableObj::kFormatVersion;
 thread_local int t_tableNesting = 0;
 
-// Sets the version and nesting of one table read and gives the outer table's back.
-class TableReadScope {
-public:
-    TableReadScope() : m_saved(t_tableReadVersion)
-    {
-        if (++t_tableNesting > kTableMaxNesting) {
-            --t_tableNesting;
-            AfxThrowArchiveException(CArchiveException::badIndex);
-        }
-        t_tableReadVersion = CTableObj::kFormatVersion;
-    }
-    ~TableReadScope()
-    {
-        t_tableReadVersion = m_saved;
-        --t_tableNesting;
-    }
-    TableReadScope(const TableReadScope&) = delete;
-    TableReadScope& operator=(const TableReadScope&) = delete;
-
-private:
-    WORD m_saved;
-};
-
 void CheckTableCount(CArchive& ar, DWORD count, qint64 bytesEach)
 {
     const qint64 left = ar.KnownRemaining();
@@ -55,15 +32,41 @@ void CheckTableCount(CArchive& ar, DWORD count, qint64 bytesEach)
         AfxThrowArchiveException(CArchiveException::endOfFile);
 }
 
-void StoreTableGrid(CArchive& ar, const CTableGrid& grid)
+}  // namespace
+
+WORD CTableObj::ReadingFormatVersion()
 {
-    ar.WriteCount(DWORD(grid.GetSize()));
-    for (int i = 0; i < grid.GetSize(); ++i)
-        ar << LONG(grid[i]);
+    return t_tableReadVersion;
 }
 
-void LoadTableGrid(CArchive& ar, CTableGrid& grid)
+CTableObj::ReadScope::ReadScope() : m_saved(t_tableReadVersion)
 {
+    if (++t_tableNesting > kTableMaxNesting) {
+        --t_tableNesting;
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+    t_tableReadVersion = CTableObj::kFormatVersion;
+}
+
+CTableObj::ReadScope::~ReadScope()
+{
+    t_tableReadVersion = m_saved;
+    --t_tableNesting;
+}
+
+void CTableObj::ReadScope::SetVersion(WORD version)
+{
+    t_tableReadVersion = version;
+}
+
+void CTableObj::SerializeGridLines(CArchive& ar, CTableGrid& grid)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(DWORD(grid.GetSize()));
+        for (int i = 0; i < grid.GetSize(); ++i)
+            ar << LONG(grid[i]);
+        return;
+    }
     const DWORD count = ar.ReadCount();
     CheckTableCount(ar, count, 4);
     grid.RemoveAll();
@@ -74,11 +77,47 @@ void LoadTableGrid(CArchive& ar, CTableGrid& grid)
     }
 }
 
-}  // namespace
-
-WORD CTableObj::ReadingFormatVersion()
+void CTableObj::SerializeCellList(CArchive& ar)
 {
-    return t_tableReadVersion;
+    if (ar.IsStoring()) {
+        const auto kept = TakeOutEmptyTexts();
+        try {
+            ar.WriteCount(DWORD(m_cells.size()));
+            for (const CTableCell* cell : m_cells)
+                ar.WriteObject(cell);
+        } catch (...) {
+            PutBackEmptyTexts(kept);
+            throw;
+        }
+        PutBackEmptyTexts(kept);
+        return;
+    }
+    DeleteCells();
+    const DWORD cellCount = ar.ReadCount();
+    CheckTableCount(ar, cellCount, kTableMinCellBytes);
+    for (DWORD i = 0; i < cellCount; ++i)
+        m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+}
+
+void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing)
+{
+    if (storing) {
+        const auto kept = TakeOutEmptyTexts();
+        m_cells.XmlSerialize(package, element, true);
+        PutBackEmptyTexts(kept);
+        return;
+    }
+    // A table nested deeper than the walkers go keeps no cells.
+    const bool tooDeep = ++t_tableNesting > kTableMaxNesting;
+    struct NestingGuard {
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+        NestingGuard() = default;
+        ~NestingGuard() { --t_tableNesting; }
+    } guard;
+    DeleteCells();
+    if (!tooDeep)
+        m_cells.XmlSerialize(package, element, false);
 }
 
 std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutEmptyTexts()
@@ -121,30 +160,21 @@ void CTableObj::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         CLxObj::Serialize(ar);
         ar << kFormatVersion << WORD(m_bAutoSize) << WORD(m_bKeepSize) << LONG(m_nColumns) << LONG(m_nRows);
-        StoreTableGrid(ar, m_columnGrid);
-        StoreTableGrid(ar, m_rowGrid);
-        const auto kept = TakeOutEmptyTexts();
-        try {
-            ar.WriteCount(DWORD(m_cells.size()));
-            for (const CTableCell* cell : m_cells)
-                ar.WriteObject(cell);
-            ar << DWORD(0);
-        } catch (...) {
-            PutBackEmptyTexts(kept);
-            throw;
-        }
-        PutBackEmptyTexts(kept);
+        SerializeGridLines(ar, m_columnGrid);
+        SerializeGridLines(ar, m_rowGrid);
+        SerializeCellList(ar);
+        ar << DWORD(0);
         return;
     }
 
-    TableReadScope scope;
+    ReadScope scope;
     const UINT schema = ar.GetObjectSchema();
     CLxObj::Serialize(ar);
     if (schema != UINT(-1) && schema > 1)
         AfxThrowArchiveException(CArchiveException::badSchema);
     WORD version = 0, autoSize = 0;
     ar >> version >> autoSize;
-    t_tableReadVersion = version;
+    ReadScope::SetVersion(version);
     m_bAutoSize = autoSize;
     if (version >= kKeepSizeVersion) {
         WORD keepSize = 0;
@@ -155,13 +185,9 @@ void CTableObj::Serialize(CArchive& ar)
     ar.EnsureRead(counts, sizeof(counts));
     m_nColumns = counts[0];
     m_nRows = counts[1];
-    LoadTableGrid(ar, m_columnGrid);
-    LoadTableGrid(ar, m_rowGrid);
-    DeleteCells();
-    const DWORD cellCount = ar.ReadCount();
-    CheckTableCount(ar, cellCount, kTableMinCellBytes);
-    for (DWORD i = 0; i < cellCount; ++i)
-        m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+    SerializeGridLines(ar, m_columnGrid);
+    SerializeGridLines(ar, m_rowGrid);
+    SerializeCellList(ar);
     DWORD reserved = 0;
     ar >> reserved;
     AdoptCells();
@@ -190,20 +216,10 @@ void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
             m_columnGrid.XmlSerialize(package, position, QStringLiteral("x"), true);
             m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), true);
         }
-        const auto kept = TakeOutEmptyTexts();
-        m_cells.XmlSerialize(package, element, true);
-        PutBackEmptyTexts(kept);
+        XmlSerializeCells(package, element, true);
         return;
     }
 
-    // A table nested deeper than the walkers go keeps no cells.
-    const bool tooDeep = ++t_tableNesting > kTableMaxNesting;
-    struct NestingGuard {
-        NestingGuard(const NestingGuard&) = delete;
-        NestingGuard& operator=(const NestingGuard&) = delete;
-        NestingGuard() = default;
-        ~NestingGuard() { --t_tableNesting; }
-    } guard;
     if (LxXmlElement style = GetChildElement(QStringLiteral("table:tableStyle"), element, 0)) {
         m_nRows = std::clamp(GetIntAttribute(QStringLiteral("row"), style, 2), 1, kMaxCount);
         m_nColumns = std::clamp(GetIntAttribute(QStringLiteral("column"), style, 2), 1, kMaxCount);
@@ -216,9 +232,7 @@ void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         m_columnGrid.XmlSerialize(package, position, QStringLiteral("x"), false);
         m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), false);
     }
-    DeleteCells();
-    if (!tooDeep)
-        m_cells.XmlSerialize(package, element, false);
+    XmlSerializeCells(package, element, false);
     AdoptCells();
     RepairAfterRead();
 
@@ -226,6 +240,22 @@ void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
     Relayout(0);
     if (m_rect != saved)
         SetRect(saved);
+}
+
+bool CTableObj::NextIniSection(int kind, LxProfileCounters& counters, QString& section)
+{
+    switch (kind) {
+    case 0: return false;
+    case kIniText: section = QStringLiteral("Text%1").arg(++counters.text); break;
+    case kIniImage: section = QStringLiteral("Image%1").arg(++counters.image); break;
+    case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters.barcode); break;
+    case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters.barcode2D); break;
+    case kIniNone: section.clear(); break;
+    default:
+        // Kinds without a counter write into the section named last.
+        break;
+    }
+    return true;
 }
 
 BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxProfileCounters* counters)
@@ -238,17 +268,9 @@ BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxP
         CLxObj* obj = cell->m_pContent;
         if (!obj || obj->Query(LxQuery::IsEmpty, 0, nullptr))
             continue;
-        switch (obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr)) {
-        case 0: continue;
-        case kIniText: section = QStringLiteral("Text%1").arg(++counters->text); break;
-        case kIniImage: section = QStringLiteral("Image%1").arg(++counters->image); break;
-        case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters->barcode); break;
-        case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters->barcode2D); break;
-        case kIniNone: section.clear(); break;
-        default:
-            // Kinds without a counter write into the section named last.
-            break;
-        }
+        if (!NextIniSection(obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr), *counters,
+                            section))
+            continue;
         if (!obj->WriteProfile(TRUE, file, section, counters))
             result = FALSE;
     }

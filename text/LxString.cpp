@@ -724,7 +724,9 @@ void CLxString::AddEffectMargins()
     } else if (fontInfo.underline != 0) {
         const int descent = height - ascent;
         const int thickness = int(outlineMetrics.otmsStrikeoutSize);
-        height = std::max(height, ascent + descent / 4 + fontInfo.underline * thickness * 2);
+        // A damaged file's underline may be any number: widened, then held to what a height holds.
+        const int64_t underlined = int64_t(ascent) + descent / 4 + int64_t(fontInfo.underline) * thickness * 2;
+        height = int(std::clamp<int64_t>(std::max<int64_t>(height, underlined), INT32_MIN, INT32_MAX));
     }
     for (int i = 0; i + 1 < GetSize(); ++i)
         width += CharExtraAt(i);

@@ -87,6 +87,9 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
             obj->m_pen = fresh->m_pen;
         if (!obj->GetCapabilities(LxAttr::DrawMode))
             obj->m_nRop2 = fresh->m_nRop2;
+        // A cable label's lines are its kind's: a general label has no pen, whatever it held.
+        if (cls == CRuntimeClass::FromName("CCableObj"))
+            obj->m_pen = LOGPEN{PS_NULL, {0, 0}, obj->m_pen.lopnColor};
         obj->m_pDocument = &m_doc;
         // A free text frame follows its text when it is read: a fixed one keeps the frame.
         if (auto* text = dynamic_cast<CTextObj*>(obj.get()))
@@ -130,7 +133,8 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
         XmlRoundTrip(*obj, *fromXml, &m_doc, element);
         ExpectSamePersistent(*obj, *fromXml);
 
-        EXPECT_FALSE(obj->GetTypeNameText().isEmpty());
+        // The resource library holds no type name for cable labels.
+        EXPECT_EQ(obj->GetTypeNameText().isEmpty(), cls == CRuntimeClass::FromName("CCableObj"));
         auto kind = kContentKinds.find(cls->m_lpszClassName);
         if (kind != kContentKinds.end())
             EXPECT_EQ(obj->QueryContentKind(), kind->second);

@@ -20,6 +20,8 @@
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
+#include "table/CableObj.h"
+#include "table/TableCell.h"
 #include "text/TextObj.h"
 #include "text/TextTestSupport.h"
 
@@ -32,6 +34,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -108,10 +111,19 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     ASSERT_EQ(packageFrame.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_LE(std::abs(archiveFrame[i].toInt() - packageFrame[i].toInt()), 5) << i;
-    EXPECT_EQ(QString(archive.out).replace(dateFrame, QStringLiteral("\\1")).toStdString(),
-              QString(package.out).replace(dateFrame, QStringLiteral("\\1")).toStdString());
-    for (const char* name : kEveryClass)
-        EXPECT_TRUE(archive.out.contains(QString::fromLatin1(name) + QStringLiteral(" rect="))) << name;
+    // The archive's format knows no cable labels: only the package keeps the cable, and without
+    // it (and the object counts) the two read the same.
+    static const QRegularExpression cableBlock(QStringLiteral("    CCableObj rect=.*\\n(      .*\\n)*"));
+    static const QRegularExpression counts(QStringLiteral("  objects \\d+\\n"));
+    const QString packageOut = QString(package.out).remove(cableBlock);
+    EXPECT_NE(packageOut, package.out);
+    EXPECT_EQ(QString(archive.out).replace(dateFrame, QStringLiteral("\\1")).remove(counts).toStdString(),
+              QString(packageOut).replace(dateFrame, QStringLiteral("\\1")).remove(counts).toStdString());
+    for (const char* name : kEveryClass) {
+        const QString line = QString::fromLatin1(name) + QStringLiteral(" rect=");
+        EXPECT_EQ(archive.out.contains(line), std::string_view(name) != "CCableObj") << name;
+        EXPECT_TRUE(package.out.contains(line)) << name;
+    }
     EXPECT_TRUE(archive.out.contains(QStringLiteral("name=\"Object 17\"")));
     // The image object without a picture: no kind, the placeholder's natural size.
     EXPECT_TRUE(archive.out.contains(
@@ -176,6 +188,44 @@ TEST_F(LxDocToolTest, TextLayoutsConvertBothWaysWithTheSameDump)
     EXPECT_TRUE(a.out.contains(QStringLiteral("run \"No.0042\" face=\"Liberation Sans\" size=160")));
     // Wrapped text shows where its lines end.
     EXPECT_TRUE(a.out.contains(QRegularExpression(QStringLiteral("breaks \\[\\d+"))));
+}
+
+TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
+{
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        for (int kind = 0; kind < CCableObj::kKindCount; ++kind) {
+            const RECT frame(100, 100 + kind * 700, 3100, 700 + kind * 700);
+            auto cable = MakeLxObj<CCableObj>(frame);
+            cable->CableType = kind;
+            cable->FontName = QStringLiteral("Liberation Sans");
+            cable->m_facePlate.BlockNum = 3;
+            cable->m_punchDown.SequenceType = 2;
+            cable->m_patchPanel.Multipliers[1] = 25;
+            cable->InitKindFrames(frame);
+            cable->GetRecord(kind)->Frame = frame;
+            cable->ApplyKind(kind);
+            cable->InitGrid(0, 0, 0);
+            cable->RebuildCells();
+            auto* text = new CTextObj(RECT(0, 0, 300, 200));
+            text->SetText(QStringLiteral("Port %1").arg(kind), 0);
+            cable->GetCellAt(1, 1)->SetContent(text);
+            cable->Relayout(0);
+            doc.AddObject(cable.release(), FALSE);
+        }
+        ASSERT_TRUE(doc.SaveLbx(Path("cables.lbx"), FALSE));
+    }
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("cables.lbx"), Path("again.lbx")}).exitCode, 0);
+    const ToolRun a = Lxdoc({QStringLiteral("dump"), Path("cables.lbx")});
+    const ToolRun b = Lxdoc({QStringLiteral("dump"), Path("again.lbx")});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
+    for (int kind = 0; kind < CCableObj::kKindCount; ++kind) {
+        EXPECT_TRUE(a.out.contains(QStringLiteral("cable kind=%1 fontName=\"Liberation Sans\"").arg(kind))) << kind;
+        EXPECT_TRUE(a.out.contains(QStringLiteral("text=\"Port %1\"").arg(kind))) << kind;
+    }
+    EXPECT_TRUE(a.out.contains(QStringLiteral("fields=[425 4 0 1 0 10 25 10"))) << a.out.toStdString();
 }
 
 TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)

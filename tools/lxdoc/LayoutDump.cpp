@@ -12,6 +12,7 @@
 #include "layout/LxObjGroup.h"
 #include "layout/files/SummaryInfo.h"
 #include "printing/model/LXPrinter.h"
+#include "table/CableObj.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
@@ -20,6 +21,8 @@
 #include "platform/RuntimeClass.h"
 
 #include <QStringList>
+
+#include <initializer_list>
 
 namespace {
 
@@ -151,6 +154,53 @@ void DumpTable(QStringList& out, int d, const CTableObj& t)
     }
 }
 
+QString IntList(std::initializer_list<int> values)
+{
+    QStringList items;
+    for (int v : values)
+        items.append(QString::number(v));
+    return items.join(QLatin1Char(' '));
+}
+
+// The label's kind and font, then the fields of the record of its kind.
+void DumpCable(QStringList& out, int d, CCableObj& c)
+{
+    Line(out, d,
+         QStringLiteral("cable kind=%1 fontName=%2 printerFont=%3")
+             .arg(c.CableType)
+             .arg(Quoted(c.FontName))
+             .arg(c.PrinterFont));
+    const ICableData* record = c.GetRecord(c.CableType);
+    if (!record)
+        return;
+    QString fields;
+    switch (c.CableType) {
+    case CCableObj::GENERAL: fields = IntList({c.m_general.AutoSize, c.m_general.Orientation}); break;
+    case CCableObj::FACEPLATE: fields = IntList({c.m_facePlate.Orientation, c.m_facePlate.BlockNum}); break;
+    case CCableObj::CABLEWRAP:
+        fields =
+            IntList({c.m_wrap.UnitOfMeasure, c.m_wrap.Diameter, c.m_wrap.AWG, c.m_wrap.Repeat, c.m_wrap.RepeatCount});
+        break;
+    case CCableObj::SELFLAMI: fields = IntList({c.m_selfLami.AutoSize}); break;
+    case CCableObj::HEATSHRINK: fields = IntList({c.m_heatShrink.AutoSize}); break;
+    case CCableObj::CABLEFLAG:
+        fields = IntList({c.m_flag.Dim, c.m_flag.FlagLen, c.m_flag.FlagLayout, c.m_flag.Orientation});
+        break;
+    case CCableObj::PATCHPANEL: {
+        const CCablePatchpanelData& p = c.m_patchPanel;
+        fields = IntList({p.BlockLen, p.BlockNum, p.Orientation, p.Separator, p.Reverse});
+        for (int m : p.Multipliers)
+            fields += QLatin1Char(' ') + QString::number(m);
+        break;
+    }
+    case CCableObj::PUNCHDOWN:
+        fields = IntList({c.m_punchDown.BlockType, c.m_punchDown.SequenceType, c.m_punchDown.StartValue});
+        break;
+    default: break;
+    }
+    Line(out, d, QStringLiteral("record fontSize=%1 fields=[%2]").arg(record->FontSize).arg(fields));
+}
+
 void DumpObject(QStringList& out, int depth, CLxObj* obj)
 {
     Line(out, depth, QStringLiteral("%1 rect=%2").arg(QString::fromLatin1(obj->GetRuntimeClass()->m_lpszClassName),
@@ -181,6 +231,8 @@ void DumpObject(QStringList& out, int depth, CLxObj* obj)
     }
     if (auto* textObj = dynamic_cast<CTextObj*>(obj))
         DumpText(out, d, *textObj);
+    if (auto* cable = dynamic_cast<CCableObj*>(obj))
+        DumpCable(out, d, *cable);
     if (auto* table = dynamic_cast<CTableObj*>(obj))
         DumpTable(out, d, *table);
     if (auto* arranged = dynamic_cast<CArrangeObj*>(obj))

@@ -1,0 +1,5 @@
+#include "table/CableHeatShrinkData.h"
+
+CCableHeatShrinkData::CCableHeatShrinkData() : CCableSelfLamiData("cable:heatshrink", "HeatShrink")
+{
+}

@@ -1,0 +1,165 @@
+// The repeated text of a cable wrap: how many copies fit, the copies linked to the master
+// text and following it, switching the repeat off, and copies under a merge link.
+#include "CableTestSupport.h"
+
+#include "layout/LxObjList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A merge link that binds and unbinds as the address book's does.
+class BindingLink : public FakeMergeLink {
+public:
+    BOOL SetObjectField(CLxObj* object, LxMergeField* field) override
+    {
+        ++calls;
+        object->SetMergeField(field, field ? 0xFFFFFFFF : 0x402FF);
+        return TRUE;
+    }
+    int calls = 0;
+};
+
+}  // namespace
+
+class CableWrap : public ObjectTest {
+protected:
+    // A wrap of the length on the current page, its first cell holding `text`, font size 240.
+    CCableObj* PageWrap(int length, const QString& text, int angle = 0)
+    {
+        CablePtr wrap = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, length, 400), angle,
+                                  [](CCableObj& o) { o.m_wrap.FontSize = 240; });
+        wrap->GetCellAt(1, 1)->SetContent(CableText(text));
+        wrap->SetDocument(&m_doc);
+        CCableObj* raw = wrap.get();
+        m_doc.GetCurrentPageObjList()->AddTail(wrap.release());
+        return raw;
+    }
+    CLxObj* Content(CCableObj* wrap, int column) { return wrap->GetCellAt(column, 1)->m_pContent; }
+};
+
+TEST_F(CableWrap, CopiesFollowTheMaster)
+{
+    ASSERT_NE(m_doc.GetCurrentPage(), nullptr);
+    CCableObj* wrap = PageWrap(7200, QStringLiteral("CAT6 A-12"));
+    EXPECT_EQ(wrap->CountRepeats(), 29);  // 7200 / (240 + 8), no view to measure with
+    wrap->SetWrapRepeat(TRUE);
+    EXPECT_EQ(wrap->m_nColumns, 29);
+    EXPECT_EQ(wrap->m_wrap.RepeatCount, 29);
+    EXPECT_EQ(wrap->m_wrap.Repeat, 1);
+    EXPECT_EQ(wrap->m_rect, RECT(0, 0, 7200, 400));
+    CLxObj* master = Content(wrap, 1);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->m_nLinkStatus & LxLink::Parent, LxLink::Parent);
+    EXPECT_NE(master->m_nLinkID, 0);
+    for (int column = 2; column <= 29; ++column) {
+        CLxObj* copy = Content(wrap, column);
+        ASSERT_NE(copy, nullptr) << column;
+        EXPECT_EQ(copy->m_nLinkStatus, LxLink::Child) << column;
+        EXPECT_EQ(copy->m_nLinkID, master->m_nLinkID) << column;
+        EXPECT_EQ(copy->m_pParent, wrap) << column;
+        EXPECT_EQ(copy->m_nAngle, 270) << column;
+        EXPECT_EQ(dynamic_cast<CTextObj*>(copy)->vertical, 0) << column;
+    }
+    EXPECT_EQ(master->m_nAngle, 270);
+
+    master->SetText(QStringLiteral("CAT6 B-07"), 0);
+    for (int column : {2, 15, 29})
+        EXPECT_EQ(CableTextIn(*wrap, column, 1), QStringLiteral("CAT6 B-07")) << column;
+
+    // A second turn on gives the same copies, still linked (the cells' contents are clones of
+    // what they held).
+    wrap->SetWrapRepeat(TRUE);
+    EXPECT_EQ(wrap->m_nColumns, 29);
+    master = Content(wrap, 1);
+    EXPECT_EQ(Content(wrap, 29)->m_nLinkID, master->m_nLinkID);
+
+    // Off: one column, one copy counted and the master's link mark dropped.
+    wrap->SetWrapRepeat(FALSE);
+    EXPECT_EQ(wrap->m_nColumns, 1);
+    EXPECT_EQ(wrap->m_wrap.RepeatCount, 1);
+    EXPECT_EQ(wrap->m_wrap.Repeat, 0);
+    ASSERT_EQ(wrap->m_cells.size(), 1u);
+    EXPECT_EQ(Content(wrap, 1)->m_nLinkStatus, 0);
+    EXPECT_EQ(CableTextIn(*wrap, 1, 1), QStringLiteral("CAT6 B-07"));
+}
+
+TEST_F(CableWrap, CountsLinesAndLength)
+{
+    struct Case {
+        const char* name;
+        int length;
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"one line", 7200, "A", 29},     {"a leading CR: two lines", 7200, "\rA", 14},
+        {"two CRs", 7200, "A\rB\rC", 9}, {"one copy fits", 300, "A", 1},
+        {"nothing fits", 100, "A", 1},   {"beyond a hundred copies", 72000, "A", 100},
+    };
+    for (const Case& c : cases) {
+        CCableObj* wrap = PageWrap(c.length, QString::fromLatin1(c.text));
+        EXPECT_EQ(wrap->CountRepeats(), c.count) << c.name;
+    }
+    // Along the label at 90 degrees is the height.
+    CablePtr turned =
+        MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 400, 7200), 90, [](CCableObj& o) { o.m_wrap.FontSize = 240; });
+    turned->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
+    EXPECT_EQ(turned->CountRepeats(), 29);
+    // An empty first cell: one copy.
+    CablePtr empty = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 7200, 400));
+    EXPECT_EQ(empty->CountRepeats(), 1);
+}
+
+TEST_F(CableWrap, OneCopyThatFitsKeepsTheRepeatWanted)
+{
+    CCableObj* wrap = PageWrap(300, QStringLiteral("A"));
+    wrap->SetWrapRepeat(TRUE);
+    EXPECT_EQ(wrap->m_nColumns, 1);
+    EXPECT_EQ(wrap->m_wrap.RepeatCount, 1);
+    EXPECT_EQ(wrap->m_wrap.Repeat, 1);
+    EXPECT_EQ(Content(wrap, 1)->m_nLinkStatus, 0);
+
+    // Lengthening it by hand brings the copies.
+    ASSERT_TRUE(wrap->SetRect(RECT(0, 0, 2500, 400)));
+    EXPECT_EQ(wrap->m_nColumns, 10);
+    EXPECT_EQ(wrap->m_wrap.UnitOfMeasure, 1);
+    EXPECT_EQ(Content(wrap, 10)->m_nLinkStatus, LxLink::Child);
+}
+
+TEST_F(CableWrap, CopiesAreUnboundFromTheMergeField)
+{
+    BindingLink link;
+    m_doc.SetMergeLink(&link);
+    CCableObj* wrap = PageWrap(2500, QStringLiteral("A"));
+    CLxObj* master = Content(wrap, 1);
+    master->SetMergeField(link.GetMergeField(0), 0xFFFFFFFF);
+    ASSERT_NE(master->m_pMergeField, nullptr);
+    master->m_nLock = LxLock::User;
+    wrap->SetWrapRepeat(TRUE);
+    ASSERT_EQ(wrap->m_nColumns, 10);
+    master = Content(wrap, 1);
+    EXPECT_EQ(link.calls, 1);  // the first copy; the others are clones of it
+    EXPECT_EQ(master->m_pMergeField, link.GetMergeField(0));
+    for (int column = 2; column <= 10; ++column) {
+        EXPECT_EQ(Content(wrap, column)->m_pMergeField, nullptr) << column;
+        EXPECT_EQ(Content(wrap, column)->m_nLock, 0) << column;
+    }
+    m_doc.SetMergeLink(&m_link);
+}
+
+TEST_F(CableWrap, OtherKindsAndLooseLabelsHaveNoCopies)
+{
+    CablePtr general = MakeCable(CCableObj::GENERAL, RECT(0, 0, 7200, 400));
+    general->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
+    general->SetWrapRepeat(TRUE);
+    EXPECT_EQ(general->m_nColumns, 1);
+    // Without a document no copy can be linked: the walk stops and the master stays alone.
+    CablePtr loose =
+        MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 7200, 400), 0, [](CCableObj& o) { o.m_wrap.FontSize = 240; });
+    loose->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
+    EXPECT_EQ(loose->MakeLinkedCopy(loose->GetCellAt(1, 1)->m_pContent), nullptr);
+    loose->SetWrapRepeat(TRUE);
+    EXPECT_EQ(loose->m_nColumns, 29);
+    EXPECT_EQ(loose->GetCellAt(2, 1)->m_pContent, nullptr);
+}
