@@ -17,6 +17,7 @@
 #include "platform/MonoConversion.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxGlyphOutline.h"
+#include "resources/CnCommandIds.h"
 #include "text/LxGlyphPolygons.h"
 
 #include <QPainter>
@@ -30,8 +31,6 @@ namespace {
 
 // Draw flag: the pattern fills its own frame rather than the sheet's label.
 constexpr DWORD kPatternFrameArea = 0x8000;
-// The colour effect that leaves colours as they are.
-constexpr UINT kPatternNoColorChange = 36211;
 // The largest off-screen image, in bytes.
 constexpr qint64 kMaxPatternImageBytes = qint64(256) << 20;
 
@@ -280,7 +279,7 @@ QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink,
     if (colorDepth != 100) {
         if (depthPicture.isEmpty()) {
             LxPackedDib copy(pictureData);
-            ApplyColorEffectToDib(copy, kPatternNoColorChange, 1.0, int(128 - colorDepth * 128.0 / 100));
+            ApplyColorEffectToDib(copy, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
             depthPicture = copy.Bytes();
         }
         dib = LxPackedDib(depthPicture);
