@@ -136,8 +136,9 @@ int CUserPatternObj::CopyStyle(const CLxObj* source, UINT)
 int CUserPatternObj::LoadStyleFromPanel(UINT flags, int, CLxPanel* panel)
 {
     int result = 0;
+    // The object style only: the pattern keeps its fonts when the panel is applied.
     if (flags != kPanelOnly)
-        result = CLxObj::LoadStyleFromPanel(flags, 0, panel);
+        result = CLxObj::LoadStyleFromPanel(flags, 0, panel);  // NOLINT(bugprone-parent-virtual-call)
     if (m_pen.lopnStyle != PS_NULL)
         m_pen.lopnStyle = PS_INSIDEFRAME;
     if (flags != kPanelOnly && flags != kEveryGroup)
@@ -157,7 +158,7 @@ int CUserPatternObj::StoreStyleToPanel(UINT flags, int value, CLxPanel* panel)
 {
     int result = 0;
     if (flags != kPanelOnly)
-        result = CLxObj::StoreStyleToPanel(flags, value, panel);
+        result = CLxObj::StoreStyleToPanel(flags, value, panel);  // NOLINT(bugprone-parent-virtual-call)
     if (flags != kPanelOnly && flags != kEveryGroup)
         return result;
     if (!panel)

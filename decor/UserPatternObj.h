@@ -138,7 +138,7 @@ private:
     bool DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
     // The picture as drawn: colour depth, monochrome copy, decoded into an image.
     QImage PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper);
-    void WritePicturePart(CLayoutPackage* package, LxXmlElement detail);
+    void WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const;
     void ReadPicturePart(CLayoutPackage* package);
     int TapeLength(DWORD flags) const;
     bool SheetTurned() const;

@@ -250,9 +250,7 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
             polygons.Draw(&mem, dx, dy, 0, shadow);
             break;
         }
-        default:
-            polygons.Draw(&mem, dx, dy, 0, shadow);
-            break;
+        default: polygons.Draw(&mem, dx, dy, 0, shadow); break;
         }
         if (effect == LxFontEffect::FrameOut) {
             const int shiftX = int(frameAdvance * 0.5 * charSpace / 100);
@@ -291,10 +289,10 @@ QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink,
     const bool twoColors = layout->bitCount == 1;
     if (monoDevice || twoColors || ((flags & LxDraw::MaskSecondPass) && layout->bitCount == 1)) {
         if (monoPicture.isEmpty()) {
-            LxPackedDib mono = layout->bitCount == 1
-                                   ? dib
-                                   : ConvertDibToMonochrome(ExpandCompressedDib(LxPackedDib(dib.Bytes())),
-                                                            _MONO_SETTINGS{});
+            LxPackedDib mono =
+                layout->bitCount == 1
+                    ? dib
+                    : ConvertDibToMonochrome(ExpandCompressedDib(LxPackedDib(dib.Bytes())), _MONO_SETTINGS{});
             monoPicture = mono.Bytes();
         }
         LxPackedDib mono(monoPicture);

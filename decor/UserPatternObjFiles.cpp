@@ -24,8 +24,8 @@ constexpr int kGreyTestSide = 128;
 // A part of the package's own working folder: one plain name, no folder and no way out.
 bool IsPlainPartName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(u':') && !name.contains(QChar(0));
 }
 
 // A raster picture decoded in memory into a packed DIB; empty when it cannot be read.
@@ -103,7 +103,7 @@ void CUserPatternObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element
     ReadPicturePart(package);
 }
 
-void CUserPatternObj::WritePicturePart(CLayoutPackage* package, LxXmlElement detail)
+void CUserPatternObj::WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const
 {
     const QByteArray bytes = !originalBytes.isEmpty() ? originalBytes : pictureData.left(PictureDataSize(pictureData));
     QString extension;

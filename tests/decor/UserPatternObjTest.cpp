@@ -33,7 +33,8 @@ namespace {
 class UserPatternTest : public ObjectTest {
 protected:
     // A text pattern measured as given, without shaping.
-    static std::unique_ptr<CUserPatternObj> Measured(int runWidth, int runHeight, const RECT& frame = RECT(0, 0, 720, 360))
+    static std::unique_ptr<CUserPatternObj> Measured(int runWidth, int runHeight,
+                                                     const RECT& frame = RECT(0, 0, 720, 360))
     {
         auto p = std::make_unique<CUserPatternObj>(frame);
         p->runWidth = runWidth;
@@ -55,9 +56,10 @@ protected:
         QImage image(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                image.setPixel(x, y, ((x / 4 + y / 4) % 2) ? qRgb(255, 255, 255)
-                                     : grey                 ? qRgb(60, 60, 60)
-                                                            : qRgb(200, 30, 40 + x * 4));
+                image.setPixel(x, y,
+                               ((x / 4 + y / 4) % 2) ? qRgb(255, 255, 255)
+                               : grey                ? qRgb(60, 60, 60)
+                                                     : qRgb(200, 30, 40 + x * 4));
         return image;
     }
 
@@ -67,7 +69,7 @@ protected:
         std::vector<LxZipArchive::Member> members{{QStringLiteral("label.xml"), QString(), xml}};
         for (const auto& [name, bytes] : parts)
             members.emplace_back(name, QString(), bytes);
-        const QString path = m_dir.filePath(QStringLiteral("crafted.lbx"));
+        QString path = m_dir.filePath(QStringLiteral("crafted.lbx"));
         QFile::remove(path);
         EXPECT_TRUE(LxZipArchive::Create(path, members));
         return path;
@@ -204,17 +206,18 @@ TEST_F(UserPatternTest, TextTilesStaggerAndTurn)
     ASSERT_EQ(grid.columns, 12);  // 10 across the frame and one on either side
     ASSERT_EQ(grid.rows, 10);
     for (int r = 0; r + 1 < grid.rows; ++r) {
-        const POINT a = grid.origins[size_t(r * grid.columns)], b = grid.origins[size_t((r + 1) * grid.columns)];
+        const POINT a = grid.origins[size_t(r) * size_t(grid.columns)],
+                    b = grid.origins[size_t(r + 1) * size_t(grid.columns)];
         EXPECT_EQ(b.y - a.y, 50);
         // Every second row is shifted by half a column pitch.
         EXPECT_EQ(((b.x - a.x) % 100 + 100) % 100, 50) << r;
-        EXPECT_EQ(grid.origins[size_t(r * grid.columns + 1)].x - a.x, 100);
+        EXPECT_EQ(grid.origins[size_t(r) * size_t(grid.columns) + 1].x - a.x, 100);
     }
 
     p->angle = 90;
     grid = p->TextTiles();
-    EXPECT_EQ(grid.columns, 4 + 2);   // the frame's height across the turned rows
-    EXPECT_EQ(grid.rows, 20 + 2);     // its width along them
+    EXPECT_EQ(grid.columns, 4 + 2);  // the frame's height across the turned rows
+    EXPECT_EQ(grid.rows, 20 + 2);    // its width along them
     EXPECT_EQ(grid.origins[1].y - grid.origins[0].y, -100);
 }
 
@@ -295,7 +298,8 @@ TEST_F(UserPatternTest, MissingAttributesTakeTheirDefaults)
             SetBoolAttribute(QStringLiteral("vertical"), TRUE, detail);
             SetBoolAttribute(QStringLiteral("seamless"), FALSE, detail);
         },
-        {}, nullptr, [](QByteArray& xml) {
+        {}, nullptr,
+        [](QByteArray& xml) {
             EXPECT_TRUE(xml.contains("colorDepth=\"70\""));
             xml.replace("colorDepth=\"70\"", "");
         });
@@ -328,9 +332,12 @@ TEST_F(UserPatternTest, PictureParts)
         p->isText = 0;
         p->SetPicture(CreateDibFromBitmap(Checks(2, 2)).Bytes());
         // The read picture, then the same object written again.
-        const auto bg = ThroughPackage(*p, false, [&](LxXmlElement detail) {
-            SetStringAttribute(QStringLiteral("fileName"), QString::fromLatin1(c.name), detail);
-        }, {{QString::fromLatin1(c.name), c.part}});
+        const auto bg =
+            ThroughPackage(*p, false,
+                           [&](LxXmlElement detail) {
+                               SetStringAttribute(QStringLiteral("fileName"), QString::fromLatin1(c.name), detail);
+                           },
+                           {{QString::fromLatin1(c.name), c.part}});
         CUserPatternObj* q = PatternOf(*bg);
         ASSERT_NE(q, nullptr);
         const std::optional<LxPackedDib::Layout> layout = LxPackedDib(q->pictureData).Check();
@@ -370,9 +377,12 @@ TEST_F(UserPatternTest, CraftedPackagesLoadNothingHarmful)
         std::vector<std::pair<QString, QByteArray>> parts;
         if (!c.part.isEmpty())
             parts.emplace_back(QString::fromLatin1(c.fileName), c.part);
-        const auto bg = ThroughPackage(*p, false, [&](LxXmlElement detail) {
-            SetStringAttribute(QStringLiteral("fileName"), QString::fromLatin1(c.fileName), detail);
-        }, parts);
+        const auto bg = ThroughPackage(
+            *p, false,
+            [&](LxXmlElement detail) {
+                SetStringAttribute(QStringLiteral("fileName"), QString::fromLatin1(c.fileName), detail);
+            },
+            parts);
         CUserPatternObj* q = PatternOf(*bg);
         ASSERT_NE(q, nullptr);
         EXPECT_TRUE(q->pictureData.isEmpty());
@@ -383,9 +393,8 @@ TEST_F(UserPatternTest, CraftedPackagesLoadNothingHarmful)
     auto text = Measured(0, 0);
     text->fontInfo = DecorTestFont(160);
     text->SetText(QStringLiteral("Ab"), 0);
-    const auto bg = ThroughPackage(*text, true, [](LxXmlElement detail) {
-        SetIntAttribute(QStringLiteral("lineSpace"), -100, detail);
-    });
+    const auto bg = ThroughPackage(
+        *text, true, [](LxXmlElement detail) { SetIntAttribute(QStringLiteral("lineSpace"), -100, detail); });
     CUserPatternObj* q = PatternOf(*bg);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->textLineSpace, -100);
@@ -461,7 +470,10 @@ QByteArray PatternDib(bool grey, int bits = 24)
     QImage image(48, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 48; ++x)
-            image.setPixel(x, y, (x / 12 + y / 8) % 2 ? qRgb(255, 255, 255) : grey ? qRgb(0, 0, 0) : qRgb(30 + x * 4, 80, 200 - y * 5));
+            image.setPixel(x, y,
+                           (x / 12 + y / 8) % 2 ? qRgb(255, 255, 255)
+                           : grey               ? qRgb(0, 0, 0)
+                                                : qRgb(30 + x * 4, 80, 200 - y * 5));
     if (bits == 1)
         image = image.convertToFormat(QImage::Format_Mono);
     return CreateDibFromBitmap(image).Bytes();
@@ -499,7 +511,8 @@ TEST_P(UserPatternRenderTest, MatchesGoldensAndPrintsTheSame)
         const auto small = [](const QImage& i) {
             return i.scaled(i.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         };
-        EXPECT_TRUE(GoldenImage::Similar(small(pdf), small(printed), name + QStringLiteral("_pdf"), kPatternPrintTolerance));
+        EXPECT_TRUE(
+            GoldenImage::Similar(small(pdf), small(printed), name + QStringLiteral("_pdf"), kPatternPrintTolerance));
     }
 }
 
@@ -551,9 +564,7 @@ const PatternScene kPatternScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, UserPatternRenderTest, testing::ValuesIn(kPatternScenes),
-                         [](const testing::TestParamInfo<PatternScene>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<PatternScene>& info) { return std::string(info.param.name); });
 
 TEST_F(UserPatternTest, GreyPicturesTakeTheSheetsInkAndPaperOnScreen)
 {
@@ -567,11 +578,10 @@ TEST_F(UserPatternTest, GreyPicturesTakeTheSheetsInkAndPaperOnScreen)
     p.colorDepth = 100;
     p.SetPicture(PatternDib(true));
     ASSERT_EQ(p.greyscale, 1);
-    const QImage image = PaintLayoutImage(QSize(192, 96), 96, [&](LxDC& dc) {
-        p.Draw(&dc, 0x8000 | LxDraw::MonoMask | LxDraw::CallerDefault);
-    });
-    EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA), QStringLiteral("pattern_picture_grey_96"),
-                                     kPatternTolerance));
+    const QImage image = PaintLayoutImage(
+        QSize(192, 96), 96, [&](LxDC& dc) { p.Draw(&dc, 0x8000 | LxDraw::MonoMask | LxDraw::CallerDefault); });
+    EXPECT_TRUE(GoldenImage::Matches(image, QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("pattern_picture_grey_96"), kPatternTolerance));
 }
 
 }  // namespace
