@@ -21,6 +21,7 @@
 #include "text/LxGlyphPolygons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -219,6 +220,22 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
         mem.SelectClipRgn(&stripes, RGN_AND);
     }
     const double c = std::cos(angle * std::numbers::pi / 180), s = std::sin(angle * std::numbers::pi / 180);
+    // Plain fills take one path for all repetitions, moved from tile to tile.
+    const bool plainFill = effect == LxFontEffect::NoEffect || effect == LxFontEffect::Reversal ||
+                           effect == LxFontEffect::Horizontal || effect == LxFontEffect::FrameOut;
+    QPainterPath glyphPath;
+    if (plainFill) {
+        glyphPath.setFillRule(Qt::WindingFill);
+        size_t at = 0;
+        for (int count : polygons.Counts()) {
+            QPolygonF polygon;
+            polygon.reserve(count + 1);
+            for (int k = 0; k < count; ++k, ++at)
+                polygon.append(QPointF(polygons.Points()[at].x, polygons.Points()[at].y));
+            glyphPath.addPolygon(polygon);
+            glyphPath.closeSubpath();
+        }
+    }
     const int frameAdvance = vertical ? int(tm.tmHeight) : int(tm.tmAveCharWidth);
     for (const POINT& o : grid.origins) {
         const LxPoint start = mem.LPtoDP(LxPoint(from.x + o.x, from.y + o.y));
@@ -250,7 +267,15 @@ bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLO
             polygons.Draw(&mem, dx, dy, 0, shadow);
             break;
         }
-        default: polygons.Draw(&mem, dx, dy, 0, shadow); break;
+        default: {
+            QPainter& painter = mem.DevicePainter();
+            const QTransform base = painter.transform();
+            painter.setBrush(QColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)));
+            painter.setTransform(QTransform::fromTranslate(dx, dy) * base);
+            painter.drawPath(glyphPath);
+            painter.setTransform(base);
+            break;
+        }
         }
         if (effect == LxFontEffect::FrameOut) {
             const int shiftX = int(frameAdvance * 0.5 * charSpace / 100);
