@@ -1,8 +1,8 @@
 #include "addressbook/ContactPhoto.h"
 
-#include "graphics/ColorEffects.h"
-#include "graphics/DibHelpers.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxPackedDib.h"
 #include "graphics/PreparedImage.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"

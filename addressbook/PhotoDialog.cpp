@@ -2,8 +2,8 @@
 
 #include "addressbook/CameraDialog.h"
 #include "graphics/BitmapObj.h"
-#include "graphics/ColorEffects.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/ColorEffects.h"
+#include "platform/LxPackedDib.h"
 #include "graphics/PreparedImage.h"
 #include "platform/LxDC.h"
 #include "resources/CnCommandIds.h"

@@ -10,7 +10,7 @@
 #include "addressbook/DBMergeEx.h"
 #include "addressbook/DBViewEx.h"
 #include "database/DBCtl.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "platform/framework/CreateContext.h"
 #include "platform/framework/FrameWnd.h"
 

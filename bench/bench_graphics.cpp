@@ -1,9 +1,9 @@
 // Pixel work on a 4000 x 3000 photograph at 24 bits, each beside the nearest Qt operation in
 // the same run: quarter-turn rotation, ordered dither and error diffusion to 1 bit, and the
 // colour effect and photo enhancement in milliseconds per megapixel.
-#include "graphics/ColorEffects.h"
-#include "graphics/DibHelpers.h"
-#include "graphics/MonoConversion.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
+#include "platform/MonoConversion.h"
 #include "resources/CnCommandIds.h"
 
 #include <QGuiApplication>

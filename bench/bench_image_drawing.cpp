@@ -4,7 +4,7 @@
 // same turned and keyed images into the same rectangles. The first draw, which prepares each
 // object's image, is measured apart.
 #include "graphics/BitmapObj.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "platform/LxDC.h"
 
 #include <QPainter>

@@ -90,6 +90,17 @@ public:
 
     // ---- Shaping -----------------------------------------------------------------------
     void ShapeText();
+    // The shaping of a line of text in one font, as arranged text does it: digit substitution
+    // of the user's locale, items in visual order, glyph indices where the font takes them.
+    // The arrays are replaced; answers the glyph-index flag (`indexFlag` when nothing was shaped).
+    struct ShapedGlyphs {
+        std::vector<WORD> glyphs;
+        std::vector<WORD> clusters;
+        std::vector<int> advances;
+        std::vector<GOFFSET> offsets;
+    };
+    static int ShapeLine(const CLxFontInfo& font, const QString& text, bool rightToLeft, ShapedGlyphs& out,
+                         int indexFlag = 0);
     bool HasCJKText() const;
     void UseMultiByteFont();
     // The reading direction the shaping takes: the document's, else the layout view's

@@ -46,20 +46,40 @@ bool CArrangeObj::ReadsRightToLeft() const
 
 void CArrangeObj::ShapeText()
 {
+    ShapedGlyphs shaped;
+    shaped.glyphs = std::move(glyphs);
+    shaped.clusters = std::move(clusterMap);
+    shaped.advances = std::move(advances);
+    shaped.offsets = std::move(glyphOffsets);
+    glyphIndexFlag = ShapeLine(fontInfo, text, !text.isEmpty() && ReadsRightToLeft(), shaped, glyphIndexFlag);
+    glyphs = std::move(shaped.glyphs);
+    clusterMap = std::move(shaped.clusters);
+    advances = std::move(shaped.advances);
+    glyphOffsets = std::move(shaped.offsets);
+}
+
+int CArrangeObj::ShapeLine(const CLxFontInfo& fontRecord, const QString& text, bool rightToLeft, ShapedGlyphs& out,
+                           int indexFlag)
+{
+    std::vector<WORD>& glyphs = out.glyphs;
+    std::vector<WORD>& clusterMap = out.clusters;
+    std::vector<int>& advances = out.advances;
+    std::vector<GOFFSET>& glyphOffsets = out.offsets;
+    int glyphIndexFlag = indexFlag;
     const int length = int(text.size());
     if (length == 0) {
         glyphs.clear();
         clusterMap.clear();
         advances.clear();
         glyphOffsets.clear();
-        return;
+        return glyphIndexFlag;
     }
-    const LxFont font(fontInfo.logFont);
+    const LxFont font(fontRecord.logFont);
     const int room = length * 2 + 16;
 
     SCRIPT_STATE state;
     state.fGcpClusters = 1;
-    state.uBidiLevel = ReadsRightToLeft() ? 1 : 0;
+    state.uBidiLevel = rightToLeft ? 1 : 0;
     SCRIPT_CONTROL control;
     ArrangeDigits& digits = ArrangeDigitRule();
     const QString locale = LxUserLocaleName();
@@ -100,7 +120,7 @@ void CArrangeObj::ShapeText()
         const int end = item + 1 < itemCount ? items[size_t(item) + 1].iCharPos : length;
         const int count = std::max(0, end - start);
         SCRIPT_ANALYSIS sa = items[size_t(item)].a;
-        glyphIndexFlag = fontInfo.GetMultiByteCharsetKind() != 0 || (font.GetFontLanguageInfo() & FLI_GLYPHS) ? 1 : 0;
+        glyphIndexFlag = fontRecord.GetMultiByteCharsetKind() != 0 || (font.GetFontLanguageInfo() & FLI_GLYPHS) ? 1 : 0;
         sa.fNoGlyphIndex = glyphIndexFlag ? 0 : 1;
         int glyphCount = 0;
         HRESULT hr = LxScriptShape(font, &cache, chars + start, count, room, &sa, itemGlyphs.data(),
@@ -133,4 +153,5 @@ void CArrangeObj::ShapeText()
         }
         cache.Clear();
     }
+    return glyphIndexFlag;
 }

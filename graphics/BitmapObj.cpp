@@ -1,6 +1,6 @@
 #include "graphics/BitmapObj.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/ImageFileHelpers.h"
 #include "graphics/ImageFileLoader.h"
 #include "layout/GeometryHelpers.h"

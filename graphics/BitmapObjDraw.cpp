@@ -3,7 +3,7 @@
 // through the player, and the field name or placeholder instead of a picture.
 #include "graphics/BitmapObj.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/OutlineList.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"

@@ -3,8 +3,8 @@
 #include "graphics/BitmapObj.h"
 #include "resources/CnCommandIds.h"
 
-#include "graphics/ColorEffects.h"
-#include "graphics/DibHelpers.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
 #include "layout/LxDoc.h"
 #include "platform/LxSysColor.h"

@@ -5,7 +5,7 @@
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"

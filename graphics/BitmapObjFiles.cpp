@@ -3,8 +3,8 @@
 #include "graphics/BitmapObj.h"
 #include "resources/CnCommandIds.h"
 
-#include "graphics/DibHelpers.h"
-#include "graphics/ImageFileHelpers.h"
+#include "platform/DibHelpers.h"
+#include "platform/ImageFileFormat.h"
 #include "graphics/ImageFileLoader.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"

@@ -176,6 +176,7 @@ void CBkgrObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
         m_nKeptPatternId = GetIntAttribute(QStringLiteral("userPatternId"), e, 0);
         if (LxUserPattern* pattern = Pattern()) {
             pattern->SetTextFlag(user == 1 ? TRUE : FALSE);
+            pattern->SetPatternId(m_nKeptPatternId);
             m_pPattern->XmlSerialize(package, e, TRUE);
         }
     }

@@ -1,8 +1,8 @@
 #include "graphics/ClipartObj.h"
 
 #include "graphics/ClipartPanel.h"
-#include "graphics/DibHelpers.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxPackedDib.h"
 #include "graphics/OutlineList.h"
 #include "layout/LxPanelList.h"
 #include "layout/drawing/LxGdi.h"

@@ -1,6 +1,6 @@
 #include "graphics/FrameObj.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/FramePanel.h"
 #include "graphics/OutlineList.h"
 #include "layout/GeometryHelpers.h"

@@ -4,83 +4,17 @@
 #include "layout/ProcessValues.h"
 #include "platform/FileHelpers.h"
 #include "platform/LxFilePrompt.h"
-#include "platform/LxMetafile.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/PathHelpers.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryFile>
-#include <QtEndian>
-
-#include <array>
-#include <cstring>
 
 namespace {
 
 constexpr UINT IDS_FILTER_ALL = 6011;
 constexpr UINT IDS_FILTER_LAST = 6018;
 constexpr int PICTURE_FOLDER_SLOT = 2;
-
-constexpr std::array<const char*, 11> kExtensions = {"bmp", "tif", "ico", "gif", "jpg", "dib",
-                                                      "wmf", "emf", "jpeg", "png", "tiff"};
-
-bool StartsWith(const QByteArray& head, const char* magic, int length)
-{
-    return head.size() >= length && std::memcmp(head.constData(), magic, size_t(length)) == 0;
-}
-
-// A standard metafile header: type 1 or 2, nine words long, version 1 or 3.
-bool IsStandardWmfHeader(const QByteArray& head)
-{
-    if (head.size() < 18)
-        return false;
-    const auto* p = reinterpret_cast<const uchar*>(head.constData());
-    const quint16 type = qFromLittleEndian<quint16>(p);
-    const quint16 words = qFromLittleEndian<quint16>(p + 2);
-    const quint16 version = qFromLittleEndian<quint16>(p + 4);
-    return (type == 1 || type == 2) && words == 9 && (version == 0x100 || version == 0x300);
-}
-
-// The decoder's plugin name for each raster code.
-const char* ReaderFormat(int code)
-{
-    switch (code) {
-    case IMAGE_FORMAT_BMP: return "bmp";
-    case IMAGE_FORMAT_TIFF: return "tiff";
-    case IMAGE_FORMAT_ICON: return "ico";
-    case IMAGE_FORMAT_GIF: return "gif";
-    case IMAGE_FORMAT_JPEG: return "jpeg";
-    case IMAGE_FORMAT_PNG: return "png";
-    default: return nullptr;
-    }
-}
-
-int MagicFormat(const QByteArray& head)
-{
-    if (StartsWith(head, "BM", 2))
-        return IMAGE_FORMAT_BMP;
-    if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4))
-        return IMAGE_FORMAT_TIFF;
-    if (StartsWith(head, "\0\0\1\0", 4))
-        return IMAGE_FORMAT_ICON;
-    if (StartsWith(head, "GIF87a", 6) || StartsWith(head, "GIF89a", 6))
-        return IMAGE_FORMAT_GIF;
-    if (StartsWith(head, "\xFF\xD8\xFF", 3))
-        return IMAGE_FORMAT_JPEG;
-    if (head.size() >= 4 && qFromLittleEndian<quint32>(head.constData()) == LxMetafile::PlaceableKey)
-        return IMAGE_FORMAT_WMF;
-    if (IsStandardWmfHeader(head))
-        return IMAGE_FORMAT_WMF;
-    if (head.size() >= 44 && qFromLittleEndian<quint32>(head.constData()) == 1
-        && std::memcmp(head.constData() + 40, " EMF", 4) == 0)
-        return IMAGE_FORMAT_EMF;
-    if (StartsWith(head, "\x89PNG\r\n\x1A\n", 8))
-        return IMAGE_FORMAT_PNG;
-    return IMAGE_FORMAT_UNKNOWN;
-}
 
 // "Description (pattern;pattern)" as the open dialog wants it: patterns separated by spaces
 // inside the last parentheses.
@@ -94,27 +28,6 @@ QString DialogFilter(QString description, const QString& patterns)
 
 }  // namespace
 
-QString GetImageFileExtension(int code)
-{
-    if (code < 0 || code >= int(kExtensions.size()))
-        return QString();
-    return QString::fromLatin1(kExtensions[size_t(code)]);
-}
-
-int DetectImageDeviceFormat(QIODevice& device)
-{
-    const QByteArray head = device.peek(64);
-    const int code = MagicFormat(head);
-    const char* readerFormat = ReaderFormat(code);
-    if (!readerFormat)
-        return code;
-    QImageReader reader(&device, readerFormat);
-    const qint64 start = device.pos();
-    const bool readable = reader.canRead();
-    device.seek(start);
-    return readable ? code : IMAGE_FORMAT_UNKNOWN;
-}
-
 int DetectImageFileFormat(const QString& path)
 {
     if (path.isEmpty() || !IsPathWithinLimits(path))
@@ -123,19 +36,6 @@ int DetectImageFileFormat(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return IMAGE_FORMAT_UNKNOWN;
     return DetectImageDeviceFormat(file);
-}
-
-int DetectImageDataFormat(QByteArrayView bytes, QString* extension)
-{
-    // The buffer only reads; the bytes are not copied.
-    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer(&data);
-    int code = IMAGE_FORMAT_UNKNOWN;
-    if (buffer.open(QIODevice::ReadOnly))
-        code = DetectImageDeviceFormat(buffer);
-    if (extension)
-        *extension = GetImageFileExtension(code);
-    return code;
 }
 
 QString SetImageFileExtension(const QString& name, int code)

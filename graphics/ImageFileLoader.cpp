@@ -1,6 +1,6 @@
 #include "graphics/ImageFileLoader.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/ImageExchangingProgress.h"
 #include "graphics/ImageFileHelpers.h"
 #include "platform/ImageFileData.h"

@@ -1,7 +1,7 @@
 #include "graphics/ImageObj.h"
 
-#include "graphics/DibHelpers.h"
-#include "graphics/ImageFileHelpers.h"
+#include "platform/DibHelpers.h"
+#include "platform/ImageFileFormat.h"
 #include "graphics/ImageFileLoader.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"

@@ -4,7 +4,7 @@
 // finished, and then replaces itself with an image or a clip-art object built from it.
 #pragma once
 
-#include "graphics/MonoConversion.h"
+#include "platform/MonoConversion.h"
 #include "layout/LxObj.h"
 #include "resources/CnCommandIds.h"
 

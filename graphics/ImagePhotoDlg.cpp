@@ -1,8 +1,8 @@
 #include "graphics/ImagePhotoDlg.h"
 
 #include "graphics/BitmapObj.h"
-#include "graphics/ColorEffects.h"
-#include "graphics/DibHelpers.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 #include "platform/LxResourceStrings.h"

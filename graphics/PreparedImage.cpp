@@ -1,6 +1,6 @@
 #include "graphics/PreparedImage.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 
 #include <array>
 

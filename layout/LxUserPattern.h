@@ -11,6 +11,7 @@ public:
     virtual ~LxUserPattern() = default;
     // The pattern identifier ("userPatternId").
     virtual int GetPatternId() const = 0;
+    virtual void SetPatternId(int id) = 0;
     // 1 repeated text, 0 repeated picture.
     virtual BOOL GetTextFlag() const = 0;
     virtual void SetTextFlag(BOOL text) = 0;

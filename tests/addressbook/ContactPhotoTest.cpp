@@ -7,7 +7,7 @@
 #include "common/QStringPrinter.h"
 #include "common/MetafileWriter.h"
 #include "graphics/BitmapObj.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
 #include "layout/ProcessValues.h"
 #include "layout/UserProfile.h"

@@ -3,8 +3,8 @@
 // Whatever the bytes, every result that comes back checks again and stays within the bound.
 #include "FuzzEnvironment.h"
 
-#include "graphics/DibHelpers.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxPackedDib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "common/MetafileWriter.h"
 #include "common/PdfRaster.h"
 #include "graphics/BitmapObj.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "layout/LayoutSheet.h"
 #include "layout/UserProfile.h"
 #include "platform/LxDC.h"

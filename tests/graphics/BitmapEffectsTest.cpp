@@ -6,7 +6,7 @@
 #include "common/ModalDriver.h"
 #include "common/TestStrings.h"
 #include "graphics/BitmapObj.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
 #include "graphics/PreparedImage.h"
 #include "layout/undo/UndoManager.h"

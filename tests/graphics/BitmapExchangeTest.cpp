@@ -8,7 +8,7 @@
 #include "common/MetafileWriter.h"
 #include "common/TestStrings.h"
 #include "graphics/BitmapObj.h"
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 #include "platform/LxDC.h"
 #include "platform/LxMetafile.h"
 #include "platform/db/LxVariant.h"

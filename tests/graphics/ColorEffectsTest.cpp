@@ -1,7 +1,7 @@
 #include "DibTestSupport.h"
 #include "resources/CnCommandIds.h"
 
-#include "graphics/ColorEffects.h"
+#include "platform/ColorEffects.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "DibTestSupport.h"
 #include "resources/CnCommandIds.h"
 
-#include "graphics/ColorEffects.h"
-#include "graphics/DibHelpers.h"
-#include "graphics/MonoConversion.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
+#include "platform/MonoConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DibTestSupport.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Hand-built packed DIBs for the graphics tests, and pixel reads that count rows from the top.
 #pragma once
 
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 #include <QtEndian>
 

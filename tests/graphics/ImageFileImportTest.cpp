@@ -4,7 +4,7 @@
 
 #include "graphics/ImageFileHelpers.h"
 #include "graphics/ImageFileLoader.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 #include "layout/ProcessValues.h"
 #include "platform/ImageFileData.h"
 #include "platform/LxFilePrompt.h"

@@ -1,6 +1,6 @@
 #include "DibTestSupport.h"
 
-#include "graphics/MonoConversion.h"
+#include "platform/MonoConversion.h"
 
 #include <gtest/gtest.h>
 

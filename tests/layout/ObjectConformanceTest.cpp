@@ -70,6 +70,10 @@ TEST_F(Conformance, EveryRegisteredObjectClass)
         // of the load, when it replaces itself; it writes the current form and never reads it.
         if (cls == CRuntimeClass::FromName("CImageObj"))
             continue;
+        // A background pattern is stored only as part of its background's element, without a
+        // record or base fields of its own.
+        if (cls == CRuntimeClass::FromName("CUserPatternObj"))
+            continue;
         SCOPED_TRACE(cls->m_lpszClassName);
         std::unique_ptr<CLxObj> obj = Create(cls);
         ASSERT_TRUE(obj);

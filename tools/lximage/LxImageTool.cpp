@@ -4,9 +4,9 @@
 //   lximage render FILE OUT.png --size WxH    draws the picture (or plays the metafile) into
 //                                             an image of that size on white
 // A file that gives no picture is reported on stderr and ends the tool with exit code 1.
-#include "graphics/ImageFileHelpers.h"
+#include "platform/ImageFileFormat.h"
 #include "graphics/ImageFileLoader.h"
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 #include "platform/LxDC.h"
 #include "platform/LxMessageBox.h"

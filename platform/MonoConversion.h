@@ -2,7 +2,7 @@
 // without edge emphasis), error diffusion, an edge drawing or a plain threshold.
 #pragma once
 
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 #include <QByteArray>
 

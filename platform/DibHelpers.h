@@ -5,7 +5,7 @@
 // take an rvalue consume their input only when they answer a result.
 #pragma once
 
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 #include "platform/MemoryHelpers.h"
 

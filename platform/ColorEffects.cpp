@@ -1,4 +1,4 @@
-#include "graphics/ColorEffects.h"
+#include "platform/ColorEffects.h"
 
 #include "resources/CnCommandIds.h"
 

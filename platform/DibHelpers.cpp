@@ -1,4 +1,4 @@
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 
 #include <QtEndian>
 

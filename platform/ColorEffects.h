@@ -3,7 +3,7 @@
 // photograph's tones by its histogram, lifts them with a tone curve and greys the result.
 #pragma once
 
-#include "graphics/LxPackedDib.h"
+#include "platform/LxPackedDib.h"
 
 struct _PHOTO_ENHANCE {
     int nMidMethod = 0;       // 0 peak, 1 mean, 2 median, 3 half range

@@ -1,6 +1,6 @@
-#include "graphics/MonoConversion.h"
+#include "platform/MonoConversion.h"
 
-#include "graphics/DibHelpers.h"
+#include "platform/DibHelpers.h"
 
 #include <QtEndian>
 

@@ -1,0 +1,390 @@
+// Drawing of background patterns: everything goes into one off-screen image of the area at
+// device size, which reaches the target in one transfer.
+#include "decor/UserPatternObj.h"
+
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/LxGuideShape.h"
+#include "platform/ColorEffects.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxBrush.h"
+#include "platform/LxDC.h"
+#include "platform/LxMath.h"
+#include "platform/LxMetafile.h"
+#include "platform/LxPackedDib.h"
+#include "platform/LxPen.h"
+#include "platform/LxRegion.h"
+#include "platform/MonoConversion.h"
+#include "platform/text/LxFont.h"
+#include "platform/text/LxGlyphOutline.h"
+#include "resources/CnCommandIds.h"
+#include "text/LxGlyphPolygons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Draw flag: the pattern fills its own frame rather than the sheet's label.
+constexpr DWORD kPatternFrameArea = 0x8000;
+// The largest off-screen image, in bytes.
+constexpr qint64 kMaxPatternImageBytes = qint64(256) << 20;
+
+QTransform PatternLogicalToDevice(const LxDC& dc)
+{
+    const LxPoint wo = dc.GetWindowOrg(), vo = dc.GetViewportOrg();
+    double sx = 1, sy = 1;
+    if (dc.GetMapMode() == MM_ANISOTROPIC || dc.GetMapMode() == MM_ISOTROPIC) {
+        const LxSize we = dc.GetWindowExt(), ve = dc.GetViewportExt();
+        sx = we.cx ? double(ve.cx) / we.cx : 1.0;
+        sy = we.cy ? double(ve.cy) / we.cy : 1.0;
+    }
+    return QTransform(sx, 0, 0, sy, vo.x - wo.x * sx, vo.y - wo.y * sy);
+}
+
+// f percent of `ink` over the rest of `paper`, channel by channel.
+COLORREF PatternShadowColor(COLORREF ink, COLORREF paper, int depth)
+{
+    const int f = 4 * depth / 5 + 20;
+    auto mix = [f](int a, int b) { return std::clamp((a * f + b * (100 - f)) / 100, 0, 255); };
+    return RGB(mix(GetRValue(ink), GetRValue(paper)), mix(GetGValue(ink), GetGValue(paper)),
+               mix(GetBValue(ink), GetBValue(paper)));
+}
+
+QImage PatternImageOfDib(const QByteArray& dib)
+{
+    return QImage::fromData(dib, "BMP").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Every pixel maps its grey level between `ink` (black) and `paper` (white).
+void PatternTintGrey(QImage& image, COLORREF ink, COLORREF paper)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = qRed(row[x]);
+            const int a = qAlpha(row[x]);
+            auto ch = [v, a](int i, int p) { return ((i * (255 - v) + p * v) / 255) * a / 255; };
+            row[x] = qRgba(ch(GetRValue(ink), GetRValue(paper)), ch(GetGValue(ink), GetGValue(paper)),
+                           ch(GetBValue(ink), GetBValue(paper)), a);
+        }
+    }
+}
+
+}  // namespace
+
+int CUserPatternObj::TapeLength(DWORD flags) const
+{
+    if (flags & kPatternFrameArea)
+        return 0;
+    return SheetTurned() ? m_rect.bottom - m_rect.top : m_rect.right - m_rect.left;
+}
+
+bool CUserPatternObj::SheetTurned() const
+{
+    const CLayoutSheet* sheet = m_pDocument ? m_pDocument->GetCurrentSheet() : nullptr;
+    return sheet && sheet->orientation;
+}
+
+bool CUserPatternObj::DrawContent(LxDC* pDC, DWORD flags)
+{
+    if (patternId < 0 || !pDC)
+        return false;
+    seamless = savedSeamless;
+    if (isText ? glyphs.empty() : pictureData.isEmpty())
+        return false;
+    if (isText && CheckTextFont())
+        ShapeText();
+
+    LxRect area = m_rect;
+    if (!(flags & kPatternFrameArea) && m_pDocument) {
+        RECT label{};
+        m_pDocument->GetSheetRects(nullptr, &label, FALSE);
+        area = label;
+    }
+    LxRect device = area;
+    pDC->LPtoDP(device);
+    device.NormalizeRect();
+    const int width = device.Width(), height = device.Height();
+    if (width <= 0 || height <= 0 || qint64(width) * height * 4 > kMaxPatternImageBytes)
+        return false;
+
+    const int saved = pDC->SaveDC();
+    pDC->IntersectClipRect(m_rect);
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        pDC->RestoreDC(saved);
+        return false;
+    }
+    {
+        LxDC mem = LxDC::ForImage(image, pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
+        mem.SetPrinting(pDC->IsPrinting());
+        mem.SetMapMode(pDC->GetMapMode());
+        mem.SetWindowExt(pDC->GetWindowExt().cx, pDC->GetWindowExt().cy);
+        mem.SetViewportExt(pDC->GetViewportExt().cx, pDC->GetViewportExt().cy);
+        mem.SetWindowOrg(pDC->GetWindowOrg().x, pDC->GetWindowOrg().y);
+        // The area's corner lands on the image's corner.
+        mem.SetViewportOrg(pDC->GetViewportOrg().x - device.left, pDC->GetViewportOrg().y - device.top);
+
+        COLORREF ink = pDC->GetTextColor(), paper = pDC->GetBkColor();
+        if (isText && fontInfo.effect == LxFontEffect::Reversal)
+            std::swap(ink, paper);
+        image.fill(QColor(GetRValue(paper), GetGValue(paper), GetBValue(paper)));
+        mem.SetTextColor(ink);
+        mem.SetBkColor(paper);
+        if (isText)
+            DrawText(mem, pDC, flags, ink, paper);
+        else
+            DrawPictures(mem, pDC, flags, ink, paper);
+    }
+    pDC->DrawImage(area, image, image.rect(), false);
+    pDC->RestoreDC(saved);
+    return false;
+}
+
+bool CUserPatternObj::DrawText(LxDC& mem, LxDC*, DWORD flags, COLORREF ink, COLORREF paper)
+{
+    MeasureRun();
+    if (seamless == 1 && seamlessPending)
+        AdjustSeamless(TapeLength(flags), SheetTurned());
+    const TileGrid grid = TextTiles();
+    if (grid.origins.empty())
+        return false;
+    if (!m_rect.IsRectEmpty())
+        RebuildGuideLine();
+    POINT from{}, to{};
+    const auto* shape = dynamic_cast<const LxGuideShape*>(guideLine.get());
+    const std::vector<POINT> shown = shape ? shape->GetGuideShownPoints() : std::vector<POINT>();
+    if (shown.size() >= 2) {
+        from = shown.front();
+        to = shown.back();
+    } else if (!TextGuidePoints(from, to)) {
+        return false;
+    }
+
+    // The glyphs of one repetition as polygons in device pixels about the line's start; each
+    // repetition draws them moved to its own start.
+    LOGFONTW lf = fontInfo.logFont;
+    lf.lfEscapement = lf.lfOrientation = 0;
+    const LxFont font(lf);
+    if (!font.IsValid())
+        return false;
+    TEXTMETRICW tm{};
+    font.GetTextMetrics(&tm);
+    const int glyphAngle = ((angle * 10 + (vertical ? 900 : 0)) % 3600 + 3600) % 3600;
+    QTransform toDevice = PatternLogicalToDevice(mem);
+    toDevice = QTransform(toDevice.m11(), 0, 0, toDevice.m22(), 0, 0);
+    const UINT format = GGO_NATIVE | (glyphIndexFlag ? GGO_GLYPH_INDEX : 0);
+    const int tolerance = LxGlyphPolygons::FontPixelUnit();
+    LxGlyphPolygons polygons;
+    LxGlyphOutline outline;
+    const double lineDx = to.x - from.x, lineDy = to.y - from.y;
+    for (size_t i = 0; i < glyphs.size() && i < glyphThousandths.size(); ++i) {
+        GLYPHMETRICS gm{};
+        if (font.GetGlyphOutline(glyphs[i], format, &gm, &outline) <= 0)
+            continue;
+        const double at = glyphThousandths[i] / 1000.0;
+        const GOFFSET go = i < glyphOffsets.size() ? glyphOffsets[i] : GOFFSET{};
+        const double shiftX = -gm.gmCellIncX / 2.0 + (vertical ? -go.du : go.du);
+        const double shiftY = (vertical ? (tm.tmAscent - tm.tmDescent) / 2.0 + go.dv : -go.dv);
+        QTransform t = QTransform::fromScale(1, -1);
+        t *= QTransform::fromTranslate(shiftX, shiftY);
+        t *= QTransform().rotate(-glyphAngle / 10.0);
+        t *= QTransform::fromTranslate(lineDx * at, lineDy * at);
+        polygons.Append(outline, t * toDevice, tolerance);
+    }
+    if (polygons.IsEmpty())
+        return false;
+
+    const COLORREF shadow = PatternShadowColor(ink, paper, colorDepth);
+    const int effect = fontInfo.effect;
+    const bool alongX = (flags & LxDraw::DirectPrint) && m_pDocument && !SheetTurned();
+    const int t = std::max(1, alongX ? mem.LPtoDPX(fontInfo.size / 30) : mem.LPtoDPY(fontInfo.size / 30));
+    const int u = std::max(1, std::min(mem.LPtoDPX(6), mem.LPtoDPY(6)));
+    const int twoThirds = MulDiv(t, 2, 3);
+    auto evenAtLeast2 = [](int v) { return std::max(2, v & ~1); };
+
+    const int saved = mem.SaveDC();
+    if (effect == LxFontEffect::Horizontal) {
+        const int r = std::max(1, mem.LPtoDPY(6));
+        const int q = std::max(r + 1, mem.LPtoDPY(18));
+        LxRect box(0, 0, mem.GetDeviceCaps(HORZRES), mem.GetDeviceCaps(VERTRES));
+        LxRegion stripes = LxRegion::Rect(box);
+        for (int y = box.top; y < box.bottom; y += q)
+            stripes.Combine(stripes, LxRegion::Rect(LxRect(box.left, y, box.right, y + r)), RGN_DIFF);
+        mem.SelectClipRgn(&stripes, RGN_AND);
+    }
+    const double c = std::cos(angle * std::numbers::pi / 180), s = std::sin(angle * std::numbers::pi / 180);
+    // Plain fills take one path for all repetitions, moved from tile to tile.
+    const bool plainFill = effect == LxFontEffect::NoEffect || effect == LxFontEffect::Reversal ||
+                           effect == LxFontEffect::Horizontal || effect == LxFontEffect::FrameOut;
+    QPainterPath glyphPath;
+    if (plainFill) {
+        glyphPath.setFillRule(Qt::WindingFill);
+        size_t at = 0;
+        for (int count : polygons.Counts()) {
+            QPolygonF polygon;
+            polygon.reserve(count + 1);
+            for (int k = 0; k < count; ++k, ++at)
+                polygon.append(QPointF(polygons.Points()[at].x, polygons.Points()[at].y));
+            glyphPath.addPolygon(polygon);
+            glyphPath.closeSubpath();
+        }
+    }
+    const int frameAdvance = vertical ? int(tm.tmHeight) : int(tm.tmAveCharWidth);
+    for (const POINT& o : grid.origins) {
+        const LxPoint start = mem.LPtoDP(LxPoint(from.x + o.x, from.y + o.y));
+        const int dx = start.x, dy = start.y;
+        switch (effect) {
+        case LxFontEffect::ShadowLight: {
+            const int k = t <= 2 ? t + 1 : std::max(u, twoThirds + 1);
+            for (int j = 0; j <= k; ++j)
+                polygons.Draw(&mem, dx - j, dy + j, 0, shadow);
+            polygons.Draw(&mem, dx, dy, 0, paper);
+            break;
+        }
+        case LxFontEffect::Shadow: {
+            const int steps = t <= 2 ? t : std::max(u, twoThirds);
+            const int p = evenAtLeast2(std::max(u, twoThirds) + 1);
+            for (int j = 0; j <= steps; ++j)
+                polygons.Draw(&mem, dx - j, dy + j, p, shadow);
+            polygons.Draw(&mem, dx, dy, 0, paper);
+            break;
+        }
+        case LxFontEffect::Outline:
+            polygons.Draw(&mem, dx, dy, evenAtLeast2(std::max(u, t) + 1), shadow);
+            polygons.Draw(&mem, dx, dy, 0, paper);
+            break;
+        case LxFontEffect::Surround: {
+            const int w = std::max(u, (t + 1) & ~1);
+            polygons.Draw(&mem, dx, dy, 2 * w, shadow);
+            polygons.Draw(&mem, dx, dy, w, paper);
+            polygons.Draw(&mem, dx, dy, 0, shadow);
+            break;
+        }
+        default: {
+            QPainter& painter = mem.DevicePainter();
+            const QTransform base = painter.transform();
+            painter.setBrush(QColor(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow)));
+            painter.setTransform(QTransform::fromTranslate(dx, dy) * base);
+            painter.drawPath(glyphPath);
+            painter.setTransform(base);
+            break;
+        }
+        }
+        if (effect == LxFontEffect::FrameOut) {
+            const int shiftX = int(frameAdvance * 0.5 * charSpace / 100);
+            const LxPoint a(from.x + o.x + shiftX, from.y + o.y), b(to.x + o.x + shiftX, to.y + o.y);
+            const int ux = int(-runHeight * s), uy = int(-runHeight * c);
+            const LxPoint frame[4] = {a, b, LxPoint(b.x + ux, b.y + uy), LxPoint(a.x + ux, a.y + uy)};
+            const int fs = mem.SaveDC();
+            mem.SelectBrush(LxBrush::Null());
+            mem.SelectPen(LxPen(PS_SOLID, std::max(1, fontInfo.size / 30) / 2, shadow));
+            mem.Polygon(frame, 4);
+            mem.RestoreDC(fs);
+        }
+    }
+    mem.RestoreDC(saved);
+    return true;
+}
+
+QImage CUserPatternObj::PreparedPicture(LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
+{
+    const QByteArrayView data(pictureData);
+    if (LxMetafile::KindOf(data) != LxMetafile::None)
+        return QImage();
+    LxPackedDib dib(pictureData);
+    if (colorDepth != 100) {
+        if (depthPicture.isEmpty()) {
+            LxPackedDib copy(pictureData);
+            ApplyColorEffectToDib(copy, UINT(CnCmd::EffectNone), 1.0, int(128 - colorDepth * 128.0 / 100));
+            depthPicture = copy.Bytes();
+        }
+        dib = LxPackedDib(depthPicture);
+    }
+    const std::optional<LxPackedDib::Layout> layout = dib.Check();
+    if (!layout)
+        return QImage();
+    const bool monoDevice = target->IsPrinting() && target->GetDeviceCaps(BITSPIXEL) == 1;
+    const bool twoColors = layout->bitCount == 1;
+    if (monoDevice || twoColors || ((flags & LxDraw::MaskSecondPass) && layout->bitCount == 1)) {
+        if (monoPicture.isEmpty()) {
+            LxPackedDib mono =
+                layout->bitCount == 1
+                    ? dib
+                    : ConvertDibToMonochrome(ExpandCompressedDib(LxPackedDib(dib.Bytes())), _MONO_SETTINGS{});
+            monoPicture = mono.Bytes();
+        }
+        LxPackedDib mono(monoPicture);
+        if (const std::optional<LxPackedDib::Layout> ml = mono.Check(); ml && ml->colors >= 2) {
+            const RGBQUAD c0 = mono.ColorAt(*ml, 0), c1 = mono.ColorAt(*ml, 1);
+            auto level = [](const RGBQUAD& q) { return int(q.rgbRed) + q.rgbGreen + q.rgbBlue; };
+            auto quad = [](COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; };
+            const bool firstDarker = level(c0) <= level(c1);
+            mono.SetColorAt(*ml, 0, quad(firstDarker ? ink : paper));
+            mono.SetColorAt(*ml, 1, quad(firstDarker ? paper : ink));
+            return PatternImageOfDib(mono.Bytes());
+        }
+    }
+    QImage image = PatternImageOfDib(dib.Bytes());
+    if (greyscale && !target->IsPrinting() && (flags & LxDraw::MonoMask) && (flags & LxDraw::CallerDefault) &&
+        m_pDocument) {
+        const int s = target->SaveDC();
+        m_pDocument->SetPageColours(target);
+        const COLORREF sheetInk = target->GetTextColor(), sheetPaper = target->GetBkColor();
+        target->RestoreDC(s);
+        PatternTintGrey(image, sheetInk, sheetPaper);
+    }
+    return image;
+}
+
+bool CUserPatternObj::DrawPictures(LxDC& mem, LxDC* target, DWORD flags, COLORREF ink, COLORREF paper)
+{
+    if (seamless == 1 && seamlessPending)
+        AdjustSeamless(TapeLength(flags), SheetTurned());
+    const TileGrid grid = PictureTiles();
+    if (grid.origins.empty())
+        return false;
+    const SIZE tile = PictureTileSize();
+    const QTransform toDevice = PatternLogicalToDevice(mem);
+    const QRectF tileDevice = toDevice.mapRect(QRectF(0, 0, tile.cx, tile.cy));
+    const int tileW = std::max(1, qRound(tileDevice.width())), tileH = std::max(1, qRound(tileDevice.height()));
+
+    QImage picture;
+    if (LxMetafile::KindOf(pictureData) != LxMetafile::None) {
+        // The metafile is played once at the tile's device size; the tiles are copies of it.
+        if (qint64(tileW) * tileH * 4 > kMaxPatternImageBytes)
+            return false;
+        picture = QImage(tileW, tileH, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return false;
+        picture.fill(Qt::transparent);
+        LxDC tileDc = LxDC::ForImage(picture, mem.GetDeviceCaps(LOGPIXELSX), mem.GetDeviceCaps(LOGPIXELSY));
+        if (!LxMetafile::Play(tileDc, pictureData, LxRect(0, 0, tileW, tileH)))
+            return false;
+    } else {
+        picture = PreparedPicture(target, flags, ink, paper);
+    }
+    if (picture.isNull())
+        return false;
+
+    const double W = m_rect.right - m_rect.left, H = m_rect.bottom - m_rect.top;
+    QTransform world;
+    world.translate(m_rect.left + W / 2, m_rect.top + H / 2);
+    world.rotate(-angle);
+    world.translate(-W / 2, -H / 2);
+    QPainter& painter = mem.DevicePainter();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(world * toDevice);
+    for (const POINT& o : grid.origins)
+        painter.drawImage(QRectF(o.x, o.y, tile.cx, tile.cy), picture);
+    painter.restore();
+    return true;
+}

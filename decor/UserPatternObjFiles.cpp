@@ -1,0 +1,203 @@
+// The pattern in the layout package: the "style:userPatternDetail" element under the
+// background's element, the font and text beside it for a text pattern, and a part file for
+// a picture pattern.
+#include "decor/UserPatternObj.h"
+
+#include "layout/files/LayoutPackage.h"
+#include "layout/files/LayoutXml.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxDC.h"
+#include "platform/ImageFileFormat.h"
+#include "platform/LxMetafile.h"
+#include "platform/LxPackedDib.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+const QString kDetailElement = QStringLiteral("style:userPatternDetail");
+// The side in pixels of the rendering that tells whether a metafile is grey.
+constexpr int kGreyTestSide = 128;
+
+// A part of the package's own working folder: one plain name, no folder and no way out.
+bool IsPlainPartName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(u':') && !name.contains(QChar(0));
+}
+
+// A raster picture decoded in memory into a packed DIB; empty when it cannot be read.
+QByteArray DecodePatternRaster(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return QByteArray();
+    return CreateDibFromBitmap(image).Bytes();
+}
+
+}  // namespace
+
+void CUserPatternObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
+{
+    if (!loading) {
+        if (!package)
+            return;
+        const LxXmlElement detail = package->CreateElement(kDetailElement, element);
+        if (!detail)
+            return;
+        SetBoolAttribute(QStringLiteral("watermark"), watermark ? TRUE : FALSE, detail);
+        SetBoolAttribute(QStringLiteral("seamless"), seamless == 1 ? TRUE : FALSE, detail);
+        SetBoolAttribute(QStringLiteral("vertical"), vertical ? TRUE : FALSE, detail);
+        SetIntAttribute(QStringLiteral("angle"), angle, detail);
+        SetIntAttribute(QStringLiteral("offset"), offset, detail);
+        SetIntAttribute(QStringLiteral("charSpace"), charSpace, detail);
+        SetIntAttribute(QStringLiteral("colorDepth"), watermark ? watermarkDepth : colorDepth, detail);
+        if (isText) {
+            SetIntAttribute(QStringLiteral("lineSpace"), textLineSpace, detail);
+            SetIntAttribute(QStringLiteral("columnSpace"), textColumnSpace, detail);
+            fontInfo.XmlSerialize(package, element, TRUE);
+            package->AddTextElement(QStringLiteral("lx:data"), text, element, QString(), FALSE);
+        } else {
+            SetIntAttribute(QStringLiteral("lineSpace"), pictureLineSpace, detail);
+            SetIntAttribute(QStringLiteral("columnSpace"), pictureColumnSpace, detail);
+            WritePicturePart(package, detail);
+        }
+        return;
+    }
+    const LxXmlElement detail = GetChildElement(kDetailElement, element, 0);
+    watermark = GetBoolAttribute(QStringLiteral("watermark"), detail, FALSE) ? 1 : 0;
+    seamless = savedSeamless = GetBoolAttribute(QStringLiteral("seamless"), detail, FALSE) ? 1 : 0;
+    vertical = isText && GetBoolAttribute(QStringLiteral("vertical"), detail, FALSE) ? 1 : 0;
+    const int depth = GetIntAttribute(QStringLiteral("colorDepth"), detail, 100);
+    if (watermark) {
+        watermarkDepth = depth;
+        colorDepth = 0;
+    } else {
+        colorDepth = watermarkDepth = depth;
+    }
+    charSpace = GetIntAttribute(QStringLiteral("charSpace"), detail, 0);
+    offset = GetIntAttribute(QStringLiteral("offset"), detail, 0);
+    angle = GetIntAttribute(QStringLiteral("angle"), detail, 0);
+    const int columns = GetIntAttribute(QStringLiteral("columnSpace"), detail, 0);
+    const int lines = GetIntAttribute(QStringLiteral("lineSpace"), detail, 0);
+    if (isText) {
+        fontInfo.XmlSerialize(package, element, FALSE);
+        textColumnSpace = columns;
+        textLineSpace = lines;
+        QString data;
+        GetChildText(QStringLiteral("lx:data"), data, element, 0, FALSE);
+        SetText(data, 0);
+        return;
+    }
+    pictureColumnSpace = columns;
+    pictureLineSpace = lines;
+    fileName = GetStringAttribute(QStringLiteral("fileName"), detail, QString());
+    ReadPicturePart(package);
+}
+
+void CUserPatternObj::WritePicturePart(CLayoutPackage* package, LxXmlElement detail) const
+{
+    const QByteArray bytes = !originalBytes.isEmpty() ? originalBytes : pictureData.left(PictureDataSize(pictureData));
+    QString extension;
+    DetectImageDataFormat(bytes, &extension);
+    if (bytes.isEmpty() || extension.isEmpty())
+        return;
+    const QString name = package->NextPartName() + QLatin1Char('.') + extension;
+    const QString path = package->GetTempFolder() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    SetStringAttribute(QStringLiteral("fileName"), name, detail);
+    package->AddPartFile(path);
+}
+
+void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
+{
+    pictureData.clear();
+    originalBytes.clear();
+    depthPicture.clear();
+    monoPicture.clear();
+    greyscale = 0;
+    if (!package || !IsPlainPartName(fileName))
+        return;
+    const QString path = package->ExtractPartFile(fileName);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const int format = DetectImageDataFormat(bytes);
+    if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
+        // A metafile plays only when its whole chain checks; a bitmap only when its header
+        // fits the bytes.
+        if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
+            return;
+        if (format == IMAGE_FORMAT_BMP && !LxPackedDib(bytes.left(PictureDataSize(bytes))).Check())
+            return;
+        SetPicture(bytes, bytes);
+        if (pictureData.isEmpty())
+            originalBytes.clear();
+        return;
+    }
+    const QByteArray dib = DecodePatternRaster(bytes);
+    if (dib.isEmpty())
+        return;
+    SetPicture(dib, IsJpegFormat(format) ? bytes : QByteArray());
+}
+
+bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)
+{
+    if (LxMetafile::KindOf(data) != LxMetafile::None) {
+        // A metafile is tested on a rendering of itself, white where it draws nothing.
+        QImage image(kGreyTestSide, kGreyTestSide, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            LxDC dc = LxDC::ForImage(image, kGreyTestSide, kGreyTestSide);
+            if (!LxMetafile::Play(dc, data, LxRect(0, 0, kGreyTestSide, kGreyTestSide)))
+                return false;
+        }
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qRed(row[x]) != qGreen(row[x]) || qGreen(row[x]) != qBlue(row[x]))
+                    return false;
+            }
+        }
+        return true;
+    }
+    const LxPackedDib dib{QByteArray(data.data(), data.size())};
+    const std::optional<LxPackedDib::Layout> layout = dib.Check();
+    if (!layout)
+        return false;
+    if (layout->bitCount <= 8 && layout->colors > 0) {
+        for (int i = 0; i < layout->colors; ++i) {
+            const RGBQUAD c = dib.ColorAt(*layout, i);
+            if (c.rgbRed != c.rgbGreen || c.rgbGreen != c.rgbBlue)
+                return false;
+        }
+        return true;
+    }
+    if (layout->bitCount != 24 || layout->compression != BI_RGB)
+        return false;
+    for (int row = 0; row < layout->height; ++row) {
+        const BYTE* p = dib.StoredRow(*layout, row);
+        for (int x = 0; x < layout->width; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2])
+                return false;
+        }
+    }
+    return true;
+}
