@@ -14,6 +14,8 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -27,12 +29,14 @@ int WeekdayOf(const QDate& date) { return date.dayOfWeek() % 7; }
 
 CDateTimeDraw::MonthSheet CDateTimeDraw::GetMonthSheet(int monthIndex) const
 {
-    const int k = monthIndex + month - 1;
-    MonthSheet sheet;
-    sheet.year = year + k / 12;
-    sheet.month = k % 12 + 1;
-    if (sheet.year < 1900 || sheet.month < 1 || sheet.month > 12)
+    // Wide: a damaged month or year must not overflow on its way to the range check.
+    const int64_t k = int64_t(monthIndex) + month - 1;
+    const int64_t y = year + k / 12;
+    if (k < 0 || y < 1900 || y > std::numeric_limits<int>::max())
         throw COleException(kEFail);
+    MonthSheet sheet;
+    sheet.year = int(y);
+    sheet.month = int(k % 12) + 1;
     const QDate first(sheet.year, sheet.month, 1);
     if (!first.isValid())
         throw COleException(kEFail);

@@ -3,6 +3,8 @@
 #include "platform/OleException.h"
 #include "text/LxFontInfo.h"
 
+#include <climits>
+
 namespace {
 
 TEST_F(DateTimeTest, NewRecordTakesTheClock)
@@ -158,6 +160,11 @@ TEST_F(DateTimeTest, MonthSheetBefore1900Throws)
     }
     draw.year = 2000, draw.month = 0;
     EXPECT_THROW(draw.GetMonthSheet(0), COleException);
+    // Damaged values throw rather than overflow (the sanitizers would report it).
+    draw.month = INT_MIN;
+    EXPECT_THROW(draw.GetMonthSheet(0), COleException);
+    draw.month = INT_MAX, draw.year = INT_MAX;
+    EXPECT_THROW(draw.GetMonthSheet(11), COleException);
     CLxFontInfo font;
     draw.month = 1;
     draw.year = 1800;
