@@ -43,7 +43,7 @@ const MaxiGeometry& MaxiGeometryOf(int resolution)
     return kMaxiGeometries[std::size(kMaxiGeometries) - 1];
 }
 
-bool Sideways(int angle)
+bool SymbolSideways(int angle)
 {
     return angle == 90 || angle == 270;
 }
@@ -99,7 +99,7 @@ void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
 {
     using namespace bcdsymbols;
     const MaxiGeometry& g = MaxiGeometryOf(resolution);
-    const bool rotated = Sideways(m_nAngle);
+    const bool rotated = SymbolSideways(m_nAngle);
     const BcdPlacer placer(pDC, rect, m_nAngle);
     const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
     const int gap = std::max(2, g.rowPitch * m_maxiCode.JointSpace);
@@ -148,7 +148,7 @@ void CBcdObj::DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, do
     const uint8_t* codes = m_pCustomerCodes.get();
     if (!codes)
         return;
-    const bool sideways = Sideways(m_nAngle);
+    const bool sideways = SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int bar = int(std::trunc(kCustomerBar * a + 0.3));
     const BcdPlacer placer(pDC, rect, m_nAngle);
@@ -172,7 +172,7 @@ void CBcdObj::DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, do
 
 void CBcdObj::DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
 {
-    const bool sideways = bcdsymbols::Sideways(m_nAngle);
+    const bool sideways = bcdsymbols::SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int width = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
     DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
@@ -189,14 +189,14 @@ void CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
     RECT rect = frame;
     if (pDC->IsPrinting())
         rect = PlaceAtAnchor(frame, int(std::trunc(record.Margin ? kRssPrintMargins * a : 2 * a)) + width * module,
-                             Sideways(m_nAngle) ? frame.right - frame.left : frame.bottom - frame.top);
+                             SymbolSideways(m_nAngle) ? frame.right - frame.left : frame.bottom - frame.top);
     const QByteArray& cells = record.rowBytes;
     if (cells.size() < kCellListHeader)
         return;
     int rows = uint8_t(cells[0]) | (uint8_t(cells[1]) << 8);
     if (rows == 0)
         rows = 1;
-    const int extent = Sideways(m_nAngle) ? rect.right - rect.left : rect.bottom - rect.top;
+    const int extent = SymbolSideways(m_nAngle) ? rect.right - rect.left : rect.bottom - rect.top;
     int available = extent - 2 * int(std::trunc(b));
     if (text)
         available -= int(std::trunc(kRssTextBand * b));

@@ -13,13 +13,13 @@
 namespace {
 namespace bcdfit {
 
-constexpr int kScreenRow = 7;
-constexpr double kScreenScale = 4.0;
+constexpr int kFitScreenRow = 7;
+constexpr double kFitScale = 4.0;
 constexpr int kMinHeight = 72;
-constexpr int kPostnetHeight = 100;
-constexpr int kCustomerPitch = 32;
-constexpr int kCustomerMargins = 112;
-constexpr int kCustomerHeight = 228;
+constexpr int kFitPostnetHeight = 100;
+constexpr int kFitCustomerPitch = 32;
+constexpr int kFitCustomerMargins = 112;
+constexpr int kFitCustomerHeight = 228;
 constexpr int kMaxiWidth = 800;
 constexpr int kMaxiHeight = 777;
 constexpr int kMaxiSymbolWidth = 750;
@@ -40,13 +40,12 @@ constexpr int kQrVersionsModel1 = 14;
 constexpr int kQrVersions = 40;
 constexpr int kMicroVersions = 4;
 constexpr int kQrModel1 = 0;
-constexpr int kQrMicroModel = 2;
 constexpr int kAztecFullLayers = 32;
 constexpr int kAztecCompactLayers = 4;
 constexpr int kAztecCompactModel = 1;
 constexpr int kAztecAutoModel = 2;
 
-bool Sideways(int angle)
+bool FitSideways(int angle)
 {
     return angle == 90 || angle == 270;
 }
@@ -108,9 +107,9 @@ SIZE CBcdObj::NaturalSize(int requestedHeight) const
     case LxBcd::Postnet: {
         const size_t variant = m_pBcdData->pass;
         const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : 0;
-        return SIZE(GetSymbolLength(count, ModuleWidthAt(kScreenRow, m_style.Width), kScreenScale), kPostnetHeight);
+        return SIZE(GetSymbolLength(count, ModuleWidthAt(kFitScreenRow, m_style.Width), kFitScale), kFitPostnetHeight);
     }
-    case LxBcd::Customer: return SIZE(kCustomerPitch * m_nCustomerCount + kCustomerMargins, kCustomerHeight);
+    case LxBcd::Customer: return SIZE(kFitCustomerPitch * m_nCustomerCount + kFitCustomerMargins, kFitCustomerHeight);
     case LxBcd::Pdf417: {
         const CBcdPdf417Data& r = m_pdf417;
         const int n = std::max(m_nSymbolCount, 1);
@@ -142,13 +141,13 @@ SIZE CBcdObj::NaturalSize(int requestedHeight) const
             rows = std::max(rows, 1);
             height = std::max(height, rows * kRssSteps[std::clamp(m_rss.Width, 0, kMaxIndex)] * 2 + 8);
         }
-        return SIZE(m_rss.GetSymbolExtent(modules, m_rss.Width, kScreenScale), height);
+        return SIZE(m_rss.GetSymbolExtent(modules, m_rss.Width, kFitScale), height);
     }
     default: {
         const int index = std::clamp(int(m_style.Width), 0, kMaxIndex);
-        const size_t variant = size_t(WidthWordAt(kScreenRow, index));
+        const size_t variant = size_t(WidthWordAt(kFitScreenRow, index));
         const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : 0;
-        return SIZE(GetSymbolLength(count, ModuleWidthAt(kScreenRow, index), kScreenScale),
+        return SIZE(GetSymbolLength(count, ModuleWidthAt(kFitScreenRow, index), kFitScale),
                     std::max(requestedHeight, kMinHeight));
     }
     }
@@ -218,9 +217,8 @@ SIZE CBcdObj::FitParameters(int width, int height, int handle, bool nearest)
         const int first = highResolution ? 0 : 1;
         const int modules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
         if (changesWidth)
-            m_rss.Width = LargestFitting(first, kMaxIndex, width, nearest, [&](int s) {
-                return double(m_rss.GetSymbolExtent(modules, s, kScreenScale));
-            });
+            m_rss.Width = LargestFitting(first, kMaxIndex, width, nearest,
+                                         [&](int s) { return double(m_rss.GetSymbolExtent(modules, s, kFitScale)); });
         break;
     }
     default: {
@@ -228,12 +226,12 @@ SIZE CBcdObj::FitParameters(int width, int height, int handle, bool nearest)
             break;
         const int first = highResolution ? 0 : 1;
         const int index = LargestFitting(first, kMaxIndex, width, nearest, [&](int s) {
-            const size_t variant = size_t(WidthWordAt(kScreenRow, s));
+            const size_t variant = size_t(WidthWordAt(kFitScreenRow, s));
             const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : 0;
-            return double(GetSymbolLength(count, ModuleWidthAt(kScreenRow, s), kScreenScale));
+            return double(GetSymbolLength(count, ModuleWidthAt(kFitScreenRow, s), kFitScale));
         });
         m_style.Width = index;
-        m_pBcdData->pass = uint16_t(WidthWordAt(kScreenRow, index));
+        m_pBcdData->pass = uint16_t(WidthWordAt(kFitScreenRow, index));
         break;
     }
     }
@@ -290,7 +288,7 @@ void CBcdObj::FitAztecLayers(int width, int height, bool changesWidth, bool chan
 
 SIZE CBcdObj::FitSize(int width, int height, int handle)
 {
-    const bool sideways = bcdfit::Sideways(m_nAngle);
+    const bool sideways = bcdfit::FitSideways(m_nAngle);
     if (sideways) {
         std::swap(width, height);
         handle = handle == 2 ? 4 : handle == 7 ? 5 : handle == 4 ? 2 : handle == 5 ? 7 : handle;
@@ -303,7 +301,7 @@ SIZE CBcdObj::FitSize(int width, int height, int handle)
 
 SIZE CBcdObj::FitSizeNearest(int width, int height)
 {
-    const bool sideways = bcdfit::Sideways(m_nAngle);
+    const bool sideways = bcdfit::FitSideways(m_nAngle);
     if (sideways)
         std::swap(width, height);
     SIZE natural = FitParameters(width, height, 8, true);
@@ -345,7 +343,7 @@ BOOL CBcdObj::SetRect(const RECT& rect)
     }
     const bool linear = Protocol() <= LxBcd::Isbn5;
     if (linear && m_pBcdData->moduleCount == 0)
-        m_pBcdData->pass = uint16_t(WidthWordAt(bcdfit::kScreenRow, std::clamp(int(m_style.Width), 0, 3)));
+        m_pBcdData->pass = uint16_t(WidthWordAt(bcdfit::kFitScreenRow, std::clamp(int(m_style.Width), 0, 3)));
     const SIZE natural = FitSize(rect.Width(), rect.Height(), 8);
     RECT fitted = rect;
     if (natural.cx != rect.Width() || natural.cy != rect.Height())
@@ -359,7 +357,7 @@ BOOL CBcdObj::SetRectAnchored(const RECT& rect, int, int anchor)
     if (IsFitLocked() || anchor != kCentreAnchor)
         return SetRect(rect);
     const int p = Protocol();
-    const bool sideways = Sideways(m_nAngle);
+    const bool sideways = FitSideways(m_nAngle);
     const int width = sideways ? rect.Height() : rect.Width(), height = sideways ? rect.Width() : rect.Height();
     const SIZE current = NaturalSize(height);
     const bool highResolution = IsHighResolutionPrinter(m_pDocument);
@@ -402,7 +400,7 @@ BOOL CBcdObj::SetRectAnchored(const RECT& rect, int, int anchor)
             m_style.Width = width < current.cx ? 1 : width == current.cx ? 2 : 3;
         else
             m_style.Width = toward(m_style.Width, width, current.cx, 0, kMaxIndex);
-        m_pBcdData->pass = uint16_t(WidthWordAt(kScreenRow, std::clamp(int(m_style.Width), 0, kMaxIndex)));
+        m_pBcdData->pass = uint16_t(WidthWordAt(kFitScreenRow, std::clamp(int(m_style.Width), 0, kMaxIndex)));
         break;
     }
     SIZE natural = NaturalSize(height);

@@ -28,7 +28,6 @@ constexpr int kMarginModules = 46;
 constexpr DWORD kScaleYFontFlag = 0x200;
 constexpr int kJust = 3;
 constexpr int kRight = 2;
-constexpr int kLeft = 1;
 constexpr int kAddOnFrom = 13;
 constexpr int kIsbnStraightFirst = 13;
 constexpr int kIsbnStraightShift = 16;

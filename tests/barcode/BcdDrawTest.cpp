@@ -160,7 +160,7 @@ TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
             image = Print(*obj, r.dpi);
         }
         const double toDevice = r.dpi / 720.0;
-        const int y = int(std::lround((obj->m_rect.top + obj->m_rect.bottom) / 2 * toDevice));
+        const int y = int(std::lround((obj->m_rect.top + obj->m_rect.bottom) * toDevice / 2));
         const int left = int(std::lround(obj->m_rect.left * toDevice));
         int first = left;
         while (first < image.width() && qGray(image.pixel(first, y)) >= 128)
