@@ -3,6 +3,7 @@
 // the marks of unusable data on the screen and on paper.
 #include "barcode/BcdObj.h"
 #include "barcode/BcdPanel.h"
+#include "common/PdfRaster.h"
 #include "common/PrinterModels.h"
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
@@ -60,21 +61,34 @@ protected:
         return obj;
     }
 
-    // The object printed on the page's printer at `dpi`: a 1:1 print mapping of 1/720 inch.
-    QImage Print(CBcdObj& obj, int dpi, DWORD flags = kDrawMerged)
+    // The object printed on the page's printer at `dpi`: a 1:1 print mapping of 1/720 inch,
+    // into an image or into a PDF page rasterised at the same resolution.
+    QImage Print(CBcdObj& obj, int dpi, bool pdf = false)
     {
         printer.m_resolution = SIZE(dpi, dpi);
         const RECT r = obj.m_rect.Normalized();
-        QImage image(int(int64_t(r.right) * dpi / 720) + kImageMargin,
-                     int(int64_t(r.bottom) * dpi / 720) + kImageMargin, QImage::Format_RGB32);
+        // Whole inches, so that the PDF page holds whole pixels at every resolution.
+        const auto inches = [dpi](int64_t logical) {
+            return int((logical * dpi / 720 + kImageMargin) / dpi + 1) * dpi;
+        };
+        const QSize size(inches(r.right), inches(r.bottom));
+        const auto scene = [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(dpi, dpi);
+            obj.Draw(&dc, kDrawMerged);
+        };
+        // The reader looks for some symbols from the picture's centre: cut to the frame.
+        const QRect frame(0, 0, int(int64_t(r.right) * dpi / 720) + kImageMargin,
+                          int(int64_t(r.bottom) * dpi / 720) + kImageMargin);
+        if (pdf)
+            return RenderPdf(size, dpi, dpi, scene).copy(frame);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         LxDC dc = LxDC::ForImage(image, dpi, dpi);
         dc.SetPrinting(true);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(dpi, dpi);
-        obj.Draw(&dc, flags);
-        return image;
+        scene(dc);
+        return image.copy(frame);
     }
 
     CLxDoc doc;
@@ -133,6 +147,7 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
                 const auto obj = Make(c.protocol, c.text, angle);
                 ASSERT_EQ(obj->DataState(), c.protocol);
                 EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format), c.read);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format), c.read) << "PDF";
             }
         }
     }
@@ -241,6 +256,7 @@ TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
                 });
                 ASSERT_EQ(obj->DataState(), c.protocol);
                 EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format, c.protocol == 787), c.read);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format, c.protocol == 787), c.read) << "PDF";
             }
         }
     }
