@@ -7,6 +7,7 @@
 #include "common/PrinterModels.h"
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
+#include "layout/LxMergeField.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
 #include "printing/model/LXPrinter.h"
@@ -94,6 +95,14 @@ protected:
     CLxDoc doc;
     CLXPrinter printer, stamp;
     CLXPrinter* original = nullptr;
+};
+
+class DrawTestMergeField : public LxMergeField {
+public:
+    QString GetSourceText() const override { return QStringLiteral("Name"); }
+    QString GetDisplayText() const override { return QStringLiteral("[Name]"); }
+    QString GetStyleName() const override { return {}; }
+    void SetStyleName(const QString&) override {}
 };
 
 int DarkPixels(const QImage& image)
@@ -284,4 +293,24 @@ TEST_F(BcdDrawTest, CustomerBarsReadBackAsTheirCodes)
         drawn += char('0' + (!middle ? 0 : up && down ? 1 : up ? 2 : down ? 3 : 4));
     }
     EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(BcdDrawTest, AMergedBarcodeShowsItsFieldUntilItPrints)
+{
+    DrawTestMergeField field;
+    const auto obj = Make(0, "OWN", 0, [&](CBcdObj& o) { o.m_pMergeField = &field; });
+    obj->m_strMerge = "MERGED";
+    obj->BuildSymbol();
+    obj->m_strMergeCaption = QStringLiteral("[Name]");
+    ASSERT_EQ(obj->DataState(), 0);
+    for (DWORD flags : {DWORD(0), kDrawMerged}) {
+        SCOPED_TRACE(flags);
+        QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(screen, 720, 720);
+        obj->Draw(&dc, flags);
+        EXPECT_GT(DarkPixels(screen), 0);
+        EXPECT_EQ(ReadPicture(screen, 0, ZXing::BarcodeFormat::Code39), flags ? "MERGED" : "<unread>");
+    }
+    obj->m_pMergeField = nullptr;
 }

@@ -115,6 +115,16 @@ TEST_F(BcdReadableTest, UpcAndEanDigitsStandAtTheirModulePositions)
     EXPECT_GE(firstInk, obj->m_rect.left + 96);
     EXPECT_LT(firstInk, obj->m_rect.left + 184);
 
+    // A frame lower than 48 base units (192 on the screen) has no text band.
+    const auto low = MakeReadable(4, "590123412345", [](CBcdObj& o) { o.m_rect = RECT(0, 0, 100, 180); });
+    ASSERT_EQ(low->m_rect.Height(), 180);
+    const QImage lowImage = DrawOnScreen(*low);
+    bool ink = false;
+    for (int y = 0; y < lowImage.height(); ++y)
+        for (int x = 0; x < low->m_rect.left + 184; ++x)
+            ink = ink || qGray(lowImage.pixel(x, y)) < 128;
+    EXPECT_FALSE(ink);
+
     // With same-length bars the digits are spread instead, and stay so.
     const auto same = MakeReadable(4, "590123412345", [](CBcdObj& o) {
         o.m_style.SameLengthBar = 1;
