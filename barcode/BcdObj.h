@@ -219,6 +219,8 @@ public:
     void DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution);
     void DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     void DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    // The human-readable text of GS1 DataBar below its rows.
+    void DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     // The human-readable text of a linear symbol in the band beside its bars.
     void DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int moduleWidth, double scaleX, double scaleY);
     // The OCR-B font of the human-readable text, turned with the object.
@@ -267,8 +269,13 @@ private:
     RECT PlaceAtAnchor(const RECT& frame, int along, int across) const;
     // The rows of a GS1 DataBar record at along scale a and across scale b; `text` says
     // whether the record's text band is kept free.
-    void DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width,
+    // Answers the rectangle the rows were drawn in.
+    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width,
                        bool text);
+    // Characters [from, to) of the text in the font, their cell's top-left corner at `along`
+    // and `across` in the rectangle at the object's angle; `cells` gives fixed advances.
+    void DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const QString& text, int from, int to, int along,
+                    int across, const int* cells) const;
 
 private:
     void Construct();

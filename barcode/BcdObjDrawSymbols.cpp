@@ -175,10 +175,12 @@ void CBcdObj::DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
     const bool sideways = bcdsymbols::SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int width = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
-    DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
+    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
+    if (m_rss.Char == 1)
+        DrawRssText(pDC, drawn, scaleX, scaleY);
 }
 
-void CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, const CBcdRssData& record, int width,
+RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, const CBcdRssData& record, int width,
                             bool text)
 {
     using namespace bcdsymbols;
@@ -192,7 +194,7 @@ void CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
                              SymbolSideways(m_nAngle) ? frame.right - frame.left : frame.bottom - frame.top);
     const QByteArray& cells = record.rowBytes;
     if (cells.size() < kCellListHeader)
-        return;
+        return rect;
     int rows = uint8_t(cells[0]) | (uint8_t(cells[1]) << 8);
     if (rows == 0)
         rows = 1;
@@ -227,4 +229,5 @@ void CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
         }
         across += height;
     }
+    return rect;
 }

@@ -37,6 +37,15 @@ constexpr uint8_t kHighByteShown = 0x01;
 constexpr uint8_t kFirstHighByte = 127;
 constexpr int kLowerCaseStartStopFrom = 5;
 constexpr int kNoPosition = -1;
+// GS1 DataBar text, in base units.
+constexpr int kRssTextSteps[4] = {3, 4, 6, 8};
+constexpr int kRssTextMinAcross = 40;
+constexpr int kRssTextExtra = 23;
+constexpr int kRssTextHeight = 22;
+constexpr int kRssTextNarrow = 16;
+constexpr int kRssTwoLineHeight = 12;
+constexpr int kRssTwoLineFont = 10;
+constexpr double kRssSecondLine = 10.5;
 
 // Digit placement of the UPC and EAN kinds: leading digit offset (base units), first group
 // start, pitch and second group start (modules) per variant, group ends, trailing digit.
@@ -288,4 +297,99 @@ void CBcdObj::DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int mo
         draw(0, n, alignedStart(runWidth(0, n)), textTop, nullptr);
     }
     pDC->SetBkMode(oldBkMode);
+}
+
+void CBcdObj::DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const QString& text, int from, int to,
+                         int along, int across, const int* cells) const
+{
+    if (to <= from)
+        return;
+    LOGFONTW lf = font.LogFont();
+    lf.lfEscapement = lf.lfOrientation = 0;
+    const LxFont upright(lf);
+    std::vector<WORD> glyphs(static_cast<size_t>(to - from));
+    upright.GetGlyphIndices(reinterpret_cast<const WCHAR*>(text.utf16()) + from, to - from, glyphs.data(), to - from);
+    const std::vector<int> advances = bcdreadable::Advances(upright, glyphs);
+    TEXTMETRICW tm{};
+    upright.GetTextMetrics(&tm);
+    const int runAngle = (10 * m_nAngle) % 3600;
+    const double theta = qDegreesToRadians(runAngle / 10.0);
+    const RECT at = BcdPlacer(pDC, rect, m_nAngle).Place(along, along, across, across);
+    const QPointF baseline(at.left - std::sin(theta) * tm.tmAscent, at.top + std::cos(theta) * tm.tmAscent);
+    LxGlyphRun run;
+    run.glyphs = glyphs.data();
+    run.advances = cells ? cells : advances.data();
+    run.count = to - from;
+    LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
+}
+
+void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+{
+    using namespace bcdreadable;
+    const bool sideways = m_nAngle == 90 || m_nAngle == 270;
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const int step = kRssTextSteps[std::clamp(int(m_rss.Width), 0, 3)];
+    const QByteArray& cells = m_rss.rowBytes;
+    int rows = 0;
+    if (cells.size() >= 2)
+        rows = std::max(1, uint8_t(cells[0]) | (uint8_t(cells[1]) << 8));
+    const int T =
+        rows ? std::max(kRssTextMinAcross, int(std::trunc(rows * step / 2.0)) + kRssTextExtra) : kRssTextMinAcross;
+    const int E = sideways ? rect.right - rect.left : rect.bottom - rect.top;
+    const QString& text = m_rss.text;
+    const int n = int(text.size());
+    if (E < T * b || n == 0)
+        return;
+    const int modules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
+    const int S = int(std::trunc(step * a / 2)) * modules;
+
+    // The largest font from 22 (16) base units down whose characters fit the symbol's length,
+    // on two lines when one is not enough and the font has become small.
+    LxFont font;
+    TEXTMETRICW tm{};
+    int lines = 1;
+    int t = m_rss.Width == 0 ? kRssTextNarrow : kRssTextHeight;
+    for (;; --t) {
+        CreateReadableFont(font, int(std::trunc(t * b)), 0);
+        LOGFONTW lf = font.LogFont();
+        lf.lfEscapement = lf.lfOrientation = 0;
+        LxFont(lf).GetTextMetrics(&tm);
+        if (tm.tmAveCharWidth <= 2 || tm.tmAveCharWidth * n < lines * S || t <= 1)
+            break;
+        if (lines == 1 && tm.tmHeight < kRssTwoLineHeight * b && m_rss.Align != kJust) {
+            lines = 2;
+            t = kRssTwoLineFont + 1;
+        }
+    }
+    if (a != b && pDC->GetMapMode() == MM_TEXT) {
+        CreateReadableFont(font, int(std::trunc(t * b)), int(std::trunc(tm.tmAveCharWidth * a / b)));
+        LOGFONTW lf = font.LogFont();
+        lf.lfEscapement = lf.lfOrientation = 0;
+        LxFont(lf).GetTextMetrics(&tm);
+    }
+    const int g = std::max<int>(1, tm.tmAveCharWidth);
+    const int top = E - int(std::trunc(kTextInset * b));
+    const int qa = int(std::trunc((m_rss.Margin ? kMarginModules : 1) * a));
+    const bool fits = g * n < lines * S;
+    const int perLine = S / g;
+    const bool twoLines = lines == 2 && n > perLine;
+    const int firstLine = twoLines ? perLine : n;
+    const auto startOf = [&](int count) {
+        const int width = g * count;
+        if (!fits || (m_rss.Align == kJust && count == 1))
+            return (2 * qa + S) / 2 - width / 2;
+        switch (m_rss.Align) {
+        case kRight: return qa + S - width;
+        case 0: return (2 * qa + S) / 2 - width / 2;
+        default: return qa;
+        }
+    };
+    std::vector<int> spread;
+    if (m_rss.Align == kJust && fits && n > 1)
+        spread.assign(size_t(n), (S - g) / (n - 1));
+    const int* cellsOf = spread.empty() ? nullptr : spread.data();
+    DrawTextAt(pDC, rect, font, text, 0, firstLine, startOf(firstLine), top, cellsOf);
+    if (twoLines)
+        DrawTextAt(pDC, rect, font, text, firstLine, n, startOf(n - firstLine),
+                   top + int(std::trunc(kRssSecondLine * b + 1)), cellsOf);
 }

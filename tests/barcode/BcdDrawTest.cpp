@@ -314,3 +314,21 @@ TEST_F(BcdDrawTest, AMergedBarcodeShowsItsFieldUntilItPrints)
     }
     obj->m_pMergeField = nullptr;
 }
+
+TEST_F(BcdDrawTest, DataBarShowsItsTextBelowTheRows)
+{
+    const auto obj = Make(18, "0123456789012", 0, [](CBcdObj& o) {
+        o.m_rss.Model = 0;
+        o.m_rss.Char = 1;
+    });
+    ASSERT_EQ(obj->DataState(), 18);
+    QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(screen, 720, 720);
+    obj->Draw(&dc, 0);
+    // The band of the lowest 21 base units holds the text and no bars.
+    const QImage band = screen.copy(0, obj->m_rect.bottom - 84, screen.width(), 84);
+    EXPECT_GT(DarkPixels(band), 200);
+    EXPECT_EQ(ReadPicture(screen.copy(0, 0, screen.width(), obj->m_rect.bottom - 84), 0, ZXing::BarcodeFormat::DataBar),
+              "01234567890128");
+}
