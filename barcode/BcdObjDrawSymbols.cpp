@@ -54,7 +54,6 @@ constexpr double kCustomerMargin = 16;
 constexpr double kBarTop = 16, kBarMiddleTop = 24, kBarMiddleBottom = 33, kBarBottom = 41;
 
 // GS1 DataBar, in base units.
-constexpr int kRssModuleSteps[4] = {3, 4, 6, 8};
 constexpr double kRssMargin = 46;
 constexpr double kRssTextBand = 21;
 constexpr double kRssPrintMargins = 92;
@@ -184,7 +183,7 @@ RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
                             bool text)
 {
     using namespace bcdsymbols;
-    const int step = kRssModuleSteps[std::clamp(int(record.Width), 0, 3)];
+    const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
     const int module = int(std::trunc(step * a / 2));
     const int separator = int(std::trunc(module * b / a));
     const int margin = int(std::trunc(record.Margin ? kRssMargin * a : a));

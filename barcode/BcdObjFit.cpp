@@ -33,7 +33,6 @@ constexpr int kMinCell = 2;
 constexpr int kMaxCell = 6;
 constexpr int kPdfWidths[4] = {6, 8, 12, 16};
 constexpr int kMaxAspect = 4;
-constexpr int kRssSteps[4] = {3, 4, 6, 8};
 constexpr int kCentreAnchor = 5;
 constexpr int kMaxIndex = 3;
 constexpr int kQrVersionsModel1 = 14;
@@ -139,7 +138,7 @@ SIZE CBcdObj::NaturalSize(int requestedHeight) const
         if (m_rss.rowBytes.size() >= 2) {
             int rows = uint8_t(m_rss.rowBytes[0]) | (uint8_t(m_rss.rowBytes[1]) << 8);
             rows = std::max(rows, 1);
-            height = std::max(height, rows * kRssSteps[std::clamp(m_rss.Width, 0, kMaxIndex)] * 2 + 8);
+            height = std::max(height, rows * RssModuleStep(std::clamp(m_rss.Width, 0, kMaxIndex)) * 2 + 8);
         }
         return SIZE(m_rss.GetSymbolExtent(modules, m_rss.Width, kFitScale), height);
     }

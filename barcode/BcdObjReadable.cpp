@@ -38,7 +38,6 @@ constexpr uint8_t kFirstHighByte = 127;
 constexpr int kLowerCaseStartStopFrom = 5;
 constexpr int kNoPosition = -1;
 // GS1 DataBar text, in base units.
-constexpr int kRssTextSteps[4] = {3, 4, 6, 8};
 constexpr int kRssTextMinAcross = 40;
 constexpr int kRssTextExtra = 23;
 constexpr int kRssTextHeight = 22;
@@ -328,7 +327,7 @@ void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double sca
     using namespace bcdreadable;
     const bool sideways = m_nAngle == 90 || m_nAngle == 270;
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
-    const int step = kRssTextSteps[std::clamp(int(m_rss.Width), 0, 3)];
+    const int step = RssModuleStep(std::clamp(int(m_rss.Width), 0, 3));
     const QByteArray& cells = m_rss.rowBytes;
     int rows = 0;
     if (cells.size() >= 2)
