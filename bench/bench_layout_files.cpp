@@ -1,5 +1,6 @@
 // Saving and loading a layout of 10 pages with 300 objects each, as a package (".lbx") and
 // as an older layout (".lbl"), through the document's own open and save.
+#include "barcode/BcdObj.h"
 #include "graphics/BitmapObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutPageList.h"
@@ -7,7 +8,6 @@
 #include "layout/LxObj.h"
 #include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "graphics/FrameObj.h"
 #include "text/TextObj.h"
 #include "platform/Archive.h"

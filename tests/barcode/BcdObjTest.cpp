@@ -164,7 +164,7 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         {"data matrix one past capacity", 784, nullptr, QString(3117, QLatin1Char('1')), 255, "", ""},
         {"pdf417", 782, nullptr, "PDF417 test", 782, "", "PDF417 test"},
         {"pdf417 one past capacity", 782, nullptr, QString(5001, QLatin1Char('1')), 255, "", ""},
-        {"maxicode", 787, nullptr, "MAXI", 787, "", "", 800, 777},
+        {"maxicode", 787, nullptr, "MAXI", 787, "", "MAXI", 800, 777},
         {"maxicode one past capacity", 787, [](CBcdObj& o) { o.m_maxiCode.Model = 2; }, QString(139, QLatin1Char('1')),
          255, "", ""},
         {"aztec", 789, nullptr, "Aztec 1", 789, "", "Aztec 1"},
@@ -324,10 +324,8 @@ TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
 TEST_F(BcdObjTest, MicroQrBuildsWithTheMicroModel)
 {
     const auto micro = MakeBarcode(785, nullptr, QStringLiteral("12345"));
-    if (!CBcdObj::DefaultsPanel()->IsProtocolAvailable(785)) {
-        EXPECT_EQ(micro->DataState(), 255);
-        return;
-    }
+    // Offered because the engine reports the protocol.
+    ASSERT_TRUE(CBcdObj::DefaultsPanel()->IsProtocolAvailable(785));
     ASSERT_EQ(micro->DataState(), 785);
     EXPECT_EQ(micro->m_symbolSizes[0], 13);  // M2: the smallest with error correction level M
     EXPECT_EQ(micro->m_qrCode.Version, 2);

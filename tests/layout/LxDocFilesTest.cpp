@@ -720,6 +720,9 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object artText;  // type 10: dropped by design
     artText.type = 10;
     artText.extraBytes = 100;
+    LegacyLayoutBuilder::Object barcode;  // type 2: its own record is not read yet
+    barcode.type = 2;
+    barcode.extraBytes = 60;
     struct Case {
         const char* what;
         std::vector<LegacyLayoutBuilder::Object> objects;
@@ -729,6 +732,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
         {"line art", {plain, lineArt}, true, true},
         // A damaged record of a class that reads its records is left out as well.
         {"damaged text", {shortText, plain}, true, true},
+        {"barcode", {barcode, plain}, true, true},
         // Art text never reaches the page: the user hears of it, but the layout saves.
         {"art text", {artText, plain}, false, true},
         {"base records only", {plain}, false, false},
