@@ -143,6 +143,8 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
         {"code128", 7, "Cardeno-128", F::Code128, "Cardeno-128"},
         {"ean13", 4, "590123412345", F::EAN13, "5901234123457"},
         {"code39", 0, "ABC-123", F::Code39, "ABC-123"},
+        {"upc-a", 2, "03600029145", F::UPCA, "036000291452"},
+        {"ean8", 5, "9638507", F::EAN8, "96385074"},
         {"qr", 783, "HELLO QR", F::QRCode, "HELLO QR"},
         {"micro qr", 785, "12345", F::MicroQRCode, "12345"},
         {"data matrix", 784, "Data 784", F::DataMatrix, "Data 784"},
