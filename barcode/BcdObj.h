@@ -27,6 +27,7 @@
 class CBcdPanel;
 class LxBarcodeEngine;
 class LxCode2D;
+class LxFont;
 
 // One PDF417 symbol, or the two-dimensional part of a GS1 Composite symbol: up to 90 rows of
 // at most 600 modules, each row at a multiple of 75 bytes, module x in bit x % 8 (least
@@ -206,6 +207,75 @@ public:
     int32_t m_nAztecSide = 0;
     std::vector<uint16_t> m_aztecMatrices;
     CBcdGs1CompositeData m_gs1Composite;
+
+    // ---- Drawing -------------------------------------------------------------------------
+    // Dots per inch of the printer the object's layout prints on, along x (0) or y (1).
+    int GetPrinterResolution(int axis) const;
+    void DrawLinear(LxDC* pDC, DWORD flags, const RECT& rect, int moduleWidth, double scaleX, double scaleY);
+    void DrawPdf417(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    void DrawQrCode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    void DrawDataMatrix(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    void DrawAztecCode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    void DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution);
+    void DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    void DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    // The human-readable text of GS1 DataBar below its rows.
+    void DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    // The human-readable text of a linear symbol in the band beside its bars.
+    void DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int moduleWidth, double scaleX, double scaleY);
+    // The OCR-B font of the human-readable text, turned with the object.
+    void CreateReadableFont(LxFont& font, int height, int width) const;
+    // The engine's text made ready for showing: the EAN128 zero fill, lower-case CODABAR
+    // letters, no bytes of 127 or more when the defaults say so.
+    void PrepareReadableText();
+    // The row-7 (screen) and printer tables of module widths and engine width words.
+    static int ModuleWidthAt(int row, int index);
+    static int WidthWordAt(int row, int index);
+
+    // ---- Fitting -------------------------------------------------------------------------
+    // The parameters that make the symbol as large as fits the requested size (the handle
+    // says which extents it asks for), or, for the nearest rule, as near as possible; the
+    // answer is the symbol's natural size, 0 x 0 for unusable data.
+    SIZE FitSize(int width, int height, int handle);
+    SIZE FitSizeNearest(int width, int height);
+    BOOL MoveHandleTo(int handle, int x, int y, int mode) override;
+    BOOL SetRect(const RECT& rect) override;
+    BOOL SetRectAnchored(const RECT& rect, int mode, int anchor) override;
+    BOOL Rotate(int angle) override;
+    // The symbol's own extents (before rotation) with the current parameters; free heights
+    // take the requested one above their minimum.
+    SIZE NaturalSize(int requestedHeight) const;
+
+    // One MaxiCode module from the point of its grid cell; `rotated` exchanges x and y.
+    static void DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated);
+    // A short text centred in the rectangle, broken into lines when it is wider.
+    static void DrawBarcodeMessage(LxDC* pDC, const RECT& rect, const QString& text, double scaleX, double scaleY);
+    static void FillSymbolBackground(LxDC* pDC, const RECT& rect);
+
+protected:
+    bool DrawContent(LxDC* pDC, DWORD flags) override;
+
+private:
+    // Draws the state's mark (hatch and message) unless the object prints without ErrCorrect.
+    void DrawStateMark(LxDC* pDC, const RECT& rect, UINT message, double scaleX, double scaleY) const;
+    // Unusable data and no protocol: sizing only moves the frame.
+    bool IsFitLocked() const;
+    SIZE FitParameters(int width, int height, int handle, bool nearest);
+    // Versions (layer counts) from the largest that fits down; raised while the rebuild
+    // fails, the earlier one restored when none builds.
+    void FitQrVersion(int width, int height, bool changesWidth, bool changesHeight);
+    void FitAztecLayers(int width, int height, bool changesWidth, bool changesHeight);
+    // The frame re-placed at the anchor point with the symbol's extents along and across.
+    RECT PlaceAtAnchor(const RECT& frame, int along, int across) const;
+    // The rows of a GS1 DataBar record at along scale a and across scale b; `text` says
+    // whether the record's text band is kept free.
+    // Answers the rectangle the rows were drawn in.
+    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width,
+                       bool text);
+    // Characters [from, to) of the text in the font, their cell's top-left corner at `along`
+    // and `across` in the rectangle at the object's angle; `cells` gives fixed advances.
+    void DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const QString& text, int from, int to, int along,
+                    int across, const int* cells) const;
 
 private:
     void Construct();

@@ -1,0 +1,531 @@
+// Drawing of barcode objects: the device set-up per printer resolution, linear bars and the
+// modules of the two-dimensional symbols as pattern fills, and the marks of unusable data.
+#include "barcode/BcdObj.h"
+
+#include "barcode/BcdPanel.h"
+#include "barcode/BcdPlacer.h"
+#include "barcode/BcdPrinterSupport.h"
+#include "barcode/LxBarcodeEngine.h"
+#include "layout/LayoutPage.h"
+#include "layout/LayoutPageList.h"
+#include "layout/LxDoc.h"
+#include "layout/LxObjCodes.h"
+#include "layout/drawing/HandleGeometry.h"
+#include "platform/LxDC.h"
+#include "platform/LxResourceStrings.h"
+#include "platform/text/LxFont.h"
+#include "platform/text/LxTextDraw.h"
+#include "printing/model/LXPrinter.h"
+#include "text/FontPanel.h"
+#include "text/LxFontInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+namespace bcddraw {
+
+// Module width in device units and engine width word, per row of printer resolution (about
+// 90 * (row + 1) dots per inch; row 7 serves the screen) and bar width index.
+constexpr int kModuleWidths[16][4] = {
+    {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 2, 3},  {1, 2, 2, 2}, {2, 2, 4, 5},  {2, 3, 3, 3}, {2, 2, 4, 6},   {2, 4, 4, 4},
+    {3, 3, 7, 9}, {4, 5, 5, 5}, {4, 6, 8, 11}, {3, 6, 6, 6}, {3, 7, 9, 13}, {5, 7, 7, 7}, {5, 5, 11, 15}, {6, 8, 8, 8},
+};
+constexpr int kWidthWords[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 1, 2}, {0, 1, 0, 0}, {1, 0, 1, 2}, {0, 1, 0, 0}, {0, 0, 1, 2}, {0, 1, 0, 0}, {1, 0, 1, 2},
+    {0, 1, 0, 0}, {0, 0, 1, 2}, {0, 0, 0, 0}, {1, 0, 1, 2}, {1, 0, 0, 0}, {0, 0, 1, 2}, {0, 1, 0, 0}, {0, 0, 1, 2},
+};
+constexpr int kResolutionRows = 16;
+constexpr int kScreenRow = 7;
+constexpr double kScreenScale = 4.0;
+constexpr double kBaseUnitsPerInch = 180.0;
+constexpr int kLogicalPerInch = 720;
+constexpr int kRowStep = 90;
+constexpr int kMinResolution = 90;
+constexpr int kNoDocumentResolution = 360;
+constexpr int kPerMille = 1000;
+
+constexpr UINT kInvalidMessage = 9502;
+constexpr UINT kWrongCheckDigitMessage = 9500;
+constexpr DWORD kMergedDataFlag = 0x10;
+constexpr int kSecondPassBit = 0x80;
+constexpr int kMessageHeight = 16;
+
+// Base-unit lengths of linear symbols.
+constexpr double kMarginUnits = 46;
+constexpr double kTextBand = 21;
+constexpr double kGuardExtra = 11;
+constexpr double kMinTextAcross = 48;
+constexpr double kPostnetBars = 14;
+constexpr double kPostnetShortBars = 9;
+constexpr double kPostnetStep = 4;
+// The bearer box when printing, in 1/720 inch.
+constexpr int kBearerInset = 16;
+constexpr int kBearerPen = 32;
+constexpr int kBearerTextBand = 84;
+constexpr double kScreenBearerPen = 8;
+
+bool IsGuardProtocol(int p)
+{
+    return p == LxBcd::UpcA || p == LxBcd::UpcE || p == LxBcd::Ean13 || p == LxBcd::Ean8 || p == LxBcd::Isbn2 ||
+           p == LxBcd::Isbn5;
+}
+
+bool IsSideways(int angle)
+{
+    return angle == 90 || angle == 270;
+}
+
+int CellExtent(double size, double scale, int minimum)
+{
+    return std::max(minimum, int(std::trunc(size * scale + 0.3)));
+}
+
+// Glyphs and advances of a short single-script text in the font.
+struct BcdMessageRun {
+    std::vector<WORD> glyphs;
+    std::vector<int> advances;
+    int width = 0;
+};
+
+BcdMessageRun MeasureMessage(const LxFont& font, const QString& text)
+{
+    BcdMessageRun run;
+    run.glyphs.resize(size_t(text.size()));
+    font.GetGlyphIndices(reinterpret_cast<const WCHAR*>(text.utf16()), int(text.size()), run.glyphs.data(),
+                         int(text.size()));
+    for (WORD glyph : run.glyphs) {
+        GLYPHMETRICS gm{};
+        font.GetGlyphOutline(glyph, GGO_METRICS | GGO_GLYPH_INDEX, &gm);
+        run.advances.push_back(gm.gmCellIncX);
+        run.width += gm.gmCellIncX;
+    }
+    return run;
+}
+
+void DrawMessageLine(LxDC* dc, const LxFont& font, const BcdMessageRun& run, int x, int top, int ascent)
+{
+    if (run.glyphs.empty())
+        return;
+    LxGlyphRun glyphs;
+    glyphs.glyphs = run.glyphs.data();
+    glyphs.advances = run.advances.data();
+    glyphs.count = int(run.glyphs.size());
+    LxTextDraw::FillRun(*dc, font, glyphs, QPointF(x, top + ascent), 0, dc->GetTextColor());
+}
+
+}  // namespace bcddraw
+}  // namespace
+
+int CBcdObj::ModuleWidthAt(int row, int index)
+{
+    return bcddraw::kModuleWidths[std::clamp(row, 0, bcddraw::kResolutionRows - 1)][std::clamp(index, 0, 3)];
+}
+
+int CBcdObj::WidthWordAt(int row, int index)
+{
+    return bcddraw::kWidthWords[std::clamp(row, 0, bcddraw::kResolutionRows - 1)][std::clamp(index, 0, 3)];
+}
+
+int CBcdObj::GetPrinterResolution(int axis) const
+{
+    const CLxDoc* document = m_pDocument ? m_pDocument : GetShownLayoutDocument();
+    if (!document)
+        return bcddraw::kNoDocumentResolution;
+    const CLayoutPage* page = document->GetCurrentPage();
+    if (!page && document->GetPageList() && document->GetPageList()->GetCount() > 0)
+        page = document->GetPageList()->GetAt(0);
+    if (!page)
+        return bcddraw::kNoDocumentResolution;
+    const CLXPrinter* printer = page->sheet.printer;
+    if (!printer)
+        return bcddraw::kLogicalPerInch;
+    const int lengthAxis = page->sheet.orientation ? 1 : 0;
+    int dpi = int(printer->m_resolution.cx);
+    if (axis == lengthAxis)
+        dpi = int(int64_t(printer->m_resolution.cy) *
+                  (bcddraw::kPerMille + int64_t(int32_t(printer->m_dwLengthAdjust))) / bcddraw::kPerMille);
+    return std::max(dpi, bcddraw::kMinResolution);
+}
+
+RECT CBcdObj::PlaceAtAnchor(const RECT& frame, int along, int across) const
+{
+    RECT size(0, 0, along, across);
+    if (bcddraw::IsSideways(m_nAngle))
+        size = RECT(0, 0, across, along);
+    RECT out;
+    return AlignRectAtAnchor(out, frame, size, m_byAnchor);
+}
+
+void CBcdObj::FillSymbolBackground(LxDC* pDC, const RECT& rect)
+{
+    const LxBrush previous = pDC->SelectBrush(LxBrush::Solid(pDC->GetBkColor()));
+    pDC->PatBlt(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+    pDC->SelectBrush(previous);
+}
+
+void CBcdObj::DrawBarcodeMessage(LxDC* pDC, const RECT& rect, const QString& text, double scaleX, double scaleY)
+{
+    CLxFontInfo info;
+    GetFontPanel()->GetMultiByteFontInfo(info);
+    LOGFONTW lf = info.logFont;
+    lf.lfHeight = LONG(std::trunc(bcddraw::kMessageHeight * scaleY));
+    lf.lfWidth = 0;
+    lf.lfEscapement = lf.lfOrientation = 0;
+    LxFont font(lf);
+    if (scaleX != scaleY && pDC->GetMapMode() == MM_TEXT) {
+        const bcddraw::BcdMessageRun zero = bcddraw::MeasureMessage(font, QStringLiteral("0"));
+        lf.lfWidth = LONG(std::trunc(zero.width * scaleX / scaleY));
+        font = LxFont(lf);
+    }
+    TEXTMETRICW tm{};
+    font.GetTextMetrics(&tm);
+    const bcddraw::BcdMessageRun whole = bcddraw::MeasureMessage(font, text);
+    const int width = rect.right - rect.left;
+    if (whole.width < width) {
+        const int top = rect.top + (rect.bottom - rect.top - tm.tmHeight) / 2;
+        bcddraw::DrawMessageLine(pDC, font, whole, rect.left + (width - whole.width) / 2, top, tm.tmAscent);
+        return;
+    }
+    // Word breaking: as many words on a line as fit, a word wider than the line alone.
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        const QString tried = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && bcddraw::MeasureMessage(font, tried).width > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = tried;
+        }
+    }
+    lines.push_back(line);
+    const int height = int(lines.size()) * tm.tmHeight;
+    int top = (rect.top + rect.bottom) / 2 - height / 2;
+    for (const QString& l : lines) {
+        bcddraw::DrawMessageLine(pDC, font, bcddraw::MeasureMessage(font, l), rect.left, top, tm.tmAscent);
+        top += tm.tmHeight;
+    }
+}
+
+void CBcdObj::DrawStateMark(LxDC* pDC, const RECT& rect, UINT message, double scaleX, double scaleY) const
+{
+    if (pDC->IsPrinting() && !m_style.ErrCorrect)
+        return;
+    pDC->FillRect(rect, LxBrush::Hatched(HS_FDIAGONAL, pDC->GetTextColor()));
+    DrawBarcodeMessage(pDC, rect, LxResourceStrings::LoadString(message), scaleX, scaleY);
+}
+
+bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
+{
+    using namespace bcddraw;
+    const bool printing = pDC->IsPrinting();
+    const int protocol = Protocol();
+    const int index = std::clamp(int(m_style.Width), 0, 3);
+    RECT rect = m_rect.Normalized();
+    int moduleWidth = kModuleWidths[kScreenRow][index];
+    int widthWord = kWidthWords[kScreenRow][index];
+    double scaleX = kScreenScale, scaleY = kScreenScale;
+    int saved = 0;
+    const auto prepare = [&](int rx, int ry) {
+        saved = pDC->SaveDC();
+        const LxSize viewport = pDC->GetViewportExt();
+        if (viewport.cx == rx && viewport.cy == ry) {
+            pDC->LPtoDP(rect);
+            pDC->SetMapMode(MM_TEXT);
+            pDC->SetWindowOrg(0, 0);
+            pDC->SetViewportOrg(0, 0);
+        } else {
+            pDC->SetWindowExt(rx, ry);
+            rect =
+                RECT(int(int64_t(rect.left) * rx / kLogicalPerInch), int(int64_t(rect.top) * ry / kLogicalPerInch),
+                     int(int64_t(rect.right) * rx / kLogicalPerInch), int(int64_t(rect.bottom) * ry / kLogicalPerInch));
+        }
+    };
+    int maxiResolution = kLogicalPerInch;
+    if (printing && protocol == LxBcd::MaxiCode) {
+        const int rx = GetPrinterResolution(0), ry = GetPrinterResolution(1);
+        if (rx == ry && (rx == 180 || rx == 200 || rx == 203 || rx == 300 || rx == 360)) {
+            prepare(rx, ry);
+            maxiResolution = rx;
+        }
+    } else if (printing) {
+        const int along = GetPrinterResolution(IsSideways(m_nAngle) ? 1 : 0);
+        const int row = (along + kRowStep / 2) / kRowStep - 1;
+        if (row < kResolutionRows) {
+            moduleWidth = kModuleWidths[row][index];
+            widthWord = kWidthWords[row][index];
+            const int rx = GetPrinterResolution(0), ry = GetPrinterResolution(1);
+            scaleX = std::max(1.0, rx / kBaseUnitsPerInch);
+            scaleY = std::max(1.0, ry / kBaseUnitsPerInch);
+            prepare(rx, ry);
+        }
+    }
+    if (protocol != LxBcd::MaxiCode)
+        m_pBcdData->pass = uint16_t(widthWord);
+
+    const LxBrush previousBrush = pDC->SelectBrush(LxBrush::Solid(pDC->GetTextColor()));
+    const int state = DataState();
+    if (m_pMergeField && !(flags & kMergedDataFlag)) {
+        DrawBarcodeMessage(pDC, rect, m_strMergeCaption, scaleX, scaleY);
+    } else if (state == LxBcd::Invalid || state == LxBcd::RebuildFailed || state == LxBcd::Empty) {
+        DrawStateMark(pDC, rect, kInvalidMessage, scaleX, scaleY);
+    } else if (state == LxBcd::WrongCheckDigit) {
+        DrawStateMark(pDC, rect, kWrongCheckDigitMessage, scaleX, scaleY);
+    } else if (DefaultsPanel()->IsProtocolAvailable(protocol)) {
+        FillSymbolBackground(pDC, rect);
+        switch (protocol) {
+        case LxBcd::Pdf417: DrawPdf417(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::QrCode:
+        case LxBcd::MicroQr: DrawQrCode(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::DataMatrix: DrawDataMatrix(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::Aztec: DrawAztecCode(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::DataBar: DrawRss(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::Customer: DrawCustomerBarcode(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::MaxiCode: DrawMaxiCode(pDC, rect, maxiResolution); break;
+        case LxBcd::Gs1Composite: break;
+        default: DrawLinear(pDC, flags, rect, moduleWidth, scaleX, scaleY); break;
+        }
+    }
+    pDC->SelectBrush(previousBrush);
+    if (saved)
+        pDC->RestoreDC(saved);
+    return true;
+}
+
+void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWidth, double scaleX, double scaleY)
+{
+    using namespace bcddraw;
+    const LxBarcodeEngine* engine = Engine();
+    if (!engine)
+        return;
+    _BCDDATA& record = *m_pBcdData;
+    const int p = record.protocol & ~kSecondPassBit;
+    const bool sideways = IsSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const int M = moduleWidth;
+    const bool guards = IsGuardProtocol(p) && !m_style.SameLengthBar;
+    const int L = int(std::trunc((m_style.Margin || (m_style.Char && guards) ? kMarginUnits : 1) * a));
+    const int H = int(std::trunc(b));
+
+    RECT rect = frame;
+    const int E = sideways ? frame.right - frame.left : frame.bottom - frame.top;
+    if (pDC->IsPrinting()) {
+        const size_t variant = record.pass;
+        const int count = variant < m_moduleCounts.size() ? int(m_moduleCounts[variant]) : record.moduleCount;
+        rect = PlaceAtAnchor(frame, GetSymbolLength(count, M, a), E);
+    }
+
+    int F = E - 2 * H;
+    int passes = 1;
+    if (guards) {
+        passes = 2;
+        F = E - int(std::trunc(2 * H + kGuardExtra * b));
+    } else if (p == LxBcd::Postnet) {
+        passes = 2;
+        F = int(std::trunc(kPostnetBars * b));
+    }
+    const bool text = m_style.Char == 1 && p != LxBcd::Postnet && E >= kMinTextAcross * b;
+    if (text) {
+        F -= int(std::trunc(kTextBand * b));
+        if (guards)
+            F += int(std::trunc(kGuardExtra * b));
+    }
+
+    if (!engine->GetBarcode(&record))
+        return;
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    const int step = p == LxBcd::Postnet ? int(std::trunc(kPostnetStep * a)) : M;
+    const auto walk = [&](int top, int length, bool addOnOffset) {
+        const int n = record.moduleCount;
+        const int bytes = n / 8;
+        const int addOnFrom = p == LxBcd::Isbn2 ? bytes / 14 * 12 : bytes / 17 * 12;
+        const int shift = int(std::trunc(kTextBand * b));
+        int start = -1, offset = 0;
+        for (int x = 0; x <= n; ++x) {
+            const bool on = x < n && ((record.modules[x / 8] >> (x % 8)) & 1);
+            if (on && start < 0) {
+                start = x;
+                offset = addOnOffset && x / 8 > addOnFrom ? shift : 0;
+            } else if (!on && start >= 0) {
+                placer.Fill(L + start * step, L + x * step, top + offset, top + length);
+                start = -1;
+            }
+        }
+    };
+    walk(H, H + F, guards && text && (p == LxBcd::Isbn2 || p == LxBcd::Isbn5));
+    if (passes == 2) {
+        record.protocol = uint16_t(record.protocol | kSecondPassBit);
+        const int ok = engine->GetBarcode(&record);
+        record.protocol = uint16_t(record.protocol & ~kSecondPassBit);
+        const int length = int(std::trunc((p == LxBcd::Postnet ? kPostnetShortBars : kGuardExtra) * b));
+        if (ok)
+            walk(H + F, H + F + length, false);
+    }
+    if (text)
+        DrawHumanReadable(pDC, rect, flags, M, scaleX, scaleY);
+
+    if (p == LxBcd::Itf25 && m_style.Margin && m_style.BearerBar) {
+        const LxPen previousPen = pDC->GetPen();
+        const LxBrush previousBrush = pDC->SelectBrush(LxBrush::Null());
+        if (!pDC->IsPrinting()) {
+            const int pen = int(std::trunc(kScreenBearerPen * scaleX));
+            RECT box = frame;
+            box.InflateRect(-pen / 2, -pen / 2);
+            const int band = text ? int(std::trunc(kTextBand * b)) : 0;
+            switch (m_nAngle) {
+            case 90: box.left += band; break;
+            case 180: box.top += band; break;
+            case 270: box.right -= band; break;
+            default: box.bottom -= band; break;
+            }
+            pDC->SelectPen(LxPen(PS_SOLID, pen, GetColor(LxColorKind::Pen)));
+            pDC->Rectangle(box);
+        } else {
+            const int savedBox = pDC->SaveDC();
+            const int rx = GetPrinterResolution(0), ry = GetPrinterResolution(1);
+            RECT box = rect;
+            if (pDC->GetMapMode() == MM_ANISOTROPIC) {
+                box = RECT(int(int64_t(box.left) * kLogicalPerInch / rx), int(int64_t(box.top) * kLogicalPerInch / ry),
+                           int(int64_t(box.right) * kLogicalPerInch / rx),
+                           int(int64_t(box.bottom) * kLogicalPerInch / ry));
+                pDC->SetWindowExt(kLogicalPerInch, kLogicalPerInch);
+            } else {
+                pDC->SetMapMode(MM_ANISOTROPIC);
+                pDC->SetWindowExt(kLogicalPerInch, kLogicalPerInch);
+                pDC->SetViewportExt(rx, ry);
+                pDC->DPtoLP(box);
+            }
+            box.InflateRect(-kBearerInset, -kBearerInset);
+            const int band = text ? kBearerTextBand : 0;
+            switch (m_nAngle) {
+            case 90: box.left += band; break;
+            case 180: box.top += band; break;
+            case 270: box.right -= band; break;
+            default: box.bottom -= band; break;
+            }
+            pDC->SelectPen(LxPen(PS_SOLID, kBearerPen, GetColor(LxColorKind::Pen)));
+            pDC->Rectangle(box);
+            pDC->RestoreDC(savedBox);
+        }
+        pDC->SelectPen(previousPen);
+        pDC->SelectBrush(previousBrush);
+    }
+}
+
+void CBcdObj::DrawQrCode(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
+{
+    using namespace bcddraw;
+    const bool sideways = IsSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const CBcdQrCodeData& r = m_qrCode;
+    const int w = CellExtent(r.CellSize, a, 2), h = CellExtent(r.CellSize, b, 2);
+    const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
+    const int gap = r.JointSpace;
+    const bool vertical = r.JointVert != 0;
+    RECT rect = frame;
+    if (pDC->IsPrinting()) {
+        const int along = (m_nSeriesWidth + 4 + (vertical ? 0 : (count - 1) * gap)) * w;
+        const int across = (m_nSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
+        rect = PlaceAtAnchor(frame, along, across);
+    }
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int along = 2 * w, across = 2 * h;
+    for (int i = 0; i < count; ++i) {
+        const int n = std::clamp(int(m_symbolSizes[size_t(i)]), 0, 177);
+        for (int y = 0; y < n; ++y)
+            placer.FillRow(along, w, n, across + y * h, across + (y + 1) * h, [&](int x) { return ModuleAt(i, x, y); });
+        if (vertical)
+            across += (n + gap) * h;
+        else
+            along += (n + gap) * w;
+    }
+}
+
+void CBcdObj::DrawDataMatrix(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+{
+    using namespace bcddraw;
+    const bool sideways = IsSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const CBcdDataMatrixData& r = m_dataMatrix;
+    const int w = CellExtent(r.CellSize, a, 0), h = CellExtent(r.CellSize, b, 0);
+    const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int along = 2 * w, across = 2 * h;
+    for (int i = 0; i < count; ++i) {
+        const int width = std::clamp(int(m_dmWidths[size_t(i)]), 0, 8 * kSymbolRowBytes);
+        const int height = std::clamp(int(m_dmHeights[size_t(i)]), 0, 177);
+        for (int y = 0; y < height; ++y)
+            placer.FillRow(along, w, width, across + y * h, across + (y + 1) * h,
+                           [&](int x) { return ModuleAt(i, x, y); });
+        if (r.JointVert)
+            across += (height + r.JointSpace) * h;
+        else
+            along += (width + r.JointSpace) * w;
+    }
+}
+
+void CBcdObj::DrawAztecCode(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
+{
+    using namespace bcddraw;
+    const bool sideways = IsSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const CBcdAztecData& r = m_aztec;
+    const int w = CellExtent(r.CellSize, a, 2), h = CellExtent(r.CellSize, b, 2);
+    const int count = std::clamp(int(m_nAztecCount), 1, kMaxSeries);
+    const int n = m_nAztecSide;
+    if (n <= 0 || m_aztecMatrices.size() < size_t(count) * size_t(n) * size_t(n))
+        return;
+    const bool vertical = r.AppendVert != 0;
+    const int gap = r.AppendSpace;
+    RECT rect = frame;
+    if (pDC->IsPrinting()) {
+        const int along = (m_nAztecSeriesWidth + 4 + (vertical ? 0 : (count - 1) * gap)) * w;
+        const int across = (m_nAztecSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
+        rect = PlaceAtAnchor(frame, along, across);
+    }
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int along = 2 * w, across = 2 * h;
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < n; ++y)
+            placer.FillRow(along, w, n, across + y * h, across + (y + 1) * h,
+                           [&](int x) { return AztecModuleAt(i, x, y); });
+        if (vertical)
+            across += (n + gap) * h;
+        else
+            along += (n + gap) * w;
+    }
+}
+
+void CBcdObj::DrawPdf417(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
+{
+    using namespace bcddraw;
+    const bool sideways = IsSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const CBcdPdf417Data& r = m_pdf417;
+    const int w = CellExtent(r.Width / 4.0, a, 2), h = CellExtent(r.Width * r.Aspect / 4.0, b, 2);
+    const int quietAcross = int(std::trunc(r.Width * b / 2));
+    const bool vertical = r.JointVert != 0;
+    const int gap = std::max(2, int(std::trunc(r.Width * r.JointSpace * (vertical ? b : a) / 4)));
+    const int count = int(m_pdfBlocks.size());
+    RECT rect = frame;
+    if (pDC->IsPrinting()) {
+        const int along = m_nPdfSeriesWidth * w + 4 * w + (vertical ? 0 : (count - 1) * gap);
+        const int across = m_nPdfSeriesHeight * h + 2 * quietAcross + (vertical ? (count - 1) * gap : 0);
+        rect = PlaceAtAnchor(frame, along, across);
+    }
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int along = 2 * w, across = quietAcross;
+    for (const _PDFCELL& block : m_pdfBlocks) {
+        const int width = std::clamp(int(block.width), 0, 8 * _PDFCELL::RowBytes);
+        const int rows = std::clamp(int(block.rows), 0, _PDFCELL::MaxRows);
+        for (int y = 0; y < rows; ++y)
+            placer.FillRow(along, w, width, across + y * h, across + (y + 1) * h,
+                           [&](int x) { return block.Dark(x, y); });
+        if (vertical)
+            across += rows * h + gap;
+        else
+            along += width * w + gap;
+    }
+}

@@ -1,0 +1,232 @@
+// Drawing of the symbols with geometry of their own: MaxiCode hexagons per printer resolution,
+// the bars of the postal customer barcode and the rows of GS1 DataBar.
+#include "barcode/BcdObj.h"
+
+#include "barcode/BcdPlacer.h"
+#include "platform/LxDC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+namespace bcdsymbols {
+
+// MaxiCode geometry by printer resolution: hexagon pitch, row pitch, pen, bullseye radii; the
+// hexagon as rows of (x offset, width), one device unit high.
+struct MaxiGeometry {
+    int resolution, pitch, rowPitch, pen, radii[3];
+};
+constexpr MaxiGeometry kMaxiGeometries[] = {
+    {180, 6, 5, 5, {6, 15, 24}},   {200, 7, 6, 5, {7, 17, 28}},    {203, 7, 6, 5, {7, 17, 28}},
+    {300, 10, 9, 8, {10, 26, 42}}, {360, 12, 11, 9, {12, 31, 50}}, {720, 25, 22, 19, {24, 62, 100}},
+};
+struct HexRow {
+    int offset, width;
+};
+constexpr HexRow kHex180[] = {{2, 2}, {1, 4}, {0, 6}, {0, 6}, {0, 6}, {0, 6}, {1, 4}, {2, 2}};
+constexpr HexRow kHex203[] = {{2, 3}, {1, 5}, {0, 7}, {0, 7}, {0, 7}, {0, 7}, {1, 5}, {2, 3}};
+constexpr HexRow kHex300[] = {{4, 2},  {3, 4},  {1, 8},  {0, 10}, {0, 10}, {0, 10},
+                              {0, 10}, {0, 10}, {0, 10}, {1, 8},  {3, 4},  {4, 2}};
+constexpr HexRow kHex360[] = {{5, 2},  {4, 4},  {2, 8},  {1, 10}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
+                              {0, 12}, {0, 12}, {0, 12}, {1, 10}, {2, 8},  {4, 4},  {5, 2}};
+constexpr LxPoint kHex720[] = {{12, 1}, {24, 8}, {24, 21}, {12, 28}, {1, 21}, {1, 8}, {12, 1}};
+constexpr int kMaxiColumns = 30;
+constexpr int kMaxiRows = 33;
+constexpr int kHexPen720 = 2;
+
+const MaxiGeometry& MaxiGeometryOf(int resolution)
+{
+    for (const MaxiGeometry& g : kMaxiGeometries)
+        if (g.resolution == resolution)
+            return g;
+    return kMaxiGeometries[std::size(kMaxiGeometries) - 1];
+}
+
+bool SymbolSideways(int angle)
+{
+    return angle == 90 || angle == 270;
+}
+
+// Customer barcode, in base units.
+constexpr double kCustomerBar = 4;
+constexpr double kCustomerMargin = 16;
+constexpr double kBarTop = 16, kBarMiddleTop = 24, kBarMiddleBottom = 33, kBarBottom = 41;
+
+// GS1 DataBar, in base units.
+constexpr double kRssMargin = 46;
+constexpr double kRssTextBand = 21;
+constexpr double kRssPrintMargins = 92;
+constexpr int kRssStackedKind = 2;
+constexpr int kRowEnd = 255;
+constexpr int kCellListHeader = 4;
+
+}  // namespace bcdsymbols
+}  // namespace
+
+void CBcdObj::DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated)
+{
+    using bcdsymbols::HexRow;
+    const auto rows = [&](const HexRow* table, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int across = int(i);
+            if (rotated)
+                pDC->PatBlt(x + across, y + table[i].offset, 1, table[i].width, PATCOPY);
+            else
+                pDC->PatBlt(x + table[i].offset, y + across, table[i].width, 1, PATCOPY);
+        }
+    };
+    switch (resolution) {
+    case 180: rows(bcdsymbols::kHex180, std::size(bcdsymbols::kHex180)); return;
+    case 200:
+    case 203: rows(bcdsymbols::kHex203, std::size(bcdsymbols::kHex203)); return;
+    case 300: rows(bcdsymbols::kHex300, std::size(bcdsymbols::kHex300)); return;
+    case 360: rows(bcdsymbols::kHex360, std::size(bcdsymbols::kHex360)); return;
+    default: break;
+    }
+    LxPoint points[std::size(bcdsymbols::kHex720)];
+    for (size_t i = 0; i < std::size(points); ++i) {
+        const LxPoint& p = bcdsymbols::kHex720[i];
+        points[i] = rotated ? LxPoint(x + p.y, y + p.x) : LxPoint(x + p.x, y + p.y);
+    }
+    const LxPen previous = pDC->SelectPen(LxPen(PS_SOLID, bcdsymbols::kHexPen720, pDC->GetTextColor()));
+    pDC->Polygon(points, int(std::size(points)));
+    pDC->SelectPen(previous);
+}
+
+void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
+{
+    using namespace bcdsymbols;
+    const MaxiGeometry& g = MaxiGeometryOf(resolution);
+    const bool rotated = SymbolSideways(m_nAngle);
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
+    const int gap = std::max(2, g.rowPitch * m_maxiCode.JointSpace);
+    const bool vertical = m_maxiCode.JointVert != 0;
+    // A cell's point is where its hexagon's box starts, whatever corner the angle starts from.
+    const int hexAlong = g.pitch, hexAcross = resolution == 180 || resolution == 200 || resolution == 203 ? 8
+                                              : resolution == 300                                         ? 12
+                                              : resolution == 360                                         ? 15
+                                                                                                          : 29;
+    int along = g.pitch, across = g.rowPitch;
+    int centreAlong = along + int(std::trunc(29.0 * g.pitch / 2)),
+        centreAcross = across + int(std::trunc(16.666666667 * g.rowPitch));
+    const LxBrush hollow = LxBrush::Null();
+    for (int i = 0; i < count; ++i) {
+        const int rows = std::clamp(int(m_symbolSizes[size_t(i)]), 0, kMaxiRows);
+        for (int k = 0; k < rows; ++k) {
+            const int shift = k % 2 ? g.pitch / 2 : 0;
+            for (int j = 0; j < kMaxiColumns; ++j) {
+                if (!ModuleAt(i, j, k))
+                    continue;
+                const int a0 = along + j * g.pitch + shift, c0 = across + k * g.rowPitch;
+                const RECT box = placer.Place(a0, a0 + hexAlong, c0, c0 + hexAcross);
+                DrawMaxiCodeHexagon(pDC, box.left, box.top, resolution, rotated);
+            }
+        }
+        const RECT centre = placer.Place(centreAlong, centreAlong, centreAcross, centreAcross);
+        const LxPen previousPen = pDC->SelectPen(LxPen(PS_SOLID, g.pen, pDC->GetTextColor()));
+        const LxBrush previousBrush = pDC->SelectBrush(hollow);
+        for (int radius : g.radii)
+            pDC->Ellipse(RECT(centre.left - radius, centre.top - radius, centre.left + radius, centre.top + radius));
+        pDC->SelectBrush(previousBrush);
+        pDC->SelectPen(previousPen);
+        if (vertical) {
+            across += kMaxiRows * g.rowPitch + g.rowPitch / 3 + gap;
+            centreAcross += 100 * g.rowPitch / 3 + gap;
+        } else {
+            along += kMaxiColumns * g.pitch + gap;
+            centreAlong += kMaxiColumns * g.pitch + gap;
+        }
+    }
+}
+
+void CBcdObj::DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+{
+    using namespace bcdsymbols;
+    const uint8_t* codes = m_pCustomerCodes.get();
+    if (!codes)
+        return;
+    const bool sideways = SymbolSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const int bar = int(std::trunc(kCustomerBar * a + 0.3));
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int along = int(std::trunc(kCustomerMargin * a));
+    const int count = std::clamp(int(m_nCustomerCount), 0, 2 * kCustomerCodeBytes);
+    const auto across = [b](double units) { return int(std::trunc(units * b)); };
+    for (int i = 0; i < count; ++i) {
+        const int code = (codes[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F;
+        double top = 0, bottom = 0;
+        switch (code) {
+        case 1: top = kBarTop, bottom = kBarBottom; break;
+        case 2: top = kBarTop, bottom = kBarMiddleBottom; break;
+        case 3: top = kBarMiddleTop, bottom = kBarBottom; break;
+        case 4: top = kBarMiddleTop, bottom = kBarMiddleBottom; break;
+        default: continue;
+        }
+        placer.Fill(along, along + bar, across(top), across(bottom));
+        along += 2 * bar;
+    }
+}
+
+void CBcdObj::DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+{
+    const bool sideways = bcdsymbols::SymbolSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const int width = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
+    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
+    if (m_rss.Char == 1)
+        DrawRssText(pDC, drawn, scaleX, scaleY);
+}
+
+RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, const CBcdRssData& record, int width,
+                            bool text)
+{
+    using namespace bcdsymbols;
+    const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
+    const int module = int(std::trunc(step * a / 2));
+    const int separator = int(std::trunc(module * b / a));
+    const int margin = int(std::trunc(record.Margin ? kRssMargin * a : a));
+    RECT rect = frame;
+    if (pDC->IsPrinting())
+        rect = PlaceAtAnchor(frame, int(std::trunc(record.Margin ? kRssPrintMargins * a : 2 * a)) + width * module,
+                             SymbolSideways(m_nAngle) ? frame.right - frame.left : frame.bottom - frame.top);
+    const QByteArray& cells = record.rowBytes;
+    if (cells.size() < kCellListHeader)
+        return rect;
+    int rows = uint8_t(cells[0]) | (uint8_t(cells[1]) << 8);
+    if (rows == 0)
+        rows = 1;
+    const int extent = SymbolSideways(m_nAngle) ? rect.right - rect.left : rect.bottom - rect.top;
+    int available = extent - 2 * int(std::trunc(b));
+    if (text)
+        available -= int(std::trunc(kRssTextBand * b));
+    int full = available;
+    if (rows > 2) {
+        const int k = (rows - 1) / 4;
+        full = record.Model == kRssStackedKind ? (available - separator * (rows - 2)) / 2
+                                               : (available - separator * 3 * k) / (k + 1);
+    }
+    full = std::max(full, 0);
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+    int across = int(std::trunc(b));
+    qsizetype at = kCellListHeader;
+    for (int row = 0; row < rows && at < cells.size(); ++row) {
+        const bool fullRow = row % 4 == 0 || (record.Model == kRssStackedKind && row == 2);
+        const int height = fullRow ? full : separator;
+        int along = margin;
+        for (; at < cells.size(); ++at) {
+            const int cell = uint8_t(cells[at]);
+            if (cell == kRowEnd) {
+                ++at;
+                break;
+            }
+            const int run = (cell & 0x7F) * module;
+            if (cell & 0x80)
+                placer.Fill(along, along + run, across, across + height);
+            along += run;
+        }
+        across += height;
+    }
+    return rect;
+}

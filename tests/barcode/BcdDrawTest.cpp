@@ -1,0 +1,336 @@
+// Barcode objects drawn as the print loop draws them, at the printer's resolution and turned
+// by their angle, then read back from the picture; the bar geometry per printer resolution;
+// the marks of unusable data on the screen and on paper.
+#include "barcode/BcdObj.h"
+#include "barcode/BcdPanel.h"
+#include "common/PdfRaster.h"
+#include "common/PrinterModels.h"
+#include "layout/LayoutPage.h"
+#include "layout/LxDoc.h"
+#include "layout/LxMergeField.h"
+#include "layout/LxPanelList.h"
+#include "platform/LxDC.h"
+#include "printing/model/LXPrinter.h"
+
+#include "Code2DTestSupport.h"
+
+#include <QImage>
+#include <QTransform>
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr DWORD kDrawMerged = 0x10;
+constexpr int kImageMargin = 40;
+
+class BcdDrawTest : public testing::Test {
+protected:
+    static void TearDownTestSuite() { CLxPanelList::Instance().DeleteAll(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(printer.Open(kLabelPrinter));
+        stamp.Open(kStampPrinter);
+        original = doc.GetCurrentPage()->sheet.printer;
+        doc.GetCurrentPage()->sheet.printer = &printer;
+        doc.GetCurrentPage()->sheet.orientation = 0;
+    }
+    void TearDown() override { doc.GetCurrentPage()->sheet.printer = original; }
+
+    // A barcode of the document at `angle`, its frame at (144, 72).
+    std::unique_ptr<CBcdObj> Make(int protocol, const QString& text, int angle,
+                                  const std::function<void(CBcdObj&)>& settings = nullptr)
+    {
+        auto obj = std::make_unique<CBcdObj>(RECT(144, 72, 144 + 100, 72 + 300));
+        obj->SetDocument(&doc);
+        obj->m_nAngle = angle;
+        obj->m_style.Protocol = protocol;
+        obj->m_style.LengthAuto = 1;
+        obj->m_style.ZeroFill = 0;
+        obj->m_style.ErrCorrect = 0;
+        obj->m_style.StartStop = 0;
+        obj->m_style.Width = 2;
+        obj->m_style.Margin = 1;
+        obj->m_style.Char = 0;
+        if (settings)
+            settings(*obj);
+        obj->SetText(text, 0);
+        return obj;
+    }
+
+    // The object printed on the page's printer at `dpi`: a 1:1 print mapping of 1/720 inch,
+    // into an image or into a PDF page rasterised at the same resolution.
+    QImage Print(CBcdObj& obj, int dpi, bool pdf = false)
+    {
+        printer.m_resolution = SIZE(dpi, dpi);
+        const RECT r = obj.m_rect.Normalized();
+        // Whole inches, so that the PDF page holds whole pixels at every resolution.
+        const auto inches = [dpi](int64_t logical) {
+            return int((logical * dpi / 720 + kImageMargin) / dpi + 1) * dpi;
+        };
+        const QSize size(inches(r.right), inches(r.bottom));
+        const auto scene = [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(dpi, dpi);
+            obj.Draw(&dc, kDrawMerged);
+        };
+        // The reader looks for some symbols from the picture's centre: cut to the frame.
+        const QRect frame(0, 0, int(int64_t(r.right) * dpi / 720) + kImageMargin,
+                          int(int64_t(r.bottom) * dpi / 720) + kImageMargin);
+        if (pdf)
+            return RenderPdf(size, dpi, dpi, scene).copy(frame);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, dpi, dpi);
+        dc.SetPrinting(true);
+        scene(dc);
+        return image.copy(frame);
+    }
+
+    CLxDoc doc;
+    CLXPrinter printer, stamp;
+    CLXPrinter* original = nullptr;
+};
+
+class DrawTestMergeField : public LxMergeField {
+public:
+    QString GetSourceText() const override { return QStringLiteral("Name"); }
+    QString GetDisplayText() const override { return QStringLiteral("[Name]"); }
+    QString GetStyleName() const override { return {}; }
+    void SetStyleName(const QString&) override {}
+};
+
+int DarkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+std::string ReadPicture(const QImage& picture, int angle, ZXing::BarcodeFormat format, bool pure = false)
+{
+    // Turned upright first: the reader tries no more than a quarter turn itself.
+    const QImage upright = picture.transformed(QTransform().rotate(-angle)).convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryHarder(true);
+    hints.setIsPure(pure);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        {upright.constBits(), upright.width(), upright.height(), ZXing::ImageFormat::Lum, int(upright.bytesPerLine())},
+        hints);
+    return result.isValid() ? ResultBytes(result) : std::string("<unread>");
+}
+
+}  // namespace
+
+TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
+{
+    using F = ZXing::BarcodeFormat;
+    struct Case {
+        const char* name;
+        int protocol;
+        QString text;
+        F format;
+        std::string read;
+    } cases[] = {
+        {"code128", 7, "Cardeno-128", F::Code128, "Cardeno-128"},
+        {"ean13", 4, "590123412345", F::EAN13, "5901234123457"},
+        {"code39", 0, "ABC-123", F::Code39, "ABC-123"},
+        {"upc-a", 2, "03600029145", F::UPCA, "036000291452"},
+        {"ean8", 5, "9638507", F::EAN8, "96385074"},
+        {"qr", 783, "HELLO QR", F::QRCode, "HELLO QR"},
+        {"micro qr", 785, "12345", F::MicroQRCode, "12345"},
+        {"data matrix", 784, "Data 784", F::DataMatrix, "Data 784"},
+        {"pdf417", 782, "PDF417 drawn", F::PDF417, "PDF417 drawn"},
+        {"aztec", 789, "Aztec drawn", F::Aztec, "Aztec drawn"},
+    };
+    for (const Case& c : cases) {
+        for (int dpi : {203, 300, 600}) {
+            for (int angle : {0, 90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
+                const auto obj = Make(c.protocol, c.text, angle);
+                ASSERT_EQ(obj->DataState(), c.protocol);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format), c.read);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format), c.read) << "PDF";
+            }
+        }
+    }
+}
+
+TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
+{
+    // CODE39 at bar width index 2: the modules are the row's module width (203 dpi row 1,
+    // 300 row 2, 600 row 6) and the first bar starts 46 base units in; on the screen index
+    // 1 gives modules of 4 units after a margin of 184.
+    struct Row {
+        int dpi, module, margin;
+        int width;
+    } rows[] = {{203, 1, 51, 2}, {300, 2, 76, 2}, {600, 4, 153, 2}, {720, 4, 184, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.dpi);
+        const auto obj = Make(0, "A1", 0, [&](CBcdObj& o) { o.m_style.Width = r.width; });
+        QImage image;
+        if (r.dpi == 720) {
+            image = QImage(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            LxDC dc = LxDC::ForImage(image, 720, 720);
+            obj->Draw(&dc, 0);
+        } else {
+            image = Print(*obj, r.dpi);
+        }
+        const double toDevice = r.dpi / 720.0;
+        const int y = int(std::lround((obj->m_rect.top + obj->m_rect.bottom) * toDevice / 2));
+        const int left = int(std::lround(obj->m_rect.left * toDevice));
+        int first = left;
+        while (first < image.width() && qGray(image.pixel(first, y)) >= 128)
+            ++first;
+        EXPECT_EQ(first - left, r.margin);
+        // The engine's modules of the drawn variant, read back at the module pitch.
+        const _BCDDATA& record = obj->EngineRecord();
+        std::string expected, drawn;
+        for (int i = 0; i < record.moduleCount; ++i) {
+            expected += (record.modules[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+            drawn += qGray(image.pixel(first + i * r.module + r.module / 2, y)) < 128 ? '1' : '0';
+        }
+        EXPECT_EQ(drawn, expected);
+        EXPECT_GE(qGray(image.pixel(first + record.moduleCount * r.module + 1, y)), 128);
+    }
+}
+
+TEST_F(BcdDrawTest, UnusableDataIsMarkedOnTheScreenAndPrintedOnlyWithErrorCorrection)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int length, errCorrect, state;
+        bool printed;
+    } cases[] = {
+        {"invalid", "abc", 0, 0, 255, false},
+        {"wrong check digit", "036000291459", 11, 0, 223, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int protocol = c.length ? 2 : 0;
+        const auto obj = Make(protocol, c.text, 0, [&](CBcdObj& o) {
+            o.m_style.LengthAuto = c.length == 0;
+            o.m_style.Length = c.length;
+        });
+        ASSERT_EQ(obj->DataState(), c.state);
+        obj->m_rect = RECT(0, 0, 600, 300);
+        EXPECT_EQ(DarkPixels(Print(*obj, 300)), 0);
+
+        QImage screen(640, 340, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(screen, 720, 720);
+        obj->Draw(&dc, 0);
+        EXPECT_GT(DarkPixels(screen), 600 * 300 / 20);  // the hatch
+        obj->m_style.ErrCorrect = 1;
+        EXPECT_GT(DarkPixels(Print(*obj, 300)), 0);
+    }
+}
+
+TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
+{
+    using F = ZXing::BarcodeFormat;
+    const QString expanded = QStringLiteral("(01)09501101530003(3103)000123");
+    struct Case {
+        const char* name;
+        int protocol;
+        int model;
+        QString text;
+        F format;
+        std::string read;
+    } cases[] = {
+        // 600 dpi has no hexagon table of its own: the symbol is drawn in the 720 geometry.
+        {"maxicode mode 4", 787, 2, "MAXICODE 787", F::MaxiCode, "MAXICODE 787"},
+        {"databar omni", 18, 0, "0123456789012", F::DataBar, "01234567890128"},
+        {"databar stacked omni", 18, 3, "0123456789012", F::DataBar, "01234567890128"},
+        {"databar expanded", 18, 5, expanded, F::DataBarExpanded, expanded.toStdString()},
+        {"databar expanded stacked", 18, 6, expanded, F::DataBarExpanded, expanded.toStdString()},
+    };
+    for (const Case& c : cases) {
+        for (int dpi : {203, 300, 600}) {
+            for (int angle : {0, 90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
+                const auto obj = Make(c.protocol, c.text, angle, [&](CBcdObj& o) {
+                    o.m_maxiCode.Model = c.model;
+                    o.m_rss.Model = c.model;
+                    o.m_rss.Char = 0;
+                    o.m_rss.Auto01 = c.model < 5;
+                });
+                ASSERT_EQ(obj->DataState(), c.protocol);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format, c.protocol == 787), c.read);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format, c.protocol == 787), c.read) << "PDF";
+            }
+        }
+    }
+}
+
+TEST_F(BcdDrawTest, CustomerBarsReadBackAsTheirCodes)
+{
+    const auto obj = Make(269, "1234567-1-2", 0);
+    ASSERT_EQ(obj->DataState(), 269);
+    const QImage image = Print(*obj, 300);
+    // Sampled in the middle of each bar: the upper, the timing and the lower zone.
+    const double scale = 300 / 180.0;
+    const auto dark = [&](int x, double units) {
+        const int y = int(std::lround(obj->m_rect.top * 300 / 720.0)) + int(std::trunc(units * scale));
+        return qGray(image.pixel(x, y)) < 128;
+    };
+    const int left = int(std::lround(obj->m_rect.left * 300 / 720.0)) + int(std::trunc(16 * scale));
+    const int bar = int(std::trunc(4 * scale + 0.3));
+    std::string drawn, expected;
+    for (int i = 0; i < obj->m_nCustomerCount; ++i) {
+        const int code = (obj->CustomerCodes()[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F;
+        expected += char('0' + code);
+        const int x = left + 2 * bar * i + bar / 2;
+        const bool up = dark(x, 20), middle = dark(x, 28), down = dark(x, 37);
+        drawn += char('0' + (!middle ? 0 : up && down ? 1 : up ? 2 : down ? 3 : 4));
+    }
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(BcdDrawTest, AMergedBarcodeShowsItsFieldUntilItPrints)
+{
+    DrawTestMergeField field;
+    const auto obj = Make(0, "OWN", 0, [&](CBcdObj& o) { o.m_pMergeField = &field; });
+    obj->m_strMerge = "MERGED";
+    obj->BuildSymbol();
+    obj->m_strMergeCaption = QStringLiteral("[Name]");
+    ASSERT_EQ(obj->DataState(), 0);
+    for (DWORD flags : {DWORD(0), kDrawMerged}) {
+        SCOPED_TRACE(flags);
+        QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(screen, 720, 720);
+        obj->Draw(&dc, flags);
+        EXPECT_GT(DarkPixels(screen), 0);
+        EXPECT_EQ(ReadPicture(screen, 0, ZXing::BarcodeFormat::Code39), flags ? "MERGED" : "<unread>");
+    }
+    obj->m_pMergeField = nullptr;
+}
+
+TEST_F(BcdDrawTest, DataBarShowsItsTextBelowTheRows)
+{
+    const auto obj = Make(18, "0123456789012", 0, [](CBcdObj& o) {
+        o.m_rss.Model = 0;
+        o.m_rss.Char = 1;
+    });
+    ASSERT_EQ(obj->DataState(), 18);
+    QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(screen, 720, 720);
+    obj->Draw(&dc, 0);
+    // The band of the lowest 21 base units holds the text and no bars.
+    const QImage band = screen.copy(0, obj->m_rect.bottom - 84, screen.width(), 84);
+    EXPECT_GT(DarkPixels(band), 200);
+    EXPECT_EQ(ReadPicture(screen.copy(0, 0, screen.width(), obj->m_rect.bottom - 84), 0, ZXing::BarcodeFormat::DataBar),
+              "01234567890128");
+}
