@@ -77,7 +77,8 @@ void BM_MontageQtFill(benchmark::State& state)
         const CMontageObj::PartBox box = montage.GetPartBox(part, device);
         if (v <= 0 || box.width <= 2 || box.height <= 2)
             continue;
-        const LxFont font(CMontageObj::CreateFacePartFont(MontagePartTable[part].font, box.height * 5 / 4, box.width, 0));
+        const LxFont font(
+            CMontageObj::CreateFacePartFont(MontagePartTable[part].font, box.height * 5 / 4, box.width, 0));
         const WCHAR code = WCHAR(0xF000 + BYTE(MontagePartTable[part].firstGlyph + v - 1));
         WORD glyph = 0;
         font.GetGlyphIndices(&code, 1, &glyph, 1);
