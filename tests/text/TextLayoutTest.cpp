@@ -662,13 +662,20 @@ TEST_F(TextLayoutTest, TheSameFrameKeepsItsFittedLayoutAndEveryChangeLaysItOutAg
         EXPECT_EQ(layoutOf(*t), layoutOf(*fresh)) << what;
         return before != layoutOf(*t);
     };
-    EXPECT_FALSE(check("nothing", [](CTextObj&) {}, frame));
-    const RECT narrower(0, 0, 1200, 900);
-    EXPECT_TRUE(check("frame", [](CTextObj&) {}, narrower));
-    EXPECT_TRUE(check("run font", [](CTextObj& t) { t.runs[0]->fontInfo.logFont.lfWeight = FW_BOLD; }, frame));
-    EXPECT_TRUE(check("run characters", [](CTextObj& t) { t.runs[0]->SetString(QString(t.runs[0]->GetSize(), u'W')); }, frame));
-    EXPECT_TRUE(check("pen", [](CTextObj& t) { t.m_pen = LOGPEN{PS_SOLID, {60, 0}, 0}; }, frame));
-    EXPECT_TRUE(check("alignment", [](CTextObj& t) { t.horizontalAlignment = CTextObj::CENTER; }, frame));
+    const auto unchanged = [](CTextObj&) {};
+    EXPECT_FALSE(check("nothing", unchanged, frame));
+    EXPECT_TRUE(check("frame", unchanged, RECT(0, 0, 1200, 900)));
+    const std::pair<const char*, std::function<void(CTextObj&)>> changes[] = {
+        {"run font", [](CTextObj& t) { t.runs[0]->fontInfo.logFont.lfWeight = FW_BOLD; }},
+        {"run characters", [](CTextObj& t) { t.runs[0]->SetString(QString(t.runs[0]->GetSize(), u'W')); }},
+        {"pen",
+         [](CTextObj& t) {
+             t.m_pen = LOGPEN{PS_SOLID, {60, 0}, 0};
+         }},
+        {"alignment", [](CTextObj& t) { t.horizontalAlignment = CTextObj::CENTER; }},
+    };
+    for (const auto& [what, change] : changes)
+        EXPECT_TRUE(check(what, change, frame)) << what;
 }
 
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
