@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -352,6 +353,33 @@ protected:
     static int MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right);
     std::vector<PendingBreak>* pendingBreaks = nullptr;
     int layoutBidiLevel = -1;  // the base level while a layout runs
+
+    // What the last whole layout was made from and what it left. Setting a fixed frame again on
+    // a text whose frame, runs and settings are all as that layout left them keeps the layout:
+    // fitting the same runs into the same frame again gives what they already have.
+    struct LayoutRunKey {
+        const CLxString* run = nullptr;
+        QString text;
+        CLxFontInfo font;
+        int width = 0, height = 0, penX = 0, penY = 0, vertical = 0, charSpace = 0, indent = 0, marks = 0;
+        bool operator==(const LayoutRunKey&) const = default;
+    };
+    struct LayoutKey {
+        RECT frame{0, 0, 0, 0}, textRect{0, 0, 0, 0};
+        LOGPEN pen{};
+        CLxFontInfo font;
+        QString text;
+        const CLxDoc* document = nullptr;
+        std::array<int, 25> settings{};
+        std::vector<LayoutRunKey> runs;
+        std::vector<CLxString*> lineRuns;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    // False for what a key cannot tell unchanged: embedded objects and images to avoid.
+    bool MakeLayoutKey(LayoutKey& key) const;
+    bool LayoutKeyHolds() const;
+    bool hasLayoutKey = false;
+    LayoutKey layoutKey;
 
     void DeleteRuns();
     // A run emptied by a deletion: the last one without embedded object is kept for the storage

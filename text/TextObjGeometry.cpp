@@ -86,7 +86,8 @@ BOOL CTextObj::SetRect(const RECT& rect)
     LowerPlaceholderFont(target, lineAngle);
     if ((control == FIXEDFRAME || control == LONGTEXT || control == LONGTEXTFIXED) && !layoutPending) {
         m_rect = target;
-        RecalcLayout(TRUE, FALSE, 0);
+        if (!LayoutKeyHolds())
+            RecalcLayout(TRUE, FALSE, 0);
         return TRUE;
     }
 

@@ -7,6 +7,8 @@
 #include "layout/LxDoc.h"
 #include "layout/LxEmbeddedObjects.h"
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontCache.h"
+#include "platform/text/LxFontCatalog.h"
 #include "text/TextPanel.h"
 
 #include <algorithm>
@@ -149,22 +151,88 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
         ~LevelScope() { level = -1; }
     } scope{layoutBidiLevel};
     layoutBidiLevel = BaseBidiLevel();
-    if (IsLongText()) {
-        if (!layoutPending) {
-            if (control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal))
-                LayoutLongTextFixed();
-            else
-                LayoutLongText(refitObjects);
-            return;
-        }
-    } else if (!layoutPending && control == FIXEDFRAME && shrink) {
+    hasLayoutKey = false;
+    if (IsLongText() && !layoutPending) {
+        if (control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal))
+            LayoutLongTextFixed();
+        else
+            LayoutLongText(refitObjects);
+    } else if (!IsLongText() && !layoutPending && control == FIXEDFRAME && shrink) {
         LayoutShrinkToFit(updateFrame);
-        return;
-    }
-    if (control == AUTOLEN && autoLenActive)
+    } else if (control == AUTOLEN && autoLenActive) {
         LayoutAutoLength(updateFrame, alignFlags);
-    else
+    } else {
         LayoutPlain(updateFrame, alignFlags);
+    }
+    // Only a wrapped layout made as a fixed frame's SetRect makes it can stand for one.
+    if (IsLongText() && !layoutPending && updateFrame && alignFlags == 0)
+        hasLayoutKey = MakeLayoutKey(layoutKey);
+}
+
+bool CTextObj::MakeLayoutKey(LayoutKey& key) const
+{
+    if (avoidImage)
+        return false;
+    key.frame = m_rect;
+    key.textRect = textRect;
+    key.pen = m_pen;
+    key.font = fontInfo;
+    key.text = text;
+    key.document = m_pDocument;
+    // (The auto-length switch that setting a text turns on for its layout steers no wrapped one.)
+    key.settings = {m_nAngle,
+                    vertical,
+                    combinedChars,
+                    control,
+                    shrink,
+                    autoLF,
+                    aspectNormal,
+                    clipFrame,
+                    placeAtOrigin,
+                    layoutPending,
+                    horizontalAlignment,
+                    verticalAlignment,
+                    inLineAlignment,
+                    lineSpace,
+                    charSpace,
+                    orgPoint,
+                    fitScale,
+                    editing,
+                    selStart,
+                    selEnd,
+                    length,
+                    nullBlock,
+                    int(BaseBidiLevel()),
+                    LxFontCatalog::Generation(),
+                    LxFontCache::Epoch()};
+    key.runs.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const CLxString* run = runs[r].get();
+        if (run->GetEmbeddedObject())
+            return false;
+        LayoutRunKey& k = key.runs[r];
+        k.run = run;
+        k.text = run->GetString();
+        k.font = run->fontInfo;
+        k.width = run->width;
+        k.height = run->height;
+        k.penX = run->penX;
+        k.penY = run->penY;
+        k.vertical = run->vertical;
+        k.charSpace = run->charSpace;
+        k.indent = run->indent;
+        k.marks = run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3;
+    }
+    key.lineRuns = lineRuns;
+    return true;
+}
+
+bool CTextObj::LayoutKeyHolds() const
+{
+    if (!hasLayoutKey)
+        return false;
+    LayoutKey now;
+    return MakeLayoutKey(now) && now == layoutKey;
 }
 
 void CTextObj::ClearRunMarks(size_t first)

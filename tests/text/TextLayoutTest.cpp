@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -629,6 +630,52 @@ TEST_F(TextLayoutTest, ShrinkToFitFindsAFitForEveryFrameItCanFit)
         misses += t->textRect.Height() > height || t->textRect.Width() > 4000;
     }
     EXPECT_EQ(misses, 0);
+}
+
+TEST_F(TextLayoutTest, TheSameFrameKeepsItsFittedLayoutAndEveryChangeLaysItOutAgain)
+{
+    // The text of a table cell: a fixed frame that wraps and fits its text to the design size.
+    const RECT frame(0, 0, 2400, 900);
+    const auto cell = [&] {
+        auto t = MakeText(u"Liberation Sans", QStringLiteral("Anna Example, Label Street 12"), frame, 6);
+        t->orgPoint = 200;
+        t->SetRect(frame);
+        return t;
+    };
+    // Where every run stands and at what size, and the text rectangle.
+    const auto layoutOf = [](const CTextObj& t) {
+        std::vector<std::vector<int>> out{{t.textRect.left, t.textRect.top, t.textRect.right, t.textRect.bottom}};
+        for (const CLxString* run : t.lineRuns)
+            out.push_back({run->GetSize(), run->fontInfo.size, run->penX, run->penY, run->width});
+        return out;
+    };
+    // A change made without a layout, then the frame set: the same as laying the changed text out.
+    const auto check = [&](const char* what, const std::function<void(CTextObj&)>& change, const RECT& to) {
+        auto t = cell();
+        const auto before = layoutOf(*t);
+        change(*t);
+        EXPECT_TRUE(t->SetRect(to));
+        auto fresh = cell();
+        change(*fresh);
+        fresh->m_rect = to;
+        fresh->RecalcLayout(TRUE, FALSE, 0);
+        EXPECT_EQ(layoutOf(*t), layoutOf(*fresh)) << what;
+        return before != layoutOf(*t);
+    };
+    const auto unchanged = [](CTextObj&) {};
+    EXPECT_FALSE(check("nothing", unchanged, frame));
+    EXPECT_TRUE(check("frame", unchanged, RECT(0, 0, 1200, 900)));
+    const std::pair<const char*, std::function<void(CTextObj&)>> changes[] = {
+        {"run font", [](CTextObj& t) { t.runs[0]->fontInfo.logFont.lfWeight = FW_BOLD; }},
+        {"run characters", [](CTextObj& t) { t.runs[0]->SetString(QString(t.runs[0]->GetSize(), u'W')); }},
+        {"pen",
+         [](CTextObj& t) {
+             t.m_pen = LOGPEN{PS_SOLID, {60, 0}, 0};
+         }},
+        {"alignment", [](CTextObj& t) { t.horizontalAlignment = CTextObj::CENTER; }},
+    };
+    for (const auto& [what, change] : changes)
+        EXPECT_TRUE(check(what, change, frame)) << what;
 }
 
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
