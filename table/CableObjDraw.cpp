@@ -13,15 +13,6 @@
 
 namespace {
 
-constexpr DWORD kCableOnlyUnexported = 0x10000;
-constexpr COLORREF kCableGuideColor = 0xC0C0C0;
-constexpr COLORREF kCableGuideColorOnGrey = 0x808080;
-
-bool CableHasGreyByte(COLORREF color)
-{
-    return (color & 0xFF) == 0xC0 || ((color >> 8) & 0xFF) == 0xC0 || ((color >> 16) & 0xFF) == 0xC0;
-}
-
 enum class CableSide { Left, Top, Right, Bottom };
 
 // The sides of a cell across the label, before and after it in the direction of the columns.
@@ -62,9 +53,7 @@ bool CCableObj::DrawContent(LxDC* pDC, DWORD flags)
         const COLORREF under = pDC->GetBkColor();
         CLxGdi gdi;
         gdi.Select(pDC, this, flags);
-        LxPen pen = pDC->GetPen();
-        if (pen.Style() == PS_NULL && !pDC->IsPrinting() && !(flags & kCableOnlyUnexported))
-            pen = LxPen(PS_SOLID, 0, CableHasGreyByte(under) ? kCableGuideColorOnGrey : kCableGuideColor);
+        const LxPen pen = GridLinePen(pDC, under, flags);
         for (CTableCell* cell : m_cells) {
             const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                        cell->m_nRow + cell->m_nRowSpan);

@@ -128,6 +128,9 @@ public:
     // The cell's own pattern or picture, else the object's fill, over the cell's rectangle.
     void FillCellBackground(LxDC* pDC, const CTableCell* cell, const RECT& rect, DWORD flags);
     void DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect);
+    // The pen the grid lines take once the object's pen is selected: that pen, or on screen for a
+    // pen of none the guide colour chosen against `under`, what the object is drawn over.
+    static LxPen GridLinePen(LxDC* pDC, COLORREF under, DWORD flags);
     void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
     void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
 

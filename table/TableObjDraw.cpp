@@ -26,6 +26,14 @@ bool HasGreyByte(COLORREF color)
 
 }  // namespace
 
+LxPen CTableObj::GridLinePen(LxDC* pDC, COLORREF under, DWORD flags)
+{
+    LxPen pen = pDC->GetPen();
+    if (pen.Style() == PS_NULL && !pDC->IsPrinting() && !(flags & kDrawOnlyUnexported))
+        pen = LxPen(PS_SOLID, 0, HasGreyByte(under) ? kTableGuideColorOnGrey : kTableGuideColor);
+    return pen;
+}
+
 bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
 {
     if (Query(LxQuery::PlaceholderState, 0, nullptr) && !(flags & LxDraw::NoDecorations))
@@ -36,9 +44,7 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         const COLORREF under = pDC->GetBkColor();
         CLxGdi gdi;
         gdi.Select(pDC, this, flags);
-        LxPen pen = pDC->GetPen();
-        if (pen.Style() == PS_NULL && !pDC->IsPrinting() && !(flags & kDrawOnlyUnexported))
-            pen = LxPen(PS_SOLID, 0, HasGreyByte(under) ? kTableGuideColorOnGrey : kTableGuideColor);
+        const LxPen pen = GridLinePen(pDC, under, flags);
         for (CTableCell* cell : m_cells) {
             const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                        cell->m_nRow + cell->m_nRowSpan);
