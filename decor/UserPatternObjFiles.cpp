@@ -110,16 +110,7 @@ void CUserPatternObj::WritePicturePart(CLayoutPackage* package, LxXmlElement det
     DetectImageDataFormat(bytes, &extension);
     if (bytes.isEmpty() || extension.isEmpty())
         return;
-    const QString name = package->NextPartName() + QLatin1Char('.') + extension;
-    const QString path = package->GetTempFolder() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {
-        file.remove();
-        return;
-    }
-    file.close();
-    SetStringAttribute(QStringLiteral("fileName"), name, detail);
-    package->AddPartFile(path);
+    SetStringAttribute(QStringLiteral("fileName"), package->WritePartFile(bytes, extension), detail);
 }
 
 void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)

@@ -277,16 +277,7 @@ void CBitmapObj::WritePicturePart(CLayoutPackage* package, LxXmlElement style)
     DetectImageDataFormat(bytes, &extension);
     if (bytes.isEmpty() || extension.isEmpty())
         return;
-    const QString name = package->NextPartName() + QLatin1Char('.') + extension;
-    const QString path = package->GetTempFolder() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size()) {
-        file.remove();
-        return;
-    }
-    file.close();
-    SetStringAttribute(QStringLiteral("fileName"), name, style);
-    package->AddPartFile(path);
+    SetStringAttribute(QStringLiteral("fileName"), package->WritePartFile(bytes, extension), style);
 }
 
 void CBitmapObj::ReadPicturePart(CLayoutPackage* package, const QString& name)

@@ -110,16 +110,7 @@ void CLxOleObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         SetStringAttribute(height, FormatLength(m_extent.cy), style);
         if (!HasItem())
             return;
-        const QString name = package->NextPartName();
-        const QString path = package->GetTempFolder() + QLatin1Char('/') + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(m_item) != m_item.size()) {
-            file.remove();
-            return;
-        }
-        file.close();
-        SetStringAttribute(fileName, name, style);
-        package->AddPartFile(path);
+        SetStringAttribute(fileName, package->WritePartFile(m_item), style);
         return;
     }
     m_item = QByteArray();

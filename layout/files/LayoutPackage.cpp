@@ -1,8 +1,11 @@
 #include "layout/files/LayoutPackage.h"
 
+#include "platform/ArchiveException.h"
+
 #include "layout/files/SummaryInfo.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/PackageLimits.h"
+#include "platform/ArchiveException.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxFormat.h"
 #include "platform/LxMessageBox.h"
@@ -252,6 +255,24 @@ BOOL CLayoutPackage::AddPartFile(const QString& path)
     else
         partFiles.append(path);
     return TRUE;
+}
+
+QString CLayoutPackage::WritePartFile(const QByteArray& bytes, const QString& extension)
+{
+    QString name = NextPartName();
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    const QString path = tempFolder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (tempFolder.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        if (file.isOpen())
+            file.remove();
+        AfxThrowArchiveException(CArchiveException::genericException, path);
+    }
+    file.close();
+    AddPartFile(path);
+    return name;
 }
 
 QString CLayoutPackage::MakeTempFolder()

@@ -86,6 +86,10 @@ public:
     QString NextPartName();
     // A full path, or a bare part name taken in the working folder.
     BOOL AddPartFile(const QString& path);
+    // Writes `bytes` as the next part file ("ObjectN", with ".extension" when one is given),
+    // adds it and answers its name. A part that cannot be written raises the archive
+    // exception, so the save fails as a whole instead of losing the object's data.
+    QString WritePartFile(const QByteArray& bytes, const QString& extension = QString());
 
     // Properties.
     void CollectProperties(CSummaryInfo& info);

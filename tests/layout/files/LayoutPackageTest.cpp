@@ -5,6 +5,7 @@
 #include "layout/files/LayoutXml.h"
 #include "common/TestStrings.h"
 #include "common/WorkingFolders.h"
+#include "platform/ArchiveException.h"
 #include "platform/LxFileTime.h"
 #include "platform/LxZipArchive.h"
 
@@ -465,4 +466,30 @@ TEST_F(PackageTest, SummaryValuesRoundTripThroughAPackage)
     other.ApplyProperties(info);
     EXPECT_EQ(info.GetEditTime(), 0u);
     EXPECT_EQ(info.GetPageCount(), u"0");
+}
+
+TEST_F(PackageTest, PartFilesAreWrittenUnderTheNextNameOrFailTheSave)
+{
+    CLayoutPackage pkg(nullptr);
+    ASSERT_TRUE(pkg.CreateDomDocument(FALSE));
+    const QString folder = pkg.GetTempFolder() + QLatin1Char('/');
+    EXPECT_EQ(pkg.WritePartFile(QByteArray("\x89PNG", 4), QStringLiteral("png")), u"Object0.png");
+    EXPECT_EQ(pkg.WritePartFile("item"), u"Object1");
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("Object0.png")), QByteArray("\x89PNG", 4));
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("Object1")), "item");
+    EXPECT_EQ(pkg.partFiles, (QStringList{folder + QStringLiteral("Object0.png"), folder + QStringLiteral("Object1")}));
+
+    // A part that cannot be written (here its name is taken) raises, and is not listed: the
+    // document's save reports the failure and keeps the old file.
+    WriteFile(folder + QStringLiteral("Object2.jpg"), "someone else's");
+    try {
+        pkg.WritePartFile("picture", QStringLiteral("jpg"));
+        ADD_FAILURE() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+        EXPECT_EQ(e.m_strFileName, folder + QStringLiteral("Object2.jpg"));
+    }
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("Object2.jpg")), "someone else's");
+    EXPECT_EQ(pkg.partFiles.size(), 2);
+    RemoveFolderTree(pkg.GetTempFolder());
 }
