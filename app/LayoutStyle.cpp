@@ -529,7 +529,12 @@ void CLayoutStyle::TransferText(CLxObj* style, CLxObjList& matches)
     if (!clone)
         return;
     int n = 0;
-    for (CLxObj* match : std::vector<CLxObj*>(matches.begin(), matches.end())) {
+    // A copy: RemoveRecorded takes matches out of the list being walked.
+    std::vector<CLxObj*> snapshot;
+    snapshot.reserve(size_t(matches.GetCount()));
+    for (CLxObj* match : matches)
+        snapshot.push_back(match);
+    for (CLxObj* match : snapshot) {
         if (match->m_nLock & LxLock::User)
             continue;
         if (match->m_pMergeField) {

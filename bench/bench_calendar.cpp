@@ -49,7 +49,7 @@ void BM_YearCalendar(benchmark::State& state)
         dc.SetMapMode(MM_ANISOTROPIC);
         dc.SetWindowExt(720, 720);
         dc.SetViewportExt(dpi, dpi);
-        calendar.Draw(&dc, dpi == kCalendarDpi ? LxDraw::NoDecorations : 0);
+        calendar.Draw(&dc, dpi == kCalendarDpi ? DWORD(LxDraw::NoDecorations) : DWORD(0));
     }
     benchmark::DoNotOptimize(image.constBits());
     LxLocale::SetUserLocaleName(QString());

@@ -58,7 +58,7 @@ void BM_MontageDefaultFace(benchmark::State& state)
     const int dpi = int(state.range(0));
     QImage image = MontagePage(dpi);
     // At printer resolution as a print band draws it, on the screen with the decorations.
-    const DWORD flags = dpi == kMontageDpi ? LxDraw::NoDecorations : 0;
+    const DWORD flags = dpi == kMontageDpi ? DWORD(LxDraw::NoDecorations) : DWORD(0);
     for (auto _ : state)
         DrawMontageInto(image, dpi, montage, flags);
     benchmark::DoNotOptimize(image.constBits());
