@@ -284,7 +284,7 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
         case LxBcd::DataBar: DrawRss(pDC, rect, scaleX, scaleY); break;
         case LxBcd::Customer: DrawCustomerBarcode(pDC, rect, scaleX, scaleY); break;
         case LxBcd::MaxiCode: DrawMaxiCode(pDC, rect, maxiResolution); break;
-        case LxBcd::Gs1Composite: break;
+        case LxBcd::Gs1Composite: DrawGs1Composite(pDC, rect, scaleX, scaleY); break;
         default: DrawLinear(pDC, flags, rect, moduleWidth, scaleX, scaleY); break;
         }
     }

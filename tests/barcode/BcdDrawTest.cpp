@@ -8,6 +8,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxMergeField.h"
+#include "layout/LxObjCodes.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
 #include "printing/model/LXPrinter.h"
@@ -18,7 +19,9 @@
 #include <QTransform>
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
+#include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -33,13 +36,30 @@ protected:
     static void TearDownTestSuite() { CLxPanelList::Instance().DeleteAll(); }
     void SetUp() override
     {
+        folders = LxPrinterDescription::Folders();
+        UseTestPrinterModels();
         ASSERT_TRUE(printer.Open(kLabelPrinter));
-        stamp.Open(kStampPrinter);
+        ASSERT_TRUE(stamp.Open(kStampPrinter));
+        ASSERT_TRUE(fine.Open(kFinePrinter));
         original = doc.GetCurrentPage()->sheet.printer;
         doc.GetCurrentPage()->sheet.printer = &printer;
         doc.GetCurrentPage()->sheet.orientation = 0;
     }
-    void TearDown() override { doc.GetCurrentPage()->sheet.printer = original; }
+    void TearDown() override
+    {
+        doc.GetCurrentPage()->sheet.printer = original;
+        LxPrinterDescription::SetFolders(folders);
+    }
+
+    // The fixture printer of that resolution; any other is the label printer set to it.
+    CLXPrinter& PrinterAt(int dpi)
+    {
+        for (CLXPrinter* p : {&stamp, &printer, &fine})
+            if (p->m_resolution == SIZE(dpi, dpi))
+                return *p;
+        printer.m_resolution = SIZE(dpi, dpi);
+        return printer;
+    }
 
     // A barcode of the document at `angle`, its frame at (144, 72).
     std::unique_ptr<CBcdObj> Make(int protocol, const QString& text, int angle,
@@ -66,7 +86,7 @@ protected:
     // into an image or into a PDF page rasterised at the same resolution.
     QImage Print(CBcdObj& obj, int dpi, bool pdf = false)
     {
-        printer.m_resolution = SIZE(dpi, dpi);
+        doc.GetCurrentPage()->sheet.printer = &PrinterAt(dpi);
         const RECT r = obj.m_rect.Normalized();
         // Whole inches, so that the PDF page holds whole pixels at every resolution.
         const auto inches = [dpi](int64_t logical) {
@@ -93,8 +113,9 @@ protected:
     }
 
     CLxDoc doc;
-    CLXPrinter printer, stamp;
+    CLXPrinter printer, stamp, fine;
     CLXPrinter* original = nullptr;
+    QStringList folders;
 };
 
 class DrawTestMergeField : public LxMergeField {
@@ -114,7 +135,8 @@ int DarkPixels(const QImage& image)
     return dark;
 }
 
-std::string ReadPicture(const QImage& picture, int angle, ZXing::BarcodeFormat format, bool pure = false)
+std::string ReadPicture(const QImage& picture, int angle, ZXing::BarcodeFormat format, bool pure = false,
+                        bool addOn = false)
 {
     // Turned upright first: the reader tries no more than a quarter turn itself.
     const QImage upright = picture.transformed(QTransform().rotate(-angle)).convertToFormat(QImage::Format_Grayscale8);
@@ -122,6 +144,8 @@ std::string ReadPicture(const QImage& picture, int angle, ZXing::BarcodeFormat f
     hints.setFormats(format);
     hints.setTryHarder(true);
     hints.setIsPure(pure);
+    if (addOn)
+        hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
     const ZXing::Result result = ZXing::ReadBarcode(
         {upright.constBits(), upright.width(), upright.height(), ZXing::ImageFormat::Lum, int(upright.bytesPerLine())},
         hints);
@@ -139,12 +163,18 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
         QString text;
         F format;
         std::string read;
+        bool addOn = false;
     } cases[] = {
         {"code128", 7, "Cardeno-128", F::Code128, "Cardeno-128"},
         {"ean13", 4, "590123412345", F::EAN13, "5901234123457"},
         {"code39", 0, "ABC-123", F::Code39, "ABC-123"},
         {"upc-a", 2, "03600029145", F::UPCA, "036000291452"},
         {"ean8", 5, "9638507", F::EAN8, "96385074"},
+        {"upc-e", 3, "0123456", F::UPCE, "01234565"},
+        {"itf", 1, "1234567", F::ITF, "01234567"},
+        {"codabar", 6, "A123B", F::Codabar, "123"},
+        {"isbn with 2", 11, "97801234567812", F::EAN13, "9780123456786 12", true},
+        {"isbn with 5", 12, "97801234567854321", F::EAN13, "9780123456786 54321", true},
         {"qr", 783, "HELLO QR", F::QRCode, "HELLO QR"},
         {"micro qr", 785, "12345", F::MicroQRCode, "12345"},
         {"data matrix", 784, "Data 784", F::DataMatrix, "Data 784"},
@@ -157,8 +187,8 @@ TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
                 SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
                 const auto obj = Make(c.protocol, c.text, angle);
                 ASSERT_EQ(obj->DataState(), c.protocol);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format), c.read);
-                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format), c.read) << "PDF";
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi), angle, c.format, false, c.addOn), c.read);
+                EXPECT_EQ(ReadPicture(Print(*obj, dpi, true), angle, c.format, false, c.addOn), c.read) << "PDF";
             }
         }
     }
@@ -249,7 +279,10 @@ TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
         std::string read;
     } cases[] = {
         // 600 dpi has no hexagon table of its own: the symbol is drawn in the 720 geometry.
+        {"maxicode mode 2", 787, 0, "152382802,840,1,Parcel", F::MaxiCode, "152382802\x1d" "840\x1d" "001\x1dParcel"},
+        {"maxicode mode 3", 787, 1, "B1050,56,999,Parcel", F::MaxiCode, "B1050 \x1d" "056\x1d" "999\x1dParcel"},
         {"maxicode mode 4", 787, 2, "MAXICODE 787", F::MaxiCode, "MAXICODE 787"},
+        {"maxicode mode 5", 787, 3, "MAXICODE 787", F::MaxiCode, "MAXICODE 787"},
         {"databar omni", 18, 0, "0123456789012", F::DataBar, "01234567890128"},
         {"databar stacked omni", 18, 3, "0123456789012", F::DataBar, "01234567890128"},
         {"databar expanded", 18, 5, expanded, F::DataBarExpanded, expanded.toStdString()},
@@ -333,4 +366,108 @@ TEST_F(BcdDrawTest, DataBarShowsItsTextBelowTheRows)
     EXPECT_GT(DarkPixels(band), 200);
     EXPECT_EQ(ReadPicture(screen.copy(0, 0, screen.width(), obj->m_rect.bottom - 84), 0, ZXing::BarcodeFormat::DataBar),
               "01234567890128");
+}
+
+namespace {
+
+// zint's whole matrix for a composite kind of the object's settings (segments per row 4).
+Code2DRows ZintComposite(int kind, const char* primary)
+{
+    static constexpr int kinds[] = {BARCODE_DBAR_OMN_CC,    BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC,
+                                    BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC, BARCODE_DBAR_EXP_CC,
+                                    BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC,     BARCODE_EANX_CC,
+                                    BARCODE_UPCA_CC,        BARCODE_UPCE_CC,     BARCODE_GS1_128_CC};
+    const int symbology = kinds[std::min(kind / 2, 11)];
+    return ZintRows({symbology, GS1_MODE, kind >= 22 ? kind - 21 : kind % 2 + 1,
+                     symbology == BARCODE_DBAR_EXPSTK_CC ? 2 : 0, 0, primary},
+                    "[10]ABC123[21]XYZ");
+}
+
+// The modules of `row` read from a picture row at the module pitch, from the column of the
+// leftmost dark pixel, which is zint's column `first`.
+std::string ReadModuleRow(const QImage& upright, int y, int x0, int first, int module, size_t width)
+{
+    std::string drawn;
+    for (size_t x = 0; x < width; ++x) {
+        const int px = x0 + (int(x) - first) * module + module / 2;
+        drawn += px >= 0 && px < upright.width() && qGray(upright.pixel(px, y)) < 128 ? '1' : '0';
+    }
+    return drawn;
+}
+
+std::string ZintModuleRow(const std::vector<bool>& row)
+{
+    std::string out;
+    for (bool dark : row)
+        out += dark ? '1' : '0';
+    return out;
+}
+
+}  // namespace
+
+TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
+{
+    // The linear text and zint's primary message per pair of kinds (CC-A, CC-B).
+    struct Pair {
+        const char* linear;
+        const char* primary;
+    } pairs[] = {
+        {"01234567890128", "01234567890128"},  // omni
+        {"01234567890128", "01234567890128"},  // truncated
+        {"01234567890128", "01234567890128"},  // stacked
+        {"01234567890128", "01234567890128"},  // stacked omni
+        {"01234567890128", "01234567890128"},  // limited
+        {"(01)01234567890128(10)ABC123", "[01]01234567890128[10]ABC123"},
+        {"(01)01234567890128(10)ABC123", "[01]01234567890128[10]ABC123"},
+        {"331234567890", "331234567890"},
+        {"1234567", "1234567"},
+        {"12345678901", "12345678901"},
+        {"0123456", "0123456"},
+        {"(01)01234567890128", "[01]01234567890128"},
+    };
+    for (int kind = 0; kind <= 24; ++kind) {
+        const Pair& pair = pairs[std::min(kind / 2, 11)];
+        const Code2DRows whole = ZintComposite(kind, pair.primary);
+        ASSERT_FALSE(whole.empty()) << kind;
+        int first = int(whole[0].size());
+        for (const auto& row : whole)
+            first = std::min(first, int(std::find(row.begin(), row.end(), true) - row.begin()));
+        for (int dpi : {203, 300, 600}) {
+            for (int angle : {0, 90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << dpi << " dpi, " << angle << " degrees");
+                const auto obj = Make(788, QString::fromLatin1(pair.linear) + "\r\n10ABC123[FNC1]21XYZ", angle,
+                                      [&](CBcdObj& o) {
+                                          o.m_gs1Composite.Model = kind;
+                                          o.m_gs1Composite.Auto01 = kind <= 9;
+                                          o.m_gs1Composite.Char = 0;
+                                          o.m_gs1Composite.ExpColum = 4;
+                                      });
+                ASSERT_EQ(obj->DataState(), 788);
+                // The anchor moves the printed symbol in its frame, never its parts apart.
+                obj->m_byAnchor = BYTE(angle == 180 ? LxAnchor::BottomRight : LxAnchor::TopLeft);
+                const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
+                int x0 = upright.width(), top = upright.height(), bottom = -1;
+                for (int y = 0; y < upright.height(); ++y)
+                    for (int x = 0; x < upright.width(); ++x)
+                        if (qGray(upright.pixel(x, y)) < 128) {
+                            x0 = std::min(x0, x);
+                            top = std::min(top, y);
+                            bottom = y;
+                        }
+                ASSERT_GE(bottom, 0);
+                const double scale = dpi / 180.0;
+                const int module = int(std::trunc(2 * scale));
+                const int rowHeight = int(std::trunc(6 * scale + 0.3));
+                const size_t ccRows = size_t(obj->m_pdfBlocks.at(0).rows);
+                for (size_t r = 0; r < ccRows; ++r)
+                    EXPECT_EQ(ReadModuleRow(upright, top + int(r) * rowHeight + rowHeight / 2, x0, first, module,
+                                            whole[r].size()),
+                              ZintModuleRow(whole[r]))
+                        << "row " << r;
+                EXPECT_EQ(ReadModuleRow(upright, bottom - 1, x0, first, module, whole.back().size()),
+                          ZintModuleRow(whole.back()))
+                    << "linear row";
+            }
+        }
+    }
 }
