@@ -273,8 +273,8 @@ private:
     // whether the record's text band is kept free; `place` re-places the rectangle at the
     // anchor point when printing.
     // Answers the rectangle the rows were drawn in.
-    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width,
-                       bool text, bool place = true);
+    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width, bool text,
+                       bool place = true);
     // The text of a DataBar record whose symbol is `modules` wide, below its rows.
     void DrawRssRecordText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY, const CBcdRssData& record,
                            int modules);

@@ -286,12 +286,13 @@ void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, doub
     const int rectLength = sideways ? rect.bottom - rect.top : rect.right - rect.left;
     const int separatorTop = int(std::trunc(Y - G * b));
     const int linearTop = separatorTop + O;
-    const RECT linear = placer.Place(lowerAlong, std::max(lowerAlong, rectLength), linearTop, std::max(linearTop, extent));
+    const RECT linear =
+        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), linearTop, std::max(linearTop, extent));
     const CBcdRssData& first = c.parts[0];
     DrawRssRecord(pDC, linear, a, b, first, linearModules, first.Char == 1, false);
     if (first.Char == 1)
         DrawRssRecordText(pDC, linear, scaleX, scaleY, first, linearModules);
-    const RECT separator = placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop,
-                                        int(std::trunc(Y + O + b)));
+    const RECT separator =
+        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop, int(std::trunc(Y + O + b)));
     DrawRssRecord(pDC, separator, a, G * b, c.parts[1], linearModules, false, false);
 }

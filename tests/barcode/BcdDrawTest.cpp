@@ -14,6 +14,7 @@
 #include "printing/model/LXPrinter.h"
 
 #include "Code2DTestSupport.h"
+#include "LinearEngineSupport.h"
 
 #include <QImage>
 #include <QTransform>
@@ -152,6 +153,63 @@ std::string ReadPicture(const QImage& picture, int angle, ZXing::BarcodeFormat f
     return result.isValid() ? ResultBytes(result) : std::string("<unread>");
 }
 
+// zint's whole matrix for a composite kind of the object's settings (segments per row 4).
+Code2DRows ZintComposite(int kind, const char* primary)
+{
+    static constexpr int kinds[] = {BARCODE_DBAR_OMN_CC,    BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC,
+                                    BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC, BARCODE_DBAR_EXP_CC,
+                                    BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC,     BARCODE_EANX_CC,
+                                    BARCODE_UPCA_CC,        BARCODE_UPCE_CC,     BARCODE_GS1_128_CC};
+    const int symbology = kinds[std::min(kind / 2, 11)];
+    return ZintRows({symbology, GS1_MODE, kind >= 22 ? kind - 21 : kind % 2 + 1,
+                     symbology == BARCODE_DBAR_EXPSTK_CC ? 2 : 0, 0, primary},
+                    "[10]ABC123[21]XYZ");
+}
+
+// The modules of `row` read from a picture row at the module pitch, from the column of the
+// leftmost dark pixel, which is zint's column `first`.
+std::string ReadModuleRow(const QImage& upright, int y, int x0, int first, int module, size_t width)
+{
+    std::string drawn;
+    for (size_t x = 0; x < width; ++x) {
+        const int px = x0 + (int(x) - first) * module + module / 2;
+        drawn += px >= 0 && px < upright.width() && qGray(upright.pixel(px, y)) < 128 ? '1' : '0';
+    }
+    return drawn;
+}
+
+// The box of a picture's dark pixels.
+QRect DarkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// zint's first dark column over all rows.
+int ZintFirstColumn(const Code2DRows& rows)
+{
+    int first = rows.empty() ? 0 : int(rows[0].size());
+    for (const auto& row : rows)
+        first = std::min(first, int(std::find(row.begin(), row.end(), true) - row.begin()));
+    return first;
+}
+
+// zint's bars of a customer barcode as the drawing's codes: 1 long, 2 ascender, 3
+// descender, 4 timing bar; its three rows hold the upper half, the timing part and the
+// lower half of every bar.
+std::string ZintJapanPostCodes(const QByteArray& data)
+{
+    const Code2DRows rows = ZintRows({BARCODE_JAPANPOST, 0, 0, 0, 0, {}}, data);
+    std::string codes;
+    for (size_t x = 0; rows.size() == 3 && x < rows[0].size(); x += 2)
+        codes += rows[0][x] && rows[2][x] ? '1' : rows[0][x] ? '2' : rows[2][x] ? '3' : '4';
+    return codes;
+}
+
 }  // namespace
 
 TEST_F(BcdDrawTest, PrintedSymbolsReadBackAtEveryAngle)
@@ -198,11 +256,21 @@ TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
 {
     // CODE39 at bar width index 2: the modules are the row's module width (203 dpi row 1,
     // 300 row 2, 600 row 6) and the first bar starts 46 base units in; on the screen index
-    // 1 gives modules of 4 units after a margin of 184.
+    // 1 gives modules of 4 units after a margin of 184, and so does a printer of 1500 dpi,
+    // past the last row, in its own mapping (modules of 8 1/3 dots). A narrow bar is as many
+    // modules as the row's engine width word asks for.
     struct Row {
-        int dpi, module, margin;
+        int dpi;
+        double pitch;
+        int margin, narrow;
         int width;
-    } rows[] = {{203, 1, 51, 2}, {300, 2, 76, 2}, {600, 4, 153, 2}, {720, 4, 184, 1}};
+    } rows[] = {
+        {203, 1, 51, 3, 2},
+        {300, 2, 76, 4, 2},
+        {600, 4, 153, 8, 2},
+        {720, 4, 184, 8, 1},
+        {1500, 4 * 1500 / 720.0, 383, 16, 1},
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.dpi);
         const auto obj = Make(0, "A1", 0, [&](CBcdObj& o) { o.m_style.Width = r.width; });
@@ -222,16 +290,83 @@ TEST_F(BcdDrawTest, LinearModulesAndMarginFollowThePrinterResolution)
         while (first < image.width() && qGray(image.pixel(first, y)) >= 128)
             ++first;
         EXPECT_EQ(first - left, r.margin);
+        // The narrowest bar.
+        int narrow = image.width(), run = 0;
+        for (int x = first; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++run;
+            } else if (run) {
+                narrow = std::min(narrow, run);
+                run = 0;
+            }
+        }
+        EXPECT_EQ(narrow, r.narrow);
         // The engine's modules of the drawn variant, read back at the module pitch.
         const _BCDDATA& record = obj->EngineRecord();
         std::string expected, drawn;
         for (int i = 0; i < record.moduleCount; ++i) {
             expected += (record.modules[i / 8] >> (i % 8)) & 1 ? '1' : '0';
-            drawn += qGray(image.pixel(first + i * r.module + r.module / 2, y)) < 128 ? '1' : '0';
+            drawn += qGray(image.pixel(first + int((i + 0.5) * r.pitch), y)) < 128 ? '1' : '0';
         }
         EXPECT_EQ(drawn, expected);
-        EXPECT_GE(qGray(image.pixel(first + record.moduleCount * r.module + 1, y)), 128);
+        EXPECT_GE(qGray(image.pixel(first + int(record.moduleCount * r.pitch) + 1, y)), 128);
     }
+}
+
+TEST_F(BcdDrawTest, GuardBarsReachElevenBaseUnitsFurther)
+{
+    // EAN-13's start, centre and end guards, with and without the text band beside them.
+    for (int dpi : {203, 300, 600}) {
+        for (int angle : {0, 90, 180, 270}) {
+            for (int text : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << dpi << " dpi, " << angle << " degrees, text " << text);
+                const auto obj = Make(4, "590123412345", angle, [&](CBcdObj& o) { o.m_style.Char = text; });
+                const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
+                const QRect box = DarkBox(upright);
+                // The lower end of every bar, column by column.
+                std::vector<int> bottoms;
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    int y = box.top();
+                    while (y <= box.bottom() && qGray(upright.pixel(x, y)) < 128)
+                        ++y;
+                    if (y > box.top())
+                        bottoms.push_back(y);
+                    else if (!bottoms.empty() && bottoms.back() != 0)
+                        bottoms.push_back(0);
+                }
+                const int guards = *std::max_element(bottoms.begin(), bottoms.end());
+                int bars = guards, longer = 0;
+                for (size_t i = 0; i < bottoms.size(); ++i) {
+                    if (bottoms[i] != 0)
+                        bars = std::min(bars, bottoms[i]);
+                    longer += bottoms[i] == guards && (i == 0 || bottoms[i - 1] != guards);
+                }
+                EXPECT_EQ(guards - bars, int(std::trunc(11 * dpi / 180.0)));
+                EXPECT_EQ(longer, 6);  // two bars in each of the three guards
+                EXPECT_EQ(bottoms.front(), guards);
+                EXPECT_EQ(bottoms.back(), guards);
+            }
+        }
+    }
+}
+
+TEST_F(BcdDrawTest, MaxiCodeAt600DotsKeepsTheScreenGeometry)
+{
+    // No hexagon table serves 600 dpi: the symbol is laid out in 1/720 inch and mapped, so it
+    // is the screen's drawing at 600/720 of its size.
+    const auto obj = Make(787, "MAXICODE 787", 0, [](CBcdObj& o) { o.m_maxiCode.Model = 2; });
+    ASSERT_EQ(obj->DataState(), 787);
+    QImage screen(obj->m_rect.right + kImageMargin, obj->m_rect.bottom + kImageMargin, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(screen, 720, 720);
+    obj->Draw(&dc, kDrawMerged);
+    const QRect onScreen = DarkBox(screen);
+    const QRect printed = DarkBox(Print(*obj, 600));
+    EXPECT_NEAR(printed.left(), onScreen.left() * 600 / 720.0, 2);
+    EXPECT_NEAR(printed.width(), onScreen.width() * 600 / 720.0, 2);
+    EXPECT_NEAR(printed.height(), onScreen.height() * 600 / 720.0, 2);
+    // 300 dpi has its table: hexagons 10 dots apart instead of 25 * 300 / 720.
+    EXPECT_LT(DarkBox(Print(*obj, 300)).width(), onScreen.width() * 300 / 720.0 - 8);
 }
 
 TEST_F(BcdDrawTest, UnusableDataIsMarkedOnTheScreenAndPrintedOnlyWithErrorCorrection)
@@ -279,8 +414,14 @@ TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
         std::string read;
     } cases[] = {
         // 600 dpi has no hexagon table of its own: the symbol is drawn in the 720 geometry.
-        {"maxicode mode 2", 787, 0, "152382802,840,1,Parcel", F::MaxiCode, "152382802\x1d" "840\x1d" "001\x1dParcel"},
-        {"maxicode mode 3", 787, 1, "B1050,56,999,Parcel", F::MaxiCode, "B1050 \x1d" "056\x1d" "999\x1dParcel"},
+        {"maxicode mode 2", 787, 0, "152382802,840,1,Parcel", F::MaxiCode,
+         "152382802\x1d"
+         "840\x1d"
+         "001\x1dParcel"},
+        {"maxicode mode 3", 787, 1, "B1050,56,999,Parcel", F::MaxiCode,
+         "B1050 \x1d"
+         "056\x1d"
+         "999\x1dParcel"},
         {"maxicode mode 4", 787, 2, "MAXICODE 787", F::MaxiCode, "MAXICODE 787"},
         {"maxicode mode 5", 787, 3, "MAXICODE 787", F::MaxiCode, "MAXICODE 787"},
         {"databar omni", 18, 0, "0123456789012", F::DataBar, "01234567890128"},
@@ -306,28 +447,108 @@ TEST_F(BcdDrawTest, MaxiCodeAndDataBarReadBackAtEveryAngle)
     }
 }
 
-TEST_F(BcdDrawTest, CustomerBarsReadBackAsTheirCodes)
+TEST_F(BcdDrawTest, PostalBarsAreZints)
 {
-    const auto obj = Make(269, "1234567-1-2", 0);
-    ASSERT_EQ(obj->DataState(), 269);
-    const QImage image = Print(*obj, 300);
-    // Sampled in the middle of each bar: the upper, the timing and the lower zone.
-    const double scale = 300 / 180.0;
-    const auto dark = [&](int x, double units) {
-        const int y = int(std::lround(obj->m_rect.top * 300 / 720.0)) + int(std::trunc(units * scale));
-        return qGray(image.pixel(x, y)) < 128;
-    };
-    const int left = int(std::lround(obj->m_rect.left * 300 / 720.0)) + int(std::trunc(16 * scale));
-    const int bar = int(std::trunc(4 * scale + 0.3));
-    std::string drawn, expected;
-    for (int i = 0; i < obj->m_nCustomerCount; ++i) {
-        const int code = (obj->CustomerCodes()[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F;
-        expected += char('0' + code);
-        const int x = left + 2 * bar * i + bar / 2;
-        const bool up = dark(x, 20), middle = dark(x, 28), down = dark(x, 37);
-        drawn += char('0' + (!middle ? 0 : up && down ? 1 : up ? 2 : down ? 3 : 4));
+    // Customer barcode: each bar sampled in its upper, timing and lower zone (the box of the
+    // drawing runs from 16 to 41 base units). POSTNET: the tall bars along the box's top,
+    // every bar along its bottom, so that all of them stand on one baseline.
+    for (int dpi : {203, 300, 600}) {
+        for (int angle : {0, 90, 180, 270}) {
+            SCOPED_TRACE(testing::Message() << dpi << " dpi, " << angle << " degrees");
+            const double scale = dpi / 180.0;
+            for (const char* data : {"1234567-1-2", "5400023-3-5-A10"}) {
+                SCOPED_TRACE(data);
+                const auto obj = Make(269, QString::fromLatin1(data), angle);
+                ASSERT_EQ(obj->DataState(), 269);
+                const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
+                const QRect box = DarkBox(upright);
+                const int bar = int(std::trunc(4 * scale + 0.3));
+                const std::string expected = ZintJapanPostCodes(data);
+                std::string drawn;
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const int x = box.left() + 2 * bar * int(i) + bar / 2;
+                    const auto dark = [&](int y) { return qGray(upright.pixel(x, y)) < 128; };
+                    const bool up = dark(box.top() + int(4 * scale)), middle = dark(box.top() + int(12 * scale)),
+                               down = dark(box.bottom() - int(4 * scale));
+                    drawn += !middle ? '0' : up && down ? '1' : up ? '2' : down ? '3' : '4';
+                }
+                EXPECT_EQ(drawn, expected);
+                EXPECT_LT(box.left() + 2 * bar * int(expected.size()) - bar, box.right() + 2);
+            }
+            for (const char* data : {"12345", "123456789"}) {
+                SCOPED_TRACE(data);
+                const auto obj = Make(9, QString::fromLatin1(data), angle);
+                ASSERT_EQ(obj->DataState(), 9);
+                const Code2DRows zint = ZintRows({BARCODE_POSTNET, 0, 0, 0, 0, {}}, data);
+                ASSERT_EQ(zint.size(), 2U);
+                const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
+                const QRect box = DarkBox(upright);
+                const int step = int(std::trunc(4 * scale));
+                EXPECT_EQ(ReadModuleRow(upright, box.top(), box.left(), 0, step, zint[0].size()),
+                          ModuleString(zint[0]));
+                EXPECT_EQ(ReadModuleRow(upright, box.bottom(), box.left(), 0, step, zint[1].size()),
+                          ModuleString(zint[1]));
+                EXPECT_EQ(box.height(), int(std::trunc(14 * scale)) + int(std::trunc(9 * scale)));
+            }
+        }
     }
-    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(BcdDrawTest, StackedSymbolsTheReaderDoesNotKnowAreZints)
+{
+    // DataBar Limited and Micro PDF417, read at their module pitch from the box of the
+    // drawing: one row across the middle, or each row at its row height.
+    struct Case {
+        const char* name;
+        std::function<void(CBcdObj&)> settings;
+        int protocol;
+        QString text;
+        ZintRequest zint;
+        QByteArray zintData;
+        double module, row;  // base units; row 0 for a single row
+        double round;
+    } cases[] = {
+        {"databar limited",
+         [](CBcdObj& o) { o.m_rss.Model = 4, o.m_rss.Char = 0; },
+         18,
+         "0123456789012",
+         {BARCODE_DBAR_LTD, 0, 0, 0, 0, {}},
+         "0123456789012",
+         2,
+         0,
+         0},
+        {"micro pdf417",
+         [](CBcdObj& o) { o.m_pdf417.Truncate = 2; },
+         782,
+         "Micro 417",
+         {BARCODE_MICROPDF417, 0, 0, 0, 0, {}},
+         "Micro 417",
+         3,
+         9,
+         0.3},
+    };
+    for (const Case& c : cases) {
+        const Code2DRows zint = ZintRows(c.zint, c.zintData);
+        ASSERT_FALSE(zint.empty()) << c.name;
+        for (int dpi : {203, 300, 600}) {
+            for (int angle : {0, 90, 180, 270}) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, " << angle << " degrees");
+                const auto obj = Make(c.protocol, c.text, angle, c.settings);
+                ASSERT_EQ(obj->DataState(), c.protocol);
+                const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
+                const QRect box = DarkBox(upright);
+                const double scale = dpi / 180.0;
+                const int module = std::max(2, int(std::trunc(c.module * scale + c.round)));
+                const int row = std::max(2, int(std::trunc(c.row * scale + c.round)));
+                for (size_t r = 0; r < zint.size(); ++r) {
+                    const int y = c.row ? box.top() + int(r) * row + row / 2 : box.center().y();
+                    EXPECT_EQ(ReadModuleRow(upright, y, box.left(), ZintFirstColumn(zint), module, zint[r].size()),
+                              ModuleString(zint[r]))
+                        << "row " << r;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(BcdDrawTest, AMergedBarcodeShowsItsFieldUntilItPrints)
@@ -368,43 +589,6 @@ TEST_F(BcdDrawTest, DataBarShowsItsTextBelowTheRows)
               "01234567890128");
 }
 
-namespace {
-
-// zint's whole matrix for a composite kind of the object's settings (segments per row 4).
-Code2DRows ZintComposite(int kind, const char* primary)
-{
-    static constexpr int kinds[] = {BARCODE_DBAR_OMN_CC,    BARCODE_DBAR_OMN_CC, BARCODE_DBAR_STK_CC,
-                                    BARCODE_DBAR_OMNSTK_CC, BARCODE_DBAR_LTD_CC, BARCODE_DBAR_EXP_CC,
-                                    BARCODE_DBAR_EXPSTK_CC, BARCODE_EANX_CC,     BARCODE_EANX_CC,
-                                    BARCODE_UPCA_CC,        BARCODE_UPCE_CC,     BARCODE_GS1_128_CC};
-    const int symbology = kinds[std::min(kind / 2, 11)];
-    return ZintRows({symbology, GS1_MODE, kind >= 22 ? kind - 21 : kind % 2 + 1,
-                     symbology == BARCODE_DBAR_EXPSTK_CC ? 2 : 0, 0, primary},
-                    "[10]ABC123[21]XYZ");
-}
-
-// The modules of `row` read from a picture row at the module pitch, from the column of the
-// leftmost dark pixel, which is zint's column `first`.
-std::string ReadModuleRow(const QImage& upright, int y, int x0, int first, int module, size_t width)
-{
-    std::string drawn;
-    for (size_t x = 0; x < width; ++x) {
-        const int px = x0 + (int(x) - first) * module + module / 2;
-        drawn += px >= 0 && px < upright.width() && qGray(upright.pixel(px, y)) < 128 ? '1' : '0';
-    }
-    return drawn;
-}
-
-std::string ZintModuleRow(const std::vector<bool>& row)
-{
-    std::string out;
-    for (bool dark : row)
-        out += dark ? '1' : '0';
-    return out;
-}
-
-}  // namespace
-
 TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
 {
     // The linear text and zint's primary message per pair of kinds (CC-A, CC-B).
@@ -429,32 +613,24 @@ TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
         const Pair& pair = pairs[std::min(kind / 2, 11)];
         const Code2DRows whole = ZintComposite(kind, pair.primary);
         ASSERT_FALSE(whole.empty()) << kind;
-        int first = int(whole[0].size());
-        for (const auto& row : whole)
-            first = std::min(first, int(std::find(row.begin(), row.end(), true) - row.begin()));
+        const int first = ZintFirstColumn(whole);
         for (int dpi : {203, 300, 600}) {
             for (int angle : {0, 90, 180, 270}) {
                 SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << dpi << " dpi, " << angle << " degrees");
-                const auto obj = Make(788, QString::fromLatin1(pair.linear) + "\r\n10ABC123[FNC1]21XYZ", angle,
-                                      [&](CBcdObj& o) {
-                                          o.m_gs1Composite.Model = kind;
-                                          o.m_gs1Composite.Auto01 = kind <= 9;
-                                          o.m_gs1Composite.Char = 0;
-                                          o.m_gs1Composite.ExpColum = 4;
-                                      });
+                const auto obj =
+                    Make(788, QString::fromLatin1(pair.linear) + "\r\n10ABC123[FNC1]21XYZ", angle, [&](CBcdObj& o) {
+                        o.m_gs1Composite.Model = kind;
+                        o.m_gs1Composite.Auto01 = kind <= 9;
+                        o.m_gs1Composite.Char = 0;
+                        o.m_gs1Composite.ExpColum = 4;
+                    });
                 ASSERT_EQ(obj->DataState(), 788);
                 // The anchor moves the printed symbol in its frame, never its parts apart.
                 obj->m_byAnchor = BYTE(angle == 180 ? LxAnchor::BottomRight : LxAnchor::TopLeft);
                 const QImage upright = Print(*obj, dpi).transformed(QTransform().rotate(-angle));
-                int x0 = upright.width(), top = upright.height(), bottom = -1;
-                for (int y = 0; y < upright.height(); ++y)
-                    for (int x = 0; x < upright.width(); ++x)
-                        if (qGray(upright.pixel(x, y)) < 128) {
-                            x0 = std::min(x0, x);
-                            top = std::min(top, y);
-                            bottom = y;
-                        }
-                ASSERT_GE(bottom, 0);
+                const QRect box = DarkBox(upright);
+                ASSERT_FALSE(box.isEmpty());
+                const int x0 = box.left(), top = box.top(), bottom = box.bottom();
                 const double scale = dpi / 180.0;
                 const int module = int(std::trunc(2 * scale));
                 const int rowHeight = int(std::trunc(6 * scale + 0.3));
@@ -462,10 +638,10 @@ TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
                 for (size_t r = 0; r < ccRows; ++r)
                     EXPECT_EQ(ReadModuleRow(upright, top + int(r) * rowHeight + rowHeight / 2, x0, first, module,
                                             whole[r].size()),
-                              ZintModuleRow(whole[r]))
+                              ModuleString(whole[r]))
                         << "row " << r;
                 EXPECT_EQ(ReadModuleRow(upright, bottom - 1, x0, first, module, whole.back().size()),
-                          ZintModuleRow(whole.back()))
+                          ModuleString(whole.back()))
                     << "linear row";
             }
         }

@@ -11,7 +11,10 @@ inline QString PrinterModelsFolder() { return QStringLiteral(CARDENO_SOURCE_DIR 
 inline void UsePrinterModels() { LxPrinterDescription::SetFolders({PrinterModelsFolder()}); }
 
 // Descriptions that only the tests use, found after the fixture printers.
-inline QString TestPrinterModelsFolder() { return QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/models"); }
+inline QString TestPrinterModelsFolder()
+{
+    return QStringLiteral(CARDENO_SOURCE_DIR "/tests/common/models");
+}
 inline void UseTestPrinterModels()
 {
     LxPrinterDescription::SetFolders({PrinterModelsFolder(), TestPrinterModelsFolder()});
