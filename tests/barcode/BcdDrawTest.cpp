@@ -647,3 +647,86 @@ TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
         }
     }
 }
+
+TEST_F(BcdDrawTest, FramesWithoutRoomDrawWhatTheRulesGiveAndLeaveTheContextAsItWas)
+{
+    // A frame of 0 x 0 and one narrower than every symbol, on the screen, on a 300-dpi printer
+    // and on one of 1500 dpi (past the table, drawn in the screen's geometry). Linear bars
+    // get no length in a frame of no height: nothing of them prints but the guard pass,
+    // 11 base units from where the main bars would have ended, above the frame.
+    struct Case {
+        const char* name;
+        int protocol;
+        QString text;
+        std::function<void(CBcdObj&)> settings;
+        int printedUnits;  // the height of what a 0 x 0 frame prints; -1 unchecked
+    } cases[] = {
+        {"code39 with text", 0, "ABC", [](CBcdObj& o) { o.m_style.Char = 1; }, 0},
+        {"ean13 with text", 4, "590123412345", [](CBcdObj& o) { o.m_style.Char = 1; }, 11},
+        {"isbn with 5", 12, "97801234567854321", [](CBcdObj& o) { o.m_style.Char = 1; }, 11},
+        {"itf with bearer", 1, "1234567", [](CBcdObj& o) { o.m_style.BearerBar = 1, o.m_style.Char = 1; }, -1},
+        {"postnet", 9, "12345", nullptr, -1},
+        {"customer", 269, "1234567-1-2", nullptr, -1},
+        {"databar stacked omni", 18, "0123456789012", [](CBcdObj& o) { o.m_rss.Model = 3; }, -1},
+        {"databar expanded stacked", 18, "(01)09501101530003(3103)000123",
+         [](CBcdObj& o) { o.m_rss.Model = 6, o.m_rss.Auto01 = 0; }, -1},
+        {"composite", 788, "01234567890128\r\n10ABC123", [](CBcdObj& o) { o.m_gs1Composite.Model = 4; }, -1},
+        {"qr", 783, "HELLO QR", nullptr, -1},
+        {"pdf417", 782, "PDF417 drawn", nullptr, -1},
+        {"data matrix", 784, "Data 784", nullptr, -1},
+        {"aztec", 789, "Aztec drawn", nullptr, -1},
+        {"maxicode", 787, "MAXICODE 787", nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        const auto obj = Make(c.protocol, c.text, 0, c.settings);
+        ASSERT_EQ(obj->DataState(), c.protocol) << c.name;
+        for (const RECT& frame : {RECT(144, 72, 144, 72), RECT(144, 72, 164, 92)}) {
+            for (int dpi : {720, 300, 1500}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", frame " << frame.right - frame.left << " wide, " << dpi);
+                obj->m_rect = frame;
+                doc.GetCurrentPage()->sheet.printer = &PrinterAt(dpi);
+                QImage image(dpi, dpi, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                LxDC dc = LxDC::ForImage(image, dpi, dpi);
+                if (dpi != 720) {
+                    dc.SetPrinting(true);
+                    dc.SetMapMode(MM_ANISOTROPIC);
+                    dc.SetWindowExt(720, 720);
+                    dc.SetViewportExt(dpi, dpi);
+                }
+                const int mapMode = dc.GetMapMode();
+                const LxSize window = dc.GetWindowExt(), viewport = dc.GetViewportExt();
+                const LxPoint origin = dc.GetWindowOrg();
+                const LxBrush brush = dc.GetBrush();
+                obj->Draw(&dc, kDrawMerged);
+                EXPECT_EQ(dc.GetMapMode(), mapMode);
+                EXPECT_EQ(dc.GetWindowExt(), window);
+                EXPECT_EQ(dc.GetViewportExt(), viewport);
+                EXPECT_EQ(dc.GetWindowOrg(), origin);
+                EXPECT_TRUE(dc.GetBrush() == brush);
+                if (c.printedUnits >= 0 && frame.right == frame.left && dpi != 720) {
+                    const QRect box = DarkBox(image);
+                    const double units = dpi == 1500 ? 4 * 1500 / 720.0 : dpi / 180.0;
+                    EXPECT_NEAR(box.height(), c.printedUnits * units, 1);
+                    EXPECT_LT(box.bottom(), frame.top * dpi / 720);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BcdDrawTest, DataBarRowsWithoutRoomGetNoHeight)
+{
+    // Two base units across leave the full rows of a stacked symbol a negative height: they
+    // are drawn 0 high, and only the three separator rows (one module each) remain.
+    const auto obj = Make(18, "0123456789012", 0, [](CBcdObj& o) {
+        o.m_rss.Model = 3;
+        o.m_rss.Char = 0;
+    });
+    ASSERT_EQ(obj->DataState(), 18);
+    obj->m_rect.bottom = obj->m_rect.top + 8;
+    const QRect box = DarkBox(Print(*obj, 300));
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(box.height(), 3 * int(std::trunc(4 * 300 / 180.0 / 2)));
+}
