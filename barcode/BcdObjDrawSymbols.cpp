@@ -284,8 +284,10 @@ void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, doub
     const int O = int(std::trunc(R * G * step * b / 2));
     const int lowerAlong = beforeLinear * module;
     const int rectLength = sideways ? rect.bottom - rect.top : rect.right - rect.left;
-    const int separatorTop = int(std::trunc(Y - G * b));
-    const int linearTop = separatorTop + O;
+    // The separator's rows start where the two-dimensional rows end and the linear rows where
+    // the separator's end, at every scale: each offset is truncated on its own.
+    const int separatorTop = Y - int(std::trunc(G * b));
+    const int linearTop = Y + O - int(std::trunc(b));
     const RECT linear =
         placer.Place(lowerAlong, std::max(lowerAlong, rectLength), linearTop, std::max(linearTop, extent));
     const CBcdRssData& first = c.parts[0];
@@ -293,6 +295,6 @@ void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, doub
     if (first.Char == 1)
         DrawRssRecordText(pDC, linear, scaleX, scaleY, first, linearModules);
     const RECT separator =
-        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop, int(std::trunc(Y + O + b)));
+        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop, Y + O + int(std::trunc(G * b)));
     DrawRssRecord(pDC, separator, a, G * b, c.parts[1], linearModules, false, false);
 }

@@ -640,6 +640,11 @@ TEST_F(BcdDrawTest, CompositePartsStandWhereZintPutsThem)
                                             whole[r].size()),
                               ModuleString(whole[r]))
                         << "row " << r;
+                // The separator's first row starts where the two-dimensional rows end.
+                EXPECT_EQ(
+                    ReadModuleRow(upright, top + int(ccRows) * rowHeight + 1, x0, first, module, whole[ccRows].size()),
+                    ModuleString(whole[ccRows]))
+                    << "separator";
                 EXPECT_EQ(ReadModuleRow(upright, bottom - 1, x0, first, module, whole.back().size()),
                           ModuleString(whole.back()))
                     << "linear row";
