@@ -275,6 +275,8 @@ private:
     // Answers the rectangle the rows were drawn in.
     RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width, bool text,
                        bool place = true);
+    // Whether a DataBar record's text is drawn (and its band kept free) in `extent` across.
+    static bool RssTextShown(const CBcdRssData& record, int extent, double b);
     // The text of a DataBar record whose symbol is `modules` wide, below its rows.
     void DrawRssRecordText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY, const CBcdRssData& record,
                            int modules);

@@ -183,8 +183,9 @@ void CBcdObj::DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
     const bool sideways = bcdsymbols::SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int width = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
-    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
-    if (m_rss.Char == 1)
+    const bool text = RssTextShown(m_rss, sideways ? rect.right - rect.left : rect.bottom - rect.top, b);
+    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, text);
+    if (text)
         DrawRssText(pDC, drawn, scaleX, scaleY);
 }
 
@@ -291,8 +292,9 @@ void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, doub
     const RECT linear =
         placer.Place(lowerAlong, std::max(lowerAlong, rectLength), linearTop, std::max(linearTop, extent));
     const CBcdRssData& first = c.parts[0];
-    DrawRssRecord(pDC, linear, a, b, first, linearModules, first.Char == 1, false);
-    if (first.Char == 1)
+    const bool text = RssTextShown(first, sideways ? linear.right - linear.left : linear.bottom - linear.top, b);
+    DrawRssRecord(pDC, linear, a, b, first, linearModules, text, false);
+    if (text)
         DrawRssRecordText(pDC, linear, scaleX, scaleY, first, linearModules);
     const RECT separator =
         placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop, Y + O + int(std::trunc(G * b)));

@@ -322,6 +322,19 @@ void CBcdObj::DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const 
     LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
 }
 
+bool CBcdObj::RssTextShown(const CBcdRssData& record, int extent, double b)
+{
+    using namespace bcdreadable;
+    const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
+    const QByteArray& cells = record.rowBytes;
+    int rows = 0;
+    if (cells.size() >= 2)
+        rows = std::max(1, uint8_t(cells[0]) | (uint8_t(cells[1]) << 8));
+    const int T =
+        rows ? std::max(kRssTextMinAcross, int(std::trunc(rows * step / 2.0)) + kRssTextExtra) : kRssTextMinAcross;
+    return record.Char == 1 && !record.text.isEmpty() && extent >= T * b;
+}
+
 void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
 {
     DrawRssRecordText(pDC, rect, scaleX, scaleY, m_rss, m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]));
@@ -334,16 +347,10 @@ void CBcdObj::DrawRssRecordText(LxDC* pDC, const RECT& rect, double scaleX, doub
     const bool sideways = m_nAngle == 90 || m_nAngle == 270;
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
-    const QByteArray& cells = record.rowBytes;
-    int rows = 0;
-    if (cells.size() >= 2)
-        rows = std::max(1, uint8_t(cells[0]) | (uint8_t(cells[1]) << 8));
-    const int T =
-        rows ? std::max(kRssTextMinAcross, int(std::trunc(rows * step / 2.0)) + kRssTextExtra) : kRssTextMinAcross;
     const int E = sideways ? rect.right - rect.left : rect.bottom - rect.top;
     const QString& text = record.text;
     const int n = int(text.size());
-    if (E < T * b || n == 0)
+    if (!RssTextShown(record, E, b))
         return;
     const int S = int(std::trunc(step * a / 2)) * modules;
 

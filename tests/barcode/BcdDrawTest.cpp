@@ -735,3 +735,27 @@ TEST_F(BcdDrawTest, DataBarRowsWithoutRoomGetNoHeight)
     ASSERT_FALSE(box.isEmpty());
     EXPECT_EQ(box.height(), 3 * int(std::trunc(4 * 300 / 180.0 / 2)));
 }
+
+TEST_F(BcdDrawTest, DataBarKeepsItsTextBandOnlyWhenTheTextFits)
+{
+    // The text needs 40 base units across; a lower frame gives its band to the bars. At 300
+    // dpi a base unit is 5/3 dots.
+    struct Row {
+        int across;  // 1/720 inch
+        int bars;    // dots
+    } rows[] = {{120, 50 - 2}, {200, 83 - 2 - 35}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.across);
+        const auto obj = Make(18, "0123456789012", 0, [](CBcdObj& o) { o.m_rss.Model = 0; });
+        ASSERT_EQ(obj->DataState(), 18);
+        obj->m_rect.bottom = obj->m_rect.top + r.across;
+        const QImage image = Print(*obj, 300);
+        const QRect box = DarkBox(image);
+        // The rows' height, read in the column of the first bar.
+        int y = box.top();
+        while (qGray(image.pixel(box.left(), y)) < 128)
+            ++y;
+        EXPECT_EQ(y - box.top(), r.bars);
+        EXPECT_EQ(box.bottom() > y, r.across == 200);  // the text below
+    }
+}
