@@ -221,6 +221,8 @@ public:
     void DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     // The human-readable text of GS1 DataBar below its rows.
     void DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    // The two-dimensional part above the separator and the linear part of GS1 Composite.
+    void DrawGs1Composite(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     // The human-readable text of a linear symbol in the band beside its bars.
     void DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int moduleWidth, double scaleX, double scaleY);
     // The OCR-B font of the human-readable text, turned with the object.
@@ -268,10 +270,16 @@ private:
     // The frame re-placed at the anchor point with the symbol's extents along and across.
     RECT PlaceAtAnchor(const RECT& frame, int along, int across) const;
     // The rows of a GS1 DataBar record at along scale a and across scale b; `text` says
-    // whether the record's text band is kept free.
+    // whether the record's text band is kept free; `place` re-places the rectangle at the
+    // anchor point when printing.
     // Answers the rectangle the rows were drawn in.
-    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width,
-                       bool text);
+    RECT DrawRssRecord(LxDC* pDC, const RECT& rect, double a, double b, const CBcdRssData& record, int width, bool text,
+                       bool place = true);
+    // Whether a DataBar record's text is drawn (and its band kept free) in `extent` across.
+    static bool RssTextShown(const CBcdRssData& record, int extent, double b);
+    // The text of a DataBar record whose symbol is `modules` wide, below its rows.
+    void DrawRssRecordText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY, const CBcdRssData& record,
+                           int modules);
     // Characters [from, to) of the text in the font, their cell's top-left corner at `along`
     // and `across` in the rectangle at the object's angle; `cells` gives fixed advances.
     void DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const QString& text, int from, int to, int along,

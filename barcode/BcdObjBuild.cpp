@@ -459,7 +459,8 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
 
     QByteArray out;
     QString text;
-    if (!BuildCompositePart(linear, composite, kind, c.ExpColum, out, &text))
+    int offset = 0;
+    if (!BuildCompositePart(linear, composite, kind, c.ExpColum, out, &text, &offset))
         return 0;
     // The linear part ends at the first 0 after its 4-byte header.
     const qsizetype end = out.indexOf('\0', 4);
@@ -501,28 +502,11 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
     second.rowBytes = out.mid(blockEnd);
 
     m_moduleCounts.assign(1, uint32_t(m));
+    // The modules before the linear part and before the two-dimensional part are where the
+    // encoder put them: a part shifted by one module makes no valid symbol.
     c.work[0] = width2;
-    if (kind <= 3 || kind == 8 || kind == 9) {
-        c.work[1] = width2 - m + 1;
-        c.work[2] = 0;
-    } else if (kind <= 7) {
-        c.work[1] = 0;
-        c.work[2] = 1;
-    } else if (kind <= 13) {
-        c.work[1] = 0;
-        c.work[2] = 2;
-    } else if (kind <= 21) {
-        c.work[1] = width2 - m - 1;
-        c.work[2] = 0;
-    } else if (kind <= 23) {
-        const int columns = (m - 2) / 11;
-        const int d = (columns - (columns - 9) / 2) * 11 - width2 - 1;
-        c.work[1] = d < 0 ? -d : 0;
-        c.work[2] = d < 0 ? 0 : d;
-    } else {
-        c.work[1] = 7;
-        c.work[2] = 0;
-    }
+    c.work[1] = offset < 0 ? -offset : 0;
+    c.work[2] = offset < 0 ? 0 : offset;
 
     const int along = c.GetSymbolExtent(m, c.Width, kAlongScale);
     const int b = (rows * c.Aspect + 4) * CompositeRowStep(c.Width);

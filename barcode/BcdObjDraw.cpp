@@ -284,7 +284,7 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
         case LxBcd::DataBar: DrawRss(pDC, rect, scaleX, scaleY); break;
         case LxBcd::Customer: DrawCustomerBarcode(pDC, rect, scaleX, scaleY); break;
         case LxBcd::MaxiCode: DrawMaxiCode(pDC, rect, maxiResolution); break;
-        case LxBcd::Gs1Composite: break;
+        case LxBcd::Gs1Composite: DrawGs1Composite(pDC, rect, scaleX, scaleY); break;
         default: DrawLinear(pDC, flags, rect, moduleWidth, scaleX, scaleY); break;
         }
     }
@@ -337,7 +337,8 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
         return;
     const BcdPlacer placer(pDC, rect, m_nAngle);
     const int step = p == LxBcd::Postnet ? int(std::trunc(kPostnetStep * a)) : M;
-    const auto walk = [&](int top, int length, bool addOnOffset) {
+    // Bars of one pass from `top` (plus the add-on offset) to `bottom`, across the frame.
+    const auto walk = [&](int top, int bottom, bool addOnOffset) {
         const int n = record.moduleCount;
         const int bytes = n / 8;
         const int addOnFrom = p == LxBcd::Isbn2 ? bytes / 14 * 12 : bytes / 17 * 12;
@@ -349,7 +350,7 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
                 start = x;
                 offset = addOnOffset && x / 8 > addOnFrom ? shift : 0;
             } else if (!on && start >= 0) {
-                placer.Fill(L + start * step, L + x * step, top + offset, top + length);
+                placer.Fill(L + start * step, L + x * step, top + offset, bottom);
                 start = -1;
             }
         }

@@ -3,9 +3,12 @@
 #include "barcode/BcdObj.h"
 
 #include "barcode/BcdPlacer.h"
+#include "barcode/BcdPrinterSupport.h"
 #include "platform/LxDC.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <iterator>
 
@@ -60,6 +63,12 @@ constexpr double kRssPrintMargins = 92;
 constexpr int kRssStackedKind = 2;
 constexpr int kRowEnd = 255;
 constexpr int kCellListHeader = 4;
+
+// GS1 Composite: the row step of the two-dimensional part at bar width index 0 on printers
+// of more than 225 dpi, and the separator scale of the EAN/UPC kinds.
+constexpr int kCompositeFineStep = 6;
+constexpr int kCompositeFirstEanUpc = 14, kCompositeLastEanUpc = 21;
+constexpr int kEanUpcSeparatorScale = 2;
 
 }  // namespace bcdsymbols
 }  // namespace
@@ -174,13 +183,14 @@ void CBcdObj::DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
     const bool sideways = bcdsymbols::SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int width = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
-    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, m_rss.Char == 1);
-    if (m_rss.Char == 1)
+    const bool text = RssTextShown(m_rss, sideways ? rect.right - rect.left : rect.bottom - rect.top, b);
+    const RECT drawn = DrawRssRecord(pDC, rect, a, b, m_rss, width, text);
+    if (text)
         DrawRssText(pDC, drawn, scaleX, scaleY);
 }
 
 RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, const CBcdRssData& record, int width,
-                            bool text)
+                            bool text, bool place)
 {
     using namespace bcdsymbols;
     const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
@@ -188,7 +198,7 @@ RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
     const int separator = int(std::trunc(module * b / a));
     const int margin = int(std::trunc(record.Margin ? kRssMargin * a : a));
     RECT rect = frame;
-    if (pDC->IsPrinting())
+    if (place && pDC->IsPrinting())
         rect = PlaceAtAnchor(frame, int(std::trunc(record.Margin ? kRssPrintMargins * a : 2 * a)) + width * module,
                              SymbolSideways(m_nAngle) ? frame.right - frame.left : frame.bottom - frame.top);
     const QByteArray& cells = record.rowBytes;
@@ -229,4 +239,64 @@ RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
         across += height;
     }
     return rect;
+}
+
+void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
+{
+    using namespace bcdsymbols;
+    const bool sideways = SymbolSideways(m_nAngle);
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const CBcdGs1CompositeData& c = m_gs1Composite;
+    if (m_pdfBlocks.empty())
+        return;
+    const _PDFCELL& block = m_pdfBlocks.front();
+    const int width2 = std::clamp(int(block.width), 0, 8 * _PDFCELL::RowBytes);
+    const int rows = std::clamp(int(block.rows), 0, _PDFCELL::MaxRows);
+    const int linearModules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
+    const int index = std::clamp(int(c.Width), 0, 3);
+    const int step = RssModuleStep(index);
+    const int s = index == 0 && IsHighResolutionPrinter(m_pDocument) ? kCompositeFineStep : CompositeRowStep(index);
+    // Both parts take the linear part's module along: the two-dimensional part's columns
+    // line up with the bars below them, or the symbol does not read.
+    const int module = int(std::trunc(step * a / 2));
+    const int h = std::max(2, int(std::trunc(s * c.Aspect * b / 4 + 0.3)));
+    const int margin = int(std::trunc(c.Margin ? kRssMargin * a : a));
+    const int quiet = int(std::trunc(s * b / 2));
+    const int G = c.Model >= kCompositeFirstEanUpc && c.Model <= kCompositeLastEanUpc ? kEanUpcSeparatorScale : 1;
+    const int before2D = std::max(0, c.work[2]), beforeLinear = std::max(0, c.work[1]);
+
+    const int E = sideways ? frame.right - frame.left : frame.bottom - frame.top;
+    // Printed, the whole symbol is re-placed at once so that its parts keep their places
+    // towards each other whatever the anchor and the angle.
+    const int length = int(std::min<int64_t>(
+        INT_MAX, 2 * margin + std::max(int64_t(linearModules) + beforeLinear, int64_t(width2) + before2D) * module));
+    const RECT rect = pDC->IsPrinting() ? PlaceAtAnchor(frame, length, E) : frame;
+    const int extent = sideways ? rect.right - rect.left : rect.bottom - rect.top;
+    const BcdPlacer placer(pDC, rect, m_nAngle);
+
+    const int along2D = margin + before2D * module;
+    for (int y = 0; y < rows; ++y)
+        placer.FillRow(along2D, module, width2, quiet + y * h, quiet + (y + 1) * h,
+                       [&](int x) { return block.Dark(x, y); });
+    const int Y = quiet + rows * h;
+
+    const QByteArray& separatorCells = c.parts[1].rowBytes;
+    const int R = separatorCells.size() >= 2 ? uint8_t(separatorCells[0]) | (uint8_t(separatorCells[1]) << 8) : 0;
+    const int O = int(std::trunc(R * G * step * b / 2));
+    const int lowerAlong = beforeLinear * module;
+    const int rectLength = sideways ? rect.bottom - rect.top : rect.right - rect.left;
+    // The separator's rows start where the two-dimensional rows end and the linear rows where
+    // the separator's end, at every scale: each offset is truncated on its own.
+    const int separatorTop = Y - int(std::trunc(G * b));
+    const int linearTop = Y + O - int(std::trunc(b));
+    const RECT linear =
+        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), linearTop, std::max(linearTop, extent));
+    const CBcdRssData& first = c.parts[0];
+    const bool text = RssTextShown(first, sideways ? linear.right - linear.left : linear.bottom - linear.top, b);
+    DrawRssRecord(pDC, linear, a, b, first, linearModules, text, false);
+    if (text)
+        DrawRssRecordText(pDC, linear, scaleX, scaleY, first, linearModules);
+    const RECT separator =
+        placer.Place(lowerAlong, std::max(lowerAlong, rectLength), separatorTop, Y + O + int(std::trunc(G * b)));
+    DrawRssRecord(pDC, separator, a, G * b, c.parts[1], linearModules, false, false);
 }

@@ -322,24 +322,36 @@ void CBcdObj::DrawTextAt(LxDC* pDC, const RECT& rect, const LxFont& font, const 
     LxTextDraw::FillRun(*pDC, font, run, baseline, runAngle, pDC->GetTextColor());
 }
 
-void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+bool CBcdObj::RssTextShown(const CBcdRssData& record, int extent, double b)
 {
     using namespace bcdreadable;
-    const bool sideways = m_nAngle == 90 || m_nAngle == 270;
-    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
-    const int step = RssModuleStep(std::clamp(int(m_rss.Width), 0, 3));
-    const QByteArray& cells = m_rss.rowBytes;
+    const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
+    const QByteArray& cells = record.rowBytes;
     int rows = 0;
     if (cells.size() >= 2)
         rows = std::max(1, uint8_t(cells[0]) | (uint8_t(cells[1]) << 8));
     const int T =
         rows ? std::max(kRssTextMinAcross, int(std::trunc(rows * step / 2.0)) + kRssTextExtra) : kRssTextMinAcross;
+    return record.Char == 1 && !record.text.isEmpty() && extent >= T * b;
+}
+
+void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
+{
+    DrawRssRecordText(pDC, rect, scaleX, scaleY, m_rss, m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]));
+}
+
+void CBcdObj::DrawRssRecordText(LxDC* pDC, const RECT& rect, double scaleX, double scaleY, const CBcdRssData& record,
+                                int modules)
+{
+    using namespace bcdreadable;
+    const bool sideways = m_nAngle == 90 || m_nAngle == 270;
+    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
+    const int step = RssModuleStep(std::clamp(int(record.Width), 0, 3));
     const int E = sideways ? rect.right - rect.left : rect.bottom - rect.top;
-    const QString& text = m_rss.text;
+    const QString& text = record.text;
     const int n = int(text.size());
-    if (E < T * b || n == 0)
+    if (!RssTextShown(record, E, b))
         return;
-    const int modules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
     const int S = int(std::trunc(step * a / 2)) * modules;
 
     // The largest font from 22 (16) base units down whose characters fit the symbol's length,
@@ -347,7 +359,7 @@ void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double sca
     LxFont font;
     TEXTMETRICW tm{};
     int lines = 1;
-    int t = m_rss.Width == 0 ? kRssTextNarrow : kRssTextHeight;
+    int t = record.Width == 0 ? kRssTextNarrow : kRssTextHeight;
     for (;; --t) {
         CreateReadableFont(font, int(std::trunc(t * b)), 0);
         LOGFONTW lf = font.LogFont();
@@ -355,7 +367,7 @@ void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double sca
         LxFont(lf).GetTextMetrics(&tm);
         if (tm.tmAveCharWidth <= 2 || tm.tmAveCharWidth * n < lines * S || t <= 1)
             break;
-        if (lines == 1 && tm.tmHeight < kRssTwoLineHeight * b && m_rss.Align != kJust) {
+        if (lines == 1 && tm.tmHeight < kRssTwoLineHeight * b && record.Align != kJust) {
             lines = 2;
             t = kRssTwoLineFont + 1;
         }
@@ -368,23 +380,23 @@ void CBcdObj::DrawRssText(LxDC* pDC, const RECT& rect, double scaleX, double sca
     }
     const int g = std::max<int>(1, tm.tmAveCharWidth);
     const int top = E - int(std::trunc(kTextInset * b));
-    const int qa = int(std::trunc((m_rss.Margin ? kMarginModules : 1) * a));
+    const int qa = int(std::trunc((record.Margin ? kMarginModules : 1) * a));
     const bool fits = g * n < lines * S;
     const int perLine = S / g;
     const bool twoLines = lines == 2 && n > perLine;
     const int firstLine = twoLines ? perLine : n;
     const auto startOf = [&](int count) {
         const int width = g * count;
-        if (!fits || (m_rss.Align == kJust && count == 1))
+        if (!fits || (record.Align == kJust && count == 1))
             return (2 * qa + S) / 2 - width / 2;
-        switch (m_rss.Align) {
+        switch (record.Align) {
         case kRight: return qa + S - width;
         case 0: return (2 * qa + S) / 2 - width / 2;
         default: return qa;
         }
     };
     std::vector<int> spread;
-    if (m_rss.Align == kJust && fits && n > 1)
+    if (record.Align == kJust && fits && n > 1)
         spread.assign(size_t(n), (S - g) / (n - 1));
     const int* cellsOf = spread.empty() ? nullptr : spread.data();
     DrawTextAt(pDC, rect, font, text, 0, firstLine, startOf(firstLine), top, cellsOf);

@@ -13,7 +13,7 @@ quint16 CompositeWord(const QByteArray& bytes, qsizetype at)
 }  // namespace
 
 bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, int kind, int segments,
-                        QByteArray& modules, QString* text)
+                        QByteArray& modules, QString* text, int* offset)
 {
     modules.clear();
     LxCode2D code;
@@ -40,5 +40,7 @@ bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, i
     modules = std::move(out);
     if (text)
         *text = code.HumanReadableText();
+    if (offset)
+        *offset = code.CompositeOffset();
     return true;
 }

@@ -9,6 +9,7 @@
 // the segments per row of expanded stacked DataBar (2-20; other values leave the default).
 // In the texts "[FNC1]" is the GS1 function character. False, with `modules` empty, when zint
 // refuses the data or the output lacks the two-dimensional part's sizes; `text` (when given)
-// gets the human-readable text on success.
+// gets the human-readable text on success, `offset` (when given) the two-dimensional part's
+// first column less the linear part's.
 bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, int kind, int segments,
-                        QByteArray& modules, QString* text);
+                        QByteArray& modules, QString* text, int* offset = nullptr);

@@ -95,6 +95,7 @@ void LxCode2D::Encode()
     m_consumedStart = 0;
     m_consumedEnd = 0;
     m_compositeError = 0;
+    m_compositeOffset = 0;
     m_zintAnswer = 0;
     if (!EncodeSymbol()) {
         m_width = 0;
@@ -514,6 +515,7 @@ bool LxCode2D::EncodeComposite(QByteArrayView part)
     if (out.size() > maxCellBytes)
         return Fail(QStringLiteral("%1 bytes of output are more than %2").arg(out.size()).arg(maxCellBytes));
     m_output = std::move(out);
+    m_compositeOffset = ccFrom - linearFrom;
     m_width = symbol->width;
     m_height = rows;
     m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));

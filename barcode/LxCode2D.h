@@ -91,6 +91,9 @@ public:
     // 0 after a GS1 Composite symbol was encoded; else zint's error code when zint refused the
     // data, 1 when the data did not reach zint.
     int CompositeError() const { return m_compositeError; }
+    // Where zint put the two-dimensional part of the last GS1 Composite symbol: its first
+    // column less the linear part's first (negative when the linear part starts further in).
+    int CompositeOffset() const { return m_compositeOffset; }
     // The input bytes the current symbol holds: [ConsumedStart, ConsumedEnd).
     int ConsumedStart() const { return m_consumedStart; }
     int ConsumedEnd() const { return m_consumedEnd; }
@@ -136,6 +139,7 @@ private:
     QByteArray m_output;
     QString m_text;
     int m_compositeError = 0;
+    int m_compositeOffset = 0;
     int m_zintAnswer = 0;
     int m_consumedStart = 0;
     int m_consumedEnd = 0;

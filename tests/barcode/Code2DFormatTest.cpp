@@ -116,7 +116,8 @@ TEST(LxCode2DFormat, CompositePartsReassembleZintsMatrixForEveryKind)
     for (const CompositeKind& k : CompositeKinds()) {
         SCOPED_TRACE(k.kind);
         QByteArray out;
-        ASSERT_TRUE(BuildCompositePart(k.linear, "10ABC123[FNC1]21XYZ", k.kind, 2, out, nullptr));
+        int offset = 0;
+        ASSERT_TRUE(BuildCompositePart(k.linear, "10ABC123[FNC1]21XYZ", k.kind, 2, out, nullptr, &offset));
         const Code2DRows whole = ZintRows(k.zint, "[10]ABC123[21]XYZ");
         ASSERT_FALSE(whole.empty());
         const size_t width = whole[0].size();
@@ -145,6 +146,8 @@ TEST(LxCode2DFormat, CompositePartsReassembleZintsMatrixForEveryKind)
                 ccAt = at;
         }
         ASSERT_LT(ccAt, width);
+        // The offset the drawing places the parts by: the linear part ends at the right edge.
+        EXPECT_EQ(offset, int(ccAt) - int(width - linear[0].size()));
         for (size_t y = 0; y < cc.size(); ++y)
             std::copy(cc[y].begin(), cc[y].end(), rebuilt[y].begin() + long(ccAt));
         size_t y = cc.size();
