@@ -1,6 +1,6 @@
-// Date/time and calendar objects: a year calendar drawn at printer resolution against Qt
-// drawing the same strings, a vertical kanji date fitted and drawn against HarfBuzz shaping its
-// text, and the slowest fit of a date into its frame.
+// Date/time and calendar objects: a year calendar drawn at printer resolution, again and for
+// the first time, against Qt drawing the same strings, a vertical kanji date fitted and drawn
+// against HarfBuzz shaping its text, and the slowest fit of a date into its frame.
 #include "BenchFontInfo.h"
 #include "RawHarfBuzz.h"
 #include "decor/CalendarObj.h"
@@ -30,10 +30,8 @@ QImage CalendarPage(int dpi = kCalendarDpi)
     return image;
 }
 
-void BM_YearCalendar(benchmark::State& state)
+void YearCalendarSettings(CCalendarObj& calendar)
 {
-    LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
-    CCalendarObj calendar(kCalendarFrame);
     calendar.fontInfo = BenchFontInfo(u"Liberation Sans", 200, ANSI_CHARSET);
     calendar.engine.format = 18305;
     calendar.engine.year = 2009, calendar.engine.month = 1;
@@ -41,6 +39,13 @@ void BM_YearCalendar(benchmark::State& state)
     calendar.engine.calendarRow = 3;
     calendar.engine.calendarAlign = 1;
     calendar.engine.weekHolyday[0] = calendar.engine.weekHolyday[6] = 1;
+}
+
+void BM_YearCalendar(benchmark::State& state)
+{
+    LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
+    CCalendarObj calendar(kCalendarFrame);
+    YearCalendarSettings(calendar);
     // At printer resolution, or on the screen at 100 %.
     const int dpi = int(state.range(0));
     QImage image = CalendarPage(dpi);
@@ -50,6 +55,29 @@ void BM_YearCalendar(benchmark::State& state)
         dc.SetWindowExt(720, 720);
         dc.SetViewportExt(dpi, dpi);
         calendar.Draw(&dc, dpi == kCalendarDpi ? DWORD(LxDraw::NoDecorations) : DWORD(0));
+    }
+    benchmark::DoNotOptimize(image.constBits());
+    LxLocale::SetUserLocaleName(QString());
+}
+
+// The calendar as a sheet never drawn before: each drawing moves it by a new fraction of a
+// pixel, so that no text finds the pixels of an earlier fill of the same outlines.
+void BM_YearCalendarFirstDraw(benchmark::State& state)
+{
+    LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
+    CCalendarObj calendar(kCalendarFrame);
+    YearCalendarSettings(calendar);
+    QImage image = CalendarPage();
+    // Counted over every run of the benchmark: 64 x 64 places, a twelfth of an inch each way.
+    static int drawn = 0;
+    for (auto _ : state) {
+        ++drawn;
+        LxDC dc = LxDC::ForImage(image, kCalendarDpi, kCalendarDpi);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(kCalendarDpi, kCalendarDpi);
+        dc.SetWindowOrg(-(drawn % 64), -(drawn / 64 % 64));
+        calendar.Draw(&dc, LxDraw::NoDecorations);
     }
     benchmark::DoNotOptimize(image.constBits());
     LxLocale::SetUserLocaleName(QString());
@@ -143,6 +171,7 @@ void BM_WorstFitTextToFrame(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_YearCalendar)->Arg(kCalendarDpi)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearCalendarFirstDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearCalendarQtText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerticalKanjiDate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawHarfBuzzVerticalKanji)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,8 @@
 // records:
 //  - the table taking a record (every text re-laid out, then the table), against HarfBuzz
 //    shaping the same 300 strings in the same run;
-//  - the table drawn at 300 dpi, against QPainter drawing the 300 strings at the same places
-//    in the same face and size;
+//  - the table drawn at 300 dpi, again and for the first time, against QPainter drawing the
+//    300 strings at the same places in the same face and size;
 //  - the table drawn at 100 %.
 #include "LayoutBenchMain.h"
 #include "RawHarfBuzz.h"
@@ -79,13 +79,15 @@ QImage PageImage(int dpi)
     return QImage(QSize(PageWidth * dpi / 720, PageHeight * dpi / 720), QImage::Format_RGB32);
 }
 
-void DrawPage(CLxDoc& doc, int dpi, bool printing, QImage& image)
+// `shift` moves the page right and down, in layout units.
+void DrawPage(CLxDoc& doc, int dpi, bool printing, QImage& image, QPoint shift = {})
 {
     image.fill(Qt::white);
     LxDC dc = LxDC::ForImage(image, dpi, dpi);
     dc.SetMapMode(MM_ANISOTROPIC);
     dc.SetWindowExt(720, 720);
     dc.SetViewportExt(dpi, dpi);
+    dc.SetWindowOrg(-shift.x(), -shift.y());
     dc.SetPrinting(printing);
     doc.SetPageColours(&dc);
     doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
@@ -114,6 +116,22 @@ void BM_DrawTable(benchmark::State& state)
     QImage image = PageImage(dpi);
     for (auto _ : state) {
         DrawPage(page.doc, dpi, dpi != 96, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The table as texts never drawn before (a new record on each label): each drawing moves the
+// page by a new fraction of a pixel, so that no text finds the pixels of an earlier fill of the
+// same outlines.
+void BM_DrawTableFirstTime(benchmark::State& state)
+{
+    Table300 page;
+    QImage image = PageImage(300);
+    // Counted over every run of the benchmark: 64 x 64 places, a twelfth of an inch each way.
+    static int drawn = 0;
+    for (auto _ : state) {
+        ++drawn;
+        DrawPage(page.doc, 300, true, image, QPoint(drawn % 64, drawn / 64 % 64));
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -148,4 +166,5 @@ void BM_QPainterTableStrings(benchmark::State& state)
 BENCHMARK(BM_ApplyRecordToTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawHarfBuzzTableStrings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTable)->Arg(300)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTableFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterTableStrings)->Arg(300)->ArgName("dpi")->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "platform/text/LxGlyphOutline.h"
 
+#include <cmath>
+
 LxGlyphOutline::Point LxGlyphOutline::Segment::End() const
 {
     switch (kind) {
@@ -78,11 +80,45 @@ void LxGlyphOutline::CloseContour()
         LineTo(start);
 }
 
+namespace {
+
+// Coordinates QPainterPath::quadTo takes without warning; any other goes through it as it is.
+bool PlainOutlinePoint(QPointF p)
+{
+    constexpr double kLargest = 1e128;
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::abs(p.x()) < kLargest && std::abs(p.y()) < kLargest;
+}
+
+}  // namespace
+
 void LxGlyphOutline::AppendTo(QPainterPath& path, const QTransform& t) const
 {
     constexpr double k = 1.0 / kUnitsPerLayoutUnit;
-    auto map = [&](Point p) { return t.map(QPointF(p.x * k, p.y * k)); };
     path.setFillRule(Qt::WindingFill);
+    if (m_segments.empty())
+        return;
+    // A fresh path (one glyph) gets its room at once instead of growing by doubling.
+    if (path.elementCount() <= 1) {
+        int elements = 0;
+        for (const Segment& s : m_segments)
+            elements += s.kind == Kind::Quadratic || s.kind == Kind::Cubic ? 3 : 1;
+        path.reserve(elements + 1);
+    }
+    // Points are mapped term for term as QTransform::map maps them, so that they are the same
+    // numbers to the last bit, without a call per point.
+    const QTransform::TransformationType type = t.type();
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+    auto map = [&](Point p) {
+        const double x = p.x * k, y = p.y * k;
+        switch (type) {
+        case QTransform::TxNone: return QPointF(x, y);
+        case QTransform::TxTranslate: return QPointF(x + dx, y + dy);
+        case QTransform::TxScale: return QPointF(m11 * x + dx, m22 * y + dy);
+        case QTransform::TxRotate:
+        case QTransform::TxShear: return QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy);
+        default: return t.map(QPointF(x, y));
+        }
+    };
     for (const Segment& s : m_segments) {
         switch (s.kind) {
         case Kind::Move:
@@ -91,9 +127,20 @@ void LxGlyphOutline::AppendTo(QPainterPath& path, const QTransform& t) const
         case Kind::Line:
             path.lineTo(map(s.p[0]));
             break;
-        case Kind::Quadratic:
-            path.quadTo(map(s.p[0]), map(s.p[1]));
+        case Kind::Quadratic: {
+            // The cubic that quadTo makes of the curve, with its checks, handed straight on.
+            const QPointF c = map(s.p[0]), e = map(s.p[1]);
+            if (!PlainOutlinePoint(c) || !PlainOutlinePoint(e)) {
+                path.quadTo(c, e);
+                break;
+            }
+            const QPointF prev = path.currentPosition();
+            if (prev == c && c == e)
+                break;
+            path.cubicTo(QPointF((prev.x() + 2 * c.x()) / 3, (prev.y() + 2 * c.y()) / 3),
+                         QPointF((e.x() + 2 * c.x()) / 3, (e.y() + 2 * c.y()) / 3), e);
             break;
+        }
         case Kind::Cubic:
             path.cubicTo(map(s.p[0]), map(s.p[1]), map(s.p[2]));
             break;

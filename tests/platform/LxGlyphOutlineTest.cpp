@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unicode/uscript.h>
 
@@ -31,6 +32,51 @@ QRect inkBox(const QImage& image)
             if (qGray(image.pixel(x, y)) < 128)
                 box = box.united(QRect(x, y, 1, 1));
     return box;
+}
+
+// A run's outlines put together point by point through QTransform::map, with each quadratic
+// segment through QPainterPath::quadTo: the path as the drawing made it before it mapped the
+// points itself.
+QPainterPath referenceRunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    QTransform toDevice;
+    toDevice.translate(origin.x(), origin.y());
+    toDevice.rotate(angle / 10.0);
+    constexpr double k = 1.0 / LxGlyphOutline::kUnitsPerLayoutUnit;
+    LxGlyphOutline outline;
+    double pen = 0;
+    for (int i = 0; i < run.count; ++i) {
+        if (font.GetGlyphOutline(run.glyphs[i], GGO_NATIVE | GGO_GLYPH_INDEX, nullptr, &outline) > 0) {
+            const QTransform t = QTransform(1, 0, 0, -1, pen + run.offsets[i].du, -run.offsets[i].dv) * toDevice;
+            const auto map = [&](LxGlyphOutline::Point p) { return t.map(QPointF(p.x * k, p.y * k)); };
+            for (const LxGlyphOutline::Segment& s : outline.Segments()) {
+                switch (s.kind) {
+                case LxGlyphOutline::Kind::Move: path.moveTo(map(s.p[0])); break;
+                case LxGlyphOutline::Kind::Line: path.lineTo(map(s.p[0])); break;
+                case LxGlyphOutline::Kind::Quadratic: path.quadTo(map(s.p[0]), map(s.p[1])); break;
+                case LxGlyphOutline::Kind::Cubic: path.cubicTo(map(s.p[0]), map(s.p[1]), map(s.p[2])); break;
+                }
+            }
+        }
+        pen += run.advances[i];
+    }
+    return path;
+}
+
+// Element for element, to the last bit of every coordinate.
+bool sameElements(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element &e = a.elementAt(i), &f = b.elementAt(i);
+        if (e.type != f.type || std::bit_cast<quint64>(e.x) != std::bit_cast<quint64>(f.x) ||
+            std::bit_cast<quint64>(e.y) != std::bit_cast<quint64>(f.y))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -255,4 +301,70 @@ TEST(LxTextDraw, RunsAreFilledOutlinesAlongTheRunsAngle)
     EXPECT_NEAR(half.left(), (full.left() + 10) / 2, 2);
     EXPECT_NEAR(half.width(), full.width() / 2, 2);
     EXPECT_NEAR(half.height(), full.height() / 2, 2);
+}
+
+// Runs mapped point by point without QTransform and with their quadratic segments turned into
+// cubics directly give the very path, and so the very pixels, of the way through QTransform::map
+// and QPainterPath::quadTo: faces with quadratic and cubic outlines, synthetic styles, sizes
+// down to printed six points, the four right angles and a slanted one, smoothed and not, in
+// both image formats of the label and screen drawing.
+TEST(LxTextDraw, RunPathsAreThoseOfMappingEachPointAndAddingQuadraticSegments)
+{
+    struct FontCase {
+        const char* face;
+        int size;
+        LONG weight;
+        bool italic;
+    };
+    const FontCase fonts[] = {
+        {"DejaVu Sans", 25, FW_NORMAL, false},   {"Liberation Sans", 60, FW_NORMAL, false},
+        {"Liberation Sans", 240, FW_BOLD, true}, {"Nimbus Sans", 60, FW_NORMAL, false},
+        {"DejaVu Serif", 133, FW_NORMAL, true},
+    };
+    const QPointF origins[] = {QPointF(700, 900), QPointF(701.3, 899.71)};
+    for (const FontCase& fc : fonts) {
+        const LxFont font(MakeLogFont(QString::fromLatin1(fc.face), fc.size, DEFAULT_CHARSET, fc.weight, fc.italic));
+        ASSERT_TRUE(font.IsValid()) << fc.face;
+        const ShapedText s = ShapeItem(font, QStringLiteral("Bartholomew 2009, Wed 31 g&Q"), latin());
+        ASSERT_FALSE(s.glyphs.empty()) << fc.face;
+        const LxGlyphRun run{s.glyphs.data(), s.advances.data(), s.offsets.data(), int(s.glyphs.size()), true};
+        for (const QPointF origin : origins) {
+            for (const int angle : {0, 900, 1800, 2700, 450}) {
+                SCOPED_TRACE(testing::Message() << fc.face << " " << fc.size << " at " << angle);
+                const QPainterPath reference = referenceRunPath(font, run, origin, angle);
+                ASSERT_FALSE(reference.isEmpty());
+                EXPECT_TRUE(sameElements(LxTextDraw::RunPath(font, run, origin, angle), reference));
+                // Glyph by glyph, as the text objects put their strings together.
+                QPainterPath byGlyph, referenceByGlyph;
+                double pen = 0;
+                for (int i = 0; i < run.count; ++i) {
+                    const int zero = 0;
+                    const LxGlyphRun one{&run.glyphs[i], &zero, &run.offsets[i], 1, true};
+                    const QPointF at = origin + QTransform().rotate(angle / 10.0).map(QPointF(pen, 0));
+                    byGlyph.addPath(LxTextDraw::RunPath(font, one, at, angle));
+                    referenceByGlyph.addPath(referenceRunPath(font, one, at, angle));
+                    pen += run.advances[i];
+                }
+                EXPECT_TRUE(sameElements(byGlyph, referenceByGlyph));
+                for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+                    for (const bool antialias : {true, false}) {
+                        QImage drawn(1000, 1000, format), expected(1000, 1000, format);
+                        drawn.fill(Qt::white);
+                        expected.fill(Qt::white);
+                        for (QImage* image : {&drawn, &expected}) {
+                            LxDC dc = LxDC::ForImage(*image, 300, 300);
+                            dc.SetMapMode(MM_ANISOTROPIC);
+                            dc.SetWindowExt(720, 720);
+                            dc.SetViewportExt(300, 300);
+                            if (image == &drawn)
+                                LxTextDraw::FillRun(dc, font, run, origin, angle, RGB(20, 40, 200), antialias);
+                            else
+                                dc.FillAlpha(reference, RGB(20, 40, 200), 255, antialias);
+                        }
+                        EXPECT_EQ(drawn, expected) << format << " " << antialias;
+                    }
+                }
+            }
+        }
+    }
 }
