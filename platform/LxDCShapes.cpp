@@ -970,29 +970,10 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
     uchar* bits = const_cast<uchar*>(m_image->constBits());
     const qsizetype bytesPerLine = m_image->bytesPerLine();
     const QRgb rgb = fill.ink.color.rgba();
-    std::vector<QRect> parts;
-    parts.reserve(device.size());
     for (const QRect& d : device) {
         const QRect r = d.intersected(bounds);
-        if (!r.isEmpty())
-            parts.push_back(r);
-    }
-    // Row by row, so that each row of the image is written while it is in the cache: tall bars
-    // side by side would otherwise meet every row once per bar.
-    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-    std::vector<QRect> active;
-    size_t next = 0;
-    int row = parts.empty() ? 0 : parts.front().top();
-    while (next < parts.size() || !active.empty()) {
-        if (active.empty())
-            row = std::max(row, parts[next].top());
-        while (next < parts.size() && parts[next].top() <= row)
-            active.push_back(parts[next++]);
-        QRgb* line = reinterpret_cast<QRgb*>(bits + row * bytesPerLine);
-        for (const QRect& a : active)
-            std::fill_n(line + a.left(), a.width(), rgb);
-        ++row;
-        std::erase_if(active, [row](const QRect& a) { return a.bottom() < row; });
+        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + r.left(), r.width(), rgb);
     }
     return true;
 }
