@@ -83,12 +83,11 @@ struct BarcodePage {
             for (int column = 0; column < kPageColumns; ++column) {
                 const int left = 142 + column * pitchX, top = 142 + row * pitchY;
                 const int n = row * kPageColumns + column;
-                CBcdObj* obj =
-                    (row + column) % 2
-                        ? AddBarcode(doc, kCode128, QStringLiteral("C-%1").arg(n, 3, 10, QLatin1Char('0')), left, top,
-                                     300, PageLinear)
-                        : AddBarcode(doc, kQrCode, QStringLiteral("https://example.org/contacts/%1").arg(n), left, top,
-                                     300, PageQr);
+                CBcdObj* obj = (row + column) % 2
+                                   ? AddBarcode(doc, kCode128, QStringLiteral("C-%1").arg(n, 3, 10, QLatin1Char('0')),
+                                                left, top, 300, PageLinear)
+                                   : AddBarcode(doc, kQrCode, QStringLiteral("https://example.org/contacts/%1").arg(n),
+                                                left, top, 300, PageQr);
                 valid = valid && obj->DataState() == obj->Protocol();
             }
         }
@@ -146,7 +145,8 @@ struct PrintedBarcode {
     QSize Dots() const
     {
         if (obj->Protocol() == kQrCode) {
-            const int side = (obj->m_nSeriesWidth + 4) * int(std::trunc(obj->m_qrCode.CellSize * kPrintDpi / 180.0 + 0.3));
+            const int side =
+                (obj->m_nSeriesWidth + 4) * int(std::trunc(obj->m_qrCode.CellSize * kPrintDpi / 180.0 + 0.3));
             return QSize(side, side);
         }
         return QSize(obj->GetSymbolLength(int(obj->m_moduleCounts[0]), kCode128Module, kPrintDpi / 180.0),
@@ -197,11 +197,11 @@ void ZintBuffer(benchmark::State& state, int protocol)
         symbol->symbology = BARCODE_CODE128;
         symbol->show_hrt = 0;
         symbol->scale = kCode128Narrow / 2.0F;
-        symbol->height = float(kCode128Height * kPrintDpi / 720) / kCode128Narrow;
+        const int heightDots = kCode128Height * kPrintDpi / 720;
+        symbol->height = float(heightDots) / kCode128Narrow;
         symbol->whitespace_width = int(std::trunc(46.0 * kPrintDpi / 180)) / kCode128Narrow;
     }
-    if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data), int(std::strlen(data))) >=
-        ZINT_ERROR) {
+    if (ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data), int(std::strlen(data))) >= ZINT_ERROR) {
         state.SkipWithError(symbol->errtxt);
         ZBarcode_Delete(symbol);
         return;

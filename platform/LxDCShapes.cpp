@@ -956,11 +956,11 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
     // An opaque colour over one of the 32-bit images is stored as it is, whatever the pixel
     // below: the rows are written straight, as the painter's solid fill would write them.
     const QImage::Format format = m_image ? m_image->format() : QImage::Format_Invalid;
-    const bool direct = !fill.ink.skip && m_deviceToPaint.isIdentity() && fill.ink.color.alpha() == 255 &&
-                        (fill.ink.mode == QPainter::CompositionMode_Source ||
-                         fill.ink.mode == QPainter::CompositionMode_SourceOver) &&
-                        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                         format == QImage::Format_ARGB32_Premultiplied);
+    const bool direct =
+        !fill.ink.skip && m_deviceToPaint.isIdentity() && fill.ink.color.alpha() == 255 &&
+        (fill.ink.mode == QPainter::CompositionMode_Source || fill.ink.mode == QPainter::CompositionMode_SourceOver) &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied);
     const QRegion clip = direct ? EffectiveClip() : QRegion();
     if (!direct || clip.rectCount() > 1) {
         PaintRects(device, fill.ink);

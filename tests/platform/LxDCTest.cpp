@@ -708,7 +708,7 @@ TEST(LxDCShapes, PatBltRectsPaintsWhatEachPatBltPaints)
     // Rectangles that overlap, run past the image and the clip, are given reversed or empty,
     // under moved and scaled mappings, with brushes the rows take as they are and ones that
     // go through the painter; each image format an LxDC paints.
-    const std::vector<LxRect> rects = {LxRect(2, 2, 12, 9),   LxRect(8, 5, 30, 7),  LxRect(-5, 20, 4, 40),
+    const std::vector<LxRect> rects = {LxRect(2, 2, 12, 9),    LxRect(8, 5, 30, 7),    LxRect(-5, 20, 4, 40),
                                        LxRect(25, 18, 15, 12), LxRect(10, 10, 10, 20), LxRect(28, 1, 50, 3)};
     struct Case {
         const char* name;
