@@ -162,6 +162,11 @@ const FitStepper kFitSteppers[] = {
     {"pdf417 width", 782, "PDF417 fitted", {6, 8, 12, 16}, [](CBcdObj& o) -> int& { return o.m_pdf417.Width; }},
     {"databar width", 18, "0123456789012", {0, 1, 2, 3}, [](CBcdObj& o) -> int& { return o.m_rss.Width; }},
     {"qr cell size", 783, "HELLO", {2, 3, 4, 5, 6}, [](CBcdObj& o) -> int& { return o.m_qrCode.CellSize; }},
+    {"composite",
+     788,
+     "0123456789012\r\n10ABC",
+     {0, 1, 2, 3},
+     [](CBcdObj& o) -> int& { return o.m_gs1Composite.Width; }},
 };
 
 // The symbol's natural width with the parameter at `value`; the parameter is left there.
@@ -198,6 +203,11 @@ TEST_F(BcdFitTest, BothRulesStepAtTheirThresholds)
             const int midway = int(std::ceil((lowWidth + highWidth) / 2.0));
             EXPECT_EQ(fitted(midway - 1, true), low);
             EXPECT_EQ(fitted(midway, true), high);
+            // The composite's linear and separator parts take its index.
+            if (s.protocol == 788) {
+                for (const CBcdRssData& part : obj->m_gs1Composite.parts)
+                    EXPECT_EQ(part.Width, high);
+            }
         }
         // Below the smallest step the smallest; the 180-dpi printer has no index 0 or
         // PDF417 width 6.
