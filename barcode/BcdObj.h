@@ -263,6 +263,8 @@ private:
     // Unusable data and no protocol: sizing only moves the frame.
     bool IsFitLocked() const;
     SIZE FitParameters(int width, int height, int handle, bool nearest);
+    // The GS1 Composite width index, passed on to its linear and separator parts.
+    void SetCompositeWidth(int index);
     // Versions (layer counts) from the largest that fits down; raised while the rebuild
     // fails, the earlier one restored when none builds.
     void FitQrVersion(int width, int height, bool changesWidth, bool changesHeight);

@@ -335,7 +335,7 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
 
     if (!engine->GetBarcode(&record))
         return;
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     const int step = p == LxBcd::Postnet ? int(std::trunc(kPostnetStep * a)) : M;
     // Bars of one pass from `top` (plus the add-on offset) to `bottom`, across the frame.
     const auto walk = [&](int top, int bottom, bool addOnOffset) {
@@ -364,6 +364,7 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
         if (ok)
             walk(H + F, H + F + length, false);
     }
+    placer.Flush();
     if (text)
         DrawHumanReadable(pDC, rect, flags, M, scaleX, scaleY);
 
@@ -431,12 +432,13 @@ void CBcdObj::DrawQrCode(LxDC* pDC, const RECT& frame, double scaleX, double sca
         const int across = (m_nSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
         rect = PlaceAtAnchor(frame, along, across);
     }
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
         const int n = std::clamp(int(m_symbolSizes[size_t(i)]), 0, 177);
+        const uint8_t* rows = m_pModules.get() + size_t(i) * kSymbolBytes;
         for (int y = 0; y < n; ++y)
-            placer.FillRow(along, w, n, across + y * h, across + (y + 1) * h, [&](int x) { return ModuleAt(i, x, y); });
+            placer.FillBits(along, w, n, across + y * h, across + (y + 1) * h, rows + size_t(y) * kSymbolRowBytes);
         if (vertical)
             across += (n + gap) * h;
         else
@@ -452,14 +454,14 @@ void CBcdObj::DrawDataMatrix(LxDC* pDC, const RECT& rect, double scaleX, double 
     const CBcdDataMatrixData& r = m_dataMatrix;
     const int w = CellExtent(r.CellSize, a, 0), h = CellExtent(r.CellSize, b, 0);
     const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
         const int width = std::clamp(int(m_dmWidths[size_t(i)]), 0, 8 * kSymbolRowBytes);
         const int height = std::clamp(int(m_dmHeights[size_t(i)]), 0, 177);
+        const uint8_t* rows = m_pModules.get() + size_t(i) * kSymbolBytes;
         for (int y = 0; y < height; ++y)
-            placer.FillRow(along, w, width, across + y * h, across + (y + 1) * h,
-                           [&](int x) { return ModuleAt(i, x, y); });
+            placer.FillBits(along, w, width, across + y * h, across + (y + 1) * h, rows + size_t(y) * kSymbolRowBytes);
         if (r.JointVert)
             across += (height + r.JointSpace) * h;
         else
@@ -486,7 +488,7 @@ void CBcdObj::DrawAztecCode(LxDC* pDC, const RECT& frame, double scaleX, double 
         const int across = (m_nAztecSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
         rect = PlaceAtAnchor(frame, along, across);
     }
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < n; ++y)
@@ -516,14 +518,14 @@ void CBcdObj::DrawPdf417(LxDC* pDC, const RECT& frame, double scaleX, double sca
         const int across = m_nPdfSeriesHeight * h + 2 * quietAcross + (vertical ? (count - 1) * gap : 0);
         rect = PlaceAtAnchor(frame, along, across);
     }
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = quietAcross;
     for (const _PDFCELL& block : m_pdfBlocks) {
         const int width = std::clamp(int(block.width), 0, 8 * _PDFCELL::RowBytes);
         const int rows = std::clamp(int(block.rows), 0, _PDFCELL::MaxRows);
         for (int y = 0; y < rows; ++y)
-            placer.FillRow(along, w, width, across + y * h, across + (y + 1) * h,
-                           [&](int x) { return block.Dark(x, y); });
+            placer.FillBits(along, w, width, across + y * h, across + (y + 1) * h,
+                            block.bits + size_t(y) * _PDFCELL::RowBytes);
         if (vertical)
             across += rows * h + gap;
         else

@@ -108,7 +108,7 @@ void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
     using namespace bcdsymbols;
     const MaxiGeometry& g = MaxiGeometryOf(resolution);
     const bool rotated = SymbolSideways(m_nAngle);
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
     const int gap = std::max(2, g.rowPitch * m_maxiCode.JointSpace);
     const bool vertical = m_maxiCode.JointVert != 0;
@@ -159,7 +159,7 @@ void CBcdObj::DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, do
     const bool sideways = SymbolSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
     const int bar = int(std::trunc(kCustomerBar * a + 0.3));
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int along = int(std::trunc(kCustomerMargin * a));
     const int count = std::clamp(int(m_nCustomerCount), 0, 2 * kCustomerCodeBytes);
     const auto across = [b](double units) { return int(std::trunc(units * b)); };
@@ -218,7 +218,7 @@ RECT CBcdObj::DrawRssRecord(LxDC* pDC, const RECT& frame, double a, double b, co
                                                : (available - separator * 3 * k) / (k + 1);
     }
     full = std::max(full, 0);
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     int across = int(std::trunc(b));
     qsizetype at = kCellListHeader;
     for (int row = 0; row < rows && at < cells.size(); ++row) {

@@ -142,6 +142,19 @@ SIZE CBcdObj::NaturalSize(int requestedHeight) const
         }
         return SIZE(m_rss.GetSymbolExtent(modules, m_rss.Width, kFitScale), height);
     }
+    case LxBcd::Gs1Composite: {
+        const CBcdGs1CompositeData& r = m_gs1Composite;
+        const int modules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
+        // The two-dimensional part's rows above the linear part's.
+        const int above = (m_nPdfSeriesHeight * r.Aspect + kQuiet) * CompositeRowStep(r.Width);
+        int height = std::max(requestedHeight, above + kMinHeight);
+        const QByteArray& cells = r.parts[0].rowBytes;
+        if (cells.size() >= 2) {
+            const int rows = std::max(1, uint8_t(cells[0]) | (uint8_t(cells[1]) << 8));
+            height = std::max(height, above + rows * RssModuleStep(std::clamp(r.Width, 0, kMaxIndex)) * 2 + 8);
+        }
+        return SIZE(r.GetSymbolExtent(modules, r.Width, kFitScale), height);
+    }
     default: {
         const int index = std::clamp(int(m_style.Width), 0, kMaxIndex);
         const size_t variant = size_t(WidthWordAt(kFitScreenRow, index));
@@ -163,8 +176,7 @@ SIZE CBcdObj::FitParameters(int width, int height, int handle, bool nearest)
     switch (p) {
     case LxBcd::Postnet:
     case LxBcd::Customer:
-    case LxBcd::MaxiCode:
-    case LxBcd::Gs1Composite: break;
+    case LxBcd::MaxiCode: break;
     case LxBcd::Pdf417: {
         const int firstWidth = highResolution ? 0 : 1;
         if (changesWidth) {
@@ -218,6 +230,14 @@ SIZE CBcdObj::FitParameters(int width, int height, int handle, bool nearest)
         if (changesWidth)
             m_rss.Width = LargestFitting(first, kMaxIndex, width, nearest,
                                          [&](int s) { return double(m_rss.GetSymbolExtent(modules, s, kFitScale)); });
+        break;
+    }
+    case LxBcd::Gs1Composite: {
+        const int modules = m_moduleCounts.empty() ? 0 : int(m_moduleCounts[0]);
+        if (changesWidth)
+            SetCompositeWidth(LargestFitting(highResolution ? 0 : 1, kMaxIndex, width, nearest, [&](int s) {
+                return double(m_gs1Composite.GetSymbolExtent(modules, s, kFitScale));
+            }));
         break;
     }
     default: {
@@ -370,9 +390,11 @@ BOOL CBcdObj::SetRectAnchored(const RECT& rect, int, int anchor)
     switch (p) {
     case LxBcd::Postnet:
     case LxBcd::Customer:
-    case LxBcd::MaxiCode:
-    case LxBcd::Gs1Composite: break;
+    case LxBcd::MaxiCode: break;
     case LxBcd::DataBar: m_rss.Width = toward(m_rss.Width, width, current.cx, highResolution ? 0 : 1, 3); break;
+    case LxBcd::Gs1Composite:
+        SetCompositeWidth(toward(m_gs1Composite.Width, width, current.cx, highResolution ? 0 : 1, kMaxIndex));
+        break;
     case LxBcd::Pdf417: {
         int step =
             int(std::find(std::begin(kPdfWidths), std::end(kPdfWidths), m_pdf417.Width) - std::begin(kPdfWidths));
@@ -406,6 +428,13 @@ BOOL CBcdObj::SetRectAnchored(const RECT& rect, int, int anchor)
     if (sideways)
         std::swap(natural.cx, natural.cy);
     return CLxObj::SetRect(RECT(rect.left, rect.top, rect.left + natural.cx, rect.top + natural.cy));
+}
+
+void CBcdObj::SetCompositeWidth(int index)
+{
+    m_gs1Composite.Width = index;
+    for (CBcdRssData& part : m_gs1Composite.parts)
+        part.Width = index;
 }
 
 BOOL CBcdObj::Rotate(int angle)

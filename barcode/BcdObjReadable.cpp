@@ -214,7 +214,7 @@ void CBcdObj::DrawHumanReadable(LxDC* pDC, const RECT& rect, DWORD flags, int mo
 
     const int E = sideways ? rect.right - rect.left : rect.bottom - rect.top;
     const int textTop = E - int(std::trunc(kTextInset * b));
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
     TEXTMETRICW tm{};
     upright.GetTextMetrics(&tm);
     const int runAngle = (10 * m_nAngle) % 3600;

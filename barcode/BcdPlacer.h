@@ -5,18 +5,33 @@
 #include "platform/LxDC.h"
 #include "platform/LxTypes.h"
 
+#include <cstdint>
+#include <vector>
+
 // Places lengths measured along the modules and across them from the corner where a symbol
 // starts at its angle: at 0 from the top-left, at 90 down from the top-right, at 180 leftward
-// from the bottom-right, at 270 up from the bottom-left.
+// from the bottom-right, at 270 up from the bottom-left. The fills are kept and made in one
+// pass, at the latest when the placer goes: all of them take the same brush, so their order
+// changes no pixel.
 class BcdPlacer {
 public:
     BcdPlacer(LxDC* dc, const RECT& rect, int angle) : m_dc(dc), m_rect(rect), m_angle(angle) {}
-    void Fill(int along0, int along1, int across0, int across1) const
+    ~BcdPlacer() { Flush(); }
+    BcdPlacer(const BcdPlacer&) = delete;
+    BcdPlacer& operator=(const BcdPlacer&) = delete;
+
+    void Fill(int along0, int along1, int across0, int across1)
     {
         if (along1 <= along0 || across1 <= across0)
             return;
-        const RECT r = Place(along0, along1, across0, across1);
-        m_dc->PatBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+        m_fills.push_back(Place(along0, along1, across0, across1));
+    }
+    // Makes the fills kept so far; before anything else is drawn over them.
+    void Flush()
+    {
+        if (!m_fills.empty())
+            m_dc->PatBltRects(m_fills, PATCOPY);
+        m_fills.clear();
     }
     RECT Place(int along0, int along1, int across0, int across1) const
     {
@@ -31,7 +46,7 @@ public:
 
     // Fills the dark modules of one row, each run of neighbours as one rectangle.
     template <class Dark>
-    void FillRow(int along, int width, int count, int across0, int across1, const Dark& dark) const
+    void FillRow(int along, int width, int count, int across0, int across1, const Dark& dark)
     {
         int start = -1;
         for (int x = 0; x <= count; ++x) {
@@ -45,8 +60,15 @@ public:
         }
     }
 
+    // The same for a row of bits, least significant first within each byte.
+    void FillBits(int along, int width, int count, int across0, int across1, const uint8_t* bits)
+    {
+        FillRow(along, width, count, across0, across1, [bits](int x) { return (bits[x / 8] >> (x % 8)) & 1; });
+    }
+
 private:
     LxDC* m_dc;
     RECT m_rect;
     int m_angle;
+    std::vector<LxRect> m_fills;
 };

@@ -150,6 +150,9 @@ public:
     void FrameRect(const LxRect& rect, const LxBrush& brush);
     // PATCOPY, PATINVERT, DSTINVERT, BLACKNESS or WHITENESS over a logical rectangle.
     bool PatBlt(int x, int y, int width, int height, DWORD rop);
+    // PatBlt of each rectangle with one resolution of the brush and clip: the pixels of as many
+    // PatBlt calls, where a symbol of thousands of modules would otherwise pay for each.
+    bool PatBltRects(const std::vector<LxRect>& rects, DWORD rop);
     bool FillRgn(const LxRegion& region, const LxBrush& brush);
     // The region in the current brush and drawing mode.
     bool PaintRgn(const LxRegion& region);

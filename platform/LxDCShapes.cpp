@@ -920,6 +920,64 @@ bool LxDC::PatBlt(int x, int y, int width, int height, DWORD rop)
     return true;
 }
 
+bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
+{
+    if (!IsValid())
+        return false;
+    Fill fill;
+    if (!ResolvePatternFill(rop, fill))
+        return false;
+    // With equal extents the mapping only moves: DeviceRect's answer without its divisions.
+    const State& s = m_s;
+    const bool moveOnly = s.windowExt.cx == s.viewportExt.cx && s.windowExt.cy == s.viewportExt.cy &&
+                          s.windowExt.cx != 0 && s.windowExt.cy != 0;
+    const auto clamped = [](qint64 v) { return qint64(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
+    const auto x = [&](LONG v) { return int(clamped(clamped(qint64(v) - s.windowOrg.x) + s.viewportOrg.x)); };
+    const auto y = [&](LONG v) { return int(clamped(clamped(qint64(v) - s.windowOrg.y) + s.viewportOrg.y)); };
+    std::vector<QRect> device;
+    device.reserve(rects.size());
+    for (const LxRect& r : rects) {
+        QRect d;
+        if (moveOnly) {
+            LxRect m(x(r.left), y(r.top), x(r.right), y(r.bottom));
+            m.NormalizeRect();
+            d = QRect(m.left, m.top, m.Width(), m.Height());
+        } else {
+            d = DeviceRect(r);
+        }
+        if (!d.isEmpty())
+            device.push_back(d);
+    }
+    if (fill.kind != Fill::Solid) {
+        for (const QRect& d : device)
+            PaintFill(fill, &d, nullptr, nullptr);
+        return true;
+    }
+    // An opaque colour over one of the 32-bit images is stored as it is, whatever the pixel
+    // below: the rows are written straight, as the painter's solid fill would write them.
+    const QImage::Format format = m_image ? m_image->format() : QImage::Format_Invalid;
+    const bool direct =
+        !fill.ink.skip && m_deviceToPaint.isIdentity() && fill.ink.color.alpha() == 255 &&
+        (fill.ink.mode == QPainter::CompositionMode_Source || fill.ink.mode == QPainter::CompositionMode_SourceOver) &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied);
+    const QRegion clip = direct ? EffectiveClip() : QRegion();
+    if (!direct || clip.rectCount() > 1) {
+        PaintRects(device, fill.ink);
+        return true;
+    }
+    const QRect bounds = clip.boundingRect().intersected(m_image->rect());
+    uchar* bits = const_cast<uchar*>(m_image->constBits());
+    const qsizetype bytesPerLine = m_image->bytesPerLine();
+    const QRgb rgb = fill.ink.color.rgba();
+    for (const QRect& d : device) {
+        const QRect r = d.intersected(bounds);
+        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + r.left(), r.width(), rgb);
+    }
+    return true;
+}
+
 bool LxDC::FillRgn(const LxRegion& region, const LxBrush& brush)
 {
     if (!IsValid())

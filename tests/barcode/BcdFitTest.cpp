@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -141,4 +144,150 @@ TEST_F(BcdFitTest, VersionFittingSkipsVersionsTooSmallForTheData)
         obj->FitSize(100000, 100000, 8);
         EXPECT_EQ(obj->m_qrCode.Version, c.highest);
     }
+}
+
+namespace {
+
+// A parameter that fitting steps through, smallest first, as the object holds it.
+struct FitStepper {
+    const char* name;
+    int protocol;
+    QString text;
+    std::vector<int> steps;  // on the 300-dpi printer; the 180-dpi one lacks the first
+    int& (*param)(CBcdObj&);
+};
+
+const FitStepper kFitSteppers[] = {
+    {"code39 bar width", 0, "CODE39", {0, 1, 2, 3}, [](CBcdObj& o) -> int& { return o.m_style.Width; }},
+    {"pdf417 width", 782, "PDF417 fitted", {6, 8, 12, 16}, [](CBcdObj& o) -> int& { return o.m_pdf417.Width; }},
+    {"databar width", 18, "0123456789012", {0, 1, 2, 3}, [](CBcdObj& o) -> int& { return o.m_rss.Width; }},
+    {"qr cell size", 783, "HELLO", {2, 3, 4, 5, 6}, [](CBcdObj& o) -> int& { return o.m_qrCode.CellSize; }},
+    {"composite",
+     788,
+     "0123456789012\r\n10ABC",
+     {0, 1, 2, 3},
+     [](CBcdObj& o) -> int& { return o.m_gs1Composite.Width; }},
+};
+
+// The symbol's natural width with the parameter at `value`; the parameter is left there.
+int NaturalWidthAt(CBcdObj& obj, const FitStepper& s, int value)
+{
+    s.param(obj) = value;
+    return obj.NaturalSize(obj.m_rect.Height()).cx;
+}
+
+}  // namespace
+
+TEST_F(BcdFitTest, BothRulesStepAtTheirThresholds)
+{
+    // Largest that fits steps up where the next step's width is reached, nearest midway
+    // between two steps' widths. Heights are left free, so only the width decides.
+    for (const FitStepper& s : kFitSteppers) {
+        SCOPED_TRACE(s.name);
+        const auto obj = Make(s.protocol, s.text);
+        ASSERT_EQ(obj->DataState(), s.protocol);
+        const int height = 100000;
+        const auto fitted = [&](int width, bool nearest) {
+            if (nearest)
+                obj->FitSizeNearest(width, s.protocol == 783 ? width : height);
+            else
+                obj->FitSize(width, height, 5);
+            return s.param(*obj);
+        };
+        for (size_t i = 0; i + 1 < s.steps.size(); ++i) {
+            const int low = s.steps[i], high = s.steps[i + 1];
+            const int lowWidth = NaturalWidthAt(*obj, s, low), highWidth = NaturalWidthAt(*obj, s, high);
+            ASSERT_LT(lowWidth, highWidth);
+            EXPECT_EQ(fitted(highWidth - 1, false), low);
+            EXPECT_EQ(fitted(highWidth, false), high);
+            const int midway = int(std::ceil((lowWidth + highWidth) / 2.0));
+            EXPECT_EQ(fitted(midway - 1, true), low);
+            EXPECT_EQ(fitted(midway, true), high);
+            // The composite's linear and separator parts take its index.
+            if (s.protocol == 788) {
+                for (const CBcdRssData& part : obj->m_gs1Composite.parts)
+                    EXPECT_EQ(part.Width, high);
+            }
+        }
+        // Below the smallest step the smallest; the 180-dpi printer has no index 0 or
+        // PDF417 width 6.
+        EXPECT_EQ(fitted(1, false), s.steps.front());
+        EXPECT_EQ(fitted(1, true), s.steps.front());
+        doc.GetCurrentPage()->sheet.printer = &tape;
+        const int lowResolution = s.protocol == 783 ? s.steps.front() : s.steps[1];
+        EXPECT_EQ(fitted(1, false), lowResolution);
+        EXPECT_EQ(fitted(1, true), lowResolution);
+        doc.GetCurrentPage()->sheet.printer = &label;
+    }
+}
+
+TEST_F(BcdFitTest, Pdf417HandlesChangeWidthAndRowHeightApart)
+{
+    const auto pdf = Make(782, "PDF417 fitted", [](CBcdObj& o) {
+        o.m_pdf417.Width = 8;
+        o.m_pdf417.Aspect = 3;
+    });
+    ASSERT_EQ(pdf->DataState(), 782);
+    const int cols = pdf->m_nPdfSeriesWidth, rows = pdf->m_nPdfSeriesHeight;
+    // Wide enough for width 16; as high as aspect 2 needs at the width the handle leaves.
+    const int wide = (cols + 4) * 16;
+    const auto high = [&](int width) { return (2 * rows + 4) * width; };
+    struct Case {
+        int handle;
+        int width, aspect;
+    } cases[] = {
+        {7, 8, 2},   // bottom: the row height only
+        {2, 8, 2},   // top
+        {5, 16, 3},  // right: the module width only
+        {4, 16, 3},  // left
+        {8, 16, 2},  // corner: both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        pdf->m_pdf417.Width = 8;
+        pdf->m_pdf417.Aspect = 3;
+        const bool rowHeight = c.handle == 8 || c.handle == 2 || c.handle == 7;
+        const SIZE natural = pdf->FitSize(wide, rowHeight ? high(c.width) : 100000, c.handle);
+        EXPECT_EQ(pdf->m_pdf417.Width, c.width);
+        EXPECT_EQ(pdf->m_pdf417.Aspect, c.aspect);
+        EXPECT_EQ(natural, SIZE((cols + 4) * c.width, (rows * c.aspect + 4) * c.width));
+    }
+    // One row height short of aspect 2 gives 1; aspect 4 at most.
+    pdf->FitSize(wide, high(16) - 1, 8);
+    EXPECT_EQ(pdf->m_pdf417.Aspect, 1);
+    pdf->FitSize(wide, 100000, 8);
+    EXPECT_EQ(pdf->m_pdf417.Aspect, 4);
+}
+
+TEST_F(BcdFitTest, AnchoredAtTheCentreTheParametersStepByOne)
+{
+    // Asked for far more, far less or exactly the natural size, each kind moves its parameter
+    // one step toward the request (not past its ends) and takes the new natural size at the
+    // requested corner.
+    for (const FitStepper& s : kFitSteppers) {
+        for (CLXPrinter* printer : {&label, &tape}) {
+            SCOPED_TRACE(testing::Message() << s.name << (printer == &tape ? " at 180 dpi" : " at 300 dpi"));
+            doc.GetCurrentPage()->sheet.printer = printer;
+            const auto obj = Make(s.protocol, s.text);
+            ASSERT_EQ(obj->DataState(), s.protocol);
+            // Linear symbols may go down to index 0 on any printer.
+            const bool lowest0 = printer == &label || s.protocol == 0;
+            const int first = s.protocol == 783 || lowest0 ? 0 : 1;
+            const int last = int(s.steps.size()) - 1;
+            for (int start = first; start <= last; ++start) {
+                for (int direction : {-1, 0, 1}) {
+                    s.param(*obj) = s.steps[size_t(start)];
+                    const SIZE natural = obj->NaturalSize(obj->m_rect.Height());
+                    const int width = direction < 0 ? 1 : direction > 0 ? 100000 : natural.cx;
+                    const int height = direction < 0 ? 1 : direction > 0 ? 100000 : natural.cy;
+                    obj->SetRectAnchored(RECT(50, 60, 50 + width, 60 + height), 0, 5);
+                    const int expected = std::clamp(start + direction, first, last);
+                    EXPECT_EQ(s.param(*obj), s.steps[size_t(expected)]) << start << " " << direction;
+                    const SIZE after = obj->NaturalSize(obj->m_rect.Height());
+                    EXPECT_EQ(obj->m_rect, RECT(50, 60, 50 + after.cx, 60 + after.cy));
+                }
+            }
+        }
+    }
+    doc.GetCurrentPage()->sheet.printer = &label;
 }

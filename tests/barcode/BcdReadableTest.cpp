@@ -1,12 +1,20 @@
-// The human-readable text of linear barcodes: what the text becomes before it is shown, and
-// where the UPC and EAN digits stand beside the bars.
+// The human-readable text of linear barcodes: what the text becomes before it is shown, where
+// the UPC and EAN digits stand beside the bars, and the text of each kind as printed at every
+// angle, compared with goldens.
 #include "barcode/BcdObj.h"
+#include "common/GoldenImage.h"
+#include "common/PrinterModels.h"
+#include "layout/LayoutPage.h"
+#include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
+#include "printing/model/LXPrinter.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -132,4 +140,74 @@ TEST_F(BcdReadableTest, UpcAndEanDigitsStandAtTheirModulePositions)
     });
     DrawOnScreen(*same);
     EXPECT_EQ(same->m_style.Align, 3);
+}
+
+TEST_F(BcdReadableTest, PrintedTextMatchesGoldensAtEveryAngle)
+{
+    // Printed on the 300-dpi fixture printer: the digits of UPC and EAN at their module
+    // positions (the add-on's above its bars), same-length bars spread, CODE39 spread and
+    // right-aligned. The four angles stand side by side in one picture.
+    CLxDoc doc;
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(kLabelPrinter));
+    CLXPrinter* const original = doc.GetCurrentPage()->sheet.printer;
+    doc.GetCurrentPage()->sheet.printer = &printer;
+    doc.GetCurrentPage()->sheet.orientation = 0;
+    constexpr int dpi = 300, across = 300, margin = 40;
+    struct Case {
+        const char* name;
+        int protocol;
+        QByteArray text;
+        int align, sameLength;
+    } cases[] = {
+        {"ean13", 4, "590123412345", 0, 0},
+        {"upca", 2, "03600029145", 0, 0},
+        {"upce", 3, "0123456", 0, 0},
+        {"isbn5", 12, "97801234567854321", 0, 0},
+        {"isbn5_same_length", 12, "97801234567854321", 2, 1},
+        {"code39_just", 0, "CODE39", 3, 0},
+        {"code39_right", 0, "CODE39", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage montage;
+        QPainter painter;
+        int x = 0;
+        for (int angle : {0, 90, 180, 270}) {
+            const auto obj = MakeReadable(c.protocol, c.text, [&](CBcdObj& o) {
+                o.SetDocument(&doc);
+                o.m_nAngle = angle;
+                o.m_style.Align = c.align;
+                o.m_style.SameLengthBar = c.sameLength;
+            });
+            ASSERT_EQ(obj->DataState(), c.protocol);
+            const SIZE natural = obj->NaturalSize(across);
+            obj->m_rect = angle % 180 ? RECT(margin, margin, margin + across, margin + natural.cx)
+                                      : RECT(margin, margin, margin + natural.cx, margin + across);
+            QImage image((obj->m_rect.right + margin) * dpi / 720, (obj->m_rect.bottom + margin) * dpi / 720,
+                         QImage::Format_RGB32);
+            image.fill(Qt::white);
+            printer.m_resolution = SIZE(dpi, dpi);
+            LxDC dc = LxDC::ForImage(image, dpi, dpi);
+            dc.SetPrinting(true);
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(dpi, dpi);
+            obj->Draw(&dc, 0x10);
+            if (montage.isNull()) {
+                // Room for the symbol lying and standing.
+                const int side = std::max(image.width(), image.height());
+                montage = QImage(4 * side, side, QImage::Format_RGB32);
+                montage.fill(Qt::white);
+                painter.begin(&montage);
+            }
+            painter.drawImage(x, 0, image);
+            x += montage.width() / 4;
+        }
+        painter.end();
+        EXPECT_TRUE(GoldenImage::Matches(montage, QStringLiteral(CARDENO_TEST_DATA),
+                                         QStringLiteral("readable_") + QString::fromLatin1(c.name),
+                                         ImageTolerance{8, 0.002}));
+    }
+    doc.GetCurrentPage()->sheet.printer = original;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -700,4 +701,54 @@ TEST(LxDCBitmaps, PicturesFollowTheDirectionOfTheMapping)
     }
     EXPECT_EQ(Row(img, 0, 0, 4, RGB(255, 0, 0), Green), "#ooo");
     EXPECT_EQ(Row(img, 1, 0, 4, RGB(255, 0, 0), Green), "ooo#");
+}
+
+TEST(LxDCShapes, PatBltRectsPaintsWhatEachPatBltPaints)
+{
+    // Rectangles that overlap, run past the image and the clip, are given reversed or empty,
+    // under moved and scaled mappings, with brushes the rows take as they are and ones that
+    // go through the painter; each image format an LxDC paints.
+    const std::vector<LxRect> rects = {LxRect(2, 2, 12, 9),    LxRect(8, 5, 30, 7),    LxRect(-5, 20, 4, 40),
+                                       LxRect(25, 18, 15, 12), LxRect(10, 10, 10, 20), LxRect(28, 1, 50, 3)};
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        bool scaled, clipped;
+        LxBrush brush;
+        DWORD rop;
+    } cases[] = {
+        {"moved", QImage::Format_RGB32, false, false, LxBrush::Solid(Blue), PATCOPY},
+        {"moved and clipped", QImage::Format_ARGB32_Premultiplied, false, true, LxBrush::Solid(Red), PATCOPY},
+        {"scaled", QImage::Format_ARGB32, true, false, LxBrush::Solid(Green), PATCOPY},
+        {"scaled and clipped", QImage::Format_RGB32, true, true, LxBrush::Solid(Black), PATCOPY},
+        {"hatched", QImage::Format_RGB32, false, true, LxBrush::Hatched(HS_FDIAGONAL, Red), PATCOPY},
+        {"inverted", QImage::Format_RGB32, true, false, LxBrush::Solid(Yellow), PATINVERT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](bool together) {
+            QImage img(36, 30, c.format);
+            img.fill(QColor(200, 220, 240));
+            LxDC dc = LxDC::ForImage(img, 96, 96);
+            if (c.scaled) {
+                dc.SetMapMode(MM_ANISOTROPIC);
+                dc.SetWindowExt(4, 4);
+                dc.SetViewportExt(3, 5);
+            }
+            dc.SetWindowOrg(-3, 2);
+            if (c.clipped)
+                dc.IntersectClipRect(LxRect(4, 3, 26, 24));
+            dc.SelectBrush(c.brush);
+            if (together) {
+                EXPECT_TRUE(dc.PatBltRects(rects, c.rop));
+            } else {
+                for (const LxRect& r : rects)
+                    dc.PatBlt(r.left, r.top, r.Width(), r.Height(), c.rop);
+            }
+            return img;
+        };
+        const QImage each = paint(false), together = paint(true);
+        EXPECT_EQ(together, each);
+        EXPECT_NE(together, Canvas(36, 30, RGB(200, 220, 240)).convertToFormat(c.format));
+    }
 }
