@@ -272,12 +272,13 @@ void CBcdObj::DrawGs1Composite(LxDC* pDC, const RECT& frame, double scaleX, doub
         INT_MAX, 2 * margin + std::max(int64_t(linearModules) + beforeLinear, int64_t(width2) + before2D) * module));
     const RECT rect = pDC->IsPrinting() ? PlaceAtAnchor(frame, length, E) : frame;
     const int extent = sideways ? rect.right - rect.left : rect.bottom - rect.top;
-    const BcdPlacer placer(pDC, rect, m_nAngle);
+    BcdPlacer placer(pDC, rect, m_nAngle);
 
     const int along2D = margin + before2D * module;
     for (int y = 0; y < rows; ++y)
         placer.FillRow(along2D, module, width2, quiet + y * h, quiet + (y + 1) * h,
                        [&](int x) { return block.Dark(x, y); });
+    placer.Flush();
     const int Y = quiet + rows * h;
 
     const QByteArray& separatorCells = c.parts[1].rowBytes;
