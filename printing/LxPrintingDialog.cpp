@@ -71,9 +71,8 @@ void CLxPrintingDialog::SetProgress(int position)
     // The bar paints itself at once whenever its text changes, which cost more than a label's
     // page: it moves at most every 20 ms, and always to its ends.
     const int shown = std::clamp(position, bar->minimum(), bar->maximum());
-    if (shown == bar->value() ||
-        (m_barShown.isValid() && m_barShown.elapsed() < kBarIntervalMs && shown != bar->minimum() &&
-         shown != bar->maximum()))
+    if (shown == bar->value() || (m_barShown.isValid() && m_barShown.elapsed() < kBarIntervalMs &&
+                                  shown != bar->minimum() && shown != bar->maximum()))
         return;
     bar->setValue(shown);
     m_barShown.start();

@@ -82,9 +82,9 @@ struct LxRecordset::Shared {
             QStringList ids;
             for (int i = 1; i <= kReadAheadRows; ++i)
                 ids << QStringLiteral("?%1").arg(i);
-            st = LxSqliteStatement(db->CheckedDb(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                                        .arg(LxSqlStatement::QuoteName(column), from,
-                                                             ids.join(QLatin1Char(','))));
+            st = LxSqliteStatement(db->CheckedDb(),
+                                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                                       .arg(LxSqlStatement::QuoteName(column), from, ids.join(QLatin1Char(','))));
         }
         return st;
     }

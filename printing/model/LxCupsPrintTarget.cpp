@@ -149,8 +149,8 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     m_pages = 0;
     // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
     const auto openDocument = [this, name] {
-        m_documentOpen = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(),
-                                               m_format.constData(), 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+        m_documentOpen = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(),
+                                               0, nullptr, 1) == HTTP_STATUS_CONTINUE;
         return m_documentOpen;
     };
     bool ok = true;
@@ -183,7 +183,10 @@ bool LxCupsPrintTarget::WriteRaster(const unsigned char* bytes, size_t length)
     return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(bytes), length) == HTTP_STATUS_CONTINUE;
 }
 
-bool LxCupsPrintTarget::StreamFailed() const { return m_stream && m_stream->Failed(); }
+bool LxCupsPrintTarget::StreamFailed() const
+{
+    return m_stream && m_stream->Failed();
+}
 
 LxDC* LxCupsPrintTarget::DC() { return m_pdf ? m_pdf->DC() : m_pageDC.get(); }
 

@@ -345,7 +345,7 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
         for (; !clone->IsEOF(); clone->MoveNext())
             seen << clone->Field(QStringLiteral("Name")).Value().StringValue() + QLatin1Char('/') +
                         (clone->Field(QStringLiteral("City")).Value().IsNull() ? QStringLiteral("-")
-                                                                              : clone->Field(2).Value().StringValue());
+                                                                               : clone->Field(2).Value().StringValue());
         return seen;
     };
     const QStringList each = walk(false);
