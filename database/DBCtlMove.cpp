@@ -182,6 +182,8 @@ BOOL CDBCtl::OpenPrintCopy(BOOL readOnly)
     return Guarded(OnError::ReportFirst, FALSE, undo, [&]() -> BOOL {
         m_printCopy = m_recordset->Clone(readOnly ? adLockReadOnly : adLockUnspecified);
         m_printCopy->SetFilter(m_recordset->Filter());
+        // The job walks the rows in order reading the same fields of each.
+        m_printCopy->SetReadAhead(true);
         m_printCopy->MoveFirst();
         m_printCopyOpen = TRUE;
         return TRUE;

@@ -8,6 +8,7 @@
 IMPLEMENT_DYNAMIC(CLxPrintingDialog, CDialog)
 
 namespace {
+constexpr qint64 kBarIntervalMs = 20;
 bool g_userAbort = false;
 CLxPrintingDialog* g_current = nullptr;
 }  // namespace
@@ -64,8 +65,17 @@ QString CLxPrintingDialog::GetItemText(int item) const
 void CLxPrintingDialog::SetProgress(int position)
 {
     m_position = position;
-    if (auto* bar = qobject_cast<QProgressBar*>(Item(LxPrintingItem::Progress)))
-        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+    auto* bar = qobject_cast<QProgressBar*>(Item(LxPrintingItem::Progress));
+    if (!bar)
+        return;
+    // The bar paints itself at once whenever its text changes, which cost more than a label's
+    // page: it moves at most every 20 ms, and always to its ends.
+    const int shown = std::clamp(position, bar->minimum(), bar->maximum());
+    if (shown == bar->value() || (m_barShown.isValid() && m_barShown.elapsed() < kBarIntervalMs &&
+                                  shown != bar->minimum() && shown != bar->maximum()))
+        return;
+    bar->setValue(shown);
+    m_barShown.start();
 }
 
 int CLxPrintingDialog::GetProgress() const { return m_position; }

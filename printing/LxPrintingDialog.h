@@ -5,6 +5,7 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -43,5 +44,7 @@ private:
     QWidget* Item(int item) const;
 
     int m_position = 0;
+    // When the bar last showed a new position.
+    QElapsedTimer m_barShown;
     mutable QHash<int, QPointer<QWidget>> m_items;
 };

@@ -350,6 +350,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         job.totalPages = copies * records * numbering * pages;
         job.bandCounter = 0;
         int stepped = 0;
+        int shownCopy = -1;
         for (unsigned r = 0; r < unsigned(records) && !stop; ++r) {
             for (int n = 0; n < numbering && !stop; ++n) {
                 for (int c = 0; c < copies && !stop; ++c) {
@@ -357,7 +358,11 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         stop = true;
                     if (!info->continuePrinting)
                         break;
-                    progress->SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
+                    // The copies line changes only with the copy: records of one copy each keep it.
+                    if (c != shownCopy) {
+                        progress->SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
+                        shownCopy = c;
+                    }
                     if (job.numberingSteps)
                         progress->SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
                     if (link)

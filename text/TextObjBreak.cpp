@@ -17,8 +17,11 @@ constexpr int kAvoidGrowth = 10;
 
 bool IsImageOrGroup(const CLxObj* obj)
 {
-    for (const char* name : {"CImageObj", "CGrpObj"}) {
-        const CRuntimeClass* cls = CRuntimeClass::FromName(name);
+    // Looked up once: every text of a merged page asks again for each record. Classes are
+    // registered before the program starts.
+    static const CRuntimeClass* const kClasses[] = {CRuntimeClass::FromName("CImageObj"),
+                                                    CRuntimeClass::FromName("CGrpObj")};
+    for (const CRuntimeClass* cls : kClasses) {
         if (obj && cls && obj->IsKindOf(cls))
             return true;
     }

@@ -31,6 +31,9 @@ namespace {
 
 QString Utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
+// The rows a recordset that reads ahead reads of a field at a time.
+constexpr int kReadAheadRows = 64;
+
 bool IsFixedType(int t)
 {
     return t != adVarWChar && t != adLongVarWChar && t != adLongVarBinary && t != adBinary;
@@ -65,9 +68,31 @@ struct LxRecordset::Shared {
         return st;
     }
 
+    // One statement per field that reads it for kReadAheadRows rows by row id, made on its
+    // first use.
+    std::vector<LxSqliteStatement> fieldBlocks;
+
+    LxSqliteStatement& FieldBlock(int field)
+    {
+        if (fieldBlocks.size() != fields.size())
+            fieldBlocks.resize(fields.size());
+        LxSqliteStatement& st = fieldBlocks[size_t(field)];
+        if (!st.IsValid()) {
+            const QString column = Utf8(sqlite3_column_name(values.Get(), field));
+            QStringList ids;
+            for (int i = 1; i <= kReadAheadRows; ++i)
+                ids << QStringLiteral("?%1").arg(i);
+            st = LxSqliteStatement(db->CheckedDb(),
+                                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                                       .arg(LxSqlStatement::QuoteName(column), from, ids.join(QLatin1Char(','))));
+        }
+        return st;
+    }
+
     ~Shared()
     {
         fieldValues.clear();
+        fieldBlocks.clear();
         values = LxSqliteStatement();
         if (snapshot && db->Db()) {
             const QByteArray sql = (QStringLiteral("DROP TABLE IF EXISTS ") + from).toUtf8();
@@ -654,6 +679,8 @@ LxVariant LxRecordset::ReadValue(int field) const
             return LxVariant::Null();
     }
     CheckCurrentRow();
+    if (m_readAhead)
+        return ReadAhead(field);
     LxSqliteStatement& st = m_source->FieldValue(field);
     st.Reset();
     st.BindInt64(1, m_rowid);
@@ -664,6 +691,59 @@ LxVariant LxRecordset::ReadValue(int field) const
     LxVariant value = LxColumnType::ReadColumn(st.Get(), 0, info.adoType);
     st.Reset();
     return value;
+}
+
+LxVariant LxRecordset::ReadAhead(int field) const
+{
+    if (m_ahead.size() != m_source->fields.size())
+        m_ahead.resize(m_source->fields.size());
+    AheadBlock& block = m_ahead[size_t(field)];
+    // A change through the connection or a new row list makes the block stale.
+    const int64_t changes = sqlite3_total_changes64(m_source->db->CheckedDb());
+    const int slot = m_index - block.first;
+    if (block.keyset != m_keyset.get() || block.version != m_version || block.changes != changes || slot < 0 ||
+        slot >= int(block.values.size())) {
+        const int rows = std::min(kReadAheadRows, m_keyset->Count() - m_index);
+        LxSqliteStatement& st = m_source->FieldBlock(field);
+        st.Reset();
+        for (int i = 0; i < kReadAheadRows; ++i) {
+            if (i < rows)
+                st.BindInt64(i + 1, m_keyset->At(m_index + i));
+            else
+                sqlite3_bind_null(st.Get(), i + 1);
+        }
+        block.values.assign(size_t(rows), LxVariant());
+        block.found.assign(size_t(rows), false);
+        const int type = m_source->fields[size_t(field)].adoType;
+        int next = 0;
+        while (st.Step()) {
+            const int64_t rowid = sqlite3_column_int64(st.Get(), 0);
+            // The table gives the rows in its own order, most often the cursor's.
+            int at = next;
+            for (int tried = 0; tried < rows && m_keyset->At(m_index + at) != rowid; ++tried)
+                at = at + 1 < rows ? at + 1 : 0;
+            if (m_keyset->At(m_index + at) != rowid)
+                continue;
+            block.values[size_t(at)] = LxColumnType::ReadColumn(st.Get(), 1, type);
+            block.found[size_t(at)] = true;
+            next = at + 1 < rows ? at + 1 : 0;
+        }
+        st.Reset();
+        block.first = m_index;
+        block.keyset = m_keyset.get();
+        block.version = m_version;
+        block.changes = changes;
+    }
+    const size_t at = size_t(m_index - block.first);
+    if (!block.found[at])
+        DeletedRow();
+    return block.values[at];
+}
+
+void LxRecordset::SetReadAhead(bool readAhead)
+{
+    m_readAhead = readAhead;
+    m_ahead.clear();
 }
 
 void LxRecordset::SetFieldValue(int field, const LxVariant& value)

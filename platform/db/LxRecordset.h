@@ -119,6 +119,12 @@ public:
     // deleting rows raises its version. Null before the cursor opens.
     std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }
 
+    // A cursor that walks its rows in order, reading a few fields of each (the print job's),
+    // reads a field for a block of rows from the current one on at once and answers from
+    // that block while the rows and the data stay as they were: one query per field per
+    // block instead of one per field per row. Off by default.
+    void SetReadAhead(bool readAhead);
+
     int FieldCount() const;
     LxField Field(int index);
     LxField Field(const QString& name);
@@ -154,6 +160,7 @@ private:
     bool HasCurrentRow() const;
     void CheckCurrentRow() const;
     LxVariant ReadValue(int field) const;
+    LxVariant ReadAhead(int field) const;
     void SetFieldValue(int field, const LxVariant& value);
     void Rebuild(const QString& filter, const QString& sort);
     // Moves to a keyset index (-1 BOF, Count() EOF), telling the observer.
@@ -183,6 +190,19 @@ private:
     int m_index = -1;
     int64_t m_rowid = 0;
     uint64_t m_version = 0;
+
+    // A field's values read ahead: those of the rows from keyset index `first` on, as the
+    // keyset and the connection's changes stood then.
+    struct AheadBlock {
+        int first = 0;
+        const LxKeyset* keyset = nullptr;
+        uint64_t version = 0;
+        int64_t changes = -1;
+        std::vector<LxVariant> values;
+        std::vector<bool> found;
+    };
+    bool m_readAhead = false;
+    mutable std::vector<AheadBlock> m_ahead;
 
     int m_editMode = adEditNone;
     std::map<int, LxVariant> m_pending;  // field index -> storage-form value

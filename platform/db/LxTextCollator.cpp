@@ -4,30 +4,26 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
-LxTextCollator::LxTextCollator(const QLocale& locale)
+namespace {
+
+// The rank table of printable ASCII, or none when the short path does not hold.
+std::optional<std::array<uint8_t, 128>> ReadRanks(UCollator* collator)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const QByteArray name = locale.name().toLatin1();
-    m_collator = ucol_open(name.constData(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        m_collator = ucol_open("", &status);
-    }
-    if (!m_collator)
-        return;
-    ucol_setStrength(m_collator, UCOL_SECONDARY);
-
     // The short path holds only when every printable ASCII character is one collation
     // element that no neighbour changes, and punctuation is not ignored.
-    status = U_ZERO_ERROR;
-    if (ucol_getAttribute(m_collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
-        ucol_getAttribute(m_collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
-        return;
+    if (ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
+        ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+        return std::nullopt;
     USet* contractions = uset_openEmpty();
     USet* expansions = uset_openEmpty();
-    ucol_getContractionsAndExpansions(m_collator, contractions, expansions, true, &status);
+    ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
     bool asciiSpecial = U_FAILURE(status);
     for (int32_t i = 0, n = uset_getItemCount(contractions); i < n && !asciiSpecial; ++i) {
         UChar32 start = 0, end = 0;
@@ -49,23 +45,53 @@ LxTextCollator::LxTextCollator(const QLocale& locale)
     uset_close(contractions);
     uset_close(expansions);
     if (asciiSpecial)
-        return;
+        return std::nullopt;
 
     std::vector<char16_t> chars;
     for (char16_t c = 0x20; c < 0x7F; ++c)
         chars.push_back(c);
-    std::stable_sort(chars.begin(), chars.end(), [this](char16_t a, char16_t b) {
-        return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(&a), 1, reinterpret_cast<const UChar*>(&b), 1) ==
+    std::stable_sort(chars.begin(), chars.end(), [collator](char16_t a, char16_t b) {
+        return ucol_strcoll(collator, reinterpret_cast<const UChar*>(&a), 1, reinterpret_cast<const UChar*>(&b), 1) ==
                UCOL_LESS;
     });
+    std::array<uint8_t, 128> ranks{};
     uint8_t rank = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
-        if (i == 0 || ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(&chars[i - 1]), 1,
+        if (i == 0 || ucol_strcoll(collator, reinterpret_cast<const UChar*>(&chars[i - 1]), 1,
                                    reinterpret_cast<const UChar*>(&chars[i]), 1) != UCOL_EQUAL)
             ++rank;
-        m_rank[chars[i]] = rank;
+        ranks[chars[i]] = rank;
     }
-    m_ranked = true;
+    return ranks;
+}
+
+}  // namespace
+
+LxTextCollator::LxTextCollator(const QLocale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray name = locale.name().toLatin1();
+    m_collator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        m_collator = ucol_open("", &status);
+    }
+    if (!m_collator)
+        return;
+    ucol_setStrength(m_collator, UCOL_SECONDARY);
+
+    // The rank table takes a walk over all of the collator's contractions: it is read once per
+    // locale, and every database opened later shares it.
+    static std::mutex mutex;
+    static std::map<QByteArray, std::optional<std::array<uint8_t, 128>>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = tables.find(name);
+    if (it == tables.end())
+        it = tables.emplace(name, ReadRanks(m_collator)).first;
+    if (it->second) {
+        std::copy(it->second->begin(), it->second->end(), m_rank);
+        m_ranked = true;
+    }
 }
 
 LxTextCollator::~LxTextCollator()

@@ -1,10 +1,10 @@
 #include "printing/model/LxCupsPrintTarget.h"
 
+#include "printing/model/LxCupsDocumentStream.h"
 #include "printing/model/LxPdfPrintTarget.h"
 
 #include "platform/LxDC.h"
 
-#include <QDir>
 #include <QTransform>
 
 #include <cups/cups.h>
@@ -17,8 +17,6 @@ namespace {
 
 // Bounds every wait on the destination.
 constexpr int kConnectMs = 10000;
-// The spool file goes to the destination in pieces of this size.
-constexpr qint64 kSendChunk = 256 * 1024;
 
 QByteArray Hundredths(double mm) { return QByteArray::number(std::lround(mm * 100.0)); }
 
@@ -45,7 +43,7 @@ void LxCupsPrintTarget::Release()
     m_pageDC.reset();
     m_printable = QImage();
     m_pdf.reset();
-    m_spool.reset();
+    m_stream.reset();
     if (m_raster)
         cupsRasterClose(m_raster);
     m_raster = nullptr;
@@ -91,6 +89,19 @@ bool LxCupsPrintTarget::ResetPage(const LxDevMode& devMode, DWORD pageLength, in
     return true;
 }
 
+http_t* LxCupsPrintTarget::Connect() const
+{
+    char resource[1024];
+    // A queue's job goes to the scheduler the client library is set up for.
+    http_t* http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource,
+                                                       sizeof resource, nullptr, nullptr)
+                                     : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                                    kConnectMs, nullptr);
+    if (http)
+        httpSetTimeout(http, kConnectMs / 1000.0, nullptr, nullptr);
+    return http;
+}
+
 bool LxCupsPrintTarget::StartDoc(const QString& title)
 {
     if (m_started)
@@ -107,14 +118,7 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     if (m_queue.isEmpty() && !cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options))
         m_dest->num_options =
             cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
-    char resource[1024];
-    // A queue's job goes to the scheduler the client library is set up for.
-    m_http = m_queue.isEmpty() ? cupsConnectDest(m_dest, CUPS_DEST_FLAGS_NONE, kConnectMs, nullptr, resource,
-                                                 sizeof resource, nullptr, nullptr)
-                               : httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                              kConnectMs, nullptr);
-    if (m_http)
-        httpSetTimeout(m_http, kConnectMs / 1000.0, nullptr, nullptr);
+    m_http = Connect();
     m_info = m_http ? cupsCopyDestInfo(m_http, m_dest) : nullptr;
     if (!m_info) {
         Release();
@@ -143,21 +147,23 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     }
     m_started = true;
     m_pages = 0;
+    // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
+    const auto openDocument = [this, name] {
+        m_documentOpen = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(),
+                                               0, nullptr, 1) == HTTP_STATUS_CONTINUE;
+        return m_documentOpen;
+    };
     bool ok = true;
     if (m_format == CUPS_FORMAT_PDF) {
-        m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cardeno-job-XXXXXX.pdf"));
-        ok = m_spool->open();
-        m_pdf = std::make_unique<LxPdfPrintTarget>(m_spool.get(), m_driver, m_devMode, m_resolution);
+        m_stream = std::make_unique<LxCupsDocumentStream>(m_http, openDocument);
+        m_pdf = std::make_unique<LxPdfPrintTarget>(m_stream.get(), m_driver, m_devMode, m_resolution);
         m_pdf->SetPrintableOrigin(PrintableOrigin());
         m_pdf->ResetPage(m_devMode, m_pageLength, 0);
-        ok = ok && m_pdf->StartDoc(title);
+        ok = m_pdf->StartDoc(title);
     } else {
-        // Raster pages go out as they end: the document opens now.
-        ok = cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, name.constData(), m_format.constData(), 0,
-                                   nullptr, 1) == HTTP_STATUS_CONTINUE;
-        m_documentOpen = ok;
+        ok = openDocument();
         m_raster = ok ? cupsRasterOpenIO(&LxCupsPrintTarget::RasterWrite, this, CUPS_RASTER_WRITE_PWG) : nullptr;
-        ok = ok && m_raster;
+        ok = m_raster != nullptr;
     }
     cupsFreeOptions(count, options);
     if (!ok) {
@@ -177,24 +183,9 @@ bool LxCupsPrintTarget::WriteRaster(const unsigned char* bytes, size_t length)
     return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(bytes), length) == HTTP_STATUS_CONTINUE;
 }
 
-bool LxCupsPrintTarget::SendSpool()
+bool LxCupsPrintTarget::StreamFailed() const
 {
-    if (!m_spool->flush() || !m_spool->seek(0))
-        return false;
-    if (cupsStartDestDocument(m_http, m_dest, m_info, m_jobId, "labels", m_format.constData(), 0, nullptr, 1) !=
-        HTTP_STATUS_CONTINUE)
-        return false;
-    m_documentOpen = true;
-    QByteArray chunk(kSendChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = m_spool->read(chunk.data(), kSendChunk);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (cupsWriteRequestData(m_http, chunk.constData(), size_t(n)) != HTTP_STATUS_CONTINUE)
-            return false;
-    }
+    return m_stream && m_stream->Failed();
 }
 
 LxDC* LxCupsPrintTarget::DC() { return m_pdf ? m_pdf->DC() : m_pageDC.get(); }
@@ -204,7 +195,7 @@ bool LxCupsPrintTarget::StartPage()
     if (!m_started)
         return false;
     if (m_pdf)
-        return m_pdf->StartPage();
+        return !StreamFailed() && m_pdf->StartPage();
     if (m_pageDC)
         return false;
     const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
@@ -231,7 +222,8 @@ bool LxCupsPrintTarget::EndPage()
     if (!m_started)
         return false;
     if (m_pdf) {
-        if (!m_pdf->EndPage())
+        // The writer sends a page when the next begins: a refused send shows here.
+        if (!m_pdf->EndPage() || StreamFailed())
             return false;
         ++m_pages;
         return true;
@@ -275,17 +267,19 @@ bool LxCupsPrintTarget::EndDoc()
         return false;
     bool ok = m_pages > 0;
     if (m_pdf) {
-        ok = ok && m_pdf->EndDoc();
-        m_pdf.reset();
-        ok = ok && SendSpool();
-        m_spool.reset();
+        ok = ok && m_pdf->EndDoc() && m_stream->Flush();
+        if (ok) {
+            m_pdf.reset();
+            m_stream.reset();
+        }
     } else if (m_raster) {
         cupsRasterClose(m_raster);
         m_raster = nullptr;
     }
-    if (m_documentOpen) {
+    // A document that did not go out whole is not ended: the job is cancelled instead.
+    if (ok && m_documentOpen) {
         m_documentOpen = false;
-        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING && ok;
+        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING;
     }
     if (!ok) {
         AbortDoc();
@@ -301,6 +295,9 @@ void LxCupsPrintTarget::AbortDoc()
     if (!m_started)
         return;
     m_started = false;
+    // Nothing more of the document goes out: the writer's tail would end it as a whole one.
+    if (m_stream)
+        m_stream->Discard();
     m_pageDC.reset();
     m_printable = QImage();
     m_pdf.reset();
@@ -309,11 +306,16 @@ void LxCupsPrintTarget::AbortDoc()
         m_raster = nullptr;
     }
     if (m_documentOpen) {
-        // The open request must end before another can go on the connection.
-        cupsFinishDestDocument(m_http, m_dest, m_info);
+        // Part of the document went out: the job is cancelled on a connection of its own while
+        // the document's request is still open, and the request is then dropped unfinished.
+        // Ended, the part sent would be a whole document the destination may print.
+        if (http_t* other = m_jobId > 0 ? Connect() : nullptr) {
+            cupsCancelDestJob(other, m_dest, m_jobId);
+            httpClose(other);
+        }
         m_documentOpen = false;
-    }
-    if (m_http && m_jobId > 0)
+    } else if (m_http && m_jobId > 0) {
         cupsCancelDestJob(m_http, m_dest, m_jobId);
+    }
     Release();
 }

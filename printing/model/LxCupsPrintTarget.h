@@ -1,6 +1,7 @@
 // A print target that sends the pages as one job to a CUPS queue or straight to an IPP
 // printer: PDF when the destination takes it, else PWG raster at the printer's resolution.
-// The job is created at StartDoc, its document sent by EndDoc; an abort cancels it.
+// The job is created and its document opened at StartDoc, the pages sent as they are made
+// and the document closed by EndDoc; an abort cancels the job.
 #pragma once
 
 #include "printing/model/LxPrintTarget.h"
@@ -10,11 +11,11 @@
 #include <QImage>
 #include <QList>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <memory>
 #include <utility>
 
+class LxCupsDocumentStream;
 class LxLabelDriver;
 class LxPdfPrintTarget;
 typedef struct _http_s http_t;
@@ -50,7 +51,9 @@ public:
 
 private:
     bool WriteRaster(const unsigned char* bytes, size_t length);
-    bool SendSpool();
+    bool StreamFailed() const;
+    // A new connection to the destination; null when it does not answer.
+    http_t* Connect() const;
     static ssize_t RasterWrite(void* context, unsigned char* bytes, size_t length);
     void Release();
 
@@ -71,9 +74,8 @@ private:
     bool m_documentOpen = false;
     int m_pages = 0;
 
-    // PDF: the pages are written to a spool file as they end and go as one document at the
-    // end, so that a dropped job is cancelled before the destination has seen any of it.
-    std::unique_ptr<QTemporaryFile> m_spool;
+    // PDF: the writer's output goes to the destination as it is written.
+    std::unique_ptr<LxCupsDocumentStream> m_stream;
     std::unique_ptr<LxPdfPrintTarget> m_pdf;
     // PWG raster: each page is drawn into an image and written when it ends.
     cups_raster_t* m_raster = nullptr;

@@ -9,10 +9,12 @@
 #include "platform/LxFilePrompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -252,6 +254,69 @@ TEST_F(PrintOutputTest, AbortCancelsTheJob)
     ASSERT_TRUE(pdf.StartPage());
     pdf.AbortDoc();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// The document goes to the printer as its pages are made, not when the job ends: bytes arrive
+// while pages are still being drawn. A job dropped once part of it has arrived is cancelled;
+// a job ended arrives whole.
+TEST_F(PrintOutputTest, PagesReachThePrinterAsTheyAreMade)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Stream"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(OpenModelOnLabels(printer, QStringLiteral("Quenral LX-900")));
+    const auto arrived = [&vp] {
+        qint64 total = 0;
+        for (const QString& f : vp.SpooledFiles())
+            total += QFileInfo(f).size();
+        return total;
+    };
+    // The dropped job first: the printer takes a new job only once the last one has printed.
+    for (const bool drop : {true, false}) {
+        SCOPED_TRACE(drop ? "dropped" : "ended");
+        auto target = printer.CreatePrinterDC();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->StartDoc(QStringLiteral("Labels")));
+        const qint64 before = arrived();
+        int pages = 0;
+        // Pages of scattered bars, which compress little, until some of them have arrived.
+        for (; pages < 3000 && arrived() == before; ++pages) {
+            ASSERT_TRUE(target->StartPage());
+            LxDC& dc = *target->DC();
+            for (int bar = 0; bar < 40; ++bar) {
+                const int x = (pages * 37 + bar * 53) % 600, y = (pages * 11 + bar * 29) % 250;
+                dc.FillSolidRect(LxRect(x, y, x + 3 + bar % 7, y + 5 + bar % 5), RGB(0, 0, 0));
+            }
+            ASSERT_TRUE(target->EndPage());
+        }
+        ASSERT_LT(pages, 3000) << "nothing reached the printer before the job ended";
+        const int id = dynamic_cast<LxCupsPrintTarget&>(*target).JobId();
+        if (drop) {
+            target->AbortDoc();
+            // The printer may still be taking in what it had when it heard of the cancel; the
+            // job then ends cancelled (or aborted, its document cut off), never printed.
+            int state = GetJob(vp.Uri(), id).state;
+            for (int wait = 0; wait < 200 && state < IPP_JSTATE_CANCELED; ++wait) {
+                QThread::msleep(100);
+                state = GetJob(vp.Uri(), id).state;
+            }
+            EXPECT_TRUE(state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) << state;
+            continue;
+        }
+        const qsizetype kept = vp.SpooledFiles().size();
+        ASSERT_TRUE(target->EndDoc());
+        ASSERT_TRUE(vp.WaitForSpooled(int(kept), 20000));
+        // The printer keeps what the dropped job sent too: this job's document is the last.
+        QProcess info;
+        info.start(QStringLiteral("/usr/bin/pdfinfo"), {vp.SpooledFiles().back()});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                        .contains(QRegularExpression(QStringLiteral("Pages: +%1\\n").arg(pages))));
+    }
 }
 
 // A user's printer is a CUPS queue: the job goes through a scheduler of our own to the

@@ -324,6 +324,54 @@ TEST_F(LxRecordsetTest, RowDeletedByAnotherConnectionReadsAsDeleted)
     EXPECT_EQ(rs.Field(1).Value().StringValue(), QStringLiteral("clark"));
 }
 
+// A cursor that reads ahead answers as one that reads each value: in the cursor's own order
+// (not the table's), across blocks, NULLs included, and after changes through the connection.
+TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
+{
+    for (int i = 6; i <= 150; ++i) {
+        const QByteArray city = i % 7 == 0 ? QByteArray("NULL") : "'City " + QByteArray::number(i % 13) + "'";
+        Exec("INSERT INTO Contacts (\"INDEX\", Name, City) VALUES (" + QByteArray::number(i) + ", 'Name " +
+             QByteArray::number(i) + "', " + city + ")");
+    }
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] DESC"));
+    rs.SetFilter(QStringLiteral("[INDEX] <> 77"));
+    const auto walk = [&rs](bool ahead) {
+        auto clone = rs.Clone(adLockReadOnly);
+        clone->SetFilter(rs.Filter());
+        clone->SetReadAhead(ahead);
+        QStringList seen;
+        for (; !clone->IsEOF(); clone->MoveNext())
+            seen << clone->Field(QStringLiteral("Name")).Value().StringValue() + QLatin1Char('/') +
+                        (clone->Field(QStringLiteral("City")).Value().IsNull() ? QStringLiteral("-")
+                                                                               : clone->Field(2).Value().StringValue());
+        return seen;
+    };
+    const QStringList each = walk(false);
+    ASSERT_EQ(each.size(), 149);
+    EXPECT_EQ(walk(true), each);
+
+    auto ahead = rs.Clone(adLockReadOnly);
+    ahead->SetFilter(rs.Filter());
+    ahead->SetReadAhead(true);
+    EXPECT_EQ(ahead->Field(1).Value().StringValue(), QStringLiteral("Smith"));
+    // The next row changes through the connection after the block was read.
+    rs.MoveFirst();
+    rs.MoveNext();
+    rs.Field(1).SetValue(LxVariant::Str(QStringLiteral("Changed")));
+    rs.Update();
+    ahead->MoveNext();
+    EXPECT_EQ(ahead->Field(1).Value().StringValue(), QStringLiteral("Changed"));
+    // A row deleted through the connection leaves the walk.
+    rs.MoveNext();
+    const QString deleted = rs.Field(1).Value().StringValue();
+    rs.Delete();
+    ahead->MoveNext();
+    EXPECT_NE(ahead->Field(1).Value().StringValue(), deleted);
+    EXPECT_EQ(ahead->AbsolutePosition(), 3);
+}
+
 TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
 {
     LxDbConnection c;
