@@ -441,7 +441,6 @@ public:
     static int s_sharedLayouts;
 
 protected:
-
     void DeleteRuns();
     // A run emptied by a deletion: the last one without embedded object is kept for the storage
     // of the next new run (replacing a merge value does not allocate a run's arrays again).

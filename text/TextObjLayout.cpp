@@ -307,12 +307,42 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
 
 std::array<int, 36> CTextObj::LayoutFields() const
 {
-    return {vertical,    combinedChars, autoLenActive, joinWithLineFeed,    orgPoint,        itemCount,
-            reservedA,   reservedB,     reservedC,     horizontalAlignment, verticalAlignment, inLineAlignment,
-            caret,       length,        selStart,      selEnd,              editing,         reservedD,
-            control,     shrink,        autoLF,        aspectNormal,        clipFrame,       avoidImage,
-            placeAtOrigin, fitScale,    reservedE,     reservedF,           reservedG,       nullBlock,
-            layoutPending, reservedH,   charSpace,     lineSpace,           reservedI,       m_nAngle};
+    return {vertical,
+            combinedChars,
+            autoLenActive,
+            joinWithLineFeed,
+            orgPoint,
+            itemCount,
+            reservedA,
+            reservedB,
+            reservedC,
+            horizontalAlignment,
+            verticalAlignment,
+            inLineAlignment,
+            caret,
+            length,
+            selStart,
+            selEnd,
+            editing,
+            reservedD,
+            control,
+            shrink,
+            autoLF,
+            aspectNormal,
+            clipFrame,
+            avoidImage,
+            placeAtOrigin,
+            fitScale,
+            reservedE,
+            reservedF,
+            reservedG,
+            nullBlock,
+            layoutPending,
+            reservedH,
+            charSpace,
+            lineSpace,
+            reservedI,
+            m_nAngle};
 }
 
 void CTextObj::SetLayoutFields(const std::array<int, 36>& f)

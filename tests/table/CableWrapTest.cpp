@@ -94,10 +94,12 @@ TEST_F(CableWrap, CopiesLaidOutAfterTheMasterAreLaidOutAsEachWouldBeAlone)
     wrap->SetWrapRepeat(TRUE);
     ASSERT_EQ(wrap->m_nColumns, 29);
     const auto layoutOf = [](const CTextObj& t) {
-        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom, t.textRect.left,
-                                           t.textRect.top, t.textRect.right, t.textRect.bottom, t.fontInfo.size, t.fitScale}};
+        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom,
+                                           t.textRect.left, t.textRect.top, t.textRect.right, t.textRect.bottom,
+                                           t.fontInfo.size, t.fitScale}};
         for (const CLxString* run : t.lineRuns) {
-            std::vector<int> r{run->fontInfo.size, run->penX, run->penY, run->width, run->height, run->lineEnd, run->lineEndLogical};
+            std::vector<int> r{run->fontInfo.size, run->penX,    run->penY,          run->width,
+                               run->height,        run->lineEnd, run->lineEndLogical};
             for (QChar c : run->GetString())
                 r.push_back(c.unicode());
             r.insert(r.end(), run->advances.begin(), run->advances.end());

@@ -687,17 +687,15 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
         int mode, angle, hAlign, vAlign;
     };
     const Case cases[] = {
-        {6, 0, CTextObj::CENTER, 1},
-        {6, 90, CTextObj::RIGHT, 2},
-        {6, 270, CTextObj::JUSTIFY, 1},
-        {3, 0, CTextObj::CENTER, 1},
-        {7, 180, CTextObj::LEFT, 0},
+        {6, 0, CTextObj::CENTER, 1}, {6, 90, CTextObj::RIGHT, 2}, {6, 270, CTextObj::JUSTIFY, 1},
+        {3, 0, CTextObj::CENTER, 1}, {7, 180, CTextObj::LEFT, 0},
     };
     const auto layoutOf = [](const CTextObj& t) {
-        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom, t.textRect.left,
-                                           t.textRect.top, t.textRect.right, t.textRect.bottom, t.fontInfo.size, t.fitScale}};
+        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom,
+                                           t.textRect.left, t.textRect.top, t.textRect.right, t.textRect.bottom,
+                                           t.fontInfo.size, t.fitScale}};
         for (const CLxString* run : t.lineRuns) {
-            std::vector<int> r{run->fontInfo.size, run->penX,    run->penY,         run->width,
+            std::vector<int> r{run->fontInfo.size, run->penX,    run->penY,           run->width,
                                run->height,        run->lineEnd, run->lineEndLogical, run->lineAscent};
             for (QChar c : run->GetString())
                 r.push_back(c.unicode());
