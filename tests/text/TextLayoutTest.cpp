@@ -682,7 +682,9 @@ TEST_F(TextLayoutTest, TheSameFrameKeepsItsFittedLayoutAndEveryChangeLaysItOutAg
 TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAsItsOwn)
 {
     // Three texts set up alike in frames of one size at different places: the third takes the
-    // layout of the second, moved to its frame, which must be what it gives alone.
+    // layout of the second, moved to its frame, which must be what it gives alone. The second
+    // frame lies left of and above 0, where halving its edges' sums rounds the other way if
+    // centring truncates.
     struct Case {
         int mode, angle, hAlign, vAlign;
     };
@@ -722,7 +724,7 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
         const std::string what = "mode " + std::to_string(c.mode) + " angle " + std::to_string(c.angle);
         CTextObj::ForgetSharedLayout();
         const auto first = make(0, 0);
-        const auto second = make(-1001, -333);
+        const auto second = make(-3001, -2001);
         const int shared = CTextObj::s_sharedLayouts;
         const auto third = make(3001, 77);
         EXPECT_EQ(CTextObj::s_sharedLayouts, shared + 1) << what;
@@ -730,7 +732,7 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
         const auto alone = make(3001, 77);
         EXPECT_EQ(layoutOf(*third), layoutOf(*alone)) << what;
         CTextObj::ForgetSharedLayout();
-        EXPECT_EQ(layoutOf(*second), layoutOf(*make(-1001, -333))) << what;
+        EXPECT_EQ(layoutOf(*second), layoutOf(*make(-3001, -2001))) << what;
         EXPECT_GT(third->lineRuns.size(), 1u) << what;  // wrapped
     }
 }
