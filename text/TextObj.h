@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CTextPanel;
@@ -381,6 +382,65 @@ protected:
     bool hasLayoutKey = false;
     LayoutKey layoutKey;
 
+    // Texts laid out from the same state (the copies of a repeated text, above all) share one
+    // layout: the last states laid out are kept, and when a text starts from one of them, the
+    // layout it gives is kept too and taken by the texts that follow, moved to their frames.
+    // Rectangles and pens are kept from the frame's top left corner; the layout rounds the same
+    // wherever a frame stands, so a moved layout is the one the text gives itself.
+    struct LayoutInputRun {
+        QString text;
+        CLxFontInfo font;
+        std::array<qint64, 27> values{};
+        std::vector<UINT> charExtra;
+        bool operator==(const LayoutInputRun&) const = default;
+    };
+    struct LayoutInput {
+        std::array<int, 42> settings{};
+        QString text, locale;
+        RECT frame{0, 0, 0, 0}, textRect{0, 0, 0, 0};
+        LOGPEN pen{};
+        CLxFontInfo font;
+        std::vector<UINT> visualToLogical, logicalToVisual;
+        std::vector<std::pair<int, int>> numAreas;
+        std::vector<size_t> lineRuns;
+        std::vector<LayoutInputRun> runs;
+        bool operator==(const LayoutInput&) const = default;
+    };
+    struct LayoutOutput {
+        std::array<int, 36> fields{};
+        RECT frame{0, 0, 0, 0}, textRect{0, 0, 0, 0};
+        CLxFontInfo font;
+        std::vector<UINT> visualToLogical, logicalToVisual;
+        std::vector<LXNUMAREA> numAreas;
+        std::vector<size_t> lineRuns;
+        std::vector<std::unique_ptr<CLxString>> runs;  // pens from the frame's corner
+    };
+    struct SharedLayout {
+        bool hasInput = false, hasOutput = false;
+        unsigned lastUse = 0;
+        LayoutInput input;
+        LayoutOutput output;
+    };
+    // A few states at once: the cells of a repeat may differ in size by a unit.
+    static std::array<SharedLayout, 4>& Shared();
+    // False for what cannot be shared: embedded objects, images to avoid, kinds of text other
+    // than this class, layouts other than wrapped ones.
+    bool MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObjects, int alignFlags) const;
+    // False when some run was not placed by the layout.
+    bool KeepLayoutOutput(LayoutOutput& out, POINT origin) const;
+    void TakeLayoutOutput(const LayoutOutput& out, POINT origin);
+    std::array<int, 36> LayoutFields() const;
+    void SetLayoutFields(const std::array<int, 36>& fields);
+    void LayOut(BOOL updateFrame, BOOL refitObjects, int alignFlags);
+    int placedRuns = 0;  // by the last placement of lines
+
+public:
+    // Forgets the shared layout (tests compare shared layouts with a text's own).
+    static void ForgetSharedLayout();
+    // The layouts taken from the shared one (for measurements).
+    static int s_sharedLayouts;
+
+protected:
     void DeleteRuns();
     // A run emptied by a deletion: the last one without embedded object is kept for the storage
     // of the next new run (replacing a merge value does not allocate a run's arrays again).

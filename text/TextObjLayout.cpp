@@ -9,9 +9,12 @@
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxScriptItemize.h"
 #include "text/TextPanel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -139,8 +142,287 @@ int CTextObj::MeasureFontHeight(const CLxFontInfo& record, int size) const
 
 // ---- Entry point ---------------------------------------------------------------------------------
 
+namespace {
+
+// Every bit of the analysis (bit fields and the digit zero, no padding).
+qint64 AnalysisBits(const SCRIPT_ANALYSIS& a)
+{
+    static_assert(sizeof(SCRIPT_ANALYSIS) <= sizeof(qint64));
+    qint64 bits = 0;
+    std::memcpy(&bits, &a, sizeof a);
+    return bits;
+}
+
+// Member by member, so that each keeps its storage for the next text.
+template <class Input>
+void SwapLayoutInputs(Input& a, Input& b)
+{
+    std::swap(a.settings, b.settings);
+    a.text.swap(b.text);
+    a.locale.swap(b.locale);
+    std::swap(a.frame, b.frame);
+    std::swap(a.textRect, b.textRect);
+    std::swap(a.pen, b.pen);
+    std::swap(a.font, b.font);
+    a.visualToLogical.swap(b.visualToLogical);
+    a.logicalToVisual.swap(b.logicalToVisual);
+    a.numAreas.swap(b.numAreas);
+    a.lineRuns.swap(b.lineRuns);
+    a.runs.swap(b.runs);
+}
+
+// Rounded down on both sides of 0, so that a text centred in a frame moves with it exactly.
+LONG LayoutMiddle(LONG low, LONG high)
+{
+    return LONG((qint64(low) + high) >> 1);
+}
+
+RECT MovedRect(const RECT& r, int dx, int dy)
+{
+    RECT out = r;
+    out.OffsetRect(dx, dy);
+    return out;
+}
+
+}  // namespace
+
+int CTextObj::s_sharedLayouts = 0;
+
+std::array<CTextObj::SharedLayout, 4>& CTextObj::Shared()
+{
+    static std::array<SharedLayout, 4> shared;
+    return shared;
+}
+
+void CTextObj::ForgetSharedLayout()
+{
+    for (SharedLayout& entry : Shared()) {
+        entry.hasInput = entry.hasOutput = false;
+        entry.output.runs.clear();
+    }
+}
+
 void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 {
+    // The input is built in scratch storage that keeps its capacity from text to text.
+    thread_local LayoutInput input;
+    if (!MakeLayoutInput(input, updateFrame, refitObjects, alignFlags)) {
+        LayOut(updateFrame, refitObjects, alignFlags);
+        return;
+    }
+    static unsigned uses = 0;
+    const POINT origin = m_rect.Normalized().TopLeft();
+    std::array<SharedLayout, 4>& shared = Shared();
+    SharedLayout* oldest = &shared[0];
+    for (SharedLayout& entry : shared) {
+        if (entry.hasInput && entry.input == input) {
+            entry.lastUse = ++uses;
+            if (entry.hasOutput) {
+                TakeLayoutOutput(entry.output, origin);
+                // As the layout itself leaves its key.
+                hasLayoutKey = updateFrame && alignFlags == 0 && MakeLayoutKey(layoutKey);
+                ++s_sharedLayouts;
+            } else {
+                LayOut(updateFrame, refitObjects, alignFlags);
+                entry.hasOutput = KeepLayoutOutput(entry.output, origin);
+            }
+            return;
+        }
+        if (!entry.hasInput || (oldest->hasInput && entry.lastUse < oldest->lastUse))
+            oldest = &entry;
+    }
+    LayOut(updateFrame, refitObjects, alignFlags);
+    SwapLayoutInputs(oldest->input, input);
+    oldest->hasInput = true;
+    oldest->hasOutput = false;
+    oldest->lastUse = ++uses;
+}
+
+bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObjects, int alignFlags) const
+{
+    if (!IsLongText() || layoutPending || avoidImage || typeid(*this) != typeid(CTextObj))
+        return false;
+    const std::array<int, 36> fields = LayoutFields();
+    std::copy(fields.begin(), fields.end(), in.settings.begin());
+    in.settings[36] = updateFrame;
+    in.settings[37] = refitObjects;
+    in.settings[38] = alignFlags;
+    in.settings[39] = int(BaseBidiLevel());
+    in.settings[40] = LxFontCatalog::Generation();
+    in.settings[41] = LxFontCache::Epoch();
+    in.text = text;
+    in.locale = LxUserLocaleName();
+    const POINT origin = m_rect.Normalized().TopLeft();
+    in.frame = MovedRect(m_rect, -origin.x, -origin.y);
+    in.textRect = MovedRect(textRect, -origin.x, -origin.y);
+    in.pen = m_pen;
+    in.font = fontInfo;
+    in.visualToLogical = visualToLogical;
+    in.logicalToVisual = logicalToVisual;
+    in.numAreas.clear();
+    for (const LXNUMAREA& area : numAreas)
+        in.numAreas.emplace_back(area.begin, area.end);
+    in.lineRuns.clear();
+    for (const CLxString* run : lineRuns)
+        in.lineRuns.push_back(RunIndex(run));
+    in.runs.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const CLxString* run = runs[r].get();
+        if (run->GetEmbeddedObject())
+            return false;
+        LayoutInputRun& k = in.runs[r];
+        k.text = run->GetString();
+        k.font = run->fontInfo;
+        k.values = {run->itemCharPos,
+                    run->itemIndex,
+                    AnalysisBits(run->analysis),
+                    run->width,
+                    run->height,
+                    run->ascent,
+                    run->leftOverhang,
+                    run->rightOverhang,
+                    run->textAlign,
+                    run->angle,
+                    run->vertical,
+                    run->lineAscent,
+                    run->lineDescent,
+                    qint64(run->backColor),
+                    run->lineEnd,
+                    run->lineEndLogical,
+                    run->lineEndB,
+                    run->lineEndLogicalB,
+                    run->plainVerticalFace,
+                    run->effectUnit,
+                    run->indent,
+                    run->naturalCharWidth,
+                    run->aspectDirection,
+                    run->charSpace,
+                    run->reservedValue,
+                    run->startExtra,
+                    run->printCorrection};
+        k.charExtra = run->charExtra;
+    }
+    return true;
+}
+
+std::array<int, 36> CTextObj::LayoutFields() const
+{
+    return {vertical,
+            combinedChars,
+            autoLenActive,
+            joinWithLineFeed,
+            orgPoint,
+            itemCount,
+            reservedA,
+            reservedB,
+            reservedC,
+            horizontalAlignment,
+            verticalAlignment,
+            inLineAlignment,
+            caret,
+            length,
+            selStart,
+            selEnd,
+            editing,
+            reservedD,
+            control,
+            shrink,
+            autoLF,
+            aspectNormal,
+            clipFrame,
+            avoidImage,
+            placeAtOrigin,
+            fitScale,
+            reservedE,
+            reservedF,
+            reservedG,
+            nullBlock,
+            layoutPending,
+            reservedH,
+            charSpace,
+            lineSpace,
+            reservedI,
+            m_nAngle};
+}
+
+void CTextObj::SetLayoutFields(const std::array<int, 36>& f)
+{
+    vertical = f[0], combinedChars = f[1], autoLenActive = f[2], joinWithLineFeed = f[3], orgPoint = f[4];
+    itemCount = f[5], reservedA = f[6], reservedB = BYTE(f[7]), reservedC = f[8], horizontalAlignment = f[9];
+    verticalAlignment = f[10], inLineAlignment = f[11], caret = f[12], length = f[13], selStart = f[14];
+    selEnd = f[15], editing = f[16], reservedD = f[17], control = f[18], shrink = f[19], autoLF = f[20];
+    aspectNormal = f[21], clipFrame = f[22], avoidImage = f[23], placeAtOrigin = f[24], fitScale = f[25];
+    reservedE = f[26], reservedF = f[27], reservedG = f[28], nullBlock = f[29], layoutPending = f[30];
+    reservedH = f[31], charSpace = f[32], lineSpace = f[33], reservedI = f[34], m_nAngle = f[35];
+}
+
+bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
+{
+    // The pens of the runs are where the last placement put them, else they are what the text
+    // had before and are no part of the layout to share.
+    if (placedRuns != int(runs.size()) || lineRuns.size() != runs.size())
+        return false;
+    std::vector<bool> placed(runs.size(), false);
+    for (const CLxString* run : lineRuns) {
+        const size_t index = RunIndex(run);
+        if (index >= runs.size() || placed[index])
+            return false;
+        placed[index] = true;
+    }
+    out.fields = LayoutFields();
+    out.frame = MovedRect(m_rect, -origin.x, -origin.y);
+    out.textRect = MovedRect(textRect, -origin.x, -origin.y);
+    out.font = fontInfo;
+    out.visualToLogical = visualToLogical;
+    out.logicalToVisual = logicalToVisual;
+    out.numAreas = numAreas;
+    out.lineRuns.clear();
+    for (const CLxString* run : lineRuns)
+        out.lineRuns.push_back(RunIndex(run));
+    out.runs.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (!out.runs[r])
+            out.runs[r] = std::make_unique<CLxString>();
+        out.runs[r]->Assign(*runs[r]);
+        out.runs[r]->reservedValue = runs[r]->reservedValue;
+        out.runs[r]->penX -= origin.x;
+        out.runs[r]->penY -= origin.y;
+    }
+    return true;
+}
+
+void CTextObj::TakeLayoutOutput(const LayoutOutput& out, POINT origin)
+{
+    SetLayoutFields(out.fields);
+    m_rect = MovedRect(out.frame, origin.x, origin.y);
+    textRect = MovedRect(out.textRect, origin.x, origin.y);
+    fontInfo = out.font;
+    visualToLogical = out.visualToLogical;
+    logicalToVisual = out.logicalToVisual;
+    numAreas = out.numAreas;
+    while (runs.size() > out.runs.size()) {
+        RetireRun(std::move(runs.back()));
+        runs.pop_back();
+    }
+    for (size_t r = 0; r < out.runs.size(); ++r) {
+        if (r == runs.size())
+            runs.push_back(std::make_unique<CLxString>());
+        CLxString& run = *runs[r];
+        run.Assign(*out.runs[r]);
+        run.reservedValue = out.runs[r]->reservedValue;
+        run.penX += origin.x;
+        run.penY += origin.y;
+    }
+    lineRuns.clear();
+    for (size_t index : out.lineRuns)
+        lineRuns.push_back(index < runs.size() ? runs[index].get() : nullptr);
+    // The images above are the page's around this frame, as the layout collects them.
+    CollectAvoidRects();
+}
+
+void CTextObj::LayOut(BOOL updateFrame, BOOL refitObjects, int alignFlags)
+{
+    placedRuns = 0;
     // The marks of the last layout go first, so that itemisation groups the lines afresh.
     ClearRunMarks();
     layoutBidiLevel = -1;
@@ -231,7 +513,8 @@ bool CTextObj::LayoutKeyHolds() const
 {
     if (!hasLayoutKey)
         return false;
-    LayoutKey now;
+    // Built into storage kept from call to call: a table asks it of every cell at every relayout.
+    thread_local LayoutKey now;
     return MakeLayoutKey(now) && now == layoutKey;
 }
 
@@ -713,9 +996,9 @@ void CTextObj::PositionTextRect(int hAlign, int vAlign, int alignFlags)
         }
     } else if (hAlign == CENTER) {
         if (alongX)
-            r.OffsetRect((layout.left + layout.right) / 2 - (r.left + r.right) / 2, 0);
+            r.OffsetRect(LayoutMiddle(layout.left, layout.right) - LayoutMiddle(r.left, r.right), 0);
         else
-            r.OffsetRect(0, (layout.top + layout.bottom) / 2 - (r.top + r.bottom) / 2);
+            r.OffsetRect(0, LayoutMiddle(layout.top, layout.bottom) - LayoutMiddle(r.top, r.bottom));
     }
     // Across the lines.
     if (vAlign == 0 || vAlign == 2) {
@@ -728,9 +1011,9 @@ void CTextObj::PositionTextRect(int hAlign, int vAlign, int alignFlags)
         }
     } else if (vAlign == 1) {
         if (alongX)
-            r.OffsetRect(0, (layout.top + layout.bottom) / 2 - (r.top + r.bottom) / 2);
+            r.OffsetRect(0, LayoutMiddle(layout.top, layout.bottom) - LayoutMiddle(r.top, r.bottom));
         else
-            r.OffsetRect((layout.left + layout.right) / 2 - (r.left + r.right) / 2, 0);
+            r.OffsetRect(LayoutMiddle(layout.left, layout.right) - LayoutMiddle(r.left, r.right), 0);
     }
     if (alignFlags & 4)
         r.OffsetRect(layout.right - r.right, 0);
@@ -841,6 +1124,7 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
 {
     const bool rtlDocument = BaseBidiLevel() != 0;
     const bool spread = horizontalAlignment == JUSTIFY || horizontalAlignment == EQUALLEN;
+    placedRuns = 0;
     int baseline = 0;
     size_t k = 0;
     int charIndex = 0;
@@ -915,6 +1199,7 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
                         lastExtra = int(run->charExtra[size_t(run->GetSize() - 1)]);
                 }
                 run->PlaceAt(lineAngle * 10, textRect, pen, runBaseline);
+                ++placedRuns;
                 run->lineAscent = line.ascent;
                 run->lineDescent = line.descent;
                 pen += run->width + lastExtra + RunSpacing(run);

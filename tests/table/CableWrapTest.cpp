@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // A merge link that binds and unbinds as the address book's does.
@@ -82,6 +84,44 @@ TEST_F(CableWrap, CopiesFollowTheMaster)
     ASSERT_EQ(wrap->m_cells.size(), 1u);
     EXPECT_EQ(Content(wrap, 1)->m_nLinkStatus, 0);
     EXPECT_EQ(CableTextIn(*wrap, 1, 1), QStringLiteral("CAT6 B-07"));
+}
+
+TEST_F(CableWrap, CopiesLaidOutAfterTheMasterAreLaidOutAsEachWouldBeAlone)
+{
+    // The copies share the layout of equal texts in equal frames; each must still hold what a
+    // layout of its own gives, at its own place along the wrap.
+    CCableObj* wrap = PageWrap(7200, QStringLiteral("CAT6 A-12"));
+    wrap->SetWrapRepeat(TRUE);
+    ASSERT_EQ(wrap->m_nColumns, 29);
+    const auto layoutOf = [](const CTextObj& t) {
+        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom,
+                                           t.textRect.left, t.textRect.top, t.textRect.right, t.textRect.bottom,
+                                           t.fontInfo.size, t.fitScale}};
+        for (const CLxString* run : t.lineRuns) {
+            std::vector<int> r{run->fontInfo.size, run->penX,    run->penY,          run->width,
+                               run->height,        run->lineEnd, run->lineEndLogical};
+            for (QChar c : run->GetString())
+                r.push_back(c.unicode());
+            r.insert(r.end(), run->advances.begin(), run->advances.end());
+            out.push_back(std::move(r));
+        }
+        return out;
+    };
+    const QString changed = QStringLiteral("CAT6 PANEL B-07 PORT 12");
+    const int sharedBefore = CTextObj::s_sharedLayouts;
+    Content(wrap, 1)->SetText(changed, 0);
+    // All but the first two copies of each cell width (7200 in 29 columns: 248 or 249).
+    EXPECT_GE(CTextObj::s_sharedLayouts - sharedBefore, 25);
+    std::vector<std::vector<std::vector<int>>> shared;
+    for (int column = 1; column <= 29; ++column)
+        shared.push_back(layoutOf(*dynamic_cast<CTextObj*>(Content(wrap, column))));
+    for (int column = 2; column <= 29; ++column) {
+        auto* copy = dynamic_cast<CTextObj*>(Content(wrap, column));
+        CTextObj::ForgetSharedLayout();
+        copy->SetText(changed, 0);
+        EXPECT_EQ(shared[size_t(column - 1)], layoutOf(*copy)) << column;
+    }
+    EXPECT_NE(shared[1][0][0], shared[2][0][0]);  // the copies stand apart
 }
 
 TEST_F(CableWrap, CountsLinesAndLength)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -676,6 +677,64 @@ TEST_F(TextLayoutTest, TheSameFrameKeepsItsFittedLayoutAndEveryChangeLaysItOutAg
     };
     for (const auto& [what, change] : changes)
         EXPECT_TRUE(check(what, change, frame)) << what;
+}
+
+TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAsItsOwn)
+{
+    // Three texts set up alike in frames of one size at different places: the third takes the
+    // layout of the second, moved to its frame, which must be what it gives alone. The second
+    // frame lies left of and above 0, where halving its edges' sums rounds the other way if
+    // centring truncates.
+    struct Case {
+        int mode, angle, hAlign, vAlign;
+    };
+    const Case cases[] = {
+        {6, 0, CTextObj::CENTER, 1}, {6, 90, CTextObj::RIGHT, 2}, {6, 270, CTextObj::JUSTIFY, 1},
+        {3, 0, CTextObj::CENTER, 1}, {7, 180, CTextObj::LEFT, 0},
+    };
+    const auto layoutOf = [](const CTextObj& t) {
+        std::vector<std::vector<int>> out{{t.m_rect.left, t.m_rect.top, t.m_rect.right, t.m_rect.bottom,
+                                           t.textRect.left, t.textRect.top, t.textRect.right, t.textRect.bottom,
+                                           t.fontInfo.size, t.fitScale}};
+        for (const CLxString* run : t.lineRuns) {
+            std::vector<int> r{run->fontInfo.size, run->penX,    run->penY,           run->width,
+                               run->height,        run->lineEnd, run->lineEndLogical, run->lineAscent};
+            for (QChar c : run->GetString())
+                r.push_back(c.unicode());
+            r.insert(r.end(), run->advances.begin(), run->advances.end());
+            r.insert(r.end(), run->charExtra.begin(), run->charExtra.end());
+            out.push_back(std::move(r));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        const auto make = [&](int x, int y) {
+            auto t = std::make_unique<CTextObj>(RECT(x, y, x + 2401, y + 1401));
+            t->fontInfo = TestFont(u"Liberation Sans", 200);
+            t->SetTextMode(c.mode);
+            t->m_nAngle = c.angle;
+            t->horizontalAlignment = c.hAlign;
+            t->verticalAlignment = c.vAlign;
+            t->orgPoint = 240;
+            t->layoutPending = 0;
+            TypeText(*t, QStringLiteral("Anna Example, Label Street 12, 4051 Town"));
+            t->RecalcLayout(TRUE, TRUE, 0);
+            return t;
+        };
+        const std::string what = "mode " + std::to_string(c.mode) + " angle " + std::to_string(c.angle);
+        CTextObj::ForgetSharedLayout();
+        const auto first = make(0, 0);
+        const auto second = make(-3001, -2001);
+        const int shared = CTextObj::s_sharedLayouts;
+        const auto third = make(3001, 77);
+        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + 1) << what;
+        CTextObj::ForgetSharedLayout();
+        const auto alone = make(3001, 77);
+        EXPECT_EQ(layoutOf(*third), layoutOf(*alone)) << what;
+        CTextObj::ForgetSharedLayout();
+        EXPECT_EQ(layoutOf(*second), layoutOf(*make(-3001, -2001))) << what;
+        EXPECT_GT(third->lineRuns.size(), 1u) << what;  // wrapped
+    }
 }
 
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
