@@ -232,6 +232,15 @@ public:
     static int ModuleWidthAt(int row, int index);
     static int WidthWordAt(int row, int index);
 
+    // ---- Merge and numbering --------------------------------------------------------------
+    // The bound field's caption and value (wide for QR Code and Micro QR, else ANSI with the
+    // link's escapes decoded); a merge drops the numbering. Then the symbol is rebuilt.
+    void ApplyMergeRecord(LxMergeLink* link, BOOL showNames) override;
+    // Steps the numbered parts |count| times up or down and rebuilds.
+    void StepNumbering(int count) override;
+    // Steps the character at the position; answers how far the carry moves left (0 none).
+    int StepCharacter(int position, int direction);
+
     // ---- INI export -----------------------------------------------------------------------
     // The protocol, the settings and the data of the object's family after the base keys;
     // FALSE when a write failed or the protocol has no INI form.
