@@ -99,7 +99,8 @@ Text ProfileEscapeBraces(Text piece)
 
 bool ProfileBetween(QByteArrayView c, const QByteArray& low, const QByteArray& high)
 {
-    return c.size() == 2 && low.size() == 2 && high.size() == 2 && QByteArrayView(low) <= c && c <= QByteArrayView(high);
+    return c.size() == 2 && low.size() == 2 && high.size() == 2 && QByteArrayView(low) <= c &&
+           c <= QByteArrayView(high);
 }
 
 }  // namespace
@@ -252,8 +253,8 @@ BOOL CBcdObj::WriteProfile2D(BOOL flag, const QString& file, const QString& sect
     write("JointVertical", ProfileNumber(jointVert));
     write("Rotate", ProfileNumber(m_nAngle));
     QString data;
-    FormatProfileData(data,
-                      protocol == LxBcd::MaxiCode && m_maxiCode.Model <= kProfileMaxiCodeLastPrimaryMode ? TRUE : FALSE);
+    FormatProfileData(
+        data, protocol == LxBcd::MaxiCode && m_maxiCode.Model <= kProfileMaxiCodeLastPrimaryMode ? TRUE : FALSE);
     write("Data", QLatin1Char('"') + data + QLatin1Char('"'));
     return write.Result();
 }
@@ -275,7 +276,7 @@ void CBcdObj::FormatProfileData(QString& text, BOOL primaryMessage) const
             QString out;
             for (const QChar c : piece) {
                 const char16_t u = c.unicode();
-                const size_t kind = u >= u'0' && u <= u'9' ? kProfileDigit
+                const size_t kind = u >= u'0' && u <= u'9'   ? kProfileDigit
                                     : u >= u'A' && u <= u'Z' ? kProfileUpper
                                     : u >= u'a' && u <= u'z' ? kProfileLower
                                                              : wideClasses.size();
@@ -298,7 +299,8 @@ void CBcdObj::FormatProfileData(QString& text, BOOL primaryMessage) const
             return out;
         };
         const auto escape = [](const QString& piece) {
-            return BcdDataEscape::EscapeWide(ProfileEscapeBraces(piece)).replace(QLatin1Char(','), QLatin1String("\\,"));
+            return BcdDataEscape::EscapeWide(ProfileEscapeBraces(piece))
+                .replace(QLatin1Char(','), QLatin1String("\\,"));
         };
         const QString& data = m_strTextW;
         text.clear();

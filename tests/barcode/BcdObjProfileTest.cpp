@@ -68,8 +68,7 @@ TEST_F(BcdObjProfileTest, EachFamilyWritesItsKeysInOrder)
         BOOL result = TRUE;
     };
     const Case cases[] = {
-        {"code128: backslash, a high byte and braces escaped", 7,
-         [](CBcdObj& o) { o.m_strText = "x\\y\xB0{{z}}"; },
+        {"code128: backslash, a high byte and braces escaped", 7, [](CBcdObj& o) { o.m_strText = "x\\y\xB0{{z}}"; },
          "Protocol=7\nWidth=12\nRatio=1\nCheckDigit=1\nUnderChar=1,1\nMargin=1\nRotate=0\n"
          "Data=\"x\\\\y\\0'{{'z'}}'\"\n"},
         {"isbn-5 in hexadecimal, with equal-length bars", 12,
@@ -88,8 +87,7 @@ TEST_F(BcdObjProfileTest, EachFamilyWritesItsKeysInOrder)
          "Data=\"\"\n"},
         {"postnet has no readable text", 9, [](CBcdObj& o) { o.m_strText = "12345"; },
          "Protocol=9\nWidth=12\nRatio=1\nCheckDigit=1\nMargin=1\nRotate=0\nData=\"12345\"\n"},
-        {"customer barcode: no protocol, and a failure", 269,
-         [](CBcdObj& o) { o.m_strText = "1234567-1\t2"; },
+        {"customer barcode: no protocol, and a failure", 269, [](CBcdObj& o) { o.m_strText = "1234567-1\t2"; },
          "Width=12\nRatio=1\nCheckDigit=1\nUnderChar=1,1\nMargin=1\nRotate=0\nData=\"1234567-1\\92\"\n", FALSE},
         {"numbered digits between a letter and a comma", 0,
          [](CBcdObj& o) {
@@ -215,7 +213,8 @@ TEST_F(BcdObjProfileTest, EachFamilyWritesItsKeysInOrder)
 TEST_F(BcdObjProfileTest, WritesNothingWithoutTheWriteFlag)
 {
     auto obj = ProfileBarcode(7);
-    EXPECT_EQ(obj->WriteProfile(FALSE, QDir::temp().filePath(QStringLiteral("never.ini")), QStringLiteral("B"), nullptr),
-              FALSE);
+    EXPECT_EQ(
+        obj->WriteProfile(FALSE, QDir::temp().filePath(QStringLiteral("never.ini")), QStringLiteral("B"), nullptr),
+        FALSE);
     EXPECT_FALSE(QFile::exists(QDir::temp().filePath(QStringLiteral("never.ini"))));
 }
