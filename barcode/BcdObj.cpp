@@ -22,10 +22,9 @@ IMPLEMENT_SERIAL(CBcdObj, CLxObj, 1)
 namespace {
 
 constexpr UINT kBarcodeTypeName = 9501;
-constexpr UINT kCharacterRangeStrings[7] = {CnStr::RangeLowestDigit, CnStr::RangeHighestDigit,
-                                             CnStr::RangeLowestUpper, CnStr::RangeHighestUpper,
-                                             CnStr::RangeLowestLower, CnStr::RangeHighestLower,
-                                             CnStr::RangeBlank};
+constexpr UINT kCharacterRangeStrings[7] = {
+    CnStr::RangeLowestDigit, CnStr::RangeHighestDigit, CnStr::RangeLowestUpper, CnStr::RangeHighestUpper,
+    CnStr::RangeLowestLower, CnStr::RangeHighestLower, CnStr::RangeBlank};
 constexpr int kBcdCapabilityMask = 0x7F;
 constexpr int kBcdContentKind = 197;
 constexpr int kBcdMergeKinds = 0x40AFF;

@@ -146,8 +146,10 @@ struct MergedLabel {
 // The width of the dark pixels inside the rectangle: the symbol's extent along its modules.
 int DarkExtent(const QImage& image, const RECT& rect)
 {
-    const int x0 = rect.left * kDpi / kLogicalPerInch, x1 = std::min(image.width(), rect.right * kDpi / kLogicalPerInch + 1);
-    const int y0 = rect.top * kDpi / kLogicalPerInch, y1 = std::min(image.height(), rect.bottom * kDpi / kLogicalPerInch + 1);
+    const int x0 = rect.left * kDpi / kLogicalPerInch,
+              x1 = std::min(image.width(), rect.right * kDpi / kLogicalPerInch + 1);
+    const int y0 = rect.top * kDpi / kLogicalPerInch,
+              y1 = std::min(image.height(), rect.bottom * kDpi / kLogicalPerInch + 1);
     int first = x1, last = -1;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {

@@ -576,7 +576,8 @@ QByteArray CDBMerge::GetMergeFieldTextA(LxMergeField* field, int recordOffset, i
                                         BOOL)
 {
     return LxCodePage::FromUnicode(
-        GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, formatMode, trim), LxCodePage::CP_ACP);
+        GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, formatMode, trim),
+        LxCodePage::CP_ACP);
 }
 
 QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim)

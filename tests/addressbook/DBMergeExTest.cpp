@@ -177,9 +177,9 @@ TEST_F(DBMergeExTest, ABarcodeTakesTheEscapesOfItsProtocol)
     // Two-dimensional data the standard table, linear data the one from 0xB0; the wide text
     // of QR Code keeps the template's characters.
     const Case cases[] = {
-        {782, QByteArray("A\x01" "B"), QString()},
-        {269, QByteArray("A\x01" "B"), QString()},
-        {7, QByteArray("A\xB1" "B"), QString()},
+        {782, QByteArray("A\001B"), QString()},
+        {269, QByteArray("A\001B"), QString()},
+        {7, QByteArray("A\261B"), QString()},
         {783, QByteArray(), QStringLiteral("A\\1B")},
     };
     for (const Case& c : cases) {

@@ -106,13 +106,14 @@ TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
     } barcodes[] = {{RECT(60, 580, 1000, 780), LxBcd::Code128, "Customer", 0},
                     {RECT(60, 60, 600, 600), LxBcd::QrCode, "Contact", 2}};
     for (const auto& b : barcodes) {
-        auto* obj = new CBcdObj(b.rect);
+        auto owned = std::make_unique<CBcdObj>(b.rect);
+        CBcdObj* obj = owned.get();
         obj->m_style.Protocol = b.protocol;
         obj->m_style.LengthAuto = 1;
         obj->m_style.Width = b.width;
         obj->m_style.Char = 0;
         obj->m_qrCode.CellSize = 3;
-        page->objects.AddTail(obj);
+        page->objects.AddTail(owned.release());
         obj->SetDocument(&doc);
         CDBMergeField field;
         field.fieldName = QString::fromLatin1(b.column);
