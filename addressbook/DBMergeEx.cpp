@@ -492,9 +492,10 @@ QString CDBMergeEx::FormattedValue(const QString& column, int rowOffset, int for
     return QString();
 }
 
-QString CDBMergeEx::GetMergeFieldTextEx(const CDBMergeField* field, int rowOffset, int formatMode, BOOL trim,
+QString CDBMergeEx::GetMergeFieldTextEx(LxMergeField* mergeField, int rowOffset, int formatMode, BOOL trim,
                                         BOOL dropRightToLeft)
 {
+    const auto* field = dynamic_cast<const CDBMergeField*>(mergeField);
     if (!field || !OnRow())
         return QString();
     if (field->joined) {
@@ -511,9 +512,10 @@ QString CDBMergeEx::GetMergeFieldTextEx(const CDBMergeField* field, int rowOffse
     return text;
 }
 
-QByteArray CDBMergeEx::GetMergeFieldTextA(const CDBMergeField* field, int rowOffset, int formatMode, BOOL trim,
+QByteArray CDBMergeEx::GetMergeFieldTextA(LxMergeField* mergeField, int rowOffset, int formatMode, BOOL trim,
                                           int escapeMode, BOOL allowSubstitutes, BOOL dropRightToLeft)
 {
+    const auto* field = dynamic_cast<const CDBMergeField*>(mergeField);
     if (!field || !OnRow())
         return QByteArray();
     if (field->joined) {

@@ -55,10 +55,10 @@ public:
 
     // ---- Merge text ----
     BOOL BeginPrintRange(const _PRINT_RECORD_RANGE& range) override;
-    virtual QString GetMergeFieldTextEx(const CDBMergeField* field, int rowOffset, int formatMode, BOOL trim,
-                                        BOOL dropRightToLeft);
-    virtual QByteArray GetMergeFieldTextA(const CDBMergeField* field, int rowOffset, int formatMode, BOOL trim,
-                                          int escapeMode, BOOL allowSubstitutes, BOOL dropRightToLeft);
+    QString GetMergeFieldTextEx(LxMergeField* field, int rowOffset, int formatMode, BOOL trim,
+                                BOOL dropRightToLeft) override;
+    QByteArray GetMergeFieldTextA(LxMergeField* field, int rowOffset, int formatMode, BOOL trim, int escapeMode,
+                                  BOOL allowSubstitutes, BOOL dropRightToLeft) override;
     QByteArray GetJoinedFieldTextA(const CDBMergeField* field, int rowOffset, int formatMode, int escapeMode);
 
     // An Arabic, Hebrew or Persian keyboard layout is installed (set at start-up).

@@ -11,6 +11,7 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/RuntimeClass.h"
+#include "resources/CnStringIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,9 @@ IMPLEMENT_SERIAL(CBcdObj, CLxObj, 1)
 namespace {
 
 constexpr UINT kBarcodeTypeName = 9501;
-constexpr UINT kCharacterRangeStrings[7] = {14020, 14021, 14023, 14024, 14025, 14026, 14022};
+constexpr UINT kCharacterRangeStrings[7] = {
+    CnStr::RangeLowestDigit, CnStr::RangeHighestDigit, CnStr::RangeLowestUpper, CnStr::RangeHighestUpper,
+    CnStr::RangeLowestLower, CnStr::RangeHighestLower, CnStr::RangeBlank};
 constexpr int kBcdCapabilityMask = 0x7F;
 constexpr int kBcdContentKind = 197;
 constexpr int kBcdMergeKinds = 0x40AFF;

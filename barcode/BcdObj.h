@@ -234,6 +234,27 @@ public:
     static int ModuleWidthAt(int row, int index);
     static int WidthWordAt(int row, int index);
 
+    // ---- Merge and numbering --------------------------------------------------------------
+    // The bound field's caption and value (wide for QR Code and Micro QR, else ANSI with the
+    // link's escapes decoded); a merge drops the numbering. Then the symbol is rebuilt.
+    void ApplyMergeRecord(LxMergeLink* link, BOOL showNames) override;
+    // Steps the numbered parts |count| times up or down and rebuilds.
+    void StepNumbering(int count) override;
+    // Steps the character at the position; answers how far the carry moves left (0 none).
+    int StepCharacter(int position, int direction);
+
+    // ---- INI export -----------------------------------------------------------------------
+    // The protocol, the settings and the data of the object's family after the base keys;
+    // FALSE when a write failed or the protocol has no INI form.
+    BOOL WriteProfile(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters) override;
+    virtual BOOL WriteProfileRss(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters);
+    virtual BOOL WriteProfileGs1Composite(BOOL flag, const QString& file, const QString& section,
+                                          LxProfileCounters* counters);
+    virtual BOOL WriteProfile2D(BOOL flag, const QString& file, const QString& section, LxProfileCounters* counters);
+    // The own data, escaped, with numbered parts as "{{Num,lowest,highest,current,1}}"; with
+    // `primaryMessage` the text up to its third comma leads unescaped.
+    void FormatProfileData(QString& text, BOOL primaryMessage) const;
+
     // ---- Fitting -------------------------------------------------------------------------
     // The parameters that make the symbol as large as fits the requested size (the handle
     // says which extents it asks for), or, for the nearest rule, as near as possible; the

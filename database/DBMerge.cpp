@@ -10,6 +10,7 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/files/LxArchiveLayout.h"
+#include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
 #include "platform/LxStorage.h"
@@ -564,6 +565,19 @@ QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
 QString CDBMerge::GetMergeFieldText(LxMergeField* field, int recordOffset)
 {
     return GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, 0, TRUE);
+}
+
+QString CDBMerge::GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int formatMode, BOOL trim, BOOL)
+{
+    return GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, formatMode, trim);
+}
+
+QByteArray CDBMerge::GetMergeFieldTextA(LxMergeField* field, int recordOffset, int formatMode, BOOL trim, int, BOOL,
+                                        BOOL)
+{
+    return LxCodePage::FromUnicode(
+        GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, formatMode, trim),
+        LxCodePage::CP_ACP);
 }
 
 QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset, int formatMode, BOOL trim)

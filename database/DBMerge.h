@@ -36,6 +36,12 @@ public:
     LxMergeField* FindMergeField(const QString& name) override;
     // The display text of the field, trimmed.
     QString GetMergeFieldText(LxMergeField* field, int recordOffset) override;
+    // The four-argument text (the ANSI form in the ANSI code page); escapes and right-to-left
+    // text are the address book's.
+    QString GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int formatMode, BOOL trim,
+                                BOOL dropRightToLeft) override;
+    QByteArray GetMergeFieldTextA(LxMergeField* field, int recordOffset, int formatMode, BOOL trim, int escapeMode,
+                                  BOOL allowSubstitutes, BOOL dropRightToLeft) override;
     QString GetFieldName(int index) override;
     // Back to unbound, except for the document, the joined tables, version, type and SSPI.
     void Clear() override;

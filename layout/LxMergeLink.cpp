@@ -1,6 +1,17 @@
 #include "layout/LxMergeLink.h"
 
+#include "platform/LxCodePage.h"
 #include "platform/db/LxVariant.h"
+
+QString LxMergeLink::GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int, BOOL, BOOL)
+{
+    return GetMergeFieldText(field, recordOffset);
+}
+
+QByteArray LxMergeLink::GetMergeFieldTextA(LxMergeField* field, int recordOffset, int, BOOL, int, BOOL, BOOL)
+{
+    return LxCodePage::FromUnicode(GetMergeFieldText(field, recordOffset), LxCodePage::CP_ACP);
+}
 
 LxVariant LxMergeLink::GetFieldValue(LxMergeField*, int)
 {

@@ -5,6 +5,7 @@
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 
+#include <QByteArray>
 #include <QString>
 
 class CArchive;
@@ -53,6 +54,16 @@ public:
     virtual LxMergeField* FindMergeField(const QString& name) = 0;
     // The field's text for the current record or the record `recordOffset` away from it.
     virtual QString GetMergeFieldText(LxMergeField* field, int recordOffset) = 0;
+    // The same text for barcodes: format mode 0 display texts, 1 raw texts; `trim` drops the
+    // blanks around a joined text; `dropRightToLeft` empties text with right-to-left script.
+    // The ANSI form decodes the backslash escapes of joined templates (escape mode 1 the
+    // standard table, 2 the one from 0xB0) and, without `allowSubstitutes`, is empty when a
+    // character has no place in the ANSI code page. The defaults are GetMergeFieldText's
+    // text, in the ANSI code page for the ANSI form.
+    virtual QString GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int formatMode, BOOL trim,
+                                        BOOL dropRightToLeft);
+    virtual QByteArray GetMergeFieldTextA(LxMergeField* field, int recordOffset, int formatMode, BOOL trim,
+                                          int escapeMode, BOOL allowSubstitutes, BOOL dropRightToLeft);
     // The name of the index-th field of the linked recordset; empty when out of range.
     virtual QString GetFieldName(int index) = 0;
     // Empties the field lists (a document that deletes its contents).

@@ -16,6 +16,15 @@ inline constexpr int UnreadablePicture = 6030;
 inline constexpr int FileNotOpened = 6301;
 inline constexpr int DefaultSingleByteFace = 14004;
 inline constexpr int DefaultMultiByteFace = 14005;
+// The lowest and highest digit, the blank, and the lowest and highest upper-case and
+// lower-case letter of numbering.
+inline constexpr int RangeLowestDigit = 14020;
+inline constexpr int RangeHighestDigit = 14021;
+inline constexpr int RangeBlank = 14022;
+inline constexpr int RangeLowestUpper = 14023;
+inline constexpr int RangeHighestUpper = 14024;
+inline constexpr int RangeLowestLower = 14025;
+inline constexpr int RangeHighestLower = 14026;
 inline constexpr int FormatMismatch = 17630;
 inline constexpr int AllSearched = 17634;
 inline constexpr int FieldRequired = 17705;

@@ -17,6 +17,7 @@
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
+#include "resources/CnStringIds.h"
 #include "text/FontObj.h"
 #include "text/TextObj.h"
 
@@ -30,7 +31,7 @@ IMPLEMENT_SERIAL(CLxString, CObject, 1)
 
 namespace {
 
-constexpr UINT kStringBlank = 14022;
+constexpr UINT kStringBlank = CnStr::RangeBlank;
 constexpr int kMaxRounds = 3;
 constexpr int kMaxFineSteps = 1000;
 

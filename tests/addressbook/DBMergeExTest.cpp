@@ -6,6 +6,8 @@
 #include "common/ToolRun.h"
 #include "database/DBJointFld.h"
 #include "database/DBMergeField.h"
+#include "barcode/BcdObj.h"
+#include "layout/LxPanelList.h"
 
 #include <QFile>
 
@@ -161,6 +163,34 @@ TEST_F(DBMergeExTest, JoinedTextInTheAnsiForm)
     Joined line(QStringLiteral("[Company] [First Name]  [Last Name] [x\\W"), 1);
     EXPECT_EQ(Link().GetMergeFieldTextA(&line.field, 0, 0, FALSE, 1, FALSE, FALSE), QByteArray("Ann  Lee [x\x7F"));
     EXPECT_EQ(Link().GetMergeFieldTextA(&line.field, 0, 0, TRUE, 0, FALSE, FALSE), QByteArray("Ann  Lee [x\\W"));
+}
+
+TEST_F(DBMergeExTest, ABarcodeTakesTheEscapesOfItsProtocol)
+{
+    OpenWith({"'', 'Sales', 'Ann', 'Lee', 0"});
+    Joined escaped(QStringLiteral("A\\1B"), 1);
+    struct Case {
+        int protocol;
+        QByteArray ansi;
+        QString wide;
+    };
+    // Two-dimensional data the standard table, linear data the one from 0xB0; the wide text
+    // of QR Code keeps the template's characters.
+    const Case cases[] = {
+        {782, QByteArray("A\001B"), QString()},
+        {269, QByteArray("A\001B"), QString()},
+        {7, QByteArray("A\261B"), QString()},
+        {783, QByteArray(), QStringLiteral("A\\1B")},
+    };
+    for (const Case& c : cases) {
+        CBcdObj obj(RECT(0, 0, 0, 0));
+        obj.m_style.Protocol = c.protocol;
+        obj.m_pMergeField = &escaped.field;
+        obj.ApplyMergeRecord(&Link(), FALSE);
+        EXPECT_EQ(obj.m_strText.toHex(), c.ansi.toHex()) << c.protocol;
+        EXPECT_EQ(obj.m_strTextW, c.wide) << c.protocol;
+    }
+    CLxPanelList::Instance().DeleteAll();
 }
 
 TEST_F(DBMergeExTest, RightToLeftTextIsDroppedOnlyWithTheKeyboardAndTheFlag)

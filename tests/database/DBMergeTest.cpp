@@ -41,6 +41,18 @@ TEST_F(DBMergeTest, JoinedTemplatesDropWhatAnEmptyValueLeaves)
     EXPECT_EQ(CDBMergeField::GetDisplayText(Joined(QStringLiteral("[A], [B]\\n[C"))), QStringLiteral("[A], [B]\r\n"));
 }
 
+TEST_F(DBMergeTest, TheBarcodeFormsAnswerFromTheFourArgumentText)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Parts")));
+    LxMergeLink& link = m_link;
+    CDBMergeField* field = Joined(QStringLiteral("[B]\\n[A]\\n\\n[C]."));
+    ASSERT_TRUE(field && m_doc->GetCtl()->MoveToPosition(2));
+    EXPECT_EQ(link.GetMergeFieldTextEx(field, 0, 0, FALSE, TRUE), QStringLiteral("\r\n"));
+    EXPECT_EQ(link.GetMergeFieldTextA(field, 0, 0, TRUE, 1, FALSE, FALSE), QByteArray());
+    ASSERT_TRUE(m_doc->GetCtl()->MoveToPosition(1));
+    EXPECT_EQ(link.GetMergeFieldTextA(Plain(QStringLiteral("A")), 0, 0, FALSE, 2, FALSE, FALSE), QByteArray("a"));
+}
+
 TEST_F(DBMergeTest, FieldTypesAndObjectMasks)
 {
     struct Case {

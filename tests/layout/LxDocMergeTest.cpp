@@ -399,3 +399,13 @@ TEST_F(DocMergeTest, FieldMarksOfAnOldestFormatImportBecomeColumnFieldsOrGo)
     EXPECT_EQ(named->m_pMergeField->GetSourceText(), QStringLiteral("City"));
     EXPECT_EQ(unknown->m_pMergeField, nullptr);
 }
+
+TEST(MergeLinkTest, TheBarcodeFormsOfALinkWithoutThemAreItsText)
+{
+    FakeMergeLink plain;
+    FakeMergeField field(QStringLiteral("Zo\u00EB \u20AC \u3042"));
+    LxMergeLink& link = plain;
+    EXPECT_EQ(link.GetMergeFieldTextEx(&field, 2, 1, TRUE, TRUE), QStringLiteral("Zo\u00EB \u20AC \u3042@2"));
+    // In the ANSI code page: what it lacks becomes its default character.
+    EXPECT_EQ(link.GetMergeFieldTextA(&field, 1, 1, FALSE, 2, FALSE, FALSE), QByteArray("Zo\xEB \x80 ?@1"));
+}

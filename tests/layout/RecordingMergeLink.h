@@ -128,6 +128,33 @@ public:
         }
         return row.value(int(columns.indexOf(text)));
     }
+    // The barcode forms record their arguments after the field's source text and answer as
+    // a link without them does.
+    QString GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int formatMode, BOOL trim,
+                                BOOL dropRightToLeft) override
+    {
+        textCalls << QStringLiteral("Ex %1 %2 %3 %4 %5")
+                         .arg(field->GetSourceText())
+                         .arg(recordOffset)
+                         .arg(formatMode)
+                         .arg(trim)
+                         .arg(dropRightToLeft);
+        return FakeMergeLink::GetMergeFieldTextEx(field, recordOffset, formatMode, trim, dropRightToLeft);
+    }
+    QByteArray GetMergeFieldTextA(LxMergeField* field, int recordOffset, int formatMode, BOOL trim, int escapeMode,
+                                  BOOL allowSubstitutes, BOOL dropRightToLeft) override
+    {
+        textCalls << QStringLiteral("A %1 %2 %3 %4 %5 %6 %7")
+                         .arg(field->GetSourceText())
+                         .arg(recordOffset)
+                         .arg(formatMode)
+                         .arg(trim)
+                         .arg(escapeMode)
+                         .arg(allowSubstitutes)
+                         .arg(dropRightToLeft);
+        return FakeMergeLink::GetMergeFieldTextA(field, recordOffset, formatMode, trim, escapeMode, allowSubstitutes,
+                                                 dropRightToLeft);
+    }
     BOOL IsLinkedTo(CDocument* document) override { return document && document == linkedDocument; }
     BOOL BindObjectField(CLxObj* object, const QString& fieldName, int type, BOOL joined) override
     {
@@ -175,6 +202,7 @@ public:
     RecordingExpressions expressions;
     std::vector<std::unique_ptr<FakeMergeField>> bound;
     QStringList binds;
+    QStringList textCalls;
     int attaches = 0;
 
     int linkCount = 1;
