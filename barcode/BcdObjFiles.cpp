@@ -88,8 +88,7 @@ void TakeStoredRanges(CBcdObj& obj, int protocol, const std::vector<std::array<i
     for (auto range : read) {
         if (wide)
             range = {BcdByteToChar(offsets, range[0]), BcdByteToChar(offsets, range[1])};
-        if (range[0] >= 0 && range[0] < range[1] && range[1] <= length &&
-            obj.m_nRangeCount < CBcdObj::kNumberingRanges)
+        if (range[0] >= 0 && range[0] < range[1] && range[1] <= length && obj.m_nRangeCount < CBcdObj::kNumberingRanges)
             obj.m_ranges[size_t(obj.m_nRangeCount++)] = range;
     }
 }
@@ -108,8 +107,7 @@ void SerializeProtocolRecord(CBcdObj& obj, CArchive& ar, int protocol, int versi
     }
 }
 
-void XmlSerializeProtocolRecord(CBcdObj& obj, CLayoutPackage* package, LxXmlElement element, int protocol,
-                                BOOL storing)
+void XmlSerializeProtocolRecord(CBcdObj& obj, CLayoutPackage* package, LxXmlElement element, int protocol, BOOL storing)
 {
     switch (protocol) {
     case LxBcd::DataBar: obj.m_rss.XmlSerialize(package, element, storing); break;
@@ -177,8 +175,8 @@ void TakeDataText(CBcdObj& obj, int protocol, const QString& text)
     if (family == BcdEscapeFamily::Wide)
         obj.m_strTextW = UnescapeBcdDataW(text);
     else
-        obj.m_strText = UnescapeBcdData(LxCodePage::FromUnicode(text, LxCodePage::CP_ACP),
-                                        family == BcdEscapeFamily::Linear);
+        obj.m_strText =
+            UnescapeBcdData(LxCodePage::FromUnicode(text, LxCodePage::CP_ACP), family == BcdEscapeFamily::Linear);
 }
 
 // An extended protocol fails the file; a document whose printer makes no barcodes takes the
@@ -322,8 +320,8 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
             const LxXmlElement area = GetChildElement(areaName, numbering, i);
             if (!area)
                 break;
-            ranges.push_back({GetIntAttribute(QStringLiteral("bgn"), area, 0),
-                              GetIntAttribute(QStringLiteral("end"), area, 0)});
+            ranges.push_back(
+                {GetIntAttribute(QStringLiteral("bgn"), area, 0), GetIntAttribute(QStringLiteral("end"), area, 0)});
         }
     }
     TakeStoredRanges(*this, protocol, ranges);

@@ -67,7 +67,7 @@ protected:
     CLXPrinter* original = nullptr;
 };
 
-std::string Hex(const QByteArray& bytes)
+std::string ArchiveHex(const QByteArray& bytes)
 {
     return bytes.toHex(' ').toStdString();
 }
@@ -140,7 +140,7 @@ TEST_F(BcdObjArchiveTest, RecordsOfALinearAQrAndAnAztecBarcodeAtEachFormat)
         obj->m_nRangeCount = 1;
         obj->m_ranges[0] = {1, 2};
         const QByteArray part = c.hex[0] ? BarcodePart(*obj, c.format) : Store(*obj, c.format);
-        EXPECT_EQ(Hex(part), c.hex);
+        EXPECT_EQ(ArchiveHex(part), c.hex);
         if (!c.hex[0])
             continue;
         CBcdObj back(RECT(0, 0, 10, 10));
@@ -169,7 +169,7 @@ TEST_F(BcdObjArchiveTest, QrRangesAreStoredAsBytePositionsOfTheQrCodePage)
         const QByteArray part = BarcodePart(*obj, 81);
         // Count, begin 4 and end 7, then the five characters in seven bytes.
         EXPECT_TRUE(part.endsWith(Words({1, 4, 7}) + QByteArray::fromHex("07 93 fa 96 7b 31 32 33")))
-            << Hex(part.right(20));
+            << ArchiveHex(part.right(20));
         CBcdObj back(RECT(0, 0, 10, 10));
         ASSERT_EQ(Load(back, Store(*obj, 81), 81), 0);
         EXPECT_EQ(back.m_strTextW, QStringLiteral(u"\u65E5\u672C123"));
@@ -242,7 +242,7 @@ TEST_F(BcdObjArchiveTest, DamagedRecordsAreRefusedAndStrayRangesDropped)
     auto obj = Make(7, QStringLiteral("ABCDEF"));
     const QByteArray full = Store(*obj, 81);
     const qsizetype at = full.size() - BarcodePart(*obj, 81).size();  // the version word
-    const qsizetype count = full.size() - 7 - 4;                        // the range count
+    const qsizetype count = full.size() - 7 - 4;                      // the range count
     const QByteArray head = full.left(count);
     const QByteArray text = full.right(7);
     struct Case {
@@ -257,7 +257,9 @@ TEST_F(BcdObjArchiveTest, DamagedRecordsAreRefusedAndStrayRangesDropped)
         {"250 ranges", head + Words({250}) + QByteArray(250 * 8, '\0') + text, 0, {}},
         {"truncated ranges", head + Words({2, 0, 1, 2}), CArchiveException::endOfFile, {}},
         {"ranges past the text, negative and empty",
-         head + Words({5, 0, 7, -1, 2, 3, 3, 2, 1, 1, 6}) + text, 0, {{1, 6}}},
+         head + Words({5, 0, 7, -1, 2, 3, 3, 2, 1, 1, 6}) + text,
+         0,
+         {{1, 6}}},
     };
     for (const Case& c : cases) {
         CBcdObj back(RECT(0, 0, 10, 10));

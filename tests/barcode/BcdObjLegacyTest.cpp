@@ -89,6 +89,12 @@ std::unique_ptr<CBcdObj> Import(const QByteArray& bytes, int version, int* consu
     return obj;
 }
 
+// Data with its numbering marks: "[" stands for 0xD5, "]" for 0xD6.
+QByteArray Marked(QByteArray data)
+{
+    return data.replace('[', '\xD5').replace(']', '\xD6');
+}
+
 std::vector<std::array<int32_t, 2>> LegacyRanges(const CBcdObj& obj)
 {
     return {obj.m_ranges.begin(), obj.m_ranges.begin() + obj.m_nRangeCount};
@@ -178,10 +184,10 @@ TEST_F(BcdObjLegacyTest, NumberingMarksOfALongRecordMakeRanges)
         QByteArray text;
         std::vector<std::array<int32_t, 2>> ranges;
     } cases[] = {
-        {"12\xD5" "34\xD6" "5", 0, "12345", {{2, 4}}},
-        {"1\xD6" "23\xD5" "4", 0, "1234", {}},  // a close before any open, an open never closed
-        {"\xD5" "1\xD6\xD6" "2\xD5\xD6" "3", 0, "123", {{0, 1}}},
-        {"12\xD5" "3\xD6", 1, "12\xD5" "3\xD6", {}},  // plain data keeps its bytes
+        {Marked("12[34]5"), 0, "12345", {{2, 4}}},
+        {Marked("1]23[4"), 0, "1234", {}},  // a close before any open, an open never closed
+        {Marked("[1]]2[]3"), 0, "123", {{0, 1}}},
+        {Marked("12[3]"), 1, Marked("12[3]"), {}},  // plain data keeps its bytes
         {QByteArray(91, '7'), 1, QByteArray(91, '7'), {}},
     };
     for (const Case& c : cases) {
@@ -205,12 +211,9 @@ TEST_F(BcdObjLegacyTest, AQrRecordSetsTheQrSettings)
         int cellSize, eccLevel, flag, kind;
         const char* separatorChar;
     } cases[] = {
-        {1, 1, 0xAC, 2, 0, 0, 17, nullptr},    // "," with the no-separator bit
-        {3, 2, '.', 4, 2, 1, 18, nullptr},
-        {4, 3, 0xA0, 6, 3, 0, 20, nullptr},    // a blank
-        {0, 9, '-', 2, 1, 1, 24, nullptr},
-        {2, 0, ';', 4, 1, 1, 48, ";"},
-        {5, 4, 0, 6, 1, 1, 17, nullptr},
+        {1, 1, 0xAC, 2, 0, 0, 17, nullptr},                                      // "," with the no-separator bit
+        {3, 2, '.', 4, 2, 1, 18, nullptr},  {4, 3, 0xA0, 6, 3, 0, 20, nullptr},  // a blank
+        {0, 9, '-', 2, 1, 1, 24, nullptr},  {2, 0, ';', 4, 1, 1, 48, ";"},      {5, 4, 0, 6, 1, 1, 17, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.separator);

@@ -44,7 +44,7 @@ std::optional<QByteArray> WriteBarcode(CBcdObj& obj)
     return out.xmlDocument->ToByteArray();
 }
 
-std::unique_ptr<CBcdObj> ReadBarcode(const QByteArray& xml, CLxDoc* document = nullptr)
+std::unique_ptr<CBcdObj> ReadXmlBarcode(const QByteArray& xml, CLxDoc* document = nullptr)
 {
     CLayoutPackage in(document);
     EXPECT_TRUE(in.CreateDomDocument(FALSE));
@@ -87,12 +87,28 @@ TEST_F(BcdObjXmlTest, EveryProtocolComesBackWithItsSettingsDataAndRanges)
         int protocol;
         const char* text;
     } cases[] = {
-        {0, "CODE39"},         {1, "123456"},       {2, "01234567890"},     {3, "0123456"},
-        {4, "490123456789"},   {5, "4901234"},      {6, "A123A"},           {7, "Code\\128"},
-        {8, "(01)04912345123459"}, {9, "12345"},    {10, "1234"},           {11, "978012345678912"},
-        {12, "97801234567891234"}, {18, "0104912345123459"}, {269, "1050011"}, {782, "PDF\t417"},
-        {783, "QR [FNC1]"},    {784, "DM\x01x"},    {785, "MQR1"},           {787, "MAXI"},
-        {788, "(01)04912345123459|(10)ABC"}, {789, "AZTEC\x7F"},
+        {0, "CODE39"},
+        {1, "123456"},
+        {2, "01234567890"},
+        {3, "0123456"},
+        {4, "490123456789"},
+        {5, "4901234"},
+        {6, "A123A"},
+        {7, "Code\\128"},
+        {8, "(01)04912345123459"},
+        {9, "12345"},
+        {10, "1234"},
+        {11, "978012345678912"},
+        {12, "97801234567891234"},
+        {18, "0104912345123459"},
+        {269, "1050011"},
+        {782, "PDF\t417"},
+        {783, "QR [FNC1]"},
+        {784, "DM\x01x"},
+        {785, "MQR1"},
+        {787, "MAXI"},
+        {788, "(01)04912345123459|(10)ABC"},
+        {789, "AZTEC\x7F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
@@ -107,7 +123,7 @@ TEST_F(BcdObjXmlTest, EveryProtocolComesBackWithItsSettingsDataAndRanges)
         obj->m_ranges[1] = {2, 4};
         const auto xml = WriteBarcode(*obj);
         ASSERT_TRUE(xml);
-        const auto back = ReadBarcode(*xml);
+        const auto back = ReadXmlBarcode(*xml);
         EXPECT_EQ(back->Protocol(), c.protocol) << xml->toStdString();
         EXPECT_EQ(back->m_strText, obj->m_strText);
         EXPECT_EQ(back->m_strTextW, obj->m_strTextW);
@@ -164,7 +180,7 @@ TEST_F(BcdObjXmlTest, EachFamilyEscapesItsOwnCharacters)
         if (!xml)
             continue;
         EXPECT_EQ(DataElement(*xml), c.element);
-        const auto back = ReadBarcode(*xml);
+        const auto back = ReadXmlBarcode(*xml);
         EXPECT_EQ(back->m_strTextW, obj->m_strTextW);
         EXPECT_EQ(back->m_strText, obj->m_strText);
     }
@@ -186,7 +202,8 @@ TEST_F(BcdObjXmlTest, EveryByteOfEachFamilyComesBackOrFailsTheSave)
         // Under 932 also the bytes without a character and the lead bytes whose pair with "B"
         // is none (0x1C is a character there).
         {932, 7,
-         "00 01 02 03 04 05 06 07 08 0b 0c 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1d 1e 1f 80 82 85 86 88 a0 eb ec ed "
+         "00 01 02 03 04 05 06 07 08 0b 0c 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1d 1e 1f 80 82 85 86 88 a0 eb ec "
+         "ed "
          "ee ef fd fe ff"},
         {932, 782, "80 82 85 86 88 a0 eb ec ed ee ef fd fe ff"},
         {932, 783, ""},
@@ -209,7 +226,7 @@ TEST_F(BcdObjXmlTest, EveryByteOfEachFamilyComesBackOrFailsTheSave)
             }
             // Outside linear data a zero is the "[NUL]" token of the data.
             const QByteArray expected = c.protocol != 7 && b == 0 ? QByteArray("A[NUL]B") : data;
-            const auto back = ReadBarcode(*xml);
+            const auto back = ReadXmlBarcode(*xml);
             if (LxBcd::IsWideProtocol(c.protocol)) {
                 EXPECT_EQ(back->m_strTextW, QString::fromLatin1(expected)) << b;
             } else {
@@ -238,7 +255,7 @@ TEST_F(BcdObjXmlTest, AMissingDataElementReadsAsEmptyData)
         const qsizetype begin = xml.indexOf("<lx:data>");
         const qsizetype end = xml.indexOf("</lx:data>") + 10;
         xml.remove(begin, end - begin);
-        const auto back = ReadBarcode(xml, &doc);
+        const auto back = ReadXmlBarcode(xml, &doc);
         EXPECT_TRUE(back->m_strText.isEmpty()) << bound;
         EXPECT_EQ(back->HasMergeField(), bound);
         EXPECT_EQ(back->DataState(), bound ? 239 : 255);
@@ -254,13 +271,14 @@ TEST_F(BcdObjXmlTest, AreasPastTheLimitAndOutsideTheTextAreNotTaken)
         areas += "<lx:numArea bgn=\"1\" end=\"" + QByteArray::number(2 + i % 5) + "\"/>";
     areas += "</lx:numbering>";
     const qsizetype at = xml.indexOf("</barcode:barcode>");
-    const auto back = ReadBarcode(QByteArray(xml).insert(at, areas));
+    const auto back = ReadXmlBarcode(QByteArray(xml).insert(at, areas));
     ASSERT_EQ(back->m_nRangeCount, 250);
     EXPECT_EQ(back->m_ranges[249], (std::array<int32_t, 2>{1, 6}));
 
-    const QByteArray stray = "<lx:numbering><lx:numArea bgn=\"-1\" end=\"2\"/><lx:numArea bgn=\"2\" end=\"7\"/>"
-                             "<lx:numArea end=\"3\"/><lx:numArea bgn=\"4\" end=\"4\"/></lx:numbering>";
-    EXPECT_EQ(XmlRanges(*ReadBarcode(QByteArray(xml).insert(at, stray))),
+    const QByteArray stray =
+        "<lx:numbering><lx:numArea bgn=\"-1\" end=\"2\"/><lx:numArea bgn=\"2\" end=\"7\"/>"
+        "<lx:numArea end=\"3\"/><lx:numArea bgn=\"4\" end=\"4\"/></lx:numbering>";
+    EXPECT_EQ(XmlRanges(*ReadXmlBarcode(QByteArray(xml).insert(at, stray))),
               (std::vector<std::array<int32_t, 2>>{{0, 3}}));
 }
 
@@ -272,7 +290,7 @@ TEST_F(BcdObjXmlTest, QrAreasAreBytePositionsOfTheQrCodePage)
     obj->m_ranges[0] = {2, 5};
     const QByteArray xml = *WriteBarcode(*obj);
     EXPECT_TRUE(xml.contains("<lx:numArea bgn=\"4\" end=\"7\"/>")) << xml.toStdString();
-    EXPECT_EQ(XmlRanges(*ReadBarcode(xml)), (std::vector<std::array<int32_t, 2>>{{2, 5}}));
+    EXPECT_EQ(XmlRanges(*ReadXmlBarcode(xml)), (std::vector<std::array<int32_t, 2>>{{2, 5}}));
 }
 
 TEST_F(BcdObjXmlTest, AnExtendedProtocolFailsTheWrite)
