@@ -9,6 +9,7 @@
 #include "layout/LxPanelList.h"
 #include "platform/LxFormatVersion.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxPrinterDescription.h"
 #include "printing/model/ModelInfo.h"
 
 #include <gtest/gtest.h>
@@ -190,28 +191,31 @@ TEST_F(BcdObjArchiveTest, APrinterWithoutBarcodesHidesTheProtocolButTheNextSaveK
 {
     auto obj = Make(783, QStringLiteral("KEEP"));
     const QByteArray stored = Store(*obj, 81);
-    _MODEL_INFO* model = printer.GetModelInfo();
-    ASSERT_NE(model, nullptr);
-    const DWORD flags = model->modelFlags;
-    model->modelFlags &= ~LxModel::Barcode;
-    CBcdObj back(RECT(0, 0, 10, 10));
-    ASSERT_EQ(Load(back, stored, 81), 0);
-    EXPECT_EQ(back.Protocol(), 255);
-    EXPECT_EQ(Store(back, 81), stored);
-    EXPECT_EQ(back.Protocol(), 255);
-    // Another protocol chosen is the one written.
-    back.m_style.Protocol = 7;
-    EXPECT_EQ(back.StoredProtocol(), 7);
-    model->modelFlags = flags;
-    CBcdObj again(RECT(0, 0, 10, 10));
-    ASSERT_EQ(Load(again, Store(back, 81), 81), 0);
-    EXPECT_EQ(again.Protocol(), 7);
-    // No printer at all hides it as well.
-    doc.GetCurrentPage()->sheet.printer = nullptr;
-    CBcdObj none(RECT(0, 0, 10, 10));
-    ASSERT_EQ(Load(none, stored, 81), 0);
-    EXPECT_EQ(none.Protocol(), 255);
-    EXPECT_EQ(none.StoredProtocol(), 783);
+    LxPrinterDescription::SetFolders({PrinterModelsFolder(), QStringLiteral(CARDENO_TEST_DATA "/models")});
+    CLXPrinter plain;
+    ASSERT_TRUE(plain.Open(QStringLiteral("Quenral LX-610")));
+    ASSERT_NE(plain.GetModelInfo(), nullptr);
+    EXPECT_EQ(plain.GetModelInfo()->modelFlags & LxModel::Barcode, 0u);
+    doc.GetCurrentPage()->sheet.printer = &plain;
+    CLxDoc other;  // a document of the archive without a printer at all
+    other.GetCurrentPage()->sheet.printer = nullptr;
+    for (CLxDoc* document : {&doc, &other}) {
+        CBcdObj back(RECT(0, 0, 10, 10));
+        ASSERT_EQ(LoadBytes(stored, 81,
+                            [&](CArchive& ar) {
+                                ar.m_pDocument = document;
+                                back.Serialize(ar);
+                            }),
+                  0);
+        EXPECT_EQ(back.Protocol(), 255);
+        EXPECT_EQ(Store(back, 81), stored);
+        EXPECT_EQ(back.Protocol(), 255);
+        // Another protocol chosen is the one written.
+        back.m_style.Protocol = 7;
+        EXPECT_EQ(back.StoredProtocol(), 7);
+    }
+    doc.GetCurrentPage()->sheet.printer = &printer;
+    UsePrinterModels();
 }
 
 TEST_F(BcdObjArchiveTest, AnExtendedProtocolFailsBothWays)
