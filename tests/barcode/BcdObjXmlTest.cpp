@@ -234,6 +234,12 @@ TEST_F(BcdObjXmlTest, EveryByteOfEachFamilyComesBackOrFailsTheSave)
             }
         }
         EXPECT_EQ(failing.toHex(' ').toStdString(), c.failing);
+        // A lead byte with nothing after it is no character of 932.
+        if (c.ansi == 932 && !LxBcd::IsWideProtocol(c.protocol)) {
+            auto lone = MakeXmlBarcode(c.protocol, QString());
+            lone->m_strText = "A\x81";
+            EXPECT_FALSE(WriteBarcode(*lone));
+        }
     }
 }
 
