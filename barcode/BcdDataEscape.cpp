@@ -1,84 +1,155 @@
 #include "barcode/BcdDataEscape.h"
 
-#include "barcode/BcdDataTokens.h"
+#include "barcode/BcdObj.h"
+#include "platform/LxCodePage.h"
 
 namespace {
 
-constexpr char kEscapeLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd";
-constexpr int kEscapeDelete = 0x7F;
-constexpr char kEscapeDeleteLetter = 'W';
-constexpr char kEscapeFnc1Letter = 'a';
-constexpr int kEscapeLinearFrom = 176;
-constexpr int kEscapeLinearGap = 208;  // its letter would be the one of 127
-constexpr int kEscapeLinearLast = 212;
-constexpr qsizetype kEscapeNulLength = 5;
-constexpr qsizetype kEscapeFnc1Length = 6;
+constexpr QByteArrayView kBcdEscapeLetters("0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd");
+constexpr int kBcdDelLetter = 32;  // "W"
+constexpr int kBcdLinearFirst = 176;
+constexpr int kBcdLinearNoLetter = 208;  // its letter would be "W", which is 127
+constexpr int kBcdLinearLast = 212;
+constexpr QByteArrayView kBcdEscNul("[NUL]");
+constexpr QByteArrayView kBcdEscFnc1("[FNC1]");
+
+int BcdEscapeLetterIndex(char16_t c)
+{
+    return c < 0x80 ? int(kBcdEscapeLetters.indexOf(char(c))) : -1;
+}
+
+template <class Text, class Char>
+void AppendBcdEscape(Text& out, int letter)
+{
+    out += Char('\\');
+    out += Char(kBcdEscapeLetters[letter]);
+}
 
 }  // namespace
 
-QByteArray BcdDataEscape::Escape(QByteArrayView data, bool linear)
+BcdEscapeFamily BcdEscapeFamilyOf(int protocol)
+{
+    if (LxBcd::IsWideProtocol(protocol))
+        return BcdEscapeFamily::Wide;
+    return (protocol & LxBcd::TwoDimensionalBit) ? BcdEscapeFamily::Ansi : BcdEscapeFamily::Linear;
+}
+
+QByteArray EscapeBcdData(QByteArrayView data, bool linear)
 {
     QByteArray out;
-    out.reserve(data.size() + data.size() / 4);
+    out.reserve(data.size() * 2);
+    const int codePage = LxCodePage::Ansi();
     for (qsizetype i = 0; i < data.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte == '\\') {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b == '\\') {
             out += "\\\\";
-        } else if (byte == kEscapeDelete) {
-            out += '\\';
-            out += kEscapeDeleteLetter;
+        } else if (b == 127) {
+            AppendBcdEscape<QByteArray, char>(out, kBcdDelLetter);
         } else if (linear) {
-            if (byte >= kEscapeLinearFrom && byte <= kEscapeLinearLast && byte != kEscapeLinearGap) {
-                out += '\\';
-                out += kEscapeLetters[byte - kEscapeLinearFrom];
-            } else {
-                out += char(byte);
-            }
-        } else if (GetDbcsPosition(data, i) == 2) {
+            if (b >= kBcdLinearFirst && b <= kBcdLinearLast && b != kBcdLinearNoLetter)
+                AppendBcdEscape<QByteArray, char>(out, b - kBcdLinearFirst);
+            else
+                out += char(b);
+        } else if (LxCodePage::IsLeadByte(codePage, b) && i + 1 < data.size()) {
             out += data.sliced(i, 2);
             ++i;
-        } else if (byte < 0x20) {
-            out += '\\';
-            out += kEscapeLetters[byte];
-        } else if (IsNulTokenAt(data, i)) {
-            out += "\\0";
-            i += kEscapeNulLength - 1;
-        } else if (IsFnc1TokenAt(data, i)) {
-            out += '\\';
-            out += kEscapeFnc1Letter;
-            i += kEscapeFnc1Length - 1;
+        } else if (data.sliced(i).startsWith(kBcdEscNul)) {
+            AppendBcdEscape<QByteArray, char>(out, 0);
+            i += kBcdEscNul.size() - 1;
+        } else if (data.sliced(i).startsWith(kBcdEscFnc1)) {
+            out += "\\a";
+            i += kBcdEscFnc1.size() - 1;
+        } else if (b < 32) {
+            AppendBcdEscape<QByteArray, char>(out, b);
         } else {
-            out += char(byte);
+            out += char(b);
         }
     }
     return out;
 }
 
-QString BcdDataEscape::EscapeWide(const QString& data)
+QByteArray UnescapeBcdData(QByteArrayView text, bool linear)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const int codePage = LxCodePage::Ansi();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!linear && LxCodePage::IsLeadByte(codePage, b) && i + 1 < text.size()) {
+            out += text.sliced(i, 2);
+            ++i;
+            continue;
+        }
+        if (b != '\\' || i + 1 == text.size()) {
+            out += char(b);
+            continue;
+        }
+        const char next = text[++i];
+        const int k = BcdEscapeLetterIndex(static_cast<unsigned char>(next));
+        if (next == '\\')
+            out += '\\';
+        else if (k == kBcdDelLetter)
+            out += char(127);
+        else if (linear && k >= 0)
+            out += char(k + kBcdLinearFirst);
+        else if (k == 0)
+            out += kBcdEscNul;
+        else if (next == 'a')
+            out += kBcdEscFnc1;
+        else if (k > 0 && k < 32)
+            out += char(k);
+    }
+    return out;
+}
+
+QString EscapeBcdDataW(const QString& data)
 {
     QString out;
-    out.reserve(data.size() + data.size() / 4);
+    out.reserve(data.size() * 2);
     const QStringView view(data);
     for (qsizetype i = 0; i < view.size(); ++i) {
         const char16_t c = view[i].unicode();
         if (c == u'\\') {
-            out += QLatin1String("\\\\");
-        } else if (c == kEscapeDelete) {
-            out += QLatin1Char('\\');
-            out += QLatin1Char(kEscapeDeleteLetter);
-        } else if (c < 0x20) {
-            out += QLatin1Char('\\');
-            out += QLatin1Char(kEscapeLetters[c]);
-        } else if (view.sliced(i).startsWith(QLatin1StringView("[NUL]"))) {
-            out += QLatin1String("\\0");
-            i += kEscapeNulLength - 1;
-        } else if (view.sliced(i).startsWith(QLatin1StringView("[FNC1]"))) {
-            out += QLatin1Char('\\');
-            out += QLatin1Char(kEscapeFnc1Letter);
-            i += kEscapeFnc1Length - 1;
+            out += QStringLiteral("\\\\");
+        } else if (c == 127) {
+            AppendBcdEscape<QString, QChar>(out, kBcdDelLetter);
+        } else if (view.sliced(i).startsWith(QLatin1StringView(kBcdEscNul))) {
+            AppendBcdEscape<QString, QChar>(out, 0);
+            i += kBcdEscNul.size() - 1;
+        } else if (view.sliced(i).startsWith(QLatin1StringView(kBcdEscFnc1))) {
+            out += QStringLiteral("\\a");
+            i += kBcdEscFnc1.size() - 1;
+        } else if (c < 32) {
+            AppendBcdEscape<QString, QChar>(out, c);
         } else {
-            out += view[i];
+            out += QChar(c);
         }
+    }
+    return out;
+}
+
+QString UnescapeBcdDataW(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const char16_t next = text[++i].unicode();
+        const int k = BcdEscapeLetterIndex(next);
+        if (next == u'\\')
+            out += u'\\';
+        else if (k == kBcdDelLetter)
+            out += QChar(127);
+        else if (k == 0)
+            out += QLatin1StringView(kBcdEscNul);
+        else if (next == u'a')
+            out += QLatin1StringView(kBcdEscFnc1);
+        else if (k > 0 && k < 32)
+            out += QChar(k);
     }
     return out;
 }

@@ -1,19 +1,29 @@
-// The escaped form of barcode data in the layout files and the INI export: a backslash and
-// one letter of "0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd" for the characters a line of text
-// cannot carry, in the variant of the data's family.
+// The escaped form of barcode data in the layout package's "lx:data" element: a backslash and
+// one letter of "0123456789ABCDEFGHIJKLMNOPQRSTUVWabcd" stand for the bytes that the element's
+// text must not carry as they are. Linear data escapes its high bytes 176-207 and 209-212;
+// postal and two-dimensional data escapes control codes and the "[NUL]" and "[FNC1]" tokens;
+// QR Code and Micro QR data does the same in wide text.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
-class BcdDataEscape {
-public:
-    // Linear data (0-12, 18): bytes 176-207 and 209-212 by their letter from 176; control
-    // bytes stay. The other ANSI data (postal, two-dimensional): control bytes by their letter,
-    // "[NUL]" as code 0 and "[FNC1]" as "a"; double-byte characters are copied whole.
-    static QByteArray Escape(QByteArrayView data, bool linear);
-    // QR Code and Micro QR text: control characters, "[NUL]" and "[FNC1]" as in the ANSI
-    // two-dimensional variant.
-    static QString EscapeWide(const QString& data);
+enum class BcdEscapeFamily {
+    Linear,  // 0-12 and 18 (and no protocol): ANSI text
+    Ansi,    // postal and two-dimensional protocols kept as ANSI text
+    Wide,    // 783 and 785
 };
+
+BcdEscapeFamily BcdEscapeFamilyOf(int protocol);
+
+// ANSI data of the linear or the postal and two-dimensional family. Linear bytes 208 and
+// 213-255 have no letter and stay as they are.
+QByteArray EscapeBcdData(QByteArrayView data, bool linear);
+// A backslash before a letter outside the rules is dropped with it; a last lone character is
+// kept. In the postal and two-dimensional family a backslash that trails a lead byte of the
+// ANSI code page starts no escape.
+QByteArray UnescapeBcdData(QByteArrayView text, bool linear);
+
+QString EscapeBcdDataW(const QString& data);
+QString UnescapeBcdDataW(const QString& text);

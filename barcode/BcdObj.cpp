@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 
-// Schema 1: the base record alone, as layouts have held barcodes so far.
 IMPLEMENT_SERIAL(CBcdObj, CLxObj, 1)
 
 namespace {
@@ -207,6 +206,7 @@ void CBcdObj::CopyFrom(const CBcdObj& source)
     CopyRecords(source);
     m_strLookupText = source.m_strLookupText;
     m_nLookupState = source.m_nLookupState;
+    m_nReadProtocol = source.m_nReadProtocol;
     m_nSymbolCount = source.m_nSymbolCount;
     m_pBcdData->protocol = source.m_pBcdData->protocol;
     m_nRangeCount = source.m_nRangeCount;
@@ -300,14 +300,6 @@ QString CBcdObj::GetDisplayName(int kind) const
         if (entry.protocol == Protocol())
             return LxResourceStrings::LoadString(entry.name);
     return {};
-}
-
-int CBcdObj::ImportLegacy(QIODevice& file, int, QByteArrayView header)
-{
-    // The barcode's own record of the oldest layouts is not read yet: only the base record,
-    // so a longer record counts as left out.
-    BYTE record[24];
-    return ReadLegacyRecord(file, header, record);
 }
 
 BOOL CBcdObj::InsertUserInfo()

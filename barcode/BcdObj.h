@@ -275,6 +275,16 @@ public:
     static void DrawBarcodeMessage(LxDC* pDC, const RECT& rect, const QString& text, double scaleX, double scaleY);
     static void FillSymbolBackground(LxDC* pDC, const RECT& rect);
 
+    // ---- Stored forms ----------------------------------------------------------------------
+    void Serialize(CArchive& ar) override;
+    void XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading) override;
+    // The protocol the files get: while the protocol is 255, the one the object was read with
+    // on a printer without barcodes.
+    int StoredProtocol() const;
+    // The protocol read while the document's printer made no barcodes, -1 for none: the
+    // object shows no protocol but writes this one back until another is chosen.
+    int32_t m_nReadProtocol = -1;
+
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
 

@@ -299,7 +299,7 @@ void CBcdObj::FormatProfileData(QString& text, BOOL primaryMessage) const
             return out;
         };
         const auto escape = [](const QString& piece) {
-            return BcdDataEscape::EscapeWide(ProfileEscapeBraces(piece))
+            return EscapeBcdDataW(ProfileEscapeBraces(piece))
                 .replace(QLatin1Char(','), QLatin1String("\\,"));
         };
         const QString& data = m_strTextW;
@@ -381,7 +381,7 @@ void CBcdObj::FormatProfileData(QString& text, BOOL primaryMessage) const
     };
     const bool linearEscape = !twoDimensional;
     const auto escape = [linearEscape](const QByteArray& piece) {
-        return BcdDataEscape::Escape(ProfileEscapeBraces(piece), linearEscape).replace(",", "\\,");
+        return EscapeBcdData(ProfileEscapeBraces(piece), linearEscape).replace(",", "\\,");
     };
     QByteArray out = primary;
     int at = 0;

@@ -16,7 +16,6 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
-#include "layout/LxPlaceholderObjects.h"
 #include "layout/drawing/LxPageDrawing.h"
 #include "platform/LxProfileUtil.h"
 #include "layout/LxView.h"
@@ -812,9 +811,6 @@ bool CLxDoc::HoldsUnsavableObjects() const
     if (m_bObjectsLeftOut)
         return true;
     for (int i = 0; i < m_pPages->GetCount(); ++i) {
-        const std::vector<CLxObj*> all = Tree(m_pPages->GetAt(i)->objects);
-        if (std::any_of(all.begin(), all.end(), [](const CLxObj* obj) { return IsPlaceholderObject(obj); }))
-            return true;
         // A user-pattern background keeps its pattern's content only through the pattern's
         // own class.
         const CLxObj* background = m_pPages->GetAt(i)->background.get();

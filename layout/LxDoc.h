@@ -391,9 +391,8 @@ public:
     // Set by an import of the oldest format that had to leave records out, because their class
     // is still a stand-in or their type has no reader yet; cleared with the contents.
     BOOL m_bObjectsLeftOut = FALSE;
-    // A save would lose what the document holds: an object of a stand-in class on any page
-    // (it kept only its base record) or records an import left out. Such a layout is not
-    // written in any format.
+    // A save would lose what the document holds: records an import left out, or a pattern
+    // background whose class is missing. Such a layout is not written in any format.
     bool HoldsUnsavableObjects() const;
     // The objects whose text the older format's code page cannot hold, each as the user knows
     // it (type name, then the start of its text); a save there writes those characters as "?".

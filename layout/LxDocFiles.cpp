@@ -311,14 +311,14 @@ BOOL CLxDoc::SaveLbx(const QString& path, BOOL lock)
         return FALSE;
     }
     const LxXmlElement root = package.CreateDocumentRoot(QStringLiteral("document"));
-    // An object's part file can fail as an archive does: the save fails as a whole, before
-    // the old file is touched.
+    // An object's part file or an object that cannot be written fails as an archive does: the
+    // save fails as a whole, before the old file is touched, and says only that.
     bool written = false;
     try {
         written = root && XmlSerializeBody(&package, root, 1);
-    } catch (const CException& e) {
+    } catch (const CException&) {
         RemoveFolderTree(package.GetTempFolder());
-        ReportSaveLoadException(path, &e, TRUE, CnStr::FailedToSave);
+        ReportSaveLoadException(path, nullptr, TRUE, CnStr::FailedToSave);
         return FALSE;
     }
     if (!written) {

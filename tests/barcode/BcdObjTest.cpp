@@ -548,15 +548,29 @@ TEST_F(BcdObjTest, AUserInformationBarcodeTakesTheReturnAddress)
     EXPECT_EQ(obj.m_strText, "KEPT");
 }
 
-TEST_F(BcdObjTest, ALayoutWithABarcodeIsNotSavedYet)
+TEST_F(BcdObjTest, ALayoutWithABarcodeSavesAndOpensWithIt)
 {
+    UsePrinterModels();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("barcode.lbx"));
-    CLxDoc doc;
-    ASSERT_TRUE(doc.InitNewDocument(FALSE));
-    doc.AddObject(MakeBarcode(0, nullptr, QStringLiteral("SAVE")).release(), FALSE);
-    MessageRecorder messages;
-    EXPECT_FALSE(doc.OnSaveDocument(path));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::CannotSaveObjects});
-    EXPECT_FALSE(QFile::exists(path));
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto qr = MakeBarcode(783, nullptr, QStringLiteral(u"SAVE \u00E9 1"));
+        qr->m_nRangeCount = 1;
+        qr->m_ranges[0] = {7, 8};
+        doc.AddObject(qr.release(), FALSE);
+        MessageRecorder messages;
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+        EXPECT_TRUE(messages.ids().empty());
+    }
+    CLxDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    const auto* read = dynamic_cast<const CBcdObj*>(back.GetCurrentPageObjList()->GetHead());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Protocol(), 783);
+    EXPECT_EQ(read->m_strTextW, QStringLiteral(u"SAVE \u00E9 1"));
+    EXPECT_EQ(read->m_nRangeCount, 1);
+    EXPECT_EQ(read->m_ranges[0], (std::array<int32_t, 2>{7, 8}));
+    EXPECT_EQ(ReadBcdText(*read), "SAVE \xE9 1");
 }

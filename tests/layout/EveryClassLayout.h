@@ -22,9 +22,8 @@ inline const char* const kEveryClass[] = {
     "CFrameObj",   "CBitmapObj", "CClipartObj", "CPictObj",    "CMontageObj", "CCableObj",
     "CTableObj",   "CArrangeObj", "CDateTimeObj", "CTextObj",   "CCalendarObj", "CGrpObj"};
 
-// Writes the document as a file from elsewhere holds it, stand-in objects and all, in the
-// format the extension chooses as a save does (the program itself refuses to save a layout
-// that holds a stand-in).
+// Writes the document as a file from elsewhere holds it, in the format the extension chooses
+// as a save does, without the checks and questions of a save.
 inline void WriteLayoutFile(CLxDoc& doc, const QString& path)
 {
     if (QFileInfo(path).suffix().compare(u"lbl", Qt::CaseInsensitive) != 0) {

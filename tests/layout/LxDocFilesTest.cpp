@@ -615,27 +615,52 @@ TEST_F(DocFilesTest, APackageLoadDropsBrokenLinksAndGivesChildrenTheirParentsTex
     }
 }
 
-TEST_F(DocFilesTest, ALayoutHoldingAStandInIsNotSavedAndTheOldFileStays)
+TEST_F(DocFilesTest, ALayoutHoldingABarcodeSavesAndReadsItBackInBothFormats)
 {
-    // A barcode keeps only its base record in files so far; in a group's place it would be the same.
     for (const char* name : {"kept.lbx", "kept.lbl"}) {
         CLxDoc d;
-        SaveSample(d, Path(name));
-        d.CloseLockFile();
-        const QByteArray before = Bytes(Path(name));
-        d.AddObject(new CBcdObj(RECT(0, 0, 50, 50)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
-        d.SetModifiedFlag(TRUE);
-        const QString revision = d.m_pSummaryInfo->GetRevision();
+        d.InitNewDocument(FALSE);
+        UsePrinter(d.GetCurrentPage(), kLabelPrinter);
+        auto* barcode = new CBcdObj(RECT(0, 0, 1440, 400));  // NOLINT(cppcoreguidelines-owning-memory)
+        d.AddObject(barcode, FALSE);
+        barcode->m_style.Protocol = LxBcd::Code128;
+        barcode->SetText(QStringLiteral("SAVED 1"), 0);
         MessageRecorder messages;
-        EXPECT_FALSE(d.OnSaveDocument(Path(name))) << name;
-        EXPECT_FALSE(d.DoSave(Path(name), TRUE)) << name;
-        EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::CannotSaveObjects, CnStr::CannotSaveObjects})) << name;
-        EXPECT_EQ(Bytes(Path(name)), before) << name;
-        EXPECT_TRUE(d.IsModified()) << name;
-        EXPECT_EQ(d.m_pSummaryInfo->GetRevision(), revision) << name;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << name;
-        QFile::remove(Path(name));
+        ASSERT_TRUE(d.OnSaveDocument(Path(name))) << name;
+        EXPECT_TRUE(messages.ids().empty()) << name;
+        d.CloseLockFile();
+        CLxDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(Path(name))) << name;
+        ASSERT_EQ(back.GetCurrentPageObjList()->GetCount(), 1) << name;
+        const auto* read = dynamic_cast<CBcdObj*>(back.GetCurrentPageObjList()->GetHead());
+        ASSERT_NE(read, nullptr) << name;
+        QString text;
+        read->GetText(text);
+        EXPECT_EQ(text, QStringLiteral("SAVED 1")) << name;
+        EXPECT_EQ(read->DataState(), LxBcd::Code128) << name;
     }
+}
+
+TEST_F(DocFilesTest, ABarcodeOfAnExtendedProtocolFailsThePackageSaveAndTheOldFileStays)
+{
+    TempFolder temp(dir.path());
+    CLxDoc d;
+    SaveSample(d, Path("kept.lbx"));
+    d.CloseLockFile();
+    const QByteArray before = Bytes(Path("kept.lbx"));
+    auto* barcode = new CBcdObj(RECT(0, 0, 1440, 400));  // NOLINT(cppcoreguidelines-owning-memory)
+    d.AddObject(barcode, FALSE);
+    barcode->SetText(QStringLiteral("EXT"), 0);
+    barcode->m_style.ExtBarcode = 0;
+    d.SetModifiedFlag(TRUE);
+    MessageRecorder messages;
+    EXPECT_FALSE(d.OnSaveDocument(Path("kept.lbx")));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToSave});
+    EXPECT_EQ(Bytes(Path("kept.lbx")), before);
+    EXPECT_TRUE(d.IsModified());
+    // No working folder is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"kept.lbx"});
 }
 
 // The older format keeps text in the ANSI code page (1252 here): before a save that would
@@ -709,6 +734,41 @@ TEST_F(DocFilesTest, AnObjectThatCannotBeWrittenFailsTheSaveAndChangesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.lbx"});
 }
 
+TEST_F(DocFilesTest, AnOldestLayoutBringsItsBarcodes)
+{
+    // A QR Code record (type 64, its block and data) and a linear CODE128 record of the long
+    // form with numbered "34".
+    const auto word = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+    LegacyLayoutBuilder::Object qr;
+    qr.type = 2;
+    qr.rect[2] = 300;
+    qr.extra =
+        word(64) + word(2) + word(2) + word(0) + word(',' << 8) + word(0) + word(5) + QByteArray(8, '\0') + "QR 64";
+    LegacyLayoutBuilder::Object linear;
+    linear.type = 2;
+    linear.rect[2] = 1000;
+    QByteArray block(113, '\0');
+    block.replace(18, 7, QByteArray("12[34]5").replace('[', '\xD5').replace(']', '\xD6'));
+    linear.extra = word(9) + block;  // POSTNET's type number is CODE128 outside the Japanese code page
+    WriteBytes(Path("old.lbl"), LegacyLayoutBuilder::OnePage({qr, linear}));
+    CLxDoc d;
+    d.InitNewDocument(FALSE);
+    MessageRecorder messages;
+    ASSERT_TRUE(d.OnOpenDocument(Path("old.lbl")));
+    EXPECT_TRUE(messages.ids().empty());
+    EXPECT_FALSE(d.m_bObjectsLeftOut);
+    std::vector<std::pair<int, QString>> read;
+    for (CLxObj* obj : *d.GetCurrentPageObjList()) {
+        const auto* barcode = dynamic_cast<CBcdObj*>(obj);
+        ASSERT_NE(barcode, nullptr);
+        QString text;
+        barcode->GetText(text);
+        read.emplace_back(barcode->Protocol(), text);
+    }
+    EXPECT_EQ(read,
+              (std::vector<std::pair<int, QString>>{{783, QStringLiteral("QR 64")}, {7, QStringLiteral("12345")}}));
+}
+
 TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
 {
     LegacyLayoutBuilder::Object plain;           // a rectangle of the base record alone
@@ -720,7 +780,7 @@ TEST_F(DocFilesTest, AnImportThatLeftRecordsOutSaysSoAndIsNotSaved)
     LegacyLayoutBuilder::Object artText;  // type 10: dropped by design
     artText.type = 10;
     artText.extraBytes = 100;
-    LegacyLayoutBuilder::Object barcode;  // type 2: its own record is not read yet
+    LegacyLayoutBuilder::Object barcode;  // type 2 of a length none of its layouts has
     barcode.type = 2;
     barcode.extraBytes = 60;
     struct Case {

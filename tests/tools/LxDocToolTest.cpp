@@ -3,6 +3,7 @@
 // in the program's message with nothing written.
 #include "barcode/BcdObj.h"
 #include "common/GoldenImage.h"
+#include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 #include "decor/ArrangeObj.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -228,32 +230,30 @@ TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
     EXPECT_TRUE(a.out.contains(QStringLiteral("fields=[425 4 0 1 0 10 25 10"))) << a.out.toStdString();
 }
 
-TEST_F(LxDocToolTest, ALayoutHoldingAStandInIsNotConvertedAndNothingIsWritten)
+TEST_F(LxDocToolTest, ALayoutThatLostRecordsIsNotConvertedAndNothingIsWritten)
 {
-    // A barcode keeps only its base record in files so far; the every-class layout covers the
-    // cable label too.
-    SaveEveryClassLayout(Path("every.lbx"));
+    // An oldest-format layout with a record of line art, which no class reads.
+    LegacyLayoutBuilder::Object plain;
+    LegacyLayoutBuilder::Object lineArt;
+    lineArt.type = 8;
     {
-        CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
-        WriteLayoutFile(doc, Path("barcode.lbl"));
+        QFile f(Path("old.lbl"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(LegacyLayoutBuilder::OnePage({plain, lineArt}));
     }
     const QString message = QStringLiteral(
         "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved.");
-    for (const char* source : {"every.lbx", "barcode.lbl"}) {
-        for (const char* target : {"out.lbx", "out.lbl", "every.lbx", "barcode.lbl"}) {
-            const QByteArray before = ReadBytes(Path(target));
-            const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(source), Path(target)});
-            EXPECT_EQ(r.exitCode, 1) << source << " -> " << target;
-            EXPECT_EQ(r.err.trimmed(), message) << source << " -> " << target;
-            EXPECT_EQ(ReadBytes(Path(target)), before) << source << " -> " << target;
-        }
-        // Opening, dumping and drawing stay as they were.
-        EXPECT_EQ(Lxdoc({QStringLiteral("dump"), Path(source)}).exitCode, 0) << source;
-        EXPECT_EQ(Lxdoc({QStringLiteral("render"), Path(source), Path("stand-in.png")}).exitCode, 0) << source;
-        EXPECT_FALSE(QImage(Path("stand-in.png")).isNull()) << source;
+    for (const char* target : {"out.lbx", "out.lbl", "old.lbl"}) {
+        const QByteArray before = ReadBytes(Path(target));
+        const ToolRun r = Lxdoc({QStringLiteral("convert"), Path("old.lbl"), Path(target)});
+        EXPECT_EQ(r.exitCode, 1) << target;
+        EXPECT_EQ(r.err.trimmed(), message) << target;
+        EXPECT_EQ(ReadBytes(Path(target)), before) << target;
     }
+    // Opening, dumping and drawing stay as they were.
+    EXPECT_EQ(Lxdoc({QStringLiteral("dump"), Path("old.lbl")}).exitCode, 0);
+    EXPECT_EQ(Lxdoc({QStringLiteral("render"), Path("old.lbl"), Path("lost.png")}).exitCode, 0);
+    EXPECT_FALSE(QImage(Path("lost.png")).isNull());
     EXPECT_FALSE(QFile::exists(Path("out.lbx")));
     EXPECT_FALSE(QFile::exists(Path("out.lbl")));
 }
@@ -263,15 +263,110 @@ TEST_F(LxDocToolTest, DumpShowsEachBarcodesProtocolStateDataAndRectangle)
     {
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        doc.AddObject(new CBcdObj(RECT(10, 10, 400, 200)), FALSE);  // NOLINT(cppcoreguidelines-owning-memory)
+        auto* barcode = new CBcdObj(RECT(10, 10, 400, 200));  // NOLINT(cppcoreguidelines-owning-memory)
+        doc.AddObject(barcode, FALSE);
+        barcode->m_style.Protocol = LxBcd::Code128;
+        barcode->SetText(QStringLiteral("DUMP 7"), 0);
         WriteLayoutFile(doc, Path("barcode.lbx"));
     }
     const ToolRun r = Lxdoc({QStringLiteral("dump"), Path("barcode.lbx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // The files keep no barcode data yet: a barcode reads back with the defaults' protocol.
     EXPECT_TRUE(r.out.contains(QRegularExpression(
-        QStringLiteral("\\n +barcode protocol=\\d+ state=\\d+ data=\"\" rect=\\(10,10,400,200\\)\\n"))))
+        QStringLiteral("\\n +barcode protocol=7 state=7 data=\"DUMP 7\" rect=\\(10,10,[0-9]+,[0-9]+\\)\\n"))))
         << r.out.toStdString();
+}
+
+TEST_F(LxDocToolTest, BarcodesOfEveryProtocolSurviveSavingAndPrintReadably)
+{
+    using F = ZXing::BarcodeFormat;
+    struct Symbol {
+        int protocol;
+        const char* text;
+        F format;  // None: no independent reader for it
+        const char* read;
+    } symbols[] = {
+        {0, "ABC-123", F::Code39, "ABC-123"},
+        {1, "12345678", F::ITF, "12345678"},
+        {2, "03600029145", F::UPCA, "036000291452"},
+        {3, "123456", F::UPCE, "01234565"},
+        {4, "590123412345", F::EAN13, "5901234123457"},
+        {5, "9638507", F::EAN8, "96385074"},
+        {6, "A123A", F::Codabar, "123"},  // the reader leaves the start and stop out
+        {7, "Cardeno-128", F::Code128, "Cardeno-128"},
+        {8, "(01)04912345123459", F::None, ""},
+        {9, "12345", F::None, ""},
+        {10, "1234", F::None, ""},  // the engine makes none: without a symbol it is not saved
+        {11, "97801234567812", F::None, ""},
+        {12, "97801234567854321", F::None, ""},
+        {18, "0123456789012", F::DataBar, "01234567890128"},
+        {269, "1234567-1-2", F::None, ""},
+        {782, "PDF417 printed", F::PDF417, "PDF417 printed"},
+        {783, "QR printed", F::QRCode, "QR printed"},
+        {784, "Data 784", F::DataMatrix, "Data 784"},
+        {785, "12345", F::MicroQRCode, "12345"},
+        {787, "MAXI", F::None, ""},
+        {788, "0123456789012\r\n10ABC", F::None, ""},
+        {789, "Aztec printed", F::Aztec, "Aztec printed"},
+    };
+    std::vector<RECT> frames;
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPageList* pages = doc.GetPageList();
+        int n = 0;
+        for (const Symbol& s : symbols) {
+            CLayoutPage* page = n == 0 ? pages->GetAt(0) : pages->AddPage(std::make_unique<CLayoutPage>(n + 1));
+            if (n > 0) {
+                pages->lastNumber = n + 1;
+                page->sheet.printer = pages->GetAt(0)->sheet.printer;
+            }
+            auto* barcode = new CBcdObj(RECT(40, 40, 40, 40));  // NOLINT(cppcoreguidelines-owning-memory)
+            page->objects.AddTail(barcode);
+            barcode->SetDocument(&doc);
+            barcode->m_style.Protocol = s.protocol;
+            barcode->m_style.Width = 0;
+            barcode->SetText(QString::fromLatin1(s.text), 0);
+            barcode->Offset(100 - barcode->m_rect.left, 100 - barcode->m_rect.top);
+            barcode->m_nRangeCount = 1;
+            barcode->m_ranges[0] = {1, 3};
+            frames.push_back(barcode->m_rect);
+            ++n;
+        }
+        MessageRecorder messages;
+        ASSERT_TRUE(doc.OnSaveDocument(Path("every.lbx")));
+        EXPECT_TRUE(messages.ids().empty());
+    }
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("every.lbx"), Path("again.lbx")}).exitCode, 0);
+    const ToolRun first = Lxdoc({QStringLiteral("dump"), Path("every.lbx")});
+    const ToolRun again = Lxdoc({QStringLiteral("dump"), Path("again.lbx")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(again.out.toStdString(), first.out.toStdString());
+    for (const Symbol& s : symbols) {
+        const bool built = first.out.contains(QStringLiteral("barcode protocol=%1 state=%1 ").arg(s.protocol));
+        EXPECT_TRUE(built || s.protocol == 10) << s.protocol << "\n" << first.out.toStdString();
+    }
+
+    for (size_t i = 0; i < std::size(symbols); ++i) {
+        const Symbol& s = symbols[i];
+        if (s.format == F::None)
+            continue;
+        SCOPED_TRACE(s.protocol);
+        const QString png = Path("page.png");
+        const ToolRun r =
+            Lxdoc({QStringLiteral("render"), Path("again.lbx"), png, QStringLiteral("--page"), QString::number(i + 1),
+                   QStringLiteral("--dpi"), QStringLiteral("300"), QStringLiteral("--print")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QImage page = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(page.isNull());
+        ZXing::DecodeHints hints;
+        hints.setFormats(s.format);
+        hints.setTryHarder(true);
+        hints.setTryRotate(true);
+        const ZXing::Result result = ZXing::ReadBarcode(
+            {page.constBits(), page.width(), page.height(), ZXing::ImageFormat::Lum, int(page.bytesPerLine())}, hints);
+        EXPECT_TRUE(result.isValid()) << frames[i].Width() << "x" << frames[i].Height();
+        EXPECT_EQ(result.text(), s.read);
+    }
 }
 
 TEST_F(LxDocToolTest, APackageLoadClearsLinksThatLostTheirPartner)

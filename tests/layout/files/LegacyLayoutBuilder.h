@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class LegacyLayoutBuilder {
@@ -19,6 +21,7 @@ public:
         uint16_t baseFlags = 0;      // 0x10 angle 270, 0x20 merge field
         uint16_t colorIndex = 0;
         int extraBytes = 0;          // class data past the base record
+        QByteArray extra;            // its bytes, when not zeros
         int consumedDelta = 0;       // record length minus what the data holds
         std::vector<Object> members; // written as member records (flag 4)
     };
@@ -87,6 +90,18 @@ public:
     std::vector<Page> pages;
     QByteArray trailer;  // bytes after the last page record
 
+    // A file of one label page (360 x 720) holding the objects.
+    static QByteArray OnePage(std::vector<Object> objects)
+    {
+        LegacyLayoutBuilder b;
+        Page page;
+        page.labelWidth = 360;
+        page.labelLength = 720;
+        page.objects = std::move(objects);
+        b.pages = {page};
+        return b.Build();
+    }
+
     static int PageRecordSize(int version) { return version <= 31 ? 82 : version <= 48 ? 94 : 122; }
 
     QByteArray Build() const
@@ -137,7 +152,8 @@ public:
 
     static QByteArray ObjectBytes(const Object& o, bool more)
     {
-        QByteArray data(24 + OwnRecordSize(o.type) + o.extraBytes, '\0');
+        QByteArray data(24 + OwnRecordSize(o.type) + std::max<qsizetype>(o.extraBytes, o.extra.size()), '\0');
+        data.replace(24 + OwnRecordSize(o.type), o.extra.size(), o.extra);
         Put16(data, 2, o.baseFlags);
         Put16(data, 4, o.colorIndex);
         for (int i = 0; i < 4; ++i)
