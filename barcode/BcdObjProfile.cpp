@@ -299,8 +299,7 @@ void CBcdObj::FormatProfileData(QString& text, BOOL primaryMessage) const
             return out;
         };
         const auto escape = [](const QString& piece) {
-            return EscapeBcdDataW(ProfileEscapeBraces(piece))
-                .replace(QLatin1Char(','), QLatin1String("\\,"));
+            return EscapeBcdDataW(ProfileEscapeBraces(piece)).replace(QLatin1Char(','), QLatin1String("\\,"));
         };
         const QString& data = m_strTextW;
         text.clear();
