@@ -179,6 +179,9 @@ std::optional<LxPackedDib::Layout> LxPackedDib::Check() const
     if (l.tableOffset + qint64(l.colors) * 4 > l.bitsOffset || l.bitsOffset > Size())
         return std::nullopt;
     l.stride = DibStride(l.width, bits);
+    // Compared by division first: a damaged header's width and height can overflow the product.
+    if (l.height > 0 && l.stride > MaxPixelBytes / l.height)
+        return std::nullopt;
     const qint64 pixelBytes = l.stride * l.height;
     if (pixelBytes > MaxPixelBytes)
         return std::nullopt;

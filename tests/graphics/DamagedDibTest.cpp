@@ -138,6 +138,11 @@ TEST(DamagedDib, NamedDamagesGiveNoResult)
         {"width x height beyond the block", uncompressed, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 100000); }},
         {"rows out of proportion to the runs", runLength, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 400000); }},
         {"width beyond the block", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, 0x7FFFFFFF); }},
+        {"width x height past 64 bits", any,
+         [](QByteArray& b) {
+             PutAt<int32_t>(b, kWidth, 0x76460013);
+             PutAt<int32_t>(b, kHeight, 0x60B00004);
+         }},
         {"width 0", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, 0); }},
         {"negative width", any, [](QByteArray& b) { PutAt<int32_t>(b, kWidth, -7); }},
         {"height 0", any, [](QByteArray& b) { PutAt<int32_t>(b, kHeight, 0); }},
