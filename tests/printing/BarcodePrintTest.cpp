@@ -1,6 +1,7 @@
 // Merged barcodes end to end: a Code 128 and a QR Code bound to columns of a generated contact
-// CSV file, printed record by record to a PDF file through the print loop as lxprint drives
-// it; every page, rasterised at 300 dpi, reads back as its record's values.
+// CSV file, printed record by record to a PDF file, in process through the print loop as
+// lxprint drives it and by lxprint itself from the saved layout package; every page,
+// rasterised at 300 dpi, reads back as its record's values.
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 
@@ -19,10 +20,13 @@
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxPdfPrintTarget.h"
+#include "text/TextObj.h"
+#include "text/TextTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
@@ -34,23 +38,30 @@
 
 namespace {
 
-constexpr int kBarcodeRecords = 6;
+constexpr int kBarcodeRecords = 20;
 
 struct BarcodeContact {
-    std::string customer;
-    std::string contact;
+    QString name;          // printed as text, in several scripts
+    std::string customer;  // Code 128: customer number and postcode
+    std::string contact;   // QR Code: the whole contact, with a comma the CSV file quotes
 };
 
 std::vector<BarcodeContact> GeneratedContacts()
 {
-    static const char* const names[] = {"Ada Lovelace", "Bert Olsen", "Cleo Martinez"};
-    static const char* const streets[] = {"12 Turin Road", "3 Fjord Lane", "77 Lima Street"};
+    static const char16_t* const names[] = {u"Ada Lovelace", u"山田 太郎", u"Νίκος Παππάς", u"Ольга Смирнова",
+                                            u"ليلى حداد"};
+    static const char* const romanised[] = {"Lovelace, Ada", "Yamada, Taro", "Pappas, Nikos", "Smirnova, Olga",
+                                            "Haddad, Layla"};
+    static const char* const streets[] = {"12 Turin Road", "3 Fjord Lane", "77 Lima Street", "5 Harbour Row"};
     std::vector<BarcodeContact> out;
     for (int r = 0; r < kBarcodeRecords; ++r) {
         const std::string postcode = std::to_string(1000 + r * 137);
-        out.push_back({"C" + std::to_string(40000 + r * 911) + "-" + postcode,
-                       std::string(names[r % 3]) + " / " + streets[r % 3] + " / " + postcode + " / contact" +
-                           std::to_string(r) + "@example.org"});
+        const std::string n = std::to_string(r);
+        const std::string customer = "C" + std::to_string(40000 + r * 911) + "-" + postcode;
+        out.push_back({QString::fromUtf16(names[r % 5]), customer,
+                       std::string(romanised[r % 5]) + " / Northgate Printing Works Ltd / " + streets[r % 4] + " / " +
+                           postcode + " / +44 20 7946 0" + std::to_string(100 + r) + " / mobile +44 7700 900" +
+                           std::to_string(100 + r) + " / contact" + n + "@example.org / ref " + customer});
     }
     return out;
 }
@@ -63,9 +74,9 @@ protected:
         UsePrinterModels();
         QFile csv(dir.filePath(QStringLiteral("contacts.csv")));
         ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write("Customer,Contact\r\n");
+        csv.write("Name,Customer,Contact\r\n");
         for (const BarcodeContact& c : contacts)
-            csv.write(QByteArray::fromStdString(c.customer + ",\"" + c.contact + "\"\r\n"));
+            csv.write(c.name.toUtf8() + QByteArray::fromStdString("," + c.customer + ",\"" + c.contact + "\"\r\n"));
         csv.close();
         ASSERT_TRUE(printer.Open(kLabelPrinter));
         _MEDIA_SETTING s = printer.m_mediaSetting;
@@ -73,6 +84,84 @@ protected:
         ASSERT_TRUE(printer.SetMediaSetting(LxMediaChange::MediaId, &s));
     }
     void TearDown() override { CLxPanelList::Instance().DeleteAll(); }
+
+    // The layout on the fixture printer: the two barcodes and a line of text, bound to the
+    // CSV file's columns by name. The link reads the source's records from `database`.
+    void BuildLayout(CLxDoc& doc, std::unique_ptr<CDBDoc>& database)
+    {
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        doc.SetMergeLink(std::make_unique<CDBMerge>());
+        auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+        const QString csv = dir.filePath(QStringLiteral("contacts.csv"));
+        CDBMergeList list;
+        list.databasePath = csv;
+        list.mergeTable = QFileInfo(csv).fileName();
+        list.document = std::make_unique<CDBDoc>().release();
+        link->SetMergeList(list);
+        ASSERT_TRUE(link->OpenDatabase(&csv, TRUE));
+        database.reset(link->GetDocument());
+
+        const struct {
+            RECT rect;
+            int protocol;
+            const char* column;
+            int width;
+        } barcodes[] = {{RECT(60, 580, 1000, 780), LxBcd::Code128, "Customer", 0},
+                        {RECT(60, 60, 600, 600), LxBcd::QrCode, "Contact", 2}};
+        for (const auto& b : barcodes) {
+            auto owned = std::make_unique<CBcdObj>(b.rect);
+            CBcdObj* obj = owned.get();
+            obj->m_style.Protocol = b.protocol;
+            obj->m_style.LengthAuto = 1;
+            obj->m_style.Width = b.width;
+            obj->m_style.Char = 0;
+            obj->m_qrCode.CellSize = 3;
+            page->objects.AddTail(owned.release());
+            obj->SetDocument(&doc);
+            CDBMergeField field;
+            field.fieldName = QString::fromLatin1(b.column);
+            ASSERT_TRUE(link->SetObjectField(obj, &field));
+        }
+        auto* name = new CTextObj(RECT(700, 60, 1700, 260));
+        name->fontInfo = TestFont(u"DejaVu Serif", 100);
+        name->SetTextMode(3);
+        name->layoutPending = 0;
+        page->objects.AddTail(name);
+        name->SetDocument(&doc);
+        name->SetText(QStringLiteral("Name"), 0);
+        CDBMergeField field;
+        field.fieldName = QStringLiteral("Name");
+        ASSERT_TRUE(link->SetObjectField(name, &field));
+    }
+
+    // Both symbols on every page of the PDF file, rasterised at 300 dpi, are the page's
+    // record's values.
+    void ExpectEveryPageReadsAsItsRecord(const QString& pdf)
+    {
+        const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
+                                  {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, pdf});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // pdftoppm pads the page number to the width of the largest.
+        const int digits = int(QString::number(kBarcodeRecords).size());
+        for (int p = 0; p < kBarcodeRecords; ++p) {
+            SCOPED_TRACE(p);
+            const QImage image = QImage(pdf + QStringLiteral("-%1.png").arg(p + 1, digits, 10, QLatin1Char('0')))
+                                     .convertToFormat(QImage::Format_Grayscale8);
+            ASSERT_FALSE(image.isNull());
+            const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+                                        int(image.bytesPerLine()));
+            std::set<std::string> read;
+            for (const ZXing::Result& result :
+                 ZXing::ReadBarcodes(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128 |
+                                                                            ZXing::BarcodeFormat::QRCode)))
+                read.insert(result.text());
+            EXPECT_EQ(read, (std::set<std::string>{contacts[size_t(p)].customer, contacts[size_t(p)].contact}));
+        }
+    }
 
     QTemporaryDir dir;
     CLXPrinter printer;
@@ -82,43 +171,10 @@ protected:
 TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
 {
     CLxDoc doc;
-    ASSERT_TRUE(doc.InitNewDocument(FALSE));
-    CLayoutPage* page = doc.GetCurrentPage();
-    page->sheet.printer = &printer;
-    page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-    page->sheet.SyncWithPrinter(0);
-    doc.SetMergeLink(std::make_unique<CDBMerge>());
-    auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
-    const QString csv = dir.filePath(QStringLiteral("contacts.csv"));
-    CDBMergeList list;
-    list.databasePath = csv;
-    list.mergeTable = QFileInfo(csv).fileName();
-    list.document = std::make_unique<CDBDoc>().release();
-    link->SetMergeList(list);
-    ASSERT_TRUE(link->OpenDatabase(&csv, TRUE));
-    const std::unique_ptr<CDBDoc> database(link->GetDocument());
-
-    const struct {
-        RECT rect;
-        int protocol;
-        const char* column;
-        int width;
-    } barcodes[] = {{RECT(60, 580, 1000, 780), LxBcd::Code128, "Customer", 0},
-                    {RECT(60, 60, 600, 600), LxBcd::QrCode, "Contact", 2}};
-    for (const auto& b : barcodes) {
-        auto owned = std::make_unique<CBcdObj>(b.rect);
-        CBcdObj* obj = owned.get();
-        obj->m_style.Protocol = b.protocol;
-        obj->m_style.LengthAuto = 1;
-        obj->m_style.Width = b.width;
-        obj->m_style.Char = 0;
-        obj->m_qrCode.CellSize = 3;
-        page->objects.AddTail(owned.release());
-        obj->SetDocument(&doc);
-        CDBMergeField field;
-        field.fieldName = QString::fromLatin1(b.column);
-        ASSERT_TRUE(link->SetObjectField(obj, &field));
-    }
+    std::unique_ptr<CDBDoc> database;
+    BuildLayout(doc, database);
+    if (HasFatalFailure())
+        return;
     doc.ApplyMergeToObjects(TRUE, TRUE);
 
     // As lxprint prints: the dialog gives the PDF file the printer's driver describes.
@@ -145,25 +201,48 @@ TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
     doc.RemoveView(&view);
     CLxViewPrint::SetDialogHook(previousHook);
     LxPrintTarget::SetFactory(previous);
-    page->sheet.printer = nullptr;
+    doc.GetCurrentPage()->sheet.printer = nullptr;
     ASSERT_EQ(job.totalPages, kBarcodeRecords);
+    ExpectEveryPageReadsAsItsRecord(out);
+}
 
-    const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), out, out});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+#ifdef LXPRINT_PATH
+// The same layout saved as a package and printed by lxprint from the CSV file: the barcodes
+// keep their protocols and fields through the file, and each page also carries its record's
+// name in its own script.
+TEST_F(BarcodePrintTest, LxprintPrintsTheSavedPackageRecordByRecord)
+{
+    const QString layout = dir.filePath(QStringLiteral("contacts.lbx"));
+    {
+        CLxDoc doc;
+        std::unique_ptr<CDBDoc> database;
+        BuildLayout(doc, database);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(doc.SaveLbx(layout, FALSE));
+        doc.GetCurrentPage()->sheet.printer = nullptr;
+    }
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH), {layout, QStringLiteral("--source"),
+                                                               dir.filePath(QStringLiteral("contacts.csv")),
+                                                               QStringLiteral("--out"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), QStringLiteral("%1 pages").arg(kBarcodeRecords));
+    ExpectEveryPageReadsAsItsRecord(out);
+
+    const auto comparable = [](const QString& t) {
+        return t.normalized(QString::NormalizationForm_KC).remove(QRegularExpression(QStringLiteral("\\s")));
+    };
     for (int p = 0; p < kBarcodeRecords; ++p) {
         SCOPED_TRACE(p);
-        const QImage image =
-            QImage(out + QStringLiteral("-%1.png").arg(p + 1)).convertToFormat(QImage::Format_Grayscale8);
-        ASSERT_FALSE(image.isNull());
-        const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                                    int(image.bytesPerLine()));
-        std::set<std::string> read;
-        for (const ZXing::Result& result : ZXing::ReadBarcodes(
-                 view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::QRCode)))
-            read.insert(result.text());
-        EXPECT_EQ(read, (std::set<std::string>{contacts[size_t(p)].customer, contacts[size_t(p)].contact}));
+        const QString page = QString::number(p + 1);
+        const ToolRun text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"),
+                                                                   page, out, QStringLiteral("-")});
+        ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+        EXPECT_TRUE(comparable(text.out).contains(comparable(contacts[size_t(p)].name)))
+            << contacts[size_t(p)].name.toStdString() << " not in " << text.out.toStdString();
     }
 }
+#endif
 
 }  // namespace
