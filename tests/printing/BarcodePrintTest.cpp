@@ -55,13 +55,15 @@ std::vector<BarcodeContact> GeneratedContacts()
     static const char* const streets[] = {"12 Turin Road", "3 Fjord Lane", "77 Lima Street", "5 Harbour Row"};
     std::vector<BarcodeContact> out;
     for (int r = 0; r < kBarcodeRecords; ++r) {
-        const std::string postcode = std::to_string(1000 + r * 137);
-        const std::string n = std::to_string(r);
-        const std::string customer = "C" + std::to_string(40000 + r * 911) + "-" + postcode;
-        out.push_back({QString::fromUtf16(names[r % 5]), customer,
-                       std::string(romanised[r % 5]) + " / Northgate Printing Works Ltd / " + streets[r % 4] + " / " +
-                           postcode + " / +44 20 7946 0" + std::to_string(100 + r) + " / mobile +44 7700 900" +
-                           std::to_string(100 + r) + " / contact" + n + "@example.org / ref " + customer});
+        const QString postcode = QString::number(1000 + r * 137);
+        const QString customer = QStringLiteral("C%1-%2").arg(40000 + r * 911).arg(postcode);
+        const QString contact =
+            QStringLiteral(
+                "%1 / Northgate Printing Works Ltd / %2 / %3 / +44 20 7946 0%4 / mobile +44 7700 900%5 / "
+                "contact%6@example.org / ref %7")
+                .arg(QLatin1String(romanised[r % 5]), QLatin1String(streets[r % 4]), postcode, QString::number(100 + r),
+                     QString::number(100 + r), QString::number(r), customer);
+        out.push_back({QString::fromUtf16(names[r % 5]), customer.toStdString(), contact.toStdString()});
     }
     return out;
 }
@@ -155,9 +157,9 @@ protected:
             const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
                                         int(image.bytesPerLine()));
             std::set<std::string> read;
-            for (const ZXing::Result& result :
-                 ZXing::ReadBarcodes(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128 |
-                                                                            ZXing::BarcodeFormat::QRCode)))
+            for (const ZXing::Result& result : ZXing::ReadBarcodes(
+                     view,
+                     ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::QRCode)))
                 read.insert(result.text());
             EXPECT_EQ(read, (std::set<std::string>{contacts[size_t(p)].customer, contacts[size_t(p)].contact}));
         }
@@ -223,9 +225,9 @@ TEST_F(BarcodePrintTest, LxprintPrintsTheSavedPackageRecordByRecord)
         doc.GetCurrentPage()->sheet.printer = nullptr;
     }
     const QString out = dir.filePath(QStringLiteral("printed.pdf"));
-    const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH), {layout, QStringLiteral("--source"),
-                                                               dir.filePath(QStringLiteral("contacts.csv")),
-                                                               QStringLiteral("--out"), out});
+    const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH),
+                                {layout, QStringLiteral("--source"), dir.filePath(QStringLiteral("contacts.csv")),
+                                 QStringLiteral("--out"), out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), QStringLiteral("%1 pages").arg(kBarcodeRecords));
     ExpectEveryPageReadsAsItsRecord(out);
