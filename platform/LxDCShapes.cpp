@@ -7,9 +7,13 @@
 #include "platform/LxDCShared.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -22,6 +26,22 @@ constexpr double Centre = 0.5 - 1.0 / 32;
 // Device coordinates are limited as on the platform (27 bits), which keeps the pixel walk's
 // arithmetic inside 64 bits.
 constexpr double CoordLimit = 1 << 27;
+
+// Writes `count` pixels of one colour with four-pixel stores, the last one overlapping the one
+// before it rather than ending in a pixel loop: bars a few pixels wide are written in a couple
+// of stores, and nothing outside [row, row + count) is touched.
+void FillPixelSpan(QRgb* row, int count, const std::array<QRgb, 4>& quad)
+{
+    if (count < 4) {
+        for (int i = 0; i < count; ++i)
+            row[i] = quad[0];
+        return;
+    }
+    QRgb* const last = row + count - 4;
+    for (; row < last; row += 4)
+        std::memcpy(row, quad.data(), sizeof quad);
+    std::memcpy(last, quad.data(), sizeof quad);
+}
 
 bool PathHasCurves(const QPainterPath& path)
 {
@@ -970,10 +990,39 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
     uchar* bits = const_cast<uchar*>(m_image->constBits());
     const qsizetype bytesPerLine = m_image->bytesPerLine();
     const QRgb rgb = fill.ink.color.rgba();
+    const std::array<QRgb, 4> quad = {rgb, rgb, rgb, rgb};
+    // One colour, so the order of the rectangles changes no pixel: the ones spanning the same
+    // rows (the bars of a symbol) are written a row at a time, which walks the image once
+    // instead of once per rectangle, and from the bottom up, where a background filled just
+    // before ended and is likeliest still in the cache. Only the rectangles' own pixels are
+    // written; what lies between them stays as it was.
+    std::vector<QRect> spans;
+    spans.reserve(device.size());
     for (const QRect& d : device) {
         const QRect r = d.intersected(bounds);
-        for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + r.left(), r.width(), rgb);
+        if (!r.isEmpty())
+            spans.push_back(r);
+    }
+    std::sort(spans.begin(), spans.end(), [](const QRect& a, const QRect& b) {
+        return std::tuple(a.top(), a.bottom(), a.left()) < std::tuple(b.top(), b.bottom(), b.left());
+    });
+    for (auto group = spans.begin(); group != spans.end();) {
+        const int top = group->top(), bottom = group->bottom();
+        // Overlapping and touching spans of the group become one.
+        auto last = group;
+        auto end = std::next(group);
+        for (; end != spans.end() && end->top() == top && end->bottom() == bottom; ++end) {
+            if (end->left() <= last->right() + 1)
+                last->setRight(std::max(last->right(), end->right()));
+            else
+                *++last = *end;
+        }
+        for (int y = bottom; y >= top; --y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            for (auto s = group; s != std::next(last); ++s)
+                FillPixelSpan(row + s->left(), s->width(), quad);
+        }
+        group = end;
     }
     return true;
 }

@@ -708,27 +708,52 @@ TEST(LxDCShapes, PatBltRectsPaintsWhatEachPatBltPaints)
     // Rectangles that overlap, run past the image and the clip, are given reversed or empty,
     // under moved and scaled mappings, with brushes the rows take as they are and ones that
     // go through the painter; each image format an LxDC paints.
-    const std::vector<LxRect> rects = {LxRect(2, 2, 12, 9),    LxRect(8, 5, 30, 7),    LxRect(-5, 20, 4, 40),
-                                       LxRect(25, 18, 15, 12), LxRect(10, 10, 10, 20), LxRect(28, 1, 50, 3)};
+    const std::vector<LxRect> scattered = {LxRect(2, 2, 12, 9),    LxRect(8, 5, 30, 7),    LxRect(-5, 20, 4, 40),
+                                           LxRect(25, 18, 15, 12), LxRect(10, 10, 10, 20), LxRect(28, 1, 50, 3)};
+    // Bars of one height, out of order, with gaps, touching and overlapping neighbours, and a
+    // duplicate; then the same among bars of other heights and one turned over.
+    std::vector<LxRect> bars;
+    for (int i = 11; i >= 0; --i)
+        bars.emplace_back(-2 + i * 3, 4, -2 + i * 3 + 1 + i % 4, 24);
+    bars.push_back(bars[3]);
+    std::vector<LxRect> heights = bars;
+    for (int i = 0; i < 6; ++i)
+        heights.emplace_back(i * 5, 2 + i % 2, i * 5 + 2, 24 + i % 2);
+    heights.emplace_back(20, 24, 17, 4);
+    heights.emplace_back(30, 4, 33, 20);
     struct Case {
         const char* name;
+        const std::vector<LxRect>* rects;
         QImage::Format format;
         bool scaled, clipped;
         LxBrush brush;
         DWORD rop;
     } cases[] = {
-        {"moved", QImage::Format_RGB32, false, false, LxBrush::Solid(Blue), PATCOPY},
-        {"moved and clipped", QImage::Format_ARGB32_Premultiplied, false, true, LxBrush::Solid(Red), PATCOPY},
-        {"scaled", QImage::Format_ARGB32, true, false, LxBrush::Solid(Green), PATCOPY},
-        {"scaled and clipped", QImage::Format_RGB32, true, true, LxBrush::Solid(Black), PATCOPY},
-        {"hatched", QImage::Format_RGB32, false, true, LxBrush::Hatched(HS_FDIAGONAL, Red), PATCOPY},
-        {"inverted", QImage::Format_RGB32, true, false, LxBrush::Solid(Yellow), PATINVERT},
+        {"moved", &scattered, QImage::Format_RGB32, false, false, LxBrush::Solid(Blue), PATCOPY},
+        {"moved and clipped", &scattered, QImage::Format_ARGB32_Premultiplied, false, true, LxBrush::Solid(Red),
+         PATCOPY},
+        {"scaled", &scattered, QImage::Format_ARGB32, true, false, LxBrush::Solid(Green), PATCOPY},
+        {"scaled and clipped", &scattered, QImage::Format_RGB32, true, true, LxBrush::Solid(Black), PATCOPY},
+        {"hatched", &scattered, QImage::Format_RGB32, false, true, LxBrush::Hatched(HS_FDIAGONAL, Red), PATCOPY},
+        {"inverted", &scattered, QImage::Format_RGB32, true, false, LxBrush::Solid(Yellow), PATINVERT},
+        {"bars", &bars, QImage::Format_RGB32, false, false, LxBrush::Solid(Black), PATCOPY},
+        {"bars clipped", &bars, QImage::Format_ARGB32, false, true, LxBrush::Solid(Blue), PATCOPY},
+        {"bars scaled", &bars, QImage::Format_ARGB32_Premultiplied, true, false, LxBrush::Solid(Red), PATCOPY},
+        {"bars of several heights", &heights, QImage::Format_RGB32, false, false, LxBrush::Solid(Black), PATCOPY},
+        {"bars of several heights, scaled and clipped", &heights, QImage::Format_RGB32, true, true,
+         LxBrush::Solid(Green), PATCOPY},
     };
+    // A background that differs from pixel to pixel, so that a gap written from another row or
+    // with the brush shows.
+    QImage background(36, 30, QImage::Format_RGB32);
+    for (int y = 0; y < background.height(); ++y)
+        for (int x = 0; x < background.width(); ++x)
+            background.setPixel(x, y, qRgb(x * 7, y * 8, (x + y) * 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QImage before = background.convertToFormat(c.format);
         const auto paint = [&](bool together) {
-            QImage img(36, 30, c.format);
-            img.fill(QColor(200, 220, 240));
+            QImage img = before.copy();
             LxDC dc = LxDC::ForImage(img, 96, 96);
             if (c.scaled) {
                 dc.SetMapMode(MM_ANISOTROPIC);
@@ -740,15 +765,15 @@ TEST(LxDCShapes, PatBltRectsPaintsWhatEachPatBltPaints)
                 dc.IntersectClipRect(LxRect(4, 3, 26, 24));
             dc.SelectBrush(c.brush);
             if (together) {
-                EXPECT_TRUE(dc.PatBltRects(rects, c.rop));
+                EXPECT_TRUE(dc.PatBltRects(*c.rects, c.rop));
             } else {
-                for (const LxRect& r : rects)
+                for (const LxRect& r : *c.rects)
                     dc.PatBlt(r.left, r.top, r.Width(), r.Height(), c.rop);
             }
             return img;
         };
         const QImage each = paint(false), together = paint(true);
         EXPECT_EQ(together, each);
-        EXPECT_NE(together, Canvas(36, 30, RGB(200, 220, 240)).convertToFormat(c.format));
+        EXPECT_NE(together, before);
     }
 }
