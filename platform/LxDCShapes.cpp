@@ -1003,9 +1003,13 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
         if (!r.isEmpty())
             spans.push_back(r);
     }
-    std::sort(spans.begin(), spans.end(), [](const QRect& a, const QRect& b) {
+    const auto rowsThenLeft = [](const QRect& a, const QRect& b) {
         return std::tuple(a.top(), a.bottom(), a.left()) < std::tuple(b.top(), b.bottom(), b.left());
-    });
+    };
+    // Symbols give their rectangles row by row, left to right: sorting them again costs more
+    // than the writing saves.
+    if (!std::is_sorted(spans.begin(), spans.end(), rowsThenLeft))
+        std::sort(spans.begin(), spans.end(), rowsThenLeft);
     for (auto group = spans.begin(); group != spans.end();) {
         const int top = group->top(), bottom = group->bottom();
         // Overlapping and touching spans of the group become one.
