@@ -330,6 +330,10 @@ private:
     void WriteFailedState(int state);
     // The rectangle from x along and y across, exchanged at 90 and 270, from its top-left.
     void ResizeSymbol(int along, int across);
+    // The series of `count` matrices side by side (or stacked when `vertical`): its size in
+    // modules, and the object resized to it.
+    void ResizeToSeries(const std::array<int32_t, kMaxSeries>& widths, const std::array<int32_t, kMaxSeries>& heights,
+                        int count, bool vertical, int cellSize, int gap);
     int AcrossExtent() const;
     // The extent of the label that fit-to-label series must fit; 0 when unknown.
     int AvailableLabelExtent() const;

@@ -282,16 +282,7 @@ int CBcdObj::BuildQrCode(QString data)
             r.Version = (size - 17) / 4;
     }
     m_nSymbolCount = count;
-    int largest = 0, sum = 0;
-    for (int i = 0; i < count; ++i) {
-        largest = std::max(largest, m_symbolSizes[size_t(i)]);
-        sum += m_symbolSizes[size_t(i)];
-    }
-    m_nSeriesWidth = r.JointVert ? largest : sum;
-    m_nSeriesHeight = r.JointVert ? sum : largest;
-    const int module = 4 * r.CellSize, g = r.JointSpace;
-    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, g, !r.JointVert) * module,
-                 SeriesExtent(m_nSeriesHeight, count, g, r.JointVert != 0) * module);
+    ResizeToSeries(m_symbolSizes, m_symbolSizes, count, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
 }
 
@@ -345,19 +336,26 @@ int CBcdObj::BuildDataMatrix(QByteArray data)
     if (!TakeMatrixSeries(code, count, true))
         return 0;
     m_nSymbolCount = count;
-    int widest = 0, tallest = 0, widths = 0, heights = 0;
-    for (int i = 0; i < count; ++i) {
-        widest = std::max(widest, m_dmWidths[size_t(i)]);
-        tallest = std::max(tallest, m_dmHeights[size_t(i)]);
-        widths += m_dmWidths[size_t(i)];
-        heights += m_dmHeights[size_t(i)];
-    }
-    m_nSeriesWidth = r.JointVert ? widest : widths;
-    m_nSeriesHeight = r.JointVert ? heights : tallest;
-    const int module = 4 * r.CellSize, g = r.JointSpace;
-    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, g, !r.JointVert) * module,
-                 SeriesExtent(m_nSeriesHeight, count, g, r.JointVert != 0) * module);
+    ResizeToSeries(m_dmWidths, m_dmHeights, count, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
+}
+
+void CBcdObj::ResizeToSeries(const std::array<int32_t, kMaxSeries>& widths,
+                             const std::array<int32_t, kMaxSeries>& heights, int count, bool vertical, int cellSize,
+                             int gap)
+{
+    int widest = 0, tallest = 0, width = 0, height = 0;
+    for (int i = 0; i < count; ++i) {
+        widest = std::max(widest, widths[size_t(i)]);
+        tallest = std::max(tallest, heights[size_t(i)]);
+        width += widths[size_t(i)];
+        height += heights[size_t(i)];
+    }
+    m_nSeriesWidth = vertical ? widest : width;
+    m_nSeriesHeight = vertical ? height : tallest;
+    const int module = 4 * cellSize;
+    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, gap, !vertical) * module,
+                 SeriesExtent(m_nSeriesHeight, count, gap, vertical) * module);
 }
 
 // ---- MaxiCode --------------------------------------------------------------------------------

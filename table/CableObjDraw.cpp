@@ -80,35 +80,20 @@ void CCableObj::DrawCellBorder(LxDC* pDC, const RECT& rect, DWORD flags, const L
 
 void CCableObj::DrawCellBorderLines(LxDC* pDC, const RECT& rect, DWORD, const LxPen& pen, const RECT* address)
 {
-    LxRect r = rect;
-    --r.right;
-    --r.bottom;
-    LxPoint corners[2] = {LxPoint(r.left, r.top), LxPoint(r.right, r.bottom)};
-    pDC->LPtoDP(corners, 2);
-    const int left = corners[0].x, top = corners[0].y, right = corners[1].x, bottom = corners[1].y;
-    const int wx = std::max(1, pDC->LPtoDPX(pen.Width()));
-    const int wy = std::max(1, pDC->LPtoDPY(pen.Width()));
-
-    const int saved = pDC->SaveDC();
-    pDC->SetMapMode(MM_TEXT);
-    pDC->SetWindowOrg(0, 0);
-    pDC->SetViewportOrg(0, 0);
-    const LxPen oldPen = pDC->SelectPen(LxPen(pen.Style(), 1, pen.Color()));
-    pDC->SetBkMode(TRANSPARENT);
+    const DeviceEdges e = BeginDeviceEdges(pDC, pen, rect);
     if (CableType == PATCHPANEL) {
-        DrawPatchPanelSeparators(pDC, left, top, right, bottom, wx, wy, address);
+        DrawPatchPanelSeparators(pDC, e.left, e.top, e.right, e.bottom, e.wx, e.wy, address);
     } else if (CableType == PUNCHDOWN) {
-        DrawPunchDownBlocks(pDC, left, top, right, bottom, wx, wy, address);
+        DrawPunchDownBlocks(pDC, e.left, e.top, e.right, e.bottom, e.wx, e.wy, address);
     } else {
         const bool lastRow = address && address->bottom == m_nRows;
         const bool lastColumn = address && address->right == m_nColumns;
-        DrawHorizontalEdge(pDC, false, left, top, right, wx, wy);
-        DrawHorizontalEdge(pDC, lastRow, left, bottom, right, wx, wy);
-        DrawVerticalEdge(pDC, false, left, top, bottom, wx, wy);
-        DrawVerticalEdge(pDC, lastColumn, right, top, bottom, wx, wy);
+        DrawHorizontalEdge(pDC, false, e.left, e.top, e.right, e.wx, e.wy);
+        DrawHorizontalEdge(pDC, lastRow, e.left, e.bottom, e.right, e.wx, e.wy);
+        DrawVerticalEdge(pDC, false, e.left, e.top, e.bottom, e.wx, e.wy);
+        DrawVerticalEdge(pDC, lastColumn, e.right, e.top, e.bottom, e.wx, e.wy);
     }
-    pDC->SelectPen(oldPen);
-    pDC->RestoreDC(saved);
+    EndDeviceEdges(pDC, e);
 }
 
 void CCableObj::DrawPatchPanelSeparators(LxDC* pDC, int left, int top, int right, int bottom, int wx, int wy,

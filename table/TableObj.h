@@ -6,6 +6,7 @@
 
 #include "layout/LxObj.h"
 #include "layout/LxObjCells.h"
+#include "platform/LxPen.h"
 #include "table/TableCellList.h"
 #include "table/TableGrid.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class CTableCell;
-class LxPen;
 struct LxProfileCounters;
 
 class CTableObj : public CLxObj, public LxObjCells {
@@ -131,6 +131,15 @@ public:
     // The pen the grid lines take once the object's pen is selected: that pen, or on screen for a
     // pen of none the guide colour chosen against `under`, what the object is drawn over.
     static LxPen GridLinePen(LxDC* pDC, COLORREF under, DWORD flags);
+    // A cell's edges in device pixels and the pen's width there. Between the two calls the
+    // device context maps 1:1 in pixels with a one-pixel pen of the border's style and colour.
+    struct DeviceEdges {
+        int left, top, right, bottom, wx, wy;
+        int saved;
+        LxPen oldPen;
+    };
+    static DeviceEdges BeginDeviceEdges(LxDC* pDC, const LxPen& pen, const RECT& rect);
+    static void EndDeviceEdges(LxDC* pDC, const DeviceEdges& e);
     void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
     void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
 

@@ -113,37 +113,38 @@ void CTableObj::FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, boo
     }
 }
 
-void CTableObj::DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect)
+CTableObj::DeviceEdges CTableObj::BeginDeviceEdges(LxDC* pDC, const LxPen& pen, const RECT& rect)
 {
     LxRect r = rect;
     --r.right;
     --r.bottom;
     LxPoint corners[2] = {LxPoint(r.left, r.top), LxPoint(r.right, r.bottom)};
     pDC->LPtoDP(corners, 2);
-    const int left = corners[0].x, top = corners[0].y, right = corners[1].x, bottom = corners[1].y;
     const int wx = std::max(1, pDC->LPtoDPX(pen.Width()));
     const int wy = std::max(1, pDC->LPtoDPY(pen.Width()));
-
     const int saved = pDC->SaveDC();
     pDC->SetMapMode(MM_TEXT);
     pDC->SetWindowOrg(0, 0);
     pDC->SetViewportOrg(0, 0);
     const LxPen oldPen = pDC->SelectPen(LxPen(pen.Style(), 1, pen.Color()));
     pDC->SetBkMode(TRANSPARENT);
-    for (int k = 0; k < wy; ++k) {
-        const int y = top - (wy - 1) / 2 + k;
-        pDC->MoveTo(left - (wx - 1) / 2, y);
-        pDC->LineTo(right + wx / 2, y);
-    }
-    DrawHorizontalEdge(pDC, lastRow == m_nRows, left, bottom, right, wx, wy);
-    for (int k = 0; k < wx; ++k) {
-        const int x = left - (wx - 1) / 2 + k;
-        pDC->MoveTo(x, top - (wy - 1) / 2);
-        pDC->LineTo(x, bottom + wy / 2);
-    }
-    DrawVerticalEdge(pDC, lastColumn == m_nColumns, right, top, bottom, wx, wy);
-    pDC->SelectPen(oldPen);
-    pDC->RestoreDC(saved);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y, wx, wy, saved, oldPen};
+}
+
+void CTableObj::EndDeviceEdges(LxDC* pDC, const DeviceEdges& e)
+{
+    pDC->SelectPen(e.oldPen);
+    pDC->RestoreDC(e.saved);
+}
+
+void CTableObj::DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int lastRow, const RECT& rect)
+{
+    const DeviceEdges e = BeginDeviceEdges(pDC, pen, rect);
+    DrawHorizontalEdge(pDC, false, e.left, e.top, e.right, e.wx, e.wy);
+    DrawHorizontalEdge(pDC, lastRow == m_nRows, e.left, e.bottom, e.right, e.wx, e.wy);
+    DrawVerticalEdge(pDC, false, e.left, e.top, e.bottom, e.wx, e.wy);
+    DrawVerticalEdge(pDC, lastColumn == m_nColumns, e.right, e.top, e.bottom, e.wx, e.wy);
+    EndDeviceEdges(pDC, e);
 }
 
 void CTableObj::DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy)
