@@ -205,8 +205,28 @@ public:
     void FillAlpha(const QPainterPath& path, COLORREF color, int alpha, bool antialias);
     void StrokeAlpha(const QPainterPath& path, COLORREF color, int alpha, double deviceWidth, bool antialias);
     // Glyphs as text: `frame` maps the run's space to logical units. A vector device keeps
-    // them as text (a PDF embeds the face); the text layer decides which runs may go this way.
+    // them as text (a PDF embeds the face); an image takes the window system's cached glyph
+    // images, smoothed. The text layer decides which runs may go this way.
     void DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF color);
+    // Logical units to the painted device's pixels.
+    QTransform DeviceTransform() const;
+    // Rows of pixels written straight into an image in one opaque colour, clipped, as an
+    // aliased fill of that colour would set them. Valid while the context's clip stays.
+    class SpanSink {
+    public:
+        void Fill(int y, int x, int length) const;
+
+    private:
+        friend class LxDC;
+        uchar* m_bits = nullptr;
+        qsizetype m_bytesPerLine = 0;
+        std::vector<QRect> m_clip;
+        QRect m_bounds;
+        QRgb m_rgb = 0;
+    };
+    // False where pixels cannot be written straight (not an opaque 32-bit image painted at
+    // one device pixel a unit).
+    bool BeginSpans(COLORREF color, SpanSink& sink) const;
 
     // The painter in device pixels with the current clip, copy mode and no antialiasing, for
     // platform helpers that draw what this class has no call for.

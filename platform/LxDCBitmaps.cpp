@@ -454,9 +454,46 @@ void LxDC::DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF 
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setTransform(frame * LogicalTransform() * m_deviceToPaint);
     m_painter.setPen(LxColor::ToQColor(color));
+    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_painter.drawGlyphRun(QPointF(0, 0), run);
     m_painter.setPen(Qt::NoPen);
     m_painter.setTransform(m_deviceToPaint);
+}
+
+QTransform LxDC::DeviceTransform() const
+{
+    return LogicalTransform() * m_deviceToPaint;
+}
+
+bool LxDC::BeginSpans(COLORREF color, SpanSink& sink) const
+{
+    if (!m_image || !IsValid() || !m_deviceToPaint.isIdentity() ||
+        (m_image->format() != QImage::Format_RGB32 && m_image->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    // The rows the painter draws into: the same buffer, never a detached copy.
+    sink.m_bits = const_cast<uchar*>(m_image->constBits());
+    sink.m_bytesPerLine = m_image->bytesPerLine();
+    sink.m_clip.clear();
+    const QRegion clip = EffectiveClip().intersected(m_image->rect());
+    for (const QRect& r : clip)
+        sink.m_clip.push_back(r);
+    sink.m_bounds = clip.boundingRect();
+    sink.m_rgb = LxColor::ToQRgb(color) | 0xFF000000u;
+    return true;
+}
+
+void LxDC::SpanSink::Fill(int y, int x, int length) const
+{
+    if (y < m_bounds.top() || y > m_bounds.bottom() || x > m_bounds.right() || x + length <= m_bounds.left())
+        return;
+    auto* row = reinterpret_cast<QRgb*>(m_bits + y * m_bytesPerLine);
+    for (const QRect& r : m_clip) {
+        if (y < r.top() || y > r.bottom())
+            continue;
+        const int from = std::max(x, r.left()), to = std::min(x + length, r.right() + 1);
+        if (from < to)
+            std::fill(row + from, row + to, m_rgb);
+    }
 }
 
 QPainterPath LxDC::DeviceFillPath(const QPainterPath& logical) const

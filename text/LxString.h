@@ -228,8 +228,9 @@ private:
                                    COLORREF back, int unitPx, int sixPx);
     void DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool antialias) const;
     // On a vector device: the glyphs as text, where the text layer can (see
-    // LxTextDraw::DrawAsText); false when they must be drawn as outlines.
-    bool DrawGlyphsAsText(LxDC* pDC, COLORREF color) const;
+    // LxTextDraw::DrawAsText); on an image, aliased glyphs from kept pixels (see LxGlyphMasks).
+    // False when they must be drawn as outlines.
+    bool DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) const;
     void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);

@@ -8,6 +8,7 @@
 #include "platform/LxMath.h"
 #include "platform/LxPen.h"
 #include "platform/text/LxFont.h"
+#include "platform/text/LxGlyphMasks.h"
 #include "platform/text/LxGlyphOutline.h"
 #include "platform/text/LxTextDraw.h"
 #include "text/LxGlyphPolygons.h"
@@ -164,7 +165,7 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
     return path;
 }
 
-bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color) const
+bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) const
 {
     const LxFont font(DrawLogFont());
     if (!font.IsValid())
@@ -176,8 +177,13 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color) const
         placed.push_back({glyph, at});
         runAngle = glyphAngle;
     });
-    return placed.empty() || LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()),
-                                                    !analysis.fNoGlyphIndex, runAngle, color);
+    if (placed.empty())
+        return true;
+    if (pDC->IsImage())
+        return !antialias && LxGlyphMasks::Fill(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex,
+                                                runAngle, color);
+    return LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex, runAngle,
+                                  color);
 }
 
 QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)
@@ -205,7 +211,7 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
     const int effect = fontInfo.effect;
     if (effect == LxFontEffect::NoEffect || effect == LxFontEffect::FrameOut) {
         const QSizeF aspect = CorrectPrintAspect(*pDC, drawFlags, angle + (vertical ? 900 : 0));
-        if (!pDC->IsImage() && aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color))
+        if (aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color, antialias))
             return;
         const QPainterPath glyphPath = GlyphPath(aspect);
         if (!glyphPath.isEmpty())

@@ -26,6 +26,7 @@ namespace {
 constexpr FT_Fixed kSlant = 0x3333;
 
 int g_liveInstances = 0;
+uint64_t g_instanceSerial = 0;
 
 // Stand-in glyph ids stop below 0xFFFF, which the text engine reads as "no glyph".
 constexpr uint32_t kLastFallbackId = 0xFFFE;
@@ -122,6 +123,7 @@ std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t
         return nullptr;
     std::shared_ptr<LxFontInstance> f(new LxFontInstance);
     ++g_liveInstances;
+    f->m_serial = ++g_instanceSerial;
     f->m_key = key;
     f->m_hbFace = hb_face_reference(face);
     f->m_blob = hb_face_reference_blob(face);

@@ -42,6 +42,8 @@ public:
     ~LxFontInstance();
     // Instances alive in the process (the FreeType library must outlive them).
     static int LiveCount();
+    // Unique to this instance in the process: what kept drawings of its glyphs are known by.
+    uint64_t Serial() const { return m_serial; }
     LxFontInstance(const LxFontInstance&) = delete;
     LxFontInstance& operator=(const LxFontInstance&) = delete;
 
@@ -114,6 +116,7 @@ private:
     FT_Face m_ftFace = nullptr;
     unsigned m_glyphCount = 0;
     int m_upem = 1000;
+    uint64_t m_serial = 0;
     int32_t m_xScale26 = 0;  // horizontal em in 1/64 layout unit (explicit width applied)
     int32_t m_bold26 = 0;
     bool m_faceItalic = false;

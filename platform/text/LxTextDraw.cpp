@@ -5,6 +5,7 @@
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxFontInstance.h"
+#include "platform/text/LxGlyphMasks.h"
 #include "platform/text/LxGlyphOutline.h"
 
 #include <QFontDatabase>
@@ -136,6 +137,23 @@ QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPoi
 void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle,
                          COLORREF color, bool antialias)
 {
+    if (!antialias && dc.IsImage() && font.IsValid() && run.glyphs && run.advances && run.count > 0) {
+        // Each glyph at its origin along the pen, as RunPath places it.
+        thread_local std::vector<LxPlacedGlyph> placed;
+        placed.clear();
+        QTransform pen;
+        pen.translate(origin.x(), origin.y());
+        pen.rotate(angle / 10.0);
+        double along = 0;
+        for (int i = 0; i < run.count; ++i) {
+            const double du = run.offsets ? run.offsets[i].du : 0;
+            const double dv = run.offsets ? run.offsets[i].dv : 0;
+            placed.push_back({run.glyphs[i], pen.map(QPointF(along + du, -dv))});
+            along += run.advances[i];
+        }
+        if (LxGlyphMasks::Fill(dc, font, placed.data(), int(placed.size()), run.glyphIndices, angle, color))
+            return;
+    }
     const QPainterPath path = RunPath(font, run, origin, angle);
     if (!path.isEmpty())
         dc.FillAlpha(path, color, 255, antialias);

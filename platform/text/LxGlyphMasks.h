@@ -1,0 +1,29 @@
+// Aliased glyphs drawn from kept pixel rows instead of filling their outlines again.
+//
+// An aliased fill sets a pixel when its centre lies inside the outline, so a run's fill is
+// the union of its glyphs' fills; and the rasterizer's grid moves with whole device pixels.
+// A glyph placed at the same fraction of a pixel as before therefore sets the same pixels,
+// moved: they are kept as rows per face, glyph, turn, scale and fraction, and written
+// straight into the image. Each glyph's rows come from the same device path and the same
+// fill that the outlines of the whole run would get.
+#pragma once
+
+#include "platform/LxDC.h"
+#include "platform/text/LxTextDraw.h"
+
+class LxFont;
+
+class LxGlyphMasks {
+public:
+    // Fills the glyphs (each at its logical origin, turned by `angle` in tenths of a degree,
+    // as LxTextDraw::RunPath places one) aliased in `color`. False, with nothing drawn, where
+    // the device cannot take pixels straight (then fill the outlines).
+    static bool Fill(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices,
+                     int angle, COLORREF color);
+    // Drops every kept glyph (tests; the store also empties itself when full or when the
+    // installed fonts change).
+    static void Clear();
+    // Glyphs filled from kept rows and glyphs whose rows were made, since the last Clear.
+    static int Hits();
+    static int Misses();
+};
