@@ -170,6 +170,17 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) cons
     const LxFont font(DrawLogFont());
     if (!font.IsValid())
         return false;
+    if (pDC->IsImage()) {
+        if (antialias)
+            return false;
+        thread_local std::vector<LxMaskedGlyph> masked;
+        masked.clear();
+        PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+            masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
+        });
+        return masked.empty() ||
+               LxGlyphMasks::Fill(*pDC, font, masked.data(), int(masked.size()), !analysis.fNoGlyphIndex, color);
+    }
     thread_local std::vector<LxPlacedGlyph> placed;
     placed.clear();
     int runAngle = 0;
@@ -177,13 +188,8 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) cons
         placed.push_back({glyph, at});
         runAngle = glyphAngle;
     });
-    if (placed.empty())
-        return true;
-    if (pDC->IsImage())
-        return !antialias && LxGlyphMasks::Fill(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex,
-                                                runAngle, color);
-    return LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex, runAngle,
-                                  color);
+    return placed.empty() || LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()),
+                                                    !analysis.fNoGlyphIndex, runAngle, color);
 }
 
 QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <unordered_map>
@@ -19,8 +20,8 @@ namespace lxglyphmasks {
 struct Key {
     uint64_t face = 0;
     uint32_t glyph = 0;
-    int32_t angle = 0;
-    uint64_t fx = 0, fy = 0, sx = 0, sy = 0;
+    uint64_t fx = 0, fy = 0;
+    std::array<uint64_t, 6> linear{};  // the placement's and the device's
     bool operator==(const Key&) const = default;
 };
 
@@ -30,11 +31,11 @@ struct KeyHash {
         size_t h = 1469598103934665603ULL;
         const auto mix = [&h](uint64_t bits) { h = (h ^ bits) * 1099511628211ULL; };
         mix(k.face);
-        mix(uint64_t(k.glyph) << 32 | uint32_t(k.angle));
+        mix(k.glyph);
         mix(k.fx);
         mix(k.fy);
-        mix(k.sx);
-        mix(k.sy);
+        for (const uint64_t bits : k.linear)
+            mix(bits);
         return h;
     }
 };
@@ -109,8 +110,8 @@ bool MakeSpans(const QPainterPath& device, QPoint whole, QImage& scratch, std::v
 }  // namespace lxglyphmasks
 }  // namespace
 
-bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices,
-                        int angle, COLORREF color)
+bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyphs, int count, bool glyphIndices,
+                        COLORREF color)
 {
     using namespace lxglyphmasks;
     LxDC::SpanSink sink;
@@ -127,27 +128,28 @@ bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyph
     }
     QPainterPath outside;
     outside.setFillRule(Qt::WindingFill);
-    const int zero = 0;
     std::vector<Span> made;
+    QPainterPath path;
     for (int i = 0; i < count; ++i) {
-        const LxPlacedGlyph& g = glyphs[i];
-        const QPointF d = device.map(g.at);
+        const LxMaskedGlyph& g = glyphs[i];
+        const QTransform& p = g.placement;
+        const QPointF d = device.map(QPointF(p.dx(), p.dy()));
         if (!(std::abs(d.x()) < 1e6 && std::abs(d.y()) < 1e6))
             continue;
         const QPoint whole(int(std::floor(d.x())), int(std::floor(d.y())));
-        const Key key{font.Instance()->Serial(), uint32_t(g.glyph) | (glyphIndices ? 0x10000u : 0u), angle,
-                      Bits(d.x() - whole.x()), Bits(d.y() - whole.y()), Bits(device.m11()), Bits(device.m22())};
+        const Key key{font.Instance()->Serial(),
+                      uint32_t(g.glyph) | (glyphIndices ? 0x10000u : 0u),
+                      Bits(d.x() - whole.x()),
+                      Bits(d.y() - whole.y()),
+                      {Bits(p.m11()), Bits(p.m12()), Bits(p.m21()), Bits(p.m22()), Bits(device.m11()), Bits(device.m22())}};
         auto found = s.kept.find(key);
         if (found == s.kept.end()) {
-            LxGlyphRun one;
-            one.glyphs = &g.glyph;
-            one.advances = &zero;
-            one.count = 1;
-            one.glyphIndices = glyphIndices;
-            const QPainterPath logical = LxTextDraw::RunPath(font, one, g.at, angle);
-            if (!MakeSpans(device.map(logical), whole, s.scratch, made)) {
+            path.clear();
+            path.setFillRule(Qt::WindingFill);
+            LxTextDraw::AppendGlyph(path, font, g.glyph, glyphIndices, p);
+            if (!MakeSpans(device.map(path), whole, s.scratch, made)) {
                 // Near the device's top or left edge: filled as outlines with the rest.
-                outside.addPath(logical);
+                outside.addPath(path);
                 continue;
             }
             ++s.misses;

@@ -13,13 +13,20 @@
 
 class LxFont;
 
+// A glyph as a run holds it, and where it goes: glyph space to layout units
+// (LxTextDraw::GlyphPlacement).
+struct LxMaskedGlyph {
+    WORD glyph = 0;
+    QTransform placement;
+};
+
 class LxGlyphMasks {
 public:
-    // Fills the glyphs (each at its logical origin, turned by `angle` in tenths of a degree,
-    // as LxTextDraw::RunPath places one) aliased in `color`. False, with nothing drawn, where
-    // the device cannot take pixels straight (then fill the outlines).
-    static bool Fill(LxDC& dc, const LxFont& font, const LxPlacedGlyph* glyphs, int count, bool glyphIndices,
-                     int angle, COLORREF color);
+    // Fills the glyphs aliased in `color`, setting the pixels that filling all their outlines
+    // (LxTextDraw::AppendGlyph) in one path would set. False, with nothing drawn, where the
+    // device cannot take pixels straight (then fill the outlines).
+    static bool Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyphs, int count, bool glyphIndices,
+                     COLORREF color);
     // Drops every kept glyph (tests; the store also empties itself when full or when the
     // installed fonts change).
     static void Clear();

@@ -108,27 +108,37 @@ struct TextPiece {
 
 }  // namespace
 
+QTransform LxTextDraw::GlyphPlacement(QPointF origin, int angle, double pen, double du, double dv)
+{
+    // Run space: x along the pen, y down; outlines come with y up.
+    QTransform toDevice;
+    toDevice.translate(origin.x(), origin.y());
+    toDevice.rotate(angle / 10.0);
+    return QTransform(1, 0, 0, -1, pen + du, -dv) * toDevice;
+}
+
+bool LxTextDraw::AppendGlyph(QPainterPath& path, const LxFont& font, WORD glyph, bool glyphIndices,
+                             const QTransform& placement)
+{
+    thread_local LxGlyphOutline outline;
+    if ((glyph == 0 && !glyphIndices) ||
+        font.GetGlyphOutline(glyph, GGO_NATIVE | (glyphIndices ? GGO_GLYPH_INDEX : 0), nullptr, &outline) <= 0)
+        return false;
+    outline.AppendTo(path, placement);
+    return true;
+}
+
 QPainterPath LxTextDraw::RunPath(const LxFont& font, const LxGlyphRun& run, QPointF origin, int angle)
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
     if (!font.IsValid() || !run.glyphs || !run.advances || run.count <= 0)
         return path;
-    // Run space: x along the pen, y down; outlines come with y up.
-    QTransform toDevice;
-    toDevice.translate(origin.x(), origin.y());
-    toDevice.rotate(angle / 10.0);
-    const UINT format = GGO_NATIVE | (run.glyphIndices ? GGO_GLYPH_INDEX : 0);
-    LxGlyphOutline outline;
     double pen = 0;
     for (int i = 0; i < run.count; ++i) {
-        if ((run.glyphs[i] != 0 || run.glyphIndices) &&
-            font.GetGlyphOutline(run.glyphs[i], format, nullptr, &outline) > 0) {
-            const double du = run.offsets ? run.offsets[i].du : 0;
-            const double dv = run.offsets ? run.offsets[i].dv : 0;
-            const QTransform glyph = QTransform(1, 0, 0, -1, pen + du, -dv) * toDevice;
-            outline.AppendTo(path, glyph);
-        }
+        const double du = run.offsets ? run.offsets[i].du : 0;
+        const double dv = run.offsets ? run.offsets[i].dv : 0;
+        AppendGlyph(path, font, run.glyphs[i], run.glyphIndices, GlyphPlacement(origin, angle, pen, du, dv));
         pen += run.advances[i];
     }
     return path;
@@ -138,20 +148,16 @@ void LxTextDraw::FillRun(LxDC& dc, const LxFont& font, const LxGlyphRun& run, QP
                          COLORREF color, bool antialias)
 {
     if (!antialias && dc.IsImage() && font.IsValid() && run.glyphs && run.advances && run.count > 0) {
-        // Each glyph at its origin along the pen, as RunPath places it.
-        thread_local std::vector<LxPlacedGlyph> placed;
+        thread_local std::vector<LxMaskedGlyph> placed;
         placed.clear();
-        QTransform pen;
-        pen.translate(origin.x(), origin.y());
-        pen.rotate(angle / 10.0);
-        double along = 0;
+        double pen = 0;
         for (int i = 0; i < run.count; ++i) {
             const double du = run.offsets ? run.offsets[i].du : 0;
             const double dv = run.offsets ? run.offsets[i].dv : 0;
-            placed.push_back({run.glyphs[i], pen.map(QPointF(along + du, -dv))});
-            along += run.advances[i];
+            placed.push_back({run.glyphs[i], GlyphPlacement(origin, angle, pen, du, dv)});
+            pen += run.advances[i];
         }
-        if (LxGlyphMasks::Fill(dc, font, placed.data(), int(placed.size()), run.glyphIndices, angle, color))
+        if (LxGlyphMasks::Fill(dc, font, placed.data(), int(placed.size()), run.glyphIndices, color))
             return;
     }
     const QPainterPath path = RunPath(font, run, origin, angle);

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include <QTransform>
 
 class LxDC;
 class LxFont;
@@ -29,6 +30,13 @@ struct LxPlacedGlyph {
 };
 
 namespace LxTextDraw {
+
+// Where RunPath puts a glyph `pen` layout units along a run from `origin` turned by `angle`,
+// moved by its offset (du, dv): glyph space (y up) to layout units (y down).
+QTransform GlyphPlacement(QPointF origin, int angle, double pen, double du, double dv);
+// Adds one glyph's outline placed so; false, adding nothing, for a glyph without one (and
+// glyph 0 as a character).
+bool AppendGlyph(QPainterPath& path, const LxFont& font, WORD glyph, bool glyphIndices, const QTransform& placement);
 
 // The run's outlines in layout units with y down. `origin` is the baseline start; `angle`
 // (tenths of a degree) turns the pen direction as the text engine counts it: at 0 the pen

@@ -34,6 +34,28 @@ QRect inkBox(const QImage& image)
     return box;
 }
 
+// Pixels that differ between two pictures, each beside a pixel that both pictures share
+// (the edge of a shape); -1 when some other pixel differs.
+int edgePixelsApart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int apart = 0;
+    for (int y = 1; y + 1 < a.height(); ++y) {
+        for (int x = 1; x + 1 < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            bool edge = false;
+            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
+                edge = edge || (a.pixel(n) == b.pixel(n) && (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
+            if (!edge)
+                return -1;
+            ++apart;
+        }
+    }
+    return apart;
+}
+
 // A run's outlines put together point by point through QTransform::map, with each quadratic
 // segment through QPainterPath::quadTo: the path as the drawing made it before it mapped the
 // points itself.
@@ -307,7 +329,10 @@ TEST(LxTextDraw, RunsAreFilledOutlinesAlongTheRunsAngle)
 // cubics directly give the very path, and so the very pixels, of the way through QTransform::map
 // and QPainterPath::quadTo: faces with quadratic and cubic outlines, synthetic styles, sizes
 // down to printed six points, the four right angles and a slanted one, smoothed and not, in
-// both image formats of the label and screen drawing.
+// both image formats of the label and screen drawing. Unsmoothed runs on an image come from
+// each glyph's pixels kept and moved by whole pixels, the first drawing as the second: the
+// rasterizer's own rounding then differs from one fill of the whole run in a rare pixel on an
+// edge, never more than one in a run here.
 TEST(LxTextDraw, RunPathsAreThoseOfMappingEachPointAndAddingQuadraticSegments)
 {
     struct FontCase {
@@ -348,20 +373,23 @@ TEST(LxTextDraw, RunPathsAreThoseOfMappingEachPointAndAddingQuadraticSegments)
                 EXPECT_TRUE(sameElements(byGlyph, referenceByGlyph));
                 for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
                     for (const bool antialias : {true, false}) {
-                        QImage drawn(1000, 1000, format), expected(1000, 1000, format);
-                        drawn.fill(Qt::white);
-                        expected.fill(Qt::white);
-                        for (QImage* image : {&drawn, &expected}) {
+                        QImage drawn(1000, 1000, format), again(1000, 1000, format), expected(1000, 1000, format);
+                        for (QImage* image : {&drawn, &again, &expected}) {
+                            image->fill(Qt::white);
                             LxDC dc = LxDC::ForImage(*image, 300, 300);
                             dc.SetMapMode(MM_ANISOTROPIC);
                             dc.SetWindowExt(720, 720);
                             dc.SetViewportExt(300, 300);
-                            if (image == &drawn)
+                            if (image != &expected)
                                 LxTextDraw::FillRun(dc, font, run, origin, angle, RGB(20, 40, 200), antialias);
                             else
                                 dc.FillAlpha(reference, RGB(20, 40, 200), 255, antialias);
                         }
-                        EXPECT_EQ(drawn, expected) << format << " " << antialias;
+                        EXPECT_EQ(again, drawn) << format << " " << antialias;
+                        if (antialias)
+                            EXPECT_EQ(drawn, expected) << format;
+                        else
+                            EXPECT_LE(edgePixelsApart(drawn, expected), 1) << format;
                     }
                 }
             }
