@@ -302,6 +302,11 @@ private:
     void FitAztecLayers(int width, int height, bool changesWidth, bool changesHeight);
     // The frame re-placed at the anchor point with the symbol's extents along and across.
     RECT PlaceAtAnchor(const RECT& frame, int along, int across) const;
+    // Where a series of square-module symbols (w x h pixels a module) prints: its modules, a
+    // quiet zone of two modules on each side and the gaps between symbols, at the anchor. The
+    // frame itself elsewhere.
+    RECT PlaceSeries(const LxDC* pDC, const RECT& frame, int seriesWidth, int seriesHeight, int count, int gap,
+                     bool vertical, int w, int h) const;
     // The rows of a GS1 DataBar record at along scale a and across scale b; `text` says
     // whether the record's text band is kept free; `place` re-places the rectangle at the
     // anchor point when printing.

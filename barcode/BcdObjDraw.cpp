@@ -158,6 +158,16 @@ RECT CBcdObj::PlaceAtAnchor(const RECT& frame, int along, int across) const
     return AlignRectAtAnchor(out, frame, size, m_byAnchor);
 }
 
+RECT CBcdObj::PlaceSeries(const LxDC* pDC, const RECT& frame, int seriesWidth, int seriesHeight, int count, int gap,
+                          bool vertical, int w, int h) const
+{
+    if (!pDC->IsPrinting())
+        return frame;
+    const int along = (seriesWidth + 4 + (vertical ? 0 : (count - 1) * gap)) * w;
+    const int across = (seriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
+    return PlaceAtAnchor(frame, along, across);
+}
+
 void CBcdObj::FillSymbolBackground(LxDC* pDC, const RECT& rect)
 {
     const LxBrush previous = pDC->SelectBrush(LxBrush::Solid(pDC->GetBkColor()));
@@ -426,12 +436,7 @@ void CBcdObj::DrawQrCode(LxDC* pDC, const RECT& frame, double scaleX, double sca
     const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
     const int gap = r.JointSpace;
     const bool vertical = r.JointVert != 0;
-    RECT rect = frame;
-    if (pDC->IsPrinting()) {
-        const int along = (m_nSeriesWidth + 4 + (vertical ? 0 : (count - 1) * gap)) * w;
-        const int across = (m_nSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
-        rect = PlaceAtAnchor(frame, along, across);
-    }
+    const RECT rect = PlaceSeries(pDC, frame, m_nSeriesWidth, m_nSeriesHeight, count, gap, vertical, w, h);
     BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
@@ -482,12 +487,7 @@ void CBcdObj::DrawAztecCode(LxDC* pDC, const RECT& frame, double scaleX, double 
         return;
     const bool vertical = r.AppendVert != 0;
     const int gap = r.AppendSpace;
-    RECT rect = frame;
-    if (pDC->IsPrinting()) {
-        const int along = (m_nAztecSeriesWidth + 4 + (vertical ? 0 : (count - 1) * gap)) * w;
-        const int across = (m_nAztecSeriesHeight + 4 + (vertical ? (count - 1) * gap : 0)) * h;
-        rect = PlaceAtAnchor(frame, along, across);
-    }
+    const RECT rect = PlaceSeries(pDC, frame, m_nAztecSeriesWidth, m_nAztecSeriesHeight, count, gap, vertical, w, h);
     BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
