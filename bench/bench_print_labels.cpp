@@ -7,6 +7,8 @@
 //
 //   bench_print_labels [--records N]          N defaults to 1,000
 //   bench_print_labels --floor N OUT.pdf      the floor's own process
+//   bench_print_labels --keep DIR             writes the layout, the sources and the outputs
+//                                             into DIR and keeps them (for profiling lxprint)
 
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
@@ -22,6 +24,7 @@
 #include "common/VirtualPrinter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -236,7 +239,16 @@ int main(int argc, char** argv)
         records = args[i + 1].toInt();
 
     QTemporaryDir dir;
-    const auto path = [&dir](const QString& name) { return dir.filePath(name); };
+    QString kept;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--keep")); i > 0 && i + 1 < args.size())
+        kept = QDir(args[i + 1]).absolutePath();
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(kept));
+        return 1;
+    }
+    const auto path = [&dir, &kept](const QString& name) {
+        return kept.isEmpty() ? dir.filePath(name) : QDir(kept).filePath(name);
+    };
     const QString layout = path(QStringLiteral("address62.lbx"));
     if (!WriteCsv(path(QStringLiteral("small.csv")), records) ||
         !WriteCsv(path(QStringLiteral("large.csv")), records * 10) ||

@@ -494,18 +494,50 @@ bool LxDC::RectVisible(const LxRect& rect) const
     return !r.isEmpty() && EffectiveClip().intersects(r);
 }
 
+void LxDC::BeginInkBounds(const LxRect& logical)
+{
+    // A renderer weighs the clip over its own pixels: the area grows by a point (a pixel at
+    // 72 dpi) so that a clip edge that differs outside it never shares a pixel with the ink.
+    const int mx = std::max(2, (m_dpiX + 71) / 72), my = std::max(2, (m_dpiY + 71) / 72);
+    const QRect device = DeviceRect(logical);
+    m_inkBounds = device.isEmpty() ? QRect() : device.adjusted(-mx, -my, mx, my);
+}
+
 void LxDC::ApplyClip()
 {
     if (!m_clipDirty)
         return;
+    if (!m_inkBounds.isEmpty() && m_paintClipKnown) {
+        // Any clip that cuts the ink's area as the current one does serves; the widest of the
+        // saved ones is the likeliest to serve the next drawing as well.
+        const QRegion ink(m_inkBounds);
+        const auto cut = [&ink](bool hasClip, const QRegion& clip) { return hasClip ? clip.intersected(ink) : ink; };
+        const QRegion wanted = cut(m_s.hasClip, m_s.clip);
+        if (cut(m_paintHasClip, m_paintClip) == wanted)
+            return;
+        for (const State& saved : m_saved) {
+            if (cut(saved.hasClip, saved.clip) == wanted) {
+                SetPaintClip(saved.hasClip, saved.clip);
+                return;
+            }
+        }
+    }
+    SetPaintClip(m_s.hasClip, m_s.clip);
+    m_clipDirty = false;
+}
+
+void LxDC::SetPaintClip(bool hasClip, const QRegion& clip)
+{
     m_painter.setTransform(m_deviceToPaint);
-    if (m_s.hasClip)
-        m_painter.setClipRegion(m_s.clip);
+    if (hasClip)
+        m_painter.setClipRegion(clip);
     else
         // Not setClipping(false): the raster engine then leaves the next region it is given
         // switched off as well.
         m_painter.setClipRegion(QRegion(), Qt::NoClip);
-    m_clipDirty = false;
+    m_paintClipKnown = true;
+    m_paintHasClip = hasClip;
+    m_paintClip = clip;
 }
 
 // ---------------------------------------------------------------------------------------------

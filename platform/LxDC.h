@@ -232,6 +232,13 @@ public:
     // platform helpers that draw what this class has no call for.
     QPainter& DevicePainter();
 
+    // What is drawn until EndInkBounds lies inside `logical`. While it does, the clip is set on
+    // the painter only when it would cut that area otherwise: a vector device then writes no
+    // clip for text that lies inside its frame, or writes the outer clip once for a page of
+    // such text instead of one clip for each line.
+    void BeginInkBounds(const LxRect& logical);
+    void EndInkBounds() { m_inkBounds = QRect(); }
+
     // The result of a binary raster operation on 24-bit colours (destination, pen).
     static COLORREF ApplyRop2(int rop, COLORREF dest, COLORREF pen);
 
@@ -282,6 +289,7 @@ private:
 
     // Painting helpers in device pixels.
     void ApplyClip();
+    void SetPaintClip(bool hasClip, const QRegion& clip);
     Ink ResolveInk(COLORREF color, int rop) const;
     Fill ResolveFill(const LxBrush& brush, int rop) const;
     // The fill of a pattern or destination-only raster operation of the bitmap transfers;
@@ -319,6 +327,12 @@ private:
     bool m_preview = false;
     bool m_rasterOpsAllowed = true;
     bool m_clipDirty = true;
+    // The clip the painter holds, when this class set it last (`m_paintClipKnown`).
+    bool m_paintClipKnown = true;
+    bool m_paintHasClip = false;
+    QRegion m_paintClip;
+    // Device pixels the drawing lies in (BeginInkBounds), or empty.
+    QRect m_inkBounds;
     // Masked painting without raster operations: 0 bits take this colour, gaps stay unpainted.
     bool m_masked = false;
     COLORREF m_maskColor = 0;

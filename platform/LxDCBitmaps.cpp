@@ -538,5 +538,6 @@ QPainter& LxDC::DevicePainter()
     m_painter.setBrush(Qt::NoBrush);
     // The caller may change the painter's clip: set ours again before the next call.
     m_clipDirty = true;
+    m_paintClipKnown = false;
     return m_painter;
 }

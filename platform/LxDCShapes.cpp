@@ -339,10 +339,8 @@ void LxDC::PaintFill(const Fill& fill, const QRect* rect, const QPainterPath* pa
         m_painter.fillPath(*path, qb);
     else if (region)
         m_painter.fillRect(region->boundingRect(), qb);
-    if (useExtra) {
+    if (useExtra)
         m_painter.restore();
-        m_clipDirty = false;
-    }
 }
 
 bool LxDC::DirectPixels(const DevicePen& pen, PixelTarget& direct) const

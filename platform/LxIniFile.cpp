@@ -21,10 +21,18 @@ struct Line {
     QString value;  // key value, trimmed, quotes kept
 };
 
-Line Classify(const QString& text)
+// A line's parts as views into its text: reading a key walks every line before it, and
+// copying each line's name and value cost more than the rest of the walk.
+struct LineView {
+    Line::Kind kind = Line::Other;
+    QStringView name;
+    QStringView value;
+};
+
+LineView ClassifyView(QStringView text)
 {
-    Line line;
-    const QString t = text.trimmed();
+    LineView line;
+    const QStringView t = text.trimmed();
     if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
         return line;
     if (t.startsWith(QLatin1Char('['))) {
@@ -46,6 +54,16 @@ Line Classify(const QString& text)
     return line;
 }
 
+Line Classify(const QString& text)
+{
+    const LineView v = ClassifyView(text);
+    Line line;
+    line.kind = v.kind;
+    line.name = v.name.toString();
+    line.value = v.value.toString();
+    return line;
+}
+
 QString UnquoteValue(const QString& value)
 {
     if (value.size() >= 2) {
@@ -56,7 +74,10 @@ QString UnquoteValue(const QString& value)
     return value;
 }
 
-bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool Same(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 bool HasLineBreak(const QString& s)
 {
@@ -108,7 +129,7 @@ void ForEachKey(const QStringList& lines, const QString& section, F f)
     const QString name = section.trimmed();
     bool inSection = false;
     for (const QString& text : lines) {
-        const Line line = Classify(text);
+        const LineView line = ClassifyView(text);
         if (line.kind == Line::Section)
             inSection = Same(line.name, name);
         else if (inSection && line.kind == Line::Key && f(line))
@@ -209,9 +230,9 @@ QStringList LxIniFile::SectionNames() const
 QStringList LxIniFile::KeyNames(const QString& section) const
 {
     QStringList names;
-    ForEachKey(m_lines, section, [&](const Line& line) {
+    ForEachKey(m_lines, section, [&](const LineView& line) {
         if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return Same(n, line.name); }))
-            names << line.name;
+            names << line.name.toString();
         return false;
     });
     return names;
@@ -221,10 +242,10 @@ std::optional<QString> LxIniFile::Value(const QString& section, const QString& k
 {
     const QString name = key.trimmed();
     std::optional<QString> value;
-    ForEachKey(m_lines, section, [&](const Line& line) {
+    ForEachKey(m_lines, section, [&](const LineView& line) {
         if (!Same(line.name, name))
             return false;
-        value = UnquoteValue(line.value);
+        value = UnquoteValue(line.value.toString());
         return true;
     });
     return value;
@@ -233,8 +254,8 @@ std::optional<QString> LxIniFile::Value(const QString& section, const QString& k
 QStringList LxIniFile::SectionLines(const QString& section) const
 {
     QStringList lines;
-    ForEachKey(m_lines, section, [&](const Line& line) {
-        lines << line.name + QLatin1Char('=') + line.value;
+    ForEachKey(m_lines, section, [&](const LineView& line) {
+        lines << line.name.toString() + QLatin1Char('=') + line.value.toString();
         return false;
     });
     return lines;

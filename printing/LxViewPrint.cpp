@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,21 +49,42 @@ constexpr UINT kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
-// The progress lines' "%7u" fields filled in order.
+// A progress line's text split at its first two "%7u" fields.
+struct CounterFormat {
+    QString source;
+    QString pieces[3];
+    int widths[2] = {};  // QString::arg's field widths: negative for left-aligned
+    int fields = 0;
+};
+
+// The progress lines' "%7u" fields filled in order. A line is formatted for every record:
+// its text is split once, and again only when the interface's text changes.
 QString FormatCounter(UINT id, unsigned a, unsigned b)
 {
-    QString text = LxResourceStrings::LoadString(id);
-    static const QRegularExpression field(QStringLiteral("%(-?)(\\d*)u"));
-    const unsigned values[2] = {a, b};
-    for (unsigned value : values) {
-        const QRegularExpressionMatch m = field.match(text);
-        if (!m.hasMatch())
-            break;
-        const int width = m.captured(2).toInt();
-        text.replace(m.capturedStart(), m.capturedLength(),
-                     QStringLiteral("%1").arg(value, m.captured(1).isEmpty() ? width : -width));
+    static std::map<UINT, CounterFormat> formats;
+    const QString text = LxResourceStrings::LoadString(id);
+    CounterFormat& f = formats[id];
+    if (f.fields == 0 || f.source != text) {
+        static const QRegularExpression field(QStringLiteral("%(-?)(\\d*)u"));
+        f = CounterFormat();
+        f.source = text;
+        qsizetype at = 0;
+        while (f.fields < 2) {
+            const QRegularExpressionMatch m = field.match(text, at);
+            if (!m.hasMatch())
+                break;
+            f.pieces[f.fields] = text.mid(at, m.capturedStart() - at);
+            const int width = m.captured(2).toInt();
+            f.widths[f.fields++] = m.captured(1).isEmpty() ? width : -width;
+            at = m.capturedEnd();
+        }
+        f.pieces[f.fields] = text.mid(at);
     }
-    return text;
+    const unsigned values[2] = {a, b};
+    QString out = f.pieces[0];
+    for (int i = 0; i < f.fields; ++i)
+        out += QStringLiteral("%1").arg(values[i], f.widths[i]) + f.pieces[i + 1];
+    return out;
 }
 
 CLXPrinter* PrinterOf(CLxDoc* doc)

@@ -216,8 +216,13 @@ private:
     // The drawing font: the measuring font, with the vertical-writing face for double-byte
     // vertical runs.
     LOGFONTW DrawLogFont() const;
-    // Calls `visit` for each glyph to draw with its origin (layout units) and its angle.
-    bool PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle)>& visit) const;
+    // Calls `visit` for each glyph to draw with its origin (layout units), its angle and its
+    // place in the run's glyph arrays.
+    bool PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit) const;
+    // The logical rectangle the black boxes of the glyphs at `indices`, drawn at `origins`,
+    // lie in; false for runs whose ink the black boxes do not bound (turned, slanted,
+    // vertical or fixed-pitch runs).
+    bool InkBox(const std::vector<QPointF>& origins, const std::vector<int>& indices, RECT& box) const;
     // The glyphs' outlines in layout units, placed as drawn, each scaled along and across
     // its own axes by `aspect`.
     QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0)) const;

@@ -99,7 +99,7 @@ QSizeF CLxString::CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphA
     return aspectDirection ? QSizeF(c * r, 1.0 / (c * r)) : QSizeF(r / c, c / r);
 }
 
-bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle)>& visit) const
+bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit) const
 {
     const int n = GetSize();
     int count = int(std::min(glyphs.size(), advances.size()));
@@ -135,7 +135,7 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
             QPointF at = start + QPointF(x, y) + Turn(off.du, -off.dv, penAngle);
             if (centred)
                 at -= Turn(advances[size_t(i)] / 2.0, 0, glyphAngle);
-            visit(glyph, at, glyphAngle);
+            visit(glyph, at, glyphAngle, i);
         }
         AdvancePen(&x, &y, &tm, i, penAngle);
     }
@@ -150,7 +150,7 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
     if (!font.IsValid())
         return path;
     const int zero = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
         LxGlyphRun one;
         one.glyphs = &glyph;
         one.advances = &zero;
@@ -165,6 +165,32 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
     return path;
 }
 
+bool CLxString::InkBox(const std::vector<QPointF>& origins, const std::vector<int>& indices, RECT& box) const
+{
+    const LOGFONTW lf = DrawLogFont();
+    // Fixed-pitch black boxes are widened to the cell (ink may overhang it), and a slanted
+    // or turned glyph leaves its upright box.
+    if (vertical || angle != 0 || lf.lfItalic || (lf.lfPitchAndFamily & 3) == FIXED_PITCH || origins.empty())
+        return false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (size_t k = 0; k < origins.size(); ++k) {
+        const int g = indices[k];
+        if (g < 0 || g >= int(glyphMetrics.size()))
+            return false;
+        const GLYPHMETRICS& gm = glyphMetrics[size_t(g)];
+        const double l = origins[k].x() + gm.gmptGlyphOrigin.x, t = origins[k].y() - gm.gmptGlyphOrigin.y;
+        const double r = l + gm.gmBlackBoxX, b = t + gm.gmBlackBoxY;
+        if (k == 0) {
+            left = l, top = t, right = r, bottom = b;
+        } else {
+            left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+        }
+    }
+    box = RECT(int(std::floor(left)) - 1, int(std::floor(top)) - 1, int(std::ceil(right)) + 1,
+               int(std::ceil(bottom)) + 1);
+    return true;
+}
+
 bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) const
 {
     const LxFont font(DrawLogFont());
@@ -175,21 +201,36 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) cons
             return false;
         thread_local std::vector<LxMaskedGlyph> masked;
         masked.clear();
-        PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+        PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
             masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
         });
         return masked.empty() ||
                LxGlyphMasks::Fill(*pDC, font, masked.data(), int(masked.size()), !analysis.fNoGlyphIndex, color);
     }
     thread_local std::vector<LxPlacedGlyph> placed;
+    thread_local std::vector<QPointF> origins;
+    thread_local std::vector<int> indices;
     placed.clear();
+    origins.clear();
+    indices.clear();
     int runAngle = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int index) {
         placed.push_back({glyph, at});
+        origins.push_back(at);
+        indices.push_back(index);
         runAngle = glyphAngle;
     });
-    return placed.empty() || LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()),
-                                                    !analysis.fNoGlyphIndex, runAngle, color);
+    if (placed.empty())
+        return true;
+    RECT ink;
+    const bool bounded = InkBox(origins, indices, ink);
+    if (bounded)
+        pDC->BeginInkBounds(ink);
+    const bool drawn =
+        LxTextDraw::DrawAsText(*pDC, font, placed.data(), int(placed.size()), !analysis.fNoGlyphIndex, runAngle, color);
+    if (bounded)
+        pDC->EndInkBounds();
+    return drawn;
 }
 
 QTransform CLxString::GlyphFrame(QPointF at, int glyphAngle)
@@ -257,7 +298,7 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
     const UINT format = GGO_NATIVE | (analysis.fNoGlyphIndex ? 0 : GGO_GLYPH_INDEX);
     LxGlyphOutline outline;
     LxGlyphPolygons polygons;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle) {
+    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
         // A glyph whose outline cannot be read (or an empty one) draws nothing.
         if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
             return;

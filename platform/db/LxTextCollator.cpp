@@ -79,15 +79,21 @@ LxTextCollator::LxTextCollator(const QLocale& locale)
     if (!m_collator)
         return;
     ucol_setStrength(m_collator, UCOL_SECONDARY);
+    m_localeName = name;
+}
 
+void LxTextCollator::ReadRankTable() const
+{
+    if (!m_collator)
+        return;
     // The rank table takes a walk over all of the collator's contractions: it is read once per
     // locale, and every database opened later shares it.
     static std::mutex mutex;
     static std::map<QByteArray, std::optional<std::array<uint8_t, 128>>> tables;
     const std::lock_guard<std::mutex> lock(mutex);
-    auto it = tables.find(name);
+    auto it = tables.find(m_localeName);
     if (it == tables.end())
-        it = tables.emplace(name, ReadRanks(m_collator)).first;
+        it = tables.emplace(m_localeName, ReadRanks(m_collator)).first;
     if (it->second) {
         std::copy(it->second->begin(), it->second->end(), m_rank);
         m_ranked = true;
@@ -102,6 +108,7 @@ LxTextCollator::~LxTextCollator()
 
 bool LxTextCollator::IsRanked(const char16_t* s, int length) const
 {
+    LoadRanks();
     if (!m_ranked)
         return false;
     for (int i = 0; i < length; ++i) {
@@ -113,6 +120,7 @@ bool LxTextCollator::IsRanked(const char16_t* s, int length) const
 
 bool LxTextCollator::IsRanked(const char* s, size_t length) const
 {
+    LoadRanks();
     if (!m_ranked)
         return false;
     for (size_t i = 0; i < length; ++i) {
@@ -124,6 +132,7 @@ bool LxTextCollator::IsRanked(const char* s, size_t length) const
 
 int LxTextCollator::CompareRanked(const char* a, size_t aLength, const char* b, size_t bLength) const
 {
+    LoadRanks();
     const size_t n = std::min(aLength, bLength);
     for (size_t i = 0; i < n; ++i) {
         const int d = int(m_rank[uint8_t(a[i])]) - int(m_rank[uint8_t(b[i])]);
@@ -135,6 +144,7 @@ int LxTextCollator::CompareRanked(const char* a, size_t aLength, const char* b, 
 
 int LxTextCollator::Compare(const char16_t* a, int aLength, const char16_t* b, int bLength) const
 {
+    LoadRanks();
     if (m_ranked) {
         const int n = std::min(aLength, bLength);
         int i = 0;

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 struct UCollator;
@@ -24,14 +25,28 @@ public:
     bool IsRanked(const char16_t* s, int length) const;
     bool IsRanked(const char* s, size_t length) const;
     // The rank of a printable ASCII character (1..95); equal ranks compare equal.
-    uint8_t Rank(char c) const { return m_rank[uint8_t(c) & 0x7F]; }
+    uint8_t Rank(char c) const
+    {
+        LoadRanks();
+        return m_rank[uint8_t(c) & 0x7F];
+    }
     // Ranked ASCII text against ranked ASCII text.
     int CompareRanked(const char* a, size_t aLength, const char* b, size_t bLength) const;
     // The collator's sort key; keys compare bytewise in the collator's order.
     std::string SortKey(const char16_t* s, int length) const;
 
 private:
+    // The rank table is read on first use: a database that never compares text never pays
+    // for the walk over the collator's contractions.
+    void LoadRanks() const
+    {
+        std::call_once(m_ranksLoaded, [this] { ReadRankTable(); });
+    }
+    void ReadRankTable() const;
+
     UCollator* m_collator = nullptr;
-    uint8_t m_rank[128] = {};
-    bool m_ranked = false;
+    QByteArray m_localeName;
+    mutable std::once_flag m_ranksLoaded;
+    mutable uint8_t m_rank[128] = {};
+    mutable bool m_ranked = false;
 };

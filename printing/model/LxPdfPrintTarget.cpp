@@ -73,6 +73,9 @@ QSizeF LxPdfPrintTarget::PageSizeMm(const LxLabelDriver* driver, const LxDevMode
 void LxPdfPrintTarget::ApplyPageSize()
 {
     const QSizeF mm = PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
+    if (mm == m_appliedMm)
+        return;
+    m_appliedMm = mm;
     // Orientation is in the size itself: the layout keeps portrait so the page is exactly it.
     m_writer->setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                                         QPageLayout::Portrait, QMarginsF()));
@@ -107,6 +110,7 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
     // the printer's pixels and snaps text outlines to eighths of them, which the writer then
     // puts down as whole numbers.
     m_writer->setResolution(kWriterScale * std::max<int>(m_resolution.cx, 1));
+    m_appliedMm = QSizeF();
     ApplyPageSize();
     m_started = true;
     m_pages = 0;

@@ -51,6 +51,8 @@ private:
     std::shared_ptr<const LxLabelDriver> m_driver;
     LxDevMode m_devMode;
     DWORD m_pageLength = 0;
+    // The page size the writer holds: a page of the same size as the last is not set again.
+    QSizeF m_appliedMm;
     SIZE m_resolution;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<LxDC> m_dc;

@@ -4,11 +4,13 @@
 
 #include "platform/LxDC.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,4 +71,26 @@ inline double StrayFraction(const QImage& a, const QImage& b, int channel)
             stray += !found;
         }
     return double(stray) / (a.width() * a.height());
+}
+
+// How many clip paths the page contents of a PDF file set (its streams inflated).
+inline int PdfClipCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = file.readAll();
+    static const QRegularExpression clip(QStringLiteral("\\bW\\*? n\\b"));
+    int count = 0;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at)) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        // qUncompress takes the inflated size first; any size at least as large serves.
+        const QByteArray text = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + pdf.mid(at, end - at));
+        count += int(QString::fromLatin1(text).count(clip));
+        at = end + 9;
+    }
+    return count;
 }

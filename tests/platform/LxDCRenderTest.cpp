@@ -8,6 +8,8 @@
 #include "platform/LxDC.h"
 
 #include <QFileInfo>
+#include <QPainterPath>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -413,6 +415,57 @@ TEST(LxDCRender, BlackAndWhitePicturesReachThePdfAsTheyAre)
             inked += qGray(bw.pixel(x, y)) < 128;
     // Neither blank nor inverted; the rasteriser resamples a picture's edges a little.
     EXPECT_NEAR(inked, black, black / 5);
+}
+
+// Lines of ink, each in a frame of its own within a label's clip, as a label's text is
+// printed: every line starts left of the label, which cuts it; the third one also crosses its
+// frame's bottom. With `declare` the context is told where each line's ink lies; with
+// `after`, each frame then takes a fill of no stated bounds across it.
+void SceneFramedLines(LxDC& dc, bool declare, bool after)
+{
+    const auto fill = [&dc](const QRectF& r, COLORREF color) {
+        QPainterPath path;
+        path.addRect(r);
+        dc.FillAlpha(path, color, 255, false);
+    };
+    dc.IntersectClipRect(LxRect(20, 10, 180, 120));
+    for (int line = 0; line < 4; ++line) {
+        const int top = 12 + line * 28;
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(LxRect(10, top, 170, top + 24));
+        const LxRect ink(14, top + 4, 120, line == 2 ? top + 30 : top + 18);
+        if (declare)
+            dc.BeginInkBounds(ink);
+        fill(QRectF(ink.left, ink.top, ink.Width(), ink.Height()), RGB(0, 0, 0));
+        if (declare)
+            dc.EndInkBounds();
+        if (after)
+            fill(QRectF(0, top + 20, 200, 10), RGB(200, 0, 0));
+        dc.RestoreDC(saved);
+    }
+}
+
+TEST(LxDCRender, InkInsideItsClipDrawsAsClippedAndLeavesTheClipUnwritten)
+{
+    const QSize size = PageSize;
+    for (bool after : {false, true}) {
+        const QImage clipped = RenderImage(size, 96, 96, [after](LxDC& dc) { SceneFramedLines(dc, false, after); });
+        const QImage declared = RenderImage(size, 96, 96, [after](LxDC& dc) { SceneFramedLines(dc, true, after); });
+        EXPECT_EQ(GoldenImage::DifferingFraction(declared, clipped, 0), 0.0) << after;
+    }
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/bin/pdftoppm"))) << "poppler-utils is needed";
+    QTemporaryDir dir;
+    const QString clippedPdf = dir.filePath(QStringLiteral("clipped.pdf")),
+                  declaredPdf = dir.filePath(QStringLiteral("declared.pdf"));
+    const QImage clipped = RenderPdf(
+        size, 96, 96, [](LxDC& dc) { SceneFramedLines(dc, false, false); }, clippedPdf);
+    const QImage declared = RenderPdf(
+        size, 96, 96, [](LxDC& dc) { SceneFramedLines(dc, true, false); }, declaredPdf);
+    EXPECT_EQ(GoldenImage::DifferingFraction(declared, clipped, 0), 0.0);
+    // Each line's frame clip, against the label's clip for the lines inside their frames
+    // (set again after the line that needs its own).
+    EXPECT_EQ(PdfClipCount(clippedPdf), 4);
+    EXPECT_EQ(PdfClipCount(declaredPdf), 3);
 }
 
 TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <functional>
 #include <memory>
 
@@ -584,6 +586,43 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
         m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
         ExpectGolden(QSize(475, 275), QStringLiteral("text_effect_") + QLatin1String(e.name));
     }
+}
+
+TEST_F(TextDrawTest, APdfPageClipsOnlyTheTextThatCrossesItsFrame)
+{
+    const CLxFontInfo font = TestFont(u"Liberation Sans", 200);
+    m_doc.AddObject(MakeFramedText(font, QStringLiteral("Inside"), RECT(60, 60, 1400, 400), CTextObj::CENTER), FALSE);
+    CTextObj* across = MakeFramedText(font, QStringLiteral("Across"), RECT(120, 500, 1400, 800), CTextObj::LEFT);
+    across->clipFrame = 1;
+    // The run starts left of its frame: the frame cuts its first letter.
+    across->lineRuns[0]->penX -= 60;
+    m_doc.AddObject(across, FALSE);
+
+    const QSize size(600, 350);
+    const QImage image = Render(size, true);
+    const int frameLeft = 120 * kDpi / 720;
+    const QRect lower = InkBox(image.copy(0, 500 * kDpi / 720, size.width(), 300 * kDpi / 720), qRgb(255, 255, 255));
+    ASSERT_EQ(lower.left(), frameLeft);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const QImage printed = RenderPdf(
+        size, kDpi, kDpi,
+        [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(kDpi, kDpi);
+            m_doc.SetPageColours(&dc);
+            m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        },
+        pdf);
+    EXPECT_LE(std::max(StrayFraction(printed, image, kGoldenTolerance.channel),
+                       StrayFraction(image, printed, kGoldenTolerance.channel)),
+              kGoldenTolerance.fraction);
+    EXPECT_EQ(InkBox(printed.copy(0, 500 * kDpi / 720, size.width(), 300 * kDpi / 720), qRgb(255, 255, 255)).left(),
+              frameLeft);
+    // The text inside its frame sets no clip; the one across its frame sets its frame.
+    EXPECT_EQ(PdfClipCount(pdf), 1);
 }
 
 TEST_F(TextDrawTest, NumberingAreasAreMarkedOnScreenOnly)
