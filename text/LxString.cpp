@@ -1149,6 +1149,11 @@ int CLxString::PlaceAt(int placeAngle, const RECT& line, int a, int b)
 
 void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
 {
+    GetCharBox(i, box, GetCharBoxMargins());
+}
+
+void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
+{
     if (!box)
         return;
     *box = GLYPHMETRICS();
@@ -1197,7 +1202,6 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
         box->gmBlackBoxY = UINT(tm.tmAveCharWidth);
         box->gmCellIncX = int16_t(tm.tmHeight);
     }
-    const RECT m = GetEffectMargins(std::max(effectUnit, 6));
     box->gmBlackBoxX += UINT(m.left + m.right + 8);
     box->gmBlackBoxY += UINT(m.top + m.bottom);
     box->gmptGlyphOrigin.x += 4 - m.left;
