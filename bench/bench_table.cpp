@@ -40,15 +40,17 @@ void FillWithContactDetails(RowsLink& link, int columns)
     static const char* const family[] = {"Smythe-Jones", "Okafor", "Ng", "Van der Berg", "Castellanos", "Weiss"};
     static const char* const firms[] = {"Northwind Traders Ltd", "Acme", "Blue Harbour Logistics GmbH", "K&L Print",
                                         "Fenwick, Hale & Partners"};
-    static const char* const streets[] = {"High Street", "Rue de la Paix", "Main St", "Kensington Park Road",
-                                          "Elm Avenue", "Via Roma"};
+    static const char* const streets[] = {"High Street",          "Rue de la Paix", "Main St",
+                                          "Kensington Park Road", "Elm Avenue",     "Via Roma"};
     static const char* const towns[] = {"Oslo", "Lima", "Milton Keynes", "Rome", "Saint-Jean-de-Luz", "Aberdeen"};
     link.data.clear();
     for (int r = 0; r < 2; ++r) {
         QStringList row;
         for (int c = 0; c < columns; ++c) {
             const int n = c / 6 + r * 1000;  // makes every value of its kind unique
-            const auto pick = [n](const auto& words, int step) { return QLatin1String(words[(n * step) % std::size(words)]); };
+            const auto pick = [n](const auto& words, int step) {
+                return QLatin1String(words[(n * step) % std::size(words)]);
+            };
             switch (c % 6) {
             case 0: row << pick(given, 1) + QLatin1Char(' ') + pick(family, 5) + QStringLiteral(" %1").arg(n); break;
             case 1: row << pick(firms, 3) + QStringLiteral(" (%1)").arg(n); break;
