@@ -1,7 +1,8 @@
 // A table of 3 x 100 cells, each holding a text object bound to one of three columns of the
 // records:
 //  - the table taking a record (every text re-laid out, then the table), against HarfBuzz
-//    shaping the same 300 strings in the same run;
+//    shaping the same 300 strings in the same run; once more with every cell bound to a column
+//    of its own, so that the 300 cells hold 300 different contact details;
 //  - the table drawn at 300 dpi, again and for the first time, against QPainter drawing the
 //    300 strings at the same places in the same face and size;
 //  - the table drawn at 100 %.
@@ -31,14 +32,50 @@ constexpr int kTableTextSize = 60;  // 6 points
 constexpr int kTableColumns = 3, kTableRows = 100;
 constexpr RECT kTableFrame(142, 142, 5742, 8142);
 
-// The table on an A4 page, its texts showing record 0 of the link.
+// Contact details of many kinds and lengths: name, company, street, town, telephone, e-mail,
+// by column; no two alike in a record or between the two records.
+void FillWithContactDetails(RowsLink& link, int columns)
+{
+    static const char* const given[] = {"Anne", "Bartholomew", "Kim", "Josephine", "Li", "Marcus", "Siobhan"};
+    static const char* const family[] = {"Smythe-Jones", "Okafor", "Ng", "Van der Berg", "Castellanos", "Weiss"};
+    static const char* const firms[] = {"Northwind Traders Ltd", "Acme", "Blue Harbour Logistics GmbH", "K&L Print",
+                                        "Fenwick, Hale & Partners"};
+    static const char* const streets[] = {"High Street",          "Rue de la Paix", "Main St",
+                                          "Kensington Park Road", "Elm Avenue",     "Via Roma"};
+    static const char* const towns[] = {"Oslo", "Lima", "Milton Keynes", "Rome", "Saint-Jean-de-Luz", "Aberdeen"};
+    link.data.clear();
+    for (int r = 0; r < 2; ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c) {
+            const int n = c / 6 + r * 1000;  // makes every value of its kind unique
+            const auto pick = [n](const auto& words, int step) {
+                return QLatin1String(words[(n * step) % std::size(words)]);
+            };
+            switch (c % 6) {
+            case 0: row << pick(given, 1) + QLatin1Char(' ') + pick(family, 5) + QStringLiteral(" %1").arg(n); break;
+            case 1: row << pick(firms, 3) + QStringLiteral(" (%1)").arg(n); break;
+            case 2: row << QStringLiteral("%1 ").arg(n % 200 + 1) + pick(streets, 5); break;
+            case 3: row << QStringLiteral("%1 ").arg(10000 + n * 37) + pick(towns, 1); break;
+            case 4: row << QStringLiteral("+44 %1 %2").arg(1200 + n).arg(400000 + n * 13); break;
+            default: row << pick(given, 1).toString().toLower() + QStringLiteral(".%1@example.org").arg(n); break;
+            }
+        }
+        link.data.push_back(row);
+    }
+}
+
+// The table on an A4 page, its texts showing record 0 of the link. The texts show the three
+// columns of the link, or each a column of its own when `ownColumns`.
 struct Table300 {
-    Table300() : link(2, kTableColumns)
+    explicit Table300(bool ownColumns = false) : link(2, kTableColumns)
     {
+        const int columns = ownColumns ? kTableColumns * kTableRows : kTableColumns;
+        if (ownColumns)
+            FillWithContactDetails(link, columns);
         doc.InitNewDocument(FALSE);
         UseA4Sheet(doc);
         doc.SetMergeLink(&link);
-        for (int c = 0; c < kTableColumns; ++c)
+        for (int c = 0; c < columns; ++c)
             fields.push_back(std::make_unique<ColumnField>(c));
         auto made = MakeLxObj<CTableObj>(kTableFrame);
         table = made.get();
@@ -56,16 +93,21 @@ struct Table300 {
             text->fontInfo.SetSize(kTableTextSize);
             text->fontInfo.Resolve();
             text->orgPoint = kTableTextSize;
-            text->SetMergeField(fields[size_t(cell->m_nColumn - 1)].get(), 0);
+            text->SetMergeField(fields[size_t(FieldOf(cell, ownColumns))].get(), 0);
         }
         doc.ApplyMergeToObjects(TRUE, FALSE);
+    }
+    static int FieldOf(const CTableCell* cell, bool ownColumns)
+    {
+        return ownColumns ? (cell->m_nRow - 1) * kTableColumns + cell->m_nColumn - 1 : cell->m_nColumn - 1;
     }
     // The strings of a record, cell by cell.
     QStringList Strings(int record) const
     {
+        const bool ownColumns = fields.size() > size_t(kTableColumns);
         QStringList out;
         for (const CTableCell* cell : table->m_cells)
-            out << link.data[size_t(record)].value(cell->m_nColumn - 1);
+            out << link.data[size_t(record)].value(FieldOf(cell, ownColumns));
         return out;
     }
     RowsLink link;
@@ -95,7 +137,7 @@ void DrawPage(CLxDoc& doc, int dpi, bool printing, QImage& image, QPoint shift =
 
 void BM_ApplyRecordToTable(benchmark::State& state)
 {
-    Table300 page;
+    Table300 page(state.range(0) != 0);
     for (auto _ : state) {
         page.link.current ^= 1;
         page.doc.ApplyMergeToObjects(TRUE, FALSE);
@@ -105,7 +147,7 @@ void BM_ApplyRecordToTable(benchmark::State& state)
 
 void BM_RawHarfBuzzTableStrings(benchmark::State& state)
 {
-    const Table300 page;
+    const Table300 page(state.range(0) != 0);
     ShapeAllWithHarfBuzz(state, kTableFaceFile, page.Strings(1), kTableTextSize);
 }
 
@@ -163,8 +205,9 @@ void BM_QPainterTableStrings(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ApplyRecordToTable)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawHarfBuzzTableStrings)->Unit(benchmark::kMicrosecond);
+// own_texts:1 gives every cell a column of its own.
+BENCHMARK(BM_ApplyRecordToTable)->Arg(0)->Arg(1)->ArgName("own_texts")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawHarfBuzzTableStrings)->Arg(0)->Arg(1)->ArgName("own_texts")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTable)->Arg(300)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawTableFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterTableStrings)->Arg(300)->ArgName("dpi")->Unit(benchmark::kMillisecond);

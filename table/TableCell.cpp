@@ -120,6 +120,13 @@ void CTableCell::AlignContent()  // NOLINT(readability-make-member-function-cons
 {
     if (!m_pContent || !m_pOwner)
         return;
+    AlignContent(m_pOwner->GetCellRect(this, 0));
+}
+
+void CTableCell::AlignContent(const RECT& r)  // NOLINT(readability-make-member-function-const)
+{
+    if (!m_pContent || !m_pOwner)
+        return;
     int anchor = 8;
     if (const auto* text = dynamic_cast<const CTextObj*>(m_pContent)) {
         bool rightToLeft = false;
@@ -131,7 +138,6 @@ void CTableCell::AlignContent()  // NOLINT(readability-make-member-function-cons
         const int v = text->vertical || rightToLeft ? 2 : 0;
         anchor = ((text->m_nAngle / 45 + v) % 8 + 8) % 8;
     }
-    const RECT r = m_pOwner->GetCellRect(this, 0);
     const RECT c = m_pContent->m_rect;
     int64_t dy = 0;
     int64_t dx = 0;

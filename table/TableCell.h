@@ -35,6 +35,8 @@ public:
     CLxObj* DetachContent();
     // Moves the content to its corner of the cell's inner rectangle (centred for non-texts).
     void AlignContent();
+    // The same in the cell's content rectangle (its owner's GetCellRect(cell, 0)), already known.
+    void AlignContent(const RECT& cellRect);
     // A new text object in an empty cell, fitted and placed; none for an occupied cell.
     static CLxObj* CreateTextContent(CTableCell* cell);
 

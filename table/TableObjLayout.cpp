@@ -24,6 +24,34 @@ bool IsQuarterTurn(int angle)
     return a == 90 || a == 270;
 }
 
+// The frame positions of a table's grid lines, mapped once for the rectangles of every cell:
+// a point's x follows the column line and its y the row line, or the other way round at a
+// quarter turn.
+struct TableFrameGridLines {
+    std::vector<POINT> columns, rows;
+    bool columnsAlongX = true;
+    bool Holds(const CTableCell& cell) const
+    {
+        const auto within = [](int line, size_t count) { return line >= 0 && size_t(line) < count; };
+        return within(cell.m_nColumn - 1, columns.size()) && within(cell.m_nRow - 1, rows.size()) &&
+               within(cell.m_nColumn + cell.m_nColumnSpan - 1, columns.size()) &&
+               within(cell.m_nRow + cell.m_nRowSpan - 1, rows.size());
+    }
+    RECT CellRect(const CTableCell& cell) const
+    {
+        const auto at = [this](int i, int j) {
+            const POINT c = columns[size_t(i)], r = rows[size_t(j)];
+            return columnsAlongX ? POINT(c.x, r.y) : POINT(r.x, c.y);
+        };
+        const POINT p1 = at(cell.m_nColumn - 1, cell.m_nRow - 1);
+        const POINT p2 = at(cell.m_nColumn + cell.m_nColumnSpan - 1, cell.m_nRow + cell.m_nRowSpan - 1);
+        RECT r = RECT(p1.x, p1.y, p2.x, p2.y).Normalized();
+        ++r.right;
+        ++r.bottom;
+        return r;
+    }
+};
+
 }  // namespace
 
 bool CTableObj::HasGrid() const
@@ -275,6 +303,17 @@ void CTableObj::FitGridLines(int mode, bool columns)
     // A content's extent along the grid: its frame's width for columns of an upright table.
     const bool alongWidth = columns != IsQuarterTurn(m_nAngle);
 
+    // The cells by the line they end at, in list order: a line looks at its own cells only,
+    // where walking every cell for every line would cost a tall table the square of its rows.
+    std::vector<std::vector<CTableCell*>> endingAt(size_t(count) + 1);
+    for (CTableCell* cell : m_cells) {
+        const int start = columns ? cell->m_nColumn : cell->m_nRow;
+        int& span = columns ? cell->m_nColumnSpan : cell->m_nRowSpan;
+        span = std::min(span, count - start + 1);
+        const int end = start - 1 + span;
+        if (end >= 1 && end <= count)
+            endingAt[size_t(end)].push_back(cell);
+    }
     std::vector<int> n(size_t(count) + 1, 0);
     std::vector<char> flexible(size_t(count) + 1, 0);
     int flexibleCount = 0;
@@ -282,12 +321,8 @@ void CTableObj::FitGridLines(int mode, bool columns)
         n[size_t(i)] = 0;
         int keep = 0;
         bool hasContent = false;
-        for (CTableCell* cell : m_cells) {
-            int& start = columns ? cell->m_nColumn : cell->m_nRow;
-            int& span = columns ? cell->m_nColumnSpan : cell->m_nRowSpan;
-            span = std::min(span, count - start + 1);
-            if (start - 1 + span != i)
-                continue;
+        for (CTableCell* cell : endingAt[size_t(i)]) {
+            const int start = columns ? cell->m_nColumn : cell->m_nRow;
             int need = 2 * margin;
             if (CLxObj* obj = cell->m_pContent) {
                 const RECT& f = obj->m_rect;
@@ -351,12 +386,20 @@ bool CTableObj::FitCellContents(int mode)
     if (!HasGrid())
         return fits;
     const int d = GetCellMargin() + 1;
+    // The contents change, the grid and the frame do not: their lines are mapped once.
+    TableFrameGridLines lines;
+    lines.columnsAlongX = !IsQuarterTurn(m_nAngle);
+    for (int i = 0; i <= m_nColumns; ++i)
+        lines.columns.push_back(GetGridPoint(m_nAngle, i, 0));
+    for (int j = 0; j <= m_nRows; ++j)
+        lines.rows.push_back(GetGridPoint(m_nAngle, 0, j));
     for (CTableCell* cell : m_cells) {
         CLxObj* obj = cell->m_pContent;
         if (!obj)
             continue;
-        RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
-                             cell->m_nRow + cell->m_nRowSpan);
+        RECT r = lines.Holds(*cell) ? lines.CellRect(*cell)
+                                    : GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
+                                                  cell->m_nRow + cell->m_nRowSpan);
         r.DeflateRect(d, d);
         if (mode == 0) {
             if (auto* text = dynamic_cast<CTextObj*>(obj)) {
@@ -380,7 +423,10 @@ bool CTableObj::FitCellContents(int mode)
             if (obj->m_rect.Normalized().Width() > r.Width())
                 obj->SetRectAnchored(r, 2, 0);
         }
-        cell->AlignContent();
+        if (cell->m_pOwner == this)
+            cell->AlignContent(r);
+        else
+            cell->AlignContent();
     }
     return fits;
 }

@@ -1149,6 +1149,11 @@ int CLxString::PlaceAt(int placeAngle, const RECT& line, int a, int b)
 
 void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
 {
+    GetCharBox(i, box, GetCharBoxMargins());
+}
+
+void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
+{
     if (!box)
         return;
     *box = GLYPHMETRICS();
@@ -1160,6 +1165,21 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
     const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     const int glyphCount = int(std::min(glyphMetrics.size(), advances.size()));
     const int first = clusters[size_t(i)];
+    const bool byGlyphs = !vertical || IsMultiByteFont();
+    if (byGlyphs && !analysis.fRTL && i + 1 < n && i + 1 < int(clusters.size()) &&
+        clusters[size_t(i) + 1] == first + 1 && first >= 0 && first < glyphCount) {
+        // A character of one glyph, left to right, as most are: that glyph's box.
+        const GLYPHMETRICS& gm = glyphMetrics[size_t(first)];
+        box->gmBlackBoxX = UINT(std::max(0, int(gm.gmBlackBoxX)));
+        box->gmBlackBoxY = UINT(std::max(0, int(gm.gmBlackBoxY)));
+        box->gmptGlyphOrigin = gm.gmptGlyphOrigin;
+        box->gmCellIncX = int16_t(std::clamp(advances[size_t(first)], -32768, 32767));
+        box->gmCellIncY = gm.gmCellIncY;
+        box->gmBlackBoxX += UINT(m.left + m.right + 8);
+        box->gmBlackBoxY += UINT(m.top + m.bottom);
+        box->gmptGlyphOrigin.x += 4 - m.left;
+        return;
+    }
     int next = -1;
     for (int k = i + 1; k < n && k < int(clusters.size()); ++k) {
         if (clusters[size_t(k)] != first) {
@@ -1167,7 +1187,7 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
             break;
         }
     }
-    if (!vertical || IsMultiByteFont()) {
+    if (byGlyphs) {
         // The cluster's glyphs: up to the next cluster's first glyph, or downward right to left.
         const int step = analysis.fRTL ? -1 : 1;
         const int stop = analysis.fRTL ? (next >= 0 ? next : -1) : (next >= 0 ? next : glyphCount);
@@ -1197,7 +1217,6 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box) const
         box->gmBlackBoxY = UINT(tm.tmAveCharWidth);
         box->gmCellIncX = int16_t(tm.tmHeight);
     }
-    const RECT m = GetEffectMargins(std::max(effectUnit, 6));
     box->gmBlackBoxX += UINT(m.left + m.right + 8);
     box->gmBlackBoxY += UINT(m.top + m.bottom);
     box->gmptGlyphOrigin.x += 4 - m.left;

@@ -15,6 +15,7 @@
 #include <QTransform>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -100,6 +101,9 @@ public:
     RECT GetCharRect(int first, int count) const;
     int PlaceAt(int angle, const RECT& lineRect, int advanceOffset, int crossOffset);
     void GetCharBox(int charIndex, GLYPHMETRICS* box) const;
+    // The same, with the run's margins (GetCharBoxMargins) asked once for many characters.
+    void GetCharBox(int charIndex, GLYPHMETRICS* box, const RECT& margins) const;
+    RECT GetCharBoxMargins() const { return GetEffectMargins(std::max(effectUnit, 6)); }
     RECT GetEffectMargins(int unit) const;
 
     // ---- Character tests -----------------------------------------------------------------

@@ -352,7 +352,8 @@ void CTextObj::Itemize()
         levels[size_t(i)] = BYTE(items[size_t(i)].a.s.uBidiLevel);
     v2l.assign(size_t(std::max(len, itemCount)), 0);
     l2v.assign(v2l.size(), 0);
-    if (itemCount > 0)
+    // One item is its own visual order, the zeros already there.
+    if (itemCount > 1)
         LxScriptLayout(itemCount, levels.data(), v2l.data(), l2v.data());
     visualToLogical.assign(v2l.begin(), v2l.begin() + len);
     logicalToVisual.assign(l2v.begin(), l2v.begin() + len);

@@ -378,6 +378,7 @@ protected:
     };
     // False for what a key cannot tell unchanged: embedded objects and images to avoid.
     bool MakeLayoutKey(LayoutKey& key) const;
+    std::array<int, 25> LayoutKeySettings() const;
     bool LayoutKeyHolds() const;
     bool hasLayoutKey = false;
     LayoutKey layoutKey;

@@ -244,9 +244,12 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             runStart += runs[size_t(r)]->GetSize();
             ++r;
         }
+        const int areaRun = r, areaRunStart = runStart;
         int pen = 0, left = INT_MAX, maxRight = INT_MIN;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;
+        const CLxString* marginsOf = nullptr;
+        RECT margins;
         for (;;) {
             if (size_t(r) >= runs.size())
                 return i;  // the text ends inside this area
@@ -270,8 +273,12 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             }
             if (ch == CLxString::kCR)
                 return i + 1;
+            if (run != marginsOf) {
+                marginsOf = run;
+                margins = run->GetCharBoxMargins();
+            }
             GLYPHMETRICS box;
-            run->GetCharBox(offset, &box);
+            run->GetCharBox(offset, &box, margins);
             const int advance = box.gmCellIncX;
             const int bw = int(box.gmBlackBoxX);
             int ox = box.gmptGlyphOrigin.x;
@@ -289,14 +296,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             }
             left = newLeft;
             maxRight = newRight;
-            // A break may follow when the next character starts a cluster of its own.
             const bool nextInRun = offset + 1 < run->GetSize();
-            const bool nextJoins = nextInRun && !vertical && (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
-            if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
-                breaks.push_back(i);
-                if (ch == 0x20 || IsPreferredBreakChar(ch))
-                    preferred.push_back(i);
-            }
             int spacing = 0;
             if (run->charSpace) {
                 const bool nextHasAdvance = !nextInRun || !run->IsZeroAdvanceChar(offset + 1);
@@ -309,7 +309,30 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             ++i;
         }
 
-        // The character at p does not fit.
+        // The character at p does not fit. The breaks that the characters before it allow
+        // are looked for only now: most texts of a label end before their line does.
+        for (int k = pos, kr = areaRun, kStart = areaRunStart; k < p;) {
+            const CLxString* run = runs[size_t(kr)].get();
+            const int offset = k - kStart;
+            if (offset >= run->GetSize()) {
+                kStart += run->GetSize();
+                ++kr;
+                continue;
+            }
+            const WCHAR ch = run->GetAt(offset);
+            if (ch != 0xFFFF) {
+                // A break may follow when the next character starts a cluster of its own.
+                const bool nextInRun = offset + 1 < run->GetSize();
+                const bool nextJoins = nextInRun && !vertical &&
+                                       (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+                if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
+                    breaks.push_back(k);
+                    if (ch == 0x20 || IsPreferredBreakChar(ch))
+                        preferred.push_back(k);
+                }
+            }
+            ++k;
+        }
         CLxString* run = runs[size_t(r)].get();
         // The run's characters on this line start at the run or at the stretch.
         const int sliceStart = std::max(runStart, areaStart);

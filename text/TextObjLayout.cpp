@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <typeinfo>
 
 namespace {
@@ -182,6 +183,14 @@ RECT MovedRect(const RECT& r, int dx, int dy)
     RECT out = r;
     out.OffsetRect(dx, dy);
     return out;
+}
+
+// Byte by byte: the record holds integers and no padding, so equal bytes are equal members, and
+// one comparison of the block costs far less than its name fields character by character.
+bool SameFontRecord(const CLxFontInfo& a, const CLxFontInfo& b)
+{
+    static_assert(std::has_unique_object_representations_v<CLxFontInfo>);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -461,32 +470,7 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
     key.font = fontInfo;
     key.text = text;
     key.document = m_pDocument;
-    // (The auto-length switch that setting a text turns on for its layout steers no wrapped one.)
-    key.settings = {m_nAngle,
-                    vertical,
-                    combinedChars,
-                    control,
-                    shrink,
-                    autoLF,
-                    aspectNormal,
-                    clipFrame,
-                    placeAtOrigin,
-                    layoutPending,
-                    horizontalAlignment,
-                    verticalAlignment,
-                    inLineAlignment,
-                    lineSpace,
-                    charSpace,
-                    orgPoint,
-                    fitScale,
-                    editing,
-                    selStart,
-                    selEnd,
-                    length,
-                    nullBlock,
-                    int(BaseBidiLevel()),
-                    LxFontCatalog::Generation(),
-                    LxFontCache::Epoch()};
+    key.settings = LayoutKeySettings();
     key.runs.resize(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
         const CLxString* run = runs[r].get();
@@ -509,13 +493,57 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
     return true;
 }
 
+std::array<int, 25> CTextObj::LayoutKeySettings() const
+{
+    // (The auto-length switch that setting a text turns on for its layout steers no wrapped one.)
+    return {m_nAngle,
+            vertical,
+            combinedChars,
+            control,
+            shrink,
+            autoLF,
+            aspectNormal,
+            clipFrame,
+            placeAtOrigin,
+            layoutPending,
+            horizontalAlignment,
+            verticalAlignment,
+            inLineAlignment,
+            lineSpace,
+            charSpace,
+            orgPoint,
+            fitScale,
+            editing,
+            selStart,
+            selEnd,
+            length,
+            nullBlock,
+            int(BaseBidiLevel()),
+            LxFontCatalog::Generation(),
+            LxFontCache::Epoch()};
+}
+
 bool CTextObj::LayoutKeyHolds() const
 {
-    if (!hasLayoutKey)
+    // What MakeLayoutKey would build, compared where it stands, the cheapest first: a table
+    // asks it of every cell at every relayout.
+    if (!hasLayoutKey || avoidImage)
         return false;
-    // Built into storage kept from call to call: a table asks it of every cell at every relayout.
-    thread_local LayoutKey now;
-    return MakeLayoutKey(now) && now == layoutKey;
+    const LayoutKey& key = layoutKey;
+    if (!(key.frame == m_rect && key.textRect == textRect && key.pen == m_pen && key.document == m_pDocument &&
+          key.runs.size() == runs.size() && key.lineRuns == lineRuns && key.settings == LayoutKeySettings()))
+        return false;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const CLxString* run = runs[r].get();
+        const LayoutRunKey& k = key.runs[r];
+        if (run->GetEmbeddedObject() || k.run != run || k.width != run->width || k.height != run->height ||
+            k.penX != run->penX || k.penY != run->penY || k.vertical != run->vertical ||
+            k.charSpace != run->charSpace || k.indent != run->indent ||
+            k.marks != (run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3) ||
+            k.text != run->GetString() || !SameFontRecord(k.font, run->fontInfo))
+            return false;
+    }
+    return key.text == text && SameFontRecord(key.font, fontInfo);
 }
 
 void CTextObj::ClearRunMarks(size_t first)

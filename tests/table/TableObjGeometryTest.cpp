@@ -249,6 +249,25 @@ TEST_F(TableGeometry, RelayoutKeepsOrFitsTheFrame)
     EXPECT_EQ(fitted->m_rect, RECT(0, 0, 1402, 302));
 }
 
+TEST_F(TableGeometry, RelayoutFitsEachContentToItsCellAtEachAngle)
+{
+    // Columns and rows of unequal sizes and a cell spanning two columns: a content put in the
+    // wrong cell, or with its lines taken across instead of along, lands elsewhere.
+    for (int angle : {0, 90, 180, 270, 45}) {
+        TablePtr t = MakeGridTable({0, 1000, 3000, 3500}, {0, 700, 1000});
+        t->m_nAngle = angle;
+        t->UpdateFrameFromGrid();
+        Cell(*t, 1, 2)->m_nColumnSpan = 2;
+        t->BuildCells();
+        for (CTableCell* cell : t->m_cells)
+            cell->SetContent(Block(10, 10));
+        t->Relayout(0);
+        for (const CTableCell* cell : t->m_cells)
+            EXPECT_EQ(cell->m_pContent->m_rect, t->GetCellRect(cell, 0))
+                << angle << " column " << cell->m_nColumn << " row " << cell->m_nRow;
+    }
+}
+
 TEST_F(TableGeometry, QueriesOfTheTable)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
