@@ -235,10 +235,7 @@ void CLxFontInfo::FromEnumLogFont(const ENUMLOGFONTEXW& font)
     CopyToNameField(logFont.lfFaceName, LF_FACESIZE, NameFromField(font.elfLogFont.lfFaceName, LF_FACESIZE));
     CopyToNameField(fullName, LF_FULLFACESIZE, NameFromField(font.elfFullName, LF_FULLFACESIZE));
     CopyToNameField(styleName, LF_FACESIZE, NameFromField(font.elfStyle, LF_FACESIZE));
-    // An enumerated face is installed and its file was read to list it: it is drawn by glyph
-    // index as any font that can be made. Making one here for every installed face would load
-    // each face's file at start-up.
-    flags |= LxFontFlag::Glyphs;
+    UpdateGlyphFlag();
 }
 
 void CLxFontInfo::TakeFaceFrom(const CLxFontInfo& variant)
