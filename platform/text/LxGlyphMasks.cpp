@@ -65,7 +65,10 @@ Store& store()
     return s;
 }
 
-uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+uint64_t Bits(double v)
+{
+    return std::bit_cast<uint64_t>(v);
+}
 
 // The set pixels of an aliased winding fill of `device` (device pixels), as rows from
 // `whole`; false where the glyph does not lie inside the margin.
@@ -79,7 +82,8 @@ bool MakeSpans(const QPainterPath& device, QPoint whole, QImage& scratch, std::v
         return false;
     // Whole-pixel moves keep every coordinate exact, and so the pixels the fill sets.
     const QPoint at(int(std::floor(bounds.left())) - Margin, int(std::floor(bounds.top())) - Margin);
-    const QSize size(int(std::ceil(bounds.right())) - at.x() + Margin, int(std::ceil(bounds.bottom())) - at.y() + Margin);
+    const QSize size(int(std::ceil(bounds.right())) - at.x() + Margin,
+                     int(std::ceil(bounds.bottom())) - at.y() + Margin);
     if (scratch.width() < size.width() || scratch.height() < size.height())
         scratch = QImage(std::max(size.width(), scratch.width()), std::max(size.height(), scratch.height()),
                          QImage::Format_ARGB32_Premultiplied);
@@ -137,11 +141,12 @@ bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyph
         if (!(std::abs(d.x()) < 1e6 && std::abs(d.y()) < 1e6))
             continue;
         const QPoint whole(int(std::floor(d.x())), int(std::floor(d.y())));
-        const Key key{font.Instance()->Serial(),
-                      uint32_t(g.glyph) | (glyphIndices ? 0x10000u : 0u),
-                      Bits(d.x() - whole.x()),
-                      Bits(d.y() - whole.y()),
-                      {Bits(p.m11()), Bits(p.m12()), Bits(p.m21()), Bits(p.m22()), Bits(device.m11()), Bits(device.m22())}};
+        const Key key{
+            font.Instance()->Serial(),
+            uint32_t(g.glyph) | (glyphIndices ? 0x10000u : 0u),
+            Bits(d.x() - whole.x()),
+            Bits(d.y() - whole.y()),
+            {Bits(p.m11()), Bits(p.m12()), Bits(p.m21()), Bits(p.m22()), Bits(device.m11()), Bits(device.m22())}};
         auto found = s.kept.find(key);
         if (found == s.kept.end()) {
             path.clear();
@@ -179,6 +184,12 @@ void LxGlyphMasks::Clear()
     s.misses = 0;
 }
 
-int LxGlyphMasks::Hits() { return lxglyphmasks::store().hits; }
+int LxGlyphMasks::Hits()
+{
+    return lxglyphmasks::store().hits;
+}
 
-int LxGlyphMasks::Misses() { return lxglyphmasks::store().misses; }
+int LxGlyphMasks::Misses()
+{
+    return lxglyphmasks::store().misses;
+}

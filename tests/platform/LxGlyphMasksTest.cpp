@@ -57,7 +57,8 @@ struct Page {
         dc.SetWindowExt(720, 720);
         dc.SetViewportExt(dpi, dpi);
         if (!clip.isEmpty()) {
-            const LxRegion region = LxRegion::Rect(LxRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
+            const LxRegion region =
+                LxRegion::Rect(LxRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1));
             dc.SelectClipRgn(&region);
         }
         draw(dc);

@@ -47,7 +47,8 @@ int edgePixelsApart(const QImage& a, const QImage& b)
                 continue;
             bool edge = false;
             for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
-                edge = edge || (a.pixel(n) == b.pixel(n) && (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
+                edge =
+                    edge || (a.pixel(n) == b.pixel(n) && (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
             if (!edge)
                 return -1;
             ++apart;
