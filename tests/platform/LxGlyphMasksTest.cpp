@@ -23,27 +23,6 @@ SCRIPT_ANALYSIS latinItem()
     return sa;
 }
 
-// Pixels of `a` and `b` that differ; -1 when one of them lies off a shape's edge (a pixel
-// differing with no neighbour both pictures share in one of the two colours).
-int pixelsApartOffEdges(const QImage& a, const QImage& b)
-{
-    int apart = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y))
-                continue;
-            bool edge = false;
-            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
-                edge = edge || (a.valid(n) && a.pixel(n) == b.pixel(n) &&
-                                (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
-            if (!edge)
-                return -1;
-            ++apart;
-        }
-    }
-    return apart;
-}
-
 struct Page {
     Page(int dpi, QImage::Format format = QImage::Format_RGB32) : image(600 * dpi / 300, 400 * dpi / 300, format)
     {
@@ -112,7 +91,7 @@ TEST(LxGlyphMasks, KeptGlyphsSetThePixelsOfTheirOutlines)
         EXPECT_GT(LxGlyphMasks::Hits(), hitsBefore);
         EXPECT_EQ(again.image, masked.image);
         EXPECT_NE(masked.image, Page(c.dpi).image);
-        const int apart = pixelsApartOffEdges(masked.image, outlines.image);
+        const int apart = PixelsApartOffEdges(masked.image, outlines.image);
         EXPECT_GE(apart, 0);
         EXPECT_LE(apart, 2);
         if (!c.clip.isEmpty()) {

@@ -34,29 +34,6 @@ QRect inkBox(const QImage& image)
     return box;
 }
 
-// Pixels that differ between two pictures, each beside a pixel that both pictures share
-// (the edge of a shape); -1 when some other pixel differs.
-int edgePixelsApart(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int apart = 0;
-    for (int y = 1; y + 1 < a.height(); ++y) {
-        for (int x = 1; x + 1 < a.width(); ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y))
-                continue;
-            bool edge = false;
-            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
-                edge =
-                    edge || (a.pixel(n) == b.pixel(n) && (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
-            if (!edge)
-                return -1;
-            ++apart;
-        }
-    }
-    return apart;
-}
-
 // A run's outlines put together point by point through QTransform::map, with each quadratic
 // segment through QPainterPath::quadTo: the path as the drawing made it before it mapped the
 // points itself.
@@ -387,10 +364,12 @@ TEST(LxTextDraw, RunPathsAreThoseOfMappingEachPointAndAddingQuadraticSegments)
                                 dc.FillAlpha(reference, RGB(20, 40, 200), 255, antialias);
                         }
                         EXPECT_EQ(again, drawn) << format << " " << antialias;
-                        if (antialias)
+                        if (antialias) {
                             EXPECT_EQ(drawn, expected) << format;
-                        else
-                            EXPECT_LE(edgePixelsApart(drawn, expected), 1) << format;
+                        } else {
+                            const int apart = PixelsApartOffEdges(drawn, expected);
+                            EXPECT_TRUE(apart >= 0 && apart <= 1) << format << ": " << apart;
+                        }
                     }
                 }
             }

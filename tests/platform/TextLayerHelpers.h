@@ -1,4 +1,5 @@
-// Small helpers of the text-layer tests: font records and one-call shaping of a text.
+// Small helpers of the text-layer tests: font records, one-call shaping of a text, and
+// comparing the edges of drawn glyphs.
 #pragma once
 
 #include "platform/text/LxFont.h"
@@ -6,6 +7,7 @@
 #include "platform/text/LxScriptItemize.h"
 #include "platform/text/LxScriptShape.h"
 
+#include <QImage>
 #include <QString>
 
 #include <vector>
@@ -100,4 +102,27 @@ inline std::vector<ShapedText> ShapeLine(const LxFont& font, const QString& text
     for (size_t i = 0; i + 1 < items.size(); ++i)
         out.push_back(ShapeItem(font, text.mid(items[i].iCharPos, items[i + 1].iCharPos - items[i].iCharPos), items[i].a));
     return out;
+}
+
+// Pixels of `a` and `b` that differ; -1 when one of them lies off a shape's edge (a pixel
+// differing with no neighbour both pictures share in one of the two colours).
+inline int PixelsApartOffEdges(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            bool edge = false;
+            for (const QPoint n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
+                edge = edge || (a.valid(n) && a.pixel(n) == b.pixel(n) &&
+                                (a.pixel(n) == a.pixel(x, y) || a.pixel(n) == b.pixel(x, y)));
+            if (!edge)
+                return -1;
+            ++apart;
+        }
+    }
+    return apart;
 }
