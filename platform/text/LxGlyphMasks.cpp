@@ -158,11 +158,12 @@ bool LxGlyphMasks::Fill(LxDC& dc, const LxFont& font, const LxMaskedGlyph* glyph
                 continue;
             }
             ++s.misses;
-            if (s.spans + made.size() > MaxSpans) {
+            // A blank glyph's entry counts as a row, so that its keys cannot pile up either.
+            if (s.spans + made.size() + 1 > MaxSpans) {
                 s.kept.clear();
                 s.spans = 0;
             }
-            s.spans += made.size();
+            s.spans += made.size() + 1;
             found = s.kept.emplace(key, made).first;
         } else {
             ++s.hits;
