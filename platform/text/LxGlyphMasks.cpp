@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -80,7 +81,7 @@ bool MakeSpans(const QPainterPath& device, QPoint whole, QImage& scratch, std::v
     const QRectF bounds = device.controlPointRect();
     if (!(bounds.left() >= Margin && bounds.top() >= Margin && bounds.right() < 1e6 && bounds.bottom() < 1e6))
         return false;
-    // Whole-pixel moves keep every coordinate exact, and so the pixels the fill sets.
+    // A whole-pixel move keeps every coordinate exact; the fill's pixels move with them.
     const QPoint at(int(std::floor(bounds.left())) - Margin, int(std::floor(bounds.top())) - Margin);
     const QSize size(int(std::ceil(bounds.right())) - at.x() + Margin,
                      int(std::ceil(bounds.bottom())) - at.y() + Margin);
@@ -89,7 +90,8 @@ bool MakeSpans(const QPainterPath& device, QPoint whole, QImage& scratch, std::v
                          QImage::Format_ARGB32_Premultiplied);
     if (scratch.isNull())
         return false;
-    scratch.fill(Qt::transparent);
+    for (int row = 0; row < size.height(); ++row)
+        std::fill_n(reinterpret_cast<QRgb*>(scratch.scanLine(row)), size.width(), QRgb(0));
     {
         QPainter p(&scratch);
         p.setRenderHint(QPainter::Antialiasing, false);

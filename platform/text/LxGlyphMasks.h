@@ -5,7 +5,9 @@
 // A glyph placed at the same fraction of a pixel as before therefore sets the same pixels,
 // moved: they are kept as rows per face, glyph, turn, scale and fraction, and written
 // straight into the image. Each glyph's rows come from the same device path and the same
-// fill that the outlines of the whole run would get.
+// fill that the outlines of the whole run would get. The rasterizer steps each edge from the
+// first row of the path it fills, so a glyph filled alone can differ from the whole run's
+// fill in a rare pixel on an edge.
 #pragma once
 
 #include "platform/LxDC.h"
