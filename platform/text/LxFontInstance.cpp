@@ -17,6 +17,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -26,7 +27,8 @@ namespace {
 constexpr FT_Fixed kSlant = 0x3333;
 
 int g_liveInstances = 0;
-uint64_t g_instanceSerial = 0;
+// Atomic: kept glyph drawings of any thread must never take one instance for another.
+std::atomic<uint64_t> g_instanceSerial{0};
 
 // Stand-in glyph ids stop below 0xFFFF, which the text engine reads as "no glyph".
 constexpr uint32_t kLastFallbackId = 0xFFFE;
