@@ -6,10 +6,13 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
+#include "platform/LxDC.h"
 #include "platform/LxResourceLibrary.h"
 #include "printing/model/LxPrinterDescription.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,22 @@ inline void UseA4Sheet(CLxDoc& doc)
     sheet->width = PageWidth;
     sheet->height = PageHeight;
     sheet->margins = RECT(142, 142, 142, 142);
+}
+
+// The document's objects drawn onto `image`, cleared to white, at `dpi` in layout units of
+// 1/720 inch, for the screen or for printing; `shift` moves the page right and down (layout
+// units).
+inline void DrawLayoutPage(CLxDoc& doc, QImage& image, int dpi, bool printing, QPoint shift = {})
+{
+    image.fill(Qt::white);
+    LxDC dc = LxDC::ForImage(image, dpi, dpi);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+    dc.SetWindowOrg(-shift.x(), -shift.y());
+    dc.SetPrinting(printing);
+    doc.SetPageColours(&dc);
+    doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
 }
 
 template <typename App>

@@ -106,13 +106,7 @@ void BM_DrawBarcodePage(benchmark::State& state)
     constexpr int dpi = 96;
     QImage image(QSize(PageWidth * dpi / 720, PageHeight * dpi / 720), QImage::Format_RGB32);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, dpi, dpi);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(dpi, dpi);
-        page.doc.SetPageColours(&dc);
-        page.doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+        DrawLayoutPage(page.doc, image, dpi, false);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.SetItemsProcessed(state.iterations() * kPageColumns * kPageRows);

@@ -121,20 +121,6 @@ QImage PageImage(int dpi)
     return QImage(QSize(PageWidth * dpi / 720, PageHeight * dpi / 720), QImage::Format_RGB32);
 }
 
-// `shift` moves the page right and down, in layout units.
-void DrawPage(CLxDoc& doc, int dpi, bool printing, QImage& image, QPoint shift = {})
-{
-    image.fill(Qt::white);
-    LxDC dc = LxDC::ForImage(image, dpi, dpi);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(dpi, dpi);
-    dc.SetWindowOrg(-shift.x(), -shift.y());
-    dc.SetPrinting(printing);
-    doc.SetPageColours(&dc);
-    doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
-}
-
 void BM_ApplyRecordToTable(benchmark::State& state)
 {
     Table300 page(state.range(0) != 0);
@@ -157,7 +143,7 @@ void BM_DrawTable(benchmark::State& state)
     const int dpi = int(state.range(0));
     QImage image = PageImage(dpi);
     for (auto _ : state) {
-        DrawPage(page.doc, dpi, dpi != 96, image);
+        DrawLayoutPage(page.doc, image, dpi, dpi != 96);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -173,7 +159,7 @@ void BM_DrawTableFirstTime(benchmark::State& state)
     static int drawn = 0;
     for (auto _ : state) {
         ++drawn;
-        DrawPage(page.doc, 300, true, image, QPoint(drawn % 64, drawn / 64 % 64));
+        DrawLayoutPage(page.doc, image, 300, true, QPoint(drawn % 64, drawn / 64 % 64));
         benchmark::DoNotOptimize(image.constBits());
     }
 }

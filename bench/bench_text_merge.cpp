@@ -49,14 +49,7 @@ CTextObj* AddText(CLxDoc& doc, const RECT& frame, int mode, LxMergeField* field)
 
 QImage Draw(CLxDoc& doc, const QSize& size, int dpi, QImage& image)
 {
-    image.fill(Qt::white);
-    LxDC dc = LxDC::ForImage(image, dpi, dpi);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(720, 720);
-    dc.SetViewportExt(dpi, dpi);
-    dc.SetPrinting(true);
-    doc.SetPageColours(&dc);
-    doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+    DrawLayoutPage(doc, image, dpi, true);
     return image;
 }
 
