@@ -3,6 +3,7 @@
 #include "database/DBCtl.h"
 
 #include "database/DBCtlShared.h"
+#include "platform/LxLocale.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
@@ -13,29 +14,13 @@
 
 #include <QLocale>
 
-#include <unicode/ucurr.h>
-
 #include <algorithm>
 
 namespace {
 
 using DBCtlShared::Contains;
-using DBCtlShared::kLocaleDecimals;
 using DBCtlShared::Quoted;
 using DBCtlShared::ReadBatch;
-
-// The decimals of the locale's currency (two for most, none for the yen).
-int CurrencyDecimals(const QLocale& locale)
-{
-    UChar code[4] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    ucurr_forLocale(locale.name().toLatin1().constData(), code, 4, &status);
-    if (U_FAILURE(status))
-        return kLocaleDecimals;
-    status = U_ZERO_ERROR;
-    const int32_t digits = ucurr_getDefaultFractionDigits(code, &status);
-    return U_SUCCESS(status) ? digits : kLocaleDecimals;
-}
 
 } // namespace
 
@@ -84,7 +69,7 @@ BOOL CDBCtl::MatchEntireField(int index, const QString& pattern, BOOL matchCase,
         if (!locale.currencySymbol().isEmpty())
             typed.remove(LxTextFold::Fold(locale.currencySymbol(), kFold));
         QString amount = LxTextFold::Fold(LxValueText::DoubleText(double(value.IntValue()) / 10000.0), kFold);
-        const int decimals = CurrencyDecimals(locale);
+        const int decimals = LxLocale::CurrencyDigits(locale);
         if (!amount.contains(locale.decimalPoint()) && decimals > 0)
             amount += locale.decimalPoint() + QString(decimals, QLatin1Char('0'));
         if (amount.compare(typed, Qt::CaseInsensitive) != 0)

@@ -9,6 +9,7 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,7 @@ void CDBGridModel::Bind(CDBCtl* ctl, int leading)
     m_leading = std::max(0, leading);
     for (auto& ranges : m_colours)
         ranges.clear();
+    m_formats.clear();
     for (auto it = m_texts.begin(); it != m_texts.end();) {
         const bool keep = m_ctl && it.key().first == 0 && it.key().second < m_leading;
         it = keep ? std::next(it) : m_texts.erase(it);
@@ -118,8 +120,8 @@ const CDBGridModel::CachedRow* CDBGridModel::Cached(int row) const
         if (!rs)
             throw LxDbError(adErrObjectClosed, QString());
         entry.bookmark = rs->BookmarkAt(row);
-        const std::vector<LxVariant> values = rs->RowValues(entry.bookmark);
-        for (const LxVariant& value : values)
+        entry.values = rs->RowValues(entry.bookmark);
+        for (const LxVariant& value : entry.values)
             entry.texts << m_ctl->FormatValue(0, value);
     } catch (const LxDbError&) {
         // Deleted or gone since the rows were counted: shown empty until the next reload.
@@ -153,6 +155,69 @@ QString CDBGridModel::CellText(int row, int col) const
         return col == 1 ? QString::number(row) : QString();
     const CachedRow* cached = Cached(row);
     return cached && field < cached->texts.size() ? cached->texts[field] : QString();
+}
+
+QString CDBGridModel::DisplayText(int row, int col) const
+{
+    const QString format = m_formats.value(col);
+    const int field = col - m_leading;
+    if (format.isEmpty() || !m_ctl || row < 1 || field < 0 || m_texts.contains({row, col}))
+        return CellText(row, col);
+    const CachedRow* cached = Cached(row);
+    if (!cached || size_t(field) >= cached->values.size())
+        return CellText(row, col);
+    // The format is for numbers: texts, dates, Booleans and empty values keep their own text.
+    const LxVariant& value = cached->values[size_t(field)];
+    const VARTYPE vt = value.vt();
+    if (vt == VT_EMPTY || vt == VT_NULL || vt == VT_BSTR || vt == VT_BOOL || vt == VT_DATE)
+        return CellText(row, col);
+    const std::optional<double> number = value.ToDouble();
+    return number ? FormatNumber(format, *number, QLocale()) : CellText(row, col);
+}
+
+int CDBGridModel::ColDataType(int col) const
+{
+    const int field = col - m_leading;
+    if (!m_ctl || field < 0 || field >= m_fieldCount)
+        return 0;
+    return m_ctl->GetFieldType(field);
+}
+
+void CDBGridModel::SetColFormat(int col, const QString& format)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    if (format.isEmpty())
+        m_formats.remove(col);
+    else
+        m_formats.insert(col, format);
+    if (Rows() > 1)
+        emit dataChanged(index(0, col), index(Rows() - 2, col), {Qt::DisplayRole});
+}
+
+QString CDBGridModel::FormatNumber(const QString& format, double value, const QLocale& locale)
+{
+    int decimals = 0;
+    if (const qsizetype point = format.indexOf(QLatin1Char('.')); point >= 0) {
+        for (qsizetype i = point + 1; i < format.size(); ++i) {
+            if (format[i] == QLatin1Char('#') || format[i] == QLatin1Char('0'))
+                ++decimals;
+        }
+    }
+    QLocale numbers = locale;
+    numbers.setNumberOptions(format.contains(QLatin1Char(',')) ? QLocale::DefaultNumberOptions
+                                                               : QLocale::OmitGroupSeparator);
+    QString text = numbers.toString(std::abs(value), 'f', decimals);
+    if (format.contains(QLatin1Char('$')))
+        text.prepend(locale.currencySymbol());
+    // A negative amount that rounds to nothing shows no sign.
+    if (value < 0 && std::round(-value * std::pow(10.0, decimals)) > 0) {
+        if (format.contains(QLatin1Char('(')))
+            text = QLatin1Char('(') + text + QLatin1Char(')');
+        else
+            text.prepend(locale.negativeSign());
+    }
+    return text;
 }
 
 bool CDBGridModel::SetCellText(int row, int col, const QString& text)
@@ -266,8 +331,7 @@ QVariant CDBGridModel::data(const QModelIndex& index, int role) const
     const int row = index.row() + 1;
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-        return CellText(row, col);
+    case Qt::DisplayRole: return DisplayText(row, col);
     case Qt::CheckStateRole:
         if (m_ctl && col == 0 && m_leading > 0)
             return m_marks && m_marks->IsMarked(RowBookmark(row)) ? Qt::Checked : Qt::Unchecked;

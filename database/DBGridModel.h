@@ -52,6 +52,18 @@ public:
     void SetCols(int cols);
 
     QString CellText(int row, int col) const;
+    // The text a cell shows: its text, or its number put through the column's display format.
+    QString DisplayText(int row, int col) const;
+    // A field column's ADO type; 0 for other columns and unbound grids.
+    int ColDataType(int col) const;
+    // The display format of a column's numbers ("$,###.##": currency sign, grouping,
+    // decimals); empty shows the values' own texts. Binding forgets every format.
+    QString ColFormat(int col) const { return m_formats.value(col); }
+    void SetColFormat(int col, const QString& format);
+    // A number put through a display format: "$" puts the locale's currency sign before it,
+    // "," groups its digits the locale's way, "(" puts a negative one in parentheses, and the
+    // "#" and "0" after "." give the count of decimals.
+    static QString FormatNumber(const QString& format, double value, const QLocale& locale);
     // The header row of any grid, every cell of an unbound one.
     bool SetCellText(int row, int col, const QString& text);
     // The record identity of a data row of a bound grid; empty for any other row.
@@ -83,6 +95,7 @@ private:
     struct CachedRow {
         LxVariant bookmark;
         QStringList texts;
+        std::vector<LxVariant> values;
     };
     struct ColourRange {
         int row1, col1, row2, col2;
@@ -101,6 +114,7 @@ private:
     int m_boundRows = 0;
     int m_fieldCount = 0;
     QHash<QPair<int, int>, QString> m_texts;
+    QHash<int, QString> m_formats;
     std::vector<ColourRange> m_colours[2];
     CDBRowMarks* m_marks = nullptr;
     int m_currentRow = -1;

@@ -13,6 +13,7 @@
 #include "database/VSFlexGrid.h"
 #include "layout/UserProfile.h"
 #include "platform/LxImageList.h"
+#include "platform/LxLocale.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceAbi.h"
 #include "platform/LxResources.h"
@@ -23,6 +24,7 @@
 #include "platform/framework/LxWindowMessages.h"
 #include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/db/LxColumnType.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 
@@ -1073,6 +1075,15 @@ void CDBView::OnUpdateFilterSettings(CCmdUI* pCmdUI)
     pCmdUI->Enable(doc && doc->GetSourceKind() == 0);
 }
 
+void CDBView::OnToggleFilter()
+{
+    const CDBDoc* doc = GetDBDocument();
+    if (doc && !doc->GetFilter().isEmpty())
+        CancelFilter();
+    else
+        FilterDialog();
+}
+
 void CDBView::OnUpdateCancelFilter(CCmdUI* pCmdUI)
 {
     CDBDoc* doc = GetDBDocument();
@@ -1194,10 +1205,25 @@ void CDBView::OnGridError(int error)
     CDBGridEditDelegate::ReportGridError(error, this);
 }
 
-// Printing the grid and the currency formats are not part of this view yet: their
-// operations hold their places in the contract and do nothing.
-void CDBView::PrintGrid(const QString&, int) {}
-void CDBView::FormatColumns() {}
+// Printing the grid is not part of this view: nothing of the program asks for it, and it holds
+// its place in the contract.
+void CDBView::PrintGrid(const QString&, int)
+{
+}
+
+void CDBView::FormatColumns()
+{
+    if (!m_gridCreated)
+        return;
+    // "$" is the grid's locale-dependent currency sign, not a dollar.
+    QString format = QStringLiteral("$,###");
+    if (const int digits = LxLocale::CurrencyDigits(QLocale()); digits > 0)
+        format += QLatin1Char('.') + QString(digits, QLatin1Char('#'));
+    for (int c = 2; c < m_grid->GetCols(); ++c) {
+        if (m_grid->GetColDataType(c) == adCurrency)
+            m_grid->SetColFormat(c, format);
+    }
+}
 
 namespace {
 

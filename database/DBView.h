@@ -56,6 +56,8 @@ public:
     virtual void OnUpdateCancelFilter(CCmdUI* pCmdUI);
     virtual void CancelFilter();
     virtual void FilterDialog();
+    // Cancels the filter when one is set, else asks for one (the address-book view binds it).
+    void OnToggleFilter();
     virtual void OnUpdateNewRecord(CCmdUI* pCmdUI);
     // The same test as OnUpdateHasRecords, in a slot of its own.
     virtual void OnUpdateHasRecords2(CCmdUI* pCmdUI);

@@ -100,6 +100,11 @@ public:
     // ---- Columns -----------------------------------------------------------------------------
     int32_t GetColData(int col) const;
     void SetColData(int col, int32_t value);
+    // The ADO type of a field column's values (adCurrency for currency); 0 for other columns.
+    int GetColDataType(int col) const { return m_model->ColDataType(col); }
+    // How a column shows its numbers (CDBGridModel::FormatNumber); the cell texts stay.
+    QString GetColFormat(int col) const { return m_model->ColFormat(col); }
+    void SetColFormat(int col, const QString& format) { m_model->SetColFormat(col, format); }
     BOOL GetColHidden(int col) const;
     void SetColHidden(int col, BOOL hidden);
     // Twips; a width set is read back as set until the user resizes the column.

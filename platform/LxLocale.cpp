@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <unicode/ucurr.h>
+
 namespace {
 
 QString& UserLocaleName()
@@ -194,6 +196,20 @@ QString LxLocale::TimeWithoutSeconds(const QTime& time)
     format.remove(QLatin1String(":ss"));
     format.remove(QLatin1String(".ss"));
     return locale.toString(time, format);
+}
+
+int LxLocale::CurrencyDigits(const QLocale& locale)
+{
+    // Two when the locale names no currency, as most currencies have.
+    constexpr int kUsualDigits = 2;
+    UChar code[4] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    ucurr_forLocale(locale.name().toLatin1().constData(), code, 4, &status);
+    if (U_FAILURE(status))
+        return kUsualDigits;
+    status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigits(code, &status);
+    return U_SUCCESS(status) ? digits : kUsualDigits;
 }
 
 QString LxLocale::AmDesignator() { return User().amText(); }

@@ -33,6 +33,8 @@ public:
     static QString ShortDate(const QDate& date);
     static QString LongDate(const QDate& date);
     static QString TimeWithoutSeconds(const QTime& time);
+    // The decimals of the locale's currency (two for most, none for the yen).
+    static int CurrencyDigits(const QLocale& locale);
     static QString AmDesignator();
     static QString PmDesignator();
 };

@@ -125,6 +125,7 @@ inline constexpr int SortDescending = 40111;
 inline constexpr int ShowInContacts = 40112;
 inline constexpr int Filter = 40125;
 inline constexpr int CancelFilter = 40126;
+inline constexpr int ToggleFilter = 40127;
 inline constexpr int NewRecord = 40129;
 inline constexpr int DeleteRecord = 40130;
 inline constexpr int MarkOn = 40135;

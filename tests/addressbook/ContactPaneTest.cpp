@@ -82,6 +82,31 @@ TEST_F(ContactPaneTest, MarksFollowTheirContactsThroughSortFilterAndBookSwitches
     EXPECT_EQ(m_view->GetBookMarks(CnCmd::FirstBook).size(), 3u);
 }
 
+TEST_F(ContactPaneTest, FilterToggleAsksForAFilterOrCancelsTheOneSet)
+{
+    AddSix();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    EXPECT_TRUE(Update(CnCmd::ToggleFilter));
+    // No filter: the toggle opens the filter dialog.
+    WhenModalShows<CDBAutoFilterDlg>([](CDBAutoFilterDlg* shown) {
+        auto* fields = qobject_cast<QComboBox*>(shown->GetDlgItem(17323));
+        auto* value = qobject_cast<QLineEdit*>(shown->GetDlgItem(17321));
+        ASSERT_TRUE(fields && value);
+        const int index = fields->findText(QStringLiteral("City"));
+        fields->setCurrentIndex(index);
+        emit fields->activated(index);
+        value->setText(QStringLiteral("York"));
+        shown->OnOK();
+    });
+    Command(CnCmd::ToggleFilter);
+    EXPECT_EQ(Shown("Last Name"), (QStringList{"Baker", "Ford"}));
+    EXPECT_TRUE(Update(CnCmd::ToggleFilter));
+    // A filter is set: the toggle cancels it without asking.
+    Command(CnCmd::ToggleFilter);
+    EXPECT_TRUE(Doc()->GetFilter().isEmpty());
+    EXPECT_EQ(Shown("Last Name").size(), 6);
+}
+
 TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
 {
     Add("Personal", {{"Ann", "Lee"}, {"Cid", "Lee"}, {"Dan", ""}, {"Eve", "Moss"}});

@@ -1,8 +1,12 @@
 // The database grid view in a frame of the framework, over a contact file opened through its
 // document: binding, the keyboard table, colours, column widths, marks and the mark commands,
 // record navigation, undo, following the recordset and the merge link's print range.
+#include "JetFileWriter.h"
+#include "SourceRows.h"
 #include "ViewFixture.h"
+#include "common/LocaleScope.h"
 #include "common/MessageRecorder.h"
+#include "platform/db/LxValueText.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 
@@ -32,6 +36,46 @@ TEST_F(DBViewTest, BindingNumbersTheRowsClearsMarksAndSelectsTheFirstField)
     ASSERT_TRUE(m_view->DetachGrid());
     EXPECT_EQ(m_view->GetRows(), 1);
     EXPECT_EQ(m_grid->GetCols(), 1);
+}
+
+// A currency column of a linked database shows the locale's currency sign, grouping and
+// currency decimals; its cell texts, which finds and merges read, stay as they were.
+TEST_F(DBViewTest, CurrencyColumnsOfALinkedSourceShowTheLocalesCurrencyFormat)
+{
+    using C = JetFileWriter::Column;
+    JetFileWriter w;
+    w.AddTable(QStringLiteral("Fees"),
+               {C{"Name", JetFileWriter::Text, 20}, C{"Fee", JetFileWriter::Money}, C{"Age", JetFileWriter::Long}},
+               {{LxVariant::Str(QStringLiteral("Ann")), LxVariant::Cy(12345678), LxVariant::I4(1234)},
+                {LxVariant::Str(QStringLiteral("Bob")), LxVariant::Cy(-26000), LxVariant::I4(5)},
+                {LxVariant::Str(QStringLiteral("Cid")), LxVariant::Null(), LxVariant::Null()}});
+    m_path = m_dir.filePath(QStringLiteral("fees.mdb"));
+    ASSERT_TRUE(WriteFileBytes(m_path, w.Build()));
+    struct Case {
+        const char* locale;
+        const char* format;
+        QStringList shown;  // the Fee column's rows on screen
+    };
+    const Case cases[] = {
+        {"en_US", "$,###.##", {"$1,234.57", "-$2.60", ""}},
+        {"de_DE", "$,###.##", {"\u20ac1.234,57", "-\u20ac2,60", ""}},
+        {"ja_JP", "$,###", {"\uffe51,235", "-\uffe53", ""}},
+    };
+    for (const Case& c : cases) {
+        LocaleScope locale(c.locale);
+        Show(QStringLiteral("Fees"), TRUE);
+        ASSERT_EQ(m_grid->GetCols(), 5);
+        EXPECT_EQ(m_grid->GetColDataType(3), 6);
+        EXPECT_EQ(m_grid->GetColFormat(2), QString()) << c.locale;
+        EXPECT_EQ(m_grid->GetColFormat(3), QString::fromLatin1(c.format)) << c.locale;
+        // Numbers that are not currency keep their own text.
+        EXPECT_EQ(m_grid->GetColFormat(4), QString()) << c.locale;
+        QStringList shown;
+        for (int row = 1; row < m_grid->GetRows(); ++row)
+            shown << m_grid->model()->index(row - 1, 3).data().toString();
+        EXPECT_EQ(shown, c.shown) << c.locale;
+        EXPECT_EQ(m_grid->GetTextMatrix(1, 3), LxValueText::CurrencyText(12345678)) << c.locale;
+    }
 }
 
 TEST_F(DBViewTest, TabAndArrowsWalkTheCellsAndRecords)
