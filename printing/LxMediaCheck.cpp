@@ -61,36 +61,42 @@ LxMediaCheck::Media LxMediaCheck::OfSheet(CLxDoc& doc)
         if (const _TAPELIST* tape = sheet->printer->FindTapeEntry(WORD(sheet->format)))
             return OfTape(*tape);
     }
-    RECT label;
-    if (!doc.GetSheetRects(nullptr, &label, FALSE))
-        return {};
+    // The sheet's own size: across and along the feed.
     Media m;
-    const int w = UnitsToMm(label.right - label.left), h = UnitsToMm(label.bottom - label.top);
+    const int across = UnitsToMm(sheet->width), along = UnitsToMm(sheet->height);
     if (sheet->autoLength) {
         m.kind = Kind::Tape;
-        m.width = sheet->orientation ? w : h;
+        m.width = across;
+    } else if (sheet->tapeFlags & LxTape::RoundLabel) {
+        m.kind = Kind::RoundLabels;
+        m.width = m.length = sheet->labelArea.right > 0 ? UnitsToMm(sheet->labelArea.right) : across;
     } else {
-        m.kind = (sheet->tapeFlags & LxTape::RoundLabel) ? Kind::RoundLabels : Kind::Labels;
-        m.width = w;
-        m.length = h;
+        m.kind = Kind::Labels;
+        m.width = across;
+        m.length = along;
     }
     if (m.width <= 0)
         m.kind = Kind::Unknown;
     return m;
 }
 
-LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer)
+LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wanted)
 {
-    if (!printer.GetModelInfo())
+    const _MODEL_INFO* model = printer.GetModelInfo();
+    if (!model)
         return {};
-    WORD id = 0;
     if (LxMediaQuery* query = CMediaDetect::GetMediaQuery(); query && query->IsAvailable()) {
-        if (const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0))
-            id = CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind());
+        const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0);
+        if (const WORD id = code ? CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind()) : 0) {
+            if (const _TAPELIST* tape = printer.FindTapeEntry(id))
+                return OfTape(*tape);
+        }
     }
-    if (!id)
-        id = printer.m_mediaSetting.mediaId;
-    const _TAPELIST* tape = printer.FindTapeEntry(id);
+    for (const _TAPELIST& tape : model->tapes) {
+        if (!(tape.flags & LxTape::NotSelectable) && !Differ(wanted, OfTape(tape)) && wanted.kind != Kind::Unknown)
+            return wanted;
+    }
+    const _TAPELIST* tape = printer.FindTapeEntry(printer.m_mediaSetting.mediaId);
     return tape ? OfTape(*tape) : Media();
 }
 

@@ -26,9 +26,10 @@ public:
     static Media OfTape(const _TAPELIST& tape);
     // The tape the sheet chose from its printer's list, else its label rectangle.
     static Media OfSheet(CLxDoc& doc);
-    // What the printer reports as loaded when its status can be asked, else its current
-    // media setting.
-    static Media OfPrinter(CLXPrinter& printer);
+    // What the printer holds for a layout made for `wanted`: what it reports as loaded when
+    // its status can be asked; otherwise `wanted` when the printer lists such media (the
+    // layout's media goes to it with the layout), else its current media setting.
+    static Media OfPrinter(CLXPrinter& printer, const Media& wanted);
 
     // Unknown media never differ; labels turned a quarter are the same labels.
     static bool Differ(const Media& layout, const Media& loaded);

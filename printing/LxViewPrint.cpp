@@ -266,7 +266,8 @@ BOOL CLxViewPrint::OnPreparePrinting(CLxView* view, CPrintInfo* info)
     if (doc) {
         CLayoutSheet* sheet = doc->GetCurrentSheet();
         // What the printer holds, before the sheet's settings reach it.
-        m_loadedMedia = sheet->printer ? LxMediaCheck::OfPrinter(*sheet->printer) : LxMediaCheck::Media();
+        m_loadedMedia = sheet->printer ? LxMediaCheck::OfPrinter(*sheet->printer, LxMediaCheck::OfSheet(*doc))
+                                       : LxMediaCheck::Media();
         sheet->SyncWithPrinter(doc->GetCurrentCutline()->cuts.empty() ? 0x80000E1E : 0xA0000E1E);
     }
     info->previewPages = 1;

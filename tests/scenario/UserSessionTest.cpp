@@ -183,9 +183,10 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     CLxObjList& objects = *GetLayoutDoc()->GetCurrentPageObjList();
     std::vector<CTextObj*> texts;
-    for (CLxObj* obj : objects)
+    for (CLxObj* obj : objects) {
         if (auto* text = dynamic_cast<CTextObj*>(obj))
             texts.push_back(text);
+    }
     ASSERT_GE(texts.size(), 2u);
     CTextObj* text = texts.front();
     const QString faceBefore = text->fontInfo.FaceName();
@@ -203,12 +204,14 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
 
     // Bold, then another face chosen in the font box with the arrow keys.
     CTextToolBar* bar = nullptr;
-    for (QToolBar* candidate : frame->findChildren<QToolBar*>())
+    for (QToolBar* candidate : frame->findChildren<QToolBar*>()) {
         if (auto* textBar = dynamic_cast<CTextToolBar*>(candidate))
             bar = textBar;
+    }
     ASSERT_NE(bar, nullptr);
-    if (!bar->isVisible())
+    if (!bar->isVisible()) {
         ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::TextToolbar));
+    }
     auto* bold = qobject_cast<QToolButton*>(bar->widgetForAction(bar->GetItemAction(bar->CommandToIndex(CnCmd::Bold))));
     ASSERT_NE(bold, nullptr);
     QTest::mouseClick(bold, Qt::LeftButton);

@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     // The label the layout was made for against what the printer holds, before the layout
     // goes to it: printed on other media it would come out refitted or cut.
     const LxMediaCheck::Media layoutMedia = LxMediaCheck::OfSheet(*doc);
-    const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer);
+    const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer, layoutMedia);
     if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
         g_messages.append(QStringLiteral("the layout is for %1, but the printer has %2; --force prints it anyway")
                               .arg(LxMediaCheck::Describe(layoutMedia), LxMediaCheck::Describe(loaded)));
