@@ -46,6 +46,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Fifty contacts whose names are in several scripts.
@@ -175,12 +177,23 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     MessageRecorder messages(IDOK);
+    const QString csv = home.File(QStringLiteral("people.csv"));
+    ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
     CLxApp app;
     ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+    // Contacts first: the layout's fields show the current one's values.
+    WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+    WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+    {
+        FileAnswers files({csv});
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportCsv));
+    }
     CMainFrame* frame = SessionFrame();
     CLxView* view = frame->GetLayoutView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     CLxObjList& objects = *GetLayoutDoc()->GetCurrentPageObjList();
     std::vector<CTextObj*> texts;
     for (CLxObj* obj : objects) {
@@ -188,7 +201,10 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
             texts.push_back(text);
     }
     ASSERT_GE(texts.size(), 2u);
-    CTextObj* text = texts.front();
+    // The widest of them: a field still empty has no width to click.
+    CTextObj* text = *std::max_element(texts.begin(), texts.end(), [](CTextObj* a, CTextObj* b) {
+        return a->m_rect.Normalized().Width() < b->m_rect.Normalized().Width();
+    });
     const QString faceBefore = text->fontInfo.FaceName();
     const LONG weightBefore = text->fontInfo.logFont.lfWeight;
     ASSERT_LT(weightBefore, 700);
@@ -256,9 +272,11 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     for (int step = 0; step <= count; ++step) {
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
         EXPECT_EQ(selectedIndex(), step % count) << step;
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
     EXPECT_EQ(selectedIndex(), count - 1);
 
     ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
