@@ -4,6 +4,7 @@
 #include "platform/LxFormat.h"
 #include "platform/text/LxFontCatalog.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -39,9 +40,13 @@ CEmbedFont* FaceFonts()
 
 BOOL InstallFaceFonts()
 {
+    // The command-line tools that draw set no program folder: their own folder is the program's.
+    QString folder = ProgramFolder();
+    if (folder.isEmpty() && QCoreApplication::instance())
+        folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     CEmbedFont* fonts = FaceFonts();
     for (int n = 1; n <= kFaceFontCount; ++n) {
-        const QString path = ProgramFolder() + LxFormat::Sprintf(u"rurivad%d.ttf", {n});
+        const QString path = folder + LxFormat::Sprintf(u"rurivad%d.ttf", {n});
         if (!QFileInfo(path).isFile())
             return FALSE;
         // Added straight from the program folder: nothing is copied anywhere. One this run

@@ -26,8 +26,9 @@ public:
 // Fonts 1 to 4 at indices 0 to 3, for the whole run.
 CEmbedFont* FaceFonts();
 
-// Adds rurivad1.ttf to rurivad4.ttf of the program folder in turn, stopping with FALSE at
-// the first that is missing or cannot be added; the fonts added before it stay.
+// Adds rurivad1.ttf to rurivad4.ttf of the program folder (without one, the running
+// executable's folder) in turn, stopping with FALSE at the first that is missing or cannot be
+// added; the fonts added before it stay. Every entry point that draws layouts calls it.
 BOOL InstallFaceFonts();
 
 // The label editor's main window. No label editor exists beside this program: always null.

@@ -13,6 +13,7 @@
 #include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WinApp.h"
+#include "printing/LxMediaCheck.h"
 #include "printing/LxPrintingDialog.h"
 #include "printing/PrintDlg.h"
 #include "printing/PrintDlgLabel.h"
@@ -264,6 +265,9 @@ BOOL CLxViewPrint::OnPreparePrinting(CLxView* view, CPrintInfo* info)
     SetPrintPreviewBand(doc && info && info->preview && doc->GetCurrentSheet()->monochromeDisplay);
     if (doc) {
         CLayoutSheet* sheet = doc->GetCurrentSheet();
+        // What the printer holds, before the sheet's settings reach it.
+        m_loadedMedia = sheet->printer ? LxMediaCheck::OfPrinter(*sheet->printer, LxMediaCheck::OfSheet(*doc))
+                                       : LxMediaCheck::Media();
         sheet->SyncWithPrinter(doc->GetCurrentCutline()->cuts.empty() ? 0x80000E1E : 0xA0000E1E);
     }
     info->previewPages = 1;
@@ -286,6 +290,11 @@ BOOL CLxViewPrint::ShowPrintDialog(CLxView* view, CPrintInfo* info)
             if (!g_dialogHook(doc, info))
                 return FALSE;
         } else if (RunPrintDialog(view, doc, info) != IDOK) {
+            return FALSE;
+        }
+        // A layout printed on other media than it was made for comes out refitted or cut.
+        if (!LxMediaCheck::Confirm(*doc, m_loadedMedia)) {
+            d.target.reset();
             return FALSE;
         }
     } else if (info->direct && printer) {

@@ -5,6 +5,7 @@
 
 #include "layout/LxView.h"
 #include "platform/LxTypes.h"
+#include "printing/LxMediaCheck.h"
 
 #include <QString>
 
@@ -69,4 +70,7 @@ private:
     void DrawDirect(CLxDoc* doc, LxDC* dc, DWORD flags);
     // FALSE when no band printed.
     bool DrawBands(CLxDoc* doc, LxDC* dc, CPrintInfo* info, DWORD flags, bool& aborted);
+
+    // The media the printer held when the print began.
+    LxMediaCheck::Media m_loadedMedia;
 };

@@ -11,6 +11,11 @@ inline constexpr int SupportUrl = 1260;
 inline constexpr int None = 1307;  // "(None)"
 inline constexpr int CannotSaveObjects = 1351;
 inline constexpr int ObjectsLeftOut = 1352;
+// Before a print on media other than the layout's: the question and the media's names.
+inline constexpr int MediaMismatch = 1361;
+inline constexpr int MediaLabels = 1362;
+inline constexpr int MediaRoundLabels = 1363;
+inline constexpr int MediaTape = 1364;
 inline constexpr int MyTemplates = 1502;
 inline constexpr int UnreadablePicture = 6030;
 inline constexpr int FileNotOpened = 6301;

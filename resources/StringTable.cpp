@@ -109,6 +109,10 @@ const LxResString g_cnresStrings[] = {
     S(1350, "The reference file does not exist.\nIt may have been deleted."),
     S(1351, "This layout holds objects that this version cannot save without losing them.\nThe layout was not saved."),
     S(1352, "Some objects of this layout could not be read and were left out."),
+    S(1361, "This layout is for %1, but the printer has %2. Print anyway?"),
+    S(1362, "%1 x %2 mm labels"),
+    S(1363, "%1 mm round labels"),
+    S(1364, "%1 mm tape"),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

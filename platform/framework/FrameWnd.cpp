@@ -7,6 +7,7 @@
 #include "platform/framework/WinApp.h"
 #include "resources/CnStringIds.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -131,8 +132,28 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pH
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+void CFrameWnd::ActivateViewAt(QWidget* widget)
+{
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        auto* view = dynamic_cast<CView*>(CWnd::FromWidget(w));
+        if (!view)
+            continue;
+        if (view->GetParentFrame() != this)
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (view != m_pViewActive)
+            SetActiveView(view);
+        else if (!focus || (focus != w && !w->isAncestorOf(focus)))
+            view->OnActivateView(TRUE, view, view);
+        return;
+    }
+}
+
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
+    if (pMsg && (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN ||
+                 pMsg->message == WM_MBUTTONDOWN || pMsg->message == WM_LBUTTONDBLCLK))
+        ActivateViewAt(pMsg->widget);
     if (CWnd::PreTranslateMessage(pMsg))
         return TRUE;
     const UINT command = m_commands.TranslateAccelerator(*pMsg);

@@ -41,7 +41,8 @@ public:
 
     // Routing: the active view (which passes on to its document), the frame, the application.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo) override;
-    // The frame's accelerators.
+    // A mouse button pressed in one of the frame's views makes it the active view with the
+    // focus; then the frame's accelerators.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The first part of the string, or string 57345 for id 0.
@@ -68,6 +69,10 @@ protected:
     UINT m_nIDResource = 0;
 
 private:
+    // The nearest view at or above the widget, when it is one of this frame's (not of a frame
+    // nested in it), becomes the active view; an active view without the focus takes it again.
+    void ActivateViewAt(QWidget* widget);
+
     LxCommandRegistry m_commands;
     CView* m_pViewActive = nullptr;
     bool m_bTitlePending = false;

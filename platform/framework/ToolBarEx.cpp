@@ -4,7 +4,9 @@
 #include "platform/LxControlId.h"
 #include "platform/LxMenuTemplate.h"
 #include "platform/LxResources.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LxControlWnd.h"
 #include "platform/framework/LxCommandRegistry.h"
 #include "resources/CnCommandIds.h"
 
@@ -271,6 +273,12 @@ BOOL CToolBarEx::AddComboBox(QComboBox* box, int width, int dropHeight)
     box->setFixedWidth(width);
     box->setMaxVisibleItems(std::max(1, dropHeight / std::max(1, box->fontMetrics().height())));
     box->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // A choice in the box reaches the owner as the box's selection-change notification.
+    connect(box, &QComboBox::activated, this, [this, box] {
+        if (CWnd* owner = Owner())
+            owner->SendMessage(WM_COMMAND, MAKELONG(WORD(CnCmd::FontName), WORD(CBN_SELCHANGE)),
+                               LPARAM(LxControlWnd::For(box)->GetSafeHwnd()));
+    });
     QAction* old = item.action;
     item.action = insertWidget(old, box);
     removeAction(old);

@@ -280,11 +280,13 @@ TEST_F(LxViewTest, ClicksSelectTheTopmostObjectAndModifiersAdd)
     Click(aboveOnly, Qt::ControlModifier);
     EXPECT_EQ(Selection(), (std::vector<CLxObj*>{below, above}));
 
-    // An inactive view ignores clicks.
+    // A click in an inactive view makes it the frame's active view first, and then counts.
     frame->SetActiveView(nullptr);
     EXPECT_FALSE(view->m_bActive);
     Click(paper);
-    EXPECT_EQ(Selection().size(), 2u);
+    EXPECT_EQ(frame->GetActiveView(), view);
+    EXPECT_TRUE(view->m_bActive);
+    EXPECT_TRUE(Selection().empty());
 }
 
 TEST_F(LxViewTest, HoldingTheButtonBelowTheViewportScrollsOnEachTickUntilRelease)

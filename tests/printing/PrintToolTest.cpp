@@ -10,6 +10,7 @@
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
+#include "decor/MontageObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -384,6 +385,77 @@ TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
     EXPECT_TRUE(GoldenImage::Matches(Raster(Path("out.pdf")), QStringLiteral(CARDENO_TEST_DATA),
                                      QStringLiteral("merged_table_300dpi"), {8, 0.002}));
 }
+
+TEST_F(PrintToolTest, APrinterWithOtherMediaPrintsOnlyWhenForced)
+{
+    // The 62 x 29 mm layout named to the tape printer and to the round-label printer.
+    const struct {
+        QString printer;
+        const char* loaded;
+    } cases[] = {{kTapePrinter, "24 mm tape"}, {kRoundPrinter, "24 mm round labels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer.toStdString());
+        const QStringList args = {
+            Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+            c.printer,         QStringLiteral("--out"),    Path("other.pdf")};
+        const ToolRun refused = Lxprint(args);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("the layout is for 62 x 29 mm labels, but the printer has ") +
+                                         QString::fromLatin1(c.loaded)))
+            << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(Path("other.pdf")));
+        const ToolRun forced = Lxprint(args + QStringList{QStringLiteral("--force")});
+        EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+        EXPECT_FALSE(PageSizesPt(Path("other.pdf")).empty());
+        QFile::remove(Path("other.pdf"));
+    }
+}
+
+#ifdef LXDOC_PATH
+TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
+{
+    // A montage filling the label but for a margin, without a frame: only its face draws ink.
+    const RECT frame(100, 60, 1600, 760);
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        CLayoutPage* page = doc.GetCurrentPage();
+        page->sheet.printer = &printer;
+        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
+        page->sheet.SyncWithPrinter(0);
+        auto* montage = new CMontageObj(frame);
+        montage->m_pen.lopnStyle = PS_NULL;
+        montage->face.SetDefaultRects();
+        page->objects.AddTail(montage);
+        montage->SetDocument(&doc);
+        ASSERT_TRUE(doc.SaveLbx(Path("face.lbx"), FALSE));
+        page->sheet.printer = nullptr;
+    }
+    const ToolRun print =
+        Lxprint({Path("face.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+                 kLabelPrinter, QStringLiteral("--out"), Path("face.pdf")});
+    ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+    const ToolRun render = RunTool(QStringLiteral(LXDOC_PATH),
+                                   {QStringLiteral("render"), Path("face.lbx"), Path("face.png"),
+                                    QStringLiteral("--dpi"), QStringLiteral("300"), QStringLiteral("--print")});
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    const struct {
+        const char* tool;
+        QImage image;
+    } results[] = {{"lxprint", Raster(Path("face.pdf"))},
+                   {"lxdoc render", QImage(Path("face.png")).convertToFormat(QImage::Format_Grayscale8)}};
+    for (const auto& r : results) {
+        SCOPED_TRACE(r.tool);
+        ASSERT_FALSE(r.image.isNull());
+        int ink = 0;
+        for (int y = 0; y < r.image.height(); ++y)
+            for (int x = 0; x < r.image.width(); ++x)
+                ink += qGray(r.image.pixel(x, y)) < 128;
+        // The default face's outlines, eyes and mouth: thousands of pixels at 300 dpi.
+        EXPECT_GT(ink, 2000);
+    }
+}
+#endif
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)
 {

@@ -31,6 +31,11 @@
 #include "printing/model/LxPrinterDescription.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
+#include "common/LayoutImage.h"
+#include "layout/LayoutPage.h"
+#include "layout/LxView.h"
+#include "text/FontPanel.h"
+#include "text/TextObj.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +45,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,7 +139,152 @@ SessionState SessionRead()
     return s;
 }
 
+// The current page's objects as the label shows them: drawn at 300 dpi from the label's corner.
+QImage SessionLabelRaster()
+{
+    CLxDoc* doc = GetLayoutDoc();
+    RECT label;
+    doc->GetSheetRects(nullptr, &label, TRUE);
+    const QSize size(label.right - label.left, label.bottom - label.top);
+    return PaintLayoutImage(size * 300 / 720, 300, [&](LxDC& dc) {
+        dc.SetWindowOrg(label.left, label.top);
+        doc->DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+    });
+}
+
+// What the text toolbar's font box and Bold button send, given to the object directly.
+void SessionStyleDirectly(CTextObj* text, const QString& face, LONG weight)
+{
+    constexpr UINT kFontGroup = 0x100;
+    constexpr int kItemFace = 1, kItemWeight = 2;
+    CFontPanel record;
+    record.isSBFont = 1;
+    record.singleByteFont.SetFaceName(face);
+    text->LoadStyleFromPanel(kFontGroup, kItemFace, reinterpret_cast<CLxPanel*>(&record));
+    record.singleByteFont = CLxFontInfo();
+    record.singleByteFont.logFont.lfWeight = weight;
+    text->LoadStyleFromPanel(kFontGroup, kItemWeight, reinterpret_cast<CLxPanel*>(&record));
+}
+
 }  // namespace
+
+TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
+{
+    SKIP_WITHOUT_PRINTER();
+    ScenarioHome home;
+    QTemporaryDir descriptions;
+    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    VirtualPrinter printer;
+    ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
+    MessageRecorder messages(IDOK);
+    const QString csv = home.File(QStringLiteral("people.csv"));
+    ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
+    CLxApp app;
+    ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+    // Contacts first: the layout's fields show the current one's values.
+    WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+    WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+    {
+        FileAnswers files({csv});
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportCsv));
+    }
+    CMainFrame* frame = SessionFrame();
+    CLxView* view = frame->GetLayoutView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CLxObjList& objects = *GetLayoutDoc()->GetCurrentPageObjList();
+    std::vector<CTextObj*> texts;
+    for (CLxObj* obj : objects) {
+        if (auto* text = dynamic_cast<CTextObj*>(obj))
+            texts.push_back(text);
+    }
+    ASSERT_GE(texts.size(), 2u);
+    // The widest of them: a field still empty has no width to click.
+    CTextObj* text = *std::max_element(texts.begin(), texts.end(), [](CTextObj* a, CTextObj* b) {
+        return a->m_rect.Normalized().Width() < b->m_rect.Normalized().Width();
+    });
+    const QString faceBefore = text->fontInfo.FaceName();
+    const LONG weightBefore = text->fontInfo.logFont.lfWeight;
+    ASSERT_LT(weightBefore, 700);
+    const QImage before = SessionLabelRaster();
+
+    // A click on the text object selects it.
+    const RECT device = view->LayoutToDeviceRect(text->m_rect);
+    const QPoint at((device.left + device.right) / 2, (device.top + device.bottom) / 2);
+    ASSERT_TRUE(view->viewport()->rect().contains(at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->IsSelected(text));
+
+    // Bold, then another face chosen in the font box with the arrow keys.
+    CTextToolBar* bar = nullptr;
+    for (QToolBar* candidate : frame->findChildren<QToolBar*>()) {
+        if (auto* textBar = dynamic_cast<CTextToolBar*>(candidate))
+            bar = textBar;
+    }
+    ASSERT_NE(bar, nullptr);
+    if (!bar->isVisible()) {
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::TextToolbar));
+    }
+    auto* bold = qobject_cast<QToolButton*>(bar->widgetForAction(bar->GetItemAction(bar->CommandToIndex(CnCmd::Bold))));
+    ASSERT_NE(bold, nullptr);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    QComboBox& box = bar->m_wndFontBox;
+    int target = box.findText(QStringLiteral("DejaVu Serif"));
+    if (target < 0 || box.itemText(target) == faceBefore)
+        target = box.findText(faceBefore) > 0 ? 0 : 1;
+    ASSERT_GE(target, 0);
+    const QString face = box.itemText(target);
+    box.setFocus();
+    while (box.currentIndex() != target)
+        QTest::keyClick(&box, box.currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(text->fontInfo.FaceName(), face);
+    EXPECT_EQ(text->fontInfo.logFont.lfWeight, 700);
+    const QImage styled = SessionLabelRaster();
+    EXPECT_NE(styled, before);
+
+    // The same styles given directly: undone they give back the label as it was, given again
+    // the label the toolbar made.
+    SessionStyleDirectly(text, faceBefore, weightBefore);
+    EXPECT_EQ(SessionLabelRaster(), before);
+    SessionStyleDirectly(text, face, 700);
+    EXPECT_EQ(SessionLabelRaster(), styled);
+
+    // A click beside the label empties the selection; Tab then walks the objects in drawing
+    // order and wraps, Shift+Tab walks back.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::processEvents();
+    for (CLxObj* obj : objects)
+        EXPECT_FALSE(view->IsSelected(obj));
+    const auto selectedIndex = [&] {
+        int i = 0, found = -1;
+        for (CLxObj* obj : objects) {
+            if (view->IsSelected(obj))
+                found = found < 0 ? i : -2;
+            ++i;
+        }
+        return found;
+    };
+    const int count = int(objects.GetCount());
+    for (int step = 0; step <= count; ++step) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(selectedIndex(), step % count) << step;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(selectedIndex(), count - 1);
+
+    ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+    EndProgram(app);
+    CMediaDetect::Wait();
+    LxCupsDestinations::SetLister(queues);
+    LxPrinterDescription::SetFolders({});
+}
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
 {

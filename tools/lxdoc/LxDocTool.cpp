@@ -9,6 +9,7 @@
 #include "LayoutRender.h"
 
 #include "database/DBMerge.h"
+#include "decor/EmbedFont.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv)
         }
         if (options.page < 1 || options.dpi < 1 || options.dpi > 2400)
             return Usage();
+        // As the program does: without the face-part fonts a face montage draws nothing.
+        InstallFaceFonts();
         if (!Open(*doc, args[1]))
             return Fail();
         QString error;

@@ -1,13 +1,15 @@
 // lxprint: prints every record of a CSV source through a layout's merge fields as the Print
 // command does, to a PDF file or to the printer's queue.
 //
-//   lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME]
+//   lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME] [--force]
 //
-// The layout's own printer prints unless NAME is given. On failure the message goes to stderr,
-// the exit code is 1 and no output file is left.
+// The layout's own printer prints unless NAME is given. A printer that holds other media than
+// the layout's label prints only with --force. On failure the message goes to stderr, the exit
+// code is 1 and no output file is left.
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
+#include "decor/EmbedFont.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
@@ -15,6 +17,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
+#include "printing/LxMediaCheck.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
@@ -36,7 +39,8 @@ QStringList g_messages;
 
 int Usage()
 {
-    std::fputs("usage: lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME]\n", stderr);
+    std::fputs("usage: lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME] [--force]\n",
+               stderr);
     return 2;
 }
 
@@ -87,14 +91,18 @@ int main(int argc, char** argv)
         g_messages.append(m.text);
         return IDOK;
     });
+    // As the program does: without the face-part fonts a face montage prints nothing.
+    InstallFaceFonts();
 
     const QStringList args = QApplication::arguments().mid(1);
     QString layout, source, out, printerName;
-    bool banded = false;
+    bool banded = false, force = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == u"--banded")
             banded = true;
+        else if (a == u"--force")
+            force = true;
         else if ((a == u"--source" || a == u"--out" || a == u"--printer") && i + 1 < args.size())
             (a == u"--source" ? source : a == u"--out" ? out : printerName) = args[++i];
         else if (!a.startsWith(u"--") && layout.isEmpty())
@@ -135,20 +143,29 @@ int main(int argc, char** argv)
 
     CLayoutSheet* sheet = doc->GetCurrentSheet();
     CLXPrinter named;
-    if (!printerName.isEmpty()) {
-        if (!named.Open(printerName)) {
-            g_messages.append(QStringLiteral("no printer \"%1\"").arg(printerName));
-            return Fail(QString());
-        }
+    if (!printerName.isEmpty() && !named.Open(printerName)) {
+        g_messages.append(QStringLiteral("no printer \"%1\"").arg(printerName));
+        return Fail(QString());
+    }
+    CLXPrinter* printer = printerName.isEmpty() ? sheet->printer : &named;
+    if (!printer) {
+        g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
+        return Fail(QString());
+    }
+    // The label the layout was made for against what the printer holds, before the layout
+    // goes to it: printed on other media it would come out refitted or cut.
+    const LxMediaCheck::Media layoutMedia = LxMediaCheck::OfSheet(*doc);
+    const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer, layoutMedia);
+    if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
+        g_messages.append(QStringLiteral("the layout is for %1, but the printer has %2; --force prints it anyway")
+                              .arg(LxMediaCheck::Describe(layoutMedia), LxMediaCheck::Describe(loaded)));
+        return Fail(QString());
+    }
+    if (printer == &named) {
         sheet->printer = &named;
         // The layout's label goes to the named printer as opening a layout sends it to its own;
         // taking the printer's current paper instead would print on whatever it last held.
         doc->ApplySheetChange(LxSheetChange::AfterLoad);
-    }
-    CLXPrinter* printer = sheet->printer;
-    if (!printer) {
-        g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
-        return Fail(QString());
     }
 
     // A PDF file takes the pages the printer's driver describes; without one they go to the

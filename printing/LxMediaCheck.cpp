@@ -1,0 +1,133 @@
+#include "printing/LxMediaCheck.h"
+
+#include "layout/LayoutSheet.h"
+#include "layout/LxDoc.h"
+#include "layout/MediaDetect.h"
+#include "platform/LxMessageBox.h"
+#include "platform/LxResourceStrings.h"
+#include "printing/model/LXPrinter.h"
+#include "printing/model/ModelInfo.h"
+#include "resources/CnStringIds.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+int TenthsToMm(int tenths)
+{
+    return (tenths + 5) / 10;
+}
+
+int UnitsToMm(LONG units)
+{
+    // Layout units are 1/720 inch.
+    return int((int64_t(units) * 254 + 3600) / 7200);
+}
+
+}  // namespace
+
+LxMediaCheck::Media LxMediaCheck::OfTape(const _TAPELIST& tape)
+{
+    Media m;
+    if (tape.flags & LxTape::RoundLabel) {
+        m.kind = Kind::RoundLabels;
+        // Without a hole the label rectangle (dots: x, y, width, height) is the round label
+        // itself, on a larger page; a label with a hole is as wide as its page.
+        int diameter = tape.width01mm;
+        if ((tape.flags & LxTape::HasLabelRect) && (tape.flags & LxTape::NoHole) && tape.width > 0 &&
+            tape.extras.right > 0)
+            diameter = int(int64_t(tape.extras.right) * tape.width01mm / tape.width);
+        m.width = m.length = TenthsToMm(diameter);
+    } else if (tape.flags & LxTape::FixedLength) {
+        m.kind = Kind::Labels;
+        m.width = TenthsToMm(tape.width01mm);
+        m.length = TenthsToMm(tape.length01mm);
+    } else {
+        m.kind = Kind::Tape;
+        m.width = TenthsToMm(tape.width01mm);
+    }
+    if (m.width <= 0)
+        m.kind = Kind::Unknown;
+    return m;
+}
+
+LxMediaCheck::Media LxMediaCheck::OfSheet(CLxDoc& doc)
+{
+    CLayoutSheet* sheet = doc.GetCurrentSheet();
+    if (!sheet)
+        return {};
+    if (sheet->printer && sheet->printer->GetModelInfo()) {
+        if (const _TAPELIST* tape = sheet->printer->FindTapeEntry(WORD(sheet->format)))
+            return OfTape(*tape);
+    }
+    // The sheet's own size: across and along the feed.
+    Media m;
+    const int across = UnitsToMm(sheet->width), along = UnitsToMm(sheet->height);
+    if (sheet->autoLength) {
+        m.kind = Kind::Tape;
+        m.width = across;
+    } else if (sheet->tapeFlags & LxTape::RoundLabel) {
+        m.kind = Kind::RoundLabels;
+        m.width = m.length = sheet->labelArea.right > 0 ? UnitsToMm(sheet->labelArea.right) : across;
+    } else {
+        m.kind = Kind::Labels;
+        m.width = across;
+        m.length = along;
+    }
+    if (m.width <= 0)
+        m.kind = Kind::Unknown;
+    return m;
+}
+
+LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wanted)
+{
+    const _MODEL_INFO* model = printer.GetModelInfo();
+    if (!model)
+        return {};
+    if (LxMediaQuery* query = CMediaDetect::GetMediaQuery(); query && query->IsAvailable()) {
+        const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0);
+        if (const WORD id = code ? CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind()) : 0) {
+            if (const _TAPELIST* tape = printer.FindTapeEntry(id))
+                return OfTape(*tape);
+        }
+    }
+    for (const _TAPELIST& tape : model->tapes) {
+        if (!(tape.flags & LxTape::NotSelectable) && !Differ(wanted, OfTape(tape)) && wanted.kind != Kind::Unknown)
+            return wanted;
+    }
+    const _TAPELIST* tape = printer.FindTapeEntry(printer.m_mediaSetting.mediaId);
+    return tape ? OfTape(*tape) : Media();
+}
+
+bool LxMediaCheck::Differ(const Media& layout, const Media& loaded)
+{
+    if (layout.kind == Kind::Unknown || loaded.kind == Kind::Unknown)
+        return false;
+    if (layout.kind != loaded.kind)
+        return true;
+    const auto sorted = [](const Media& m) { return std::minmax(m.width, m.length); };
+    return sorted(layout) != sorted(loaded);
+}
+
+QString LxMediaCheck::Describe(const Media& media)
+{
+    switch (media.kind) {
+    case Kind::Labels:
+        return LxResourceStrings::LoadString(CnStr::MediaLabels)
+            .arg(QString::number(media.width), QString::number(media.length));
+    case Kind::RoundLabels: return LxResourceStrings::LoadString(CnStr::MediaRoundLabels).arg(media.width);
+    case Kind::Tape: return LxResourceStrings::LoadString(CnStr::MediaTape).arg(media.width);
+    case Kind::Unknown: break;
+    }
+    return QString();
+}
+
+BOOL LxMediaCheck::Confirm(CLxDoc& doc, const Media& loaded)
+{
+    const Media layout = OfSheet(doc);
+    if (!Differ(layout, loaded))
+        return TRUE;
+    return LxMessageBox::ShowFormat(CnStr::MediaMismatch, {Describe(layout), Describe(loaded)},
+                                    MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
