@@ -576,7 +576,7 @@ TEST_F(ContactPaneTest, ShortcutMenuChecksTheBookShown)
     }
     EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "-", "Cu&t", "&Copy",
                                   "&Paste", "-", "Select &All", "&Invert Selection", "&Mark", "-",
-                                  "A&scending Order", "D&escending Order", "-", "Address &Book"}));
+                                  "A&scending Order", "Descending &Order", "-", "Address &Book"}));
     ASSERT_NE(books, nullptr);
     QStringList checked;
     for (QAction* action : books->actions())

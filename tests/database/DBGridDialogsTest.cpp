@@ -837,7 +837,7 @@ TEST_F(FormViewTest, CopyTheShortcutMenuAndTheFocusedFieldScrolledIntoView)
             items << action->text();
     }
     EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "&Copy", "Select &All",
-                                  "&Invert Selection", "&Mark", "A&scending Order", "D&escending Order",
+                                  "&Invert Selection", "&Mark", "A&scending Order", "Descending &Order",
                                   "Address &Book"}));
 }
 
