@@ -12,6 +12,7 @@ inline constexpr int None = 1307;  // "(None)"
 inline constexpr int CannotSaveObjects = 1351;
 inline constexpr int ObjectsLeftOut = 1352;
 inline constexpr int MyTemplates = 1502;
+inline constexpr int NotEnoughMemory = 6001;
 inline constexpr int UnreadablePicture = 6030;
 inline constexpr int FileNotOpened = 6301;
 inline constexpr int DefaultSingleByteFace = 14004;
