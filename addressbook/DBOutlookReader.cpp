@@ -1,5 +1,6 @@
 #include "addressbook/DBOutlookReader.h"
 
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/ImportMessage.h"
 #include "addressbook/PstContactReader.h"
 #include "addressbook/VCardReader.h"
@@ -13,6 +14,7 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
     m_maskHigh = maskHigh;
     m_values.Clear();
     m_posCursor = 0;
+    m_undecodableValues = 0;
 
     QFile file(m_path);
     if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -42,8 +44,10 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
         return FALSE;
     }
     CVCardReader vcard;
-    switch (vcard.Read(bytes, m_values)) {
-    case CVCardReader::Result::Ok: return TRUE;
+    CVCardReader::Result result = CVCardReader::Result::Ok;
+    CContactWorkProgress::RunAside([&] { result = vcard.Read(bytes, m_values); });
+    switch (result) {
+    case CVCardReader::Result::Ok: m_undecodableValues = vcard.UndecodableValues(); return TRUE;
     case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
     case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
     }

@@ -37,6 +37,8 @@ public:
     BOOL FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind);
 
     size_t ContactCount() const { return m_values.Count(); }
+    // The values of the last read that held bytes their encoding cannot read (a vCard file's).
+    int UndecodableValues() const { return m_undecodableValues; }
 
 private:
     bool IsSelected(int property) const
@@ -50,4 +52,5 @@ private:
     // One row per contact; the 52 cursors of the lists always move together.
     CContactValueTable m_values;
     size_t m_posCursor = 0;
+    int m_undecodableValues = 0;
 };

@@ -23,7 +23,12 @@ public:
     // line (from 1) where the fault lies; `out` then holds the cards before it.
     Result Read(QByteArrayView bytes, CContactValueTable& out);
     int ErrorLine() const { return m_errorLine; }
+    // The values of the last read that held bytes their encoding cannot read (each such byte
+    // became U+FFFD). A value without a CHARSET is read in the file's encoding: UTF-8, unless
+    // the file's non-ASCII text is mostly not UTF-8, when it is the ANSI code page.
+    int UndecodableValues() const { return m_undecodableValues; }
 
 private:
     int m_errorLine = 0;
+    int m_undecodableValues = 0;
 };

@@ -225,6 +225,38 @@ TEST(VCardReaderTest, Utf16FileAndAnsiValues)
     EXPECT_EQ(ReadCards("BEGIN:VCARD\nFN:Zo\xEB\nEND:VCARD\n").at(0).at(1), QStringLiteral("Zoë"));
 }
 
+// Values without a CHARSET are read in the file's encoding, decided from all of them; a bad
+// byte costs only itself, and each value that held one is counted.
+TEST(VCardReaderTest, TheFileDecidesTheEncodingAndBadBytesCostOnlyThemselves)
+{
+    const QString bad = QString(QChar(0xFFFD));
+    const struct {
+        const char* name;
+        QByteArray lines;  // inside one card; the full name is read back
+        QString fullName;
+        int undecodable;
+    } cases[] = {
+        {"utf-8 with one bad byte", "N:M\xC3\xBCller;;;;\nFN:Inv\xC3(alid\n", "Inv" + bad + "(alid", 1},
+        {"quoted-printable bad byte", "N:M\xC3\xBCller;;;;\nFN;ENCODING=QUOTED-PRINTABLE:Inv=C3(alid\n",
+         "Inv" + bad + "(alid", 1},
+        {"only the bad byte's value", "FN:Inv\xC3(alid\nTITLE:\xC3\xA9t\xC3\xA9\n", "Inv" + bad + "(alid", 1},
+        {"no utf-8 at all", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\n", QStringLiteral("Zoë"), 0},
+        {"mostly the code page", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\nORG:\xC3\xA9\n", QStringLiteral("Zoë"), 0},
+        {"the charset wins", "N:M\xC3\xBCller;;;;\nFN;CHARSET=ISO-8859-1:Zo\xEB\n", QStringLiteral("Zoë"), 0},
+        {"a bad byte in its own charset", "FN;CHARSET=UTF-8:Zo\xEB\n", "Zo" + bad, 1},
+        {"values not imported do not count", "FN:Zo\xC3\xAB\nNOTE:Inv\xC3(alid\n", QStringLiteral("Zoë"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContactValueTable table;
+        CVCardReader reader;
+        ASSERT_EQ(reader.Read("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n", table), VCardResult::Ok);
+        ASSERT_EQ(table.Count(), 1u);
+        EXPECT_EQ(table.Value(0, 1), c.fullName);
+        EXPECT_EQ(reader.UndecodableValues(), c.undecodable);
+    }
+}
+
 TEST(VCardReaderTest, BadFormatNamesTheLine)
 {
     struct Case {
