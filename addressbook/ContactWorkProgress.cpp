@@ -96,4 +96,6 @@ BOOL CContactWorkProgress::OnInitDialog()
     return TRUE;
 }
 
-void CContactWorkProgress::OnCancel() {}
+void CContactWorkProgress::OnCancel()
+{
+}

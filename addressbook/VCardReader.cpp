@@ -294,9 +294,10 @@ struct Utf8Tally {
                 ++i;
                 continue;
             }
-            const int length = b[i] >= 0xC2 && b[i] <= 0xDF ? 2 : b[i] >= 0xE0 && b[i] <= 0xEF ? 3
-                               : b[i] >= 0xF0 && b[i] <= 0xF4                                 ? 4
-                                                                                               : 0;
+            const int length = b[i] >= 0xC2 && b[i] <= 0xDF   ? 2
+                               : b[i] >= 0xE0 && b[i] <= 0xEF ? 3
+                               : b[i] >= 0xF0 && b[i] <= 0xF4 ? 4
+                                                              : 0;
             bool ok = length > 0 && i + length <= n;
             for (int k = 1; ok && k < length; ++k)
                 ok = (b[i + k] & 0xC0) == 0x80;
@@ -628,7 +629,7 @@ private:
 bool IsImported(const Property& p)
 {
     static const QByteArrayView kUsed[] = {
-        "N",   "ORG", "ADR",  "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
+        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
         "LABEL", "TEL", "EMAIL", "URL", "KIND"};
     return !p.base64 && std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed);
 }

@@ -225,8 +225,9 @@ TEST_F(ContactCommandsTest, AVCardGoesIntoBusinessWithTheBusinessFields)
 
 TEST_F(ContactCommandsTest, AVCardImportSaysHowManyValuesHeldUnreadableBytes)
 {
-    m_answers << Write("phone.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Inv\xC3(alid;;;\r\n"
-                                    "TEL;WORK:0113 111\r\nEND:VCARD\r\n");
+    m_answers << Write("phone.vcf",
+                       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Inv\xC3(alid;;;\r\n"
+                       "TEL;WORK:0113 111\r\nEND:VCARD\r\n");
     PressOkWhenShown<CDBImportDlg>();
     m_view->OnImportOutlook();
     EXPECT_EQ(Query(m_db, QStringLiteral("SELECT \"First Name\" FROM Business WHERE Phone = '0113 111'")),

@@ -128,9 +128,10 @@ void CollectCollisions(const std::vector<LxMenuTemplate::Item>& items, const QSt
 
 TEST(AccessLetter, IsTheLetterAfterASingleAmpersand)
 {
-    const std::pair<const char*, QChar> cases[] = {
-        {"E&xit", u'x'}, {"&File", u'f'}, {"Fish && &Chips", u'c'}, {"A && B", QChar()}, {"None", QChar()},
-        {"&Print...\tCtrl+P", u'p'}, {"Trailing&", QChar()}};
+    const std::pair<const char*, QChar> cases[] = {{"E&xit", u'x'},          {"&File", u'f'},
+                                                   {"Fish && &Chips", u'c'}, {"A && B", QChar()},
+                                                   {"None", QChar()},        {"&Print...\tCtrl+P", u'p'},
+                                                   {"Trailing&", QChar()}};
     for (const auto& [text, letter] : cases)
         EXPECT_EQ(AccessLetter(QString::fromUtf8(text)), letter) << text;
 }
