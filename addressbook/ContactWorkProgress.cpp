@@ -32,12 +32,7 @@ CContactWorkProgress::CContactWorkProgress(UINT textId, const QString& fileName)
     s_current = this;
 }
 
-CContactWorkProgress::~CContactWorkProgress()
-{
-    s_current = m_previous;
-    if (m_disabled)
-        m_disabled->setEnabled(true);
-}
+CContactWorkProgress::~CContactWorkProgress() { s_current = m_previous; }
 
 void CContactWorkProgress::Pump(qint64 done, qint64 total)
 {
@@ -67,11 +62,8 @@ void CContactWorkProgress::Step(qint64 done, qint64 total)
 void CContactWorkProgress::ShowWindow()
 {
     m_shown = true;
-    if (QWidget* main = MainWindow(); main && main->isEnabled()) {
-        main->setEnabled(false);
-        m_disabled = main;
-    }
-    // Every other window stays shut to the user too: a blocked window takes no input.
+    // The main window and every other one take no input while this window shows; they are
+    // not disabled, which would grey this window, their child, as well.
     setWindowModality(Qt::ApplicationModal);
     if (!Create(kTemplate, parentWidget()))
         return;

@@ -1,14 +1,13 @@
 // The progress window of a long contact import, backup or restore (template 372, modeless).
 // The work runs on the window's thread and calls Pump() as it goes. Once half a second has
-// passed, the window shows over the main window, which is disabled until the work ends (it
-// takes no commands or edits meanwhile), and every later pump lets the windows paint. Work
+// passed, the window shows over the main window, application-modal: no other window takes
+// commands or edits until the work ends, and every later pump lets the windows paint. Work
 // that ends sooner shows nothing and pumps nothing.
 #pragma once
 
 #include "platform/framework/Dialog.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -64,7 +63,6 @@ private:
     qint64 m_lastPumpMs = -1;
     int m_position = 0;
     bool m_shown = false;
-    QPointer<QWidget> m_disabled;  // the main window while the work holds it
     CContactWorkProgress* m_previous = nullptr;
 
     static inline CContactWorkProgress* s_current = nullptr;

@@ -47,12 +47,23 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
     CVCardReader::Result result = CVCardReader::Result::Ok;
     CContactWorkProgress::RunAside([&] { result = vcard.Read(bytes, m_values); });
     switch (result) {
-    case CVCardReader::Result::Ok: m_undecodableValues = vcard.UndecodableValues(); return TRUE;
+    case CVCardReader::Result::Ok: CountUndecodableValues(); return TRUE;
     case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
     case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
     }
     m_values.Clear();
     return FALSE;
+}
+
+void CDBOutlookReader::CountUndecodableValues()
+{
+    m_undecodableValues = 0;
+    for (size_t r = 0; r < m_values.Count(); ++r) {
+        for (int p = 0; p < kProperties; ++p) {
+            if (IsSelected(p) && m_values.Value(r, p).contains(QChar(QChar::ReplacementCharacter)))
+                ++m_undecodableValues;
+        }
+    }
 }
 
 BOOL CDBOutlookReader::FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind)

@@ -237,14 +237,12 @@ QByteArray DecodeQuotedPrintable(QByteArrayView in)
 // How a value without a CHARSET parameter is read: decided once for the whole file.
 enum class FileText { Utf8, Ansi };
 
-// A converter's callback: a byte sequence it cannot read becomes U+FFFD, and the flag the
-// context points to is set.
-void ReplaceUnreadable(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+// A converter's callback: a byte sequence it cannot read becomes U+FFFD.
+void ReplaceUnreadable(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
                        UConverterCallbackReason reason, UErrorCode* status)
 {
     if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
         return;
-    *static_cast<bool*>(const_cast<void*>(context)) = true;
     *status = U_ZERO_ERROR;
     const UChar replacement = 0xFFFD;
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
@@ -252,15 +250,14 @@ void ReplaceUnreadable(const void* context, UConverterToUnicodeArgs* args, const
 
 // The bytes in the named character set (ICU's converter names and aliases); without one (or
 // with one ICU does not know) in the file's own encoding. Bytes that the encoding cannot read
-// become U+FFFD and set *undecodable.
-QString DecodeText(const QByteArray& bytes, const QByteArray& charset, FileText fileText, bool* undecodable)
+// become U+FFFD.
+QString DecodeText(const QByteArray& bytes, const QByteArray& charset, FileText fileText)
 {
-    *undecodable = false;
     if (!charset.isEmpty()) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(charset.constData(), &status), ucnv_close);
         if (U_SUCCESS(status) && conv) {
-            ucnv_setToUCallBack(conv.get(), ReplaceUnreadable, undecodable, nullptr, nullptr, &status);
+            ucnv_setToUCallBack(conv.get(), ReplaceUnreadable, nullptr, nullptr, nullptr, &status);
             QString out(bytes.size() * 2 + 1, Qt::Uninitialized);
             const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                             bytes.constData(), int32_t(bytes.size()), &status);
@@ -268,15 +265,11 @@ QString DecodeText(const QByteArray& bytes, const QByteArray& charset, FileText 
                 out.truncate(n);
                 return out;
             }
-            *undecodable = false;
         }
     }
     if (fileText == FileText::Ansi)
         return LxCodePage::ToUnicode(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    *undecodable = utf8.hasError();
-    return text;
+    return QString::fromUtf8(bytes);
 }
 
 // Well-formed multi-byte UTF-8 sequences and bytes that belong to none, over all values read
@@ -625,7 +618,7 @@ private:
     int m_physical = 0;
 };
 
-// A value the card takes, and so one whose bytes count.
+// A value the card takes, and so one whose bytes tell the file's encoding.
 bool IsImported(const Property& p)
 {
     static const QByteArrayView kUsed[] = {
@@ -655,7 +648,6 @@ FileText DecideFileText(QByteArrayView input)
 CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable& out)
 {
     m_errorLine = 0;
-    m_undecodableValues = 0;
     if (input.size() > kMaxFileBytes)
         return Result::TooLarge;
     // A file saved as UTF-16 is read as the same text in UTF-8.
@@ -716,11 +708,8 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
         if (depth > 0 || !IsImported(p))
             continue;
         const QByteArray raw = p.quotedPrintable ? DecodeQuotedPrintable(p.value) : p.value;
-        bool undecodable = false;
-        if (!card->Add(p, DecodeText(raw, p.charset, fileText, &undecodable)))
+        if (!card->Add(p, DecodeText(raw, p.charset, fileText)))
             return Result::TooLarge;
-        if (undecodable)
-            ++m_undecodableValues;
     }
     if (result != Result::Ok)
         return result;

@@ -227,7 +227,8 @@ TEST_F(ContactCommandsTest, AVCardImportSaysHowManyValuesHeldUnreadableBytes)
 {
     m_answers << Write("phone.vcf",
                        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Inv\xC3(alid;;;\r\n"
-                       "TEL;WORK:0113 111\r\nEND:VCARD\r\n");
+                       // The full name has no column: its bad byte is not counted.
+                       "FN:Inv\xC3(alid M\xC3\xBCller\r\nTEL;WORK:0113 111\r\nEND:VCARD\r\n");
     PressOkWhenShown<CDBImportDlg>();
     m_view->OnImportOutlook();
     EXPECT_EQ(Query(m_db, QStringLiteral("SELECT \"First Name\" FROM Business WHERE Phone = '0113 111'")),

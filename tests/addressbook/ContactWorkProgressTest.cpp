@@ -5,6 +5,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -45,13 +46,14 @@ TEST_F(ContactWorkProgressTest, ShowsAfterHalfASecondAndHoldsTheMainWindowUntilT
         CContactWorkProgress progress(0, QStringLiteral("people.csv"));
         CContactWorkProgress::Pump(10, 100);
         EXPECT_FALSE(progress.isVisible());
-        EXPECT_TRUE(m_frame->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
         PastTheThreshold();
         CContactWorkProgress::Pump(50, 100);
         ASSERT_TRUE(progress.isVisible());
-        EXPECT_FALSE(m_frame->isEnabled());
-        EXPECT_TRUE(progress.isModal());
+        // The main window takes no input meanwhile, and this window is not greyed with it.
+        EXPECT_EQ(QApplication::activeModalWidget(), &progress);
+        EXPECT_TRUE(progress.isEnabled());
         auto* bar = qobject_cast<QProgressBar*>(progress.GetDlgItem(CContactWorkProgress::kBar));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->value(), 50);
@@ -68,7 +70,7 @@ TEST_F(ContactWorkProgressTest, ShowsAfterHalfASecondAndHoldsTheMainWindowUntilT
         CContactWorkProgress::Pump(90, 100);
         EXPECT_EQ(bar->value(), 90);
     }
-    EXPECT_TRUE(m_frame->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // Without work under way a pump does nothing.
     CContactWorkProgress::Pump(1, 2);
 }

@@ -226,7 +226,7 @@ TEST(VCardReaderTest, Utf16FileAndAnsiValues)
 }
 
 // Values without a CHARSET are read in the file's encoding, decided from all of them; a bad
-// byte costs only itself, and each value that held one is counted.
+// byte costs only itself.
 TEST(VCardReaderTest, TheFileDecidesTheEncodingAndBadBytesCostOnlyThemselves)
 {
     const QString bad = QString(QChar(0xFFFD));
@@ -234,26 +234,22 @@ TEST(VCardReaderTest, TheFileDecidesTheEncodingAndBadBytesCostOnlyThemselves)
         const char* name;
         QByteArray lines;  // inside one card; the full name is read back
         QString fullName;
-        int undecodable;
     } cases[] = {
-        {"utf-8 with one bad byte", "N:M\xC3\xBCller;;;;\nFN:Inv\xC3(alid\n", "Inv" + bad + "(alid", 1},
+        {"utf-8 with one bad byte", "N:M\xC3\xBCller;;;;\nFN:Inv\xC3(alid\n", "Inv" + bad + "(alid"},
         {"quoted-printable bad byte", "N:M\xC3\xBCller;;;;\nFN;ENCODING=QUOTED-PRINTABLE:Inv=C3(alid\n",
-         "Inv" + bad + "(alid", 1},
-        {"only the bad byte's value", "FN:Inv\xC3(alid\nTITLE:\xC3\xA9t\xC3\xA9\n", "Inv" + bad + "(alid", 1},
-        {"no utf-8 at all", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\n", QStringLiteral("Zoë"), 0},
-        {"mostly the code page", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\nORG:\xC3\xA9\n", QStringLiteral("Zoë"), 0},
-        {"the charset wins", "N:M\xC3\xBCller;;;;\nFN;CHARSET=ISO-8859-1:Zo\xEB\n", QStringLiteral("Zoë"), 0},
-        {"a bad byte in its own charset", "FN;CHARSET=UTF-8:Zo\xEB\n", "Zo" + bad, 1},
-        {"values not imported do not count", "FN:Zo\xC3\xAB\nNOTE:Inv\xC3(alid\n", QStringLiteral("Zoë"), 0},
+         "Inv" + bad + "(alid"},
+        {"only a bad byte and utf-8", "FN:Inv\xC3(alid\nTITLE:\xC3\xA9t\xC3\xA9\n", "Inv" + bad + "(alid"},
+        {"no utf-8 at all", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\n", QStringLiteral("Zoë")},
+        {"mostly the code page", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\nORG:\xC3\xA9\n", QStringLiteral("Zoë")},
+        {"the charset wins", "N:M\xC3\xBCller;;;;\nFN;CHARSET=ISO-8859-1:Zo\xEB\n", QStringLiteral("Zoë")},
+        {"a bad byte in its own charset", "FN;CHARSET=UTF-8:Zo\xEB\n", "Zo" + bad},
+        {"values not imported do not decide", "FN:Zo\xC3\xAB\nNOTE:\xE9\xE9\xE9\n", QStringLiteral("Zoë")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CContactValueTable table;
-        CVCardReader reader;
-        ASSERT_EQ(reader.Read("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n", table), VCardResult::Ok);
-        ASSERT_EQ(table.Count(), 1u);
-        EXPECT_EQ(table.Value(0, 1), c.fullName);
-        EXPECT_EQ(reader.UndecodableValues(), c.undecodable);
+        const auto cards = ReadCards("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n");
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_EQ(cards[0].at(1), c.fullName);
     }
 }
 

@@ -144,7 +144,7 @@ public:
 
     std::vector<int> barPositions;
     int mainPaintsWhileShown = 0;
-    bool mainEnabledWhileShown = false;
+    bool mainTookInputWhileShown = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -161,7 +161,8 @@ protected:
             barPositions.push_back(bar->value());
         if (widget->window() == m_main) {
             ++mainPaintsWhileShown;
-            mainEnabledWhileShown = mainEnabledWhileShown || m_main->isEnabled();
+            // Input reaches the main window only when no modal window blocks it.
+            mainTookInputWhileShown = mainTookInputWhileShown || QApplication::activeModalWidget() != bar->window();
         }
         return false;
     }
@@ -216,11 +217,11 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
             EXPECT_TRUE(std::is_sorted(watch.barPositions.begin(), watch.barPositions.end()));
             EXPECT_GT(watch.barPositions.back(), watch.barPositions.front());
             EXPECT_GT(watch.mainPaintsWhileShown, 0);
-            EXPECT_FALSE(watch.mainEnabledWhileShown);
+            EXPECT_FALSE(watch.mainTookInputWhileShown);
         }
         EXPECT_EQ(grid->GetRows(), kContacts + 1);
         // The window is the user's again, and the progress window is gone.
-        EXPECT_TRUE(SessionFrame()->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top != SessionFrame() && top->isVisible()) {
                 EXPECT_EQ(top->findChild<QProgressBar*>(), nullptr) << top->metaObject()->className();
