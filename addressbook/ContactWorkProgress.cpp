@@ -54,8 +54,14 @@ void CContactWorkProgress::Step(qint64 done, qint64 total)
         return;
     if (!m_shown)
         ShowWindow();
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kBar)))
-        bar->setValue(m_position);
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kBar))) {
+        if (m_position < 0) {
+            bar->setRange(0, 0);  // a busy bar while the work has not said how far it is
+        } else {
+            bar->setRange(0, 100);
+            bar->setValue(m_position);
+        }
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents, int(kPumpIntervalMs / 2));
 }
 
@@ -79,8 +85,6 @@ BOOL CContactWorkProgress::OnInitDialog()
         const QString format = m_textId ? LxResourceStrings::LoadString(m_textId) : text->text();
         text->setText(LxFormat::Message(format, {m_fileName}));
     }
-    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(kBar)))
-        bar->setRange(0, 100);
     if (QWidget* cancel = GetDlgItem(IDCANCEL))
         cancel->setEnabled(false);
     if (QWidget* over = parentWidget())

@@ -29,7 +29,8 @@ public:
     CContactWorkProgress(const CContactWorkProgress&) = delete;
     CContactWorkProgress& operator=(const CContactWorkProgress&) = delete;
 
-    // The current work has done `done` of `total` (any unit; a total of 0 keeps the bar).
+    // The current work has done `done` of `total` (any unit; a total of 0 keeps the bar, which
+    // is busy until a first total comes).
     // Cheap when called often: it looks at the clock at most every few milliseconds. Does
     // nothing without current work.
     static void Pump(qint64 done = 0, qint64 total = 0);
@@ -61,7 +62,7 @@ private:
     QString m_fileName;
     QElapsedTimer m_clock;
     qint64 m_lastPumpMs = -1;
-    int m_position = 0;
+    int m_position = -1;  // per cent; unknown until the work gives a total
     bool m_shown = false;
     CContactWorkProgress* m_previous = nullptr;
 

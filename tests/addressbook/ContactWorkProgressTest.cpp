@@ -85,6 +85,10 @@ TEST_F(ContactWorkProgressTest, MessagesOfBackupAndRestoreNameTheFile)
         auto* text = qobject_cast<QLabel*>(progress.GetDlgItem(CContactWorkProgress::kText));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), QString::fromLatin1(expected));
+        // Without a total the bar is busy rather than standing at 0 %.
+        auto* bar = qobject_cast<QProgressBar*>(progress.GetDlgItem(CContactWorkProgress::kBar));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum(), 0);
     }
 }
 
