@@ -32,7 +32,10 @@ CContactWorkProgress::CContactWorkProgress(UINT textId, const QString& fileName)
     s_current = this;
 }
 
-CContactWorkProgress::~CContactWorkProgress() { s_current = m_previous; }
+CContactWorkProgress::~CContactWorkProgress()
+{
+    s_current = m_previous;
+}
 
 void CContactWorkProgress::Pump(qint64 done, qint64 total)
 {
