@@ -1,6 +1,7 @@
 #include "addressbook/ContactBackup.h"
 
 #include "addressbook/ContactDatabase.h"
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBMergeEx.h"
 #include "database/DBCtl.h"
@@ -75,6 +76,8 @@ void CContactBackup::Step(const char* step)
 {
     if (const auto& hook = Hook())
         hook(step);
+    // A long copy keeps the windows painting.
+    CContactWorkProgress::Pump();
 }
 
 QString CContactBackup::BackupTemporaryPath(const QString& target) { return target + QStringLiteral(".partial"); }

@@ -1,5 +1,6 @@
 #include "addressbook/ContactImport.h"
 
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBOutlookReader.h"
 #include "addressbook/ImportMessage.h"
 #include "database/DBCtl.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <bitset>
+
+#include <malloc.h>
 
 namespace {
 
@@ -123,16 +126,23 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         CImportMessage::TooLarge(path);
         return 0;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Reading and splitting touch neither the windows nor the database: the windows paint
+    // meanwhile. The file's bytes and text go as soon as the records are split.
+    bool read = false, split = false;
+    std::vector<QStringList> records;
+    int openQuoteLine = 0;
+    CContactWorkProgress::RunAside([&] {
+        const QByteArray bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+        if (read)
+            split = SplitCsv(LxCsvReader::Decode(bytes), delimiter, records, &openQuoteLine);
+    });
+    file.close();
+    if (!read) {
         CImportMessage::CannotOpen();
         return 0;
     }
-    file.close();
-
-    std::vector<QStringList> records;
-    int openQuoteLine = 0;
-    if (!SplitCsv(LxCsvReader::Decode(bytes), delimiter, records, &openQuoteLine)) {
+    if (!split) {
         CImportMessage::BadFormat(path, openQuoteLine);
         return 0;
     }
@@ -175,7 +185,9 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         }
     }
     size_t row = first;
-    const bool added = InsertRows(columns, records.size() - first, [&](std::vector<LxVariant>& values) {
+    const size_t rows = records.size() - first;
+    const bool added = InsertRows(columns, rows, [&](std::vector<LxVariant>& values) {
+        CContactWorkProgress::Pump(qint64(row - first), qint64(rows));
         const QStringList& record = records[row++];
         for (size_t c = 0; c < sources.size(); ++c) {
             // An item the record has is text, also when empty; one it lacks stays null.
@@ -189,8 +201,13 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
     });
     if (!added)
         return 0;
+    const int count = int(records.size());
+    // The split records are the bulk of an import's memory: they go before the re-query, and
+    // back to the system, not only to the heap's free lists.
+    std::vector<QStringList>().swap(records);
+    malloc_trim(0);
     Finish();
-    return int(records.size());
+    return count;
 }
 
 int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
@@ -222,8 +239,11 @@ int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
     std::vector<LxVariant> none;
     const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
     if (count > 0) {
-        const bool added =
-            InsertRows(columns, count, [&](std::vector<LxVariant>& values) { reader.FetchRow(mapped, values, FALSE); });
+        size_t row = 0;
+        const bool added = InsertRows(columns, count, [&](std::vector<LxVariant>& values) {
+            CContactWorkProgress::Pump(qint64(row++), qint64(count));
+            reader.FetchRow(mapped, values, FALSE);
+        });
         if (!added)
             return 0;
     }

@@ -4,6 +4,7 @@
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactFileFilter.h"
 #include "addressbook/ContactImport.h"
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBInputDlg.h"
 #include "addressbook/DBMergeEx.h"
 #include "addressbook/DBViewEx.h"
@@ -241,6 +242,7 @@ int CDBDocEx::ImportCsv(const QString& path, QChar delimiter, BOOL firstLineHasN
     CContactImport import(*GetCtl());
     import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
     const int records = import.ImportCsv(m_mapImportFields, path, delimiter, firstLineHasNames);
+    m_nUndecodableValues = 0;
     ClearUndo();
     return records;
 }
@@ -251,6 +253,7 @@ int CDBDocEx::ImportOutlook(const QString& sourcePath)
     import.SetNotifyWindow(GetMergeLink() ? GetMergeLink()->GetNotifyWindow() : nullptr, GetHandle());
     CDBOutlookReader reader(sourcePath);
     const int records = import.ImportOutlook(m_mapImportFields, reader);
+    m_nUndecodableValues = records > 0 ? reader.UndecodableValues() : 0;
     ClearUndo();
     return records;
 }
@@ -262,6 +265,8 @@ namespace {
 constexpr UINT IDS_BACKUP_NAMES = 20200;
 constexpr UINT IDS_BACKUP_FAILED = 20320;
 constexpr UINT IDS_RESTORE_FAILED = 20321;
+constexpr UINT IDS_BACKING_UP = 20310;
+constexpr UINT IDS_RESTORING = 20311;
 constexpr int kBackupFolderSlot = 1;
 
 // The backup dialog's request: default name and extension and the filter of string 20200.
@@ -291,6 +296,7 @@ BOOL CDBDocEx::Backup()
 
 BOOL CDBDocEx::BackupTo(const QString& target)
 {
+    CContactWorkProgress progress(IDS_BACKING_UP, QFileInfo(target).fileName());
     QString error;
     if (!CContactBackup::Backup(GetPath(), target, error)) {
         LxMessageBox::ShowFormat(IDS_BACKUP_FAILED, {error}, MB_OK);
@@ -310,6 +316,7 @@ int CDBDocEx::Restore()
 
 int CDBDocEx::RestoreFrom(const QString& backupPath)
 {
+    CContactWorkProgress progress(IDS_RESTORING, QFileInfo(backupPath).fileName());
     CDBCtl* ctl = GetCtl();
     QStringList fields;
     if (ctl->IsRecordsetOpen()) {

@@ -52,6 +52,8 @@ public:
     // The contact imports into the open book, through the import field map.
     int ImportCsv(const QString& path, QChar delimiter, BOOL firstLineHasNames);
     int ImportOutlook(const QString& sourcePath);
+    // The values of the last contact-file import that held bytes their encoding cannot read.
+    int GetUndecodableValues() const { return m_nUndecodableValues; }
 
     // Backup and restore of the whole contact database. Backup asks for the file; Restore
     // asks for it, checks it, puts it in place of the database and re-queries: the
@@ -89,6 +91,7 @@ protected:
 
 private:
     int m_nPhotoGeneration = 0;
+    int m_nUndecodableValues = 0;
     // The grid view's contact form when it may take part in a transfer; null otherwise.
     CDBInputDlg* GetContactForm() const;
     // Reads the 30 sort values; with check, names that are no contact column are replaced.

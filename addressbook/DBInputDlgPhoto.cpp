@@ -82,7 +82,11 @@ void CDBInputDlg::OnImageFromFile()
     // header's claim decides how many bytes are stored.
     const QByteArray data = loader.Load(true);
     if (data.isEmpty()) {
-        LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {QFileInfo(path).fileName()}, MB_OK, this);
+        // A picture over the size limit is a good file that this program cannot hold.
+        if (loader.TooLarge())
+            LxMessageBox::ShowId(CnStr::NotEnoughMemory, MB_OK | MB_ICONEXCLAMATION, this);
+        else
+            LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {QFileInfo(path).fileName()}, MB_OK, this);
         return;
     }
     StorePhoto(data, 0);

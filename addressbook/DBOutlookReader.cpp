@@ -1,5 +1,6 @@
 #include "addressbook/DBOutlookReader.h"
 
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/ImportMessage.h"
 #include "addressbook/PstContactReader.h"
 #include "addressbook/VCardReader.h"
@@ -13,6 +14,7 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
     m_maskHigh = maskHigh;
     m_values.Clear();
     m_posCursor = 0;
+    m_undecodableValues = 0;
 
     QFile file(m_path);
     if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -42,13 +44,26 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
         return FALSE;
     }
     CVCardReader vcard;
-    switch (vcard.Read(bytes, m_values)) {
-    case CVCardReader::Result::Ok: return TRUE;
+    CVCardReader::Result result = CVCardReader::Result::Ok;
+    CContactWorkProgress::RunAside([&] { result = vcard.Read(bytes, m_values); });
+    switch (result) {
+    case CVCardReader::Result::Ok: CountUndecodableValues(); return TRUE;
     case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
     case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
     }
     m_values.Clear();
     return FALSE;
+}
+
+void CDBOutlookReader::CountUndecodableValues()
+{
+    m_undecodableValues = 0;
+    for (size_t r = 0; r < m_values.Count(); ++r) {
+        for (int p = 0; p < kProperties; ++p) {
+            if (IsSelected(p) && m_values.Value(r, p).contains(QChar(QChar::ReplacementCharacter)))
+                ++m_undecodableValues;
+        }
+    }
 }
 
 BOOL CDBOutlookReader::FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind)

@@ -37,8 +37,12 @@ public:
     BOOL FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind);
 
     size_t ContactCount() const { return m_values.Count(); }
+    // The selected values of the last read that held bytes their encoding could not read
+    // (the reader put U+FFFD in their place).
+    int UndecodableValues() const { return m_undecodableValues; }
 
 private:
+    void CountUndecodableValues();
     bool IsSelected(int property) const
     {
         return property < 32 ? (m_maskLow >> property) & 1 : (m_maskHigh >> (property - 32)) & 1;
@@ -50,4 +54,5 @@ private:
     // One row per contact; the 52 cursors of the lists always move together.
     CContactValueTable m_values;
     size_t m_posCursor = 0;
+    int m_undecodableValues = 0;
 };

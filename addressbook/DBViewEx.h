@@ -34,11 +34,11 @@ public:
     void OnRestoreContacts();
 
 private:
-    // Runs an import (a call taking the address-book document) with the form link off and
-    // the wait cursor, then brings the grid, the marks and the contact form up to date with
-    // row 1 current.
+    // Runs an import of the file (a call taking the address-book document) with the form
+    // link off, the wait cursor and the progress window of a long import, then brings the
+    // grid, the marks and the contact form up to date with row 1 current.
     template <class Import>
-    void RunImport(const Import& import);
+    void RunImport(const QString& path, const Import& import);
     // ---- end of import, export, backup and restore -----------------------------------------
 public:
     static constexpr int kBooks = 5;

@@ -5,6 +5,7 @@
 
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactFileFilter.h"
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBImportDlg.h"
@@ -23,6 +24,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WaitCursor.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,6 +41,7 @@ constexpr UINT IDS_VIEWEX_NO_CONTACTS = 20305;
 constexpr UINT IDS_VIEWEX_NOTHING_MATCHES = 20306;
 constexpr UINT IDS_VIEWEX_BACKED_UP = 20307;
 constexpr UINT IDS_VIEWEX_RESTORED = 20308;
+constexpr UINT IDS_VIEWEX_IMPORTED_UNREADABLE = 20309;
 // Enough of a file to tell text from a picture or a program.
 constexpr qint64 kViewExSniffBytes = 4096;
 // The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
@@ -79,7 +82,7 @@ bool IsTextFile(const QString& path)
 }  // namespace
 
 template <class Import>
-void CDBViewEx::RunImport(const Import& import)
+void CDBViewEx::RunImport(const QString& path, const Import& import)
 {
     CDBDocEx* doc = ContactDocument(*this);
     if (m_pInputDlg)
@@ -89,7 +92,11 @@ void CDBViewEx::RunImport(const Import& import)
     const int before = doc->GetCtl()->GetRecordCount();
     {
         CWaitCursor wait;
+        CContactWorkProgress progress(0, QFileInfo(path).fileName());
+        // The dialogs that led here are closed: the window shows without them from the start.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         import(*doc);
+        CContactWorkProgress::Pump();
         RefreshRows();
         if (CVSFlexGrid* grid = GetGrid(); grid && grid->GetRows() > 1)
             grid->SetRow(1);
@@ -102,7 +109,10 @@ void CDBViewEx::RunImport(const Import& import)
         }
     }
     const int added = std::max(0, doc->GetCtl()->GetRecordCount() - before);
-    ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED, {QString::number(added)});
+    if (const int unreadable = doc->GetUndecodableValues(); unreadable > 0)
+        ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED_UNREADABLE, {QString::number(added), QString::number(unreadable)});
+    else
+        ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED, {QString::number(added)});
 }
 
 void CDBViewEx::OnImportCsv()
@@ -144,7 +154,7 @@ void CDBViewEx::OnImportCsv()
     mapping.m_strPath = delimiter.m_strResultPath;
     if (mapping.DoModal() != IDOK)
         return;
-    RunImport([&](CDBDocEx& d) {
+    RunImport(request.fileName, [&](CDBDocEx& d) {
         d.ImportCsv(delimiter.m_strResultPath, delimiter.m_chDelimiter, delimiter.m_bFirstLineNames);
     });
 }
@@ -168,7 +178,7 @@ void CDBViewEx::OnImportOutlook()
     if (mapping.DoModal() != IDOK)
         return;
     const QString path = request.fileName;
-    RunImport([&path](CDBDocEx& d) { d.ImportOutlook(path); });
+    RunImport(path, [&path](CDBDocEx& d) { d.ImportOutlook(path); });
 }
 
 void CDBViewEx::OnUpdateExportCsv(CCmdUI* pCmdUI) { OnUpdateHasRecords(pCmdUI); }

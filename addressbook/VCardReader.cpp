@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <algorithm>
 #include <array>
@@ -233,17 +234,31 @@ QByteArray DecodeQuotedPrintable(QByteArrayView in)
     return out;
 }
 
-// The bytes in the named character set (ICU's converter names and aliases); without one,
-// UTF-8 when the bytes are UTF-8 and the ANSI code page otherwise. An unknown character set
-// is read the same way.
-QString DecodeText(const QByteArray& bytes, const QByteArray& charset)
+// How a value without a CHARSET parameter is read: decided once for the whole file.
+enum class FileText { Utf8, Ansi };
+
+// A converter's callback: a byte sequence it cannot read becomes U+FFFD.
+void ReplaceUnreadable(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                       UConverterCallbackReason reason, UErrorCode* status)
+{
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    *status = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+}
+
+// The bytes in the named character set (ICU's converter names and aliases); without one (or
+// with one ICU does not know) in the file's own encoding. Bytes that the encoding cannot read
+// become U+FFFD.
+QString DecodeText(const QByteArray& bytes, const QByteArray& charset, FileText fileText)
 {
     if (!charset.isEmpty()) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UConverter, decltype(&ucnv_close)> conv(ucnv_open(charset.constData(), &status), ucnv_close);
         if (U_SUCCESS(status) && conv) {
+            ucnv_setToUCallBack(conv.get(), ReplaceUnreadable, nullptr, nullptr, nullptr, &status);
             QString out(bytes.size() * 2 + 1, Qt::Uninitialized);
-            status = U_ZERO_ERROR;
             const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                             bytes.constData(), int32_t(bytes.size()), &status);
             if (U_SUCCESS(status)) {
@@ -252,12 +267,48 @@ QString DecodeText(const QByteArray& bytes, const QByteArray& charset)
             }
         }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return LxCodePage::ToUnicode(bytes);
+    if (fileText == FileText::Ansi)
+        return LxCodePage::ToUnicode(bytes);
+    return QString::fromUtf8(bytes);
 }
+
+// Well-formed multi-byte UTF-8 sequences and bytes that belong to none, over all values read
+// without a CHARSET: a file is UTF-8 unless its non-ASCII text is mostly not.
+struct Utf8Tally {
+    qsizetype wellFormed = 0;
+    qsizetype illFormed = 0;
+
+    void Add(QByteArrayView bytes)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            if (b[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            const int length = b[i] >= 0xC2 && b[i] <= 0xDF   ? 2
+                               : b[i] >= 0xE0 && b[i] <= 0xEF ? 3
+                               : b[i] >= 0xF0 && b[i] <= 0xF4 ? 4
+                                                              : 0;
+            bool ok = length > 0 && i + length <= n;
+            for (int k = 1; ok && k < length; ++k)
+                ok = (b[i + k] & 0xC0) == 0x80;
+            if (ok && length == 3)  // no overlong forms, no surrogates
+                ok = !(b[i] == 0xE0 && b[i + 1] < 0xA0) && !(b[i] == 0xED && b[i + 1] >= 0xA0);
+            if (ok && length == 4)
+                ok = !(b[i] == 0xF0 && b[i + 1] < 0x90) && !(b[i] == 0xF4 && b[i + 1] >= 0x90);
+            if (ok) {
+                ++wellFormed;
+                i += length;
+            } else {
+                ++illFormed;
+                ++i;
+            }
+        }
+    }
+    FileText Decide() const { return illFormed > wellFormed ? FileText::Ansi : FileText::Utf8; }
+};
 
 // Backslash escapes: \n and \N are a line break, \\ \; \, the character itself; any other
 // backslash stays.
@@ -381,11 +432,6 @@ bool Card::Add(const Property& p, const QString& text)
         }
         return true;
     }
-    static const QByteArrayView kUsed[] = {
-        "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG", "LABEL", "TEL", "EMAIL",
-        "URL", "KIND"};
-    if (std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(name)) == std::end(kUsed))
-        return true;
     QString value = Unescape(text);
     if (!fits(value))
         return false;
@@ -495,6 +541,108 @@ void Card::Emit(CContactValueTable& out)
         out.Set(i, m_values[size_t(i)]);
 }
 
+// The logical lines of a file, in order: folded lines joined, line ends removed.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView input) : m_input(input) {}
+
+    // False at the end of the input, or with TooLarge in *result for a line over the bound.
+    bool Next(Line& line, CVCardReader::Result* result)
+    {
+        QByteArrayView first;
+        while (NextPhysical(first)) {
+            line = {first.toByteArray(), m_physical};
+            // Unfold: a line that begins with white space continues the one before; a
+            // quoted-printable value that ends in "=" continues on the next line; the lines
+            // of an unindented 2.1 base64 value run to a blank line.
+            const qsizetype colon = FindValueColon(line.text);
+            const QByteArray head = colon >= 0 ? line.text.first(colon).toUpper() : QByteArray();
+            const bool qp = head.contains("QUOTED-PRINTABLE");
+            const bool base64 = head.contains("BASE64") || head.contains("ENCODING=B");
+            while (std::optional<QByteArrayView> next = PeekPhysical()) {
+                if (qp && line.text.endsWith('=')) {
+                    line.text.chop(1);
+                    line.text += *next;
+                } else if (!next->isEmpty() && (next->front() == ' ' || next->front() == '\t')) {
+                    line.text += next->sliced(1);
+                } else if (base64 && !next->isEmpty() && !next->contains(':')) {
+                    line.text += *next;
+                } else {
+                    break;
+                }
+                QByteArrayView skipped;
+                NextPhysical(skipped);
+                if (line.text.size() > CVCardReader::kMaxLineBytes) {
+                    *result = CVCardReader::Result::TooLarge;
+                    return false;
+                }
+            }
+            if (line.text.size() > CVCardReader::kMaxLineBytes) {
+                *result = CVCardReader::Result::TooLarge;
+                return false;
+            }
+            if (!IsBlank(line.text))
+                return true;
+        }
+        return false;
+    }
+    int PhysicalLines() const { return m_physical; }
+
+private:
+    std::optional<QByteArrayView> PeekPhysical() const
+    {
+        if (m_pos >= m_input.size())
+            return std::nullopt;
+        qsizetype end = m_input.indexOf('\n', m_pos);
+        if (end < 0)
+            end = m_input.size();
+        QByteArrayView line = m_input.sliced(m_pos, end - m_pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+    bool NextPhysical(QByteArrayView& line)
+    {
+        const std::optional<QByteArrayView> next = PeekPhysical();
+        if (!next)
+            return false;
+        line = *next;
+        const qsizetype end = m_input.indexOf('\n', m_pos);
+        m_pos = end < 0 ? m_input.size() : end + 1;
+        ++m_physical;
+        return true;
+    }
+
+    QByteArrayView m_input;
+    qsizetype m_pos = 0;
+    int m_physical = 0;
+};
+
+// A value the card takes, and so one whose bytes tell the file's encoding.
+bool IsImported(const Property& p)
+{
+    static const QByteArrayView kUsed[] = {
+        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
+        "LABEL", "TEL", "EMAIL", "URL", "KIND"};
+    return !p.base64 && std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed);
+}
+
+// The encoding of the values without a CHARSET, from all of them: UTF-8 unless the file's
+// non-ASCII text is mostly not UTF-8 (a file a Windows program wrote in its code page).
+FileText DecideFileText(QByteArrayView input)
+{
+    LineReader lines(input);
+    Line line;
+    CVCardReader::Result ignored = CVCardReader::Result::Ok;
+    Utf8Tally tally;
+    while (lines.Next(line, &ignored)) {
+        Property p;
+        if (ParseProperty(line.text, p) && IsImported(p) && p.charset.isEmpty())
+            tally.Add(p.quotedPrintable ? DecodeQuotedPrintable(p.value) : p.value);
+    }
+    return tally.Decide();
+}
+
 }  // namespace
 
 CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable& out)
@@ -504,77 +652,26 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
         return Result::TooLarge;
     // A file saved as UTF-16 is read as the same text in UTF-8.
     QByteArray converted;
+    bool utf8Mark = false;
     const auto* b = reinterpret_cast<const unsigned char*>(input.data());
     if (input.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
         QStringDecoder d(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                          QStringDecoder::Flag::Stateless);
         converted = QString(d(input.sliced(2))).toUtf8();
         input = converted;
+        utf8Mark = true;
     } else if (input.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         input = input.sliced(3);
+        utf8Mark = true;
     }
+    const FileText fileText = utf8Mark ? FileText::Utf8 : DecideFileText(input);
 
-    // Physical lines, without their line ends.
-    qsizetype pos = 0;
-    int physical = 0;
-    auto nextPhysical = [&](QByteArrayView& line) {
-        if (pos >= input.size())
-            return false;
-        qsizetype end = input.indexOf('\n', pos);
-        if (end < 0)
-            end = input.size();
-        line = input.sliced(pos, end - pos);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        pos = end + 1;
-        ++physical;
-        return true;
-    };
-    auto peekPhysical = [&]() -> std::optional<QByteArrayView> {
-        if (pos >= input.size())
-            return std::nullopt;
-        qsizetype end = input.indexOf('\n', pos);
-        if (end < 0)
-            end = input.size();
-        QByteArrayView line = input.sliced(pos, end - pos);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        return line;
-    };
-
+    LineReader lines(input);
+    Result result = Result::Ok;
     std::optional<Card> card;
     int depth = 0;  // cards nested inside the current one (2.1 AGENT) are skipped
-    QByteArrayView first;
-    while (nextPhysical(first)) {
-        Line line{first.toByteArray(), physical};
-        // Unfold: a line that begins with white space continues the one before; a
-        // quoted-printable value that ends in "=" continues on the next line; the lines of an
-        // unindented 2.1 base64 value run to a blank line.
-        const qsizetype colon = FindValueColon(line.text);
-        const QByteArray head = colon >= 0 ? line.text.first(colon).toUpper() : QByteArray();
-        const bool qp = head.contains("QUOTED-PRINTABLE");
-        const bool base64 = head.contains("BASE64") || head.contains("ENCODING=B");
-        while (std::optional<QByteArrayView> next = peekPhysical()) {
-            if (qp && line.text.endsWith('=')) {
-                line.text.chop(1);
-                line.text += *next;
-            } else if (!next->isEmpty() && (next->front() == ' ' || next->front() == '\t')) {
-                line.text += next->sliced(1);
-            } else if (base64 && !next->isEmpty() && !next->contains(':')) {
-                line.text += *next;
-            } else {
-                break;
-            }
-            QByteArrayView skipped;
-            nextPhysical(skipped);
-            if (line.text.size() > kMaxLineBytes)
-                return Result::TooLarge;
-        }
-        if (line.text.size() > kMaxLineBytes)
-            return Result::TooLarge;
-        if (IsBlank(line.text))
-            continue;
-
+    Line line;
+    while (lines.Next(line, &result)) {
         Property p;
         if (!ParseProperty(line.text, p)) {
             m_errorLine = line.number;
@@ -608,15 +705,17 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
             card.reset();
             continue;
         }
-        if (depth > 0 || p.base64)
+        if (depth > 0 || !IsImported(p))
             continue;
         const QByteArray raw = p.quotedPrintable ? DecodeQuotedPrintable(p.value) : p.value;
-        if (!card->Add(p, DecodeText(raw, p.charset)))
+        if (!card->Add(p, DecodeText(raw, p.charset, fileText)))
             return Result::TooLarge;
     }
+    if (result != Result::Ok)
+        return result;
     if (card) {
         // The file ends inside a card: it was cut short.
-        m_errorLine = std::max(physical, 1);
+        m_errorLine = std::max(lines.PhysicalLines(), 1);
         return Result::BadFormat;
     }
     return Result::Ok;

@@ -1,6 +1,7 @@
 // The contact import: 100,000 generated contacts of a CSV file imported into a book of a
-// contact database (target: under 2 s), against raw prepared SQLite inserts of the same rows
-// into the same table in the same run; and reading 10,000 vCards.
+// contact database (target: under 2 s) and the memory it keeps afterwards (target: under
+// 50 MB), against raw prepared SQLite inserts of the same rows into the same table in the same
+// run; and reading 10,000 vCards.
 #include "addressbook/ContactImport.h"
 #include "addressbook/ContactValueTable.h"
 #include "addressbook/VCardReader.h"
@@ -15,10 +16,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +114,40 @@ void BM_ImportCsv100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportCsv100k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+
+// The resident size of the process, in megabytes.
+double ResidentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+// What an import keeps of the memory it took: the resident size after it, less before it
+// (target: under 50 MB), and the peak over that base.
+void BM_ImportCsvMemory(benchmark::State& state)
+{
+    LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
+    const CsvFile& csv = TheCsv();
+    CContactImport::FieldMap map;
+    for (const QString& c : TextColumns())
+        map.insert(c, c);
+    double kept = 0;
+    for (auto _ : state) {
+        auto book = std::make_unique<Book>();
+        const double before = ResidentMegabytes();
+        CContactImport import(book->ctl);
+        if (import.ImportCsv(map, csv.path, u',', TRUE) != kContacts + 1)
+            state.SkipWithError("not imported");
+        kept = ResidentMegabytes() - before;
+        book.reset();
+    }
+    state.counters["kept_mb"] = kept;
+    state.counters["file_mb"] = double(QFileInfo(csv.path).size()) / (1 << 20);
+}
+BENCHMARK(BM_ImportCsvMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same rows (the same values and stamps) as bare prepared inserts in one transaction.
 void BM_RawInsert100k(benchmark::State& state)

@@ -215,7 +215,11 @@ bool CBitmapObj::LoadPicture(const QString& path, bool show, QByteArray& jpegByt
     CImageFileLoader loader(path, show);
     const QByteArray data = UsableData(loader.Load(show));
     if (data.isNull()) {
-        LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {FileNamePart(path)}, MB_OK);
+        // A picture over the size limit is a good file that this program cannot hold.
+        if (loader.TooLarge())
+            LxMessageBox::ShowId(CnStr::NotEnoughMemory, MB_OK | MB_ICONEXCLAMATION);
+        else
+            LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {FileNamePart(path)}, MB_OK);
         return false;
     }
     // The JPEG bytes come from the file just decoded, never from a name read later.

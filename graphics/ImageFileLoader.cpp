@@ -131,6 +131,7 @@ CImageFileLoader::~CImageFileLoader() = default;
 QByteArray CImageFileLoader::Load(bool show)
 {
     m_shownText.clear();
+    m_tooLarge = false;
     m_format = DetectImageFileFormat(m_path);
     if (!IsJpegFormat(m_format) || !show || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return LoadDib(m_format);
@@ -152,6 +153,7 @@ QByteArray CImageFileLoader::Load(bool show)
 
 QByteArray CImageFileLoader::LoadDib(int format)
 {
+    m_tooLarge = false;
     if (m_path.isEmpty() || !QFileInfo(m_path).isFile() || unsigned(format) > IMAGE_FORMAT_TIFF2)
         return QByteArray();
     if (format == IMAGE_FORMAT_WMF)
@@ -166,16 +168,18 @@ QByteArray CImageFileLoader::LoadDib(int format)
     return DecodeRaster();
 }
 
-QByteArray CImageFileLoader::DecodeRaster() const
+QByteArray CImageFileLoader::DecodeRaster()
 {
     CImageFileData file(m_path, nullptr);
     if (file.data.isNull())
         return QByteArray();
-    return DecodeRasterData(file.data);
+    return DecodeRasterData(file.data, &m_tooLarge);
 }
 
-QByteArray DecodeRasterData(const QByteArray& bytes)
+QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (bytes.isEmpty())
         return QByteArray();
     if (bytes.startsWith("\xFF\xD8\xFF")) {
@@ -192,16 +196,21 @@ QByteArray DecodeRasterData(const QByteArray& bytes)
     reader.setAutoTransform(false);
     reader.setAllocationLimit(int(CImageFileLoader::MaxPictureBytes >> 20));
     // The header's size is refused before any pixel memory is taken.
+    const auto refuse = [tooLarge] {
+        if (tooLarge)
+            *tooLarge = true;
+        return QByteArray();
+    };
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > CImageFileLoader::MaxPictureSide || size.height() > CImageFileLoader::MaxPictureSide
             || qint64(size.width()) * size.height() * 4 > CImageFileLoader::MaxPictureBytes))
-        return QByteArray();
+        return refuse();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QByteArray();
     if (image.width() > CImageFileLoader::MaxPictureSide || image.height() > CImageFileLoader::MaxPictureSide)
-        return QByteArray();
+        return refuse();
     const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
     if (image.hasAlphaChannel()) {
         QImage white(image.size(), QImage::Format_RGB32);

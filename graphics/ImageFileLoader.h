@@ -26,11 +26,14 @@ public:
     CImageFileLoader& operator=(const CImageFileLoader&) = delete;
 
     // Detects the format and decodes; a JPEG loaded with `show` shows the progress window
-    // meanwhile. Null when the file is missing, unreadable or cannot be decoded.
+    // meanwhile. Null when the file is missing, unreadable or cannot be decoded, or when the
+    // picture is over the limits above (TooLarge() then tells so).
     QByteArray Load(bool show);
     // Decodes the file in the given format without showing anything.
     QByteArray LoadDib(int format);
     int Format() const { return m_format; }
+    // The last load was refused because the picture is over the limits, not for its format.
+    bool TooLarge() const { return m_tooLarge; }
 
     void CompleteProgress() override;
     bool ShowsMessages() const override { return m_show; }
@@ -40,18 +43,20 @@ public:
     const QStringList& ShownProgressText() const { return m_shownText; }
 
 private:
-    QByteArray DecodeRaster() const;
+    QByteArray DecodeRaster();
 
     QString m_path;
     int m_format = 255;
     bool m_show = false;
+    bool m_tooLarge = false;
     std::unique_ptr<CImageExchangingProgress> m_progress;
     QStringList m_shownText;
 };
 
 // Decodes a raster image file held in memory (any format the decoders read) into a packed
-// DIB, as a loader does for a file; null when it cannot be decoded or is too large.
-QByteArray DecodeRasterData(const QByteArray& bytes);
+// DIB, as a loader does for a file; null when it cannot be decoded or is too large, and then
+// *tooLarge (when given) tells which.
+QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge = nullptr);
 
 // The placeable metafile of the file data: a copy when it starts with the placeable key and
 // every record checks. No data is told to the user (6301) when the owner shows messages, as is

@@ -1052,6 +1052,14 @@ COLORREF CaptionColour()
 }
 
 constexpr int kCaptionAlpha = 0xB4;
+// Device pixels between the "Auto" caption and the paper's end.
+constexpr int kAutoCaptionGap = 5;
+
+LxPageDrawing::Caption AutoLengthCaption()
+{
+    return LxPageDrawing::Caption(LxResourceStrings::LoadString(CnStr::Auto),
+                                  int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700);
+}
 
 bool MediaShowsGuides(WORD media)
 {
@@ -1257,13 +1265,19 @@ void CLxDoc::DrawAutoLengthBand(LxDC* dc, const RECT&, const RECT& band) const
         return;
 
     // The caption stands on the band, next to where the paper ends.
-    const LxPageDrawing::Caption caption(LxResourceStrings::LoadString(CnStr::Auto),
-                                         int(LxPageDrawing::GuiFontHeight * 1.3 + 0.5), 700);
+    const LxPageDrawing::Caption caption = AutoLengthCaption();
     const int width = caption.Width();
-    double x = portrait ? band.right - 5 - width : band.left + 5;
-    if (width + 10 > band.Width())
+    double x = portrait ? band.right - kAutoCaptionGap - width : band.left + kAutoCaptionGap;
+    if (width + 2 * kAutoCaptionGap > band.Width())
         x = band.left + (band.Width() - width) / 2.0;
-    caption.Draw(*dc, x, band.top + 5, 0, CaptionColour(), kCaptionAlpha);
+    caption.Draw(*dc, x, band.top + kAutoCaptionGap, 0, CaptionColour(), kCaptionAlpha);
+}
+
+int CLxDoc::AutoLengthCaptionReach()
+{
+    const LxPageDrawing::Caption caption = AutoLengthCaption();
+    // One pixel more for the smoothed edge of the glyphs.
+    return kAutoCaptionGap + std::max(caption.Width(), caption.LineHeight()) + 1;
 }
 
 void CLxDoc::DrawMediaName(LxDC* dc, const RECT& paper) const

@@ -343,6 +343,10 @@ public:
     static void SetBidiSupport(bool available);
     static bool HasBidiSupport();
 
+    // How far past the paper's end, in device pixels, the "Auto" caption of an
+    // automatic-length sheet may reach on either axis.
+    static int AutoLengthCaptionReach();
+
     // The open-file lock: releases the file and forgets its path.
     void CloseLockFile();
 

@@ -297,6 +297,8 @@ void CLxView::OnDraw(LxDC* pDC)
         return;
     RECT clip;
     pDC->GetClipBox(clip);
+    if (!pDC->IsPrinting())
+        doc->GetSheetRects(&m_rcPaperDrawn, nullptr, TRUE);
     doc->DrawSheet(pDC, &clip, pDC->IsPrinting() ? 0 : kScreenSheetFlags);
     doc->DrawObjects(pDC, nullptr, &clip, DWORD(-1));
     for (CLxObj* obj : m_selection) {
@@ -367,11 +369,19 @@ void CLxView::OnUpdate(CLxView*, intptr_t hint, CObject* hintObject)
         break;
     case LxViewHint::Paper:
         if (doc) {
+            // The new paper and the one drawn before, each with the band caption that stood
+            // past its end.
             RECT paper;
             doc->GetSheetRects(&paper, nullptr, TRUE);
-            RECT r = LayoutToDeviceRect(paper);
-            r.InflateRect(kPaperHintMargin, kPaperHintMargin);
-            InvalidateRect(r, FALSE);
+            const int margin = std::max(kPaperHintMargin, CLxDoc::AutoLengthCaptionReach());
+            const RECT papers[] = {paper, m_rcPaperDrawn};
+            for (size_t i = 0; i < std::size(papers); ++i) {
+                if (papers[i].IsRectEmpty() || (i > 0 && papers[i] == paper))
+                    continue;
+                RECT r = LayoutToDeviceRect(papers[i]);
+                r.InflateRect(margin, margin);
+                InvalidateRect(r, FALSE);
+            }
         }
         break;
     default:

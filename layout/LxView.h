@@ -210,6 +210,9 @@ public:
     CLxObjList m_selection;  // not owned, in selection order
     CSelectText m_selText;
     int m_nZoom = 1000;
+    // The paper as the last paint drew it (layout units): where a change of the automatic
+    // length must also repaint, since its caption stood beyond that paper's end.
+    RECT m_rcPaperDrawn{};
     // Rulers: no ruler window exists in this program, so both stay null.
     QWidget* m_pRulerH = nullptr;
     QWidget* m_pRulerV = nullptr;

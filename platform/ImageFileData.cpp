@@ -12,7 +12,6 @@
 #include <cstring>
 
 namespace {
-constexpr UINT IDS_NOT_ENOUGH_MEMORY = 6001;
 constexpr quint32 kEmfHeaderRecord = 1;
 // Larger files are no picture of ours; reading them whole would only exhaust memory.
 constexpr qint64 MAX_IMAGE_FILE_BYTES = qint64(256) << 20;
@@ -52,7 +51,7 @@ QByteArray CImageFileData::CopyForOwner() const
     QByteArray copy = AllocZeroed(data.size());
     if (copy.isNull()) {
         if (owner && owner->ShowsMessages())
-            LxMessageBox::ShowId(IDS_NOT_ENOUGH_MEMORY, MB_ICONEXCLAMATION);
+            LxMessageBox::ShowId(CnStr::NotEnoughMemory, MB_ICONEXCLAMATION);
         return copy;
     }
     std::memcpy(copy.data(), data.constData(), size_t(data.size()));

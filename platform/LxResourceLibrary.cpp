@@ -214,6 +214,16 @@ QList<UINT> LxResourceLibrary::BitmapIds() const
     return ids;
 }
 
+QList<UINT> LxResourceLibrary::MenuIds() const
+{
+    QList<UINT> ids;
+    if (m_table)
+        for (uint32_t i = 0; i < m_table->menuCount; ++i)
+            ids.append(m_table->menus[i].id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 bool LxResourceLibrary::String(UINT id, QString* out) const
 {
     auto it = m_strings.constFind(id);

@@ -38,6 +38,7 @@ public:
     // Every id of the string table, ascending.
     QList<UINT> StringIds() const;
     QList<UINT> BitmapIds() const;
+    QList<UINT> MenuIds() const;
     // Depth and cell size the bitmap was drawn for; false when absent.
     bool BitmapFormat(UINT id, int* bitsPerPixel, int* cellWidth, int* cellHeight, COLORREF* mask) const;
 

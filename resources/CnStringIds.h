@@ -17,6 +17,7 @@ inline constexpr int MediaLabels = 1362;
 inline constexpr int MediaRoundLabels = 1363;
 inline constexpr int MediaTape = 1364;
 inline constexpr int MyTemplates = 1502;
+inline constexpr int NotEnoughMemory = 6001;
 inline constexpr int UnreadablePicture = 6030;
 inline constexpr int FileNotOpened = 6301;
 inline constexpr int DefaultSingleByteFace = 14004;

@@ -223,6 +223,24 @@ TEST_F(ContactCommandsTest, AVCardGoesIntoBusinessWithTheBusinessFields)
     EXPECT_EQ(m_grid->GetRow(), 1);
 }
 
+TEST_F(ContactCommandsTest, AVCardImportSaysHowManyValuesHeldUnreadableBytes)
+{
+    m_answers << Write("phone.vcf",
+                       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Inv\xC3(alid;;;\r\n"
+                       // The full name has no column: its bad byte is not counted.
+                       "FN:Inv\xC3(alid M\xC3\xBCller\r\nTEL;WORK:0113 111\r\nEND:VCARD\r\n");
+    PressOkWhenShown<CDBImportDlg>();
+    m_view->OnImportOutlook();
+    EXPECT_EQ(Query(m_db, QStringLiteral("SELECT \"First Name\" FROM Business WHERE Phone = '0113 111'")),
+              QStringList{QStringLiteral("Inv\uFFFD(alid")});
+    EXPECT_EQ(m_frame->GetMessageText(), u"1 contacts imported. 1 values held characters that could not be read.");
+    // A later import of clean text says nothing of it.
+    m_answers << Write("clean.vcf", "BEGIN:VCARD\r\nN:Vance;Val;;;\r\nEND:VCARD\r\n");
+    PressOkWhenShown<CDBImportDlg>();
+    m_view->OnImportOutlook();
+    EXPECT_EQ(m_frame->GetMessageText(), u"1 contacts imported.");
+}
+
 TEST_F(ContactCommandsTest, ExportWritesTheSelectedRowsOrAllInGridOrder)
 {
     const QString path = m_data.filePath(QStringLiteral("out.csv"));

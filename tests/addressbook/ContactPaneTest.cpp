@@ -599,9 +599,9 @@ TEST_F(ContactPaneTest, ShortcutMenuChecksTheBookShown)
         if (action->menu() && action->text() == "Address &Book")
             books = action->menu();
     }
-    EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "-", "Cu&t", "&Copy",
-                                  "&Paste", "-", "Select &All", "&Invert Selection", "&Mark", "-",
-                                  "A&scending Order", "D&escending Order", "-", "Address &Book"}));
+    EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "-", "Cu&t", "&Copy", "&Paste",
+                                  "-", "Select &All", "&Invert Selection", "&Mark", "-", "A&scending Order",
+                                  "Descending &Order", "-", "Address &Book"}));
     ASSERT_NE(books, nullptr);
     QStringList checked;
     for (QAction* action : books->actions())

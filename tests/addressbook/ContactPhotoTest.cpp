@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
+#include <QtEndian>
 
 namespace {
 
@@ -146,6 +147,22 @@ TEST_F(ContactPhotoTest, AnUnreadableFileIsToldAndStoresNothing)
     m_answer.clear();
     Command(CnCmd::ImageFromFile);
     EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::UnreadablePicture});
+    EXPECT_EQ(Photo(), before);
+}
+
+TEST_F(ContactPhotoTest, APictureOverTheSizeLimitIsToldAsLackOfMemory)
+{
+    // A good JPEG whose frame is 12000 x 12000: a file, not its format, that is too large.
+    QByteArray jpeg = Encoded(Picture(32, 32), "jpg");
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(12000, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(12000, jpeg.data() + frame + 7);
+    Store(Bmp(Picture(20, 20)), 0);
+    const auto before = Photo();
+    MessageRecorder messages;
+    FromFile(QStringLiteral("camera.jpg"), jpeg);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::NotEnoughMemory});
     EXPECT_EQ(Photo(), before);
 }
 

@@ -225,6 +225,34 @@ TEST(VCardReaderTest, Utf16FileAndAnsiValues)
     EXPECT_EQ(ReadCards("BEGIN:VCARD\nFN:Zo\xEB\nEND:VCARD\n").at(0).at(1), QStringLiteral("Zoë"));
 }
 
+// Values without a CHARSET are read in the file's encoding, decided from all of them; a bad
+// byte costs only itself.
+TEST(VCardReaderTest, TheFileDecidesTheEncodingAndBadBytesCostOnlyThemselves)
+{
+    const QString bad = QString(QChar(0xFFFD));
+    const struct {
+        const char* name;
+        QByteArray lines;  // inside one card; the full name is read back
+        QString fullName;
+    } cases[] = {
+        {"utf-8 with one bad byte", "N:M\xC3\xBCller;;;;\nFN:Inv\xC3(alid\n", "Inv" + bad + "(alid"},
+        {"quoted-printable bad byte", "N:M\xC3\xBCller;;;;\nFN;ENCODING=QUOTED-PRINTABLE:Inv=C3(alid\n",
+         "Inv" + bad + "(alid"},
+        {"only a bad byte and utf-8", "FN:Inv\xC3(alid\nTITLE:\xC3\xA9t\xC3\xA9\n", "Inv" + bad + "(alid"},
+        {"no utf-8 at all", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\n", QStringLiteral("Zoë")},
+        {"mostly the code page", "FN:Zo\xEB\nTITLE:Ch\xE9\xE9\nORG:\xC3\xA9\n", QStringLiteral("Zoë")},
+        {"the charset wins", "N:M\xC3\xBCller;;;;\nFN;CHARSET=ISO-8859-1:Zo\xEB\n", QStringLiteral("Zoë")},
+        {"a bad byte in its own charset", "FN;CHARSET=UTF-8:Zo\xEB\n", "Zo" + bad},
+        {"values not imported do not decide", "FN:Zo\xC3\xAB\nNOTE:\xE9\xE9\xE9\n", QStringLiteral("Zoë")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cards = ReadCards("BEGIN:VCARD\nVERSION:3.0\n" + c.lines + "END:VCARD\n");
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_EQ(cards[0].at(1), c.fullName);
+    }
+}
+
 TEST(VCardReaderTest, BadFormatNamesTheLine)
 {
     struct Case {

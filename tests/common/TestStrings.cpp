@@ -11,7 +11,7 @@ std::map<UINT, QString>& TestStrings::Table()
         {1251, QStringLiteral("%s mm")},
         {1252, QStringLiteral("%s pt.")},
         {1402, QStringLiteral("&Folder:")},
-        {6001, QStringLiteral("Not enough memory!")},
+        {CnStr::NotEnoughMemory, QStringLiteral("Not enough memory!")},
         {CnStr::FileNotOpened, QStringLiteral("The file could not be opened!")},
         {CnStr::FailedToOpen, QStringLiteral("Failed to open document.")},
         {CnStr::FailedToSave, QStringLiteral("Failed to save document.")},

@@ -836,9 +836,9 @@ TEST_F(FormViewTest, CopyTheShortcutMenuAndTheFocusedFieldScrolledIntoView)
         if (!action->isSeparator())
             items << action->text();
     }
-    EXPECT_EQ(items, (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "&Copy", "Select &All",
-                                  "&Invert Selection", "&Mark", "A&scending Order", "D&escending Order",
-                                  "Address &Book"}));
+    EXPECT_EQ(items,
+              (QStringList{"&New Contact", "&Edit Contact...", "&Delete Contact", "&Copy", "Select &All",
+                           "&Invert Selection", "&Mark", "A&scending Order", "Descending &Order", "Address &Book"}));
 }
 
 TEST_F(GridEditTest, CutPasteClearAndSelectAllWriteThroughTheConnection)

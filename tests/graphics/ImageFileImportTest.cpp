@@ -194,6 +194,20 @@ TEST_F(ImageImport, HugeHeaderIsRefusedAtOnce)
     timer.start();
     EXPECT_TRUE(CImageFileLoader(path, true).Load(true).isNull());
     EXPECT_LT(timer.elapsed(), 5000);
+
+    // A JPEG whose frame says 12000 x 12000, a size a camera makes: a good file over the
+    // pixel limit, not a bad one.
+    QByteArray jpeg = Encode(Gradient(), "jpg");
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(12000, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(12000, jpeg.data() + frame + 7);
+    CImageFileLoader big(Write(QStringLiteral("big.jpg"), jpeg), false);
+    EXPECT_TRUE(big.Load(false).isNull());
+    EXPECT_TRUE(big.TooLarge());
+    bool tooLarge = false;
+    EXPECT_TRUE(DecodeRasterData(jpeg, &tooLarge).isNull());
+    EXPECT_TRUE(tooLarge);
 }
 
 TEST_F(ImageImport, BadInputGivesNoResult)
@@ -215,6 +229,7 @@ TEST_F(ImageImport, BadInputGivesNoResult)
         SCOPED_TRACE(qPrintable(path));
         CImageFileLoader loader(path, true);
         EXPECT_TRUE(loader.Load(true).isNull());
+        EXPECT_FALSE(loader.TooLarge());
     }
     EXPECT_TRUE(CImageFileLoader(QString(), true).Load(true).isNull());
     // A format code outside the table decodes nothing.

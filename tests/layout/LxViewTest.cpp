@@ -13,6 +13,7 @@
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
+#include "printing/model/LXPrinter.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/CreateContext.h"
@@ -28,6 +29,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -525,6 +527,62 @@ TEST_F(LxViewTest, CellEditingEndsOnEscapeClicksAndSelections)
     // And clicks select again.
     Click(inTable);
     EXPECT_EQ(Selection(), std::vector<CLxObj*>{table});
+}
+
+// The paper's end follows the objects. When it moves, the "Auto" caption that stood past the
+// old end is repainted as well: every pixel that the change alters lies in the next paint.
+TEST_F(LxViewTest, AMovedPaperEndRepaintsWhereTheAutoCaptionStood)
+{
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(kTapePrinter));
+    CLayoutSheet* sheet = doc->GetCurrentSheet();
+    sheet->printer = &printer;
+    sheet->SyncWithPrinter(0);
+    sheet->media = 0;
+    sheet->orientation = 0;
+    sheet->autoLength = 1;
+    sheet->width = 340;
+    sheet->height = 7200;
+    sheet->margins = RECT(28, 57, 28, 57);
+    CLxObj* obj = AddRect(RECT(157, 60, 1400, 280));
+    doc->SetModifiedFlag(FALSE);
+    view->RefreshScrollState();
+    view->ScrollToPosition(LxPoint(0, 0));
+    QApplication::processEvents();
+    const QRect client(QPoint(0, 0), view->viewport()->size());
+    const QImage before = view->RenderClientRect(client);
+
+    // The paint that follows the change, by its region.
+    struct PaintRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } paints;
+    view->viewport()->installEventFilter(&paints);
+    // Shorter by a little, as a merged record's text makes it: old and new caption overlap.
+    obj->m_rect.right -= 40;
+    doc->SetModifiedFlag(TRUE);
+    QApplication::processEvents();
+    view->viewport()->removeEventFilter(&paints);
+    const QImage after = view->RenderClientRect(client);
+
+    int changed = 0, stale = 0;
+    for (int y = 0; y < client.height(); ++y) {
+        for (int x = 0; x < client.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++changed;
+            if (!paints.region.contains(QPoint(x, y)))
+                ++stale;
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(stale, 0) << "of " << changed << " changed pixels";
+    sheet->printer = nullptr;
 }
 
 // Grabs of the view over a loaded layout with one selected text object.

@@ -97,6 +97,71 @@ TEST_F(Templates, MenusTheLibraryLacksAreNotLoaded)
     EXPECT_TRUE(menu.items.empty());
 }
 
+// The letter after the single "&" of an item's text, lower case; null without one.
+QChar AccessLetter(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;  // "&&" is an ampersand shown as it is
+    }
+    return QChar();
+}
+
+// The items of one menu that share an access letter, as "letter: first, second".
+void CollectCollisions(const std::vector<LxMenuTemplate::Item>& items, const QString& where, QStringList& out)
+{
+    std::map<QChar, QString> seen;
+    for (const LxMenuTemplate::Item& item : items) {
+        if (item.IsPopup())
+            CollectCollisions(item.items, where + u'/' + item.text, out);
+        const QChar letter = AccessLetter(item.text);
+        if (letter.isNull())
+            continue;
+        const auto [at, added] = seen.emplace(letter, item.text);
+        if (!added)
+            out << QStringLiteral("%1 %2: %3, %4").arg(where, letter, at->second, item.text);
+    }
+}
+
+TEST(AccessLetter, IsTheLetterAfterASingleAmpersand)
+{
+    const std::pair<const char*, QChar> cases[] = {{"E&xit", u'x'},          {"&File", u'f'},
+                                                   {"Fish && &Chips", u'c'}, {"A && B", QChar()},
+                                                   {"None", QChar()},        {"&Print...\tCtrl+P", u'p'},
+                                                   {"Trailing&", QChar()}};
+    for (const auto& [text, letter] : cases)
+        EXPECT_EQ(AccessLetter(QString::fromUtf8(text)), letter) << text;
+}
+
+// Alt and a letter must reach one item: two items of a menu with one letter make the key
+// choose whichever comes first.
+TEST_F(Templates, EveryMenuGivesEachItemItsOwnAccessLetter)
+{
+    const QList<UINT> ids = m_lib.Library().MenuIds();
+    ASSERT_FALSE(ids.isEmpty());
+    QStringList collisions;
+    for (UINT id : ids) {
+        LxMenuTemplate menu;
+        ASSERT_TRUE(LxResources::LoadMenu(id, menu)) << id;
+        if (id == 128) {
+            // The menu bar's titles share one row of keys; a menu of pop-ups has no such row.
+            CollectCollisions(menu.items, QString::number(id), collisions);
+            continue;
+        }
+        for (const LxMenuTemplate::Item& popup : menu.items)
+            CollectCollisions(popup.items, QString::number(id) + u'/' + popup.text, collisions);
+    }
+    EXPECT_TRUE(collisions.isEmpty()) << qPrintable(collisions.join(u'\n'));
+    // Exit keeps its letter.
+    LxMenuTemplate main;
+    ASSERT_TRUE(LxResources::LoadMenu(128, main));
+    ASSERT_NE(main.FindCommand(57665), nullptr);
+    EXPECT_EQ(AccessLetter(main.FindCommand(57665)->text), u'x');
+}
+
 TEST_F(Templates, AcceleratorTables)
 {
     LxAcceleratorTable main;

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -284,6 +285,105 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     CMediaDetect::Wait();
     LxCupsDestinations::SetLister(queues);
     LxPrinterDescription::SetFolders({});
+}
+
+// Watches every paint while a long import runs: the positions the progress window's bar shows
+// as it paints, and the paints of the main window meanwhile.
+class ImportPaintWatch : public QObject {
+public:
+    explicit ImportPaintWatch(QWidget* main) : m_main(main) { qApp->installEventFilter(this); }
+    ~ImportPaintWatch() override { qApp->removeEventFilter(this); }
+
+    std::vector<int> barPositions;
+    int mainPaintsWhileShown = 0;
+    bool mainTookInputWhileShown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        QProgressBar* bar = ShownBar();
+        if (!bar)
+            return false;
+        if (widget == bar && (barPositions.empty() || barPositions.back() != bar->value()))
+            barPositions.push_back(bar->value());
+        if (widget->window() == m_main) {
+            ++mainPaintsWhileShown;
+            // Input reaches the main window only when no modal window blocks it.
+            mainTookInputWhileShown = mainTookInputWhileShown || QApplication::activeModalWidget() != bar->window();
+        }
+        return false;
+    }
+
+private:
+    // The bar of a window shown over the main window, if any.
+    QProgressBar* ShownBar() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == m_main || !top->isVisible())
+                continue;
+            if (auto* bar = top->findChild<QProgressBar*>(); bar && bar->isVisible())
+                return bar;
+        }
+        return nullptr;
+    }
+
+    QWidget* m_main;
+};
+
+}  // namespace
+
+TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
+{
+    ScenarioHome home;
+    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    // Enough contacts for the import to take well over half a second.
+    std::vector<QStringList> rows;
+    const std::vector<QStringList> some = SessionContacts();
+    constexpr int kContacts = 40000;
+    rows.reserve(kContacts);
+    for (int i = 0; i < kContacts; ++i) {
+        QStringList row = some[size_t(i) % some.size()];
+        row[1] += QStringLiteral("-%1").arg(i);
+        rows.push_back(row);
+    }
+    const QString csv = home.File(QStringLiteral("many.csv"));
+    ASSERT_TRUE(WriteCsvFile(csv, rows));
+    MessageRecorder messages;
+    {
+        CLxApp app;
+        ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+        CVSFlexGrid* grid = ContactView()->GetGrid();
+        WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        {
+            ImportPaintWatch watch(SessionFrame());
+            FileAnswers files({csv});
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportCsv));
+            // The bar moved forward while the window painted, and the window took no input.
+            ASSERT_GE(watch.barPositions.size(), 2u);
+            EXPECT_TRUE(std::is_sorted(watch.barPositions.begin(), watch.barPositions.end()));
+            EXPECT_GT(watch.barPositions.back(), watch.barPositions.front());
+            EXPECT_GT(watch.mainPaintsWhileShown, 0);
+            EXPECT_FALSE(watch.mainTookInputWhileShown);
+        }
+        EXPECT_EQ(grid->GetRows(), kContacts + 1);
+        // The window is the user's again, and the progress window is gone.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != SessionFrame() && top->isVisible()) {
+                EXPECT_EQ(top->findChild<QProgressBar*>(), nullptr) << top->metaObject()->className();
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        EndProgram(app);
+    }
+    EXPECT_TRUE(messages.ids().empty());
+    LxCupsDestinations::SetLister(queues);
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
