@@ -33,7 +33,7 @@ public:
 
     // What a paste takes at most: the data's bytes, and the characters of one field (a cell's
     // text). Larger data is read as none, and a longer field refuses the paste.
-    static constexpr qsizetype kMaxPasteBytes = 1 << 20;
+    static constexpr qsizetype kMaxPasteBytes = 128 << 10;
     static constexpr qsizetype kMaxFieldChars = 1000;
     bool IsOverPasteBounds() const { return m_bTooLarge || m_nLongestField > kMaxFieldChars; }
 
