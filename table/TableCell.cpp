@@ -262,6 +262,7 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
 
 CTableCellList::Place CTableCell::ReadXmlPlace(LxXmlElement element)
 {
-    return {GetIntAttribute(QStringLiteral("addressX"), element, 1), GetIntAttribute(QStringLiteral("addressY"), element, 1),
+    return {GetIntAttribute(QStringLiteral("addressX"), element, 1),
+            GetIntAttribute(QStringLiteral("addressY"), element, 1),
             GetIntAttribute(QStringLiteral("spanX"), element, 1), GetIntAttribute(QStringLiteral("spanY"), element, 1)};
 }

@@ -34,7 +34,8 @@ void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element,
     }
 }
 
-std::vector<BYTE> CTableCellList::Repair(const std::vector<Place>& places, int columns, int rows, std::vector<bool>& keep)
+std::vector<BYTE> CTableCellList::Repair(const std::vector<Place>& places, int columns, int rows,
+                                         std::vector<bool>& keep)
 {
     const int c = std::max(columns, 0), r = std::max(rows, 0);
     std::vector<BYTE> map(size_t(c) * size_t(r), 0);

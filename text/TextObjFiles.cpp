@@ -443,7 +443,8 @@ void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     const LxXmlElement style = GetChildElement(QStringLiteral("text:textStyle"), element, 0);
     vertical = GetBoolAttribute(QStringLiteral("vertical"), style, FALSE);
     nullBlock = GetBoolAttribute(QStringLiteral("nullBlock"), style, FALSE);
-    charSpace = std::clamp(GetIntAttribute(QStringLiteral("charSpace"), style, 0), CLxString::kMinCharSpace, CLxString::kMaxCharSpace);
+    charSpace = std::clamp(GetIntAttribute(QStringLiteral("charSpace"), style, 0), CLxString::kMinCharSpace,
+                           CLxString::kMaxCharSpace);
     lineSpace = std::clamp(GetIntAttribute(QStringLiteral("lineSpace"), style, 0), -100, 100);
     orgPoint = ParseLength(GetStringAttribute(QStringLiteral("orgPoint"), style, QStringLiteral("11pt")));
     if (orgPoint != 0 && orgPoint < fontInfo.size)

@@ -435,14 +435,18 @@ TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)
     };
     const Case cases[] = {
         {"a later cell at the same address wins", 1, {{1, 1, 1, "a"}, {1, 1, 1, "b"}, {1, 1, 1, "c"}}, {"c"}},
-        {"covered by a span, or outside the grid", 2, {{1, 1, 2, "wide"}, {2, 1, 1, "under"}, {3, 1, 1, "out"}}, {"wide"}},
+        {"covered by a span, or outside the grid",
+         2,
+         {{1, 1, 2, "wide"}, {2, 1, 1, "under"}, {3, 1, 1, "out"}},
+         {"wide"}},
         {"a free position gets a new empty cell", 2, {{2, 1, 1, "b"}, {2, 1, 1, "c"}, {0, 1, 1, "out"}}, {"c", ""}},
     };
     for (const Case& c : cases) {
         TablePtr table = MakeTable(c.columns, 1, RECT(0, 0, 1000 * c.columns, 1000));
         table->DeleteCells();
         for (const Cell& cell : c.cells)
-            table->m_cells.push_back(TextCell(cell.column, cell.row, cell.columnSpan, QString::fromLatin1(cell.chars), true));
+            table->m_cells.push_back(
+                TextCell(cell.column, cell.row, cell.columnSpan, QString::fromLatin1(cell.chars), true));
         const auto expectKept = [&](const CTableObj& read, const char* form) {
             ASSERT_EQ(read.m_cells.size(), c.kept.size()) << c.name << form;
             for (size_t k = 0; k < c.kept.size(); ++k) {

@@ -189,7 +189,8 @@ TEST(CLxStringArchive, StoredSpacingIsHeldToThePanelRange)
         // Measured with its spacing, the run takes the bounded share of its font.
         run.Shape();
         const int average = run.outlineMetrics.otmTextMetrics.tmAveCharWidth;
-        EXPECT_EQ(run.GetRangeExtent(0, 0, TRUE).first - run.GetRangeExtent(0, 0, FALSE).first, c.charSpace * average / 100)
+        EXPECT_EQ(run.GetRangeExtent(0, 0, TRUE).first - run.GetRangeExtent(0, 0, FALSE).first,
+                  c.charSpace * average / 100)
             << c.stored;
     }
     // The share of a metric near the int range stays inside it.
