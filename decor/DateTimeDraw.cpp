@@ -86,7 +86,7 @@ void CDateTimeDraw::DrawTextInFrame(LxDC* pDC, CLxFontInfo& font, DWORD drawFlag
     } else {
         if (vertical)
             run.SetVertical(TRUE);
-        run.charSpace = charSpace;
+        run.SetCharSpace(charSpace);
         run.Shape(nullptr);
         const int alongWidth = vertical ? frameHeight : frameWidth;
         const int acrossHeight = vertical ? frameWidth : frameHeight;

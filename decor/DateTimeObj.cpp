@@ -169,7 +169,7 @@ void CDateTimeObj::BuildRun(CLxString& run, const CLxFontInfo& font) const
     const bool sameFace = run.fontInfo.FaceName() == font.FaceName() && run.fontInfo.StyleName() == font.StyleName();
     run.SetFontInfo(font, (sameFace || run.IsTextSupportedByFont(font)) ? -1 : 0);
     run.SetVertical(engine.vertical);
-    run.charSpace = engine.charSpace;
+    run.SetCharSpace(engine.charSpace);
     run.textAlign = 6;
     run.Shape(nullptr);
 }

@@ -45,6 +45,10 @@ bool CCsvFile::ReadTextCsv(const QMimeData* dataObject)
 
 void CCsvFile::ReadAll(QByteArrayView text)
 {
+    m_nLongestField = 0;
+    m_bTooLarge = text.size() > kMaxPasteBytes;
+    if (m_bTooLarge)
+        return;
     QByteArrayView cursor(text);
     QByteArray record;
     while (ReadRecord(record, cursor))
@@ -133,4 +137,5 @@ void CCsvFile::AddField(QByteArrayView text)
     const auto end = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
     const QByteArrayView field = text.first(end - text.begin());
     m_arrFields.append(m_bUtf8 ? QString::fromUtf8(field) : LxCodePage::ToUnicode(field));
+    m_nLongestField = std::max(m_nLongestField, m_arrFields.back().size());
 }

@@ -31,6 +31,12 @@ public:
     // Appends the record's fields to the field list and counts the record. Answers 1.
     int ParseRecord(const QByteArray& record);
 
+    // What a paste takes at most: the data's bytes, and the characters of one field (a cell's
+    // text). Larger data is read as none, and a longer field refuses the paste.
+    static constexpr qsizetype kMaxPasteBytes = 128 << 10;
+    static constexpr qsizetype kMaxFieldChars = 1000;
+    bool IsOverPasteBounds() const { return m_bTooLarge || m_nLongestField > kMaxFieldChars; }
+
     const QStringList& GetFields() const { return m_arrFields; }
     int32_t GetColumnCount() const { return m_nColumns; }
     int32_t GetRecordCount() const { return m_nRecords; }
@@ -44,6 +50,8 @@ private:
     void ReadAll(QByteArrayView text);
 
     bool m_bUtf8 = false;  // fields in UTF-8 rather than the ANSI code page
+    bool m_bTooLarge = false;  // the data passed kMaxPasteBytes and was not read
+    qsizetype m_nLongestField = 0;
 
     QStringList m_arrFields;
     int32_t m_nColumns = 0;  // fields of the first record that had any

@@ -238,10 +238,11 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
         }
         return;
     }
-    m_nColumn = GetIntAttribute(QStringLiteral("addressX"), element, 1);
-    m_nRow = GetIntAttribute(QStringLiteral("addressY"), element, 1);
-    m_nColumnSpan = GetIntAttribute(QStringLiteral("spanX"), element, 1);
-    m_nRowSpan = GetIntAttribute(QStringLiteral("spanY"), element, 1);
+    const CTableCellList::Place place = ReadXmlPlace(element);
+    m_nColumn = place.column;
+    m_nRow = place.row;
+    m_nColumnSpan = place.columnSpan;
+    m_nRowSpan = place.rowSpan;
     m_clrBack = GetColorAttribute(QStringLiteral("backColor"), element, m_clrBack);
     CLxDoc* document = package ? package->layoutDocument : nullptr;
     if (LxXmlElement first = element.FirstChildElement(); first && document) {
@@ -257,4 +258,11 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
         m_brush.lbColor = GetColorAttribute(QStringLiteral("color"), brush, 0);
         m_brush.lbHatch = uint32_t(GetIntAttribute(QStringLiteral("id"), brush, 0));
     }
+}
+
+CTableCellList::Place CTableCell::ReadXmlPlace(LxXmlElement element)
+{
+    return {GetIntAttribute(QStringLiteral("addressX"), element, 1),
+            GetIntAttribute(QStringLiteral("addressY"), element, 1),
+            GetIntAttribute(QStringLiteral("spanX"), element, 1), GetIntAttribute(QStringLiteral("spanY"), element, 1)};
 }

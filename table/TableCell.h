@@ -6,6 +6,7 @@
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
+#include "table/TableCellList.h"
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
     // Writing appends a cell element to `element` (the cells element); reading fills the
     // cell from `element` itself.
     virtual void XmlSerialize(CLayoutPackage* package, LxXmlElement element, bool storing);
+    // The address and spans of a stored cell element, as reading it takes them.
+    static CTableCellList::Place ReadXmlPlace(LxXmlElement element);
 
     void CopyFrom(const CTableCell& other);
     // Puts an object into the cell; an occupied cell gathers both in a group, the new object

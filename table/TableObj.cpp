@@ -6,6 +6,7 @@
 #include "layout/LxPanelList.h"
 #include "layout/LxObjList.h"
 #include "platform/Archive.h"
+#include "platform/LxMath.h"
 #include "platform/LxResourceStrings.h"
 #include "table/TableCell.h"
 #include "table/TablePanel.h"
@@ -209,24 +210,29 @@ void CTableObj::ClearCellLinks()
 int CTableObj::GetCellMargin() const
 {
     const int w = m_pen.lopnWidth.x;
-    return w == 0 ? 0 : (w + 1) / 2 + 10;
+    return w == 0 ? 0 : SaturateInt(GetPenHalf() + int64_t(10));
 }
 
 int CTableObj::GetMinimumGap() const
 {
     const int w = m_pen.lopnWidth.x;
-    return (w == 0 ? 0 : (w + 1) / 2 + 30) * 2 + 2;
+    return SaturateInt((w == 0 ? 0 : GetPenHalf() + int64_t(30)) * 2 + 2);
 }
 
 int CTableObj::GetDragInset() const
 {
     const int w = m_pen.lopnWidth.x;
-    return (w == 0 ? 0 : (w + 1) / 2 + 30) + 1;
+    return SaturateInt((w == 0 ? 0 : GetPenHalf() + int64_t(30)) + 1);
 }
 
 int CTableObj::GetLineStripHalfWidth() const
 {
-    return std::max(10, (m_pen.lopnWidth.x + 1) / 2);
+    return std::max(10, GetPenHalf());
+}
+
+int CTableObj::GetPenHalf() const
+{
+    return int((int64_t(m_pen.lopnWidth.x) + 1) / 2);
 }
 
 // ---- The layout-object contract ----------------------------------------------------------------

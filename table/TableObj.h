@@ -102,6 +102,8 @@ public:
     // ---- Derived lengths ------------------------------------------------------------------
     int GetCellMargin() const;
     int GetMinimumGap() const;
+    // Half the pen width, rounded up: how far the pen reaches outside a line.
+    int GetPenHalf() const;
     int GetDragInset() const;
     int GetLineStripHalfWidth() const;
 
@@ -142,6 +144,8 @@ public:
     static void EndDeviceEdges(LxDC* pDC, const DeviceEdges& e);
     void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
     void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
+    // count one-pixel lines from `first` on across, each from `from` to `to` along.
+    static void DrawEdgeLines(LxDC* pDC, bool horizontal, int64_t first, int count, int64_t from, int64_t to);
 
     // ---- Editing entry points of the layout view's tools ------------------------------------
     int CanDropIntoCell(POINT point, CLxView* view, CLxObj* obj) const;
@@ -195,9 +199,10 @@ protected:
     };
     // The archive forms of a grid and of the cell list (empty texts are left out of a write).
     static void SerializeGridLines(CArchive& ar, CTableGrid& grid);
-    void SerializeCellList(CArchive& ar);
+    // Given the grid (columns and rows above 0), the list read is repaired for it.
+    void SerializeCellList(CArchive& ar, int columns = 0, int rows = 0);
     // The cells' element of the package, written without empty texts or read into new cells.
-    void XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing);
+    void XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns = 0, int rows = 0);
     // The section of the INI export that a content of the INI kind writes into, counted up;
     // false for kind 0, whose content is left out.
     static bool NextIniSection(int kind, LxProfileCounters& counters, QString& section);

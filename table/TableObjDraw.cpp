@@ -12,8 +12,12 @@
 #include "table/TableCell.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
+
+// Every styled one-pixel pen repeats its dashes within this many pixels.
+constexpr int64_t kDashPeriod = 24;
 
 constexpr DWORD kDrawOnlyUnexported = 0x10000;
 constexpr COLORREF kTableGuideColor = 0xC0C0C0;
@@ -149,18 +153,44 @@ void CTableObj::DrawCellBorders(LxDC* pDC, const LxPen& pen, int lastColumn, int
 
 void CTableObj::DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy)
 {
-    const int first = y - (wy - (outer ? 0 : 1)) / 2;
-    for (int k = 0; k < wy; ++k) {
-        pDC->MoveTo(x1 - (wx - 1) / 2, first + k);
-        pDC->LineTo(x2 + wx / 2, first + k);
-    }
+    const int64_t first = int64_t(y) - (wy - (outer ? 0 : 1)) / 2;
+    DrawEdgeLines(pDC, true, first, wy, int64_t(x1) - (wx - 1) / 2, int64_t(x2) + wx / 2);
 }
 
 void CTableObj::DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy)
 {
-    const int first = x - (wx - (outer ? 0 : 1)) / 2;
-    for (int k = 0; k < wx; ++k) {
-        pDC->MoveTo(first + k, y1 - (wy - 1) / 2);
-        pDC->LineTo(first + k, y2 + wy / 2);
+    const int64_t first = int64_t(x) - (wx - (outer ? 0 : 1)) / 2;
+    DrawEdgeLines(pDC, false, first, wx, int64_t(y1) - (wy - 1) / 2, int64_t(y2) + wy / 2);
+}
+
+void CTableObj::DrawEdgeLines(LxDC* pDC, bool horizontal, int64_t first, int count, int64_t from, int64_t to)
+{
+    // A wide pen is count one-pixel lines side by side; only those that meet the clip box are
+    // drawn, each cut to it, so that a pen wider than the page costs the page and no more.
+    LxRect clip;
+    if (pDC->GetClipBox(clip) == NULLREGION)
+        return;
+    const int64_t across[2] = {horizontal ? clip.top : clip.left, horizontal ? clip.bottom : clip.right};
+    const int64_t along[2] = {horizontal ? clip.left : clip.top, horizontal ? clip.right : clip.bottom};
+    // The start moves by whole dash periods, so the dashes of a styled pen keep their places;
+    // the end pixel is left out as before.
+    const int64_t step = from <= to ? 1 : -1;
+    const int64_t before = step > 0 ? along[0] - from : from - (along[1] - 1);
+    if (before > kDashPeriod)
+        from += step * (before / kDashPeriod * kDashPeriod);
+    const int64_t beyond = step > 0 ? to - along[1] : (along[0] - 1) - to;
+    if (beyond > 0)
+        to -= step * beyond;
+    if ((to - from) * step < 0)
+        return;
+    const int64_t low = std::max(first, across[0]), high = std::min(first + count, across[1]);
+    for (int64_t k = low; k < high; ++k) {
+        if (horizontal) {
+            pDC->MoveTo(int(from), int(k));
+            pDC->LineTo(int(to), int(k));
+        } else {
+            pDC->MoveTo(int(k), int(from));
+            pDC->LineTo(int(k), int(to));
+        }
     }
 }

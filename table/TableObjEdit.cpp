@@ -448,6 +448,10 @@ int CTableObj::PasteCsv(const QMimeData* dataObject)
     CCsvFile csv;
     if (!csv.ReadClipboard(dataObject) && !csv.ReadTextCsv(dataObject))
         return 0;
+    // Data past the bounds is refused before a cell is touched: each cell's text and its
+    // layout cost many times the characters.
+    if (csv.IsOverPasteBounds())
+        return 0;
     const int csvColumns = csv.GetColumnCount();
     const int csvRecords = csv.GetRecordCount();
     if (!m_pDocument) {

@@ -6,10 +6,14 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
+#include "platform/LxMath.h"
 #include "table/TableCell.h"
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,7 +81,7 @@ void CTableObj::SerializeGridLines(CArchive& ar, CTableGrid& grid)
     }
 }
 
-void CTableObj::SerializeCellList(CArchive& ar)
+void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 {
     if (ar.IsStoring()) {
         const auto kept = TakeOutEmptyTexts();
@@ -95,11 +99,29 @@ void CTableObj::SerializeCellList(CArchive& ar)
     DeleteCells();
     const DWORD cellCount = ar.ReadCount();
     CheckTableCount(ar, cellCount, kTableMinCellBytes);
-    for (DWORD i = 0; i < cellCount; ++i)
-        m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+    if (columns <= 0 || rows <= 0) {
+        for (DWORD i = 0; i < cellCount; ++i)
+            m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+        return;
+    }
+    // Each content comes inside its cell's record, so the list is repaired as it is read: a
+    // cell outside the grid, or at the address of a later one, goes at once with its content.
+    // The repair after reading then sees at most one cell per grid position.
+    std::vector<int> holder(size_t(columns) * size_t(rows), -1);
+    for (DWORD i = 0; i < cellCount; ++i) {
+        std::unique_ptr<CTableCell> cell(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+        if (!cell || cell->m_nColumn < 1 || cell->m_nRow < 1 || cell->m_nColumn > columns || cell->m_nRow > rows)
+            continue;
+        int& at = holder[size_t(cell->m_nRow - 1) * size_t(columns) + size_t(cell->m_nColumn - 1)];
+        if (at >= 0)
+            std::unique_ptr<CTableCell>{std::exchange(m_cells[size_t(at)], nullptr)}.reset();
+        at = int(m_cells.size());
+        m_cells.push_back(cell.release());
+    }
+    std::erase(m_cells, nullptr);
 }
 
-void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing)
+void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns, int rows)
 {
     if (storing) {
         const auto kept = TakeOutEmptyTexts();
@@ -117,7 +139,7 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
     } guard;
     DeleteCells();
     if (!tooDeep)
-        m_cells.XmlSerialize(package, element, false);
+        m_cells.XmlSerialize(package, element, false, columns, rows);
 }
 
 std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutEmptyTexts()
@@ -143,6 +165,11 @@ void CTableObj::PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxOb
 
 void CTableObj::RepairAfterRead()
 {
+    // A pen wider than the table covers all of it: it is drawn as wide as the table, and its
+    // half width and gaps stay inside int.
+    const RECT frame = m_rect.Normalized();
+    const int64_t extent = std::max(int64_t(frame.right) - frame.left, int64_t(frame.bottom) - frame.top);
+    m_pen.lopnWidth.x = SaturateInt(std::clamp<int64_t>(m_pen.lopnWidth.x, 0, extent));
     m_nColumns = std::clamp(m_nColumns, 1, kMaxCount);
     m_nRows = std::clamp(m_nRows, 1, kMaxCount);
     const bool columnsUsable = m_columnGrid.IsUsable(m_nColumns);
@@ -187,7 +214,7 @@ void CTableObj::Serialize(CArchive& ar)
     m_nRows = counts[1];
     SerializeGridLines(ar, m_columnGrid);
     SerializeGridLines(ar, m_rowGrid);
-    SerializeCellList(ar);
+    SerializeCellList(ar, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
     DWORD reserved = 0;
     ar >> reserved;
     AdoptCells();
@@ -232,7 +259,7 @@ void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         m_columnGrid.XmlSerialize(package, position, QStringLiteral("x"), false);
         m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), false);
     }
-    XmlSerializeCells(package, element, false);
+    XmlSerializeCells(package, element, false, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
     AdoptCells();
     RepairAfterRead();
 

@@ -88,7 +88,7 @@ POINT CTableObj::GetGridPoint(int angle, int i, int j) const
 POINT CTableObj::GridToFrame(POINT point) const
 {
     RECT inner = m_rect.Normalized();
-    const int half = (m_pen.lopnWidth.x + 1) / 2;
+    const int half = GetPenHalf();
     inner.DeflateRect(half, half);
     const int a = NormalizedAngle(m_nAngle);
     const int columnEnd = m_columnGrid[m_nColumns];
@@ -146,7 +146,7 @@ void CTableObj::UpdateFrameFromGrid()
     const int rowExtent = m_rowGrid[m_nRows] + 1;
     const bool turned = a == 90 || a == 270;
     RECT r(0, 0, turned ? rowExtent : columnExtent, turned ? columnExtent : rowExtent);
-    const int half = (m_pen.lopnWidth.x + 1) / 2;
+    const int half = GetPenHalf();
     r.InflateRect(half, half);
     const RECT frame = m_rect.Normalized();
     switch (a) {
@@ -167,7 +167,7 @@ void CTableObj::ScaleGridToFrame(int columns, int rows)
     if (rows == 0)
         rows = m_nRows;
     RECT inner = m_rect.Normalized();
-    const int half = (m_pen.lopnWidth.x + 1) / 2;
+    const int half = GetPenHalf();
     inner.DeflateRect(half, half);
     int width = inner.Width();
     int height = inner.Height();
@@ -197,25 +197,26 @@ void CTableObj::InitGrid(int mode, int column, int row)
     const int g = GetMinimumGap();
     if (mode == 0) {
         RECT inner = m_rect.Normalized();
-        const int half = (m_pen.lopnWidth.x + 1) / 2;
+        const int half = GetPenHalf();
         inner.DeflateRect(half, half);
-        auto split = [g](CTableGrid& grid, int count, int extent) {
-            const int q = extent / count;
-            const int r = extent % count;
+        // In 64 bits: a wide pen's gap times the count passes int, and the lines stop at its end.
+        auto split = [g](CTableGrid& grid, int count, int64_t extent) {
+            const int64_t q = extent / count;
+            const int64_t r = extent % count;
             for (int j = 1; j <= count; ++j) {
-                const int width = j <= r ? q + 1 : q;
-                grid.ElementAt(j) = grid[j - 1] + std::max(g, width) - 1;
+                const int64_t width = j <= r ? q + 1 : q;
+                grid.ElementAt(j) = SaturateInt(grid[j - 1] + std::max<int64_t>(g, width) - 1);
             }
         };
         if (column != m_nColumns)
-            split(m_columnGrid, m_nColumns, inner.Width());
+            split(m_columnGrid, m_nColumns, int64_t(inner.right) - inner.left);
         if (row != m_nRows)
-            split(m_rowGrid, m_nRows, inner.Height());
+            split(m_rowGrid, m_nRows, int64_t(inner.bottom) - inner.top);
     } else if (mode == 1) {
         for (int j = 1; j <= m_nColumns; ++j)
-            m_columnGrid.ElementAt(j) = m_columnGrid[j - 1] + g;
+            m_columnGrid.ElementAt(j) = SaturateInt(int64_t(m_columnGrid[j - 1]) + g);
         for (int j = 1; j <= m_nRows; ++j)
-            m_rowGrid.ElementAt(j) = m_rowGrid[j - 1] + g;
+            m_rowGrid.ElementAt(j) = SaturateInt(int64_t(m_rowGrid[j - 1]) + g);
     } else if (mode == 2) {
         if (column >= 1) {
             for (int i = column + 1; i <= m_nColumns; ++i)
@@ -237,36 +238,25 @@ void CTableObj::RebuildCells(bool checkLinks)
 {
     const int c = m_nColumns;
     const int r = m_nRows;
-    std::vector<BYTE> map(size_t(std::max(c, 0)) * size_t(std::max(r, 0)), 0);
-    auto at = [&](int column, int row) -> BYTE& { return map[size_t(row - 1) * size_t(c) + size_t(column - 1)]; };
-
-    for (size_t k = m_cells.size(); k-- > 0;) {
+    std::vector<CTableCellList::Place> places;
+    places.reserve(m_cells.size());
+    for (const CTableCell* cell : m_cells)
+        places.push_back({cell->m_nColumn, cell->m_nRow, cell->m_nColumnSpan, cell->m_nRowSpan});
+    std::vector<bool> keep;
+    const std::vector<BYTE> map = CTableCellList::Repair(places, c, r, keep);
+    auto at = [&](int column, int row) { return map[size_t(row - 1) * size_t(c) + size_t(column - 1)]; };
+    size_t kept = 0;
+    for (size_t k = 0; k < m_cells.size(); ++k) {
         CTableCell* cell = m_cells[k];
-        if (cell->m_nColumn > c || cell->m_nRow > r || cell->m_nColumn < 1 || cell->m_nRow < 1) {
+        if (!keep[k]) {
             std::unique_ptr<CTableCell>{cell}.reset();
-            m_cells.erase(m_cells.begin() + std::ptrdiff_t(k));
-            continue;
-        }
-        if (at(cell->m_nColumn, cell->m_nRow) != 0)
-            continue;
-        const int lastColumn = std::min(c, cell->m_nColumn + std::max(cell->m_nColumnSpan, 1) - 1);
-        const int lastRow = std::min(r, cell->m_nRow + std::max(cell->m_nRowSpan, 1) - 1);
-        for (int row = cell->m_nRow; row <= lastRow; ++row) {
-            for (int column = cell->m_nColumn; column <= lastColumn; ++column)
-                at(column, row) = 2;
-        }
-        at(cell->m_nColumn, cell->m_nRow) = 1;
-    }
-    for (size_t k = m_cells.size(); k-- > 0;) {
-        CTableCell* cell = m_cells[k];
-        if (at(cell->m_nColumn, cell->m_nRow) == 2) {
-            std::unique_ptr<CTableCell>{cell}.reset();
-            m_cells.erase(m_cells.begin() + std::ptrdiff_t(k));
             continue;
         }
         cell->m_nColumnSpan = std::clamp(cell->m_nColumnSpan, 1, c + 1 - cell->m_nColumn);
         cell->m_nRowSpan = std::clamp(cell->m_nRowSpan, 1, r + 1 - cell->m_nRow);
+        m_cells[kept++] = cell;
     }
+    m_cells.resize(kept);
     for (int row = 1; row <= r; ++row) {
         for (int column = 1; column <= c; ++column) {
             if (at(column, row) != 0)

@@ -123,7 +123,7 @@ CLxString::CLxString(const CTextObj& obj)
     fontInfo = obj.fontInfo;
     angle = (obj.m_nAngle * 10) % 3600;
     vertical = obj.vertical ? 1 : 0;
-    charSpace = obj.charSpace;
+    SetCharSpace(obj.charSpace);
     backColor = obj.GetColor(3);
 }
 
@@ -660,7 +660,7 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
             if (advances[size_t(g)] != 0)
                 w += tm.tmHeight;
             if (i + 1 < count && startsCluster(g + 1))
-                w += tm.tmHeight * charSpace / 100;
+                w += SpacingOf(tm.tmHeight);
         }
         width = w;
         height = tm.tmMaxCharWidth;
@@ -682,7 +682,7 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
         advance += advances[size_t(g)];
         const int next = analysis.fRTL ? g - 1 : g + 1;
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
-            advance += tm.tmAveCharWidth * charSpace / 100;
+            advance += SpacingOf(tm.tmAveCharWidth);
     }
     width = advance;
     leftOverhang = count > 0 ? left : 0;
@@ -989,12 +989,24 @@ int CLxString::ClusterAdvance(int charIndex) const
     if (IsVerticalSingleByte()) {
         if (glyph >= int(advances.size()) || advances[size_t(glyph)] == 0)
             return 0;
-        return tm.tmHeight + tm.tmHeight * charSpace / 100;
+        return tm.tmHeight + SpacingOf(tm.tmHeight);
     }
     if (glyph >= int(glyphMetrics.size()))
         return 0;
     const int inc = glyphMetrics[size_t(glyph)].gmCellIncX;
-    return inc + (inc > 0 ? tm.tmAveCharWidth * charSpace / 100 : 0);
+    return inc + (inc > 0 ? SpacingOf(tm.tmAveCharWidth) : 0);
+}
+
+int CLxString::SpacingOf(int metric) const
+{
+    // In 64 bits: a crafted font size times the spacing passes int.
+    return SaturateInt(int64_t(charSpace) * metric / 100);
+}
+
+int CLxString::CharSpacing() const
+{
+    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    return SpacingOf(IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth);
 }
 
 std::pair<int, int> CLxString::GetRangeExtent(int start, int end, BOOL withSpacing) const
@@ -1002,12 +1014,11 @@ std::pair<int, int> CLxString::GetRangeExtent(int start, int end, BOOL withSpaci
     const int n = GetSize();
     if (end < start || n == 0)
         return {0, height};
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     const bool object = embeddedObject && n == 1 && text.at(0).unicode() == kObjectChar;
     if ((start <= 0 && end >= n - 1) || object) {
         int advance = width + (analysis.fRTL ? startExtra : CharExtraAt(std::min(end, n - 1)));
         if (withSpacing)
-            advance += charSpace * (IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+            advance += CharSpacing();
         return {advance, height};
     }
     start = std::max(0, start);
@@ -1099,23 +1110,24 @@ RECT CLxString::GetBlackBoxRect(LxDC* /*dc*/) const
 
 int CLxString::PlaceAt(int placeAngle, const RECT& line, int a, int b)
 {
-    const int along = a + indent;
+    // Saturated: a crafted text places its lines past the int range.
+    const int64_t along = int64_t(a) + indent;
     switch (((placeAngle % 3600) + 3600) % 3600) {
     case 900:
-        penX = line.right - b;
-        penY = line.top + along;
+        penX = SaturateInt(int64_t(line.right) - b);
+        penY = SaturateInt(int64_t(line.top) + along);
         break;
     case 1800:
-        penX = line.right - along;
-        penY = line.bottom - b;
+        penX = SaturateInt(int64_t(line.right) - along);
+        penY = SaturateInt(int64_t(line.bottom) - b);
         break;
     case 2700:
-        penX = line.left + b;
-        penY = line.bottom - along;
+        penX = SaturateInt(int64_t(line.left) + b);
+        penY = SaturateInt(int64_t(line.bottom) - along);
         break;
     default:
-        penX = line.left + along;
-        penY = line.top + b;
+        penX = SaturateInt(int64_t(line.left) + along);
+        penY = SaturateInt(int64_t(line.top) + b);
         break;
     }
     if (embeddedObject) {
@@ -1316,7 +1328,7 @@ void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int
         }
     }
     if (advance != 0)
-        step += charSpace * (IsVerticalSingleByte() ? tm->tmHeight : tm->tmAveCharWidth) / 100;
+        step += SpacingOf(IsVerticalSingleByte() ? tm->tmHeight : tm->tmAveCharWidth);
     switch (((penAngle % 3600) + 3600) % 3600) {
     case 0:
         *x += step;
@@ -1443,7 +1455,7 @@ void CLxString::SerializeLoad(CArchive& ar)
     textAlign = int(align);
     angle = int(rotation & 0xFFFF);
     vertical = int(vert & 1);
-    charSpace = newCharSpace;
+    SetCharSpace(newCharSpace);
     backColor = back;
     SetEmbeddedObject(obj.release());
     if (embeddedObject) {

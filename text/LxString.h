@@ -132,6 +132,12 @@ public:
     // 270 degrees; (1, 1) when none applies.
     QSizeF CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphAngle) const;
     int SetCharSpacing(const std::vector<UINT>* spacing, int start);
+    // Character spacing in percent of a character, bounded as the text panel bounds it.
+    static constexpr int kMinCharSpace = -100, kMaxCharSpace = 300;
+    void SetCharSpace(int percent) { charSpace = std::clamp(percent, kMinCharSpace, kMaxCharSpace); }
+    // The spacing's share of a font metric, and of the metric the run steps by.
+    int SpacingOf(int metric) const;
+    int CharSpacing() const;
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 
     // ---- Measurement helpers used by shaping ---------------------------------------------

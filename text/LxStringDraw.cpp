@@ -367,7 +367,7 @@ void CLxString::DrawLines(LxDC* pDC, COLORREF color) const
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     const bool rtl = analysis.fRTL != 0;
 
-    int length = width + charSpace * (IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth) / 100 + CharExtraAt(n - 1);
+    int length = width + CharSpacing() + CharExtraAt(n - 1);
     int u0 = 0;
     if (rtl) {
         length += startExtra;
@@ -404,12 +404,11 @@ BOOL CLxString::DrawFrameOut(LxDC* pDC, DWORD drawFlags, BOOL openStart, BOOL op
 {
     if (!pDC || fontInfo.effect != LxFontEffect::FrameOut)
         return FALSE;
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
     const COLORREF color = (drawFlags & LxDraw::MonoMask) ? pDC->GetTextColor() : fontInfo.textColor;
     const int pen = std::max(6, effectUnit) / 2;
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     const int n = GetSize();
-    int length = width + charSpace * (IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+    int length = width + CharSpacing();
     int u0 = 0;
     if (!vertical) {
         if (analysis.fRTL) {

@@ -201,7 +201,7 @@ int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* le
             run->GetCharBox(first, &box);
             const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
             l = box.gmptGlyphOrigin.x;
-            result = box.gmCellIncX + run->charSpace * tm.tmAveCharWidth / 100;
+            result = box.gmCellIncX + run->SpacingOf(tm.tmAveCharWidth);
             r = int(box.gmBlackBoxX) + box.gmptGlyphOrigin.x - result;
         } else {
             CLxString prefix(*run);
@@ -300,10 +300,8 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             int spacing = 0;
             if (run->charSpace) {
                 const bool nextHasAdvance = !nextInRun || !run->IsZeroAdvanceChar(offset + 1);
-                if (nextHasAdvance) {
-                    const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
-                    spacing = run->charSpace * (run->vertical && !run->IsMultiByteFont() ? tm.tmHeight : tm.tmAveCharWidth) / 100;
-                }
+                if (nextHasAdvance)
+                    spacing = run->CharSpacing();
             }
             pen += advance + spacing;
             ++i;

@@ -118,7 +118,9 @@ void CTextObj::RepairAfterLoad()
     caret = std::clamp(caret, 0, length);
     selStart = std::clamp(selStart, 0, length);
     selEnd = std::clamp(selEnd, 0, length);
-    charSpace = std::clamp(charSpace, -100, 300);
+    charSpace = std::clamp(charSpace, CLxString::kMinCharSpace, CLxString::kMaxCharSpace);
+    for (const auto& run : runs)
+        run->SetCharSpace(run->charSpace);
     lineSpace = std::clamp(lineSpace, -100, 100);
     if (horizontalAlignment < LEFT || horizontalAlignment > EQUALLEN)
         horizontalAlignment = LEFT;
@@ -441,7 +443,8 @@ void CTextObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     const LxXmlElement style = GetChildElement(QStringLiteral("text:textStyle"), element, 0);
     vertical = GetBoolAttribute(QStringLiteral("vertical"), style, FALSE);
     nullBlock = GetBoolAttribute(QStringLiteral("nullBlock"), style, FALSE);
-    charSpace = std::clamp(GetIntAttribute(QStringLiteral("charSpace"), style, 0), -100, 300);
+    charSpace = std::clamp(GetIntAttribute(QStringLiteral("charSpace"), style, 0), CLxString::kMinCharSpace,
+                           CLxString::kMaxCharSpace);
     lineSpace = std::clamp(GetIntAttribute(QStringLiteral("lineSpace"), style, 0), -100, 100);
     orgPoint = ParseLength(GetStringAttribute(QStringLiteral("orgPoint"), style, QStringLiteral("11pt")));
     if (orgPoint != 0 && orgPoint < fontInfo.size)

@@ -6,6 +6,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxEmbeddedObjects.h"
+#include "platform/LxMath.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
@@ -38,18 +39,10 @@ const TEXTMETRICW& Metrics(const CLxString* run)
     return run->outlineMetrics.otmTextMetrics;
 }
 
-bool IsVerticalSingleByte(const CLxString* run)
-{
-    return run->vertical && !run->IsMultiByteFont();
-}
-
 // The spacing a run's character spacing puts after a character.
 int RunSpacing(const CLxString* run)
 {
-    if (!run->charSpace)
-        return 0;
-    const TEXTMETRICW& tm = Metrics(run);
-    return run->charSpace * (IsVerticalSingleByte(run) ? tm.tmHeight : tm.tmAveCharWidth) / 100;
+    return run->CharSpacing();
 }
 
 // An embedded object (not text) taller than the line makes room for itself, half above.
@@ -70,13 +63,20 @@ void MakeRoomForObject(const CLxString* run, int& ascent, int& descent)
 int AppendEmptyLine(std::vector<CLineInfo>& lines, int height, int lineSpace)
 {
     if (!lines.empty())
-        height = height * (lineSpace + 100) / 100;
+        height = SaturateInt(int64_t(height) * (lineSpace + 100) / 100);
     CLineInfo empty;
     empty.ascent = height;
     empty.areas.emplace_back();
     empty.areas.back().minLeft = empty.areas.back().rightOverhang = 0;
     lines.push_back(std::move(empty));
     return height;
+}
+
+// A line's ascent with the line spacing added above it, in 64 bits: crafted fonts and objects
+// make lines of any height.
+int SpacedAscent(int ascent, int descent, int lineSpace)
+{
+    return SaturateInt(ascent + (int64_t(ascent) + descent) * lineSpace / 100);
 }
 
 // No extra spacing in or before the run (what SetCharSpacing without spacing leaves).
@@ -733,7 +733,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         (!layoutPending || horizontalAlignment == EQUALLEN))
         widest = std::max(Along(*rect, lineAngle), layoutRect ? Along(*layoutRect, lineAngle) : 0);
 
-    int total = 0;
+    int64_t total = 0;
     size_t k = 0;
     while (k < lineRuns.size()) {
         std::vector<CLxString*> ordered;
@@ -749,8 +749,8 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         MeasureArea(ordered, area, line, false, true);
         widest = std::max(widest, area.advance + area.rightOverhang - area.minLeft);
         if (!lines.empty())
-            line.ascent += (line.ascent + line.descent) * lineSpace / 100;
-        total += line.ascent + line.descent;
+            line.ascent = SpacedAscent(line.ascent, line.descent, lineSpace);
+        total += int64_t(line.ascent) + line.descent;
         line.areas.push_back(std::move(area));
         lines.push_back(std::move(line));
     }
@@ -763,7 +763,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
             h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : int(qint64(fitScale) * fontInfo.size / 10000));
         total += AppendEmptyLine(lines, h, lineSpace);
     }
-    SetTextRectByAlignment(rect, widest, total);
+    SetTextRectByAlignment(rect, widest, SaturateInt(total));
     return widest;
 }
 
@@ -817,7 +817,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         std::vector<PendingBreak>*& pending;
         ~PendingScope() { pending = nullptr; }
     } pendingScope{pendingBreaks};
-    int total = 0, coveredInRow = 0, lineStart = 0;
+    int64_t total = 0;
+    int coveredInRow = 0, lineStart = 0;
     std::vector<LXSTRAREA> areas;
     std::vector<RECT> setAside;
     while (lineStart < length) {
@@ -844,8 +845,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         const size_t breaksBefore = breaks.size();
         bool none = false;
         for (int attempt = 0;; ++attempt) {
-            const int start = total + (lineAreas.empty() ? 0 : h * lineSpace / 100);
-            if (ComputeStringAreas(start, start + h, areas) <= 0) {
+            const int start = SaturateInt(total + (lineAreas.empty() ? 0 : int64_t(h) * lineSpace / 100));
+            if (ComputeStringAreas(start, SaturateInt(int64_t(start) + h), areas) <= 0) {
                 none = true;
                 break;
             }
@@ -872,8 +873,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             tallest(std::max(0, lineStart - 1), lineStart, &ascent, &descent);
         }
         if (!lineAreas.empty())
-            ascent += (ascent + descent) * lineSpace / 100;
-        total += ascent + descent;
+            ascent = SpacedAscent(ascent, descent, lineSpace);
+        total += int64_t(ascent) + descent;
         lineAreas.push_back(areas);
         lineStart = std::max(next, lineStart);
     }
@@ -914,8 +915,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             ++areaIndex;
         }
         if (!lines.empty())
-            line.ascent += (line.ascent + line.descent) * lineSpace / 100;
-        total += line.ascent + line.descent;
+            line.ascent = SpacedAscent(line.ascent, line.descent, lineSpace);
+        total += int64_t(line.ascent) + line.descent;
         lines.push_back(std::move(line));
     }
 
@@ -928,7 +929,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     int along = Along(m_rect.Normalized(), lineAngle);
     if (control != LONGTEXT)
         along = std::max(along, widest);
-    SetTextRectByAlignment(rect, along - 2 * GetPenMargin(), total);
+    SetTextRectByAlignment(rect, along - 2 * GetPenMargin(), SaturateInt(total));
     return widest;
 }
 
@@ -938,10 +939,12 @@ void CTextObj::SetTextRectByAlignment(RECT* rect, int width, int height) const
 {
     const RECT layout = GetLayoutRect();
     const int angle = GetLineAngle();
-    auto centre = [](LONG& low, LONG& high, int size) {
-        const int d = size - (high - low);
-        low -= d / 2;
-        high = low + size;
+    // In 64 bits and saturated: a text of crafted fonts is taller than any frame holds.
+    const auto add = [](LONG from, int64_t by) { return LONG(SaturateInt(from + by)); };
+    const auto centre = [&add](LONG& low, LONG& high, int size) {
+        const int64_t d = size - (int64_t(high) - low);
+        low = add(low, -d / 2);
+        high = add(low, size);
     };
     RECT& r = *rect;
     switch (verticalAlignment) {
@@ -953,18 +956,18 @@ void CTextObj::SetTextRectByAlignment(RECT* rect, int width, int height) const
         break;
     case 2:
         switch (angle) {
-        case 90: r.right = r.left + height; break;
-        case 180: r.bottom = r.top + height; break;
-        case 270: r.left = r.right - height; break;
-        default: r.top = r.bottom - height; break;
+        case 90: r.right = add(r.left, height); break;
+        case 180: r.bottom = add(r.top, height); break;
+        case 270: r.left = add(r.right, -int64_t(height)); break;
+        default: r.top = add(r.bottom, -int64_t(height)); break;
         }
         break;
     default:
         switch (angle) {
-        case 90: r.left = r.right - height; break;
-        case 180: r.top = r.bottom - height; break;
-        case 270: r.right = r.left + height; break;
-        default: r.bottom = r.top + height; break;
+        case 90: r.left = add(r.right, -int64_t(height)); break;
+        case 180: r.top = add(r.bottom, -int64_t(height)); break;
+        case 270: r.right = add(r.left, height); break;
+        default: r.bottom = add(r.top, height); break;
         }
         break;
     }
@@ -977,26 +980,26 @@ void CTextObj::SetTextRectByAlignment(RECT* rect, int width, int height) const
         break;
     case RIGHT:
         switch (angle) {
-        case 90: r.top = r.bottom - width; break;
-        case 180: r.right = r.left + width; break;
-        case 270: r.bottom = r.top + width; break;
-        default: r.left = r.right - width; break;
+        case 90: r.top = add(r.bottom, -int64_t(width)); break;
+        case 180: r.right = add(r.left, width); break;
+        case 270: r.bottom = add(r.top, width); break;
+        default: r.left = add(r.right, -int64_t(width)); break;
         }
         break;
     case EQUALLEN:
         switch (angle) {
-        case 90: r.top = layout.top, r.bottom = r.top + width; break;
-        case 180: r.right = layout.right, r.left = r.right - width; break;
-        case 270: r.bottom = layout.bottom, r.top = r.bottom - width; break;
-        default: r.left = layout.left, r.right = r.left + width; break;
+        case 90: r.top = layout.top, r.bottom = add(r.top, width); break;
+        case 180: r.right = layout.right, r.left = add(r.right, -int64_t(width)); break;
+        case 270: r.bottom = layout.bottom, r.top = add(r.bottom, -int64_t(width)); break;
+        default: r.left = layout.left, r.right = add(r.left, width); break;
         }
         break;
     default:  // LEFT, JUSTIFY
         switch (angle) {
-        case 90: r.bottom = r.top + width; break;
-        case 180: r.left = r.right - width; break;
-        case 270: r.top = r.bottom - width; break;
-        default: r.right = r.left + width; break;
+        case 90: r.bottom = add(r.top, width); break;
+        case 180: r.left = add(r.right, -int64_t(width)); break;
+        case 270: r.top = add(r.bottom, -int64_t(width)); break;
+        default: r.right = add(r.left, width); break;
         }
         break;
     }
@@ -1153,7 +1156,8 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
     const bool rtlDocument = BaseBidiLevel() != 0;
     const bool spread = horizontalAlignment == JUSTIFY || horizontalAlignment == EQUALLEN;
     placedRuns = 0;
-    int baseline = 0;
+    // In 64 bits: lines of crafted heights pass int together; each run's baseline saturates.
+    int64_t baseline = 0;
     size_t k = 0;
     int charIndex = 0;
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -1198,17 +1202,17 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
 
             int A = line.ascent;
             if (l > 0 && lineSpace != 0 && 100 / lineSpace != 0)
-                A = (A * 100 / lineSpace - line.descent) / (100 / lineSpace);
+                A = SaturateInt((int64_t(A) * 100 / lineSpace - line.descent) / (100 / lineSpace));
             int inArea = 0;
             for (CLxString* run : areaRuns) {
                 if (run->IsRightToLeft() && run->lineEndLogical)
                     pen -= area.hangWidth;
                 const TEXTMETRICW& tm = Metrics(run);
-                int runBaseline = baseline;
+                int64_t runBaseline = baseline;
                 switch (inLineAlignment) {
-                case 1: runBaseline = run->ascent + line.maxLeading + baseline - tm.tmInternalLeading - A; break;
-                case 2: runBaseline = (line.descent + A - run->height) / 2 + run->ascent + baseline - A; break;
-                case 3: runBaseline = run->ascent + line.descent + baseline - run->height; break;
+                case 1: runBaseline += int64_t(run->ascent) + line.maxLeading - tm.tmInternalLeading - A; break;
+                case 2: runBaseline += (int64_t(line.descent) + A - run->height) / 2 + run->ascent - A; break;
+                case 3: runBaseline += int64_t(run->ascent) + line.descent - run->height; break;
                 default: break;
                 }
                 int lastExtra = 0;
@@ -1226,7 +1230,7 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
                     if (run->GetSize() > 0)
                         lastExtra = int(run->charExtra[size_t(run->GetSize() - 1)]);
                 }
-                run->PlaceAt(lineAngle * 10, textRect, pen, runBaseline);
+                run->PlaceAt(lineAngle * 10, textRect, pen, SaturateInt(runBaseline));
                 ++placedRuns;
                 run->lineAscent = line.ascent;
                 run->lineDescent = line.descent;
@@ -1239,5 +1243,5 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
         }
         baseline += line.descent;
     }
-    return baseline;
+    return SaturateInt(baseline);
 }

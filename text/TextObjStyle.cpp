@@ -116,7 +116,7 @@ void CTextObj::ApplyStyleToRange(UINT flags, int selector, const CObject* status
             }
         }
         if (flags & kParagraphGroup)
-            run->charSpace = charSpace;
+            run->SetCharSpace(charSpace);
         if (flags & kColourGroup)
             run->backColor = m_clrBack;
     }
@@ -144,7 +144,7 @@ int CTextObj::LoadStyleFromPanel(UINT flags, int selector, CLxPanel* value)
     }
     if ((flags & kParagraphGroup) && textStatus) {
         if (selector & 8)
-            charSpace = textStatus->value;
+            charSpace = std::clamp(textStatus->value, CLxString::kMinCharSpace, CLxString::kMaxCharSpace);
         else if (selector & 0x10)
             horizontalAlignment = textStatus->value;
         else if (selector & 0x20)

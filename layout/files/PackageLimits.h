@@ -8,8 +8,9 @@
 
 namespace PackageLimits {
 
-// Uncompressed size of "label.xml" and of "prop.xml".
-inline constexpr int64_t kMaxXmlBytes = 32LL << 20;
+// Uncompressed size of "label.xml" and of "prop.xml". The parsed tree takes about fifteen
+// times the text, so this alone keeps a document's tree near 130 MB.
+inline constexpr int64_t kMaxXmlBytes = 8LL << 20;
 // Elements of one XML member, and attributes (namespace declarations included) of one element.
 inline constexpr int64_t kMaxElements = 1000000;
 inline constexpr int kMaxAttributes = 1024;

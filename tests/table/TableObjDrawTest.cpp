@@ -180,3 +180,42 @@ TEST_F(TableDraw, SpansPatternsAndPensKeepTheirGoldenPictures)
         EXPECT_EQ(At(image, x, y), c.printing ? kTableWhite : COLORREF(0x808080)) << c.golden;
     }
 }
+
+TEST_F(TableDraw, AWidePenDrawsOnlyWhatMeetsThePage)
+{
+    // A 1 x 1 table whose pen (40 pixels at 96 dpi) reaches past a small page on every side,
+    // drawn there and on a page large enough for all of it: the small page shows the same
+    // pixels, dashes in the same places, for every style.
+    const auto draw = [](const TablePtr& t, QSize size, int origin) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(LxColor::ToQRgb(kTableWhite));
+        LxDC dc = LxDC::ForImage(image, 96, 96);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(96, 96);
+        dc.SetViewportOrg(origin, origin);
+        t->Draw(&dc, LxDraw::NoDecorations);
+        return image;
+    };
+    for (const UINT style : {UINT(PS_SOLID), UINT(PS_DASH), UINT(PS_DOT), UINT(PS_DASHDOT), UINT(PS_DASHDOTDOT)}) {
+        TablePtr t = MakeGridTable({0, 749}, {0, 374}, 300);
+        t->m_pen = LOGPEN{style, {300, 0}, 0x000080};
+        const QImage whole = draw(t, QSize(400, 400), 100);
+        const QImage part = draw(t, QSize(50, 30), -63);
+        EXPECT_EQ(part, whole.copy(163, 163, 50, 30)) << style;
+        EXPECT_NE(part, whole.copy(0, 0, 50, 30)) << style;
+    }
+    // A pen of 2^26 units, thousands of pages wide at 300 dpi, covers the page in its colour.
+    TablePtr huge = MakeGridTable({0, 749}, {0, 374}, 0);
+    huge->m_pen = LOGPEN{PS_SOLID, {1 << 26, 0}, 0x000080};
+    QImage page(QSize(300, 200), QImage::Format_RGB32);
+    page.fill(LxColor::ToQRgb(kTableWhite));
+    LxDC dc = LxDC::ForImage(page, 300, 300);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(300, 300);
+    huge->Draw(&dc, LxDraw::NoDecorations);
+    EXPECT_EQ(At(page, 0, 0), COLORREF(0x000080));
+    EXPECT_EQ(At(page, 299, 199), COLORREF(0x000080));
+    EXPECT_EQ(At(page, 150, 100), COLORREF(0x000080));
+}

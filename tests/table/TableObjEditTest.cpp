@@ -2,6 +2,8 @@
 // dropping into and taking out of cells, and pasting CSV data.
 #include "TableTestSupport.h"
 
+#include "table/CsvFile.h"
+
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/LxKeyboardState.h"
 #include "table/CableObj.h"
@@ -262,6 +264,40 @@ TEST_F(TableEdit, CsvMakesANewTable)
     ASSERT_EQ(big->ImportData(data.get(), CsvFormat(), 0), 1);
     EXPECT_EQ(big->m_nColumns, 100);
     EXPECT_EQ(big->m_cells.size(), 100u);
+}
+
+TEST_F(TableEdit, CsvPastBoundsIsRefusedBeforeACellChanges)
+{
+    const QByteArray longest(qsizetype(CCsvFile::kMaxFieldChars), 'x');
+    // Records of one short field, the last one filling the data up to the size.
+    const auto sized = [](qsizetype bytes) {
+        QByteArray text = QByteArray("123456789\n").repeated(bytes / 10);
+        return text + QByteArray(bytes - text.size(), 'y');
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the longest field", "a," + longest + "\n", 1},
+        {"one character more", "a," + longest + "x\n", 0},
+        {"the most bytes", sized(CCsvFile::kMaxPasteBytes), 1},
+        {"one byte more", sized(CCsvFile::kMaxPasteBytes + 1), 0},
+    };
+    for (const Case& c : cases) {
+        TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
+        t->SetDocument(&m_doc);
+        t->GetCellAt(1, 1)->SetContent(Block(10, 10));
+        const CLxObj* kept = t->GetCellAt(1, 1)->m_pContent;
+        const auto data = TableCsvData(c.text);
+        EXPECT_EQ(t->ImportData(data.get(), CsvFormat(), 0), c.answer) << c.name;
+        EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent == kept, c.answer == 0) << c.name;
+        // A new table is not made from refused data.
+        TablePtr fresh(new CTableObj(RECT(0, 0, 0, 0)));
+        EXPECT_EQ(fresh->ImportData(data.get(), CsvFormat(), 0), c.answer) << c.name;
+        EXPECT_EQ(fresh->m_cells.empty(), c.answer == 0) << c.name;
+    }
 }
 
 TEST_F(TableEdit, NoCsvNoPaste)

@@ -8,6 +8,7 @@
 #include "platform/ArchiveException.h"
 #include "table/TablePanel.h"
 #include "text/TextObj.h"
+#include "text/TextTestSupport.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -71,6 +72,21 @@ int ReadCause(const QByteArray& bytes, int formatVersion, CLxDoc* doc)
     } catch (const CArchiveException& e) {
         return e.m_cause;
     }
+}
+
+// A cell at an address with spans, holding a text of the characters and, when `inner`, a
+// combined block read as an object of its own.
+CTableCell* TextCell(int column, int row, int columnSpan, const QString& chars, bool inner)
+{
+    auto cell = std::make_unique<CTableCell>();
+    cell->m_nColumn = column;
+    cell->m_nRow = row;
+    cell->m_nColumnSpan = columnSpan;
+    CTextObj* text = TextOf(chars);
+    if (inner)
+        text->InsertChar(CLxString::kObjectChar, MakeCombinedBlock(text->fontInfo, QStringLiteral("12")), 0xFFFF);
+    cell->m_pContent = text;
+    return cell.release();
 }
 
 }  // namespace
@@ -403,4 +419,91 @@ TEST_F(TableFiles, ReadingLeavesTheLinksOfAPageBeingFilledAlone)
     table->SetDocument(&m_doc);
     table->BuildCells();
     EXPECT_EQ(kept->m_nLinkStatus, LxLink::None);
+}
+
+TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)
+{
+    struct Cell {
+        int column, row, columnSpan;
+        const char* chars;
+    };
+    struct Case {
+        const char* name;
+        int columns;
+        std::vector<Cell> cells;
+        std::vector<const char*> kept;  // the texts left, in list order
+    };
+    const Case cases[] = {
+        {"a later cell at the same address wins", 1, {{1, 1, 1, "a"}, {1, 1, 1, "b"}, {1, 1, 1, "c"}}, {"c"}},
+        {"covered by a span, or outside the grid",
+         2,
+         {{1, 1, 2, "wide"}, {2, 1, 1, "under"}, {3, 1, 1, "out"}},
+         {"wide"}},
+        {"a free position gets a new empty cell", 2, {{2, 1, 1, "b"}, {2, 1, 1, "c"}, {0, 1, 1, "out"}}, {"c", ""}},
+    };
+    for (const Case& c : cases) {
+        TablePtr table = MakeTable(c.columns, 1, RECT(0, 0, 1000 * c.columns, 1000));
+        table->DeleteCells();
+        for (const Cell& cell : c.cells)
+            table->m_cells.push_back(
+                TextCell(cell.column, cell.row, cell.columnSpan, QString::fromLatin1(cell.chars), true));
+        const auto expectKept = [&](const CTableObj& read, const char* form) {
+            ASSERT_EQ(read.m_cells.size(), c.kept.size()) << c.name << form;
+            for (size_t k = 0; k < c.kept.size(); ++k) {
+                QString chars;
+                if (const CLxObj* content = read.m_cells[k]->m_pContent)
+                    content->GetText(chars);
+                // A kept text reads with its block's characters after its own.
+                const QString expected = *c.kept[k] ? QString::fromLatin1(c.kept[k]) + QStringLiteral("12") : QString();
+                EXPECT_EQ(chars, expected) << c.name << form;
+            }
+        };
+        std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
+        expectKept(dynamic_cast<CTableObj&>(*viaArchive), " (archive)");
+
+        // In the package, a cell that goes never builds its content: only the kept texts read
+        // their inner blocks.
+        PackageWriter writer(&m_doc);
+        LxXmlElement element = writer.package.CreateElement(QStringLiteral("table:table"), writer.body);
+        table->XmlSerialize(&writer.package, element, FALSE);
+        PackageReader reader(&m_doc, writer.Bytes());
+        ASSERT_TRUE(reader.loaded);
+        CTableObj viaPackage;
+        viaPackage.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
+        expectKept(viaPackage, " (package)");
+        const auto withText = std::count_if(c.kept.begin(), c.kept.end(), [](const char* t) { return *t != 0; });
+        EXPECT_EQ(reader.package.objectsRead, int(withText)) << c.name;
+    }
+}
+
+TEST_F(TableFiles, APenWiderThanTheTableIsReadAsWideAsTheTable)
+{
+    struct Case {
+        int pen;
+        RECT frame;
+        int read;
+    };
+    const Case cases[] = {
+        {1 << 26, RECT(0, 0, 3000, 1000), 3000},
+        {INT_MAX, RECT(0, 0, 1000, 4000), 4000},
+        {-5, RECT(0, 0, 1000, 1000), 0},
+        {500, RECT(0, 0, 1000, 1000), 500},
+    };
+    for (const Case& c : cases) {
+        TablePtr table = MakeTable(1, 1, c.frame);
+        table->m_pen.lopnWidth.x = c.pen;
+        std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
+        EXPECT_EQ(viaArchive->m_pen.lopnWidth.x, c.read) << c.pen;
+        CTableObj viaPackage;
+        XmlRoundTrip(*table, viaPackage, &m_doc, QStringLiteral("table:table"));
+        EXPECT_EQ(viaPackage.m_pen.lopnWidth.x, c.read) << c.pen;
+        EXPECT_TRUE(viaPackage.HasGrid()) << c.pen;
+    }
+    // The even split of a grid for a huge pen ends at the int range rather than past it.
+    TablePtr table = MakeTable(100, 1, RECT(0, 0, 1000, 1000));
+    table->m_pen.lopnWidth.x = 1 << 30;
+    table->InitGrid(0, 0, 0);
+    const std::vector<int> lines = Lines(table->m_columnGrid);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    EXPECT_EQ(lines.back(), INT_MAX);
 }

@@ -173,6 +173,34 @@ TEST(CLxStringArchive, OlderMarksAndStoredFlagsRead)
     }
 }
 
+TEST(CLxStringArchive, StoredSpacingIsHeldToThePanelRange)
+{
+    const struct {
+        DWORD stored;
+        int charSpace;
+    } cases[] = {{0x7FFFFFFF, 300}, {0x80000000, -100}, {301, 300}, {DWORD(-101), -100}, {DWORD(-40), -40}, {300, 300}};
+    for (const auto& c : cases) {
+        Bytes b;
+        b.W(1).W('x').Raw(SansFont().ToStoredBlock());
+        b.D(0).D(24).D(0).D(0).D(0).D(c.stored).D(50);
+        CLxString run;
+        Read(run, b.b, 80);
+        EXPECT_EQ(run.charSpace, c.charSpace) << c.stored;
+        // Measured with its spacing, the run takes the bounded share of its font.
+        run.Shape();
+        const int average = run.outlineMetrics.otmTextMetrics.tmAveCharWidth;
+        EXPECT_EQ(run.GetRangeExtent(0, 0, TRUE).first - run.GetRangeExtent(0, 0, FALSE).first,
+                  c.charSpace * average / 100)
+            << c.stored;
+    }
+    // The share of a metric near the int range stays inside it.
+    CLxString run;
+    run.SetCharSpace(300);
+    EXPECT_EQ(run.SpacingOf(INT_MAX / 2), INT_MAX);
+    run.SetCharSpace(-100);
+    EXPECT_EQ(run.SpacingOf(INT_MAX), -INT_MAX);
+}
+
 TEST(CLxStringArchive, EmbeddedObjectIsWrittenTwiceTheSecondByReference)
 {
     std::unique_ptr<CLxString> run(SampleRun(QString(QChar(CLxString::kObjectChar))));

@@ -286,6 +286,25 @@ TEST_F(TextLayoutTest, ACombinedBlockStandsUprightCentredOnItsColumn)
     }
 }
 
+TEST_F(TextLayoutTest, LinesTallerThanIntTogetherKeepTheFrameInRange)
+{
+    // Three lines of objects a billion units tall with doubled line spacing: their total
+    // passes int, and the frame is as tall as int goes.
+    for (const int mode : {int(CTextObj::FREE), int(CTextObj::LONGTEXT)}) {
+        auto t = std::make_unique<CTextObj>(RECT(0, 0, 2000, 1000));
+        t->fontInfo = TestFont(u"Liberation Sans", 200);
+        t->SetTextMode(mode);
+        t->lineSpace = 100;
+        for (int i = 0; i < 3; ++i) {
+            t->InsertChar(CLxString::kObjectChar, new CLxObj(RECT(0, 0, 100, 1'000'000'000)), 0xFFFF);
+            TypeText(*t, QString(QChar(CLxString::kCR)));
+        }
+        t->RecalcLayout(TRUE, TRUE, 0);
+        const RECT r = t->m_rect.Normalized();
+        EXPECT_EQ(int64_t(r.bottom) - r.top, INT_MAX) << mode;
+    }
+}
+
 TEST_F(TextLayoutTest, HorizontalAlignments)
 {
     const QString text = QStringLiteral("aa bb cc dd ee ff gg");
