@@ -272,8 +272,10 @@ int CBcdObj::BuildQrCode(QString data)
         if (count == 0)
             return 0;
     }
-    if (!TakeMatrixSeries(code, count, false))
-        return 0;
+    if (!TakeMatrixSeries(code, count, false)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     if (r.VersionAuto) {
         const int size = m_symbolSizes[0];
         if (micro || model == 2)
@@ -333,8 +335,10 @@ int CBcdObj::BuildDataMatrix(QByteArray data)
         if (count == 0)
             return 0;
     }
-    if (!TakeMatrixSeries(code, count, true))
-        return 0;
+    if (!TakeMatrixSeries(code, count, true)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     m_nSymbolCount = count;
     ResizeToSeries(m_dmWidths, m_dmHeights, count, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
@@ -376,8 +380,10 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
     if (count < 1 || count > kMaxSeries || input.size() < count)
         return 0;
     code.SetInputBytes(input);
-    if (!TakeMatrixSeries(code, count, false))
-        return 0;
+    if (!TakeMatrixSeries(code, count, false)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     m_nSymbolCount = count;
     const int g = r.JointSpace;
     if (r.JointVert) {

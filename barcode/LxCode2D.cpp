@@ -92,6 +92,7 @@ void LxCode2D::Encode()
     m_output.clear();
     m_text.clear();
     m_error.clear();
+    m_wrongCheckDigit = false;
     m_consumedStart = 0;
     m_consumedEnd = 0;
     m_compositeError = 0;
@@ -213,12 +214,43 @@ bool LxCode2D::RunZint(zint_symbol& symbol, QByteArrayView data)
         symbol.structapp.count = m_count;
         symbol.structapp.index = m_index;
     }
+    if (symbol.input_mode == GS1_MODE && !CheckGs1Digits(data))
+        return false;
     const int answer = ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     if (answer >= ZINT_ERROR)
         return FailFromZint(symbol, answer);
+    // zint gives every other fault of GS1 data (a date that does not exist, a wrong length)
+    // this warning and builds the symbol anyway, with other data than was meant.
+    if (answer == ZINT_WARN_NONCOMPLIANT && symbol.input_mode == GS1_MODE)
+        return FailFromZint(symbol, answer);
+    // zint 2.11 writes a human-readable text longer than its 127 bytes over rows, width and
+    // the pattern and still reports success: nothing of such a symbol is trusted.
+    constexpr int zintRows = int(sizeof zint_symbol::encoded_data / sizeof zint_symbol::encoded_data[0]);
+    constexpr int zintWidth = int(sizeof zint_symbol::encoded_data[0]) * 8;
+    if (std::memchr(symbol.text, 0, sizeof symbol.text) == nullptr || symbol.rows > zintRows ||
+        symbol.width > zintWidth)
+        return Fail(QStringLiteral("zint made no usable symbol of the data"));
     if (symbol.width <= 0 || symbol.rows <= 0)
         return Fail(QStringLiteral("zint made an empty symbol"));
     return true;
+}
+
+bool LxCode2D::CheckGs1Digits(QByteArrayView bracketed)
+{
+    if (LxGs1ElementString::CheckDigitsAgree(bracketed))
+        return true;
+    m_wrongCheckDigit = true;
+    return Fail(QStringLiteral("a GS1 element carries a wrong check digit"));
+}
+
+// zint shows GS1 element strings under the bars in parentheses, as long as the bracketed form,
+// in a text of at most 127 bytes.
+bool LxCode2D::TextFits(QByteArrayView bracketed)
+{
+    constexpr qsizetype zintText = qsizetype(sizeof zint_symbol::text) - 1;
+    if (bracketed.size() <= zintText)
+        return true;
+    return Fail(QStringLiteral("the human-readable text would be longer than %1 bytes").arg(zintText));
 }
 
 bool LxCode2D::TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth)
@@ -389,11 +421,15 @@ bool LxCode2D::EncodeDataBar(QByteArrayView part)
         if (!part.startsWith("01"))
             return Fail(QStringLiteral("the data does not begin with 01"));
         data = part.sliced(2).toByteArray();
+        if (!CheckGs1Digits(QByteArray("[01]").append(data)))
+            return false;
     } else {
         LxGs1ElementString gs1;
         if (!gs1.Parse(part, LxGs1ElementString::twoDimensionalMark))
             return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
         data = gs1.Bracketed();
+        if (!TextFits(data))
+            return false;
         symbol->input_mode = GS1_MODE;
         if (kind == 6)
             symbol->option_2 = std::max(1, (m_segments >= 2 && m_segments <= 20 ? m_segments : 4) / 2);
@@ -438,6 +474,9 @@ bool LxCode2D::EncodeComposite(QByteArrayView part)
     }
     if (primary.isEmpty() || primary.size() >= qsizetype(sizeof zint_symbol::primary))
         return Fail(QStringLiteral("%1 bytes do not make a linear part").arg(primary.size()));
+    // The GTIN of a DataBar linear part; GS1-128 and DataBar Expanded parts are element strings.
+    if (!TextFits(primary) || !CheckGs1Digits(kind <= 9 ? QByteArray("[01]").append(primary) : primary))
+        return false;
     LxGs1ElementString gs1;
     if (!gs1.Parse(twoDimensional, LxGs1ElementString::twoDimensionalMark))
         return Fail(QStringLiteral("the two-dimensional part is no GS1 element string (byte %1)")

@@ -99,6 +99,8 @@ public:
     int ConsumedEnd() const { return m_consumedEnd; }
     // Why the last encode failed (zint's words where zint refused).
     const QString& ErrorMessage() const { return m_error; }
+    // The last encode failed because a GS1 element carries a wrong check digit.
+    bool WrongCheckDigit() const { return m_wrongCheckDigit; }
 
 private:
     bool EncodeSymbol();
@@ -111,6 +113,8 @@ private:
     bool EncodeDataBar(QByteArrayView part);
     bool EncodeComposite(QByteArrayView part);
     bool RunZint(zint_symbol& symbol, QByteArrayView data);
+    bool CheckGs1Digits(QByteArrayView bracketed);
+    bool TextFits(QByteArrayView bracketed);
     bool TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth);
     int SeriesLimit() const;
     int LeadLength() const;
@@ -144,4 +148,5 @@ private:
     int m_consumedStart = 0;
     int m_consumedEnd = 0;
     QString m_error;
+    bool m_wrongCheckDigit = false;
 };

@@ -152,7 +152,17 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         {"postnet 7 digits", 9, nullptr, "1234567", 9, "12345", "", -1, 100},
         {"codabar start/stop B", 6, [](CBcdObj& o) { o.m_style.StartStop = 2; }, "A123B", 6, "B123B", "B123B"},
         {"code128 600 bytes fixed 13", 7, fixed(13, false, false), digits600, 7, QByteArray(13, '7'), "7777777777777"},
-        {"code128 512 bytes automatic", 7, nullptr, QString(512, QLatin1Char('7')), 255, "", ""},
+        // Automatic length keeps what the library's limit holds: Code 128 counts symbol characters.
+        {"code128 512 digits automatic", 7, nullptr, QString(512, QLatin1Char('7')), 7, QByteArray(120, '7'),
+         std::string(120, '7')},
+        {"code128 70 letters automatic", 7, nullptr, QString(70, QLatin1Char('a')), 7, QByteArray(60, 'a'),
+         std::string(60, 'a')},
+        {"code128 digits then letters automatic", 7, nullptr, QString(100, QLatin1Char('7')) + QString(20, 'a'), 7,
+         QByteArray(100, '7') + QByteArray(9, 'a'), std::string(100, '7') + std::string(9, 'a')},
+        {"code39 100 automatic", 0, nullptr, QString(100, QLatin1Char('A')), 0, QByteArray(85, 'A'),
+         std::string(85, 'A')},
+        {"itf 100 automatic", 1, nullptr, QString(100, QLatin1Char('1')), 1, QByteArray(90, '1'),
+         std::string(90, '1')},
         {"fixed length beyond the record", 7, fixed(600, true, false), "12", 255, "", ""},
         {"laser barcode", 10, nullptr, "12345", 255, "", ""},
         {"ean13 letter", 4, nullptr, "12345678901A", 255, "", ""},
@@ -211,6 +221,91 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
             EXPECT_EQ(obj->m_rect, RECT(0, 0, 0, 128));
         }
     }
+}
+
+TEST_F(BcdObjTest, Gs1DataIsRefusedWithTheEncodersReason)
+{
+    QString dates;
+    for (int i = 0; i < 13; ++i)
+        dates += QStringLiteral("11991231");
+    const auto model = [](int value) { return [=](CBcdObj& o) { o.m_qrCode.Model = value; }; };
+    const auto expanded = [](CBcdObj& o) {
+        o.m_rss.Model = 5;
+        o.m_rss.Auto01 = 0;
+    };
+    const auto composite = [](CBcdObj& o) {
+        o.m_gs1Composite.Model = 0;
+        o.m_gs1Composite.Auto01 = 1;
+    };
+    struct Case {
+        const char* name;
+        int protocol;
+        std::function<void(CBcdObj&)> settings;
+        QString text;
+        int state;
+        QByteArray reason;  // a part of the state message
+    };
+    const Case cases[] = {
+        // Its human-readable text would pass the 127 bytes zint keeps it in.
+        {"gs1-128 of 114 digits", 8, nullptr, dates + QStringLiteral("1012345678"), 255, "127 bytes"},
+        // Automatic length never cuts an element string.
+        {"gs1-128 of 128 digits", 8, nullptr, dates + QStringLiteral("1119123111991231"), 255, "127 bytes"},
+        {"gs1-128 wrong check digit", 8, nullptr, QStringLiteral("(01)04912345123450"), 223, ""},
+        {"gs1-128 no 13th month", 8, nullptr, QStringLiteral("(01)04912345123459(17)991331"), 255, "Warning 261"},
+        {"gs1-128 right check digit", 8, nullptr, QStringLiteral("(01)04912345123459"), 8, ""},
+        {"databar wrong check digit", 18, [](CBcdObj& o) { o.m_rss.Auto01 = 1; }, QStringLiteral("04912345123450"), 223, ""},
+        {"databar right check digit", 18, [](CBcdObj& o) { o.m_rss.Auto01 = 1; }, QStringLiteral("04912345123459"), 18, ""},
+        {"databar expanded wrong check digit", 18, expanded,
+         QStringLiteral("0104912345123450"), 223, ""},
+        {"databar expanded no 13th month", 18, expanded,
+         QStringLiteral("010491234512345917991331"), 255, "Warning 261"},
+        {"databar expanded 80 digits automatic", 18, expanded,
+         QStringLiteral("01049123451234599") + QString(63, QLatin1Char('1')), 255, ""},
+        {"composite wrong check digit", 788, composite,
+         QStringLiteral("04912345123450\r\n10ABC"), 223, ""},
+        {"composite two-dimensional wrong check digit", 788, composite,
+         QStringLiteral("0491234512345\r\n0204912345123450"), 223, ""},
+        {"gs1 qr wrong check digit", 783, model(3), QStringLiteral("0104912345123450"), 223, ""},
+        {"gs1 data matrix wrong check digit", 784, [](CBcdObj& o) { o.m_dataMatrix.Fnc = 1; },
+         QStringLiteral("0104912345123450"), 223, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto obj = MakeBarcode(c.protocol, c.settings, c.text);
+        EXPECT_EQ(obj->DataState(), c.state);
+        if (c.state == 255) {
+            EXPECT_TRUE(obj->StateMessage().contains(c.reason)) << obj->StateMessage().toStdString();
+        } else if (c.state == c.protocol) {
+            EXPECT_TRUE(obj->StateMessage().isEmpty());
+        }
+    }
+}
+
+TEST_F(BcdObjTest, ALayoutOfGs1DataTooLongForTheLibraryOpensRefused)
+{
+    UsePrinterModels();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gs1.lbx"));
+    QString dates;
+    for (int i = 0; i < 13; ++i)
+        dates += QStringLiteral("(11)991231");
+    const QString data = dates + QStringLiteral("(10)12345678");
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto gs1 = MakeBarcode(8, nullptr, data);
+        gs1->m_rect = RECT(100, 100, 3000, 400);
+        doc.AddObject(gs1.release(), FALSE);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    CLxDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    const auto* read = dynamic_cast<const CBcdObj*>(back.GetCurrentPageObjList()->GetHead());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Protocol(), 8);
+    EXPECT_EQ(read->m_strText, data.toLatin1());
+    EXPECT_EQ(read->DataState(), 255);
+    EXPECT_TRUE(read->StateMessage().contains("127 bytes")) << read->StateMessage().toStdString();
 }
 
 TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
