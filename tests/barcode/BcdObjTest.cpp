@@ -344,8 +344,13 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
         const auto qr = MakeBarcode(783, nullptr, hebrew);
         EXPECT_TRUE(qr->m_strTextW.isEmpty());
         EXPECT_EQ(qr->DataState(), 255);
+        // No linear symbology carries it: the text is kept, the symbol is invalid.
         const auto code39 = MakeBarcode(0, nullptr, hebrew);
-        EXPECT_EQ(code39->m_strText, WideToMultiByte(hebrew, nullptr, LxCodePage::CP_ACP));
+        EXPECT_EQ(code39->m_strText, Utf8StoredData(hebrew));
+        EXPECT_EQ(code39->DataState(), 255);
+        QString back;
+        code39->GetText(back);
+        EXPECT_EQ(back, hebrew);
     }
     {
         BidiScope bidi(false);
@@ -355,7 +360,8 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
     }
     AnsiCodePageScope japanese(932);
     const auto linear = MakeBarcode(7, nullptr, QStringLiteral(u"a\u00E9\u65E5"));
-    EXPECT_EQ(linear->m_strText, QByteArray("a\xE9") + LxCodePage::FromUnicode(u"\u65E5", 932));
+    EXPECT_EQ(linear->m_strText, Utf8StoredData(QStringLiteral(u"a\u00E9\u65E5")));
+    EXPECT_EQ(linear->DataState(), 255);
     const auto pdf = MakeBarcode(782, nullptr, QStringLiteral(u"\u65E5"));
     EXPECT_EQ(pdf->m_strText, LxCodePage::FromUnicode(u"\u65E5", 932));
 }
