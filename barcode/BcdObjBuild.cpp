@@ -266,6 +266,11 @@ BOOL CBcdObj::PrepareLinearData(int protocol, const QByteArray& data, QByteArray
                                 BOOL hasMergeField, int startStop) const
 {
     prepared.clear();
+    // Text beyond Latin-1 is no linear data: kept as UTF-8, or in the ANSI string the bytes
+    // 0x80-0x9F, which stand there for characters such as the euro sign, not for C1 controls.
+    if (IsUtf8StoredData(data) ||
+        std::any_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) >= 0x80 && uchar(c) <= 0x9F; }))
+        return FALSE;
     QByteArray input = data;
     const char letter = protocol == LxBcd::Codabar ? CodabarStartStopLetter(startStop) : 0;
     if (letter) {
@@ -310,7 +315,7 @@ int CBcdObj::BuildLinear(QByteArray data)
     const char letter = protocol == LxBcd::Codabar ? CodabarStartStopLetter(m_style.StartStop) : 0;
     if (letter)
         data = letter + data + letter;
-    if (protocol == LxBcd::Ean128 && m_style.RemoveParenthesis)
+    if (protocol == LxBcd::Ean128 && m_style.RemoveParenthesis && !KeepsGs1Parentheses(data))
         data = RemoveParentheses(data);
 
     char typedCheck = 0;
@@ -450,13 +455,29 @@ int CBcdObj::BuildRss(QByteArray data)
         code.SetDataBarKind(m_rss.Model + 1);
     if (m_rss.ExpColum >= 2 && m_rss.ExpColum <= 20)
         code.SetSegmentsPerRow(m_rss.ExpColum);
-    data = RemoveParentheses(data);
+    // The expanded kinds take parenthesised element strings whole; the others are "01" and
+    // its digits.
+    const bool parenthesised = m_rss.Model >= 5 && KeepsGs1Parentheses(data);
+    if (!parenthesised)
+        data = RemoveParentheses(data);
     if (m_rss.Auto01)
-        data = PrefixAi01(data);
+        data = parenthesised ? "(01)" + data : PrefixAi01(data);
     const qsizetype marks = data.count('\xD1');
     data.replace('\xD1', "@1");
 
-    const qsizetype counted = data.size() - marks;
+    // Kept parentheses are no data characters (parenthesised data has no marks).
+    const auto isParenthesis = [](char c) { return c == '(' || c == ')'; };
+    const qsizetype counted =
+        data.size() - marks - (parenthesised ? std::count_if(data.begin(), data.end(), isParenthesis) : 0);
+    // The byte that ends the first n data characters.
+    const auto end = [&](int n) {
+        if (!parenthesised)
+            return qsizetype(n) + marks;
+        qsizetype at = 0;
+        for (; at < data.size() && n > 0; ++at)
+            n -= isParenthesis(data[at]) ? 0 : 1;
+        return at;
+    };
     if (m_rss.LengthAuto) {
         // GS1 data is never cut: a shortened element string is other data than the label
         // shows. A GTIN may come with its check digit, which the encoder verifies.
@@ -466,7 +487,7 @@ int CBcdObj::BuildRss(QByteArray data)
     } else {
         if (counted < m_rss.Length)
             return 0;
-        data.truncate(m_rss.Length + marks);
+        data.truncate(end(m_rss.Length));
     }
     code.SetInputBytes(data);
     code.Encode();
@@ -497,11 +518,14 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
     const int kind = c.Model;
     if (kind < 0 || kind > kCompositeMaxKind)
         return 0;
-    if (kind > 21 && c.RemoveParenthesis)
-        data = RemoveParentheses(data);
     QByteArray linear, composite;
     if (!SplitCompositeData(data, linear, composite))
         return 0;
+    // GS1-128 parts keep the parentheses that delimit their element strings.
+    if (kind > 21 && c.RemoveParenthesis && !(KeepsGs1Parentheses(linear) && KeepsGs1Parentheses(composite))) {
+        linear = RemoveParentheses(linear);
+        composite = RemoveParentheses(composite);
+    }
     if (kind >= 14 && c.ZeroFill && (!c.LengthAuto || kind <= 21) && linear.size() < c.Length)
         linear.prepend(QByteArray(c.Length - linear.size(), '0'));
     if (kind <= 13 && c.Auto01)

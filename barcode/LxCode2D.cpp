@@ -53,10 +53,20 @@ QByteArray Code2dPackedRows(const zint_symbol& symbol, int first, int last, int 
     return out;
 }
 
-// Length of the unit that starts at `pos`: a double-byte character or an "@" mark stays whole.
+constexpr int kCode2dUtf8 = 65001;
+constexpr int kCode2dEciUtf8 = 26;
+
+// Length of the unit that starts at `pos`: a double-byte character, a UTF-8 sequence or an
+// "@" mark stays whole.
 int Code2dUnitLength(QByteArrayView data, qsizetype pos, int codePage)
 {
     const auto byte = static_cast<unsigned char>(data[pos]);
+    if (codePage == kCode2dUtf8 && byte >= 0xC0) {
+        qsizetype n = 1;
+        while (pos + n < data.size() && (static_cast<unsigned char>(data[pos + n]) & 0xC0) == 0x80 && n < 4)
+            ++n;
+        return int(n);
+    }
     if (pos + 1 < data.size() && (byte == '@' || LxCodePage::IsLeadByte(codePage, byte)))
         return 2;
     return 1;
@@ -150,7 +160,7 @@ int LxCode2D::LeadLength() const
 // m_count + 1 positions.
 bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
 {
-    const int codePage = m_type == qrCode && m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
+    const int codePage = m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
     std::vector<int> units{0};  // every position where a part may begin
     // The lead and the unit after it stay in the first part.
     qsizetype pos = LeadLength();
@@ -253,6 +263,12 @@ bool LxCode2D::TextFits(QByteArrayView bracketed)
     return Fail(QStringLiteral("the human-readable text would be longer than %1 bytes").arg(zintText));
 }
 
+int LxCode2D::EciOf(QByteArrayView data) const
+{
+    const bool high = std::any_of(data.begin(), data.end(), [](char c) { return (c & 0x80) != 0; });
+    return m_codePage == kCode2dUtf8 && high ? kCode2dEciUtf8 : 0;
+}
+
 bool LxCode2D::TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth)
 {
     if (symbol.rows > maxRows || symbol.width > maxWidth)
@@ -292,6 +308,8 @@ bool LxCode2D::EncodeQr(QByteArrayView part)
             return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
         data = gs1.Bracketed();
         symbol->input_mode = GS1_MODE;
+    } else if (!micro) {
+        symbol->eci = EciOf(data);
     }
     if (m_count > 1) {
         // The parity of a series is taken over the whole message, not over one symbol's part.
@@ -329,6 +347,7 @@ bool LxCode2D::EncodeDataMatrix(QByteArrayView part)
         data = QByteArray("[)>\x1e") + '0' + head[1] + '\x1d' + part.toByteArray() + QByteArray("\x1e\x04");
     } else {
         data = marked && first ? '@' + part.toByteArray() : part.toByteArray();
+        symbol->eci = EciOf(data);
     }
     if (m_dmShape == 1) {
         symbol->option_3 = DM_SQUARE;
@@ -366,6 +385,7 @@ bool LxCode2D::EncodePdf417(QByteArrayView part)
         symbol->option_3 = m_pdfRows;
     }
     symbol->option_2 = m_pdfColumns;
+    symbol->eci = EciOf(part);
     return RunZint(*symbol, part) && TakeMatrix(*symbol, maxPdf417Rows, maxPdf417Width);
 }
 
@@ -403,6 +423,7 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
     // zint takes no empty message; a primary message alone gets a blank one.
     if (secondary.isEmpty())
         secondary = " ";
+    symbol->eci = EciOf(secondary);
     return RunZint(*symbol, secondary) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
 }
 

@@ -1,9 +1,11 @@
 // Barcode objects built from their text, settings and merge values: the data state, the
 // rectangle, the module counts and series, and the symbol read back from its image.
 #include "BcdObjTestSupport.h"
+#include "common/ZbarRead.h"
 
 #include "text/AnsiCodePageScope.h"
 #include "barcode/BcdDataTokens.h"
+#include "barcode/BuildCompositePart.h"
 #include "barcode/BcdPanel.h"
 #include "barcode/LxBarcodeEngine.h"
 #include "common/MessageRecorder.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <zint.h>
 
 namespace {
 
@@ -438,8 +441,13 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
         const auto qr = MakeBarcode(783, nullptr, hebrew);
         EXPECT_TRUE(qr->m_strTextW.isEmpty());
         EXPECT_EQ(qr->DataState(), 255);
+        // No linear symbology carries it: the text is kept, the symbol is invalid.
         const auto code39 = MakeBarcode(0, nullptr, hebrew);
-        EXPECT_EQ(code39->m_strText, WideToMultiByte(hebrew, nullptr, LxCodePage::CP_ACP));
+        EXPECT_EQ(code39->m_strText, Utf8StoredData(hebrew));
+        EXPECT_EQ(code39->DataState(), 255);
+        QString back;
+        code39->GetText(back);
+        EXPECT_EQ(back, hebrew);
     }
     {
         BidiScope bidi(false);
@@ -449,7 +457,8 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
     }
     AnsiCodePageScope japanese(932);
     const auto linear = MakeBarcode(7, nullptr, QStringLiteral(u"a\u00E9\u65E5"));
-    EXPECT_EQ(linear->m_strText, QByteArray("a\xE9") + LxCodePage::FromUnicode(u"\u65E5", 932));
+    EXPECT_EQ(linear->m_strText, Utf8StoredData(QStringLiteral(u"a\u00E9\u65E5")));
+    EXPECT_EQ(linear->DataState(), 255);
     const auto pdf = MakeBarcode(782, nullptr, QStringLiteral(u"\u65E5"));
     EXPECT_EQ(pdf->m_strText, LxCodePage::FromUnicode(u"\u65E5", 932));
 }
@@ -667,4 +676,96 @@ TEST_F(BcdObjTest, ALayoutWithABarcodeSavesAndOpensWithIt)
     EXPECT_EQ(read->m_nRangeCount, 1);
     EXPECT_EQ(read->m_ranges[0], (std::array<int32_t, 2>{7, 8}));
     EXPECT_EQ(ReadBcdText(*read), "SAVE \xE9 1");
+}
+
+TEST_F(BcdObjTest, TextBeyondLatinOneGoesIntoTwoDimensionalSymbolsAsUtf8)
+{
+    // Latin-1 goes as its bytes without an ECI, as it always did; anything else as UTF-8
+    // behind ECI 26, never as question marks.
+    const struct {
+        const char16_t* text;
+        bool eci;
+    } samples[] = {{u"日本語 Ωμέγα café", true}, {u"Ωμέγα", true}, {u"Grüße ½ Ærø", false}, {u"5 € netto", true}};
+    for (const int protocol : {783, 782, 784, 789, 787}) {
+        for (const auto& sample : samples) {
+            const QString text = QString::fromUtf16(sample.text);
+            SCOPED_TRACE(testing::Message() << protocol << " " << text.toStdString());
+            const auto obj = MakeBarcode(protocol, nullptr, text);
+            ASSERT_EQ(obj->DataState(), protocol);
+            QString back;
+            obj->GetText(back);
+            EXPECT_EQ(back, text);
+            const ZXing::Result read = ReadBcdObject(*obj);
+            ASSERT_TRUE(read.isValid());
+            EXPECT_EQ(read.text(), text.toStdString());
+            EXPECT_EQ(read.hasECI(), sample.eci);
+            if (protocol == 783) {
+                const std::vector<std::string> zbar =
+                    ZbarReadType(RenderBcdRows(BcdObjectRows(*obj), false), "QR-Code");
+                EXPECT_EQ(zbar, std::vector<std::string>{text.toStdString()});
+            }
+        }
+    }
+}
+
+TEST_F(BcdObjTest, Utf8QrCodesCarryEciOnlyBeyondAscii)
+{
+    for (const QString& text : {QStringLiteral(u"001 大阪, Müller-Straße 1"), QStringLiteral("plain ASCII 42")}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto obj = MakeBarcode(
+            783, [](CBcdObj& o) { o.m_qrCode.Mbcs = 65001; }, text);
+        ASSERT_EQ(obj->DataState(), 783);
+        const ZXing::Result read = ReadBcdObject(*obj);
+        EXPECT_EQ(read.text(), text.toStdString());
+        EXPECT_EQ(read.hasECI(), text.toUtf8().size() != text.size());
+        EXPECT_EQ(ZbarReadType(RenderBcdRows(BcdObjectRows(*obj), false), "QR-Code"),
+                  std::vector<std::string>{text.toStdString()});
+    }
+}
+
+TEST_F(BcdObjTest, MicroQrAndLinearSymbolsNeverPrintWhatTheyCannotCarry)
+{
+    const auto kanji = MakeBarcode(785, nullptr, QStringLiteral(u"日本語テキスト"));
+    ASSERT_EQ(kanji->DataState(), 785);
+    EXPECT_EQ(ReadBcdObject(*kanji).text(), QStringLiteral(u"日本語テキスト").toStdString());
+    // Accented Greek and Latin-1 mixed with kanji are not all in Shift-JIS.
+    for (const char16_t* text : {u"Ωμέγα", u"café 日本"}) {
+        const auto micro = MakeBarcode(785, nullptr, QString::fromUtf16(text));
+        EXPECT_EQ(micro->DataState(), 255) << QString::fromUtf16(text).toStdString();
+    }
+    // Linear symbols: a character beyond Latin-1, typed or merged as the ANSI euro sign.
+    for (const char16_t* text : {u"AB€12", u"Ωμέγα", u"日本"}) {
+        const auto code128 = MakeBarcode(7, nullptr, QString::fromUtf16(text));
+        EXPECT_EQ(code128->DataState(), 255) << QString::fromUtf16(text).toStdString();
+    }
+    auto stored = MakeBarcode(7, nullptr, QString());
+    stored->m_strText =
+        "AB\x80"
+        "12";
+    stored->BuildSymbol();
+    EXPECT_EQ(stored->DataState(), 255);
+    EXPECT_EQ(MakeBarcode(7, nullptr, QStringLiteral(u"café ÿ"))->DataState(), 7);
+}
+
+TEST_F(BcdObjTest, CompositeGs1128PartsKeepTheirElementSeparators)
+{
+    const auto obj = MakeBarcode(
+        788, [](CBcdObj& o) { o.m_gs1Composite.Model = 22; }, QStringLiteral("(10)ABC123(21)XYZ\r\n(10)LOT(21)S1"));
+    ASSERT_EQ(obj->DataState(), 788);
+    // The parts are zint's own symbol of the bracketed element strings.
+    QByteArray out;
+    int offset = 0;
+    ASSERT_TRUE(BuildCompositePart("(10)ABC123(21)XYZ", "(10)LOT(21)S1", 22, 0, out, nullptr, &offset));
+    EXPECT_EQ(obj->m_gs1Composite.parts[0].rowBytes, out.left(obj->m_gs1Composite.parts[0].rowBytes.size()));
+    const Code2DRows whole = ZintRows({BARCODE_GS1_128_CC, GS1_MODE, 1, 0, 0, "[10]ABC123[21]XYZ"}, "[10]LOT[21]S1");
+    const Code2DRows linear = ReadCellList(obj->m_gs1Composite.parts[0].rowBytes, 0);
+    ASSERT_EQ(linear.size(), 1u);
+    std::vector<bool> last = whole.back();
+    last.resize(linear[0].size());
+    EXPECT_EQ(linear[0], last);
+    const ZXing::Result read = DecodeRows(linear, ZXing::BarcodeFormat::Code128, 40);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(ResultBytes(read),
+              "10ABC123\x1d"
+              "21XYZ");
 }
