@@ -201,6 +201,12 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         if (!c.read.empty()) {
             EXPECT_EQ(ReadBcdText(*obj), c.read);
         }
+        // Code 39, ITF and Code 128 are read by a second reader too.
+        if (!c.read.empty() && (c.protocol == 0 || c.protocol == 1 || c.protocol == 7)) {
+            const std::vector<ZbarSymbol> zbar = ZbarRead(RenderBcdRows(BcdObjectRows(*obj), true));
+            ASSERT_EQ(zbar.size(), 1u);
+            EXPECT_EQ(zbar[0].data, c.read);
+        }
         if (c.width >= 0) {
             EXPECT_EQ(obj->m_rect.Width(), c.width);
         }
