@@ -2,6 +2,8 @@
 
 #include "platform/LxCodePage.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView kBcdNulToken("[NUL]");
@@ -9,6 +11,7 @@ constexpr QByteArrayView kBcdFnc1Token("[FNC1]");
 constexpr int kBcdCompositeProtocol = 788;
 constexpr int kBcdAztecProtocol = 789;
 constexpr char kBcdEscape = 0x1B;
+constexpr QByteArrayView kBcdUtf8Mark("\xEF\xBB\xBF");
 
 bool BcdTokenAt(QByteArrayView text, qsizetype position, QByteArrayView token)
 {
@@ -110,7 +113,48 @@ QByteArray RemoveParentheses(const QByteArray& text)
     return out;
 }
 
+bool KeepsGs1Parentheses(QByteArrayView text)
+{
+    return text.startsWith('(') && !text.contains('\xD1') && !text.contains("[FNC1]");
+}
+
 QByteArray PrefixAi01(const QByteArray& text)
 {
     return "01" + text;
+}
+
+bool IsUtf8StoredData(QByteArrayView bytes)
+{
+    return bytes.startsWith(kBcdUtf8Mark);
+}
+
+QByteArray Utf8StoredData(const QString& text)
+{
+    return kBcdUtf8Mark.toByteArray() + text.toUtf8();
+}
+
+QByteArray StoredTwoDimensionalData(const QString& text)
+{
+    bool lost = false;
+    const QByteArray ansi = LxCodePage::FromUnicode(text, LxCodePage::CP_ACP, &lost);
+    return lost || LxCodePage::ToUnicode(ansi) != text ? Utf8StoredData(text) : ansi;
+}
+
+QString TextOfStoredData(QByteArrayView bytes)
+{
+    if (IsUtf8StoredData(bytes))
+        return QString::fromUtf8(bytes.sliced(kBcdUtf8Mark.size()));
+    const QString text = LxCodePage::ToUnicode(bytes, LxCodePage::CP_ACP);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+qsizetype StoredDataOffset(QByteArrayView bytes)
+{
+    return IsUtf8StoredData(bytes) ? kBcdUtf8Mark.size() : 0;
+}
+
+QByteArray SymbolBytes(const QString& text, bool* utf8)
+{
+    *utf8 = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    return *utf8 ? text.toUtf8() : text.toLatin1();
 }

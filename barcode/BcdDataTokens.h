@@ -24,4 +24,25 @@ int ConvertControlTokens(QByteArrayView data, char* out, int protocol);
 QByteArray ConvertControlTokens(QByteArrayView data, int protocol);
 
 QByteArray RemoveParentheses(const QByteArray& text);
+// GS1 data whose parentheses the encoders' GS1 parsing takes as the delimiters of its element
+// strings: it begins with "(" and has no FNC1 mark (0xD1, "[FNC1]") of its own. Stripped, a
+// variable-length element would swallow the next one.
+bool KeepsGs1Parentheses(QByteArrayView text);
 QByteArray PrefixAi01(const QByteArray& text);
+
+// Text that the object's ANSI strings cannot hold (beyond the ANSI code page for
+// two-dimensional protocols, beyond U+00FF for linear ones) is kept in them as UTF-8 behind a
+// byte order mark: nothing typed or merged is lost, and ANSI text stays byte for byte.
+bool IsUtf8StoredData(QByteArrayView bytes);
+QByteArray Utf8StoredData(const QString& text);
+// The stored bytes of two-dimensional text: ANSI when the ANSI code page holds it.
+QByteArray StoredTwoDimensionalData(const QString& text);
+// The text of stored bytes, ANSI or marked UTF-8.
+QString TextOfStoredData(QByteArrayView bytes);
+// Byte positions in stored data where the characters of UTF-8 data begin (the mark's length).
+qsizetype StoredDataOffset(QByteArrayView bytes);
+
+// The bytes a two-dimensional symbol takes of the text: the characters' own bytes when every
+// one is in U+0000-U+00FF (what readers assume of a symbol without an ECI), else UTF-8, and
+// `utf8` tells which.
+QByteArray SymbolBytes(const QString& text, bool* utf8);

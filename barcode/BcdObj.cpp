@@ -1,5 +1,6 @@
 #include "barcode/BcdObj.h"
 
+#include "barcode/BcdDataTokens.h"
 #include "barcode/BcdPanel.h"
 #include "barcode/BcdPrinterSupport.h"
 #include "barcode/LxBarcodeEngine.h"
@@ -255,9 +256,9 @@ void CBcdObj::GetText(QString& text) const
 {
     const bool wide = LxBcd::IsWideProtocol(Protocol());
     if (m_pMergeField && !m_strMerge.isEmpty())
-        text = wide ? m_strMergeW : AnsiToWideString(m_strMerge);
+        text = wide ? m_strMergeW : TextOfStoredData(m_strMerge);
     else
-        text = wide ? m_strTextW : AnsiToWideString(m_strText);
+        text = wide ? m_strTextW : TextOfStoredData(m_strText);
 }
 
 void CBcdObj::SetText(const QString& text, int)
@@ -274,19 +275,13 @@ void CBcdObj::SetText(const QString& text, int)
         if (LxBcd::IsWideProtocol(protocol))
             m_strTextW = copy;
         else
-            m_strText = WideToMultiByte(copy, nullptr, LxCodePage::CP_ACP);
-    } else {
+            m_strText = StoredTwoDimensionalData(copy);
+    } else if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
         // Latin-1 characters keep their byte whatever the ANSI code page is.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c.unicode() < 0x100) {
-                m_strText += char(c.unicode());
-                continue;
-            }
-            const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-            m_strText += WideToMultiByte(text.mid(i, n), nullptr, LxCodePage::CP_ACP);
-            i += n - 1;
-        }
+        m_strText = text.toLatin1();
+    } else {
+        // No linear symbology carries the text; it is kept whole and the symbol is invalid.
+        m_strText = Utf8StoredData(text);
     }
     ClearNumbering();
     BuildSymbol();

@@ -158,6 +158,9 @@ public:
 
     int Protocol() const { return m_style.Protocol; }
     int DataState() const { return m_pBcdData->protocol; }
+    // Why the last build was refused, in the encoder's words (kept in the engine record's
+    // text); empty when the symbol was built or the encoder gave no reason.
+    QByteArray StateMessage() const;
     const _BCDDATA& EngineRecord() const { return *m_pBcdData; }
     // Module x of row y of symbol i of the module buffer (QR Code, Data Matrix, MaxiCode).
     bool ModuleAt(int symbol, int x, int y) const;
@@ -328,6 +331,8 @@ private:
     void ClearNumbering();
     // The source of a build: false (and state 239 written) for an empty merge value.
     bool TakeSource(QString& wide, QByteArray& narrow);
+    // Keeps a two-dimensional encoder's reason for a refusal where StateMessage finds it.
+    void KeepStateMessage(const QString& message);
     // The prepared data of the source; false when preparation failed or left nothing.
     bool PrepareSource(const QString& wide, const QByteArray& narrow, QString& preparedWide, QByteArray& prepared);
     int RunBuilder(const QString& preparedWide, const QByteArray& prepared);

@@ -7,6 +7,7 @@
 #include "barcode/CustomerBarcode.h"
 #include "barcode/LxBarcodeEngine.h"
 #include "barcode/LxCode2D.h"
+#include "barcode/LxGs1ElementString.h"
 #include "barcode/PostalLookup.h"
 #include "barcode/PostalText.h"
 #include "layout/drawing/HandleGeometry.h"
@@ -76,6 +77,21 @@ char EngineCheckCharacter(int protocol, const _BCDDATA& record)
     return 0;
 }
 
+// False when GS1 data carries a wrong check digit; data that is no element string is left to
+// the engine, which refuses it.
+bool Gs1CheckDigitsAgree(QByteArrayView data)
+{
+    LxGs1ElementString gs1;
+    return !gs1.Parse(data, LxGs1ElementString::linearMark) || LxGs1ElementString::CheckDigitsAgree(gs1.Bracketed());
+}
+
+void WriteLinearRequest(_BCDDATA& record, const QByteArray& data)
+{
+    std::memset(record.data, 0, sizeof(record.data));
+    std::memcpy(record.data, data.constData(), size_t(data.size()));
+    record.dataLength = uint16_t(data.size());
+}
+
 // The width in modules of the first row of a cell list and the list's height in modules.
 int CellListWidth(const QByteArray& cells, qsizetype end)
 {
@@ -105,6 +121,8 @@ int LittleEndianWord(const QByteArray& bytes, qsizetype at)
 void CBcdObj::BuildSymbol()
 {
     m_pCustomerCodes.reset();
+    // No text until an encoder answers: a refusal leaves its reason there.
+    m_pBcdData->textLength = 0;
     const RECT before = m_rect;
     QString wide;
     QByteArray narrow;
@@ -202,6 +220,22 @@ void CBcdObj::ResizeSymbol(int along, int across)
     m_rect.bottom = m_rect.top + across;
 }
 
+QByteArray CBcdObj::StateMessage() const
+{
+    const int state = DataState();
+    if (state != LxBcd::Invalid && state != LxBcd::WrongCheckDigit)
+        return {};
+    return QByteArray(m_pBcdData->text, std::min<int>(m_pBcdData->textLength, _BCDDATA::TextSize));
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the owned engine record
+void CBcdObj::KeepStateMessage(const QString& message)
+{
+    const QByteArray bytes = message.toUtf8().left(_BCDDATA::TextSize);
+    std::memcpy(m_pBcdData->text, bytes.constData(), size_t(bytes.size()));
+    m_pBcdData->textLength = uint16_t(bytes.size());
+}
+
 // ---- Preparation -----------------------------------------------------------------------------
 
 BOOL CBcdObj::PrepareData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, int startStop, int kind,
@@ -232,6 +266,11 @@ BOOL CBcdObj::PrepareLinearData(int protocol, const QByteArray& data, QByteArray
                                 BOOL hasMergeField, int startStop) const
 {
     prepared.clear();
+    // Text beyond Latin-1 is no linear data: kept as UTF-8, or in the ANSI string the bytes
+    // 0x80-0x9F, which stand there for characters such as the euro sign, not for C1 controls.
+    if (IsUtf8StoredData(data) ||
+        std::any_of(data.cbegin(), data.cend(), [](char c) { return uchar(c) >= 0x80 && uchar(c) <= 0x9F; }))
+        return FALSE;
     QByteArray input = data;
     const char letter = protocol == LxBcd::Codabar ? CodabarStartStopLetter(startStop) : 0;
     if (letter) {
@@ -276,7 +315,7 @@ int CBcdObj::BuildLinear(QByteArray data)
     const char letter = protocol == LxBcd::Codabar ? CodabarStartStopLetter(m_style.StartStop) : 0;
     if (letter)
         data = letter + data + letter;
-    if (protocol == LxBcd::Ean128 && m_style.RemoveParenthesis)
+    if (protocol == LxBcd::Ean128 && m_style.RemoveParenthesis && !KeepsGs1Parentheses(data))
         data = RemoveParentheses(data);
 
     char typedCheck = 0;
@@ -285,7 +324,9 @@ int CBcdObj::BuildLinear(QByteArray data)
         engine->GetProtocolLimit(protocol, &minimum, &maximum);
         if (data.size() < minimum)
             return 0;
-        if (data.size() >= maximum)
+        // GS1 data is never cut: a shortened element string is other data than the label
+        // shows, so the engine refuses it whole.
+        if (data.size() >= maximum && protocol != LxBcd::Ean128)
             data.truncate(maximum);
         else if (protocol == LxBcd::Postnet)
             data.truncate(data.size() >= 9 ? 9 : 5);
@@ -310,13 +351,23 @@ int CBcdObj::BuildLinear(QByteArray data)
     if (data.isEmpty() || data.size() > _BCDDATA::MaxDataLength)
         return 0;
 
+    if (protocol == LxBcd::Ean128 && !Gs1CheckDigitsAgree(data))
+        return 2;
+
     _BCDDATA& record = *m_pBcdData;
-    std::memset(record.data, 0, sizeof(record.data));
-    std::memcpy(record.data, data.constData(), size_t(data.size()));
-    record.dataLength = uint16_t(data.size());
+    WriteLinearRequest(record, data);
     record.protocol = uint16_t(protocol);
     record.checkDigit = uint16_t(m_style.CheckDigit ? 1 : 0);
     record.ratio = uint16_t(m_style.Ratio);
+    // Code 128's limit is in symbol characters, which no byte count gives: automatic length
+    // keeps the longest start of the data that the engine encodes.
+    if (m_style.LengthAuto && protocol == LxBcd::Code128) {
+        record.pass = 0;
+        while (!engine->GetBarcode(&record) && data.size() > 1) {
+            data.chop(1);
+            WriteLinearRequest(record, data);
+        }
+    }
     m_moduleCounts.assign(3, 0);
     for (int pass = 0; pass < 3; ++pass) {
         record.pass = uint16_t(pass);
@@ -404,27 +455,47 @@ int CBcdObj::BuildRss(QByteArray data)
         code.SetDataBarKind(m_rss.Model + 1);
     if (m_rss.ExpColum >= 2 && m_rss.ExpColum <= 20)
         code.SetSegmentsPerRow(m_rss.ExpColum);
-    data = RemoveParentheses(data);
+    // The expanded kinds take parenthesised element strings whole; the others are "01" and
+    // its digits.
+    const bool parenthesised = m_rss.Model >= 5 && KeepsGs1Parentheses(data);
+    if (!parenthesised)
+        data = RemoveParentheses(data);
     if (m_rss.Auto01)
-        data = PrefixAi01(data);
+        data = parenthesised ? "(01)" + data : PrefixAi01(data);
     const qsizetype marks = data.count('\xD1');
     data.replace('\xD1', "@1");
 
-    const qsizetype counted = data.size() - marks;
+    // Kept parentheses are no data characters (parenthesised data has no marks).
+    const auto isParenthesis = [](char c) { return c == '(' || c == ')'; };
+    const qsizetype counted =
+        data.size() - marks - (parenthesised ? std::count_if(data.begin(), data.end(), isParenthesis) : 0);
+    // The byte that ends the first n data characters.
+    const auto end = [&](int n) {
+        if (!parenthesised)
+            return qsizetype(n) + marks;
+        qsizetype at = 0;
+        for (; at < data.size() && n > 0; ++at)
+            n -= isParenthesis(data[at]) ? 0 : 1;
+        return at;
+    };
     if (m_rss.LengthAuto) {
-        const int minimum = m_rss.Model < 5 ? 3 : 1, maximum = m_rss.Model < 5 ? 15 : 74;
-        if (counted < minimum)
+        // GS1 data is never cut: a shortened element string is other data than the label
+        // shows. A GTIN may come with its check digit, which the encoder verifies.
+        const int minimum = m_rss.Model < 5 ? 3 : 1, maximum = m_rss.Model < 5 ? 16 : 74;
+        if (counted < minimum || counted > maximum)
             return 0;
-        if (counted > maximum)
-            data.truncate(maximum + marks);
     } else {
         if (counted < m_rss.Length)
             return 0;
-        data.truncate(m_rss.Length + marks);
+        data.truncate(end(m_rss.Length));
     }
     code.SetInputBytes(data);
     code.Encode();
-    if (code.Width() == 0 || code.Output().size() > LxCode2D::maxCellBytes)
+    if (code.Width() == 0) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
+    if (code.Output().size() > LxCode2D::maxCellBytes)
         return 0;
 
     m_rss.rowBytes = code.Output();
@@ -447,11 +518,14 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
     const int kind = c.Model;
     if (kind < 0 || kind > kCompositeMaxKind)
         return 0;
-    if (kind > 21 && c.RemoveParenthesis)
-        data = RemoveParentheses(data);
     QByteArray linear, composite;
     if (!SplitCompositeData(data, linear, composite))
         return 0;
+    // GS1-128 parts keep the parentheses that delimit their element strings.
+    if (kind > 21 && c.RemoveParenthesis && !(KeepsGs1Parentheses(linear) && KeepsGs1Parentheses(composite))) {
+        linear = RemoveParentheses(linear);
+        composite = RemoveParentheses(composite);
+    }
     if (kind >= 14 && c.ZeroFill && (!c.LengthAuto || kind <= 21) && linear.size() < c.Length)
         linear.prepend(QByteArray(c.Length - linear.size(), '0'));
     if (kind <= 13 && c.Auto01)
@@ -460,8 +534,12 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
     QByteArray out;
     QString text;
     int offset = 0;
-    if (!BuildCompositePart(linear, composite, kind, c.ExpColum, out, &text, &offset))
-        return 0;
+    QString error;
+    bool wrongCheckDigit = false;
+    if (!BuildCompositePart(linear, composite, kind, c.ExpColum, out, &text, &offset, &error, &wrongCheckDigit)) {
+        KeepStateMessage(error);
+        return wrongCheckDigit ? 2 : 0;
+    }
     // The linear part ends at the first 0 after its 4-byte header.
     const qsizetype end = out.indexOf('\0', 4);
     if (end < 0 || end + 5 > out.size())

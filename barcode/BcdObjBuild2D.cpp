@@ -40,6 +40,20 @@ void CutMergedBytes(QByteArray& data, int limit)
         data.truncate(GetDbcsPosition(data, limit - 1) == 2 ? limit - 1 : limit);
 }
 
+constexpr int kLatinOne = 28591;
+constexpr int kUtf8 = 65001;
+constexpr int kShiftJis = 932;
+
+// The stored data of a two-dimensional symbol as the symbol takes it (BcdDataTokens.h), and
+// the code page that tells the code layer which.
+QByteArray SymbolData(QByteArrayView stored, int* codePage)
+{
+    bool utf8 = false;
+    QByteArray bytes = SymbolBytes(TextOfStoredData(stored), &utf8);
+    *codePage = utf8 ? kUtf8 : kLatinOne;
+    return bytes;
+}
+
 // One symbol's rows into the module buffer; false when they do not fit it.
 bool CopyMatrixRows(uint8_t* target, const LxCode2D& code)
 {
@@ -173,9 +187,11 @@ int CBcdObj::BuildPdf417(const QByteArray& data)
             code.SetPdf417Columns(r.Col);
     }
     const int count = r.JointFlag ? r.JointData : 1;
-    const QByteArray input = ConvertControlTokens(data, LxBcd::Pdf417);
+    int codePage = 0;
+    const QByteArray input = ConvertControlTokens(SymbolData(data, &codePage), LxBcd::Pdf417);
     if (input.isEmpty() || count < 1)
         return 0;
+    code.SetCodePage(codePage);
     code.SetInputBytes(input);
     code.SetSeriesCount(count);
     for (int index : {1, count}) {
@@ -237,7 +253,6 @@ int CBcdObj::BuildQrCode(QString data)
     if (r.Level >= 0 && r.Level <= 3)
         code.SetQrLevel(r.Level);
     code.SetQrVersion(r.VersionAuto ? 0 : r.Version);
-    code.SetCodePage(int(uint16_t(r.Mbcs)));
     if (r.SeparateFlag) {
         if ((r.SeparateKind & kRemoveUser) && !r.SeparateChar.isEmpty())
             data.remove(r.SeparateChar);
@@ -253,7 +268,26 @@ int CBcdObj::BuildQrCode(QString data)
             if (r.SeparateKind & removal.kind)
                 data.remove(QLatin1StringView(removal.text));
     }
-    const QByteArray input = ConvertControlTokens(WideToMultiByte(data, nullptr, r.Mbcs), LxBcd::QrCode);
+    // The automatic code page never loses a character: Latin-1 as ever, else UTF-8 (ECI 26),
+    // or for Micro QR, which has no ECI, Shift-JIS in Kanji mode.
+    int codePage = int(uint16_t(r.Mbcs));
+    QByteArray bytes;
+    if (codePage == 0) {
+        bool utf8 = false;
+        bytes = SymbolBytes(data, &utf8);
+        codePage = utf8 ? kUtf8 : kLatinOne;
+        if (utf8 && micro) {
+            bool lost = false;
+            bytes = LxCodePage::FromUnicode(data, kShiftJis, &lost);
+            if (lost || LxCodePage::ToUnicode(bytes, kShiftJis) != data)
+                return 0;
+            codePage = kShiftJis;
+        }
+    } else {
+        bytes = WideToMultiByte(data, nullptr, r.Mbcs);
+    }
+    code.SetCodePage(codePage);
+    const QByteArray input = ConvertControlTokens(bytes, LxBcd::QrCode);
     if (input.isEmpty())
         return 0;
     code.SetInputBytes(input);
@@ -272,8 +306,10 @@ int CBcdObj::BuildQrCode(QString data)
         if (count == 0)
             return 0;
     }
-    if (!TakeMatrixSeries(code, count, false))
-        return 0;
+    if (!TakeMatrixSeries(code, count, false)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     if (r.VersionAuto) {
         const int size = m_symbolSizes[0];
         if (micro || model == 2)
@@ -293,6 +329,9 @@ int CBcdObj::BuildDataMatrix(QByteArray data)
     const CBcdDataMatrixData& r = m_dataMatrix;
     LxCode2D code;
     code.SetSymbolType(LxCode2D::dataMatrix);
+    int codePage = 0;
+    data = SymbolData(data, &codePage);
+    code.SetCodePage(codePage);
     if (m_pMergeField) {
         CutMergedBytes(data, kDataMatrixMaxMerged);
         m_nSymbolCount = 0;
@@ -333,8 +372,10 @@ int CBcdObj::BuildDataMatrix(QByteArray data)
         if (count == 0)
             return 0;
     }
-    if (!TakeMatrixSeries(code, count, true))
-        return 0;
+    if (!TakeMatrixSeries(code, count, true)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     m_nSymbolCount = count;
     ResizeToSeries(m_dmWidths, m_dmHeights, count, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
@@ -372,12 +413,16 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
     if (r.Model >= 0 && r.Model <= 3)
         code.SetMaxiCodeMode(r.Model + 1);
     const int count = r.JointFlag ? r.JointData : 1;
-    const QByteArray input = ConvertControlTokens(data, LxBcd::MaxiCode);
+    int codePage = 0;
+    const QByteArray input = ConvertControlTokens(SymbolData(data, &codePage), LxBcd::MaxiCode);
+    code.SetCodePage(codePage);
     if (count < 1 || count > kMaxSeries || input.size() < count)
         return 0;
     code.SetInputBytes(input);
-    if (!TakeMatrixSeries(code, count, false))
-        return 0;
+    if (!TakeMatrixSeries(code, count, false)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     m_nSymbolCount = count;
     const int g = r.JointSpace;
     if (r.JointVert) {
@@ -423,11 +468,17 @@ int CBcdObj::BuildAztecCode(QByteArray data)
     } else if (m_pMergeField) {
         m_nAztecCount = 0;
     }
-    QByteArray input = ConvertControlTokens(data, LxBcd::Aztec);
+    int codePage = 0;
+    QByteArray input = ConvertControlTokens(SymbolData(data, &codePage), LxBcd::Aztec);
     if (r.SeparateFlag)
         RemoveCharacters(input, 0, r.SeparateKind, r.SeparateChar);
     if (input.isEmpty())
         return 0;
+    // UTF-8 goes behind ECI 26: FLG(2) and its digits (data escapes are doubled by now).
+    if (codePage == kUtf8)
+        input.prepend(
+            "\x1B"
+            "226");
 
     int count = m_nAztecCount;
     int available = 0;

@@ -4,6 +4,7 @@
 #include "barcode/BcdObj.h"
 
 #include "barcode/BcdDataEscape.h"
+#include "barcode/BcdDataTokens.h"
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/files/LayoutPackage.h"
@@ -62,32 +63,53 @@ int BcdByteToChar(const std::vector<int>& offsets, int position)
     return int(std::lower_bound(offsets.begin(), offsets.end(), position) - offsets.begin());
 }
 
-// The object's ranges as the files hold them: byte positions of the QR text in its code page.
-std::vector<std::array<int32_t, 2>> StoredRanges(const CBcdObj& obj, int protocol)
+// The code page whose byte positions the package gives the ranges of QR text in: the one its
+// symbol is encoded in. The automatic code page takes Latin-1 text as the ANSI code page
+// would, and other text as UTF-8, or Shift-JIS in Micro QR.
+int PackageRangeCodePage(const CBcdObj& obj, int protocol)
+{
+    if (obj.m_qrCode.Mbcs != 0 ||
+        std::all_of(obj.m_strTextW.cbegin(), obj.m_strTextW.cend(), [](QChar c) { return c.unicode() < 0x100; }))
+        return obj.m_qrCode.Mbcs;
+    return protocol == LxBcd::MicroQr ? 932 : 65001;
+}
+
+// The object's ranges as the files hold them: byte positions of the QR text in `codePage`;
+// for ANSI strings that hold UTF-8, positions in the UTF-8 when the file does not keep the
+// mark (`markless`).
+std::vector<std::array<int32_t, 2>> StoredRanges(const CBcdObj& obj, int protocol, int codePage, bool markless)
 {
     const int count = std::clamp(obj.m_nRangeCount, 0, CBcdObj::kNumberingRanges);
     std::vector<std::array<int32_t, 2>> ranges(obj.m_ranges.begin(), obj.m_ranges.begin() + count);
     if (LxBcd::IsWideProtocol(protocol)) {
-        const std::vector<int> offsets = BcdByteOffsets(obj.m_strTextW, obj.m_qrCode.Mbcs);
+        const std::vector<int> offsets = BcdByteOffsets(obj.m_strTextW, codePage);
         for (auto& range : ranges)
             range = {BcdCharToByte(offsets, range[0]), BcdCharToByte(offsets, range[1])};
+    } else if (markless) {
+        const int mark = int(StoredDataOffset(obj.m_strText));
+        for (auto& range : ranges)
+            range = {range[0] - mark, range[1] - mark};
     }
     return ranges;
 }
 
 // Takes the ranges read for the text now held, converting QR byte positions back to
 // characters; a range that does not lie inside the text is dropped.
-void TakeStoredRanges(CBcdObj& obj, int protocol, const std::vector<std::array<int32_t, 2>>& read)
+void TakeStoredRanges(CBcdObj& obj, int protocol, const std::vector<std::array<int32_t, 2>>& read, int codePage,
+                      bool markless)
 {
     const bool wide = LxBcd::IsWideProtocol(protocol);
-    const std::vector<int> offsets = wide ? BcdByteOffsets(obj.m_strTextW, obj.m_qrCode.Mbcs) : std::vector<int>();
+    const std::vector<int> offsets = wide ? BcdByteOffsets(obj.m_strTextW, codePage) : std::vector<int>();
     const int length = int(wide ? obj.m_strTextW.size() : obj.m_strText.size());
+    const int mark = markless && !wide ? int(StoredDataOffset(obj.m_strText)) : 0;
     obj.m_nRangeCount = 0;
     for (auto& range : obj.m_ranges)
         range = {-1, -1};
     for (auto range : read) {
         if (wide)
             range = {BcdByteToChar(offsets, range[0]), BcdByteToChar(offsets, range[1])};
+        else if (mark > 0)
+            range = {range[0] + mark, range[1] + mark};
         if (range[0] >= 0 && range[0] < range[1] && range[1] <= length && obj.m_nRangeCount < CBcdObj::kNumberingRanges)
             obj.m_ranges[size_t(obj.m_nRangeCount++)] = range;
     }
@@ -157,6 +179,9 @@ QString StoredDataText(const CBcdObj& obj, int protocol)
     bool kept = true;
     if (family == BcdEscapeFamily::Wide) {
         text = EscapeBcdDataW(obj.m_strTextW);
+    } else if (IsUtf8StoredData(obj.m_strText)) {
+        // Text that the ANSI string holds as UTF-8 is written as the text it is.
+        text = EscapeBcdDataW(TextOfStoredData(obj.m_strText));
     } else {
         const QByteArray bytes = EscapeBcdData(obj.m_strText, family == BcdEscapeFamily::Linear);
         text = LxCodePage::ToUnicode(bytes, LxCodePage::CP_ACP);
@@ -172,11 +197,17 @@ void TakeDataText(CBcdObj& obj, int protocol, const QString& text)
     const BcdEscapeFamily family = BcdEscapeFamilyOf(protocol);
     obj.m_strText.clear();
     obj.m_strTextW.clear();
-    if (family == BcdEscapeFamily::Wide)
+    if (family == BcdEscapeFamily::Wide) {
         obj.m_strTextW = UnescapeBcdDataW(text);
+        return;
+    }
+    // Text that the ANSI code page does not hold is kept as UTF-8.
+    bool lost = false;
+    const QByteArray ansi = LxCodePage::FromUnicode(text, LxCodePage::CP_ACP, &lost);
+    if (lost || LxCodePage::ToUnicode(ansi, LxCodePage::CP_ACP) != text)
+        obj.m_strText = Utf8StoredData(UnescapeBcdDataW(text));
     else
-        obj.m_strText =
-            UnescapeBcdData(LxCodePage::FromUnicode(text, LxCodePage::CP_ACP), family == BcdEscapeFamily::Linear);
+        obj.m_strText = UnescapeBcdData(ansi, family == BcdEscapeFamily::Linear);
 }
 
 // An extended protocol fails the file; a document whose printer makes no barcodes takes the
@@ -221,7 +252,7 @@ void CBcdObj::Serialize(CArchive& ar)
         CBcdStyleData style = StoredStyle(*this);
         style.Serialize(ar, kBcdRecordVersion);
         SerializeProtocolRecord(*this, ar, protocol, kBcdRecordVersion);
-        const auto ranges = StoredRanges(*this, protocol);
+        const auto ranges = StoredRanges(*this, protocol, m_qrCode.Mbcs, false);
         ar << LONG(ranges.size());
         for (const auto& range : ranges)
             ar << LONG(range[0]) << LONG(range[1]);
@@ -264,7 +295,7 @@ void CBcdObj::Serialize(CArchive& ar)
         m_strText = text;
         m_strTextW.clear();
     }
-    TakeStoredRanges(*this, protocol, ranges);
+    TakeStoredRanges(*this, protocol, ranges, m_qrCode.Mbcs, false);
     m_strLookupText.clear();
     m_nLookupState = 0;
     m_nSymbolCount = 0;
@@ -290,7 +321,7 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
         style.XmlSerialize(package->CreateElement(styleName, element), TRUE, kBcdRecordVersion);
         XmlSerializeProtocolRecord(*this, package, element, protocol, TRUE);
         package->AddTextElement(dataName, StoredDataText(*this, protocol), element, QString(), FALSE);
-        const auto ranges = StoredRanges(*this, protocol);
+        const auto ranges = StoredRanges(*this, protocol, PackageRangeCodePage(*this, protocol), true);
         if (!ranges.empty()) {
             const LxXmlElement numbering = package->CreateElement(numberingName, element);
             for (const auto& range : ranges) {
@@ -324,7 +355,7 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
                 {GetIntAttribute(QStringLiteral("bgn"), area, 0), GetIntAttribute(QStringLiteral("end"), area, 0)});
         }
     }
-    TakeStoredRanges(*this, protocol, ranges);
+    TakeStoredRanges(*this, protocol, ranges, PackageRangeCodePage(*this, protocol), true);
     m_strLookupText.clear();
     m_nLookupState = 0;
     m_nSymbolCount = 0;

@@ -143,6 +143,20 @@ void CBcdObj::ApplyMergeRecord(LxMergeLink* link, BOOL)
             m_strText = link->GetMergeFieldTextA(m_pMergeField, m_nRecordOffset, kMergeRawText, FALSE,
                                                  twoDimensional ? kMergeEscapesStandard : kMergeEscapesExtended, FALSE,
                                                  twoDimensional);
+            // ANSI text may have lost characters (a substitute, or nothing at all) or, for
+            // linear data, hold some beyond Latin-1: the value is then taken whole.
+            const bool suspect =
+                m_strText.isEmpty() || m_strText.contains('?') ||
+                (!twoDimensional && std::any_of(m_strText.cbegin(), m_strText.cend(), [](char c) { return c & 0x80; }));
+            if (suspect) {
+                const QString value =
+                    link->GetMergeFieldTextEx(m_pMergeField, m_nRecordOffset, kMergeRawText, FALSE, twoDimensional);
+                const bool latinOne =
+                    std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x100; });
+                const QByteArray whole = twoDimensional ? StoredTwoDimensionalData(value) : Utf8StoredData(value);
+                if (twoDimensional ? IsUtf8StoredData(whole) : !latinOne)
+                    m_strText = whole;
+            }
             m_strMerge = m_strText;
         }
     }

@@ -13,9 +13,11 @@ quint16 CompositeWord(const QByteArray& bytes, qsizetype at)
 }  // namespace
 
 bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, int kind, int segments,
-                        QByteArray& modules, QString* text, int* offset)
+                        QByteArray& modules, QString* text, int* offset, QString* error, bool* wrongCheckDigit)
 {
     modules.clear();
+    if (wrongCheckDigit)
+        *wrongCheckDigit = false;
     LxCode2D code;
     code.SetSymbolType(LxCode2D::gs1Composite);
     if (kind <= 24)
@@ -26,8 +28,13 @@ bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, i
     constexpr int kCompositeProtocol = 788;
     code.SetInputBytes(ConvertControlTokens(linear + "\r\n" + composite, kCompositeProtocol));
     code.Encode();
-    if (code.CompositeError() != 0)
+    if (code.CompositeError() != 0) {
+        if (error)
+            *error = code.ErrorMessage();
+        if (wrongCheckDigit)
+            *wrongCheckDigit = code.WrongCheckDigit();
         return false;
+    }
     int count = 0;
     code.GetOutputBits(nullptr, count);
     QByteArray out(count, '\0');

@@ -10,6 +10,8 @@
 // In the texts "[FNC1]" is the GS1 function character. False, with `modules` empty, when zint
 // refuses the data or the output lacks the two-dimensional part's sizes; `text` (when given)
 // gets the human-readable text on success, `offset` (when given) the two-dimensional part's
-// first column less the linear part's.
+// first column less the linear part's. On failure `error` (when given) gets the reason and
+// `wrongCheckDigit` (when given) whether a GS1 element carries a wrong check digit.
 bool BuildCompositePart(const QByteArray& linear, const QByteArray& composite, int kind, int segments,
-                        QByteArray& modules, QString* text, int* offset = nullptr);
+                        QByteArray& modules, QString* text, int* offset = nullptr, QString* error = nullptr,
+                        bool* wrongCheckDigit = nullptr);

@@ -53,10 +53,20 @@ QByteArray Code2dPackedRows(const zint_symbol& symbol, int first, int last, int 
     return out;
 }
 
-// Length of the unit that starts at `pos`: a double-byte character or an "@" mark stays whole.
+constexpr int kCode2dUtf8 = 65001;
+constexpr int kCode2dEciUtf8 = 26;
+
+// Length of the unit that starts at `pos`: a double-byte character, a UTF-8 sequence or an
+// "@" mark stays whole.
 int Code2dUnitLength(QByteArrayView data, qsizetype pos, int codePage)
 {
     const auto byte = static_cast<unsigned char>(data[pos]);
+    if (codePage == kCode2dUtf8 && byte >= 0xC0) {
+        qsizetype n = 1;
+        while (pos + n < data.size() && (static_cast<unsigned char>(data[pos + n]) & 0xC0) == 0x80 && n < 4)
+            ++n;
+        return int(n);
+    }
     if (pos + 1 < data.size() && (byte == '@' || LxCodePage::IsLeadByte(codePage, byte)))
         return 2;
     return 1;
@@ -92,6 +102,7 @@ void LxCode2D::Encode()
     m_output.clear();
     m_text.clear();
     m_error.clear();
+    m_wrongCheckDigit = false;
     m_consumedStart = 0;
     m_consumedEnd = 0;
     m_compositeError = 0;
@@ -149,7 +160,7 @@ int LxCode2D::LeadLength() const
 // m_count + 1 positions.
 bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
 {
-    const int codePage = m_type == qrCode && m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
+    const int codePage = m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
     std::vector<int> units{0};  // every position where a part may begin
     // The lead and the unit after it stay in the first part.
     qsizetype pos = LeadLength();
@@ -213,12 +224,49 @@ bool LxCode2D::RunZint(zint_symbol& symbol, QByteArrayView data)
         symbol.structapp.count = m_count;
         symbol.structapp.index = m_index;
     }
+    if (symbol.input_mode == GS1_MODE && !CheckGs1Digits(data))
+        return false;
     const int answer = ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     if (answer >= ZINT_ERROR)
         return FailFromZint(symbol, answer);
+    // zint gives every other fault of GS1 data (a date that does not exist, a wrong length)
+    // this warning and builds the symbol anyway, with other data than was meant.
+    if (answer == ZINT_WARN_NONCOMPLIANT && symbol.input_mode == GS1_MODE)
+        return FailFromZint(symbol, answer);
+    // zint 2.11 writes a human-readable text longer than its 127 bytes over rows, width and
+    // the pattern and still reports success: nothing of such a symbol is trusted.
+    constexpr int zintRows = int(sizeof zint_symbol::encoded_data / sizeof zint_symbol::encoded_data[0]);
+    constexpr int zintWidth = int(sizeof zint_symbol::encoded_data[0]) * 8;
+    if (std::memchr(symbol.text, 0, sizeof symbol.text) == nullptr || symbol.rows > zintRows ||
+        symbol.width > zintWidth)
+        return Fail(QStringLiteral("zint made no usable symbol of the data"));
     if (symbol.width <= 0 || symbol.rows <= 0)
         return Fail(QStringLiteral("zint made an empty symbol"));
     return true;
+}
+
+bool LxCode2D::CheckGs1Digits(QByteArrayView bracketed)
+{
+    if (LxGs1ElementString::CheckDigitsAgree(bracketed))
+        return true;
+    m_wrongCheckDigit = true;
+    return Fail(QStringLiteral("a GS1 element carries a wrong check digit"));
+}
+
+// zint shows GS1 element strings under the bars in parentheses, as long as the bracketed form,
+// in a text of at most 127 bytes.
+bool LxCode2D::TextFits(QByteArrayView bracketed)
+{
+    constexpr qsizetype zintText = qsizetype(sizeof zint_symbol::text) - 1;
+    if (bracketed.size() <= zintText)
+        return true;
+    return Fail(QStringLiteral("the human-readable text would be longer than %1 bytes").arg(zintText));
+}
+
+int LxCode2D::EciOf(QByteArrayView data) const
+{
+    const bool high = std::any_of(data.begin(), data.end(), [](char c) { return (c & 0x80) != 0; });
+    return m_codePage == kCode2dUtf8 && high ? kCode2dEciUtf8 : 0;
 }
 
 bool LxCode2D::TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth)
@@ -260,6 +308,8 @@ bool LxCode2D::EncodeQr(QByteArrayView part)
             return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
         data = gs1.Bracketed();
         symbol->input_mode = GS1_MODE;
+    } else if (!micro) {
+        symbol->eci = EciOf(data);
     }
     if (m_count > 1) {
         // The parity of a series is taken over the whole message, not over one symbol's part.
@@ -297,6 +347,7 @@ bool LxCode2D::EncodeDataMatrix(QByteArrayView part)
         data = QByteArray("[)>\x1e") + '0' + head[1] + '\x1d' + part.toByteArray() + QByteArray("\x1e\x04");
     } else {
         data = marked && first ? '@' + part.toByteArray() : part.toByteArray();
+        symbol->eci = EciOf(data);
     }
     if (m_dmShape == 1) {
         symbol->option_3 = DM_SQUARE;
@@ -334,6 +385,7 @@ bool LxCode2D::EncodePdf417(QByteArrayView part)
         symbol->option_3 = m_pdfRows;
     }
     symbol->option_2 = m_pdfColumns;
+    symbol->eci = EciOf(part);
     return RunZint(*symbol, part) && TakeMatrix(*symbol, maxPdf417Rows, maxPdf417Width);
 }
 
@@ -371,6 +423,7 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
     // zint takes no empty message; a primary message alone gets a blank one.
     if (secondary.isEmpty())
         secondary = " ";
+    symbol->eci = EciOf(secondary);
     return RunZint(*symbol, secondary) && TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);
 }
 
@@ -389,11 +442,15 @@ bool LxCode2D::EncodeDataBar(QByteArrayView part)
         if (!part.startsWith("01"))
             return Fail(QStringLiteral("the data does not begin with 01"));
         data = part.sliced(2).toByteArray();
+        if (!CheckGs1Digits(QByteArray("[01]").append(data)))
+            return false;
     } else {
         LxGs1ElementString gs1;
         if (!gs1.Parse(part, LxGs1ElementString::twoDimensionalMark))
             return Fail(QStringLiteral("no GS1 element string (byte %1)").arg(gs1.FaultPosition()));
         data = gs1.Bracketed();
+        if (!TextFits(data))
+            return false;
         symbol->input_mode = GS1_MODE;
         if (kind == 6)
             symbol->option_2 = std::max(1, (m_segments >= 2 && m_segments <= 20 ? m_segments : 4) / 2);
@@ -438,6 +495,9 @@ bool LxCode2D::EncodeComposite(QByteArrayView part)
     }
     if (primary.isEmpty() || primary.size() >= qsizetype(sizeof zint_symbol::primary))
         return Fail(QStringLiteral("%1 bytes do not make a linear part").arg(primary.size()));
+    // The GTIN of a DataBar linear part; GS1-128 and DataBar Expanded parts are element strings.
+    if (!TextFits(primary) || !CheckGs1Digits(kind <= 9 ? QByteArray("[01]").append(primary) : primary))
+        return false;
     LxGs1ElementString gs1;
     if (!gs1.Parse(twoDimensional, LxGs1ElementString::twoDimensionalMark))
         return Fail(QStringLiteral("the two-dimensional part is no GS1 element string (byte %1)")

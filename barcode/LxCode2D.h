@@ -53,8 +53,10 @@ public:
     void SetQrLevel(int level) { m_qrLevel = level; }
     // 0 automatic; 1-40, M1-M4 as 1-4 for Micro QR.
     void SetQrVersion(int version) { m_qrVersion = version; }
-    // Code page of the QR Code bytes, 0 for the ANSI code page; in 932 double-byte characters
-    // go in Kanji mode.
+    // Code page of the input bytes, 0 for the ANSI code page. In 932 QR Code puts double-byte
+    // characters in Kanji mode; UTF-8 (65001) with a byte of 0x80 or above goes behind ECI 26
+    // (UTF-8) in every symbol that has ECIs (not Micro QR), so that no reader takes it for
+    // ISO-8859-1 or guesses Shift-JIS.
     void SetCodePage(int codePage) { m_codePage = codePage; }
     // 1 standard, 2 truncated, 3 micro.
     void SetPdf417Kind(int kind) { m_pdfKind = kind; }
@@ -99,6 +101,8 @@ public:
     int ConsumedEnd() const { return m_consumedEnd; }
     // Why the last encode failed (zint's words where zint refused).
     const QString& ErrorMessage() const { return m_error; }
+    // The last encode failed because a GS1 element carries a wrong check digit.
+    bool WrongCheckDigit() const { return m_wrongCheckDigit; }
 
 private:
     bool EncodeSymbol();
@@ -111,6 +115,10 @@ private:
     bool EncodeDataBar(QByteArrayView part);
     bool EncodeComposite(QByteArrayView part);
     bool RunZint(zint_symbol& symbol, QByteArrayView data);
+    bool CheckGs1Digits(QByteArrayView bracketed);
+    bool TextFits(QByteArrayView bracketed);
+    // The ECI of the bytes in the current code page: 26 for UTF-8 beyond ASCII, else none.
+    int EciOf(QByteArrayView data) const;
     bool TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth);
     int SeriesLimit() const;
     int LeadLength() const;
@@ -144,4 +152,5 @@ private:
     int m_consumedStart = 0;
     int m_consumedEnd = 0;
     QString m_error;
+    bool m_wrongCheckDigit = false;
 };

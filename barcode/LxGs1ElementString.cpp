@@ -17,7 +17,61 @@ bool IsGs1Char(char c)
            (c >= '%' && c <= '/') || (c >= ':' && c <= '?') || c == '_';
 }
 
+// Where the digits closed by a check digit lie in an element's data: [first, first + count).
+struct Gs1CheckedDigits {
+    int first;
+    int count;
+};
+
+// 0 count: the identifier carries no check digit.
+Gs1CheckedDigits Gs1CheckedDigitsOf(QByteArrayView identifier)
+{
+    static constexpr struct {
+        const char* identifier;
+        Gs1CheckedDigits digits;
+    } kChecked[] = {
+        {"00", {0, 18}},  {"01", {0, 14}},   {"02", {0, 14}},   {"253", {0, 13}},  {"255", {0, 13}},  {"410", {0, 13}},
+        {"411", {0, 13}}, {"412", {0, 13}},  {"413", {0, 13}},  {"414", {0, 13}},  {"415", {0, 13}},  {"416", {0, 13}},
+        {"417", {0, 13}}, {"8003", {1, 13}}, {"8006", {0, 14}}, {"8017", {0, 18}}, {"8018", {0, 18}}, {"8026", {0, 14}},
+    };
+    for (const auto& row : kChecked)
+        if (identifier == QByteArrayView(row.identifier))
+            return row.digits;
+    return {0, 0};
+}
+
+// The GS1 mod-10 check: weights 3 and 1 from the digit before the check digit leftwards.
+bool Gs1CheckDigitAgrees(QByteArrayView digits)
+{
+    int sum = 0;
+    int weight = 3;
+    for (qsizetype i = digits.size() - 2; i >= 0; --i, weight = 4 - weight) {
+        if (!IsGs1Digit(digits[i]))
+            return true;  // not the encoder's digits: its own check refuses them
+        sum += (digits[i] - '0') * weight;
+    }
+    return IsGs1Digit(digits.back()) && digits.back() - '0' == (10 - sum % 10) % 10;
+}
+
 }  // namespace
+
+bool LxGs1ElementString::CheckDigitsAgree(QByteArrayView bracketed)
+{
+    qsizetype open = bracketed.indexOf('[');
+    while (open >= 0) {
+        const qsizetype close = bracketed.indexOf(']', open);
+        if (close < 0)
+            return true;
+        const qsizetype next = bracketed.indexOf('[', close);
+        const QByteArrayView data = bracketed.sliced(close + 1, (next < 0 ? bracketed.size() : next) - close - 1);
+        const Gs1CheckedDigits digits = Gs1CheckedDigitsOf(bracketed.sliced(open + 1, close - open - 1));
+        if (digits.count > 0 && data.size() >= digits.first + digits.count &&
+            !Gs1CheckDigitAgrees(data.sliced(digits.first, digits.count)))
+            return false;
+        open = next;
+    }
+    return true;
+}
 
 int LxGs1ElementString::IdentifierLength(int prefix)
 {

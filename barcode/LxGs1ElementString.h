@@ -27,6 +27,10 @@ public:
     // Data length fixed by the predefined-length table for the two-digit prefix; 0 when the
     // field ends with an FNC1 mark or the data.
     static int PredefinedDataLength(int prefix);
+    // False when an element of the bracketed form carries a wrong GS1 check digit (SSCC, GTIN,
+    // GLN and the identifiers that begin with one); elements too short to hold it are left to
+    // the encoder.
+    static bool CheckDigitsAgree(QByteArrayView bracketed);
 
 private:
     bool Fail(qsizetype position);

@@ -7,6 +7,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -20,6 +21,22 @@ struct ZintSymbolDeleter {
 bool AllDigits(std::string_view data)
 {
     return std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The rows zint makes for a linear symbol: POSTNET's tall and short bars, else one.
+int ExpectedRows(const BcdProtocolRow& row)
+{
+    return row.widening == BcdWidening::postal ? 2 : 1;
+}
+
+// zint 2.11 writes a human-readable text longer than its 127 bytes over the fields after it
+// (rows, width, the pattern) and still reports success, so nothing of such a symbol is trusted.
+bool ZintResultIntact(const zint_symbol& symbol, const BcdProtocolRow& row)
+{
+    constexpr int kZintMaxRows = int(sizeof zint_symbol::encoded_data / sizeof zint_symbol::encoded_data[0]);
+    constexpr int kZintMaxWidth = int(sizeof zint_symbol::encoded_data[0]) * 8;
+    return std::memchr(symbol.text, 0, sizeof symbol.text) != nullptr && symbol.rows == ExpectedRows(row) &&
+           symbol.width >= 1 && symbol.width <= kZintMaxWidth && symbol.rows <= kZintMaxRows;
 }
 
 // The POSTNET check digit: the digits and it sum to a multiple of ten.
@@ -85,6 +102,10 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
         std::string reason;
         if (!BcdDataCheck::Gs1Bracketed(data, &input, &reason))
             return Refuse(reason);
+        // zint shows the element strings in parentheses, as long as the bracketed form.
+        if (input.size() >= sizeof symbol->text)
+            return Refuse("the human-readable text of the GS1 data would be longer than " +
+                          std::to_string(sizeof symbol->text - 1) + " bytes");
         symbol->input_mode = GS1_MODE;
         break;
     }
@@ -101,8 +122,12 @@ void BcdZintSymbol::Encode(const BcdProtocolRow& row, std::string_view data, boo
         ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(input.data()), int(input.size()));
     if (result >= ZINT_ERROR)
         return Refuse(symbol->errtxt);
-    if (symbol->rows < 1 || symbol->width < 1)
-        return Refuse("zint made no symbol");
+    // zint gives every fault of GS1 data (a wrong check digit, a date that does not exist) this
+    // warning and builds the symbol anyway: it would carry other data than was meant.
+    if (result == ZINT_WARN_NONCOMPLIANT && symbol->input_mode == GS1_MODE)
+        return Refuse(symbol->errtxt);
+    if (!ZintResultIntact(*symbol, row))
+        return Refuse("zint made no usable symbol of the data");
 
     for (int y = 0; y < symbol->rows; ++y) {
         std::vector<bool> bits(size_t(symbol->width));

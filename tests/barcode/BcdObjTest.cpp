@@ -1,9 +1,11 @@
 // Barcode objects built from their text, settings and merge values: the data state, the
 // rectangle, the module counts and series, and the symbol read back from its image.
 #include "BcdObjTestSupport.h"
+#include "common/ZbarRead.h"
 
 #include "text/AnsiCodePageScope.h"
 #include "barcode/BcdDataTokens.h"
+#include "barcode/BuildCompositePart.h"
 #include "barcode/BcdPanel.h"
 #include "barcode/LxBarcodeEngine.h"
 #include "common/MessageRecorder.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <zint.h>
 
 namespace {
 
@@ -152,7 +155,16 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         {"postnet 7 digits", 9, nullptr, "1234567", 9, "12345", "", -1, 100},
         {"codabar start/stop B", 6, [](CBcdObj& o) { o.m_style.StartStop = 2; }, "A123B", 6, "B123B", "B123B"},
         {"code128 600 bytes fixed 13", 7, fixed(13, false, false), digits600, 7, QByteArray(13, '7'), "7777777777777"},
-        {"code128 512 bytes automatic", 7, nullptr, QString(512, QLatin1Char('7')), 255, "", ""},
+        // Automatic length keeps what the library's limit holds: Code 128 counts symbol characters.
+        {"code128 512 digits automatic", 7, nullptr, QString(512, QLatin1Char('7')), 7, QByteArray(120, '7'),
+         std::string(120, '7')},
+        {"code128 70 letters automatic", 7, nullptr, QString(70, QLatin1Char('a')), 7, QByteArray(60, 'a'),
+         std::string(60, 'a')},
+        {"code128 digits then letters automatic", 7, nullptr, QString(100, QLatin1Char('7')) + QString(20, 'a'), 7,
+         QByteArray(100, '7') + QByteArray(9, 'a'), std::string(100, '7') + std::string(9, 'a')},
+        {"code39 100 automatic", 0, nullptr, QString(100, QLatin1Char('A')), 0, QByteArray(85, 'A'),
+         std::string(85, 'A')},
+        {"itf 100 automatic", 1, nullptr, QString(100, QLatin1Char('1')), 1, QByteArray(90, '1'), std::string(90, '1')},
         {"fixed length beyond the record", 7, fixed(600, true, false), "12", 255, "", ""},
         {"laser barcode", 10, nullptr, "12345", 255, "", ""},
         {"ean13 letter", 4, nullptr, "12345678901A", 255, "", ""},
@@ -189,6 +201,12 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
         if (!c.read.empty()) {
             EXPECT_EQ(ReadBcdText(*obj), c.read);
         }
+        // Code 39, ITF and Code 128 are read by a second reader too.
+        if (!c.read.empty() && (c.protocol == 0 || c.protocol == 1 || c.protocol == 7)) {
+            const std::vector<ZbarSymbol> zbar = ZbarRead(RenderBcdRows(BcdObjectRows(*obj), true));
+            ASSERT_EQ(zbar.size(), 1u);
+            EXPECT_EQ(zbar[0].data, c.read);
+        }
         if (c.width >= 0) {
             EXPECT_EQ(obj->m_rect.Width(), c.width);
         }
@@ -211,6 +229,91 @@ TEST_F(BcdObjTest, EachProtocolBuildsTheSymbolOfItsPreparedData)
             EXPECT_EQ(obj->m_rect, RECT(0, 0, 0, 128));
         }
     }
+}
+
+TEST_F(BcdObjTest, Gs1DataIsRefusedWithTheEncodersReason)
+{
+    QString dates;
+    for (int i = 0; i < 13; ++i)
+        dates += QStringLiteral("11991231");
+    const auto model = [](int value) { return [=](CBcdObj& o) { o.m_qrCode.Model = value; }; };
+    const auto expanded = [](CBcdObj& o) {
+        o.m_rss.Model = 5;
+        o.m_rss.Auto01 = 0;
+    };
+    const auto composite = [](CBcdObj& o) {
+        o.m_gs1Composite.Model = 0;
+        o.m_gs1Composite.Auto01 = 1;
+    };
+    struct Case {
+        const char* name;
+        int protocol;
+        std::function<void(CBcdObj&)> settings;
+        QString text;
+        int state;
+        QByteArray reason;  // a part of the state message
+    };
+    const Case cases[] = {
+        // Its human-readable text would pass the 127 bytes zint keeps it in.
+        {"gs1-128 of 114 digits", 8, nullptr, dates + QStringLiteral("1012345678"), 255, "127 bytes"},
+        // Automatic length never cuts an element string.
+        {"gs1-128 of 128 digits", 8, nullptr, dates + QStringLiteral("1119123111991231"), 255, "127 bytes"},
+        {"gs1-128 wrong check digit", 8, nullptr, QStringLiteral("(01)04912345123450"), 223, ""},
+        {"gs1-128 no 13th month", 8, nullptr, QStringLiteral("(01)04912345123459(17)991331"), 255, "Warning 261"},
+        {"gs1-128 right check digit", 8, nullptr, QStringLiteral("(01)04912345123459"), 8, ""},
+        {"databar wrong check digit", 18, [](CBcdObj& o) { o.m_rss.Auto01 = 1; }, QStringLiteral("04912345123450"), 223,
+         ""},
+        {"databar right check digit", 18, [](CBcdObj& o) { o.m_rss.Auto01 = 1; }, QStringLiteral("04912345123459"), 18,
+         ""},
+        {"databar expanded wrong check digit", 18, expanded, QStringLiteral("0104912345123450"), 223, ""},
+        {"databar expanded no 13th month", 18, expanded, QStringLiteral("010491234512345917991331"), 255,
+         "Warning 261"},
+        {"databar expanded 80 digits automatic", 18, expanded,
+         QStringLiteral("01049123451234599") + QString(63, QLatin1Char('1')), 255, ""},
+        {"composite wrong check digit", 788, composite, QStringLiteral("04912345123450\r\n10ABC"), 223, ""},
+        {"composite two-dimensional wrong check digit", 788, composite,
+         QStringLiteral("0491234512345\r\n0204912345123450"), 223, ""},
+        {"gs1 qr wrong check digit", 783, model(3), QStringLiteral("0104912345123450"), 223, ""},
+        {"gs1 data matrix wrong check digit", 784, [](CBcdObj& o) { o.m_dataMatrix.Fnc = 1; },
+         QStringLiteral("0104912345123450"), 223, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto obj = MakeBarcode(c.protocol, c.settings, c.text);
+        EXPECT_EQ(obj->DataState(), c.state);
+        if (c.state == 255) {
+            EXPECT_TRUE(obj->StateMessage().contains(c.reason)) << obj->StateMessage().toStdString();
+        } else if (c.state == c.protocol) {
+            EXPECT_TRUE(obj->StateMessage().isEmpty());
+        }
+    }
+}
+
+TEST_F(BcdObjTest, ALayoutOfGs1DataTooLongForTheLibraryOpensRefused)
+{
+    UsePrinterModels();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gs1.lbx"));
+    QString dates;
+    for (int i = 0; i < 13; ++i)
+        dates += QStringLiteral("(11)991231");
+    const QString data = dates + QStringLiteral("(10)12345678");
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto gs1 = MakeBarcode(8, nullptr, data);
+        gs1->m_rect = RECT(100, 100, 3000, 400);
+        doc.AddObject(gs1.release(), FALSE);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    CLxDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    const auto* read = dynamic_cast<const CBcdObj*>(back.GetCurrentPageObjList()->GetHead());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Protocol(), 8);
+    EXPECT_EQ(read->m_strText, data.toLatin1());
+    EXPECT_EQ(read->DataState(), 255);
+    EXPECT_TRUE(read->StateMessage().contains("127 bytes")) << read->StateMessage().toStdString();
 }
 
 TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
@@ -344,8 +447,13 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
         const auto qr = MakeBarcode(783, nullptr, hebrew);
         EXPECT_TRUE(qr->m_strTextW.isEmpty());
         EXPECT_EQ(qr->DataState(), 255);
+        // No linear symbology carries it: the text is kept, the symbol is invalid.
         const auto code39 = MakeBarcode(0, nullptr, hebrew);
-        EXPECT_EQ(code39->m_strText, WideToMultiByte(hebrew, nullptr, LxCodePage::CP_ACP));
+        EXPECT_EQ(code39->m_strText, Utf8StoredData(hebrew));
+        EXPECT_EQ(code39->DataState(), 255);
+        QString back;
+        code39->GetText(back);
+        EXPECT_EQ(back, hebrew);
     }
     {
         BidiScope bidi(false);
@@ -355,7 +463,8 @@ TEST_F(BcdObjTest, TextTakesTheCodePageOfItsProtocol)
     }
     AnsiCodePageScope japanese(932);
     const auto linear = MakeBarcode(7, nullptr, QStringLiteral(u"a\u00E9\u65E5"));
-    EXPECT_EQ(linear->m_strText, QByteArray("a\xE9") + LxCodePage::FromUnicode(u"\u65E5", 932));
+    EXPECT_EQ(linear->m_strText, Utf8StoredData(QStringLiteral(u"a\u00E9\u65E5")));
+    EXPECT_EQ(linear->DataState(), 255);
     const auto pdf = MakeBarcode(782, nullptr, QStringLiteral(u"\u65E5"));
     EXPECT_EQ(pdf->m_strText, LxCodePage::FromUnicode(u"\u65E5", 932));
 }
@@ -573,4 +682,96 @@ TEST_F(BcdObjTest, ALayoutWithABarcodeSavesAndOpensWithIt)
     EXPECT_EQ(read->m_nRangeCount, 1);
     EXPECT_EQ(read->m_ranges[0], (std::array<int32_t, 2>{7, 8}));
     EXPECT_EQ(ReadBcdText(*read), "SAVE \xE9 1");
+}
+
+TEST_F(BcdObjTest, TextBeyondLatinOneGoesIntoTwoDimensionalSymbolsAsUtf8)
+{
+    // Latin-1 goes as its bytes without an ECI, as it always did; anything else as UTF-8
+    // behind ECI 26, never as question marks.
+    const struct {
+        const char16_t* text;
+        bool eci;
+    } samples[] = {{u"日本語 Ωμέγα café", true}, {u"Ωμέγα", true}, {u"Grüße ½ Ærø", false}, {u"5 € netto", true}};
+    for (const int protocol : {783, 782, 784, 789, 787}) {
+        for (const auto& sample : samples) {
+            const QString text = QString::fromUtf16(sample.text);
+            SCOPED_TRACE(testing::Message() << protocol << " " << text.toStdString());
+            const auto obj = MakeBarcode(protocol, nullptr, text);
+            ASSERT_EQ(obj->DataState(), protocol);
+            QString back;
+            obj->GetText(back);
+            EXPECT_EQ(back, text);
+            const ZXing::Result read = ReadBcdObject(*obj);
+            ASSERT_TRUE(read.isValid());
+            EXPECT_EQ(read.text(), text.toStdString());
+            EXPECT_EQ(read.hasECI(), sample.eci);
+            if (protocol == 783) {
+                const std::vector<std::string> zbar =
+                    ZbarReadType(RenderBcdRows(BcdObjectRows(*obj), false), "QR-Code");
+                EXPECT_EQ(zbar, std::vector<std::string>{text.toStdString()});
+            }
+        }
+    }
+}
+
+TEST_F(BcdObjTest, Utf8QrCodesCarryEciOnlyBeyondAscii)
+{
+    for (const QString& text : {QStringLiteral(u"001 大阪, Müller-Straße 1"), QStringLiteral("plain ASCII 42")}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto obj = MakeBarcode(
+            783, [](CBcdObj& o) { o.m_qrCode.Mbcs = 65001; }, text);
+        ASSERT_EQ(obj->DataState(), 783);
+        const ZXing::Result read = ReadBcdObject(*obj);
+        EXPECT_EQ(read.text(), text.toStdString());
+        EXPECT_EQ(read.hasECI(), text.toUtf8().size() != text.size());
+        EXPECT_EQ(ZbarReadType(RenderBcdRows(BcdObjectRows(*obj), false), "QR-Code"),
+                  std::vector<std::string>{text.toStdString()});
+    }
+}
+
+TEST_F(BcdObjTest, MicroQrAndLinearSymbolsNeverPrintWhatTheyCannotCarry)
+{
+    const auto kanji = MakeBarcode(785, nullptr, QStringLiteral(u"日本語テキスト"));
+    ASSERT_EQ(kanji->DataState(), 785);
+    EXPECT_EQ(ReadBcdObject(*kanji).text(), QStringLiteral(u"日本語テキスト").toStdString());
+    // Accented Greek and Latin-1 mixed with kanji are not all in Shift-JIS.
+    for (const char16_t* text : {u"Ωμέγα", u"café 日本"}) {
+        const auto micro = MakeBarcode(785, nullptr, QString::fromUtf16(text));
+        EXPECT_EQ(micro->DataState(), 255) << QString::fromUtf16(text).toStdString();
+    }
+    // Linear symbols: a character beyond Latin-1, typed or merged as the ANSI euro sign.
+    for (const char16_t* text : {u"AB€12", u"Ωμέγα", u"日本"}) {
+        const auto code128 = MakeBarcode(7, nullptr, QString::fromUtf16(text));
+        EXPECT_EQ(code128->DataState(), 255) << QString::fromUtf16(text).toStdString();
+    }
+    auto stored = MakeBarcode(7, nullptr, QString());
+    stored->m_strText =
+        "AB\x80"
+        "12";
+    stored->BuildSymbol();
+    EXPECT_EQ(stored->DataState(), 255);
+    EXPECT_EQ(MakeBarcode(7, nullptr, QStringLiteral(u"café ÿ"))->DataState(), 7);
+}
+
+TEST_F(BcdObjTest, CompositeGs1128PartsKeepTheirElementSeparators)
+{
+    const auto obj = MakeBarcode(
+        788, [](CBcdObj& o) { o.m_gs1Composite.Model = 22; }, QStringLiteral("(10)ABC123(21)XYZ\r\n(10)LOT(21)S1"));
+    ASSERT_EQ(obj->DataState(), 788);
+    // The parts are zint's own symbol of the bracketed element strings.
+    QByteArray out;
+    int offset = 0;
+    ASSERT_TRUE(BuildCompositePart("(10)ABC123(21)XYZ", "(10)LOT(21)S1", 22, 0, out, nullptr, &offset));
+    EXPECT_EQ(obj->m_gs1Composite.parts[0].rowBytes, out.left(obj->m_gs1Composite.parts[0].rowBytes.size()));
+    const Code2DRows whole = ZintRows({BARCODE_GS1_128_CC, GS1_MODE, 1, 0, 0, "[10]ABC123[21]XYZ"}, "[10]LOT[21]S1");
+    const Code2DRows linear = ReadCellList(obj->m_gs1Composite.parts[0].rowBytes, 0);
+    ASSERT_EQ(linear.size(), 1u);
+    std::vector<bool> last = whole.back();
+    last.resize(linear[0].size());
+    EXPECT_EQ(linear[0], last);
+    const ZXing::Result read = DecodeRows(linear, ZXing::BarcodeFormat::Code128, 40);
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(ResultBytes(read),
+              "10ABC123\x1d"
+              "21XYZ");
 }

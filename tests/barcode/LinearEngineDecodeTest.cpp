@@ -1,6 +1,7 @@
 // The linear engine's final pass, drawn with quiet zones, read back by an independent reader
 // at every variant and ratio; POSTNET, which the reader does not know, against zint's rows.
 #include "LinearEngineSupport.h"
+#include "common/ZbarRead.h"
 
 #include <gtest/gtest.h>
 #include <zint.h>
@@ -17,7 +18,16 @@ struct DecodeCase {
     bool check;
     BarcodeFormat format;
     std::string expected;  // the reader's text, UTF-8
+    std::string zbar;      // zbar's type and text, UTF-8; empty where zbar reads it wrong (FNC4)
 };
+
+std::string ZbarLine(const QImage& image)
+{
+    std::string out;
+    for (const ZbarSymbol& symbol : ZbarRead(image))
+        out += symbol.type + " " + symbol.data + ";";
+    return out;
+}
 
 std::string Latin1ToUtf8(const std::string& bytes)
 {
@@ -29,23 +39,23 @@ std::string Latin1ToUtf8(const std::string& bytes)
 TEST(LinearEngineDecode, FinalPassReadsBackAtEveryVariantAndRatio)
 {
     const std::vector<DecodeCase> cases = {
-        {0, "CARDENO-39", false, BarcodeFormat::Code39, "CARDENO-39"},
-        {0, "AB1", true, BarcodeFormat::Code39, "AB1M"},  // mod 43
-        {0, "$ /+%.", false, BarcodeFormat::Code39, "$ /+%."},
-        {1, "1234567", false, BarcodeFormat::ITF, "01234567"},  // odd: a leading 0
-        {1, "1234567", true, BarcodeFormat::ITF, "12345670"},   // mod 10 makes it even
-        {1, "123456", true, BarcodeFormat::ITF, "01234565"},
-        {2, "01234567890", false, BarcodeFormat::UPCA, "012345678905"},
-        {3, "0123456", false, BarcodeFormat::UPCE, "01234565"},
-        {3, "123456", false, BarcodeFormat::UPCE, "01234565"},
-        {4, "123456789012", false, BarcodeFormat::EAN13, "1234567890128"},
-        {5, "1234567", false, BarcodeFormat::EAN8, "12345670"},
-        {6, "A123B", false, BarcodeFormat::Codabar, "A123B"},
-        {6, "A123B", true, BarcodeFormat::Codabar, "A1239B"},  // mod 16 before the stop letter
-        {6, "D$12:34/5.6+7-8C", false, BarcodeFormat::Codabar, "D$12:34/5.6+7-8C"},
-        {7, "Cardeno 128", false, BarcodeFormat::Code128, "Cardeno 128"},
-        {7, "caf\xE9 \xFF", false, BarcodeFormat::Code128, Latin1ToUtf8("caf\xE9 \xFF")},  // through FNC4
-        {7, "0123456789012345", false, BarcodeFormat::Code128, "0123456789012345"},
+        {0, "CARDENO-39", false, BarcodeFormat::Code39, "CARDENO-39", "CODE-39 CARDENO-39;"},
+        {0, "AB1", true, BarcodeFormat::Code39, "AB1M", "CODE-39 AB1M;"},  // mod 43
+        {0, "$ /+%.", false, BarcodeFormat::Code39, "$ /+%.", "CODE-39 $ /+%.;"},
+        {1, "1234567", false, BarcodeFormat::ITF, "01234567", "I2/5 01234567;"},  // odd: a leading 0
+        {1, "1234567", true, BarcodeFormat::ITF, "12345670", "I2/5 12345670;"},   // mod 10 makes it even
+        {1, "123456", true, BarcodeFormat::ITF, "01234565", "I2/5 01234565;"},
+        {2, "01234567890", false, BarcodeFormat::UPCA, "012345678905", "UPC-A 012345678905;"},
+        {3, "0123456", false, BarcodeFormat::UPCE, "01234565", "UPC-E 01234565;"},
+        {3, "123456", false, BarcodeFormat::UPCE, "01234565", "UPC-E 01234565;"},
+        {4, "123456789012", false, BarcodeFormat::EAN13, "1234567890128", "EAN-13 1234567890128;"},
+        {5, "1234567", false, BarcodeFormat::EAN8, "12345670", "EAN-8 12345670;"},
+        {6, "A123B", false, BarcodeFormat::Codabar, "A123B", "Codabar A123B;"},
+        {6, "A123B", true, BarcodeFormat::Codabar, "A1239B", "Codabar A1239B;"},  // mod 16 before the stop letter
+        {6, "D$12:34/5.6+7-8C", false, BarcodeFormat::Codabar, "D$12:34/5.6+7-8C", "Codabar D$12:34/5.6+7-8C;"},
+        {7, "Cardeno 128", false, BarcodeFormat::Code128, "Cardeno 128", "CODE-128 Cardeno 128;"},
+        {7, "caf\xE9 \xFF", false, BarcodeFormat::Code128, Latin1ToUtf8("caf\xE9 \xFF"), ""},  // through FNC4
+        {7, "0123456789012345", false, BarcodeFormat::Code128, "0123456789012345", "CODE-128 0123456789012345;"},
     };
     for (const DecodeCase& c : cases)
         for (int variant = 0; variant <= 2; ++variant)
@@ -57,14 +67,17 @@ TEST(LinearEngineDecode, FinalPassReadsBackAtEveryVariantAndRatio)
                 const ZXing::Result result = ReadLinearRow(answer.modules, c.format, false);
                 ASSERT_TRUE(result.isValid());
                 EXPECT_EQ(result.text(), c.expected);
+                if (!c.zbar.empty()) {
+                    EXPECT_EQ(ZbarLine(LinearRowImage(answer.modules)), c.zbar);
+                }
             }
 }
 
 TEST(LinearEngineDecode, AddOnsAreReadWhenRequired)
 {
     const std::vector<DecodeCase> cases = {
-        {11, "97801234567812", false, BarcodeFormat::EAN13, "9780123456786 12"},
-        {12, "97801234567854321", false, BarcodeFormat::EAN13, "9780123456786 54321"},
+        {11, "97801234567812", false, BarcodeFormat::EAN13, "9780123456786 12", ""},
+        {12, "97801234567854321", false, BarcodeFormat::EAN13, "9780123456786 54321", ""},
     };
     for (const DecodeCase& c : cases)
         for (int variant = 0; variant <= 2; ++variant) {

@@ -61,7 +61,7 @@ TEST(LinearEngineHardening, RecordsOutsideTheContractAreRefused)
         r.dataLength = length;
     };
     const std::vector<Case> cases = {
-        // 511 bytes reach zint, which refuses them: a symbol is never cut shorter.
+        // 511 bytes are more than the library takes: a symbol is never cut shorter.
         {"Code 39 of 511 bytes", [&](_BCDDATA& r) { fill(r, 511, 511); }},
         {"Code 128 of 511 bytes", [&](_BCDDATA& r) { r.protocol = 7, fill(r, 511, 511); }},
         {"length word 512", [&](_BCDDATA& r) { fill(r, 511, 512); }},

@@ -40,20 +40,27 @@ std::string ModuleString(const std::vector<bool>& modules)
     return out;
 }
 
-ZXing::Result ReadLinearRow(const std::vector<bool>& modules, ZXing::BarcodeFormat format, bool requireAddOn)
+QImage LinearRowImage(const std::vector<bool>& modules)
 {
     constexpr int kQuiet = 60;
     constexpr int kHeight = 40;
-    const int width = int(modules.size()) + 2 * kQuiet;
-    std::vector<uint8_t> pixels(size_t(width) * kHeight, 255);
+    QImage image(int(modules.size()) + 2 * kQuiet, kHeight, QImage::Format_Grayscale8);
+    image.fill(255);
     for (int y = 0; y < kHeight; ++y)
         for (size_t x = 0; x < modules.size(); ++x)
             if (modules[x])
-                pixels[size_t(y) * size_t(width) + kQuiet + x] = 0;
+                image.scanLine(y)[kQuiet + x] = 0;
+    return image;
+}
+
+ZXing::Result ReadLinearRow(const std::vector<bool>& modules, ZXing::BarcodeFormat format, bool requireAddOn)
+{
+    const QImage image = LinearRowImage(modules);
     ZXing::DecodeHints hints;
     hints.setFormats(format);
     hints.setReturnCodabarStartEnd(true);
     if (requireAddOn)
         hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
-    return ZXing::ReadBarcode({pixels.data(), width, kHeight, ZXing::ImageFormat::Lum}, hints);
+    return ZXing::ReadBarcode(
+        {image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine())}, hints);
 }

@@ -4,6 +4,7 @@
 
 #include "barcode/LxBarcodeEngine.h"
 
+#include <QImage>
 #include <ZXing/ReadBarcode.h>
 
 #include <string>
@@ -32,6 +33,8 @@ EngineAnswer AskEngine(const EngineRequest& request);
 // The modules as '1' and '0'.
 std::string ModuleString(const std::vector<bool>& modules);
 
-// Reads the row drawn 40 pixels high, one pixel per engine module, with 60 pixels of quiet
-// zone either side.
+// The row drawn 40 pixels high, one pixel per engine module, with 60 pixels of quiet zone
+// either side.
+QImage LinearRowImage(const std::vector<bool>& modules);
+// Reads that image with zxing-cpp.
 ZXing::Result ReadLinearRow(const std::vector<bool>& modules, ZXing::BarcodeFormat format, bool requireAddOn);

@@ -206,8 +206,8 @@ TEST(LinearEngineTable, ProtocolsAndLimits)
         int minimum, maximum;
     };
     const Row rows[] = {
-        {0, true, 1, 511}, {1, true, 1, 511},  {2, true, 11, 11},  {3, true, 6, 7},     {4, true, 12, 12},
-        {5, true, 7, 7},   {6, true, 1, 511},  {7, true, 1, 511},  {8, true, 1, 511},   {9, true, 5, 11},
+        {0, true, 1, 85},  {1, true, 1, 90},   {2, true, 11, 11},  {3, true, 6, 7},     {4, true, 12, 12},
+        {5, true, 7, 7},   {6, true, 1, 60},   {7, true, 1, 120},  {8, true, 1, 127},   {9, true, 5, 11},
         {10, false, 0, 0}, {11, true, 14, 14}, {12, true, 17, 17}, {785, true, 1, 511}, {13, false, 0, 0},
         {18, false, 0, 0}, {783, false, 0, 0}, {-1, false, 0, 0},
     };
@@ -230,6 +230,78 @@ TEST(LinearEngineTable, ProtocolsAndLimits)
     EXPECT_FALSE(AskEngine({4, "12345678901"}).ok);
     EXPECT_FALSE(AskEngine({9, "1234"}).ok);
     EXPECT_FALSE(AskEngine({9, "123456789012"}).ok);
+}
+
+TEST(LinearEngineTable, TheLimitsAreTheLibrarysOwn)
+{
+    // Code 128 counts symbol characters: two digits make one, a letter one.
+    const std::string digits(120, '7');
+    struct Row {
+        const char* what;
+        int protocol;
+        std::string data;
+        bool check;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"code39 85", 0, std::string(85, 'A'), false, true},
+        {"code39 85 with its check character", 0, std::string(85, 'A'), true, true},
+        {"code39 86", 0, std::string(86, 'A'), false, false},
+        {"itf 90", 1, std::string(90, '1'), true, true},
+        {"itf 91", 1, std::string(91, '1'), false, false},
+        {"codabar 60", 6, "A" + std::string(58, '1') + "A", true, true},
+        {"codabar 61", 6, "A" + std::string(59, '1') + "A", false, false},
+        {"code128 60 letters", 7, std::string(60, 'a'), false, true},
+        {"code128 61 letters", 7, std::string(61, 'a'), false, false},
+        {"code128 120 digits", 7, digits, false, true},
+        {"code128 119 digits", 7, digits.substr(1), false, false},
+        {"code128 121 digits", 7, digits + "7", false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EngineRequest request{r.protocol, r.data};
+        request.check = r.check;
+        const EngineAnswer answer = AskEngine(request);
+        EXPECT_EQ(answer.ok, r.ok) << answer.text;
+        if (!r.ok) {
+            EXPECT_FALSE(answer.text.empty());
+        }
+    }
+}
+
+TEST(LinearEngineTable, Gs1DataIsRefusedWithTheLibrarysReason)
+{
+    // Thirteen dates and a batch: 114 digits whose human-readable text passes the 127 bytes
+    // zint keeps it in. zint 2.11 reports success and writes the text over the symbol.
+    std::string dates;
+    for (int i = 0; i < 13; ++i)
+        dates += "11991231";
+    struct Row {
+        const char* what;
+        std::string data;
+        bool ok;
+        std::string reason;  // a part of the refusal's text
+    };
+    std::string text127;
+    for (int i = 0; i < 12; ++i)
+        text127 += "(11)991231";
+    const Row rows[] = {
+        {"114 digits", dates + "1012345678", false, "127 bytes"},
+        {"thirteen dates", dates, false, "127 bytes"},
+        {"text of 127 bytes", text127 + "(10)ABC", true, ""},
+        {"text of 128 bytes", text127 + "(10)ABCD", false, "127 bytes"},
+        {"wrong check digit", "0104912345123450", false, "Warning 261"},
+        {"no 13th month", "010491234512345917991331", false, "Warning 261"},
+        {"right check digit", "0104912345123459", true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const EngineAnswer answer = AskEngine({8, r.data});
+        EXPECT_EQ(answer.ok, r.ok) << answer.text;
+        if (!r.ok) {
+            EXPECT_NE(answer.text.find(r.reason), std::string::npos) << answer.text;
+        }
+    }
 }
 
 TEST(LinearEngineTable, DataCheckAcceptsTheSymbologysCharactersOnly)
