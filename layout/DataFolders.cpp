@@ -129,7 +129,7 @@ QString AppDataCompanyFolder()
 // The contacts live there: only the user may enter the folders it makes.
 QString AppDataCreated(const QString& relative)
 {
-    const QString path = Join(AppDataCompanyFolder(), relative);
+    QString path = Join(AppDataCompanyFolder(), relative);
     CreatePrivateFolder(path);
     return path;
 }
@@ -211,8 +211,7 @@ QString GetDefaultFolder(int kind)
     case LxDataKind::LayoutStyle:
     case LxDataKind::Template: {
         const StartPrinter start;
-        return AppDataCreated(
-                       Join(Join(FirstProfilePart(profile), name), GetMediaKindName(start.sheet.printer)));
+        return AppDataCreated(Join(Join(FirstProfilePart(profile), name), GetMediaKindName(start.sheet.printer)));
     }
     case LxDataKind::ProgramLayoutStyle:
     case LxDataKind::ProgramTemplate: {
@@ -223,12 +222,10 @@ QString GetDefaultFolder(int kind)
     case LxDataKind::ClipArt: return AppDataCreated(Join(FirstProfilePart(profile), QStringLiteral("Clipart")));
     case LxDataKind::AddressBookLayoutStyle: {
         const StartPrinter start;
-        return AppDataCreated(
-                       Join(Join(kAddressBookFolder, name), GetMediaKindName(start.sheet.printer)));
+        return AppDataCreated(Join(Join(kAddressBookFolder, name), GetMediaKindName(start.sheet.printer)));
     }
     case LxDataKind::Library:
-    case LxDataKind::Library16:
-        return AppDataCreated(QStringLiteral("Lumarix Library/Library"));
+    case LxDataKind::Library16: return AppDataCreated(QStringLiteral("Lumarix Library/Library"));
     default: return GetSpecialFolder(LxSpecialFolder::Documents);
     }
 }
@@ -263,8 +260,7 @@ QString GetSpecialFolder(int csidl)
 
 QString GetAppDataFilePath(const QString& fileName, const QString& subFolder)
 {
-    const QString folder =
-        AppDataCreated(subFolder.isEmpty() ? ProfileAsFolder(AppProfile()) : subFolder);
+    const QString folder = AppDataCreated(subFolder.isEmpty() ? ProfileAsFolder(AppProfile()) : subFolder);
     return fileName.isEmpty() ? folder : Join(folder, fileName);
 }
 

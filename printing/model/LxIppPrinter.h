@@ -1,7 +1,7 @@
 // One IPP printer reached at its URI: the connection (owned; every wait on it bounded) and
 // what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
-// formats, the resolutions and the printer's make and model. The answer is outside data: counts and sizes are bounded and
-// a malformed value reads as not available.
+// formats, the resolutions and the printer's make and model. The answer is outside data: counts and sizes are bounded
+// and a malformed value reads as not available.
 #pragma once
 
 #include "platform/LxTypes.h"

@@ -254,8 +254,8 @@ TEST_F(ContactDatabaseTest, TheContactFilesAndFoldersAreTheUsersAlone)
     CloseLink();
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO Business (\"Last Name\") VALUES ('Pending');", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO Business (\"Last Name\") VALUES ('Pending');", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     EXPECT_EQ(mode(path + QStringLiteral("-journal")), 0600);
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);

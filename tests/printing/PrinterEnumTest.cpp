@@ -220,8 +220,9 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
 
 TEST(PpdTextTest, TheQuotedValueOfTheKeyword)
 {
-    const QByteArray everywhere = "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"Quenral\"\n*ModelName: \"Printer\"\n"
-                                  "*NickName: \"Printer - IPP Everywhere\"\n";
+    const QByteArray everywhere =
+        "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"Quenral\"\n*ModelName: \"Printer\"\n"
+        "*NickName: \"Printer - IPP Everywhere\"\n";
     const struct {
         QByteArray ppd;
         const char* keyword;
@@ -249,8 +250,8 @@ TEST_F(PrinterEnumTest, QueuesBindByTheirPpdsMakerAndModel)
 {
     const QString usb = QStringLiteral("usb://Quenral/LX-900");
     InjectedQueues queues({
-        {QStringLiteral("ByModelName"), usb, false, QStringLiteral("Printer - IPP Everywhere"), QStringLiteral("Quenral"),
-         QStringLiteral("LX-900")},
+        {QStringLiteral("ByModelName"), usb, false, QStringLiteral("Printer - IPP Everywhere"),
+         QStringLiteral("Quenral"), QStringLiteral("LX-900")},
         {QStringLiteral("ByNickName"), usb, false, QStringLiteral("LX-900 - IPP Everywhere"), QStringLiteral("Quenral"),
          QStringLiteral("Printer")},
         {QStringLiteral("Generic"), usb, false, QStringLiteral("Printer - IPP Everywhere"), QStringLiteral("Quenral"),
@@ -260,9 +261,9 @@ TEST_F(PrinterEnumTest, QueuesBindByTheirPpdsMakerAndModel)
     });
     QList<_PRINTER_ITEM> items;
     EnumPrintersByClass(LxPrinterClass::Maker, &items);
-    EXPECT_EQ(Names(items), (QStringList{QStringLiteral("ByModelName"), AddSpecialTapeSuffix(QStringLiteral("ByModelName")),
-                                         QStringLiteral("ByNickName"),
-                                         AddSpecialTapeSuffix(QStringLiteral("ByNickName"))}));
+    EXPECT_EQ(Names(items),
+              (QStringList{QStringLiteral("ByModelName"), AddSpecialTapeSuffix(QStringLiteral("ByModelName")),
+                           QStringLiteral("ByNickName"), AddSpecialTapeSuffix(QStringLiteral("ByNickName"))}));
     items.clear();
     EnumPrintersByClass(LxPrinterClass::Other, &items);
     EXPECT_EQ(Names(items),
