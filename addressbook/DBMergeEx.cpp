@@ -5,6 +5,7 @@
 #include "database/DBCtl.h"
 #include "database/DBView.h"
 #include "layout/LxObj.h"
+#include "platform/FileHelpers.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"
@@ -213,6 +214,12 @@ BOOL CDBMergeEx::OpenAddressBook(const QString& path, const QString& bookName)
     EnsureDocument();
     SetTableName(bookName);
     LoadMergeExpressions();
+    // A file an older version made, or one made under a looser umask, is the user's alone
+    // from now on; so is a journal a crash left beside it.
+    for (const QString& file : {path, path + QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(file))
+            MakePrivate(file);
+    }
     QString reason;
     switch (ProbeContactFile(path, &reason)) {
     case ContactFileKind::Jet:

@@ -27,7 +27,9 @@
 #include "platform/framework/SingleDocTemplate.h"
 #include "platform/framework/SplitterWnd.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxQueueModels.h"
 #include "printing/model/MediaMonitor.h"
+#include "printing/model/PrinterEnum.h"
 #include "printing/LxViewPrint.h"
 #include "printing/model/PrinterList.h"
 #include "resources/CnCommandIds.h"
@@ -62,6 +64,9 @@ constexpr UINT kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 335
 constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259, kNoPrinterString = 1310,
                kOldEngineString = 17710, kHelpFailedString = 61703;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
+// How long start-up, before the window opens, gives the printers of queues made with a generic
+// model to say what they are; one that answers later is bound from then on.
+constexpr int kPrinterAnswerWaitMs = 2000;
 constexpr UINT kAppHelpTopicsCommand = 11;
 
 // Arabic, Hebrew and Farsi: the languages whose keyboards write right to left.
@@ -246,6 +251,10 @@ BOOL CLxApp::InitPrinters()
     CUserProfile& profile = GetUserProfile();
     CPrinterList& printers = CPrinterList::Instance();
     printers.m_bKeepSettings = profile.NewSize != 0;
+    // Listing the label printers asks every queue's printer that has to be asked, each on a
+    // thread of its own.
+    EnumPrintersByClass(LxPrinterClass::Maker, nullptr);
+    LxQueueModels::Wait(kPrinterAnswerWaitMs);
     if (!printers.SelectDefault(QString())) {
         LxMessageBox::ShowId(kNoPrinterString, MB_OK);
         return FALSE;

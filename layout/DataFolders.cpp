@@ -2,6 +2,7 @@
 
 #include "layout/LayoutSheet.h"
 #include "layout/ProcessValues.h"
+#include "platform/FileHelpers.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
 #include "platform/LxProfileUtil.h"
@@ -124,6 +125,15 @@ QString AppDataCompanyFolder()
     return Join(GetSpecialFolder(LxSpecialFolder::AppData), GetShortCompanyName());
 }
 
+// The folder below the program's application-data folder, made with every missing parent.
+// The contacts live there: only the user may enter the folders it makes.
+QString AppDataCreated(const QString& relative)
+{
+    QString path = Join(AppDataCompanyFolder(), relative);
+    CreatePrivateFolder(path);
+    return path;
+}
+
 }  // namespace
 
 QString GetDataKindName(int kind)
@@ -197,12 +207,11 @@ QString GetDefaultFolder(int kind)
     case LxDataKind::Image: return GetSpecialFolder(LxSpecialFolder::Pictures);
     case LxDataKind::Favorites:
     case LxDataKind::Download:
-    case LxDataKind::History: return Created(AppDataCompanyFolder(), Join(ProfileAsFolder(profile), name));
+    case LxDataKind::History: return AppDataCreated(Join(ProfileAsFolder(profile), name));
     case LxDataKind::LayoutStyle:
     case LxDataKind::Template: {
         const StartPrinter start;
-        return Created(AppDataCompanyFolder(),
-                       Join(Join(FirstProfilePart(profile), name), GetMediaKindName(start.sheet.printer)));
+        return AppDataCreated(Join(Join(FirstProfilePart(profile), name), GetMediaKindName(start.sheet.printer)));
     }
     case LxDataKind::ProgramLayoutStyle:
     case LxDataKind::ProgramTemplate: {
@@ -210,15 +219,13 @@ QString GetDefaultFolder(int kind)
         return Join(GetProgramFolderFile(name), GetMediaKindName(start.sheet.printer));
     }
     case LxDataKind::EditorTemplate: return QString();
-    case LxDataKind::ClipArt: return Created(AppDataCompanyFolder(), Join(FirstProfilePart(profile), QStringLiteral("Clipart")));
+    case LxDataKind::ClipArt: return AppDataCreated(Join(FirstProfilePart(profile), QStringLiteral("Clipart")));
     case LxDataKind::AddressBookLayoutStyle: {
         const StartPrinter start;
-        return Created(AppDataCompanyFolder(),
-                       Join(Join(kAddressBookFolder, name), GetMediaKindName(start.sheet.printer)));
+        return AppDataCreated(Join(Join(kAddressBookFolder, name), GetMediaKindName(start.sheet.printer)));
     }
     case LxDataKind::Library:
-    case LxDataKind::Library16:
-        return Created(AppDataCompanyFolder(), QStringLiteral("Lumarix Library/Library"));
+    case LxDataKind::Library16: return AppDataCreated(QStringLiteral("Lumarix Library/Library"));
     default: return GetSpecialFolder(LxSpecialFolder::Documents);
     }
 }
@@ -253,8 +260,7 @@ QString GetSpecialFolder(int csidl)
 
 QString GetAppDataFilePath(const QString& fileName, const QString& subFolder)
 {
-    const QString folder =
-        Created(AppDataCompanyFolder(), subFolder.isEmpty() ? ProfileAsFolder(AppProfile()) : subFolder);
+    const QString folder = AppDataCreated(subFolder.isEmpty() ? ProfileAsFolder(AppProfile()) : subFolder);
     return fileName.isEmpty() ? folder : Join(folder, fileName);
 }
 

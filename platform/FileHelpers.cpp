@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Only regular files are read whole: a folder, pipe or device has no length to trust.
@@ -98,4 +103,44 @@ QString WriteTempFile(const QString& name, QByteArrayView bytes)
     if (path.isEmpty() || !WriteFileData(path, bytes))
         return QString();
     return path;
+}
+
+bool CreatePrivateFile(const QString& path)
+{
+    if (path.isEmpty() || !IsPathWithinLimits(path))
+        return false;
+    // Made private before anything is written, so no other account can open it meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool done = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return done;
+}
+
+bool CreatePrivateFolder(const QString& path)
+{
+    if (path.isEmpty() || !IsPathWithinLimits(path))
+        return false;
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent == absolute || !CreatePrivateFolder(parent))
+        return false;
+    const QByteArray native = QFile::encodeName(absolute);
+    if (::mkdir(native.constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(absolute).isDir();
+    return ::chmod(native.constData(), 0700) == 0;
+}
+
+bool MakePrivate(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return false;
+    if ((st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(native.constData(), st.st_mode & 07700) == 0;
 }

@@ -1,4 +1,5 @@
-// Whole-file input and output and temporary files. Failures are results, never exceptions.
+// Whole-file input and output, temporary files, and files and folders only their owner may
+// open. Failures are results, never exceptions.
 #pragma once
 
 #include <QByteArray>
@@ -17,3 +18,13 @@ bool RemoveFile(const QString& path);
 QString GetTempFolderPath();
 // Writes the bytes to `name` in the temporary folder; the path written, or empty on failure.
 QString WriteTempFile(const QString& name, QByteArrayView bytes);
+
+// Creates the file empty with the owner alone allowed to read and write it (0600, whatever
+// the umask); false when it exists already or cannot be made.
+bool CreatePrivateFile(const QString& path);
+// Creates the folder and every missing folder above it with the owner alone allowed in
+// (0700, whatever the umask); true when the folder is there.
+bool CreatePrivateFolder(const QString& path);
+// Takes every permission of the group and of others off an existing file or folder; true
+// when it had none or they are gone.
+bool MakePrivate(const QString& path);

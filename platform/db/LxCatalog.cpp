@@ -1,5 +1,7 @@
 #include "platform/db/LxCatalog.h"
 
+#include "platform/FileHelpers.h"
+
 #include "platform/db/LxAccessQuery.h"
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
@@ -65,6 +67,10 @@ void LxCatalog::Create(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw LxDbError(HRESULT(0x80040E17), QStringLiteral("Database already exists."));
+    // A database holds the user's data: the file and the journals the engine makes beside it
+    // (which take the file's permissions) are the user's alone.
+    if (!CreatePrivateFile(path))
+        throw LxDbError(LX_E_FAIL, QStringLiteral("Cannot create the database file."));
     LxSqliteDatabase db(path, false, true);
     // Writing the schema version makes the file a database even while it has no table.
     db.Exec(QStringLiteral("PRAGMA user_version = 1"));

@@ -1,6 +1,9 @@
 #include "platform/db/LxSqliteFile.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -68,6 +71,12 @@ bool LxSqliteFile::Copy(const QString& source, const QString& target, const std:
 {
     SqliteFileConnection from;
     SqliteFileConnection to;
+    // A copy holds all that the database holds: a new one is the user's alone, and so are
+    // its journals, which take its permissions.
+    if (!QFileInfo::exists(target) && !CreatePrivateFile(target)) {
+        error = QStringLiteral("Cannot create %1").arg(target);
+        return false;
+    }
     if (from.Open(source, SQLITE_OPEN_READONLY, error) != SQLITE_OK ||
         to.Open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error) != SQLITE_OK)
         return false;

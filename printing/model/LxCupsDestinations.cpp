@@ -1,5 +1,7 @@
 #include "printing/model/LxCupsDestinations.h"
 
+#include "printing/model/LxQueueModels.h"
+
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -20,19 +22,19 @@ LxCupsDestinations::Lister& CurrentLister()
 constexpr int kMaxDestinations = 1000;
 constexpr int kMaxPapers = 64;
 
-// The NickName of the queue's PPD, which the scheduler hands out beside the queue; empty for
-// a queue without one.
-QString QueuePpdNickName(const QString& queue)
+// The header of the queue's PPD, which the scheduler hands out beside the queue; empty for a
+// queue without one.
+QByteArray QueuePpdHeader(const QString& queue)
 {
     QTemporaryFile file;
     if (!file.open())
-        return QString();
+        return QByteArray();
     const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(queue) + ".ppd";
     if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
-        return QString();
+        return QByteArray();
     file.seek(0);
-    // The NickName is in the PPD's header.
-    return LxCupsDestinations::PpdNickName(file.read(64 * 1024));
+    // The names are in the PPD's header.
+    return file.read(64 * 1024);
 }
 
 LxCupsDestination FromDest(const cups_dest_t* dest)
@@ -44,8 +46,11 @@ LxCupsDestination FromDest(const cups_dest_t* dest)
     d.makeAndModel = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
                          .left(259)
                          .trimmed();
+    const QByteArray ppd = QueuePpdHeader(d.name);
     if (d.makeAndModel.isEmpty())
-        d.makeAndModel = QueuePpdNickName(d.name);
+        d.makeAndModel = LxCupsDestinations::PpdText(ppd, "NickName");
+    d.manufacturer = LxCupsDestinations::PpdText(ppd, "Manufacturer");
+    d.modelName = LxCupsDestinations::PpdText(ppd, "ModelName");
     return d;
 }
 
@@ -66,6 +71,20 @@ struct InfoDeleter {
 };
 
 QString Tenths(int hundredths) { return QString::number((hundredths + 5) / 10); }
+
+// The names the queue itself goes by, in the order they count: its make and model, its PPD's
+// maker and model, and its make and model after the maker (a NickName made without it).
+QStringList QueueModelNames(const LxCupsDestination& queue)
+{
+    QStringList names{queue.makeAndModel};
+    if (!queue.manufacturer.isEmpty()) {
+        if (!queue.modelName.isEmpty())
+            names.append(queue.manufacturer + QLatin1Char(' ') + queue.modelName);
+        if (!queue.makeAndModel.isEmpty() && !queue.makeAndModel.startsWith(queue.manufacturer, Qt::CaseInsensitive))
+            names.append(queue.manufacturer + QLatin1Char(' ') + queue.makeAndModel);
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -197,8 +216,10 @@ std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const
             return std::nullopt;
         // A queue of the printer's own name that drives the model.
         if (!d->NamesItsDestination()) {
-            if (const auto queue = Find(printerName); queue && d->IsModelOf(queue->makeAndModel))
-                return d->BoundToQueue(queue->name, queue->deviceUri);
+            if (const auto queue = Find(printerName)) {
+                if (auto bound = BoundDescription(*queue, {*d}))
+                    return bound;
+            }
         }
         return d;
     }
@@ -219,26 +240,40 @@ std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const
 std::optional<LxPrinterDescription> LxCupsDestinations::BoundDescription(const LxCupsDestination& queue,
                                                                          const QList<LxPrinterDescription>& installed)
 {
-    if (queue.makeAndModel.isEmpty())
-        return std::nullopt;
+    QList<LxPrinterDescription> models;
     for (const LxPrinterDescription& d : installed) {
         if (d.Queue().compare(queue.name, Qt::CaseInsensitive) == 0)
             return std::nullopt;
+        if (!d.NamesItsDestination())
+            models.append(d);
     }
-    for (const LxPrinterDescription& d : installed) {
-        if (!d.NamesItsDestination() && d.IsModelOf(queue.makeAndModel))
-            return d.BoundToQueue(queue.name, queue.deviceUri);
-    }
+    if (models.isEmpty())
+        return std::nullopt;
+    const auto named = [&](const QStringList& names) -> std::optional<LxPrinterDescription> {
+        for (const QString& name : names) {
+            for (const LxPrinterDescription& d : models) {
+                if (d.IsModelOf(name))
+                    return d.BoundToQueue(queue.name, queue.deviceUri);
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto bound = named(QueueModelNames(queue)))
+        return bound;
+    // A queue made with a generic model ("Printer - IPP Everywhere"): its printer knows.
+    if (const auto answer = LxQueueModels::Answer(queue.name, queue.deviceUri))
+        return named(*answer);
     return std::nullopt;
 }
 
-QString LxCupsDestinations::PpdNickName(const QByteArray& ppd)
+QString LxCupsDestinations::PpdText(const QByteArray& ppd, const QByteArray& keyword)
 {
     // *NickName: "Maker Model, 1.0"
+    const QByteArray key = '*' + keyword + ':';
     for (const QByteArray& line : ppd.split('\n')) {
-        if (!line.startsWith("*NickName:"))
+        if (!line.startsWith(key))
             continue;
-        const QByteArray value = line.mid(10).trimmed();
+        const QByteArray value = line.mid(key.size()).trimmed();
         if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
             return QString();
         return QString::fromUtf8(value.mid(1, value.size() - 2)).left(259).trimmed();

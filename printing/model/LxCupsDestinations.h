@@ -1,6 +1,6 @@
 // The CUPS destinations (print queues) of the machine: listing them, finding one by name,
-// binding a queue to the model description its make and model names, and the description of
-// a queue of another maker made from what its destination reports.
+// binding a queue to the model description its make and model, its PPD or its printer names,
+// and the description of a queue of another maker made from what its destination reports.
 // Tests and machines without a scheduler can put a list of their own in place of CUPS.
 #pragma once
 
@@ -18,6 +18,9 @@ struct LxCupsDestination {
     bool isDefault = false;
     // What the queue says it drives: its printer-make-and-model, else its PPD's NickName.
     QString makeAndModel;
+    // Its PPD's Manufacturer and ModelName; empty without a PPD.
+    QString manufacturer{};
+    QString modelName{};
 };
 
 class LxCupsDestinations {
@@ -42,12 +45,16 @@ public:
 
     // The model description that binds the queue by its make and model: the first installed
     // description that names no queue or IPP printer of its own and whose printer or driver
-    // name the queue's make and model is. Nothing when a description names the queue itself.
+    // name is the queue's make and model, else its PPD's Manufacturer and ModelName, else its
+    // make and model after the Manufacturer (a NickName without the maker), else what the
+    // queue's printer answers (LxQueueModels; nothing until it has answered). Nothing when a
+    // description names the queue itself.
     static std::optional<LxPrinterDescription> BoundDescription(const LxCupsDestination& queue,
                                                                 const QList<LxPrinterDescription>& installed);
 
-    // The NickName of a PPD file's text; empty without one.
-    static QString PpdNickName(const QByteArray& ppd);
+    // The quoted value of a main keyword ("NickName", "Manufacturer") of a PPD file's text;
+    // empty without one.
+    static QString PpdText(const QByteArray& ppd, const QByteArray& keyword);
 
     // Puts a list in place of the scheduler's (none: the scheduler again); returns the
     // previous one.

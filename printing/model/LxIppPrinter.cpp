@@ -213,6 +213,35 @@ int LxIppPrinter::CopiesLimit() const
     return std::clamp(upper, 1, 9999);
 }
 
+QString LxIppPrinter::MakeAndModel() const
+{
+    ipp_attribute_t* a = m_answer ? ippFindAttribute(m_answer, "printer-make-and-model", IPP_TAG_ZERO) : nullptr;
+    return a && IsText(a) ? TextValue(a, 0).trimmed() : QString();
+}
+
+QString LxIppPrinter::DeviceIdModel() const
+{
+    ipp_attribute_t* a = m_answer ? ippFindAttribute(m_answer, "printer-device-id", IPP_TAG_ZERO) : nullptr;
+    if (!a || !IsText(a))
+        return QString();
+    QString maker;
+    QString model;
+    for (const QString& field : TextValue(a, 0).split(QLatin1Char(';'))) {
+        const QString key = field.section(QLatin1Char(':'), 0, 0).trimmed();
+        const QString value = field.section(QLatin1Char(':'), 1).trimmed();
+        if (key.compare(u"MFG", Qt::CaseInsensitive) == 0 || key.compare(u"MANUFACTURER", Qt::CaseInsensitive) == 0)
+            maker = value;
+        else if (key.compare(u"MDL", Qt::CaseInsensitive) == 0 || key.compare(u"MODEL", Qt::CaseInsensitive) == 0)
+            model = value;
+    }
+    if (maker.isEmpty() || model.isEmpty())
+        return QString();
+    // Some printers repeat the maker in the model.
+    if (model.startsWith(maker + QLatin1Char(' '), Qt::CaseInsensitive))
+        return model;
+    return maker + QLatin1Char(' ') + model;
+}
+
 std::optional<COLORREF> LxIppPrinter::ColorFromName(const QString& name)
 {
     if (name.size() == 7 && name.startsWith(QLatin1Char('#'))) {

@@ -1,7 +1,7 @@
 // One IPP printer reached at its URI: the connection (owned; every wait on it bounded) and
 // what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
-// formats and the resolutions. The answer is outside data: counts and sizes are bounded and
-// a malformed value reads as not available.
+// formats, the resolutions and the printer's make and model. The answer is outside data: counts and sizes are bounded
+// and a malformed value reads as not available.
 #pragma once
 
 #include "platform/LxTypes.h"
@@ -47,6 +47,11 @@ public:
     std::vector<SIZE> Resolutions() const;
     // The upper bound of copies-supported, 1 when missing.
     int CopiesLimit() const;
+    // printer-make-and-model; empty when missing.
+    QString MakeAndModel() const;
+    // The maker and model that printer-device-id names ("MFG:Maker;MDL:Model;" or the long
+    // keys) as "Maker Model"; empty unless it names both.
+    QString DeviceIdModel() const;
 
     // A media or marker colour name ("white", "#0000ff"); nothing for a name it does not know.
     static std::optional<COLORREF> ColorFromName(const QString& name);

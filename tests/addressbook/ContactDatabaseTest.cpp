@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -223,6 +224,46 @@ TEST_F(ContactDatabaseTest, AFileWithoutReadPermissionIsLeftAlone)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(Bytes(path), before);
     EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
+}
+
+// The contacts are the user's alone, whatever the umask: a first start makes the data folders
+// 0700 and the file 0600, its journal and a backup take 0600, and a file found open to others
+// is closed to them at the next start.
+TEST_F(ContactDatabaseTest, TheContactFilesAndFoldersAreTheUsersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    // The umask of most accounts, which leaves new files readable by all.
+    const struct MaskScope {
+        mode_t old = ::umask(022);
+        ~MaskScope() { ::umask(old); }
+    } mask;
+    ASSERT_TRUE(OpenBook());
+    const QString path = GetContactDatabasePath();
+    for (const QString& folder : {m_data.path() + QStringLiteral("/Quenral"),
+                                  m_data.path() + QStringLiteral("/Quenral/Lumarix Address Book"), Folder()})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
+    EXPECT_EQ(mode(path), 0600);
+
+    const QString backup = m_data.filePath(QStringLiteral("Address Book Backup.lxb"));
+    ASSERT_TRUE(Doc()->BackupTo(backup));
+    EXPECT_EQ(mode(backup), 0600);
+
+    CloseLink();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN; INSERT INTO Business (\"Last Name\") VALUES ('Pending');", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(mode(path + QStringLiteral("-journal")), 0600);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(OpenBook());
+    EXPECT_EQ(mode(path), 0600);
 }
 
 TEST_F(ContactDatabaseTest, TheOlderLayoutIsCopiedIntoANewFile)

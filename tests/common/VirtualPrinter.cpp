@@ -87,6 +87,7 @@ QByteArray VirtualPrinter::LabelConf(const QByteArray& mediaColReady, const QByt
 {
     QByteArray conf =
         "ATTR text printer-make-and-model \"Quenral LX-620\"\n"
+        "ATTR text printer-device-id \"MFG:Quenral;MDL:LX-620;\"\n"
         "ATTR keyword media-supported \"oe_62x29mm_62x29mm\",\"roll_current_62x1000mm\"\n"
         "ATTR keyword media-default \"oe_62x29mm_62x29mm\"\n"
         "ATTR collection media-col-default {\n"
@@ -356,7 +357,7 @@ bool VirtualPrinter::LoadMedia(const QByteArray& conf)
     return true;
 }
 
-bool VirtualPrinter::StartScheduler(const QString& queue, const QString& makeAndModel)
+bool VirtualPrinter::StartScheduler(const QString& queue)
 {
     if (m_printerPid < 0)
         return Fail(QStringLiteral("the printer is not running"));
@@ -445,25 +446,6 @@ bool VirtualPrinter::StartScheduler(const QString& queue, const QString& makeAnd
         !runTool({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-d"), queue}))
         return Fail(QStringLiteral("lpadmin failed: ") +
                     QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
-    if (!makeAndModel.isEmpty()) {
-        // The scheduler writes the queue's PPD shortly after lpadmin returns.
-        QByteArray ppd;
-        const auto ppdEnd = Clock::now() + std::chrono::seconds(10);
-        while (!(ppd = ReadFile(root + QStringLiteral("/ppd/") + queue + QStringLiteral(".ppd")))
-                    .contains("\n*NickName:") &&
-               Clock::now() < ppdEnd)
-            QThread::msleep(100);
-        const qsizetype at = ppd.indexOf("\n*NickName:");
-        const qsizetype end = at < 0 ? -1 : ppd.indexOf('\n', at + 1);
-        if (end < 0)
-            return Fail(QStringLiteral("the queue has no PPD with a NickName"));
-        ppd.replace(at + 1, end - at - 1, "*NickName: \"" + makeAndModel.toUtf8() + "\"");
-        const QString patched = m_dir.filePath(QStringLiteral("queue.ppd"));
-        if (!WriteFile(patched, ppd) ||
-            !runTool({QStringLiteral("/usr/sbin/lpadmin"), QStringLiteral("-p"), queue, QStringLiteral("-P"), patched}))
-            return Fail(QStringLiteral("lpadmin failed: ") +
-                        QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
-    }
     return true;
 }
 

@@ -23,7 +23,9 @@ public:
     // may skip: the server is not installed).
     static QString MissingReason();
 
-    // The attribute file of a 62 mm label printer at 300 dpi with 62 x 29 mm labels loaded.
+    // The attribute file of a 62 mm label printer at 300 dpi with 62 x 29 mm labels loaded,
+    // whose make and model ("Quenral LX-620") and device id ("MFG:Quenral;MDL:LX-620;") are
+    // the label printer's.
     // `mediaColReady` replaces the loaded media's collection (empty: none is reported);
     // `formats` lists the document formats it takes.
     static QByteArray LabelConf(const QByteArray& mediaColReady, const QByteArray& formats);
@@ -33,12 +35,11 @@ public:
     // Starts the bus and the printer `name` with the attribute file; waits at most 10 s for
     // it to answer Get-Printer-Attributes. False with Error() set when anything fails.
     bool Start(const QString& name, const QByteArray& conf);
-    // Starts a CUPS scheduler of its own and adds the queue `queue` (IPP Everywhere) on the
-    // printer, made the default destination; CUPS_SERVER points the client library at it
-    // until the fixture goes. False with Error() set when the scheduler cannot run here.
-    // With `makeAndModel` the queue's PPD carries it as its NickName, which the scheduler
-    // reports as the queue's make and model (an IPP Everywhere queue reports its own).
-    bool StartScheduler(const QString& queue, const QString& makeAndModel = QString());
+    // Starts a CUPS scheduler of its own and adds the queue `queue` on the printer as a user
+    // does (`lpadmin -p QUEUE -E -v URI -m everywhere`), made the default destination;
+    // CUPS_SERVER points the client library at it until the fixture goes. False with Error()
+    // set when the scheduler cannot run here.
+    bool StartScheduler(const QString& queue);
 
     // Another media loaded: the printer starts again on its port with the attribute file, so
     // that its queue and its URI stay. False with Error() set when it does not answer.

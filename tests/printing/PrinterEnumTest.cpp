@@ -3,11 +3,17 @@
 #include "common/VirtualPrinter.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxQueueModels.h"
 #include "printing/model/PrinterEnum.h"
 
 #include "platform/LxRegistry.h"
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,20 +218,152 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
     EXPECT_EQ(file.m_strPortName, QStringLiteral("FILE:"));
 }
 
-TEST(PpdNickNameTest, TheQuotedNickName)
+TEST(PpdTextTest, TheQuotedValueOfTheKeyword)
 {
+    const QByteArray everywhere =
+        "*PPD-Adobe: \"4.3\"\n*Manufacturer: \"Quenral\"\n*ModelName: \"Printer\"\n"
+        "*NickName: \"Printer - IPP Everywhere\"\n";
     const struct {
-        const char* ppd;
-        const char* nick;
+        QByteArray ppd;
+        const char* keyword;
+        const char* value;
     } cases[] = {
-        {"*PPD-Adobe: \"4.3\"\n*ModelName: \"LX\"\n*NickName: \"Quenral LX-620, 1.0\"\n", "Quenral LX-620, 1.0"},
-        {"*NickName:\"Quenral LX-620\"\r\n*ShortNickName: \"x\"\n", "Quenral LX-620"},
-        {"*NickName: Quenral LX-620\n", ""},
-        {"*ShortNickName: \"Quenral\"\n", ""},
-        {"", ""},
+        {"*PPD-Adobe: \"4.3\"\n*ModelName: \"LX\"\n*NickName: \"Quenral LX-620, 1.0\"\n", "NickName",
+         "Quenral LX-620, 1.0"},
+        {"*NickName:\"Quenral LX-620\"\r\n*ShortNickName: \"x\"\n", "NickName", "Quenral LX-620"},
+        {"*NickName: Quenral LX-620\n", "NickName", ""},
+        {"*ShortNickName: \"Quenral\"\n", "NickName", ""},
+        {"", "NickName", ""},
+        {everywhere, "Manufacturer", "Quenral"},
+        {everywhere, "ModelName", "Printer"},
+        {everywhere, "NickName", "Printer - IPP Everywhere"},
+        {everywhere, "Product", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LxCupsDestinations::PpdNickName(c.ppd), QString::fromLatin1(c.nick)) << c.ppd;
+        EXPECT_EQ(LxCupsDestinations::PpdText(c.ppd, c.keyword), QString::fromLatin1(c.value)) << c.ppd.constData();
+}
+
+// A queue made with a generic model binds by its PPD's maker and model, or by a NickName that
+// lacks the maker; queues whose printers cannot be asked (not ipp or ipps) bind by nothing
+// else.
+TEST_F(PrinterEnumTest, QueuesBindByTheirPpdsMakerAndModel)
+{
+    const QString usb = QStringLiteral("usb://Quenral/LX-900");
+    InjectedQueues queues({
+        {QStringLiteral("ByModelName"), usb, false, QStringLiteral("Printer - IPP Everywhere"),
+         QStringLiteral("Quenral"), QStringLiteral("LX-900")},
+        {QStringLiteral("ByNickName"), usb, false, QStringLiteral("LX-900 - IPP Everywhere"), QStringLiteral("Quenral"),
+         QStringLiteral("Printer")},
+        {QStringLiteral("Generic"), usb, false, QStringLiteral("Printer - IPP Everywhere"), QStringLiteral("Quenral"),
+         QStringLiteral("Printer")},
+        {QStringLiteral("NoMaker"), usb, false, QStringLiteral("LX-900 - IPP Everywhere"), QString(), QString()},
+        {QStringLiteral("OtherMaker"), usb, false, QStringLiteral("LX-900"), QStringLiteral("Ricoh"), QString()},
+    });
+    QList<_PRINTER_ITEM> items;
+    EnumPrintersByClass(LxPrinterClass::Maker, &items);
+    EXPECT_EQ(Names(items),
+              (QStringList{QStringLiteral("ByModelName"), AddSpecialTapeSuffix(QStringLiteral("ByModelName")),
+                           QStringLiteral("ByNickName"), AddSpecialTapeSuffix(QStringLiteral("ByNickName"))}));
+    items.clear();
+    EnumPrintersByClass(LxPrinterClass::Other, &items);
+    EXPECT_EQ(Names(items),
+              (QStringList{QStringLiteral("Generic"), QStringLiteral("NoMaker"), QStringLiteral("OtherMaker")}));
+    const auto bound = LxCupsDestinations::PrinterDescription(QStringLiteral("ByNickName"));
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->Queue(), QStringLiteral("ByNickName"));
+    EXPECT_EQ(bound->DriverName(), QStringLiteral("Quenral LX-900"));
+}
+
+namespace {
+
+// The virtual label printer answering with another make and model and device id.
+QByteArray ConfAs(const QByteArray& makeAndModel, const QByteArray& deviceId)
+{
+    QByteArray conf = VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"");
+    conf.replace("printer-make-and-model \"Quenral LX-620\"", "printer-make-and-model \"" + makeAndModel + '"');
+    conf.replace("printer-device-id \"MFG:Quenral;MDL:LX-620;\"", "printer-device-id \"" + deviceId + '"');
+    return conf;
+}
+
+}  // namespace
+
+// Where nothing the queue says names a model, its printer is asked off the caller's thread:
+// the queue is listed as another printer until the printer has answered with its make and
+// model, or else the maker and model of its device id.
+TEST_F(PrinterEnumTest, AGenericQueueBindsByWhatItsPrinterAnswers)
+{
+    SKIP_WITHOUT_PRINTER();
+    const struct {
+        const char* what;
+        QByteArray makeAndModel;
+        QByteArray deviceId;
+        bool binds;
+    } cases[] = {
+        {"make and model", "Quenral LX-900", "MFG:Generic;MDL:Label;", true},
+        {"device id", "Label Printer", "MFG:Quenral;MDL:LX-900;", true},
+        {"device id with the long keys", "Label Printer", "MANUFACTURER:Quenral;MODEL:Quenral LX-900;", true},
+        {"neither", "Label Printer", "MFG:Quenral;MDL:LX-9000;", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualPrinter printer;
+        ASSERT_TRUE(printer.Start(QStringLiteral("Labels"), ConfAs(c.makeAndModel, c.deviceId)))
+            << printer.Error().toStdString();
+        // A queue of its own per case: answers are kept per queue.
+        const QString queue = QString::fromLatin1(c.what);
+        InjectedQueues queues({{queue, printer.Uri(), false, QStringLiteral("Printer - IPP Everywhere"),
+                                QStringLiteral("Quenral"), QStringLiteral("Printer")}});
+        EXPECT_EQ(GetInfoLibraryKind(queue, nullptr), 0);
+        ASSERT_TRUE(LxQueueModels::Wait(10000));
+        QList<_PRINTER_ITEM> items;
+        EnumPrintersByClass(LxPrinterClass::Maker, &items);
+        EXPECT_EQ(Names(items).contains(queue), c.binds) << Names(items).join(u',').toStdString();
+        // The answer is kept: a printer that is gone binds as it answered.
+        printer.Stop();
+        EXPECT_EQ(GetInfoLibraryKind(queue, nullptr), c.binds ? 2 : 0);
+    }
+}
+
+// A printer that takes the connection and never answers holds up no caller: the listing is
+// back while the ask still waits for the answer on its connection.
+TEST_F(PrinterEnumTest, APrinterThatDoesNotAnswerHoldsUpNoCaller)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const QString uri = QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(ntohs(addr.sin_port));
+    InjectedQueues queues({{QStringLiteral("Silent"), uri, false, QStringLiteral("Printer - IPP Everywhere"),
+                            QStringLiteral("Quenral"), QStringLiteral("Printer")}});
+    QList<_PRINTER_ITEM> items;
+    EnumPrintersByClass(LxPrinterClass::Other, &items);
+    EXPECT_TRUE(Names(items).contains(QStringLiteral("Silent")));
+
+    // The request arrives on a connection that stays open: nobody has given up on it.
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 10000), 1);
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    qint64 received = 0;
+    bool closed = false;
+    pollfd request{connection, POLLIN, 0};
+    while (!closed && poll(&request, 1, received ? 500 : 10000) == 1) {
+        char buffer[4096];
+        const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        closed = n <= 0;
+        received += std::max<ssize_t>(n, 0);
+    }
+    EXPECT_GT(received, 0);
+    EXPECT_FALSE(closed);
+    close(connection);
+    close(listener);
+    EXPECT_TRUE(LxQueueModels::Wait(20000));
+    EXPECT_EQ(GetInfoLibraryKind(QStringLiteral("Silent"), nullptr), 0);
 }
 
 // Against a scheduler of our own: the queue made on the virtual printer is an other

@@ -1,6 +1,6 @@
 // The label printer as the scenarios print to it through CUPS: a virtual printer holding
-// 62 x 29 mm labels behind a queue of a name of its own whose make and model is the label
-// printer's, so that the landed description, which names no queue, is bound to it by its model.
+// 62 x 29 mm labels behind a queue of a name of its own, added as the README says, so that the
+// landed description, which names no queue, is bound to it by its model.
 #pragma once
 
 #include "ScenarioSupport.h"
@@ -15,7 +15,6 @@
 #include <vector>
 
 inline const QString kLabelQueue = QStringLiteral("LX620");
-inline const QString kLabelQueueModel = QStringLiteral("Quenral LX-620");
 
 // Starts the printer and the queue, lists the scheduler's queues in place of none and makes
 // the landed description, copied into `descriptions`, the only one.
@@ -23,7 +22,7 @@ inline ::testing::AssertionResult StartLabelQueue(VirtualPrinter& printer, const
 {
     if (!printer.Start(QStringLiteral("Labels"),
                        VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")) ||
-        !printer.StartScheduler(kLabelQueue, kLabelQueueModel))
+        !printer.StartScheduler(kLabelQueue))
         return ::testing::AssertionFailure() << printer.Error().toStdString();
     LxCupsDestinations::SetLister({});
     if (!SeedLabelPrinter(descriptions))
