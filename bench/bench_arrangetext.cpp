@@ -1,10 +1,13 @@
-// Arranged text: a page of objects of every guide kind repainted on the screen at 100 %, and one
+// Arranged text: a page of objects of every guide kind repainted on the screen at 100 %, one
 // long text around an ellipse placed and drawn at printer resolution against HarfBuzz shaping the
-// same text and Qt filling each glyph's outline under its own transform.
+// same text and Qt filling each glyph's outline under its own transform, and a long text on a
+// guide of few and of many points (the time per glyph should not grow with the points).
 #include "BenchFontInfo.h"
 #include "decor/ArrangeObj.h"
 
+#include "layout/LxGuideShape.h"
 #include "platform/LxDC.h"
+#include "platform/Object.h"
 
 #include <QImage>
 #include <QPainter>
@@ -92,6 +95,34 @@ void BM_ArrangedTextCircle(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSixtyChars.size());
 }
 
+// A long text on a polyline of many points, drawn on the screen: every glyph finds its segment
+// of the guide.
+void BM_ArrangedTextLongGuide(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    const RECT frame(0, 0, 28800, 720);
+    QString text;
+    while (text.size() < 20000)
+        text += kSixtyChars;
+    auto obj = ArrangeBenchObject(CArrangeObj::POLYLINE, frame, text.left(20000), 120);
+    LxObjPtr guide = CreateObjectOf<CLxObj, LxObjDelete>("CPolyObj");
+    guide->m_rect = RECT(0, 0, 28800, 600);
+    if (auto* shape = dynamic_cast<LxGuideShape*>(guide.get())) {
+        for (int i = 0; i < points; ++i)
+            shape->AddGuidePoint(POINT(LONG(int64_t(i) * 28800 / points), 300 + (i % 2) * 200));
+    }
+    obj->baseGuide = std::move(guide);
+    QImage image(frame.Width() * kScreenDpi / 720, frame.Height() * kScreenDpi / 720, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, kScreenDpi, kScreenDpi);
+        ArrangeBenchMapping(dc, kScreenDpi);
+        obj->Draw(&dc, LxDraw::NoDecorations);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+
 // The same text shaped by HarfBuzz, each glyph's outline filled by Qt turned to its place on
 // an ellipse of the same size.
 void BM_RawHarfBuzzQtCircle(benchmark::State& state)
@@ -143,4 +174,5 @@ void BM_RawHarfBuzzQtCircle(benchmark::State& state)
 
 BENCHMARK(BM_ArrangedTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrangedTextCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrangedTextLongGuide)->Arg(100)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawHarfBuzzQtCircle)->Unit(benchmark::kMillisecond);
