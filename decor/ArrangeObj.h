@@ -86,7 +86,8 @@ public:
     bool GetGlyphAnchor(int param, POINT& point, int* direction, int* distance);
     void DrawText(LxDC* pDC, DWORD flags);
     // One glyph of the shaped array in the font copy, the middle of its advance on (x, y).
-    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags);
+    // `owner`, when known, is the glyph a glyph without advance belongs to; else it is sought.
+    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags, int owner = -1);
 
     // ---- Shaping -----------------------------------------------------------------------
     void ShapeText();
