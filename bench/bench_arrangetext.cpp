@@ -55,6 +55,19 @@ void ArrangeBenchMapping(LxDC& dc, int dpi)
     dc.SetViewportExt(dpi, dpi);
 }
 
+// One object drawn alone, without decorations, onto an image of its frame at `dpi`, per iteration.
+void ArrangeBenchDraw(benchmark::State& state, CArrangeObj& obj, const RECT& frame, int dpi)
+{
+    QImage image(frame.Width() * dpi / 720, frame.Height() * dpi / 720, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, dpi, dpi);
+        ArrangeBenchMapping(dc, dpi);
+        obj.Draw(&dc, LxDraw::NoDecorations);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 const QString kSixtyChars = QStringLiteral("Sixty characters of arranged text go round the ellipse here");
 
 // 20 objects of the six kinds, 30 characters each, on an 8 x 6 inch page in four columns.
@@ -84,14 +97,7 @@ void BM_ArrangedTextPage(benchmark::State& state)
 void BM_ArrangedTextCircle(benchmark::State& state)
 {
     auto obj = ArrangeBenchObject(CArrangeObj::CIRCLE, kCircleFrame, kSixtyChars, kCircleSize);
-    QImage image(kCircleFrame.Width() * kPrintDpi / 720, kCircleFrame.Height() * kPrintDpi / 720, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kPrintDpi, kPrintDpi);
-        ArrangeBenchMapping(dc, kPrintDpi);
-        obj->Draw(&dc, LxDraw::NoDecorations);
-    }
-    benchmark::DoNotOptimize(image.constBits());
+    ArrangeBenchDraw(state, *obj, kCircleFrame, kPrintDpi);
     state.SetItemsProcessed(state.iterations() * kSixtyChars.size());
 }
 
@@ -112,14 +118,7 @@ void BM_ArrangedTextLongGuide(benchmark::State& state)
             shape->AddGuidePoint(POINT(LONG(int64_t(i) * 28800 / points), 300 + (i % 2) * 200));
     }
     obj->baseGuide = std::move(guide);
-    QImage image(frame.Width() * kScreenDpi / 720, frame.Height() * kScreenDpi / 720, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kScreenDpi, kScreenDpi);
-        ArrangeBenchMapping(dc, kScreenDpi);
-        obj->Draw(&dc, LxDraw::NoDecorations);
-    }
-    benchmark::DoNotOptimize(image.constBits());
+    ArrangeBenchDraw(state, *obj, frame, kScreenDpi);
     state.SetItemsProcessed(state.iterations() * 20000);
 }
 

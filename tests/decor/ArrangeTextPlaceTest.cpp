@@ -442,28 +442,27 @@ TEST_F(ArrangeTextPlaceTest, RangesAtTheIntExtremesLayTextAsTheirTurnOrTheirEnds
     for (const PathCase& c : paths) {
         SCOPED_TRACE(testing::Message() << c.alignment << ": " << c.begin << ".." << c.end);
         for (int category : {CArrangeObj::LINE, CArrangeObj::SINE}) {
-            auto extreme = Make(category, QStringLiteral("Along"));
-            extreme->alignment = c.alignment;
-            extreme->beginOfRange = c.begin;
-            extreme->endOfRange = c.end;
-            CArrangeObj::Placement a;
-            ASSERT_TRUE(extreme->ComputeGlyphPositions(a));
-            for (int param : a.positions) {
+            auto placed = [&](int begin, int end) {
+                auto obj = Make(category, QStringLiteral("Along"));
+                obj->alignment = c.alignment;
+                obj->beginOfRange = begin;
+                obj->endOfRange = end;
+                CArrangeObj::Placement p;
+                EXPECT_TRUE(obj->ComputeGlyphPositions(p));
+                Render(*obj);
+                return p.positions;
+            };
+            const std::vector<int> a = placed(c.begin, c.end);
+            for (int param : a) {
                 EXPECT_GE(param, std::clamp(c.begin, INT_MIN / 10, INT_MAX / 10) * 10);
                 EXPECT_LT(param, std::clamp(c.end, INT_MIN / 10, INT_MAX / 10) * 10);
             }
-            Render(*extreme);
             if (c.sameBegin == c.sameEnd)
                 continue;
-            auto same = Make(category, QStringLiteral("Along"));
-            same->alignment = c.alignment;
-            same->beginOfRange = c.sameBegin;
-            same->endOfRange = c.sameEnd;
-            CArrangeObj::Placement b;
-            ASSERT_TRUE(same->ComputeGlyphPositions(b));
-            ASSERT_EQ(a.positions.size(), b.positions.size());
-            for (size_t i = 0; i < a.positions.size(); ++i)
-                EXPECT_NEAR(a.positions[i], b.positions[i], 1) << i;
+            const std::vector<int> b = placed(c.sameBegin, c.sameEnd);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_NEAR(a[i], b[i], 1) << i;
         }
     }
 }

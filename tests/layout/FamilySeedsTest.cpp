@@ -10,6 +10,7 @@
 // archive_layout folders.
 #include "EveryClassLayout.h"
 #include "ObjectTestSupport.h"
+#include "common/SeedParts.h"
 #include "table/CableTestSupport.h"
 
 #include "decor/ArrangeObj.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr UINT kSeedReadStream = LxStorage::modeRead | LxStorage::shareExclusive;
 constexpr UINT kSeedWriteStream = LxStorage::modeCreate | LxStorage::modeWrite | LxStorage::shareExclusive;
-const QByteArray kPartMarker("\n--part ");
-const QByteArray kPartEnd("--\n");
 const QString kPackageSeed = QStringLiteral("layout_package/families_parts");
 const QString kArchiveSeed = QStringLiteral("archive_layout/families_streams");
 
@@ -175,49 +174,25 @@ void BuildFamilies(CLxDoc& doc, bool archive)
     picture->SetPicture(bmp);
 }
 
-// The parts of a seed, as the fuzz targets split them: the first unnamed, then one after each
-// "--part NAME--" line.
-std::vector<std::pair<QString, QByteArray>> SplitSeed(const QByteArray& seed, const QString& firstName)
-{
-    std::vector<std::pair<QString, QByteArray>> parts;
-    QString name = firstName;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype marker = seed.indexOf(kPartMarker, from);
-        const qsizetype nameEnd = marker < 0 ? -1 : seed.indexOf(kPartEnd, marker + kPartMarker.size());
-        if (nameEnd < 0) {
-            parts.emplace_back(name, seed.mid(from));
-            return parts;
-        }
-        parts.emplace_back(name, seed.mid(from, marker - from));
-        name = QString::fromUtf8(seed.mid(marker + kPartMarker.size(), nameEnd - marker - kPartMarker.size()));
-        from = nameEnd + kPartEnd.size();
-    }
-}
-
-QByteArray JoinSeed(const std::vector<std::pair<QString, QByteArray>>& parts)
-{
-    QByteArray seed;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            seed += kPartMarker + parts[i].first.toUtf8() + kPartEnd;
-        seed += parts[i].second;
-    }
-    return seed;
-}
-
 class FamilySeedsTest : public testing::Test {
 protected:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
-    // label.xml, then the package's other members.
-    QByteArray PackageSeed()
+    // The families written in the format the extension names.
+    QString WriteFamilies(const QString& name)
     {
         CLxDoc doc;
         EXPECT_TRUE(doc.InitNewDocument(FALSE));
-        BuildFamilies(doc, false);
-        const QString lbx = Path(QStringLiteral("families.lbx"));
-        WriteLayoutFile(doc, lbx);
+        BuildFamilies(doc, name.endsWith(QStringLiteral(".lbl")));
+        QString path = Path(name);
+        WriteLayoutFile(doc, path);
+        return path;
+    }
+
+    // label.xml, then the package's other members.
+    QByteArray PackageSeed()
+    {
+        const QString lbx = WriteFamilies(QStringLiteral("families.lbx"));
         std::vector<std::pair<QString, QByteArray>> parts;
         const QStringList names = LxZipArchive::MemberNames(lbx).value_or(QStringList());
         EXPECT_TRUE(names.contains(QStringLiteral("label.xml")));
@@ -229,26 +204,21 @@ protected:
             else
                 parts.emplace_back(name, bytes);
         }
-        return JoinSeed(parts);
+        return JoinSeedParts(parts);
     }
 
     // The Contents stream, then the summary.
     QByteArray ArchiveSeed()
     {
-        CLxDoc doc;
-        EXPECT_TRUE(doc.InitNewDocument(FALSE));
-        BuildFamilies(doc, true);
-        const QString lbl = Path(QStringLiteral("families.lbl"));
-        WriteLayoutFile(doc, lbl);
         LxCompoundFile file;
-        EXPECT_TRUE(file.Open(lbl));
+        EXPECT_TRUE(file.Open(WriteFamilies(QStringLiteral("families.lbl"))));
         std::vector<std::pair<QString, QByteArray>> parts;
         for (const QString& name : {LxCompoundFile::ContentsStreamName, CSummaryInfo::StreamName}) {
             std::unique_ptr<LxStream> stream = file.GetRootStorage()->OpenStream(name, kSeedReadStream);
             EXPECT_TRUE(stream) << qPrintable(name);
             parts.emplace_back(name, stream ? stream->readAll() : QByteArray());
         }
-        return JoinSeed(parts);
+        return JoinSeedParts(parts);
     }
 
     // The file a fuzz target makes of a seed, opened; the classes of page 1 by how many there
@@ -260,7 +230,7 @@ protected:
         if (package) {
             std::vector<LxZipArchive::Member> members;
             int n = 0;
-            for (const auto& [name, bytes] : SplitSeed(seed, QStringLiteral("label.xml"))) {
+            for (const auto& [name, bytes] : SplitSeedParts(seed, QStringLiteral("label.xml"))) {
                 const QString member = Path(QStringLiteral("member%1").arg(n++));
                 QFile f(member);
                 EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
@@ -270,7 +240,7 @@ protected:
         } else {
             LxCompoundFile file;
             EXPECT_TRUE(file.Create(path));
-            for (const auto& [name, bytes] : SplitSeed(seed, LxCompoundFile::ContentsStreamName)) {
+            for (const auto& [name, bytes] : SplitSeedParts(seed, LxCompoundFile::ContentsStreamName)) {
                 std::unique_ptr<LxStream> stream = file.GetRootStorage()->CreateStream(name, kSeedWriteStream);
                 EXPECT_TRUE(stream && stream->write(bytes) == bytes.size() && stream->Commit());
             }
