@@ -1,7 +1,7 @@
 // Arranged text: a page of objects of every guide kind repainted on the screen at 100 %, one
 // long text around an ellipse placed and drawn at printer resolution against HarfBuzz shaping the
 // same text and Qt filling each glyph's outline under its own transform, and a long text on a
-// guide of few and of many points (the time per glyph should not grow with the points).
+// guide of few and of many points.
 #include "BenchFontInfo.h"
 #include "decor/ArrangeObj.h"
 
@@ -101,8 +101,8 @@ void BM_ArrangedTextCircle(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSixtyChars.size());
 }
 
-// A long text on a polyline of many points, drawn on the screen: every glyph finds its segment
-// of the guide.
+// A long text on a straight polyline of few or many points, drawn on the screen: the same
+// drawing whatever the points, so only the finding of each glyph's segment tells them apart.
 void BM_ArrangedTextLongGuide(benchmark::State& state)
 {
     const int points = int(state.range(0));
@@ -115,7 +115,7 @@ void BM_ArrangedTextLongGuide(benchmark::State& state)
     guide->m_rect = RECT(0, 0, 28800, 600);
     if (auto* shape = dynamic_cast<LxGuideShape*>(guide.get())) {
         for (int i = 0; i < points; ++i)
-            shape->AddGuidePoint(POINT(LONG(int64_t(i) * 28800 / points), 300 + (i % 2) * 200));
+            shape->AddGuidePoint(POINT(LONG(int64_t(i) * 28800 / points), 400));
     }
     obj->baseGuide = std::move(guide);
     ArrangeBenchDraw(state, *obj, frame, kScreenDpi);
