@@ -1,10 +1,13 @@
-// Arranged text: a page of objects of every guide kind repainted on the screen at 100 %, and one
+// Arranged text: a page of objects of every guide kind repainted on the screen at 100 %, one
 // long text around an ellipse placed and drawn at printer resolution against HarfBuzz shaping the
-// same text and Qt filling each glyph's outline under its own transform.
+// same text and Qt filling each glyph's outline under its own transform, and a long text on a
+// guide of few and of many points.
 #include "BenchFontInfo.h"
 #include "decor/ArrangeObj.h"
 
+#include "layout/LxGuideShape.h"
 #include "platform/LxDC.h"
+#include "platform/Object.h"
 
 #include <QImage>
 #include <QPainter>
@@ -52,6 +55,19 @@ void ArrangeBenchMapping(LxDC& dc, int dpi)
     dc.SetViewportExt(dpi, dpi);
 }
 
+// One object drawn alone, without decorations, onto an image of its frame at `dpi`, per iteration.
+void ArrangeBenchDraw(benchmark::State& state, CArrangeObj& obj, const RECT& frame, int dpi)
+{
+    QImage image(frame.Width() * dpi / 720, frame.Height() * dpi / 720, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, dpi, dpi);
+        ArrangeBenchMapping(dc, dpi);
+        obj.Draw(&dc, LxDraw::NoDecorations);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+
 const QString kSixtyChars = QStringLiteral("Sixty characters of arranged text go round the ellipse here");
 
 // 20 objects of the six kinds, 30 characters each, on an 8 x 6 inch page in four columns.
@@ -81,15 +97,29 @@ void BM_ArrangedTextPage(benchmark::State& state)
 void BM_ArrangedTextCircle(benchmark::State& state)
 {
     auto obj = ArrangeBenchObject(CArrangeObj::CIRCLE, kCircleFrame, kSixtyChars, kCircleSize);
-    QImage image(kCircleFrame.Width() * kPrintDpi / 720, kCircleFrame.Height() * kPrintDpi / 720, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, kPrintDpi, kPrintDpi);
-        ArrangeBenchMapping(dc, kPrintDpi);
-        obj->Draw(&dc, LxDraw::NoDecorations);
-    }
-    benchmark::DoNotOptimize(image.constBits());
+    ArrangeBenchDraw(state, *obj, kCircleFrame, kPrintDpi);
     state.SetItemsProcessed(state.iterations() * kSixtyChars.size());
+}
+
+// A long text on a straight polyline of few or many points, drawn on the screen: the same
+// drawing whatever the points, so only the finding of each glyph's segment tells them apart.
+void BM_ArrangedTextLongGuide(benchmark::State& state)
+{
+    const int points = int(state.range(0));
+    const RECT frame(0, 0, 28800, 720);
+    QString text;
+    while (text.size() < 20000)
+        text += kSixtyChars;
+    auto obj = ArrangeBenchObject(CArrangeObj::POLYLINE, frame, text.left(20000), 120);
+    LxObjPtr guide = CreateObjectOf<CLxObj, LxObjDelete>("CPolyObj");
+    guide->m_rect = RECT(0, 0, 28800, 600);
+    if (auto* shape = dynamic_cast<LxGuideShape*>(guide.get())) {
+        for (int i = 0; i < points; ++i)
+            shape->AddGuidePoint(POINT(LONG(int64_t(i) * 28800 / points), 400));
+    }
+    obj->baseGuide = std::move(guide);
+    ArrangeBenchDraw(state, *obj, frame, kScreenDpi);
+    state.SetItemsProcessed(state.iterations() * 20000);
 }
 
 // The same text shaped by HarfBuzz, each glyph's outline filled by Qt turned to its place on
@@ -143,4 +173,5 @@ void BM_RawHarfBuzzQtCircle(benchmark::State& state)
 
 BENCHMARK(BM_ArrangedTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrangedTextCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrangedTextLongGuide)->Arg(100)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawHarfBuzzQtCircle)->Unit(benchmark::kMillisecond);

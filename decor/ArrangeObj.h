@@ -86,7 +86,8 @@ public:
     bool GetGlyphAnchor(int param, POINT& point, int* direction, int* distance);
     void DrawText(LxDC* pDC, DWORD flags);
     // One glyph of the shaped array in the font copy, the middle of its advance on (x, y).
-    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags);
+    // `owner`, when known, is the glyph a glyph without advance belongs to; else it is sought.
+    void DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags, int owner = -1);
 
     // ---- Shaping -----------------------------------------------------------------------
     void ShapeText();
@@ -177,14 +178,17 @@ private:
     int64_t MeasureGlyphWidths(const LxFont& font, int64_t gapUnits, std::vector<int64_t>& widths) const;
     // Coincident guide rectangles leave no band: the base guide is drawn in by 10 all round.
     void SeparateEqualGuides();
-    // While a drawing places its glyphs, the paths of the guides are made once.
+    // While a drawing places its glyphs, the paths of the guides are made once, with the
+    // length before each segment, so that a glyph finds its segment by halving.
     struct GuidePath {
         const CLxObj* guide = nullptr;
         RECT rect;
         std::vector<POINT> points;
         std::vector<int64_t> segments;
+        std::vector<int64_t> starts;
         int64_t total = 0;
     };
+    void MakeGuidePath(const CLxObj* guide, GuidePath& path) const;
     mutable GuidePath m_paths[2];
     mutable bool m_keepPaths = false;
     // The font of the tallest glyph of a drawing: with an explicit width, a glyph of a height

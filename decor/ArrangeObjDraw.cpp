@@ -147,7 +147,8 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
         case 270: x -= offset.dv, y -= offset.du; break;
         default: x += offset.du, y -= offset.dv; break;
         }
-        DrawGlyph(pDC, lf, ArrangeDrawClamp(x), ArrangeDrawClamp(y), i, flags);
+        // The slot is the glyph a mark belongs to: a run of marks does not search back for it.
+        DrawGlyph(pDC, lf, ArrangeDrawClamp(x), ArrangeDrawClamp(y), i, flags, slot);
     }
     m_keepPaths = false;
     m_paths[0] = m_paths[1] = GuidePath();
@@ -155,7 +156,7 @@ void CArrangeObj::DrawText(LxDC* pDC, DWORD flags)
     pDC->RestoreDC(saved);
 }
 
-void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags)
+void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int glyph, DWORD flags, int owner)
 {
     if (!pDC || glyph < 0 || size_t(glyph) >= glyphs.size())
         return;
@@ -193,9 +194,11 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
     int hx = (AdvanceAt(glyph) != 0 ? gm.gmCellIncX : 0) / 2;
     int hy = int(gm.gmCellIncY * heightScale) / 2;
     if (AdvanceAt(glyph) == 0 && glyph > 0) {
-        int owner = glyph - 1;
-        while (owner > 0 && AdvanceAt(owner) == 0)
-            --owner;
+        if (owner < 0 || owner >= glyph) {
+            owner = glyph - 1;
+            while (owner > 0 && AdvanceAt(owner) == 0)
+                --owner;
+        }
         GLYPHMETRICS om{};
         if (font.GetGlyphOutline(glyphs[size_t(owner)], GGO_METRICS | glyphFormat, &om) >= 0) {
             hx -= om.gmCellIncX / 2;

@@ -30,6 +30,8 @@ constexpr int kGuideHandles[6] = {2, 3, 1, 1, 2, 2};
 // Shape values of the guide classes per category.
 constexpr int kGuideShapes[6] = {2, 1, 2, 0, 1, 0};
 constexpr int kCurveBase = 50;
+// The longest range a text is spread over, in layout units: twice it still fits 64 bits.
+constexpr int64_t kMaxRange = INT64_MAX / 4;
 
 enum GuideRole { BaseRole = 0, SubRole = 1, CenterRole = 2 };
 
@@ -43,6 +45,11 @@ int PositiveMod(int64_t value, int64_t modulus)
 int QuarterTurn(int angle)
 {
     return angle == 90 || angle == 180 || angle == 270 ? angle : 0;
+}
+
+LONG ClampWide(__int128 value)
+{
+    return LONG(std::clamp<__int128>(value, INT32_MIN, INT32_MAX));
 }
 
 int64_t SegmentTenths(POINT a, POINT b)
@@ -407,6 +414,16 @@ int64_t CArrangeObj::GetGuidePolyline(const CLxObj* guide, std::vector<POINT>& p
     return total;
 }
 
+void CArrangeObj::MakeGuidePath(const CLxObj* guide, GuidePath& path) const
+{
+    path.total = GetGuidePolyline(guide, path.points, path.segments);
+    path.starts.assign(1, 0);
+    for (int64_t length : path.segments)
+        path.starts.push_back(path.starts.back() + length);
+    path.guide = guide;
+    path.rect = guide->m_rect;
+}
+
 bool CArrangeObj::PointOnGuide(const CLxObj* guide, int param, POINT* point, int* direction) const
 {
     if (!guide)
@@ -442,30 +459,29 @@ bool CArrangeObj::PointOnGuide(const CLxObj* guide, int param, POINT* point, int
         GuidePath* path = &local;
         if (m_keepPaths) {
             path = &m_paths[guide == baseGuide.get() ? 0 : 1];
-            if (path->guide != guide || !(path->rect == guide->m_rect)) {
-                path->total = GetGuidePolyline(guide, path->points, path->segments);
-                path->guide = guide;
-                path->rect = guide->m_rect;
-            }
+            if (path->guide != guide || !(path->rect == guide->m_rect))
+                MakeGuidePath(guide, *path);
         } else {
-            local.total = GetGuidePolyline(guide, local.points, local.segments);
+            MakeGuidePath(guide, local);
         }
         const std::vector<POINT>& points = path->points;
         const std::vector<int64_t>& segments = path->segments;
-        const int64_t total = path->total;
         if (points.empty())
             return false;
         POINT at = points.front();
         if (!segments.empty()) {
-            const int64_t target = int64_t(param) * total / 1000;
-            size_t k = 0;
-            int64_t before = 0;
-            while (k + 1 < segments.size() && before + segments[k] <= target)
-                before += segments[k++];
+            // A path across the whole coordinate range and a parameter far past its end make
+            // products beyond 64 bits.
+            const auto target = __int128(param) * path->total / 1000;
+            // The segment that holds the target: the last whose start is not past it, the first
+            // before the path and the last beyond it.
+            const auto clipped = int64_t(std::clamp<__int128>(target, INT64_MIN, INT64_MAX));
+            const auto after = std::upper_bound(path->starts.begin() + 1, path->starts.end() - 1, clipped);
+            const auto k = size_t(after - path->starts.begin()) - 1;
             const POINT a = points[k], b = points[k + 1];
-            const int64_t part = target - before;
-            at = POINT(ClampToLong(a.x + (int64_t(b.x) - a.x) * part / segments[k]),
-                       ClampToLong(a.y + (int64_t(b.y) - a.y) * part / segments[k]));
+            const __int128 part = target - path->starts[k];
+            at = POINT(ClampWide(a.x + (int64_t(b.x) - a.x) * part / segments[k]),
+                       ClampWide(a.y + (int64_t(b.y) - a.y) * part / segments[k]));
             dir = 3600 - int(std::atan2(double(b.y) - a.y, double(b.x) - a.x) * 1800.0 / std::numbers::pi);
         }
         if (point)
@@ -491,10 +507,19 @@ bool CArrangeObj::MeasureGuide(GuideMeasure& out) const
     if (!baseGuide)
         return false;
     if (GuideCategory() == CIRCLE) {
-        out.begin = beginOfRange + m_nAngle;
-        out.end = endOfRange + m_nAngle;
-        if (out.end <= out.begin)
-            out.end += 360;
+        const int64_t begin = int64_t(beginOfRange) + m_nAngle;
+        int64_t end = int64_t(endOfRange) + m_nAngle;
+        if (end <= begin)
+            end += 360;
+        // Only the degree within the turn counts, and a range of more than one turn would lay
+        // the text over itself: the walks over the range's degrees stay within one turn.
+        if (end > begin) {
+            out.begin = PositiveMod(begin, 360);
+            out.end = out.begin + int(std::min<int64_t>(end - begin, 360));
+        } else {
+            // Backwards by more than a turn: nothing is in the range, and its end still counts.
+            out.begin = out.end = PositiveMod(end, 360);
+        }
         out.degrees.resize(360);
         int64_t sum = 0;
         for (int k = 0; k < 360; ++k) {
@@ -514,9 +539,13 @@ bool CArrangeObj::MeasureGuide(GuideMeasure& out) const
     std::vector<POINT> points;
     std::vector<int64_t> segments;
     out.total = GetGuidePolyline(baseGuide.get(), points, segments) / 10;
-    out.range = (int64_t(endOfRange) - beginOfRange) * out.total / 100;
-    out.begin = beginOfRange * 10;
-    out.end = endOfRange * 10;
+    // The range's ends in per mille must be ints; its length is held where the spreading of
+    // the slack cannot overflow.
+    const int64_t begin = std::clamp(beginOfRange, INT_MIN / 10, INT_MAX / 10);
+    const int64_t end = std::clamp(endOfRange, INT_MIN / 10, INT_MAX / 10);
+    out.range = int64_t(std::clamp<__int128>(__int128(end - begin) * out.total / 100, -kMaxRange, kMaxRange));
+    out.begin = int(begin * 10);
+    out.end = int(end * 10);
     return true;
 }
 

@@ -24,6 +24,12 @@ int ClampToParam(double value)
     return value < double(INT_MAX) ? int(value) : INT_MAX;
 }
 
+int64_t ClampToOffset(double value)
+{
+    constexpr double kLimit = double(int64_t(1) << 62);
+    return int64_t(std::clamp(value, -kLimit, kLimit));
+}
+
 }  // namespace
 
 int CArrangeObj::AdvanceAt(int glyph) const
@@ -172,8 +178,11 @@ bool CArrangeObj::ComputeGlyphPositions(Placement& out)
         for (int i = 0; i < n; ++i) {
             before += widths[size_t(i)];
             const int64_t centre = before + widths[size_t(i) + 1] / 2;
-            const int param = ClampToParam(perMille * double(centre));
-            out.positions[size_t(i)] = int(std::min<int64_t>(int64_t(param) + guide.begin, int64_t(guide.end) - 1));
+            // Counted from the range's start, a parameter may pass an int that the range's
+            // start brings back.
+            const int64_t param = ClampToOffset(perMille * double(centre)) + guide.begin;
+            out.positions[size_t(i)] =
+                int(std::clamp<int64_t>(std::min<int64_t>(param, int64_t(guide.end) - 1), INT_MIN, INT_MAX));
         }
     }
     return true;

@@ -4,12 +4,17 @@
 
 #include "DecorTestSupport.h"
 #include "common/LayoutImage.h"
+#include "layout/LxGuideShape.h"
 #include "layout/ObjectTestSupport.h"
+#include "platform/Object.h"
 #include "platform/text/LxFont.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -319,6 +324,147 @@ TEST_F(ArrangeTextPlaceTest, DegenerateGuidesDrawWithinTheFrameOrNothing)
     Render(*equal);
     EXPECT_EQ(equal->baseGuide->m_rect, RECT(110, 110, 890, 490));
     EXPECT_EQ(equal->guideDistance, 10);
+}
+
+TEST_F(ArrangeTextPlaceTest, FindsEveryParameterOnTheSegmentThatHoldsIt)
+{
+    // A staircase of unequal steps, 1000 units long: a point taken from the wrong segment is off
+    // the path, and every parameter that is a multiple of ten per mille starts or ends one.
+    auto obj = Make(CArrangeObj::POLYLINE, QStringLiteral("stairs"), RECT(0, 0, 4000, 1000));
+    LxObjPtr guide = CreateObjectOf<CLxObj, LxObjDelete>("CPolyObj");
+    guide->m_rect = RECT(0, 0, 4000, 1000);
+    auto* shape = dynamic_cast<LxGuideShape*>(guide.get());
+    ASSERT_NE(shape, nullptr);
+    POINT at(100, 500);
+    shape->AddGuidePoint(at);
+    for (int i = 0; i < 20; ++i) {
+        at.x += i % 2 == 0 ? 20 : 30;
+        shape->AddGuidePoint(at);
+        at.y += i % 2 == 0 ? 25 : -25;
+        shape->AddGuidePoint(at);
+    }
+    obj->baseGuide = std::move(guide);
+    std::vector<POINT> points;
+    std::vector<int64_t> segments;
+    const int64_t total = obj->GetGuidePolyline(obj->baseGuide.get(), points, segments);
+    ASSERT_EQ(segments.size(), 40u);
+    ASSERT_EQ(total, 10000);
+    // The path's own rule: segments summed from the first while the next does not pass the
+    // target, the last one beyond the path.
+    auto expected = [&](int param, POINT& at, int& direction) {
+        const int64_t target = int64_t(param) * total / 1000;
+        size_t k = 0;
+        int64_t before = 0;
+        while (k + 1 < segments.size() && before + segments[k] <= target)
+            before += segments[k++];
+        const POINT a = points[k], b = points[k + 1];
+        at = POINT(LONG(a.x + (int64_t(b.x) - a.x) * (target - before) / segments[k]),
+                   LONG(a.y + (int64_t(b.y) - a.y) * (target - before) / segments[k]));
+        const int d = 3600 - int(std::atan2(double(b.y) - a.y, double(b.x) - a.x) * 1800.0 / std::numbers::pi);
+        direction = (d % 3600 + 3600) % 3600;
+    };
+    std::vector<int> params;
+    for (int param = -30; param <= 1030; ++param)
+        params.push_back(param);
+    for (int param : params) {
+        POINT want, got;
+        int wantDirection = 0, gotDirection = 0;
+        expected(param, want, wantDirection);
+        ASSERT_TRUE(obj->PointOnGuide(obj->baseGuide.get(), param, &got, &gotDirection));
+        EXPECT_EQ(got, want) << param;
+        EXPECT_EQ(gotDirection, wantDirection) << param;
+    }
+    // Drawn, the glyphs take the same places as the path answers outside a drawing.
+    auto anchors = [&] {
+        CArrangeObj::Placement p;
+        EXPECT_TRUE(obj->ComputeGlyphPositions(p));
+        std::vector<POINT> out;
+        for (int param : p.positions) {
+            POINT at;
+            obj->PointOnGuide(obj->baseGuide.get(), param, &at, nullptr);
+            out.push_back(at);
+        }
+        return out;
+    };
+    const std::vector<POINT> before = anchors();
+    const QImage image = Render(*obj, QSize(600, 160));
+    EXPECT_EQ(anchors(), before);
+    EXPECT_GE(InkSpan(image).first, 0);
+}
+
+TEST_F(ArrangeTextPlaceTest, RangesAtTheIntExtremesLayTextAsTheirTurnOrTheirEndsDo)
+{
+    // On an ellipse the range is in degrees: only the degree within the turn counts, and a range
+    // of more than a turn is one turn. INT_MIN is 232 degrees into its turn, INT_MAX 127.
+    struct CircleCase {
+        int begin, end, sameBegin, sameEnd;
+    } circles[] = {
+        {INT_MIN, INT_MAX, 232, 232},
+        {INT_MAX, INT_MAX, 127, 127},
+        {INT_MIN, INT_MIN + 180, 232, 52},
+        {INT_MAX - 90, INT_MAX, 37, 127},
+    };
+    for (const CircleCase& c : circles) {
+        SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+        auto extreme = Make(CArrangeObj::CIRCLE, QStringLiteral("Around"), RECT(0, 0, 1000, 1000));
+        auto same = Make(CArrangeObj::CIRCLE, QStringLiteral("Around"), RECT(0, 0, 1000, 1000));
+        extreme->beginOfRange = c.begin;
+        extreme->endOfRange = c.end;
+        same->beginOfRange = c.sameBegin;
+        same->endOfRange = c.sameEnd;
+        CArrangeObj::Placement a, b;
+        ASSERT_TRUE(extreme->ComputeGlyphPositions(a));
+        ASSERT_TRUE(same->ComputeGlyphPositions(b));
+        EXPECT_EQ(a.positions, b.positions);
+        EXPECT_EQ(Render(*extreme, QSize(140, 140)), Render(*same, QSize(140, 140)));
+        EXPECT_EQ(extreme->beginOfRange, c.begin);
+        EXPECT_EQ(extreme->endOfRange, c.end);
+    }
+    // A range that runs backwards by many turns holds nothing: every glyph at its end.
+    auto backwards = Make(CArrangeObj::CIRCLE, QStringLiteral("Around"), RECT(0, 0, 1000, 1000));
+    backwards->beginOfRange = INT_MAX;
+    backwards->endOfRange = INT_MIN;
+    CArrangeObj::Placement p;
+    ASSERT_TRUE(backwards->ComputeGlyphPositions(p));
+    EXPECT_EQ(std::count(p.positions.begin(), p.positions.end(), p.positions.front()), 6);
+    Render(*backwards, QSize(140, 140));
+
+    // On the other guides the range is in percent of the path: a text at the near end of a
+    // range lies where it lies in a range of that end and a sane length, and every glyph stays
+    // within ten times the ends that an int holds.
+    struct PathCase {
+        int alignment, begin, end, sameBegin, sameEnd;
+    } paths[] = {
+        {CArrangeObj::LEFT, 0, INT_MAX, 0, 100},        {CArrangeObj::LEFT, 20, INT_MAX, 20, 100},
+        {CArrangeObj::RIGHT, INT_MIN, 100, 0, 100},     {CArrangeObj::CENTER, INT_MIN, INT_MAX, -100, 100},
+        {CArrangeObj::LEFT, INT_MIN, -214748300, 0, 0},
+    };
+    for (const PathCase& c : paths) {
+        SCOPED_TRACE(testing::Message() << c.alignment << ": " << c.begin << ".." << c.end);
+        for (int category : {CArrangeObj::LINE, CArrangeObj::SINE}) {
+            auto placed = [&](int begin, int end) {
+                auto obj = Make(category, QStringLiteral("Along"));
+                obj->alignment = c.alignment;
+                obj->beginOfRange = begin;
+                obj->endOfRange = end;
+                CArrangeObj::Placement p;
+                EXPECT_TRUE(obj->ComputeGlyphPositions(p));
+                Render(*obj);
+                return p.positions;
+            };
+            const std::vector<int> a = placed(c.begin, c.end);
+            for (int param : a) {
+                EXPECT_GE(param, std::clamp(c.begin, INT_MIN / 10, INT_MAX / 10) * 10);
+                EXPECT_LT(param, std::clamp(c.end, INT_MIN / 10, INT_MAX / 10) * 10);
+            }
+            if (c.sameBegin == c.sameEnd)
+                continue;
+            const std::vector<int> b = placed(c.sameBegin, c.sameEnd);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_NEAR(a[i], b[i], 1) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "FuzzEnvironment.h"
 
+#include "common/SeedParts.h"
+
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
@@ -77,23 +79,7 @@ bool FuzzEnvironment::WriteFile(const QString& path, const QByteArray& bytes)
 std::vector<std::pair<QString, QByteArray>> FuzzEnvironment::SplitParts(const uint8_t* data, size_t size,
                                                                         const QString& firstName)
 {
-    static const QByteArray start("\n--part ");
-    static const QByteArray end("--\n");
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    std::vector<std::pair<QString, QByteArray>> parts;
-    QString name = firstName;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype marker = input.indexOf(start, from);
-        const qsizetype nameEnd = marker < 0 ? -1 : input.indexOf(end, marker + start.size());
-        if (nameEnd < 0) {
-            parts.emplace_back(name, input.mid(from));
-            return parts;
-        }
-        parts.emplace_back(name, input.mid(from, marker - from));
-        name = QString::fromUtf8(input.mid(marker + start.size(), nameEnd - marker - start.size()));
-        from = nameEnd + end.size();
-    }
+    return SplitSeedParts(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), firstName);
 }
 
 // Every target starts the same way.

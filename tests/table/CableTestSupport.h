@@ -12,10 +12,12 @@
 using CablePtr = std::unique_ptr<CCableObj, LxObjDelete>;
 
 // A label of the kind over the frame at the angle, its record set up by `setup`, then given
-// its kind and an evenly split grid as reading one does.
-inline CablePtr MakeCable(int kind, const RECT& frame, int angle = 0, const std::function<void(CCableObj&)>& setup = {})
+// its kind and an evenly split grid as reading one does. `T` is the class or one derived from it.
+template <class T = CCableObj>
+std::unique_ptr<T, LxObjDelete> MakeCable(int kind, const RECT& frame, int angle = 0,
+                                          const std::function<void(CCableObj&)>& setup = {})
 {
-    auto cable = MakeLxObj<CCableObj>(frame);
+    auto cable = MakeLxObj<T>(frame);
     cable->m_nAngle = angle;
     cable->CableType = kind;
     if (setup)
