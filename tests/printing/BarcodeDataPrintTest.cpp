@@ -4,6 +4,7 @@
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 #include "common/ZbarRead.h"
+#include "CsvLayoutSupport.h"
 
 #include "barcode/BcdObj.h"
 #include "database/DBDoc.h"
@@ -60,7 +61,7 @@ protected:
     // The CSV file of one column "Text" with the values, UTF-8.
     QString WriteCsv(const std::vector<QString>& values)
     {
-        const QString path = dir.filePath(QStringLiteral("values.csv"));
+        QString path = dir.filePath(QStringLiteral("values.csv"));
         QFile csv(path);
         EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
         csv.write("Text\r\n");
@@ -76,22 +77,12 @@ protected:
         const QString layout = dir.filePath(QStringLiteral("layout.lbx"));
         {
             CLxDoc doc;
-            EXPECT_TRUE(doc.InitNewDocument(FALSE));
+            EXPECT_TRUE(NewLayoutOnPrinter(doc, printer));
             CLayoutPage* page = doc.GetCurrentPage();
-            page->sheet.printer = &printer;
-            page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-            page->sheet.SyncWithPrinter(0);
             std::unique_ptr<CDBDoc> database;
             if (!csv.isEmpty()) {
-                doc.SetMergeLink(std::make_unique<CDBMerge>());
-                auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
-                CDBMergeList list;
-                list.databasePath = csv;
-                list.mergeTable = QFileInfo(csv).fileName();
-                list.document = std::make_unique<CDBDoc>().release();
-                link->SetMergeList(list);
-                EXPECT_TRUE(link->OpenDatabase(&csv, TRUE));
-                database.reset(link->GetDocument());
+                database = LinkCsvSource(doc, csv);
+                EXPECT_TRUE(database);
             }
             for (const PrintedBarcode& b : barcodes) {
                 auto owned = std::make_unique<CBcdObj>(b.rect);
@@ -128,6 +119,7 @@ protected:
                                   {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), out, out});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         std::vector<QImage> images;
+        images.reserve(size_t(pages));
         const int digits = int(QString::number(pages).size());
         for (int p = 0; p < pages; ++p)
             images.push_back(QImage(out + QStringLiteral("-%1.png").arg(p + 1, digits, 10, QLatin1Char('0')))
@@ -240,6 +232,7 @@ TEST_F(BarcodeDataPrintTest, MicroQrTakesKanjiAndNothingPrintsWhatItsSymbolCanno
 TEST_F(BarcodeDataPrintTest, FiftyMergedDataMatrixAndUtf8QrCodesReadAsTheirRecords)
 {
     std::vector<QString> values;
+    values.reserve(50);
     const char16_t* const names[] = {u"DM001 Ωμέγα", u"大阪, Müller-Straße 1", u"Ольга Смирнова", u"café ½",
                                      u"ASCII only"};
     for (int r = 0; r < 50; ++r)
