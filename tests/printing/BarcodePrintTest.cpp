@@ -4,6 +4,7 @@
 // rasterised at 300 dpi, reads back as its record's values.
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
+#include "CsvLayoutSupport.h"
 
 #include "barcode/BcdObj.h"
 #include "database/DBDoc.h"
@@ -91,21 +92,11 @@ protected:
     // CSV file's columns by name. The link reads the source's records from `database`.
     void BuildLayout(CLxDoc& doc, std::unique_ptr<CDBDoc>& database)
     {
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        ASSERT_TRUE(NewLayoutOnPrinter(doc, printer));
         CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &printer;
-        page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
-        doc.SetMergeLink(std::make_unique<CDBMerge>());
+        database = LinkCsvSource(doc, dir.filePath(QStringLiteral("contacts.csv")));
+        ASSERT_TRUE(database);
         auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
-        const QString csv = dir.filePath(QStringLiteral("contacts.csv"));
-        CDBMergeList list;
-        list.databasePath = csv;
-        list.mergeTable = QFileInfo(csv).fileName();
-        list.document = std::make_unique<CDBDoc>().release();
-        link->SetMergeList(list);
-        ASSERT_TRUE(link->OpenDatabase(&csv, TRUE));
-        database.reset(link->GetDocument());
 
         const struct {
             RECT rect;
