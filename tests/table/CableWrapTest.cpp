@@ -270,7 +270,7 @@ TEST_F(CableWrap, CopiesPrintAfterSaveAndReopenAsBefore)
     MessageRecorder messages(IDOK);
     ASSERT_TRUE(doc.OnSaveDocument(archive));
     ASSERT_EQ(messages.messages.size(), 1u);
-    EXPECT_TRUE(messages.messages[0].text.contains(wrap->GetTypeNameText() + QStringLiteral(": SRV-01")))
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("left out of the file:\n\nSRV-01\n\n")))
         << messages.messages[0].text.toStdString();
     CLxDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(archive));
