@@ -240,11 +240,8 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
         const char* data;
         bool kept;
     } symbols[] = {
-        {18, "0123456789012", false},
-        {787, "MAXI 787", false},
-        {788, "0123456789012\r\n10ABC", false},
-        {789, "AZTEC 789", false},
-        {783, "QR 783", true},
+        {18, "0123456789012", false}, {787, "MAXI 787", false}, {788, "0123456789012\r\n10ABC", false},
+        {789, "AZTEC 789", false},    {783, "QR 783", true},
     };
     {
         CLxDoc doc;
@@ -287,8 +284,9 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
         EXPECT_FALSE(QFile::exists(Path("old.lbl")));
         ASSERT_EQ(cancel.messages.size(), 1u);
         const QString text = cancel.messages[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("This file format cannot keep these objects; they will be left out "
-                                                   "of the file:\n\n")))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("This file format cannot keep these objects; they will be left out "
+                                           "of the file:\n\n")))
             << text.toStdString();
         EXPECT_TRUE(listed(text)) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nSave anyway?"))) << text.toStdString();
