@@ -401,8 +401,12 @@ public:
     // The objects whose text the older format's code page cannot hold, each as the user knows
     // it (type name, then the start of its text); a save there writes those characters as "?".
     QStringList ObjectsLosingCharacters() const;
-    // Asks whether to save anyway, naming the objects; true for OK.
-    bool ConfirmLossySave(const QStringList& objects) const;
+    // The objects a package keeps and the older format cannot (cable labels, some barcode
+    // symbologies), named as above; a save there leaves them out of the file.
+    QStringList ObjectsNotKept() const;
+    // Asks whether to save anyway, naming the objects left out and those losing characters;
+    // true for OK.
+    bool ConfirmLossySave(const QStringList& notKept, const QStringList& losingCharacters) const;
     // The merge link's stream of an older layout, kept as read until a merge link takes it.
     QByteArray m_mergeStream;
     // The compound file's root storage while an older layout is read or written.

@@ -13,7 +13,10 @@
 #include "layout/files/LxLegacyLayout.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
+#include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxObjGroup.h"
+#include "layout/LxObjList.h"
 #include "layout/LxObjTree.h"
 #include "layout/files/SummaryInfo.h"
 
@@ -246,11 +249,12 @@ BOOL CLxDoc::OnSaveDocument(const QString& path)
         return FALSE;
     }
     const QString suffix = QFileInfo(path).suffix();
-    // The older format keeps text in the ANSI code page: the user hears which objects lose
-    // characters and may keep the file as it is.
+    // The older format knows fewer objects and keeps text in the ANSI code page: the user hears
+    // which objects it leaves out or which lose characters, and may keep the file as it is.
     if (suffix.compare(u"lbl", Qt::CaseInsensitive) == 0 && !m_bPreview && !MainWindowHidden()) {
+        const QStringList left = ObjectsNotKept();
         const QStringList lossy = ObjectsLosingCharacters();
-        if (!lossy.isEmpty() && !ConfirmLossySave(lossy))
+        if ((!left.isEmpty() || !lossy.isEmpty()) && !ConfirmLossySave(left, lossy))
             return FALSE;
     }
     // What a save stamps on the summary is put back when it fails.
@@ -471,6 +475,64 @@ QString CLxDoc::GetDefaultTitle() const
     return QString();
 }
 
+namespace {
+
+// An object as the user knows it: its type name, then the start of its text (a table's: the
+// first text in its cells).
+QString ObjectCaption(CLxObj* obj)
+{
+    QString text;
+    obj->GetText(text);
+    if (auto* table = dynamic_cast<LxObjCells*>(obj)) {
+        for (int i = 0; i < table->GetCellCount() && text.simplified().isEmpty(); ++i) {
+            if (CLxObj* content = table->GetCellObject(i))
+                content->GetText(text);
+        }
+    }
+    text = text.simplified();
+    if (text.size() > kLossyTextShown)
+        text = text.left(kLossyTextShown) + QStringLiteral("...");
+    const QString type = obj->GetTypeNameText();
+    if (text.isEmpty() || type.isEmpty())
+        return text.isEmpty() ? type : text;
+    return QStringLiteral("%1: %2").arg(type, text);
+}
+
+// The objects of the list, and of its groups, that a package keeps and the older format leaves
+// out (an empty object goes from both and is not worth a word).
+void CollectNotKept(const CLxObjList& list, QStringList& found)
+{
+    for (CLxObj* obj : list) {
+        if (CLxObjList::IsSavable(obj, LxFormatVersion::Archive)) {
+            if (auto* group = dynamic_cast<LxObjGroup*>(obj))
+                CollectNotKept(group->GetMemberList(), found);
+        } else if (CLxObjList::IsSavable(obj, LxFormatVersion::Unicode)) {
+            found.append(ObjectCaption(obj));
+        }
+    }
+}
+
+QString ListedObjects(const QStringList& objects)
+{
+    QStringList listed = objects.mid(0, kLossyListed);
+    if (objects.size() > kLossyListed)
+        listed.append(QStringLiteral("... (%1 more)").arg(objects.size() - kLossyListed));
+    return listed.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QStringList CLxDoc::ObjectsNotKept() const
+{
+    QStringList found;
+    // A layout saved as one picture keeps none of its objects as objects anyway.
+    if (m_nOpenMode & LxOpenMode::OwnObjectForm)
+        return found;
+    for (int i = 0; i < m_pPages->GetCount(); ++i)
+        CollectNotKept(m_pPages->GetAt(i)->objects, found);
+    return found;
+}
+
 QStringList CLxDoc::ObjectsLosingCharacters() const
 {
     QStringList found;
@@ -492,30 +554,26 @@ QStringList CLxDoc::ObjectsLosingCharacters() const
                 continue;  // the save itself reports it
             }
             ar.Abort();
-            if (!ar.LostCharacters())
-                continue;
-            QString text;
-            obj->GetText(text);
-            text = text.simplified();
-            if (text.size() > kLossyTextShown)
-                text = text.left(kLossyTextShown) + QStringLiteral("...");
-            found.append(text.isEmpty() ? obj->GetTypeNameText()
-                                        : QStringLiteral("%1: %2").arg(obj->GetTypeNameText(), text));
+            if (ar.LostCharacters())
+                found.append(ObjectCaption(obj));
         }
     }
     return found;
 }
 
-bool CLxDoc::ConfirmLossySave(const QStringList& objects) const
+bool CLxDoc::ConfirmLossySave(const QStringList& notKept, const QStringList& losingCharacters) const
 {
-    QStringList listed = objects.mid(0, kLossyListed);
-    if (objects.size() > kLossyListed)
-        listed.append(QStringLiteral("... (%1 more)").arg(objects.size() - kLossyListed));
-    const QString text = QStringLiteral(
-                             "This file format cannot hold some characters of these objects; they will "
-                             "be saved as \"?\":\n\n%1\n\nSave anyway?")
-                             .arg(listed.join(QLatin1Char('\n')));
-    return LxMessageBox::Show(text, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+    QStringList parts;
+    if (!notKept.isEmpty())
+        parts.append(QStringLiteral("This file format cannot keep these objects; they will be left out of the "
+                                    "file:\n\n%1")
+                         .arg(ListedObjects(notKept)));
+    if (!losingCharacters.isEmpty())
+        parts.append(QStringLiteral("This file format cannot hold some characters of these objects; they will "
+                                    "be saved as \"?\":\n\n%1")
+                         .arg(ListedObjects(losingCharacters)));
+    parts.append(QStringLiteral("Save anyway?"));
+    return LxMessageBox::Show(parts.join(QStringLiteral("\n\n")), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
 }
 
 // ---- Messages ------------------------------------------------------------------------------

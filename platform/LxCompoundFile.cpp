@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
@@ -28,6 +29,7 @@ const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
 struct LxCompoundFile::State {
     bool writing = false;
     bool alive = true;
+    bool damaged = false;  // the library complained while reading the file
     GsfInfile* inRoot = nullptr;
     GsfOutput* sink = nullptr;
     GsfOutfile* outRoot = nullptr;
@@ -65,6 +67,66 @@ struct ErrorHolder {
     }
 };
 
+// The library checks its own invariants with criticals, and says why a block cannot be read
+// with warnings: a damaged file (a block chain running past the end of a truncated file) trips
+// them in the middle of a read. They come to us instead of stderr, counted per thread, so that
+// the read they interrupt is told apart from a good one. Its domains are ours for good; the
+// messages it logs without a domain are ours only while one of its calls runs.
+thread_local unsigned t_libraryFaults = 0;
+
+void OnLibraryLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))
+        ++t_libraryFaults;
+    else
+        g_log_default_handler(domain, level, message, nullptr);
+}
+
+constexpr auto kAllLevels = GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+
+// One call of the library (or a few): faults logged meanwhile are counted, not printed.
+class LibraryCall {
+public:
+    LibraryCall() : m_before(t_libraryFaults)
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            for (const char* domain : {"libgsf", "libgsf:msole"})
+                g_log_set_handler(domain, kAllLevels, OnLibraryLog, nullptr);
+        });
+        if (t_depth++ == 0)
+            m_unnamed = g_log_set_handler(nullptr, kAllLevels, OnLibraryLog, nullptr);
+    }
+    ~LibraryCall()
+    {
+        if (--t_depth == 0)
+            g_log_remove_handler(nullptr, m_unnamed);
+    }
+    LibraryCall(const LibraryCall&) = delete;
+    LibraryCall& operator=(const LibraryCall&) = delete;
+
+    bool Faulted() const { return t_libraryFaults != m_before; }
+
+private:
+    static thread_local int t_depth;
+    unsigned m_before;
+    guint m_unnamed = 0;
+};
+
+thread_local int LibraryCall::t_depth = 0;
+
+// Runs a call of the library; a fault during it marks the file damaged and fails it.
+template <typename Call>
+bool Checked(CompoundState& state, Call call)
+{
+    const LibraryCall scope;
+    const bool ok = call();
+    if (!scope.Faulted())
+        return ok;
+    state.damaged = true;
+    return false;
+}
+
 bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -86,9 +148,11 @@ public:
     {
         if (pos < 0 || n <= 0 || n > Size() - pos)
             return false;
-        if (gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
-            return false;
-        return gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
+        return Checked(*m_state, [&] {
+            if (gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
+                return false;
+            return gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
+        });
     }
 
 private:
@@ -153,8 +217,9 @@ public:
         const int n = gsf_infile_num_children(m_dir);
         for (int i = 0; i < n; ++i) {
             const char* name = gsf_infile_name_by_index(m_dir, i);
-            GsfInput* child = gsf_infile_child_by_index(m_dir, i);
-            if (!name || !child) {
+            GsfInput* child = nullptr;
+            Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; });
+            if (!name || !child || m_state->damaged) {
                 if (child)
                     g_object_unref(child);
                 return LxStorage::E_READFAULT;
@@ -179,7 +244,14 @@ private:
             if (childName && SameName(QString::fromUtf8(childName), name)) {
                 if (found)
                     *found = QString::fromUtf8(childName);
-                return gsf_infile_child_by_index(m_dir, i);
+                // Opening a child reads its block chain.
+                GsfInput* child = nullptr;
+                if (!Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; })) {
+                    if (child)
+                        g_object_unref(child);
+                    return nullptr;
+                }
+                return child;
             }
         }
         return nullptr;
@@ -314,6 +386,11 @@ LxCompoundFile::~LxCompoundFile()
     Abort();
 }
 
+bool LxCompoundFile::IsDamaged() const
+{
+    return m_damaged || (m_state && m_state->damaged);
+}
+
 bool LxCompoundFile::IsReadOnly() const
 {
     return m_state && !m_state->writing;
@@ -333,6 +410,7 @@ void LxCompoundFile::Release()
 bool LxCompoundFile::Open(const QString& path)
 {
     Abort();
+    m_damaged = false;
     m_lastError = MissingFileCode(path);
     if (m_lastError != LxStorage::OK)
         return false;
@@ -343,8 +421,17 @@ bool LxCompoundFile::Open(const QString& path)
         return false;
     }
     ErrorHolder oleErr;
-    GsfInfile* root = gsf_infile_msole_new(source, &oleErr.error);
+    GsfInfile* root = nullptr;
+    {
+        const LibraryCall scope;
+        root = gsf_infile_msole_new(source, &oleErr.error);
+        m_damaged = scope.Faulted();
+    }
     g_object_unref(source);  // the reader keeps its own reference
+    if (root && m_damaged) {
+        g_object_unref(root);
+        root = nullptr;
+    }
     if (!root) {
         m_lastError = LxStorage::E_INVALIDHEADER;
         return false;

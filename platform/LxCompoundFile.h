@@ -36,6 +36,9 @@ public:
     void Abort();
 
     bool IsOpen() const { return m_root != nullptr; }
+    // Opening or reading the file met a fault of its structure (a block beyond its end): that
+    // open or read failed, and the file is not what it claims to be.
+    bool IsDamaged() const;
     bool IsReadOnly() const;
     QString GetPath() const { return m_path; }
     // LxStorage result code of the last Open, Create or Close.
@@ -51,4 +54,5 @@ private:
     std::unique_ptr<LxStorage> m_root;
     QString m_path;
     int32_t m_lastError = 0;
+    bool m_damaged = false;  // the last Open met a fault of the file's structure
 };

@@ -636,7 +636,10 @@ void CTextObj::RetireRun(std::unique_ptr<CLxString> run)
 
 std::unique_ptr<CLxString> CTextObj::NewEmptyRun()
 {
-    auto run = std::make_unique<CLxString>(fontInfo);
+    // A run made for this object: it takes the object's angle and writing direction with its
+    // font, so that new text in a turned object (a linked copy given its master's text) is
+    // drawn turned as the text it replaces.
+    auto run = std::make_unique<CLxString>(*this);
     if (retiredRun) {
         run->TakeStorageOf(*retiredRun);
         retiredRun.reset();

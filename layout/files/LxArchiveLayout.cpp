@@ -139,16 +139,32 @@ void LxArchiveLayout::Save(const QString& path, Parts& parts, CObject* document)
 void LxArchiveLayout::Load(const QString& path, CObject* document, const Serializer& serialize)
 {
     LxCompoundFile file;
-    if (!file.Open(path))
+    // A file whose structure fails a read is a file of a bad format, whatever the read made
+    // of the bytes it got.
+    const auto damaged = [&file, &path] {
+        if (file.IsDamaged())
+            AfxThrowArchiveException(CArchiveException::badIndex, path);
+    };
+    if (!file.Open(path)) {
+        damaged();
         ThrowStorageError(file.GetLastError(), path);
+    }
     LxStorage* root = file.GetRootStorage();
     std::unique_ptr<LxStream> contents = root->OpenStream(LxCompoundFile::ContentsStreamName, kReadStream);
-    if (!contents)
+    if (!contents) {
+        damaged();
         ThrowStorage(root, LxCompoundFile::ContentsStreamName);
+    }
     LxFormatVersion::Scope version(LxFormatVersion::Archive);
     CArchive ar(contents.get(), CArchive::load | CArchive::bNoFlushOnDelete);
     ar.m_pDocument = document;
-    serialize(ar, root);
+    try {
+        serialize(ar, root);
+    } catch (const CException&) {
+        damaged();
+        throw;
+    }
+    damaged();
 }
 
 void LxArchiveLayout::Save(const QString& path, CObject* document, const Serializer& serialize)

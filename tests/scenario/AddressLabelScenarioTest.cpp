@@ -603,6 +603,52 @@ TEST_F(AddressLabelScenario, AFreshInstallationOffersAnAddressLayoutForEachMedia
     EndProgram(app);
 }
 
+// A shipped address layout keeps each field in its band: a street far longer than the label is
+// squeezed into its frame inside the label, and nothing is printed beyond the block of fields.
+TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFrame)
+{
+    UseLabelPrinter();
+    QStringList contact = kScriptContacts[0];
+    contact[3] = QStringLiteral("Long Street 1234567890 ").repeated(14).left(300);
+    UseContacts({contact});
+    CLxApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const QString shipped = GetDataFolder(LxDataKind::ProgramLayoutStyle);
+    ImportSelectLayoutAndMark(shipped + QStringLiteral("/Address 62mm x 29mm/Name and Address.lbx"));
+    CLxDoc* doc = GetLayoutDoc();
+    RECT paper, label;
+    doc->GetSheetRects(&paper, &label, FALSE);
+    const QPoint origin(paper.left, paper.top);
+    std::vector<QRect> frames;
+    QRect street;
+    for (CLxObj* obj : doc->GetCurrentPage()->objects) {
+        const RECT r = obj->m_rect.Normalized();
+        EXPECT_TRUE(r.left >= label.left && r.top >= label.top && r.right <= label.right && r.bottom <= label.bottom)
+            << obj->GetTemplateMergeName().toStdString() << " " << r.left << "," << r.top << "," << r.right << ","
+            << r.bottom;
+        // A pixel more on each side for the edges of glyphs cut at the frame.
+        frames.push_back(Pixels(r, origin).adjusted(-1, -1, 1, 1));
+        QString text;
+        obj->GetText(text);
+        if (text == contact[3])
+            street = frames.back();
+    }
+    ASSERT_FALSE(street.isNull());
+    const QString pdf = home.File(QStringLiteral("long.pdf"));
+    PrintMarked({pdf}, {QStringLiteral("save")}, [&] { return ReadPdfInfo(pdf).pages > 0; });
+    const QImage raster = RasterPage(pdf, 1, home.File(QString()));
+    ASSERT_FALSE(raster.isNull());
+    QRect block;
+    for (const QRect& f : frames)
+        block |= f;
+    EXPECT_EQ(InkOutside(raster, {block}), 0);
+    // The street is there, across its band.
+    const int inside = InkOutside(raster, {}) - InkOutside(raster, {street});
+    EXPECT_GT(inside, 500);
+    EXPECT_GT(InkOutside(raster.copy(street.adjusted(street.width() * 3 / 4, 0, 0, 0)), {}), 50);
+    EndProgram(app);
+}
+
 // A queue that refuses jobs: the print loop's message, and nothing reaches the printer.
 TEST_F(AddressLabelScenario, AQueueThatRefusesTheJobGivesThePrintLoopsMessage)
 {

@@ -2,7 +2,10 @@
 // text and following it, switching the repeat off, and copies under a merge link.
 #include "CableTestSupport.h"
 
+#include "common/LayoutImage.h"
+#include "common/MessageRecorder.h"
 #include "layout/LxObjList.h"
+#include "platform/LxMath.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +205,74 @@ TEST_F(CableWrap, OtherKindsAndLooseLabelsHaveNoCopies)
     loose->SetWrapRepeat(TRUE);
     EXPECT_EQ(loose->m_nColumns, 29);
     EXPECT_EQ(loose->GetCellAt(2, 1)->m_pContent, nullptr);
+}
+
+namespace {
+
+// The area of the current page as the print loop draws it, at 300 dpi.
+QImage Printed(CLxDoc& doc, const RECT& area)
+{
+    return PaintLayoutImage(QSize(MulDiv(area.Width(), 300, 720), MulDiv(area.Height(), 300, 720)), 300, [&](LxDC& dc) {
+        dc.SetPrinting(true);
+        dc.SetWindowOrg(area.left, area.top);
+        doc.SetPageColours(&dc);
+        doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+    });
+}
+
+int Ink(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+}  // namespace
+
+// A copy that is given its master's text again (as every load does) is drawn as the copy that
+// was saved: turned with its cell, not laid out anew unturned.
+TEST_F(CableWrap, CopiesPrintAfterSaveAndReopenAsBefore)
+{
+    // 13 copies of the wrap's text along its length (100 + 8 each, no view to measure with).
+    const RECT frame(0, 0, 1404, 400);
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CablePtr made = MakeCable(CCableObj::CABLEWRAP, frame, 0, [](CCableObj& o) { o.m_wrap.FontSize = 100; });
+    made->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("SRV-01")));
+    made->SetDocument(&doc);
+    CCableObj* wrap = made.get();
+    doc.GetCurrentPageObjList()->AddTail(made.release());
+    wrap->SetWrapRepeat(TRUE);
+    ASSERT_EQ(wrap->m_nColumns, 13);
+    std::vector<RECT> cells;
+    std::vector<QImage> before;
+    for (int column = 1; column <= 13; ++column) {
+        cells.push_back(wrap->GetCellRect(wrap->GetCellAt(column, 1), 0));
+        before.push_back(Printed(doc, cells.back()));
+        EXPECT_GT(Ink(before.back()), 250) << column;
+    }
+    const QImage whole = Printed(doc, frame);
+
+    // The package keeps the wrap: each copy prints as it did.
+    const QString package = m_dir.filePath(QStringLiteral("wrap.lbx"));
+    ASSERT_TRUE(doc.OnSaveDocument(package));
+    {
+        CLxDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(package));
+        for (int column = 1; column <= 13; ++column)
+            EXPECT_EQ(Printed(reopened, cells[size_t(column - 1)]), before[size_t(column - 1)]) << column;
+        EXPECT_EQ(Printed(reopened, frame), whole);
+    }
+    // The older format knows no cable labels: the save says so first, and leaves it out.
+    const QString archive = m_dir.filePath(QStringLiteral("wrap.lbl"));
+    MessageRecorder messages(IDOK);
+    ASSERT_TRUE(doc.OnSaveDocument(archive));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("left out of the file:\n\nSRV-01\n\n")))
+        << messages.messages[0].text.toStdString();
+    CLxDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(archive));
+    EXPECT_EQ(reopened.GetCurrentPageObjList()->GetCount(), 0);
 }

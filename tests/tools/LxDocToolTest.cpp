@@ -230,6 +230,87 @@ TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
     EXPECT_TRUE(a.out.contains(QStringLiteral("fields=[425 4 0 1 0 10 25 10"))) << a.out.toStdString();
 }
 
+// The older format knows no cable labels and no DataBar, MaxiCode, Composite or Aztec symbols:
+// before such a save the user hears which objects it leaves out and may cancel; the tool says
+// so on stderr and saves.
+TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
+{
+    struct Symbol {
+        int protocol;
+        const char* data;
+        bool kept;
+    } symbols[] = {
+        {18, "0123456789012", false}, {787, "MAXI 787", false}, {788, "0123456789012\r\n10ABC", false},
+        {789, "AZTEC 789", false},    {783, "QR 783", true},
+    };
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto cable = MakeLxObj<CCableObj>(RECT(100, 100, 3100, 700));
+        cable->InitKindFrames(cable->m_rect);
+        cable->InitGrid(0, 0, 0);
+        cable->RebuildCells();
+        auto* port = new CTextObj(RECT(0, 0, 300, 200));
+        port->SetText(QStringLiteral("Port 7"), 0);
+        cable->GetCellAt(1, 1)->SetContent(port);
+        cable->Relayout(0);
+        doc.AddObject(cable.release(), FALSE);
+        for (const Symbol& s : symbols) {
+            auto* barcode = new CBcdObj(RECT(100, 800, 100, 800));  // NOLINT(cppcoreguidelines-owning-memory)
+            doc.AddObject(barcode, FALSE);
+            barcode->m_style.Protocol = s.protocol;
+            barcode->SetText(QString::fromLatin1(s.data), 0);
+        }
+        auto* kept = new CTextObj(RECT(100, 2000, 2000, 2400));
+        doc.AddObject(kept, FALSE);
+        kept->SetText(QStringLiteral("Rack 4"), 0);
+        ASSERT_TRUE(doc.SaveLbx(Path("new.lbx"), FALSE));
+    }
+    const QString barcodeName = CBcdObj(RECT(0, 0, 10, 10)).GetTypeNameText();
+    // The list the question shows: each object on a line of its own, as the user knows it.
+    const auto listed = [&](const QString& text) {
+        QStringList lines{QStringLiteral("Port 7")};
+        for (const Symbol& s : symbols) {
+            if (!s.kept)
+                lines << barcodeName + QStringLiteral(": ") + QString::fromLatin1(s.data).simplified();
+        }
+        return text.contains(QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n"));
+    };
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("new.lbx")));
+        MessageRecorder cancel(IDCANCEL);
+        EXPECT_FALSE(doc.OnSaveDocument(Path("old.lbl")));
+        EXPECT_FALSE(QFile::exists(Path("old.lbl")));
+        ASSERT_EQ(cancel.messages.size(), 1u);
+        const QString text = cancel.messages[0].text;
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("This file format cannot keep these objects; they will be left out "
+                                           "of the file:\n\n")))
+            << text.toStdString();
+        EXPECT_TRUE(listed(text)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nSave anyway?"))) << text.toStdString();
+        EXPECT_EQ(cancel.messages[0].type, UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
+        // A package keeps them all: no question.
+        EXPECT_TRUE(doc.OnSaveDocument(Path("again.lbx")));
+        EXPECT_EQ(cancel.messages.size(), 1u);
+    }
+    const ToolRun kept = Lxdoc({QStringLiteral("convert"), Path("new.lbx"), Path("copy.lbx")});
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(kept.err, QString());
+    const ToolRun old = Lxdoc({QStringLiteral("convert"), Path("new.lbx"), Path("old.lbl")});
+    EXPECT_EQ(old.exitCode, 0) << old.err.toStdString();
+    EXPECT_TRUE(old.err.startsWith(QStringLiteral("lxdoc: warning: This file format cannot keep these objects")))
+        << old.err.toStdString();
+    EXPECT_TRUE(listed(old.err)) << old.err.toStdString();
+    const ToolRun dump = Lxdoc({QStringLiteral("dump"), Path("old.lbl")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("text=\"Rack 4\""))) << dump.out.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("QR 783"))) << dump.out.toStdString();
+    EXPECT_FALSE(dump.out.contains(QStringLiteral("CCableObj"))) << dump.out.toStdString();
+    EXPECT_FALSE(dump.out.contains(QStringLiteral("AZTEC 789"))) << dump.out.toStdString();
+}
+
 TEST_F(LxDocToolTest, ALayoutThatLostRecordsIsNotConvertedAndNothingIsWritten)
 {
     // An oldest-format layout with a record of line art, which no class reads.
@@ -418,6 +499,39 @@ TEST_F(LxDocToolTest, AnOldestFormatFileImportsWhateverItsName)
     EXPECT_TRUE(r.out.contains(QStringLiteral("paper=#00FFFF ink=#FF0000")));
 }
 
+namespace {
+
+void PutLe32(QByteArray& bytes, qsizetype at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((uint32_t(value) >> (8 * i)) & 0xFF);
+}
+
+int32_t GetLe32(const QByteArray& bytes, qsizetype at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + i]);
+    return int32_t(v);
+}
+
+// A compound file whose small-stream chain starts one sector past its end, as in a file cut
+// short: the root entry (first in the first directory sector) starts there, and the first
+// allocation table ends the chain there.
+QByteArray ChainPastTheEnd(QByteArray bytes)
+{
+    constexpr int kSector = 512;
+    const int sectors = int((bytes.size() - kSector) / kSector);
+    const int directory = GetLe32(bytes, 48);
+    const int table = GetLe32(bytes, 76);
+    EXPECT_LT(sectors, kSector / 4);
+    PutLe32(bytes, kSector + directory * kSector + 116, sectors);
+    PutLe32(bytes, kSector + table * kSector + 4 * sectors, -2);
+    return bytes;
+}
+
+}  // namespace
+
 TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
 {
     SaveEveryClassLayout(Path("good.lbl"));
@@ -434,7 +548,8 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
         QByteArray bytes;
         const char* message;
     } cases[] = {
-        {"cut.lbl", archive.left(archive.size() / 2), "Failed to open document."},
+        {"cut.lbl", archive.left(archive.size() / 2), "cut.lbl has a bad format."},
+        {"chain.lbl", ChainPastTheEnd(archive), "chain.lbl has a bad format."},
         {"cut.lbx", package.left(package.size() / 2), "Failed to open document."},
         {"zeroed.lbx", package.left(40) + QByteArray(package.size() - 40, '\0'), "Failed to open document."},
         {"noresolution.lbl", legacy.Build(), "Failed to open document."},
@@ -450,8 +565,8 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
         const QString out = path + QStringLiteral(".out.lbx");
         const ToolRun r = Lxdoc({QStringLiteral("convert"), path, out});
         EXPECT_EQ(r.exitCode, 1) << c.name;
-        // The compound-file library may say more on stderr first; the message ends it.
-        EXPECT_TRUE(r.err.trimmed().endsWith(QString::fromLatin1(c.message))) << c.name << ": " << r.err.toStdString();
+        // The message alone: what the compound-file library says of a damaged file is ours.
+        EXPECT_EQ(r.err.trimmed(), QString::fromLatin1(c.message)) << c.name;
         EXPECT_FALSE(QFile::exists(out)) << c.name;
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), c.bytes) << c.name;

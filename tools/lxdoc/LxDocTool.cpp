@@ -1,7 +1,8 @@
 // lxdoc: the developers' and reviewers' window into layout files.
 //   lxdoc dump FILE                 the document as a text tree
 //   lxdoc convert IN OUT            opens IN (any format) and saves OUT in the format its
-//                                   extension names (".lbl" older layout, else a package)
+//                                   extension names (".lbl" older layout, else a package);
+//                                   what the older format cannot keep is told on stderr
 //   lxdoc render FILE OUT.png [--page N] [--dpi D] [--print]
 // A file that cannot be opened or saved ends the tool with the program's message on stderr
 // and a non-zero exit code.
@@ -99,6 +100,10 @@ int main(int argc, char** argv)
         g_messages.clear();
         if (!doc->OnSaveDocument(args[2]))
             return Fail();
+        // The save went ahead past its questions (objects left out, characters lost): they are
+        // warnings here.
+        for (const QString& m : g_messages)
+            std::fprintf(stderr, "lxdoc: warning: %s\n", qPrintable(m));
         return 0;
     }
     if (command == u"render" && args.size() >= 3) {

@@ -69,11 +69,13 @@ QString TemplateFieldName(const Cell& cell)
     return probe.GetTemplateMergeName();
 }
 
-// A text object for the field, showing the field's name until a contact fills it in.
+// A text object for the field, showing the field's name until a contact fills it in. Its frame
+// is its band and stays so: a value longer than the band is squeezed along its line into it.
 CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSize10)
 {
     auto* text = new CTextObj(rect);
     text->m_nLock = 0;
+    text->SetTextMode(4);  // fixed frame, shrink, free aspect
     text->m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
     text->fontInfo.SetFaceName(u"Liberation Sans");
     text->fontInfo.logFont.lfWeight = FW_NORMAL;
