@@ -73,7 +73,7 @@ bool IsReadOnlyFile(const QFileInfo& info)
 
 } // namespace
 
-BOOL IsWritableDataFile(const QString& path)
+BOOL CDBDoc::IsWritableDatabaseFile(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || path.mid(dot).compare(QLatin1String(".idx"), Qt::CaseInsensitive) != 0)
@@ -399,7 +399,7 @@ void CDBDoc::FindNextByOtherPrefix(const QString& fieldName, const QStringList& 
     FindNextWrapping([&] { return m_ctl->FindWithoutPrefix(fieldName, prefixes); });
 }
 
-int CDBDoc::FindTable(const QString& name)
+int CDBDoc::GetTableKind(const QString& name)
 {
     const bool text = IsTextSource(m_extension);
     const int count = m_ctl->GetTableCount();

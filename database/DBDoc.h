@@ -23,10 +23,6 @@ class CDBMerge;
 class CDBView;
 class QFileDevice;
 
-// TRUE for an existing, writable contact database (".idx"): the only files a merge link may
-// open for writing. The other readers cannot write.
-BOOL IsWritableDataFile(const QString& path);
-
 class CDBDoc : public CDocument, public CDBCtlOwner {
     DECLARE_DYNCREATE(CDBDoc)
 public:
@@ -35,6 +31,9 @@ public:
 
     // The live document a message's lParam names; null once it is destroyed.
     static CDBDoc* FromHandle(LPARAM handle);
+    // TRUE for an existing, writable contact database (".idx"): the only files a merge link may
+    // open for writing. The other readers cannot write.
+    static BOOL IsWritableDatabaseFile(const QString& path);
     LPARAM GetHandle() const { return m_handle; }
 
     BOOL OnNewDocument() override;
@@ -82,7 +81,7 @@ public:
     void FindNextByPrefix(const QString& fieldName, const QString& pattern);
     void FindNextByOtherPrefix(const QString& fieldName, const QStringList& prefixes);
     // 1 a table of the source, 2 a stored query or view of an Access source, 0 neither.
-    int FindTable(const QString& name);
+    int GetTableKind(const QString& name);
     int FindAutoIncrementField(const QString& table);
     // The file-type filter (1 to 4) whose patterns hold the path's extension; -1 when none.
     static int GetImportFilterIndex(const QString& path);

@@ -34,7 +34,7 @@ void CDBGridEditDelegate::Install()
     CDBCtl* ctl = m_doc ? m_doc->GetCtl() : nullptr;
     // Only a contact database is written back to its file; the other sources are copies.
     const bool editable =
-        ctl && ctl->IsRecordsetOpen() && !ctl->IsReadOnly() && IsWritableDataFile(m_doc->GetPath());
+        ctl && ctl->IsRecordsetOpen() && !ctl->IsReadOnly() && CDBDoc::IsWritableDatabaseFile(m_doc->GetPath());
     m_grid->GetModel()->SetEditable(editable);
     m_grid->setItemDelegate(this);
     m_grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

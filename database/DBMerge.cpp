@@ -335,7 +335,7 @@ BOOL CDBMerge::OpenDatabase(const QString* path, BOOL moveToCurrent)
     if (!fileName.contains(QLatin1Char('.')))
         return FALSE;
     BOOL readOnly = TRUE;
-    if (IsWritableDataFile(m_databasePath))
+    if (CDBDoc::IsWritableDatabaseFile(m_databasePath))
         readOnly = LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("DBReadOnly"),
                                                        0) != 0;
     if (!m_document->OpenFile(m_databasePath, readOnly))
@@ -346,7 +346,7 @@ BOOL CDBMerge::OpenDatabase(const QString* path, BOOL moveToCurrent)
     m_document->SetTable(m_mergeTable);
     m_linkedTable = m_mergeTable;
     if (m_mergeTable != u"XMLfile") {
-        const int kind = m_mergeTableType != TypeNone ? m_mergeTableType : m_document->FindTable(m_mergeTable);
+        const int kind = m_mergeTableType != TypeNone ? m_mergeTableType : m_document->GetTableKind(m_mergeTable);
         if (kind == TypeTable) {
             const bool workbook =
                 EndsWith(m_databasePath, "xls") || EndsWith(m_databasePath, "xlsx") || EndsWith(m_databasePath, "xlsm");

@@ -96,7 +96,7 @@ void CLayoutPage::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         LxPageDocument* doc = LxPageDocument::Of(ar.m_pDocument);
         if (doc && (doc->GetOpenMode() & LxOpenMode::OwnObjectForm)) {
-            doc->WriteObjectsInOwnForm(ar, objects);
+            doc->SerializePagePicture(ar, objects);
             return;
         }
         QueryObjectTree(objects, LxQuery::ReplaceAfterLoad);

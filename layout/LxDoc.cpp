@@ -278,7 +278,7 @@ void CLxDoc::AddChangedObject(CLxObj* obj)
 
 // ---- What pages, sheets, cut lines and undo records ask --------------------------------------
 
-void CLxDoc::WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects)
+void CLxDoc::SerializePagePicture(CArchive& ar, CLxObjList& objects)
 {
     objects.Serialize(ar);
 }

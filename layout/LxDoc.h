@@ -331,7 +331,7 @@ public:
     void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
     bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
     int GetSheetRects(RECT* paper, RECT* label, BOOL autoLength) override;
-    void WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects) override;
+    void SerializePagePicture(CArchive& ar, CLxObjList& objects) override;
     void OnObjectChanged(CLxObj* object) override;
     void RefreshObjectText(CLxObj* object) override;
     void UpdateLinkedObjects(CLxObj* parent) override;

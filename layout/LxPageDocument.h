@@ -41,7 +41,7 @@ public:
 
     // Writes a page's objects in the document's own form of the older layouts
     // (LxOpenMode::OwnObjectForm while saving).
-    virtual void WriteObjectsInOwnForm(CArchive& ar, CLxObjList& objects) = 0;
+    virtual void SerializePagePicture(CArchive& ar, CLxObjList& objects) = 0;
 
     // Notifications from undo and page selection.
     virtual void OnObjectChanged(CLxObj* object) = 0;

@@ -31,7 +31,7 @@ struct WorkerArgs {
     LxMediaQuery* query = nullptr;
 };
 
-void Run(WorkerArgs args)
+void MediaDetectThreadProc(WorkerArgs args)
 {
     const DWORD code = args.query->QueryMedia(args.printer.get(), args.printer->m_byDriverKind == 0);
     const WORD id = code ? CMediaDetect::MediaIdOf(*args.printer, code, args.query->GetMediaKind()) : 0;
@@ -86,7 +86,7 @@ BOOL CMediaDetect::Start(CLxView* view, UINT command)
     // The last worker has ended (busy was clear): collect its thread.
     if (g_thread.joinable())
         g_thread.join();
-    g_thread = std::thread(Run, std::move(args));
+    g_thread = std::thread(MediaDetectThreadProc, std::move(args));
     return TRUE;
 }
 

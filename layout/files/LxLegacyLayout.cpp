@@ -126,8 +126,8 @@ LxObjPtr LxLegacyLayout::CreateObject(int type, int version)
     return CreateObjectOf<CLxObj, LxObjDelete>(kClasses[type]);
 }
 
-qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
-                                   QByteArrayView context, CLxDoc* doc, int nesting, int* leftOut, int* dropped)
+qint64 LxLegacyLayout::ReadLegacyObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
+                                         QByteArrayView context, CLxDoc* doc, int nesting, int* leftOut, int* dropped)
 {
     if (nesting > MaxNesting || length < 0)
         return 0;
@@ -211,8 +211,8 @@ qint64 LxLegacyLayout::ReadObjects(QIODevice& file, qint64 length, CLxObjList& l
             CLxObjList scratch;
             CLxObjList& members = group ? group->GetMemberList() : scratch;
             const int before = members.GetCount();
-            const qint64 read = memberLength ? ReadObjects(file, memberLength, members, version, context, doc,
-                                                           nesting + 1, leftOut, dropped)
+            const qint64 read = memberLength ? ReadLegacyObjects(file, memberLength, members, version, context, doc,
+                                                                 nesting + 1, leftOut, dropped)
                                              : 0;
             for (int i = before; i < members.GetCount(); ++i)
                 members.GetAt(i)->m_pParent = accepted;
@@ -249,8 +249,8 @@ void LxLegacyLayout::ApplyPage(QIODevice& file, const Header& header, const Page
         const QByteArray context = ObjectContext(header, record);
         // A damaged chain keeps what was read before the damage; the next page record is
         // found from this one's length either way.
-        ReadObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc, 0, leftOut,
-                    dropped);
+        ReadLegacyObjects(file, qint64(record.length) - recordSize, page.objects, header.version, context, doc, 0,
+                          leftOut, dropped);
     }
 
     CLayoutSheet& sheet = page.sheet;

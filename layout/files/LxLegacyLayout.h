@@ -88,8 +88,9 @@ public:
     using ArtTextImporter = LineArtImporter;
     static void SetArtTextImporter(ArtTextImporter importer);
 
-    static qint64 ReadObjects(QIODevice& file, qint64 length, CLxObjList& list, int version, QByteArrayView context,
-                              CLxDoc* doc, int nesting = 0, int* leftOut = nullptr, int* dropped = nullptr);
+    static qint64 ReadLegacyObjects(QIODevice& file, qint64 length, CLxObjList& list, int version,
+                                    QByteArrayView context, CLxDoc* doc, int nesting = 0, int* leftOut = nullptr,
+                                    int* dropped = nullptr);
 
     // Scans the page records from the header's first page and puts the chosen label pages
     // into the page (background, objects, sheet). Answers the file position after the last

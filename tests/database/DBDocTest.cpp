@@ -165,8 +165,8 @@ TEST_F(DBDocTest, OpensFilesByExtension)
     file.close();
     ASSERT_TRUE(doc.OpenFile(csv, TRUE));
     EXPECT_EQ(doc.GetTable(), QStringLiteral("Contacts.csv"));
-    EXPECT_EQ(doc.FindTable(QStringLiteral("contacts.CSV")), 1);
-    EXPECT_EQ(doc.FindTable(QStringLiteral("Contacts#csv")), 0);
+    EXPECT_EQ(doc.GetTableKind(QStringLiteral("contacts.CSV")), 1);
+    EXPECT_EQ(doc.GetTableKind(QStringLiteral("Contacts#csv")), 0);
     EXPECT_FALSE(doc.IsDatabaseFile());
     QString name;
     EXPECT_TRUE(doc.GetSourceFileName(name));
@@ -174,16 +174,16 @@ TEST_F(DBDocTest, OpensFilesByExtension)
 
     ASSERT_TRUE(doc.OpenFile(m_path, TRUE));
     EXPECT_TRUE(doc.IsDatabaseFile());
-    EXPECT_EQ(doc.FindTable(QStringLiteral("People")), 1);
-    EXPECT_EQ(doc.FindTable(QStringLiteral("people")), 0);
+    EXPECT_EQ(doc.GetTableKind(QStringLiteral("People")), 1);
+    EXPECT_EQ(doc.GetTableKind(QStringLiteral("people")), 0);
     EXPECT_EQ(CDBDoc::GetImportFilterIndex(csv), 3);
     EXPECT_EQ(CDBDoc::GetImportFilterIndex(m_path), -1);
 
-    EXPECT_TRUE(IsWritableDataFile(m_path));
-    EXPECT_FALSE(IsWritableDataFile(csv));
-    EXPECT_FALSE(IsWritableDataFile(m_dir.filePath(QStringLiteral("missing.idx"))));
+    EXPECT_TRUE(CDBDoc::IsWritableDatabaseFile(m_path));
+    EXPECT_FALSE(CDBDoc::IsWritableDatabaseFile(csv));
+    EXPECT_FALSE(CDBDoc::IsWritableDatabaseFile(m_dir.filePath(QStringLiteral("missing.idx"))));
     QFile::setPermissions(m_path, QFile::ReadOwner);
-    EXPECT_FALSE(IsWritableDataFile(m_path));
+    EXPECT_FALSE(CDBDoc::IsWritableDatabaseFile(m_path));
 
     // The engine counts as recent; the drag format is registered once for every document.
     EXPECT_TRUE(doc.IsJetRecent());

@@ -252,8 +252,9 @@ TEST_F(PolyObjTest, OldestLayoutReaderTakesLineArtWholeOrNotAtAll)
         file.open(QIODevice::ReadOnly);
         CLxObjList list;
         int leftOut = 0;
-        EXPECT_EQ(LxLegacyLayout::ReadObjects(file, c.record.size(), list, 49, LegacyContext(), &m_doc, 0, &leftOut),
-                  c.record.size());
+        EXPECT_EQ(
+            LxLegacyLayout::ReadLegacyObjects(file, c.record.size(), list, 49, LegacyContext(), &m_doc, 0, &leftOut),
+            c.record.size());
         EXPECT_EQ(list.GetCount(), c.objects);
         EXPECT_EQ(leftOut, c.leftOut);
         list.DeleteAll();

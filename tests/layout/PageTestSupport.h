@@ -45,7 +45,7 @@ public:
             page->sheet.GetLabelRect(*label, p);
         return 1;
     }
-    void WriteObjectsInOwnForm(CArchive& ar, CLxObjList&) override { ar << DWORD(0xFEEDF00D); }
+    void SerializePagePicture(CArchive& ar, CLxObjList&) override { ar << DWORD(0xFEEDF00D); }
     void OnObjectChanged(CLxObj* object) override { changed.push_back(object); }
     void RefreshObjectText(CLxObj* object) override { textRefreshed.push_back(object); }
     void UpdateLinkedObjects(CLxObj* parent) override { linksUpdated.push_back(parent); }
