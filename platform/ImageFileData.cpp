@@ -51,7 +51,7 @@ QByteArray CImageFileData::CopyForOwner() const
     QByteArray copy = AllocZeroed(data.size());
     if (copy.isNull()) {
         if (owner && owner->ShowsMessages())
-            LxMessageBox::ShowId(CnStr::NotEnoughMemory, MB_ICONEXCLAMATION);
+            MessageBoxFromStringId(CnStr::NotEnoughMemory);
         return copy;
     }
     std::memcpy(copy.data(), data.constData(), size_t(data.size()));

@@ -65,6 +65,11 @@ int LxMessageBox::ShowId(UINT id, UINT type, QWidget* parent)
     return Show(LxResourceStrings::LoadString(id), type, id, parent);
 }
 
+void MessageBoxFromStringId(UINT id)
+{
+    LxMessageBox::ShowId(id, MB_ICONEXCLAMATION);
+}
+
 int LxMessageBox::ShowFormat(UINT id, const QStringList& args, UINT type, QWidget* parent)
 {
     return Show(LxFormat::Message(LxResourceStrings::LoadString(id), args), type, id, parent);

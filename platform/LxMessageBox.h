@@ -35,3 +35,6 @@ public:
     static void SetTitle(const QString& title);
     static QString Title();
 };
+
+// Shows resource string `id` with the exclamation icon and nothing else.
+void MessageBoxFromStringId(UINT id);

@@ -334,7 +334,11 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     _PRINT_JOB fallback;
     _PRINT_JOB& job = info->job ? *info->job : fallback;
     const QString title = JobName(doc ? doc->GetTitle() : QString());
-    const QString port = printer ? printer->m_strPortName : QString();
+    // The longest port name the spooler gives.
+    constexpr int kPortCapacity = 260;
+    QString port;
+    if (printer)
+        printer->GetPortName(port, kPortCapacity);
 
     // The progress window stays usable while the rest of the program waits.
     CWnd* mainWnd = AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr;

@@ -167,7 +167,7 @@ BOOL CLXPrinter::Open(const QString& displayName, DWORD modelHint)
             dm.block.specialTape = wanted;
             dm.block.requestFlags |= LxRequest::SpecialTape;
             if (wanted == 4)
-                m_strDisplayName = AddSpecialTapeSuffix(m_strDisplayName);
+                AppendSpecialTapeSuffix(m_strDisplayName);
             WriteDevMode(dm);
             ReadCapabilities();
             m_devMode.block.requestFlags &= ~LxRequest::SpecialTape;

@@ -73,7 +73,7 @@ public:
     // Switches to one of the listed resolutions and rescales the printer's own values.
     BOOL SetResolution(SIZE resolution);
     // Re-reads the port name from the printer's description.
-    void UpdatePortName();
+    void UpdatePortName() override;
     // Sets the device-mode copies when 1 <= n <= the copies limit (n > 1 only for models with
     // copies).
     BOOL SetCopies(int n);

@@ -12,6 +12,17 @@
 
 #include <algorithm>
 
+BOOL CPrinter::GetPortName(QString& port, int capacity)
+{
+    // The longest path the spooler hands out, with room for the terminator.
+    constexpr int kMaxPath = 260;
+    if (!IsOpened())
+        return FALSE;
+    UpdatePortName();
+    port = m_strPortName.left(std::max(0, std::min(capacity, kMaxPath) - 2));
+    return TRUE;
+}
+
 LONG CPrinter::TenthMmToDotsX(int length) const { return MulDiv(m_resolution.cx, length, 254); }
 LONG CPrinter::TenthMmToDotsY(int length) const { return MulDiv(m_resolution.cy, length, 254); }
 

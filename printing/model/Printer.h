@@ -100,6 +100,11 @@ public:
     virtual ~CPrinter() = default;
 
     bool IsOpened() const { return (m_dwState & 1) != 0; }
+    // The port the printer prints to, refreshed first and cut to fit `capacity` characters
+    // with a terminator (at most 258); FALSE unless the printer is opened.
+    BOOL GetPortName(QString& port, int capacity);
+    // Re-reads the port name from wherever the printer is described.
+    virtual void UpdatePortName() {}
 
     // round(dpi * length / 254) with the horizontal or vertical resolution.
     LONG TenthMmToDotsX(int length) const;

@@ -252,9 +252,17 @@ QString SpecialTapeSuffix()
 
 bool HasSpecialTapeSuffix(const QString& name) { return name.contains(SpecialTapeSuffix()); }
 
+void AppendSpecialTapeSuffix(QString& name)
+{
+    if (!HasSpecialTapeSuffix(name))
+        name += SpecialTapeSuffix();
+}
+
 QString AddSpecialTapeSuffix(const QString& name)
 {
-    return HasSpecialTapeSuffix(name) ? name : name + SpecialTapeSuffix();
+    QString named = name;
+    AppendSpecialTapeSuffix(named);
+    return named;
 }
 
 QString RemoveSpecialTapeSuffix(const QString& name)

@@ -48,7 +48,8 @@ bool FindPrinterByModelCode(DWORD code, QString& name, const QString* wanted);
 // The special-tape suffix: "(" + string 12157 + ")", "(Special Tape)" when the string is empty.
 QString SpecialTapeSuffix();
 bool HasSpecialTapeSuffix(const QString& name);
-// Appends the suffix unless the name has it.
+// Appends the suffix unless the name has it: to the name itself, or to a copy.
+void AppendSpecialTapeSuffix(QString& name);
 QString AddSpecialTapeSuffix(const QString& name);
 // The name cut where the suffix begins.
 QString RemoveSpecialTapeSuffix(const QString& name);

@@ -74,6 +74,10 @@ TEST_F(PrinterEnumTest, ClassesOfDescriptionsAndQueues)
          {QStringLiteral("Quenral LX-777"), QStringLiteral("usb://Quenral/LX-777"), false, QString()}});
     const QString special = AddSpecialTapeSuffix(QStringLiteral("Quenral LX-100"));
     EXPECT_EQ(special, QStringLiteral("Quenral LX-100(Special Tape)"));
+    QString appended = special;
+    AppendSpecialTapeSuffix(appended);
+    EXPECT_EQ(appended, special);
+    EXPECT_EQ(RemoveSpecialTapeSuffix(appended), QStringLiteral("Quenral LX-100"));
 
     const struct {
         UINT mask;
@@ -216,6 +220,19 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
     EXPECT_EQ(desk.GetModelInfo()->tapes.size(), 4u);
     ASSERT_TRUE(file.Open(QStringLiteral("Quenral LX-300")));
     EXPECT_EQ(file.m_strPortName, QStringLiteral("FILE:"));
+
+    // The port as the print loop reads it: refreshed, cut to the capacity less the terminator
+    // and one more, and nothing from a printer that is not open.
+    QString port;
+    desk.m_strPortName.clear();
+    EXPECT_TRUE(desk.GetPortName(port, 260));
+    EXPECT_EQ(port, QStringLiteral("ipp://desk/ipp/print"));
+    EXPECT_TRUE(desk.GetPortName(port, 10));
+    EXPECT_EQ(port, QStringLiteral("ipp://de"));
+    CLXPrinter closed;
+    port = QStringLiteral("kept");
+    EXPECT_FALSE(closed.GetPortName(port, 260));
+    EXPECT_EQ(port, QStringLiteral("kept"));
 }
 
 TEST(PpdTextTest, TheQuotedValueOfTheKeyword)
