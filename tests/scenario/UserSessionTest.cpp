@@ -287,6 +287,8 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     LxPrinterDescription::SetFolders({});
 }
 
+namespace {
+
 // Watches every paint while a long import runs: the positions the progress window's bar shows
 // as it paints, and the paints of the main window meanwhile.
 class ImportPaintWatch : public QObject {
