@@ -3,6 +3,7 @@
 // with each other and with the page drawn into an image at the same resolution; and to the
 // virtual printer, which gets the job as PDF and as PWG raster.
 #include "DriverFixture.h"
+#include "common/InkPixels.h"
 #include "PrintTestSupport.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
@@ -92,15 +93,6 @@ bool OpenOnLabels(CLXPrinter& printer)
     _MEDIA_SETTING s = printer.m_mediaSetting;
     s.mediaId = 274;
     return printer.SetMediaSetting(LxMediaChange::MediaId, &s) && printer.m_mediaSetting.mediaId == 274;
-}
-
-int Ink(const QImage& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += qGray(image.pixel(x, y)) < 128;
-    return n;
 }
 
 class PrintEndToEndTest : public ::testing::Test {
@@ -239,14 +231,14 @@ TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
         EXPECT_NEAR(a.width(), 732, 3);  // 62 x 29 mm
         EXPECT_NEAR(a.height(), 343, 3);
         const QImage drawn = Drawn(r, a.size());
-        EXPECT_GT(Ink(a), 3000);
+        EXPECT_GT(InkPixels(a), 3000);
         // Text in bands is a picture of the text: a few of its anti-aliased edge pixels fall on
         // the other side of the ink threshold (the loop's tests compare bands pixel for pixel).
         EXPECT_GE(DifferentPixels(b, drawn), 0);
-        EXPECT_LE(DifferentPixels(b, drawn), Ink(a) / 100);
+        EXPECT_LE(DifferentPixels(b, drawn), InkPixels(a) / 100);
         // The direct PDF holds the text as text, which the viewer's font rasteriser draws: an
         // edge pixel or two lands beyond the drawn page's.
-        EXPECT_LE(DifferentPixels(a, drawn), Ink(a) / 1000);
+        EXPECT_LE(DifferentPixels(a, drawn), InkPixels(a) / 1000);
     }
     // Each page is its own record's.
     EXPECT_GT(DifferentPixels(Raster(direct, 1), Raster(direct, 2)), 100);
@@ -327,7 +319,7 @@ TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPdf)
     for (int r = 0; r < 3; ++r) {
         const QImage page = Raster(spooled, r + 1);
         ASSERT_FALSE(page.isNull()) << r;
-        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), Ink(page) / 1000) << r;
+        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), InkPixels(page) / 1000) << r;
     }
 }
 

@@ -202,10 +202,15 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
             texts.push_back(text);
     }
     ASSERT_GE(texts.size(), 2u);
-    // The widest of them: a field still empty has no width to click.
-    CTextObj* text = *std::max_element(texts.begin(), texts.end(), [](CTextObj* a, CTextObj* b) {
-        return a->m_rect.Normalized().Width() < b->m_rect.Normalized().Width();
-    });
+    // The one with the longest text: a field still empty shows nothing to style.
+    const auto shown = [](CTextObj* t) {
+        QString value;
+        t->GetText(value);
+        return value.trimmed().size();
+    };
+    CTextObj* text = *std::max_element(texts.begin(), texts.end(),
+                                       [&](CTextObj* a, CTextObj* b) { return shown(a) < shown(b); });
+    ASSERT_GT(shown(text), 0);
     const QString faceBefore = text->fontInfo.FaceName();
     const LONG weightBefore = text->fontInfo.logFont.lfWeight;
     ASSERT_LT(weightBefore, 700);

@@ -1,6 +1,7 @@
 // The repeated text of a cable wrap: how many copies fit, the copies linked to the master
 // text and following it, switching the repeat off, and copies under a merge link.
 #include "CableTestSupport.h"
+#include "common/InkPixels.h"
 
 #include "common/LayoutImage.h"
 #include "common/MessageRecorder.h"
@@ -220,15 +221,6 @@ QImage Printed(CLxDoc& doc, const RECT& area)
     });
 }
 
-int Ink(const QImage& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += qGray(image.pixel(x, y)) < 128;
-    return n;
-}
-
 }  // namespace
 
 // A copy that is given its master's text again (as every load does) is drawn as the copy that
@@ -251,7 +243,7 @@ TEST_F(CableWrap, CopiesPrintAfterSaveAndReopenAsBefore)
     for (int column = 1; column <= 13; ++column) {
         cells.push_back(wrap->GetCellRect(wrap->GetCellAt(column, 1), 0));
         before.push_back(Printed(doc, cells.back()));
-        EXPECT_GT(Ink(before.back()), 250) << column;
+        EXPECT_GT(InkPixels(before.back()), 250) << column;
     }
     const QImage whole = Printed(doc, frame);
 

@@ -1,4 +1,5 @@
 #include "text/LxGlyphPolygons.h"
+#include "common/InkPixels.h"
 
 #include "platform/LxDC.h"
 #include "platform/LxProfile.h"
@@ -13,15 +14,6 @@ namespace {
 
 // One layout unit per device pixel, y down, origin at (x, y).
 QTransform At(double x, double y) { return QTransform(1, 0, 0, -1, x, y); }
-
-int Ink(const QImage& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += qGray(image.pixel(x, y)) < 128;
-    return n;
-}
 
 LxGlyphOutline GlyphOf(const char16_t* face, char16_t ch, int size)
 {
@@ -83,9 +75,9 @@ TEST(LxGlyphPolygons, CubicCurvesOfCffFacesAreFlattenedNotDropped)
         LxDC dc = LxDC::ForImage(curved, 300, 300);
         dc.FillAlpha(path, RGB(0, 0, 0), 255, false);
     }
-    const int ink = Ink(curved);
+    const int ink = InkPixels(curved);
     ASSERT_GT(ink, 20000);
-    EXPECT_NEAR(Ink(flat), ink, ink / 50);
+    EXPECT_NEAR(InkPixels(flat), ink, ink / 50);
 }
 
 TEST(LxGlyphPolygons, TheBufferGrowsAndNoPolygonIsDropped)

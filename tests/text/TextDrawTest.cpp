@@ -1,4 +1,5 @@
 #include "text/TextObj.h"
+#include "common/InkPixels.h"
 
 #include "common/GoldenImage.h"
 #include "common/LayoutImage.h"
@@ -117,15 +118,6 @@ protected:
     }
 
     static constexpr ImageTolerance kGoldenTolerance{8, 0.002};
-
-    static int Ink(const QImage& image)
-    {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += qGray(image.pixel(x, y)) < 128;
-        return n;
-    }
 };
 
 TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
@@ -156,8 +148,8 @@ TEST_F(TextDrawTest, JustifiedLatinAndVerticalJapaneseMatchTheirGoldenImage)
             const int g = qGray(printed.pixel(x, y));
             ASSERT_TRUE(g == 0 || g == 255) << x << "," << y;
         }
-    EXPECT_LT(std::abs(Ink(printed) - Ink(screen)), Ink(screen) / 50);
-    EXPECT_GT(Ink(screen), 5000);
+    EXPECT_LT(std::abs(InkPixels(printed) - InkPixels(screen)), InkPixels(screen) / 50);
+    EXPECT_GT(InkPixels(screen), 5000);
 }
 
 TEST_F(TextDrawTest, EmptyBlocksShowOnScreenOnlyAndLineEndsDrawNothing)
@@ -167,10 +159,10 @@ TEST_F(TextDrawTest, EmptyBlocksShowOnScreenOnlyAndLineEndsDrawNothing)
     empty->nullBlock = 1;
     empty->m_pen.lopnStyle = PS_NULL;
     m_doc.AddObject(empty, FALSE);
-    EXPECT_GT(Ink(Render(QSize(300, 150), false)), 0);
-    EXPECT_EQ(Ink(Render(QSize(300, 150), true)), 0);
+    EXPECT_GT(InkPixels(Render(QSize(300, 150), false)), 0);
+    EXPECT_EQ(InkPixels(Render(QSize(300, 150), true)), 0);
     empty->editing = 1;
-    EXPECT_EQ(Ink(Render(QSize(300, 150), false)), 0);
+    EXPECT_EQ(InkPixels(Render(QSize(300, 150), false)), 0);
 
     // A run that is only a line end draws neither glyphs nor its underline.
     m_doc.GetCurrentPageObjList()->DeleteAll();
@@ -180,7 +172,7 @@ TEST_F(TextDrawTest, EmptyBlocksShowOnScreenOnlyAndLineEndsDrawNothing)
     CTextObj* t = MakeFramedText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT);
     m_doc.AddObject(t, FALSE);
     ASSERT_FALSE(t->lineRuns.empty());
-    EXPECT_EQ(Ink(Render(QSize(300, 150), true)), 0);
+    EXPECT_EQ(InkPixels(Render(QSize(300, 150), true)), 0);
 }
 
 TEST_F(TextDrawTest, UnderlinesEndFlatWhereTheRunEnds)
@@ -245,7 +237,7 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
         return Paint(QSize(300, 260), [&](LxDC& dc) { t->Draw(&dc, 0); });
     };
     const QImage plain = draw(LxFontEffect::NoEffect, RGB(0, 0, 0));
-    const int plainInk = Ink(plain);
+    const int plainInk = InkPixels(plain);
     ASSERT_GT(plainInk, 500);
     // The middle of the stroke: the darkest column of the middle row.
     int stemX = -1, stemY = -1;
@@ -272,7 +264,7 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
     for (const auto& row : rows) {
         const QImage image = draw(row.effect, RGB(0, 0, 0));
         EXPECT_EQ(qGray(image.pixel(stemX, stemY)) < 128, row.stemInked) << row.effect;
-        EXPECT_GT(Ink(image), row.moreInk ? plainInk : plainInk / 10) << row.effect;
+        EXPECT_GT(InkPixels(image), row.moreInk ? plainInk : plainInk / 10) << row.effect;
     }
     // An outline reaches out on both sides of the stroke (the effect's room moves the glyph).
     auto rowSpan = [&](const QImage& image) {
@@ -286,8 +278,8 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
 
     // Stripes cut gaps across the letters.
     const QImage striped = draw(LxFontEffect::Horizontal, RGB(0, 0, 0));
-    EXPECT_LT(Ink(striped), plainInk * 9 / 10);
-    EXPECT_GT(Ink(striped), plainInk / 2);
+    EXPECT_LT(InkPixels(striped), plainInk * 9 / 10);
+    EXPECT_GT(InkPixels(striped), plainInk / 2);
 
     // A framed run: a frame above and below the glyph; open ends leave the short sides out.
     const QImage framed = draw(LxFontEffect::FrameOut, RGB(0, 0, 0));
@@ -312,8 +304,8 @@ TEST_F(TextDrawTest, EffectsStrokeShadowStripeAndInvertTheGlyphs)
         };
         const QImage closed = frameOnly(FALSE, FALSE), open = frameOnly(TRUE, TRUE), half = frameOnly(TRUE, FALSE);
         EXPECT_EQ(inkRows(open), inkRows(closed));
-        EXPECT_LT(Ink(open), Ink(half));
-        EXPECT_LT(Ink(half), Ink(closed));
+        EXPECT_LT(InkPixels(open), InkPixels(half));
+        EXPECT_LT(InkPixels(half), InkPixels(closed));
         // The long sides alone: the middle row has no ink.
         const int middle = (inkRows(open).first + inkRows(open).second) / 2;
         for (int x = 0; x < open.width(); ++x)
@@ -379,7 +371,7 @@ TEST_F(TextDrawTest, SmallShadowsReversalAndLoneLineEnds)
         font.effect = effect;
         std::unique_ptr<CTextObj> cr(MakeFramedText(font, QString(QChar(13)), RECT(60, 60, 600, 300), CTextObj::LEFT));
         ASSERT_FALSE(cr->lineRuns.empty());
-        EXPECT_EQ(Ink(Paint(QSize(300, 150), [&](LxDC& dc) { cr->lineRuns[0]->Draw(&dc, 0); })), 0) << effect;
+        EXPECT_EQ(InkPixels(Paint(QSize(300, 150), [&](LxDC& dc) { cr->lineRuns[0]->Draw(&dc, 0); })), 0) << effect;
     }
 }
 
@@ -402,7 +394,7 @@ TEST_F(TextDrawTest, RotatedGlyphStripesAgreeOnImagesAndVectorTargets)
     const QImage restored = draw(LxFontEffect::Horizontal, true), clipped = draw(LxFontEffect::Horizontal, false);
     EXPECT_EQ(GoldenImage::DifferingFraction(restored, clipped, 0), 0.0);
     // Stripes of 6 units every 18 show a third of the glyph.
-    EXPECT_NEAR(double(Ink(restored)) / Ink(whole), 1.0 / 3, 0.08);
+    EXPECT_NEAR(double(InkPixels(restored)) / InkPixels(whole), 1.0 / 3, 0.08);
     // Centred on the run's position.
     const QRect box = InkBox(whole, qRgb(255, 255, 255));
     EXPECT_NEAR(box.center().x(), 600 * kDpi / 720.0, 3);
