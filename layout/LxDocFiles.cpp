@@ -498,16 +498,22 @@ QString ObjectCaption(CLxObj* obj)
     return QStringLiteral("%1: %2").arg(type, text);
 }
 
-// The objects of the list, and of its groups, that a package keeps and the older format leaves
-// out (an empty object goes from both and is not worth a word).
-void CollectNotKept(const CLxObjList& list, QStringList& found)
+// The object, or what its groups and table cells hold, that a package keeps and the older
+// format leaves out (an empty object goes from both and is not worth a word).
+void CollectNotKept(CLxObj* obj, QStringList& found)
 {
-    for (CLxObj* obj : list) {
-        if (CLxObjList::IsSavable(obj, LxFormatVersion::Archive)) {
-            if (auto* group = dynamic_cast<LxObjGroup*>(obj))
-                CollectNotKept(group->GetMemberList(), found);
-        } else if (CLxObjList::IsSavable(obj, LxFormatVersion::Unicode)) {
+    if (!CLxObjList::IsSavable(obj, LxFormatVersion::Archive)) {
+        if (CLxObjList::IsSavable(obj, LxFormatVersion::Unicode))
             found.append(ObjectCaption(obj));
+        return;
+    }
+    if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
+        for (CLxObj* member : group->GetMemberList())
+            CollectNotKept(member, found);
+    } else if (auto* table = dynamic_cast<LxObjCells*>(obj)) {
+        for (int i = 0; i < table->GetCellCount(); ++i) {
+            if (CLxObj* content = table->GetCellObject(i))
+                CollectNotKept(content, found);
         }
     }
 }
@@ -528,8 +534,10 @@ QStringList CLxDoc::ObjectsNotKept() const
     // A layout saved as one picture keeps none of its objects as objects anyway.
     if (m_nOpenMode & LxOpenMode::OwnObjectForm)
         return found;
-    for (int i = 0; i < m_pPages->GetCount(); ++i)
-        CollectNotKept(m_pPages->GetAt(i)->objects, found);
+    for (int i = 0; i < m_pPages->GetCount(); ++i) {
+        for (CLxObj* obj : m_pPages->GetAt(i)->objects)
+            CollectNotKept(obj, found);
+    }
     return found;
 }
 

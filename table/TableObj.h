@@ -217,8 +217,9 @@ private:
     // The cell rebuild; the document's link check after it only outside a file read, where
     // the page is still being filled.
     void RebuildCells(bool checkLinks);
-    // Empty texts leave their cells for the time of a write and come back after it.
-    std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutEmptyTexts();
-    void PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);
+    // The contents a save of the format leaves out of their cells: empty texts, and what the
+    // format cannot hold; put back after the save.
+    std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutUnsavedContents(int formatVersion);
+    void PutBackContents(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);
     bool IsRightAngle() const;
 };

@@ -2,10 +2,12 @@
 #include "table/TableObj.h"
 
 #include "layout/LxDoc.h"
+#include "layout/LxObjList.h"
 #include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
+#include "platform/LxFormatVersion.h"
 #include "platform/LxMath.h"
 #include "table/TableCell.h"
 #include "text/TextObj.h"
@@ -18,6 +20,12 @@
 namespace {
 
 constexpr WORD kKeepSizeVersion = 100;
+
+bool IsEmptyText(const CLxObj* obj)
+{
+    const auto* text = dynamic_cast<const CTextObj*>(obj);
+    return text && text->length == 0;
+}
 // Tables inside tables nest no deeper than the object-tree walkers go.
 constexpr int kTableMaxNesting = 64;
 // The smallest cell record: address, spans, a null content tag and the reserved word.
@@ -84,16 +92,18 @@ void CTableObj::SerializeGridLines(CArchive& ar, CTableGrid& grid)
 void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 {
     if (ar.IsStoring()) {
-        const auto kept = TakeOutEmptyTexts();
+        // The older formats know fewer objects: a content they cannot hold goes as an empty cell
+        // (a record the reader could not find the end of would spoil the rest of the file).
+        const auto kept = TakeOutUnsavedContents(ar.GetFormatVersion());
         try {
             ar.WriteCount(DWORD(m_cells.size()));
             for (const CTableCell* cell : m_cells)
                 ar.WriteObject(cell);
         } catch (...) {
-            PutBackEmptyTexts(kept);
+            PutBackContents(kept);
             throw;
         }
-        PutBackEmptyTexts(kept);
+        PutBackContents(kept);
         return;
     }
     DeleteCells();
@@ -124,9 +134,9 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns, int rows)
 {
     if (storing) {
-        const auto kept = TakeOutEmptyTexts();
+        const auto kept = TakeOutUnsavedContents(LxFormatVersion::Unicode);
         m_cells.XmlSerialize(package, element, true);
-        PutBackEmptyTexts(kept);
+        PutBackContents(kept);
         return;
     }
     // A table nested deeper than the walkers go keeps no cells.
@@ -142,18 +152,23 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
         m_cells.XmlSerialize(package, element, false, columns, rows);
 }
 
-std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutEmptyTexts()
+std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutUnsavedContents(int formatVersion)
 {
     std::vector<std::pair<CTableCell*, CLxObj*>> kept;
     for (CTableCell* cell : m_cells) {
-        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent);
-        if (text && text->length == 0)
+        CLxObj* content = cell->m_pContent;
+        // A package holds every kind of object; an older archive leaves out those it cannot
+        // hold, however empty.
+        const bool unsaved = formatVersion < LxFormatVersion::Unicode && content &&
+                             !CLxObjList::IsSavable(content, formatVersion) &&
+                             CLxObjList::IsSavable(content, LxFormatVersion::Unicode);
+        if (IsEmptyText(content) || unsaved)
             kept.emplace_back(cell, cell->DetachContent());
     }
     return kept;
 }
 
-void CTableObj::PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept)
+void CTableObj::PutBackContents(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept)
 {
     for (const auto& [cell, obj] : kept) {
         cell->m_pContent = obj;

@@ -261,6 +261,21 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
             barcode->m_style.Protocol = s.protocol;
             barcode->SetText(QString::fromLatin1(s.data), 0);
         }
+        // A table keeps its cells; a symbol the format cannot hold leaves its cell empty.
+        auto table = MakeLxObj<CTableObj>(RECT(100, 2600, 3100, 3200));
+        table->m_nColumns = 2;
+        table->m_nRows = 1;
+        table->InitGrid(0, 0, 0);
+        table->BuildCells();
+        auto* cellSymbol = new CBcdObj(RECT(0, 0, 300, 300));  // NOLINT(cppcoreguidelines-owning-memory)
+        cellSymbol->m_style.Protocol = 789;
+        cellSymbol->SetText(QStringLiteral("AZTEC IN TABLE"), 0);
+        table->GetCellAt(1, 1)->SetContent(cellSymbol);
+        auto* slot = new CTextObj(RECT(0, 0, 300, 200));  // NOLINT(cppcoreguidelines-owning-memory)
+        slot->SetText(QStringLiteral("Slot 2"), 0);
+        table->GetCellAt(2, 1)->SetContent(slot);
+        table->Relayout(0);
+        doc.AddObject(table.release(), FALSE);
         auto* kept = new CTextObj(RECT(100, 2000, 2000, 2400));
         doc.AddObject(kept, FALSE);
         kept->SetText(QStringLiteral("Rack 4"), 0);
@@ -274,6 +289,7 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
             if (!s.kept)
                 lines << barcodeName + QStringLiteral(": ") + QString::fromLatin1(s.data).simplified();
         }
+        lines << barcodeName + QStringLiteral(": AZTEC IN TABLE");
         return text.contains(QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n"));
     };
     {
@@ -309,6 +325,8 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
     EXPECT_TRUE(dump.out.contains(QStringLiteral("QR 783"))) << dump.out.toStdString();
     EXPECT_FALSE(dump.out.contains(QStringLiteral("CCableObj"))) << dump.out.toStdString();
     EXPECT_FALSE(dump.out.contains(QStringLiteral("AZTEC 789"))) << dump.out.toStdString();
+    EXPECT_TRUE(dump.out.contains(QStringLiteral("text=\"Slot 2\""))) << dump.out.toStdString();
+    EXPECT_FALSE(dump.out.contains(QStringLiteral("AZTEC IN TABLE"))) << dump.out.toStdString();
 }
 
 TEST_F(LxDocToolTest, ALayoutThatLostRecordsIsNotConvertedAndNothingIsWritten)
