@@ -50,6 +50,16 @@ QString textOf(int which, int length)
     return s.left(length);
 }
 
+// Texts of `length` characters that differ from one another, more of them than the layouts a
+// text object keeps for reuse: laying them out in turn lays out new text every time.
+QStringList newTexts(int which, int length)
+{
+    QStringList texts;
+    for (int shift = 0; shift < 8; ++shift)
+        texts << textOf(which, length + shift * 7).mid(shift * 7);
+    return texts;
+}
+
 constexpr int kSize = 100;                   // 10 points
 constexpr int kWidth = 50 * 720 * 10 / 254;  // 50 mm in 1/720 inch
 
@@ -96,10 +106,10 @@ void BM_LongTextLayout(benchmark::State& state)
 void BM_FirstLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
-    const QString text = textOf(which, int(state.range(1)));
-    std::size_t lines = 0;
+    const QStringList texts = newTexts(which, int(state.range(1)));
+    std::size_t lines = 0, next = 0;
     for (auto _ : state) {
-        const std::unique_ptr<CTextObj> t = NewTextObject(sample(which), text);
+        const std::unique_ptr<CTextObj> t = NewTextObject(sample(which), texts[qsizetype(next++ % 8)]);
         t->RecalcLayout(TRUE, TRUE, 0);
         lines = t->runs.size();
         benchmark::DoNotOptimize(t->textRect);
@@ -107,7 +117,7 @@ void BM_FirstLayout(benchmark::State& state)
     if (lines < 2)
         state.SkipWithError("the text did not wrap");
     state.counters["lines"] = double(lines);
-    state.SetItemsProcessed(state.iterations() * text.size());
+    state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
 // A text of many short paragraphs, one run each, as a crafted layout may hold: the lines'
@@ -149,7 +159,7 @@ void BM_RawHarfBuzz(benchmark::State& state)
 void BM_RawFirstLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
-    const QString text = textOf(which, int(state.range(1)));
+    const QStringList texts = newTexts(which, int(state.range(1)));
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(sample(which).file);
     if (!blob) {
         state.SkipWithError("font missing");
@@ -159,12 +169,14 @@ void BM_RawFirstLayout(benchmark::State& state)
     hb_font_t* font = hb_font_create(face);
     hb_font_set_scale(font, kSize * 64, kSize * 64);
     const int width = kWidth * 64;
-    const auto n = int(text.size());
+    const auto n = int(state.range(1));
     std::vector<int> advances(std::size_t(n) + 1);
+    std::size_t next = 0;
     UErrorCode error = U_ZERO_ERROR;
     UBreakIterator* breaks = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
     int lines = 0;
     for (auto _ : state) {
+        const QString& text = texts[qsizetype(next++ % 8)];
         hb_buffer_t* buffer = hb_buffer_create();
         hb_buffer_add_utf16(buffer, text.utf16(), n, 0, n);
         hb_buffer_guess_segment_properties(buffer);
