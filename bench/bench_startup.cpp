@@ -136,8 +136,8 @@ public:
     // Events of windows before this point are dropped.
     void Drain()
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection))
-            std::free(e);
+        while (NextEvent()) {
+        }
     }
     // Waits up to `ms` for the main window's map; false if the time ran out or `process` ended.
     bool WaitForMainWindow(const QProcess& process, int ms)
@@ -146,11 +146,9 @@ public:
         timer.start();
         pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         while (timer.elapsed() < ms && process.state() != QProcess::NotRunning) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(m_connection)) {
-                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
-                                    IsMainWindow(reinterpret_cast<xcb_map_notify_event_t*>(e)->window);
-                std::free(e);
-                if (mapped)
+            while (const Event e = NextEvent()) {
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                    IsMainWindow(reinterpret_cast<const xcb_map_notify_event_t*>(e.get())->window))
                     return true;
             }
             poll(&fd, 1, 5);
@@ -159,6 +157,9 @@ public:
     }
 
 private:
+    using Event = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+    Event NextEvent() { return Event(xcb_poll_for_event(m_connection), &std::free); }
+
     bool IsMainWindow(xcb_window_t window)
     {
         const xcb_get_property_cookie_t cookie =
