@@ -96,6 +96,11 @@ CCapDS::Maker CCapDSGst::Maker()
     return [] { return std::make_unique<CCapDSGst>(); };
 }
 
+CCapDS* LxCameraCreateCapture()
+{
+    return new CCapDSGst;
+}
+
 CCapDSGst::~CCapDSGst()
 {
     CleanUp();

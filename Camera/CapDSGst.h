@@ -31,7 +31,7 @@ public:
     CCapDSGst(const CCapDSGst&) = delete;
     CCapDSGst& operator=(const CCapDSGst&) = delete;
 
-    // The library's maker, which the program installs at start-up (CCapDS::SetMaker).
+    // The library's maker, for callers that link the library (CCapDS::SetMaker).
     static CCapDS::Maker Maker();
 
     void SetCamera(int index) override;
@@ -96,3 +96,7 @@ private:
     long m_error = 0;
     int m_camera = 0;
 };
+
+// The library's entry for the program, which loads the library only when a camera is first
+// asked for: a new capture object as Maker's make it, owned by the caller.
+extern "C" CCapDS* LxCameraCreateCapture();

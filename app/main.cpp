@@ -1,11 +1,33 @@
 // The program's entry point: the application object starts the program, runs the event loop
 // and ends it.
-#include "Camera/CapDSGst.h"
+#include "Camera/CapDS.h"
 #include "app/LxApp.h"
 #include "layout/MediaDetect.h"
 #include "printing/LxIppMediaQuery.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The camera library beside the program, and GStreamer under it, are loaded when a camera is
+// first asked for rather than at every start. Without the library there is no camera.
+CCapDS::Maker CameraLibraryMaker()
+{
+    return []() -> std::unique_ptr<CCapDS> {
+        using Create = CCapDS* (*)();
+        static const Create create = [] {
+            const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/liblxcamera.so");
+            void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+            return library ? reinterpret_cast<Create>(dlsym(library, "LxCameraCreateCapture")) : nullptr;
+        }();
+        return std::unique_ptr<CCapDS>(create ? create() : nullptr);
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,9 +35,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    // The camera library is linked with the program; from here on the contact form and the
-    // options see the computer's cameras.
-    CCapDS::SetMaker(CCapDSGst::Maker());
+    // From here on the contact form and the options see the computer's cameras.
+    CCapDS::SetMaker(CameraLibraryMaker());
     // Media detection asks the printers' queues and IPP printers for their loaded media.
     CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
 

@@ -25,26 +25,35 @@ namespace {
 
 constexpr int kRows = 100000;
 
-// A first start in a folder of its own, then the contacts written straight into Business.
+// A contact database of its own: the profile's, made by a first start, copied and its
+// Business book emptied, then the contacts written straight into Business. The other
+// benchmarks of the program add contacts to the profile's database, in any order when they
+// are interleaved.
 QString MakeBook()
 {
     CDBMergeEx link;
     link.OpenAddressBook(GetContactDatabasePath(), link.GetBookName());
     delete link.GetDocument();
-    const QString path = GetContactDatabasePath();
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(GetContactDatabaseFileName());
     sqlite3* db = nullptr;
+    sqlite3_open(GetContactDatabasePath().toUtf8().constData(), &db);
+    const QByteArray copy = "VACUUM INTO '" + path.toUtf8().replace("'", "''") + "'";
+    sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM Business", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Business (\"First Name\", \"Last Name\", Company, City, Phone, \"E-mail\", "
                        "\"Print Count\", Temporary) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
     for (int r = 0; r < kRows; ++r) {
-        const QByteArray texts[] = {"First " + QByteArray::number(r % 977), "Last " + QByteArray::number(r * 7919 % kRows),
-                                    "Company " + QByteArray::number(r % 313), "City " + QByteArray::number(r % 500),
-                                    "0" + QByteArray::number(100000 + r),
-                                    "p" + QByteArray::number(r) + "@example.org"};
+        const QByteArray texts[] = {
+            "First " + QByteArray::number(r % 977),   "Last " + QByteArray::number(r * 7919 % kRows),
+            "Company " + QByteArray::number(r % 313), "City " + QByteArray::number(r % 500),
+            "0" + QByteArray::number(100000 + r),     "p" + QByteArray::number(r) + "@example.org"};
         for (int i = 0; i < 6; ++i)
             sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(insert, 7, r % 5);

@@ -19,26 +19,27 @@
 #include <benchmark/benchmark.h>
 
 // Classes of their own over the stand-ins, which a save refuses: the document writes them
-// as the stand-ins' elements and records.
-#define BENCH_OBJECT(name, base)                                    \
-    class name : public base {                                      \
-        DECLARE_SERIAL(name)                                        \
-    public:                                                         \
-        LxObjPtr Clone() override                                   \
-        {                                                           \
-            auto copy = MakeLxObj<name>();                          \
-            copy->CopyFrom(*this);                                  \
-            return copy;                                            \
-        }                                                           \
-    };                                                              \
-    IMPLEMENT_SERIAL(name, base, 1)
+// as the stand-ins' elements and records. Each keeps its base's schema, which the base's
+// reading of an older layout's record goes by.
+#define BENCH_OBJECT(name, base, schema)   \
+    class name : public base {             \
+        DECLARE_SERIAL(name)               \
+    public:                                \
+        LxObjPtr Clone() override          \
+        {                                  \
+            auto copy = MakeLxObj<name>(); \
+            copy->CopyFrom(*this);         \
+            return copy;                   \
+        }                                  \
+    };                                     \
+    IMPLEMENT_SERIAL(name, base, schema)
 
-BENCH_OBJECT(BenchText, CTextObj)
-BENCH_OBJECT(BenchRect, CRectObj)
-BENCH_OBJECT(BenchBitmap, CBitmapObj)
-BENCH_OBJECT(BenchBarcode, CBcdObj)
-BENCH_OBJECT(BenchFrame, CFrameObj)
-BENCH_OBJECT(BenchPoly, CPolyObj)
+BENCH_OBJECT(BenchText, CTextObj, 1)
+BENCH_OBJECT(BenchRect, CRectObj, VERSIONABLE_SCHEMA | 1)
+BENCH_OBJECT(BenchBitmap, CBitmapObj, VERSIONABLE_SCHEMA | 42)
+BENCH_OBJECT(BenchBarcode, CBcdObj, 1)
+BENCH_OBJECT(BenchFrame, CFrameObj, 1)
+BENCH_OBJECT(BenchPoly, CPolyObj, VERSIONABLE_SCHEMA | 1)
 
 namespace {
 
@@ -82,21 +83,38 @@ void Load(benchmark::State& state, const char* name)
     {
         CLxDoc doc;
         Fill(doc);
-        doc.OnSaveDocument(path);
+        if (!doc.OnSaveDocument(path)) {
+            state.SkipWithError("save failed");
+            return;
+        }
     }
     CLxDoc doc;
     doc.InitNewDocument(FALSE);
     for (auto _ : state) {
-        if (!doc.OnOpenDocument(path) || doc.GetPageList()->GetCount() != kPages)
+        if (!doc.OnOpenDocument(path) || doc.GetPageList()->GetCount() != kPages) {
             state.SkipWithError("load failed");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kPages * kObjectsPerPage);
 }
 
-void BM_SavePackage(benchmark::State& state) { Save(state, "bench.lbx"); }
-void BM_LoadPackage(benchmark::State& state) { Load(state, "bench.lbx"); }
-void BM_SaveArchive(benchmark::State& state) { Save(state, "bench.lbl"); }
-void BM_LoadArchive(benchmark::State& state) { Load(state, "bench.lbl"); }
+void BM_SavePackage(benchmark::State& state)
+{
+    Save(state, "bench.lbx");
+}
+void BM_LoadPackage(benchmark::State& state)
+{
+    Load(state, "bench.lbx");
+}
+void BM_SaveArchive(benchmark::State& state)
+{
+    Save(state, "bench.lbl");
+}
+void BM_LoadArchive(benchmark::State& state)
+{
+    Load(state, "bench.lbl");
+}
 
 BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPackage)->Unit(benchmark::kMillisecond);

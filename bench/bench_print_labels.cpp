@@ -1,14 +1,17 @@
 // Times the print path as a user runs it: lxprint as a whole process, from its start to the
-// closed file, printing N and 10 x N address labels (62 x 29 mm die-cut, one per page, five
-// merged text lines, the first bold) from a CSV file to a PDF file, and N labels to the queue
-// of the virtual label printer. Beside them, the floor: a process that only writes N pages of
-// the same five lines through QPdfWriter and QPainter::drawText. Each line gives wall, user
-// and system time, peak resident size and the size of what was written.
+// closed file, printing N address labels (62 x 29 mm die-cut, one per page, five merged text
+// lines, the first bold) from a CSV file to a PDF file, and to the queue of the virtual label
+// printer. Against it, the floor: a process that only writes N pages of the same five lines
+// through QPdfWriter and QPainter::drawText, with lxprint's allocator settings. Each run gives
+// its wall time (the benchmark's time), user and system time, peak resident size and the size
+// of what was written; the memory runs print N and 10 x N labels and give the growth of the
+// peak resident size a label past the first N.
 //
-//   bench_print_labels [--records N]          N defaults to 1,000
-//   bench_print_labels --floor N OUT.pdf      the floor's own process
-//   bench_print_labels --keep DIR             writes the layout, the sources and the outputs
-//                                             into DIR and keeps them (for profiling lxprint)
+//   bench_print_labels [--records N] [BENCHMARK ARGS]   N defaults to 1,000
+//   bench_print_labels --floor N OUT.pdf                the floor's own process
+//   bench_print_labels --keep DIR                       writes the layout, the sources and the
+//                                                       outputs into DIR and keeps them (for
+//                                                       profiling lxprint)
 
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
@@ -33,6 +36,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #ifdef __GLIBC__
@@ -51,8 +55,6 @@ extern char** environ;
 namespace {
 
 const char* const kColumns[5] = {"Name", "Company", "Street", "City", "Country"};
-const QString kQueueName = QStringLiteral("LX620");
-
 // A line of the address in a fixed frame, its text typed as the user types it.
 CTextObj* AddressLine(const RECT& frame, const QString& text, bool bold)
 {
@@ -179,16 +181,6 @@ ProcessRun Run(const QStringList& args)
     return r;
 }
 
-void Report(const char* what, const ProcessRun& r, qint64 bytes)
-{
-    if (!r.ok) {
-        std::printf("%-28s failed\n", what);
-        return;
-    }
-    std::printf("%-28s %7.3f s wall %7.3f s user %7.3f s sys %7.1f MiB peak %9.1f KiB\n", what, r.wall, r.user, r.sys,
-                r.peakMiB, double(bytes) / 1024.0);
-}
-
 // The floor: pages of the label's size, five lines of text each, nothing else. The heap keeps
 // what it frees, as it does while the print targets write.
 int WriteFloor(int pages, const QString& out)
@@ -217,6 +209,144 @@ int WriteFloor(int pages, const QString& out)
     return painter.end() ? 0 : 1;
 }
 
+// The layout, its sources and the outputs, made once for every benchmark of the run.
+struct Setup {
+    QTemporaryDir dir;
+    QString kept;
+    QString lxprint, layout;
+    int records = 1000;
+    bool ok = false;
+
+    QString Path(const QString& name) const { return kept.isEmpty() ? dir.filePath(name) : QDir(kept).filePath(name); }
+    QString Csv(int count) const { return Path(QStringLiteral("labels-%1.csv").arg(count)); }
+    bool Make()
+    {
+        if (!kept.isEmpty() && !QDir().mkpath(kept))
+            return false;
+        layout = Path(QStringLiteral("address62.lbx"));
+        return WriteCsv(Csv(records), records) && WriteCsv(Csv(records * 10), records * 10) &&
+               SaveLayout(layout, Csv(records));
+    }
+};
+
+Setup& TheSetup()
+{
+    static Setup setup;
+    return setup;
+}
+
+const QString kModel = QStringLiteral("Quenral LX-620");
+
+// lxprint printing `count` labels to a PDF file, or the floor writing as many pages.
+ProcessRun PrintPdf(bool floor, int count, qint64* bytes)
+{
+    const Setup& s = TheSetup();
+    const QString n = QString::number(count);
+    const QString out =
+        s.Path(QStringLiteral("%1-%2.pdf").arg(floor ? QStringLiteral("floor") : QStringLiteral("labels"), n));
+    const ProcessRun r = floor ? Run({QCoreApplication::applicationFilePath(), QStringLiteral("--floor"), n, out})
+                               : Run({s.lxprint, s.layout, QStringLiteral("--source"), s.Csv(count),
+                                      QStringLiteral("--printer"), kModel, QStringLiteral("--out"), out});
+    *bytes = QFileInfo(out).size();
+    return r;
+}
+
+void Count(benchmark::State& state, const ProcessRun& r, qint64 bytes)
+{
+    state.counters["user_s"] = r.user;
+    state.counters["sys_s"] = r.sys;
+    state.counters["peak_MiB"] = r.peakMiB;
+    state.counters["out_KiB"] = double(bytes) / 1024.0;
+}
+
+void PrintToPdf(benchmark::State& state, bool floor)
+{
+    if (!TheSetup().ok) {
+        state.SkipWithError("cannot write the layout and its sources");
+        return;
+    }
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        const ProcessRun r = PrintPdf(floor, int(state.range(0)), &bytes);
+        if (!r.ok) {
+            state.SkipWithError("the print failed");
+            return;
+        }
+        state.SetIterationTime(r.wall);
+        Count(state, r, bytes);
+    }
+}
+
+void BM_LxprintPdf(benchmark::State& state)
+{
+    PrintToPdf(state, false);
+}
+void BM_PrintFloor(benchmark::State& state)
+{
+    PrintToPdf(state, true);
+}
+
+// N and 10 x N labels: the peak's growth a label past the first N. The time is the larger run's.
+void MemoryPast(benchmark::State& state, bool floor)
+{
+    if (!TheSetup().ok) {
+        state.SkipWithError("cannot write the layout and its sources");
+        return;
+    }
+    const int n = TheSetup().records;
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        const ProcessRun small = PrintPdf(floor, n, &bytes);
+        const ProcessRun large = PrintPdf(floor, n * 10, &bytes);
+        if (!small.ok || !large.ok) {
+            state.SkipWithError("the print failed");
+            return;
+        }
+        state.SetIterationTime(large.wall);
+        Count(state, large, bytes);
+        state.counters["KiB_a_label"] = (large.peakMiB - small.peakMiB) * 1024.0 / double(n * 9);
+    }
+}
+
+void BM_LxprintMemoryPast1000(benchmark::State& state)
+{
+    MemoryPast(state, false);
+}
+void BM_PrintFloorMemoryPast1000(benchmark::State& state)
+{
+    MemoryPast(state, true);
+}
+
+// The queue's job: lxprint ends when the scheduler has the whole document.
+void BM_LxprintQueue(benchmark::State& state)
+{
+    const Setup& s = TheSetup();
+    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty() || !s.ok) {
+        state.SkipWithError(why.isEmpty() ? "cannot write the layout and its sources" : qPrintable(why));
+        return;
+    }
+    static const QString kQueueName = QStringLiteral("LX620");
+    VirtualPrinter printer;
+    if (!printer.Start(QStringLiteral("Labels"),
+                       VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")) ||
+        !printer.StartScheduler(kQueueName)) {
+        state.SkipWithError(qPrintable(printer.Error()));
+        return;
+    }
+    int jobs = 0;
+    for (auto _ : state) {
+        const ProcessRun r = Run({s.lxprint, s.layout, QStringLiteral("--source"), s.Csv(int(state.range(0))),
+                                  QStringLiteral("--printer"), kQueueName});
+        if (!r.ok || !printer.WaitForSpooled(++jobs, 120000)) {
+            state.SkipWithError("the job did not reach the queue");
+            return;
+        }
+        state.SetIterationTime(r.wall);
+        const QStringList spooled = printer.SpooledFiles();
+        Count(state, r, spooled.isEmpty() ? 0 : QFileInfo(spooled.back()).size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -232,63 +362,31 @@ int main(int argc, char** argv)
     if (resources.LoadFromProgramFolder())
         resources.Install();
     const QString bin = QCoreApplication::applicationDirPath();
-    const QString lxprint = bin + QStringLiteral("/lxprint");
     LxPrinterDescription::SetFolders({bin + QStringLiteral("/printers")});
-    int records = 1000;
+    Setup& setup = TheSetup();
+    setup.lxprint = bin + QStringLiteral("/lxprint");
     if (const qsizetype i = args.indexOf(QStringLiteral("--records")); i > 0 && i + 1 < args.size())
-        records = args[i + 1].toInt();
-
-    QTemporaryDir dir;
-    QString kept;
+        setup.records = args[i + 1].toInt();
     if (const qsizetype i = args.indexOf(QStringLiteral("--keep")); i > 0 && i + 1 < args.size())
-        kept = QDir(args[i + 1]).absolutePath();
-    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(kept));
-        return 1;
-    }
-    const auto path = [&dir, &kept](const QString& name) {
-        return kept.isEmpty() ? dir.filePath(name) : QDir(kept).filePath(name);
-    };
-    const QString layout = path(QStringLiteral("address62.lbx"));
-    if (!WriteCsv(path(QStringLiteral("small.csv")), records) ||
-        !WriteCsv(path(QStringLiteral("large.csv")), records * 10) ||
-        !SaveLayout(layout, path(QStringLiteral("small.csv")))) {
+        setup.kept = QDir(args[i + 1]).absolutePath();
+    setup.ok = setup.Make();
+    if (!setup.ok)
         std::fprintf(stderr, "cannot write the layout and its sources\n");
-        return 1;
-    }
-    const QString n = QString::number(records), n10 = QString::number(records * 10);
-    const QString model = QStringLiteral("Quenral LX-620");
 
-    const QString floor = path(QStringLiteral("floor.pdf"));
-    const ProcessRun floorRun = Run({QCoreApplication::applicationFilePath(), QStringLiteral("--floor"), n, floor});
-    Report(qPrintable(QStringLiteral("floor, %1 pages").arg(n)), floorRun, QFileInfo(floor).size());
-    bool ok = true;
-    for (const auto& [csv, count] :
-         {std::pair(QStringLiteral("small.csv"), n), std::pair(QStringLiteral("large.csv"), n10)}) {
-        const QString out = path(QStringLiteral("labels-%1.pdf").arg(count));
-        const ProcessRun r = Run({lxprint, layout, QStringLiteral("--source"), path(csv), QStringLiteral("--printer"),
-                                  model, QStringLiteral("--out"), out});
-        Report(qPrintable(QStringLiteral("lxprint, %1 labels, PDF").arg(count)), r, QFileInfo(out).size());
-        ok = ok && r.ok;
-    }
-
-    // The queue's job: lxprint ends when the scheduler has the whole document.
-    if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty()) {
-        std::printf("%-28s skipped: %s\n", "lxprint, queue", qPrintable(why));
-        return ok ? 0 : 1;
-    }
-    VirtualPrinter printer;
-    if (!printer.Start(QStringLiteral("Labels"),
-                       VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")) ||
-        !printer.StartScheduler(kQueueName, model)) {
-        std::printf("%-28s skipped: %s\n", "lxprint, queue", qPrintable(printer.Error()));
-        return ok ? 0 : 1;
-    }
-    const ProcessRun queued = Run({lxprint, layout, QStringLiteral("--source"), path(QStringLiteral("small.csv")),
-                                   QStringLiteral("--printer"), kQueueName});
-    const bool spooled = queued.ok && printer.WaitForSpooled(1, 120000);
-    const QStringList jobs = printer.SpooledFiles();
-    Report(qPrintable(QStringLiteral("lxprint, %1 labels, queue").arg(n)), queued,
-           spooled && !jobs.isEmpty() ? QFileInfo(jobs.front()).size() : 0);
-    return ok && spooled ? 0 : 1;
+    const auto each = [&setup](benchmark::internal::Benchmark* b) {
+        b->Arg(setup.records)->ArgName("labels")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    };
+    each(benchmark::RegisterBenchmark("BM_LxprintPdf", BM_LxprintPdf));
+    each(benchmark::RegisterBenchmark("BM_PrintFloor", BM_PrintFloor));
+    // Named after the default N, which the ratio table asks for.
+    using Function = void (*)(benchmark::State&);
+    for (const auto& [name, run] :
+         {std::pair<const char*, Function>("BM_LxprintMemoryPast1000", BM_LxprintMemoryPast1000),
+          std::pair<const char*, Function>("BM_PrintFloorMemoryPast1000", BM_PrintFloorMemoryPast1000)})
+        benchmark::RegisterBenchmark(name, run)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    each(benchmark::RegisterBenchmark("BM_LxprintQueue", BM_LxprintQueue));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return setup.ok ? 0 : 1;
 }

@@ -1,6 +1,11 @@
 // Start-up of the program, out of process: from starting it to its first idle time, with 200
 // layout styles in the user's style folder (10 categories of 20), the opening dialog switched
 // off. Each iteration starts the program and ends it once it reports its first idle time.
+//
+// On an X display (DISPLAY set, no window manager, so that top-level windows are mapped on the
+// root window): from starting the program to its main window being mapped, in an empty home and
+// in a home whose contact books hold 100,000 contacts each, against a bare Qt main window
+// (bare_main_window beside this program) started and mapped the same way.
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 
@@ -11,8 +16,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <xcb/xcb.h>
+
+#include <QDirIterator>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -26,7 +38,8 @@ struct Home {
         const QString root = dir.path();
         for (const char* sub : {"config", "data", "run", "tmp", "styles"})
             QDir(root).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/etc")));
         LxRegistry::ResetInstance();
@@ -38,7 +51,8 @@ struct Home {
 
         const QString program = QCoreApplication::applicationDirPath();
         QString style;
-        for (const QString& category : QDir(program + QStringLiteral("/LayoutStyle")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& category :
+             QDir(program + QStringLiteral("/LayoutStyle")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QDir media(program + QStringLiteral("/LayoutStyle/") + category);
             for (const QString& sub : media.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 const QStringList files = QDir(media.filePath(sub)).entryList({QStringLiteral("*.lbx")});
@@ -91,9 +105,217 @@ void BM_StartToFirstIdle(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToFirstIdle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-} // namespace
+// The title every main window of the program starts with; the bare window takes it too.
+const QByteArray kTitlePrefix = "Lumarix Address Book - [";
+
+// Watches the X display for a top-level window being mapped whose title starts as the main
+// window's does.
+class MapWatch {
+public:
+    MapWatch()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        m_ok = true;
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+    bool Ok() const { return m_ok; }
+
+    // Events of windows before this point are dropped.
+    void Drain()
+    {
+        while (NextEvent()) {
+        }
+    }
+    // Waits up to `ms` for the main window's map; false if the time ran out or `process` ended.
+    bool WaitForMainWindow(const QProcess& process, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (timer.elapsed() < ms && process.state() != QProcess::NotRunning) {
+            while (const Event e = NextEvent()) {
+                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                    IsMainWindow(reinterpret_cast<const xcb_map_notify_event_t*>(e.get())->window))
+                    return true;
+            }
+            poll(&fd, 1, 5);
+        }
+        return false;
+    }
+
+private:
+    using Event = std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>;
+    Event NextEvent() { return Event(xcb_poll_for_event(m_connection), &std::free); }
+
+    bool IsMainWindow(xcb_window_t window)
+    {
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, cookie, nullptr), &std::free);
+        if (!reply)
+            return false;
+        const QByteArray title(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                               xcb_get_property_value_length(reply.get()));
+        return title.startsWith(kTitlePrefix);
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    bool m_ok = false;
+};
+
+// A home as Home makes it, run once so that the program makes its contact database, whose
+// books then get `contacts` rows each straight through SQLite.
+struct ContactHome : Home {
+    explicit ContactHome(int contacts)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), {});
+        QByteArray log;
+        QElapsedTimer timer;
+        timer.start();
+        while (!log.contains("first idle") && process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+            process.waitForReadyRead(5);
+            log += process.readAllStandardError();
+        }
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        if (contacts == 0) {
+            ok = true;
+            return;
+        }
+        QDirIterator files(dir.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.read(16).startsWith("SQLite format 3")) {
+                file.close();
+                ok = Fill(file.fileName(), contacts);
+            }
+        }
+    }
+    static bool Fill(const QString& path, int contacts)
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        bool filled = false;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const char* book : {"Personal", "Business"}) {
+            const QByteArray sql = QByteArray("INSERT INTO ") + book +
+                                   " (\"First Name\", \"Last Name\", Company, City, Phone) VALUES (?, ?, ?, ?, ?)";
+            sqlite3_stmt* insert = nullptr;
+            if (sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) != SQLITE_OK)
+                continue;
+            for (int r = 0; r < contacts; ++r) {
+                const int n = r * 7919 % contacts;
+                const QByteArray texts[] = {"First " + QByteArray::number(r % 977),
+                                            QByteArray(1, char('A' + n % 26)) + "name " + QByteArray::number(n),
+                                            "Company " + QByteArray::number(r % 313),
+                                            "City " + QByteArray::number(r % 500),
+                                            "0" + QByteArray::number(100000 + r)};
+                for (int i = 0; i < 5; ++i)
+                    sqlite3_bind_text(insert, i + 1, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            filled = sqlite3_finalize(insert) == SQLITE_OK || filled;
+        }
+        filled = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && filled;
+        sqlite3_close(db);
+        return filled;
+    }
+    bool ok = false;
+};
+
+// Starts `program` in `env` on the display and times it to the main window's map.
+void TimeToMainWindow(benchmark::State& state, const QString& program, const QProcessEnvironment& env)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display (DISPLAY)");
+        return;
+    }
+    static MapWatch watch;
+    if (!watch.Ok()) {
+        state.SkipWithError("cannot connect to the X display");
+        return;
+    }
+    QProcessEnvironment display = env;
+    display.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    display.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    for (auto _ : state) {
+        watch.Drain();
+        QProcess process;
+        process.setProcessEnvironment(display);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, {});
+        const bool mapped = watch.WaitForMainWindow(process, 60000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        if (!mapped) {
+            state.SkipWithError("the main window was not mapped");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_StartToMainWindow(benchmark::State& state)
+{
+    static ContactHome empty(0);
+    static std::unique_ptr<ContactHome> full;
+    const int contacts = int(state.range(0));
+    if (contacts > 0 && !full)
+        full = std::make_unique<ContactHome>(contacts);
+    const ContactHome& home = contacts > 0 ? *full : empty;
+    if (!home.ok) {
+        state.SkipWithError("cannot make the home's contact books");
+        return;
+    }
+    TimeToMainWindow(state, QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), home.env);
+}
+BENCHMARK(BM_StartToMainWindow)
+    ->Arg(0)
+    ->Arg(100000)
+    ->ArgName("contacts")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_BareMainWindow(benchmark::State& state)
+{
+    static Home home;
+    TimeToMainWindow(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bare_main_window"), home.env);
+}
+BENCHMARK(BM_BareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
 
 int main(int argc, char** argv)
 {

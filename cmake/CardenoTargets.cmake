@@ -108,9 +108,14 @@ function(cardeno_link_whole target)
 endfunction()
 
 # The libraries of ours that no other library of ours links: linking these brings in all the
-# rest exactly once (a library named twice would go in whole twice).
+# rest exactly once (a library named twice would go in whole twice). Libraries named after
+# EXCEPT are left out, with what only they bring in.
 function(cardeno_top_libraries out)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
   get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
+  if(ARG_EXCEPT)
+    list(REMOVE_ITEM _libs ${ARG_EXCEPT})
+  endif()
   set(_top ${_libs})
   foreach(lib ${_libs})
     get_target_property(_deps ${lib} INTERFACE_LINK_LIBRARIES)
