@@ -159,10 +159,10 @@ QRect Pixels(const RECT& r, QPoint origin, int dpi = kDpi)
 QImage RasterPage(const QString& pdf, int page, const QString& folder, int dpi = kDpi)
 {
     const QString out = folder + QStringLiteral("/page%1-%2").arg(page).arg(dpi);
-    const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
-                               QStringLiteral("-singlefile"), pdf, out});
+    const ToolRun r =
+        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                             QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, out});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
