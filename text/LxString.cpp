@@ -34,10 +34,6 @@ namespace {
 constexpr UINT kStringBlank = CnStr::RangeBlank;
 constexpr int kMaxRounds = 3;
 constexpr int kMaxFineSteps = 1000;
-// The narrowest character width a squeeze may reach (0 would mean the face's own width). A floor
-// of a point would leave a line of a few hundred characters wider than any label it is squeezed
-// into.
-constexpr LONG kMinCharWidth = 1;
 
 // Effect margins per effect unit: left, top, right, bottom.
 constexpr int kEffectMargins[8][4] = {
@@ -868,7 +864,7 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
         if (maxSize != 0) {
             scale = std::min(byWidth, byHeight);
         } else {
-            charWidth = std::max(kMinCharWidth, LONG(std::lround(charWidth * (swap ? byHeight : byWidth))));
+            charWidth = std::max<LONG>(10, LONG(std::lround(charWidth * (swap ? byHeight : byWidth))));
             scale = swap ? byWidth : byHeight;
         }
         fontInfo.SetSize(int(std::clamp(std::lround(fontInfo.size * scale), 10L, 9999L)));
@@ -878,7 +874,7 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
 
     for (int step = 0; step < kMaxFineSteps; ++step) {
         Shape(dc, FALSE);
-        if ((maxSize == 0 && charWidth <= kMinCharWidth) || fontInfo.size <= 10)
+        if ((maxSize == 0 && charWidth <= 10) || fontInfo.size <= 10)
             break;
         const int w = inkWidth();
         if (w > boxWidth) {

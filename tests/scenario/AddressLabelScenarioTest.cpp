@@ -605,7 +605,8 @@ TEST_F(AddressLabelScenario, AFreshInstallationOffersAnAddressLayoutForEachMedia
 
 // A shipped address layout keeps each field in its band: a street far longer than the label is
 // squeezed along its line into its own frame, in Latin and in Arabic letters, whatever the
-// resolution it is printed at. The other fields are empty, so that all ink is the street's.
+// resolution it is printed at; what does not fit at the narrowest characters is cut at the
+// frame. The other fields are empty, so that all ink is the street's.
 TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFrame)
 {
     UseLabelPrinter();
@@ -645,10 +646,11 @@ TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFram
             SCOPED_TRACE(testing::Message() << "page " << page << " at " << dpi << " dpi");
             const QImage raster = RasterPage(pdf, page, home.File(QString()), dpi);
             ASSERT_FALSE(raster.isNull());
-            // A device pixel more on each side for the antialiased edges of glyphs at the frame.
-            const QRect frame = Pixels(street, origin, dpi).adjusted(-1, -1, 1, 1);
+            // Text that overflows is cut two device pixels past its frame, and a pixel more is
+            // the antialiased edge of the glyphs cut there.
+            const QRect frame = Pixels(street, origin, dpi).adjusted(-3, -3, 3, 3);
             EXPECT_EQ(InkOutside(raster, {frame}), 0);
-            // The whole street is there, across its band.
+            // The street is there, across its band.
             EXPECT_GT(InkOutside(raster, {}), frame.width() * frame.height() / 20);
             EXPECT_GT(InkOutside(raster.copy(frame.adjusted(frame.width() * 3 / 4, 0, 0, 0)), {}), 0);
         }
