@@ -148,21 +148,21 @@ std::map<QString, QByteArray> OtherBooks(const QString& database)
 
 constexpr int kDpi = 300;
 
-// Layout units to the pixels of a page rendered at kDpi whose corner is at `origin`.
-QRect Pixels(const RECT& r, QPoint origin)
+// Layout units to the pixels of a page rendered at `dpi` whose corner is at `origin`.
+QRect Pixels(const RECT& r, QPoint origin, int dpi = kDpi)
 {
-    auto px = [](int v) { return int(std::lround(v * double(kDpi) / 720)); };
+    auto px = [dpi](int v) { return int(std::lround(v * double(dpi) / 720)); };
     return QRect(QPoint(px(r.left - origin.x()), px(r.top - origin.y())),
                  QPoint(px(r.right - origin.x()) - 1, px(r.bottom - origin.y()) - 1));
 }
 
-QImage RasterPage(const QString& pdf, int page, const QString& folder)
+QImage RasterPage(const QString& pdf, int page, const QString& folder, int dpi = kDpi)
 {
-    const QString out = folder + QStringLiteral("/page%1").arg(page);
-    const ToolRun r = RunTool(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
-                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
-                               QStringLiteral("-singlefile"), pdf, out});
+    const QString out = folder + QStringLiteral("/page%1-%2").arg(page).arg(dpi);
+    const ToolRun r =
+        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                             QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, out});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
@@ -604,13 +604,18 @@ TEST_F(AddressLabelScenario, AFreshInstallationOffersAnAddressLayoutForEachMedia
 }
 
 // A shipped address layout keeps each field in its band: a street far longer than the label is
-// squeezed into its frame inside the label, and nothing is printed beyond the block of fields.
+// squeezed along its line into its own frame, in Latin and in Arabic letters, whatever the
+// resolution it is printed at; what does not fit at the narrowest characters is cut at the
+// frame. The other fields are empty, so that all ink is the street's.
 TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFrame)
 {
     UseLabelPrinter();
-    QStringList contact = kScriptContacts[0];
-    contact[3] = QStringLiteral("Long Street 1234567890 ").repeated(14).left(300);
-    UseContacts({contact});
+    const QStringList streets = {QStringLiteral("Long Street 1234567890 ").repeated(14).left(300),
+                                 QString::fromUtf8("شارع النيل الطويل 1234567890 ").repeated(11).left(300)};
+    std::vector<QStringList> rows;
+    for (const QString& street : streets)
+        rows.push_back({QString(), QString(), QString(), street, QString(), QString(), QString()});
+    UseContacts(rows);
     CLxApp app;
     ASSERT_TRUE(app.InitInstance());
     const QString shipped = GetDataFolder(LxDataKind::ProgramLayoutStyle);
@@ -619,33 +624,37 @@ TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFram
     RECT paper, label;
     doc->GetSheetRects(&paper, &label, FALSE);
     const QPoint origin(paper.left, paper.top);
-    std::vector<QRect> frames;
-    QRect street;
+    RECT street{0, 0, 0, 0};
     for (CLxObj* obj : doc->GetCurrentPage()->objects) {
         const RECT r = obj->m_rect.Normalized();
         EXPECT_TRUE(r.left >= label.left && r.top >= label.top && r.right <= label.right && r.bottom <= label.bottom)
             << obj->GetTemplateMergeName().toStdString() << " " << r.left << "," << r.top << "," << r.right << ","
             << r.bottom;
-        // A pixel more on each side for the edges of glyphs cut at the frame.
-        frames.push_back(Pixels(r, origin).adjusted(-1, -1, 1, 1));
         QString text;
         obj->GetText(text);
-        if (text == contact[3])
-            street = frames.back();
+        if (text == streets[0])
+            street = r;
     }
-    ASSERT_FALSE(street.isNull());
+    ASSERT_FALSE(street.IsRectEmpty());
+    // The street's band runs across the block of fields: most of the label's width.
+    EXPECT_GT(street.Width(), label.Width() * 3 / 4);
     const QString pdf = home.File(QStringLiteral("long.pdf"));
     PrintMarked({pdf}, {QStringLiteral("save")}, [&] { return ReadPdfInfo(pdf).pages > 0; });
-    const QImage raster = RasterPage(pdf, 1, home.File(QString()));
-    ASSERT_FALSE(raster.isNull());
-    QRect block;
-    for (const QRect& f : frames)
-        block |= f;
-    EXPECT_EQ(InkOutside(raster, {block}), 0);
-    // The street is there, across its band.
-    const int inside = InkOutside(raster, {}) - InkOutside(raster, {street});
-    EXPECT_GT(inside, 500);
-    EXPECT_GT(InkOutside(raster.copy(street.adjusted(street.width() * 3 / 4, 0, 0, 0)), {}), 50);
+    ASSERT_EQ(ReadPdfInfo(pdf).pages, 2);
+    for (int page = 1; page <= 2; ++page) {
+        for (int dpi : {96, 300}) {
+            SCOPED_TRACE(testing::Message() << "page " << page << " at " << dpi << " dpi");
+            const QImage raster = RasterPage(pdf, page, home.File(QString()), dpi);
+            ASSERT_FALSE(raster.isNull());
+            // Text that overflows is cut two device pixels past its frame, and a pixel more is
+            // the antialiased edge of the glyphs cut there.
+            const QRect frame = Pixels(street, origin, dpi).adjusted(-3, -3, 3, 3);
+            EXPECT_EQ(InkOutside(raster, {frame}), 0);
+            // The street is there, across its band.
+            EXPECT_GT(InkOutside(raster, {}), frame.width() * frame.height() / 20);
+            EXPECT_GT(InkOutside(raster.copy(frame.adjusted(frame.width() * 3 / 4, 0, 0, 0)), {}), 0);
+        }
+    }
     EndProgram(app);
 }
 

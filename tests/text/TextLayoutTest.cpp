@@ -652,6 +652,24 @@ TEST_F(TextLayoutTest, ShrinkToFitFindsAFitForEveryFrameItCanFit)
     EXPECT_EQ(misses, 0);
 }
 
+// Without the aspect a line much longer than its frame is squeezed along its length into it,
+// in any script.
+TEST_F(TextLayoutTest, AFreeAspectFrameSqueezesALongLineIntoIt)
+{
+    const RECT frame(0, 0, 1450, 130);
+    for (const QString& line : {QStringLiteral("Long Street 1234567890 ").repeated(5).left(100),
+                                QString::fromUtf8("شارع النيل الطويل 1234567890 ").repeated(4).left(100),
+                                QString::fromUtf8("東京都中央区銀座一丁目 1234567890 ").repeated(5).left(100)}) {
+        SCOPED_TRACE(line.left(20).toStdString());
+        auto t = MakeText(u"Liberation Sans", line, frame, 4, 115);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        EXPECT_EQ(t->m_rect, frame);
+        EXPECT_LE(t->textRect.Width(), frame.Width());
+        // Most of the frame is used.
+        EXPECT_GT(t->textRect.Width(), frame.Width() / 2);
+    }
+}
+
 TEST_F(TextLayoutTest, TheSameFrameKeepsItsFittedLayoutAndEveryChangeLaysItOutAgain)
 {
     // The text of a table cell: a fixed frame that wraps and fits its text to the design size.

@@ -76,6 +76,8 @@ CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSi
     auto* text = new CTextObj(rect);
     text->m_nLock = 0;
     text->SetTextMode(4);  // fixed frame, shrink, free aspect
+    // A new object takes its frame from its first layout; this one keeps the band it is given.
+    text->layoutPending = 0;
     text->m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
     text->fontInfo.SetFaceName(u"Liberation Sans");
     text->fontInfo.logFont.lfWeight = FW_NORMAL;
