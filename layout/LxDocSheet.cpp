@@ -18,6 +18,7 @@
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "layout/LxViewHooks.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/framework/CmdUI.h"
@@ -26,12 +27,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
-constexpr DWORD kModelCuts = 0x20;          // the model cuts the tape
-constexpr int kResizeAnchored = 4;          // CLxObj::SetRectAnchored: place as given
-constexpr int kMaxProbeMargin = 3600;       // 5 inches
+constexpr DWORD kModelCuts = 0x20;     // the model cuts the tape
+constexpr int kResizeAnchored = 4;     // CLxObj::SetRectAnchored: place as given
+constexpr int kMaxProbeMargin = 3600;  // 5 inches
 
 // The theme set that suits the sheet; -1 when it may show none.
 int ThemeSetOf(const CLayoutSheet* sheet)
@@ -70,16 +72,16 @@ bool SheetRectContains(const RECT& outer, const RECT& inner)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLxDoc, CDocument)
-    ON_COMMAND_EX_RANGE(CnCmd::PageSetup, CnCmd::PrintSetup, OnPageSetup)
-    ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnBackgroundTheme)
-    ON_COMMAND_RANGE(CnCmd::ThemeFormat, CnCmd::ThemeFormatLast, OnThemeFormat)
-    ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateBackgroundTheme)
-    ON_UPDATE_COMMAND_UI(CnCmd::ThemeFormat, OnUpdateThemeFormat)
+ON_COMMAND_EX_RANGE(CnCmd::PageSetup, CnCmd::PrintSetup, OnPageSetup)
+ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnBackgroundTheme)
+ON_COMMAND_RANGE(CnCmd::ThemeFormat, CnCmd::ThemeFormatLast, OnThemeFormat)
+ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateBackgroundTheme)
+ON_UPDATE_COMMAND_UI(CnCmd::ThemeFormat, OnUpdateThemeFormat)
 END_MESSAGE_MAP()
 
 // ---- Sheet changes -------------------------------------------------------------------------
 
-DWORD CLxDoc::ApplySheetChange(DWORD mask)
+DWORD CLxDoc::ApplySheetChange(DWORD mask, BOOL opened)
 {
     CLayoutSheet* sheet = GetCurrentSheet();
     const bool afterLoad = mask == LxSheetChange::AfterLoad;
@@ -87,10 +89,27 @@ DWORD CLxDoc::ApplySheetChange(DWORD mask)
     if (afterLoad)
         GetSheetRects(nullptr, &labelBefore, TRUE);
     const RECT marginsBefore = sheet->margins;
+    std::unique_ptr<CLayoutSheet> stored;
+    if (opened) {
+        stored = std::make_unique<CLayoutSheet>();
+        stored->CopyFrom(*sheet);
+    }
 
     const DWORD answer = DWORD(sheet->SyncWithPrinter(mask));
     // The label measured before the change is no longer the sheet's.
     EmptyInvalidRect();
+    // Refitted to other media the printer holds, the objects would be stretched without a
+    // word: the layout keeps its own label, and printing it on the other media asks first.
+    if (stored && LxViewHooks::Get().otherMedia && LxViewHooks::Get().otherMedia(*stored, *sheet)) {
+        sheet->CopyFrom(*stored);
+        // What the printer's entry for a media tells (round, the label inside the page) is no
+        // file's: none of its entries is this label.
+        sheet->tapeFlags = 0;
+        sheet->labelArea.SetRectEmpty();
+        GetCurrentCutline()->Rebuild();
+        RefreshViews();
+        return 0;
+    }
     if (!answer) {
         if (afterLoad)
             GetCurrentCutline()->Rebuild();
@@ -327,9 +346,7 @@ DWORD CLxDoc::ProbeSheetAttribute(int type, intptr_t value)
         sheet.margins.top = sheet.margins.bottom = LONG(std::clamp<intptr_t>(value, 0, kMaxProbeMargin));
         mask = LxSheetChange::Margins;
         break;
-    case LxSheetAttr::AutoLength:
-        sheet.autoLength = value != 0;
-        break;
+    case LxSheetAttr::AutoLength: sheet.autoLength = value != 0; break;
     case LxSheetAttr::Form:
         sheet.format = DWORD(value);
         sheet.autoLength = 0;
@@ -349,8 +366,7 @@ DWORD CLxDoc::ProbeSheetAttribute(int type, intptr_t value)
         sheet.CopyFrom(*reinterpret_cast<const CLayoutSheet*>(value));
         mask = LxSheetChange::MediaId | LxSheetChange::SizeChange;
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     return DWORD(sheet.SyncWithPrinter(mask));
 }
