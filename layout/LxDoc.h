@@ -44,10 +44,10 @@ struct LxSheetDrawing;
 namespace LxHint {
 enum : intptr_t {
     None = 0,
-    Object = 1,      // the hint object invalidates itself
-    AfterUndo = 5,   // undo or redo changed the page
-    AutoLength = 8,  // the label length follows the objects
-    UserInfo = 9,    // around the refill of user-information objects
+    Object = 1,        // the hint object invalidates itself
+    AfterUndo = 5,     // undo or redo changed the page
+    AutoLength = 8,    // the label length follows the objects
+    UserInfo = 9,      // around the refill of user-information objects
 };
 }
 
@@ -72,24 +72,24 @@ constexpr DWORD AfterLoad = 0xE1E;
 // The sheet-change message the document sends to the layout view, and the two kinds of it
 // the document sends.
 namespace LxSheetChangeMessage {
-constexpr WPARAM Theme = 0x800;            // lParam: const LxThemeChange*
-constexpr WPARAM WholeSheet = WPARAM(-1);  // lParam: the sheet the printer set-up returned
+constexpr WPARAM Theme = 0x800;              // lParam: const LxThemeChange*
+constexpr WPARAM WholeSheet = WPARAM(-1);    // lParam: the sheet the printer set-up returned
 }  // namespace LxSheetChangeMessage
 
 // What the layout view is told when the background theme changes: where the label goes
 // inside the theme (layout units) and the theme's flags.
 struct LxThemeChange {
     RECT inside;
-    int kind = 0;      // the low four bits of the theme flags
-    int flag1000 = 0;  // the flag 0x1000
-    int flag2000 = 0;  // the flag 0x2000
+    int kind = 0;        // the low four bits of the theme flags
+    int flag1000 = 0;    // the flag 0x1000
+    int flag2000 = 0;    // the flag 0x2000
 };
 
 // Sheet-draw flags of DrawSheet.
 namespace LxSheetDraw {
 enum : DWORD {
     LabelOutline = 0x01,
-    PrintableArea = 0x02,  // printable-area outline, panel divisions, printer-margin corners
+    PrintableArea = 0x02,   // printable-area outline, panel divisions, printer-margin corners
     TranslucentShadow = 0x04,
     OutlineShadow = 0x08,
     BackgroundTheme = 0x10,
@@ -231,9 +231,9 @@ public:
         int mergeObjects = 0;
         int numberingObjects = 0;
         int64_t labelArea = 0;
-        int64_t imageArea = 0;  // objects answering query 18 with non-zero
+        int64_t imageArea = 0;   // objects answering query 18 with non-zero
         int64_t otherArea = 0;
-        int imageObjects = 0;  // of those, the ones answering 2
+        int imageObjects = 0;    // of those, the ones answering 2
     };
     void GetLayoutStatistics(LayoutStatistics& stats, BOOL withAreas);
 
@@ -278,8 +278,8 @@ public:
 
     // ---- Page drawing -------------------------------------------------------------------
     struct DrawProgress {
-        int total = 0;                                // objects that meet the clip
-        int count = 0;                                // objects drawn so far
+        int total = 0;     // objects that meet the clip
+        int count = 0;     // objects drawn so far
         std::function<void(DrawProgress&)> callback;  // after each drawn object
     };
     // The paper, label shape, page background, cut lines, shadows and guides.
@@ -420,7 +420,7 @@ public:
     DWORD m_nOpenMode = 0;
     QStringList m_listUseDefFields;
     int m_bRightToLeft = 0;
-    LxFileLock m_hLockFile;  // the open layout file, held as a lock; knows its path
+    LxFileLock m_hLockFile;          // the open layout file, held as a lock; knows its path
     LxMergeLink* m_pDBMerge = nullptr;
     RECT m_rcAutoPaper;
     BYTE m_bSheetChanged = 0;
@@ -428,7 +428,7 @@ public:
     int m_nChangeStep = -1;
     int m_nObjectNumber = 0;
     COLORREF m_clrShadow = 0;
-    CLxObjList m_changedObjects;  // not owned
+    CLxObjList m_changedObjects;     // not owned
     std::unique_ptr<CLayoutPageList> m_pPages;
 
 protected:
@@ -461,5 +461,5 @@ private:
     void UndoOrRedo(bool redo);
 
     std::unique_ptr<LxMergeLink> m_ownedMerge;  // m_pDBMerge when the document owns it
-    int m_nAutoObjects = 1;                     // objects measured for m_rcAutoPaper
+    int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
 };

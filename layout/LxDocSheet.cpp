@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr DWORD kModelCuts = 0x20;     // the model cuts the tape
-constexpr int kResizeAnchored = 4;     // CLxObj::SetRectAnchored: place as given
-constexpr int kMaxProbeMargin = 3600;  // 5 inches
+constexpr DWORD kModelCuts = 0x20;          // the model cuts the tape
+constexpr int kResizeAnchored = 4;          // CLxObj::SetRectAnchored: place as given
+constexpr int kMaxProbeMargin = 3600;       // 5 inches
 
 // The theme set that suits the sheet; -1 when it may show none.
 int ThemeSetOf(const CLayoutSheet* sheet)
@@ -72,11 +72,11 @@ bool SheetRectContains(const RECT& outer, const RECT& inner)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLxDoc, CDocument)
-ON_COMMAND_EX_RANGE(CnCmd::PageSetup, CnCmd::PrintSetup, OnPageSetup)
-ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnBackgroundTheme)
-ON_COMMAND_RANGE(CnCmd::ThemeFormat, CnCmd::ThemeFormatLast, OnThemeFormat)
-ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateBackgroundTheme)
-ON_UPDATE_COMMAND_UI(CnCmd::ThemeFormat, OnUpdateThemeFormat)
+    ON_COMMAND_EX_RANGE(CnCmd::PageSetup, CnCmd::PrintSetup, OnPageSetup)
+    ON_COMMAND_RANGE(CnCmd::BackgroundTheme, CnCmd::BackgroundThemeLast, OnBackgroundTheme)
+    ON_COMMAND_RANGE(CnCmd::ThemeFormat, CnCmd::ThemeFormatLast, OnThemeFormat)
+    ON_UPDATE_COMMAND_UI(CnCmd::BackgroundTheme, OnUpdateBackgroundTheme)
+    ON_UPDATE_COMMAND_UI(CnCmd::ThemeFormat, OnUpdateThemeFormat)
 END_MESSAGE_MAP()
 
 // ---- Sheet changes -------------------------------------------------------------------------
@@ -346,7 +346,9 @@ DWORD CLxDoc::ProbeSheetAttribute(int type, intptr_t value)
         sheet.margins.top = sheet.margins.bottom = LONG(std::clamp<intptr_t>(value, 0, kMaxProbeMargin));
         mask = LxSheetChange::Margins;
         break;
-    case LxSheetAttr::AutoLength: sheet.autoLength = value != 0; break;
+    case LxSheetAttr::AutoLength:
+        sheet.autoLength = value != 0;
+        break;
     case LxSheetAttr::Form:
         sheet.format = DWORD(value);
         sheet.autoLength = 0;
@@ -366,7 +368,8 @@ DWORD CLxDoc::ProbeSheetAttribute(int type, intptr_t value)
         sheet.CopyFrom(*reinterpret_cast<const CLayoutSheet*>(value));
         mask = LxSheetChange::MediaId | LxSheetChange::SizeChange;
         break;
-    default: return 0;
+    default:
+        return 0;
     }
     return DWORD(sheet.SyncWithPrinter(mask));
 }

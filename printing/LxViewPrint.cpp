@@ -167,8 +167,8 @@ BOOL PrintAbortProc(LxDC*, int)
     // The window is kept alive (and Cancel heard) by handling its events at most every 20 ms:
     // a round of the event loop on every page of a long job cost more than the page itself.
     static QElapsedTimer lastPump;
-    if (!CLxPrintingDialog::UserAbort() && QCoreApplication::instance() &&
-        (!lastPump.isValid() || lastPump.elapsed() >= 20)) {
+    if (!CLxPrintingDialog::UserAbort() && QCoreApplication::instance()
+        && (!lastPump.isValid() || lastPump.elapsed() >= 20)) {
         QCoreApplication::processEvents();
         lastPump.start();
     }
@@ -296,8 +296,8 @@ BOOL CLxViewPrint::ShowPrintDialog(CLxView* view, CPrintInfo* info)
             return FALSE;
         }
         // The dialog's printer properties may have put the layout on another printer.
-        if (PrinterOf(doc) != printer && PrinterOf(doc))
-            m_loadedMedia = LxMediaCheck::OfPrinter(*PrinterOf(doc), LxMediaCheck::OfSheet(*doc));
+        if (CLXPrinter* chosen = PrinterOf(doc); chosen && chosen != printer)
+            m_loadedMedia = LxMediaCheck::OfPrinter(*chosen, LxMediaCheck::OfSheet(*doc));
         // A layout printed on other media than it was made for comes out refitted or cut.
         if (!LxMediaCheck::Confirm(*doc, m_loadedMedia)) {
             d.target.reset();
@@ -408,8 +408,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         shownCopy = c;
                     }
                     if (job.numberingSteps)
-                        progress->SetItemText(LxPrintingItem::Numbering,
-                                              FormatCounter(kStrNumbering, n + 1, numbering));
+                        progress->SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
                     if (link)
                         progress->SetItemText(LxPrintingItem::Records, FormatCounter(kStrRecords, r + 1, records));
                     for (int p = 0; p < pages && !stop; ++p) {
@@ -494,8 +493,7 @@ void CLxViewPrint::PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info)
     CLayoutSheet* sheet = doc->GetCurrentSheet();
     CLXPrinter* printer = sheet->printer;
     const auto [lead, feed] = printer ? printer->GetPrintOffsets() : std::pair<DWORD, DWORD>(0, 0);
-    const int adjust =
-        (printer && dc->IsPrinting() && !dc->IsPreview() && !dc->IsImage()) ? int(printer->m_dwLengthAdjust) : 0;
+    const int adjust = (printer && dc->IsPrinting() && !dc->IsPreview() && !dc->IsImage()) ? int(printer->m_dwLengthAdjust) : 0;
     const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
     const bool feedY = sheet->orientation != 0;
     if (feedY) {
@@ -562,8 +560,7 @@ void CLxViewPrint::AnnouncePageLength(CLxView* view, CPrintInfo* info)
     const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
     int dots = 0, code = 0;
     RECT label;
-    if (LabelLength(doc, info->job, int(printer->m_resolution.cx), int(printer->m_resolution.cy), adjust, d, dots, code,
-                    label))
+    if (LabelLength(doc, info->job, int(printer->m_resolution.cx), int(printer->m_resolution.cy), adjust, d, dots, code, label))
         printer->ResetPageDC(info->dialog.target.get(), DWORD(dots), code);
 }
 
