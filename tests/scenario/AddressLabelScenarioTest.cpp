@@ -246,15 +246,10 @@ protected:
             layout = GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
             ASSERT_TRUE(WriteAddressLayout(layout));
         }
-        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
-        ASSERT_NE(tree, nullptr);
-        tree->Populate();
-        const CTreeCursor item = tree->FindItemByPath(layout);
-        ASSERT_NE(item.Item(), nullptr);
-        tree->setCurrentItem(item.Item());
-        QApplication::processEvents();
+        SelectInTree(layout);
+        if (HasFatalFailure())
+            return;
         CLxDoc* doc = GetLayoutDoc();
-        ASSERT_NE(doc, nullptr);
         if (shipped.isEmpty()) {
             EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
         }
@@ -313,6 +308,19 @@ protected:
         });
         Command(CnCmd::PrintSetup);
         return names;
+    }
+
+    // The layout selected in the layout tree, which opens it as the layout document.
+    static void SelectInTree(const QString& layout)
+    {
+        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
+        ASSERT_NE(tree, nullptr);
+        tree->Populate();
+        const CTreeCursor item = tree->FindItemByPath(layout);
+        ASSERT_NE(item.Item(), nullptr);
+        tree->setCurrentItem(item.Item());
+        QApplication::processEvents();
+        ASSERT_NE(GetLayoutDoc(), nullptr);
     }
 
     // Another landed description beside the label printer's.
@@ -731,15 +739,10 @@ TEST_F(AddressLabelScenario, ALayoutForOtherMediaAsksBeforeItPrints)
 
     // The round-label printer chosen, then the layout opened from the tree.
     ChoosePrinter(QStringLiteral("Quenral LX-580R"));
-    auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
-    ASSERT_NE(tree, nullptr);
-    tree->Populate();
-    const CTreeCursor item = tree->FindItemByPath(layout);
-    ASSERT_NE(item.Item(), nullptr);
-    tree->setCurrentItem(item.Item());
-    QApplication::processEvents();
+    SelectInTree(layout);
+    if (HasFatalFailure())
+        return;
     CLxDoc* doc = GetLayoutDoc();
-    ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->GetCurrentSheet()->GetPrinterName(), QStringLiteral("Quenral LX-580R"));
     const auto shapes = [doc] {
         std::vector<LxRect> r;
