@@ -300,8 +300,9 @@ public:
     // Brings the current sheet in line with its printer after a change (`mask`: 0 after a new
     // document, LxSheetChange::AfterLoad after a load, else the view's change): keeps the
     // objects on the label, rebuilds the cut lines and drops a theme the sheet may not show.
-    // The sheet's answer.
-    DWORD ApplySheetChange(DWORD mask);
+    // The sheet's answer. A layout just `opened` on a printer that holds other media keeps
+    // its own label and objects (printing it then asks first); the answer is 0 then.
+    DWORD ApplySheetChange(DWORD mask, BOOL opened = FALSE);
     // Maps the objects from the old label into the changed one; FALSE when nothing had to move.
     BOOL FitObjectsToLabel(const RECT& oldLabel, BOOL keepAspect, BOOL recordUndo);
     // Maps every object of the current page proportionally from one area into the other,

@@ -141,7 +141,7 @@ BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
     m_bModified = FALSE;
     if (!(flags & 4))
         LocateLinkedDatabase(nullptr, path);
-    ApplySheetChange(LxSheetChange::AfterLoad);
+    ApplySheetChange(LxSheetChange::AfterLoad, TRUE);
     m_nObjectNumber = GetCurrentPageObjList()->GetCount();
     return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "layout/LxViewHooks.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/framework/CmdUI.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -79,7 +81,7 @@ END_MESSAGE_MAP()
 
 // ---- Sheet changes -------------------------------------------------------------------------
 
-DWORD CLxDoc::ApplySheetChange(DWORD mask)
+DWORD CLxDoc::ApplySheetChange(DWORD mask, BOOL opened)
 {
     CLayoutSheet* sheet = GetCurrentSheet();
     const bool afterLoad = mask == LxSheetChange::AfterLoad;
@@ -87,10 +89,27 @@ DWORD CLxDoc::ApplySheetChange(DWORD mask)
     if (afterLoad)
         GetSheetRects(nullptr, &labelBefore, TRUE);
     const RECT marginsBefore = sheet->margins;
+    std::unique_ptr<CLayoutSheet> stored;
+    if (opened) {
+        stored = std::make_unique<CLayoutSheet>();
+        stored->CopyFrom(*sheet);
+    }
 
     const DWORD answer = DWORD(sheet->SyncWithPrinter(mask));
     // The label measured before the change is no longer the sheet's.
     EmptyInvalidRect();
+    // Refitted to other media the printer holds, the objects would be stretched without a
+    // word: the layout keeps its own label, and printing it on the other media asks first.
+    if (stored && LxViewHooks::Get().otherMedia && LxViewHooks::Get().otherMedia(*stored, *sheet)) {
+        sheet->CopyFrom(*stored);
+        // What the printer's entry for a media tells (round, the label inside the page) is no
+        // file's: none of its entries is this label.
+        sheet->tapeFlags = 0;
+        sheet->labelArea.SetRectEmpty();
+        GetCurrentCutline()->Rebuild();
+        RefreshViews();
+        return 0;
+    }
     if (!answer) {
         if (afterLoad)
             GetCurrentCutline()->Rebuild();

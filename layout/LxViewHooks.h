@@ -8,6 +8,7 @@
 #include <functional>
 
 class CCmdUI;
+class CLayoutSheet;
 class CLxObj;
 class CLxView;
 
@@ -31,6 +32,10 @@ struct LxViewHooks {
     // The main frame's colour-follow switch: non-zero when a reported media also brings its
     // tape and ink colours into the sheet (application); off until set.
     std::function<DWORD()> colourFollow;
+
+    // Whether a layout made for the label of `layout` would print on other media on the printer
+    // that answered `answered` (printing); never until set.
+    std::function<bool(const CLayoutSheet& layout, const CLayoutSheet& answered)> otherMedia;
 
     static LxViewHooks& Get();
 };

@@ -10,6 +10,7 @@
 #include "resources/CnStringIds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -54,22 +55,32 @@ LxMediaCheck::Media LxMediaCheck::OfTape(const _TAPELIST& tape)
 
 LxMediaCheck::Media LxMediaCheck::OfSheet(CLxDoc& doc)
 {
-    CLayoutSheet* sheet = doc.GetCurrentSheet();
-    if (!sheet)
-        return {};
-    if (sheet->printer && sheet->printer->GetModelInfo()) {
-        if (const _TAPELIST* tape = sheet->printer->FindTapeEntry(WORD(sheet->format)))
+    const CLayoutSheet* sheet = doc.GetCurrentSheet();
+    return sheet ? OfSheet(*sheet) : Media();
+}
+
+LxMediaCheck::Media LxMediaCheck::OfSheet(const CLayoutSheet& sheet)
+{
+    const int across = UnitsToMm(sheet.width), along = UnitsToMm(sheet.height);
+    const bool modelKnown = sheet.printer && sheet.printer->GetModelInfo();
+    if (modelKnown) {
+        // A layout opened on another model keeps its media id, which that model may not list
+        // or may list for other media: the entry counts only when its page is the sheet's.
+        const _TAPELIST* tape = sheet.printer->FindTapeEntry(WORD(sheet.format));
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        if (tape && (near(TenthsToMm(tape->width01mm), across) || near(TenthsToMm(tape->width01mm), along)) &&
+            (!(tape->flags & (LxTape::FixedLength | LxTape::RoundLabel)) ||
+             near(std::max(TenthsToMm(tape->width01mm), TenthsToMm(tape->length01mm)), std::max(across, along))))
             return OfTape(*tape);
     }
     // The sheet's own size: across and along the feed.
     Media m;
-    const int across = UnitsToMm(sheet->width), along = UnitsToMm(sheet->height);
-    if (sheet->autoLength) {
+    if (sheet.autoLength) {
         m.kind = Kind::Tape;
         m.width = across;
-    } else if (sheet->tapeFlags & LxTape::RoundLabel) {
+    } else if (!modelKnown && (sheet.tapeFlags & LxTape::RoundLabel)) {
         m.kind = Kind::RoundLabels;
-        m.width = m.length = sheet->labelArea.right > 0 ? UnitsToMm(sheet->labelArea.right) : across;
+        m.width = m.length = sheet.labelArea.right > 0 ? UnitsToMm(sheet.labelArea.right) : across;
     } else {
         m.kind = Kind::Labels;
         m.width = across;

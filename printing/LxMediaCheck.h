@@ -25,6 +25,7 @@ public:
 
     static Media OfTape(const _TAPELIST& tape);
     // The tape the sheet chose from its printer's list, else its label rectangle.
+    static Media OfSheet(const CLayoutSheet& sheet);
     static Media OfSheet(CLxDoc& doc);
     // What the printer holds for a layout made for `wanted`: what it reports as loaded when
     // its status can be asked; otherwise `wanted` when the printer lists such media (the

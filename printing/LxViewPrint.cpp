@@ -204,6 +204,9 @@ void CLxViewPrint::Install()
         if (LxViewPrinting* printing = LxViewPrinting::Get())
             printing->OnUpdateFilePrint(view, ui);
     };
+    hooks.otherMedia = [](const CLayoutSheet& layout, const CLayoutSheet& answered) {
+        return LxMediaCheck::Differ(LxMediaCheck::OfSheet(layout), LxMediaCheck::OfSheet(answered));
+    };
 }
 
 CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)
@@ -292,11 +295,17 @@ BOOL CLxViewPrint::ShowPrintDialog(CLxView* view, CPrintInfo* info)
         } else if (RunPrintDialog(view, doc, info) != IDOK) {
             return FALSE;
         }
+        // The dialog's printer properties may have put the layout on another printer.
+        if (CLXPrinter* chosen = PrinterOf(doc); chosen && chosen != printer)
+            m_loadedMedia = LxMediaCheck::OfPrinter(*chosen, LxMediaCheck::OfSheet(*doc));
         // A layout printed on other media than it was made for comes out refitted or cut.
         if (!LxMediaCheck::Confirm(*doc, m_loadedMedia)) {
             d.target.reset();
             return FALSE;
         }
+    } else if (info->direct && !LxMediaCheck::Confirm(*doc, m_loadedMedia)) {
+        // Printing without the dialog asks the same question.
+        return FALSE;
     } else if (info->direct && printer) {
         printer->SetOptions(GetDocumentPrintOptions(printer, doc));
         if (info->job) {

@@ -18,12 +18,14 @@
 #include "ScenarioSupport.h"
 #include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
+#include "graphics/RectObj.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "layout/DataFolders.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
+#include "layout/LxObj.h"
 #include "layout/LxObjCodes.h"
 #include "layout/MediaDetect.h"
 #include "printing/LxIppMediaQuery.h"
@@ -244,15 +246,10 @@ protected:
             layout = GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Address 62 x 29/Name and Address.lbx");
             ASSERT_TRUE(WriteAddressLayout(layout));
         }
-        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
-        ASSERT_NE(tree, nullptr);
-        tree->Populate();
-        const CTreeCursor item = tree->FindItemByPath(layout);
-        ASSERT_NE(item.Item(), nullptr);
-        tree->setCurrentItem(item.Item());
-        QApplication::processEvents();
+        SelectInTree(layout);
+        if (HasFatalFailure())
+            return;
         CLxDoc* doc = GetLayoutDoc();
-        ASSERT_NE(doc, nullptr);
         if (shipped.isEmpty()) {
             EXPECT_EQ(doc->GetCurrentPage()->objects.GetCount(), 2);
         }
@@ -311,6 +308,40 @@ protected:
         });
         Command(CnCmd::PrintSetup);
         return names;
+    }
+
+    // The layout selected in the layout tree, which opens it as the layout document.
+    static void SelectInTree(const QString& layout)
+    {
+        auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane());
+        ASSERT_NE(tree, nullptr);
+        tree->Populate();
+        const CTreeCursor item = tree->FindItemByPath(layout);
+        ASSERT_NE(item.Item(), nullptr);
+        tree->setCurrentItem(item.Item());
+        QApplication::processEvents();
+        ASSERT_NE(GetLayoutDoc(), nullptr);
+    }
+
+    // Another landed description beside the label printer's.
+    void AddPrinterDescription(const QString& file)
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/") + file,
+                                m_descriptions.path() + QLatin1Char('/') + file));
+    }
+
+    // The printer chosen in Printer Setup.
+    static void ChoosePrinter(const QString& name)
+    {
+        WhenModalShows<CCnPrintSetupDlg>([name](CCnPrintSetupDlg* d) {
+            auto* combo = qobject_cast<QComboBox*>(d->GetDlgItem(CCnPrintSetupDlg::kPrinter));
+            ASSERT_NE(combo, nullptr);
+            const int index = combo->findText(name);
+            ASSERT_GE(index, 0) << name.toStdString();
+            combo->setCurrentIndex(index);
+            d->OnOK();
+        });
+        Command(CnCmd::PrintSetup);
     }
 
     // The virtual label printer behind its queue, the landed description bound to it.
@@ -683,5 +714,93 @@ TEST_F(AddressLabelScenario, AQueueThatRefusesTheJobGivesThePrintLoopsMessage)
     EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
     Pump([] { return false; }, 1000);
     EXPECT_TRUE(printer.SpooledFiles().isEmpty());
+    EndProgram(app);
+}
+
+// A 62 x 29 mm layout opened while the printer holds 58 mm round labels keeps its label and its
+// object as they are; printing it, with the dialog or without, asks first with Cancel as the
+// default, Cancel prints nothing and OK prints.
+TEST_F(AddressLabelScenario, ALayoutForOtherMediaAsksBeforeItPrints)
+{
+    UseLabelPrinter();
+    AddPrinterDescription(QStringLiteral("quenral-lx580r.ini"));
+    CLxApp app;
+    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+    ASSERT_TRUE(app.InitInstance());
+
+    // A frame on the 62 x 29 mm label, made while the label printer is chosen.
+    ChoosePrinter(QStringLiteral("Quenral LX-620"));
+    const QString layout = GetDataFolder(LxDataKind::LayoutStyle) + QStringLiteral("/Frames/Frame.lbx");
+    const RECT frame(60, 60, 1600, 700);
+    RECT savedLabel;
+    {
+        CLxDoc made;
+        ASSERT_TRUE(made.InitNewDocument(FALSE));
+        CLayoutSheet& sheet = made.GetCurrentPage()->sheet;
+        sheet.SyncWithPrinter(sheet.SetAttribute(LxSheetAttr::Media, kDieCut62x29, TRUE, nullptr));
+        made.GetSheetRects(nullptr, &savedLabel, FALSE);
+        auto* shape = new CRectObj(frame);
+        made.GetCurrentPage()->objects.AddTail(shape);
+        shape->SetDocument(&made);
+        QDir().mkpath(QFileInfo(layout).absolutePath());
+        ASSERT_TRUE(made.SaveLbx(layout, FALSE));
+    }
+
+    // The round-label printer chosen, then the layout opened from the tree.
+    ChoosePrinter(QStringLiteral("Quenral LX-580R"));
+    SelectInTree(layout);
+    if (HasFatalFailure())
+        return;
+    CLxDoc* doc = GetLayoutDoc();
+    ASSERT_EQ(doc->GetCurrentSheet()->GetPrinterName(), QStringLiteral("Quenral LX-580R"));
+    const auto shapes = [doc] {
+        std::vector<LxRect> r;
+        for (CLxObj* obj : doc->GetCurrentPage()->objects)
+            r.push_back(obj->m_rect);
+        return r;
+    };
+    const auto label = [doc] {
+        RECT r;
+        doc->GetSheetRects(nullptr, &r, FALSE);
+        return r;
+    };
+    EXPECT_EQ(shapes(), std::vector<LxRect>{frame});
+    EXPECT_EQ(label(), savedLabel);
+
+    const QString question =
+        QStringLiteral("This layout is for 62 x 29 mm labels, but the printer has 58 mm round labels. Print anyway?");
+    const QString pdf = home.File(QStringLiteral("anyway.pdf"));
+    const struct {
+        const char* name;
+        UINT command;
+        int answer;
+    } cases[] = {
+        {"print, cancel", CnCmd::PrintFirst, IDCANCEL},
+        {"quick print, cancel", 57608, IDCANCEL},
+        {"print, OK", CnCmd::PrintFirst, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command == CnCmd::PrintFirst)
+            WhenModalShows<CPrintDlgLabel>([](CPrintDlgLabel* d) { d->OnOK(); });
+        MessageRecorder messages(c.answer);
+        FileAnswers files({pdf});
+        Command(c.command);
+        EXPECT_TRUE(Pump([&] { return !messages.messages.empty(); }, 10000));
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const LxMessage& m = messages.messages.front();
+        EXPECT_EQ(m.text, question);
+        EXPECT_EQ(m.type & MB_DEFMASK, MB_DEFBUTTON2);
+        if (c.answer == IDOK) {
+            EXPECT_TRUE(Pump([&] { return ReadPdfInfo(pdf).pages > 0; }, 30000));
+            EXPECT_EQ(files.asked, QStringList{QStringLiteral("save")});
+        } else {
+            Pump([] { return false; }, 500);
+            EXPECT_TRUE(files.asked.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+        EXPECT_EQ(shapes(), std::vector<LxRect>{frame});
+        EXPECT_EQ(label(), savedLabel);
+    }
     EndProgram(app);
 }
