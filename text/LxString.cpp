@@ -496,12 +496,20 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 
 namespace {
 
+// The same metrics as the last ones kept, shared: equal bytes are equal metrics.
+std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
+{
+    thread_local std::shared_ptr<const OUTLINETEXTMETRICW> last;
+    if (!last || std::memcmp(last.get(), &metrics, sizeof metrics) != 0)
+        last = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
+    return last;
+}
+
 // What shaping gives, between a run and its kept shaping (the members share their names).
 template <typename From, typename To>
 void CopyShaping(const From& from, To& to)
 {
     to.naturalCharWidth = from.naturalCharWidth;
-    to.outlineMetrics = from.outlineMetrics;
     to.glyphs = from.glyphs;
     to.clusters = from.clusters;
     to.visAttrs = from.visAttrs;
@@ -533,6 +541,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
     CopyShaping(m, *this);
+    outlineMetrics = *m.outlineMetrics;
     analysis = m.analysisOut;
     MeasureShaped();
     return true;
@@ -550,6 +559,8 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     CopyShaping(*this, m);
+    if (!m.outlineMetrics || std::memcmp(m.outlineMetrics.get(), &outlineMetrics, sizeof outlineMetrics) != 0)
+        m.outlineMetrics = SharedMetrics(outlineMetrics);
 }
 
 void CLxString::MeasureShaped()

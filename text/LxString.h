@@ -204,7 +204,9 @@ private:
         // The installed fonts and font instances the glyphs came from.
         int fontGeneration = -1, fontEpoch = -1;
         int naturalCharWidth = 0;
-        OUTLINETEXTMETRICW outlineMetrics;
+        // Shared with the other kept shapings in the same font: a text broken into a line per
+        // character keeps one shaping per character.
+        std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
         std::vector<WORD> glyphs, clusters;
         std::vector<SCRIPT_VISATTR> visAttrs;
         std::vector<int> advances;

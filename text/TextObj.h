@@ -361,7 +361,7 @@ protected:
     struct LayoutRunKey {
         const CLxString* run = nullptr;
         QString text;
-        CLxFontInfo font;
+        size_t font = 0;  // in LayoutKey::fonts
         int width = 0, height = 0, penX = 0, penY = 0, vertical = 0, charSpace = 0, indent = 0, marks = 0;
         bool operator==(const LayoutRunKey&) const = default;
     };
@@ -373,6 +373,9 @@ protected:
         const CLxDoc* document = nullptr;
         std::array<int, 25> settings{};
         std::vector<LayoutRunKey> runs;
+        // The runs' fonts, each kept once for the runs in a row that have it: a text broken
+        // into many lines has many runs of one font.
+        std::vector<CLxFontInfo> fonts;
         std::vector<CLxString*> lineRuns;
         bool operator==(const LayoutKey&) const = default;
     };

@@ -472,6 +472,7 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
     key.document = m_pDocument;
     key.settings = LayoutKeySettings();
     key.runs.resize(runs.size());
+    key.fonts.clear();
     for (size_t r = 0; r < runs.size(); ++r) {
         const CLxString* run = runs[r].get();
         if (run->GetEmbeddedObject())
@@ -479,7 +480,9 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
         LayoutRunKey& k = key.runs[r];
         k.run = run;
         k.text = run->GetString();
-        k.font = run->fontInfo;
+        if (key.fonts.empty() || !SameFontRecord(key.fonts.back(), run->fontInfo))
+            key.fonts.push_back(run->fontInfo);
+        k.font = key.fonts.size() - 1;
         k.width = run->width;
         k.height = run->height;
         k.penX = run->penX;
@@ -540,7 +543,7 @@ bool CTextObj::LayoutKeyHolds() const
             k.penX != run->penX || k.penY != run->penY || k.vertical != run->vertical ||
             k.charSpace != run->charSpace || k.indent != run->indent ||
             k.marks != (run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3) ||
-            k.text != run->GetString() || !SameFontRecord(k.font, run->fontInfo))
+            k.text != run->GetString() || k.font >= key.fonts.size() || !SameFontRecord(key.fonts[k.font], run->fontInfo))
             return false;
     }
     return key.text == text && SameFontRecord(key.font, fontInfo);
