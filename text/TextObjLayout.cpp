@@ -543,7 +543,8 @@ bool CTextObj::LayoutKeyHolds() const
             k.penX != run->penX || k.penY != run->penY || k.vertical != run->vertical ||
             k.charSpace != run->charSpace || k.indent != run->indent ||
             k.marks != (run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3) ||
-            k.text != run->GetString() || k.font >= key.fonts.size() || !SameFontRecord(key.fonts[k.font], run->fontInfo))
+            k.text != run->GetString() || k.font >= key.fonts.size() ||
+            !SameFontRecord(key.fonts[k.font], run->fontInfo))
             return false;
     }
     return key.text == text && SameFontRecord(key.font, fontInfo);
