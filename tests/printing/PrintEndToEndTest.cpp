@@ -44,6 +44,9 @@
 namespace {
 
 constexpr int kDpi = 300;
+// Pixels of a printed page on the other side of the ink threshold from the page drawn into an
+// image: text edges that the PDF rasteriser or the bands anti-alias otherwise.
+constexpr int kStrayPixels = 1;
 const char16_t* const kContacts[3][2] = {{u"Ada Lovelace", u"12 Turin Road"}, {u"Bert Olsen", u"3 Fjord Lane"},
                                          {u"Cleo Martinez", u"77 Lima Street"}};
 
@@ -235,13 +238,11 @@ TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
         EXPECT_NEAR(a.height(), 343, 3);
         const QImage drawn = Drawn(r, a.size());
         EXPECT_GT(InkPixels(a), 3000);
-        // Text in bands is a picture of the text: a few of its anti-aliased edge pixels fall on
-        // the other side of the ink threshold (the loop's tests compare bands pixel for pixel).
-        EXPECT_GE(DifferentPixels(b, drawn), 0);
-        EXPECT_LE(DifferentPixels(b, drawn), InkPixels(a) / 100);
-        // The direct PDF holds the text as text, which the viewer's font rasteriser draws: an
-        // edge pixel or two lands beyond the drawn page's.
-        EXPECT_LE(DifferentPixels(a, drawn), InkPixels(a) / 1000);
+        // Text in bands is a picture of the text, and the direct PDF holds it as text that the
+        // viewer's font rasteriser draws: either way at most one anti-aliased edge pixel falls
+        // on the other side of the ink threshold.
+        EXPECT_LE(DifferentPixels(b, drawn), kStrayPixels);
+        EXPECT_LE(DifferentPixels(a, drawn), kStrayPixels);
     }
     // Each page is its own record's.
     EXPECT_GT(DifferentPixels(Raster(direct, 1), Raster(direct, 2)), 100);
@@ -322,7 +323,7 @@ TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPdf)
     for (int r = 0; r < 3; ++r) {
         const QImage page = Raster(spooled, r + 1);
         ASSERT_FALSE(page.isNull()) << r;
-        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), InkPixels(page) / 1000) << r;
+        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), kStrayPixels) << r;
     }
 }
 
