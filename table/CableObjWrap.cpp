@@ -72,14 +72,17 @@ BOOL CCableObj::MeasureCellText(SIZE& size, int column, int row) const
         return FALSE;
     QString chars;
     text->GetText(chars);
-    // One line per CR or LF, as the system's text drawing breaks them.
+    // One line per CR, LF or CR LF, as the system's text drawing breaks them.
     int width = 0, lines = 1, start = 0;
     for (int i = 0; i <= int(chars.size()); ++i) {
         if (i < int(chars.size()) && chars[i] != u'\r' && chars[i] != u'\n')
             continue;
         width = std::max(width, CableLineWidth(font, chars.mid(start, i - start)));
-        if (i < int(chars.size()))
+        if (i < int(chars.size())) {
             ++lines;
+            if (chars[i] == u'\r' && i + 1 < int(chars.size()) && chars[i + 1] == u'\n')
+                ++i;
+        }
         start = i + 1;
     }
     size.cx = width;

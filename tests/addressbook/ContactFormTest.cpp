@@ -227,11 +227,12 @@ TEST_F(ContactFormTest, DeletingTheLastContactHidesTheForm)
     ShowForm();
     MessageRecorder yes(IDYES);
     Command(CnCmd::FormDeleteContact);
-    if (yes.ids().empty())
-        GTEST_SKIP() << "the grid view's delete of the current contact is not there yet";
+    // Each delete asks first; a delete that skips the question must not pass here.
+    ASSERT_EQ(yes.ids(), std::vector<UINT>{UINT(CnStr::DeleteQuestion)});
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(Ctl()->GetRecordCount(), 1);
     Command(CnCmd::FormDeleteContact);
+    EXPECT_EQ(yes.ids(), (std::vector<UINT>{UINT(CnStr::DeleteQuestion), UINT(CnStr::DeleteQuestion)}));
     EXPECT_EQ(Ctl()->GetRecordCount(), 0);
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(Doc()->m_bFormTransfer, 0);

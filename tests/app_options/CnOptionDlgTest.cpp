@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 
 using namespace treetest;
 
@@ -211,8 +213,16 @@ TEST_F(CnOptionDlgTest, ModifyBrowsesFromTheShownFolder)
                     browser->reject();
                     return;
                 }
+                // The user picks the folder in the list. (selectFile would leave the name field
+                // alone once the window is active and the field has the focus: the start folder
+                // stayed typed there and was taken, as soon as the window came up before this ran.)
+                auto* list = browser->findChild<QListView*>(QStringLiteral("listView"));
+                auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+                ASSERT_NE(model, nullptr);
                 browser->setDirectory(folders.Root());
-                browser->selectFile(folders.Outside());
+                const QModelIndex row = model->index(folders.Outside());
+                ASSERT_TRUE(row.isValid());
+                list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 static_cast<QDialog*>(browser)->accept();
             });
             Control<QAbstractButton>(dlg, CCnOptionDlg::kModify)->click();

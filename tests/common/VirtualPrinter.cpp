@@ -201,6 +201,49 @@ bool VirtualPrinter::WaitForSpooled(int count, int ms) const
     return false;
 }
 
+VirtualPrinter::JobAttributes VirtualPrinter::GetJob(int jobId) const
+{
+    JobAttributes j;
+    char scheme[32], user[64], host[256], resource[256];
+    int port = 0;
+    const QByteArray u = Uri().toUtf8();
+    httpSeparateURI(HTTP_URI_CODING_ALL, u.constData(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                    &port, resource, sizeof resource);
+    http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    if (!http)
+        return j;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, u.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ipp_t* answer = cupsDoRequest(http, request, resource);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM))
+        j.state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "copies", IPP_TAG_INTEGER))
+        j.copies = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(answer, "document-format-supplied", IPP_TAG_ZERO))
+        j.format = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    if (ipp_attribute_t* col = ippFindAttribute(answer, "media-col", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* size =
+            ippGetCollection(ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
+        j.width = ippGetInteger(ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER), 0);
+        j.length = ippGetInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER), 0);
+    }
+    ippDelete(answer);
+    httpClose(http);
+    return j;
+}
+
+int VirtualPrinter::WaitForJobEnd(int jobId, int ms) const
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    int state = GetJob(jobId).state;
+    while (state < IPP_JSTATE_CANCELED && Clock::now() < end) {
+        QThread::msleep(100);
+        state = GetJob(jobId).state;
+    }
+    return state;
+}
+
 pid_t VirtualPrinter::Spawn(const QStringList& args, const QString& log)
 {
     std::vector<QByteArray> argBytes;

@@ -57,6 +57,18 @@ public:
     // Waits at most `ms` for `count` complete documents in the spool folder.
     bool WaitForSpooled(int count, int ms) const;
 
+    // A job's attributes on the printer (zeros when it does not answer); `state` is the IPP
+    // job state.
+    struct JobAttributes {
+        int state = 0;
+        int width = 0, length = 0, copies = 0;
+        QString format;
+    };
+    JobAttributes GetJob(int jobId) const;
+    // Waits at most `ms` for the job to reach a state it stays in (completed, cancelled or
+    // aborted); its state then.
+    int WaitForJobEnd(int jobId, int ms) const;
+
     // Stops every process it started (SIGTERM, SIGKILL after 2 s).
     void Stop();
 

@@ -448,7 +448,9 @@ TEST_F(UserPatternTest, PanelSavesOnlySeamless)
 // ---- Drawing ------------------------------------------------------------------------------------
 
 const ImageTolerance kPatternTolerance{8, 0.004};
-const ImageTolerance kPatternPrintTolerance{40, 0.04};
+// The PDF's picture against the printed page, both at a quarter of their size: the most
+// that differs by more than 64 is 1.3 % of the pixels (the shadowed text).
+const ImageTolerance kPatternPrintTolerance{64, 0.015};
 
 struct PatternScene {
     const char* name;
@@ -507,9 +509,9 @@ TEST_P(UserPatternRenderTest, MatchesGoldensAndPrintsTheSame)
             print(dc);
         });
         // The pattern reaches the PDF as one picture, which the writer stores compressed and the
-        // rasteriser smooths: compared at an eighth of the size, the pages must agree.
+        // rasteriser smooths: compared at a quarter of the size, the pages must agree.
         const auto small = [](const QImage& i) {
-            return i.scaled(i.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return i.scaled(i.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         };
         EXPECT_TRUE(
             GoldenImage::Similar(small(pdf), small(printed), name + QStringLiteral("_pdf"), kPatternPrintTolerance));

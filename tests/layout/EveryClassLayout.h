@@ -62,10 +62,15 @@ inline void SaveEveryClassLayout(const QString& path, bool objects = true)
         obj->m_pen.lopnStyle = n % 3;
         obj->m_clrBack = 0xFFFFFF - COLORREF(n);
         // Dates and calendars have no outline in the older format, and each shows one of its
-        // formats: as the program makes them, so that both formats hold the same object.
+        // formats: as the program makes them, so that both formats hold the same object. The
+        // older format keeps no fixed frame or aspect either: its dates fit their frames to
+        // their text in the text's own proportions, which an open does again, so this one is
+        // made so and fitted.
         if (auto* date = dynamic_cast<CDateTimeObj*>(obj)) {
             date->m_pen.lopnStyle = PS_NULL;
             date->engine.format = CDateTimeDraw::kDateDefault;
+            date->engine.fixedFrame = 0;
+            date->engine.aspectNormal = 0;
         }
         if (auto* calendar = dynamic_cast<CCalendarObj*>(obj)) {
             calendar->m_pen.lopnStyle = PS_NULL;
@@ -73,6 +78,8 @@ inline void SaveEveryClassLayout(const QString& path, bool objects = true)
         }
         (n < 9 ? pages->GetAt(0) : second)->objects.AddTail(obj);
         obj->SetDocument(&doc);
+        if (auto* date = dynamic_cast<CDateTimeObj*>(obj))
+            date->SetRect(date->m_rect);
         ++n;
     }
     second->cutline.pitch = 1440;

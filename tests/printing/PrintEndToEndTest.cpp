@@ -4,6 +4,7 @@
 // virtual printer, which gets the job as PDF and as PWG raster.
 #include "DriverFixture.h"
 #include "common/InkPixels.h"
+#include "common/MessageRecorder.h"
 #include "PrintTestSupport.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
@@ -15,10 +16,12 @@
 #include "layout/LxView.h"
 #include "layout/LxPanelList.h"
 #include "graphics/RectObj.h"
+#include "printing/LxPrintingDialog.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsPrintTarget.h"
 #include "printing/model/LxPdfPrintTarget.h"
 
 #include <QFile>
@@ -41,6 +44,9 @@
 namespace {
 
 constexpr int kDpi = 300;
+// Pixels of a printed page on the other side of the ink threshold from the page drawn into an
+// image: text edges that the PDF rasteriser or the bands anti-alias otherwise.
+constexpr int kStrayPixels = 1;
 const char16_t* const kContacts[3][2] = {{u"Ada Lovelace", u"12 Turin Road"}, {u"Bert Olsen", u"3 Fjord Lane"},
                                          {u"Cleo Martinez", u"77 Lima Street"}};
 
@@ -232,13 +238,11 @@ TEST_F(PrintEndToEndTest, DirectAndBandedPdfsShowTheDrawnPages)
         EXPECT_NEAR(a.height(), 343, 3);
         const QImage drawn = Drawn(r, a.size());
         EXPECT_GT(InkPixels(a), 3000);
-        // Text in bands is a picture of the text: a few of its anti-aliased edge pixels fall on
-        // the other side of the ink threshold (the loop's tests compare bands pixel for pixel).
-        EXPECT_GE(DifferentPixels(b, drawn), 0);
-        EXPECT_LE(DifferentPixels(b, drawn), InkPixels(a) / 100);
-        // The direct PDF holds the text as text, which the viewer's font rasteriser draws: an
-        // edge pixel or two lands beyond the drawn page's.
-        EXPECT_LE(DifferentPixels(a, drawn), InkPixels(a) / 1000);
+        // Text in bands is a picture of the text, and the direct PDF holds it as text that the
+        // viewer's font rasteriser draws: either way at most one anti-aliased edge pixel falls
+        // on the other side of the ink threshold.
+        EXPECT_LE(DifferentPixels(b, drawn), kStrayPixels);
+        EXPECT_LE(DifferentPixels(a, drawn), kStrayPixels);
     }
     // Each page is its own record's.
     EXPECT_GT(DifferentPixels(Raster(direct, 1), Raster(direct, 2)), 100);
@@ -319,7 +323,7 @@ TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPdf)
     for (int r = 0; r < 3; ++r) {
         const QImage page = Raster(spooled, r + 1);
         ASSERT_FALSE(page.isNull()) << r;
-        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), InkPixels(page) / 1000) << r;
+        EXPECT_LE(DifferentPixels(page, Drawn(r, page.size())), kStrayPixels) << r;
     }
 }
 
@@ -353,6 +357,84 @@ TEST_F(PrintEndToEndTest, TheJobReachesTheVirtualPrinterAsPwgRaster)
     cupsRasterClose(raster);
     close(fd);
     EXPECT_EQ(pages, 3);
+}
+
+// The records' link that presses the progress window's Cancel as the job moves on to the
+// third record: two pages have gone out by then.
+class CancellingLink : public MemoryLink {
+public:
+    BOOL MoveNextInRange() override
+    {
+        const BOOL moved = MemoryLink::MoveNextInRange();
+        if (moved && at == 2) {
+            if (target)
+                jobId = target->JobId();
+            CLxPrintingDialog::Current()->OnCancel();
+        }
+        return moved;
+    }
+    const LxCupsPrintTarget* target = nullptr;
+    int jobId = 0;
+};
+
+// Raster pages in the printer's spool files that arrived whole.
+int SpooledRasterPages(const QStringList& files)
+{
+    int pages = 0;
+    for (const QString& file : files) {
+        const int fd = open(QFile::encodeName(file).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+        cups_page_header2_t header;
+        std::vector<unsigned char> line;
+        while (raster && cupsRasterReadHeader2(raster, &header)) {
+            line.resize(header.cupsBytesPerLine);
+            unsigned y = 0;
+            while (y < header.cupsHeight &&
+                   cupsRasterReadPixels(raster, line.data(), header.cupsBytesPerLine) == header.cupsBytesPerLine)
+                ++y;
+            if (y < header.cupsHeight)
+                break;
+            ++pages;
+        }
+        if (raster)
+            cupsRasterClose(raster);
+        close(fd);
+    }
+    return pages;
+}
+
+TEST_F(PrintEndToEndTest, ARasterJobCancelledMidwayIsCancelledOnThePrinter)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Raster"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"image/pwg-raster\"")))
+        << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    CancellingLink cancelling;
+    doc->SetMergeLink(&cancelling);
+    std::unique_ptr<LxPrintTarget> target = printer.CreatePrintDialogDC();
+    cancelling.target = dynamic_cast<const LxCupsPrintTarget*>(target.get());
+    ASSERT_NE(cancelling.target, nullptr);
+    MessageRecorder messages;
+    Print(std::move(target), 0);
+    CLxPrintingDialog::SetUserAbort(false);
+
+    // The loop stopped at the cancel: the third record was never drawn.
+    EXPECT_EQ(cancelling.at, 2);
+    ASSERT_GT(cancelling.jobId, 0);
+    // The job ends cancelled (or aborted, its document cut off), never printed: a document
+    // ended after two pages would be a whole job of two labels.
+    const int state = vp.WaitForJobEnd(cancelling.jobId, 20000);
+    EXPECT_TRUE(state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) << state;
+    // What reached the printer before the cancel is at most the two pages that were ended.
+    EXPECT_LE(SpooledRasterPages(vp.SpooledFiles()), 2);
+    // The user's cancel is no failure: nothing is said.
+    EXPECT_TRUE(messages.ids().empty());
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -85,44 +84,6 @@ QImage Rasterise(const QString& pdf, int page)
     return QImage(out + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
-// The job's attributes on the printer.
-struct JobAttributes {
-    int state = 0;
-    int width = 0, length = 0, copies = 0;
-    QString format;
-};
-
-JobAttributes GetJob(const QString& uri, int jobId)
-{
-    JobAttributes j;
-    char scheme[32], user[64], host[256], resource[256];
-    int port = 0;
-    const QByteArray u = uri.toUtf8();
-    httpSeparateURI(HTTP_URI_CODING_ALL, u.constData(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
-                    &port, resource, sizeof resource);
-    http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    if (!http)
-        return j;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, u.constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ipp_t* answer = cupsDoRequest(http, request, resource);
-    if (ipp_attribute_t* a = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM))
-        j.state = ippGetInteger(a, 0);
-    if (ipp_attribute_t* a = ippFindAttribute(answer, "copies", IPP_TAG_INTEGER))
-        j.copies = ippGetInteger(a, 0);
-    if (ipp_attribute_t* a = ippFindAttribute(answer, "document-format-supplied", IPP_TAG_ZERO))
-        j.format = QString::fromUtf8(ippGetString(a, 0, nullptr));
-    if (ipp_attribute_t* col = ippFindAttribute(answer, "media-col", IPP_TAG_BEGIN_COLLECTION)) {
-        ipp_t* size = ippGetCollection(ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION), 0);
-        j.width = ippGetInteger(ippFindAttribute(size, "x-dimension", IPP_TAG_INTEGER), 0);
-        j.length = ippGetInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER), 0);
-    }
-    ippDelete(answer);
-    httpClose(http);
-    return j;
-}
-
 class PrintOutputTest : public ::testing::Test {
 protected:
     SettingsSandbox sandbox;
@@ -155,7 +116,7 @@ TEST_F(PrintOutputTest, JobOnTheIppPrinterIsThePdfFile)
     const QString spooled = vp.SpooledFiles().front();
     EXPECT_TRUE(spooled.endsWith(QStringLiteral(".pdf"))) << spooled.toStdString();
     EXPECT_EQ(PageSizes(spooled), (QStringList{"62x29", "62x29", "62x29"}));
-    const JobAttributes attrs = GetJob(vp.Uri(), job->JobId());
+    const VirtualPrinter::JobAttributes attrs = vp.GetJob(job->JobId());
     EXPECT_EQ(attrs.width, 6200);
     EXPECT_EQ(attrs.length, 2900);
     EXPECT_EQ(attrs.copies, 2);
@@ -242,7 +203,7 @@ TEST_F(PrintOutputTest, AbortCancelsTheJob)
     const int id = dynamic_cast<LxCupsPrintTarget&>(*target).JobId();
     ASSERT_GT(id, 0);
     target->AbortDoc();
-    EXPECT_EQ(GetJob(vp.Uri(), id).state, IPP_JSTATE_CANCELED);
+    EXPECT_EQ(vp.GetJob(id).state, IPP_JSTATE_CANCELED);
     EXPECT_FALSE(target->EndDoc());
     EXPECT_TRUE(vp.SpooledFiles().isEmpty());
 
@@ -299,11 +260,7 @@ TEST_F(PrintOutputTest, PagesReachThePrinterAsTheyAreMade)
             target->AbortDoc();
             // The printer may still be taking in what it had when it heard of the cancel; the
             // job then ends cancelled (or aborted, its document cut off), never printed.
-            int state = GetJob(vp.Uri(), id).state;
-            for (int wait = 0; wait < 200 && state < IPP_JSTATE_CANCELED; ++wait) {
-                QThread::msleep(100);
-                state = GetJob(vp.Uri(), id).state;
-            }
+            const int state = vp.WaitForJobEnd(id, 20000);
             EXPECT_TRUE(state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) << state;
             continue;
         }

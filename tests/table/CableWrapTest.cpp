@@ -5,6 +5,7 @@
 
 #include "common/LayoutImage.h"
 #include "common/MessageRecorder.h"
+#include "layout/LxView.h"
 #include "layout/LxObjList.h"
 #include "platform/LxMath.h"
 
@@ -267,4 +268,39 @@ TEST_F(CableWrap, CopiesPrintAfterSaveAndReopenAsBefore)
     CLxDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(archive));
     EXPECT_EQ(reopened.GetCurrentPageObjList()->GetCount(), 0);
+}
+
+namespace {
+
+// A layout view that counts as shown: the wrap measures its text through it.
+class ShownView : public CLxView {
+public:
+    bool HasWindow() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(CableWrap, WithAViewTheTextIsMeasuredInItsFont)
+{
+    CCableObj* one = PageWrap(7200, QStringLiteral("CAT6 A-12"));
+    CCableObj* two = PageWrap(7200, QStringLiteral("CAT6\rA-12"));
+    SIZE size{0, 0};
+    EXPECT_FALSE(one->MeasureCellText(size, 1, 1));  // no view yet
+    ShownView view;
+    m_doc.AddView(&view);
+    SIZE oneLine{0, 0}, twoLines{0, 0};
+    ASSERT_TRUE(one->MeasureCellText(oneLine, 1, 1));
+    ASSERT_TRUE(two->MeasureCellText(twoLines, 1, 1));
+    EXPECT_FALSE(one->MeasureCellText(size, 2, 1));  // no such cell
+    m_doc.RemoveView(&view);
+    // A line as high as the font's line, the longer line setting the width.
+    EXPECT_GT(oneLine.cy, 0);
+    EXPECT_EQ(twoLines.cy, 2 * oneLine.cy);
+    EXPECT_GT(oneLine.cx, twoLines.cx);
+    // The measured line, not the font size, makes the repeat unit.
+    m_doc.AddView(&view);
+    EXPECT_EQ(one->CountRepeats(), int(7200 / (oneLine.cy + 8)));
+    EXPECT_EQ(two->CountRepeats(), int(7200 / (twoLines.cy + 8)));
+    m_doc.RemoveView(&view);
+    EXPECT_EQ(one->CountRepeats(), 29);
 }

@@ -104,23 +104,21 @@ TEST_F(LxDocToolTest, ConversionsThroughBothFormatsKeepTheWholeDump)
     const ToolRun archive = Lxdoc({QStringLiteral("dump"), Path("all.lbl")});
     const ToolRun package = Lxdoc({QStringLiteral("dump"), Path("all.lbx")});
     ASSERT_EQ(archive.exitCode, 0) << archive.err.toStdString();
-    // A date/time fits its frame to its text when it is read, and the two formats end a few
-    // units apart: its frame is compared apart, everything else exactly.
-    static const QRegularExpression dateFrame(QStringLiteral("(CDateTimeObj rect=)\\(([0-9,-]+)\\)"));
-    const auto frameOf = [](const QString& dump) { return dateFrame.match(dump).captured(2).split(u','); };
-    const QStringList archiveFrame = frameOf(archive.out), packageFrame = frameOf(package.out);
-    ASSERT_EQ(archiveFrame.size(), 4);
-    ASSERT_EQ(packageFrame.size(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_LE(std::abs(archiveFrame[i].toInt() - packageFrame[i].toInt()), 5) << i;
     // The archive's format knows no cable labels: only the package keeps the cable, and without
     // it (and the object counts) the two read the same.
     static const QRegularExpression cableBlock(QStringLiteral("    CCableObj rect=.*\\n(      .*\\n)*"));
     static const QRegularExpression counts(QStringLiteral("  objects \\d+\\n"));
     const QString packageOut = QString(package.out).remove(cableBlock);
     EXPECT_NE(packageOut, package.out);
-    EXPECT_EQ(QString(archive.out).replace(dateFrame, QStringLiteral("\\1")).remove(counts).toStdString(),
-              QString(packageOut).replace(dateFrame, QStringLiteral("\\1")).remove(counts).toStdString());
+    EXPECT_EQ(QString(archive.out).remove(counts).toStdString(), QString(packageOut).remove(counts).toStdString());
+    // Opened and saved again, the date keeps its frame: it refits it to its text as it is
+    // opened, and a fitted frame fits already.
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("all.lbl"), Path("again.lbl")}).exitCode, 0);
+    static const QRegularExpression dateFrame(QStringLiteral("CDateTimeObj rect=\\([0-9,-]+\\)"));
+    const QString frame = dateFrame.match(archive.out).captured();
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_EQ(dateFrame.match(Lxdoc({QStringLiteral("dump"), Path("again.lbl")}).out).captured().toStdString(),
+              frame.toStdString());
     for (const char* name : kEveryClass) {
         const QString line = QString::fromLatin1(name) + QStringLiteral(" rect=");
         EXPECT_EQ(archive.out.contains(line), std::string_view(name) != "CCableObj") << name;
