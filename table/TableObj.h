@@ -73,8 +73,8 @@ public:
     // ---- The cells as the object-tree walkers see them --------------------------------------
     int GetCellCount() override { return int(m_cells.size()); }
     CLxObj* GetCellObject(int cell) override;
-    void DetachCellObject(int cell) override;
-    void SetCellObject(int cell, CLxObj* obj) override;
+    LxObjPtr DetachCellObject(int cell) override;
+    void SetCellObject(int cell, LxObjPtr obj) override;
 
     // ---- Construction and copy ------------------------------------------------------------
     void CopyFrom(const CTableObj& other);
@@ -152,7 +152,7 @@ public:
     int DropIntoCell(POINT point, CLxView* view, CLxObj* obj);
     // A parentless copy of the cell's content; unless Ctrl is held the content itself is
     // deleted and the cell emptied. Owned by the caller.
-    CLxObj* TakeObjectFromCell(int code);
+    LxObjPtr TakeObjectFromCell(int code);
     CLxObj* GetTextObjAt(POINT point) const;
     int GetCellHitCode(const CLxObj* obj) const;
     int GetCellObjectsInRange(std::vector<CLxObj*>& list, int left, int top, int right, int bottom) const;
@@ -218,7 +218,7 @@ private:
     // the page is still being filled.
     void RebuildCells(bool checkLinks);
     // Empty texts leave their cells for the time of a write and come back after it.
-    std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutEmptyTexts();
-    void PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);
+    std::vector<std::pair<CTableCell*, LxObjPtr>> TakeOutEmptyTexts();
+    void PutBackEmptyTexts(std::vector<std::pair<CTableCell*, LxObjPtr>>& kept);
     bool IsRightAngle() const;
 };

@@ -84,11 +84,11 @@ void CTableObj::SerializeGridLines(CArchive& ar, CTableGrid& grid)
 void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 {
     if (ar.IsStoring()) {
-        const auto kept = TakeOutEmptyTexts();
+        auto kept = TakeOutEmptyTexts();
         try {
             ar.WriteCount(DWORD(m_cells.size()));
-            for (const CTableCell* cell : m_cells)
-                ar.WriteObject(cell);
+            for (const auto& cell : m_cells)
+                ar.WriteObject(cell.get());
         } catch (...) {
             PutBackEmptyTexts(kept);
             throw;
@@ -101,7 +101,7 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
     CheckTableCount(ar, cellCount, kTableMinCellBytes);
     if (columns <= 0 || rows <= 0) {
         for (DWORD i = 0; i < cellCount; ++i)
-            m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+            m_cells.emplace_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
         return;
     }
     // Each content comes inside its cell's record, so the list is repaired as it is read: a
@@ -114,9 +114,9 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
             continue;
         int& at = holder[size_t(cell->m_nRow - 1) * size_t(columns) + size_t(cell->m_nColumn - 1)];
         if (at >= 0)
-            std::unique_ptr<CTableCell>{std::exchange(m_cells[size_t(at)], nullptr)}.reset();
+            m_cells[size_t(at)].reset();
         at = int(m_cells.size());
-        m_cells.push_back(cell.release());
+        m_cells.push_back(std::move(cell));
     }
     std::erase(m_cells, nullptr);
 }
@@ -124,7 +124,7 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns, int rows)
 {
     if (storing) {
-        const auto kept = TakeOutEmptyTexts();
+        auto kept = TakeOutEmptyTexts();
         m_cells.XmlSerialize(package, element, true);
         PutBackEmptyTexts(kept);
         return;
@@ -142,24 +142,24 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
         m_cells.XmlSerialize(package, element, false, columns, rows);
 }
 
-std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutEmptyTexts()
+std::vector<std::pair<CTableCell*, LxObjPtr>> CTableObj::TakeOutEmptyTexts()
 {
-    std::vector<std::pair<CTableCell*, CLxObj*>> kept;
-    for (CTableCell* cell : m_cells) {
-        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent);
+    std::vector<std::pair<CTableCell*, LxObjPtr>> kept;
+    for (const auto& cell : m_cells) {
+        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent.get());
         if (text && text->length == 0)
-            kept.emplace_back(cell, cell->DetachContent());
+            kept.emplace_back(cell.get(), cell->DetachContent());
     }
     return kept;
 }
 
-void CTableObj::PutBackEmptyTexts(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept)
+void CTableObj::PutBackEmptyTexts(std::vector<std::pair<CTableCell*, LxObjPtr>>& kept)
 {
-    for (const auto& [cell, obj] : kept) {
-        cell->m_pContent = obj;
+    for (auto& [cell, obj] : kept) {
         obj->m_pParent = this;
         if (m_pDocument)
             obj->SetDocument(m_pDocument);
+        cell->m_pContent = std::move(obj);
     }
 }
 
@@ -291,8 +291,8 @@ BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxP
         return FALSE;
     BOOL result = TRUE;
     QString section;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!obj || obj->Query(LxQuery::IsEmpty, 0, nullptr))
             continue;
         if (!NextIniSection(obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr), *counters,

@@ -59,8 +59,9 @@ public:
     }
     int GetCellCount() override { return int(cells.size()); }
     CLxObj* GetCellObject(int i) override { return i >= 0 && i < int(cells.size()) ? cells[size_t(i)] : nullptr; }
-    void DetachCellObject(int) override {}
-    void SetCellObject(int, CLxObj*) override {}
+    // The cell keeps its object: the walker's hand-back is ignored.
+    LxObjPtr DetachCellObject(int i) override { return LxObjPtr(cells[size_t(i)]); }
+    void SetCellObject(int, LxObjPtr obj) override { static_cast<void>(obj.release()); }
     FontCell* Fonts() const { return static_cast<FontCell*>(cells[0]); }
     std::vector<CLxObj*> cells;
 };

@@ -212,7 +212,7 @@ TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
             cable->RebuildCells();
             auto* text = new CTextObj(RECT(0, 0, 300, 200));
             text->SetText(QStringLiteral("Port %1").arg(kind), 0);
-            cable->GetCellAt(1, 1)->SetContent(text);
+            cable->GetCellAt(1, 1)->SetContent(LxObjPtr(text));
             cable->Relayout(0);
             doc.AddObject(cable.release(), FALSE);
         }
@@ -252,7 +252,7 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
         cable->RebuildCells();
         auto* port = new CTextObj(RECT(0, 0, 300, 200));
         port->SetText(QStringLiteral("Port 7"), 0);
-        cable->GetCellAt(1, 1)->SetContent(port);
+        cable->GetCellAt(1, 1)->SetContent(LxObjPtr(port));
         cable->Relayout(0);
         doc.AddObject(cable.release(), FALSE);
         for (const Symbol& s : symbols) {
