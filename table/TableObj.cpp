@@ -469,7 +469,7 @@ int CTableObj::Query(int code, intptr_t param, void* out)
     case LxQuery::ContentKind: return LxContentKind::Table;
     case LxQuery::PlaceholderState: return m_bTextSet && HasNoContent() ? 4 : 0;
     case LxQuery::IsTable: return 1;
-    case LxQuery::IniExportKind: return 4;
+    case LxQuery::IniExportKind: return LxIniKind::None;
     default: return CLxObj::Query(code, param, out);
     }
 }

@@ -23,9 +23,6 @@ constexpr int kTableMaxNesting = 64;
 // The smallest cell record: address, spans, a null content tag and the reserved word.
 constexpr qint64 kTableMinCellBytes = 16 + 2 + 4;
 
-// Answers of the INI-kind query.
-constexpr int kIniText = 1, kIniImage = 2, kIniNone = 4, kIniBarcode = 1024, kIniBarcode2D = 1026;
-
 thread_local WORD t_tableReadVersion = CTableObj::kFormatVersion;
 thread_local int t_tableNesting = 0;
 
@@ -273,11 +270,11 @@ bool CTableObj::NextIniSection(int kind, LxProfileCounters& counters, QString& s
 {
     switch (kind) {
     case 0: return false;
-    case kIniText: section = QStringLiteral("Text%1").arg(++counters.text); break;
-    case kIniImage: section = QStringLiteral("Image%1").arg(++counters.image); break;
-    case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters.barcode); break;
-    case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters.barcode2D); break;
-    case kIniNone: section.clear(); break;
+    case LxIniKind::Text: section = QStringLiteral("Text%1").arg(++counters.text); break;
+    case LxIniKind::Image: section = QStringLiteral("Image%1").arg(++counters.image); break;
+    case LxIniKind::Barcode: section = QStringLiteral("Barcode%1").arg(++counters.barcode); break;
+    case LxIniKind::Barcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters.barcode2D); break;
+    case LxIniKind::None: section.clear(); break;
     default:
         // Kinds without a counter write into the section named last.
         break;

@@ -11,6 +11,7 @@
 #include "layout/undo/UndoManager.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxUrlOpener.h"
+#include "resources/CnMessageIds.h"
 #include "text/FontPanel.h"
 #include "text/TextObj.h"
 #include "text/TextPanel.h"
@@ -105,7 +106,7 @@ TEST_F(LxViewStylesTest, ColourMessageChangesTheSelectionInOneStepAndEveryPanel)
     }
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    view.SendMessage(CLxView::kColorMessage, LxColorKind::Pen, LPARAM(RGB(1, 2, 3)));
+    view.SendMessage(CnMsg::ColorStyle, LxColorKind::Pen, LPARAM(RGB(1, 2, 3)));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1206));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 3u);
@@ -137,7 +138,7 @@ TEST_F(LxViewStylesTest, FontStyleReachesTableCellsOnceAndTheTextDefaults)
 
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    view.SendMessage(CLxView::kFontMessage, 1, reinterpret_cast<LPARAM>(&style));
+    view.SendMessage(CnMsg::FontStyle, 1, reinterpret_cast<LPARAM>(&style));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "the table once";
@@ -177,7 +178,7 @@ TEST_F(LxViewStylesTest, ParagraphStyleReachesTheObjectsThatTakeIt)
     CTextPanel style;
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    EXPECT_TRUE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    EXPECT_TRUE(view.SendMessage(CnMsg::ParagraphStyle, 3, reinterpret_cast<LPARAM>(&style)));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "only the object that takes paragraphs";
@@ -187,7 +188,7 @@ TEST_F(LxViewStylesTest, ParagraphStyleReachesTheObjectsThatTakeIt)
 
     // Nothing that takes paragraphs: no step.
     view.Select(plain, FALSE);
-    EXPECT_FALSE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    EXPECT_FALSE(view.SendMessage(CnMsg::ParagraphStyle, 3, reinterpret_cast<LPARAM>(&style)));
     EXPECT_EQ(undo->GetStepCount(), steps + 1);
 }
 

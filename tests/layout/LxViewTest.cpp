@@ -372,7 +372,7 @@ TEST_F(LxViewTest, KeysPostCommandsScrollAndFitObjects)
     EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::Delete});
     // "G" of the tools' key table goes to the main window.
     Key(Qt::Key_G);
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{33012});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::Command33012});
 
     view->SetZoom(4000);
     view->ScrollToPosition(LxPoint(0, 0));
