@@ -21,7 +21,6 @@ namespace {
 
 constexpr UINT IDS_LANGUAGE_INFO = 17730;
 constexpr UINT IDS_CONTACT_FILE = 17820;
-constexpr UINT IDS_PROFILE_NAME = 111;
 constexpr UINT IDS_OLD_COLUMNS = 20250;
 
 } // namespace
@@ -45,7 +44,7 @@ QString GetContactDatabaseFileName()
 
 QString GetContactDatabasePath()
 {
-    QString profile = LxResourceStrings::LoadString(IDS_PROFILE_NAME);
+    QString profile = LxResourceStrings::LoadString(CnStr::ProfileName);
     const qsizetype cut = profile.lastIndexOf(QLatin1Char('\\'));
     profile = profile.left(cut + 1) + QStringLiteral("1.0");
     return GetAppDataFilePath(GetContactDatabaseFileName(), profile.replace(QLatin1Char('\\'), QLatin1Char('/')));

@@ -5,6 +5,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -22,7 +23,7 @@ struct Choice {
 };
 constexpr Choice kChoices[3] = {{3850, 3851, 1}, {3854, 3855, 2}, {3856, 3857, 3}};
 constexpr int kDoNotShow = 3858, kOpenHelp = 3859, kLink = 3860;
-constexpr UINT kChoiceBitmap = 593, kTitleString = 128;
+constexpr UINT kChoiceBitmap = 593;
 
 } // namespace
 
@@ -60,7 +61,7 @@ BOOL CCnOpeningDlg::OnInitDialog()
         icon->installEventFilter(this);
     }
 
-    const QString title = LxResourceStrings::LoadString(kTitleString);
+    const QString title = LxResourceStrings::LoadString(CnStr::DocumentTemplate);
     if (!title.isEmpty())
         setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
     if (auto* link = qobject_cast<QLabel*>(GetDlgItem(kLink)))

@@ -10,6 +10,7 @@
 #include "printing/model/MediaMonitor.h"
 #include "printing/model/PrinterEnum.h"
 #include "printing/model/PrinterList.h"
+#include "resources/CnStringIds.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -23,7 +24,6 @@ IMPLEMENT_DYNAMIC(CCnPrintSetupDlg, CDialog)
 namespace {
 
 constexpr DWORD kSyncNewPrinter = 0xA1E, kSyncSamePrinter = 0x80000E1E;
-constexpr UINT kSpecialTapeString = 12157;
 // How far (1/720 inch) the driver may move the length of an automatic-length sheet before
 // the length counts as chosen.
 constexpr int kAutoLengthSlack = 2;
@@ -79,7 +79,7 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     }
     QList<_PRINTER_ITEM> items;
     EnumPrintersByClass(LxPrinterClass::Maker, &items);
-    const QString specialTape = LxResourceStrings::LoadString(kSpecialTapeString);
+    const QString specialTape = LxResourceStrings::LoadString(CnStr::SpecialTape);
     for (const _PRINTER_ITEM& item : items)
         if (specialTape.isEmpty() || !item.name.contains(specialTape))
             combo->addItem(item.name);

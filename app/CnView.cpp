@@ -19,6 +19,7 @@
 #include "platform/framework/LxProcessStart.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 #include "text/FontObj.h"
 #include "text/FontPanel.h"
 #include "text/LxFontInfo.h"
@@ -89,7 +90,7 @@ IMPLEMENT_DYNCREATE(CCnView, CLxView)
 BEGIN_MESSAGE_MAP(CCnView, CLxView)
     ON_COMMAND(CnCmd::CheckMedia, OnCheckMediaCommand)
     ON_COMMAND(CnCmd::DetectMedia, OnCheckMedia)
-    ON_MESSAGE(LxMediaMsg::Detected, OnMediaDetected)
+    ON_MESSAGE(CnMsg::MediaDetected, OnMediaDetected)
     ON_COMMAND(CnCmd::TreeBack, OnTreeBack)
     ON_COMMAND(CnCmd::TreeForward, OnTreeForward)
     ON_UPDATE_COMMAND_UI(CnCmd::TreeBack, OnUpdateTreeBack)

@@ -58,11 +58,7 @@ IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
 
 namespace {
 
-constexpr UINT kOpeningDialog = 35001, kUseLabelList = 32806, kSupportSite = 33501, kProductPage = 33502,
-               kLessonPage = 33504, kAboutPage = 33505, kIgnored1 = 32800, kIgnored2 = 32807, kAlwaysDisabled = 34201,
-               kThreadCommand = 0x4A0;
-constexpr UINT kRegistryKeyString = 110, kProfileNameString = 111, kProductPageString = 1259, kNoPrinterString = 1310,
-               kOldEngineString = 17710, kHelpFailedString = 61703;
+constexpr UINT kProductPageString = 1259, kNoPrinterString = 1310, kOldEngineString = 17710, kHelpFailedString = 61703;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
 // How long start-up, before the window opens, gives the printers of queues made with a generic
 // model to say what they are; one that answers later is bound from then on.
@@ -112,16 +108,16 @@ Q_LOGGING_CATEGORY(lcStartup, "cardeno.startup", QtWarningMsg)
 
 BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
     ON_COMMAND(CnCmd::About, OnAppAbout)
-    ON_COMMAND(kOpeningDialog, OnOpeningDialog)
-    ON_COMMAND(kUseLabelList, OnUseLabelList)
-    ON_COMMAND_EX_RANGE(kSupportSite, kProductPage, OnWebLink)
-    ON_UPDATE_COMMAND_UI(kProductPage, OnUpdateProductWebPage)
-    ON_COMMAND_EX_RANGE(kLessonPage, kAboutPage, OnHowToPage)
-    ON_COMMAND(kIgnored1, OnIgnoredCommand)
-    ON_COMMAND(kIgnored2, OnIgnoredCommand)
-    ON_UPDATE_COMMAND_UI(kAlwaysDisabled, OnUpdateAlwaysDisabled)
+    ON_COMMAND(CnCmd::OpeningDialog, OnOpeningDialog)
+    ON_COMMAND(CnCmd::UseLabelList, OnUseLabelList)
+    ON_COMMAND_EX_RANGE(CnCmd::SupportSite, CnCmd::ProductPage, OnWebLink)
+    ON_UPDATE_COMMAND_UI(CnCmd::ProductPage, OnUpdateProductWebPage)
+    ON_COMMAND_EX_RANGE(CnCmd::LessonPage, CnCmd::AboutPage, OnHowToPage)
+    ON_COMMAND(CnCmd::AutoFormat, OnIgnoredCommand)
+    ON_COMMAND(CnCmd::Command32807, OnIgnoredCommand)
+    ON_UPDATE_COMMAND_UI(CnCmd::Command34201, OnUpdateAlwaysDisabled)
     ON_THREAD_MESSAGE(CnMsg::MediaDetected, OnThreadMediaDetected)
-    ON_THREAD_MESSAGE(kThreadCommand, OnThreadCommand)
+    ON_THREAD_MESSAGE(CnMsg::ThreadCommand, OnThreadCommand)
 END_MESSAGE_MAP()
 
 CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments)
@@ -191,9 +187,9 @@ BOOL CLxApp::InitInstance()
     }
     qCInfo(lcInstance) << "running as the first instance";
 
-    SetRegistryKey(LxResources::LoadString(kRegistryKeyString));
+    SetRegistryKey(LxResources::LoadString(CnStr::RegistryKey));
     QString profileName;
-    if (!LxResources::LoadString(kProfileNameString, profileName) || profileName.isEmpty())
+    if (!LxResources::LoadString(CnStr::ProfileName, profileName) || profileName.isEmpty())
         profileName = m_pszAppName + QStringLiteral("\\1.1");
     m_pszProfileName = profileName;
     LxProfile::Instance().SetProfileName(profileName);
@@ -230,7 +226,7 @@ BOOL CLxApp::InitInstance()
 
     frame->SendMessage(WM_COMMAND, CnCmd::CheckMedia, 0);
     if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew)
-        frame->PostMessage(WM_COMMAND, kOpeningDialog, 0);
+        frame->PostMessage(WM_COMMAND, CnCmd::OpeningDialog, 0);
     return TRUE;
 }
 
@@ -405,7 +401,7 @@ void CLxApp::OnUseLabelList()
 BOOL CLxApp::OnWebLink(UINT nID)
 {
     QString address;
-    if (!LxResources::LoadString(nID == kSupportSite ? CnStr::SupportUrl : kProductPageString, address) ||
+    if (!LxResources::LoadString(nID == CnCmd::SupportSite ? CnStr::SupportUrl : kProductPageString, address) ||
         address.isEmpty())
         return TRUE;
     LxUrlOpener::Open(address);
@@ -423,7 +419,7 @@ void CLxApp::OnUpdateProductWebPage(CCmdUI* pCmdUI)
 BOOL CLxApp::OnHowToPage(UINT nID)
 {
     QString page = QStringLiteral("about.html");
-    if (nID == kLessonPage) {
+    if (nID == CnCmd::LessonPage) {
         page = QStringLiteral("lesson.html");
         if (CCnDoc* doc = GetLayoutDoc()) {
             const CLayoutSheet* sheet = doc->GetCurrentSheet();

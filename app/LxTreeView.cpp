@@ -32,8 +32,8 @@
 IMPLEMENT_DYNCREATE(CLxTreeView, CView)
 
 BEGIN_MESSAGE_MAP(CLxTreeView, CView)
-    ON_COMMAND(CLxTreeView::kDeleteCommand, OnDeleteLayout)
-    ON_UPDATE_COMMAND_UI(CLxTreeView::kDeleteCommand, OnUpdateDeleteLayout)
+    ON_COMMAND(CnCmd::DeleteLayout, OnDeleteLayout)
+    ON_UPDATE_COMMAND_UI(CnCmd::DeleteLayout, OnUpdateDeleteLayout)
     ON_COMMAND(CnCmd::RefreshTree, OnRefresh)
 END_MESSAGE_MAP()
 
@@ -42,7 +42,6 @@ const QString CLxTreeView::kLastSelEntry = QStringLiteral("LastSelItem");
 
 namespace {
 
-constexpr UINT kStringAppTitle = 128;
 constexpr UINT kStringNoFile = 1350;
 constexpr UINT kStringNameExists = 1337;
 constexpr UINT kStringStyle = 1340;
@@ -172,7 +171,7 @@ BOOL CLxTreeView::Populate()
 {
     const QSignalBlocker block(this);
     ResetTree();
-    QString title = LxResources::LoadString(kStringAppTitle).section(QLatin1Char('\n'), 0, 0);
+    QString title = LxResources::LoadString(CnStr::DocumentTemplate).section(QLatin1Char('\n'), 0, 0);
     rootItem = AddItem(CTreeCursor(nullptr, this), title, RootImage, QString());
     currentItem = rootItem;
     history.clear();

@@ -29,7 +29,6 @@ class CLxTreeView : public QTreeWidget, public CView, public LxLayoutTreePane {
     DECLARE_MESSAGE_MAP()
 public:
     enum Image : int { RootImage = 0, FolderImage = 1, FileImage = 2 };
-    static constexpr UINT kDeleteCommand = 36218;
     // Sent to the main window after a layout was applied.
 
     explicit CLxTreeView(QWidget* parent = nullptr);

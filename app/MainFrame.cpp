@@ -35,7 +35,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 namespace {
 
-constexpr UINT kSysCommand = 0x0112, kOptions = 41040, kStatusBarId = 59393;
+constexpr UINT kSysCommand = 0x0112, kStatusBarId = 59393;
 constexpr UINT kFrameHelpTopicsCommand = 11;
 
 const QString kFrameSettings = QStringLiteral("Settings");
@@ -79,7 +79,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_MESSAGE(CnMsg::RefreshTreeRequest, OnRefreshTreeRequest)
     ON_MESSAGE(CnMsg::DataChanged, OnDataChanged)
     ON_MESSAGE(kSysCommand, OnSysCommand)
-    ON_COMMAND(kOptions, OnOptions)
+    ON_COMMAND(CnCmd::Options, OnOptions)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()

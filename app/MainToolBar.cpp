@@ -25,7 +25,7 @@ const tagBtnInfo kButtons[] = {
     {0, 0, TBSTYLE_SEP, 0, 0},           {2, CnCmd::NewContact, 0x50, 0, 0},
     {3, CnCmd::EditContact, 0x50, 0, 0}, {4, CnCmd::Find, 0x50, 0, 0},
     {0, 0, TBSTYLE_SEP, 0, 0},           {5, CnCmd::CheckMedia, 0x58, 222, 0},
-    {0, 0, TBSTYLE_SEP, 0, 0},           {6, 57608, 0x50, 0, 0},
+    {0, 0, TBSTYLE_SEP, 0, 0},           {6, CnCmd::PrintDirect, 0x50, 0, 0},
     {0, 0, TBSTYLE_SEP, 0, 0},
 };
 

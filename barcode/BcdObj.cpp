@@ -28,8 +28,6 @@ constexpr UINT kCharacterRangeStrings[7] = {
 constexpr int kBcdCapabilityMask = 0x7F;
 constexpr int kBcdContentKind = 197;
 constexpr int kBcdMergeKinds = 0x40AFF;
-constexpr int kIniKindLinear = 1024;
-constexpr int kIniKindTwoDimensional = 1026;
 constexpr int kMinBarHeight = 128;
 constexpr int kMaxBarHeight = 720;
 
@@ -232,10 +230,10 @@ int CBcdObj::Query(int code, intptr_t param, void* out)
         if (param & 0x10)
             return 0;
         if ((p >= LxBcd::Code39 && p <= LxBcd::Isbn5) || p == LxBcd::DataBar)
-            return kIniKindLinear;
+            return LxIniKind::Barcode;
         if (((p >= LxBcd::Pdf417 && p <= LxBcd::MicroQr) || (p >= LxBcd::MaxiCode && p <= LxBcd::Aztec)) &&
             (param & 0x200))
-            return kIniKindTwoDimensional;
+            return LxIniKind::Barcode2D;
         return 0;
     }
     case LxQuery::Code34:

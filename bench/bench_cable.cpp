@@ -61,8 +61,9 @@ struct CablePage {
         for (int kind = 0; kind < CCableObj::kKindCount; ++kind) {
             const int top = 300 + kind * 900;
             CCableObj* cable = AddCable(doc, kind, RECT(300, top, 5600, top + 700));
-            for (CTableCell* cell : cable->m_cells)
-                cell->SetContent(CableBenchText(QStringLiteral("P%1-%2").arg(cell->m_nColumn).arg(cell->m_nRow)));
+            for (const auto& cell : cable->m_cells)
+                cell->SetContent(
+                    LxObjPtr(CableBenchText(QStringLiteral("P%1-%2").arg(cell->m_nColumn).arg(cell->m_nRow))));
             cable->Relayout(0);
         }
     }
@@ -75,9 +76,9 @@ struct WrapPage {
         doc.InitNewDocument(FALSE);
         UseA4Sheet(doc);
         wrap = AddCable(doc, CCableObj::CABLEWRAP, RECT(300, 300, 300 + 248 * kWrapCopies, 900));
-        wrap->GetCellAt(1, 1)->SetContent(CableBenchText(Text(0)));
+        wrap->GetCellAt(1, 1)->SetContent(LxObjPtr(CableBenchText(Text(0))));
         wrap->SetWrapRepeat(TRUE);
-        master = wrap->GetCellAt(1, 1)->m_pContent;
+        master = wrap->GetCellAt(1, 1)->m_pContent.get();
     }
     static QString Text(int n) { return QStringLiteral("CAT6 PANEL A-%1 PORT %2").arg(n % 100).arg(n % 48 + 1); }
     CLxDoc doc;
@@ -106,7 +107,7 @@ void BM_CableWrapFollowsMaster(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         page.master->SetText(WrapPage::Text(++n), 0);
-        benchmark::DoNotOptimize(page.wrap->GetCellAt(kWrapCopies, 1)->m_pContent);
+        benchmark::DoNotOptimize(page.wrap->GetCellAt(kWrapCopies, 1)->m_pContent.get());
     }
     state.SetItemsProcessed(state.iterations() * kWrapCopies);
 }

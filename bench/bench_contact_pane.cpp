@@ -264,7 +264,7 @@ void BookSwitch(benchmark::State& state, bool changed)
             state.ResumeTiming();
         }
         business = !business;
-        pane.Command(business ? 40404 : CnCmd::FirstBook);
+        pane.Command(business ? CnCmd::BusinessBook : CnCmd::FirstBook);
         if (pane.grid->GetRows() != kRows + 1)
             state.SkipWithError("the switch did not show the book");
     }

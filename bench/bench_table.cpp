@@ -85,8 +85,8 @@ struct Table300 {
         table->InitGrid(0, 0, 0);
         table->BuildCells();
         doc.AddObject(made.release(), FALSE);
-        for (CTableCell* cell : table->m_cells) {
-            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell));
+        for (const auto& cell : table->m_cells) {
+            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell.get()));
             text->fontInfo.SetFaceName(u"Liberation Sans");
             text->fontInfo.logFont.lfWeight = FW_NORMAL;
             text->fontInfo.logFont.lfCharSet = ANSI_CHARSET;
@@ -106,7 +106,7 @@ struct Table300 {
     {
         const bool ownColumns = fields.size() > size_t(kTableColumns);
         QStringList out;
-        for (const CTableCell* cell : table->m_cells)
+        for (const auto& cell : table->m_cells)
             out << link.data[size_t(record)].value(FieldOf(cell, ownColumns));
         return out;
     }
@@ -171,8 +171,8 @@ void BM_QPainterTableStrings(benchmark::State& state)
     const int dpi = int(state.range(0));
     const QStringList strings = page.Strings(0);
     std::vector<QPoint> corners;
-    for (const CTableCell* cell : page.table->m_cells) {
-        const RECT r = page.table->GetCellRect(cell, 0);
+    for (const auto& cell : page.table->m_cells) {
+        const RECT r = page.table->GetCellRect(cell.get(), 0);
         corners.emplace_back(r.left * dpi / 720, r.top * dpi / 720);
     }
     QFont font(QStringLiteral("Liberation Sans"));

@@ -13,6 +13,7 @@
 #include "platform/LxFormatVersion.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/OleException.h"
+#include "resources/CnStringIds.h"
 
 #include <QStringList>
 
@@ -25,8 +26,6 @@ const CCalendarObj::FormatPair CCalendarObj::CalendarFormatPairs[7] = {
 };
 
 namespace {
-
-constexpr UINT kCalendarTypeName = 1178;
 
 RECT CalendarArea(const CLxObj& obj)
 {
@@ -54,7 +53,7 @@ CCalendarObj::CCalendarObj(const RECT& rect) : CFontObj(rect)
 
 void CCalendarObj::GetTypeName(QString& name) const
 {
-    name = LxResourceStrings::LoadString(kCalendarTypeName);
+    name = LxResourceStrings::LoadString(CnStr::CalendarTypeName);
 }
 
 UINT CCalendarObj::GetCapabilities(UINT mask) const

@@ -24,7 +24,7 @@ IMPLEMENT_SERIAL(CDateTimeObj, CFontObj, VERSIONABLE_SCHEMA | 2)
 
 namespace {
 
-constexpr UINT kTypeNameCalendar = 1178, kTypeNameDateTime = 1179;
+constexpr UINT kTypeNameDateTime = 1179;
 constexpr UINT kBadgeBitmap = 13910;
 constexpr UINT kUnitAbbreviations = 18858;
 
@@ -84,7 +84,7 @@ LxObjPtr CDateTimeObj::Clone()
 
 void CDateTimeObj::GetTypeName(QString& name) const
 {
-    name = LxResourceStrings::LoadString(engine.mode == kModeCalendar ? kTypeNameCalendar : kTypeNameDateTime);
+    name = LxResourceStrings::LoadString(engine.mode == kModeCalendar ? CnStr::CalendarTypeName : kTypeNameDateTime);
     const qsizetype lf = name.indexOf(QLatin1Char('\n'));
     if (lf >= 0)
         name = name.mid(lf + 1);

@@ -31,7 +31,6 @@ constexpr UINT kMontagePlaceholderBitmap = 566;
 constexpr UINT kMontageCapabilities = 0x2F;
 // The clip precision of fonts embedded in a document.
 constexpr BYTE kMontageClipEmbedded = 0x80;
-constexpr int kMontageContentExchangeable = 1025;
 constexpr int kMontageTextSetState = 2;
 // Boxes this small or smaller in either direction are left out.
 constexpr LONG kMontageSmallestBox = 2;
@@ -321,7 +320,7 @@ int CMontageObj::Query(int code, intptr_t param, void* out)
     case LxQuery::ContentKind: return LxContentKind::Image;
     case LxQuery::PlaceholderState: return m_bTextSet ? kMontageTextSetState : CLxObj::Query(code, param, out);
     case LxQuery::KeepsAspect: return 1;
-    case LxQuery::ContentExchangeable: return kMontageContentExchangeable;
+    case LxQuery::ContentExchangeable: return LxContentExchange::Exchangeable;
     default: return CLxObj::Query(code, param, out);
     }
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr UINT kDarker = 36201, kMoreContrast = 36202, kLessContrast = 36203;
 constexpr int kStep = 5;
 
 CBitmapObj::PhotoChooser g_photoChooser;
@@ -39,10 +38,10 @@ bool IsOneBit(const QByteArray& dib)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBitmapObj, CImageObj)
-    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Brighter, kLessContrast, OnUpdateBrightnessContrast)
+    ON_UPDATE_COMMAND_UI_RANGE(CnCmd::Brighter, CnCmd::LessContrast, OnUpdateBrightnessContrast)
     ON_UPDATE_COMMAND_UI(CnCmd::ImageEffects, OnUpdateEffect)
     ON_UPDATE_COMMAND_UI_RANGE(CnCmd::EffectNone, CnCmd::EffectPhoto, OnUpdateEffect)
-    ON_COMMAND_RANGE(CnCmd::Brighter, kLessContrast, OnBrightnessContrast)
+    ON_COMMAND_RANGE(CnCmd::Brighter, CnCmd::LessContrast, OnBrightnessContrast)
     ON_COMMAND_RANGE(CnCmd::EffectNone, CnCmd::EffectPhoto, ApplyEffect)
 END_MESSAGE_MAP()
 
@@ -67,12 +66,8 @@ void CBitmapObj::OnUpdateBrightnessContrast(CCmdUI* pCmdUI)
     }
     switch (pCmdUI->m_nID) {
     case CnCmd::Brighter: pCmdUI->Enable(m_nBrightness < 100); break;
-    case kDarker:
-        pCmdUI->Enable(m_nBrightness > 0);
-        break;
-    case kMoreContrast:
-        pCmdUI->Enable(m_nContrast < 100);
-        break;
+    case CnCmd::Darker: pCmdUI->Enable(m_nBrightness > 0); break;
+    case CnCmd::MoreContrast: pCmdUI->Enable(m_nContrast < 100); break;
     default:
         pCmdUI->Enable(m_nContrast > 0);
         break;
@@ -97,8 +92,8 @@ int CBitmapObj::OnBrightnessContrast(UINT id)
     if (!CanApplyEffects() || IsOneBit(m_imageData))
         return 0;
     RecordChange();
-    int32_t& value = (id == CnCmd::Brighter || id == kDarker) ? m_nBrightness : m_nContrast;
-    const int delta = (id == CnCmd::Brighter || id == kMoreContrast) ? kStep : -kStep;
+    int32_t& value = (id == CnCmd::Brighter || id == CnCmd::Darker) ? m_nBrightness : m_nContrast;
+    const int delta = (id == CnCmd::Brighter || id == CnCmd::MoreContrast) ? kStep : -kStep;
     value = std::clamp(value + delta, 0, 100);
     m_bTransparent = 0;
     m_effectCache.clear();

@@ -27,7 +27,6 @@ namespace {
 constexpr UINT kClipartArchiveSchema = 42;
 constexpr UINT kClipartStringTypeName = 1177;
 constexpr UINT kClipartPlaceholderBitmap = 566;
-constexpr int kNoMergeFieldExchange = 1025;
 // Layout units per clipboard pixel.
 constexpr double kUnitsPerPixel = 3.8;
 
@@ -254,7 +253,7 @@ int CClipartObj::Query(int code, intptr_t param, void* out)
         return m_strOriginalName.isEmpty() ? 2 : 0;
     case LxQuery::ContentExchangeable:
         if (!QueryInt(LxQuery::HasMergeField))
-            return kNoMergeFieldExchange;
+            return LxContentExchange::Exchangeable;
         break;
     default:
         break;

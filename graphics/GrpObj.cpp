@@ -19,7 +19,6 @@ namespace {
 
 constexpr UINT kStringGroup = 1163;
 constexpr UINT kGrpCapabilities = 0x7F;
-constexpr int kGrpContentExchangeable = 1025;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr int kModeResize = 1, kModeStack = 2;
 
@@ -260,7 +259,7 @@ int CGrpObj::Query(int code, intptr_t param, void* out)
         return 0;
     case LxQuery::ContentExchangeable:
         if (!m_strText.isEmpty())
-            return kGrpContentExchangeable;
+            return LxContentExchange::Exchangeable;
         return CLxObj::Query(code, param, out);
     case LxQuery::LinkStatus: {
         int status = 0;

@@ -26,7 +26,6 @@ constexpr UINT kStringSymbol = 1174;
 constexpr UINT kSymbolCapabilities = 0x29;
 constexpr UINT kSymbolPlaceholderBitmap = 566;
 constexpr int kPictureKind = 85;
-constexpr int kSymbolContentExchangeable = 1025;
 constexpr BYTE kNonAntialiased = 3;
 constexpr DWORD kDraftFlag = 0x10000;
 constexpr char16_t kDefaultFont[] = u"DI Rovudari 1";
@@ -263,7 +262,7 @@ int CSymbolObj::Query(int code, intptr_t param, void* out)
         return kPictureKind;
     case LxQuery::PlaceholderState:
         return m_bTextSet ? 2 : CLxObj::Query(code, param, out);
-    case LxQuery::ContentExchangeable: return kSymbolContentExchangeable;
+    case LxQuery::ContentExchangeable: return LxContentExchange::Exchangeable;
     default:
         return CLxObj::Query(code, param, out);
     }

@@ -67,6 +67,16 @@ namespace LxContentKind {
 enum : int { None = 0, Table = 65, Frame = 71, Image = 85, Barcode = 197, Text = 229 };
 }
 
+// Answers of LxQuery::IniExportKind: the kind of section an object is exported to.
+namespace LxIniKind {
+enum : int { Text = 1, Image = 2, None = 4, Barcode = 1024, Barcode2D = 1026 };
+}
+
+// The answer of LxQuery::ContentExchangeable from an object whose content may be exchanged.
+namespace LxContentExchange {
+enum : int { Exchangeable = 1025 };
+}
+
 // Colour kinds of CLxObj::GetColor and SetColor; any other kind means the background.
 namespace LxColorKind {
 enum : int { Brush = 1, Pen = 2, Background = 3 };

@@ -3,10 +3,13 @@
 // can descend into them.
 #pragma once
 
-class CLxObjList;
+#include "layout/LxObj.h"
+#include "layout/LxObjList.h"
 
 class LxObjGroup {
 public:
     virtual ~LxObjGroup() = default;
     virtual CLxObjList& GetMemberList() = 0;
+    // Appends an object to the members; the group deletes its members, so it takes the owner.
+    void AddMember(LxObjPtr obj) { GetMemberList().AddTail(obj.release()); }
 };

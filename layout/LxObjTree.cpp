@@ -30,11 +30,11 @@ void WalkCells(LxObjCells& table, int code, int depth)
             WalkCells(*inner, code, depth + 1);
             continue;
         }
-        table.DetachCellObject(cell);
-        CLxObj* held = obj;
+        // The object may replace itself in the slot it is given, deleting itself.
+        CLxObj* held = table.DetachCellObject(cell).release();
         CLxObj::QueryReplace(&held, code);
         if (held)
-            table.SetCellObject(cell, held);
+            table.SetCellObject(cell, LxObjPtr(held));
     }
 }
 

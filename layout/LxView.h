@@ -162,7 +162,6 @@ public:
     // ---- Styles and links (the toolbars' messages) ---------------------------------------------
     // Message 0x47d: the colour for each selected object in one undo step 1206, then for every
     // defaults panel.
-    static constexpr UINT kFontMessage = 0x47A, kParagraphMessage = 0x47C, kColorMessage = 0x47D;
     // The text transform routed through the selection; TRUE when an object changed. No
     // translation exists on this system: a transform that asks for one changes nothing.
     BOOL TransformSelection(DWORD mask, WPARAM flags, LPARAM data);

@@ -11,6 +11,7 @@
 #include "layout/undo/UndoList.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "printing/model/ModelInfo.h"
+#include "resources/CnCommandIds.h"
 
 #include <QInputMethodEvent>
 
@@ -112,7 +113,7 @@ BOOL CLxView::OnMediaDetected(WORD mediaId, UINT command)
     int status = -1;
     if ((sheet->GetModelFlags() & LxModel::ReportsColors) && follow && follow() && monitor &&
         monitor->GetLastColors(tape, ink, status) && status == 0 && (sheet->paperColor != tape || sheet->paperInk != ink)) {
-        if (!applied && command == CMediaDetect::kCheckAndTell) {
+        if (!applied && command == CnCmd::CheckMediaAndTell) {
             if (CUndoList* step = doc->BeginUndoStep(LxUndoTag::Background))
                 step->AddSheetRecord(doc, sheet, LxUndo::Changed);
         }

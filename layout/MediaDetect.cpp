@@ -4,6 +4,8 @@
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
 #include "printing/model/LXPrinter.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,15 +38,15 @@ void MediaDetectThreadProc(WorkerArgs args)
     const DWORD code = args.query->QueryMedia(args.printer.get(), args.printer->m_byDriverKind == 0);
     const WORD id = code ? CMediaDetect::MediaIdOf(*args.printer, code, args.query->GetMediaKind()) : 0;
     if (id) {
-        const WPARAM media = args.command == CMediaDetect::kReapply ? args.sheetMediaId : id;
+        const WPARAM media = args.command == CnCmd::ReapplyMedia ? args.sheetMediaId : id;
         for (int i = 0; i < kPostTries; ++i) {
-            if (CWnd::PostMessage(args.view, LxMediaMsg::Detected, media, args.command))
+            if (CWnd::PostMessage(args.view, CnMsg::MediaDetected, media, args.command))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(kPostPauseMs));
         }
-    } else if (args.command == CMediaDetect::kCheckAndTell) {
+    } else if (args.command == CnCmd::CheckMediaAndTell) {
         // A message box belongs to the user-interface thread.
-        CWnd::PostMessage(args.view, LxMediaMsg::NoMediaFound, 0, 0);
+        CWnd::PostMessage(args.view, CnMsg::NoMediaFound, 0, 0);
     }
     args.printer->Close();
     args.printer.reset();

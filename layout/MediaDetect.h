@@ -12,14 +12,6 @@
 class CLXPrinter;
 class CLxView;
 
-// Private messages of the worker to the view.
-namespace LxMediaMsg {
-enum : UINT {
-    Detected = 0x481,            // wParam media id, lParam the command
-    NoMediaFound = WM_APP + 0x481,  // the explicit check found nothing: show 12158
-};
-}
-
 // What the worker asks of the media monitor. The application plugs in its monitor; tests
 // plug in fakes.
 class LxMediaQuery {
@@ -43,8 +35,6 @@ public:
 
 class CMediaDetect {
 public:
-    static constexpr UINT kCheckAndTell = 35011, kCheckNow = 35012, kReapply = 35014;
-
     // The monitor the worker and the synchronous check ask; null when there is none. Not
     // owned.
     static void SetMediaQuery(LxMediaQuery* query);

@@ -47,7 +47,6 @@ constexpr DWORD kDrawDirect = 0x200;
 // are the screen's.
 constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
-constexpr UINT kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
@@ -198,7 +197,7 @@ void CLxViewPrint::Install()
             return;
         if (id == CnCmd::PrintFirst)
             printing->OnFilePrint(view);
-        else if (id == kCmdPrintDirect)
+        else if (id == CnCmd::PrintDirect)
             printing->OnFilePrintDirect(view);
     };
     hooks.updatePrint = [](CLxView* view, CCmdUI* ui) {

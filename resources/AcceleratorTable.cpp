@@ -1,5 +1,6 @@
 // The accelerator tables: the main frame's keys, the layout view's tool keys and the print
 // preview's keys.
+#include "resources/CnCommandIds.h"
 #include "resources/CnResData.h"
 
 #define TABLE(id, entries) {id, sizeof(entries) / sizeof(entries[0]), entries}
@@ -9,52 +10,55 @@ namespace {
 constexpr uint16_t V = FVIRTKEY;
 
 const LxResAccel kMainFrame[] = {
-    {V | FSHIFT, VK_F1, 57669},
-    {V, VK_F1, 57667},
-    {V | FCONTROL, 'N', 40200},
-    {V | FCONTROL, 'P', 57607},
-    {V | FCONTROL, 'Z', 57643},
-    {V | FCONTROL, 'X', 57635},
-    {V | FCONTROL, 'C', 57634},
-    {V | FCONTROL, 'V', 57637},
-    {V | FCONTROL, 'A', 57642},
-    {V | FCONTROL, 'Q', 40135},
-    {V | FCONTROL, 'E', 40136},
-    {V | FCONTROL, 'R', 40137},
-    {V | FCONTROL, 'F', 40104},
-    {V, VK_F5, 41041},
-    {V | FCONTROL, VK_ADD, 33371},
-    {V | FCONTROL, VK_SUBTRACT, 33372},
-    {V | FCONTROL, VK_MULTIPLY, 33370},
-    {V | FALT, VK_NEXT, 40102},
-    {V | FALT, VK_PRIOR, 40101},
+    {V | FSHIFT, VK_F1, CnCmd::ContextHelp},
+    {V, VK_F1, CnCmd::HelpTopics},
+    {V | FCONTROL, 'N', CnCmd::NewContact},
+    {V | FCONTROL, 'P', CnCmd::PrintFirst},
+    {V | FCONTROL, 'Z', CnCmd::Undo},
+    {V | FCONTROL, 'X', CnCmd::Cut},
+    {V | FCONTROL, 'C', CnCmd::Copy},
+    {V | FCONTROL, 'V', CnCmd::Paste},
+    {V | FCONTROL, 'A', CnCmd::SelectAll},
+    {V | FCONTROL, 'Q', CnCmd::MarkOn},
+    {V | FCONTROL, 'E', CnCmd::MarkOff},
+    {V | FCONTROL, 'R', CnCmd::MarkInvert},
+    {V | FCONTROL, 'F', CnCmd::Find},
+    {V, VK_F5, CnCmd::RefreshTree},
+    {V | FCONTROL, VK_ADD, CnCmd::ZoomIn},
+    {V | FCONTROL, VK_SUBTRACT, CnCmd::ZoomOut},
+    {V | FCONTROL, VK_MULTIPLY, CnCmd::ZoomOneToOne},
+    {V | FALT, VK_NEXT, CnCmd::NextRecord},
+    {V | FALT, VK_PRIOR, CnCmd::PreviousRecord},
 };
 
 // Character keys match whatever modifiers are held, so both cases are listed.
+// Each letter key with its upper and lower case on one line.
+// clang-format off
 const LxResAccel kLayoutTools[] = {
-    {0, '+', 33350},
-    {0, '-', 33353},
-    {0, 'C', 34023}, {0, 'c', 34023},
-    {0, 'E', 34023}, {0, 'e', 34023},
-    {0, 'F', 34026}, {0, 'f', 34026},
-    {0, 'G', 33012}, {0, 'g', 33012},
-    {0, 'L', 34020}, {0, 'l', 34020},
-    {0, 'N', 34022}, {0, 'n', 34022},
-    {0, 'O', 34025}, {0, 'o', 34025},
-    {0, 'P', 34024}, {0, 'p', 34024},
-    {0, 'R', 34021}, {0, 'r', 34021},
-    {0, 'S', 34001}, {0, 's', 34001},
-    {0, 'T', 34010}, {0, 't', 34010},
-    {0, 'V', 34011}, {0, 'v', 34011},
-    {V, VK_BACK, 57632},
-    {V, VK_TAB, 33360},
-    {V | FSHIFT, VK_TAB, 33361},
+    {0, '+', CnCmd::ArrangeFirst},
+    {0, '-', CnCmd::ArrangeLast},
+    {0, 'C', CnCmd::DrawTool4}, {0, 'c', CnCmd::DrawTool4},
+    {0, 'E', CnCmd::DrawTool4}, {0, 'e', CnCmd::DrawTool4},
+    {0, 'F', CnCmd::DrawTool7}, {0, 'f', CnCmd::DrawTool7},
+    {0, 'G', CnCmd::Command33012}, {0, 'g', CnCmd::Command33012},
+    {0, 'L', CnCmd::DrawTool1}, {0, 'l', CnCmd::DrawTool1},
+    {0, 'N', CnCmd::DrawTool3}, {0, 'n', CnCmd::DrawTool3},
+    {0, 'O', CnCmd::DrawTool5}, {0, 'o', CnCmd::DrawTool5},
+    {0, 'P', CnCmd::DrawTool6}, {0, 'p', CnCmd::DrawTool6},
+    {0, 'R', CnCmd::DrawTool2}, {0, 'r', CnCmd::DrawTool2},
+    {0, 'S', CnCmd::SelectTool}, {0, 's', CnCmd::SelectTool},
+    {0, 'T', CnCmd::HorzTextTool}, {0, 't', CnCmd::HorzTextTool},
+    {0, 'V', CnCmd::VertTextTool}, {0, 'v', CnCmd::VertTextTool},
+    {V, VK_BACK, CnCmd::Delete},
+    {V, VK_TAB, CnCmd::NextObject},
+    {V | FSHIFT, VK_TAB, CnCmd::PreviousObject},
 };
+// clang-format on
 
 const LxResAccel kPrintPreview[] = {
-    {V, VK_NEXT, 58114},
-    {V, VK_PRIOR, 58115},
-    {V, VK_ESCAPE, 58112},
+    {V, VK_NEXT, CnCmd::PreviewNext},
+    {V, VK_PRIOR, CnCmd::PreviewPrevious},
+    {V, VK_ESCAPE, CnCmd::PreviewClose},
 };
 
 } // namespace

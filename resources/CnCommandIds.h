@@ -11,6 +11,7 @@ inline constexpr int FileOpen = 57601;  // its string is the title of the open d
 inline constexpr int PageSetup = 57605;
 inline constexpr int PrintSetup = 57606;
 inline constexpr int PrintFirst = 57607;  // print, direct print and print preview
+inline constexpr int PrintDirect = 57608;
 inline constexpr int PrintLast = 57609;
 inline constexpr int FileMruFirst = 57616;
 inline constexpr int FileMruLast = 57631;
@@ -21,10 +22,15 @@ inline constexpr int Paste = 57637;
 inline constexpr int SelectAll = 57642;
 inline constexpr int Undo = 57643;
 inline constexpr int About = 57664;
+inline constexpr int AppExit = 57665;
 inline constexpr int HelpTopics = 57667;
 inline constexpr int ContextHelp = 57669;
 inline constexpr int NextPane = 57680;
 inline constexpr int PreviousPane = 57681;
+// The print preview's keys.
+inline constexpr int PreviewClose = 58112;
+inline constexpr int PreviewNext = 58114;
+inline constexpr int PreviewPrevious = 58115;
 // The printer page of the printer set-up, as the system menu asks for it (the number is
 // FileNew's).
 inline constexpr int PrinterPage = 0xE100;
@@ -71,9 +77,15 @@ inline constexpr int BackgroundThemeLast = 34199;
 inline constexpr int ThemeFormat = 34300;  // "Normal Format"; the themes of the set follow from 34301
 inline constexpr int ThemeFormatLast = 34399;
 inline constexpr int DetectMedia = 35010;
+inline constexpr int CheckMediaAndTell = 35011;  // the media worker tells when it finds none
+inline constexpr int CheckMediaNow = 35012;
+inline constexpr int ReapplyMedia = 35014;
 
 // ---- Image objects -------------------------------------------------------------------------
 inline constexpr int Brighter = 36200;
+inline constexpr int Darker = 36201;
+inline constexpr int MoreContrast = 36202;
+inline constexpr int LessContrast = 36203;
 inline constexpr int ImageEffects = 36204;  // the "Effects" submenu entry
 // The effects; an image stores the effect as its command number.
 inline constexpr int EffectNone = 36211;
@@ -84,8 +96,33 @@ inline constexpr int EffectInvert = 36215;
 inline constexpr int EffectWatermark = 36216;
 inline constexpr int EffectPhoto = 36217;
 
+// ---- Montage objects -----------------------------------------------------------------------
+inline constexpr int WrinklesNone = 36300;
+inline constexpr int WrinklesForehead = 36301;
+inline constexpr int WrinklesEyes = 36302;
+inline constexpr int WrinklesMouth = 36303;
+inline constexpr int WrinklesAll = 36304;
+inline constexpr int PartStandard = 36310;
+inline constexpr int PartNarrower = 36311;
+inline constexpr int PartWider = 36312;
+inline constexpr int PartShorter = 36313;
+inline constexpr int PartTaller = 36314;
+inline constexpr int PartVariations = 36320;
+inline constexpr int PartBothSides = 36321;
+
 // ---- Application -----------------------------------------------------------------------
 inline constexpr int TextToolbar = 32792;
+inline constexpr int AutoFormat = 32800;  // handled with no action
+inline constexpr int UseLabelList = 32806;
+inline constexpr int Command32807 = 32807;  // handled with no action
+inline constexpr int SupportSite = 33501;   // the web pages: the support site and the product page
+inline constexpr int ProductPage = 33502;
+inline constexpr int LessonPage = 33504;  // the how-to pages
+inline constexpr int AboutPage = 33505;
+inline constexpr int Command34201 = 34201;  // always disabled
+inline constexpr int OpeningDialog = 35001;
+inline constexpr int DeleteLayout = 36218;  // the layout tree's Delete
+inline constexpr int Command33012 = 33012;  // the tools' "G" key: passed on to the main window
 inline constexpr int ZoomDialog = 33016;
 inline constexpr int RefreshViews = 33017;
 inline constexpr int SelectLayout = 33326;  // also the undo tag of a layout style
@@ -98,6 +135,7 @@ inline constexpr int TreeBack = 41020;
 inline constexpr int TreeForward = 41021;
 inline constexpr int ImportLayout = 41030;
 inline constexpr int EditLayout = 41031;
+inline constexpr int Options = 41040;
 inline constexpr int RefreshTree = 41041;
 inline constexpr int FontName = 41201;
 inline constexpr int Bold = 41203;
@@ -157,6 +195,9 @@ inline constexpr int ImportCsv = 40400;
 inline constexpr int ImportOutlook = 40401;
 inline constexpr int ExportCsv = 40402;
 inline constexpr int FirstBook = 40403;  // the five address books, in order
+inline constexpr int BusinessBook = 40404;
+inline constexpr int OtherBook1 = 40405;
+inline constexpr int OtherBook2 = 40406;
 inline constexpr int LastBook = 40407;
 inline constexpr int DeleteKey = 40415;
 inline constexpr int SelectDisplayedFields = 40420;

@@ -3,12 +3,17 @@
 #pragma once
 
 namespace CnStr {
+inline constexpr int RegistryKey = 110;
+inline constexpr int ProfileName = 111;
+inline constexpr int DocumentTemplate = 128;  // the application title, then the layout document's names
 inline constexpr int Object = 1166;
 inline constexpr int ArrangeText = 1175;  // "Arrange Text"
+inline constexpr int CalendarTypeName = 1178;  // "Calendar"
 inline constexpr int NormalFormat = 1255;
 inline constexpr int Auto = 1256;
 inline constexpr int SupportUrl = 1260;
 inline constexpr int None = 1307;  // "(None)"
+inline constexpr int DriverDamaged = 1311;
 inline constexpr int CannotSaveObjects = 1351;
 inline constexpr int ObjectsLeftOut = 1352;
 // Before a print on media other than the layout's: the question and the media's names.
@@ -20,6 +25,7 @@ inline constexpr int MyTemplates = 1502;
 inline constexpr int NotEnoughMemory = 6001;
 inline constexpr int UnreadablePicture = 6030;
 inline constexpr int FileNotOpened = 6301;
+inline constexpr int SpecialTape = 12157;  // the special-tape suffix of a printer's name
 inline constexpr int DefaultSingleByteFace = 14004;
 inline constexpr int DefaultMultiByteFace = 14005;
 // The lowest and highest digit, the blank, and the lowest and highest upper-case and

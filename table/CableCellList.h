@@ -1,17 +1,10 @@
-// Cells of a cable label kept aside while its cell list is rebuilt. Unlike the table's list,
-// this one owns its cells: emptying or destroying it deletes them with their contents.
+// Cells of a cable label kept aside while its cell list is rebuilt.
 #pragma once
 
 #include "table/TableCellList.h"
 
 class CCableCellList : public CTableCellList {
 public:
-    CCableCellList() = default;
-    ~CCableCellList();
-    CCableCellList(const CCableCellList&) = delete;
-    CCableCellList& operator=(const CCableCellList&) = delete;
-
-    void RemoveAll();
     // Empties the list and appends a clone of every cell of `other`.
     void CopyClones(const CTableCellList& other);
     // Gives each cell of `cells` a clone of the content of this list's cell at the same

@@ -85,7 +85,7 @@ public:
     void SetWrapRepeat(BOOL repeat);
     int CountRepeats();
     BOOL MeasureCellText(SIZE& size, int column, int row) const;
-    CLxObj* MakeLinkedCopy(CLxObj* master);
+    LxObjPtr MakeLinkedCopy(CLxObj* master);
     void PrepareWrapText(CLxObj* obj) const;
 
     // ---- Fields, in declaration order -------------------------------------------------------

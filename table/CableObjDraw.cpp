@@ -54,18 +54,18 @@ bool CCableObj::DrawContent(LxDC* pDC, DWORD flags)
         CLxGdi gdi;
         gdi.Select(pDC, this, flags);
         const LxPen pen = GridLinePen(pDC, under, flags);
-        for (CTableCell* cell : m_cells) {
+        for (const auto& cell : m_cells) {
             const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                        cell->m_nRow + cell->m_nRowSpan);
-            FillCellBackground(pDC, cell, r, flags);
+            FillCellBackground(pDC, cell.get(), r, flags);
             const RECT address(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan - 1,
                                cell->m_nRow + cell->m_nRowSpan - 1);
             DrawCellBorder(pDC, r, flags, pen, &address);
         }
         gdi.Restore(pDC);
     }
-    for (CTableCell* cell : m_cells) {
-        if (CLxObj* obj = cell->m_pContent)
+    for (const auto& cell : m_cells) {
+        if (CLxObj* obj = cell->m_pContent.get())
             obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));
     }
     return true;

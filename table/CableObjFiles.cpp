@@ -152,8 +152,8 @@ BOOL CCableObj::WriteProfile(BOOL flag, const QString& file, const QString& sect
     // The cell keys name the sections first; the contents then write their own sections.
     LxProfileCounters names = *counters;
     QString name;
-    for (const CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!takesPart(obj) ||
             !NextIniSection(obj->Query(LxQuery::IniExportKind, intptr_t(names.exportMode), nullptr), names, name))
             continue;
@@ -161,8 +161,8 @@ BOOL CCableObj::WriteProfile(BOOL flag, const QString& file, const QString& sect
         if (!LxIniFile::WritePrivateProfileString(section, key, name, file))
             result = FALSE;
     }
-    for (const CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!takesPart(obj) ||
             !NextIniSection(obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr), *counters,
                             name))

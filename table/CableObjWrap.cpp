@@ -63,7 +63,7 @@ BOOL CCableObj::MeasureCellText(SIZE& size, int column, int row) const
     if (!m_pDocument || !m_pDocument->GetLayoutView())
         return FALSE;
     const CTableCell* cell = GetCellAt(column, row);
-    const auto* text = cell ? dynamic_cast<const CTextObj*>(cell->m_pContent) : nullptr;
+    const auto* text = cell ? dynamic_cast<const CTextObj*>(cell->m_pContent.get()) : nullptr;
     if (!text)
         return FALSE;
     const LxFont font(text->fontInfo.logFont);
@@ -101,7 +101,7 @@ int CCableObj::CountRepeats()
         unit = int64_t(size.cy) + kWrapGap;
     } else {
         int lines = 1;
-        if (const auto* text = dynamic_cast<const CTextObj*>(first->m_pContent)) {
+        if (const auto* text = dynamic_cast<const CTextObj*>(first->m_pContent.get())) {
             QString chars;
             text->GetText(chars);
             lines += int(chars.count(u'\r'));
@@ -124,7 +124,7 @@ void CCableObj::PrepareWrapText(CLxObj* obj) const
     text->Rotate(int((int64_t(m_nAngle) + 270) % 360));
 }
 
-CLxObj* CCableObj::MakeLinkedCopy(CLxObj* master)
+LxObjPtr CCableObj::MakeLinkedCopy(CLxObj* master)
 {
     if (!master || !m_pDocument)
         return nullptr;
@@ -144,7 +144,7 @@ CLxObj* CCableObj::MakeLinkedCopy(CLxObj* master)
     QString text;
     master->GetText(text);
     copy->SetText(text, 0);
-    return copy.release();
+    return copy;
 }
 
 void CCableObj::SetWrapRepeat(BOOL repeat)
@@ -188,43 +188,39 @@ void CCableObj::SetWrapRepeat(BOOL repeat)
         }
         rebuild(m_wrap.RepeatCount);
         const CTableCell* first = GetCellAt(1, 1);
-        CLxObj* master = first ? first->m_pContent : nullptr;
+        CLxObj* master = first ? first->m_pContent.get() : nullptr;
         if (master && master->Query(LxQuery::CableLabelPart, 0, nullptr)) {
             CLxObj* previous = nullptr;
-            for (CTableCell* cell : m_cells) {
-                if (cell == first)
+            for (const auto& cell : m_cells) {
+                if (cell.get() == first)
                     continue;
-                CLxObj* copy = nullptr;
+                LxObjPtr copy;
                 if (!previous) {
                     copy = MakeLinkedCopy(master);
-                    if (copy && !dynamic_cast<CTextObj*>(copy)) {
-                        copy->Delete();
-                        copy = nullptr;
-                    }
-                    if (!copy)
+                    if (!dynamic_cast<CTextObj*>(copy.get()))
                         break;
                     PrepareWrapText(master);
                     styleText(master, true);
-                    PrepareWrapText(copy);
-                    styleText(copy, true);
+                    PrepareWrapText(copy.get());
+                    styleText(copy.get(), true);
                 } else {
-                    copy = previous->Clone().release();
+                    copy = previous->Clone();
                 }
                 if (cell->m_pContent)
-                    cell->DetachContent()->Delete();
+                    cell->DetachContent().reset();
                 copy->m_pParent = this;
                 if (m_pDocument)
                     copy->SetDocument(m_pDocument);
-                copy->SetRect(GetCellRect(cell, 0));
-                cell->m_pContent = copy;
-                previous = copy;
+                copy->SetRect(GetCellRect(cell.get(), 0));
+                previous = copy.get();
+                cell->m_pContent = std::move(copy);
             }
         }
     } else {
         m_wrap.RepeatCount = 1;
         rebuild(1);
         const CTableCell* first = GetCellAt(1, 1);
-        if (CLxObj* master = first ? first->m_pContent : nullptr; dynamic_cast<CTextObj*>(master)) {
+        if (CLxObj* master = first ? first->m_pContent.get() : nullptr; dynamic_cast<CTextObj*>(master)) {
             PrepareWrapText(master);
             styleText(master, false);
         }

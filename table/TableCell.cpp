@@ -23,29 +23,25 @@ constexpr int kTableBackColorFormat = 80;
 
 // An empty group made by its class name: groups belong to a family this folder does not
 // build on.
-CLxObj* NewEmptyGroup()
+LxObjPtr NewEmptyGroup()
 {
     std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CGrpObj"));
     if (!dynamic_cast<CLxObj*>(made.get()))
         return nullptr;
-    return dynamic_cast<CLxObj*>(made.release());
+    return LxObjPtr(dynamic_cast<CLxObj*>(made.release()));
 }
 
 }  // namespace
 
 CTableCell::CTableCell() = default;
 
-CTableCell::~CTableCell()
-{
-    if (m_pContent)
-        m_pContent->Delete();
-}
+CTableCell::~CTableCell() = default;
 
-CTableCell* CTableCell::Clone() const
+std::unique_ptr<CTableCell> CTableCell::Clone() const
 {
     auto copy = std::make_unique<CTableCell>();
     copy->CopyFrom(*this);
-    return copy.release();
+    return copy;
 }
 
 void CTableCell::CopyFrom(const CTableCell& other)
@@ -59,53 +55,44 @@ void CTableCell::CopyFrom(const CTableCell& other)
     m_brush = other.m_brush;
     m_clrBack = other.m_clrBack;
     m_pOwner = other.m_pOwner;
-    if (m_pContent)
-        m_pContent->Delete();
-    m_pContent = other.m_pContent ? other.m_pContent->Clone().release() : nullptr;
+    m_pContent = other.m_pContent ? other.m_pContent->Clone() : nullptr;
 }
 
-CLxObj* CTableCell::DetachContent()
+LxObjPtr CTableCell::DetachContent()
 {
-    CLxObj* obj = m_pContent;
-    if (obj)
-        obj->m_pParent = nullptr;
-    m_pContent = nullptr;
-    return obj;
+    if (m_pContent)
+        m_pContent->m_pParent = nullptr;
+    return std::move(m_pContent);
 }
 
-int CTableCell::SetContent(CLxObj* obj)
+int CTableCell::SetContent(LxObjPtr obj)
 {
     if (m_pContent && obj) {
-        CLxObj* group = m_pContent;
-        auto* members = dynamic_cast<LxObjGroup*>(group);
+        auto* members = dynamic_cast<LxObjGroup*>(m_pContent.get());
         if (!members) {
-            CLxObj* made = NewEmptyGroup();
-            members = dynamic_cast<LxObjGroup*>(made);
-            if (!members) {
-                // Without the group family the new object has nowhere to go.
-                if (made)
-                    made->Delete();
-                obj->Delete();
+            LxObjPtr made = NewEmptyGroup();
+            members = dynamic_cast<LxObjGroup*>(made.get());
+            // Without the group family the new object has nowhere to go.
+            if (!members)
                 return 1;
-            }
-            group = made;
-            CLxObj* old = m_pContent;
-            old->SetDocument(group->m_pDocument);
-            old->m_pParent = group;
-            members->GetMemberList().AddTail(old);
-            group->m_rect = old->m_rect.Normalized();
+            CLxObj* old = m_pContent.get();
+            old->SetDocument(made->m_pDocument);
+            old->m_pParent = made.get();
+            made->m_rect = old->m_rect.Normalized();
+            members->AddMember(std::move(m_pContent));
+            m_pContent = std::move(made);
         }
+        CLxObj* group = m_pContent.get();
         const RECT frame = group->m_rect;
         obj->Offset(int(int64_t(frame.left) - obj->m_rect.left), int(int64_t(frame.bottom) - obj->m_rect.top));
         obj->SetDocument(group->m_pDocument);
         obj->m_pParent = group;
-        members->GetMemberList().AddTail(obj);
         RECT grown;
         UnionNormalizedRect(grown, group->m_rect, obj->m_rect);
+        members->AddMember(std::move(obj));
         group->m_rect = grown;
-        m_pContent = group;
     } else if (obj) {
-        m_pContent = obj;
+        m_pContent = std::move(obj);
     }
     if (m_pContent) {
         m_pContent->m_pParent = m_pOwner;
@@ -128,7 +115,7 @@ void CTableCell::AlignContent(const RECT& r)  // NOLINT(readability-make-member-
     if (!m_pContent || !m_pOwner)
         return;
     int anchor = 8;
-    if (const auto* text = dynamic_cast<const CTextObj*>(m_pContent)) {
+    if (const auto* text = dynamic_cast<const CTextObj*>(m_pContent.get())) {
         bool rightToLeft = false;
         if (text->m_pDocument)
             rightToLeft = text->m_pDocument->m_bRightToLeft != 0;
@@ -167,7 +154,7 @@ CLxObj* CTableCell::CreateTextContent(CTableCell* cell)
     text->SetFreeLayout(table->m_bAutoSize != 0);
     text->m_nAngle = table->m_nAngle;
     text->ResetFitScale();
-    cell->m_pContent = made.release();
+    cell->m_pContent = std::move(made);
     text->m_pParent = table;
     if (table->m_pDocument)
         text->SetDocument(table->m_pDocument);
@@ -181,7 +168,7 @@ void CTableCell::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << LONG(m_nColumn) << LONG(m_nRow) << LONG(m_nColumnSpan) << LONG(m_nRowSpan);
-        ar.WriteObject(m_pContent);
+        ar.WriteObject(m_pContent.get());
         ar << DWORD(0);
         ar << DWORD(m_brush.lbStyle) << DWORD(m_brush.lbColor) << DWORD(m_brush.lbHatch);
         if (ar.GetFormatVersion() >= kTableBackColorFormat)
@@ -195,7 +182,7 @@ void CTableCell::Serialize(CArchive& ar)
     m_nColumnSpan = address[2];
     m_nRowSpan = address[3];
     // A content is owned here: a second mention of an object read before is a damaged file.
-    m_pContent = static_cast<CLxObj*>(ar.ReadOwnedObject(RUNTIME_CLASS(CLxObj)));
+    m_pContent.reset(static_cast<CLxObj*>(ar.ReadOwnedObject(RUNTIME_CLASS(CLxObj))));
     DWORD reserved = 0;
     ar >> reserved;
     if (CTableObj::ReadingFormatVersion() >= kTableBrushVersion) {
@@ -223,8 +210,8 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
         SetColorAttribute(QStringLiteral("backColor"), m_clrBack, cell);
         CLxDoc* document = package->layoutDocument;
         if (m_pContent && document) {
-            const QString name = document->GetElementQName(m_pContent);
-            const QString nsUri = document->GetElementNamespace(m_pContent);
+            const QString name = document->GetElementQName(m_pContent.get());
+            const QString nsUri = document->GetElementNamespace(m_pContent.get());
             if (!name.isEmpty() && !nsUri.isEmpty()) {
                 if (LxXmlElement content = package->CreateElement(name, cell, nsUri))
                     m_pContent->XmlSerialize(package, content, FALSE);
@@ -249,7 +236,7 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
         LxObjPtr obj = document->CreateObjectFromElement(first);
         if (obj) {
             obj->XmlSerialize(package, first, TRUE);
-            m_pContent = obj.release();
+            m_pContent = std::move(obj);
         }
     }
     if (LxXmlElement brush = GetChildElement(QStringLiteral("brush"), element, 0)) {

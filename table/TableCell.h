@@ -9,6 +9,7 @@
 #include "table/TableCellList.h"
 
 #include <cstdint>
+#include <memory>
 
 class CArchive;
 class CLayoutPackage;
@@ -23,7 +24,7 @@ public:
     CTableCell& operator=(const CTableCell&) = delete;
 
     void Serialize(CArchive& ar) override;
-    virtual CTableCell* Clone() const;
+    virtual std::unique_ptr<CTableCell> Clone() const;
     // Writing appends a cell element to `element` (the cells element); reading fills the
     // cell from `element` itself.
     virtual void XmlSerialize(CLayoutPackage* package, LxXmlElement element, bool storing);
@@ -33,14 +34,15 @@ public:
     void CopyFrom(const CTableCell& other);
     // Puts an object into the cell; an occupied cell gathers both in a group, the new object
     // just below the old one. Answers 1.
-    int SetContent(CLxObj* obj);
-    // Gives the content up without deleting it: its parent and the cell's content become none.
-    CLxObj* DetachContent();
+    int SetContent(LxObjPtr obj);
+    // Gives the content up to the caller: its parent and the cell's content become none.
+    LxObjPtr DetachContent();
     // Moves the content to its corner of the cell's inner rectangle (centred for non-texts).
     void AlignContent();
     // The same in the cell's content rectangle (its owner's GetCellRect(cell, 0)), already known.
     void AlignContent(const RECT& cellRect);
-    // A new text object in an empty cell, fitted and placed; none for an occupied cell.
+    // A new text object in an empty cell, fitted and placed; none for an occupied cell. The
+    // cell owns it; the answer only points at it.
     static CLxObj* CreateTextContent(CTableCell* cell);
 
     int32_t m_nColumn = 0;
@@ -50,5 +52,5 @@ public:
     LOGBRUSH m_brush{BS_NULL, 0, 0};
     COLORREF m_clrBack = 0xFFFFFF;
     CTableObj* m_pOwner = nullptr;  // not owned
-    CLxObj* m_pContent = nullptr;   // owned
+    LxObjPtr m_pContent;
 };

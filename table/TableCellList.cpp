@@ -13,7 +13,7 @@ void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element,
         LxXmlElement cells = package ? package->CreateElement(QStringLiteral("table:cells"), element) : LxXmlElement();
         if (!cells)
             return;
-        for (CTableCell* cell : *this)
+        for (const auto& cell : *this)
             cell->XmlSerialize(package, cells, true);
         return;
     }
@@ -29,7 +29,7 @@ void CTableCellList::XmlSerialize(CLayoutPackage* package, LxXmlElement element,
     for (LxXmlElement child = cells.FirstChildElement(); child; child = child.NextSiblingElement(), ++index) {
         if (!keep.empty() && !keep[index])
             continue;
-        push_back(std::make_unique<CTableCell>().release());
+        push_back(std::make_unique<CTableCell>());
         back()->XmlSerialize(package, child, false);
     }
 }

@@ -1,15 +1,16 @@
-// The cells of a table in list order. The list does not delete its cells; the table does.
+// The cells of a table in list order; the list owns them.
 #pragma once
 
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 
+#include <memory>
 #include <vector>
 
 class CLayoutPackage;
 class CTableCell;
 
-class CTableCellList : public std::vector<CTableCell*> {
+class CTableCellList : public std::vector<std::unique_ptr<CTableCell>> {
 public:
     // A cell's address and spans, as the repair of a list sees them.
     struct Place {

@@ -59,8 +59,6 @@ CTableObj::~CTableObj()
 
 void CTableObj::DeleteCells()
 {
-    for (CTableCell* cell : m_cells)
-        std::unique_ptr<CTableCell>{cell}.reset();
     m_cells.clear();
 }
 
@@ -70,12 +68,12 @@ void CTableObj::CopyFrom(const CTableObj& other)
     if (&other == this)
         return;
     DeleteCells();
-    for (const CTableCell* cell : other.m_cells) {
-        CTableCell* copy = cell->Clone();
+    for (const auto& cell : other.m_cells) {
+        std::unique_ptr<CTableCell> copy = cell->Clone();
         copy->m_pOwner = this;
         if (copy->m_pContent)
             copy->m_pContent->m_pParent = this;
-        m_cells.push_back(copy);
+        m_cells.push_back(std::move(copy));
     }
     CopyStyle(&other, UINT(-1));
     m_columnGrid = other.m_columnGrid;
@@ -91,7 +89,7 @@ LxObjPtr CTableObj::Clone()
 
 void CTableObj::AdoptCells()
 {
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         cell->m_pOwner = this;
         if (cell->m_pContent) {
             cell->m_pContent->m_pParent = this;
@@ -107,19 +105,18 @@ CLxObj* CTableObj::GetCellObject(int cell)
 {
     if (cell < 0 || cell >= GetCellCount())
         return nullptr;
-    return m_cells[size_t(cell)]->m_pContent;
+    return m_cells[size_t(cell)]->m_pContent.get();
 }
 
-void CTableObj::DetachCellObject(int cell)
+LxObjPtr CTableObj::DetachCellObject(int cell)
 {
-    if (cell >= 0 && cell < GetCellCount())
-        m_cells[size_t(cell)]->DetachContent();
+    return cell >= 0 && cell < GetCellCount() ? m_cells[size_t(cell)]->DetachContent() : nullptr;
 }
 
-void CTableObj::SetCellObject(int cell, CLxObj* obj)
+void CTableObj::SetCellObject(int cell, LxObjPtr obj)
 {
     if (cell >= 0 && cell < GetCellCount())
-        m_cells[size_t(cell)]->SetContent(obj);
+        m_cells[size_t(cell)]->SetContent(std::move(obj));
 }
 
 // ---- Hit codes and lookups --------------------------------------------------------------------
@@ -166,20 +163,20 @@ CTableCell* CTableObj::GetCellAt(int column, int row) const
 {
     if (column <= 0 || row <= 0 || column > m_nColumns || row > m_nRows)
         return nullptr;
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_nColumn <= column && column < cell->m_nColumn + cell->m_nColumnSpan && cell->m_nRow <= row &&
             row < cell->m_nRow + cell->m_nRowSpan)
-            return cell;
+            return cell.get();
     }
     return nullptr;
 }
 
 CTableCell* CTableObj::GetCellAtPoint(int kind, int x, int y) const
 {
-    for (CTableCell* cell : m_cells) {
-        const RECT r = GetCellRect(cell, kind);
+    for (const auto& cell : m_cells) {
+        const RECT r = GetCellRect(cell.get(), kind);
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-            return cell;
+            return cell.get();
     }
     return nullptr;
 }
@@ -187,17 +184,17 @@ CTableCell* CTableObj::GetCellAtPoint(int kind, int x, int y) const
 CLxObj* CTableObj::GetContentAtCode(int code) const
 {
     const CTableCell* cell = GetCellAtCode(code);
-    return cell ? cell->m_pContent : nullptr;
+    return cell ? cell->m_pContent.get() : nullptr;
 }
 
 bool CTableObj::HasNoContent() const
 {
-    return std::none_of(m_cells.begin(), m_cells.end(), [](const CTableCell* cell) { return cell->m_pContent; });
+    return std::none_of(m_cells.begin(), m_cells.end(), [](const auto& cell) { return cell->m_pContent != nullptr; });
 }
 
 void CTableObj::ClearCellLinks()
 {
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent) {
             cell->m_pContent->m_nLinkStatus = 0;
             cell->m_pContent->m_nLinkID = 0;
@@ -244,7 +241,7 @@ void CTableObj::DrawHandles(LxDC*, int)
 void CTableObj::SetMark(BYTE value)
 {
     CLxObj::SetMark(value);
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent)
             cell->m_pContent->SetMark(value);
     }
@@ -319,7 +316,7 @@ int CTableObj::StoreStyleToPanel(UINT mask, int colorSelector, CLxPanel* panel)
 void CTableObj::SetDocument(CLxDoc* document)
 {
     CLxObj::SetDocument(document);
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent)
             cell->m_pContent->SetDocument(document);
     }
@@ -371,7 +368,7 @@ BOOL CTableObj::Rotate(int angle)
     const int turn = int(int64_t(angle) - m_nAngle);
     if (!CLxObj::Rotate(angle))
         return FALSE;
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (!cell->m_pContent)
             continue;
         int contentAngle = int((int64_t(cell->m_pContent->m_nAngle) + turn) % 360);
@@ -388,26 +385,21 @@ int CTableObj::Ungroup(CLxObjList* list)
     if (m_pen.lopnWidth.x != 0)
         return 0;
     int at = list ? list->Find(this) : -1;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->DetachContent();
-        if (!obj)
+    for (const auto& cell : m_cells) {
+        LxObjPtr obj = cell->DetachContent();
+        if (!obj || obj->Query(LxQuery::IsEmpty, 1, nullptr))
             continue;
-        if (obj->Query(LxQuery::IsEmpty, 1, nullptr)) {
-            obj->Delete();
-            continue;
-        }
-        const RECT inner = GetCellRect(cell, 0);
+        const RECT inner = GetCellRect(cell.get(), 0);
         obj->Offset(0, int(int64_t(inner.top) - obj->m_rect.Normalized().top));
-        if (auto* text = dynamic_cast<CTextObj*>(obj))
+        if (auto* text = dynamic_cast<CTextObj*>(obj.get()))
             text->joinWithLineFeed = cell->m_nColumn + cell->m_nColumnSpan - 1 == m_nColumns ? 1 : 0;
-        if (!list) {
-            obj->Delete();
+        if (!list)
             continue;
-        }
+        // The page's list holds its objects as the page's own.
         if (at < 0)
-            list->AddTail(obj);
+            list->AddTail(obj.release());
         else
-            list->InsertAt(++at, obj);
+            list->InsertAt(++at, obj.release());
     }
     return 1;
 }
@@ -440,7 +432,7 @@ int CTableObj::Query(int code, intptr_t param, void* out)
     case LxQuery::HoldsNumbering:
     case LxQuery::HasMergeField:
     case LxQuery::AcceptsClipboard:
-        for (CTableCell* cell : m_cells) {
+        for (const auto& cell : m_cells) {
             if (cell->m_pContent) {
                 if (const int answer = cell->m_pContent->Query(code, param, out))
                     return answer;
@@ -452,7 +444,7 @@ int CTableObj::Query(int code, intptr_t param, void* out)
             return CLxObj::Query(code, param, out);
         if (m_pen.lopnWidth.x != 0)
             return 0;
-        for (CTableCell* cell : m_cells) {
+        for (const auto& cell : m_cells) {
             if (cell->m_pContent && !cell->m_pContent->Query(LxQuery::IsEmpty, 1, nullptr))
                 return 0;
         }
@@ -477,7 +469,7 @@ int CTableObj::Query(int code, intptr_t param, void* out)
     case LxQuery::ContentKind: return LxContentKind::Table;
     case LxQuery::PlaceholderState: return m_bTextSet && HasNoContent() ? 4 : 0;
     case LxQuery::IsTable: return 1;
-    case LxQuery::IniExportKind: return 4;
+    case LxQuery::IniExportKind: return LxIniKind::None;
     default: return CLxObj::Query(code, param, out);
     }
 }
@@ -485,8 +477,8 @@ int CTableObj::Query(int code, intptr_t param, void* out)
 int CTableObj::SetMergeField(LxMergeField* field, UINT mask)
 {
     bool any = false;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (obj && obj->Query(LxQuery::HasMergeField, 0, nullptr) && obj->SetMergeField(field, mask))
             any = true;
     }
@@ -497,8 +489,8 @@ int CTableObj::SetMergeField(LxMergeField* field, UINT mask)
 
 void CTableObj::ApplyMergeRecord(LxMergeLink* link, BOOL showNames)
 {
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!obj || !obj->Query(LxQuery::HasMergeField, 0, nullptr))
             continue;
         // A field the merge link no longer lists unbinds the content.
@@ -515,7 +507,7 @@ void CTableObj::ApplyMergeRecord(LxMergeLink* link, BOOL showNames)
 
 void CTableObj::StepNumbering(int direction)
 {
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent)
             cell->m_pContent->StepNumbering(direction);
     }
@@ -524,8 +516,8 @@ void CTableObj::StepNumbering(int direction)
 
 void CTableObj::UpdateLinked(const QString& text, int linkID)
 {
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (obj &&
             ((obj->Query(LxQuery::LinkStatus, linkID, nullptr) & LxLink::Child) || dynamic_cast<CTableObj*>(obj)))
             obj->UpdateLinked(text, linkID);
@@ -535,7 +527,7 @@ void CTableObj::UpdateLinked(const QString& text, int linkID)
 
 void CTableObj::ClearValue()
 {
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent)
             cell->m_pContent->ClearValue();
     }
@@ -543,8 +535,8 @@ void CTableObj::ClearValue()
 
 void CTableObj::SetRightToLeft(BOOL rightToLeft)
 {
-    for (CTableCell* cell : m_cells) {
-        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent);
+    for (const auto& cell : m_cells) {
+        auto* text = dynamic_cast<CTextObj*>(cell->m_pContent.get());
         if (!text || text->vertical)
             continue;
         int align = text->horizontalAlignment;

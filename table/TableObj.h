@@ -73,8 +73,8 @@ public:
     // ---- The cells as the object-tree walkers see them --------------------------------------
     int GetCellCount() override { return int(m_cells.size()); }
     CLxObj* GetCellObject(int cell) override;
-    void DetachCellObject(int cell) override;
-    void SetCellObject(int cell, CLxObj* obj) override;
+    LxObjPtr DetachCellObject(int cell) override;
+    void SetCellObject(int cell, LxObjPtr obj) override;
 
     // ---- Construction and copy ------------------------------------------------------------
     void CopyFrom(const CTableObj& other);
@@ -152,7 +152,7 @@ public:
     int DropIntoCell(POINT point, CLxView* view, CLxObj* obj);
     // A parentless copy of the cell's content; unless Ctrl is held the content itself is
     // deleted and the cell emptied. Owned by the caller.
-    CLxObj* TakeObjectFromCell(int code);
+    LxObjPtr TakeObjectFromCell(int code);
     CLxObj* GetTextObjAt(POINT point) const;
     int GetCellHitCode(const CLxObj* obj) const;
     int GetCellObjectsInRange(std::vector<CLxObj*>& list, int left, int top, int right, int bottom) const;
@@ -219,7 +219,7 @@ private:
     void RebuildCells(bool checkLinks);
     // The contents a save of the format leaves out of their cells: empty texts, and what the
     // format cannot hold; put back after the save.
-    std::vector<std::pair<CTableCell*, CLxObj*>> TakeOutUnsavedContents(int formatVersion);
-    void PutBackContents(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept);
+    std::vector<std::pair<CTableCell*, LxObjPtr>> TakeOutUnsavedContents(int formatVersion);
+    void PutBackContents(std::vector<std::pair<CTableCell*, LxObjPtr>>& kept);
     bool IsRightAngle() const;
 };

@@ -49,10 +49,10 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         CLxGdi gdi;
         gdi.Select(pDC, this, flags);
         const LxPen pen = GridLinePen(pDC, under, flags);
-        for (CTableCell* cell : m_cells) {
+        for (const auto& cell : m_cells) {
             const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                        cell->m_nRow + cell->m_nRowSpan);
-            FillCellBackground(pDC, cell, r, flags);
+            FillCellBackground(pDC, cell.get(), r, flags);
             if (pen.Style() != PS_NULL)
                 DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1,
                                 cell->m_nRow + cell->m_nRowSpan - 1, r);
@@ -60,8 +60,8 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         gdi.Restore(pDC);
     }
 
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!obj)
             continue;
         if (flags & kDrawOnlyUnexported) {

@@ -104,8 +104,8 @@ int CTableObj::HitTest(POINT point, CLxView* view, int mode) const
         return 0;
     // A grid line hidden under a spanning cell cannot be taken there.
     auto underSpan = [&]() {
-        for (const CTableCell* cell : m_cells) {
-            if ((cell->m_nColumnSpan > 1 || cell->m_nRowSpan > 1) && GetCellRect(cell, 0).PtInRect(point))
+        for (const auto& cell : m_cells) {
+            if ((cell->m_nColumnSpan > 1 || cell->m_nRowSpan > 1) && GetCellRect(cell.get(), 0).PtInRect(point))
                 return true;
         }
         return false;
@@ -317,10 +317,10 @@ int CTableObj::DropIntoCell(POINT point, CLxView* view, CLxObj* obj)
     if (auto* table = dynamic_cast<CTableObj*>(clone.get()))
         table->ClearCellLinks();
     if (cell) {
-        cell->m_pContent = clone.release();
-        cell->m_pContent->m_pParent = this;
+        clone->m_pParent = this;
         if (m_pDocument)
-            cell->m_pContent->SetDocument(m_pDocument);
+            clone->SetDocument(m_pDocument);
+        cell->m_pContent = std::move(clone);
     }
     Invalidate(nullptr);
     int fitMode = 0;
@@ -339,35 +339,33 @@ int CTableObj::DropIntoCell(POINT point, CLxView* view, CLxObj* obj)
 }
 
 // Not const: without Ctrl the content the table owns is deleted.
-CLxObj* CTableObj::TakeObjectFromCell(int code)  // NOLINT(readability-make-member-function-const)
+LxObjPtr CTableObj::TakeObjectFromCell(int code)  // NOLINT(readability-make-member-function-const)
 {
     CTableCell* cell = GetCellAtCode(code);
     if (!cell || !cell->m_pContent)
         return nullptr;
-    CLxObj* copy = cell->m_pContent->Clone().release();
+    LxObjPtr copy = cell->m_pContent->Clone();
     copy->m_pParent = nullptr;
-    if (!LxKeyboardState::IsDown(VK_CONTROL)) {
-        CLxObj* content = cell->DetachContent();
-        content->Delete();
-    }
-    if (auto* text = dynamic_cast<CTextObj*>(copy))
+    if (!LxKeyboardState::IsDown(VK_CONTROL))
+        cell->DetachContent().reset();
+    if (auto* text = dynamic_cast<CTextObj*>(copy.get()))
         text->RestoreFreeFrame();
     return copy;
 }
 
 CLxObj* CTableObj::GetTextObjAt(POINT point) const
 {
-    for (const CTableCell* cell : m_cells) {
-        if (GetCellRect(cell, 0).PtInRect(point))
-            return dynamic_cast<CTextObj*>(cell->m_pContent);
+    for (const auto& cell : m_cells) {
+        if (GetCellRect(cell.get(), 0).PtInRect(point))
+            return dynamic_cast<CTextObj*>(cell->m_pContent.get());
     }
     return nullptr;
 }
 
 int CTableObj::GetCellHitCode(const CLxObj* obj) const
 {
-    for (const CTableCell* cell : m_cells) {
-        if (obj && cell->m_pContent == obj)
+    for (const auto& cell : m_cells) {
+        if (obj && cell->m_pContent.get() == obj)
             return GetCellCode(cell->m_nColumn, cell->m_nRow);
     }
     return 0;
@@ -376,10 +374,10 @@ int CTableObj::GetCellHitCode(const CLxObj* obj) const
 int CTableObj::GetCellObjectsInRange(std::vector<CLxObj*>& list, int left, int top, int right, int bottom) const
 {
     list.clear();
-    for (const CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_pContent && left <= cell->m_nColumn && cell->m_nColumn < right && top <= cell->m_nRow &&
             cell->m_nRow < bottom)
-            list.push_back(cell->m_pContent);
+            list.push_back(cell->m_pContent.get());
     }
     return int(list.size());
 }
@@ -416,7 +414,7 @@ int CTableObj::ImportData(const QMimeData* data, UINT format, int length)
         return PasteCsv(data);
     if (!data) {
         m_bTextSet = 1;
-        for (CTableCell* cell : m_cells) {
+        for (const auto& cell : m_cells) {
             if (cell->m_pContent)
                 cell->m_pContent->ImportData(nullptr, format, 0);
         }
@@ -424,8 +422,8 @@ int CTableObj::ImportData(const QMimeData* data, UINT format, int length)
     }
     const CRuntimeClass* imageClass = CRuntimeClass::FromName("CImageObj");
     int taken = 0;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         int accepted = length;
         if (!obj || !obj->Query(LxQuery::AcceptsClipboard, intptr_t(format), &accepted))
             continue;
@@ -466,16 +464,15 @@ int CTableObj::PasteCsv(const QMimeData* dataObject)
     }
     if (!HasGrid())
         return 1;
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         if (cell->m_nRow - 1 >= csvRecords || cell->m_nColumn - 1 >= csvColumns)
             continue;
-        if (CLxObj* old = cell->DetachContent())
-            old->Delete();
+        cell->DetachContent().reset();
         // A short record leaves the cells that its missing fields would fill empty.
         const QString* field = csv.GetCellField(cell->m_nColumn, cell->m_nRow);
         if (!field || field->isEmpty())
             continue;
-        if (CLxObj* text = CTableCell::CreateTextContent(cell))
+        if (CLxObj* text = CTableCell::CreateTextContent(cell.get()))
             text->SetText(*field, 0);
     }
     ScaleGridToFrame(0, 0);

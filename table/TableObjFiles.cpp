@@ -31,9 +31,6 @@ constexpr int kTableMaxNesting = 64;
 // The smallest cell record: address, spans, a null content tag and the reserved word.
 constexpr qint64 kTableMinCellBytes = 16 + 2 + 4;
 
-// Answers of the INI-kind query.
-constexpr int kIniText = 1, kIniImage = 2, kIniNone = 4, kIniBarcode = 1024, kIniBarcode2D = 1026;
-
 thread_local WORD t_tableReadVersion = CTableObj::kFormatVersion;
 thread_local int t_tableNesting = 0;
 
@@ -94,11 +91,11 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
     if (ar.IsStoring()) {
         // The older formats know fewer objects: a content they cannot hold goes as an empty cell
         // (a record the reader could not find the end of would spoil the rest of the file).
-        const auto kept = TakeOutUnsavedContents(ar.GetFormatVersion());
+        auto kept = TakeOutUnsavedContents(ar.GetFormatVersion());
         try {
             ar.WriteCount(DWORD(m_cells.size()));
-            for (const CTableCell* cell : m_cells)
-                ar.WriteObject(cell);
+            for (const auto& cell : m_cells)
+                ar.WriteObject(cell.get());
         } catch (...) {
             PutBackContents(kept);
             throw;
@@ -111,7 +108,7 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
     CheckTableCount(ar, cellCount, kTableMinCellBytes);
     if (columns <= 0 || rows <= 0) {
         for (DWORD i = 0; i < cellCount; ++i)
-            m_cells.push_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
+            m_cells.emplace_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
         return;
     }
     // Each content comes inside its cell's record, so the list is repaired as it is read: a
@@ -124,9 +121,9 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
             continue;
         int& at = holder[size_t(cell->m_nRow - 1) * size_t(columns) + size_t(cell->m_nColumn - 1)];
         if (at >= 0)
-            std::unique_ptr<CTableCell>{std::exchange(m_cells[size_t(at)], nullptr)}.reset();
+            m_cells[size_t(at)].reset();
         at = int(m_cells.size());
-        m_cells.push_back(cell.release());
+        m_cells.push_back(std::move(cell));
     }
     std::erase(m_cells, nullptr);
 }
@@ -134,7 +131,7 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
 void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns, int rows)
 {
     if (storing) {
-        const auto kept = TakeOutUnsavedContents(LxFormatVersion::Unicode);
+        auto kept = TakeOutUnsavedContents(LxFormatVersion::Unicode);
         m_cells.XmlSerialize(package, element, true);
         PutBackContents(kept);
         return;
@@ -152,29 +149,29 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
         m_cells.XmlSerialize(package, element, false, columns, rows);
 }
 
-std::vector<std::pair<CTableCell*, CLxObj*>> CTableObj::TakeOutUnsavedContents(int formatVersion)
+std::vector<std::pair<CTableCell*, LxObjPtr>> CTableObj::TakeOutUnsavedContents(int formatVersion)
 {
-    std::vector<std::pair<CTableCell*, CLxObj*>> kept;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* content = cell->m_pContent;
+    std::vector<std::pair<CTableCell*, LxObjPtr>> kept;
+    for (const auto& cell : m_cells) {
+        CLxObj* content = cell->m_pContent.get();
         // A package holds every kind of object; an older archive leaves out those it cannot
         // hold, however empty.
         const bool unsaved = formatVersion < LxFormatVersion::Unicode && content &&
                              !CLxObjList::IsSavable(content, formatVersion) &&
                              CLxObjList::IsSavable(content, LxFormatVersion::Unicode);
         if (IsEmptyText(content) || unsaved)
-            kept.emplace_back(cell, cell->DetachContent());
+            kept.emplace_back(cell.get(), cell->DetachContent());
     }
     return kept;
 }
 
-void CTableObj::PutBackContents(const std::vector<std::pair<CTableCell*, CLxObj*>>& kept)
+void CTableObj::PutBackContents(std::vector<std::pair<CTableCell*, LxObjPtr>>& kept)
 {
-    for (const auto& [cell, obj] : kept) {
-        cell->m_pContent = obj;
+    for (auto& [cell, obj] : kept) {
         obj->m_pParent = this;
         if (m_pDocument)
             obj->SetDocument(m_pDocument);
+        cell->m_pContent = std::move(obj);
     }
 }
 
@@ -288,11 +285,11 @@ bool CTableObj::NextIniSection(int kind, LxProfileCounters& counters, QString& s
 {
     switch (kind) {
     case 0: return false;
-    case kIniText: section = QStringLiteral("Text%1").arg(++counters.text); break;
-    case kIniImage: section = QStringLiteral("Image%1").arg(++counters.image); break;
-    case kIniBarcode: section = QStringLiteral("Barcode%1").arg(++counters.barcode); break;
-    case kIniBarcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters.barcode2D); break;
-    case kIniNone: section.clear(); break;
+    case LxIniKind::Text: section = QStringLiteral("Text%1").arg(++counters.text); break;
+    case LxIniKind::Image: section = QStringLiteral("Image%1").arg(++counters.image); break;
+    case LxIniKind::Barcode: section = QStringLiteral("Barcode%1").arg(++counters.barcode); break;
+    case LxIniKind::Barcode2D: section = QStringLiteral("2DBarcode%1").arg(++counters.barcode2D); break;
+    case LxIniKind::None: section.clear(); break;
     default:
         // Kinds without a counter write into the section named last.
         break;
@@ -306,8 +303,8 @@ BOOL CTableObj::WriteProfile(BOOL flag, const QString& file, const QString&, LxP
         return FALSE;
     BOOL result = TRUE;
     QString section;
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!obj || obj->Query(LxQuery::IsEmpty, 0, nullptr))
             continue;
         if (!NextIniSection(obj->Query(LxQuery::IniExportKind, intptr_t(counters->exportMode), nullptr), *counters,

@@ -240,21 +240,21 @@ void CTableObj::RebuildCells(bool checkLinks)
     const int r = m_nRows;
     std::vector<CTableCellList::Place> places;
     places.reserve(m_cells.size());
-    for (const CTableCell* cell : m_cells)
+    for (const auto& cell : m_cells)
         places.push_back({cell->m_nColumn, cell->m_nRow, cell->m_nColumnSpan, cell->m_nRowSpan});
     std::vector<bool> keep;
     const std::vector<BYTE> map = CTableCellList::Repair(places, c, r, keep);
     auto at = [&](int column, int row) { return map[size_t(row - 1) * size_t(c) + size_t(column - 1)]; };
     size_t kept = 0;
     for (size_t k = 0; k < m_cells.size(); ++k) {
-        CTableCell* cell = m_cells[k];
-        if (!keep[k]) {
-            std::unique_ptr<CTableCell>{cell}.reset();
+        if (!keep[k])
             continue;
-        }
+        CTableCell* cell = m_cells[k].get();
         cell->m_nColumnSpan = std::clamp(cell->m_nColumnSpan, 1, c + 1 - cell->m_nColumn);
         cell->m_nRowSpan = std::clamp(cell->m_nRowSpan, 1, r + 1 - cell->m_nRow);
-        m_cells[kept++] = cell;
+        if (kept != k)
+            m_cells[kept] = std::move(m_cells[k]);
+        ++kept;
     }
     m_cells.resize(kept);
     for (int row = 1; row <= r; ++row) {
@@ -265,7 +265,7 @@ void CTableObj::RebuildCells(bool checkLinks)
             cell->m_nColumn = column;
             cell->m_nRow = row;
             cell->m_pOwner = this;
-            m_cells.push_back(cell.release());
+            m_cells.push_back(std::move(cell));
         }
     }
     if (checkLinks && m_pDocument && m_pDocument->GetCurrentPage())
@@ -296,13 +296,13 @@ void CTableObj::FitGridLines(int mode, bool columns)
     // The cells by the line they end at, in list order: a line looks at its own cells only,
     // where walking every cell for every line would cost a tall table the square of its rows.
     std::vector<std::vector<CTableCell*>> endingAt(size_t(count) + 1);
-    for (CTableCell* cell : m_cells) {
+    for (const auto& cell : m_cells) {
         const int start = columns ? cell->m_nColumn : cell->m_nRow;
         int& span = columns ? cell->m_nColumnSpan : cell->m_nRowSpan;
         span = std::min(span, count - start + 1);
         const int end = start - 1 + span;
         if (end >= 1 && end <= count)
-            endingAt[size_t(end)].push_back(cell);
+            endingAt[size_t(end)].push_back(cell.get());
     }
     std::vector<int> n(size_t(count) + 1, 0);
     std::vector<char> flexible(size_t(count) + 1, 0);
@@ -314,7 +314,7 @@ void CTableObj::FitGridLines(int mode, bool columns)
         for (CTableCell* cell : endingAt[size_t(i)]) {
             const int start = columns ? cell->m_nColumn : cell->m_nRow;
             int need = 2 * margin;
-            if (CLxObj* obj = cell->m_pContent) {
+            if (CLxObj* obj = cell->m_pContent.get()) {
                 const RECT& f = obj->m_rect;
                 need += alongWidth ? int(f.right - f.left) : int(f.bottom - f.top);
                 hasContent = true;
@@ -383,8 +383,8 @@ bool CTableObj::FitCellContents(int mode)
         lines.columns.push_back(GetGridPoint(m_nAngle, i, 0));
     for (int j = 0; j <= m_nRows; ++j)
         lines.rows.push_back(GetGridPoint(m_nAngle, 0, j));
-    for (CTableCell* cell : m_cells) {
-        CLxObj* obj = cell->m_pContent;
+    for (const auto& cell : m_cells) {
+        CLxObj* obj = cell->m_pContent.get();
         if (!obj)
             continue;
         RECT r = lines.Holds(*cell) ? lines.CellRect(*cell)

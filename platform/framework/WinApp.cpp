@@ -18,7 +18,6 @@
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 namespace {
-constexpr UINT kAppExit = 57665;
 
 std::mutex g_appMutex;
 CWinApp* g_app = nullptr;
@@ -72,7 +71,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(CnCmd::FileNew, OnFileNew)
     ON_COMMAND(CnCmd::FileOpen, OnFileOpen)
     ON_COMMAND_EX_RANGE(CnCmd::FileMruFirst, CnCmd::FileMruLast, OnOpenRecentFile)
-    ON_COMMAND(kAppExit, OnAppExit)
+    ON_COMMAND(CnCmd::AppExit, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName), m_hook(std::make_unique<Hook>(this))

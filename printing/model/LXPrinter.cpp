@@ -9,6 +9,7 @@
 
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
+#include "resources/CnStringIds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -302,7 +303,7 @@ BOOL CLXPrinter::LoadDriverInfo()
         return FALSE;
     const LxPrinterDescription d(m_strInfoLibrary);
     if (!d.IsValid() || !d.HasModel()) {
-        LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(CnStr::DriverDamaged, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_dwInfoFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));
@@ -338,7 +339,7 @@ BOOL CLXPrinter::ReloadDriverTables()
         return FALSE;
     const LxPrinterDescription d(m_strInfoLibrary);
     if (!d.IsValid() || !d.HasModel()) {
-        LxMessageBox::ShowId(1311, MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::ShowId(CnStr::DriverDamaged, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     m_dwInfoFlags = DWORD(d.Number(kPrinterModel, QStringLiteral("InfoFlags"), 0, 0xFFFFFFFF).value_or(0));

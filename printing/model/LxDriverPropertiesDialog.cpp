@@ -3,6 +3,7 @@
 #include "printing/model/LxLabelDriver.h"
 
 #include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +67,7 @@ LxDriverPropertiesDialog::LxDriverPropertiesDialog(const LxLabelDriver& driver, 
             m_options.emplace_back(bit, box);
         }
         if (driver.SupportsSpecialTape()) {
-            m_specialTape = new QCheckBox(LxResourceStrings::LoadString(12157), this);
+            m_specialTape = new QCheckBox(LxResourceStrings::LoadString(CnStr::SpecialTape), this);
             m_specialTape->setChecked(devMode.block.specialTape == 4);
             layout->addWidget(m_specialTape);
         }

@@ -5,6 +5,7 @@
 
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
 
 #include <algorithm>
 
@@ -246,7 +247,7 @@ bool FindPrinterByModelCode(DWORD code, QString& name, const QString* wanted)
 
 QString SpecialTapeSuffix()
 {
-    const QString text = LxResourceStrings::LoadString(12157);
+    const QString text = LxResourceStrings::LoadString(CnStr::SpecialTape);
     return QLatin1Char('(') + (text.isEmpty() ? QStringLiteral("Special Tape") : text) + QLatin1Char(')');
 }
 

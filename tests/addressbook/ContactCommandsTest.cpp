@@ -209,7 +209,7 @@ TEST_F(ContactCommandsTest, AVCardGoesIntoBusinessWithTheBusinessFields)
                                    "ADR;TYPE=HOME:;;9 Home Street;York;;YO1 1AA;UK\r\n"
                                    "TEL;TYPE=WORK:0113 111\r\nTEL;TYPE=HOME:0190 222\r\nEND:VCARD\r\n");
     WhenModalShows<CDBImportDlg>([](CDBImportDlg* shown) {
-        EXPECT_EQ(shown->m_nBookCmd, 40404);
+        EXPECT_EQ(shown->m_nBookCmd, CnCmd::BusinessBook);
         qobject_cast<QPushButton*>(shown->GetDlgItem(IDOK))->click();
     });
     m_view->OnImportOutlook();
@@ -302,8 +302,8 @@ TEST_F(ContactCommandsTest, RestoreAnsweredNoChangesNothingAndYesBringsTheBackup
 
     // Marks name contacts of the old file: after the restore no book keeps any.
     m_view->SetRowMark(1, TRUE);
-    m_view->SaveBookMarks(40404);
-    ASSERT_EQ(m_view->GetBookMarks(40404).size(), 1u);
+    m_view->SaveBookMarks(CnCmd::BusinessBook);
+    ASSERT_EQ(m_view->GetBookMarks(CnCmd::BusinessBook).size(), 1u);
     MessageRecorder yes(IDYES);
     m_answers << backup;
     m_view->OnRestoreContacts();

@@ -70,13 +70,13 @@ TEST_F(ContactPaneTest, MarksFollowTheirContactsThroughSortFilterAndBookSwitches
     EXPECT_EQ(Shown("Last Name").size(), 6);
     EXPECT_EQ(Marked(), (QStringList{"Baker", "Cole", "Evans"}));
 
-    Command(40404);
+    Command(CnCmd::BusinessBook);
     EXPECT_EQ(Doc()->GetTable(), "Business");
     EXPECT_EQ(Marked(), QStringList());
     Mark({"Hart"});
     Command(CnCmd::FirstBook);
     EXPECT_EQ(Marked(), (QStringList{"Baker", "Cole", "Evans"}));
-    Command(40404);
+    Command(CnCmd::BusinessBook);
     EXPECT_EQ(Marked(), (QStringList{"Hart"}));
     // The sets hold INDEX values, not one entry per possible INDEX.
     EXPECT_EQ(m_view->GetBookMarks(CnCmd::FirstBook).size(), 3u);
@@ -135,7 +135,7 @@ TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
         ASSERT_GT(row, 0);
         m_grid->SetRow(row);
         const QString from = Current();
-        Command(40404);
+        Command(CnCmd::BusinessBook);
         EXPECT_EQ(Current(), c.found) << "from " << from.toStdString();
     }
     // Cid Lee has no Cid in Business: the first contact is current.
@@ -143,13 +143,13 @@ TEST_F(ContactPaneTest, BookSwitchFindsTheSamePersonInTheOtherBook)
     Select("Lee");
     m_grid->SetRow(m_grid->GetRow() + 1);
     ASSERT_EQ(Current(), "Cid Lee");
-    Command(40404);
+    Command(CnCmd::BusinessBook);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
     EXPECT_EQ(m_grid->GetRow(), 1);
     // Eve Moss: none of Eve there, and the last name alone does not count.
     Command(CnCmd::FirstBook);
     Select("Moss");
-    Command(40404);
+    Command(CnCmd::BusinessBook);
     EXPECT_EQ(Doc()->GetCtl()->GetPosition(), 1);
 }
 
@@ -163,10 +163,10 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     EXPECT_EQ(Shown("Last Name"), (QStringList{"Ford", "Baker"}));
 
     // From the main window's menu.
-    m_main->SendMessage(WM_COMMAND, 40404, 0);
+    m_main->SendMessage(WM_COMMAND, CnCmd::BusinessBook, 0);
     EXPECT_EQ(Doc()->GetFilter(), "");
     EXPECT_EQ(Shown("Last Name"), (QStringList{"Grant", "Hart"}));
-    EXPECT_TRUE(m_main->IsChecked(40404));
+    EXPECT_TRUE(m_main->IsChecked(CnCmd::BusinessBook));
     EXPECT_FALSE(m_main->IsChecked(CnCmd::FirstBook));
     // The selector follows a switch made from the menu; the menu and the title learn of it.
     EXPECT_EQ(m_pane->GetIndexBar().m_wndBookBox.currentData().toUInt(), 40404u);
@@ -207,7 +207,7 @@ TEST_F(ContactPaneTest, AFailedRequeryLeavesTheGridDetachedAndLaterCommandsHarml
     Sql(GetContactDatabasePath(), QStringLiteral("DROP TABLE Business"));
     {
         MessageRecorder messages;
-        Command(40404);
+        Command(CnCmd::BusinessBook);
         EXPECT_FALSE(messages.messages.empty());
         EXPECT_FALSE(m_grid->IsBound());
         QCoreApplication::processEvents();
@@ -589,7 +589,7 @@ TEST_F(ContactPaneTest, ShortcutMenuChecksTheBookShown)
 {
     AddSix();
     ASSERT_NO_FATAL_FAILURE(Show());
-    Command(40404);
+    Command(CnCmd::BusinessBook);
     std::unique_ptr<QMenu> menu = m_view->CreateContextMenu();
     ASSERT_NE(menu, nullptr);
     QStringList items;

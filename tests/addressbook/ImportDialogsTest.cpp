@@ -145,8 +145,8 @@ TEST_F(ImportDialogsTest, OutlookProposalsFollowTheBook)
         const char* fax;
     } cases[] = {
         {CnCmd::FirstBook, "Home Address Street", "Home Phone", "Home Fax"},
-        {40404, "Business Address Street", "Business Phone", "Business Fax"},
-        {40406, "Other Address Street", "Other Phone", "Other Fax"},
+        {CnCmd::BusinessBook, "Business Address Street", "Business Phone", "Business Fax"},
+        {CnCmd::OtherBook2, "Other Address Street", "Other Phone", "Other Fax"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.book);

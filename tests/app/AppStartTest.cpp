@@ -191,13 +191,13 @@ TEST(OpeningCommand, StartActionShiftAndThePostedCommands)
     GetUserProfile().StartAction = 1;
     {
         ShiftHeld shift(false);
-        app.OnCmdMsg(35001, CN_COMMAND, nullptr, nullptr);
+        app.OnCmdMsg(CnCmd::OpeningDialog, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(GetUserProfile().StartAction, 1);
     }
     {
         ShiftHeld shift(true);
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
-        app.OnCmdMsg(35001, CN_COMMAND, nullptr, nullptr);
+        app.OnCmdMsg(CnCmd::OpeningDialog, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(GetUserProfile().StartAction, 6);
     }
     QApplication::processEvents();
@@ -211,7 +211,7 @@ TEST(OpeningCommand, StartActionShiftAndThePostedCommands)
             Button(d, radio)->setChecked(true);
             d->OnOK();
         });
-        app.OnCmdMsg(35001, CN_COMMAND, nullptr, nullptr);
+        app.OnCmdMsg(CnCmd::OpeningDialog, CN_COMMAND, nullptr, nullptr);
         QApplication::processEvents();
         EXPECT_EQ(main.commands, std::vector<UINT>{command}) << radio;
     }
@@ -281,7 +281,7 @@ TEST(Help, PagesOpenFromTheHelpFolderAndAMissingOneIsReported)
     {
         MessageRecorder messages;
         opened.clear();
-        app.OnCmdMsg(33505, CN_COMMAND, nullptr, nullptr);
+        app.OnCmdMsg(CnCmd::AboutPage, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(messages.ids(), std::vector<UINT>{61703});
     }
     LxUrlOpener::SetHandler(std::move(previous));

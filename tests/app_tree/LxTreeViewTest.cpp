@@ -123,7 +123,7 @@ TEST_F(LxTreeViewTest, HistoryKeepsPathsThroughBackForwardRefreshAndDelete)
     {
         MessageRecorder ok(IDOK);
         tree.SetContextItem(tree.FindItemByPath(c));
-        tree.SendMessage(WM_COMMAND, CLxTreeView::kDeleteCommand, 0);
+        tree.SendMessage(WM_COMMAND, CnCmd::DeleteLayout, 0);
         EXPECT_EQ(ok.ids(), std::vector<UINT>{6403});
         EXPECT_EQ(ok.messages.front().type & MB_DEFMASK, MB_DEFBUTTON2);
     }

@@ -156,7 +156,7 @@ TEST_F(ArtObjTest, BecomesArrangedTextInListsGroupsCellsAndRuns)
     table->m_nRows = 1;
     table->InitGrid(0, 0, 0);
     table->BuildCells();
-    table->GetCellAt(2, 1)->SetContent(cellArt.release());
+    table->GetCellAt(2, 1)->SetContent(std::move(cellArt));
     table->Relayout(0);
     const RECT cellFrame = table->GetCellAt(2, 1)->m_pContent->m_rect;
     list.AddTail(table.release());
@@ -180,7 +180,7 @@ TEST_F(ArtObjTest, BecomesArrangedTextInListsGroupsCellsAndRuns)
     ASSERT_TRUE(readTable);
     const CTableCell* cell = readTable->GetCellAt(2, 1);
     ASSERT_TRUE(cell);
-    ExpectConverted(cell->m_pContent, cellCopy);
+    ExpectConverted(cell->m_pContent.get(), cellCopy);
     EXPECT_EQ(cell->m_pContent->m_rect, cellFrame);
     EXPECT_EQ(cell->m_pContent->m_pParent, readTable);
     read.DeleteAll();

@@ -118,7 +118,7 @@ TEST_F(BitmapEffectsTest, EnableRules)
         m_obj->m_pMergeField = nullptr;
         c.set(*m_obj);
         EXPECT_EQ(Update(CnCmd::Brighter).enabled, c.brighter);
-        EXPECT_EQ(Update(36201).enabled, c.darker);
+        EXPECT_EQ(Update(CnCmd::Darker).enabled, c.darker);
         EXPECT_EQ(Update(CnCmd::ImageEffects).enabled, c.effects);
         EXPECT_EQ(Update(CnCmd::EffectGreyscale).enabled, c.effects);
     }

@@ -106,13 +106,13 @@ void BuildFamilies(CLxDoc& doc, bool archive)
     auto table = MakeTable(3, 2, RECT(100, 100, 2500, 700));
     const char16_t* const cells[] = {u"Name", u"Street", u"City", u"Ann", u"Main 1", u"Oslo"};
     for (int i = 0; i < 6; ++i)
-        table->GetCellAt(1 + i % 3, 1 + i / 3)->SetContent(CableText(QString::fromUtf16(cells[i])));
+        table->GetCellAt(1 + i % 3, 1 + i / 3)->SetContent(LxObjPtr(CableText(QString::fromUtf16(cells[i]))));
     AddFamilyObject(doc, page, std::move(table));
 
     auto cable = MakeCable<ArchivedCable>(CCableObj::FACEPLATE, RECT(100, 800, 2500, 1200), 0,
                                           [](CCableObj& c) { c.m_facePlate.BlockNum = 3; });
-    cable->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A1")));
-    cable->GetCellAt(3, 1)->SetContent(CableText(QStringLiteral("C3")));
+    cable->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("A1"))));
+    cable->GetCellAt(3, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("C3"))));
     AddFamilyObject(doc, page, std::move(cable));
 
     for (int category = CArrangeObj::LINE; category <= CArrangeObj::SINE; ++category) {

@@ -44,8 +44,8 @@ public:
     }
     int GetCellCount() override { return int(cells.size()); }
     CLxObj* GetCellObject(int index) override { return cells[size_t(index)]; }
-    void DetachCellObject(int index) override { cells[size_t(index)] = nullptr; }
-    void SetCellObject(int index, CLxObj* obj) override { cells[size_t(index)] = obj; }
+    LxObjPtr DetachCellObject(int index) override { return LxObjPtr(std::exchange(cells[size_t(index)], nullptr)); }
+    void SetCellObject(int index, LxObjPtr obj) override { cells[size_t(index)] = obj.release(); }
     std::vector<CLxObj*> cells;
 };
 

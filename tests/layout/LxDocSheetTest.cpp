@@ -496,8 +496,8 @@ public:
     }
     int GetCellCount() override { return 2; }
     CLxObj* GetCellObject(int index) override { return index == 0 ? cell : nullptr; }
-    void DetachCellObject(int) override { cell = nullptr; }
-    void SetCellObject(int, CLxObj* obj) override { cell = obj; }
+    LxObjPtr DetachCellObject(int) override { return LxObjPtr(std::exchange(cell, nullptr)); }
+    void SetCellObject(int, LxObjPtr obj) override { cell = obj.release(); }
     CLxObj* cell = new CLxObj(RECT(0, 0, 10, 10));
 };
 

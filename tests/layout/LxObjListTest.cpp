@@ -94,18 +94,18 @@ public:
     }
     int GetCellCount() override { return int(m_cells.size()); }
     CLxObj* GetCellObject(int cell) override { return m_cells[size_t(cell)]; }
-    void DetachCellObject(int cell) override
+    LxObjPtr DetachCellObject(int cell) override
     {
         if (CLxObj* obj = m_cells[size_t(cell)])
             obj->m_pParent = nullptr;
-        m_cells[size_t(cell)] = nullptr;
         ++m_detached;
+        return LxObjPtr(std::exchange(m_cells[size_t(cell)], nullptr));
     }
-    void SetCellObject(int cell, CLxObj* obj) override
+    void SetCellObject(int cell, LxObjPtr obj) override
     {
-        m_cells[size_t(cell)] = obj;
         obj->m_pParent = this;
         obj->m_pDocument = m_pDocument;
+        m_cells[size_t(cell)] = obj.release();
     }
     std::vector<CLxObj*> m_cells;
     int m_detached = 0;
@@ -355,11 +355,11 @@ TEST_F(ObjList, ReplacementInsideGroupsAndTables)
     table->m_pDocument = &m_doc;
     auto* cellText = new ReplacingObj;
     cellText->m_strName = QStringLiteral("cell");
-    table->SetCellObject(0, cellText);
+    table->SetCellObject(0, LxObjPtr(cellText));
     auto* cellGroup = new ListTestGroup;
     auto* cellMember = new CountingObj;
     cellGroup->m_members.AddTail(cellMember);
-    table->SetCellObject(2, cellGroup);
+    table->SetCellObject(2, LxObjPtr(cellGroup));
     m_list.AddTail(table);
 
     QueryObjectTree(m_list, LxQuery::ReplaceAfterLoad);

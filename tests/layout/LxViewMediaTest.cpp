@@ -199,7 +199,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
 
     // The explicit check makes it a step 1203 that takes the colours back.
     reset();
-    view.SendMessage(CnMsg::MediaDetected, 0, CMediaDetect::kCheckAndTell);
+    view.SendMessage(CnMsg::MediaDetected, 0, CnCmd::CheckMediaAndTell);
     ASSERT_EQ(Undo()->GetStepCount(), 1);
     EXPECT_EQ(Undo()->GetNewestStep()->tag, UINT(LxUndoTag::Background));
     EXPECT_EQ(sheet->paperColor, monitor.tape);
@@ -211,7 +211,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     const auto unchanged = [&](const char* what) {
         reset();
         const int steps = Undo()->GetStepCount();
-        view.SendMessage(CnMsg::MediaDetected, 0, CMediaDetect::kCheckAndTell);
+        view.SendMessage(CnMsg::MediaDetected, 0, CnCmd::CheckMediaAndTell);
         EXPECT_EQ(sheet->paperColor, paper) << what;
         EXPECT_EQ(Undo()->GetStepCount(), steps) << what;
     };
@@ -229,7 +229,7 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     reset();
     Undo()->Clear();
     const int steps = 0;
-    EXPECT_TRUE(view.SendMessage(CnMsg::MediaDetected, kTwelveMm, CMediaDetect::kCheckAndTell));
+    EXPECT_TRUE(view.SendMessage(CnMsg::MediaDetected, kTwelveMm, CnCmd::CheckMediaAndTell));
     EXPECT_EQ(sheet->format, kTwelveMm);
     EXPECT_EQ(sheet->paperColor, monitor.tape);
     ASSERT_EQ(Undo()->GetStepCount(), steps + 1);

@@ -11,6 +11,7 @@
 #include "layout/undo/UndoManager.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxUrlOpener.h"
+#include "resources/CnMessageIds.h"
 #include "text/FontPanel.h"
 #include "text/TextObj.h"
 #include "text/TextPanel.h"
@@ -59,8 +60,9 @@ public:
     }
     int GetCellCount() override { return int(cells.size()); }
     CLxObj* GetCellObject(int i) override { return i >= 0 && i < int(cells.size()) ? cells[size_t(i)] : nullptr; }
-    void DetachCellObject(int) override {}
-    void SetCellObject(int, CLxObj*) override {}
+    // The cell keeps its object: the walker's hand-back is ignored.
+    LxObjPtr DetachCellObject(int i) override { return LxObjPtr(cells[size_t(i)]); }
+    void SetCellObject(int, LxObjPtr obj) override { static_cast<void>(obj.release()); }
     FontCell* Fonts() const { return static_cast<FontCell*>(cells[0]); }
     std::vector<CLxObj*> cells;
 };
@@ -104,7 +106,7 @@ TEST_F(LxViewStylesTest, ColourMessageChangesTheSelectionInOneStepAndEveryPanel)
     }
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    view.SendMessage(CLxView::kColorMessage, LxColorKind::Pen, LPARAM(RGB(1, 2, 3)));
+    view.SendMessage(CnMsg::ColorStyle, LxColorKind::Pen, LPARAM(RGB(1, 2, 3)));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1206));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 3u);
@@ -136,7 +138,7 @@ TEST_F(LxViewStylesTest, FontStyleReachesTableCellsOnceAndTheTextDefaults)
 
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    view.SendMessage(CLxView::kFontMessage, 1, reinterpret_cast<LPARAM>(&style));
+    view.SendMessage(CnMsg::FontStyle, 1, reinterpret_cast<LPARAM>(&style));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "the table once";
@@ -176,7 +178,7 @@ TEST_F(LxViewStylesTest, ParagraphStyleReachesTheObjectsThatTakeIt)
     CTextPanel style;
     CUndoManager* undo = m_doc.GetCurrentUndoManager();
     const int steps = undo->GetStepCount();
-    EXPECT_TRUE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    EXPECT_TRUE(view.SendMessage(CnMsg::ParagraphStyle, 3, reinterpret_cast<LPARAM>(&style)));
     ASSERT_EQ(undo->GetStepCount(), steps + 1);
     EXPECT_EQ(undo->GetNewestStep()->tag, UINT(1204));
     EXPECT_EQ(undo->GetNewestStep()->records.size(), 1u) << "only the object that takes paragraphs";
@@ -186,7 +188,7 @@ TEST_F(LxViewStylesTest, ParagraphStyleReachesTheObjectsThatTakeIt)
 
     // Nothing that takes paragraphs: no step.
     view.Select(plain, FALSE);
-    EXPECT_FALSE(view.SendMessage(CLxView::kParagraphMessage, 3, reinterpret_cast<LPARAM>(&style)));
+    EXPECT_FALSE(view.SendMessage(CnMsg::ParagraphStyle, 3, reinterpret_cast<LPARAM>(&style)));
     EXPECT_EQ(undo->GetStepCount(), steps + 1);
 }
 

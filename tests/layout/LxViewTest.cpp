@@ -372,7 +372,7 @@ TEST_F(LxViewTest, KeysPostCommandsScrollAndFitObjects)
     EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::Delete});
     // "G" of the tools' key table goes to the main window.
     Key(Qt::Key_G);
-    EXPECT_EQ(TakeCommands(), std::vector<UINT>{33012});
+    EXPECT_EQ(TakeCommands(), std::vector<UINT>{CnCmd::Command33012});
 
     view->SetZoom(4000);
     view->ScrollToPosition(LxPoint(0, 0));
@@ -683,7 +683,7 @@ CTableObj* MakeViewTable(const RECT& frame)
     table->BuildCells();
     auto text = MakeLxObj<CTextObj>(RECT(0, 0, 200, 100));
     text->SetText(QStringLiteral("cell"), 0);
-    table->GetCellAt(1, 1)->SetContent(text.release());
+    table->GetCellAt(1, 1)->SetContent(std::move(text));
     return made.release();
 }
 
@@ -731,7 +731,7 @@ TEST_F(LxViewTest, CsvDroppedOnATableFillsItAndElsewhereMakesANewTable)
     undo->Undo();
     auto* restored = dynamic_cast<CTableObj*>(doc->GetCurrentPageObjList()->GetAt(0));
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->GetCellAt(2, 1)->m_pContent, nullptr);
+    EXPECT_EQ(restored->GetCellAt(2, 1)->m_pContent.get(), nullptr);
 
     // Data without CSV is refused.
     QMimeData plain;
@@ -753,7 +753,7 @@ TEST_F(LxViewTest, ArrangeIsDisabledAndPropertiesGoToTheCellOfATablePart)
     part.DoUpdate(view, FALSE);
     EXPECT_EQ(part.enabled, 0);
     // The hooks give the view the cell's object and its code.
-    CLxObj* content = table->GetCellAt(1, 1)->m_pContent;
+    CLxObj* content = table->GetCellAt(1, 1)->m_pContent.get();
     ASSERT_TRUE(LxViewHooks::Get().cellObject);
     EXPECT_EQ(LxViewHooks::Get().cellObject(table, 1024), content);
     EXPECT_EQ(LxViewHooks::Get().cellHitCode(table, content), 1024);

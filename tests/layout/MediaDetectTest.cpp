@@ -10,6 +10,7 @@
 #include "layout/undo/UndoManager.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/ModelInfo.h"
+#include "resources/CnMessageIds.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -68,7 +69,7 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(MediaView, CLxView)
-    ON_MESSAGE(LxMediaMsg::Detected, OnDetected)
+    ON_MESSAGE(CnMsg::MediaDetected, OnDetected)
 END_MESSAGE_MAP()
 
 // The code the monitor reports for a tape: its width and length in millimetres.
@@ -140,10 +141,10 @@ TEST_F(MediaDetectTest, ReapplyPostsTheSheetsOwnMediaId)
 {
     doc.GetCurrentSheet()->format = 0x1234;
     monitor.answer = code;
-    view.StartMediaDetect(CMediaDetect::kReapply);
+    view.StartMediaDetect(CnCmd::ReapplyMedia);
     Finish();
     ASSERT_EQ(view.detected.size(), 1u);
-    EXPECT_EQ(view.detected[0], std::make_pair(WPARAM(0x1234), LPARAM(CMediaDetect::kReapply)));
+    EXPECT_EQ(view.detected[0], std::make_pair(WPARAM(0x1234), LPARAM(CnCmd::ReapplyMedia)));
 }
 
 TEST_F(MediaDetectTest, NoMediaIsSilentExceptForTheExplicitCheck)
@@ -153,7 +154,7 @@ TEST_F(MediaDetectTest, NoMediaIsSilentExceptForTheExplicitCheck)
     view.StartMediaDetect(CnCmd::DetectMedia);
     Finish();
     EXPECT_TRUE(messages.messages.empty());
-    view.StartMediaDetect(CMediaDetect::kCheckAndTell);
+    view.StartMediaDetect(CnCmd::CheckMediaAndTell);
     Finish();
     ASSERT_EQ(messages.ids(), std::vector<UINT>{12158});
     EXPECT_FALSE(messages.messages[0].text.isEmpty());
@@ -161,11 +162,11 @@ TEST_F(MediaDetectTest, NoMediaIsSilentExceptForTheExplicitCheck)
 
     // Without a monitor nothing runs and nothing shows.
     CMediaDetect::SetMediaQuery(nullptr);
-    view.StartMediaDetect(CMediaDetect::kCheckAndTell);
+    view.StartMediaDetect(CnCmd::CheckMediaAndTell);
     Finish();
     monitor.available = false;
     CMediaDetect::SetMediaQuery(&monitor);
-    view.StartMediaDetect(CMediaDetect::kCheckAndTell);
+    view.StartMediaDetect(CnCmd::CheckMediaAndTell);
     Finish();
     EXPECT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(monitor.queries, 2);

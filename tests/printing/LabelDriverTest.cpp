@@ -8,6 +8,7 @@
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxDriverPropertiesDialog.h"
 #include "printing/model/LxLabelDriver.h"
+#include "resources/CnStringIds.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 namespace {
 
 TestStrings::Add driverStrings{
-    {1311, QStringLiteral("The driver is damaged. Reinstall the driver.")},
-    {12157, QStringLiteral("Special Tape")},
+    {CnStr::DriverDamaged, QStringLiteral("The driver is damaged. Reinstall the driver.")},
+    {CnStr::SpecialTape, QStringLiteral("Special Tape")},
 };
 
 const QByteArray kTape = "[Tape 1]\nId=259\nName=62mm\nWidth=620\nLength=10000\nMargins=30,0,30,0\n";
@@ -419,7 +420,7 @@ TEST(LabelDriverTest, AnUnreadableDescriptionShowsTheDriverMessageOnce)
     ASSERT_TRUE(QFile::remove(f.Path(QStringLiteral("g.ini"))));
     MessageRecorder messages;
     EXPECT_TRUE(p.SetResolution(SIZE(254, 508)));
-    EXPECT_EQ(messages.ids(), std::vector<UINT>{1311});
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::DriverDamaged});
     ASSERT_NE(p.GetModelInfo(), nullptr);
     EXPECT_EQ(p.GetModelInfo()->tapes.size(), tapes);
 }

@@ -363,10 +363,10 @@ TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
             fields.push_back(link->AddMergeField(&column));
             ASSERT_NE(fields.back(), nullptr);
         }
-        for (CTableCell* cell : table->m_cells) {
-            if (cell == pattern)
+        for (const auto& cell : table->m_cells) {
+            if (cell.get() == pattern)
                 continue;
-            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell));
+            auto* text = static_cast<CTextObj*>(CTableCell::CreateTextContent(cell.get()));
             ASSERT_NE(text, nullptr);
             text->fontInfo = TestFont(u"DejaVu Sans", 60);
             const int column = (cell->m_nColumn + cell->m_nRow) % 3;

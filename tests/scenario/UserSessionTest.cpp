@@ -285,7 +285,7 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     QApplication::processEvents();
     EXPECT_EQ(selectedIndex(), count - 1);
 
-    ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+    ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
     EndProgram(app);
     CMediaDetect::Wait();
     LxCupsDestinations::SetLister(queues);
@@ -386,7 +386,7 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
                 EXPECT_EQ(top->findChild<QProgressBar*>(), nullptr) << top->metaObject()->className();
             }
         }
-        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
         EndProgram(app);
     }
     EXPECT_TRUE(messages.ids().empty());
@@ -557,7 +557,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         SessionFrame()->GetSplitter2()->setSizes({200, 800});
         QApplication::processEvents();
         left = SessionRead();
-        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
         EXPECT_FALSE(SessionFrame()->isVisible());
         EndProgram(app);
     }
@@ -579,7 +579,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
         }
         EXPECT_EQ(back.layout, left.layout);
         EXPECT_EQ(back.printer, left.printer);
-        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(57665));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
         EndProgram(app);
     }
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::RestoreWarning}));

@@ -140,7 +140,7 @@ TEST_F(CableFiles, ArchiveRecordStartsWithItsSchemaAndRoundTrips)
 {
     CablePtr plate =
         MakeCable(CCableObj::FACEPLATE, RECT(0, 0, 3000, 400), 0, [](CCableObj& o) { o.m_facePlate.BlockNum = 3; });
-    plate->GetCellAt(2, 1)->SetContent(CableText(QStringLiteral("B")));
+    plate->GetCellAt(2, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("B"))));
     CLxObj base;
     base.CopyFrom(*plate);
     const QByteArray baseBytes = WriteBaseRecord(base, 80);
@@ -203,7 +203,7 @@ TEST_F(CableFiles, CraftedRecordsAreHeldOrRefused)
     // A wrap of a negative font size: one copy, no division by nothing.
     {
         CablePtr wrap = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 7200, 300));
-        wrap->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("W")));
+        wrap->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("W"))));
         const QByteArray bytes = PatchedRecord(*wrap, [](QByteArray& b, qsizetype at) { PutInt(b, at + 16, -8); });
         std::unique_ptr<CObject> read;
         ASSERT_EQ(ReadCable(bytes, &m_doc, &read), 0);
@@ -259,7 +259,7 @@ TEST_F(CableFiles, PackageElement)
             o.m_facePlate.BlockNum = 2;
             o.m_patchPanel.Separator = 3;
         });
-        cable->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("X")));
+        cable->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("X"))));
         cable->GetRecord(kind)->FontSize = 200 + kind;
         CCableObj read;
         XmlRoundTrip(*cable, read, &m_doc, QStringLiteral("cable:cable"));
@@ -292,8 +292,8 @@ TEST_F(CableFiles, IniExportOfAFacePlate)
     const QString file = m_dir.filePath(QStringLiteral("export.ini"));
     CablePtr plate =
         MakeCable(CCableObj::FACEPLATE, RECT(0, 0, 3000, 400), 90, [](CCableObj& o) { o.m_facePlate.BlockNum = 3; });
-    plate->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("one")));
-    plate->GetCellAt(3, 1)->SetContent(CableText(QStringLiteral("three")));
+    plate->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("one"))));
+    plate->GetCellAt(3, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("three"))));
     LxProfileCounters counters;
     EXPECT_FALSE(plate->WriteProfile(TRUE, file, QStringLiteral("Object1"), nullptr));
     ASSERT_TRUE(plate->WriteProfile(TRUE, file, QStringLiteral("Object1"), &counters));

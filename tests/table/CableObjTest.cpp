@@ -244,8 +244,8 @@ TEST_F(CableObj, RebuildKeepsContentsByAddress)
     CablePtr plate =
         MakeCable(CCableObj::FACEPLATE, RECT(0, 0, 3000, 400), 0, [](CCableObj& o) { o.m_facePlate.BlockNum = 3; });
     plate->SetDocument(&m_doc);
-    plate->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
-    plate->GetCellAt(3, 1)->SetContent(CableText(QStringLiteral("C")));
+    plate->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("A"))));
+    plate->GetCellAt(3, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("C"))));
     plate->m_nColumns = 2;
     plate->InitGrid(0, 0, 0);
     plate->RebuildCells();
@@ -256,7 +256,7 @@ TEST_F(CableObj, RebuildKeepsContentsByAddress)
     plate->m_nColumns = 3;
     plate->InitGrid(0, 0, 0);
     plate->RebuildCells();
-    EXPECT_EQ(plate->GetCellAt(3, 1)->m_pContent, nullptr);
+    EXPECT_EQ(plate->GetCellAt(3, 1)->m_pContent.get(), nullptr);
 
     // A copy is a label of the same kind and records, with clones of its cells.
     auto copy = plate->Clone();
@@ -265,5 +265,5 @@ TEST_F(CableObj, RebuildKeepsContentsByAddress)
     EXPECT_EQ(cable->GetCurrentRecord(), &cable->m_facePlate);
     EXPECT_EQ(cable->m_facePlate.BlockNum, 3);
     EXPECT_EQ(CableTextIn(*cable, 1, 1), QStringLiteral("A"));
-    EXPECT_NE(cable->GetCellAt(1, 1)->m_pContent, plate->GetCellAt(1, 1)->m_pContent);
+    EXPECT_NE(cable->GetCellAt(1, 1)->m_pContent.get(), plate->GetCellAt(1, 1)->m_pContent.get());
 }

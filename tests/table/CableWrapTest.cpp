@@ -36,13 +36,13 @@ protected:
     {
         CablePtr wrap = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, length, 400), angle,
                                   [](CCableObj& o) { o.m_wrap.FontSize = 240; });
-        wrap->GetCellAt(1, 1)->SetContent(CableText(text));
+        wrap->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(text)));
         wrap->SetDocument(&m_doc);
         CCableObj* raw = wrap.get();
         m_doc.GetCurrentPageObjList()->AddTail(wrap.release());
         return raw;
     }
-    CLxObj* Content(CCableObj* wrap, int column) { return wrap->GetCellAt(column, 1)->m_pContent; }
+    CLxObj* Content(CCableObj* wrap, int column) { return wrap->GetCellAt(column, 1)->m_pContent.get(); }
 };
 
 TEST_F(CableWrap, CopiesFollowTheMaster)
@@ -149,7 +149,7 @@ TEST_F(CableWrap, CountsLinesAndLength)
     // Along the label at 90 degrees is the height.
     CablePtr turned =
         MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 400, 7200), 90, [](CCableObj& o) { o.m_wrap.FontSize = 240; });
-    turned->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
+    turned->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("A"))));
     EXPECT_EQ(turned->CountRepeats(), 29);
     // An empty first cell: one copy.
     CablePtr empty = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 7200, 400));
@@ -196,17 +196,17 @@ TEST_F(CableWrap, CopiesAreUnboundFromTheMergeField)
 TEST_F(CableWrap, OtherKindsAndLooseLabelsHaveNoCopies)
 {
     CablePtr general = MakeCable(CCableObj::GENERAL, RECT(0, 0, 7200, 400));
-    general->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
+    general->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("A"))));
     general->SetWrapRepeat(TRUE);
     EXPECT_EQ(general->m_nColumns, 1);
     // Without a document no copy can be linked: the walk stops and the master stays alone.
     CablePtr loose =
         MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 7200, 400), 0, [](CCableObj& o) { o.m_wrap.FontSize = 240; });
-    loose->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("A")));
-    EXPECT_EQ(loose->MakeLinkedCopy(loose->GetCellAt(1, 1)->m_pContent), nullptr);
+    loose->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("A"))));
+    EXPECT_EQ(loose->MakeLinkedCopy(loose->GetCellAt(1, 1)->m_pContent.get()), nullptr);
     loose->SetWrapRepeat(TRUE);
     EXPECT_EQ(loose->m_nColumns, 29);
-    EXPECT_EQ(loose->GetCellAt(2, 1)->m_pContent, nullptr);
+    EXPECT_EQ(loose->GetCellAt(2, 1)->m_pContent.get(), nullptr);
 }
 
 namespace {
@@ -233,7 +233,7 @@ TEST_F(CableWrap, CopiesPrintAfterSaveAndReopenAsBefore)
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
     CablePtr made = MakeCable(CCableObj::CABLEWRAP, frame, 0, [](CCableObj& o) { o.m_wrap.FontSize = 100; });
-    made->GetCellAt(1, 1)->SetContent(CableText(QStringLiteral("SRV-01")));
+    made->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("SRV-01"))));
     made->SetDocument(&doc);
     CCableObj* wrap = made.get();
     doc.GetCurrentPageObjList()->AddTail(made.release());

@@ -149,15 +149,15 @@ TEST_F(TableEdit, HitCodesOverASpan)
 TEST_F(TableEdit, CellRanges)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000, 3000}, {0, 1000, 2000, 3000});
-    for (CTableCell* cell : t->m_cells)
-        cell->SetContent(Block(10 * cell->m_nColumn, 10 * cell->m_nRow));
+    for (const auto& cell : t->m_cells)
+        cell->SetContent(LxObjPtr(Block(10 * cell->m_nColumn, 10 * cell->m_nRow)));
     std::vector<CLxObj*> list{nullptr};
     ASSERT_EQ(t->GetCellObjectsInRange(list, 2, 1, 4, 3), 4);
-    const std::vector<CLxObj*> expected{t->GetCellAt(2, 1)->m_pContent, t->GetCellAt(3, 1)->m_pContent,
-                                        t->GetCellAt(2, 2)->m_pContent, t->GetCellAt(3, 2)->m_pContent};
+    const std::vector<CLxObj*> expected{t->GetCellAt(2, 1)->m_pContent.get(), t->GetCellAt(3, 1)->m_pContent.get(),
+                                        t->GetCellAt(2, 2)->m_pContent.get(), t->GetCellAt(3, 2)->m_pContent.get()};
     EXPECT_EQ(list, expected);
     EXPECT_EQ(t->GetAllCellObjects(list), 9);
-    EXPECT_EQ(t->GetCellHitCode(t->GetCellAt(3, 2)->m_pContent), 1024 + 3 + 2);
+    EXPECT_EQ(t->GetCellHitCode(t->GetCellAt(3, 2)->m_pContent.get()), 1024 + 3 + 2);
     EXPECT_EQ(t->GetCellHitCode(nullptr), 0);
 }
 
@@ -165,19 +165,19 @@ TEST_F(TableEdit, TakeOutWithAndWithoutCtrl)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
     CLxObj* kept = Block(100, 100);
-    t->GetCellAt(1, 1)->SetContent(kept);
+    t->GetCellAt(1, 1)->SetContent(LxObjPtr(kept));
     {
         CtrlHeld ctrl;
         LxObjPtr copy(t->TakeObjectFromCell(1024));
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy.get(), kept);
         EXPECT_EQ(copy->m_pParent, nullptr);
-        EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent, kept);
+        EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent.get(), kept);
     }
     LxObjPtr taken(t->TakeObjectFromCell(1024));
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_pParent, nullptr);
-    EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent, nullptr);
+    EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent.get(), nullptr);
     EXPECT_EQ(t->TakeObjectFromCell(1024), nullptr);
     EXPECT_EQ(t->TakeObjectFromCell(12), nullptr);
 }
@@ -188,7 +188,7 @@ TEST_F(TableEdit, DropsIntoEmptyCellsOnly)
     t->SetDocument(&m_doc);
     LxObjPtr dragged(Block(300, 200));
     EXPECT_EQ(t->DropIntoCell(POINT(500, 500), nullptr, dragged.get()), 1);
-    CLxObj* dropped = t->GetCellAt(1, 1)->m_pContent;
+    CLxObj* dropped = t->GetCellAt(1, 1)->m_pContent.get();
     ASSERT_NE(dropped, nullptr);
     EXPECT_NE(dropped, dragged.get());
     EXPECT_EQ(dropped->m_pParent, t.get());
@@ -206,7 +206,7 @@ TEST_F(TableEdit, CsvIntoATableOfTheDocument)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000, 2000});
     t->SetDocument(&m_doc);
-    t->GetCellAt(2, 2)->SetContent(Block(10, 10));
+    t->GetCellAt(2, 2)->SetContent(LxObjPtr(Block(10, 10)));
     const auto data = TableCsvData("1,2,3\r\n4,,6\r\n");
     EXPECT_EQ(t->ImportData(data.get(), CsvFormat(), 0), 1);
     EXPECT_EQ(t->m_nColumns, 2);
@@ -215,12 +215,12 @@ TEST_F(TableEdit, CsvIntoATableOfTheDocument)
     EXPECT_EQ(CellText(*t, 2, 1), QStringLiteral("2"));
     EXPECT_EQ(CellText(*t, 1, 2), QStringLiteral("4"));
     // An empty field empties its cell.
-    EXPECT_EQ(t->GetCellAt(2, 2)->m_pContent, nullptr);
+    EXPECT_EQ(t->GetCellAt(2, 2)->m_pContent.get(), nullptr);
     EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent->m_pDocument, &m_doc);
     // In-place editing starts on the text under a point, never on an empty cell.
     const POINT inFirst = t->GetCellRect(t->GetCellAt(1, 1), 0).CenterPoint();
     const POINT inEmpty = t->GetCellRect(t->GetCellAt(2, 2), 0).CenterPoint();
-    EXPECT_EQ(t->GetTextObjAt(inFirst), t->GetCellAt(1, 1)->m_pContent);
+    EXPECT_EQ(t->GetTextObjAt(inFirst), t->GetCellAt(1, 1)->m_pContent.get());
     EXPECT_EQ(t->GetTextObjAt(inEmpty), nullptr);
 }
 
@@ -288,11 +288,11 @@ TEST_F(TableEdit, CsvPastBoundsIsRefusedBeforeACellChanges)
     for (const Case& c : cases) {
         TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
         t->SetDocument(&m_doc);
-        t->GetCellAt(1, 1)->SetContent(Block(10, 10));
-        const CLxObj* kept = t->GetCellAt(1, 1)->m_pContent;
+        t->GetCellAt(1, 1)->SetContent(LxObjPtr(Block(10, 10)));
+        const CLxObj* kept = t->GetCellAt(1, 1)->m_pContent.get();
         const auto data = TableCsvData(c.text);
         EXPECT_EQ(t->ImportData(data.get(), CsvFormat(), 0), c.answer) << c.name;
-        EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent == kept, c.answer == 0) << c.name;
+        EXPECT_EQ(t->GetCellAt(1, 1)->m_pContent.get() == kept, c.answer == 0) << c.name;
         // A new table is not made from refused data.
         TablePtr fresh(new CTableObj(RECT(0, 0, 0, 0)));
         EXPECT_EQ(fresh->ImportData(data.get(), CsvFormat(), 0), c.answer) << c.name;

@@ -35,9 +35,9 @@ TablePtr NestedTable(CLxDoc* doc)
 {
     TablePtr outer = MakeTable(2, 1, RECT(0, 0, 4000, 1000));
     TablePtr inner = MakeTable(1, 1, RECT(0, 0, 1000, 1000));
-    inner->GetCellAt(1, 1)->SetContent(TextOf(QStringLiteral("Inner")));
-    outer->GetCellAt(1, 1)->SetContent(inner.release());
-    outer->GetCellAt(2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());
+    inner->GetCellAt(1, 1)->SetContent(LxObjPtr(TextOf(QStringLiteral("Inner"))));
+    outer->GetCellAt(1, 1)->SetContent(std::move(inner));
+    outer->GetCellAt(2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)));
     CTableCell* first = outer->GetCellAt(1, 1);
     first->m_brush = LOGBRUSH{BS_PATTERN, 0x123456, 7};
     first->m_clrBack = 0x00FF00;
@@ -76,7 +76,7 @@ int ReadCause(const QByteArray& bytes, int formatVersion, CLxDoc* doc)
 
 // A cell at an address with spans, holding a text of the characters and, when `inner`, a
 // combined block read as an object of its own.
-CTableCell* TextCell(int column, int row, int columnSpan, const QString& chars, bool inner)
+std::unique_ptr<CTableCell> TextCell(int column, int row, int columnSpan, const QString& chars, bool inner)
 {
     auto cell = std::make_unique<CTableCell>();
     cell->m_nColumn = column;
@@ -85,8 +85,8 @@ CTableCell* TextCell(int column, int row, int columnSpan, const QString& chars, 
     CTextObj* text = TextOf(chars);
     if (inner)
         text->InsertChar(CLxString::kObjectChar, MakeCombinedBlock(text->fontInfo, QStringLiteral("12")), 0xFFFF);
-    cell->m_pContent = text;
-    return cell.release();
+    cell->m_pContent.reset(text);
+    return cell;
 }
 
 }  // namespace
@@ -97,10 +97,10 @@ TEST_F(TableFiles, ArchiveRoundTripKeepsNestedTablesAndLeavesEmptyTextsOut)
 {
     for (int format : {66, 80}) {
         TablePtr outer = NestedTable(&m_doc);
-        CLxObj* emptyText = outer->GetCellAt(2, 1)->m_pContent;
+        CLxObj* emptyText = outer->GetCellAt(2, 1)->m_pContent.get();
         std::unique_ptr<CLxObj> read = ArchiveRoundTrip(*outer, format, &m_doc);
         // The empty text stays in its cell after the save.
-        EXPECT_EQ(outer->GetCellAt(2, 1)->m_pContent, emptyText) << format;
+        EXPECT_EQ(outer->GetCellAt(2, 1)->m_pContent.get(), emptyText) << format;
         EXPECT_EQ(emptyText->m_pParent, outer.get());
 
         auto* table = dynamic_cast<CTableObj*>(read.get());
@@ -110,8 +110,8 @@ TEST_F(TableFiles, ArchiveRoundTripKeepsNestedTablesAndLeavesEmptyTextsOut)
         EXPECT_EQ(Lines(table->m_columnGrid), Lines(outer->m_columnGrid)) << format;
         EXPECT_EQ(table->m_rect, outer->m_rect) << format;
         ASSERT_EQ(table->m_cells.size(), 2u);
-        EXPECT_EQ(table->GetCellAt(2, 1)->m_pContent, nullptr) << format;
-        auto* inner = dynamic_cast<CTableObj*>(table->GetCellAt(1, 1)->m_pContent);
+        EXPECT_EQ(table->GetCellAt(2, 1)->m_pContent.get(), nullptr) << format;
+        auto* inner = dynamic_cast<CTableObj*>(table->GetCellAt(1, 1)->m_pContent.get());
         ASSERT_NE(inner, nullptr) << format;
         EXPECT_EQ(inner->m_pParent, table);
         EXPECT_EQ(TextIn(*inner, 1, 1), QStringLiteral("Inner")) << format;
@@ -168,7 +168,7 @@ TEST_F(TableFiles, OlderTableRecordsLackKeepSizeAndBrushes)
         ReadBaseRecord(read, bytes, 80, &m_doc);
         EXPECT_EQ(read.m_bKeepSize, c.keepWord ? 0 : 1) << c.version;
         ASSERT_EQ(read.m_cells.size(), 2u);
-        for (const CTableCell* cell : read.m_cells)
+        for (const auto& cell : read.m_cells)
             EXPECT_EQ(cell->m_brush, (LOGBRUSH{BS_NULL, 0, 0})) << c.version;
     }
 }
@@ -214,10 +214,10 @@ TEST_F(TableFiles, DamagedRecordsAreRepairedOrRefused)
     {
         TablePtr table = MakeTable(2, 1, RECT(0, 0, 2000, 1000));
         CLxObj* shared = TextOf(QStringLiteral("x"));
-        table->GetCellAt(1, 1)->m_pContent = shared;
-        table->GetCellAt(2, 1)->m_pContent = shared;
+        table->GetCellAt(1, 1)->m_pContent.reset(shared);
+        table->GetCellAt(2, 1)->m_pContent.reset(shared);
         const QByteArray bytes = WriteObjectBytes(*table, 80);
-        table->GetCellAt(2, 1)->m_pContent = nullptr;
+        static_cast<void>(table->GetCellAt(2, 1)->m_pContent.release());
         EXPECT_EQ(ReadCause(bytes, 80, &m_doc), CArchiveException::badIndex);
     }
     // Tables nested past the walkers' depth.
@@ -227,7 +227,7 @@ TEST_F(TableFiles, DamagedRecordsAreRepairedOrRefused)
         for (int depth = 0; depth < 65; ++depth) {
             TablePtr inner = MakeTable(1, 1, RECT(0, 0, 1000, 1000));
             CTableObj* next = inner.get();
-            at->GetCellAt(1, 1)->SetContent(inner.release());
+            at->GetCellAt(1, 1)->SetContent(std::move(inner));
             at = next;
         }
         EXPECT_EQ(ReadCause(WriteObjectBytes(*outer, 80), 80, &m_doc), CArchiveException::badIndex);
@@ -251,15 +251,15 @@ TEST_F(TableFiles, PackageRoundTrip)
     outer->m_bKeepSize = 0;
     CTableObj read;
     XmlRoundTrip(*outer, read, &m_doc, QStringLiteral("table:table"));
-    EXPECT_NE(outer->GetCellAt(2, 1)->m_pContent, nullptr);
+    EXPECT_NE(outer->GetCellAt(2, 1)->m_pContent.get(), nullptr);
     EXPECT_EQ(read.m_nColumns, 2);
     EXPECT_EQ(read.m_nRows, 1);
     EXPECT_EQ(read.m_bKeepSize, 0);
     EXPECT_EQ(Lines(read.m_columnGrid), Lines(outer->m_columnGrid));
     EXPECT_EQ(read.m_rect, outer->m_rect);
     ASSERT_EQ(read.m_cells.size(), 2u);
-    EXPECT_EQ(read.GetCellAt(2, 1)->m_pContent, nullptr);
-    auto* inner = dynamic_cast<CTableObj*>(read.GetCellAt(1, 1)->m_pContent);
+    EXPECT_EQ(read.GetCellAt(2, 1)->m_pContent.get(), nullptr);
+    auto* inner = dynamic_cast<CTableObj*>(read.GetCellAt(1, 1)->m_pContent.get());
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(TextIn(*inner, 1, 1), QStringLiteral("Inner"));
     EXPECT_EQ(read.GetCellAt(1, 1)->m_brush, (LOGBRUSH{BS_PATTERN, 0x123456, 7}));
@@ -337,7 +337,7 @@ TEST_F(TableFiles, CellWithOnlyABrushIsEmpty)
     ASSERT_TRUE(reader.loaded);
     CTableCell cell;
     cell.XmlSerialize(&reader.package, reader.body.FirstChildElement(), false);
-    EXPECT_EQ(cell.m_pContent, nullptr);
+    EXPECT_EQ(cell.m_pContent.get(), nullptr);
     EXPECT_EQ(cell.m_nColumn, 2);
     EXPECT_EQ(cell.m_nRow, 1);
     EXPECT_EQ(cell.m_clrBack, COLORREF(0xFFFFFF));
@@ -372,11 +372,11 @@ TEST_F(TableFiles, IniExportCountsTheSectionsOfItsContents)
 {
     const QString file = m_dir.filePath(QStringLiteral("export.ini"));
     TablePtr t = MakeTable(2, 2, RECT(0, 0, 4000, 2000));
-    t->GetCellAt(1, 1)->SetContent(TextOf(QStringLiteral("first")));
+    t->GetCellAt(1, 1)->SetContent(LxObjPtr(TextOf(QStringLiteral("first"))));
     auto* barcode = new StubBarcode(RECT(0, 0, 500, 500));
-    t->GetCellAt(2, 1)->SetContent(barcode);
-    t->GetCellAt(1, 2)->SetContent(TextOf(QStringLiteral("second")));
-    t->GetCellAt(2, 2)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());  // empty: left out
+    t->GetCellAt(2, 1)->SetContent(LxObjPtr(barcode));
+    t->GetCellAt(1, 2)->SetContent(LxObjPtr(TextOf(QStringLiteral("second"))));
+    t->GetCellAt(2, 2)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)));  // empty: left out
 
     LxProfileCounters counters;
     counters.text = 3;
@@ -451,7 +451,7 @@ TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)
             ASSERT_EQ(read.m_cells.size(), c.kept.size()) << c.name << form;
             for (size_t k = 0; k < c.kept.size(); ++k) {
                 QString chars;
-                if (const CLxObj* content = read.m_cells[k]->m_pContent)
+                if (const CLxObj* content = read.m_cells[k]->m_pContent.get())
                     content->GetText(chars);
                 // A kept text reads with its block's characters after its own.
                 const QString expected = *c.kept[k] ? QString::fromLatin1(c.kept[k]) + QStringLiteral("12") : QString();

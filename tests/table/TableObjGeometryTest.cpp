@@ -62,7 +62,7 @@ TEST_F(TableGeometry, BuildCellsAfterTheColumnsFell)
     // Row 1 becomes one cell spanning all three columns.
     CTableCell* wide = Cell(*t, 1, 1);
     wide->m_nColumnSpan = 3;
-    Cell(*t, 3, 2)->SetContent(Block(10, 10));
+    Cell(*t, 3, 2)->SetContent(LxObjPtr(Block(10, 10)));
     t->BuildCells();
     ASSERT_EQ(t->m_cells.size(), 4u);
     EXPECT_EQ(Cell(*t, 3, 1), wide);
@@ -72,9 +72,9 @@ TEST_F(TableGeometry, BuildCellsAfterTheColumnsFell)
     EXPECT_EQ(wide->m_nColumnSpan, 2);
     EXPECT_EQ(Cell(*t, 2, 1), wide);
     ASSERT_EQ(t->m_cells.size(), 3u);
-    for (const CTableCell* cell : t->m_cells) {
+    for (const auto& cell : t->m_cells) {
         EXPECT_LE(cell->m_nColumn, 2);
-        EXPECT_EQ(cell->m_pContent, nullptr);
+        EXPECT_EQ(cell->m_pContent.get(), nullptr);
     }
     // A span narrowed to nothing leaves its positions to new cells.
     wide->m_nColumnSpan = 1;
@@ -102,7 +102,7 @@ TEST_F(TableGeometry, FitColumnsByMode)
     };
     for (const Case& c : cases) {
         TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
-        Cell(*t, 1, 1)->SetContent(Block(c.contentWidth, 100));
+        Cell(*t, 1, 1)->SetContent(LxObjPtr(Block(c.contentWidth, 100)));
         t->FitColumns(c.mode);
         EXPECT_EQ(Lines(t->m_columnGrid), c.lines) << c.name;
     }
@@ -114,7 +114,7 @@ TEST_F(TableGeometry, ColumnHiddenInASpanGetsAnEvenLine)
     Cell(*t, 1, 1)->m_nColumnSpan = 3;
     t->BuildCells();
     ASSERT_EQ(t->m_cells.size(), 1u);
-    Cell(*t, 1, 1)->SetContent(Block(600, 50));
+    Cell(*t, 1, 1)->SetContent(LxObjPtr(Block(600, 50)));
     t->FitColumns(0);
     EXPECT_EQ(Lines(t->m_columnGrid), (std::vector<int>{0, 201, 401, 601}));
 }
@@ -192,13 +192,13 @@ TEST_F(TableGeometry, ContentsSitInTheirCornerOfTheCell)
         TablePtr t = MakeGridTable({0, 1000}, {0, 1000});
         auto* text = new CTextObj(RECT(0, 0, 100, 50));
         text->m_nAngle = c.angle;
-        Cell(*t, 1, 1)->SetContent(text);
+        Cell(*t, 1, 1)->SetContent(LxObjPtr(text));
         Cell(*t, 1, 1)->AlignContent();
         EXPECT_EQ(text->m_rect.TopLeft(), c.topLeft) << c.angle;
     }
     TablePtr t = MakeGridTable({0, 1000}, {0, 1000});
     CLxObj* block = Block(100, 50);
-    Cell(*t, 1, 1)->SetContent(block);
+    Cell(*t, 1, 1)->SetContent(LxObjPtr(block));
     Cell(*t, 1, 1)->AlignContent();
     EXPECT_EQ(block->m_rect, RECT(450, 475, 550, 525));
 }
@@ -210,10 +210,10 @@ TEST_F(TableGeometry, SetContentOnAFullCellMakesAGroup)
     CTableCell* cell = Cell(*t, 1, 1);
     CLxObj* first = new CLxObj(RECT(100, 100, 300, 200));
     CLxObj* second = new CLxObj(RECT(500, 500, 600, 550));
-    cell->SetContent(first);
+    cell->SetContent(LxObjPtr(first));
     EXPECT_EQ(first->m_pParent, t.get());
-    cell->SetContent(second);
-    auto* group = dynamic_cast<CGrpObj*>(cell->m_pContent);
+    cell->SetContent(LxObjPtr(second));
+    auto* group = dynamic_cast<CGrpObj*>(cell->m_pContent.get());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->m_pParent, t.get());
     EXPECT_EQ(group->m_pDocument, &m_doc);
@@ -225,15 +225,15 @@ TEST_F(TableGeometry, SetContentOnAFullCellMakesAGroup)
     EXPECT_EQ(group->m_rect, RECT(100, 100, 300, 250));
     // A third object joins the same group.
     CLxObj* third = new CLxObj(RECT(0, 0, 10, 10));
-    cell->SetContent(third);
-    EXPECT_EQ(cell->m_pContent, group);
+    cell->SetContent(LxObjPtr(third));
+    EXPECT_EQ(cell->m_pContent.get(), group);
     EXPECT_EQ(third->m_rect, RECT(100, 250, 110, 260));
 }
 
 TEST_F(TableGeometry, RelayoutKeepsOrFitsTheFrame)
 {
     TablePtr kept = MakeGridTable({0, 1000, 2000}, {0, 1000});
-    Cell(*kept, 1, 1)->SetContent(Block(400, 300));
+    Cell(*kept, 1, 1)->SetContent(LxObjPtr(Block(400, 300)));
     const RECT frame = kept->m_rect;
     kept->Relayout(0);
     EXPECT_EQ(kept->m_rect, frame);
@@ -241,7 +241,7 @@ TEST_F(TableGeometry, RelayoutKeepsOrFitsTheFrame)
 
     TablePtr fitted = MakeGridTable({0, 1000, 2000}, {0, 1000});
     fitted->m_bAutoSize = 1;
-    Cell(*fitted, 1, 1)->SetContent(Block(400, 300));
+    Cell(*fitted, 1, 1)->SetContent(LxObjPtr(Block(400, 300)));
     fitted->Relayout(0);
     // Column 1 fits the block, column 2 (empty) keeps its width, the row fits the block.
     EXPECT_EQ(Lines(fitted->m_columnGrid), (std::vector<int>{0, 401, 1401}));
@@ -259,11 +259,11 @@ TEST_F(TableGeometry, RelayoutFitsEachContentToItsCellAtEachAngle)
         t->UpdateFrameFromGrid();
         Cell(*t, 1, 2)->m_nColumnSpan = 2;
         t->BuildCells();
-        for (CTableCell* cell : t->m_cells)
-            cell->SetContent(Block(10, 10));
+        for (const auto& cell : t->m_cells)
+            cell->SetContent(LxObjPtr(Block(10, 10)));
         t->Relayout(0);
-        for (const CTableCell* cell : t->m_cells)
-            EXPECT_EQ(cell->m_pContent->m_rect, t->GetCellRect(cell, 0))
+        for (const auto& cell : t->m_cells)
+            EXPECT_EQ(cell->m_pContent->m_rect, t->GetCellRect(cell.get(), 0))
                 << angle << " column " << cell->m_nColumn << " row " << cell->m_nRow;
     }
 }
@@ -272,7 +272,7 @@ TEST_F(TableGeometry, QueriesOfTheTable)
 {
     TablePtr t = MakeGridTable({0, 1000, 2000}, {0, 1000});
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 1);
-    Cell(*t, 2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)).release());
+    Cell(*t, 2, 1)->SetContent(MakeLxObj<CTextObj>(RECT(0, 0, 100, 100)));
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 1);  // an empty text is empty
     t->m_pen.lopnWidth.x = 5;
     EXPECT_EQ(t->QueryInt(LxQuery::IsEmpty, 1), 0);
@@ -283,7 +283,7 @@ TEST_F(TableGeometry, QueriesOfTheTable)
     cell.cellCode = 1025;
     EXPECT_EQ(t->Query(LxQuery::TableCell, 2, &cell), 1);
     EXPECT_EQ(t->Query(LxQuery::TableCell, 1, &cell), 1);
-    EXPECT_EQ(cell.object, Cell(*t, 2, 1)->m_pContent);
+    EXPECT_EQ(cell.object, Cell(*t, 2, 1)->m_pContent.get());
     cell.cellCode = 1024;
     EXPECT_EQ(t->Query(LxQuery::TableCell, 1, &cell), 0);
     EXPECT_EQ(cell.object, nullptr);

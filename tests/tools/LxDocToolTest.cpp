@@ -210,7 +210,7 @@ TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
             cable->RebuildCells();
             auto* text = new CTextObj(RECT(0, 0, 300, 200));
             text->SetText(QStringLiteral("Port %1").arg(kind), 0);
-            cable->GetCellAt(1, 1)->SetContent(text);
+            cable->GetCellAt(1, 1)->SetContent(LxObjPtr(text));
             cable->Relayout(0);
             doc.AddObject(cable.release(), FALSE);
         }
@@ -250,7 +250,7 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
         cable->RebuildCells();
         auto* port = new CTextObj(RECT(0, 0, 300, 200));
         port->SetText(QStringLiteral("Port 7"), 0);
-        cable->GetCellAt(1, 1)->SetContent(port);
+        cable->GetCellAt(1, 1)->SetContent(LxObjPtr(port));
         cable->Relayout(0);
         doc.AddObject(cable.release(), FALSE);
         for (const Symbol& s : symbols) {
@@ -268,10 +268,10 @@ TEST_F(LxDocToolTest, AnOlderLayoutSaveNamesTheObjectsItLeavesOut)
         auto* cellSymbol = new CBcdObj(RECT(0, 0, 300, 300));  // NOLINT(cppcoreguidelines-owning-memory)
         cellSymbol->m_style.Protocol = 789;
         cellSymbol->SetText(QStringLiteral("AZTEC IN TABLE"), 0);
-        table->GetCellAt(1, 1)->SetContent(cellSymbol);
+        table->GetCellAt(1, 1)->SetContent(LxObjPtr(cellSymbol));
         auto* slot = new CTextObj(RECT(0, 0, 300, 200));  // NOLINT(cppcoreguidelines-owning-memory)
         slot->SetText(QStringLiteral("Slot 2"), 0);
-        table->GetCellAt(2, 1)->SetContent(slot);
+        table->GetCellAt(2, 1)->SetContent(LxObjPtr(slot));
         table->Relayout(0);
         doc.AddObject(table.release(), FALSE);
         auto* kept = new CTextObj(RECT(100, 2000, 2000, 2400));

@@ -17,6 +17,7 @@
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/db/LxVariant.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -24,8 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr UINT IDS_REGISTRY_KEY = 110;
 
 int Usage()
 {
@@ -81,7 +80,7 @@ int main(int argc, char** argv)
     if (resources.LoadFromProgramFolder())
         resources.Install();
     QCoreApplication app(argc, argv);
-    LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(IDS_REGISTRY_KEY));
+    LxProfile::Instance().SetRegistryKey(LxResourceStrings::LoadString(CnStr::RegistryKey));
     LxMessageBox::SetHandler([](const LxMessage& m) {
         std::fprintf(stderr, "lxbook: %s\n", qPrintable(m.text));
         return IDOK;

@@ -138,7 +138,7 @@ void DumpTable(QStringList& out, int d, const CTableObj& t)
              .arg(t.m_bAutoSize)
              .arg(t.m_bKeepSize));
     Line(out, d, QStringLiteral("grid x=[%1] y=[%2]").arg(GridLines(t.m_columnGrid), GridLines(t.m_rowGrid)));
-    for (const CTableCell* cell : t.m_cells) {
+    for (const auto& cell : t.m_cells) {
         Line(out, d + 1,
              QStringLiteral("cell %1,%2 span=%3x%4 brush style=%5 color=%6 hatch=%7 back=%8")
                  .arg(cell->m_nColumn)
@@ -150,7 +150,7 @@ void DumpTable(QStringList& out, int d, const CTableObj& t)
                  .arg(cell->m_brush.lbHatch)
                  .arg(Color(cell->m_clrBack)));
         if (cell->m_pContent)
-            DumpObject(out, d + 2, cell->m_pContent);
+            DumpObject(out, d + 2, cell->m_pContent.get());
     }
 }
 
