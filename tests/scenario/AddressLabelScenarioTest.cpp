@@ -776,7 +776,7 @@ TEST_F(AddressLabelScenario, ALayoutForOtherMediaAsksBeforeItPrints)
         int answer;
     } cases[] = {
         {"print, cancel", CnCmd::PrintFirst, IDCANCEL},
-        {"quick print, cancel", 57608, IDCANCEL},
+        {"quick print, cancel", CnCmd::PrintDirect, IDCANCEL},
         {"print, OK", CnCmd::PrintFirst, IDOK},
     };
     for (const auto& c : cases) {
