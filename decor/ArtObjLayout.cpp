@@ -3,7 +3,6 @@
 // run of its own.
 #include "decor/ArtObj.h"
 
-#include "layout/drawing/LxGdi.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 #include "text/LxString.h"
@@ -687,14 +686,16 @@ void CArtObj::DrawText(LxDC* pDC, DWORD flags)
     }
 }
 
+bool CArtObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CArtObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags);
     if ((flags & 0x2000) && (flags & LxDraw::MonoMask))
         pDC->SetTextColor(RGB(0x80, 0x80, 0x80));
     DrawText(pDC, flags);
-    gdi.Restore(pDC);
     return true;
 }
 
