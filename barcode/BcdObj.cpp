@@ -79,11 +79,8 @@ void CBcdObj::ResetSymbol()
     m_strLookupText.clear();
     m_nSymbolCount = 0;
     m_nSeriesWidth = m_nSeriesHeight = 0;
-    m_symbolSizes.fill(0);
-    m_dmWidths.fill(0);
-    m_dmHeights.fill(0);
     m_nPdfSeriesWidth = m_nPdfSeriesHeight = 0;
-    m_nAztecCount = m_nAztecSeriesWidth = m_nAztecSeriesHeight = m_nAztecSide = 0;
+    m_nAztecCount = m_nAztecSeriesWidth = m_nAztecSeriesHeight = 0;
     m_nLock = 0;
     ClearNumbering();
     m_strTextW.clear();
@@ -105,8 +102,7 @@ void CBcdObj::ResetSymbol()
     else
         m_rect.bottom = m_rect.top + height;
 
-    m_pModules = std::make_unique<uint8_t[]>(kModuleBufferBytes);
-    m_aztecMatrices.clear();
+    m_symbols.clear();
 }
 
 void CBcdObj::LoadCharacterRanges()
@@ -302,17 +298,5 @@ BOOL CBcdObj::InsertUserInfo()
 
 bool CBcdObj::ModuleAt(int symbol, int x, int y) const
 {
-    if (symbol < 0 || symbol >= kMaxSeries || x < 0 || y < 0 || x >= kSymbolRowBytes * 8 ||
-        y * kSymbolRowBytes >= kSymbolBytes)
-        return false;
-    return (m_pModules[size_t(symbol) * kSymbolBytes + size_t(y) * kSymbolRowBytes + size_t(x / 8)] >> (x % 8)) & 1;
-}
-
-bool CBcdObj::AztecModuleAt(int symbol, int x, int y) const
-{
-    const int side = m_nAztecSide;
-    if (symbol < 0 || symbol >= m_nAztecCount || x < 0 || y < 0 || x >= side || y >= side)
-        return false;
-    const size_t at = size_t(symbol) * size_t(side) * size_t(side) + size_t(y) * size_t(side) + size_t(x);
-    return at < m_aztecMatrices.size() && m_aztecMatrices[at] != 0;
+    return symbol >= 0 && size_t(symbol) < m_symbols.size() && m_symbols[size_t(symbol)].Get(x, y);
 }

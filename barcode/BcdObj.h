@@ -10,6 +10,7 @@
 #include "barcode/BcdDataMatrixData.h"
 #include "barcode/BcdGs1CompositeData.h"
 #include "barcode/BcdMaxiCodeData.h"
+#include "barcode/BcdModuleMatrix.h"
 #include "barcode/BcdPdf417Data.h"
 #include "barcode/BcdQrCodeData.h"
 #include "barcode/BcdRssData.h"
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,9 +94,9 @@ public:
     static constexpr int kNumberingRanges = 250;
     static constexpr int kCustomerCodeBytes = 100;
     static constexpr int kMaxSeries = 16;
-    static constexpr int kSymbolBytes = 4071;  // one symbol of the module buffer: 177 rows of 23 bytes
+    // The largest matrix symbol the code layer may hand over: 177 rows of 23 bytes.
+    static constexpr int kSymbolBytes = 4071;
     static constexpr int kSymbolRowBytes = 23;
-    static constexpr int kModuleBufferBytes = kMaxSeries * kSymbolBytes;
 
     CBcdObj();
     explicit CBcdObj(const RECT& rect);
@@ -125,9 +127,9 @@ public:
 
     // ---- Symbol building -----------------------------------------------------------------
     void BuildSymbol();
-    // After resizing: the data state becomes the protocol, or 207 when the build failed.
-    int RebuildQrCode();
-    int RebuildAztecCode();
+    // After resizing a QR Code or Aztec Code symbol: the data state becomes the protocol, or
+    // 207 when the build failed.
+    int RebuildSymbol();
 
     // Non-zero when the data is usable; `prepared` then holds what the builder encodes.
     BOOL PrepareData(int protocol, const QByteArray& data, QByteArray& prepared, int mode, int startStop, int kind,
@@ -162,10 +164,8 @@ public:
     // text); empty when the symbol was built or the encoder gave no reason.
     QByteArray StateMessage() const;
     const _BCDDATA& EngineRecord() const { return *m_pBcdData; }
-    // Module x of row y of symbol i of the module buffer (QR Code, Data Matrix, MaxiCode).
+    // Module x of row y of matrix symbol i of the series; light outside it.
     bool ModuleAt(int symbol, int x, int y) const;
-    // Module (x, y) of Aztec symbol i.
-    bool AztecModuleAt(int symbol, int x, int y) const;
     const uint8_t* CustomerCodes() const { return m_pCustomerCodes.get(); }
     bool HasMergeField() const { return m_pMergeField != nullptr; }
 
@@ -197,18 +197,15 @@ public:
     int32_t m_nSymbolCount = 0;
     int32_t m_nSeriesWidth = 0;
     int32_t m_nSeriesHeight = 0;
-    std::array<int32_t, kMaxSeries> m_symbolSizes{};
-    std::unique_ptr<uint8_t[]> m_pModules;
     std::vector<_PDFCELL> m_pdfBlocks;
     CBcdDataMatrixData m_dataMatrix;
-    std::array<int32_t, kMaxSeries> m_dmWidths{};
-    std::array<int32_t, kMaxSeries> m_dmHeights{};
     CBcdAztecData m_aztec;
     int32_t m_nAztecCount = 0;
     int32_t m_nAztecSeriesWidth = 0;
     int32_t m_nAztecSeriesHeight = 0;
-    int32_t m_nAztecSide = 0;
-    std::vector<uint16_t> m_aztecMatrices;
+    // The modules of each symbol of the built matrix series (QR Code, Micro QR, Data Matrix,
+    // MaxiCode, Aztec Code).
+    std::vector<BcdModuleMatrix> m_symbols;
     CBcdGs1CompositeData m_gs1Composite;
 
     // ---- Drawing -------------------------------------------------------------------------
@@ -216,9 +213,8 @@ public:
     int GetPrinterResolution(int axis) const;
     void DrawLinear(LxDC* pDC, DWORD flags, const RECT& rect, int moduleWidth, double scaleX, double scaleY);
     void DrawPdf417(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
-    void DrawQrCode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
-    void DrawDataMatrix(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
-    void DrawAztecCode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
+    // The series of square-module symbols: QR Code, Micro QR, Data Matrix, Aztec Code.
+    void DrawMatrixSeries(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     void DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution);
     void DrawCustomerBarcode(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
     void DrawRss(LxDC* pDC, const RECT& rect, double scaleX, double scaleY);
@@ -303,6 +299,10 @@ private:
     // fails, the earlier one restored when none builds.
     void FitQrVersion(int width, int height, bool changesWidth, bool changesHeight);
     void FitAztecLayers(int width, int height, bool changesWidth, bool changesHeight);
+    // The setting (a version, a layer count) from `last` down to the largest whose symbol of
+    // sideOf(setting) modules with the quiet zone fits, then up while the rebuild fails.
+    void FitMatrixSetting(int& setting, int last, int cellSize, const std::function<int(int)>& sideOf, int width,
+                          int height, bool changesWidth, bool changesHeight);
     // The frame re-placed at the anchor point with the symbol's extents along and across.
     RECT PlaceAtAnchor(const RECT& frame, int along, int across) const;
     // Where a series of square-module symbols (w x h pixels a module) prints: its modules, a
@@ -340,18 +340,22 @@ private:
     void WriteFailedState(int state);
     // The rectangle from x along and y across, exchanged at 90 and 270, from its top-left.
     void ResizeSymbol(int along, int across);
-    // The series of `count` matrices side by side (or stacked when `vertical`): its size in
-    // modules, and the object resized to it.
-    void ResizeToSeries(const std::array<int32_t, kMaxSeries>& widths, const std::array<int32_t, kMaxSeries>& heights,
-                        int count, bool vertical, int cellSize, int gap);
+    // The built series side by side (or stacked when `vertical`): its size in modules kept in
+    // the two fields, and the object resized to it.
+    void ResizeToSeries(int32_t& seriesWidth, int32_t& seriesHeight, bool vertical, int cellSize, int gap);
     int AcrossExtent() const;
     // The extent of the label that fit-to-label series must fit; 0 when unknown.
     int AvailableLabelExtent() const;
     void CopyRecords(const CBcdObj& source);
     // Removal of characters from two-dimensional data, from byte `from` on.
     static void RemoveCharacters(QByteArray& bytes, int from, int kinds, const QString& chars);
-    // Encodes and copies one series of the module buffer; false when a symbol failed.
-    bool TakeMatrixSeries(LxCode2D& code, int count, bool dataMatrix);
+    // Encodes and keeps a series of `count` symbols; false when a symbol failed.
+    bool TakeMatrixSeries(LxCode2D& code, int count);
     int FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSize, bool dataMatrix,
                        const QByteArray& input);
+    // The series of a QR Code or Data Matrix symbol encoded and kept: as many symbols as the
+    // last build made, else one, or when `joined` the joined count or with `fitted` the count
+    // that fits the label. Answers as the builders do (1 built).
+    int TakeJoinedSeries(LxCode2D& code, const QByteArray& input, bool joined, bool fitted, int joinedCount,
+                         bool vertical, int cellSize, bool dataMatrix);
 };

@@ -54,8 +54,8 @@ QByteArray SymbolData(QByteArrayView stored, int* codePage)
     return bytes;
 }
 
-// One symbol's rows into the module buffer; false when they do not fit it.
-bool CopyMatrixRows(uint8_t* target, const LxCode2D& code)
+// The current symbol's modules; false when the symbol is larger than a matrix symbol may be.
+bool TakeMatrix(const LxCode2D& code, BcdModuleMatrix& matrix)
 {
     const int width = code.Width(), height = code.Height();
     const int rowBytes = (width + 7) / 8;
@@ -63,10 +63,7 @@ bool CopyMatrixRows(uint8_t* target, const LxCode2D& code)
         height * CBcdObj::kSymbolRowBytes > CBcdObj::kSymbolBytes ||
         code.Output().size() < qsizetype(rowBytes) * height)
         return false;
-    std::memset(target, 0, CBcdObj::kSymbolBytes);
-    for (int r = 0; r < height; ++r)
-        std::memcpy(target + r * CBcdObj::kSymbolRowBytes, code.Output().constData() + qsizetype(r) * rowBytes,
-                    size_t(rowBytes));
+    matrix = BcdModuleMatrix::FromBitRows(width, height, code.Output().constData(), rowBytes);
     return true;
 }
 
@@ -112,22 +109,17 @@ void CBcdObj::RemoveCharacters(QByteArray& bytes, int from, int kinds, const QSt
     bytes = out;
 }
 
-bool CBcdObj::TakeMatrixSeries(LxCode2D& code, int count, bool dataMatrix)
+bool CBcdObj::TakeMatrixSeries(LxCode2D& code, int count)
 {
+    m_symbols.assign(size_t(count), BcdModuleMatrix());
     code.SetSeriesCount(count);
     for (int i = 0; i < count; ++i) {
         code.SetSeriesIndex(i + 1);
         code.Encode();
         if (code.Width() == 0 || code.Height() == 0 || code.Output().size() > kSymbolBytes * 2)
             return false;
-        if (!CopyMatrixRows(m_pModules.get() + size_t(i) * kSymbolBytes, code))
+        if (!TakeMatrix(code, m_symbols[size_t(i)]))
             return false;
-        if (dataMatrix) {
-            m_dmWidths[size_t(i)] = code.Width();
-            m_dmHeights[size_t(i)] = code.Height();
-        } else {
-            m_symbolSizes[size_t(i)] = code.Height();
-        }
     }
     return true;
 }
@@ -292,33 +284,43 @@ int CBcdObj::BuildQrCode(QString data)
         return 0;
     code.SetInputBytes(input);
 
-    int count = m_nSymbolCount;
-    const bool chosen = count == 0;
-    if (chosen) {
-        count = 1;
-        if (r.JointFlag && model < 2 && !r.JointAuto)
-            count = r.JointData;
-    }
-    if (count < 1 || count > kMaxSeries)
-        return 0;
-    if (chosen && r.JointFlag && model < 2 && r.JointAuto) {
-        count = FitSeriesCount(code, count, r.JointVert != 0, r.CellSize, false, input);
-        if (count == 0)
-            return 0;
-    }
-    if (!TakeMatrixSeries(code, count, false)) {
-        KeepStateMessage(code.ErrorMessage());
-        return code.WrongCheckDigit() ? 2 : 0;
-    }
+    if (const int taken = TakeJoinedSeries(code, input, r.JointFlag && model < 2, r.JointAuto != 0, r.JointData,
+                                           r.JointVert != 0, r.CellSize, false);
+        taken != 1)
+        return taken;
     if (r.VersionAuto) {
-        const int size = m_symbolSizes[0];
+        const int size = m_symbols[0].Height();
         if (micro || model == 2)
             r.Version = size >= 11 && size <= 17 ? (size - 9) / 2 : r.Version;
         else if (size >= 21 && size <= (model == 0 ? 73 : 177))
             r.Version = (size - 17) / 4;
     }
+    ResizeToSeries(m_nSeriesWidth, m_nSeriesHeight, r.JointVert != 0, r.CellSize, r.JointSpace);
+    return 1;
+}
+
+int CBcdObj::TakeJoinedSeries(LxCode2D& code, const QByteArray& input, bool joined, bool fitted, int joinedCount,
+                              bool vertical, int cellSize, bool dataMatrix)
+{
+    int count = m_nSymbolCount;
+    const bool chosen = count == 0;
+    if (chosen) {
+        count = 1;
+        if (joined && !fitted)
+            count = joinedCount;
+    }
+    if (count < 1 || count > kMaxSeries)
+        return 0;
+    if (chosen && joined && fitted) {
+        count = FitSeriesCount(code, count, vertical, cellSize, dataMatrix, input);
+        if (count == 0)
+            return 0;
+    }
+    if (!TakeMatrixSeries(code, count)) {
+        KeepStateMessage(code.ErrorMessage());
+        return code.WrongCheckDigit() ? 2 : 0;
+    }
     m_nSymbolCount = count;
-    ResizeToSeries(m_symbolSizes, m_symbolSizes, count, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
 }
 
@@ -358,45 +360,29 @@ int CBcdObj::BuildDataMatrix(QByteArray data)
         return 0;
     code.SetInputBytes(input);
 
-    int count = m_nSymbolCount;
-    const bool chosen = count == 0;
-    if (chosen) {
-        count = 1;
-        if (r.JointFlag && !r.JointAuto)
-            count = r.JointData;
-    }
-    if (count < 1 || count > kMaxSeries)
-        return 0;
-    if (chosen && r.JointFlag && r.JointAuto) {
-        count = FitSeriesCount(code, count, r.JointVert != 0, r.CellSize, true, input);
-        if (count == 0)
-            return 0;
-    }
-    if (!TakeMatrixSeries(code, count, true)) {
-        KeepStateMessage(code.ErrorMessage());
-        return code.WrongCheckDigit() ? 2 : 0;
-    }
-    m_nSymbolCount = count;
-    ResizeToSeries(m_dmWidths, m_dmHeights, count, r.JointVert != 0, r.CellSize, r.JointSpace);
+    if (const int taken = TakeJoinedSeries(code, input, r.JointFlag != 0, r.JointAuto != 0, r.JointData,
+                                           r.JointVert != 0, r.CellSize, true);
+        taken != 1)
+        return taken;
+    ResizeToSeries(m_nSeriesWidth, m_nSeriesHeight, r.JointVert != 0, r.CellSize, r.JointSpace);
     return 1;
 }
 
-void CBcdObj::ResizeToSeries(const std::array<int32_t, kMaxSeries>& widths,
-                             const std::array<int32_t, kMaxSeries>& heights, int count, bool vertical, int cellSize,
-                             int gap)
+void CBcdObj::ResizeToSeries(int32_t& seriesWidth, int32_t& seriesHeight, bool vertical, int cellSize, int gap)
 {
     int widest = 0, tallest = 0, width = 0, height = 0;
-    for (int i = 0; i < count; ++i) {
-        widest = std::max(widest, widths[size_t(i)]);
-        tallest = std::max(tallest, heights[size_t(i)]);
-        width += widths[size_t(i)];
-        height += heights[size_t(i)];
+    for (const BcdModuleMatrix& symbol : m_symbols) {
+        widest = std::max(widest, symbol.Width());
+        tallest = std::max(tallest, symbol.Height());
+        width += symbol.Width();
+        height += symbol.Height();
     }
-    m_nSeriesWidth = vertical ? widest : width;
-    m_nSeriesHeight = vertical ? height : tallest;
+    seriesWidth = vertical ? widest : width;
+    seriesHeight = vertical ? height : tallest;
+    const int count = int(m_symbols.size());
     const int module = 4 * cellSize;
-    ResizeSymbol(SeriesExtent(m_nSeriesWidth, count, gap, !vertical) * module,
-                 SeriesExtent(m_nSeriesHeight, count, gap, vertical) * module);
+    ResizeSymbol(SeriesExtent(seriesWidth, count, gap, !vertical) * module,
+                 SeriesExtent(seriesHeight, count, gap, vertical) * module);
 }
 
 // ---- MaxiCode --------------------------------------------------------------------------------
@@ -419,7 +405,7 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
     if (count < 1 || count > kMaxSeries || input.size() < count)
         return 0;
     code.SetInputBytes(input);
-    if (!TakeMatrixSeries(code, count, false)) {
+    if (!TakeMatrixSeries(code, count)) {
         KeepStateMessage(code.ErrorMessage());
         return code.WrongCheckDigit() ? 2 : 0;
     }
@@ -564,25 +550,23 @@ int CBcdObj::BuildAztecCode(QByteArray data)
     if (!built || side < 1)
         return 0;
 
-    count = int(matrices.size());
-    m_aztecMatrices.assign(size_t(count) * size_t(side) * size_t(side), 0);
-    for (int i = 0; i < count; ++i)
-        std::copy_n(matrices[size_t(i)].get() + 1, size_t(side) * size_t(side),
-                    m_aztecMatrices.begin() + std::ptrdiff_t(size_t(i) * size_t(side) * size_t(side)));
-    m_nAztecCount = count;
-    m_nAztecSide = side;
+    // Each matrix is its side followed by its modules row after row.
+    m_symbols.clear();
+    for (const AztecMatrixPtr& matrix : matrices) {
+        BcdModuleMatrix& symbol = m_symbols.emplace_back(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                symbol.Set(x, y, matrix.get()[1 + size_t(y) * size_t(side) + size_t(x)] != 0);
+    }
+    m_nAztecCount = int(matrices.size());
     r.SymbolSize = layersUsed;
-    m_nAztecSeriesWidth = r.AppendVert ? side : count * side;
-    m_nAztecSeriesHeight = r.AppendVert ? count * side : side;
-    const int g = r.AppendSpace;
-    ResizeSymbol(SeriesExtent(m_nAztecSeriesWidth, count, g, !r.AppendVert) * module,
-                 SeriesExtent(m_nAztecSeriesHeight, count, g, r.AppendVert != 0) * module);
+    ResizeToSeries(m_nAztecSeriesWidth, m_nAztecSeriesHeight, r.AppendVert != 0, r.CellSize, r.AppendSpace);
     return 1;
 }
 
 // ---- Rebuilds after resizing -----------------------------------------------------------------
 
-int CBcdObj::RebuildQrCode()
+int CBcdObj::RebuildSymbol()
 {
     const RECT before = m_rect;
     QString wide;
@@ -591,25 +575,7 @@ int CBcdObj::RebuildQrCode()
         return 0;
     QString preparedWide;
     QByteArray prepared;
-    const int result = PrepareSource(wide, narrow, preparedWide, prepared) ? BuildQrCode(preparedWide) : 0;
-    KeepAnchor(before);
-    if (result)
-        m_pBcdData->protocol = uint16_t(Protocol());
-    else
-        WriteFailedState(LxBcd::RebuildFailed);
-    return result;
-}
-
-int CBcdObj::RebuildAztecCode()
-{
-    const RECT before = m_rect;
-    QString wide;
-    QByteArray narrow;
-    if (!TakeSource(wide, narrow))
-        return 0;
-    QString preparedWide;
-    QByteArray prepared;
-    const int result = PrepareSource(wide, narrow, preparedWide, prepared) ? BuildAztecCode(prepared) : 0;
+    const int result = PrepareSource(wide, narrow, preparedWide, prepared) ? RunBuilder(preparedWide, prepared) : 0;
     KeepAnchor(before);
     if (result)
         m_pBcdData->protocol = uint16_t(Protocol());

@@ -288,9 +288,9 @@ bool CBcdObj::DrawContent(LxDC* pDC, DWORD flags)
         switch (protocol) {
         case LxBcd::Pdf417: DrawPdf417(pDC, rect, scaleX, scaleY); break;
         case LxBcd::QrCode:
-        case LxBcd::MicroQr: DrawQrCode(pDC, rect, scaleX, scaleY); break;
-        case LxBcd::DataMatrix: DrawDataMatrix(pDC, rect, scaleX, scaleY); break;
-        case LxBcd::Aztec: DrawAztecCode(pDC, rect, scaleX, scaleY); break;
+        case LxBcd::MicroQr:
+        case LxBcd::DataMatrix:
+        case LxBcd::Aztec: DrawMatrixSeries(pDC, rect, scaleX, scaleY); break;
         case LxBcd::DataBar: DrawRss(pDC, rect, scaleX, scaleY); break;
         case LxBcd::Customer: DrawCustomerBarcode(pDC, rect, scaleX, scaleY); break;
         case LxBcd::MaxiCode: DrawMaxiCode(pDC, rect, maxiResolution); break;
@@ -426,78 +426,37 @@ void CBcdObj::DrawLinear(LxDC* pDC, DWORD flags, const RECT& frame, int moduleWi
     }
 }
 
-void CBcdObj::DrawQrCode(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
+void CBcdObj::DrawMatrixSeries(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
 {
     using namespace bcddraw;
     const bool sideways = IsSideways(m_nAngle);
     const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
-    const CBcdQrCodeData& r = m_qrCode;
-    const int w = CellExtent(r.CellSize, a, 2), h = CellExtent(r.CellSize, b, 2);
-    const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
-    const int gap = r.JointSpace;
-    const bool vertical = r.JointVert != 0;
-    const RECT rect = PlaceSeries(pDC, frame, m_nSeriesWidth, m_nSeriesHeight, count, gap, vertical, w, h);
-    BcdPlacer placer(pDC, rect, m_nAngle);
-    int along = 2 * w, across = 2 * h;
-    for (int i = 0; i < count; ++i) {
-        const int n = std::clamp(int(m_symbolSizes[size_t(i)]), 0, 177);
-        const uint8_t* rows = m_pModules.get() + size_t(i) * kSymbolBytes;
-        for (int y = 0; y < n; ++y)
-            placer.FillBits(along, w, n, across + y * h, across + (y + 1) * h, rows + size_t(y) * kSymbolRowBytes);
-        if (vertical)
-            across += (n + gap) * h;
-        else
-            along += (n + gap) * w;
-    }
-}
-
-void CBcdObj::DrawDataMatrix(LxDC* pDC, const RECT& rect, double scaleX, double scaleY)
-{
-    using namespace bcddraw;
-    const bool sideways = IsSideways(m_nAngle);
-    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
-    const CBcdDataMatrixData& r = m_dataMatrix;
-    const int w = CellExtent(r.CellSize, a, 0), h = CellExtent(r.CellSize, b, 0);
-    const int count = std::clamp(int(m_nSymbolCount), 1, kMaxSeries);
-    BcdPlacer placer(pDC, rect, m_nAngle);
-    int along = 2 * w, across = 2 * h;
-    for (int i = 0; i < count; ++i) {
-        const int width = std::clamp(int(m_dmWidths[size_t(i)]), 0, 8 * kSymbolRowBytes);
-        const int height = std::clamp(int(m_dmHeights[size_t(i)]), 0, 177);
-        const uint8_t* rows = m_pModules.get() + size_t(i) * kSymbolBytes;
-        for (int y = 0; y < height; ++y)
-            placer.FillBits(along, w, width, across + y * h, across + (y + 1) * h, rows + size_t(y) * kSymbolRowBytes);
-        if (r.JointVert)
-            across += (height + r.JointSpace) * h;
-        else
-            along += (width + r.JointSpace) * w;
-    }
-}
-
-void CBcdObj::DrawAztecCode(LxDC* pDC, const RECT& frame, double scaleX, double scaleY)
-{
-    using namespace bcddraw;
-    const bool sideways = IsSideways(m_nAngle);
-    const double a = sideways ? scaleY : scaleX, b = sideways ? scaleX : scaleY;
-    const CBcdAztecData& r = m_aztec;
-    const int w = CellExtent(r.CellSize, a, 2), h = CellExtent(r.CellSize, b, 2);
-    const int count = std::clamp(int(m_nAztecCount), 1, kMaxSeries);
-    const int n = m_nAztecSide;
-    if (n <= 0 || m_aztecMatrices.size() < size_t(count) * size_t(n) * size_t(n))
+    const bool aztec = Protocol() == LxBcd::Aztec, dataMatrix = Protocol() == LxBcd::DataMatrix;
+    const int cellSize = aztec ? m_aztec.CellSize : dataMatrix ? m_dataMatrix.CellSize : m_qrCode.CellSize;
+    const int gap = aztec ? m_aztec.AppendSpace : dataMatrix ? m_dataMatrix.JointSpace : m_qrCode.JointSpace;
+    const bool vertical = (aztec ? m_aztec.AppendVert : dataMatrix ? m_dataMatrix.JointVert : m_qrCode.JointVert) != 0;
+    const int count = std::clamp(int(aztec ? m_nAztecCount : m_nSymbolCount), 1, kMaxSeries);
+    if (m_symbols.size() < size_t(count))
         return;
-    const bool vertical = r.AppendVert != 0;
-    const int gap = r.AppendSpace;
-    const RECT rect = PlaceSeries(pDC, frame, m_nAztecSeriesWidth, m_nAztecSeriesHeight, count, gap, vertical, w, h);
+    // Data Matrix draws in its frame with modules of any size; the others take two pixels a
+    // module at least and print at the anchor.
+    const int least = dataMatrix ? 0 : 2;
+    const int w = CellExtent(cellSize, a, least), h = CellExtent(cellSize, b, least);
+    const RECT rect = dataMatrix
+                          ? frame
+                          : PlaceSeries(pDC, frame, aztec ? m_nAztecSeriesWidth : m_nSeriesWidth,
+                                        aztec ? m_nAztecSeriesHeight : m_nSeriesHeight, count, gap, vertical, w, h);
     BcdPlacer placer(pDC, rect, m_nAngle);
     int along = 2 * w, across = 2 * h;
     for (int i = 0; i < count; ++i) {
-        for (int y = 0; y < n; ++y)
-            placer.FillRow(along, w, n, across + y * h, across + (y + 1) * h,
-                           [&](int x) { return AztecModuleAt(i, x, y); });
+        const BcdModuleMatrix& symbol = m_symbols[size_t(i)];
+        for (int y = 0; y < symbol.Height(); ++y)
+            placer.FillRow(along, w, symbol.Width(), across + y * h, across + (y + 1) * h,
+                           [&](int x) { return symbol.Get(x, y); });
         if (vertical)
-            across += (n + gap) * h;
+            across += (symbol.Height() + gap) * h;
         else
-            along += (n + gap) * w;
+            along += (symbol.Width() + gap) * w;
     }
 }
 

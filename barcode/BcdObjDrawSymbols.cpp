@@ -122,7 +122,7 @@ void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
         centreAcross = across + int(std::trunc(16.666666667 * g.rowPitch));
     const LxBrush hollow = LxBrush::Null();
     for (int i = 0; i < count; ++i) {
-        const int rows = std::clamp(int(m_symbolSizes[size_t(i)]), 0, kMaxiRows);
+        const int rows = size_t(i) < m_symbols.size() ? std::min(m_symbols[size_t(i)].Height(), kMaxiRows) : 0;
         for (int k = 0; k < rows; ++k) {
             const int shift = k % 2 ? g.pitch / 2 : 0;
             for (int j = 0; j < kMaxiColumns; ++j) {

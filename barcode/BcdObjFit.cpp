@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 namespace bcdfit {
@@ -260,49 +261,43 @@ SIZE CBcdObj::FitParameters(int width, int height, int handle, bool nearest)
 void CBcdObj::FitQrVersion(int width, int height, bool changesWidth, bool changesHeight)
 {
     using namespace bcdfit;
-    CBcdQrCodeData& r = m_qrCode;
     const bool micro = Protocol() == LxBcd::MicroQr;
-    const int last = micro ? kMicroVersions : r.Model == kQrModel1 ? kQrVersionsModel1 : kQrVersions;
-    const int module = r.CellSize * kCellUnits;
-    const auto fits = [&](int version) {
-        const int extent = (QrSide(version, micro) + kQuiet) * module;
-        return (!changesWidth || extent <= width) && (!changesHeight || extent <= height);
-    };
-    const int before = r.Version;
-    int version = last;
-    while (version > 1 && !fits(version))
-        --version;
-    for (; version <= last; ++version) {
-        r.Version = version;
-        if (RebuildQrCode())
-            return;
-    }
-    r.Version = before;
-    RebuildQrCode();
+    const int last = micro ? kMicroVersions : m_qrCode.Model == kQrModel1 ? kQrVersionsModel1 : kQrVersions;
+    FitMatrixSetting(
+        m_qrCode.Version, last, m_qrCode.CellSize, [micro](int version) { return QrSide(version, micro); }, width,
+        height, changesWidth, changesHeight);
 }
 
 void CBcdObj::FitAztecLayers(int width, int height, bool changesWidth, bool changesHeight)
 {
     using namespace bcdfit;
-    CBcdAztecData& r = m_aztec;
-    const bool compact = r.Model == kAztecCompactModel;
+    const bool compact = m_aztec.Model == kAztecCompactModel;
     const int last = compact ? kAztecCompactLayers : kAztecFullLayers;
-    const int module = r.CellSize * kCellUnits;
-    const auto fits = [&](int layers) {
-        const int extent = (AztecSide(!compact, layers) + kQuiet) * module;
+    FitMatrixSetting(
+        m_aztec.SymbolSize, last, m_aztec.CellSize, [compact](int layers) { return AztecSide(!compact, layers); },
+        width, height, changesWidth, changesHeight);
+}
+
+void CBcdObj::FitMatrixSetting(int& setting, int last, int cellSize, const std::function<int(int)>& sideOf, int width,
+                               int height, bool changesWidth, bool changesHeight)
+{
+    using namespace bcdfit;
+    const int module = cellSize * kCellUnits;
+    const auto fits = [&](int value) {
+        const int extent = (sideOf(value) + kQuiet) * module;
         return (!changesWidth || extent <= width) && (!changesHeight || extent <= height);
     };
-    const int before = r.SymbolSize;
-    int layers = last;
-    while (layers > 1 && !fits(layers))
-        --layers;
-    for (; layers <= last; ++layers) {
-        r.SymbolSize = layers;
-        if (RebuildAztecCode())
+    const int before = setting;
+    int value = last;
+    while (value > 1 && !fits(value))
+        --value;
+    for (; value <= last; ++value) {
+        setting = value;
+        if (RebuildSymbol())
             return;
     }
-    r.SymbolSize = before;
-    RebuildAztecCode();
+    setting = before;
+    RebuildSymbol();
 }
 
 SIZE CBcdObj::FitSize(int width, int height, int handle)

@@ -219,7 +219,8 @@ void BM_ZintBarcodes1000(benchmark::State& state)
     auto [probe, probeError] = encode(BARCODE_CODE128, data[0][0], 1.0f, 0);
     const double px128 = double(DarkExtent(label.band, label.code128->m_rect)) / std::max(1, probe->width);
     ZBarcode_Delete(probe);
-    const double pxQr = double(DarkExtent(label.band, label.qr->m_rect)) / std::max(1, label.qr->m_symbolSizes[0]);
+    const double pxQr =
+        double(DarkExtent(label.band, label.qr->m_rect)) / std::max(1, label.qr->m_symbols.at(0).Height());
     const int bars = label.code128->m_rect.Height() * kDpi / kLogicalPerInch;
     const float scale128 = float(std::round(px128) / 2.0), scaleQr = float(std::round(pxQr) / 2.0);
     const float height128 = float(bars / std::round(px128));

@@ -105,6 +105,7 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    bool SelectsDrawingAttributes() const override;
 
 private:
     void InitArt();

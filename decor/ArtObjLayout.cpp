@@ -3,7 +3,6 @@
 // run of its own.
 #include "decor/ArtObj.h"
 
-#include "layout/drawing/LxGdi.h"
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 #include "text/LxString.h"
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -158,12 +158,364 @@ double CArtObj::MeasureCells()
     return total;
 }
 
+namespace {
+
+// What the guides of the shapes are made from: the shape handles 9 to 14, the frame's centre,
+// the orientation and the fractions along and across the band where a character's point lies.
+struct ArtGuideInput {
+    POINT h9, h10, h11, h12, h13, h14;
+    double cx, cy;
+    int orientation;
+    bool stacked, turned;
+    double along, across;
+};
+
+// The guide the characters follow: its length, the scale without fitting, the stretch the text
+// is centred on without fitting (negative: the guide), and where a character lies given its
+// start p, scaled advance s and the fractions a along and b across.
+struct ArtGuide {
+    double length = 0;
+    double bandScale = 0;
+    double centreLength = -1;
+    std::function<ArtSpot(double p, double s, double a, double b)> locate;
+};
+
+// A spot between a point of the lower and one of the upper guide, turned with the step
+// from `from` to `to`.
+ArtSpot BandSpot(QPointF lower, QPointF upper, double b, POINT from, POINT to, bool stacked)
+{
+    ArtSpot spot;
+    spot.thickness = std::hypot(upper.x() - lower.x(), upper.y() - lower.y());
+    spot.x = lower.x() + (upper.x() - lower.x()) * b;
+    spot.y = lower.y() + (upper.y() - lower.y()) * b;
+    spot.turn = ArtTrunc((ArtStepDirection(to.x - from.x, to.y - from.y) - kArtPi / 2) * 1800 / kArtPi);
+    spot.exchange = stacked;
+    return spot;
+}
+
+std::optional<ArtGuide> StraightGuide(const ArtGuideInput& in)
+{
+    const POINT h9 = in.h9, h10 = in.h10, h11 = in.h11, h12 = in.h12;
+    const bool stacked = in.stacked;
+    ArtGuide g;
+    g.length = ArtDistance(h11, h12);
+    if (g.length < 1)
+        return std::nullopt;
+    g.bandScale = (ArtDistance(h9, h11) + ArtDistance(h10, h12)) / 2;
+    g.locate = [=](double p, double s, double a, double b) {
+        const double d = p + a * s;
+        return BandSpot(ArtAlong(h11, h12, d), ArtAlong(h9, h10, d), b, h11, h12, stacked);
+    };
+    return g;
+}
+
+std::optional<ArtGuide> BentGuide(const ArtGuideInput& in)
+{
+    const POINT h9 = in.h9, h10 = in.h10, h11 = in.h11, h12 = in.h12, h13 = in.h13, h14 = in.h14;
+    const bool stacked = in.stacked;
+    const int first = ArtTrunc(ArtDistance(h12, h13)), second = ArtTrunc(ArtDistance(h13, h14));
+    ArtGuide g;
+    g.length = double(first) + second;
+    if (g.length < 1)
+        return std::nullopt;
+    g.bandScale = (ArtDistance(h9, h12) + 2 * ArtDistance(h10, h13) + ArtDistance(h11, h14)) / 4;
+    const int half = ArtTrunc(g.length) / 2;
+    g.locate = [=](double p, double s, double a, double b) {
+        const double d = p + a * s;
+        const bool onFirst = d < first;
+        const QPointF lower = onFirst ? ArtAlong(h12, h13, d) : ArtAlong(h13, h14, d - half);
+        const QPointF upper = onFirst ? ArtAlong(h9, h10, d) : ArtAlong(h10, h11, d - half);
+        return BandSpot(lower, upper, b, onFirst ? h12 : h13, onFirst ? h13 : h14, stacked);
+    };
+    return g;
+}
+
+std::optional<ArtGuide> CircleGuide(const ArtGuideInput& in)
+{
+    const POINT h9 = in.h9, h10 = in.h10;
+    const double cx = in.cx, cy = in.cy;
+    POINT a = h9, b = h10;
+    if (in.turned) {
+        a = POINT(std::min(h9.x, h10.x), std::min(h9.y, h10.y));
+        b = POINT(std::max(h9.x, h10.x), std::max(h9.y, h10.y));
+    }
+    const double r9 = ArtDistance(cx, cy, a.x, a.y), r10 = ArtDistance(cx, cy, b.x, b.y);
+    if (r9 <= 0 || r10 <= 0)
+        return std::nullopt;
+    const QPointF u9((cx - a.x) / r9, (cy - a.y) / r9);
+    QPointF u((cx - b.x) / r10, (cy - b.y) / r10);
+    ArtGuide g;
+    g.length = 2 * kArtPi * r10;
+    double ri = r10;
+    double ccx = cx, ccy = cy;
+    if (in.turned) {
+        const double qx = a.x + std::trunc((b.x - a.x) * in.along),
+                     qy = a.y + std::trunc((b.y - a.y) * (1 - in.across));
+        ccx = qx + std::trunc((2 * cx - a.x - b.x) / 2);
+        ccy = qy + std::trunc((2 * cy - a.y - b.y) / 2);
+        ri = ArtDistance(ccx, ccy, qx, qy);
+        if (ri <= 0)
+            return std::nullopt;
+        u = QPointF((ccx - qx) / ri, (ccy - qy) / ri);
+    }
+    g.bandScale = r9 - ri;
+    const double circumference = g.length;
+    const int orient = in.orientation;
+    g.locate = [=](double p, double s, double, double) {
+        double t = (std::trunc(s / 2) + p) / circumference * 2 * kArtPi;
+        if (orient == 5)
+            t = kArtPi - t;
+        const double ix = ccx - std::sin(t) * ri * u.x(), iy = ccy + std::cos(t) * ri * u.y();
+        const double ox = ccx - std::sin(t) * r9 * u9.x(), oy = ccy + std::cos(t) * r9 * u9.y();
+        ArtSpot spot;
+        spot.x = std::trunc(ix);
+        spot.y = std::trunc(iy);
+        spot.thickness = ArtDistance(ix, iy, ox, oy);
+        const double d = ix == ox && iy == oy ? 100 : ArtStepDirection(ox - ix, oy - iy);
+        spot.turn = ArtTrunc(d * 1800 / kArtPi - 1800);
+        return spot;
+    };
+    return g;
+}
+
+std::optional<ArtGuide> RectangleGuide(const ArtGuideInput& in)
+{
+    const bool turned = in.turned;
+    POINT outer = in.h9, inner = in.h10;
+    if (turned) {
+        outer = POINT(std::min(in.h9.x, in.h10.x), std::min(in.h9.y, in.h10.y));
+        inner = POINT(std::max(in.h9.x, in.h10.x), std::max(in.h9.y, in.h10.y));
+    }
+    const double il = inner.x, it = inner.y, ir = 2 * in.cx - il, ib = 2 * in.cy - it;
+    const double ol = outer.x, ot = outer.y;
+    const double w = std::fabs(ir - il), h = std::fabs(ib - it), tv = std::fabs(it - ot), th = std::fabs(il - ol);
+    if (w < 1)
+        return std::nullopt;
+    ArtGuide g;
+    g.length = 2 * (w + h);
+    g.centreLength = w;
+    g.bandScale = ArtDistance(ol, ot, il, it);
+    const int orient = in.orientation;
+    g.locate = [=](double p, double s, double a, double b) {
+        const double pos = p + std::trunc(s / 2);
+        enum { BottomBefore, LeftBefore, Top, Right, Bottom, Left } side;
+        if (pos < -h)
+            side = BottomBefore;
+        else if (pos < 0)
+            side = LeftBefore;
+        else if (pos < w)
+            side = Top;
+        else if (pos < w + h)
+            side = Right;
+        else if (pos < 2 * w + h)
+            side = Bottom;
+        else
+            side = Left;  // at or past the end the text stays on the left side
+        const bool vertical = side == LeftBefore || side == Right || side == Left;
+        if (turned) {
+            if (side == BottomBefore || side == Bottom) {
+                a = 1 - a;
+                b = 1 - b;
+            } else if (vertical) {
+                std::swap(a, b);
+                if (side == Right && (orient == 1 || orient == 3))
+                    a = 1 - a;
+                if (side != Right && IsStacked(orient))
+                    b = 1 - b;
+            }
+        }
+        const double sa = std::trunc(s * a), tvb = std::trunc(tv * b), thb = std::trunc(th * b);
+        const bool five = orient == 5;
+        ArtSpot spot;
+        spot.thickness = vertical ? th : tv;
+        switch (side) {
+        case BottomBefore:
+            spot.x = il - h - p - sa;
+            spot.y = five ? it - tvb : ib + tvb;
+            break;
+        case LeftBefore:
+            spot.x = il - thb;
+            spot.y = five ? ib + p + sa : it - p - sa;
+            break;
+        case Top:
+            spot.x = il + p + sa;
+            spot.y = five ? ib + tvb : it - tvb;
+            break;
+        case Right:
+            spot.x = ir + thb;
+            spot.y = five ? ib + w - p - sa : it + p - w + sa;
+            break;
+        case Bottom:
+            spot.x = ir + w + h - p - sa;
+            spot.y = five ? it - tvb : ib + tvb;
+            break;
+        case Left:
+            spot.x = il - thb;
+            spot.y = five ? it + p - 2 * w - h + sa : ib + 2 * w + h - p - sa;
+            break;
+        }
+        spot.exchange = vertical ? (orient == 1 || orient == 3) : IsStacked(orient);
+        const bool topSide = side == Top;
+        if (side == BottomBefore || side == Bottom)
+            spot.turn = (five ? ot > it : ot < it) ? 1800 : 0;
+        else if (topSide)
+            spot.turn = (five ? ot < it : ot > it) ? 1800 : 0;
+        else if (side == Right)
+            spot.turn = ol >= il ? 900 : -900;
+        else
+            spot.turn = ol <= il ? 900 : -900;
+        return spot;
+    };
+    return g;
+}
+
+std::optional<ArtGuide> ArchOrWaveGuide(const ArtGuideInput& in, bool wave)
+{
+    const POINT h9 = in.h9, h10 = in.h10, h11 = in.h11, h12 = in.h12, h13 = in.h13, h14 = in.h14;
+    const bool stacked = in.stacked;
+    ArtGuide g;
+    g.length = double(h14.x) - h12.x;
+    if (g.length < 1)
+        return std::nullopt;
+    g.bandScale = ArtDistance(h9, h12);
+    const double period = wave ? 2 * kArtPi : kArtPi;
+    const int half = ArtTrunc(g.length) / 2;
+    const double length = g.length;
+    g.locate = [=](double p, double s, double a, double b) {
+        const double c = p + std::trunc(s / 2);
+        const double f = std::sin(c / length * period);
+        double lower, upper;
+        if (wave || c < half) {
+            lower = h12.y - std::trunc((h12.y - h13.y) * f);
+            upper = h9.y - std::trunc((h9.y - h10.y) * f);
+        } else {
+            lower = h14.y - std::trunc((h14.y - h13.y) * f);
+            upper = h11.y - std::trunc((h11.y - h10.y) * f);
+        }
+        ArtSpot spot;
+        spot.thickness = std::fabs(lower - upper);
+        spot.x = h9.x + p + std::trunc(a * s);
+        spot.y = lower - std::trunc(b * spot.thickness);
+        const double w2 = double(ArtTrunc(s) & ~1);
+        const double k = wave || p < half ? double(h12.y) - h13.y : double(h14.y) - h13.y;
+        const double r =
+            std::trunc(k * std::sin((p + w2) / length * period)) - std::trunc(k * std::sin(p / length * period));
+        spot.turn = ArtTrunc(std::atan2(r, w2) * 1800 / kArtPi);
+        spot.exchange = stacked;
+        return spot;
+    };
+    return g;
+}
+
+std::optional<ArtGuide> GuideOfShape(int shape, const ArtGuideInput& in)
+{
+    switch (shape) {
+    case CArtObj::StraightBand: return StraightGuide(in);
+    case CArtObj::BentBand: return BentGuide(in);
+    case CArtObj::Circle: return CircleGuide(in);
+    case CArtObj::Rectangle: return RectangleGuide(in);
+    case CArtObj::ArchBand: return ArchOrWaveGuide(in, false);
+    case CArtObj::WaveBand: return ArchOrWaveGuide(in, true);
+    default: return std::nullopt;
+    }
+}
+
+// How the text spreads along the guide: the scale of the advances, the spacing factor, the gap
+// between characters and where the first one starts.
+struct ArtSpread {
+    double scale = 0;
+    double spaceFactor = 0;
+    double gap = 0;
+    double start = 0;
+};
+
+ArtSpread SpreadText(const ArtGuide& guide, double sumAdvance, double total, double firstInkHeight, int n, int spacing,
+                     bool fit, bool circle)
+{
+    ArtSpread spread;
+    spread.scale = fit ? guide.length / total : guide.bandScale / firstInkHeight;
+    const double scaledLength = sumAdvance * spread.scale;
+    spread.spaceFactor = spacing * 0.3 + 1;
+    const int64_t gapUnits = n < 2 ? 0 : int64_t(spacing * scaledLength * 0.3) / (n - 1);
+    spread.gap = double(gapUnits);
+    const double textLength = n == 1 ? spread.spaceFactor * scaledLength : (n - 1) * spread.gap + scaledLength;
+    if (!fit && circle)
+        spread.start = std::trunc(std::trunc(guide.length - textLength) / 2);
+    else if (!fit)
+        spread.start = std::trunc(((guide.centreLength >= 0 ? guide.centreLength : guide.length) - textLength) / 2);
+    return spread;
+}
+
+// Everything one character's placing takes besides the character.
+struct ArtPlacing {
+    const ArtGuideInput& in;
+    const ArtGuide& guide;
+    ArtSpread& spread;
+    bool fit;
+    bool circle;
+    int angle;
+};
+
+// Places one character of `advance` at the spread's start and moves the start past it; false
+// when the character collapses to nothing.
+bool PlaceArtCell(CArtObj::Cell& cell, double advance, ArtPlacing& at)
+{
+    const ArtGuideInput& in = at.in;
+    const bool fit = at.fit, stacked = in.stacked;
+    const double spaceFactor = at.spread.spaceFactor;
+    const double s = std::trunc(advance * at.spread.scale + 0.5);
+    const double p = at.spread.start;
+    const ArtSpot spot = at.guide.locate(p, s, in.along, in.across);
+    cell.x = ArtTrunc(spot.x);
+    cell.y = ArtTrunc(spot.y);
+    const double thickness = spot.thickness;
+    if (fit && stacked)
+        cell.height = ArtTrunc(thickness);
+    else
+        cell.width = std::max(1, ArtTrunc(double(cell.width) * thickness / cell.height));
+    const double spaced = fit ? spaceFactor * (stacked ? cell.height : cell.width) : spaceFactor * s;
+    if (spaced == 0)
+        return false;
+    cell.height = ArtTrunc(thickness);
+    if (fit) {
+        int& along2 = stacked ? cell.height : cell.width;
+        along2 = ArtTrunc(along2 * s / spaced);
+    }
+    at.spread.start += (stacked && !fit ? thickness : s) + at.spread.gap;
+    if (cell.width == 0)
+        return false;
+    if (at.circle && in.turned) {
+        const double t = (std::trunc(s / 2) + p) / at.guide.length * 2 * kArtPi;
+        const int T = ArtTrunc(thickness);
+        const double m = std::min(s, double(T));
+        const double e = m + std::fabs(std::trunc(std::trunc(s - thickness) * std::sin(t)));
+        if (in.orientation == 1 || in.orientation == 3) {
+            cell.width = ArtTrunc(T + s - e);
+            cell.height = ArtTrunc(2 * e);
+        } else {
+            cell.width = ArtTrunc(e);
+            cell.height = ArtTrunc(2 * (T + s - e));
+        }
+    }
+    if (spot.exchange && !at.circle) {
+        const int oldWidth = cell.width, oldHeight = cell.height;
+        cell.height = oldWidth;
+        cell.width = cell.ch >= 0x100 ? oldHeight / 2 : oldHeight;
+    }
+    cell.turn = -10 * at.angle;
+    if (in.turned)
+        cell.turn -= (in.orientation - 1) * 900;
+    else
+        cell.turn += spot.turn;
+    return true;
+}
+
+}  // namespace
+
 bool CArtObj::PlaceCells(double total)
 {
     const int n = charCount;
     const bool stacked = IsStacked(orientation);
-    const bool turned = orientation >= 1 && orientation <= 4;
-    const bool fit = fitToGuide != 0;
     auto advanceOf = [&](const Cell& c) { return double(stacked ? c.height : c.width); };
     // The first cell with ink scales the text to the band; without one nothing is drawn.
     const Cell* firstInk = nullptr;
@@ -172,297 +524,46 @@ bool CArtObj::PlaceCells(double total)
             firstInk = &cells[k];
     if (!firstInk || total <= 0)
         return false;
-    const double along = orientation == 2 ? 0.15 : orientation == 4 ? 0.85 : 0.5;
-    const double across = IsStacked(orientation) ? 0.5 : orientation == 3 ? 0.85 : 0.15;
 
     const RECT frame = ShapeFrame();
-    const POINT h9 = ShapeHandle(9), h10 = ShapeHandle(10), h11 = ShapeHandle(11), h12 = ShapeHandle(12),
-                h13 = ShapeHandle(13), h14 = ShapeHandle(14);
-
-    // Per shape: the guide length, the scale without fitting, the start, and where each
-    // character lies given its start p, scaled advance s and fractions.
-    double length = 0, bandScale = 0;
-    // The stretch the text is centred on without fitting: the guide, or the rectangle's top.
-    double centreLength = -1;
-    std::function<ArtSpot(double p, double s, double a, double b)> locate;
     const int64_t centreX = (int64_t(frame.left) + frame.right) / 2, centreY = (int64_t(frame.top) + frame.bottom) / 2;
-    const auto cx = double(centreX), cy = double(centreY);
-
-    switch (shape) {
-    case StraightBand: {
-        length = ArtDistance(h11, h12);
-        if (length < 1)
-            return false;
-        bandScale = (ArtDistance(h9, h11) + ArtDistance(h10, h12)) / 2;
-        locate = [=](double p, double s, double a, double b) {
-            const double d = p + a * s;
-            const QPointF lower = ArtAlong(h11, h12, d), upper = ArtAlong(h9, h10, d);
-            ArtSpot spot;
-            spot.thickness = std::hypot(upper.x() - lower.x(), upper.y() - lower.y());
-            spot.x = lower.x() + (upper.x() - lower.x()) * b;
-            spot.y = lower.y() + (upper.y() - lower.y()) * b;
-            spot.turn = ArtTrunc((ArtStepDirection(h12.x - h11.x, h12.y - h11.y) - kArtPi / 2) * 1800 / kArtPi);
-            spot.exchange = stacked;
-            return spot;
-        };
-        break;
-    }
-    case BentBand: {
-        const int first = ArtTrunc(ArtDistance(h12, h13)), second = ArtTrunc(ArtDistance(h13, h14));
-        length = double(first) + second;
-        if (length < 1)
-            return false;
-        bandScale = (ArtDistance(h9, h12) + 2 * ArtDistance(h10, h13) + ArtDistance(h11, h14)) / 4;
-        const int half = ArtTrunc(length) / 2;
-        locate = [=](double p, double s, double a, double b) {
-            const double d = p + a * s;
-            const bool onFirst = d < first;
-            const QPointF lower = onFirst ? ArtAlong(h12, h13, d) : ArtAlong(h13, h14, d - half);
-            const QPointF upper = onFirst ? ArtAlong(h9, h10, d) : ArtAlong(h10, h11, d - half);
-            ArtSpot spot;
-            spot.thickness = std::hypot(upper.x() - lower.x(), upper.y() - lower.y());
-            spot.x = lower.x() + (upper.x() - lower.x()) * b;
-            spot.y = lower.y() + (upper.y() - lower.y()) * b;
-            const POINT from = onFirst ? h12 : h13, to = onFirst ? h13 : h14;
-            spot.turn = ArtTrunc((ArtStepDirection(to.x - from.x, to.y - from.y) - kArtPi / 2) * 1800 / kArtPi);
-            spot.exchange = stacked;
-            return spot;
-        };
-        break;
-    }
-    case Circle: {
-        POINT a = h9, b = h10;
-        if (turned) {
-            a = POINT(std::min(h9.x, h10.x), std::min(h9.y, h10.y));
-            b = POINT(std::max(h9.x, h10.x), std::max(h9.y, h10.y));
-        }
-        const double r9 = ArtDistance(cx, cy, a.x, a.y), r10 = ArtDistance(cx, cy, b.x, b.y);
-        if (r9 <= 0 || r10 <= 0)
-            return false;
-        const QPointF u9((cx - a.x) / r9, (cy - a.y) / r9);
-        QPointF u((cx - b.x) / r10, (cy - b.y) / r10);
-        length = 2 * kArtPi * r10;
-        double ri = r10;
-        double ccx = cx, ccy = cy;
-        if (turned) {
-            const double qx = a.x + std::trunc((b.x - a.x) * along), qy = a.y + std::trunc((b.y - a.y) * (1 - across));
-            ccx = qx + std::trunc((2 * cx - a.x - b.x) / 2);
-            ccy = qy + std::trunc((2 * cy - a.y - b.y) / 2);
-            ri = ArtDistance(ccx, ccy, qx, qy);
-            if (ri <= 0)
-                return false;
-            u = QPointF((ccx - qx) / ri, (ccy - qy) / ri);
-        }
-        bandScale = r9 - ri;
-        const double circumference = length;
-        const int orient = orientation;
-        locate = [=](double p, double s, double, double) {
-            double t = (std::trunc(s / 2) + p) / circumference * 2 * kArtPi;
-            if (orient == 5)
-                t = kArtPi - t;
-            const double ix = ccx - std::sin(t) * ri * u.x(), iy = ccy + std::cos(t) * ri * u.y();
-            const double ox = ccx - std::sin(t) * r9 * u9.x(), oy = ccy + std::cos(t) * r9 * u9.y();
-            ArtSpot spot;
-            spot.x = std::trunc(ix);
-            spot.y = std::trunc(iy);
-            spot.thickness = ArtDistance(ix, iy, ox, oy);
-            const double d = ix == ox && iy == oy ? 100 : ArtStepDirection(ox - ix, oy - iy);
-            spot.turn = ArtTrunc(d * 1800 / kArtPi - 1800);
-            return spot;
-        };
-        break;
-    }
-    case Rectangle: {
-        POINT outer = h9, inner = h10;
-        if (turned) {
-            outer = POINT(std::min(h9.x, h10.x), std::min(h9.y, h10.y));
-            inner = POINT(std::max(h9.x, h10.x), std::max(h9.y, h10.y));
-        }
-        const double il = inner.x, it = inner.y, ir = 2 * cx - il, ib = 2 * cy - it;
-        const double ol = outer.x, ot = outer.y;
-        const double w = std::fabs(ir - il), h = std::fabs(ib - it), tv = std::fabs(it - ot), th = std::fabs(il - ol);
-        if (w < 1)
-            return false;
-        length = 2 * (w + h);
-        centreLength = w;
-        bandScale = ArtDistance(ol, ot, il, it);
-        const int orient = orientation;
-        locate = [=](double p, double s, double a, double b) {
-            const double pos = p + std::trunc(s / 2);
-            enum { BottomBefore, LeftBefore, Top, Right, Bottom, Left } side;
-            if (pos < -h)
-                side = BottomBefore;
-            else if (pos < 0)
-                side = LeftBefore;
-            else if (pos < w)
-                side = Top;
-            else if (pos < w + h)
-                side = Right;
-            else if (pos < 2 * w + h)
-                side = Bottom;
-            else
-                side = Left;  // at or past the end the text stays on the left side
-            const bool vertical = side == LeftBefore || side == Right || side == Left;
-            if (turned) {
-                if (side == BottomBefore || side == Bottom) {
-                    a = 1 - a;
-                    b = 1 - b;
-                } else if (vertical) {
-                    std::swap(a, b);
-                    if (side == Right && (orient == 1 || orient == 3))
-                        a = 1 - a;
-                    if (side != Right && IsStacked(orient))
-                        b = 1 - b;
-                }
-            }
-            const double sa = std::trunc(s * a), tvb = std::trunc(tv * b), thb = std::trunc(th * b);
-            const bool five = orient == 5;
-            ArtSpot spot;
-            spot.thickness = vertical ? th : tv;
-            switch (side) {
-            case BottomBefore:
-                spot.x = il - h - p - sa;
-                spot.y = five ? it - tvb : ib + tvb;
-                break;
-            case LeftBefore:
-                spot.x = il - thb;
-                spot.y = five ? ib + p + sa : it - p - sa;
-                break;
-            case Top:
-                spot.x = il + p + sa;
-                spot.y = five ? ib + tvb : it - tvb;
-                break;
-            case Right:
-                spot.x = ir + thb;
-                spot.y = five ? ib + w - p - sa : it + p - w + sa;
-                break;
-            case Bottom:
-                spot.x = ir + w + h - p - sa;
-                spot.y = five ? it - tvb : ib + tvb;
-                break;
-            case Left:
-                spot.x = il - thb;
-                spot.y = five ? it + p - 2 * w - h + sa : ib + 2 * w + h - p - sa;
-                break;
-            }
-            spot.exchange = vertical ? (orient == 1 || orient == 3) : IsStacked(orient);
-            const bool topSide = side == Top;
-            if (side == BottomBefore || side == Bottom)
-                spot.turn = (five ? ot > it : ot < it) ? 1800 : 0;
-            else if (topSide)
-                spot.turn = (five ? ot < it : ot > it) ? 1800 : 0;
-            else if (side == Right)
-                spot.turn = ol >= il ? 900 : -900;
-            else
-                spot.turn = ol <= il ? 900 : -900;
-            return spot;
-        };
-        break;
-    }
-    case ArchBand:
-    case WaveBand: {
-        length = double(h14.x) - h12.x;
-        if (length < 1)
-            return false;
-        bandScale = ArtDistance(h9, h12);
-        const bool wave = shape == WaveBand;
-        const double period = wave ? 2 * kArtPi : kArtPi;
-        const int half = ArtTrunc(length) / 2;
-        const double g = length;
-        locate = [=](double p, double s, double a, double b) {
-            const double c = p + std::trunc(s / 2);
-            const double f = std::sin(c / g * period);
-            double lower, upper;
-            if (wave || c < half) {
-                lower = h12.y - std::trunc((h12.y - h13.y) * f);
-                upper = h9.y - std::trunc((h9.y - h10.y) * f);
-            } else {
-                lower = h14.y - std::trunc((h14.y - h13.y) * f);
-                upper = h11.y - std::trunc((h11.y - h10.y) * f);
-            }
-            ArtSpot spot;
-            spot.thickness = std::fabs(lower - upper);
-            spot.x = h9.x + p + std::trunc(a * s);
-            spot.y = lower - std::trunc(b * spot.thickness);
-            const double w2 = double(ArtTrunc(s) & ~1);
-            const double k = wave || p < half ? double(h12.y) - h13.y : double(h14.y) - h13.y;
-            const double r = std::trunc(k * std::sin((p + w2) / g * period)) - std::trunc(k * std::sin(p / g * period));
-            spot.turn = ArtTrunc(std::atan2(r, w2) * 1800 / kArtPi);
-            spot.exchange = stacked;
-            return spot;
-        };
-        break;
-    }
-    default: return false;
-    }
+    const ArtGuideInput in{ShapeHandle(9),
+                           ShapeHandle(10),
+                           ShapeHandle(11),
+                           ShapeHandle(12),
+                           ShapeHandle(13),
+                           ShapeHandle(14),
+                           double(centreX),
+                           double(centreY),
+                           orientation,
+                           stacked,
+                           orientation >= 1 && orientation <= 4,
+                           orientation == 2   ? 0.15
+                           : orientation == 4 ? 0.85
+                                              : 0.5,
+                           stacked            ? 0.5
+                           : orientation == 3 ? 0.85
+                                              : 0.15};
+    const std::optional<ArtGuide> guide = GuideOfShape(shape, in);
+    if (!guide)
+        return false;
 
     double sumAdvance = 0;
     for (int k = 0; k < n; ++k)
         sumAdvance += advanceOf(cells[k]);
-    const double scale = fit ? length / total : bandScale / firstInk->height;
-    const double scaledLength = sumAdvance * scale;
-    const double spaceFactor = spacing * 0.3 + 1;
-    const int64_t gapUnits = n < 2 ? 0 : int64_t(spacing * scaledLength * 0.3) / (n - 1);
-    const auto gap = double(gapUnits);
-    const double textLength = n == 1 ? spaceFactor * scaledLength : (n - 1) * gap + scaledLength;
-    double start = 0;
-    if (!fit && shape == Circle)
-        start = std::trunc(std::trunc(length - textLength) / 2);
-    else if (!fit)
-        start = std::trunc(((centreLength >= 0 ? centreLength : length) - textLength) / 2);
-
+    const bool fit = fitToGuide != 0;
+    ArtSpread spread = SpreadText(*guide, sumAdvance, total, firstInk->height, n, spacing, fit, shape == Circle);
+    ArtPlacing at{in, *guide, spread, fit, shape == Circle, m_nAngle};
     for (int k = 0; k < n; ++k) {
         Cell& cell = cells[k];
         const double advance = advanceOf(cell);
         // A character without ink takes no room beyond the gap.
         if (cell.height <= 0 || advance <= 0) {
-            start += gap;
+            spread.start += spread.gap;
             continue;
         }
-        const double s = std::trunc(advance * scale + 0.5);
-        const double p = start;
-        const ArtSpot spot = locate(p, s, along, across);
-        cell.x = ArtTrunc(spot.x);
-        cell.y = ArtTrunc(spot.y);
-        const double thickness = spot.thickness;
-        if (fit && stacked)
-            cell.height = ArtTrunc(thickness);
-        else
-            cell.width = std::max(1, ArtTrunc(double(cell.width) * thickness / cell.height));
-        const double spaced = fit ? spaceFactor * (stacked ? cell.height : cell.width) : spaceFactor * s;
-        if (spaced == 0)
+        if (!PlaceArtCell(cell, advance, at))
             return false;
-        cell.height = ArtTrunc(thickness);
-        if (fit) {
-            int& along2 = stacked ? cell.height : cell.width;
-            along2 = ArtTrunc(along2 * s / spaced);
-        }
-        start += (stacked && !fit ? thickness : s) + gap;
-        if (cell.width == 0)
-            return false;
-        if (shape == Circle && turned) {
-            const double t = (std::trunc(s / 2) + p) / length * 2 * kArtPi;
-            const int T = ArtTrunc(thickness);
-            const double m = std::min(s, double(T));
-            const double e = m + std::fabs(std::trunc(std::trunc(s - thickness) * std::sin(t)));
-            if (orientation == 1 || orientation == 3) {
-                cell.width = ArtTrunc(T + s - e);
-                cell.height = ArtTrunc(2 * e);
-            } else {
-                cell.width = ArtTrunc(e);
-                cell.height = ArtTrunc(2 * (T + s - e));
-            }
-        }
-        if (spot.exchange && shape != Circle) {
-            const int oldWidth = cell.width, oldHeight = cell.height;
-            cell.height = oldWidth;
-            cell.width = cell.ch >= 0x100 ? oldHeight / 2 : oldHeight;
-        }
-        cell.turn = -10 * m_nAngle;
-        if (turned)
-            cell.turn -= (orientation - 1) * 900;
-        else
-            cell.turn += spot.turn;
     }
     return true;
 }
@@ -585,14 +686,16 @@ void CArtObj::DrawText(LxDC* pDC, DWORD flags)
     }
 }
 
+bool CArtObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CArtObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags);
     if ((flags & 0x2000) && (flags & LxDraw::MonoMask))
         pDC->SetTextColor(RGB(0x80, 0x80, 0x80));
     DrawText(pDC, flags);
-    gdi.Restore(pDC);
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "decor/DateTimeObj.h"
 #include "layout/LxObjCodes.h"
-#include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -198,10 +197,13 @@ int CCalendarObj::MonthIndexOfCell(int columns, int rows, int i, int j) const
     return engine.calendarAlign ? i * columns + j : j * rows + i;
 }
 
+bool CCalendarObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags, TRUE);
     if (m_nFillKind == LxFill::Pattern || m_nFillKind == LxFill::PicturePattern)
         FillPattern(pDC, m_rect, flags);
     const RECT area = CalendarArea(*this);
@@ -235,7 +237,6 @@ bool CCalendarObj::DrawContent(LxDC* pDC, DWORD flags)
             }
         }
     }
-    gdi.Restore(pDC);
     return true;
 }
 

@@ -51,4 +51,5 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    bool SelectsDrawingAttributes() const override;
 };

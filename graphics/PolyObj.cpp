@@ -8,7 +8,6 @@
 #include "layout/drawing/DrawArrow.h"
 #include "layout/drawing/DrawDashLine.h"
 #include "layout/drawing/HandleGeometry.h"
-#include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -393,10 +392,13 @@ RECT CPolyObj::PenAdjusted(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
+bool CPolyObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CPolyObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags, TRUE);
     const int count = int(m_points.size());
     if (m_nKind == Polygon && count > 2
         && (m_nFillKind == LxFill::PicturePattern || (m_brush.lbStyle == BS_PATTERN && m_brush.lbHatch > 1))) {
@@ -428,7 +430,6 @@ bool CPolyObj::DrawContent(LxDC* pDC, DWORD flags)
             arrows.DrawArrowHeads(pDC);
         }
     }
-    gdi.Restore(pDC);
     return true;
 }
 

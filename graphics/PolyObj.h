@@ -68,6 +68,7 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    bool SelectsDrawingAttributes() const override;
 
 private:
     bool EditsPoints(int mode) const;

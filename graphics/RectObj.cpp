@@ -4,7 +4,6 @@
 #include "layout/LxPanel.h"
 #include "layout/drawing/DrawDashLine.h"
 #include "layout/drawing/HandleGeometry.h"
-#include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -159,15 +158,17 @@ RECT CRectObj::PenAdjusted(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
+bool CRectObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CRectObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags, TRUE);
     if (m_nFillKind == LxFill::PicturePattern || (m_brush.lbStyle == BS_PATTERN && m_brush.lbHatch >= 2))
         DrawPatternFill(pDC, m_rect, flags);
     if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags))
         DrawOutline(pDC, m_rect, flags);
-    gdi.Restore(pDC);
     return true;
 }
 

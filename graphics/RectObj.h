@@ -40,6 +40,7 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    bool SelectsDrawingAttributes() const override;
 
 private:
     void DrawOutline(LxDC* pDC, const RECT& rect, DWORD flags);

@@ -3,7 +3,6 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxPanel.h"
 #include "layout/drawing/DrawDashLine.h"
-#include "layout/drawing/LxGdi.h"
 #include "layout/drawing/PatternFill.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
@@ -272,10 +271,13 @@ RECT CSineObj::PointsRect(LxDC* pDC, const RECT& rect) const
     return r;
 }
 
+bool CSineObj::SelectsDrawingAttributes() const
+{
+    return true;
+}
+
 bool CSineObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    CLxGdi gdi;
-    gdi.Select(pDC, this, flags, TRUE);
     if (!(flags & LxDraw::MonoMask) || !DrawShapeMasked(pDC, this, flags)) {
         const RECT r = PointsRect(pDC, m_rect);
         POINT points[kPointCount];
@@ -283,7 +285,6 @@ bool CSineObj::DrawContent(LxDC* pDC, DWORD flags)
         CDrawDashLine dash(pDC, m_byArrowBegin, m_byArrowEnd, flags, m_pDocument);
         dash.DrawPolyline(pDC, points, kPointCount);
     }
-    gdi.Restore(pDC);
     return true;
 }
 

@@ -53,6 +53,7 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    bool SelectsDrawingAttributes() const override;
 
 private:
     // The quarter turn that orients the curve: 0, 90, 180 or 270.

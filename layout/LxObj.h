@@ -68,7 +68,8 @@ public:
     virtual int StoreStyleToPanel(UINT mask, int colorSelector = 0, CLxPanel* panel = nullptr);
     virtual void SetDocument(CLxDoc* document);
     virtual LxObjPtr Clone();
-    // Draws the class's content (DrawContent), then the base's decorations: the dotted frame
+    // Draws the class's content (DrawContent, with the object's drawing attributes selected
+    // around it when the class asks for them), then the base's decorations: the dotted frame
     // for flag 1 and, unless flag 0x20, the merge-field mark (flag 8) and the link badge (flag
     // 0x80000); then what the class draws over them (DrawOverDecorations).
     void Draw(LxDC* pDC, DWORD flags);
@@ -191,6 +192,9 @@ protected:
     // The class's own drawing, under the decorations. Answers false when the object shows
     // nothing more this time: the decorations and DrawOverDecorations are then left out.
     virtual bool DrawContent(LxDC* pDC, DWORD flags);
+    // Whether Draw selects the object's colours, drawing mode, brush and pen (CLxGdi) before
+    // DrawContent and restores them after it; the base does not.
+    virtual bool SelectsDrawingAttributes() const;
     // What the class draws over the decorations; the base draws nothing.
     virtual void DrawOverDecorations(LxDC* pDC, DWORD flags);
     // How many pixels Invalidate adds around the frame on the view: handles and placeholder

@@ -6,6 +6,7 @@
 #include "layout/drawing/DecorationDrawing.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/drawing/HandleGeometry.h"
+#include "layout/drawing/LxGdi.h"
 #include "layout/LxView.h"
 #include "platform/LxDC.h"
 
@@ -192,7 +193,18 @@ bool CLxObj::IsRotatable() const
 
 void CLxObj::Draw(LxDC* pDC, DWORD flags)
 {
-    if (!pDC || !DrawContent(pDC, flags))
+    if (!pDC)
+        return;
+    bool shown = false;
+    if (SelectsDrawingAttributes()) {
+        CLxGdi gdi;
+        gdi.Select(pDC, this, flags);
+        shown = DrawContent(pDC, flags);
+        gdi.Restore(pDC);
+    } else {
+        shown = DrawContent(pDC, flags);
+    }
+    if (!shown)
         return;
     DrawDecorations(pDC, flags);
     DrawOverDecorations(pDC, flags);
@@ -201,6 +213,11 @@ void CLxObj::Draw(LxDC* pDC, DWORD flags)
 bool CLxObj::DrawContent(LxDC*, DWORD)
 {
     return true;
+}
+
+bool CLxObj::SelectsDrawingAttributes() const
+{
+    return false;
 }
 
 void CLxObj::DrawOverDecorations(LxDC*, DWORD)

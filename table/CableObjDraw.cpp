@@ -3,8 +3,6 @@
 // lines, then the contents. Without a pen nothing is printed; the screen shows guides.
 #include "table/CableObj.h"
 
-#include "layout/drawing/DecorationDrawing.h"
-#include "layout/drawing/LxGdi.h"
 #include "platform/LxDC.h"
 #include "platform/LxPen.h"
 #include "table/TableCell.h"
@@ -46,24 +44,11 @@ int NormalCableAngle(int angle)
 
 bool CCableObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (Query(LxQuery::PlaceholderState, 0, nullptr) && !(flags & LxDraw::NoDecorations))
-        DrawHalftoneFrame(pDC, m_rect, TRUE);
-
-    if (HasGrid()) {
-        const COLORREF under = pDC->GetBkColor();
-        CLxGdi gdi;
-        gdi.Select(pDC, this, flags);
-        const LxPen pen = GridLinePen(pDC, under, flags);
-        for (const auto& cell : m_cells) {
-            const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
-                                       cell->m_nRow + cell->m_nRowSpan);
-            FillCellBackground(pDC, cell.get(), r, flags);
-            const RECT address(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan - 1,
-                               cell->m_nRow + cell->m_nRowSpan - 1);
-            DrawCellBorder(pDC, r, flags, pen, &address);
-        }
-        gdi.Restore(pDC);
-    }
+    DrawCellBackgrounds(pDC, flags, [&](const CTableCell& cell, const RECT& r, const LxPen& pen) {
+        const RECT address(cell.m_nColumn, cell.m_nRow, cell.m_nColumn + cell.m_nColumnSpan - 1,
+                           cell.m_nRow + cell.m_nRowSpan - 1);
+        DrawCellBorder(pDC, r, flags, pen, &address);
+    });
     for (const auto& cell : m_cells) {
         if (CLxObj* obj = cell->m_pContent.get())
             obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));

@@ -183,6 +183,11 @@ public:
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
+    // The first step of drawing a table: the placeholder frame and, when the grid shows, each
+    // cell's background under the object's drawing attributes, after which `border` draws the
+    // cell's edges with the grid line pen.
+    using CellBorderDrawer = std::function<void(const CTableCell& cell, const RECT& rect, const LxPen& pen)>;
+    void DrawCellBackgrounds(LxDC* pDC, DWORD flags, const CellBorderDrawer& border);
 
     // One table record being read: its table format version (the cells test it) and the
     // nesting depth, given back to the outer table's when it ends.

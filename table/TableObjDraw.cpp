@@ -40,25 +40,10 @@ LxPen CTableObj::GridLinePen(LxDC* pDC, COLORREF under, DWORD flags)
 
 bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
 {
-    if (Query(LxQuery::PlaceholderState, 0, nullptr) && !(flags & LxDraw::NoDecorations))
-        DrawHalftoneFrame(pDC, m_rect, TRUE);
-
-    if (HasGrid()) {
-        // The guide colour is chosen against what the table is drawn over.
-        const COLORREF under = pDC->GetBkColor();
-        CLxGdi gdi;
-        gdi.Select(pDC, this, flags);
-        const LxPen pen = GridLinePen(pDC, under, flags);
-        for (const auto& cell : m_cells) {
-            const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
-                                       cell->m_nRow + cell->m_nRowSpan);
-            FillCellBackground(pDC, cell.get(), r, flags);
-            if (pen.Style() != PS_NULL)
-                DrawCellBorders(pDC, pen, cell->m_nColumn + cell->m_nColumnSpan - 1,
-                                cell->m_nRow + cell->m_nRowSpan - 1, r);
-        }
-        gdi.Restore(pDC);
-    }
+    DrawCellBackgrounds(pDC, flags, [&](const CTableCell& cell, const RECT& r, const LxPen& pen) {
+        if (pen.Style() != PS_NULL)
+            DrawCellBorders(pDC, pen, cell.m_nColumn + cell.m_nColumnSpan - 1, cell.m_nRow + cell.m_nRowSpan - 1, r);
+    });
 
     for (const auto& cell : m_cells) {
         CLxObj* obj = cell->m_pContent.get();
@@ -72,6 +57,26 @@ bool CTableObj::DrawContent(LxDC* pDC, DWORD flags)
         obj->Draw(pDC, flags & ~DWORD(LxDraw::DottedFrame));
     }
     return true;
+}
+
+void CTableObj::DrawCellBackgrounds(LxDC* pDC, DWORD flags, const CellBorderDrawer& border)
+{
+    if (Query(LxQuery::PlaceholderState, 0, nullptr) && !(flags & LxDraw::NoDecorations))
+        DrawHalftoneFrame(pDC, m_rect, TRUE);
+    if (!HasGrid())
+        return;
+    // The guide colour is chosen against what the table is drawn over.
+    const COLORREF under = pDC->GetBkColor();
+    CLxGdi gdi;
+    gdi.Select(pDC, this, flags);
+    const LxPen pen = GridLinePen(pDC, under, flags);
+    for (const auto& cell : m_cells) {
+        const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
+                                   cell->m_nRow + cell->m_nRowSpan);
+        FillCellBackground(pDC, &*cell, r, flags);
+        border(*cell, r, pen);
+    }
+    gdi.Restore(pDC);
 }
 
 void CTableObj::FillCellBackground(LxDC* pDC, const CTableCell* cell, const RECT& rect, DWORD flags)

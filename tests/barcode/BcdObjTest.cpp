@@ -347,7 +347,7 @@ TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
         },
         QString(600, QLatin1Char('x')));
     ASSERT_EQ(aztec->DataState(), 789);
-    const int side = aztec->m_nAztecSide, count = aztec->m_nAztecCount;
+    const int side = aztec->m_symbols.at(0).Width(), count = aztec->m_nAztecCount;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(aztec->m_nAztecSeriesWidth, side);
     EXPECT_EQ(aztec->m_nAztecSeriesHeight, 3 * side);
@@ -375,7 +375,7 @@ TEST_F(BcdObjTest, TwoDimensionalSeriesTakeTheirExtents)
         QString(200, QLatin1Char('q')));
     ASSERT_EQ(qr->DataState(), 783);
     ASSERT_EQ(qr->m_nSymbolCount, 2);
-    const int a = qr->m_symbolSizes[0], b = qr->m_symbolSizes[1];
+    const int a = qr->m_symbols.at(0).Height(), b = qr->m_symbols.at(1).Height();
     EXPECT_EQ(qr->m_nSeriesWidth, a + b);
     EXPECT_EQ(qr->m_rect, RECT(0, 0, (a + b + 4 + 6) * 16, (std::max(a, b) + 4) * 16));
     EXPECT_EQ(ReadBcdText(*qr, 0) + ReadBcdText(*qr, 1), std::string(200, 'q'));
@@ -386,7 +386,7 @@ TEST_F(BcdObjTest, QrCodeWritesItsVersionBackAndFitsItsSeriesToTheLabel)
     const auto qr = MakeBarcode(
         783, [](CBcdObj& o) { o.m_qrCode.Version = 1; }, QString(100, QLatin1Char('1')));
     ASSERT_EQ(qr->DataState(), 783);
-    EXPECT_EQ(qr->m_qrCode.Version, (qr->m_symbolSizes[0] - 17) / 4);
+    EXPECT_EQ(qr->m_qrCode.Version, (qr->m_symbols.at(0).Height() - 17) / 4);
     EXPECT_GT(qr->m_qrCode.Version, 1);
 
     CLxDoc doc;
@@ -433,7 +433,7 @@ TEST_F(BcdObjTest, MicroQrBuildsWithTheMicroModel)
     // Offered because the engine reports the protocol.
     ASSERT_TRUE(CBcdObj::DefaultsPanel()->IsProtocolAvailable(785));
     ASSERT_EQ(micro->DataState(), 785);
-    EXPECT_EQ(micro->m_symbolSizes[0], 13);  // M2: the smallest with error correction level M
+    EXPECT_EQ(micro->m_symbols.at(0).Height(), 13);  // M2: the smallest with error correction level M
     EXPECT_EQ(micro->m_qrCode.Version, 2);
     EXPECT_EQ(ReadBcdText(*micro), "12345");
     EXPECT_EQ(micro->GetDisplayName(1), QStringLiteral("Micro QR Code"));

@@ -49,22 +49,23 @@ Code2DRows BcdObjectRows(const CBcdObj& obj, int symbol)
     switch (obj.Protocol()) {
     case LxBcd::QrCode:
     case LxBcd::MicroQr: {
-        const int side = obj.m_symbolSizes[size_t(symbol)];
+        const int side = obj.m_symbols.at(size_t(symbol)).Height();
         return BcdBitRows(side, side, [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
     }
     case LxBcd::MaxiCode:
-        return BcdBitRows(30, obj.m_symbolSizes[size_t(symbol)],
+        return BcdBitRows(30, obj.m_symbols.at(size_t(symbol)).Height(),
                           [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
     case LxBcd::DataMatrix:
-        return BcdBitRows(obj.m_dmWidths[size_t(symbol)], obj.m_dmHeights[size_t(symbol)],
+        return BcdBitRows(obj.m_symbols.at(size_t(symbol)).Width(), obj.m_symbols.at(size_t(symbol)).Height(),
                           [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
     case LxBcd::Pdf417: {
         const _PDFCELL& block = obj.m_pdfBlocks.at(size_t(symbol));
         return BcdBitRows(block.width, block.rows, [&](int x, int y) { return block.Dark(x, y); });
     }
-    case LxBcd::Aztec:
-        return BcdBitRows(obj.m_nAztecSide, obj.m_nAztecSide,
-                          [&](int x, int y) { return obj.AztecModuleAt(symbol, x, y); });
+    case LxBcd::Aztec: {
+        const int side = obj.m_symbols.at(size_t(symbol)).Width();
+        return BcdBitRows(side, side, [&](int x, int y) { return obj.ModuleAt(symbol, x, y); });
+    }
     case LxBcd::DataBar: return ReadCellList(obj.m_rss.rowBytes, 0);
     default: {
         const _BCDDATA& record = obj.EngineRecord();

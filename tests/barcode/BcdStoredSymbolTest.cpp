@@ -52,8 +52,17 @@ std::string SymbolDigest(const CBcdObj& obj)
                 addInt(block.Dark(x, y));
     }
     addInt(obj.m_nAztecCount);
-    addInt(obj.m_nAztecSide);
-    add(obj.m_aztecMatrices.data(), obj.m_aztecMatrices.size() * sizeof(uint16_t));
+    // The Aztec matrices as the encoder gave them: the side, then a 16-bit word a module.
+    const bool aztec = obj.Protocol() == LxBcd::Aztec && obj.m_nAztecCount > 0;
+    addInt(aztec ? obj.m_symbols.at(0).Width() : 0);
+    for (int i = 0; aztec && i < obj.m_nAztecCount; ++i) {
+        const BcdModuleMatrix& symbol = obj.m_symbols.at(size_t(i));
+        for (int y = 0; y < symbol.Height(); ++y)
+            for (int x = 0; x < symbol.Width(); ++x) {
+                const uint16_t module = symbol.Get(x, y) ? 1 : 0;
+                add(&module, sizeof module);
+            }
+    }
     hash.addData(obj.m_rss.rowBytes);
     for (const CBcdRssData& part : obj.m_gs1Composite.parts)
         hash.addData(part.rowBytes);
