@@ -11,13 +11,13 @@
 #include "layout/GeometryHelpers.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocShell.h"
-#include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxLayoutStyleApplier.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "layout/LxViewHooks.h"
 #include "layout/undo/UndoBuf.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/framework/CmdUI.h"
@@ -270,17 +270,22 @@ BOOL CLxDoc::ApplyLayoutStyle(const QString& path, int mode)
     return TRUE;
 }
 
+// The document's side of the print set-up: the command hands the document to the printing
+// folder's sheet.
+BOOL CLxDoc::OnPageSetup(UINT nID)
+{
+    return LxViewHooks::Get().RunPrintSetup(this, nID, nullptr);
+}
+
 void CLxDoc::UpdateFontObjects()
 {
-    const LxLayoutAppliedHook::Settle settle = LxLayoutAppliedHook::Installed();
-    if (!settle)
-        return;
+    LxViewHooks& hooks = LxViewHooks::Get();
     for (CLxObj* obj : *GetCurrentPageObjList()) {
-        settle(obj);
+        hooks.SettleAfterLayoutStyle(obj);
         if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
             for (int i = 0; i < cells->GetCellCount(); ++i) {
                 if (CLxObj* inCell = cells->GetCellObject(i))
-                    settle(inCell);
+                    hooks.SettleAfterLayoutStyle(inCell);
             }
         }
     }

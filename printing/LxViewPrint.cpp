@@ -4,7 +4,6 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/LxViewHooks.h"
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
 #include "platform/LxFileTime.h"
@@ -46,7 +45,6 @@ constexpr DWORD kDrawDirect = 0x200;
 // are the screen's.
 constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
-constexpr UINT kCmdPrintDirect = 57608;
 
 CLxViewPrint::DialogHook g_dialogHook;
 
@@ -184,26 +182,6 @@ BOOL BandProgressCallback(_PRINT_PROGRESS* p)
         p->dialog->SetProgress(int(done + int64_t(p->stepIndex) * 100 / p->totalSteps));
     }
     return PrintAbortProc(p->printerDC, p->errorCode);
-}
-
-void CLxViewPrint::Install()
-{
-    static CLxViewPrint operations;
-    LxViewPrinting::Install(&operations);
-    LxViewHooks& hooks = LxViewHooks::Get();
-    hooks.print = [](CLxView* view, UINT id) {
-        LxViewPrinting* printing = LxViewPrinting::Get();
-        if (!printing)
-            return;
-        if (id == CnCmd::PrintFirst)
-            printing->OnFilePrint(view);
-        else if (id == kCmdPrintDirect)
-            printing->OnFilePrintDirect(view);
-    };
-    hooks.updatePrint = [](CLxView* view, CCmdUI* ui) {
-        if (LxViewPrinting* printing = LxViewPrinting::Get())
-            printing->OnUpdateFilePrint(view, ui);
-    };
 }
 
 CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)
