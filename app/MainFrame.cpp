@@ -352,8 +352,8 @@ LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
     const UINT nID = UINT(wParam & 0xFFF0);
     if (nID == CnCmd::PrinterPage) {
         CLxView* view = GetLayoutView();
-        LxViewHooks::Get().RunPrintSetup(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr,
-                                         CnCmd::PrintSetup, this);
+        LxViewHooks::Get().RunPrintSetup(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, CnCmd::PrintSetup,
+                                         this);
     } else if (nID == CnCmd::About) {
         CAboutDlg dialog;
         dialog.DoModal();

@@ -49,7 +49,9 @@ private:
 
 }  // namespace
 
-COutlineList::COutlineList(int category) : m_nCategory(category) {}
+COutlineList::COutlineList(int category) : m_nCategory(category)
+{
+}
 
 COutlineList::~COutlineList()
 {

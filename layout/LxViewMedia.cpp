@@ -111,7 +111,8 @@ BOOL CLxView::OnMediaDetected(WORD mediaId, UINT command)
     COLORREF tape = 0, ink = 0;
     int status = -1;
     if ((sheet->GetModelFlags() & LxModel::ReportsColors) && follow && monitor &&
-        monitor->GetLastColors(tape, ink, status) && status == 0 && (sheet->paperColor != tape || sheet->paperInk != ink)) {
+        monitor->GetLastColors(tape, ink, status) && status == 0 &&
+        (sheet->paperColor != tape || sheet->paperInk != ink)) {
         if (!applied && command == CMediaDetect::kCheckAndTell) {
             if (CUndoList* step = doc->BeginUndoStep(LxUndoTag::Background))
                 step->AddSheetRecord(doc, sheet, LxUndo::Changed);

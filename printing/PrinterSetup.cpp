@@ -149,6 +149,9 @@ int EditPrinterProperties(CLayoutSheet* sheet, CLxDoc* doc, const QString& name,
     return result;
 }
 
-BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command, QWidget* parent) { return RunSetup(doc, command, parent); }
+BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command, QWidget* parent)
+{
+    return RunSetup(doc, command, parent);
+}
 
 BOOL RunPrinterPage(CLxDoc* doc, QWidget* parent) { return RunSetup(doc, 0xE100, parent); }

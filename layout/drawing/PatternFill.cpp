@@ -130,7 +130,8 @@ void FillRegionWithLibraryPattern(LxDC* pDC, const RECT& rect, int pattern, cons
     if (pattern < 0 || pattern > kMaxPatternNumber)
         return;
     QImage image;
-    if (LxViewHooks::Get().LoadOutlineBitmap(image, (monochrome ? kLibraryMonochrome : kLibraryColour) + UINT(pattern)) && !image.isNull())
+    const UINT id = (monochrome ? kLibraryMonochrome : kLibraryColour) + UINT(pattern);
+    if (LxViewHooks::Get().LoadOutlineBitmap(image, id) && !image.isNull())
         TileBitmap(pDC, rect, image, region, TRUE);
 }
 

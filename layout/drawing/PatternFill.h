@@ -51,4 +51,3 @@ BOOL CreatePatternBrushFrom(LxBrush& brush, const QImage& bitmap);
 // larger of top and bottom inward by one device pixel (in layout units), never by more than
 // the rect's extent on that axis.
 void AdjustRectForPen(LxDC* pDC, RECT& rect);
-

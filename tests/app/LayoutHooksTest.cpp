@@ -20,18 +20,13 @@ namespace {
 
 TEST(LayoutHooks, TheApplicationLeavesNoSlotEmpty)
 {
-    LxViewHooks* previousHooks = LxViewHooks::Install(nullptr);
-    LxViewPrinting* previousPrinting = LxViewPrinting::Install(nullptr);
-    for (int i = 0; i < 4; ++i)
-        FaceFonts()[i].Remove();
+    NoSlotsInstalled none;
     {
         CLxApp app;
         EXPECT_EQ(LxDocShell::Installed(), &app);
         ExpectNoSlotEmpty();
     }
     EXPECT_EQ(LxDocShell::Installed(), nullptr);
-    LxViewHooks::Install(previousHooks);
-    LxViewPrinting::Install(previousPrinting);
 }
 
 TEST(LayoutHooks, TipMessageUntilTheUserAsksNotToSeeItAgain)
@@ -62,7 +57,8 @@ TEST(LayoutHooks, TipMessageUntilTheUserAsksNotToSeeItAgain)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     EXPECT_TRUE(view.OnCmdMsg(CnCmd::TipMessage, CN_COMMAND, nullptr, nullptr));
-    EXPECT_EQ(shown, QStringList{"The layout was changed to suit the loaded media.\nCheck the layout before printing."});
+    EXPECT_EQ(shown,
+              QStringList{"The layout was changed to suit the loaded media.\nCheck the layout before printing."});
     EXPECT_EQ(stored(), 1);
 
     // Suppressed: not shown again.

@@ -792,8 +792,8 @@ TEST_F(LxViewTest, ShapeAndTrimmingCommandsFollowTheSelectedObject)
         CLxObj* obj;
         int rectangle, rectOrPoly, trimming;
     } cases[] = {
-        {box, 1, 1, 0},      {ellipse, 0, 1, 0},  {poly, 0, 1, 0},  {AddText(r), 0, 0, 0},
-        {bmp, 0, 0, 1},      {metafile, 0, 0, 0}, {empty, 0, 0, 0},
+        {box, 1, 1, 0}, {ellipse, 0, 1, 0},  {poly, 0, 1, 0},  {AddText(r), 0, 0, 0},
+        {bmp, 0, 0, 1}, {metafile, 0, 0, 0}, {empty, 0, 0, 0},
     };
     const auto update = [&](UINT id) {
         ProbeUI ui(id);

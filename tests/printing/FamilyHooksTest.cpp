@@ -8,16 +8,9 @@ namespace {
 
 TEST(FamilyHooks, TheInstallerLeavesNoSlotEmpty)
 {
-    LxViewHooks* previousHooks = LxViewHooks::Install(nullptr);
-    LxViewPrinting* previousPrinting = LxViewPrinting::Install(nullptr);
-    for (int i = 0; i < 4; ++i)
-        FaceFonts()[i].Remove();
-
+    NoSlotsInstalled none;
     EXPECT_TRUE(LxFamilyHooks::Install());
     ExpectNoSlotEmpty();
-
-    LxViewHooks::Install(previousHooks);
-    LxViewPrinting::Install(previousPrinting);
 }
 
 }  // namespace

@@ -15,6 +15,29 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+// Takes every slot away for its lifetime, so that an installer is seen filling them, and puts
+// the previous ones back.
+class NoSlotsInstalled {
+public:
+    NoSlotsInstalled()
+        : m_hooks(LxViewHooks::Install(nullptr)), m_printing(LxViewPrinting::Install(nullptr))
+    {
+        for (int i = 0; i < 4; ++i)
+            FaceFonts()[i].Remove();
+    }
+    ~NoSlotsInstalled()
+    {
+        LxViewHooks::Install(m_hooks);
+        LxViewPrinting::Install(m_printing);
+    }
+    NoSlotsInstalled(const NoSlotsInstalled&) = delete;
+    NoSlotsInstalled& operator=(const NoSlotsInstalled&) = delete;
+
+private:
+    LxViewHooks* m_hooks;
+    LxViewPrinting* m_printing;
+};
+
 inline void ExpectNoSlotEmpty()
 {
     EXPECT_NE(dynamic_cast<LxFamilyHooks*>(LxViewHooks::Installed()), nullptr);
