@@ -16,6 +16,7 @@
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
+#include "printing/LxFamilyHooks.h"
 #include "printing/model/LXPrinter.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
@@ -125,6 +126,7 @@ protected:
         GetUserProfile().ViewZoom = 1000;
         GetUserProfile().BkgrColor = int32_t(RGB(0xC0, 0xC8, 0xD0));
         m_keys = LxKeyboardState::SetHandler([this] { return m_modifiers; });
+        m_previousHooks = LxViewHooks::Install(&m_hooks);
         CLxTool::s_nCurrentType = LxToolType::Select;
         app = std::make_unique<CWinApp>(QStringLiteral("ViewTest"));
         doc = std::make_unique<CLxDoc>();
@@ -169,6 +171,7 @@ protected:
         doc.reset();
         app.reset();
         LxKeyboardState::SetHandler(m_keys);
+        LxViewHooks::Install(m_previousHooks);
         GetUserProfile() = m_profile;
     }
 
@@ -230,6 +233,11 @@ protected:
     std::unique_ptr<CLxDoc> doc;
     RecordingFrame* frame = nullptr;
     CLxView* view = nullptr;
+    // The families' answers, but the print set-up goes on to the recording frame.
+    struct ViewHooks : LxFamilyHooks {
+        BOOL RunPrintSetup(CLxDoc*, UINT, QWidget*) override { return FALSE; }
+    } m_hooks;
+    LxViewHooks* m_previousHooks = nullptr;
 };
 
 TEST_F(LxViewTest, MappingFollowsZoomAndScrollAndKeepsTheOriginOnZoomChanges)
