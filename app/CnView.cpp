@@ -484,10 +484,7 @@ void CCnView::OnUpdatePrint(CCmdUI* ui)
         }
     }
     // The layout view's own rule: the printing subsystem's, disabled without it.
-    if (LxViewHooks::Get().updatePrint)
-        LxViewHooks::Get().updatePrint(this, ui);
-    else
-        ui->Enable(FALSE);
+    LxViewHooks::Get().UpdatePrint(this, ui);
 }
 
 // ---- Scrolling -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "addressbook/DBMergeEx.h"
 #include "app/AboutDlg.h"
+#include "app/AltMessageBox.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnView.h"
@@ -10,7 +11,6 @@
 #include "app/LxInstanceGuard.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
-#include "decor/EmbedFont.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocManager.h"
 #include "layout/LxPanelList.h"
@@ -30,7 +30,7 @@
 #include "printing/model/LxQueueModels.h"
 #include "printing/model/MediaMonitor.h"
 #include "printing/model/PrinterEnum.h"
-#include "printing/LxViewPrint.h"
+#include "printing/LxFamilyHooks.h"
 #include "printing/model/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
@@ -58,7 +58,8 @@ IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
 
 namespace {
 
-constexpr UINT kProductPageString = 1259, kNoPrinterString = 1310, kOldEngineString = 17710, kHelpFailedString = 61703;
+constexpr UINT kProductPageString = 1259, kNoPrinterString = 1310, kOldEngineString = 17710, kHelpFailedString = 61703,
+               kTipMessageString = 1325;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
 // How long start-up, before the window opens, gives the printers of queues made with a generic
 // model to say what they are; one that answers later is bound from then on.
@@ -122,6 +123,14 @@ END_MESSAGE_MAP()
 
 CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments)
 {
+    InstallHooks();
+}
+
+void CLxApp::InstallHooks()
+{
+    // The face montages' part fonts come with it, for this run; without them montages show
+    // their frames only.
+    LxFamilyHooks::Install();
     LxDocShell::Install(this);
 }
 
@@ -259,12 +268,8 @@ BOOL CLxApp::InitPrinters()
         CLayoutSheet sheet;
         sheet.LoadDefaultSize();
     }
-    // The layout view's print commands go to the print loop and its dialogs.
-    CLxViewPrint::Install();
     // Dates in the user's language where the code page has one byte per character.
     std::setlocale(LC_TIME, "");
-    // The face montages' part fonts, for this run; without them montages show their frames only.
-    InstallFaceFonts();
 
     LoadImageListBitmap(m_imgSmall, kSmallImages, false, 17);
     m_imgNarrow.DeleteImageList();
@@ -477,6 +482,19 @@ std::unique_ptr<LxLayoutStyleApplier> CLxApp::CreateLayoutStyle()
 CLxView* CLxApp::GetLayoutViewPane()
 {
     return ::GetLayoutViewPane();
+}
+
+void CLxApp::ShowTipMessage(CLxView* view)
+{
+    CAltMessageBox box(view);
+    box.m_nMessageId = kTipMessageString;
+    box.DoModal();
+}
+
+DWORD CLxApp::GetColourFollow()
+{
+    const CMainFrame* frame = MainFrame();
+    return frame ? frame->m_dwColourFollow : 0;
 }
 
 CLxDoc* CLxApp::GetActiveLayoutDocument()

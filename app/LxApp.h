@@ -61,6 +61,13 @@ public:
     CLxDoc* GetActiveLayoutDocument() override;
     BOOL AttachMergeLink(CLxDoc* document) override;
     void RestoreLastSelection() override;
+    // Message 1325 in the box that offers not to show it again.
+    void ShowTipMessage(CLxView* view) override;
+    DWORD GetColourFollow() override;
+
+    // Everything the layout reaches above it: the families' and printing's part
+    // (LxFamilyHooks::Install) and this shell. The constructor calls it.
+    void InstallHooks();
 
     // The first panel of the process-wide list that is of the class.
     static CLxPanel* FindPanel(const CRuntimeClass* panelClass);

@@ -12,7 +12,6 @@
 #include "app/LxTreeView.h"
 #include "layout/DataFolders.h"
 #include "layout/LayoutSheet.h"
-#include "layout/LxPrintSetupHook.h"
 #include "layout/LxViewHooks.h"
 #include "layout/UserProfile.h"
 #include "layout/ZoomBox.h"
@@ -86,12 +85,10 @@ CMainFrame::CMainFrame()
 {
     m_wndToolBar.setObjectName(QStringLiteral("MainToolBar"));
     m_wndTextBar.setObjectName(QStringLiteral("TextToolBar"));
-    LxViewHooks::Get().colourFollow = [this] { return m_dwColourFollow; };
 }
 
 CMainFrame::~CMainFrame()
 {
-    LxViewHooks::Get().colourFollow = nullptr;
     // The panes go before the document they show.
     delete m_wndSplitter;
     m_wndSplitter = nullptr;
@@ -354,10 +351,9 @@ LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM)
 {
     const UINT nID = UINT(wParam & 0xFFF0);
     if (nID == CnCmd::PrinterPage) {
-        if (auto run = LxPrintSetupHook::Installed()) {
-            CLxView* view = GetLayoutView();
-            run(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, CnCmd::PrintSetup, this);
-        }
+        CLxView* view = GetLayoutView();
+        LxViewHooks::Get().RunPrintSetup(view ? dynamic_cast<CLxDoc*>(view->GetDocument()) : nullptr, CnCmd::PrintSetup,
+                                         this);
     } else if (nID == CnCmd::About) {
         CAboutDlg dialog;
         dialog.DoModal();

@@ -8,6 +8,7 @@
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
 #include "platform/LxResourceLibrary.h"
+#include "printing/LxFamilyHooks.h"
 #include "printing/model/LxPrinterDescription.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,8 @@ int RunLayoutBenchmarks(int argc, char** argv, const char* name)
         return 1;
     }
     resources.Install();
+    // What the layout reaches in the families and printing, as the program installs it.
+    LxFamilyHooks::Install();
     // A document binds its sheet to a printer of the model descriptions in the source tree.
     LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
     benchmark::Initialize(&argc, argv);

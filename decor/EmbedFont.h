@@ -28,7 +28,8 @@ CEmbedFont* FaceFonts();
 
 // Adds rurivad1.ttf to rurivad4.ttf of the program folder (without one, the running
 // executable's folder) in turn, stopping with FALSE at the first that is missing or cannot be
-// added; the fonts added before it stay. Every entry point that draws layouts calls it.
+// added; the fonts added before it stay. Every entry point that draws layouts calls it
+// through LxFamilyHooks::Install.
 BOOL InstallFaceFonts();
 
 // The label editor's main window. No label editor exists beside this program: always null.

@@ -14,12 +14,6 @@ namespace {
 // Light shapes: red + green + blue above this.
 constexpr int kLightSum = 383;
 
-// Layout patterns draw from the library once this library is linked in.
-const bool kLoaderInstalled = [] {
-    SetOutlineLibraryLoader(&LoadOutlineLibraryBitmap);
-    return true;
-}();
-
 bool IsLight(COLORREF c)
 {
     return GetRValue(c) + GetGValue(c) + GetBValue(c) > kLightSum;
@@ -57,7 +51,6 @@ private:
 
 COutlineList::COutlineList(int category) : m_nCategory(category)
 {
-    (void)kLoaderInstalled;
 }
 
 COutlineList::~COutlineList()

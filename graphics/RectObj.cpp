@@ -1,5 +1,6 @@
 #include "graphics/RectObj.h"
 
+#include "graphics/PolyObj.h"
 #include "layout/GeometryHelpers.h"
 #include "layout/LxPanel.h"
 #include "layout/drawing/DrawDashLine.h"
@@ -12,6 +13,7 @@
 #include "platform/LxMath.h"
 #include "platform/LxRegion.h"
 #include "platform/LxResourceStrings.h"
+#include "resources/CnCommandIds.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -317,4 +319,11 @@ void CRectObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL 
     m_nShape = KnownShape(GetEnumAttribute(QStringLiteral("shape"), style, kShapeList, RECTANGLE));
     m_nRoundnessX = ParseLength(GetStringAttribute(QStringLiteral("roundnessX"), style, QStringLiteral("0.1pt")));
     m_nRoundnessY = ParseLength(GetStringAttribute(QStringLiteral("roundnessY"), style, QStringLiteral("0.1pt")));
+}
+
+bool IsRectOrPolyObj(const CLxObj* obj, UINT id)
+{
+    if (const auto* rect = dynamic_cast<const CRectObj*>(obj))
+        return id != UINT(CnCmd::RectangleShape) || rect->m_nShape == CRectObj::RECTANGLE;
+    return id != UINT(CnCmd::RectangleShape) && dynamic_cast<const CPolyObj*>(obj) != nullptr;
 }

@@ -47,3 +47,7 @@ private:
     void DrawPatternFill(LxDC* pDC, const RECT& rect, DWORD flags);
     RECT PenAdjusted(LxDC* pDC, const RECT& rect) const;
 };
+
+// Whether the object is a polygon or rectangle object; for command 32923 only a rectangle
+// object of shape RECTANGLE counts. The layout view enables 32923 and 32925 with it.
+bool IsRectOrPolyObj(const CLxObj* obj, UINT id);

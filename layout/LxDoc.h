@@ -272,8 +272,8 @@ public:
     void OnMonochromeDisplay();
     // Toggles the profile's "Grid" (32914).
     void OnToggleGrid();
-    // The "Printer Setup" sheet (57605, 57606) through the print set-up's hook; FALSE when
-    // none is installed.
+    // The "Printer Setup" sheet (57605, 57606) of the printing folder (LxViewHooks); FALSE
+    // when nothing is installed.
     virtual BOOL OnPageSetup(UINT nID);
 
     // ---- Page drawing -------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "layout/GeometryHelpers.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocShell.h"
-#include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxLayoutStyleApplier.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
@@ -100,7 +99,7 @@ DWORD CLxDoc::ApplySheetChange(DWORD mask, BOOL opened)
     EmptyInvalidRect();
     // Refitted to other media the printer holds, the objects would be stretched without a
     // word: the layout keeps its own label, and printing it on the other media asks first.
-    if (stored && LxViewHooks::Get().otherMedia && LxViewHooks::Get().otherMedia(*stored, *sheet)) {
+    if (stored && LxViewHooks::Get().IsOtherMedia(*stored, *sheet)) {
         sheet->CopyFrom(*stored);
         // What the printer's entry for a media tells (round, the label inside the page) is no
         // file's: none of its entries is this label.
@@ -289,17 +288,22 @@ BOOL CLxDoc::ApplyLayoutStyle(const QString& path, int mode)
     return TRUE;
 }
 
+// The document's side of the print set-up: the command hands the document to the printing
+// folder's sheet.
+BOOL CLxDoc::OnPageSetup(UINT nID)
+{
+    return LxViewHooks::Get().RunPrintSetup(this, nID, nullptr);
+}
+
 void CLxDoc::UpdateFontObjects()
 {
-    const LxLayoutAppliedHook::Settle settle = LxLayoutAppliedHook::Installed();
-    if (!settle)
-        return;
+    LxViewHooks& hooks = LxViewHooks::Get();
     for (CLxObj* obj : *GetCurrentPageObjList()) {
-        settle(obj);
+        hooks.SettleAfterLayoutStyle(obj);
         if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
             for (int i = 0; i < cells->GetCellCount(); ++i) {
                 if (CLxObj* inCell = cells->GetCellObject(i))
-                    settle(inCell);
+                    hooks.SettleAfterLayoutStyle(inCell);
             }
         }
     }

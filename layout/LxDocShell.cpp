@@ -19,6 +19,11 @@ LxDocShell* LxDocShell::Install(LxDocShell* shell)
     return previous;
 }
 
+LxDocShell* LxDocShell::Installed()
+{
+    return g_shell;
+}
+
 std::unique_ptr<LxLayoutStyleApplier> LxDocShell::CreateLayoutStyle()
 {
     return nullptr;

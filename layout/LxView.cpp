@@ -3,6 +3,7 @@
 #include "layout/BkgrTheme.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxCmdUI.h"
+#include "layout/LxDocShell.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/LxTextObjects.h"
@@ -51,12 +52,6 @@ bool IsClassNamed(const CObject* obj, const char* name)
 }
 
 }  // namespace
-
-LxViewHooks& LxViewHooks::Get()
-{
-    static LxViewHooks hooks;
-    return hooks;
-}
 
 BEGIN_MESSAGE_MAP(CLxView, CScrollView)
     ON_COMMAND(CnCmd::CancelInPlace, OnCancelInPlace)
@@ -542,8 +537,7 @@ void CLxView::SelectAndReveal(CLxObj* obj)
         CLxTool::s_nCurrentType = LxToolType::CellEdit;
         CLxTool::s_bCellEdit = TRUE;
         m_nSelectMode = LxSelectMode::Part;
-        const auto& code = LxViewHooks::Get().cellHitCode;
-        m_nCellCode = code ? code(outer, obj) : 0;
+        m_nCellCode = LxViewHooks::Get().GetCellHitCode(outer, obj);
     } else {
         Select(obj, FALSE);
     }
@@ -692,8 +686,7 @@ void CLxView::OnUpdateChangeImage(CCmdUI* ui)
     if (m_selection.GetCount() == 1) {
         CLxObj* obj = m_selection.GetHead();
         if (m_nSelectMode == LxSelectMode::Part) {
-            const auto& cell = LxViewHooks::Get().cellObject;
-            if (CLxObj* part = cell ? cell(obj, m_nCellCode) : nullptr)
+            if (CLxObj* part = LxViewHooks::Get().GetCellObject(obj, m_nCellCode))
                 enable = part->QueryInt(LxQuery::ContentExchangeable) != 0;
         } else {
             enable = obj->QueryInt(LxQuery::ContentExchangeable) != 0;
@@ -710,8 +703,8 @@ void CLxView::OnUpdateCopyFormat(CCmdUI* ui)
 
 void CLxView::OnTipMessage()
 {
-    if (IsWindowVisible() && LxViewHooks::Get().showTipMessage)
-        LxViewHooks::Get().showTipMessage(this);
+    if (IsWindowVisible())
+        LxDocShell::Instance().ShowTipMessage(this);
 }
 
 void CLxView::OnTrimming()
@@ -727,8 +720,7 @@ void CLxView::OnUpdateTrimming(CCmdUI* ui)
     CLxObj* image = m_selection.GetCount() == 1 && IsClassNamed(m_selection.GetHead(), "CBitmapObj")
                         ? m_selection.GetHead() : nullptr;
     ui->SetCheck(image && m_nSelectMode == LxSelectMode::Part);
-    const auto& disabled = LxViewHooks::Get().trimmingDisabled;
-    ui->Enable(image && disabled && !disabled(image));
+    ui->Enable(image && !LxViewHooks::Get().IsTrimmingDisabled(image));
 }
 
 void CLxView::OnUpdateToolCommand(CCmdUI* ui)
@@ -762,8 +754,7 @@ void CLxView::OnUpdateEditProperties(CCmdUI* ui)
 
 void CLxView::OnUpdateShape(CCmdUI* ui)
 {
-    const auto& isShape = LxViewHooks::Get().isRectOrPoly;
-    ui->Enable(m_selection.GetCount() == 1 && isShape && isShape(m_selection.GetHead(), ui->m_nID));
+    ui->Enable(m_selection.GetCount() == 1 && LxViewHooks::Get().IsRectOrPolyObj(m_selection.GetHead(), ui->m_nID));
 }
 
 void CLxView::OnUpdateArrange(CCmdUI* ui)
@@ -779,16 +770,12 @@ void CLxView::OnUpdateArrange(CCmdUI* ui)
 
 void CLxView::OnPrint(UINT id)
 {
-    if (LxViewHooks::Get().print)
-        LxViewHooks::Get().print(this, id);
+    LxViewHooks::Get().Print(this, id);
 }
 
 void CLxView::OnUpdatePrint(CCmdUI* ui)
 {
-    if (LxViewHooks::Get().updatePrint)
-        LxViewHooks::Get().updatePrint(this, ui);
-    else
-        ui->Enable(FALSE);
+    LxViewHooks::Get().UpdatePrint(this, ui);
 }
 
 // ---- Media detection -------------------------------------------------------------------------------

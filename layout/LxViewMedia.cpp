@@ -4,7 +4,7 @@
 #include "layout/Cutline.h"
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
-#include "layout/LxViewHooks.h"
+#include "layout/LxDocShell.h"
 #include "layout/MediaDetect.h"
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoBuf.h"
@@ -108,11 +108,12 @@ BOOL CLxView::OnMediaDetected(WORD mediaId, UINT command)
 
     CLayoutSheet* sheet = doc->GetCurrentSheet();
     const LxMediaQuery* monitor = CMediaDetect::GetMediaQuery();
-    const std::function<DWORD()>& follow = LxViewHooks::Get().colourFollow;
+    const DWORD follow = LxDocShell::Instance().GetColourFollow();
     COLORREF tape = 0, ink = 0;
     int status = -1;
-    if ((sheet->GetModelFlags() & LxModel::ReportsColors) && follow && follow() && monitor &&
-        monitor->GetLastColors(tape, ink, status) && status == 0 && (sheet->paperColor != tape || sheet->paperInk != ink)) {
+    if ((sheet->GetModelFlags() & LxModel::ReportsColors) && follow && monitor &&
+        monitor->GetLastColors(tape, ink, status) && status == 0 &&
+        (sheet->paperColor != tape || sheet->paperInk != ink)) {
         if (!applied && command == CnCmd::CheckMediaAndTell) {
             if (CUndoList* step = doc->BeginUndoStep(LxUndoTag::Background))
                 step->AddSheetRecord(doc, sheet, LxUndo::Changed);

@@ -185,8 +185,7 @@ void CSelectTool::EditProperties(CLxView* view, UINT id)
     CLxObj* target = selected;
     bool tablePart = false;
     if (id == CnCmd::EditProperties && view->m_nSelectMode == LxSelectMode::Part) {
-        const auto& cell = LxViewHooks::Get().cellObject;
-        if (CLxObj* part = cell ? cell(selected, view->m_nCellCode) : nullptr) {
+        if (CLxObj* part = LxViewHooks::Get().GetCellObject(selected, view->m_nCellCode)) {
             target = part;
             tablePart = true;
         }

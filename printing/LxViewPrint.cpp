@@ -5,7 +5,6 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
-#include "layout/LxViewHooks.h"
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
 #include "platform/LxFileTime.h"
@@ -184,29 +183,6 @@ BOOL BandProgressCallback(_PRINT_PROGRESS* p)
         p->dialog->SetProgress(int(done + int64_t(p->stepIndex) * 100 / p->totalSteps));
     }
     return PrintAbortProc(p->printerDC, p->errorCode);
-}
-
-void CLxViewPrint::Install()
-{
-    static CLxViewPrint operations;
-    LxViewPrinting::Install(&operations);
-    LxViewHooks& hooks = LxViewHooks::Get();
-    hooks.print = [](CLxView* view, UINT id) {
-        LxViewPrinting* printing = LxViewPrinting::Get();
-        if (!printing)
-            return;
-        if (id == CnCmd::PrintFirst)
-            printing->OnFilePrint(view);
-        else if (id == CnCmd::PrintDirect)
-            printing->OnFilePrintDirect(view);
-    };
-    hooks.updatePrint = [](CLxView* view, CCmdUI* ui) {
-        if (LxViewPrinting* printing = LxViewPrinting::Get())
-            printing->OnUpdateFilePrint(view, ui);
-    };
-    hooks.otherMedia = [](const CLayoutSheet& layout, const CLayoutSheet& answered) {
-        return LxMediaCheck::Differ(LxMediaCheck::OfSheet(layout), LxMediaCheck::OfSheet(answered));
-    };
 }
 
 CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)

@@ -43,10 +43,6 @@ public:
     void PreparePrinterDC(CLxView* view, LxDC* dc, CPrintInfo* info) override;
     void OnPrint(CLxView* view, LxDC* dc, CPrintInfo* info) override;
 
-    // Makes these the view's print operations and routes the view's print commands (57607
-    // print, 57608 print without a dialog) and their update handlers to them.
-    static void Install();
-
     // The interactive dialog step; without one installed the printer's own target is taken
     // as the direct jobs take it. The hook answers TRUE on OK with a target in the info.
     using DialogHook = std::function<BOOL(CLxDoc* doc, CPrintInfo* info)>;

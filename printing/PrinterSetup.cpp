@@ -2,7 +2,6 @@
 
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "layout/LxPrintSetupHook.h"
 #include "layout/LxView.h"
 #include "platform/Exception.h"
 #include "platform/framework/LxPropertySheet.h"
@@ -58,9 +57,6 @@ BOOL RunSetup(CLxDoc* doc, UINT command, QWidget* parent)
     LastSetupPage() = sheet.m_nLastActivePage;
     return TRUE;
 }
-
-// The layout document's command and the main frame's system command come here.
-const bool g_hookInstalled = (LxPrintSetupHook::Install(&RunSetup), true);
 
 }  // namespace
 
@@ -153,6 +149,9 @@ int EditPrinterProperties(CLayoutSheet* sheet, CLxDoc* doc, const QString& name,
     return result;
 }
 
-BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command) { return RunSetup(doc, command, nullptr); }
+BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command, QWidget* parent)
+{
+    return RunSetup(doc, command, parent);
+}
 
 BOOL RunPrinterPage(CLxDoc* doc, QWidget* parent) { return RunSetup(doc, 0xE100, parent); }

@@ -23,7 +23,7 @@ int EditPrinterProperties(CLayoutSheet* sheet, CLxDoc* doc, const QString& name,
 
 // The "Printer Setup" sheet over a copy of the document's current sheet, starting on the page
 // shown last (57605 asks for the second); on OK the copy goes to the layout view as a sheet
-// change. TRUE.
-BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command);
+// change. TRUE; FALSE without a document.
+BOOL RunPrinterSetupSheet(CLxDoc* doc, UINT command, QWidget* parent = nullptr);
 // The printer page alone, as a modal dialog (the main frame's system command 0xE100).
 BOOL RunPrinterPage(CLxDoc* doc, QWidget* parent);

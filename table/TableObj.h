@@ -164,10 +164,6 @@ public:
     int DragGridLine(int code, bool apply, int x, int y, const GridLineRule& rule = {});
     int GetGridLineEdge(int code, int angle, bool ctrl) const;
     static int RotateEdgeHandle(int edge, int angle);
-    // Gives the layout view the cell code of an object in a table and the object of a cell;
-    // done when the family is loaded.
-    static void InstallViewHooks();
-
     // The table format version of the table record being read (cells test it); each table
     // read sets its own and gives the outer table's back when it is done.
     static WORD ReadingFormatVersion();

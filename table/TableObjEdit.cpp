@@ -4,7 +4,6 @@
 
 #include "layout/GeometryHelpers.h"
 #include "layout/LxView.h"
-#include "layout/LxViewHooks.h"
 #include "layout/drawing/HandleGeometry.h"
 #include "platform/RuntimeClass.h"
 #include "platform/framework/LxClipboardFormats.h"
@@ -386,24 +385,6 @@ int CTableObj::GetAllCellObjects(std::vector<CLxObj*>& list) const
 {
     return GetCellObjectsInRange(list, 1, 1, m_nColumns + 1, m_nRows + 1);
 }
-
-void CTableObj::InstallViewHooks()
-{
-    LxViewHooks& hooks = LxViewHooks::Get();
-    hooks.cellHitCode = [](const CLxObj* table, const CLxObj* obj) {
-        const auto* cells = dynamic_cast<const CTableObj*>(table);
-        return cells ? cells->GetCellHitCode(obj) : 0;
-    };
-    hooks.cellObject = [](CLxObj* table, int cellCode) -> CLxObj* {
-        const auto* cells = dynamic_cast<const CTableObj*>(table);
-        return cells ? cells->GetContentAtCode(cellCode) : nullptr;
-    };
-}
-
-namespace {
-// Tables reach the view as soon as the family is loaded; the program and the tests need no call.
-const bool g_tableViewHooks = (CTableObj::InstallViewHooks(), true);
-}  // namespace
 
 // ---- Clipboard data --------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "layout/drawing/PatternFill.h"
 
 #include "layout/LxObj.h"
+#include "layout/LxViewHooks.h"
 #include "layout/drawing/DecorationDrawing.h"
 #include "layout/drawing/LxPageDrawing.h"
 #include "platform/LxBitmap.h"
@@ -33,8 +34,6 @@ constexpr qint64 kMaxRowPixels = qint64(1) << 28;
 // Pen-width corrections, indexed by MulDiv(width, 4, 10) modulo 12.
 constexpr signed char kPenTable1[12] = {1, 2, 2, 2, 2, 1, 2, 1, 1, 1, 1, 1};
 constexpr signed char kPenTable2[12] = {0, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0};
-
-LxOutlineBitmapLoader g_outlineLoader = nullptr;
 
 bool IsHighResolutionPrinter(const LxDC* pDC)
 {
@@ -128,10 +127,11 @@ void FillRegionWithPattern(LxDC* pDC, const RECT& rect, int pattern, const LxReg
 
 void FillRegionWithLibraryPattern(LxDC* pDC, const RECT& rect, int pattern, const LxRegion* region, BOOL monochrome)
 {
-    if (!g_outlineLoader || pattern < 0 || pattern > kMaxPatternNumber)
+    if (pattern < 0 || pattern > kMaxPatternNumber)
         return;
     QImage image;
-    if (g_outlineLoader(image, (monochrome ? kLibraryMonochrome : kLibraryColour) + UINT(pattern)) && !image.isNull())
+    const UINT id = (monochrome ? kLibraryMonochrome : kLibraryColour) + UINT(pattern);
+    if (LxViewHooks::Get().LoadOutlineBitmap(image, id) && !image.isNull())
         TileBitmap(pDC, rect, image, region, TRUE);
 }
 
@@ -247,9 +247,4 @@ void AdjustRectForPen(LxDC* pDC, RECT& rect)
     };
     pull(rect.left, rect.right, std::abs(pDC->DPtoLPX(1)));
     pull(rect.top, rect.bottom, std::abs(pDC->DPtoLPY(1)));
-}
-
-void SetOutlineLibraryLoader(LxOutlineBitmapLoader loader)
-{
-    g_outlineLoader = loader;
 }

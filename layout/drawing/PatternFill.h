@@ -51,8 +51,3 @@ BOOL CreatePatternBrushFrom(LxBrush& brush, const QImage& bitmap);
 // larger of top and bottom inward by one device pixel (in layout units), never by more than
 // the rect's extent on that axis.
 void AdjustRectForPen(LxDC* pDC, RECT& rect);
-
-// The outline library's bitmaps come from the graphics objects, which install their loader
-// here; without one library patterns draw nothing.
-using LxOutlineBitmapLoader = bool (*)(QImage& out, UINT id);
-void SetOutlineLibraryLoader(LxOutlineBitmapLoader loader);

@@ -326,7 +326,10 @@ TEST_F(CnViewTest, AlignmentTable)
 
 TEST_F(CnViewTest, PrintIsDisabledWithMergeFieldsAndNoContacts)
 {
-    LxViewHooks::Get().updatePrint = [](CLxView*, CCmdUI* ui) { ui->Enable(TRUE); };
+    struct PrintEnabled : LxViewHooks {
+        void UpdatePrint(CLxView*, CCmdUI* ui) override { ui->Enable(TRUE); }
+    } hooks;
+    LxViewHooks* previous = LxViewHooks::Install(&hooks);
     auto* text = Add(new CTextObj(RECT(100, 100, 800, 300)));
     for (UINT id : {UINT(CnCmd::PrintFirst), 57608u}) {
         ProbeUI ui(id);
@@ -342,7 +345,7 @@ TEST_F(CnViewTest, PrintIsDisabledWithMergeFieldsAndNoContacts)
         EXPECT_EQ(ui.enabled, FALSE);
     }
     text->m_pMergeField = nullptr;
-    LxViewHooks::Get().updatePrint = nullptr;
+    LxViewHooks::Install(previous);
 }
 
 TEST_F(CnViewTest, EditLayoutStartsTheRegisteredEditorWithThePath)

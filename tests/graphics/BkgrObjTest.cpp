@@ -2,6 +2,8 @@
 // rule, what it draws, and a user-pattern background kept but not saved without its class.
 #include "common/GoldenImage.h"
 #include "graphics/BkgrObj.h"
+#include "graphics/OutlineList.h"
+#include "layout/LxViewHooks.h"
 #include "layout/LayoutPage.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/files/LayoutXml.h"
@@ -180,6 +182,15 @@ TEST_F(BkgrObjTest, RectangleArchiveAndCopy)
 
 TEST_F(BkgrObjTest, FillsMatchTheirGoldenImage)
 {
+    // Library patterns come through the families' hooks; this program has only the graphics
+    // family, so only that slot is filled.
+    struct OutlineLibrary : LxViewHooks {
+        bool LoadOutlineBitmap(QImage& out, UINT id) override { return LoadOutlineLibraryBitmap(out, id); }
+    } hooks;
+    struct Restore {
+        LxViewHooks* previous;
+        ~Restore() { LxViewHooks::Install(previous); }
+    } restore{LxViewHooks::Install(&hooks)};
     QImage image(QSize(240, 120), QImage::Format_RGB32);
     image.fill(Qt::white);
     LxDC dc = LxDC::ForImage(image, 96, 96);

@@ -12,10 +12,9 @@
 #include "layout/BkgrTheme.h"
 #include "layout/Cutline.h"
 #include "layout/LxDocShell.h"
-#include "layout/LxLayoutAppliedHook.h"
 #include "layout/LxLayoutStyleApplier.h"
 #include "layout/LxObjCells.h"
-#include "layout/LxPrintSetupHook.h"
+#include "layout/LxViewHooks.h"
 #include "layout/LxView.h"
 #include "layout/undo/UndoBuf.h"
 #include "layout/undo/UndoList.h"
@@ -451,39 +450,38 @@ TEST_F(SheetChangeTest, CopiesOfPrintersThatCut)
 
 // ---- Printer set-up -------------------------------------------------------------------------
 
-// The print set-up's hook as the printing folder installs it.
-struct SetupCall {
-    CLxDoc* doc = nullptr;
-    UINT command = 0;
+// The print set-up as the printing folder's hooks give it.
+struct SetupHooks : LxViewHooks {
+    BOOL RunPrintSetup(CLxDoc* doc, UINT command, QWidget*) override
+    {
+        calls.push_back({doc, command});
+        return TRUE;
+    }
+    std::vector<std::pair<CLxDoc*, UINT>> calls;
 };
-SetupCall g_setupCall;
-
-BOOL RecordSetup(CLxDoc* doc, UINT command, QWidget*)
-{
-    g_setupCall = {doc, command};
-    return TRUE;
-}
 
 TEST_F(SheetChangeTest, PrinterSetupCommandsReachThePrintSetUp)
 {
-    const LxPrintSetupHook::Run previous = LxPrintSetupHook::Install(nullptr);
+    LxViewHooks* previous = LxViewHooks::Install(nullptr);
     // Nothing installed: the commands go on to the next target.
     EXPECT_FALSE(doc->OnCmdMsg(CnCmd::PageSetup, CN_COMMAND, nullptr, nullptr));
-    LxPrintSetupHook::Install(&RecordSetup);
-    for (const UINT command : {UINT(CnCmd::PageSetup), UINT(CnCmd::PrintSetup)}) {
-        g_setupCall = {};
+    SetupHooks hooks;
+    LxViewHooks::Install(&hooks);
+    for (const UINT command : {UINT(CnCmd::PageSetup), UINT(CnCmd::PrintSetup)})
         EXPECT_TRUE(doc->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr));
-        EXPECT_EQ(g_setupCall.doc, doc.get());
-        EXPECT_EQ(g_setupCall.command, command);
-    }
-    LxPrintSetupHook::Install(previous);
+    EXPECT_EQ(hooks.calls, (std::vector<std::pair<CLxDoc*, UINT>>{{doc.get(), UINT(CnCmd::PageSetup)},
+                                                                  {doc.get(), UINT(CnCmd::PrintSetup)}}));
+    LxViewHooks::Install(previous);
 }
 
 // ---- Layout styles --------------------------------------------------------------------------
 
 // The objects the text folder's hook was given, in order.
-std::vector<CLxObj*> g_settled;
-void RecordSettled(CLxObj* obj) { g_settled.push_back(obj); }
+// The text folder's objects settle through the families' hooks; recording ones here.
+struct SettleHooks : LxViewHooks {
+    void SettleAfterLayoutStyle(CLxObj* obj) override { settled.push_back(obj); }
+    std::vector<CLxObj*> settled;
+};
 
 // A table of one cell.
 class OneCellTable : public CLxObj, public LxObjCells {
@@ -518,10 +516,8 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     doc2.SetMergeLink(&link);
     auto* table = new OneCellTable;
     doc2.AddObject(table, FALSE);
-    // The text folder's objects settle through the hook it installs; a recording one here.
-    const LxLayoutAppliedHook::Settle previousSettle = LxLayoutAppliedHook::Install(&RecordSettled);
-    EXPECT_NE(previousSettle, nullptr);
-    g_settled.clear();
+    SettleHooks hooks;
+    LxViewHooks* previousHooks = LxViewHooks::Install(&hooks);
     doc2.SetModifiedFlag(FALSE);
     const QString style = m_dir.filePath(QStringLiteral("style.lbx"));
     ASSERT_TRUE(SettingsSandbox::Put(style, "layout"));
@@ -544,7 +540,7 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     EXPECT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 1);
     EXPECT_TRUE(doc2.IsModified());
     // Every object of the page, the style's new one too, and the objects in table cells.
-    EXPECT_EQ(g_settled, (std::vector<CLxObj*>{table, table->cell, doc2.GetCurrentPageObjList()->GetTail()}));
+    EXPECT_EQ(hooks.settled, (std::vector<CLxObj*>{table, table->cell, doc2.GetCurrentPageObjList()->GetTail()}));
     EXPECT_EQ(doc2.calls, (QStringList{QStringLiteral("bind"), QStringLiteral("merge 1 1")}));
 
     // Without an open connection nothing is bound.
@@ -552,5 +548,5 @@ TEST_F(SheetChangeTest, ALayoutStyleIsOneStepThenFieldsAreBoundAndMerged)
     doc2.calls.clear();
     EXPECT_TRUE(doc2.ApplyLayoutStyle(style, 0));
     EXPECT_TRUE(doc2.calls.isEmpty());
-    LxLayoutAppliedHook::Install(previousSettle);
+    LxViewHooks::Install(previousHooks);
 }

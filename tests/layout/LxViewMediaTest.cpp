@@ -8,7 +8,7 @@
 #include "layout/BkgrTheme.h"
 #include "layout/Cutline.h"
 #include "layout/LxView.h"
-#include "layout/LxViewHooks.h"
+#include "layout/LxDocShell.h"
 #include "layout/MediaDetect.h"
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoBufSheet.h"
@@ -65,7 +65,8 @@ protected:
     void TearDown() override
     {
         GetUserProfile().AutoResize = m_autoResize;
-        LxViewHooks::Get().colourFollow = nullptr;
+        if (&LxDocShell::Instance() == &m_shell)
+            LxDocShell::Install(m_previousShell);
         CMediaDetect::SetMediaQuery(nullptr);
         doc->RemoveView(&view);
         ThemedTapePageTest::TearDown();
@@ -80,6 +81,12 @@ protected:
 
     CLxView view;
     int32_t m_autoResize = 0;
+    // The main frame's colour-follow switch, as the application's shell gives it.
+    struct FollowingShell : LxDocShell {
+        DWORD follow = 0;
+        DWORD GetColourFollow() override { return follow; }
+    } m_shell;
+    LxDocShell* m_previousShell = nullptr;
 };
 
 TEST_F(LxViewMediaTest, RefusedOrEmptyChangesLeaveNoStep)
@@ -181,8 +188,9 @@ TEST_F(LxViewMediaTest, ReportedColoursFollowOnlyWhenAskedFor)
     ColourMonitor monitor;
     CMediaDetect::SetMediaQuery(&monitor);
     sheet->printer->m_modelInfo.modelFlags |= LxModel::ReportsColors;
-    DWORD follow = 1;
-    LxViewHooks::Get().colourFollow = [&follow] { return follow; };
+    DWORD& follow = m_shell.follow;
+    follow = 1;
+    m_previousShell = LxDocShell::Install(&m_shell);
     const COLORREF paper = sheet->paperColor, ink = sheet->paperInk;
     const DWORD own = sheet->format;
     const auto reset = [&] {

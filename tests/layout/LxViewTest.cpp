@@ -5,6 +5,9 @@
 
 #include "common/GoldenImage.h"
 #include "common/TestResourceLibrary.h"
+#include "common/MetafileWriter.h"
+#include "graphics/BitmapObj.h"
+#include "graphics/PolyObj.h"
 #include "graphics/RectObj.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxTool.h"
@@ -13,6 +16,7 @@
 #include "layout/UserProfile.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
+#include "printing/LxFamilyHooks.h"
 #include "printing/model/LXPrinter.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
@@ -21,6 +25,7 @@
 #include "platform/framework/LxKeyboardState.h"
 #include "platform/framework/SplitterWnd.h"
 #include "platform/framework/WinApp.h"
+#include "platform/LxPackedDib.h"
 #include "text/TextObj.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
@@ -106,8 +111,10 @@ public:
     explicit ProbeUI(UINT id) { m_nID = id; }
     void Enable(BOOL on) override { enabled = on; m_bEnableChanged = TRUE; }
     void SetRadio(BOOL on) override { radio = on; }
+    void SetCheck(int check) override { checked = check; }
     int enabled = -1;
     int radio = -1;
+    int checked = -1;
 };
 
 class LxViewTest : public testing::Test, protected PrinterModelsInUse {
@@ -119,6 +126,7 @@ protected:
         GetUserProfile().ViewZoom = 1000;
         GetUserProfile().BkgrColor = int32_t(RGB(0xC0, 0xC8, 0xD0));
         m_keys = LxKeyboardState::SetHandler([this] { return m_modifiers; });
+        m_previousHooks = LxViewHooks::Install(&m_hooks);
         CLxTool::s_nCurrentType = LxToolType::Select;
         app = std::make_unique<CWinApp>(QStringLiteral("ViewTest"));
         doc = std::make_unique<CLxDoc>();
@@ -163,6 +171,7 @@ protected:
         doc.reset();
         app.reset();
         LxKeyboardState::SetHandler(m_keys);
+        LxViewHooks::Install(m_previousHooks);
         GetUserProfile() = m_profile;
     }
 
@@ -224,6 +233,11 @@ protected:
     std::unique_ptr<CLxDoc> doc;
     RecordingFrame* frame = nullptr;
     CLxView* view = nullptr;
+    // The families' answers, but the print set-up goes on to the recording frame.
+    struct ViewHooks : LxFamilyHooks {
+        BOOL RunPrintSetup(CLxDoc*, UINT, QWidget*) override { return FALSE; }
+    } m_hooks;
+    LxViewHooks* m_previousHooks = nullptr;
 };
 
 TEST_F(LxViewTest, MappingFollowsZoomAndScrollAndKeepsTheOriginOnZoomChanges)
@@ -754,11 +768,69 @@ TEST_F(LxViewTest, ArrangeIsDisabledAndPropertiesGoToTheCellOfATablePart)
     EXPECT_EQ(part.enabled, 0);
     // The hooks give the view the cell's object and its code.
     CLxObj* content = table->GetCellAt(1, 1)->m_pContent.get();
-    ASSERT_TRUE(LxViewHooks::Get().cellObject);
-    EXPECT_EQ(LxViewHooks::Get().cellObject(table, 1024), content);
-    EXPECT_EQ(LxViewHooks::Get().cellHitCode(table, content), 1024);
+    EXPECT_EQ(LxViewHooks::Get().GetCellObject(table, 1024), content);
+    EXPECT_EQ(LxViewHooks::Get().GetCellHitCode(table, content), 1024);
     view->m_nCellCode = 5;  // a grid line is no part
     ProbeUI line(CnCmd::ArrangeFirst);
     line.DoUpdate(view, FALSE);
     EXPECT_EQ(line.enabled, 1);
+}
+
+// No menu carries the shape commands 32923 and 32925 nor the trimming command 36250: the view
+// answers their updates from the single selected object, and serves trimming alone.
+TEST_F(LxViewTest, ShapeAndTrimmingCommandsFollowTheSelectedObject)
+{
+    const RECT r(100, 100, 700, 400);
+    auto image = [&](const QByteArray& data) {
+        auto* obj = new CBitmapObj(r);
+        doc->AddObject(obj, FALSE);
+        if (!data.isEmpty())
+            obj->SetImageData(data);
+        return obj;
+    };
+    auto* box = static_cast<CRectObj*>(AddRect(r));
+    auto* ellipse = static_cast<CRectObj*>(AddRect(r));
+    ellipse->m_nShape = CRectObj::ELLIPSE;
+    auto* poly = new CPolyObj(r);
+    doc->AddObject(poly, FALSE);
+    CLxObj* bmp = image(LxPackedDib::Create(8, 8, 24, 0).Bytes());
+    CLxObj* metafile = image(metafile::WmfWriter(QRect(0, 0, 200, 100), 1000).Finish());
+    CLxObj* empty = image(QByteArray());
+    const struct {
+        CLxObj* obj;
+        int rectangle, rectOrPoly, trimming;
+    } cases[] = {
+        {box, 1, 1, 0}, {ellipse, 0, 1, 0},  {poly, 0, 1, 0},  {AddText(r), 0, 0, 0},
+        {bmp, 0, 0, 1}, {metafile, 0, 0, 0}, {empty, 0, 0, 0},
+    };
+    const auto update = [&](UINT id) {
+        ProbeUI ui(id);
+        ui.DoUpdate(view, FALSE);
+        return ui.enabled;
+    };
+    for (const auto& c : cases) {
+        view->Select(c.obj, FALSE);
+        EXPECT_EQ(update(CnCmd::RectangleShape), c.rectangle) << c.obj->GetTypeNameText().toStdString();
+        EXPECT_EQ(update(CnCmd::RectOrPolyShape), c.rectOrPoly) << c.obj->GetTypeNameText().toStdString();
+        EXPECT_EQ(update(CnCmd::Trimming), c.trimming) << c.obj->GetTypeNameText().toStdString();
+    }
+    // Two objects: none of them.
+    view->Select(box, FALSE);
+    view->Select(poly, TRUE);
+    for (UINT id : {UINT(CnCmd::RectangleShape), UINT(CnCmd::RectOrPolyShape), UINT(CnCmd::Trimming)})
+        EXPECT_EQ(update(id), 0) << id;
+
+    // No handler serves the shape commands; trimming switches the image in and out of its
+    // part mode, which the update shows as a check.
+    view->Select(box, FALSE);
+    for (UINT id : {UINT(CnCmd::RectangleShape), UINT(CnCmd::RectOrPolyShape)})
+        EXPECT_FALSE(view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
+    view->Select(bmp, FALSE);
+    for (const int mode : {LxSelectMode::Part, LxSelectMode::Objects}) {
+        EXPECT_TRUE(view->OnCmdMsg(CnCmd::Trimming, CN_COMMAND, nullptr, nullptr));
+        EXPECT_EQ(view->m_nSelectMode, mode);
+        ProbeUI ui(CnCmd::Trimming);
+        ui.DoUpdate(view, FALSE);
+        EXPECT_EQ(ui.checked, mode == LxSelectMode::Part ? 1 : 0);
+    }
 }

@@ -10,7 +10,6 @@
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "layout/LxPrintSetupHook.h"
 #include "layout/ProcessValues.h"
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/LxControlId.h"
@@ -390,7 +389,6 @@ TEST_F(PrintSetupPagesTest, MediaDetectionAppliesTheLoadedTape)
 
 TEST_F(PrintSetupPagesTest, PrinterSetupCommandShowsThePrinterPage)
 {
-    ASSERT_NE(LxPrintSetupHook::Installed(), nullptr);
     CLxDoc doc;
     Bind(*doc.GetCurrentSheet(), kLabelPrinter, 259);
     bool shown = false;

@@ -10,12 +10,12 @@
 #include "LayoutRender.h"
 
 #include "database/DBMerge.h"
-#include "decor/EmbedFont.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
+#include "printing/LxFamilyHooks.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -78,6 +78,9 @@ int main(int argc, char** argv)
         g_messages.append(m.text);
         return IDOK;
     });
+    // As the program does: what the layout reaches in the families and printing, and the
+    // face-part fonts (without them a face montage draws nothing).
+    LxFamilyHooks::Install();
 
     const QStringList args = QApplication::arguments().mid(1);
     if (args.size() < 2)
@@ -120,8 +123,6 @@ int main(int argc, char** argv)
         }
         if (options.page < 1 || options.dpi < 1 || options.dpi > 2400)
             return Usage();
-        // As the program does: without the face-part fonts a face montage draws nothing.
-        InstallFaceFonts();
         if (!Open(*doc, args[1]))
             return Fail();
         QString error;

@@ -9,7 +9,6 @@
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
-#include "decor/EmbedFont.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
@@ -17,6 +16,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
+#include "printing/LxFamilyHooks.h"
 #include "printing/LxMediaCheck.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
@@ -91,8 +91,9 @@ int main(int argc, char** argv)
         g_messages.append(m.text);
         return IDOK;
     });
-    // As the program does: without the face-part fonts a face montage prints nothing.
-    InstallFaceFonts();
+    // As the program does: what the layout reaches in the families and printing, and the
+    // face-part fonts (without them a face montage prints nothing).
+    LxFamilyHooks::Install();
 
     const QStringList args = QApplication::arguments().mid(1);
     QString layout, source, out, printerName;

@@ -6,6 +6,7 @@
 #include "common/TestResourceLibrary.h"
 #include "graphics/OutlineList.h"
 #include "layout/drawing/LxGdi.h"
+#include "layout/LxViewHooks.h"
 #include "layout/drawing/PatternFill.h"
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
@@ -328,25 +329,28 @@ TEST_F(DrawingAttributes, LibraryPatternsComeFromTheInstalledLoader)
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(Qt::white);
     LxDC dc = LxDC::ForImage(image, 96, 96);
-    // The graphics family installs the library's loader when it is linked in; without one
-    // nothing is drawn.
-    SetOutlineLibraryLoader(nullptr);
+    // The library's bitmaps come through the families' hooks; without them nothing is drawn.
+    LxViewHooks* previous = LxViewHooks::Install(nullptr);
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), 2, nullptr, TRUE);
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << "no library, nothing drawn";
 
-    SetOutlineLibraryLoader([](QImage& out, UINT id) {
-        asked.push_back(id);
-        if (id == 529 + 7)
-            return false;
-        out = QImage(4, 4, QImage::Format_RGB32);
-        out.fill(qRgb(0, 0, 255));
-        return true;
-    });
+    struct BlueLibrary : LxViewHooks {
+        bool LoadOutlineBitmap(QImage& out, UINT id) override
+        {
+            asked.push_back(id);
+            if (id == 529 + 7)
+                return false;
+            out = QImage(4, 4, QImage::Format_RGB32);
+            out.fill(qRgb(0, 0, 255));
+            return true;
+        }
+    } hooks;
+    LxViewHooks::Install(&hooks);
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), 7, nullptr, FALSE);
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << "the picture could not be loaded";
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), 2, nullptr, TRUE);
     FillRegionWithLibraryPattern(&dc, RECT(0, 0, 32, 32), -1, nullptr, TRUE);
-    SetOutlineLibraryLoader(&LoadOutlineLibraryBitmap);
+    LxViewHooks::Install(previous);
     EXPECT_EQ(asked, (std::vector<UINT>{536, 561}));
     EXPECT_EQ(image.pixel(31, 31), qRgb(0, 0, 255));
 }
