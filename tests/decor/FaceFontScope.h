@@ -10,16 +10,20 @@
 class FaceFontScope {
 public:
     explicit FaceFontScope(const QString& folder = QStringLiteral(CARDENO_FACE_FONT_DIR))
-        : m_previousFolder(ProgramFolder())
+        : m_previousFolder(ProgramFolder()), m_wereInstalled(!FaceFonts()[0].m_strPath.isEmpty())
     {
+        // The test program's own installation goes for the time of the scope and comes back
+        // after it.
+        RemoveAll();
         SetProgramFolder(folder + QLatin1Char('/'));
         installed = InstallFaceFonts();
     }
     ~FaceFontScope()
     {
-        for (int i = 0; i < 4; ++i)
-            FaceFonts()[i].Remove();
+        RemoveAll();
         SetProgramFolder(m_previousFolder);
+        if (m_wereInstalled)
+            InstallFaceFonts();
     }
     FaceFontScope(const FaceFontScope&) = delete;
     FaceFontScope& operator=(const FaceFontScope&) = delete;
@@ -27,5 +31,12 @@ public:
     BOOL installed = FALSE;
 
 private:
+    static void RemoveAll()
+    {
+        for (int i = 0; i < 4; ++i)
+            FaceFonts()[i].Remove();
+    }
+
     QString m_previousFolder;
+    bool m_wereInstalled;
 };

@@ -107,6 +107,8 @@ protected:
 TEST_F(FaceFontInstall, StopsAtTheFirstMissingFileKeepingTheOnesBefore)
 {
     CMontageObj montage(RECT(0, 0, 720, 720));
+    const QString before = FaceFonts()[0].m_strPath;
+    const int usableBefore = montage.QueryInt(LxQuery::Usable);
     {
         const FaceFontScope fonts(FolderWithout({3}));
         EXPECT_FALSE(fonts.installed);
@@ -118,10 +120,10 @@ TEST_F(FaceFontInstall, StopsAtTheFirstMissingFileKeepingTheOnesBefore)
         EXPECT_TRUE(LxFontCatalog::FindFace(u"RU Riva D4").isEmpty());
         EXPECT_EQ(montage.QueryInt(LxQuery::Usable), 1);
     }
-    // Removed with the scope.
-    EXPECT_TRUE(FaceFonts()[0].m_strPath.isEmpty());
-    EXPECT_TRUE(LxFontCatalog::FindFace(u"RU Riva D1").isEmpty());
-    EXPECT_EQ(montage.QueryInt(LxQuery::Usable), 0);
+    // Removed with the scope: the fonts the program had before are back.
+    EXPECT_EQ(FaceFonts()[0].m_strPath, before);
+    EXPECT_NE(FaceFonts()[0].m_strPath, m_program.filePath(QStringLiteral("rurivad1.ttf")));
+    EXPECT_EQ(montage.QueryInt(LxQuery::Usable), usableBefore);
 
     const FaceFontScope all;
     EXPECT_TRUE(all.installed);
