@@ -209,7 +209,7 @@ TEST_F(SheetChangeTest, ANewDocumentDropsADefaultThemeItsSheetCannotShow)
     settings = kept;
 }
 
-TEST_F(SheetChangeTest, ALoadedLayoutOfAnotherTapeIsFittedOnlyInPreviews)
+TEST_F(SheetChangeTest, ALoadedLayoutOfAnotherTapeKeepsItsLabel)
 {
     // A layout made for the 62 mm roll of another printer, with an object filling its label.
     const QString path = m_dir.filePath(QStringLiteral("wide.lbx"));
@@ -244,12 +244,13 @@ TEST_F(SheetChangeTest, ALoadedLayoutOfAnotherTapeIsFittedOnlyInPreviews)
             EXPECT_EQ(obj->m_rect, savedLabel);
             EXPECT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 0);
         } else {
-            // A preview takes the current printer's tape and maps the objects into its label.
+            // A preview takes the current printer, whose tape is other media than the layout's
+            // roll: refitted, the objects would be stretched without a word, so the layout
+            // keeps its label and its objects' places, and printing it asks first.
             EXPECT_EQ(doc2.GetCurrentSheet()->GetPrinterName(), kTapePrinter);
-            EXPECT_LT(label.Width(), savedLabel.Width());
-            EXPECT_EQ(obj->m_rect, label);
-            ASSERT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 1);
-            EXPECT_EQ(doc2.GetCurrentUndoManager()->GetNewestStep()->tag, UINT(LxUndoTag::Refit));
+            EXPECT_EQ(label.Width(), savedLabel.Width());
+            EXPECT_EQ(obj->m_rect, savedLabel);
+            EXPECT_EQ(doc2.GetCurrentUndoManager()->GetStepCount(), 0);
         }
     }
 }

@@ -601,9 +601,10 @@ TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QImage image(Path("r.png"));
     ASSERT_FALSE(image.isNull());
-    // Page 2 asks for 1000 units across the tape; the tape printer's widest tape is 24 mm (136
-    // dots at 144 dpi), which the printer gives it. The sheet lies in landscape.
-    EXPECT_TRUE(image.width() == 136 || image.height() == 136) << image.width() << "x" << image.height();
+    // Page 2 asks for 1000 units across the tape (200 dots at 144 dpi), wider than the tape
+    // printer's widest tape: it keeps its own label rather than being squeezed onto other
+    // media. The sheet lies in landscape.
+    EXPECT_TRUE(image.width() == 200 || image.height() == 200) << image.width() << "x" << image.height();
 
     const ToolRun missing = Lxdoc({QStringLiteral("render"), Path("r.lbl"), Path("s.png"), QStringLiteral("--page"),
                                    QStringLiteral("3")});
