@@ -22,8 +22,8 @@ inline std::vector<int64_t> RawCollatedSort(sqlite3* db, const char* sql, const 
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     std::vector<std::pair<std::string, int64_t>> keyed;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                                               sqlite3_column_bytes(st, 1));
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
         keyed.emplace_back(collator.SortKey(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size())),
                            sqlite3_column_int64(st, 0));
     }

@@ -303,7 +303,9 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
                                              value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
                     }
                 },
-                [&](size_t rowCount) { column.spans.assign(rowCount, {0, kNoSpan}); });
+                [&](size_t rowCount) {
+                    column.spans.assign(rowCount, {0, kNoSpan});
+                });
             if (c == 0)
                 count = n;
             // A row deleted meanwhile reads as null.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimiter), m_sharesText(sharesText) {}
+LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimiter), m_sharesText(sharesText)
+{
+}
 
 QString LxCsvReader::Decode(QByteArrayView bytes)
 {
