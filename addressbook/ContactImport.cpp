@@ -71,10 +71,11 @@ QString ErrorReason(const LxDbError& e)
 
 }  // namespace
 
-bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine)
+bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine,
+                              bool sharesText)
 {
     const bool splits = delimiter.unicode() < 0x80;
-    LxCsvReader reader(splits ? delimiter : UnusedCharacter(text));
+    LxCsvReader reader(splits ? delimiter : UnusedCharacter(text), sharesText);
     if (!reader.Parse(text)) {
         if (openQuoteLine)
             *openQuoteLine = reader.OpenQuoteLine();
@@ -127,15 +128,19 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         return 0;
     }
     // Reading and splitting touch neither the windows nor the database: the windows paint
-    // meanwhile. The file's bytes and text go as soon as the records are split.
+    // meanwhile. The file's bytes go as soon as they are decoded; the values refer to the
+    // decoded text rather than copying it, so the text stays until they go.
     bool read = false, split = false;
+    QString text;
     std::vector<QStringList> records;
     int openQuoteLine = 0;
     CContactWorkProgress::RunAside([&] {
         const QByteArray bytes = file.readAll();
         read = file.error() == QFileDevice::NoError;
-        if (read)
-            split = SplitCsv(LxCsvReader::Decode(bytes), delimiter, records, &openQuoteLine);
+        if (read) {
+            text = LxCsvReader::Decode(bytes);
+            split = SplitCsv(text, delimiter, records, &openQuoteLine, true);
+        }
     });
     file.close();
     if (!read) {
@@ -205,6 +210,7 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
     // The split records are the bulk of an import's memory: they go before the re-query, and
     // back to the system, not only to the heap's free lists.
     std::vector<QStringList>().swap(records);
+    text = QString();
     malloc_trim(0);
     Finish();
     return count;

@@ -7,6 +7,7 @@
 // Re-running a query on unchanged data may reuse what the last run found; the AfterChange
 // runs commit a change from another connection first, so nothing is reused.
 #include "AddressBookBenchMain.h"
+#include "RawCollatedSort.h"
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBFrame.h"
@@ -328,6 +329,29 @@ void BM_SortByColumnAfterChange(benchmark::State& state)
     SortByColumn(state, true);
 }
 BENCHMARK(BM_SortByColumnAfterChange)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
+
+// The sort's floor after a change: the column read again with SQLite's own connection and
+// sorted with the collator.
+void BM_RawCollatedSortAfterChange(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(Book().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const LxTextCollator collator;
+    bool descending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeData();
+        descending = !descending;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RawCollatedSort(db, "SELECT rowid, City FROM Personal", collator, descending).size());
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawCollatedSortAfterChange)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(10);
 
 // The floors under the switch, the sort and the cancelled filter: the recordset's own
 // re-query of the book and re-sort by a column, without the grid.

@@ -3,6 +3,7 @@
 // has a twin that lets SQLite do the same ORDER BY or WHERE with its built-in NOCASE
 // collation and LIKE, for comparison. The re-sort and re-filter also run after a change
 // committed by another connection, where nothing the layer kept can be reused.
+#include "RawCollatedSort.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxRecordset.h"
 
@@ -139,6 +140,21 @@ void BM_SqliteOrderByNocase(benchmark::State& state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_SqliteOrderByNocase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The re-sort's floor after a change: the sort column read again and sorted with the collator.
+void BM_RawCollatedResort(benchmark::State& state)
+{
+    sqlite3* db = OpenPlain();
+    const LxTextCollator collator;
+    bool down = false;
+    for (auto _ : state) {
+        ChangeData(state);
+        benchmark::DoNotOptimize(RawCollatedSort(db, "SELECT rowid, Name FROM Contacts", collator, down).size());
+        down = !down;
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawCollatedResort)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Args: kept sorted; 1 commits a change before each re-filter.
 void BM_RefilterLikePrefix(benchmark::State& state)

@@ -48,6 +48,8 @@ private:
     QString ValueText(const LxVariant& value) const;
     // Encodes the lines and puts them in place; false when any step fails.
     bool WriteFile(const QString& path, const QString& text, bool unicode);
+    // Puts the encoded bytes in place.
+    bool SaveFile(const QString& path, const QByteArray& bytes);
 
     CDBMerge* m_link;
     CDBDoc* m_document;

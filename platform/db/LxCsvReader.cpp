@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-LxCsvReader::LxCsvReader(QChar delimiter) : m_delimiter(delimiter) {}
+LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimiter), m_sharesText(sharesText)
+{
+}
 
 QString LxCsvReader::Decode(QByteArrayView bytes)
 {
@@ -66,6 +68,13 @@ bool LxCsvReader::Parse(QStringView text)
         row.reserve(width);
         rowHasContent = false;
     };
+    // A run of the text onto the field: the first run of a field may refer to the text.
+    auto appendRun = [&](qsizetype from, qsizetype length) {
+        if (m_sharesText && field.isEmpty())
+            field = QString::fromRawData(text.data() + from, length);
+        else
+            field += text.sliced(from, length);
+    };
     auto lineBreakAt = [&](qsizetype k) -> qsizetype {
         if (text[k] == u'\r')
             return k + 1 < n && text[k + 1] == u'\n' ? 2 : 1;
@@ -94,7 +103,7 @@ bool LxCsvReader::Parse(QStringView text)
                 }
                 if (const qsizetype br = lineBreakAt(i)) {
                     ++line;
-                    field += text.sliced(i, br);
+                    appendRun(i, br);
                     i += br;
                     continue;
                 }
@@ -102,7 +111,7 @@ bool LxCsvReader::Parse(QStringView text)
                 qsizetype end = i + 1;
                 while (end < n && text[end] != u'"' && text[end] != u'\r' && text[end] != u'\n')
                     ++end;
-                field += text.sliced(i, end - i);
+                appendRun(i, end - i);
                 i = end;
             }
             if (!closed) {
@@ -130,7 +139,7 @@ bool LxCsvReader::Parse(QStringView text)
         qsizetype end = i + 1;
         while (end < n && text[end] != m_delimiter && text[end] != u'\r' && text[end] != u'\n')
             ++end;
-        field += text.sliced(i, end - i);
+        appendRun(i, end - i);
         i = end;
     }
     if (rowHasContent)

@@ -17,7 +17,10 @@ public:
     // that a hostile line of commas costs no memory (every table refuses such a row).
     static constexpr qsizetype kMaxFields = 4096;
 
-    explicit LxCsvReader(QChar delimiter = QLatin1Char(','));
+    // With sharesText, a field that stands in the text as it is (no doubled quotation
+    // marks, nothing after a closing one) refers to the text instead of copying it: the
+    // text must then outlive the rows.
+    explicit LxCsvReader(QChar delimiter = QLatin1Char(','), bool sharesText = false);
 
     // The text of a file's bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8 (the byte
     // order mark is dropped); otherwise UTF-8 when the bytes are valid UTF-8, else the ANSI
@@ -36,6 +39,7 @@ public:
 
 private:
     QChar m_delimiter;
+    bool m_sharesText;
     std::vector<QStringList> m_rows;
     int m_openQuoteLine = 0;
 };

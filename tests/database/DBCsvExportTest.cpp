@@ -20,6 +20,21 @@ protected:
     }
 };
 
+// Fails the second write: the first block is already in the temporary file.
+class FailingLaterExport : public CDBCsvExport {
+public:
+    using CDBCsvExport::CDBCsvExport;
+
+protected:
+    bool WriteBytes(QIODevice& file, const QByteArray& bytes) override
+    {
+        return ++m_writes < 2 && CDBCsvExport::WriteBytes(file, bytes);
+    }
+
+private:
+    int m_writes = 0;
+};
+
 class DBCsvExportTest : public MergeFixture {
 protected:
     void SetUp() override
@@ -109,6 +124,31 @@ TEST_F(DBCsvExportTest, AFailedExportLeavesTheEarlierFile)
     FailingExport exporter(&m_link, m_doc);
     EXPECT_FALSE(exporter.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
     EXPECT_FALSE(exporter.ExportMergeData(Out("kept.csv"), nullptr, TRUE, TRUE));
+    ExpectEarlierAlone();
+}
+
+// A table larger than one write: the file holds every row as a small one would, and a write
+// failing part of the way leaves the earlier file alone.
+TEST_F(DBCsvExportTest, LargeTablesAcrossSeveralWrites)
+{
+    constexpr int kRows = 80000;
+    Sql(m_path, QStringLiteral("CREATE TABLE Big (Note VARWCHAR(50));"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO Big SELECT 'row \"' || i || '\"' FROM n;")
+                    .arg(kRows));
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Big")));
+    QByteArray expected = "\"Note\"";
+    for (int i = 1; i <= kRows; ++i)
+        expected += "\r\n\"row \"\"" + QByteArray::number(i) + "\"\"\"";
+    ASSERT_GT(expected.size(), 1 << 20);
+    CDBCsvExport exporter(&m_link, m_doc);
+    ASSERT_TRUE(exporter.ExportTable(Out("big.csv"), nullptr, nullptr, FALSE));
+    EXPECT_EQ(FileBytes(QStringLiteral("big.csv")), expected);
+
+    WriteEarlier();
+    FailingLaterExport failing(&m_link, m_doc);
+    EXPECT_FALSE(failing.ExportTable(Out("kept.csv"), nullptr, nullptr, FALSE));
+    QFile::remove(Out("big.csv"));
     ExpectEarlierAlone();
 }
 

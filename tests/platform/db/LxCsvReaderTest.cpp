@@ -32,18 +32,30 @@ TEST(LxCsvReaderTest, QuotesLineBreaksAndRowLengths)
         {"a,,\"\"\nb", {CsvRow({"a", nullptr, ""}), CsvRow({"b"})}},
         // A quotation mark inside an unquoted field is text.
         {"5'2\",x", {CsvRow({"5'2\"", "x"})}},
+        // Text after a closing quotation mark is kept.
+        {"\"a\"b,\"\"c\n", {CsvRow({"ab", "c"})}},
         {"", {}},
     };
-    for (const Case& c : cases) {
-        LxCsvReader reader;
-        ASSERT_TRUE(reader.Parse(QString::fromUtf8(c.text))) << c.text;
-        ASSERT_EQ(reader.Rows().size(), c.rows.size()) << c.text;
-        for (size_t i = 0; i < c.rows.size(); ++i) {
-            EXPECT_EQ(reader.Rows()[i], c.rows[i]) << c.text;
-            for (qsizetype k = 0; k < c.rows[i].size(); ++k)
-                EXPECT_EQ(reader.Rows()[i][k].isNull(), c.rows[i][k].isNull()) << c.text << " field " << k;
+    // Fields that refer to the text read as copied ones do.
+    for (const bool shares : {false, true}) {
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            LxCsvReader reader(QLatin1Char(','), shares);
+            ASSERT_TRUE(reader.Parse(text)) << c.text;
+            ASSERT_EQ(reader.Rows().size(), c.rows.size()) << c.text;
+            for (size_t i = 0; i < c.rows.size(); ++i) {
+                EXPECT_EQ(reader.Rows()[i], c.rows[i]) << c.text << " shares " << shares;
+                for (qsizetype k = 0; k < c.rows[i].size(); ++k)
+                    EXPECT_EQ(reader.Rows()[i][k].isNull(), c.rows[i][k].isNull()) << c.text << " field " << k;
+            }
         }
     }
+    // A plain field refers to the text; one with a doubled quotation mark is a copy.
+    const QString text = QStringLiteral("plain,\"say \"\"hi\"\"\"");
+    LxCsvReader reader(QLatin1Char(','), true);
+    ASSERT_TRUE(reader.Parse(text));
+    EXPECT_EQ(reader.Rows()[0][0].constData(), text.constData());
+    EXPECT_EQ(reader.Rows()[0][1], QStringLiteral("say \"hi\""));
 }
 
 TEST(LxCsvReaderTest, UnclosedQuoteNamesTheLineWhereItBegan)
