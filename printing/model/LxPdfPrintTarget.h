@@ -38,8 +38,6 @@ public:
     // A page's size in millimetres as the driver's paper of the device mode and the page
     // length (dots along the feed at the resolution of the page's axis it runs along; 0: the
     // paper's or the device mode's) give it, turned for landscape.
-    // The resolutions of the page's own axes: the printer's, turned with a landscape page.
-    static SIZE PageResolution(const LxDevMode& devMode, SIZE resolution);
     static QSizeF PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
                              SIZE resolution);
 

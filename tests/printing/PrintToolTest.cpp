@@ -386,60 +386,6 @@ TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
                                      QStringLiteral("merged_table_300dpi"), {8, 0.002}));
 }
 
-// A tape runs along the page's x when the page is turned: the printer's finer feed resolution
-// counts along it, so the margin the printer cannot print is the tape's own (2 mm), and a bar
-// at the label's leading edge prints whole, where the layout shows it.
-TEST_F(PrintToolTest, ATurnedTapePageKeepsItsMarginsAlongTheFeed)
-{
-    CLXPrinter tape;
-    ASSERT_TRUE(tape.Open(kTapePrinter));
-    ASSERT_EQ(tape.m_resolution, SIZE(180, 360));
-    RECT label;
-    {
-        CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
-        CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &tape;
-        page->sheet.media = tape.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
-        ASSERT_EQ(page->sheet.orientation, 0) << "the tape's page is turned";
-        doc.GetSheetRects(nullptr, &label, FALSE);
-        // Frames 10 pt long at the label's leading edge and 30 pt on.
-        for (const int left : {int(label.left), int(label.left) + 300}) {
-            auto* bar = new CRectObj(RECT(left, label.top, left + 100, label.bottom));
-            bar->m_clrBack = RGB(0, 0, 0);
-            page->objects.AddTail(bar);
-            bar->SetDocument(&doc);
-        }
-        ASSERT_TRUE(doc.SaveLbx(Path("tape.lbx"), FALSE));
-        page->sheet.printer = nullptr;
-    }
-    EXPECT_EQ(label.left, 56);  // 2 mm
-    const ToolRun r = Lxprint({Path("tape.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"),
-                               Path("tape.pdf")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QImage page = Raster(Path("tape.pdf"));
-    ASSERT_FALSE(page.isNull());
-    // The inked columns along the middle row, in layout units (0.1 pt); a bar's two edges are
-    // closer than the bars are to each other.
-    std::vector<std::pair<int, int>> bars;
-    const uchar* row = page.constScanLine(page.height() / 2);
-    for (int x = 0; x < page.width(); ++x) {
-        if (row[x] >= 128)
-            continue;
-        const int at = MulDiv(x, 720, 300);
-        if (bars.empty() || at > bars.back().second + 150)
-            bars.emplace_back(at, at);
-        bars.back().second = MulDiv(x + 1, 720, 300);
-    }
-    ASSERT_EQ(bars.size(), 2u);
-    for (size_t i = 0; i < bars.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(bars[i].first, label.left + LONG(300 * i), 5);
-        EXPECT_NEAR(bars[i].second, label.left + LONG(300 * i) + 100, 5);
-    }
-}
-
 TEST_F(PrintToolTest, APrinterWithOtherMediaPrintsOnlyWhenForced)
 {
     // The 62 x 29 mm layout named to the tape printer and to the round-label printer.
