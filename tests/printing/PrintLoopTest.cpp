@@ -146,11 +146,8 @@ protected:
         };
         CPrintInfo info;
         info.job = &job;
-        // The page's own resolutions: the tape runs along a turned page's x.
-        const SIZE dpi = LxPdfPrintTarget::PageResolution(page->sheet.printer->m_devMode, page->sheet.printer->m_resolution);
-        info.dialog.target = std::make_unique<RecordingTarget>(rec, MulDiv(paper.right - paper.left, dpi.cx, 720),
-                                                               MulDiv(paper.bottom - paper.top, dpi.cy, 720), dpi.cx,
-                                                               dpi.cy);
+        info.dialog.target = std::make_unique<RecordingTarget>(rec, MulDiv(paper.right - paper.left, 180, 720),
+                                                               MulDiv(paper.bottom - paper.top, 360, 720), 180, 360);
         printer.PrintLayout(&view, &info);
     }
     _PRINT_JOB Job(int choice, int numbering, int copies)
@@ -525,9 +522,7 @@ TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
         CPrintInfo info;
         info.preview = TRUE;
         info.job = &job;
-        const SIZE dpi = LxPdfPrintTarget::PageResolution(page->sheet.printer->m_devMode, page->sheet.printer->m_resolution);
-        info.dialog.target =
-            std::make_unique<RecordingTarget>(preview, printed.width(), printed.height(), dpi.cx, dpi.cy);
+        info.dialog.target = std::make_unique<RecordingTarget>(preview, printed.width(), printed.height(), 180, 360);
         ASSERT_TRUE(printer.OnPreparePrinting(&view, &info));
         EXPECT_EQ(GetPrintPreviewBand(), mono);
         job.pageFlags = LxPageFlag::Segmented | LxPageFlag::First;
@@ -535,7 +530,7 @@ TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
         QImage image(printed.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         {
-            LxDC dc = LxDC::ForImage(image, dpi.cx, dpi.cy);
+            LxDC dc = LxDC::ForImage(image, 180, 360);
             dc.SetPreview(true);
             printer.PreparePrinterDC(&view, &dc, &info);
             printer.OnPrint(&view, &dc, &info);
