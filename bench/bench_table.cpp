@@ -93,7 +93,7 @@ struct Table300 {
             text->fontInfo.SetSize(kTableTextSize);
             text->fontInfo.Resolve();
             text->orgPoint = kTableTextSize;
-            text->SetMergeField(fields[size_t(FieldOf(cell, ownColumns))].get(), 0);
+            text->SetMergeField(fields[size_t(FieldOf(cell.get(), ownColumns))].get(), 0);
         }
         doc.ApplyMergeToObjects(TRUE, FALSE);
     }
@@ -107,7 +107,7 @@ struct Table300 {
         const bool ownColumns = fields.size() > size_t(kTableColumns);
         QStringList out;
         for (const auto& cell : table->m_cells)
-            out << link.data[size_t(record)].value(FieldOf(cell, ownColumns));
+            out << link.data[size_t(record)].value(FieldOf(cell.get(), ownColumns));
         return out;
     }
     RowsLink link;

@@ -500,6 +500,7 @@ namespace {
 std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
 {
     thread_local std::shared_ptr<const OUTLINETEXTMETRICW> last;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
     if (!last || std::memcmp(last.get(), &metrics, sizeof metrics) != 0)
         last = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
     return last;
@@ -559,6 +560,7 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     CopyShaping(*this, m);
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
     if (!m.outlineMetrics || std::memcmp(m.outlineMetrics.get(), &outlineMetrics, sizeof outlineMetrics) != 0)
         m.outlineMetrics = SharedMetrics(outlineMetrics);
 }

@@ -67,6 +67,8 @@ LxDriverPropertiesDialog::LxDriverPropertiesDialog(const LxLabelDriver& driver, 
             m_options.emplace_back(bit, box);
         }
         if (driver.SupportsSpecialTape()) {
+            // The dialog owns the box as its parent.
+            // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
             m_specialTape = new QCheckBox(LxResourceStrings::LoadString(CnStr::SpecialTape), this);
             m_specialTape->setChecked(devMode.block.specialTape == 4);
             layout->addWidget(m_specialTape);

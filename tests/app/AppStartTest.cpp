@@ -105,7 +105,7 @@ TEST(OpeningDialog, PreselectionFollowsTheActionValue)
     for (const auto& [action, checked] : std::vector<std::pair<int, int>>{{0, 3851}, {8, 3855}, {9, 3857}, {5, 3851}}) {
         CCnOpeningDlg dialog;
         dialog.m_nAction = action;
-        WhenModalShows<CCnOpeningDlg>([checked](CCnOpeningDlg* d) {
+        WhenModalShows<CCnOpeningDlg>([checked = checked](CCnOpeningDlg* d) {
             for (int id : {3851, 3855, 3857})
                 EXPECT_EQ(Button(d, id)->isChecked(), id == checked) << id;
             // No help button in the caption, unlike the other dialogs.

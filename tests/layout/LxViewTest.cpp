@@ -782,7 +782,7 @@ TEST_F(LxViewTest, ShapeAndTrimmingCommandsFollowTheSelectedObject)
 {
     const RECT r(100, 100, 700, 400);
     auto image = [&](const QByteArray& data) {
-        auto* obj = new CBitmapObj(r);
+        auto* obj = new CBitmapObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
         doc->AddObject(obj, FALSE);
         if (!data.isEmpty())
             obj->SetImageData(data);
@@ -791,7 +791,7 @@ TEST_F(LxViewTest, ShapeAndTrimmingCommandsFollowTheSelectedObject)
     auto* box = static_cast<CRectObj*>(AddRect(r));
     auto* ellipse = static_cast<CRectObj*>(AddRect(r));
     ellipse->m_nShape = CRectObj::ELLIPSE;
-    auto* poly = new CPolyObj(r);
+    auto* poly = new CPolyObj(r);  // NOLINT(cppcoreguidelines-owning-memory)
     doc->AddObject(poly, FALSE);
     CLxObj* bmp = image(LxPackedDib::Create(8, 8, 24, 0).Bytes());
     CLxObj* metafile = image(metafile::WmfWriter(QRect(0, 0, 200, 100), 1000).Finish());

@@ -423,7 +423,7 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
         page->sheet.printer = &printer;
         page->sheet.media = printer.GetModelInfo()->defaultMediaKind;
         page->sheet.SyncWithPrinter(0);
-        auto* montage = new CMontageObj(frame);
+        auto* montage = new CMontageObj(frame);  // NOLINT(cppcoreguidelines-owning-memory)
         montage->m_pen.lopnStyle = PS_NULL;
         montage->face.SetDefaultRects();
         page->objects.AddTail(montage);

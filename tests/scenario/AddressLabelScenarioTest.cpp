@@ -739,7 +739,7 @@ TEST_F(AddressLabelScenario, ALayoutForOtherMediaAsksBeforeItPrints)
         CLayoutSheet& sheet = made.GetCurrentPage()->sheet;
         sheet.SyncWithPrinter(sheet.SetAttribute(LxSheetAttr::Media, kDieCut62x29, TRUE, nullptr));
         made.GetSheetRects(nullptr, &savedLabel, FALSE);
-        auto* shape = new CRectObj(frame);
+        auto* shape = new CRectObj(frame);  // NOLINT(cppcoreguidelines-owning-memory)
         made.GetCurrentPage()->objects.AddTail(shape);
         shape->SetDocument(&made);
         QDir().mkpath(QFileInfo(layout).absolutePath());

@@ -19,8 +19,7 @@
 // the previous ones back.
 class NoSlotsInstalled {
 public:
-    NoSlotsInstalled()
-        : m_hooks(LxViewHooks::Install(nullptr)), m_printing(LxViewPrinting::Install(nullptr))
+    NoSlotsInstalled() : m_hooks(LxViewHooks::Install(nullptr)), m_printing(LxViewPrinting::Install(nullptr))
     {
         for (int i = 0; i < 4; ++i)
             FaceFonts()[i].Remove();

@@ -11,6 +11,8 @@ public:
     void SetUp() override { LxFamilyHooks::Install(); }
 };
 
+// gtest owns the environment.
+// NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
 ::testing::Environment* const g_familyHooks = ::testing::AddGlobalTestEnvironment(new FamilyHooksEnvironment);
 
 }  // namespace
