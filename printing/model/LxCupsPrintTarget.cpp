@@ -212,6 +212,7 @@ bool LxCupsPrintTarget::StartPage()
     const int x = std::clamp(int(origin.x), 0, width - 1), y = std::clamp(int(origin.y), 0, height - 1);
     m_printable = QImage(m_page.bits() + qsizetype(y) * m_page.bytesPerLine() + qsizetype(x) * 4, width - x,
                          height - y, m_page.bytesPerLine(), QImage::Format_RGB32);
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a context cannot move, it is made in place.
     m_pageDC.reset(new LxDC(LxDC::ForImage(m_printable, dpi.cx, dpi.cy)));
     // The printer's page: objects draw as they print, not as the screen shows them.
     m_pageDC->SetPrinting(true);

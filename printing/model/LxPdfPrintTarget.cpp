@@ -135,8 +135,8 @@ bool LxPdfPrintTarget::StartPage()
         ApplyPageSize();
         const POINT origin = PrintableOrigin();
         const SIZE dpi = PageResolution(m_devMode, m_resolution);
-        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, dpi.cx, dpi.cy,
-                                             QPoint(int(origin.x), int(origin.y)))));
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a context cannot move, it is made in place.
+        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, dpi.cx, dpi.cy, QPoint(int(origin.x), int(origin.y)))));
         if (!m_dc->IsValid()) {
             AbortDoc();
             return false;

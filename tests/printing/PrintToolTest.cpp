@@ -1,5 +1,6 @@
 // lxprint end to end: a layout of shapes on 62 x 29 mm die-cut labels printed from a CSV
 // source to PDF files, directly and in bands, rasterised with pdftoppm.
+#include "CsvLayoutSupport.h"
 #include "PrintTestSupport.h"
 #include "common/PrinterModels.h"
 #include "common/GoldenImage.h"
@@ -16,6 +17,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
+#include "platform/LxMath.h"
 #include "platform/db/LxColumnType.h"
 #include "printing/model/LXPrinter.h"
 #include "table/TableCell.h"
@@ -425,11 +427,8 @@ TEST_F(PrintToolTest, ATurnedTapePageKeepsItsMarginsAlongTheFeed)
     RECT label;
     {
         CLxDoc doc;
-        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        ASSERT_TRUE(NewLayoutOnPrinter(doc, tape));
         CLayoutPage* page = doc.GetCurrentPage();
-        page->sheet.printer = &tape;
-        page->sheet.media = tape.GetModelInfo()->defaultMediaKind;
-        page->sheet.SyncWithPrinter(0);
         ASSERT_EQ(page->sheet.orientation, 0) << "the tape's page is turned";
         doc.GetSheetRects(nullptr, &label, FALSE);
         // Frames 10 pt long at the label's leading edge and 30 pt on.
@@ -443,8 +442,8 @@ TEST_F(PrintToolTest, ATurnedTapePageKeepsItsMarginsAlongTheFeed)
         page->sheet.printer = nullptr;
     }
     EXPECT_EQ(label.left, 56);  // 2 mm
-    const ToolRun r = Lxprint({Path("tape.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"),
-                               Path("tape.pdf")});
+    const ToolRun r = Lxprint({Path("tape.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                               QStringLiteral("--out"), Path("tape.pdf")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QImage page = Raster(Path("tape.pdf"));
     ASSERT_FALSE(page.isNull());
@@ -487,11 +486,8 @@ TEST_F(PrintToolTest, TextOnATurnedTapePagePrintsAsTheLayoutDrawsIt)
         const QString lbx = Path(QLatin1String(c.name) + QStringLiteral(".lbx"));
         {
             CLxDoc doc;
-            ASSERT_TRUE(doc.InitNewDocument(FALSE));
+            ASSERT_TRUE(NewLayoutOnPrinter(doc, tape));
             CLayoutPage* page = doc.GetCurrentPage();
-            page->sheet.printer = &tape;
-            page->sheet.media = tape.GetModelInfo()->defaultMediaKind;
-            page->sheet.SyncWithPrinter(0);
             ASSERT_EQ(page->sheet.orientation, 0) << "the tape's page is turned";
             if (c.angle == 270) {
                 // A cable wrap from the tape's leading edge: its copies of the text stand turned
@@ -526,10 +522,12 @@ TEST_F(PrintToolTest, TextOnATurnedTapePagePrintsAsTheLayoutDrawsIt)
         }
         const QString pdf = Path(QLatin1String(c.name) + QStringLiteral(".pdf"));
         const QString png = Path(QLatin1String(c.name) + QStringLiteral(".png"));
-        const ToolRun print = Lxprint({lbx, QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"), pdf});
+        const ToolRun print =
+            Lxprint({lbx, QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"), pdf});
         ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
-        const ToolRun render = RunTool(QStringLiteral(LXDOC_PATH), {QStringLiteral("render"), lbx, png, QStringLiteral("--dpi"),
-                                                                    QStringLiteral("300"), QStringLiteral("--print")});
+        const ToolRun render =
+            RunTool(QStringLiteral(LXDOC_PATH), {QStringLiteral("render"), lbx, png, QStringLiteral("--dpi"),
+                                                 QStringLiteral("300"), QStringLiteral("--print")});
         ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
         const std::vector<QRect> printed = InkColumnRuns(Raster(pdf));
         const std::vector<QRect> drawn = InkColumnRuns(QImage(png).convertToFormat(QImage::Format_Grayscale8));
