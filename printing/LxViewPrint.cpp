@@ -1,4 +1,5 @@
 #include "printing/LxViewPrint.h"
+#include "printing/model/LxPdfPrintTarget.h"
 
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -535,7 +536,9 @@ void CLxViewPrint::AnnouncePageLength(CLxView* view, CPrintInfo* info)
     const int d = int(int64_t(feed) * (1000 + adjust) / 1000) - int(feed);
     int dots = 0, code = 0;
     RECT label;
-    if (LabelLength(doc, info->job, int(printer->m_resolution.cx), int(printer->m_resolution.cy), adjust, d, dots, code, label))
+    // The page's own resolutions, as the context PreparePrinterDC reads them from.
+    const SIZE dpi = LxPdfPrintTarget::PageResolution(printer->m_devMode, printer->m_resolution);
+    if (LabelLength(doc, info->job, int(dpi.cx), int(dpi.cy), adjust, d, dots, code, label))
         printer->ResetPageDC(info->dialog.target.get(), DWORD(dots), code);
 }
 

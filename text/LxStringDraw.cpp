@@ -82,21 +82,20 @@ LOGFONTW CLxString::DrawLogFont() const
 
 QSizeF CLxString::CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphAngle) const
 {
-    // Outlines are turned in layout space and then mapped to the device, so a printer with
-    // unequal resolutions needs no correction of its own; only a correction factor that
-    // differs from the device's real aspect (draw flag 0x200) leaves its difference.
+    // Outlines are turned in layout space and then mapped to the device, so a turned glyph
+    // already takes each device axis's own scale: the device's aspect needs no correction.
+    // What is left is the factor a run asks for when it differs from that aspect, a stretch
+    // of its own; no factor (0) leaves the glyph as it is.
     const LxSize ext = dc.GetViewportExt();
     if (!(drawFlags & LxDraw::NoDecorations) || ext.cx == ext.cy || ext.cx == 0 || ext.cy == 0
         || NormalAngle(glyphAngle) % 1800 == 0)
         return {1.0, 1.0};
     const double c = (1000.0 + printCorrection) / 1000.0;
-    const double r = std::fabs(double(ext.cx) / ext.cy);
     const bool matches = aspectDirection ? std::llabs(qint64(std::llround(ext.cx * c)) - ext.cy) <= 0
                                          : std::llabs(qint64(std::llround(ext.cy * c)) - ext.cx) <= 0;
     if (!(drawFlags & LxDraw::DirectPrint) || matches || c <= 0)
         return {1.0, 1.0};
-    // The correction asked for, against the one the device's aspect calls for.
-    return aspectDirection ? QSizeF(c * r, 1.0 / (c * r)) : QSizeF(r / c, c / r);
+    return aspectDirection ? QSizeF(c, 1.0 / c) : QSizeF(1.0 / c, c);
 }
 
 bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit) const

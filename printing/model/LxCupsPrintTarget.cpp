@@ -199,8 +199,9 @@ bool LxCupsPrintTarget::StartPage()
     if (m_pageDC)
         return false;
     const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
-    const int width = std::max(1, int(std::lround(mm.width() * m_resolution.cx / 25.4)));
-    const int height = std::max(1, int(std::lround(mm.height() * m_resolution.cy / 25.4)));
+    const SIZE dpi = LxPdfPrintTarget::PageResolution(m_devMode, m_resolution);
+    const int width = std::max(1, int(std::lround(mm.width() * dpi.cx / 25.4)));
+    const int height = std::max(1, int(std::lround(mm.height() * dpi.cy / 25.4)));
     m_page = QImage(width, height, QImage::Format_RGB32);
     if (m_page.isNull())
         return false;
@@ -211,7 +212,8 @@ bool LxCupsPrintTarget::StartPage()
     const int x = std::clamp(int(origin.x), 0, width - 1), y = std::clamp(int(origin.y), 0, height - 1);
     m_printable = QImage(m_page.bits() + qsizetype(y) * m_page.bytesPerLine() + qsizetype(x) * 4, width - x,
                          height - y, m_page.bytesPerLine(), QImage::Format_RGB32);
-    m_pageDC.reset(new LxDC(LxDC::ForImage(m_printable, m_resolution.cx, m_resolution.cy)));
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a context cannot move, it is made in place.
+    m_pageDC.reset(new LxDC(LxDC::ForImage(m_printable, dpi.cx, dpi.cy)));
     // The printer's page: objects draw as they print, not as the screen shows them.
     m_pageDC->SetPrinting(true);
     return true;
@@ -234,11 +236,9 @@ bool LxCupsPrintTarget::EndPage()
     m_printable = QImage();
     // The raster runs as the medium does: a landscape page is turned back to across by along.
     QImage page = m_page.convertToFormat(QImage::Format_Grayscale8);
-    SIZE dpi = m_resolution;
-    if (m_devMode.dmOrientation == DMORIENT_LANDSCAPE) {
+    const SIZE dpi = m_resolution;
+    if (m_devMode.dmOrientation == DMORIENT_LANDSCAPE)
         page = page.transformed(QTransform().rotate(90));
-        std::swap(dpi.cx, dpi.cy);
-    }
     m_page = QImage();
     cups_page_header2_t header;
     pwg_media_t* media = pwgMediaForSize(int(std::lround(page.width() * 2540.0 / dpi.cx)),

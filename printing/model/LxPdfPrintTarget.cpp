@@ -60,14 +60,23 @@ QSizeF LxPdfPrintTarget::PageSizeMm(const LxLabelDriver* driver, const LxDevMode
                               : SIZE(std::max<LONG>(devMode.dmPaperWidth, 1), std::max<LONG>(devMode.dmPaperLength, 1));
     const double across = paper.cx / 10.0;
     double along = paper.cy / 10.0;
-    // The length counts dots of the axis it runs along: x of a landscape page.
+    // The length counts dots along the feed, the printer's y whichever way the page is turned.
     const bool landscape = devMode.dmOrientation == DMORIENT_LANDSCAPE;
-    const LONG dpi = landscape ? resolution.cx : resolution.cy;
+    const LONG dpi = resolution.cy;
     if (pageLength > 0 && dpi > 0)
         along = double(pageLength) * 25.4 / double(dpi);
     // PDF pages stop at 200 inches.
     along = std::min(along, 5080.0);
     return landscape ? QSizeF(along, across) : QSizeF(across, along);
+}
+
+SIZE LxPdfPrintTarget::PageResolution(const LxDevMode& devMode, SIZE resolution)
+{
+    // The printer's resolutions are across and along its feed; a landscape page runs the
+    // feed along its x, as a turned printer context does.
+    if (devMode.dmOrientation == DMORIENT_LANDSCAPE)
+        std::swap(resolution.cx, resolution.cy);
+    return resolution;
 }
 
 void LxPdfPrintTarget::ApplyPageSize()
@@ -125,8 +134,9 @@ bool LxPdfPrintTarget::StartPage()
         // The painter starts on the first page, at the length the printer was told last.
         ApplyPageSize();
         const POINT origin = PrintableOrigin();
-        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, m_resolution.cx, m_resolution.cy,
-                                             QPoint(int(origin.x), int(origin.y)))));
+        const SIZE dpi = PageResolution(m_devMode, m_resolution);
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a context cannot move, it is made in place.
+        m_dc.reset(new LxDC(LxDC::ForPrinter(*m_writer, dpi.cx, dpi.cy, QPoint(int(origin.x), int(origin.y)))));
         if (!m_dc->IsValid()) {
             AbortDoc();
             return false;

@@ -35,9 +35,12 @@ public:
     // The file written (the one chosen when it was asked for).
     const QString& Path() const { return m_path; }
 
+    // The resolutions of the page's own axes: the printer's (across and along its feed),
+    // turned with a landscape page.
+    static SIZE PageResolution(const LxDevMode& devMode, SIZE resolution);
     // A page's size in millimetres as the driver's paper of the device mode and the page
-    // length (dots along the feed at the resolution of the page's axis it runs along; 0: the
-    // paper's or the device mode's) give it, turned for landscape.
+    // length (dots along the feed at the feed resolution; 0: the paper's or the device
+    // mode's) give it, turned for landscape.
     static QSizeF PageSizeMm(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
                              SIZE resolution);
 

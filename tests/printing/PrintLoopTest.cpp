@@ -146,9 +146,18 @@ protected:
         };
         CPrintInfo info;
         info.job = &job;
-        info.dialog.target = std::make_unique<RecordingTarget>(rec, MulDiv(paper.right - paper.left, 180, 720),
-                                                               MulDiv(paper.bottom - paper.top, 360, 720), 180, 360);
+        const SIZE dpi = PageDpi();
+        info.dialog.target =
+            std::make_unique<RecordingTarget>(rec, MulDiv(paper.right - paper.left, dpi.cx, 720),
+                                              MulDiv(paper.bottom - paper.top, dpi.cy, 720), dpi.cx, dpi.cy);
         printer.PrintLayout(&view, &info);
+    }
+    // The page's own resolutions: the turned tape page runs the feed, at the printer's finer
+    // resolution, along its x.
+    SIZE PageDpi() const
+    {
+        const CLXPrinter* tape = page->sheet.printer;
+        return LxPdfPrintTarget::PageResolution(tape->m_devMode, tape->m_resolution);
     }
     _PRINT_JOB Job(int choice, int numbering, int copies)
     {
@@ -522,7 +531,9 @@ TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
         CPrintInfo info;
         info.preview = TRUE;
         info.job = &job;
-        info.dialog.target = std::make_unique<RecordingTarget>(preview, printed.width(), printed.height(), 180, 360);
+        const SIZE dpi = PageDpi();
+        info.dialog.target =
+            std::make_unique<RecordingTarget>(preview, printed.width(), printed.height(), dpi.cx, dpi.cy);
         ASSERT_TRUE(printer.OnPreparePrinting(&view, &info));
         EXPECT_EQ(GetPrintPreviewBand(), mono);
         job.pageFlags = LxPageFlag::Segmented | LxPageFlag::First;
@@ -530,7 +541,7 @@ TEST_F(PrintLoopTest, PreviewDrawsThePageDirectly)
         QImage image(printed.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         {
-            LxDC dc = LxDC::ForImage(image, 180, 360);
+            LxDC dc = LxDC::ForImage(image, dpi.cx, dpi.cy);
             dc.SetPreview(true);
             printer.PreparePrinterDC(&view, &dc, &info);
             printer.OnPrint(&view, &dc, &info);

@@ -1,10 +1,12 @@
 // lxprint end to end: a layout of shapes on 62 x 29 mm die-cut labels printed from a CSV
 // source to PDF files, directly and in bands, rasterised with pdftoppm.
+#include "CsvLayoutSupport.h"
 #include "PrintTestSupport.h"
 #include "common/PrinterModels.h"
 #include "common/GoldenImage.h"
 #include "common/ToolRun.h"
 
+#include "table/CableTestSupport.h"
 #include "text/TextTestSupport.h"
 
 #include "database/DBDoc.h"
@@ -15,6 +17,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
+#include "platform/LxMath.h"
 #include "platform/db/LxColumnType.h"
 #include "printing/model/LXPrinter.h"
 #include "table/TableCell.h"
@@ -125,6 +128,33 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         QImage image(pdf + QStringLiteral("-1.png"));
         return image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    // The ink of a page in runs of inked columns (a gap of ten blank columns ends one),
+    // each with the box of its ink.
+    static std::vector<QRect> InkColumnRuns(const QImage& page)
+    {
+        constexpr int kGap = 10;
+        std::vector<QRect> runs;
+        int blank = kGap;
+        for (int x = 0; x < page.width(); ++x) {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < page.height(); ++y) {
+                if (page.constScanLine(y)[x] < 128) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+            if (top < 0) {
+                ++blank;
+                continue;
+            }
+            if (blank >= kGap)
+                runs.emplace_back(x, top, 1, bottom - top + 1);
+            else
+                runs.back() |= QRect(x, top, 1, bottom - top + 1);
+            blank = 0;
+        }
+        return runs;
     }
     // Every page's size in points as pdfinfo reports it.
     static std::vector<QSizeF> PageSizesPt(const QString& pdf)
@@ -385,6 +415,134 @@ TEST_F(PrintToolTest, ATableOfMergeFieldsPrintsAsItsGolden)
     EXPECT_TRUE(GoldenImage::Matches(Raster(Path("out.pdf")), QStringLiteral(CARDENO_TEST_DATA),
                                      QStringLiteral("merged_table_300dpi"), {8, 0.002}));
 }
+
+// A tape runs along the page's x when the page is turned: the printer's finer feed resolution
+// counts along it, so the margin the printer cannot print is the tape's own (2 mm), and a bar
+// at the label's leading edge prints whole, where the layout shows it.
+TEST_F(PrintToolTest, ATurnedTapePageKeepsItsMarginsAlongTheFeed)
+{
+    CLXPrinter tape;
+    ASSERT_TRUE(tape.Open(kTapePrinter));
+    ASSERT_EQ(tape.m_resolution, SIZE(180, 360));
+    RECT label;
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(NewLayoutOnPrinter(doc, tape));
+        CLayoutPage* page = doc.GetCurrentPage();
+        ASSERT_EQ(page->sheet.orientation, 0) << "the tape's page is turned";
+        doc.GetSheetRects(nullptr, &label, FALSE);
+        // Frames 10 pt long at the label's leading edge and 30 pt on.
+        for (const int left : {int(label.left), int(label.left) + 300}) {
+            auto* bar = new CRectObj(RECT(left, label.top, left + 100, label.bottom));
+            bar->m_clrBack = RGB(0, 0, 0);
+            page->objects.AddTail(bar);
+            bar->SetDocument(&doc);
+        }
+        ASSERT_TRUE(doc.SaveLbx(Path("tape.lbx"), FALSE));
+        page->sheet.printer = nullptr;
+    }
+    EXPECT_EQ(label.left, 56);  // 2 mm
+    const ToolRun r = Lxprint({Path("tape.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                               QStringLiteral("--out"), Path("tape.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage page = Raster(Path("tape.pdf"));
+    ASSERT_FALSE(page.isNull());
+    // The inked columns along the middle row, in layout units (0.1 pt); a bar's two edges are
+    // closer than the bars are to each other.
+    std::vector<std::pair<int, int>> bars;
+    const uchar* row = page.constScanLine(page.height() / 2);
+    for (int x = 0; x < page.width(); ++x) {
+        if (row[x] >= 128)
+            continue;
+        const int at = MulDiv(x, 720, 300);
+        if (bars.empty() || at > bars.back().second + 150)
+            bars.emplace_back(at, at);
+        bars.back().second = MulDiv(x + 1, 720, 300);
+    }
+    ASSERT_EQ(bars.size(), 2u);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(bars[i].first, label.left + LONG(300 * i), 5);
+        EXPECT_NEAR(bars[i].second, label.left + LONG(300 * i) + 100, 5);
+    }
+}
+
+#ifdef LXDOC_PATH
+// Text on a turned tape page prints as the layout draws it at the same resolution, whichever
+// way it is turned: each copy where the layout has it, in a box of the same size, none lost
+// at the leading edge. The page's axes have the printer's two resolutions, the finer along x.
+TEST_F(PrintToolTest, TextOnATurnedTapePagePrintsAsTheLayoutDrawsIt)
+{
+    CLXPrinter tape;
+    ASSERT_TRUE(tape.Open(kTapePrinter));
+    ASSERT_EQ(tape.m_resolution, SIZE(180, 360));
+    const struct {
+        const char* name;
+        int angle;
+        size_t copies;
+    } cases[] = {{"wrap", 270, 13}, {"upright", 0, 3}, {"turned", 90, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lbx = Path(QLatin1String(c.name) + QStringLiteral(".lbx"));
+        {
+            CLxDoc doc;
+            ASSERT_TRUE(NewLayoutOnPrinter(doc, tape));
+            CLayoutPage* page = doc.GetCurrentPage();
+            ASSERT_EQ(page->sheet.orientation, 0) << "the tape's page is turned";
+            if (c.angle == 270) {
+                // A cable wrap from the tape's leading edge: its copies of the text stand turned
+                // in their cells.
+                CablePtr wrap = MakeCable(CCableObj::CABLEWRAP, RECT(0, 0, 1404, 400), 0,
+                                          [](CCableObj& o) { o.m_wrap.FontSize = 100; });
+                wrap->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("SRV-01"))));
+                wrap->SetDocument(&doc);
+                CCableObj* raw = wrap.get();
+                page->objects.AddTail(wrap.release());
+                raw->SetWrapRepeat(TRUE);
+                ASSERT_EQ(raw->m_nColumns, int(c.copies));
+            } else {
+                for (size_t k = 0; k < c.copies; ++k) {
+                    const int left = int(k) * (c.angle == 0 ? 450 : 250);
+                    auto* t = new CTextObj(RECT(left, 40, left + 400, 200));
+                    t->fontInfo = TestFont(u"DejaVu Sans", 100);
+                    t->SetTextMode(3);
+                    t->layoutPending = 0;
+                    t->m_pen.lopnStyle = PS_NULL;
+                    TypeText(*t, QStringLiteral("SRV-01"));
+                    t->RecalcLayout(TRUE, TRUE, 0);
+                    if (c.angle != 0) {
+                        ASSERT_TRUE(t->Rotate(c.angle));
+                    }
+                    page->objects.AddTail(t);
+                    t->SetDocument(&doc);
+                }
+            }
+            ASSERT_TRUE(doc.SaveLbx(lbx, FALSE));
+            page->sheet.printer = nullptr;
+        }
+        const QString pdf = Path(QLatin1String(c.name) + QStringLiteral(".pdf"));
+        const QString png = Path(QLatin1String(c.name) + QStringLiteral(".png"));
+        const ToolRun print =
+            Lxprint({lbx, QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--out"), pdf});
+        ASSERT_EQ(print.exitCode, 0) << print.err.toStdString();
+        const ToolRun render =
+            RunTool(QStringLiteral(LXDOC_PATH), {QStringLiteral("render"), lbx, png, QStringLiteral("--dpi"),
+                                                 QStringLiteral("300"), QStringLiteral("--print")});
+        ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+        const std::vector<QRect> printed = InkColumnRuns(Raster(pdf));
+        const std::vector<QRect> drawn = InkColumnRuns(QImage(png).convertToFormat(QImage::Format_Grayscale8));
+        ASSERT_EQ(drawn.size(), c.copies);
+        ASSERT_EQ(printed.size(), drawn.size());
+        for (size_t k = 0; k < drawn.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(printed[k].left(), drawn[k].left(), 2);
+            EXPECT_NEAR(printed[k].right(), drawn[k].right(), 2);
+            EXPECT_NEAR(printed[k].top(), drawn[k].top(), 2);
+            EXPECT_NEAR(printed[k].bottom(), drawn[k].bottom(), 2);
+        }
+    }
+}
+#endif
 
 TEST_F(PrintToolTest, APrinterWithOtherMediaPrintsOnlyWhenForced)
 {

@@ -416,13 +416,15 @@ TEST_F(TextDrawTest, PrintAspectCorrectionOnlyWhereItDiffersFromTheDevice)
         int angle, correction, direction;
         QSizeF expected;
     } rows[] = {
-        {false, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
-        {true, 300, 300, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},
-        {true, 300, 600, 0, 900, 0, 0, {1, 1}},                     // the device's own aspect
-        {true, 300, 600, LxDraw::DirectPrint, 0, 0, 0, {1, 1}},     // not turned
-        {true, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {0.5, 2}},
+        {false, 300, 600, LxDraw::DirectPrint, 900, 250, 0, {1, 1}},
+        {true, 300, 300, LxDraw::DirectPrint, 900, 250, 0, {1, 1}},
+        {true, 300, 600, 0, 900, 250, 0, {1, 1}},                  // the device's own aspect
+        {true, 300, 600, LxDraw::DirectPrint, 0, 250, 0, {1, 1}},  // not turned
+        {true, 300, 600, LxDraw::DirectPrint, 900, 0, 0, {1, 1}},  // no factor asked for
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 0, 1, {1, 1}},
         {true, 600, 300, LxDraw::DirectPrint, 2700, 1000, 0, {1, 1}},  // the factor is the aspect
-        {true, 600, 300, LxDraw::DirectPrint, 2700, 0, 1, {2, 0.5}},
+        {true, 300, 600, LxDraw::DirectPrint, 900, 250, 0, {0.8, 1.25}},
+        {true, 600, 300, LxDraw::DirectPrint, 2700, 250, 1, {1.25, 0.8}},
     };
     for (const auto& row : rows) {
         LxDC dc = LxDC::ForImage(image, 300, 300);
