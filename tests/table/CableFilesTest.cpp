@@ -1,15 +1,20 @@
 // The cable label's defaults panel and stored forms: the exchange with the panel, the archive
-// record (its schema word, crafted and damaged records), the package element and the INI
-// export.
+// record (its schema word, crafted and damaged records, the messages of a damaged one in an
+// older layout), the package element and the INI export.
 #include "CableTestSupport.h"
 
+#include "common/MessageRecorder.h"
+#include "layout/LxObjCodes.h"
+#include "layout/LxObjList.h"
 #include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxIniFile.h"
 #include "table/CablePanel.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -310,4 +315,98 @@ TEST_F(CableFiles, IniExportOfAFacePlate)
     EXPECT_EQ(value("Object1", "BlockNum"), QStringLiteral("3"));
     EXPECT_EQ(value("Text2", "Text"), QStringLiteral("three"));
     EXPECT_EQ(counters.text, 2);
+}
+
+namespace {
+
+// A label that counts as worth keeping in the older archives, so that an older layout can be
+// made to hold one; it writes and reads as the label itself.
+class ArchivedCable : public CCableObj {
+public:
+    using CCableObj::CCableObj;
+    int Query(int code, intptr_t param, void* out) override
+    {
+        return code == LxQuery::SavableOldArchive ? 1 : CCableObj::Query(code, param, out);
+    }
+};
+
+}  // namespace
+
+// An older layout whose label's record is damaged fails to open with the loader's message for
+// the damage, and the layout is left empty.
+TEST_F(CableFiles, DamagedLabelsOfAnOlderLayoutFailWithTheirMessage)
+{
+    const QString source = m_dir.filePath(QStringLiteral("good.lbl"));
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        auto cable = MakeCable<ArchivedCable>(CCableObj::CABLEFLAG, RECT(100, 100, 2348, 500), 0,
+                                              [](CCableObj& o) { o.FontName = QStringLiteral("Mono"); });
+        cable->GetCellAt(1, 1)->SetContent(LxObjPtr(CableText(QStringLiteral("F1"))));
+        cable->SetDocument(&doc);
+        doc.AddObject(cable.release(), FALSE);
+        ASSERT_NO_THROW(LxArchiveLayout::Save(source, &doc, [&doc](CArchive& ar, LxStorage* root) {
+            doc.m_pRootStorage = root;
+            doc.Serialize(ar);
+            doc.m_pRootStorage = nullptr;
+        }));
+    }
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    // The class record's schema word lies before the name's length; the label's own record
+    // starts with its schema word 100, its kind and its font name "Mono".
+    const qsizetype classAt = good.indexOf("CCableObj") - 4;
+    const qsizetype kindAt = good.indexOf(QByteArray::fromHex("6400"
+                                                              "05000000"
+                                                              "fffeff04")) +
+                             2;
+    ASSERT_GT(classAt, 0);
+    ASSERT_GT(kindAt, 2);
+    const qsizetype columnsAt = kindAt + 4 + 4 + 8 + 4;
+    ASSERT_EQ(good.mid(columnsAt, 2), QByteArray::fromHex("0400"));
+
+    struct Case {
+        const char* name;
+        qsizetype at;
+        QByteArray bytes;
+        const char* message;  // null: opens without one
+    };
+    const Case cases[] = {
+        {"sound.lbl", 0, QByteArray(), nullptr},
+        {"schema.lbl", classAt, QByteArray::fromHex("0200"), "schema.lbl contained an unexpected object."},
+        {"kind.lbl", kindAt, QByteArray::fromHex("08000000"), "kind.lbl contained an unexpected object."},
+        {"negative.lbl", kindAt, QByteArray::fromHex("ffffffff"), "negative.lbl contained an unexpected object."},
+        {"columns.lbl", columnsAt, QByteArray::fromHex("feff"), "Failed to open document."},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        const QString path = m_dir.filePath(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        MessageRecorder messages;
+        const BOOL opened = doc.OnOpenDocument(path);
+        if (!c.message) {
+            EXPECT_TRUE(opened) << c.name;
+            EXPECT_TRUE(messages.messages.empty()) << c.name;
+            ASSERT_EQ(doc.GetCurrentPageObjList()->GetCount(), 1) << c.name;
+            auto* cable = dynamic_cast<CCableObj*>(doc.GetCurrentPageObjList()->GetHead());
+            ASSERT_NE(cable, nullptr) << c.name;
+            EXPECT_EQ(cable->CableType, int(CCableObj::CABLEFLAG));
+            EXPECT_EQ(cable->FontName, QStringLiteral("Mono"));
+            EXPECT_EQ(CableTextIn(*cable, 1, 1), QStringLiteral("F1"));
+        } else {
+            EXPECT_FALSE(opened) << c.name;
+            ASSERT_EQ(messages.messages.size(), 1u) << c.name;
+            EXPECT_EQ(messages.messages.front().text, QString::fromLatin1(c.message)) << c.name;
+            EXPECT_EQ(doc.GetCurrentPageObjList()->GetCount(), 0) << c.name;
+        }
+        doc.CloseLockFile();
+    }
 }

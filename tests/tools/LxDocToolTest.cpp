@@ -1,6 +1,7 @@
 // The lxdoc tool on fixtures made here: conversions between the two saved formats keep
-// everything its dump shows, the oldest format imports, and damaged files of every format end
-// in the program's message with nothing written.
+// everything its dump shows (a table loses only what the older format cannot hold), the oldest
+// format imports, and damaged files of every format end in the program's message with nothing
+// written.
 #include "barcode/BcdObj.h"
 #include "common/GoldenImage.h"
 #include "common/MessageRecorder.h"
@@ -23,6 +24,7 @@
 #include "platform/RuntimeClass.h"
 #include "table/CableObj.h"
 #include "table/TableCell.h"
+#include "table/TableObj.h"
 #include "text/TextObj.h"
 #include "text/TextTestSupport.h"
 
@@ -226,6 +228,127 @@ TEST_F(LxDocToolTest, CableLabelsOfEveryKindConvertWithTheSameDump)
         EXPECT_TRUE(a.out.contains(QStringLiteral("text=\"Port %1\"").arg(kind))) << kind;
     }
     EXPECT_TRUE(a.out.contains(QStringLiteral("fields=[425 4 0 1 0 10 25 10"))) << a.out.toStdString();
+}
+
+namespace {
+
+// A table of three columns and three rows under a red pen, on a label shown in colour: texts, a
+// cell two columns wide, a cell two rows high, a pattern on a yellow background behind one cell
+// and a library pattern behind another.
+void SaveTableLayout(const QString& path)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    doc.GetCurrentSheet()->monochromeDisplay = 0;
+    auto table = MakeLxObj<CTableObj>(RECT(150, 100, 3050, 580));
+    table->m_pen = LOGPEN{PS_SOLID, {20, 20}, 0x0000FF};
+    table->m_nColumns = 3;
+    table->m_nRows = 3;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    std::erase_if(table->m_cells, [](const std::unique_ptr<CTableCell>& c) {
+        return (c->m_nColumn == 2 && c->m_nRow == 1) || (c->m_nColumn == 3 && c->m_nRow == 3);
+    });
+    table->GetCellAt(1, 1)->m_nColumnSpan = 2;
+    table->GetCellAt(3, 2)->m_nRowSpan = 2;
+    table->GetCellAt(2, 2)->m_brush = LOGBRUSH{BS_PATTERN, 0x800000, 7};
+    table->GetCellAt(2, 2)->m_clrBack = 0x00FFFF;
+    table->GetCellAt(1, 3)->m_brush = LOGBRUSH{BS_DIBPATTERN, 0x008000, 3};
+    const struct {
+        int column, row;
+        const char* chars;
+    } texts[] = {{1, 1, "Wide"}, {3, 1, "C3"}, {1, 2, "A2"}, {3, 2, "Tall"}, {2, 3, "B3"}};
+    for (const auto& t : texts) {
+        auto* text = new CTextObj(RECT(0, 0, 600, 150));
+        text->fontInfo.SetFaceName(u"Liberation Sans");
+        text->fontInfo.SetSize(80);
+        text->fontInfo.Resolve();
+        text->SetText(QString::fromLatin1(t.chars), 0);
+        table->GetCellAt(t.column, t.row)->SetContent(LxObjPtr(text));
+    }
+    table->SetDocument(&doc);
+    table->Relayout(0);
+    doc.AddObject(table.release(), FALSE);
+    WriteLayoutFile(doc, path);
+}
+
+QImage Rendered(const ToolRun& run, const QString& png)
+{
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// A table goes from a package to an older layout and back: the older format holds no cell
+// background colour, so the pattern's yellow turns white and nothing else changes, in what
+// is read and in what is drawn.
+TEST_F(LxDocToolTest, TablesGoThroughTheOlderFormatAndBackLosingOnlyTheCellBackground)
+{
+    SaveTableLayout(Path("a.lbx"));
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("a.lbx"), Path("b.lbl")}).exitCode, 0);
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("b.lbl"), Path("c.lbx")}).exitCode, 0);
+    ASSERT_EQ(Lxdoc({QStringLiteral("convert"), Path("a.lbx"), Path("d.lbx")}).exitCode, 0);
+    const ToolRun a = Lxdoc({QStringLiteral("dump"), Path("a.lbx")});
+    const ToolRun b = Lxdoc({QStringLiteral("dump"), Path("b.lbl")});
+    const ToolRun c = Lxdoc({QStringLiteral("dump"), Path("c.lbx")});
+    const ToolRun d = Lxdoc({QStringLiteral("dump"), Path("d.lbx")});
+    ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+    const std::string written = a.out.toStdString();
+    for (const char* line :
+         {"table columns=3 rows=3", "pen style=0 width=20 color=#0000FF", "cell 1,1 span=2x1 brush style=1",
+          "cell 3,2 span=1x2 brush style=1", "cell 2,2 span=1x1 brush style=3 color=#800000 hatch=7 back=#00FFFF",
+          "cell 1,3 span=1x1 brush style=5 color=#008000 hatch=3 back=#FFFFFF", "monochrome=0", "text=\"Wide\"",
+          "text=\"Tall\""})
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    EXPECT_EQ(written.find("cell 2,1 "), std::string::npos);
+    EXPECT_EQ(written.find("cell 3,3 "), std::string::npos);
+    EXPECT_EQ(d.out.toStdString(), written);
+    ASSERT_EQ(a.out.count(QStringLiteral("back=#00FFFF")), 1);
+    // The older format's save also names an untitled layout after its first text.
+    const std::string lost =
+        QString(a.out)
+            .replace(QStringLiteral("back=#00FFFF"), QStringLiteral("back=#FFFFFF"))
+            .replace(QStringLiteral("summary title=\"\""), QStringLiteral("summary title=\"Wide\""))
+            .toStdString();
+    EXPECT_EQ(b.out.toStdString(), lost);
+    EXPECT_EQ(c.out.toStdString(), lost);
+
+    for (const bool print : {false, true}) {
+        QImage images[3];
+        const char* names[] = {"a.lbx", "b.lbl", "c.lbx"};
+        for (int i = 0; i < 3; ++i) {
+            const QString png = Path(names[i]) + QStringLiteral(".png");
+            QStringList args{QStringLiteral("render"), Path(names[i]), png, QStringLiteral("--dpi"),
+                             QStringLiteral("144")};
+            if (print)
+                args.append(QStringLiteral("--print"));
+            images[i] = Rendered(Lxdoc(args), png);
+            ASSERT_FALSE(images[i].isNull()) << names[i];
+        }
+        EXPECT_EQ(images[1], images[2]) << print;
+        ASSERT_EQ(images[0].size(), images[1].size());
+        // Where the package drew yellow the older layout draws white; every other pixel is the
+        // same.
+        int yellow = 0;
+        int turnedWhite = 0;
+        int others = 0;
+        for (int y = 0; y < images[0].height(); ++y) {
+            for (int x = 0; x < images[0].width(); ++x) {
+                const QRgb before = images[0].pixel(x, y) & 0xFFFFFF;
+                const QRgb after = images[1].pixel(x, y) & 0xFFFFFF;
+                if (before == 0xFFFF00) {
+                    ++yellow;
+                    turnedWhite += after == 0xFFFFFF ? 1 : 0;
+                } else if (before != after) {
+                    ++others;
+                }
+            }
+        }
+        EXPECT_GT(yellow, 500) << print;
+        EXPECT_EQ(turnedWhite, yellow) << print;
+        EXPECT_EQ(others, 0) << print;
+    }
 }
 
 // The older format knows no cable labels and no DataBar, MaxiCode, Composite or Aztec symbols:
