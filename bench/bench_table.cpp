@@ -5,22 +5,32 @@
 //    of its own, so that the 300 cells hold 300 different contact details;
 //  - the table drawn at 300 dpi, again and for the first time, against QPainter drawing the
 //    300 strings at the same places in the same face and size;
-//  - the table drawn at 100 %.
+//  - the table drawn at 100 %;
+//  - a CSV paste as a new table whose cells are narrower than a character, so that each
+//    character is a line of its own: the largest paste taken (100 x 100 fields of 12
+//    characters) and a row of 100 fields of 1,000 characters, with the heap the table holds
+//    per pasted character and the process's peak resident size (run alone for that figure).
 #include "LayoutBenchMain.h"
 #include "RawHarfBuzz.h"
 #include "RowsLink.h"
 
 #include "layout/LxObjList.h"
 #include "platform/LxDC.h"
+#include "platform/framework/LxClipboardFormats.h"
+#include "table/CsvFile.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
 #include <QFont>
+#include <QMimeData>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -192,8 +202,64 @@ void BM_QPainterTableStrings(benchmark::State& state)
 }  // namespace
 
 // own_texts:1 gives every cell a column of its own.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// `records` records of `fields` fields of `chars` letters each.
+QByteArray CsvText(int records, int fields, int chars)
+{
+    QByteArray text;
+    for (int r = 0; r < records; ++r) {
+        for (int f = 0; f < fields; ++f) {
+            for (int c = 0; c < chars; ++c)
+                text += char('A' + (r + f + c) % 26);
+            text += f + 1 < fields ? ',' : '\n';
+        }
+    }
+    return text;
+}
+
+void BM_PasteCsvNarrowCells(benchmark::State& state)
+{
+    const int records = int(state.range(0)), fields = int(state.range(1)), chars = int(state.range(2));
+    const UINT format = LxClipboardFormats::Register(QStringLiteral("Csv"));
+    QMimeData data;
+    const QByteArray text = CsvText(records, fields, chars);
+    if (text.size() > CCsvFile::kMaxPasteBytes) {
+        state.SkipWithError("more than a paste takes");
+        return;
+    }
+    data.setData(LxClipboardFormats::MimeType(format), text);
+    size_t held = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        auto table = std::make_unique<CTableObj>(RECT(0, 0, 0, 0));
+        if (table->ImportData(&data, format, 0) != 1) {
+            state.SkipWithError("the paste was refused");
+            return;
+        }
+        held = HeapInUse() - before;
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["held B/char"] = double(held) / (double(records) * fields * chars);
+    state.counters["peak MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
 BENCHMARK(BM_ApplyRecordToTable)->Arg(0)->Arg(1)->ArgName("own_texts")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawHarfBuzzTableStrings)->Arg(0)->Arg(1)->ArgName("own_texts")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTable)->Arg(300)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawTableFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterTableStrings)->Arg(300)->ArgName("dpi")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteCsvNarrowCells)
+    ->Args({100, 100, 12})
+    ->Args({1, 100, 1000})
+    ->ArgNames({"records", "fields", "chars"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

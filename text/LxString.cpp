@@ -101,6 +101,16 @@ char16_t FromAnsiCode(WORD code)
     return wide.isEmpty() ? u'?' : wide.at(0).unicode();
 }
 
+// The same metrics as the last ones kept, shared: equal bytes are equal metrics.
+std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
+{
+    thread_local std::shared_ptr<const OUTLINETEXTMETRICW> last;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
+    if (!last || std::memcmp(last.get(), &metrics, sizeof metrics) != 0)
+        last = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
+    return last;
+}
+
 }  // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -160,7 +170,8 @@ void CLxString::Init()
     charSpace = 0;
     embeddedObject = nullptr;
     reservedArray = {0};
-    outlineMetrics = OUTLINETEXTMETRICW();
+    static const auto zeroed = std::make_shared<const OUTLINETEXTMETRICW>();
+    outlineMetrics = zeroed;
 }
 
 WCHAR CLxString::BlankChar()
@@ -438,8 +449,10 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     }
     if (IsMultiByteFont() && !analysis.fRTL)
         analysis.fNoGlyphIndex = 1;
-    font.GetOutlineTextMetrics(&outlineMetrics);
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    OUTLINETEXTMETRICW metrics;
+    font.GetOutlineTextMetrics(&metrics);
+    outlineMetrics = SharedMetrics(metrics);
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
 
     if (n == 0) {
         width = 0;
@@ -496,16 +509,6 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 
 namespace {
 
-// The same metrics as the last ones kept, shared: equal bytes are equal metrics.
-std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
-{
-    thread_local std::shared_ptr<const OUTLINETEXTMETRICW> last;
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
-    if (!last || std::memcmp(last.get(), &metrics, sizeof metrics) != 0)
-        last = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
-    return last;
-}
-
 // What shaping gives, between a run and its kept shaping (the members share their names).
 template <typename From, typename To>
 void CopyShaping(const From& from, To& to)
@@ -542,7 +545,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
     CopyShaping(m, *this);
-    outlineMetrics = *m.outlineMetrics;
+    outlineMetrics = m.outlineMetrics;
     analysis = m.analysisOut;
     MeasureShaped();
     return true;
@@ -560,16 +563,14 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     CopyShaping(*this, m);
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
-    if (!m.outlineMetrics || std::memcmp(m.outlineMetrics.get(), &outlineMetrics, sizeof outlineMetrics) != 0)
-        m.outlineMetrics = SharedMetrics(outlineMetrics);
+    m.outlineMetrics = outlineMetrics;
 }
 
 void CLxString::MeasureShaped()
 {
     const int n = GetSize();
     const int count = int(glyphs.size());
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     // A final CR is never measured.
     int first = 0, measured = count;
     if (n > 0 && text.at(n - 1).unicode() == kCR && count > 0) {
@@ -723,7 +724,7 @@ RECT CLxString::GetEffectMargins(int unit) const
 
 void CLxString::AddEffectMargins()
 {
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     effectUnit = std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     const RECT m = GetEffectMargins(std::max(effectUnit, 6));
     ascent += m.top;
@@ -737,7 +738,7 @@ void CLxString::AddEffectMargins()
         height += height / 3;
     } else if (fontInfo.underline != 0) {
         const int descent = height - ascent;
-        const int thickness = int(outlineMetrics.otmsStrikeoutSize);
+        const int thickness = int(outlineMetrics->otmsStrikeoutSize);
         // A damaged file's underline may be any number: widened, then held to what a height holds.
         const int64_t underlined = int64_t(ascent) + descent / 4 + int64_t(fontInfo.underline) * thickness * 2;
         height = int(std::clamp<int64_t>(std::max<int64_t>(height, underlined), INT32_MIN, INT32_MAX));
@@ -868,7 +869,7 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
     for (int round = 0; round < kMaxRounds; ++round) {
         Shape(dc, FALSE);
         if (maxSize == 0 && charWidth == 0)
-            charWidth = outlineMetrics.otmTextMetrics.tmAveCharWidth;
+            charWidth = outlineMetrics->otmTextMetrics.tmAveCharWidth;
         const int w = inkWidth();
         if (height == 0)
             return 0;
@@ -995,7 +996,7 @@ BOOL CLxString::HasCJKChars() const
 
 int CLxString::ClusterAdvance(int charIndex) const
 {
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     if (charIndex < 0 || charIndex >= int(clusters.size()))
         return 0;
     const int glyph = clusters[size_t(charIndex)];
@@ -1018,7 +1019,7 @@ int CLxString::SpacingOf(int metric) const
 
 int CLxString::CharSpacing() const
 {
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     return SpacingOf(IsVerticalSingleByte() ? tm.tmHeight : tm.tmAveCharWidth);
 }
 
@@ -1097,7 +1098,7 @@ RECT CLxString::GetCharRect(int first, int count) const
 
 RECT CLxString::GetBlackBoxRect(LxDC* /*dc*/) const
 {
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     if (IsVerticalSingleByte())
         return RECT(0, 0, GetSize() * tm.tmHeight, tm.tmMaxCharWidth);
     const RECT m = GetEffectMargins(std::max(effectUnit, 6));
@@ -1187,7 +1188,7 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
         return;
     if (i > 0 && clusters[size_t(i)] == clusters[size_t(i - 1)])
         return;
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     const int glyphCount = int(std::min(glyphMetrics.size(), advances.size()));
     const int first = clusters[size_t(i)];
     const bool byGlyphs = !vertical || IsMultiByteFont();

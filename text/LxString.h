@@ -180,7 +180,10 @@ public:
     int lineEndLogical = 0;
     int plainVerticalFace = 0;
     std::vector<GLYPHMETRICS> glyphMetrics;
-    OUTLINETEXTMETRICW outlineMetrics;
+    // Never null and never changed in place: the runs a line break parts from one run, and the
+    // kept shapings in the same font, share one record (a text broken into a line per
+    // character would otherwise hold a copy per character).
+    std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
     int effectUnit = 1;
     int indent = 0;
     int naturalCharWidth = 0;
@@ -204,8 +207,7 @@ private:
         // The installed fonts and font instances the glyphs came from.
         int fontGeneration = -1, fontEpoch = -1;
         int naturalCharWidth = 0;
-        // Shared with the other kept shapings in the same font: a text broken into a line per
-        // character keeps one shaping per character.
+        // The run's record, shared.
         std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
         std::vector<WORD> glyphs, clusters;
         std::vector<SCRIPT_VISATTR> visAttrs;

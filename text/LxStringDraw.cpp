@@ -108,7 +108,7 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
     if (text.back().unicode() == kCR)
         --count;
     const bool doubleByteVertical = vertical && IsMultiByteFont();
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     // Upright single-byte glyphs of vertical writing keep the run's angle and stand centred
     // on the column; the others turn with the pen.
@@ -361,8 +361,8 @@ void CLxString::DrawLines(LxDC* pDC, COLORREF color) const
     const bool under = fontInfo.underline == 1 || fontInfo.underline == 2;
     if (!strike && !under)
         return;
-    const TEXTMETRICW& tm = outlineMetrics.otmTextMetrics;
-    const int t = std::max(1, int(outlineMetrics.otmsStrikeoutSize));
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
+    const int t = std::max(1, int(outlineMetrics->otmsStrikeoutSize));
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
     const bool rtl = analysis.fRTL != 0;
 
@@ -383,7 +383,7 @@ void CLxString::DrawLines(LxDC* pDC, COLORREF color) const
         pDC->LineTo(qRound(b.x()), qRound(b.y()));
     };
     if (strike) {
-        const int v = vertical ? -(tm.tmAscent - tm.tmHeight / 2) : -int(outlineMetrics.otmsStrikeoutPosition);
+        const int v = vertical ? -(tm.tmAscent - tm.tmHeight / 2) : -int(outlineMetrics->otmsStrikeoutPosition);
         if (fontInfo.strikeout == 2) {
             line(v - t);
             line(v + t);

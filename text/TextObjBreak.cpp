@@ -199,7 +199,7 @@ int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* le
         if (first == last) {
             GLYPHMETRICS box;
             run->GetCharBox(first, &box);
-            const TEXTMETRICW& tm = run->outlineMetrics.otmTextMetrics;
+            const TEXTMETRICW& tm = run->outlineMetrics->otmTextMetrics;
             l = box.gmptGlyphOrigin.x;
             result = box.gmCellIncX + run->SpacingOf(tm.tmAveCharWidth);
             r = int(box.gmBlackBoxX) + box.gmptGlyphOrigin.x - result;

@@ -36,7 +36,7 @@ bool IsSpace(WCHAR ch)
 
 const TEXTMETRICW& Metrics(const CLxString* run)
 {
-    return run->outlineMetrics.otmTextMetrics;
+    return run->outlineMetrics->otmTextMetrics;
 }
 
 // The spacing a run's character spacing puts after a character.

@@ -188,7 +188,7 @@ TEST(CLxStringArchive, StoredSpacingIsHeldToThePanelRange)
         EXPECT_EQ(run.charSpace, c.charSpace) << c.stored;
         // Measured with its spacing, the run takes the bounded share of its font.
         run.Shape();
-        const int average = run.outlineMetrics.otmTextMetrics.tmAveCharWidth;
+        const int average = run.outlineMetrics->otmTextMetrics.tmAveCharWidth;
         EXPECT_EQ(run.GetRangeExtent(0, 0, TRUE).first - run.GetRangeExtent(0, 0, FALSE).first,
                   c.charSpace * average / 100)
             << c.stored;

@@ -189,7 +189,9 @@ TEST(CLxStringShape, CaretAndCharacterRectanglesFollowTheAngle)
     run.glyphMetrics.resize(3);
     for (GLYPHMETRICS& gm : run.glyphMetrics)
         gm.gmCellIncX = 100;
-    run.outlineMetrics.otmTextMetrics.tmHeight = 100;  // vertical single-byte cells
+    OUTLINETEXTMETRICW metrics = *run.outlineMetrics;
+    metrics.otmTextMetrics.tmHeight = 100;  // vertical single-byte cells
+    run.outlineMetrics = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
     run.width = 300;
     run.lineAscent = 80;
     run.lineDescent = 20;

@@ -442,6 +442,21 @@ TEST_F(TextLayoutTest, LongParagraphIsCutWithoutReshapingItsRest)
     }
 }
 
+TEST_F(TextLayoutTest, LinesPartedFromOneRunShareItsMetrics)
+{
+    // A frame narrower than a character holds a line per character: one metrics record serves
+    // them all, and each line measures as its character shaped alone.
+    auto t = MakeText(u"Liberation Sans", QStringLiteral("abcdef"), RECT(0, 0, 10, 100), 3);
+    ASSERT_EQ(Lines(*t).join(u'|'), QStringLiteral("a|b|c|d|e|f"));
+    for (CLxString* run : t->RunPointers()) {
+        EXPECT_EQ(run->outlineMetrics, t->runs.front()->outlineMetrics) << run->GetString().toStdString();
+        const int width = run->width, height = run->height;
+        run->Shape();
+        EXPECT_EQ(run->width, width) << run->GetString().toStdString();
+        EXPECT_EQ(run->height, height) << run->GetString().toStdString();
+    }
+}
+
 TEST_F(TextLayoutTest, ShapedRunsOfOneItemMergeWithTheirGlyphs)
 {
     auto t = MakeText(u"Liberation Sans", QStringLiteral("Hello wide world of words"), RECT(0, 0, 1200, 100), 3);
