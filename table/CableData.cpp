@@ -55,18 +55,10 @@ void ICableData::WriteAttribute(LxXmlElement element, const CableXmlKey& key, in
 {
     const QString name = QString::fromLatin1(key.name);
     switch (key.kind) {
-    case CableAttr::Int:
-        SetIntAttribute(name, value, element);
-        break;
-    case CableAttr::Bool:
-        SetBoolAttribute(name, value, element);
-        break;
-    case CableAttr::Length:
-        SetStringAttribute(name, FormatLength(value), element);
-        break;
-    case CableAttr::Enum:
-        SetEnumAttribute(name, value, element, *key.names);
-        break;
+    case CableAttr::Int: SetIntAttribute(name, value, element); break;
+    case CableAttr::Bool: SetBoolAttribute(name, value, element); break;
+    case CableAttr::Length: SetStringAttribute(name, FormatLength(value), element); break;
+    case CableAttr::Enum: SetEnumAttribute(name, value, element, *key.names); break;
     }
 }
 
@@ -74,14 +66,10 @@ int32_t ICableData::ReadAttribute(LxXmlElement element, const CableXmlKey& key)
 {
     const QString name = QString::fromLatin1(key.name);
     switch (key.kind) {
-    case CableAttr::Int:
-        return GetIntAttribute(name, element, key.def);
-    case CableAttr::Bool:
-        return GetBoolAttribute(name, element, key.def);
-    case CableAttr::Length:
-        return ReadLengthAttribute(key.name, element, key.def);
-    case CableAttr::Enum:
-        return GetEnumAttribute(name, element, *key.names, key.def);
+    case CableAttr::Int: return GetIntAttribute(name, element, key.def);
+    case CableAttr::Bool: return GetBoolAttribute(name, element, key.def);
+    case CableAttr::Length: return ReadLengthAttribute(key.name, element, key.def);
+    case CableAttr::Enum: return GetEnumAttribute(name, element, *key.names, key.def);
     }
     return key.def;
 }

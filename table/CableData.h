@@ -153,7 +153,8 @@ protected:
             if (row->iniWhen && !row->iniWhen(record))
                 continue;
             const int32_t value = record.*row->member;
-            if (!WriteIniKeys(iniFile, section, {{row->ini.key, row->ini.isUnsigned ? Unsigned(value) : Signed(value)}}))
+            if (!WriteIniKeys(iniFile, section,
+                              {{row->ini.key, row->ini.isUnsigned ? Unsigned(value) : Signed(value)}}))
                 all = false;
         }
         return WriteIniKeys(iniFile, section, extra) && all;

@@ -4,9 +4,14 @@ namespace {
 constexpr const char* kFacePlateKey = "FacePlate";
 
 const CableField<CCableFacePlateData> kFacePlateFields[] = {
-    {&CCableFacePlateData::BlockNum, {"BlockNum", 1, 1}, {"blocknumber", CableAttr::Int, 1}, {"BlockNum", 3, true},
+    {&CCableFacePlateData::BlockNum,
+     {"BlockNum", 1, 1},
+     {"blocknumber", CableAttr::Int, 1},
+     {"BlockNum", 3, true},
      &CCableFacePlateData::ValidBlockNum},
-    {&CCableFacePlateData::Orientation, {"Orientation", 0, 2}, {"orientation", CableAttr::Bool, FALSE},
+    {&CCableFacePlateData::Orientation,
+     {"Orientation", 0, 2},
+     {"orientation", CableAttr::Bool, FALSE},
      {"Orientation", 2}},
     {&CCableFacePlateData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
 };

@@ -5,7 +5,9 @@ constexpr const char* kGeneralKey = "General";
 
 const CableField<CCableGeneralData> kGeneralFields[] = {
     {&CCableGeneralData::AutoSize, {}, {"autoSize", CableAttr::Bool, TRUE}, {"AutoSize", 2}},
-    {&CCableGeneralData::Orientation, {"Orientation", 0, 1}, {"orientation", CableAttr::Bool, FALSE},
+    {&CCableGeneralData::Orientation,
+     {"Orientation", 0, 1},
+     {"orientation", CableAttr::Bool, FALSE},
      {"Orientation", 3}},
     {&CCableGeneralData::FontSize, {"FontSize", 240, 2}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
 };

@@ -9,16 +9,27 @@ const QString kPatchSeparators = QStringLiteral("NONE,TIC,DASH,LINE,BOLD,FRAME")
 
 // The multipliers follow the fields in every form.
 const CableField<CCablePatchpanelData> kPatchFields[] = {
-    {&CCablePatchpanelData::BlockLen, {"BlockLen", 425, 1}, {"blocklength", CableAttr::Length, 425},
+    {&CCablePatchpanelData::BlockLen,
+     {"BlockLen", 425, 1},
+     {"blocklength", CableAttr::Length, 425},
      {"BlockLength", 4, true}},
-    {&CCablePatchpanelData::BlockNum, {"BlockNum", 4, 2}, {"blocknumber", CableAttr::Int, 4}, {"BlockNum", 3, true},
+    {&CCablePatchpanelData::BlockNum,
+     {"BlockNum", 4, 2},
+     {"blocknumber", CableAttr::Int, 4},
+     {"BlockNum", 3, true},
      &CCablePatchpanelData::ValidBlockNum},
-    {&CCablePatchpanelData::Separator, {"Separator", CCablePatchpanelData::TIC, 4},
-     {"separator", CableAttr::Enum, CCablePatchpanelData::TIC, &kPatchSeparators}, {"Separator", 5}},
+    {&CCablePatchpanelData::Separator,
+     {"Separator", CCablePatchpanelData::TIC, 4},
+     {"separator", CableAttr::Enum, CCablePatchpanelData::TIC, &kPatchSeparators},
+     {"Separator", 5}},
     {&CCablePatchpanelData::Reverse, {}, {"reverse", CableAttr::Bool, FALSE}, {"Reverse", 6}},
-    {&CCablePatchpanelData::Orientation, {"Orientation", 0, 3}, {"orientation", CableAttr::Bool, FALSE},
+    {&CCablePatchpanelData::Orientation,
+     {"Orientation", 0, 3},
+     {"orientation", CableAttr::Bool, FALSE},
      {"Orientation", 2}},
-    {&CCablePatchpanelData::FontSize, {"FontSize", 240, 5}, {"fontSize", CableAttr::Length, 240},
+    {&CCablePatchpanelData::FontSize,
+     {"FontSize", 240, 5},
+     {"fontSize", CableAttr::Length, 240},
      {"FontSize", 1, true}},
 };
 }  // namespace
@@ -44,8 +55,8 @@ void CCablePatchpanelData::Serialize(CArchive& ar)
 
 void CCablePatchpanelData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    LxXmlElement e =
-        XmlFields<CCablePatchpanelData>(package, parent, storing, QStringLiteral("cable:patchpanel"), *this, kPatchFields);
+    LxXmlElement e = XmlFields<CCablePatchpanelData>(package, parent, storing, QStringLiteral("cable:patchpanel"),
+                                                     *this, kPatchFields);
     if (!e)
         return;
     const QString multipliers = QStringLiteral("multipliers");

@@ -5,12 +5,22 @@ constexpr const char* kPunchKey = "PunchDown";
 const QString kPunchSequences = QStringLiteral("NONE,HORIZONTAL,BACKBONE");
 
 const CableField<CCablePunchDownData> kPunchDownFields[] = {
-    {&CCablePunchDownData::BlockType, {"BlockType", 4, 1}, {"blockType", CableAttr::Int, 4}, {"BlockType", 2},
+    {&CCablePunchDownData::BlockType,
+     {"BlockType", 4, 1},
+     {"blockType", CableAttr::Int, 4},
+     {"BlockType", 2},
      &CCablePunchDownData::ValidBlockType},
-    {&CCablePunchDownData::SequenceType, {"SequenceType", CCablePunchDownData::NONE, 2},
-     {"sequenceType", CableAttr::Enum, CCablePunchDownData::NONE, &kPunchSequences}, {"SequenceType", 3}},
+    {&CCablePunchDownData::SequenceType,
+     {"SequenceType", CCablePunchDownData::NONE, 2},
+     {"sequenceType", CableAttr::Enum, CCablePunchDownData::NONE, &kPunchSequences},
+     {"SequenceType", 3}},
     // Exported only with a sequence.
-    {&CCablePunchDownData::StartValue, {}, {"startValue", CableAttr::Int, 1}, {"StartValue", 4}, nullptr, nullptr,
+    {&CCablePunchDownData::StartValue,
+     {},
+     {"startValue", CableAttr::Int, 1},
+     {"StartValue", 4},
+     nullptr,
+     nullptr,
      [](const CCablePunchDownData& d) { return d.SequenceType != CCablePunchDownData::NONE; }},
     {&CCablePunchDownData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
 };

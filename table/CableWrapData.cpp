@@ -12,7 +12,11 @@ const QString kWrapGauges = QStringLiteral("AWG0000,AWG000,AWG00,AWG0,AWG1,AWG2,
 const CableField<CCableWrapData> kWrapFields[] = {
     {&CCableWrapData::UnitOfMeasure, {"UnitOfMeasure", 0, 1}, {"unitOfMeasure", CableAttr::Enum, 0, &kWrapUnits}},
     // The element holds the gauge only with that unit.
-    {&CCableWrapData::AWG, {"AWG", 9, 2}, {"awg", CableAttr::Enum, 9, &kWrapGauges}, {}, nullptr,
+    {&CCableWrapData::AWG,
+     {"AWG", 9, 2},
+     {"awg", CableAttr::Enum, 9, &kWrapGauges},
+     {},
+     nullptr,
      [](const CCableWrapData& d) { return d.UnitOfMeasure == CCableWrapData::kUnitAwg; }},
     {&CCableWrapData::Diameter, {}, {"diameter", CableAttr::Length, 170}},
     {&CCableWrapData::RepeatCount, {}, {"repeat", CableAttr::Int, 1}, {}, &CCableWrapData::ValidRepeatCount},

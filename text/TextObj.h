@@ -319,7 +319,7 @@ public:
     std::vector<UINT> logicalToVisual;
     std::vector<LXNUMAREA> numAreas;
     std::vector<std::unique_ptr<CLxString>> runs;  // logical order
-    std::vector<CLxString*> lineRuns;  // the same runs in placed order, not owned
+    std::vector<CLxString*> lineRuns;              // the same runs in placed order, not owned
     std::vector<RECT> avoidRects;
     RECT textRect{0, 0, 0, 0};
 

@@ -266,7 +266,8 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
     return true;
 }
 
-static_assert(CTextLayoutFields{}.horizontalAlignment == CTextObj::LEFT && CTextLayoutFields{}.control == CTextObj::FREE);
+static_assert(CTextLayoutFields{}.horizontalAlignment == CTextObj::LEFT &&
+              CTextLayoutFields{}.control == CTextObj::FREE);
 
 CTextObj::LayoutState CTextObj::GetLayoutState() const
 {

@@ -787,7 +787,7 @@ TEST_F(TextLayoutTest, ATextTakesTheSharedLayoutOnlyFromTheSameState)
     const auto field = [](int CTextLayoutFields::*member, int value) -> Change {
         return [member, value](CTextObj& t) { t.*member = value; };
     };
-    const auto onRun = [](std::function<void(CLxString&)> change) -> Change {
+    const auto onRun = [](const std::function<void(CLxString&)>& change) -> Change {
         return [change](CTextObj& t) { change(*t.runs.front()); };
     };
     const Case cases[] = {
@@ -852,7 +852,7 @@ TEST_F(TextLayoutTest, ATextTakesTheSharedLayoutOnlyFromTheSameState)
         make(0, [](CTextObj&) {});
         make(3001, [](CTextObj&) {});
         const int shared = CTextObj::s_sharedLayouts;
-        make(6001, c.change);
+        make(5003, c.change);
         EXPECT_EQ(CTextObj::s_sharedLayouts, shared + (c.takes ? 1 : 0)) << c.what;
     }
 }
