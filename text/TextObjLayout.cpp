@@ -154,6 +154,9 @@ qint64 AnalysisBits(const SCRIPT_ANALYSIS& a)
     return bits;
 }
 
+// A run's pens close its layout values.
+constexpr size_t kRunPenX = 27, kRunPenY = 28;
+
 // Rounded down on both sides of 0, so that a text centred in a frame moves with it exactly.
 LONG LayoutMiddle(LONG low, LONG high)
 {
@@ -261,7 +264,7 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
         k.font = run->fontInfo;
         ReadRunState(*run, k.state);
         // The pens are where the text stood before; the layout sets them anew.
-        k.state.values[27] = k.state.values[28] = 0;
+        k.state.values[kRunPenX] = k.state.values[kRunPenY] = 0;
     }
     return true;
 }
@@ -287,6 +290,7 @@ CTextObj::LayoutEnvironment CTextObj::GetLayoutEnvironment() const
 
 void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
 {
+    static_assert(std::tuple_size_v<decltype(state.values)> == kRunPenY + 1);
     state.text = run.GetString();
     state.values = {run.itemCharPos,
                     run.itemIndex,
