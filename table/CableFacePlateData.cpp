@@ -1,52 +1,41 @@
 #include "table/CableFacePlateData.h"
 
-#include "layout/files/LayoutPackage.h"
-#include "layout/files/LayoutXml.h"
-#include "platform/Archive.h"
-
 namespace {
 constexpr const char* kFacePlateKey = "FacePlate";
+
+const CableField<CCableFacePlateData> kFacePlateFields[] = {
+    {&CCableFacePlateData::BlockNum,
+     {"BlockNum", 1, 1},
+     {"blocknumber", CableAttr::Int, 1},
+     {"BlockNum", 3, true},
+     &CCableFacePlateData::ValidBlockNum},
+    {&CCableFacePlateData::Orientation,
+     {"Orientation", 0, 2},
+     {"orientation", CableAttr::Bool, FALSE},
+     {"Orientation", 2}},
+    {&CCableFacePlateData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+};
 }  // namespace
 
 void CCableFacePlateData::LoadProfile()
 {
-    BlockNum = ValidBlockNum(ReadProfileInt(kFacePlateKey, "BlockNum", 1));
-    Orientation = ReadProfileInt(kFacePlateKey, "Orientation", 0);
-    FontSize = ReadProfileInt(kFacePlateKey, "FontSize", 240);
+    LoadFields<CCableFacePlateData>(*this, kFacePlateKey, kFacePlateFields);
 }
 
 void CCableFacePlateData::SaveProfile() const
 {
-    WriteProfileInt(kFacePlateKey, "BlockNum", BlockNum);
-    WriteProfileInt(kFacePlateKey, "Orientation", Orientation);
-    WriteProfileInt(kFacePlateKey, "FontSize", FontSize);
+    SaveFields<CCableFacePlateData>(*this, kFacePlateKey, kFacePlateFields);
 }
 
 void CCableFacePlateData::Serialize(CArchive& ar)
 {
-    ExchangeInts(ar, {&BlockNum, &Orientation, &FontSize});
-    if (!ar.IsStoring())
-        BlockNum = ValidBlockNum(BlockNum);
+    SerializeFields<CCableFacePlateData>(ar, *this, kFacePlateFields);
 }
 
 void CCableFacePlateData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QStringLiteral("cable:faceplate");
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetIntAttribute(QStringLiteral("blocknumber"), BlockNum, e);
-        SetBoolAttribute(QStringLiteral("orientation"), Orientation, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
-    if (!e)
-        return;
-    BlockNum = ValidBlockNum(GetIntAttribute(QStringLiteral("blocknumber"), e, 1));
-    Orientation = GetBoolAttribute(QStringLiteral("orientation"), e, FALSE);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    XmlFields<CCableFacePlateData>(package, parent, storing, QStringLiteral("cable:faceplate"), *this,
+                                   kFacePlateFields);
 }
 
 BOOL CCableFacePlateData::WriteProfile(BOOL write, const QString& iniFile, const QString& section,
@@ -54,10 +43,5 @@ BOOL CCableFacePlateData::WriteProfile(BOOL write, const QString& iniFile, const
 {
     if (!counters || !write)
         return FALSE;
-    return WriteIniKeys(iniFile, section,
-                        {{"FontSize", Unsigned(FontSize)},
-                         {"Orientation", Signed(Orientation)},
-                         {"BlockNum", Unsigned(BlockNum)}})
-               ? TRUE
-               : FALSE;
+    return WriteIniFields<CCableFacePlateData>(*this, iniFile, section, kFacePlateFields) ? TRUE : FALSE;
 }

@@ -1,60 +1,37 @@
 #include "table/CableFlagData.h"
 
-#include "layout/files/LayoutPackage.h"
-#include "layout/files/LayoutXml.h"
-#include "platform/Archive.h"
-
 #include <numbers>
 
 namespace {
 constexpr const char* kFlagKey = "CableFlag";
+
+const CableField<CCableFlagData> kFlagFields[] = {
+    {&CCableFlagData::Dim, {"Dim", 170, 1}, {"diameter", CableAttr::Length, 170}},
+    {&CCableFlagData::FlagLen, {"FlagLen", -1, 2}, {"flagLength", CableAttr::Length, 864}, {"FlagLength", 4, true}},
+    {&CCableFlagData::FlagLayout, {"FlagLayout", 1, 3}, {"layout", CableAttr::Bool, TRUE}, {"FlagLayout", 3}},
+    {&CCableFlagData::Orientation, {"Orientation", 0, 4}, {"orientation", CableAttr::Bool, FALSE}, {"Orientation", 2}},
+    {&CCableFlagData::FontSize, {"FontSize", 240, 5}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+};
 }  // namespace
 
 void CCableFlagData::LoadProfile()
 {
-    Dim = ReadProfileInt(kFlagKey, "Dim", 170);
-    FlagLen = ReadProfileInt(kFlagKey, "FlagLen", -1);
-    FlagLayout = ReadProfileInt(kFlagKey, "FlagLayout", 1);
-    Orientation = ReadProfileInt(kFlagKey, "Orientation", 0);
-    FontSize = ReadProfileInt(kFlagKey, "FontSize", 240);
+    LoadFields<CCableFlagData>(*this, kFlagKey, kFlagFields);
 }
 
 void CCableFlagData::SaveProfile() const
 {
-    WriteProfileInt(kFlagKey, "Dim", Dim);
-    WriteProfileInt(kFlagKey, "FlagLen", FlagLen);
-    WriteProfileInt(kFlagKey, "FlagLayout", FlagLayout);
-    WriteProfileInt(kFlagKey, "Orientation", Orientation);
-    WriteProfileInt(kFlagKey, "FontSize", FontSize);
+    SaveFields<CCableFlagData>(*this, kFlagKey, kFlagFields);
 }
 
 void CCableFlagData::Serialize(CArchive& ar)
 {
-    ExchangeInts(ar, {&Dim, &FlagLen, &FlagLayout, &Orientation, &FontSize});
+    SerializeFields<CCableFlagData>(ar, *this, kFlagFields);
 }
 
 void CCableFlagData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QStringLiteral("cable:cableflag");
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetStringAttribute(QStringLiteral("diameter"), FormatLength(Dim), e);
-        SetStringAttribute(QStringLiteral("flagLength"), FormatLength(FlagLen), e);
-        SetBoolAttribute(QStringLiteral("layout"), FlagLayout, e);
-        SetBoolAttribute(QStringLiteral("orientation"), Orientation, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
-    if (!e)
-        return;
-    Dim = ReadLengthAttribute("diameter", e, 170);
-    FlagLen = ReadLengthAttribute("flagLength", e, 864);
-    FlagLayout = GetBoolAttribute(QStringLiteral("layout"), e, TRUE);
-    Orientation = GetBoolAttribute(QStringLiteral("orientation"), e, FALSE);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    XmlFields<CCableFlagData>(package, parent, storing, QStringLiteral("cable:cableflag"), *this, kFlagFields);
 }
 
 int32_t CCableFlagData::GetFlagCenter() const
@@ -67,12 +44,8 @@ BOOL CCableFlagData::WriteProfile(BOOL write, const QString& iniFile, const QStr
 {
     if (!counters || !write)
         return FALSE;
-    return WriteIniKeys(iniFile, section,
-                        {{"FontSize", Unsigned(FontSize)},
-                         {"Orientation", Signed(Orientation)},
-                         {"FlagLayout", Signed(FlagLayout)},
-                         {"FlagLength", Unsigned(FlagLen)},
-                         {"FlagCenter", Signed(GetFlagCenter())}})
+    return WriteIniFields<CCableFlagData>(*this, iniFile, section, kFlagFields,
+                                          {{"FlagCenter", Signed(GetFlagCenter())}})
                ? TRUE
                : FALSE;
 }

@@ -1,48 +1,36 @@
 #include "table/CableGeneralData.h"
 
-#include "layout/files/LayoutPackage.h"
-#include "layout/files/LayoutXml.h"
-#include "platform/Archive.h"
-
 namespace {
 constexpr const char* kGeneralKey = "General";
+
+const CableField<CCableGeneralData> kGeneralFields[] = {
+    {&CCableGeneralData::AutoSize, {}, {"autoSize", CableAttr::Bool, TRUE}, {"AutoSize", 2}},
+    {&CCableGeneralData::Orientation,
+     {"Orientation", 0, 1},
+     {"orientation", CableAttr::Bool, FALSE},
+     {"Orientation", 3}},
+    {&CCableGeneralData::FontSize, {"FontSize", 240, 2}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+};
 }  // namespace
 
 void CCableGeneralData::LoadProfile()
 {
-    FontSize = ReadProfileInt(kGeneralKey, "FontSize", 240);
-    Orientation = ReadProfileInt(kGeneralKey, "Orientation", 0);
+    LoadFields<CCableGeneralData>(*this, kGeneralKey, kGeneralFields);
 }
 
 void CCableGeneralData::SaveProfile() const
 {
-    WriteProfileInt(kGeneralKey, "Orientation", Orientation);
-    WriteProfileInt(kGeneralKey, "FontSize", FontSize);
+    SaveFields<CCableGeneralData>(*this, kGeneralKey, kGeneralFields);
 }
 
 void CCableGeneralData::Serialize(CArchive& ar)
 {
-    ExchangeInts(ar, {&AutoSize, &Orientation, &FontSize});
+    SerializeFields<CCableGeneralData>(ar, *this, kGeneralFields);
 }
 
 void CCableGeneralData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QStringLiteral("cable:general");
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetBoolAttribute(QStringLiteral("autoSize"), AutoSize, e);
-        SetBoolAttribute(QStringLiteral("orientation"), Orientation, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
-    if (!e)
-        return;
-    AutoSize = GetBoolAttribute(QStringLiteral("autoSize"), e, TRUE);
-    Orientation = GetBoolAttribute(QStringLiteral("orientation"), e, FALSE);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    XmlFields<CCableGeneralData>(package, parent, storing, QStringLiteral("cable:general"), *this, kGeneralFields);
 }
 
 BOOL CCableGeneralData::WriteProfile(BOOL write, const QString& iniFile, const QString& section,
@@ -50,9 +38,5 @@ BOOL CCableGeneralData::WriteProfile(BOOL write, const QString& iniFile, const Q
 {
     if (!counters || !write)
         return FALSE;
-    return WriteIniKeys(
-               iniFile, section,
-               {{"FontSize", Unsigned(FontSize)}, {"AutoSize", Signed(AutoSize)}, {"Orientation", Signed(Orientation)}})
-               ? TRUE
-               : FALSE;
+    return WriteIniFields<CCableGeneralData>(*this, iniFile, section, kGeneralFields) ? TRUE : FALSE;
 }

@@ -1,86 +1,71 @@
 #include "table/CablePatchpanelData.h"
 
-#include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 
 namespace {
 constexpr const char* kPatchKey = "PatchPanel";
 const QString kPatchSeparators = QStringLiteral("NONE,TIC,DASH,LINE,BOLD,FRAME");
+
+// The multipliers follow the fields in every form.
+const CableField<CCablePatchpanelData> kPatchFields[] = {
+    {&CCablePatchpanelData::BlockLen,
+     {"BlockLen", 425, 1},
+     {"blocklength", CableAttr::Length, 425},
+     {"BlockLength", 4, true}},
+    {&CCablePatchpanelData::BlockNum,
+     {"BlockNum", 4, 2},
+     {"blocknumber", CableAttr::Int, 4},
+     {"BlockNum", 3, true},
+     &CCablePatchpanelData::ValidBlockNum},
+    {&CCablePatchpanelData::Separator,
+     {"Separator", CCablePatchpanelData::TIC, 4},
+     {"separator", CableAttr::Enum, CCablePatchpanelData::TIC, &kPatchSeparators},
+     {"Separator", 5}},
+    {&CCablePatchpanelData::Reverse, {}, {"reverse", CableAttr::Bool, FALSE}, {"Reverse", 6}},
+    {&CCablePatchpanelData::Orientation,
+     {"Orientation", 0, 3},
+     {"orientation", CableAttr::Bool, FALSE},
+     {"Orientation", 2}},
+    {&CCablePatchpanelData::FontSize,
+     {"FontSize", 240, 5},
+     {"fontSize", CableAttr::Length, 240},
+     {"FontSize", 1, true}},
+};
 }  // namespace
 
 void CCablePatchpanelData::LoadProfile()
 {
-    BlockLen = ReadProfileInt(kPatchKey, "BlockLen", 425);
-    BlockNum = ValidBlockNum(ReadProfileInt(kPatchKey, "BlockNum", 4));
-    Orientation = ReadProfileInt(kPatchKey, "Orientation", 0);
-    Separator = ReadProfileInt(kPatchKey, "Separator", TIC);
-    FontSize = ReadProfileInt(kPatchKey, "FontSize", 240);
+    LoadFields<CCablePatchpanelData>(*this, kPatchKey, kPatchFields);
 }
 
 void CCablePatchpanelData::SaveProfile() const
 {
-    WriteProfileInt(kPatchKey, "BlockLen", BlockLen);
-    WriteProfileInt(kPatchKey, "BlockNum", BlockNum);
-    WriteProfileInt(kPatchKey, "Orientation", Orientation);
-    WriteProfileInt(kPatchKey, "Separator", Separator);
-    WriteProfileInt(kPatchKey, "FontSize", FontSize);
+    SaveFields<CCablePatchpanelData>(*this, kPatchKey, kPatchFields);
 }
 
 void CCablePatchpanelData::Serialize(CArchive& ar)
 {
-    // The six fields, the fifty multipliers, then the reserved integer.
-    int32_t* const fields[] = {&BlockLen, &BlockNum, &Separator, &Reverse, &Orientation, &FontSize};
-    if (ar.IsStoring()) {
-        for (const int32_t* field : fields)
-            ar << LONG(*field);
-        for (int32_t m : Multipliers)
-            ar << LONG(m);
-        ar << LONG(0);
-        return;
+    SerializeFields<CCablePatchpanelData>(ar, *this, kPatchFields, Multipliers);
+    if (!ar.IsStoring()) {
+        for (int32_t& m : Multipliers)
+            m = ValidMultiplier(m);
     }
-    for (int32_t* field : fields) {
-        LONG value = 0;
-        ar >> value;
-        *field = value;
-    }
-    BlockNum = ValidBlockNum(BlockNum);
-    for (int32_t& m : Multipliers) {
-        LONG value = 0;
-        ar >> value;
-        m = ValidMultiplier(value);
-    }
-    LONG reserved = 0;
-    ar >> reserved;
 }
 
 void CCablePatchpanelData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QStringLiteral("cable:patchpanel");
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetStringAttribute(QStringLiteral("blocklength"), FormatLength(BlockLen), e);
-        SetIntAttribute(QStringLiteral("blocknumber"), BlockNum, e);
-        SetEnumAttribute(QStringLiteral("separator"), Separator, e, kPatchSeparators);
-        SetBoolAttribute(QStringLiteral("reverse"), Reverse, e);
-        SetBoolAttribute(QStringLiteral("orientation"), Orientation, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        SetIntArrayAttribute(QStringLiteral("multipliers"), Multipliers.data(), kMaxBlocks, e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
+    LxXmlElement e = XmlFields<CCablePatchpanelData>(package, parent, storing, QStringLiteral("cable:patchpanel"),
+                                                     *this, kPatchFields);
     if (!e)
         return;
-    BlockLen = ReadLengthAttribute("blocklength", e, 425);
-    BlockNum = ValidBlockNum(GetIntAttribute(QStringLiteral("blocknumber"), e, 4));
-    Separator = GetEnumAttribute(QStringLiteral("separator"), e, kPatchSeparators, TIC);
-    Reverse = GetBoolAttribute(QStringLiteral("reverse"), e, FALSE);
-    Orientation = GetBoolAttribute(QStringLiteral("orientation"), e, FALSE);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    const QString multipliers = QStringLiteral("multipliers");
+    if (storing) {
+        SetIntArrayAttribute(multipliers, Multipliers.data(), kMaxBlocks, e);
+        return;
+    }
     std::array<int, kMaxBlocks> read{};
-    GetIntArrayAttribute(QStringLiteral("multipliers"), e, read.data(), kMaxBlocks, kMinMultiplier);
+    GetIntArrayAttribute(multipliers, e, read.data(), kMaxBlocks, kMinMultiplier);
     for (size_t i = 0; i < read.size(); ++i)
         Multipliers[i] = ValidMultiplier(read[i]);
 }
@@ -97,14 +82,7 @@ BOOL CCablePatchpanelData::WriteProfile(BOOL write, const QString& iniFile, cons
             multipliers += u',';
         multipliers += QString::number(Multipliers[size_t(i)]);
     }
-    return WriteIniKeys(iniFile, section,
-                        {{"FontSize", Unsigned(FontSize)},
-                         {"Orientation", Signed(Orientation)},
-                         {"BlockNum", Unsigned(BlockNum)},
-                         {"BlockLength", Unsigned(BlockLen)},
-                         {"Separator", Signed(Separator)},
-                         {"Reverse", Signed(Reverse)},
-                         {"Multipliers", multipliers}})
+    return WriteIniFields<CCablePatchpanelData>(*this, iniFile, section, kPatchFields, {{"Multipliers", multipliers}})
                ? TRUE
                : FALSE;
 }

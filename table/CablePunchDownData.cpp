@@ -1,55 +1,50 @@
 #include "table/CablePunchDownData.h"
 
-#include "layout/files/LayoutPackage.h"
-#include "layout/files/LayoutXml.h"
-#include "platform/Archive.h"
-
 namespace {
 constexpr const char* kPunchKey = "PunchDown";
 const QString kPunchSequences = QStringLiteral("NONE,HORIZONTAL,BACKBONE");
+
+const CableField<CCablePunchDownData> kPunchDownFields[] = {
+    {&CCablePunchDownData::BlockType,
+     {"BlockType", 4, 1},
+     {"blockType", CableAttr::Int, 4},
+     {"BlockType", 2},
+     &CCablePunchDownData::ValidBlockType},
+    {&CCablePunchDownData::SequenceType,
+     {"SequenceType", CCablePunchDownData::NONE, 2},
+     {"sequenceType", CableAttr::Enum, CCablePunchDownData::NONE, &kPunchSequences},
+     {"SequenceType", 3}},
+    // Exported only with a sequence.
+    {&CCablePunchDownData::StartValue,
+     {},
+     {"startValue", CableAttr::Int, 1},
+     {"StartValue", 4},
+     nullptr,
+     nullptr,
+     [](const CCablePunchDownData& d) { return d.SequenceType != CCablePunchDownData::NONE; }},
+    {&CCablePunchDownData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+};
 }  // namespace
 
 void CCablePunchDownData::LoadProfile()
 {
-    BlockType = ValidBlockType(ReadProfileInt(kPunchKey, "BlockType", 4));
-    SequenceType = ReadProfileInt(kPunchKey, "SequenceType", NONE);
-    FontSize = ReadProfileInt(kPunchKey, "FontSize", 240);
+    LoadFields<CCablePunchDownData>(*this, kPunchKey, kPunchDownFields);
 }
 
 void CCablePunchDownData::SaveProfile() const
 {
-    WriteProfileInt(kPunchKey, "BlockType", BlockType);
-    WriteProfileInt(kPunchKey, "SequenceType", SequenceType);
-    WriteProfileInt(kPunchKey, "FontSize", FontSize);
+    SaveFields<CCablePunchDownData>(*this, kPunchKey, kPunchDownFields);
 }
 
 void CCablePunchDownData::Serialize(CArchive& ar)
 {
-    ExchangeInts(ar, {&BlockType, &SequenceType, &StartValue, &FontSize});
-    if (!ar.IsStoring())
-        BlockType = ValidBlockType(BlockType);
+    SerializeFields<CCablePunchDownData>(ar, *this, kPunchDownFields);
 }
 
 void CCablePunchDownData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QStringLiteral("cable:punchdown");
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetIntAttribute(QStringLiteral("blockType"), BlockType, e);
-        SetEnumAttribute(QStringLiteral("sequenceType"), SequenceType, e, kPunchSequences);
-        SetIntAttribute(QStringLiteral("startValue"), StartValue, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
-    if (!e)
-        return;
-    BlockType = ValidBlockType(GetIntAttribute(QStringLiteral("blockType"), e, 4));
-    SequenceType = GetEnumAttribute(QStringLiteral("sequenceType"), e, kPunchSequences, NONE);
-    StartValue = GetIntAttribute(QStringLiteral("startValue"), e, 1);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    XmlFields<CCablePunchDownData>(package, parent, storing, QStringLiteral("cable:punchdown"), *this,
+                                   kPunchDownFields);
 }
 
 int CCablePunchDownData::GetColumnCount() const
@@ -64,10 +59,5 @@ BOOL CCablePunchDownData::WriteProfile(BOOL write, const QString& iniFile, const
 {
     if (!counters || !write)
         return FALSE;
-    bool all = WriteIniKeys(
-        iniFile, section,
-        {{"FontSize", Unsigned(FontSize)}, {"BlockType", Signed(BlockType)}, {"SequenceType", Signed(SequenceType)}});
-    if (SequenceType != NONE && !WriteIniKeys(iniFile, section, {{"StartValue", Signed(StartValue)}}))
-        all = false;
-    return all ? TRUE : FALSE;
+    return WriteIniFields<CCablePunchDownData>(*this, iniFile, section, kPunchDownFields) ? TRUE : FALSE;
 }

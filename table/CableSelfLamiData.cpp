@@ -1,35 +1,25 @@
 #include "table/CableSelfLamiData.h"
 
-#include "layout/files/LayoutPackage.h"
-#include "layout/files/LayoutXml.h"
-#include "platform/Archive.h"
+namespace {
+const CableField<CCableSelfLamiData> kSelfLamiFields[] = {
+    {&CCableSelfLamiData::AutoSize, {}, {"autoSize", CableAttr::Bool, TRUE}, {"AutoSize", 2}},
+    {&CCableSelfLamiData::FontSize, {"FontSize", 240, 1}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+};
+}  // namespace
 
 void CCableSelfLamiData::SaveProfile() const
 {
-    WriteProfileInt(m_subKey, "FontSize", FontSize);
+    SaveFields<CCableSelfLamiData>(*this, m_subKey, kSelfLamiFields);
 }
 
 void CCableSelfLamiData::Serialize(CArchive& ar)
 {
-    ExchangeInts(ar, {&AutoSize, &FontSize});
+    SerializeFields<CCableSelfLamiData>(ar, *this, kSelfLamiFields);
 }
 
 void CCableSelfLamiData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, bool storing)
 {
-    const QString name = QString::fromLatin1(m_element);
-    if (storing) {
-        LxXmlElement e = package ? package->CreateElement(name, parent) : LxXmlElement();
-        if (!e)
-            return;
-        SetBoolAttribute(QStringLiteral("autoSize"), AutoSize, e);
-        SetStringAttribute(QStringLiteral("fontSize"), FormatLength(FontSize), e);
-        return;
-    }
-    LxXmlElement e = GetChildElement(name, parent, 0);
-    if (!e)
-        return;
-    AutoSize = GetBoolAttribute(QStringLiteral("autoSize"), e, TRUE);
-    FontSize = ReadLengthAttribute("fontSize", e, 240);
+    XmlFields<CCableSelfLamiData>(package, parent, storing, QString::fromLatin1(m_element), *this, kSelfLamiFields);
 }
 
 BOOL CCableSelfLamiData::WriteProfile(BOOL write, const QString& iniFile, const QString& section,
@@ -37,6 +27,5 @@ BOOL CCableSelfLamiData::WriteProfile(BOOL write, const QString& iniFile, const 
 {
     if (!counters || !write)
         return FALSE;
-    return WriteIniKeys(iniFile, section, {{"FontSize", Unsigned(FontSize)}, {"AutoSize", Signed(AutoSize)}}) ? TRUE
-                                                                                                              : FALSE;
+    return WriteIniFields<CCableSelfLamiData>(*this, iniFile, section, kSelfLamiFields) ? TRUE : FALSE;
 }

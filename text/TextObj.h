@@ -52,7 +52,49 @@ struct CLineInfo {
     int maxLeading = 0;
 };
 
-class CTextObj : public CFontObj, public LxEditableText {
+// The text's own settings that its layout reads or leaves, all in one record: a kept layout is
+// told apart by comparing the record whole, so that a field added here counts everywhere.
+struct CTextLayoutFields {
+    int vertical = 0;
+    int combinedChars = 0;
+    int autoLenActive = 0;
+    int joinWithLineFeed = 0;
+    int orgPoint = 0;
+    int itemCount = 0;
+    int reservedA = -1;
+    BYTE reservedB = 0;
+    int reservedC = 0;
+    int horizontalAlignment = 0;  // left
+    int verticalAlignment = 1;
+    int inLineAlignment = 0;
+    int caret = 0;
+    int length = 0;
+    int selStart = 0;
+    int selEnd = 0;
+    int editing = 0;
+    int reservedD = 1;
+    int control = 3;  // free
+    int shrink = 0;
+    int autoLF = 0;
+    int aspectNormal = 0;
+    int clipFrame = 0;
+    int avoidImage = 0;
+    int placeAtOrigin = 0;
+    int fitScale = 10000;
+    int reservedE = 0;
+    int reservedF = -1;
+    int reservedG = -1;
+    int nullBlock = 0;
+    int layoutPending = 1;
+    int reservedH = 0;
+    int charSpace = 0;
+    int lineSpace = 0;
+    int reservedI = 0;
+
+    bool operator==(const CTextLayoutFields&) const = default;
+};
+
+class CTextObj : public CFontObj, public LxEditableText, public CTextLayoutFields {
     DECLARE_SERIAL(CTextObj)
 public:
     enum Control : int { FIXEDFRAME = 0, LONGTEXT = 1, AUTOLEN = 2, FREE = 3, LONGTEXTFIXED = 4 };
@@ -271,50 +313,15 @@ public:
     static WCHAR s_fullDigitZero, s_fullDigitNine, s_fullUpperA, s_fullUpperZ, s_fullLowerA, s_fullLowerZ,
         s_ideographicSpace;
 
-    // ---- Fields, in declaration order ------------------------------------------------------
+    // ---- Fields, in declaration order (the layout's scalars are in CTextLayoutFields) ---------
     QString text;
-    int vertical = 0;
-    int combinedChars = 0;
-    int autoLenActive = 0;
-    int joinWithLineFeed = 0;
-    int orgPoint = 0;
     std::vector<UINT> visualToLogical;
     std::vector<UINT> logicalToVisual;
-    int itemCount = 0;
-    int reservedA = -1;
-    BYTE reservedB = 0;
-    int reservedC = 0;
-    int horizontalAlignment = LEFT;
-    int verticalAlignment = 1;
-    int inLineAlignment = 0;
-    int caret = 0;
-    int length = 0;
-    int selStart = 0;
-    int selEnd = 0;
-    int editing = 0;
-    int reservedD = 1;
     std::vector<LXNUMAREA> numAreas;
     std::vector<std::unique_ptr<CLxString>> runs;  // logical order
-    std::vector<CLxString*> lineRuns;  // the same runs in placed order, not owned
-    int control = FREE;
-    int shrink = 0;
-    int autoLF = 0;
-    int aspectNormal = 0;
-    int clipFrame = 0;
-    int avoidImage = 0;
-    int placeAtOrigin = 0;
+    std::vector<CLxString*> lineRuns;              // the same runs in placed order, not owned
     std::vector<RECT> avoidRects;
-    int fitScale = 10000;
-    int reservedE = 0;
-    int reservedF = -1;
-    int reservedG = -1;
     RECT textRect{0, 0, 0, 0};
-    int nullBlock = 0;
-    int layoutPending = 1;
-    int reservedH = 0;
-    int charSpace = 0;
-    int lineSpace = 0;
-    int reservedI = 0;
 
 protected:
     bool DrawContent(LxDC* pDC, DWORD flags) override;
@@ -355,14 +362,38 @@ protected:
     std::vector<PendingBreak>* pendingBreaks = nullptr;
     int layoutBidiLevel = -1;  // the base level while a layout runs
 
+    // The object's layout settings with its angle, and what a run holds for its layout, each
+    // compared whole wherever a layout is kept. The font of a run stays out of its record: a
+    // key keeps each font once for the runs in a row that have it.
+    struct LayoutState {
+        CTextLayoutFields fields;
+        int angle = 0;
+        bool operator==(const LayoutState&) const = default;
+    };
+    struct LayoutRunState {
+        QString text;
+        std::array<qint64, 29> values{};
+        std::vector<UINT> charExtra;
+        bool operator==(const LayoutRunState&) const = default;
+    };
+    // What the layout depends on besides the text: the document's direction and the fonts.
+    struct LayoutEnvironment {
+        int bidiLevel = 0, fontGeneration = 0, fontEpoch = 0;
+        bool operator==(const LayoutEnvironment&) const = default;
+    };
+    LayoutState GetLayoutState() const;
+    void SetLayoutState(const LayoutState& state);
+    LayoutEnvironment GetLayoutEnvironment() const;
+    // Refills `state` in place, keeping its storage.
+    static void ReadRunState(const CLxString& run, LayoutRunState& state);
+
     // What the last whole layout was made from and what it left. Setting a fixed frame again on
     // a text whose frame, runs and settings are all as that layout left them keeps the layout:
     // fitting the same runs into the same frame again gives what they already have.
     struct LayoutRunKey {
         const CLxString* run = nullptr;
-        QString text;
         size_t font = 0;  // in LayoutKey::fonts
-        int width = 0, height = 0, penX = 0, penY = 0, vertical = 0, charSpace = 0, indent = 0, marks = 0;
+        LayoutRunState state;
         bool operator==(const LayoutRunKey&) const = default;
     };
     struct LayoutKey {
@@ -371,7 +402,8 @@ protected:
         CLxFontInfo font;
         QString text;
         const CLxDoc* document = nullptr;
-        std::array<int, 25> settings{};
+        LayoutState state;
+        LayoutEnvironment environment;
         std::vector<LayoutRunKey> runs;
         // The runs' fonts, each kept once for the runs in a row that have it: a text broken
         // into many lines has many runs of one font.
@@ -381,7 +413,8 @@ protected:
     };
     // False for what a key cannot tell unchanged: embedded objects and images to avoid.
     bool MakeLayoutKey(LayoutKey& key) const;
-    std::array<int, 25> LayoutKeySettings() const;
+    // The state less the fields no wrapped layout reads, which may change under a kept layout.
+    LayoutState LayoutKeyState() const;
     bool LayoutKeyHolds() const;
     bool hasLayoutKey = false;
     LayoutKey layoutKey;
@@ -392,14 +425,14 @@ protected:
     // Rectangles and pens are kept from the frame's top left corner; the layout rounds the same
     // wherever a frame stands, so a moved layout is the one the text gives itself.
     struct LayoutInputRun {
-        QString text;
         CLxFontInfo font;
-        std::array<qint64, 27> values{};
-        std::vector<UINT> charExtra;
+        LayoutRunState state;  // without the pens, which the layout sets
         bool operator==(const LayoutInputRun&) const = default;
     };
     struct LayoutInput {
-        std::array<int, 42> settings{};
+        LayoutState state;
+        LayoutEnvironment environment;
+        std::array<int, 3> call{};  // updateFrame, refitObjects, alignFlags
         QString text, locale;
         RECT frame{0, 0, 0, 0}, textRect{0, 0, 0, 0};
         LOGPEN pen{};
@@ -411,7 +444,7 @@ protected:
         bool operator==(const LayoutInput&) const = default;
     };
     struct LayoutOutput {
-        std::array<int, 36> fields{};
+        LayoutState state;
         RECT frame{0, 0, 0, 0}, textRect{0, 0, 0, 0};
         CLxFontInfo font;
         std::vector<UINT> visualToLogical, logicalToVisual;
@@ -433,8 +466,6 @@ protected:
     // False when some run was not placed by the layout.
     bool KeepLayoutOutput(LayoutOutput& out, POINT origin) const;
     void TakeLayoutOutput(const LayoutOutput& out, POINT origin);
-    std::array<int, 36> LayoutFields() const;
-    void SetLayoutFields(const std::array<int, 36>& fields);
     void LayOut(BOOL updateFrame, BOOL refitObjects, int alignFlags);
     int placedRuns = 0;  // by the last placement of lines
 

@@ -154,23 +154,8 @@ qint64 AnalysisBits(const SCRIPT_ANALYSIS& a)
     return bits;
 }
 
-// Member by member, so that each keeps its storage for the next text.
-template <class Input>
-void SwapLayoutInputs(Input& a, Input& b)
-{
-    std::swap(a.settings, b.settings);
-    a.text.swap(b.text);
-    a.locale.swap(b.locale);
-    std::swap(a.frame, b.frame);
-    std::swap(a.textRect, b.textRect);
-    std::swap(a.pen, b.pen);
-    std::swap(a.font, b.font);
-    a.visualToLogical.swap(b.visualToLogical);
-    a.logicalToVisual.swap(b.logicalToVisual);
-    a.numAreas.swap(b.numAreas);
-    a.lineRuns.swap(b.lineRuns);
-    a.runs.swap(b.runs);
-}
+// A run's pens close its layout values.
+constexpr size_t kRunPenX = 27, kRunPenY = 28;
 
 // Rounded down on both sides of 0, so that a text centred in a frame moves with it exactly.
 LONG LayoutMiddle(LONG low, LONG high)
@@ -241,7 +226,8 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
             oldest = &entry;
     }
     LayOut(updateFrame, refitObjects, alignFlags);
-    SwapLayoutInputs(oldest->input, input);
+    // Swapped, so that each side keeps its storage for the next text.
+    std::swap(oldest->input, input);
     oldest->hasInput = true;
     oldest->hasOutput = false;
     oldest->lastUse = ++uses;
@@ -251,14 +237,9 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
 {
     if (!IsLongText() || layoutPending || avoidImage || typeid(*this) != typeid(CTextObj))
         return false;
-    const std::array<int, 36> fields = LayoutFields();
-    std::copy(fields.begin(), fields.end(), in.settings.begin());
-    in.settings[36] = updateFrame;
-    in.settings[37] = refitObjects;
-    in.settings[38] = alignFlags;
-    in.settings[39] = int(BaseBidiLevel());
-    in.settings[40] = LxFontCatalog::Generation();
-    in.settings[41] = LxFontCache::Epoch();
+    in.state = GetLayoutState();
+    in.environment = GetLayoutEnvironment();
+    in.call = {updateFrame, refitObjects, alignFlags};
     in.text = text;
     in.locale = LxUserLocaleName();
     const POINT origin = m_rect.Normalized().TopLeft();
@@ -280,89 +261,67 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
         if (run->GetEmbeddedObject())
             return false;
         LayoutInputRun& k = in.runs[r];
-        k.text = run->GetString();
         k.font = run->fontInfo;
-        k.values = {run->itemCharPos,
-                    run->itemIndex,
-                    AnalysisBits(run->analysis),
-                    run->width,
-                    run->height,
-                    run->ascent,
-                    run->leftOverhang,
-                    run->rightOverhang,
-                    run->textAlign,
-                    run->angle,
-                    run->vertical,
-                    run->lineAscent,
-                    run->lineDescent,
-                    qint64(run->backColor),
-                    run->lineEnd,
-                    run->lineEndLogical,
-                    run->lineEndB,
-                    run->lineEndLogicalB,
-                    run->plainVerticalFace,
-                    run->effectUnit,
-                    run->indent,
-                    run->naturalCharWidth,
-                    run->aspectDirection,
-                    run->charSpace,
-                    run->reservedValue,
-                    run->startExtra,
-                    run->printCorrection};
-        k.charExtra = run->charExtra;
+        ReadRunState(*run, k.state);
+        // The pens are where the text stood before; the layout sets them anew.
+        k.state.values[kRunPenX] = k.state.values[kRunPenY] = 0;
     }
     return true;
 }
 
-std::array<int, 36> CTextObj::LayoutFields() const
+static_assert(CTextLayoutFields{}.horizontalAlignment == CTextObj::LEFT &&
+              CTextLayoutFields{}.control == CTextObj::FREE);
+
+CTextObj::LayoutState CTextObj::GetLayoutState() const
 {
-    return {vertical,
-            combinedChars,
-            autoLenActive,
-            joinWithLineFeed,
-            orgPoint,
-            itemCount,
-            reservedA,
-            reservedB,
-            reservedC,
-            horizontalAlignment,
-            verticalAlignment,
-            inLineAlignment,
-            caret,
-            length,
-            selStart,
-            selEnd,
-            editing,
-            reservedD,
-            control,
-            shrink,
-            autoLF,
-            aspectNormal,
-            clipFrame,
-            avoidImage,
-            placeAtOrigin,
-            fitScale,
-            reservedE,
-            reservedF,
-            reservedG,
-            nullBlock,
-            layoutPending,
-            reservedH,
-            charSpace,
-            lineSpace,
-            reservedI,
-            m_nAngle};
+    return {*this, m_nAngle};
 }
 
-void CTextObj::SetLayoutFields(const std::array<int, 36>& f)
+void CTextObj::SetLayoutState(const LayoutState& state)
 {
-    vertical = f[0], combinedChars = f[1], autoLenActive = f[2], joinWithLineFeed = f[3], orgPoint = f[4];
-    itemCount = f[5], reservedA = f[6], reservedB = BYTE(f[7]), reservedC = f[8], horizontalAlignment = f[9];
-    verticalAlignment = f[10], inLineAlignment = f[11], caret = f[12], length = f[13], selStart = f[14];
-    selEnd = f[15], editing = f[16], reservedD = f[17], control = f[18], shrink = f[19], autoLF = f[20];
-    aspectNormal = f[21], clipFrame = f[22], avoidImage = f[23], placeAtOrigin = f[24], fitScale = f[25];
-    reservedE = f[26], reservedF = f[27], reservedG = f[28], nullBlock = f[29], layoutPending = f[30];
-    reservedH = f[31], charSpace = f[32], lineSpace = f[33], reservedI = f[34], m_nAngle = f[35];
+    static_cast<CTextLayoutFields&>(*this) = state.fields;
+    m_nAngle = state.angle;
+}
+
+CTextObj::LayoutEnvironment CTextObj::GetLayoutEnvironment() const
+{
+    return {int(BaseBidiLevel()), LxFontCatalog::Generation(), LxFontCache::Epoch()};
+}
+
+void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
+{
+    static_assert(std::tuple_size_v<decltype(state.values)> == kRunPenY + 1);
+    state.text = run.GetString();
+    state.values = {run.itemCharPos,
+                    run.itemIndex,
+                    AnalysisBits(run.analysis),
+                    run.width,
+                    run.height,
+                    run.ascent,
+                    run.leftOverhang,
+                    run.rightOverhang,
+                    run.textAlign,
+                    run.angle,
+                    run.vertical,
+                    run.lineAscent,
+                    run.lineDescent,
+                    qint64(run.backColor),
+                    run.lineEnd,
+                    run.lineEndLogical,
+                    run.lineEndB,
+                    run.lineEndLogicalB,
+                    run.plainVerticalFace,
+                    run.effectUnit,
+                    run.indent,
+                    run.naturalCharWidth,
+                    run.aspectDirection,
+                    run.charSpace,
+                    run.reservedValue,
+                    run.startExtra,
+                    run.printCorrection,
+                    run.penX,
+                    run.penY};
+    state.charExtra = run.charExtra;
 }
 
 bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
@@ -378,7 +337,7 @@ bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
             return false;
         placed[index] = true;
     }
-    out.fields = LayoutFields();
+    out.state = GetLayoutState();
     out.frame = MovedRect(m_rect, -origin.x, -origin.y);
     out.textRect = MovedRect(textRect, -origin.x, -origin.y);
     out.font = fontInfo;
@@ -402,7 +361,7 @@ bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
 
 void CTextObj::TakeLayoutOutput(const LayoutOutput& out, POINT origin)
 {
-    SetLayoutFields(out.fields);
+    SetLayoutState(out.state);
     m_rect = MovedRect(out.frame, origin.x, origin.y);
     textRect = MovedRect(out.textRect, origin.x, origin.y);
     fontInfo = out.font;
@@ -470,7 +429,8 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
     key.font = fontInfo;
     key.text = text;
     key.document = m_pDocument;
-    key.settings = LayoutKeySettings();
+    key.state = LayoutKeyState();
+    key.environment = GetLayoutEnvironment();
     key.runs.resize(runs.size());
     key.fonts.clear();
     for (size_t r = 0; r < runs.size(); ++r) {
@@ -479,51 +439,25 @@ bool CTextObj::MakeLayoutKey(LayoutKey& key) const
             return false;
         LayoutRunKey& k = key.runs[r];
         k.run = run;
-        k.text = run->GetString();
         if (key.fonts.empty() || !SameFontRecord(key.fonts.back(), run->fontInfo))
             key.fonts.push_back(run->fontInfo);
         k.font = key.fonts.size() - 1;
-        k.width = run->width;
-        k.height = run->height;
-        k.penX = run->penX;
-        k.penY = run->penY;
-        k.vertical = run->vertical;
-        k.charSpace = run->charSpace;
-        k.indent = run->indent;
-        k.marks = run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3;
+        ReadRunState(*run, k.state);
     }
     key.lineRuns = lineRuns;
     return true;
 }
 
-std::array<int, 25> CTextObj::LayoutKeySettings() const
+CTextObj::LayoutState CTextObj::LayoutKeyState() const
 {
-    // (The auto-length switch that setting a text turns on for its layout steers no wrapped one.)
-    return {m_nAngle,
-            vertical,
-            combinedChars,
-            control,
-            shrink,
-            autoLF,
-            aspectNormal,
-            clipFrame,
-            placeAtOrigin,
-            layoutPending,
-            horizontalAlignment,
-            verticalAlignment,
-            inLineAlignment,
-            lineSpace,
-            charSpace,
-            orgPoint,
-            fitScale,
-            editing,
-            selStart,
-            selEnd,
-            length,
-            nullBlock,
-            int(BaseBidiLevel()),
-            LxFontCatalog::Generation(),
-            LxFontCache::Epoch()};
+    // The auto-length switch that setting a text turns on for its layout steers no wrapped one;
+    // the caret, the item count and the reserved values steer none.
+    LayoutState state = GetLayoutState();
+    CTextLayoutFields& f = state.fields;
+    f.autoLenActive = f.joinWithLineFeed = f.itemCount = f.caret = f.avoidImage = 0;
+    f.reservedA = f.reservedC = f.reservedD = f.reservedE = f.reservedF = f.reservedG = f.reservedH = f.reservedI = 0;
+    f.reservedB = 0;
+    return state;
 }
 
 bool CTextObj::LayoutKeyHolds() const
@@ -534,17 +468,18 @@ bool CTextObj::LayoutKeyHolds() const
         return false;
     const LayoutKey& key = layoutKey;
     if (!(key.frame == m_rect && key.textRect == textRect && key.pen == m_pen && key.document == m_pDocument &&
-          key.runs.size() == runs.size() && key.lineRuns == lineRuns && key.settings == LayoutKeySettings()))
+          key.runs.size() == runs.size() && key.lineRuns == lineRuns && key.state == LayoutKeyState() &&
+          key.environment == GetLayoutEnvironment()))
         return false;
+    thread_local LayoutRunState state;
     for (size_t r = 0; r < runs.size(); ++r) {
         const CLxString* run = runs[r].get();
         const LayoutRunKey& k = key.runs[r];
-        if (run->GetEmbeddedObject() || k.run != run || k.width != run->width || k.height != run->height ||
-            k.penX != run->penX || k.penY != run->penY || k.vertical != run->vertical ||
-            k.charSpace != run->charSpace || k.indent != run->indent ||
-            k.marks != (run->lineEnd | run->lineEndLogical << 1 | run->lineEndB << 2 | run->lineEndLogicalB << 3) ||
-            k.text != run->GetString() || k.font >= key.fonts.size() ||
+        if (run->GetEmbeddedObject() || k.run != run || k.font >= key.fonts.size() ||
             !SameFontRecord(key.fonts[k.font], run->fontInfo))
+            return false;
+        ReadRunState(*run, state);
+        if (!(state == k.state))
             return false;
     }
     return key.text == text && SameFontRecord(key.font, fontInfo);

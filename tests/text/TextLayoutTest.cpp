@@ -789,6 +789,101 @@ TEST_F(TextLayoutTest, ATextStartingFromTheStateOfTheTwoBeforeTakesTheirLayoutAs
     }
 }
 
+TEST_F(TextLayoutTest, ATextTakesTheSharedLayoutOnlyFromTheSameState)
+{
+    // Two texts set up alike leave a shared layout; a third, set up alike but for one field,
+    // takes it only when the field is no part of what its layout reads. A text's own kept
+    // layout stands through a change only of what no wrapped layout reads.
+    using Change = std::function<void(CTextObj&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        bool takes, keeps;
+    };
+    const auto field = [](int CTextLayoutFields::*member, int value) -> Change {
+        return [member, value](CTextObj& t) { t.*member = value; };
+    };
+    const auto onRun = [](const std::function<void(CLxString&)>& change) -> Change {
+        return [change](CTextObj& t) { change(*t.runs.front()); };
+    };
+    const Case cases[] = {
+        {"nothing", [](CTextObj&) {}, true, true},
+        {"fill", [](CTextObj& t) { t.m_nFillKind = 1; }, true, true},
+        {"run pen", onRun([](CLxString& r) { r.penX += 7, r.penY += 3; }), true, false},
+        {"angle", [](CTextObj& t) { t.m_nAngle = 90; }, false, false},
+        {"vertical", field(&CTextLayoutFields::vertical, 1), false, false},
+        {"combinedChars", field(&CTextLayoutFields::combinedChars, 1), false, false},
+        {"autoLenActive", field(&CTextLayoutFields::autoLenActive, 1), false, true},
+        {"joinWithLineFeed", field(&CTextLayoutFields::joinWithLineFeed, 1), false, true},
+        {"orgPoint", field(&CTextLayoutFields::orgPoint, 250), false, false},
+        {"itemCount", field(&CTextLayoutFields::itemCount, 9), false, true},
+        {"reservedA", field(&CTextLayoutFields::reservedA, 2), false, true},
+        {"reservedB", [](CTextObj& t) { t.reservedB = 1; }, false, true},
+        {"reservedC", field(&CTextLayoutFields::reservedC, 1), false, true},
+        {"horizontalAlignment", field(&CTextLayoutFields::horizontalAlignment, CTextObj::RIGHT), false, false},
+        {"verticalAlignment", field(&CTextLayoutFields::verticalAlignment, 2), false, false},
+        {"inLineAlignment", field(&CTextLayoutFields::inLineAlignment, 1), false, false},
+        {"caret", field(&CTextLayoutFields::caret, 1), false, true},
+        {"selStart", field(&CTextLayoutFields::selStart, 1), false, false},
+        {"selEnd", field(&CTextLayoutFields::selEnd, 2), false, false},
+        {"editing", field(&CTextLayoutFields::editing, 1), false, false},
+        {"reservedD", field(&CTextLayoutFields::reservedD, 0), false, true},
+        {"control", field(&CTextLayoutFields::control, CTextObj::LONGTEXT), false, false},
+        {"shrink", field(&CTextLayoutFields::shrink, 0), false, false},
+        {"aspectNormal", field(&CTextLayoutFields::aspectNormal, 0), false, false},
+        {"clipFrame", field(&CTextLayoutFields::clipFrame, 1), false, false},
+        {"placeAtOrigin", field(&CTextLayoutFields::placeAtOrigin, 1), false, false},
+        {"fitScale", field(&CTextLayoutFields::fitScale, 9000), false, false},
+        {"reservedE", field(&CTextLayoutFields::reservedE, 1), false, true},
+        {"reservedF", field(&CTextLayoutFields::reservedF, 0), false, true},
+        {"reservedG", field(&CTextLayoutFields::reservedG, 0), false, true},
+        {"nullBlock", field(&CTextLayoutFields::nullBlock, 1), false, false},
+        {"reservedH", field(&CTextLayoutFields::reservedH, 1), false, true},
+        {"charSpace", field(&CTextLayoutFields::charSpace, 20), false, false},
+        {"lineSpace", field(&CTextLayoutFields::lineSpace, 20), false, false},
+        {"reservedI", field(&CTextLayoutFields::reservedI, 1), false, true},
+        {"run font", onRun([](CLxString& r) { r.fontInfo.logFont.lfWeight = 700; }), false, false},
+        {"run width", onRun([](CLxString& r) { r.width += 1; }), false, false},
+        {"run ascent", onRun([](CLxString& r) { r.ascent += 1; }), false, false},
+        {"run item", onRun([](CLxString& r) { r.itemIndex += 1; }), false, false},
+        {"run line end", onRun([](CLxString& r) { r.lineEndB = 1; }), false, false},
+        {"run back colour", onRun([](CLxString& r) { r.backColor = 0xFF; }), false, false},
+        {"run indent", onRun([](CLxString& r) { r.indent = 5; }), false, false},
+        {"run print correction", onRun([](CLxString& r) { r.printCorrection += 1; }), false, false},
+        {"run char extra", onRun([](CLxString& r) { r.charExtra.assign(size_t(r.GetSize()), 1); }), false, false},
+    };
+    const auto make = [](int x, const Change& change, BOOL refit = TRUE) {
+        auto t = std::make_unique<CTextObj>(RECT(x, 0, x + 2401, 1401));
+        t->fontInfo = TestFont(u"Liberation Sans", 200);
+        t->SetTextMode(6);
+        t->orgPoint = 240;
+        t->layoutPending = 0;
+        TypeText(*t, QStringLiteral("Anna Example, Label Street 12, 4051 Town"));
+        change(*t);
+        t->RecalcLayout(TRUE, refit, 0);
+        return t;
+    };
+    const Change nothing = [](CTextObj&) {};
+    for (const Case& c : cases) {
+        CTextObj::ForgetSharedLayout();
+        make(0, nothing);
+        make(3001, nothing);
+        const int shared = CTextObj::s_sharedLayouts;
+        make(5003, c.change);
+        EXPECT_EQ(CTextObj::s_sharedLayouts, shared + (c.takes ? 1 : 0)) << c.what;
+    }
+    for (const Case& c : cases) {
+        // Setting the same frame again lays the text out unless it keeps its layout; the
+        // order cleared here shows which (a layout fills it again).
+        auto t = make(5003, nothing);
+        ASSERT_FALSE(t->visualToLogical.empty());
+        t->visualToLogical.clear();
+        c.change(*t);
+        t->SetRect(t->m_rect);
+        EXPECT_EQ(t->visualToLogical.empty(), c.keeps) << c.what;
+    }
+}
+
 TEST_F(TextLayoutTest, AutoLengthFillsTheTapeAndTheFrameFollowsAlong)
 {
     auto t = MakeText(u"Liberation Sans", QStringLiteral("Tape"), RECT(0, 0, 1000, 720), 5);
