@@ -104,9 +104,9 @@ struct LxRecordset::Shared {
     {
         LxSqliteStatement& st = rangeBlocks[columns];
         if (!st.IsValid()) {
-            st = LxSqliteStatement(db->CheckedDb(),
-                                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
-                                       .arg(SelectList(columns), from));
+            st = LxSqliteStatement(
+                db->CheckedDb(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                     .arg(SelectList(columns), from));
         }
         return st;
     }
@@ -730,8 +730,8 @@ LxVariant LxRecordset::ReadAhead(int field) const
     // A change through the connection or a new row list makes the block stale.
     const int64_t changes = sqlite3_total_changes64(m_source->db->CheckedDb());
     const int slot = m_index - block.first;
-    if (stale || block.keyset != m_keyset.get() || block.version != m_version || block.changes != changes ||
-        slot < 0 || slot >= int(block.found.size()))
+    if (stale || block.keyset != m_keyset.get() || block.version != m_version || block.changes != changes || slot < 0 ||
+        slot >= int(block.found.size()))
         ReadAheadBlock(changes);
     const size_t at = size_t(m_index - block.first);
     if (!block.found[at])

@@ -384,9 +384,10 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
 TEST_F(LxRecordsetTest, StoredTextReadsAsSqliteConvertsIt)
 {
     Exec("CREATE TABLE Texts (t VARWCHAR(50))");
-    Exec("INSERT INTO Texts VALUES ('Smith'), (''), ('\xC3\x89mile'), ('\xE7\x94\xB0\xE4\xB8\xAD'), "
-         "(CAST(x'EFBBBF536D697468' AS TEXT)), (CAST(x'536DFF697468' AS TEXT)), (CAST(x'53C0' AS TEXT)), "
-         "(CAST(x'80616263' AS TEXT)), (CAST(x'F09F9880' AS TEXT)), (CAST(x'410042' AS TEXT))");
+    Exec(
+        "INSERT INTO Texts VALUES ('Smith'), (''), ('\xC3\x89mile'), ('\xE7\x94\xB0\xE4\xB8\xAD'), "
+        "(CAST(x'EFBBBF536D697468' AS TEXT)), (CAST(x'536DFF697468' AS TEXT)), (CAST(x'53C0' AS TEXT)), "
+        "(CAST(x'80616263' AS TEXT)), (CAST(x'F09F9880' AS TEXT)), (CAST(x'410042' AS TEXT))");
     LxDbConnection c;
     Connect(c);
     QStringList want;
