@@ -379,6 +379,29 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
     EXPECT_EQ(ahead->AbsolutePosition(), 3);
 }
 
+// A row another connection deletes after the cursor listed it reads as deleted while
+// reading ahead too, and the rows after it read on.
+TEST_F(LxRecordsetTest, ReadingAheadPassesOverARowDeletedElsewhere)
+{
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset each, ahead;
+    each.Open(kAll, c, adOpenKeyset, adLockReadOnly);
+    ahead.Open(kAll, c, adOpenKeyset, adLockReadOnly);
+    ahead.SetReadAhead(true);
+    Exec("DELETE FROM Contacts WHERE \"INDEX\" = 2");
+    const auto walk = [](LxRecordset& rs) {
+        QStringList seen;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            seen << (ErrorOf([&] { rs.Field(1).Value(); }) == DB_E_DELETEDROW ? QStringLiteral("-")
+                                                                              : rs.Field(1).Value().StringValue());
+        return seen;
+    };
+    const QStringList want = walk(each);
+    ASSERT_EQ(want.count(QStringLiteral("-")), 1);
+    EXPECT_EQ(walk(ahead), want);
+}
+
 // Stored text reads as the UTF-16 SQLite converts it to, whether read value by value or
 // ahead: ASCII, other valid text, a leading byte-order mark, invalid sequences, empty text.
 TEST_F(LxRecordsetTest, StoredTextReadsAsSqliteConvertsIt)
