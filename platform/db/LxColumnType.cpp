@@ -155,6 +155,12 @@ LxVariant LxColumnType::Read(sqlite3_value* v, int adoType)
     if (storage == SQLITE_NULL)
         return LxVariant::Null();
     auto text = [v] {
+        // Valid UTF-8 decodes here without the copy SQLite's own UTF-16 conversion makes;
+        // other bytes, and text beginning with a byte-order mark (which the UTF-8 decoder
+        // would drop), are decoded as SQLite decodes them.
+        const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        if (!utf8.isEmpty() && !utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8())
+            return QString::fromUtf8(utf8);
         const void* t = sqlite3_value_text16(v);
         const int n = sqlite3_value_bytes16(v);
         return t ? QString(reinterpret_cast<const QChar*>(t), n / 2) : QString();

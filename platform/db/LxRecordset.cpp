@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,8 +32,10 @@ namespace {
 
 QString Utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-// The rows a recordset that reads ahead reads of a field at a time.
+// The rows a recordset that reads ahead reads at a time by their row ids, and at most at a
+// time when they follow the table's order closely (one range of row ids).
 constexpr int kReadAheadRows = 64;
+constexpr int kReadAheadRange = 1024;
 
 bool IsFixedType(int t)
 {
@@ -68,23 +71,42 @@ struct LxRecordset::Shared {
         return st;
     }
 
-    // One statement per field that reads it for kReadAheadRows rows by row id, made on its
-    // first use.
-    std::vector<LxSqliteStatement> fieldBlocks;
-
-    LxSqliteStatement& FieldBlock(int field)
+    // The fields' columns as the row statement names them, for a select list.
+    QString SelectList(const std::vector<int>& columns) const
     {
-        if (fieldBlocks.size() != fields.size())
-            fieldBlocks.resize(fields.size());
-        LxSqliteStatement& st = fieldBlocks[size_t(field)];
+        QStringList names;
+        for (const int field : columns)
+            names << LxSqlStatement::QuoteName(Utf8(sqlite3_column_name(values.Get(), field)));
+        return names.join(QLatin1Char(','));
+    }
+
+    // Statements that read a set of fields for kReadAheadRows rows by row id in one query,
+    // one per set of fields, made on its first use.
+    std::map<std::vector<int>, LxSqliteStatement> rowBlocks;
+
+    LxSqliteStatement& RowBlock(const std::vector<int>& columns)
+    {
+        LxSqliteStatement& st = rowBlocks[columns];
         if (!st.IsValid()) {
-            const QString column = Utf8(sqlite3_column_name(values.Get(), field));
             QStringList ids;
             for (int i = 1; i <= kReadAheadRows; ++i)
                 ids << QStringLiteral("?%1").arg(i);
-            st = LxSqliteStatement(db->CheckedDb(),
-                                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                       .arg(LxSqlStatement::QuoteName(column), from, ids.join(QLatin1Char(','))));
+            st = LxSqliteStatement(db->CheckedDb(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                                                        .arg(SelectList(columns), from, ids.join(QLatin1Char(','))));
+        }
+        return st;
+    }
+
+    // The same for the rows of a range of row ids, in row id order.
+    std::map<std::vector<int>, LxSqliteStatement> rangeBlocks;
+
+    LxSqliteStatement& RangeBlock(const std::vector<int>& columns)
+    {
+        LxSqliteStatement& st = rangeBlocks[columns];
+        if (!st.IsValid()) {
+            st = LxSqliteStatement(
+                db->CheckedDb(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid")
+                                     .arg(SelectList(columns), from));
         }
         return st;
     }
@@ -92,7 +114,8 @@ struct LxRecordset::Shared {
     ~Shared()
     {
         fieldValues.clear();
-        fieldBlocks.clear();
+        rowBlocks.clear();
+        rangeBlocks.clear();
         values = LxSqliteStatement();
         if (snapshot && db->Db()) {
             const QByteArray sql = (QStringLiteral("DROP TABLE IF EXISTS ") + from).toUtf8();
@@ -695,55 +718,103 @@ LxVariant LxRecordset::ReadValue(int field) const
 
 LxVariant LxRecordset::ReadAhead(int field) const
 {
-    if (m_ahead.size() != m_source->fields.size())
-        m_ahead.resize(m_source->fields.size());
-    AheadBlock& block = m_ahead[size_t(field)];
+    AheadBlock& block = m_ahead;
+    if (block.column.size() != m_source->fields.size())
+        block.column.assign(m_source->fields.size(), -1);
+    // A field read for the first time joins those the block holds; the block is read again.
+    bool stale = block.column[size_t(field)] < 0;
+    if (stale) {
+        block.column[size_t(field)] = int(block.fields.size());
+        block.fields.push_back(field);
+    }
     // A change through the connection or a new row list makes the block stale.
     const int64_t changes = sqlite3_total_changes64(m_source->db->CheckedDb());
     const int slot = m_index - block.first;
-    if (block.keyset != m_keyset.get() || block.version != m_version || block.changes != changes || slot < 0 ||
-        slot >= int(block.values.size())) {
-        const int rows = std::min(kReadAheadRows, m_keyset->Count() - m_index);
-        LxSqliteStatement& st = m_source->FieldBlock(field);
-        st.Reset();
-        for (int i = 0; i < kReadAheadRows; ++i) {
-            if (i < rows)
-                st.BindInt64(i + 1, m_keyset->At(m_index + i));
-            else
-                sqlite3_bind_null(st.Get(), i + 1);
-        }
-        block.values.assign(size_t(rows), LxVariant());
-        block.found.assign(size_t(rows), false);
-        const int type = m_source->fields[size_t(field)].adoType;
-        int next = 0;
-        while (st.Step()) {
-            const int64_t rowid = sqlite3_column_int64(st.Get(), 0);
-            // The table gives the rows in its own order, most often the cursor's.
-            int at = next;
-            for (int tried = 0; tried < rows && m_keyset->At(m_index + at) != rowid; ++tried)
-                at = at + 1 < rows ? at + 1 : 0;
-            if (m_keyset->At(m_index + at) != rowid)
-                continue;
-            block.values[size_t(at)] = LxColumnType::ReadColumn(st.Get(), 1, type);
-            block.found[size_t(at)] = true;
-            next = at + 1 < rows ? at + 1 : 0;
-        }
-        st.Reset();
-        block.first = m_index;
-        block.keyset = m_keyset.get();
-        block.version = m_version;
-        block.changes = changes;
-    }
+    if (stale || block.keyset != m_keyset.get() || block.version != m_version || block.changes != changes || slot < 0 ||
+        slot >= int(block.found.size()))
+        ReadAheadBlock(changes);
     const size_t at = size_t(m_index - block.first);
     if (!block.found[at])
         DeletedRow();
-    return block.values[at];
+    return block.values[at * block.fields.size() + size_t(block.column[size_t(field)])];
+}
+
+void LxRecordset::ReadAheadBlock(int64_t changes) const
+{
+    AheadBlock& block = m_ahead;
+    // A block that follows the last one is twice its size, up to the range's; one read again
+    // where it stood keeps its size.
+    const int held = block.keyset == m_keyset.get() && block.version == m_version ? int(block.found.size()) : 0;
+    int rows = kReadAheadRows;
+    if (held > 0 && m_index == block.first + held)
+        rows = std::min(kReadAheadRange, 2 * held);
+    else if (held > 0 && m_index == block.first)
+        rows = held;
+    rows = std::min(rows, m_keyset->Count() - m_index);
+    const auto id = [this](int i) { return m_keyset->At(m_index + i); };
+    // Rows in row id order with few others between them are read as one range.
+    bool range = rows > 0;
+    for (int i = 1; range && i < rows; ++i)
+        range = id(i) > id(i - 1);
+    if (range && id(rows - 1) - id(0) >= 2 * int64_t(rows))
+        range = false;
+    if (!range)
+        rows = std::min(rows, kReadAheadRows);
+    // Stale until read whole, should the read fail.
+    block.found.clear();
+    const size_t width = block.fields.size();
+    // One query, and so one read transaction, for all the fields of the block's rows.
+    LxSqliteStatement& st = range ? m_source->RangeBlock(block.fields) : m_source->RowBlock(block.fields);
+    st.Reset();
+    if (range) {
+        st.BindInt64(1, id(0));
+        st.BindInt64(2, id(rows - 1));
+    } else {
+        for (int i = 0; i < kReadAheadRows; ++i) {
+            if (i < rows)
+                st.BindInt64(i + 1, id(i));
+            else
+                sqlite3_bind_null(st.Get(), i + 1);
+        }
+    }
+    block.values.assign(size_t(rows) * width, LxVariant());
+    block.found.assign(size_t(rows), false);
+    int next = 0;
+    while (st.Step()) {
+        const int64_t rowid = sqlite3_column_int64(st.Get(), 0);
+        int at = next;
+        if (range) {
+            // Both in row id order: rows of the range outside the cursor are passed over.
+            while (at < rows && id(at) < rowid)
+                ++at;
+            if (at == rows)
+                break;
+        } else {
+            // The table gives the rows in its own order, most often the cursor's.
+            for (int tried = 0; tried < rows && id(at) != rowid; ++tried)
+                at = at + 1 < rows ? at + 1 : 0;
+        }
+        if (id(at) != rowid) {
+            next = at;
+            continue;
+        }
+        for (size_t j = 0; j < width; ++j)
+            block.values[size_t(at) * width + j] =
+                LxColumnType::ReadColumn(st.Get(), int(j) + 1, m_source->fields[size_t(block.fields[j])].adoType);
+        block.found[size_t(at)] = true;
+        next = range ? at + 1 : (at + 1 < rows ? at + 1 : 0);
+    }
+    st.Reset();
+    block.first = m_index;
+    block.keyset = m_keyset.get();
+    block.version = m_version;
+    block.changes = changes;
 }
 
 void LxRecordset::SetReadAhead(bool readAhead)
 {
     m_readAhead = readAhead;
-    m_ahead.clear();
+    m_ahead = AheadBlock();
 }
 
 void LxRecordset::SetFieldValue(int field, const LxVariant& value)

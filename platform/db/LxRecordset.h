@@ -120,9 +120,9 @@ public:
     std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }
 
     // A cursor that walks its rows in order, reading a few fields of each (the print job's),
-    // reads a field for a block of rows from the current one on at once and answers from
-    // that block while the rows and the data stay as they were: one query per field per
-    // block instead of one per field per row. Off by default.
+    // reads the fields it has read so far for a block of rows from the current one on at
+    // once and answers from that block while the rows and the data stay as they were: one
+    // query per block instead of one per field per row. Off by default.
     void SetReadAhead(bool readAhead);
 
     int FieldCount() const;
@@ -161,6 +161,7 @@ private:
     void CheckCurrentRow() const;
     LxVariant ReadValue(int field) const;
     LxVariant ReadAhead(int field) const;
+    void ReadAheadBlock(int64_t changes) const;
     void SetFieldValue(int field, const LxVariant& value);
     void Rebuild(const QString& filter, const QString& sort);
     // Moves to a keyset index (-1 BOF, Count() EOF), telling the observer.
@@ -191,18 +192,21 @@ private:
     int64_t m_rowid = 0;
     uint64_t m_version = 0;
 
-    // A field's values read ahead: those of the rows from keyset index `first` on, as the
-    // keyset and the connection's changes stood then.
+    // The values read ahead: those of the fields read so far (`fields`, each field's place
+    // among them in `column`, -1 for the others) for the rows from keyset index `first` on,
+    // row by row, as the keyset and the connection's changes stood then.
     struct AheadBlock {
         int first = 0;
         const LxKeyset* keyset = nullptr;
         uint64_t version = 0;
         int64_t changes = -1;
+        std::vector<int> fields;
+        std::vector<int> column;
         std::vector<LxVariant> values;
         std::vector<bool> found;
     };
     bool m_readAhead = false;
-    mutable std::vector<AheadBlock> m_ahead;
+    mutable AheadBlock m_ahead;
 
     int m_editMode = adEditNone;
     std::map<int, LxVariant> m_pending;  // field index -> storage-form value

@@ -325,7 +325,8 @@ TEST_F(LxRecordsetTest, RowDeletedByAnotherConnectionReadsAsDeleted)
 }
 
 // A cursor that reads ahead answers as one that reads each value: in the cursor's own order
-// (not the table's), across blocks, NULLs included, and after changes through the connection.
+// (not the table's) or the table's with a row left out, across blocks, NULLs included, and
+// after changes through the connection.
 TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
 {
     for (int i = 6; i <= 150; ++i) {
@@ -335,8 +336,6 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
     }
     LxDbConnection c;
     LxRecordset rs;
-    OpenRecordset(c, rs, QStringLiteral("SELECT * FROM [Contacts] ORDER BY [Name] DESC"));
-    rs.SetFilter(QStringLiteral("[INDEX] <> 77"));
     const auto walk = [&rs](bool ahead) {
         auto clone = rs.Clone(adLockReadOnly);
         clone->SetFilter(rs.Filter());
@@ -348,9 +347,17 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
                                                                                : clone->Field(2).Value().StringValue());
         return seen;
     };
-    const QStringList each = walk(false);
-    ASSERT_EQ(each.size(), 149);
-    EXPECT_EQ(walk(true), each);
+    Connect(c);
+    for (const char* order : {"[INDEX]", "[Name] DESC"}) {
+        if (rs.State() != adStateClosed)
+            rs.Close();
+        rs.Open(QStringLiteral("SELECT * FROM [Contacts] ORDER BY %1").arg(QLatin1String(order)), c, adOpenKeyset,
+                adLockOptimistic);
+        rs.SetFilter(QStringLiteral("[INDEX] <> 77"));
+        const QStringList each = walk(false);
+        ASSERT_EQ(each.size(), 149) << order;
+        EXPECT_EQ(walk(true), each) << order;
+    }
 
     auto ahead = rs.Clone(adLockReadOnly);
     ahead->SetFilter(rs.Filter());
@@ -370,6 +377,59 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
     ahead->MoveNext();
     EXPECT_NE(ahead->Field(1).Value().StringValue(), deleted);
     EXPECT_EQ(ahead->AbsolutePosition(), 3);
+}
+
+// A row another connection deletes after the cursor listed it reads as deleted while
+// reading ahead too, and the rows after it read on.
+TEST_F(LxRecordsetTest, ReadingAheadPassesOverARowDeletedElsewhere)
+{
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset each, ahead;
+    each.Open(kAll, c, adOpenKeyset, adLockReadOnly);
+    ahead.Open(kAll, c, adOpenKeyset, adLockReadOnly);
+    ahead.SetReadAhead(true);
+    Exec("DELETE FROM Contacts WHERE \"INDEX\" = 2");
+    const auto walk = [](LxRecordset& rs) {
+        QStringList seen;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            seen << (ErrorOf([&] { rs.Field(1).Value(); }) == DB_E_DELETEDROW ? QStringLiteral("-")
+                                                                              : rs.Field(1).Value().StringValue());
+        return seen;
+    };
+    const QStringList want = walk(each);
+    ASSERT_EQ(want.count(QStringLiteral("-")), 1);
+    EXPECT_EQ(walk(ahead), want);
+}
+
+// Stored text reads as the UTF-16 SQLite converts it to, whether read value by value or
+// ahead: ASCII, other valid text, a leading byte-order mark, invalid sequences, empty text.
+TEST_F(LxRecordsetTest, StoredTextReadsAsSqliteConvertsIt)
+{
+    Exec("CREATE TABLE Texts (t VARWCHAR(50))");
+    Exec(
+        "INSERT INTO Texts VALUES ('Smith'), (''), ('\xC3\x89mile'), ('\xE7\x94\xB0\xE4\xB8\xAD'), "
+        "(CAST(x'EFBBBF536D697468' AS TEXT)), (CAST(x'536DFF697468' AS TEXT)), (CAST(x'53C0' AS TEXT)), "
+        "(CAST(x'80616263' AS TEXT)), (CAST(x'F09F9880' AS TEXT)), (CAST(x'410042' AS TEXT))");
+    LxDbConnection c;
+    Connect(c);
+    QStringList want;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c.Database()->Db(), "SELECT t FROM Texts ORDER BY rowid", -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        want << QString(static_cast<const QChar*>(sqlite3_column_text16(st, 0)), sqlite3_column_bytes16(st, 0) / 2);
+    sqlite3_finalize(st);
+    ASSERT_EQ(want.size(), 10);
+    for (const bool ahead : {false, true}) {
+        LxRecordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM [Texts]"), c, adOpenKeyset, adLockReadOnly);
+        rs.SetReadAhead(ahead);
+        QStringList got;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            got << rs.Field(0).Value().StringValue();
+        EXPECT_EQ(got, want) << (ahead ? "ahead" : "each");
+    }
 }
 
 TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
