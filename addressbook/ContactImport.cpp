@@ -82,8 +82,8 @@ bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QSt
         records.clear();
         return false;
     }
-    records = reader.Rows();
-    if (delimiter != u'\t') {
+    records = reader.TakeRows();
+    if (delimiter != u'\t' && text.contains(u'\t')) {
         for (QStringList& record : records) {
             for (QString& value : record)
                 value.replace(u'\t', u' ');

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class LxCsvReader {
@@ -31,6 +32,8 @@ public:
     // later row. OpenQuoteLine() then names the line (from 1) on which that field began.
     bool Parse(QStringView text);
     const std::vector<QStringList>& Rows() const { return m_rows; }
+    // The rows, handed over: the reader holds none afterwards.
+    std::vector<QStringList> TakeRows() { return std::move(m_rows); }
     int OpenQuoteLine() const { return m_openQuoteLine; }
 
     // A column name as the text driver shows it: "!", "." and "`" become "_", "[" "(", "]"

@@ -5,7 +5,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The size of a block of bound texts; a longer text gets a block of its own.
+constexpr size_t kTextBlock = size_t(64) << 10;
+
+}  // namespace
 
 LxSqliteStatement::LxSqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
 {
@@ -26,7 +34,11 @@ LxSqliteStatement::~LxSqliteStatement()
 }
 
 LxSqliteStatement::LxSqliteStatement(LxSqliteStatement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_statement(std::exchange(other.m_statement, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_statement(std::exchange(other.m_statement, nullptr)),
+      m_textBlocks(std::move(other.m_textBlocks)),
+      m_textUsed(std::exchange(other.m_textUsed, 0)),
+      m_textCapacity(std::exchange(other.m_textCapacity, 0))
 {
 }
 
@@ -36,14 +48,77 @@ LxSqliteStatement& LxSqliteStatement::operator=(LxSqliteStatement&& other) noexc
         sqlite3_finalize(m_statement);
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
+        m_textBlocks = std::move(other.m_textBlocks);
+        m_textUsed = std::exchange(other.m_textUsed, 0);
+        m_textCapacity = std::exchange(other.m_textCapacity, 0);
     }
     return *this;
+}
+
+ptrdiff_t LxSqliteStatement::SqliteUtf8(QStringView text, char* out)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    if (n > 0 && (u[0] == 0xFEFF || u[0] == 0xFFFE))
+        return -1;
+    char* o = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t c = u[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c >= 0xE000) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+            const char32_t p = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+            *o++ = char(0xF0 | (p >> 18));
+            *o++ = char(0x80 | ((p >> 12) & 0x3F));
+            *o++ = char(0x80 | ((p >> 6) & 0x3F));
+            *o++ = char(0x80 | (p & 0x3F));
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
+char* LxSqliteStatement::TextRoom(size_t bytes)
+{
+    if (m_textBlocks.empty() || m_textCapacity - m_textUsed < bytes) {
+        m_textCapacity = std::max(bytes, kTextBlock);
+        m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(m_textCapacity));
+        m_textUsed = 0;
+    }
+    char* room = m_textBlocks.back().get() + m_textUsed;
+    m_textUsed += bytes;
+    return room;
 }
 
 void LxSqliteStatement::Bind(const std::vector<LxVariant>& values, int first)
 {
     for (size_t i = 0; i < values.size(); ++i) {
-        const int rc = LxColumnType::Bind(m_statement, first + int(i), values[i]);
+        const int index = first + int(i);
+        int rc = SQLITE_OK;
+        // Text is converted here once rather than copied and converted by SQLite; text it
+        // would store differently keeps its way.
+        if (values[i].vt() == VT_BSTR) {
+            const QString& text = values[i].StringValue();
+            char* room = TextRoom(size_t(text.size()) * 3);
+            const ptrdiff_t length = SqliteUtf8(text, room);
+            if (length >= 0) {
+                KeepText(room + length);
+                rc = sqlite3_bind_text(m_statement, index, room, int(length), SQLITE_STATIC);
+            } else {
+                KeepText(room);
+                rc = LxColumnType::Bind(m_statement, index, values[i]);
+            }
+        } else {
+            rc = LxColumnType::Bind(m_statement, index, values[i]);
+        }
         if (rc != SQLITE_OK)
             Throw(m_db, rc);
     }
@@ -90,6 +165,13 @@ void LxSqliteStatement::Reset()
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+    // The texts are no longer bound: their room is used again, one block of the usual size
+    // kept.
+    if (m_textCapacity > kTextBlock)
+        m_textBlocks.clear();
+    else if (m_textBlocks.size() > 1)
+        m_textBlocks.erase(m_textBlocks.begin(), m_textBlocks.end() - 1);
+    m_textUsed = 0;
 }
 
 int64_t LxSqliteStatement::ColumnInt64(int column) const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -24,7 +26,8 @@ public:
     bool IsValid() const { return m_statement != nullptr; }
     sqlite3_stmt* Get() const { return m_statement; }
 
-    // Binds storage-form values from index 1 (or the given first index) on.
+    // Binds storage-form values from index 1 (or the given first index) on. Text goes in as
+    // the UTF-8 that SQLite would store for it, held by the statement until the next Reset().
     void Bind(const std::vector<LxVariant>& values, int first = 1);
     void BindInt64(int index, int64_t value);
     // Binds text; a null view binds empty text.
@@ -43,7 +46,22 @@ public:
     // Throws the error of a SQLite result code with the connection's message.
     [[noreturn]] static void Throw(sqlite3* db, int rc);
 
+    // Writes the UTF-8 form of `text` to `out` (room for 3 bytes a unit) and returns its
+    // length, exactly the bytes SQLite stores for the text bound as UTF-16; -1 where SQLite
+    // would store something else: a lone surrogate, or a leading U+FEFF or U+FFFE, which it
+    // takes for a byte order mark.
+    static ptrdiff_t SqliteUtf8(QStringView text, char* out);
+
 private:
+    // Room for `bytes` bytes that stay where they are until Reset().
+    char* TextRoom(size_t bytes);
+    // Gives back the end of the last room not used.
+    void KeepText(const char* end) { m_textUsed = size_t(end - m_textBlocks.back().get()); }
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    // The bound texts: blocks that never move, so that SQLite reads them in place.
+    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    size_t m_textUsed = 0;
+    size_t m_textCapacity = 0;
 };
