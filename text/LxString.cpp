@@ -621,7 +621,7 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
         slice.clusters = part(clusters);
         for (WORD& c : slice.clusters)
             c = WORD(c - first);
-        slice.charExtra.assign(size_t(last - first + 1), 0);
+        slice.charExtra.assign(slice.glyphs.size(), 0);
         slice.outlineMetrics = outlineMetrics;
         slice.naturalCharWidth = naturalCharWidth;
         slice.MeasureShaped();
