@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -70,7 +75,41 @@ std::optional<QString> LxProfile::IniValue(const QString& section, const QString
 {
     if (section.isNull() || entry.isNull())
         return std::nullopt;
-    return LxIniFile(IniFilePath()).Value(section, entry);
+    // Layouts ask for a setting or two each time: the file is read again only when it has
+    // changed, appeared or gone since it was read last. A file changed within the last two
+    // seconds before it was read may change again with the same size and time stamp (the
+    // stamps are coarse), and is read every time until it has settled.
+    struct Kept {
+        QString path;
+        QByteArray localPath;
+        bool present = false, settled = false;
+        struct stat status {};
+        std::optional<LxIniFile> file;
+    };
+    thread_local Kept kept;
+    const QString path = IniFilePath();
+    if (!kept.file || path != kept.path) {
+        kept = Kept();
+        kept.path = path;
+        kept.localPath = QFile::encodeName(path);
+    }
+    struct stat status {};
+    const bool present = !path.isEmpty() && ::stat(kept.localPath.constData(), &status) == 0;
+    const auto same = [&status](const struct stat& was) {
+        return status.st_dev == was.st_dev && status.st_ino == was.st_ino && status.st_size == was.st_size &&
+               status.st_mode == was.st_mode && status.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+               status.st_mtim.tv_nsec == was.st_mtim.tv_nsec && status.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+               status.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+    };
+    if (!kept.file || !kept.settled || present != kept.present || (present && !same(kept.status))) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        kept.file.emplace(path);
+        kept.present = present;
+        kept.status = status;
+        kept.settled = !present || (now.tv_sec - std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec) >= 2);
+    }
+    return kept.file->Value(section, entry);
 }
 
 QString LxProfile::GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) const

@@ -503,7 +503,8 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
     CollectGlyphMetrics(font, lf, count);
     cache.Clear();
-    StoreShapeMemo(lf, analysisIn);
+    if (keepsShaping)
+        StoreShapeMemo(lf, analysisIn);
     MeasureShaped();
 }
 
@@ -584,6 +585,56 @@ void CLxString::MeasureShaped()
     AddEffectMargins();
     if (measured <= 0 || n == 0 || text.at(0).unicode() == kCR)
         width = leftOverhang = rightOverhang = 0;
+}
+
+bool CLxString::SliceKeepsGlyphs(int first, int last) const
+{
+    const int n = GetSize();
+    const size_t count = size_t(n);
+    if (!analysis.fNoGlyphIndex || analysis.fRTL || LxScriptGetProperties(analysis.eScript).fComplex ||
+        embeddedObject || first < 0 || first > last || last >= n || glyphs.size() != count ||
+        clusters.size() != count || advances.size() != count || visAttrs.size() != count ||
+        glyphOffsets.size() != count || glyphMetrics.size() != count || text.at(first).isLowSurrogate() ||
+        text.at(last).isHighSurrogate())
+        return false;
+    // The glyphs are those of the run's current shaping in its current font.
+    const ShapeMemo* m = shapeMemo.get();
+    return m && m->text == text && m->logFont == MeasureLogFont() && SameAnalysis(m->analysisOut, analysis) &&
+           m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
+}
+
+int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
+{
+    CLxString slice(*this);
+    slice.SetString(text.mid(first, last - first + 1));
+    slice.analysis = analysis;
+    slice.itemIndex = itemIndex;
+    if (SliceKeepsGlyphs(first, last)) {
+        // One glyph per character, each measured alone: the slice's glyphs are these.
+        const auto part = [first, last](const auto& v) {
+            return std::remove_cvref_t<decltype(v)>(v.begin() + first, v.begin() + last + 1);
+        };
+        slice.glyphs = part(glyphs);
+        slice.visAttrs = part(visAttrs);
+        slice.advances = part(advances);
+        slice.glyphOffsets = part(glyphOffsets);
+        slice.glyphMetrics = part(glyphMetrics);
+        slice.clusters = part(clusters);
+        for (WORD& c : slice.clusters)
+            c = WORD(c - first);
+        slice.charExtra.assign(slice.glyphs.size(), 0);
+        slice.outlineMetrics = outlineMetrics;
+        slice.naturalCharWidth = naturalCharWidth;
+        slice.MeasureShaped();
+    } else {
+        slice.keepsShaping = false;
+        slice.Shape();
+    }
+    if (left)
+        *left = slice.leftOverhang;
+    if (right)
+        *right = slice.rightOverhang;
+    return slice.width;
 }
 
 BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)

@@ -87,6 +87,8 @@ public:
     BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
     // Extents, overhangs and spacing from the shaped glyphs as they are.
     void MeasureShaped();
+    // The width and overhangs characters [first, last] would have as a run of their own.
+    int MeasureSlice(int first, int last, int* left, int* right) const;
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);
@@ -216,8 +218,13 @@ private:
         std::vector<GLYPHMETRICS> glyphMetrics;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
+    // Whether characters [first, last] shaped alone give the glyphs this run holds for them:
+    // glyphs taken one per character, from a shaping that is still current.
+    bool SliceKeepsGlyphs(int first, int last) const;
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
     std::unique_ptr<ShapeMemo> shapeMemo;
+    // False for a run measured once and dropped: its shaping is not worth keeping.
+    bool keepsShaping = true;
 
     void Init();
     // Unshaped entries for `n` characters inserted at `index`.

@@ -204,14 +204,7 @@ int CTextObj::MeasureRunSlice(const CLxString* run, int first, int last, int* le
             result = box.gmCellIncX + run->SpacingOf(tm.tmAveCharWidth);
             r = int(box.gmBlackBoxX) + box.gmptGlyphOrigin.x - result;
         } else {
-            CLxString prefix(*run);
-            prefix.SetString(run->GetString().mid(first, last - first + 1));
-            prefix.analysis = run->analysis;
-            prefix.itemIndex = run->itemIndex;
-            prefix.Shape();
-            l = prefix.leftOverhang;
-            r = prefix.rightOverhang;
-            result = prefix.width;
+            result = run->MeasureSlice(first, last, &l, &r);
         }
     }
     if (left)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -110,4 +111,33 @@ TEST(LxProfile, WithoutRegistryKeyEverythingGoesToTheIniFile)
     profile.SetIniFilePath(box.Root() + QStringLiteral("/own.ini"));
     ASSERT_TRUE(profile.WriteProfileInt(QStringLiteral("S"), QStringLiteral("K"), 5));
     EXPECT_EQ(LxIniFile::GetPrivateProfileInt(QStringLiteral("S"), QStringLiteral("K"), 0, box.Root() + QStringLiteral("/own.ini")), 5);
+}
+
+TEST(LxProfile, ReadsTheIniFileAgainOnceItChanges)
+{
+    SettingsSandbox box;
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetIniFilePath(box.Root() + QStringLiteral("/changing.ini"));
+    const QString path = profile.IniFilePath();
+    const QString s = QStringLiteral("Layout Settings"), k = QStringLiteral("RTLMode");
+    // Each step rewrites the file in place (same size where it can) or removes it, then reads.
+    const struct {
+        const char* contents;  // nullptr: the file removed
+        int expected;
+    } steps[] = {
+        {"[Layout Settings]\nRTLMode=1\n", 1},
+        {"[Layout Settings]\nRTLMode=2\n", 2},
+        {"[Layout Settings]\nRTLMode=2\n", 2},
+        {"[Layout Settings]\nRTLMode=3\n", 3},
+        {nullptr, 9},
+        {"[Layout Settings]\nRTLMode=4\n", 4},
+    };
+    for (const auto& step : steps) {
+        if (step.contents)
+            ASSERT_TRUE(SettingsSandbox::Put(path, step.contents));
+        else
+            ASSERT_TRUE(QFile::remove(path));
+        EXPECT_EQ(profile.GetProfileInt(s, k, 9), step.expected) << (step.contents ? step.contents : "removed");
+        EXPECT_EQ(profile.GetProfileInt(s, k, 9), step.expected) << "asked again";
+    }
 }

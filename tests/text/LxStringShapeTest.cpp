@@ -272,3 +272,44 @@ TEST(CLxStringShape, ShapingAgainAfterAChangeGivesWhatAFreshRunGives)
         EXPECT_EQ(reshaped.naturalCharWidth, fresh.naturalCharWidth);
     }
 }
+
+TEST(CLxStringShape, ASliceMeasuresAsItsCharactersShapedAlone)
+{
+    CLxFontInfo gothic = Font(u"IPAGothic", 100);
+    gothic.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    CLxFontInfo underlined = gothic;
+    underlined.underline = 1;
+    underlined.effect = 2;
+    const CLxFontInfo sans = Font(u"DejaVu Sans", 100);
+    const QString japanese = QString::fromUtf16(u"日本語のテキスト、\U00020BB7野家。ABC 12");
+    const struct {
+        const char* what;
+        CLxFontInfo font;
+        QString chars;
+        int first, last;
+    } cases[] = {
+        {"double-byte, from the start", gothic, japanese, 0, 5},
+        {"double-byte, inside", gothic, japanese, 3, 8},
+        {"double-byte, a pair inside", gothic, japanese, 8, 13},
+        {"double-byte, from a pair's second half", gothic, japanese, 10, 14},
+        {"double-byte, to a pair's first half", gothic, japanese, 6, 9},
+        {"double-byte, to the end", gothic, japanese, 12, int(japanese.size()) - 1},
+        {"double-byte, effect and underline", underlined, japanese, 2, 11},
+        {"single-byte", sans, QStringLiteral("Smythe-Jones, 12 Avenue"), 3, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLxString run = MakeRun(c.font, c.chars);
+        run.Shape();
+        int left = 0, right = 0;
+        const int width = run.MeasureSlice(c.first, c.last, &left, &right);
+
+        CLxString alone = MakeRun(c.font, c.chars.mid(c.first, c.last - c.first + 1));
+        alone.analysis = run.analysis;
+        alone.Shape();
+        EXPECT_GT(alone.width, 0);
+        EXPECT_EQ(width, alone.width);
+        EXPECT_EQ(left, alone.leftOverhang);
+        EXPECT_EQ(right, alone.rightOverhang);
+    }
+}
