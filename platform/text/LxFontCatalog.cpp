@@ -12,6 +12,17 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CARDENO_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CARDENO_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef CARDENO_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 struct CharsetInfo {
@@ -88,6 +99,12 @@ bool appFontListed(const QString& path)
 bool addAppFont(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
+#ifdef CARDENO_LEAK_CHECKER
+    // fontconfig holds a pattern's elements by offset from the pattern, not by pointer, so
+    // the blocks of a font added for the run look unreachable to the leak checker while they
+    // live. Only what this call makes is left out of the check.
+    const __lsan::ScopedDisabler leakCheckerOff;
+#endif
     return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(name.constData())) && appFontListed(path);
 }
 
