@@ -631,13 +631,17 @@ TEST_F(AddressLabelScenario, AFreshInstallationOffersAnAddressLayoutForEachMedia
     EXPECT_NEAR(info.sizes[0].width() * 25.4 / 72, 62, 0.5);
     EXPECT_NEAR(info.sizes[0].height() * 25.4 / 72, 29, 0.5);
     EXPECT_GT(InkOutside(RasterPage(pdf, 1, home.File(QString())), {}), 100);
+    // Fields side by side print as words of their own.
+    const ToolRun text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char* line : {"Ada Lovelace", "12 Turin Road", "NW1 4RY London", "United Kingdom"})
+        EXPECT_TRUE(text.out.contains(QLatin1String(line))) << line << " not in " << text.out.toStdString();
     EndProgram(app);
 }
 
-// A shipped address layout keeps each field in its band: a street far longer than the label is
-// squeezed along its line into its own frame, in Latin and in Arabic letters, whatever the
-// resolution it is printed at; what does not fit at the narrowest characters is cut at the
-// frame. The other fields are empty, so that all ink is the street's.
+// A shipped address layout keeps each field in its band: a street far longer than the label
+// shrinks into its own frame, in Latin and in Arabic letters, whatever the resolution it is
+// printed at; what does not fit at the smallest size is cut at the frame. The other fields are
+// empty, so that all ink is the street's.
 TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFrame)
 {
     UseLabelPrinter();
@@ -682,7 +686,7 @@ TEST_F(AddressLabelScenario, AShippedAddressLayoutPrintsALongStreetInsideItsFram
             const QRect frame = Pixels(street, origin, dpi).adjusted(-3, -3, 3, 3);
             EXPECT_EQ(InkOutside(raster, {frame}), 0);
             // The street is there, across its band.
-            EXPECT_GT(InkOutside(raster, {}), frame.width() * frame.height() / 20);
+            EXPECT_GT(InkOutside(raster.copy(frame.adjusted(0, 0, -frame.width() * 3 / 4, 0)), {}), 0);
             EXPECT_GT(InkOutside(raster.copy(frame.adjusted(frame.width() * 3 / 4, 0, 0, 0)), {}), 0);
         }
     }

@@ -33,7 +33,16 @@
 namespace {
 
 // Contact fields by their index in the address-book field list.
-enum Field : int { FirstName = 1, LastName = 4, Company = 8, Department = 10, Street = 12, City = 13, PostCode = 15, Country = 16 };
+enum Field : int {
+    FirstName = 1,
+    LastName = 4,
+    Company = 8,
+    Department = 10,
+    Street = 12,
+    City = 13,
+    PostCode = 15,
+    Country = 16
+};
 
 struct Cell {
     int target;  // LxTemplateMerge target
@@ -52,13 +61,22 @@ constexpr int kUserInfo = LxTemplateMerge::UserInfo;
 const Style kStyles[] = {
     {"Name", {{{kBook, FirstName}, {kBook, LastName}}}},
     {"Name and Address",
-     {{{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}}, {{kBook, PostCode}, {kBook, City}}, {{kBook, Country}}}},
+     {{{kBook, FirstName}, {kBook, LastName}},
+      {{kBook, Street}},
+      {{kBook, PostCode}, {kBook, City}},
+      {{kBook, Country}}}},
     {"Company",
-     {{{kBook, Company}}, {{kBook, Department}}, {{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}},
+     {{{kBook, Company}},
+      {{kBook, Department}},
+      {{kBook, FirstName}, {kBook, LastName}},
+      {{kBook, Street}},
       {{kBook, PostCode}, {kBook, City}}}},
     // The user's own address (the return address), then the contact's.
     {"Return Address",
-     {{{kUserInfo, 0}}, {{kBook, FirstName}, {kBook, LastName}}, {{kBook, Street}}, {{kBook, PostCode}, {kBook, City}}}},
+     {{{kUserInfo, 0}},
+      {{kBook, FirstName}, {kBook, LastName}},
+      {{kBook, Street}},
+      {{kBook, PostCode}, {kBook, City}}}},
 };
 
 // The display name of the field.
@@ -70,12 +88,14 @@ QString TemplateFieldName(const Cell& cell)
 }
 
 // A text object for the field, showing the field's name until a contact fills it in. Its frame
-// is its band and stays so: a value longer than the band is squeezed along its line into it.
-CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSize10)
+// is its band and stays so: a value longer than the band shrinks into it, a shorter one keeps
+// its size.
+CTextObj* MakeField(CLxDoc& doc, const Cell& cell, const RECT& rect, int pointSize10, int align)
 {
     auto* text = new CTextObj(rect);
     text->m_nLock = 0;
-    text->SetTextMode(4);  // fixed frame, shrink, free aspect
+    text->SetTextMode(2);  // fixed frame, shrink, keep aspect
+    text->horizontalAlignment = align;
     // A new object takes its frame from its first layout; this one keeps the band it is given.
     text->layoutPending = 0;
     text->m_nTemplateMerge = LxTemplateMerge::Make(cell.target, LxTemplateMerge::Field, cell.field);
@@ -135,12 +155,18 @@ bool WriteStyle(CLXPrinter& printer, const _TAPELIST& tape, const Style& style, 
     // The lines one and a half sizes apart, the block centred on the label.
     const int pitch = std::min(label.Height() / lines, size * 3 / 2);
     int top = label.top + (label.Height() - pitch * lines) / 2;
+    // A line's fields meet at its middle a space's width apart (a lone field is centred), so
+    // that a first and a last name read as two words whatever their lengths.
+    const int gap = size * 3 / 10;
     for (const Line& line : style.lines) {
-        const int width = label.Width() / int(line.size());
+        const int cells = int(line.size());
+        const int width = (label.Width() - gap * (cells - 1)) / cells;
         int left = label.left;
-        for (const Cell& cell : line) {
-            page->objects.AddTail(MakeField(doc, cell, RECT(left, top, left + width, top + pitch), size));
-            left += width;
+        for (int i = 0; i < cells; ++i) {
+            const int align = cells == 1 ? CTextObj::CENTER : i == 0 ? CTextObj::RIGHT : CTextObj::LEFT;
+            page->objects.AddTail(
+                MakeField(doc, line[size_t(i)], RECT(left, top, left + width, top + pitch), size, align));
+            left += width + gap;
         }
         top += pitch;
     }
