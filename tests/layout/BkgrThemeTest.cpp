@@ -229,6 +229,10 @@ TEST_F(BkgrThemeTest, ThemedLabelMatchesItsGoldenImage)
 {
     CLayoutSheet* sheet = Sheet('4', 0);
     sheet->backgroundTheme = 12;
+    // The fixture's document is made before the profile is reset, so it may carry the length
+    // setting an earlier test left: the golden is of a label that takes its length from its
+    // content.
+    sheet->autoLength = TRUE;
     RECT paper;
     m_doc.GetSheetRects(&paper, nullptr, TRUE);
     QImage image(300, 160, QImage::Format_RGB32);
