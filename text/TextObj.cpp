@@ -737,9 +737,11 @@ int CTextObj::DeleteSelection()
         const int start = GetRunStart(r);
         const int from = std::max(min, start) - start;
         const int to = std::min(max, start + run->GetSize()) - start;
-        if (to > from)
+        // A run deleted whole goes as it is: the run that takes its storage clears it.
+        const bool whole = from == 0 && to == run->GetSize() && !run->GetEmbeddedObject();
+        if (to > from && !whole)
             run->RemoveChars(from, to - from);
-        if (run->GetSize() == 0) {
+        if (whole || run->GetSize() == 0) {
             std::unique_ptr<CLxString> emptied = std::move(runs[size_t(r)]);
             runs.erase(runs.begin() + r);
             lineRuns.erase(std::remove(lineRuns.begin(), lineRuns.end(), run), lineRuns.end());

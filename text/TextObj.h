@@ -234,7 +234,16 @@ public:
     // `runsShaped`: every run has been shaped since its characters, font or item last changed,
     // so that a run without embedded object, character width or spacing is not shaped again.
     void LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped = FALSE);
-    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped = FALSE);
+    // What built unwrapped lines measure apart from any rectangle: the widest line and the total
+    // height, so that the same lines can be set into another rectangle without building them again.
+    struct UnwrappedExtent {
+        int linesWidest = INT_MIN;
+        int total = 0;
+    };
+    int BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped = FALSE,
+                            UnwrappedExtent* extent = nullptr);
+    // The least width the unwrapped lines take in `rect`: a shrinking or fixed long text keeps its frame's.
+    int UnwrappedWidthFloor(const RECT& rect, const RECT* layoutRect) const;
     // The second half of LayoutLines: lines built into `textRect` placed by the alignments.
     void PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags);
     int BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines);

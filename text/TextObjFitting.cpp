@@ -53,7 +53,8 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
     }
     RECT measured(0, 0, 0, 0);
     std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
+    UnwrappedExtent extent;
+    BuildUnwrappedLines(&measured, lines, nullptr, TRUE, &extent);
     const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
     double sx = AlongX(lineAngle) ? double(layout.Width()) / w : double(layout.Height()) / h;
     double sy = AlongX(lineAngle) ? double(layout.Height()) / h : double(layout.Width()) / w;
@@ -74,18 +75,27 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         // The text is measured against the frame, not against an earlier text rectangle.
         textRect = layout;
         std::vector<int> remembered;
+        // No run changed since the measurement: its lines are those the first step would build.
+        bool asMeasured = true;
         for (CLxString* run : lineRuns) {
             remembered.push_back(run->fontInfo.size);
             const int size = CLxFontInfo::ClampSize(int(run->fontInfo.size * s));
             // A run that keeps its size is shaped as it is already (by the measurement above).
             const bool same = size == run->fontInfo.size && run->fontInfo.logFont.lfHeight == -size;
             run->fontInfo.SetSize(size);
-            if (!same || run->GetEmbeddedObject())
+            if (!same || run->GetEmbeddedObject()) {
                 run->Shape();
+                asMeasured = false;
+            }
         }
         for (int step = 0; step < kMaxSteps; ++step) {
             textRect = layout;
-            builtWidest = BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
+            if (step == 0 && asMeasured) {
+                builtWidest = std::max(UnwrappedWidthFloor(textRect, &layout), extent.linesWidest);
+                SetTextRectByAlignment(&textRect, builtWidest, extent.total);
+            } else {
+                builtWidest = BuildUnwrappedLines(&textRect, lines, &layout, TRUE);
+            }
             linesBuilt = true;
             ++s_fitLayouts;
             if (Fits(textRect, layout))

@@ -652,7 +652,18 @@ void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& ar
         area.gapPositions.clear();
 }
 
-int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped)
+int CTextObj::UnwrappedWidthFloor(const RECT& rect, const RECT* layoutRect) const
+{
+    if ((control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal)) &&
+        (!layoutPending || horizontalAlignment == EQUALLEN)) {
+        const int lineAngle = GetLineAngle();
+        return std::max(Along(rect, lineAngle), layoutRect ? Along(*layoutRect, lineAngle) : 0);
+    }
+    return 0;
+}
+
+int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped,
+                                  UnwrappedExtent* extent)
 {
     lines.clear();
     for (CLxString* run : lineRuns) {
@@ -666,12 +677,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         if (!shaped)
             run->Shape();
     }
-    const int lineAngle = GetLineAngle();
-    int widest = 0;
-    if ((control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal)) &&
-        (!layoutPending || horizontalAlignment == EQUALLEN))
-        widest = std::max(Along(*rect, lineAngle), layoutRect ? Along(*layoutRect, lineAngle) : 0);
-
+    int linesWidest = INT_MIN;
     int64_t total = 0;
     size_t k = 0;
     while (k < lineRuns.size()) {
@@ -686,7 +692,7 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
         CLineInfo line;
         CAreaInfo area;
         MeasureArea(ordered, area, line, false, true);
-        widest = std::max(widest, area.advance + area.rightOverhang - area.minLeft);
+        linesWidest = std::max(linesWidest, area.advance + area.rightOverhang - area.minLeft);
         if (!lines.empty())
             line.ascent = SpacedAscent(line.ascent, line.descent, lineSpace);
         total += int64_t(line.ascent) + line.descent;
@@ -702,7 +708,10 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
             h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : int(qint64(fitScale) * fontInfo.size / 10000));
         total += AppendEmptyLine(lines, h, lineSpace);
     }
+    const int widest = std::max(UnwrappedWidthFloor(*rect, layoutRect), linesWidest);
     SetTextRectByAlignment(rect, widest, SaturateInt(total));
+    if (extent)
+        *extent = {linesWidest, SaturateInt(total)};
     return widest;
 }
 

@@ -649,6 +649,46 @@ TEST_F(TextLayoutTest, ShrinkToFitKeepsTheDesignSizeOrShrinksAllRunsTogether)
     EXPECT_GT(stretched->textRect.Width(), 2500);
 }
 
+TEST_F(TextLayoutTest, ShrinkToFitSetsTextThatFitsAtItsDesignSizeIntoTheWholeFrame)
+{
+    // A text that fits keeps its size; its text rectangle takes the frame's width, and the
+    // height the same lines have in a frame that does not shrink, placed by the vertical alignment.
+    const RECT frame(100, 200, 3100, 1400);
+    for (const QString& s : {QStringLiteral("Short"), QStringLiteral("Two\rlines"), QStringLiteral("Ends\r")}) {
+        for (int h : {CTextObj::LEFT, CTextObj::CENTER, CTextObj::RIGHT}) {
+            for (int v : {0, 1, 2}) {
+                SCOPED_TRACE(s.toStdString() + " h" + std::to_string(h) + " v" + std::to_string(v));
+                const auto laidOut = [&](int mode) {
+                    auto t = MakeText(u"Liberation Sans", s, frame, mode);
+                    t->orgPoint = 200;
+                    t->horizontalAlignment = h;
+                    t->verticalAlignment = v;
+                    t->RecalcLayout(TRUE, TRUE, 0);
+                    return t;
+                };
+                const auto fitted = laidOut(2);
+                const auto fixed = laidOut(1);
+                const RECT layout = fitted->GetLayoutRect();
+                EXPECT_EQ(fitted->fitScale, 10000);
+                EXPECT_EQ(fitted->runs[0]->fontInfo.size, 200);
+                EXPECT_EQ(fitted->textRect.left, layout.left);
+                EXPECT_EQ(fitted->textRect.right, layout.right);
+                EXPECT_EQ(fitted->textRect.Height(), fixed->textRect.Height());
+                if (v == 0)
+                    EXPECT_EQ(fitted->textRect.top, layout.top);
+                else if (v == 2)
+                    EXPECT_EQ(fitted->textRect.bottom, layout.bottom);
+                else
+                    EXPECT_NEAR(fitted->textRect.top + fitted->textRect.bottom, layout.top + layout.bottom, 1);
+                // The lines stand where the frame that does not shrink puts them.
+                ASSERT_EQ(fitted->runs.size(), fixed->runs.size());
+                for (size_t r = 0; r < fitted->runs.size(); ++r)
+                    EXPECT_EQ(fitted->runs[r]->penY - fitted->textRect.top, fixed->runs[r]->penY - fixed->textRect.top);
+            }
+        }
+    }
+}
+
 TEST_F(TextLayoutTest, ShrinkToFitFindsAFitForEveryFrameItCanFit)
 {
     // A three-line label in frames from a little to five times too small: the text always
