@@ -227,11 +227,15 @@ TEST_F(BkgrThemeTest, EmptyAndDamagedCataloguesHaveNoThemes)
 
 TEST_F(BkgrThemeTest, ThemedLabelMatchesItsGoldenImage)
 {
+    // The golden is of the printer's first tape, on a label that takes its length from its
+    // content. Earlier tests in the process may have left the shared printer another tape and
+    // the sheet settings another length mode: open the printer afresh.
+    CLayoutSheet::GetSettings().autoLength = TRUE;
+    CLXPrinter* printer = m_doc.GetCurrentSheet()->printer;
+    ASSERT_TRUE(printer->Open(printer->GetPrinterName()));
+    m_doc.GetCurrentSheet()->SyncWithPrinter(0);
     CLayoutSheet* sheet = Sheet('4', 0);
     sheet->backgroundTheme = 12;
-    // The fixture's document is made before the profile is reset, so it may carry the length
-    // setting an earlier test left: the golden is of a label that takes its length from its
-    // content.
     sheet->autoLength = TRUE;
     RECT paper;
     m_doc.GetSheetRects(&paper, nullptr, TRUE);
