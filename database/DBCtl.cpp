@@ -157,8 +157,11 @@ std::optional<QByteArray> ReadSourceBytes(const QString& path)
 // quotation mark.
 void LoadTextTable(LxSqliteDatabase& db, const QByteArray& bytes, const QString& table, bool header, int maxScanRows)
 {
-    LxCsvReader reader;
-    if (!reader.Parse(LxCsvReader::Decode(bytes))) {
+    // The fields refer to the text instead of each holding a copy: the rows of a large source
+    // cost a fraction of the memory, and the text outlives them.
+    const QString text = LxCsvReader::Decode(bytes);
+    LxCsvReader reader(QLatin1Char(','), true);
+    if (!reader.Parse(text)) {
         QString message = LxResourceStrings::LoadString(IDS_CSV_OPEN_QUOTE);
         message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
         throw LxDbError(LX_E_FAIL, message);

@@ -505,6 +505,12 @@ void LxDC::BeginInkBounds(const LxRect& logical)
 
 void LxDC::ApplyClip()
 {
+    EndTextState();
+    UpdateClip();
+}
+
+void LxDC::UpdateClip()
+{
     if (!m_clipDirty)
         return;
     if (!m_inkBounds.isEmpty() && m_paintClipKnown) {
@@ -526,8 +532,20 @@ void LxDC::ApplyClip()
     m_clipDirty = false;
 }
 
+void LxDC::EndTextState()
+{
+    if (!m_textState)
+        return;
+    m_textState = false;
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setTransform(m_deviceToPaint);
+}
+
 void LxDC::SetPaintClip(bool hasClip, const QRegion& clip)
 {
+    // Regions are in device pixels. Without a pen a vector device writes no pen state for the
+    // transform that the clip is set under.
+    EndTextState();
     m_painter.setTransform(m_deviceToPaint);
     if (hasClip)
         m_painter.setClipRegion(clip);

@@ -287,9 +287,12 @@ private:
     QRegion EffectiveClip() const;
     void ClipChanged() { m_clipDirty = true; }
 
-    // Painting helpers in device pixels.
+    // Painting helpers in device pixels. ApplyClip also gives the painter back the device
+    // transform and no pen; UpdateClip keeps a text run's until the clip changes.
     void ApplyClip();
+    void UpdateClip();
     void SetPaintClip(bool hasClip, const QRegion& clip);
+    void EndTextState();
     Ink ResolveInk(COLORREF color, int rop) const;
     Fill ResolveFill(const LxBrush& brush, int rop) const;
     // The fill of a pattern or destination-only raster operation of the bitmap transfers;
@@ -333,6 +336,9 @@ private:
     QRegion m_paintClip;
     // Device pixels the drawing lies in (BeginInkBounds), or empty.
     QRect m_inkBounds;
+    // The painter holds the last text run's transform and pen: runs in a row share them, and
+    // a vector device writes one state for them instead of one for each run.
+    bool m_textState = false;
     // Masked painting without raster operations: 0 bits take this colour, gaps stay unpainted.
     bool m_masked = false;
     COLORREF m_maskColor = 0;

@@ -450,14 +450,18 @@ void LxDC::DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF 
 {
     if (!IsValid())
         return;
-    ApplyClip();
+    UpdateClip();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter.setTransform(frame * LogicalTransform() * m_deviceToPaint);
+    // Only what differs from the last run is set: every change makes a vector device write the
+    // whole state again. The next drawing of another kind gives the painter back (ApplyClip).
+    const QTransform transform = frame * LogicalTransform() * m_deviceToPaint;
+    if (m_painter.worldTransform() != transform)
+        m_painter.setTransform(transform);
     m_painter.setPen(LxColor::ToQColor(color));
-    m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (!m_painter.testRenderHint(QPainter::TextAntialiasing))
+        m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    m_textState = true;
     m_painter.drawGlyphRun(QPointF(0, 0), run);
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setTransform(m_deviceToPaint);
 }
 
 QTransform LxDC::DeviceTransform() const

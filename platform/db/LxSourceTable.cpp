@@ -205,8 +205,9 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
             else if (type == adDate && ReadDate(v, d))
                 sqlite3_bind_double(insert, index, d);
             else
-                // The rows outlive the statement's use of the text: no copy.
-                sqlite3_bind_text16(insert, index, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+                // The rows outlive the statement's use of the text: no copy. Not utf16(): it
+                // copies a field that refers to its source text, to end it with a zero.
+                sqlite3_bind_text16(insert, index, v.constData(), int(v.size() * 2), SQLITE_STATIC);
         }
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);

@@ -24,6 +24,9 @@ namespace {
 void KeepPageBuffers()
 {
 #ifdef __GLIBC__
+    // What the heap holds free now (the sources' text, read and parsed for the merge, grows
+    // with the records) goes back first: the pages would otherwise stack on top of it.
+    malloc_trim(0);
     static const bool kept = [] {
         constexpr int kKeep = 64 << 20;
         return mallopt(M_TRIM_THRESHOLD, kKeep) == 1 && mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;

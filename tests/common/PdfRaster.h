@@ -73,14 +73,13 @@ inline double StrayFraction(const QImage& a, const QImage& b, int channel)
     return double(stray) / (a.width() * a.height());
 }
 
-// How many clip paths the page contents of a PDF file set (its streams inflated).
-inline int PdfClipCount(const QString& path)
+// How many times `op` occurs in the page contents of a PDF file (its streams inflated).
+inline int PdfContentCount(const QString& path, const QRegularExpression& op)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray pdf = file.readAll();
-    static const QRegularExpression clip(QStringLiteral("\\bW\\*? n\\b"));
     int count = 0;
     for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at)) {
         at += 7;
@@ -89,8 +88,15 @@ inline int PdfClipCount(const QString& path)
             break;
         // qUncompress takes the inflated size first; any size at least as large serves.
         const QByteArray text = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + pdf.mid(at, end - at));
-        count += int(QString::fromLatin1(text).count(clip));
+        count += int(QString::fromLatin1(text).count(op));
         at = end + 9;
     }
     return count;
+}
+
+// How many clip paths the page contents of a PDF file set.
+inline int PdfClipCount(const QString& path)
+{
+    static const QRegularExpression clip(QStringLiteral("\\bW\\*? n\\b"));
+    return PdfContentCount(path, clip);
 }

@@ -8,7 +8,10 @@
 #include "platform/LxDC.h"
 
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -466,6 +469,58 @@ TEST(LxDCRender, InkInsideItsClipDrawsAsClippedAndLeavesTheClipUnwritten)
     // (set again after the line that needs its own).
     EXPECT_EQ(PdfClipCount(clippedPdf), 4);
     EXPECT_EQ(PdfClipCount(declaredPdf), 3);
+}
+
+// Glyph runs as the text layer draws them: two of one frame and colour in a row, one of another
+// frame and colour, a fill after them and a run under a clip that cuts it.
+void SceneGlyphRuns(LxDC& dc)
+{
+    LayoutMapping(dc);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    const auto run = [&raw](const QString& text, QPointF at) {
+        const QList<quint32> ids = raw.glyphIndexesForString(text);
+        QList<QPointF> positions;
+        for (const QPointF& advance : raw.advancesForGlyphIndexes(ids)) {
+            positions.append(at);
+            at += advance;
+        }
+        QGlyphRun glyphs;
+        glyphs.setRawFont(raw);
+        glyphs.setGlyphIndexes(ids);
+        glyphs.setPositions(positions);
+        return glyphs;
+    };
+    dc.DrawGlyphRun(run(QStringLiteral("Label"), {60, 150}), QTransform(), SceneRed);
+    dc.DrawGlyphRun(run(QStringLiteral("Label"), {60, 300}), QTransform(), SceneRed);
+    dc.DrawGlyphRun(run(QStringLiteral("Wide"), {30, 330}), QTransform::fromScale(2, 1.5), SceneBlue);
+    QPainterPath box;
+    box.addRect(QRectF(1100, 60, 240, 240));
+    dc.FillAlpha(box, SceneGreen, 255, false);
+    dc.IntersectClipRect(LxRect(0, 0, 1440, 780));
+    dc.DrawGlyphRun(run(QStringLiteral("Cut"), {60, 810}), QTransform(), SceneRed);
+}
+
+TEST(LxDCRender, GlyphRunsInARowShareTheirStateAndLeaveNoneBehind)
+{
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/bin/pdftoppm"))) << "poppler-utils is needed";
+    const QSize size = PageSize * 2;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("runs.pdf"));
+    const QImage img = RenderImage(size, 192, 192, SceneGlyphRuns, false);
+    const QImage pdf = RenderPdf(size, 192, 192, SceneGlyphRuns, path);
+    EXPECT_TRUE(GoldenImage::Similar(pdf, img, QStringLiteral("pdf-glyph-runs"), {48, 0.02}));
+    // The fill after the runs lies where the context's own mapping puts it, on both targets.
+    const QPoint boxCentre(325, 48);
+    for (const QImage* page : {&img, &pdf}) {
+        const QRgb p = page->pixel(boxCentre);
+        EXPECT_TRUE(qGreen(p) > 120 && qRed(p) < 60 && qBlue(p) < 100) << QColor(p).name().toStdString();
+    }
+    // The page's own matrix, then one for the two red runs, the wide run and the run after the
+    // fill and the clip.
+    EXPECT_EQ(PdfContentCount(path, QRegularExpression(QStringLiteral("\\bcm\\n"))), 4);
 }
 
 TEST(LxDCRender, PdfOutputKeepsUnequalResolutions)
