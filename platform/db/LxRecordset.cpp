@@ -1001,9 +1001,11 @@ void LxRecordset::InsertRows(const std::vector<int>& fields, size_t rows, const 
                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
     std::vector<LxVariant> values(fields.size());
+    std::vector<QByteArrayView> utf8(fields.size());
     for (size_t r = 0; r < rows; ++r) {
-        next(values);
-        insert.Bind(values);
+        std::fill(utf8.begin(), utf8.end(), QByteArrayView());
+        next(values, utf8);
+        insert.Bind(values, utf8);
         insert.Step();
         insert.Reset();
     }

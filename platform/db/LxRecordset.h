@@ -11,6 +11,7 @@
 #include "platform/db/LxSqlStatement.h"
 #include "platform/db/LxVariant.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -137,9 +138,11 @@ public:
     void Delete(int affect = adAffectCurrent);
     void Requery();
     // Adds rows to the table of the fields (indices) through one prepared statement, inside
-    // the caller's transaction: next fills the storage-form values of the fields for each row.
-    // The cursor stays where it is; the rows join it at the next Requery.
-    using RowFiller = std::function<void(std::vector<LxVariant>& storage)>;
+    // the caller's transaction: next fills the storage-form values of the fields for each row,
+    // or for a text field its UTF-8 in `utf8` (see LxSqliteStatement::Bind), which it keeps
+    // until the next row; `utf8` comes null each time. The cursor stays where it is; the rows
+    // join it at the next Requery.
+    using RowFiller = std::function<void(std::vector<LxVariant>& storage, std::vector<QByteArrayView>& utf8)>;
     void InsertRows(const std::vector<int>& fields, size_t rows, const RowFiller& next);
 
     // The observer of this recordset's own moves and field changes (not owned).
