@@ -71,7 +71,7 @@ qsizetype RunEnd(const char* text, qsizetype from, qsizetype n, char a, char b, 
 // whose text begins at `at`, EndField(quoted) and EndRow() close them (a row only when it has
 // content). False, with the line, when a quoted field is open at the end.
 template <class Char, class Sink>
-bool Split(const Char* text, qsizetype n, Char delimiter, Sink& sink, int& openQuoteLine)
+bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, int& openQuoteLine)
 {
     qsizetype i = 0;
     int line = 1;
@@ -207,7 +207,7 @@ bool LxCsvReader::Parse(QStringView text)
             row.reserve(width);
         }
     } sink{text, m_sharesText, m_rows, {}, {}};
-    if (!Split(text.data(), text.size(), m_delimiter, sink, m_openQuoteLine)) {
+    if (!SplitDelimited(text.data(), text.size(), m_delimiter, sink, m_openQuoteLine)) {
         m_rows.clear();
         return false;
     }
@@ -260,7 +260,7 @@ bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
     } sink{data, rows};
     // No UTF-8 byte is 0xFF.
     const char delimiter = m_delimiter.unicode() < 0x80 ? char(m_delimiter.unicode()) : char(0xFF);
-    if (!Split(static_cast<const char*>(data), bytes.size(), delimiter, sink, m_openQuoteLine)) {
+    if (!SplitDelimited(static_cast<const char*>(data), bytes.size(), delimiter, sink, m_openQuoteLine)) {
         rows = ByteRows();
         return false;
     }

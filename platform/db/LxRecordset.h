@@ -116,6 +116,11 @@ public:
     // start, when given, learns the number of rows before the first visit; answers it too.
     size_t VisitValuesToEnd(int field, const ValueVisitor& visit,
                             const std::function<void(size_t)>& start = nullptr) const;
+    // The values of several fields so, in one pass: visit(row index, index in fields, utf8,
+    // length, value).
+    using FieldsVisitor = std::function<void(size_t, size_t, const char*, size_t, const LxVariant*)>;
+    size_t VisitFieldsToEnd(const std::vector<int>& fields, const FieldsVisitor& visit,
+                            const std::function<void(size_t)>& start = nullptr) const;
     // The row ids the cursor walks; a requery, sort or filter makes a new one, and adding or
     // deleting rows raises its version. Null before the cursor opens.
     std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }
@@ -151,6 +156,9 @@ public:
     LxRecordsetEvents* Events() const { return m_events; }
 
 private:
+    template <class Visit>
+    size_t VisitToEnd(const std::vector<int>& fields, const Visit& visit, const std::function<void(size_t)>& start) const;
+
     friend class LxField;
     struct Shared;
 
