@@ -398,14 +398,35 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
             passes[c] = LxColumnType::IsText(types[c]) && int(c) != printCount && int(c) != lastDate &&
                         int(c) != temporary;
         }
-        std::vector<LxVariant> values(fields.size());
-        std::vector<QByteArrayView> texts(fields.size());
+        // The stored form of column c's value.
+        const auto store = [&](size_t c, const LxVariant& value) {
+            const int type = types[c];
+            LxVariant stored = LxColumnType::ToStorage(value, type, DISP_E_TYPEMISMATCH);
+            if (int(c) == printCount) {
+                // Null counts as 0, a count as one more.
+                stored = LxColumnType::ToStorage(
+                    stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
+                    DISP_E_TYPEMISMATCH);
+            } else if (int(c) == lastDate) {
+                stored = now;
+            } else if (int(c) == temporary) {
+                stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
+            }
+            return stored;
+        };
+        // The stamps the source does not fill are the same in every row: made once, at the
+        // first.
+        std::vector<LxVariant> fixed;
+        std::vector<LxVariant> values(columns.size());
+        std::vector<QByteArrayView> texts(columns.size());
         recordset.InsertRows(fields, rows, [&](std::vector<LxVariant>& storage, std::vector<QByteArrayView>& utf8) {
-            for (size_t c = columns.size(); c < values.size(); ++c)
-                values[c] = LxVariant();
+            if (fixed.empty()) {
+                for (size_t c = columns.size(); c < fields.size(); ++c)
+                    fixed.push_back(store(c, LxVariant()));
+            }
             std::fill(texts.begin(), texts.end(), QByteArrayView());
             next(values, texts);
-            for (size_t c = 0; c < fields.size(); ++c) {
+            for (size_t c = 0; c < columns.size(); ++c) {
                 if (!texts[c].isNull()) {
                     if (passes[c]) {
                         utf8[c] = texts[c];
@@ -413,20 +434,10 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
                     }
                     values[c] = LxVariant::Str(QString::fromUtf8(texts[c]));
                 }
-                const int type = types[c];
-                LxVariant stored = LxColumnType::ToStorage(values[c], type, DISP_E_TYPEMISMATCH);
-                if (int(c) == printCount) {
-                    // Null counts as 0, a count as one more.
-                    stored = LxColumnType::ToStorage(
-                        stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
-                        DISP_E_TYPEMISMATCH);
-                } else if (int(c) == lastDate) {
-                    stored = now;
-                } else if (int(c) == temporary) {
-                    stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
-                }
-                storage[c] = stored;
+                storage[c] = store(c, values[c]);
             }
+            for (size_t c = columns.size(); c < fields.size(); ++c)
+                storage[c] = fixed[c - columns.size()];
         });
         connection->CommitTrans();
         return true;

@@ -68,8 +68,8 @@ qsizetype RunEnd(const char* text, qsizetype from, qsizetype n, char a, char b, 
 // The splitting that text and bytes share: delimiter, quotation mark and line breaks are
 // ASCII. The sink builds the fields: Run(from, length) adds a run of the text to the current
 // field, Quote() one quotation mark (of a doubled pair), OpenQuote(at) starts a quoted field
-// whose text begins at `at`, EndField(quoted) and EndRow() close them (a row only when it has
-// content). False, with the line, when a quoted field is open at the end.
+// whose text begins at `at`, EndField(quoted) and EndRow(hasContent, at) close them (a row
+// only when it has content; `at` is where it ends). False, with the line, when a quoted field is open at the end.
 template <class Char, class Sink>
 bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, int& openQuoteLine)
 {
@@ -141,7 +141,7 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
         }
         if (const qsizetype br = lineBreakAt(i)) {
             endField();
-            sink.EndRow(rowHasContent);
+            sink.EndRow(rowHasContent, i);
             rowHasContent = false;
             ++line;
             i += br;
@@ -156,7 +156,7 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
     }
     if (rowHasContent) {
         endField();
-        sink.EndRow(true);
+        sink.EndRow(true, n);
     }
     return true;
 }
@@ -196,7 +196,7 @@ bool LxCsvReader::Parse(QStringView text)
             }
             field = QString();
         }
-        void EndRow(bool hasContent)
+        void EndRow(bool hasContent, qsizetype)
         {
             // A line with nothing on it is no row.
             if (hasContent) {
@@ -221,6 +221,7 @@ bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
     char* data = bytes.data();
     struct Sink {
         char* data;
+        qsizetype size;
         ByteRows& rows;
         qsizetype rowFields = 0;
         // Where the current field's text starts and ends (it ends where its next run goes);
@@ -249,15 +250,23 @@ bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
             start = -1;
             end = 0;
         }
-        void EndRow(bool hasContent)
+        void EndRow(bool hasContent, qsizetype at)
         {
             if (hasContent)
                 rows.rowEnds.push_back(rows.fields.size());
             else
                 rows.fields.resize(rows.rowEnds.empty() ? 0 : rows.rowEnds.back());
             rowFields = 0;
+            // The first rows tell how many the rest of the bytes will give: room for them
+            // at once, rather than the fields copied each time the room runs out.
+            constexpr size_t kSample = 64;
+            if (rows.rowEnds.size() == kSample && at > 0) {
+                const double scale = double(size) / double(at) * 1.125;
+                rows.fields.reserve(size_t(double(rows.fields.size()) * scale));
+                rows.rowEnds.reserve(size_t(double(kSample) * scale));
+            }
         }
-    } sink{data, rows};
+    } sink{data, bytes.size(), rows};
     // No UTF-8 byte is 0xFF.
     const char delimiter = m_delimiter.unicode() < 0x80 ? char(m_delimiter.unicode()) : char(0xFF);
     if (!SplitDelimited(static_cast<const char*>(data), bytes.size(), delimiter, sink, m_openQuoteLine)) {
