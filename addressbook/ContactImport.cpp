@@ -344,10 +344,11 @@ int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
     const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
     if (count > 0) {
         size_t row = 0;
-        const bool added = InsertRows(columns, count, [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>&) {
-            CContactWorkProgress::Pump(qint64(row++), qint64(count));
-            reader.FetchRow(mapped, values, FALSE);
-        });
+        const bool added =
+            InsertRows(columns, count, [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>&) {
+                CContactWorkProgress::Pump(qint64(row++), qint64(count));
+                reader.FetchRow(mapped, values, FALSE);
+            });
         if (!added)
             return 0;
     }
@@ -395,8 +396,8 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
         // to a stamp, as a value.
         std::vector<bool> passes(fields.size());
         for (size_t c = 0; c < fields.size(); ++c) {
-            passes[c] = LxColumnType::IsText(types[c]) && int(c) != printCount && int(c) != lastDate &&
-                        int(c) != temporary;
+            passes[c] =
+                LxColumnType::IsText(types[c]) && int(c) != printCount && int(c) != lastDate && int(c) != temporary;
         }
         // The stored form of column c's value.
         const auto store = [&](size_t c, const LxVariant& value) {
@@ -404,9 +405,9 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
             LxVariant stored = LxColumnType::ToStorage(value, type, DISP_E_TYPEMISMATCH);
             if (int(c) == printCount) {
                 // Null counts as 0, a count as one more.
-                stored = LxColumnType::ToStorage(
-                    stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
-                    DISP_E_TYPEMISMATCH);
+                stored =
+                    LxColumnType::ToStorage(stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1),
+                                            type, DISP_E_TYPEMISMATCH);
             } else if (int(c) == lastDate) {
                 stored = now;
             } else if (int(c) == temporary) {

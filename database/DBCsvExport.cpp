@@ -289,22 +289,25 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
         const QSet<int32_t> wanted = rows ? QSet<int32_t>(rows->begin(), rows->end()) : QSet<int32_t>();
         // Every column in one pass over the table: row by row, every value would search it.
         std::vector<ColumnText> values(exported.size());
-        const size_t count = exported.empty() ? 0 : clone->VisitFieldsToEnd(
-            exported,
-            [&](size_t row, size_t c, const char* stored, size_t length, const LxVariant* value) {
-                ColumnText& column = values[c];
-                if (stored) {
-                    column.spans[row] = {uint32_t(column.bytes.size()), uint32_t(length)};
-                    column.bytes.append(stored, length);
-                } else {
-                    column.others.insert(uint32_t(row),
-                                         value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
-                }
-            },
-            [&](size_t rowCount) {
-                for (ColumnText& column : values)
-                    column.spans.assign(rowCount, {0, kNoSpan});
-            });
+        const size_t count =
+            exported.empty()
+                ? 0
+                : clone->VisitFieldsToEnd(
+                      exported,
+                      [&](size_t row, size_t c, const char* stored, size_t length, const LxVariant* value) {
+                          ColumnText& column = values[c];
+                          if (stored) {
+                              column.spans[row] = {uint32_t(column.bytes.size()), uint32_t(length)};
+                              column.bytes.append(stored, length);
+                          } else {
+                              column.others.insert(uint32_t(row),
+                                                   value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
+                          }
+                      },
+                      [&](size_t rowCount) {
+                          for (ColumnText& column : values)
+                              column.spans.assign(rowCount, {0, kNoSpan});
+                      });
         // A row deleted meanwhile reads as null.
         const QString none = ValueText(LxVariant::Null());
         for (ColumnText& column : values) {

@@ -1043,9 +1043,12 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
 size_t LxRecordset::VisitValuesToEnd(int field, const ValueVisitor& visit,
                                      const std::function<void(size_t)>& start) const
 {
-    return VisitToEnd({field}, [&visit](size_t slot, size_t, const char* utf8, size_t n, const LxVariant* value) {
-        visit(slot, utf8, n, value);
-    }, start);
+    return VisitToEnd(
+        {field},
+        [&visit](size_t slot, size_t, const char* utf8, size_t n, const LxVariant* value) {
+            visit(slot, utf8, n, value);
+        },
+        start);
 }
 
 size_t LxRecordset::VisitFieldsToEnd(const std::vector<int>& fields, const FieldsVisitor& visit,

@@ -157,7 +157,8 @@ public:
 
 private:
     template <class Visit>
-    size_t VisitToEnd(const std::vector<int>& fields, const Visit& visit, const std::function<void(size_t)>& start) const;
+    size_t VisitToEnd(const std::vector<int>& fields, const Visit& visit,
+                      const std::function<void(size_t)>& start) const;
 
     friend class LxField;
     struct Shared;

@@ -137,8 +137,8 @@ void LxSqliteStatement::Bind(const std::vector<LxVariant>& values, const std::ve
         }
         // EF BB BF is U+FEFF, EF BF BE U+FFFE.
         const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-        const bool mark = text.size() >= 3 && b[0] == 0xEF &&
-                          ((b[1] == 0xBB && b[2] == 0xBF) || (b[1] == 0xBF && b[2] == 0xBE));
+        const bool mark =
+            text.size() >= 3 && b[0] == 0xEF && ((b[1] == 0xBB && b[2] == 0xBF) || (b[1] == 0xBF && b[2] == 0xBE));
         if (mark) {
             BindValue(first + int(i), LxVariant::Str(QString::fromUtf8(text)));
             continue;

@@ -119,9 +119,12 @@ TEST(LxCsvReaderTest, OtherDelimiter)
     LxCsvReader::ByteRows rows;
     ASSERT_TRUE(reader.ParseBytes(bytes, rows));
     EXPECT_EQ(ByteRowsText(bytes, rows), std::vector<QStringList>{CsvRow({"a,b", "c\td"})});
-    QByteArray accented("a\xC3\xA9\xC3\xA9" "b\n");
+    QByteArray accented(
+        "a\xC3\xA9\xC3\xA9"
+        "b\n");
     ASSERT_TRUE(LxCsvReader(QChar(0xE9)).ParseBytes(accented, rows));
-    EXPECT_EQ(ByteRowsText(accented, rows), std::vector<QStringList>{CsvRow({"a\xC3\xA9\xC3\xA9" "b"})});
+    EXPECT_EQ(ByteRowsText(accented, rows), std::vector<QStringList>{CsvRow({"a\xC3\xA9\xC3\xA9"
+                                                                             "b"})});
 }
 
 TEST(LxCsvReaderTest, RowsKeepOneFieldPastTheWidest)
