@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include <malloc.h>
 
@@ -60,6 +61,126 @@ QChar UnusedCharacter(QStringView text)
     }
     return QChar(u'\0');
 }
+
+// The records of a CSV file as the import reads them. A UTF-8 file (byte order mark or not)
+// is split on its own bytes and its values are bound as they stand there: they are exactly
+// the UTF-8 that SQLite would store for the decoded text. Every other file is decoded first
+// and split as text.
+class CsvRecords {
+public:
+    // Takes the file's bytes; false when a quoted field is open at the end (its line then
+    // in *openQuoteLine).
+    bool Split(QByteArray file, QChar delimiter, int* openQuoteLine)
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(file.constData());
+        const bool utf16 = file.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+        const qsizetype mark = file.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
+        if (utf16 || !QByteArrayView(file).sliced(mark).isValidUtf8()) {
+            m_text = LxCsvReader::Decode(file);
+            file = QByteArray();
+            return CContactImport::SplitCsv(m_text, delimiter, m_textRows, openQuoteLine, true);
+        }
+        m_inBytes = true;
+        m_bytes = std::move(file);
+        m_bytes.remove(0, mark);
+        // A TAB in a value is a space unless it is the delimiter.
+        if (delimiter != u'\t') {
+            char* data = m_bytes.data();
+            const char* end = data + m_bytes.size();
+            for (char* tab = data; (tab = static_cast<char*>(std::memchr(tab, '\t', size_t(end - tab)))); ++tab)
+                *tab = ' ';
+        }
+        LxCsvReader reader(delimiter);
+        if (!reader.ParseBytes(m_bytes, m_byteRows)) {
+            if (openQuoteLine)
+                *openQuoteLine = reader.OpenQuoteLine();
+            return false;
+        }
+        return true;
+    }
+
+    size_t Count() const { return m_inBytes ? m_byteRows.rowEnds.size() : m_textRows.size(); }
+    qsizetype Width(size_t r) const { return m_inBytes ? qsizetype(RowEnd(r) - RowStart(r)) : m_textRows[r].size(); }
+
+    // Whether every record keeps to the import's bounds on fields and characters (UTF-16
+    // units, as the text would hold them).
+    bool WithinBounds() const
+    {
+        for (size_t r = 0; r < Count(); ++r) {
+            if (Width(r) > CContactImport::kMaxFields)
+                return false;
+            // A field's bytes are no fewer than its units: they are counted only where they
+            // could pass a bound.
+            qsizetype chars = Width(r);
+            for (qsizetype i = 0; i < Width(r); ++i) {
+                qsizetype length = Length(r, i, false);
+                if (length > CContactImport::kMaxValueChars)
+                    length = Length(r, i, true);
+                if (length > CContactImport::kMaxValueChars)
+                    return false;
+                chars += length;
+            }
+            if (chars > CContactImport::kMaxRecordChars) {
+                chars = Width(r);
+                for (qsizetype i = 0; i < Width(r); ++i)
+                    chars += Length(r, i, true);
+                if (chars > CContactImport::kMaxRecordChars)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Field i of record r as text (null when the field is).
+    QString Text(size_t r, qsizetype i) const
+    {
+        if (!m_inBytes)
+            return m_textRows[r][i];
+        const LxCsvReader::ByteField& f = m_byteRows.fields[RowStart(r) + size_t(i)];
+        return f.length < 0 ? QString() : QString::fromUtf8(m_bytes.constData() + f.at, f.length);
+    }
+
+    // The value of field i of record r: text, also when empty, either as a value or as its
+    // UTF-8 in the file's bytes; null when the record has no such field.
+    void Value(size_t r, qsizetype i, LxVariant& value, QByteArrayView& utf8) const
+    {
+        if (i >= Width(r)) {
+            value = LxVariant();
+        } else if (m_inBytes) {
+            const LxCsvReader::ByteField& f = m_byteRows.fields[RowStart(r) + size_t(i)];
+            utf8 = QByteArrayView(m_bytes.constData() + (f.length < 0 ? 0 : f.at), std::max(f.length, 0));
+        } else {
+            const QString& item = m_textRows[r][i];
+            value = LxVariant::Str(item.isNull() ? QStringLiteral("") : item);
+        }
+    }
+
+private:
+    size_t RowStart(size_t r) const { return r ? m_byteRows.rowEnds[r - 1] : 0; }
+    size_t RowEnd(size_t r) const { return m_byteRows.rowEnds[r]; }
+    // A field's length in UTF-16 units (exact), or its bytes, no fewer: the UTF-8 bytes that
+    // start a character count one, those of a surrogate pair's character one more.
+    qsizetype Length(size_t r, qsizetype i, bool exact) const
+    {
+        if (!m_inBytes)
+            return m_textRows[r][i].size();
+        const LxCsvReader::ByteField& f = m_byteRows.fields[RowStart(r) + size_t(i)];
+        if (f.length <= 0 || !exact)
+            return std::max(f.length, 0);
+        qsizetype units = 0;
+        for (const char c : QByteArrayView(m_bytes.constData() + f.at, f.length)) {
+            const auto u = static_cast<unsigned char>(c);
+            units += qsizetype((u & 0xC0) != 0x80) + qsizetype(u >= 0xF0);
+        }
+        return units;
+    }
+
+    bool m_inBytes = false;
+    QByteArray m_bytes;
+    LxCsvReader::ByteRows m_byteRows;
+    QString m_text;
+    std::vector<QStringList> m_textRows;
+};
 
 QString ErrorReason(const LxDbError& e)
 {
@@ -128,19 +249,16 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         return 0;
     }
     // Reading and splitting touch neither the windows nor the database: the windows paint
-    // meanwhile. The file's bytes go as soon as they are decoded; the values refer to the
-    // decoded text rather than copying it, so the text stays until they go.
+    // meanwhile. The values refer to the file's bytes or its decoded text rather than copying
+    // them, so those stay until the values go.
     bool read = false, split = false;
-    QString text;
-    std::vector<QStringList> records;
+    CsvRecords records;
     int openQuoteLine = 0;
     CContactWorkProgress::RunAside([&] {
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         read = file.error() == QFileDevice::NoError;
-        if (read) {
-            text = LxCsvReader::Decode(bytes);
-            split = SplitCsv(text, delimiter, records, &openQuoteLine, true);
-        }
+        if (read)
+            split = records.Split(std::move(bytes), delimiter, &openQuoteLine);
     });
     file.close();
     if (!read) {
@@ -151,33 +269,20 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         CImportMessage::BadFormat(path, openQuoteLine);
         return 0;
     }
-    if (records.empty())
+    if (records.Count() == 0)
         return 0;
     const size_t first = firstLineHasNames ? 1 : 0;
-    if (records.size() - first > kMaxContacts) {
+    if (records.Count() - first > kMaxContacts || !records.WithinBounds()) {
         CImportMessage::TooLarge(path);
         return 0;
-    }
-    for (const QStringList& record : records) {
-        qsizetype chars = record.size();
-        for (const QString& value : record) {
-            if (value.size() > kMaxValueChars) {
-                CImportMessage::TooLarge(path);
-                return 0;
-            }
-            chars += value.size();
-        }
-        if (record.size() > kMaxFields || chars > kMaxRecordChars) {
-            CImportMessage::TooLarge(path);
-            return 0;
-        }
     }
 
     // The header map: a repeated name keeps its last position.
     QHash<QString, int> header;
-    for (int i = 0; i < records[0].size(); ++i) {
-        if (!records[0][i].isEmpty())
-            header.insert(records[0][i], i);
+    for (int i = 0; i < records.Width(0); ++i) {
+        const QString name = records.Text(0, i);
+        if (!name.isEmpty())
+            header.insert(name, i);
     }
     std::vector<int> columns;
     std::vector<int> sources;
@@ -190,27 +295,20 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         }
     }
     size_t row = first;
-    const size_t rows = records.size() - first;
-    const bool added = InsertRows(columns, rows, [&](std::vector<LxVariant>& values) {
-        CContactWorkProgress::Pump(qint64(row - first), qint64(rows));
-        const QStringList& record = records[row++];
-        for (size_t c = 0; c < sources.size(); ++c) {
-            // An item the record has is text, also when empty; one it lacks stays null.
-            if (sources[c] < record.size()) {
-                const QString& item = record[sources[c]];
-                values[c] = LxVariant::Str(item.isNull() ? QStringLiteral("") : item);
-            } else {
-                values[c] = LxVariant();
-            }
-        }
-    });
+    const size_t rows = records.Count() - first;
+    const bool added =
+        InsertRows(columns, rows, [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>& utf8) {
+            CContactWorkProgress::Pump(qint64(row - first), qint64(rows));
+            for (size_t c = 0; c < sources.size(); ++c)
+                records.Value(row, sources[c], values[c], utf8[c]);
+            ++row;
+        });
     if (!added)
         return 0;
-    const int count = int(records.size());
+    const int count = int(records.Count());
     // The split records are the bulk of an import's memory: they go before the re-query, and
     // back to the system, not only to the heap's free lists.
-    std::vector<QStringList>().swap(records);
-    text = QString();
+    records = CsvRecords();
     malloc_trim(0);
     Finish();
     return count;
@@ -246,10 +344,11 @@ int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
     const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
     if (count > 0) {
         size_t row = 0;
-        const bool added = InsertRows(columns, count, [&](std::vector<LxVariant>& values) {
-            CContactWorkProgress::Pump(qint64(row++), qint64(count));
-            reader.FetchRow(mapped, values, FALSE);
-        });
+        const bool added =
+            InsertRows(columns, count, [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>&) {
+                CContactWorkProgress::Pump(qint64(row++), qint64(count));
+                reader.FetchRow(mapped, values, FALSE);
+            });
         if (!added)
             return 0;
     }
@@ -293,26 +392,53 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
             LxColumnType::ToStorage(LxVariant::Date(QDateTime::currentDateTime()), adDate, DISP_E_TYPEMISMATCH);
         connection->BeginTrans();
         begun = true;
-        std::vector<LxVariant> values(fields.size());
-        recordset.InsertRows(fields, rows, [&](std::vector<LxVariant>& storage) {
-            for (size_t c = columns.size(); c < values.size(); ++c)
-                values[c] = LxVariant();
-            next(values);
-            for (size_t c = 0; c < fields.size(); ++c) {
-                const int type = types[c];
-                LxVariant stored = LxColumnType::ToStorage(values[c], type, DISP_E_TYPEMISMATCH);
-                if (int(c) == printCount) {
-                    // Null counts as 0, a count as one more.
-                    stored = LxColumnType::ToStorage(
-                        stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1), type,
-                        DISP_E_TYPEMISMATCH);
-                } else if (int(c) == lastDate) {
-                    stored = now;
-                } else if (int(c) == temporary) {
-                    stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
-                }
-                storage[c] = stored;
+        // A text the source gives as UTF-8 goes to a text column as it is; anywhere else, and
+        // to a stamp, as a value.
+        std::vector<bool> passes(fields.size());
+        for (size_t c = 0; c < fields.size(); ++c) {
+            passes[c] =
+                LxColumnType::IsText(types[c]) && int(c) != printCount && int(c) != lastDate && int(c) != temporary;
+        }
+        // The stored form of column c's value.
+        const auto store = [&](size_t c, const LxVariant& value) {
+            const int type = types[c];
+            LxVariant stored = LxColumnType::ToStorage(value, type, DISP_E_TYPEMISMATCH);
+            if (int(c) == printCount) {
+                // Null counts as 0, a count as one more.
+                stored =
+                    LxColumnType::ToStorage(stored.IsNull() ? LxVariant::I4(0) : LxVariant::I8(stored.IntValue() + 1),
+                                            type, DISP_E_TYPEMISMATCH);
+            } else if (int(c) == lastDate) {
+                stored = now;
+            } else if (int(c) == temporary) {
+                stored = LxColumnType::ToStorage(LxVariant::I4(1), type, DISP_E_TYPEMISMATCH);
             }
+            return stored;
+        };
+        // The stamps the source does not fill are the same in every row: made once, at the
+        // first.
+        std::vector<LxVariant> fixed;
+        std::vector<LxVariant> values(columns.size());
+        std::vector<QByteArrayView> texts(columns.size());
+        recordset.InsertRows(fields, rows, [&](std::vector<LxVariant>& storage, std::vector<QByteArrayView>& utf8) {
+            if (fixed.empty()) {
+                for (size_t c = columns.size(); c < fields.size(); ++c)
+                    fixed.push_back(store(c, LxVariant()));
+            }
+            std::fill(texts.begin(), texts.end(), QByteArrayView());
+            next(values, texts);
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (!texts[c].isNull()) {
+                    if (passes[c]) {
+                        utf8[c] = texts[c];
+                        continue;
+                    }
+                    values[c] = LxVariant::Str(QString::fromUtf8(texts[c]));
+                }
+                storage[c] = store(c, values[c]);
+            }
+            for (size_t c = columns.size(); c < fields.size(); ++c)
+                storage[c] = fixed[c - columns.size()];
         });
         connection->CommitTrans();
         return true;

@@ -13,6 +13,7 @@
 #include "platform/LxTypes.h"
 #include "platform/framework/LxWindowMessages.h"
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -65,8 +66,9 @@ public:
     static QHash<QString, int> OutlookFieldProperties();
 
 private:
-    // Fills the values of the columns for the next row.
-    using RowSource = std::function<void(std::vector<LxVariant>& values)>;
+    // Fills the values of the columns for the next row, or of a text its UTF-8 (kept until
+    // the next row); utf8 comes null each time.
+    using RowSource = std::function<void(std::vector<LxVariant>& values, std::vector<QByteArrayView>& utf8)>;
     // Adds `rows` rows in one transaction; the columns are field indices of the recordset.
     bool InsertRows(const std::vector<int>& columns, size_t rows, const RowSource& next);
     void Finish();

@@ -287,29 +287,30 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
             header << Quoted(name);
         }
         const QSet<int32_t> wanted = rows ? QSet<int32_t>(rows->begin(), rows->end()) : QSet<int32_t>();
-        // Each column in one pass over the table: row by row, every value would search it.
+        // Every column in one pass over the table: row by row, every value would search it.
         std::vector<ColumnText> values(exported.size());
-        size_t count = 0;
-        for (size_t c = 0; c < exported.size(); ++c) {
-            ColumnText& column = values[c];
-            const size_t n = clone->VisitValuesToEnd(
-                exported[c],
-                [&](size_t row, const char* stored, size_t length, const LxVariant* value) {
-                    if (stored) {
-                        column.spans[row] = {uint32_t(column.bytes.size()), uint32_t(length)};
-                        column.bytes.append(stored, length);
-                    } else {
-                        column.others.insert(uint32_t(row),
-                                             value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
-                    }
-                },
-                [&](size_t rowCount) {
-                    column.spans.assign(rowCount, {0, kNoSpan});
-                });
-            if (c == 0)
-                count = n;
-            // A row deleted meanwhile reads as null.
-            const QString none = ValueText(LxVariant::Null());
+        const size_t count =
+            exported.empty()
+                ? 0
+                : clone->VisitFieldsToEnd(
+                      exported,
+                      [&](size_t row, size_t c, const char* stored, size_t length, const LxVariant* value) {
+                          ColumnText& column = values[c];
+                          if (stored) {
+                              column.spans[row] = {uint32_t(column.bytes.size()), uint32_t(length)};
+                              column.bytes.append(stored, length);
+                          } else {
+                              column.others.insert(uint32_t(row),
+                                                   value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
+                          }
+                      },
+                      [&](size_t rowCount) {
+                          for (ColumnText& column : values)
+                              column.spans.assign(rowCount, {0, kNoSpan});
+                      });
+        // A row deleted meanwhile reads as null.
+        const QString none = ValueText(LxVariant::Null());
+        for (ColumnText& column : values) {
             for (size_t r = 0; r < column.spans.size(); ++r) {
                 if (column.spans[r].second == kNoSpan && !column.others.contains(uint32_t(r)))
                     column.others.insert(uint32_t(r), none);

@@ -5,6 +5,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimiter), m_sharesText(sharesText)
 {
@@ -30,70 +33,82 @@ QString LxCsvReader::Decode(QByteArrayView bytes)
     return LxCodePage::ToUnicode(bytes);
 }
 
-bool LxCsvReader::Parse(QStringView text)
+namespace {
+
+// Where the run from `from` ends: at the first of the three characters, else at n.
+template <class Char>
+qsizetype RunEnd(const Char* text, qsizetype from, qsizetype n, Char a, Char b, Char c)
 {
-    m_rows.clear();
-    m_openQuoteLine = 0;
-    const qsizetype n = text.size();
+    while (from < n && text[from] != a && text[from] != b && text[from] != c)
+        ++from;
+    return from;
+}
+
+// Bytes are looked at eight at a time: the lowest byte that equals one of the three is the
+// lowest set high bit of the word's zero-byte test (bytes above it may test wrongly).
+qsizetype RunEnd(const char* text, qsizetype from, qsizetype n, char a, char b, char c)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        const auto zeroBytes = [](uint64_t v) { return (v - ones) & ~v & highs; };
+        for (; from + 8 <= n; from += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text + from, 8);
+            const uint64_t found = zeroBytes(word ^ (ones * uint8_t(a))) | zeroBytes(word ^ (ones * uint8_t(b))) |
+                                   zeroBytes(word ^ (ones * uint8_t(c)));
+            if (found)
+                return from + std::countr_zero(found) / 8;
+        }
+    }
+    while (from < n && text[from] != a && text[from] != b && text[from] != c)
+        ++from;
+    return from;
+}
+
+// The splitting that text and bytes share: delimiter, quotation mark and line breaks are
+// ASCII. The sink builds the fields: Run(from, length) adds a run of the text to the current
+// field, Quote() one quotation mark (of a doubled pair), OpenQuote(at) starts a quoted field
+// whose text begins at `at`, EndField(quoted) and EndRow(hasContent, at) close them (a row
+// only when it has content; `at` is where it ends). False, with the line, when a quoted field is open at the end.
+template <class Char, class Sink>
+bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, int& openQuoteLine)
+{
     qsizetype i = 0;
     int line = 1;
-    QStringList row;
-    QString field;
+    // Whether the current field has had text or a quotation mark: a quotation mark opens a
+    // field only at its start.
+    bool fieldHasText = false;
     bool fieldQuoted = false;
     bool rowHasContent = false;
-
     auto endField = [&] {
-        // Past the widest table there is, a row only has to show that it is too wide.
-        if (row.size() > kMaxFields) {
-            field = QString();
-            fieldQuoted = false;
-            return;
-        }
-        if (field.isEmpty() && !fieldQuoted)
-            row.append(QString());
-        else
-            row.append(field.isNull() ? QStringLiteral("") : field);
-        field = QString();
+        sink.EndField(fieldQuoted);
+        fieldHasText = false;
         fieldQuoted = false;
     };
-    qsizetype width = 0;
-    auto endRow = [&] {
-        endField();
-        // A line with nothing on it is no row.
-        if (rowHasContent) {
-            width = std::max(width, row.size());
-            m_rows.push_back(std::move(row));
-        }
-        row = QStringList();
-        row.reserve(width);
-        rowHasContent = false;
-    };
-    // A run of the text onto the field: the first run of a field may refer to the text.
-    auto appendRun = [&](qsizetype from, qsizetype length) {
-        if (m_sharesText && field.isEmpty())
-            field = QString::fromRawData(text.data() + from, length);
-        else
-            field += text.sliced(from, length);
+    auto run = [&](qsizetype from, qsizetype length) {
+        sink.Run(from, length);
+        fieldHasText = true;
     };
     auto lineBreakAt = [&](qsizetype k) -> qsizetype {
-        if (text[k] == u'\r')
-            return k + 1 < n && text[k + 1] == u'\n' ? 2 : 1;
-        return text[k] == u'\n' ? 1 : 0;
+        if (text[k] == Char('\r'))
+            return k + 1 < n && text[k + 1] == Char('\n') ? 2 : 1;
+        return text[k] == Char('\n') ? 1 : 0;
     };
 
     while (i < n) {
-        const QChar c = text[i];
-        if (c == u'"' && field.isEmpty() && !fieldQuoted) {
+        const Char c = text[i];
+        if (c == Char('"') && !fieldHasText && !fieldQuoted) {
             fieldQuoted = true;
             rowHasContent = true;
-            field = QStringLiteral("");
             const int startLine = line;
             ++i;
+            sink.OpenQuote(i);
             bool closed = false;
             while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        field += u'"';
+                if (text[i] == Char('"')) {
+                    if (i + 1 < n && text[i + 1] == Char('"')) {
+                        sink.Quote();
+                        fieldHasText = true;
                         i += 2;
                         continue;
                     }
@@ -103,32 +118,31 @@ bool LxCsvReader::Parse(QStringView text)
                 }
                 if (const qsizetype br = lineBreakAt(i)) {
                     ++line;
-                    appendRun(i, br);
+                    run(i, br);
                     i += br;
                     continue;
                 }
                 // The run up to the next quotation mark or line break goes in at once.
-                qsizetype end = i + 1;
-                while (end < n && text[end] != u'"' && text[end] != u'\r' && text[end] != u'\n')
-                    ++end;
-                appendRun(i, end - i);
+                const qsizetype end = RunEnd(text, i + 1, n, Char('"'), Char('\r'), Char('\n'));
+                run(i, end - i);
                 i = end;
             }
             if (!closed) {
-                m_rows.clear();
-                m_openQuoteLine = startLine;
+                openQuoteLine = startLine;
                 return false;
             }
             continue;
         }
-        if (c == m_delimiter) {
+        if (c == delimiter) {
             rowHasContent = true;
             endField();
             ++i;
             continue;
         }
         if (const qsizetype br = lineBreakAt(i)) {
-            endRow();
+            endField();
+            sink.EndRow(rowHasContent, i);
+            rowHasContent = false;
             ++line;
             i += br;
             continue;
@@ -136,14 +150,129 @@ bool LxCsvReader::Parse(QStringView text)
         // Text after a closing quotation mark is kept as it stands. The run up to the next
         // delimiter or line break goes in at once: one allocation per field.
         rowHasContent = true;
-        qsizetype end = i + 1;
-        while (end < n && text[end] != m_delimiter && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        appendRun(i, end - i);
+        const qsizetype end = RunEnd(text, i + 1, n, delimiter, Char('\r'), Char('\n'));
+        run(i, end - i);
         i = end;
     }
-    if (rowHasContent)
-        endRow();
+    if (rowHasContent) {
+        endField();
+        sink.EndRow(true, n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LxCsvReader::Parse(QStringView text)
+{
+    m_rows.clear();
+    m_openQuoteLine = 0;
+    struct Sink {
+        QStringView text;
+        bool sharesText;
+        std::vector<QStringList>& rows;
+        QStringList row;
+        QString field;
+        qsizetype width = 0;
+
+        // The first run of a field may refer to the text.
+        void Run(qsizetype from, qsizetype length)
+        {
+            if (sharesText && field.isEmpty())
+                field = QString::fromRawData(text.data() + from, length);
+            else
+                field += text.sliced(from, length);
+        }
+        void Quote() { field += u'"'; }
+        void OpenQuote(qsizetype) { field = QStringLiteral(""); }
+        void EndField(bool quoted)
+        {
+            // Past the widest table there is, a row only has to show that it is too wide.
+            if (row.size() <= kMaxFields) {
+                if (field.isEmpty() && !quoted)
+                    row.append(QString());
+                else
+                    row.append(field.isNull() ? QStringLiteral("") : field);
+            }
+            field = QString();
+        }
+        void EndRow(bool hasContent, qsizetype)
+        {
+            // A line with nothing on it is no row.
+            if (hasContent) {
+                width = std::max(width, row.size());
+                rows.push_back(std::move(row));
+            }
+            row = QStringList();
+            row.reserve(width);
+        }
+    } sink{text, m_sharesText, m_rows, {}, {}};
+    if (!SplitDelimited(text.data(), text.size(), m_delimiter, sink, m_openQuoteLine)) {
+        m_rows.clear();
+        return false;
+    }
+    return true;
+}
+
+bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
+{
+    rows = ByteRows();
+    m_openQuoteLine = 0;
+    char* data = bytes.data();
+    struct Sink {
+        char* data;
+        qsizetype size;
+        ByteRows& rows;
+        qsizetype rowFields = 0;
+        // Where the current field's text starts and ends (it ends where its next run goes);
+        // -1 before it has any.
+        qsizetype start = -1;
+        qsizetype end = 0;
+
+        void Run(qsizetype from, qsizetype length)
+        {
+            if (start < 0)
+                start = end = from;
+            else if (end != from)
+                std::memmove(data + end, data + from, size_t(length));
+            end += length;
+        }
+        void Quote() { data[end++] = '"'; }
+        void OpenQuote(qsizetype at) { start = end = at; }
+        void EndField(bool quoted)
+        {
+            if (rowFields++ <= kMaxFields) {
+                if (start < 0 || (end == start && !quoted))
+                    rows.fields.push_back({0, -1});
+                else
+                    rows.fields.push_back({uint32_t(start), int32_t(end - start)});
+            }
+            start = -1;
+            end = 0;
+        }
+        void EndRow(bool hasContent, qsizetype at)
+        {
+            if (hasContent)
+                rows.rowEnds.push_back(rows.fields.size());
+            else
+                rows.fields.resize(rows.rowEnds.empty() ? 0 : rows.rowEnds.back());
+            rowFields = 0;
+            // The first rows tell how many the rest of the bytes will give: room for them
+            // at once, rather than the fields copied each time the room runs out.
+            constexpr size_t kSample = 64;
+            if (rows.rowEnds.size() == kSample && at > 0) {
+                const double scale = double(size) / double(at) * 1.125;
+                rows.fields.reserve(size_t(double(rows.fields.size()) * scale));
+                rows.rowEnds.reserve(size_t(double(kSample) * scale));
+            }
+        }
+    } sink{data, bytes.size(), rows};
+    // No UTF-8 byte is 0xFF.
+    const char delimiter = m_delimiter.unicode() < 0x80 ? char(m_delimiter.unicode()) : char(0xFF);
+    if (!SplitDelimited(static_cast<const char*>(data), bytes.size(), delimiter, sink, m_openQuoteLine)) {
+        rows = ByteRows();
+        return false;
+    }
     return true;
 }
 

@@ -4,11 +4,13 @@
 // The delimiter is a parameter so that every delimited-text reader of the program shares it.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,21 @@ public:
     // The rows, handed over: the reader holds none afterwards.
     std::vector<QStringList> TakeRows() { return std::move(m_rows); }
     int OpenQuoteLine() const { return m_openQuoteLine; }
+
+    // The rows of ParseBytes: each field where it stands in the bytes (length -1: null),
+    // the fields of row r from rowEnds[r - 1] (0 for the first) to rowEnds[r].
+    struct ByteField {
+        uint32_t at;
+        int32_t length;
+    };
+    struct ByteRows {
+        std::vector<ByteField> fields;
+        std::vector<size_t> rowEnds;
+    };
+    // Splits UTF-8 bytes as Parse splits their text, in place: each field ends up as one run
+    // of the bytes (a doubled quotation mark and text after a closing one move down over what
+    // the field no longer holds). A delimiter outside ASCII splits nothing.
+    bool ParseBytes(QByteArray& bytes, ByteRows& rows);
 
     // A column name as the text driver shows it: "!", "." and "`" become "_", "[" "(", "]"
     // ")", control characters "_"; leading white space goes.

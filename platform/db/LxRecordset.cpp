@@ -12,11 +12,31 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
+
+// Whether the bytes are all ASCII, eight at a time: most stored texts are, and the UTF-8
+// check costs more than the text for a short one.
+bool IsAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 [[noreturn]] void NoCurrentRecord()
 {
@@ -1001,9 +1021,11 @@ void LxRecordset::InsertRows(const std::vector<int>& fields, size_t rows, const 
                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(LxSqlStatement::QuoteName(table), names.join(u','), marks.join(u',')));
     std::vector<LxVariant> values(fields.size());
+    std::vector<QByteArrayView> utf8(fields.size());
     for (size_t r = 0; r < rows; ++r) {
-        next(values);
-        insert.Bind(values);
+        std::fill(utf8.begin(), utf8.end(), QByteArrayView());
+        next(values, utf8);
+        insert.Bind(values, utf8);
         insert.Step();
         insert.Reset();
     }
@@ -1021,7 +1043,24 @@ std::vector<LxVariant> LxRecordset::ValuesToEnd(int field) const
 size_t LxRecordset::VisitValuesToEnd(int field, const ValueVisitor& visit,
                                      const std::function<void(size_t)>& start) const
 {
-    const LxFieldInfo& info = FieldInfo(field);
+    return VisitToEnd(
+        {field},
+        [&visit](size_t slot, size_t, const char* utf8, size_t n, const LxVariant* value) {
+            visit(slot, utf8, n, value);
+        },
+        start);
+}
+
+size_t LxRecordset::VisitFieldsToEnd(const std::vector<int>& fields, const FieldsVisitor& visit,
+                                     const std::function<void(size_t)>& start) const
+{
+    return VisitToEnd(fields, visit, start);
+}
+
+template <class Visit>
+size_t LxRecordset::VisitToEnd(const std::vector<int>& fields, const Visit& visit,
+                               const std::function<void(size_t)>& start) const
+{
     Self()->Sync();
     const int count = m_keyset->Count();
     const int first = m_at == At::BOF ? 0 : m_index;
@@ -1053,9 +1092,14 @@ size_t LxRecordset::VisitValuesToEnd(int field, const ValueVisitor& visit,
     }
     if (start)
         start(size_t(count - first));
-    const bool text = LxColumnType::IsText(info.adoType);
+    QStringList names;
+    std::vector<bool> text;
+    for (int field : fields) {
+        names << LxSqlStatement::QuoteName(FieldInfo(field).name);
+        text.push_back(LxColumnType::IsText(FieldInfo(field).adoType));
+    }
     LxSqliteStatement st(m_source->db->CheckedDb(),
-                         QStringLiteral("SELECT rowid, %1 FROM %2").arg(LxSqlStatement::QuoteName(info.name), m_source->from));
+                         QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u','), m_source->from));
     while (st.Step()) {
         const int64_t rowid = sqlite3_column_int64(st.Get(), 0);
         int32_t slot = -1;
@@ -1068,20 +1112,25 @@ size_t LxRecordset::VisitValuesToEnd(int field, const ValueVisitor& visit,
         // Rows outside the cursor are not read; a row deleted meanwhile stays NULL.
         if (slot < 0)
             continue;
-        // Text of a text column is handed over as the stored UTF-8 (SQLite's own UTF-16
-        // conversion allocates a copy first); text that is not valid UTF-8 takes the
-        // general path, which decodes it as SQLite does, and so does text beginning with a
-        // byte-order mark, which the UTF-8 decoder would drop.
-        if (text && sqlite3_column_type(st.Get(), 1) == SQLITE_TEXT) {
-            const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), 1)),
-                                      sqlite3_column_bytes(st.Get(), 1));
-            if (!utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8()) {
-                visit(size_t(slot), utf8.data(), size_t(utf8.size()), nullptr);
-                continue;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const int column = int(k) + 1;
+            // Text of a text column is handed over as the stored UTF-8 (SQLite's own UTF-16
+            // conversion allocates a copy first); text that is not valid UTF-8 takes the
+            // general path, which decodes it as SQLite does, and so does text beginning with
+            // a byte-order mark, which the UTF-8 decoder would drop.
+            if (text[k] && sqlite3_column_type(st.Get(), column) == SQLITE_TEXT) {
+                const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Get(), column)),
+                                          sqlite3_column_bytes(st.Get(), column));
+                const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+                const bool mark = utf8.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+                if (!mark && (IsAscii(utf8) || utf8.isValidUtf8())) {
+                    visit(size_t(slot), k, utf8.data(), size_t(utf8.size()), nullptr);
+                    continue;
+                }
             }
+            const LxVariant value = LxColumnType::ReadColumn(st.Get(), column, FieldInfo(fields[k]).adoType);
+            visit(size_t(slot), k, nullptr, 0, &value);
         }
-        const LxVariant value = LxColumnType::ReadColumn(st.Get(), 1, info.adoType);
-        visit(size_t(slot), nullptr, 0, &value);
     }
     return size_t(count - first);
 }

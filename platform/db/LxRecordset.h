@@ -11,6 +11,7 @@
 #include "platform/db/LxSqlStatement.h"
 #include "platform/db/LxVariant.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +116,11 @@ public:
     // start, when given, learns the number of rows before the first visit; answers it too.
     size_t VisitValuesToEnd(int field, const ValueVisitor& visit,
                             const std::function<void(size_t)>& start = nullptr) const;
+    // The values of several fields so, in one pass: visit(row index, index in fields, utf8,
+    // length, value).
+    using FieldsVisitor = std::function<void(size_t, size_t, const char*, size_t, const LxVariant*)>;
+    size_t VisitFieldsToEnd(const std::vector<int>& fields, const FieldsVisitor& visit,
+                            const std::function<void(size_t)>& start = nullptr) const;
     // The row ids the cursor walks; a requery, sort or filter makes a new one, and adding or
     // deleting rows raises its version. Null before the cursor opens.
     std::shared_ptr<const LxKeyset> Keyset() const { return m_keyset; }
@@ -137,9 +143,11 @@ public:
     void Delete(int affect = adAffectCurrent);
     void Requery();
     // Adds rows to the table of the fields (indices) through one prepared statement, inside
-    // the caller's transaction: next fills the storage-form values of the fields for each row.
-    // The cursor stays where it is; the rows join it at the next Requery.
-    using RowFiller = std::function<void(std::vector<LxVariant>& storage)>;
+    // the caller's transaction: next fills the storage-form values of the fields for each row,
+    // or for a text field its UTF-8 in `utf8` (see LxSqliteStatement::Bind), which it keeps
+    // until the next row; `utf8` comes null each time. The cursor stays where it is; the rows
+    // join it at the next Requery.
+    using RowFiller = std::function<void(std::vector<LxVariant>& storage, std::vector<QByteArrayView>& utf8)>;
     void InsertRows(const std::vector<int>& fields, size_t rows, const RowFiller& next);
 
     // The observer of this recordset's own moves and field changes (not owned).
@@ -148,6 +156,10 @@ public:
     LxRecordsetEvents* Events() const { return m_events; }
 
 private:
+    template <class Visit>
+    size_t VisitToEnd(const std::vector<int>& fields, const Visit& visit,
+                      const std::function<void(size_t)>& start) const;
+
     friend class LxField;
     struct Shared;
 

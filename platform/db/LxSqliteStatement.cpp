@@ -100,25 +100,50 @@ char* LxSqliteStatement::TextRoom(size_t bytes)
 
 void LxSqliteStatement::Bind(const std::vector<LxVariant>& values, int first)
 {
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int index = first + int(i);
-        int rc = SQLITE_OK;
-        // Text is converted here once rather than copied and converted by SQLite; text it
-        // would store differently keeps its way.
-        if (values[i].vt() == VT_BSTR) {
-            const QString& text = values[i].StringValue();
-            char* room = TextRoom(size_t(text.size()) * 3);
-            const ptrdiff_t length = SqliteUtf8(text, room);
-            if (length >= 0) {
-                KeepText(room + length);
-                rc = sqlite3_bind_text(m_statement, index, room, int(length), SQLITE_STATIC);
-            } else {
-                KeepText(room);
-                rc = LxColumnType::Bind(m_statement, index, values[i]);
-            }
+    for (size_t i = 0; i < values.size(); ++i)
+        BindValue(first + int(i), values[i]);
+}
+
+void LxSqliteStatement::BindValue(int index, const LxVariant& value)
+{
+    int rc = SQLITE_OK;
+    // Text is converted here once rather than copied and converted by SQLite; text it would
+    // store differently keeps its way.
+    if (value.vt() == VT_BSTR) {
+        const QString& text = value.StringValue();
+        char* room = TextRoom(size_t(text.size()) * 3);
+        const ptrdiff_t length = SqliteUtf8(text, room);
+        if (length >= 0) {
+            KeepText(room + length);
+            rc = sqlite3_bind_text(m_statement, index, room, int(length), SQLITE_STATIC);
         } else {
-            rc = LxColumnType::Bind(m_statement, index, values[i]);
+            KeepText(room);
+            rc = LxColumnType::Bind(m_statement, index, value);
         }
+    } else {
+        rc = LxColumnType::Bind(m_statement, index, value);
+    }
+    if (rc != SQLITE_OK)
+        Throw(m_db, rc);
+}
+
+void LxSqliteStatement::Bind(const std::vector<LxVariant>& values, const std::vector<QByteArrayView>& utf8, int first)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QByteArrayView text = i < utf8.size() ? utf8[i] : QByteArrayView();
+        if (text.isNull()) {
+            BindValue(first + int(i), values[i]);
+            continue;
+        }
+        // EF BB BF is U+FEFF, EF BF BE U+FFFE.
+        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+        const bool mark =
+            text.size() >= 3 && b[0] == 0xEF && ((b[1] == 0xBB && b[2] == 0xBF) || (b[1] == 0xBF && b[2] == 0xBE));
+        if (mark) {
+            BindValue(first + int(i), LxVariant::Str(QString::fromUtf8(text)));
+            continue;
+        }
+        const int rc = sqlite3_bind_text(m_statement, first + int(i), text.data(), int(text.size()), SQLITE_STATIC);
         if (rc != SQLITE_OK)
             Throw(m_db, rc);
     }

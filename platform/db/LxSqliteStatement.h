@@ -3,6 +3,7 @@
 
 #include "platform/db/LxVariant.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -29,6 +30,11 @@ public:
     // Binds storage-form values from index 1 (or the given first index) on. Text goes in as
     // the UTF-8 that SQLite would store for it, held by the statement until the next Reset().
     void Bind(const std::vector<LxVariant>& values, int first = 1);
+    // The same, but where utf8 holds a text (a view that is not null) that text is bound
+    // instead of the value, in place: its bytes must stay until the next Reset(). They are
+    // valid UTF-8 and are stored as they are, unless SQLite would store them otherwise had
+    // they come as UTF-16 (a leading U+FEFF or U+FFFE): those go the way of UTF-16.
+    void Bind(const std::vector<LxVariant>& values, const std::vector<QByteArrayView>& utf8, int first = 1);
     void BindInt64(int index, int64_t value);
     // Binds text; a null view binds empty text.
     void BindText(int index, QStringView value);
@@ -53,6 +59,7 @@ public:
     static ptrdiff_t SqliteUtf8(QStringView text, char* out);
 
 private:
+    void BindValue(int index, const LxVariant& value);
     // Room for `bytes` bytes that stay where they are until Reset().
     char* TextRoom(size_t bytes);
     // Gives back the end of the last room not used.

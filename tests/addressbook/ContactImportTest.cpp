@@ -95,6 +95,43 @@ TEST_F(ContactImportTest, EveryEncodingStoresTheSameText)
     EXPECT_EQ(FileQuery("SELECT \"Last Name\" FROM Personal"), QStringList({"Müller", "Müller", "Müller", "Müller"}));
 }
 
+TEST_F(ContactImportTest, Utf8FileStoresTheBytesItsTextWould)
+{
+    // Quotes, a line break and multi-byte characters in quoted values, a TAB, a value that
+    // starts with what SQLite takes for a byte order mark, one of more bytes than the value
+    // bound allows but fewer characters, a number for a number column, a short line.
+    const QString text = QStringLiteral("First,Last,Notes,Count\r\n") +
+                         QStringLiteral("\"\u00e4\"\"\U0001F600\"\"x\",M\u00fcller,\"line 1\r\nl\u00ednea 2\",5\r\n") +
+                         QStringLiteral("a\tb,\uFEFFmark,\uFFFEother\r\n") + QString(30000, QChar(0x20AC)) +
+                         QStringLiteral(",\"\",\n\u65e5\u672c\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const CContactImport::FieldMap map = {
+        {"First Name", "First"}, {"Last Name", "Last"}, {"Notes", "Notes"}, {"Print Count", "Count"}};
+    const QString query = QStringLiteral(
+        "SELECT hex(\"First Name\"), hex(\"Last Name\"), hex(Notes), \"Print Count\" FROM Personal ORDER BY \"INDEX\"");
+    QStringList stored[2];
+    const QByteArray files[] = {"\xEF\xBB\xBF" + text.toUtf8(), utf16};
+    for (int i = 0; i < 2; ++i) {
+        Sql("DELETE FROM Personal");
+        Reopen();
+        CContactImport import(*m_ctl);
+        EXPECT_EQ(import.ImportCsv(map, WriteFile(QStringLiteral("in.csv"), files[i]), u',', TRUE), 5);
+        stored[i] = FileQuery(query);
+    }
+    // (Compared whole, the long value would fill the failure message.)
+    EXPECT_TRUE(stored[0] == stored[1]);
+    ASSERT_EQ(stored[0].size(), 4);
+    EXPECT_EQ(stored[0][1], stored[1][1]);
+    const auto hex = [](const char* utf8) { return QString::fromLatin1(QByteArray(utf8).toHex().toUpper()); };
+    EXPECT_EQ(stored[0][0], hex("\xC3\xA4\"\xF0\x9F\x98\x80\"x") + u'|' + hex("M\xC3\xBCller") + u'|' +
+                                hex("line 1\r\nl\xC3\xADnea 2") + QStringLiteral("|6"));
+    EXPECT_TRUE(stored[0][1].startsWith(hex("a b") + u'|'));  // the TAB a space
+    EXPECT_EQ(FileQuery(QStringLiteral("SELECT length(\"First Name\") FROM Personal ORDER BY \"INDEX\"")).value(2),
+              QStringLiteral("30000"));
+    EXPECT_TRUE(m_messages.messages.empty());
+}
+
 TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
 {
     // An older contact, not temporary.

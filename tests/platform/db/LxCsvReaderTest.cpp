@@ -15,6 +15,23 @@ QStringList CsvRow(std::initializer_list<const char*> fields)
     return row;
 }
 
+// The rows of ParseBytes as text, null fields null.
+std::vector<QStringList> ByteRowsText(const QByteArray& bytes, const LxCsvReader::ByteRows& rows)
+{
+    std::vector<QStringList> out;
+    size_t start = 0;
+    for (const size_t end : rows.rowEnds) {
+        QStringList row;
+        for (size_t f = start; f < end; ++f) {
+            const LxCsvReader::ByteField& field = rows.fields[f];
+            row << (field.length < 0 ? QString() : QString::fromUtf8(bytes.constData() + field.at, field.length));
+        }
+        out.push_back(row);
+        start = end;
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(LxCsvReaderTest, QuotesLineBreaksAndRowLengths)
@@ -35,7 +52,23 @@ TEST(LxCsvReaderTest, QuotesLineBreaksAndRowLengths)
         // Text after a closing quotation mark is kept.
         {"\"a\"b,\"\"c\n", {CsvRow({"ab", "c"})}},
         {"", {}},
+        // Multi-byte characters around doubled quotation marks and after a closing one.
+        {"\"\xC3\xA4\"\"\xF0\x9F\x98\x80\"x\xE2\x82\xAC,\xE2\x82\xAC\n",
+         {CsvRow({"\xC3\xA4\"\xF0\x9F\x98\x80x\xE2\x82\xAC", "\xE2\x82\xAC"})}},
     };
+    // Split on the UTF-8 bytes, the fields are those of the text.
+    for (const Case& c : cases) {
+        QByteArray bytes(c.text);
+        LxCsvReader reader;
+        LxCsvReader::ByteRows rows;
+        ASSERT_TRUE(reader.ParseBytes(bytes, rows)) << c.text;
+        const std::vector<QStringList> got = ByteRowsText(bytes, rows);
+        EXPECT_EQ(got, c.rows) << c.text;
+        for (size_t i = 0; i < got.size() && i < c.rows.size(); ++i) {
+            for (qsizetype k = 0; k < got[i].size() && k < c.rows[i].size(); ++k)
+                EXPECT_EQ(got[i][k].isNull(), c.rows[i][k].isNull()) << c.text << " field " << k;
+        }
+    }
     // Fields that refer to the text read as copied ones do.
     for (const bool shares : {false, true}) {
         for (const Case& c : cases) {
@@ -66,11 +99,47 @@ TEST(LxCsvReaderTest, UnclosedQuoteNamesTheLineWhereItBegan)
     EXPECT_TRUE(reader.Rows().empty());
 }
 
+TEST(LxCsvReaderTest, UnclosedQuoteInBytes)
+{
+    QByteArray bytes("a,b\n\"c\nd\",e\nf,\"g\nh\ni\n");
+    LxCsvReader reader;
+    LxCsvReader::ByteRows rows;
+    EXPECT_FALSE(reader.ParseBytes(bytes, rows));
+    EXPECT_EQ(reader.OpenQuoteLine(), 4);
+    EXPECT_TRUE(rows.rowEnds.empty());
+}
+
 TEST(LxCsvReaderTest, OtherDelimiter)
 {
     LxCsvReader reader(QLatin1Char('\t'));
     ASSERT_TRUE(reader.Parse(u"a,b\t\"c\td\"\n"));
     EXPECT_EQ(reader.Rows()[0], CsvRow({"a,b", "c\td"}));
+    // In bytes too; one outside ASCII splits nothing there.
+    QByteArray bytes("a,b\t\"c\td\"\n");
+    LxCsvReader::ByteRows rows;
+    ASSERT_TRUE(reader.ParseBytes(bytes, rows));
+    EXPECT_EQ(ByteRowsText(bytes, rows), std::vector<QStringList>{CsvRow({"a,b", "c\td"})});
+    QByteArray accented(
+        "a\xC3\xA9\xC3\xA9"
+        "b\n");
+    ASSERT_TRUE(LxCsvReader(QChar(0xE9)).ParseBytes(accented, rows));
+    EXPECT_EQ(ByteRowsText(accented, rows), std::vector<QStringList>{CsvRow({"a\xC3\xA9\xC3\xA9"
+                                                                             "b"})});
+}
+
+TEST(LxCsvReaderTest, RowsKeepOneFieldPastTheWidest)
+{
+    const QByteArray line = QByteArray(LxCsvReader::kMaxFields + 10, ',') + "\nx,y\n";
+    LxCsvReader reader;
+    ASSERT_TRUE(reader.Parse(QString::fromLatin1(line)));
+    QByteArray bytes = line;
+    LxCsvReader::ByteRows rows;
+    ASSERT_TRUE(reader.ParseBytes(bytes, rows));
+    const std::vector<QStringList> got = ByteRowsText(bytes, rows);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), LxCsvReader::kMaxFields + 1);
+    EXPECT_EQ(got[0].size(), reader.Rows()[0].size());
+    EXPECT_EQ(got[1], CsvRow({"x", "y"}));
 }
 
 TEST(LxCsvReaderTest, DecodesByByteOrderMarkThenUtf8ThenAnsi)
