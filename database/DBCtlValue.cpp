@@ -116,6 +116,14 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
     value.Clear();
     const auto undo = [&] { value.Clear(); };
     return Guarded(OnError::Quiet, FALSE, undo, [&]() -> BOOL {
+        if (offset == 0 && printCopy && m_printCopyOpen && m_printCopy) {
+            // Read on every row of a job: a print copy without a current row throws on the
+            // read, which fails it as quietly as looking first would.
+            if (!m_connected)
+                return FALSE;
+            value = m_printCopy->Field(field).Value();
+            return TRUE;
+        }
         LxRecordset* source = ReadSource(printCopy);
         if (!source)
             return FALSE;

@@ -11,6 +11,7 @@
 #include "platform/Object.h"
 #include "platform/framework/LxWindowMessages.h"
 
+#include <QHash>
 #include <QStringList>
 
 class CDBDoc;
@@ -174,6 +175,7 @@ protected:
         m_rangeLast = last;
         m_rangeStep = step;
         m_rangeActive = TRUE;
+        m_templates.clear();
     }
 
 private:
@@ -186,6 +188,20 @@ private:
     // cannot be read.
     QString ColumnText(int column, int recordOffset, int formatMode);
     int FindColumn(const QString& name);
+    // A joined template split once into its literals (line breaks in place), each but the
+    // last followed by a column name; while a range is active the names' columns are kept,
+    // since every record of the job asks for the same templates.
+    struct TemplatePiece {
+        QString literal;
+        QString name;
+        bool named = false;
+        int column = -1;
+    };
+    struct SplitTemplate {
+        std::vector<TemplatePiece> pieces;
+        bool resolved = false;
+    };
+    SplitTemplate& Split(const QString& text);
     // Deletes the document and clears the link after a failed open.
     BOOL FailOpen();
     void ReleaseObjectField(CLxObj* object);
@@ -220,4 +236,5 @@ private:
     int32_t m_rangeStep = 0;
     HWND m_notifyWindow = nullptr;
     CDBCellWidthList m_cellWidths;
+    QHash<QString, SplitTemplate> m_templates;
 };
