@@ -142,6 +142,35 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
     });
 }
 
+template <class Address>
+BOOL CDBCtl::ReadFieldText(const Address& field, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    text.clear();
+    if (offset == 0 && printCopy && m_printCopyOpen && m_printCopy) {
+        return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
+            if (!m_connected)
+                return FALSE;
+            text = FormatValue(textForm, m_printCopy->CurrentValue(m_printCopy->Field(field).Index()));
+            return TRUE;
+        });
+    }
+    LxVariant value;
+    if (!ReadField(field, offset, value, printCopy))
+        return FALSE;
+    text = FormatValue(textForm, value);
+    return TRUE;
+}
+
+BOOL CDBCtl::GetFieldText(int index, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    return ReadFieldText(index, offset, textForm, text, printCopy);
+}
+
+BOOL CDBCtl::GetFieldTextByName(const QString& name, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    return ReadFieldText(name, offset, textForm, text, printCopy);
+}
+
 BOOL CDBCtl::GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy)
 {
     return ReadField(index, offset, value, printCopy);

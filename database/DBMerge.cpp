@@ -83,6 +83,7 @@ void CDBMerge::Clear()
     m_cellWidths.RemoveAll();
     m_rangeActive = FALSE;
     m_templates.clear();
+    m_fieldColumns.clear();
     m_containsFieldName = 1;
     m_mergeTableType = TypeNone;
     m_serverName.clear();
@@ -554,13 +555,22 @@ int CDBMerge::FindColumn(const QString& name)
     return -1;
 }
 
-QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
+int CDBMerge::FindColumnAnyCase(const QString& name)
 {
     CDBCtl* ctl = m_document->GetCtl();
-    LxVariant value;
-    if (!ctl->GetFieldValue(column, recordOffset, value, TRUE))
-        return QString();
-    return ctl->FormatValue(formatMode, value);
+    const int count = ctl->GetFieldCount();
+    for (int i = 0; i < count; ++i) {
+        if (ctl->GetFieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
+{
+    QString text;
+    m_document->GetCtl()->GetFieldText(column, recordOffset, formatMode, text, TRUE);
+    return text;
 }
 
 QString CDBMerge::GetMergeFieldText(LxMergeField* field, int recordOffset)
@@ -595,10 +605,20 @@ QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset
     }
     if (field->fieldName.isEmpty())
         return QString();
-    LxVariant value;
-    if (!ctl->GetFieldValueByName(field->fieldName, recordOffset, value, TRUE))
-        return QString();
-    return ctl->FormatValue(formatMode, value);
+    QString text;
+    if (!m_rangeActive) {
+        ctl->GetFieldTextByName(field->fieldName, recordOffset, formatMode, text, TRUE);
+        return text;
+    }
+    // Every record of a job reads the same fields: their columns are looked up once.
+    FieldColumn& known = m_fieldColumns[field];
+    if (known.name.isNull() || known.name != field->fieldName) {
+        known.name = field->fieldName;
+        known.column = FindColumnAnyCase(known.name);
+    }
+    if (known.column >= 0)
+        ctl->GetFieldText(known.column, recordOffset, formatMode, text, TRUE);
+    return text;
 }
 
 CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)
@@ -784,6 +804,7 @@ BOOL CDBMerge::BeginPrintRange(const _PRINT_RECORD_RANGE& range)
     m_rangeActive = TRUE;
     // The columns of the templates are looked up again for the job.
     m_templates.clear();
+    m_fieldColumns.clear();
     return TRUE;
 }
 
@@ -881,6 +902,7 @@ void CDBMerge::EndPrintRange()
     m_rangeLast = 0;
     m_rangeActive = FALSE;
     m_templates.clear();
+    m_fieldColumns.clear();
 }
 
 // ---- The layout files

@@ -176,6 +176,7 @@ protected:
         m_rangeStep = step;
         m_rangeActive = TRUE;
         m_templates.clear();
+        m_fieldColumns.clear();
     }
 
 private:
@@ -202,6 +203,9 @@ private:
         bool resolved = false;
     };
     SplitTemplate& Split(const QString& text);
+    // The column a plain field reads, by its name as the print copy looks names up (case
+    // aside, the first); -1 for none.
+    int FindColumnAnyCase(const QString& name);
     // Deletes the document and clears the link after a failed open.
     BOOL FailOpen();
     void ReleaseObjectField(CLxObj* object);
@@ -237,4 +241,10 @@ private:
     HWND m_notifyWindow = nullptr;
     CDBCellWidthList m_cellWidths;
     QHash<QString, SplitTemplate> m_templates;
+    // While a range is active, the column of each plain field read so far under its name.
+    struct FieldColumn {
+        QString name;
+        int column = -1;
+    };
+    QHash<const CDBMergeField*, FieldColumn> m_fieldColumns;
 };

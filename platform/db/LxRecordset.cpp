@@ -743,7 +743,18 @@ LxVariant LxRecordset::ReadValue(int field) const
     return value;
 }
 
-LxVariant LxRecordset::ReadAhead(int field) const
+const LxVariant& LxRecordset::CurrentValue(int field) const
+{
+    if (!m_readAhead || m_editMode != adEditNone) {
+        m_current = ReadValue(field);
+        return m_current;
+    }
+    FieldInfo(field);
+    CheckCurrentRow();
+    return ReadAhead(field);
+}
+
+const LxVariant& LxRecordset::ReadAhead(int field) const
 {
     AheadBlock& block = m_ahead;
     std::vector<int>& known = m_source->aheadFields;
