@@ -642,7 +642,7 @@ CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)
             break;
         p = close + 1;
     }
-    return *m_templates.insert(text, std::move(split));
+    return *m_templates.emplace(text, std::move(split));
 }
 
 QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode)
