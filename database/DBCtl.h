@@ -83,6 +83,10 @@ public:
     // form.
     QString FormatValue(int textForm, const LxVariant& value) const;
     BOOL GetFieldValueByName(const QString& name, int offset, LxVariant& value, BOOL printCopy);
+    // The field's text in a FormatValue form; false, and the text empty, when the field
+    // cannot be read. The print copy's own row is formatted where the copy holds its value.
+    BOOL GetFieldText(int index, int offset, int textForm, QString& text, BOOL printCopy);
+    BOOL GetFieldTextByName(const QString& name, int offset, int textForm, QString& text, BOOL printCopy);
     int GetFieldTypeByName(const QString& name);
     void GetFieldDescription(int index, CDBMergeField& field);
     // The catalogue property of the table's column that the main recordset's field at the
@@ -233,6 +237,8 @@ private:
     // A field of the source's current row, or of the row offset rows away through a clone.
     template <class Address>
     BOOL ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy);
+    template <class Address>
+    BOOL ReadFieldText(const Address& field, int offset, int textForm, QString& text, BOOL printCopy);
     template <class Address>
     BOOL WriteField(const Address& field, const LxVariant& value);
     BOOL AddRow(const QStringList* fields, const std::vector<LxVariant>* values);

@@ -116,6 +116,14 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
     value.Clear();
     const auto undo = [&] { value.Clear(); };
     return Guarded(OnError::Quiet, FALSE, undo, [&]() -> BOOL {
+        if (offset == 0 && printCopy && m_printCopyOpen && m_printCopy) {
+            // Read on every row of a job: a print copy without a current row throws on the
+            // read, which fails it as quietly as looking first would.
+            if (!m_connected)
+                return FALSE;
+            value = m_printCopy->Field(field).Value();
+            return TRUE;
+        }
         LxRecordset* source = ReadSource(printCopy);
         if (!source)
             return FALSE;
@@ -132,6 +140,35 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
         value = clone->Field(field).Value();
         return TRUE;
     });
+}
+
+template <class Address>
+BOOL CDBCtl::ReadFieldText(const Address& field, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    text.clear();
+    if (offset == 0 && printCopy && m_printCopyOpen && m_printCopy) {
+        return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
+            if (!m_connected)
+                return FALSE;
+            text = FormatValue(textForm, m_printCopy->CurrentValue(m_printCopy->Field(field).Index()));
+            return TRUE;
+        });
+    }
+    LxVariant value;
+    if (!ReadField(field, offset, value, printCopy))
+        return FALSE;
+    text = FormatValue(textForm, value);
+    return TRUE;
+}
+
+BOOL CDBCtl::GetFieldText(int index, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    return ReadFieldText(index, offset, textForm, text, printCopy);
+}
+
+BOOL CDBCtl::GetFieldTextByName(const QString& name, int offset, int textForm, QString& text, BOOL printCopy)
+{
+    return ReadFieldText(name, offset, textForm, text, printCopy);
 }
 
 BOOL CDBCtl::GetFieldValue(int index, int offset, LxVariant& value, BOOL printCopy)

@@ -82,6 +82,8 @@ void CDBMerge::Clear()
     m_mergeTable.clear();
     m_cellWidths.RemoveAll();
     m_rangeActive = FALSE;
+    m_templates.clear();
+    m_fieldColumns.clear();
     m_containsFieldName = 1;
     m_mergeTableType = TypeNone;
     m_serverName.clear();
@@ -553,13 +555,22 @@ int CDBMerge::FindColumn(const QString& name)
     return -1;
 }
 
-QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
+int CDBMerge::FindColumnAnyCase(const QString& name)
 {
     CDBCtl* ctl = m_document->GetCtl();
-    LxVariant value;
-    if (!ctl->GetFieldValue(column, recordOffset, value, TRUE))
-        return QString();
-    return ctl->FormatValue(formatMode, value);
+    const int count = ctl->GetFieldCount();
+    for (int i = 0; i < count; ++i) {
+        if (ctl->GetFieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
+{
+    QString text;
+    m_document->GetCtl()->GetFieldText(column, recordOffset, formatMode, text, TRUE);
+    return text;
 }
 
 QString CDBMerge::GetMergeFieldText(LxMergeField* field, int recordOffset)
@@ -594,25 +605,62 @@ QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset
     }
     if (field->fieldName.isEmpty())
         return QString();
-    LxVariant value;
-    if (!ctl->GetFieldValueByName(field->fieldName, recordOffset, value, TRUE))
-        return QString();
-    return ctl->FormatValue(formatMode, value);
+    QString text;
+    if (!m_rangeActive) {
+        ctl->GetFieldTextByName(field->fieldName, recordOffset, formatMode, text, TRUE);
+        return text;
+    }
+    // Every record of a job reads the same fields: their columns are looked up once.
+    FieldColumn& known = m_fieldColumns[field];
+    if (known.name.isNull() || known.name != field->fieldName) {
+        known.name = field->fieldName;
+        known.column = FindColumnAnyCase(known.name);
+    }
+    if (known.column >= 0)
+        ctl->GetFieldText(known.column, recordOffset, formatMode, text, TRUE);
+    return text;
+}
+
+CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)
+{
+    const auto known = m_templates.find(text);
+    if (known != m_templates.end())
+        return *known;
+    SplitTemplate split;
+    qsizetype p = 0;
+    while (p <= text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), p);
+        TemplatePiece piece;
+        piece.literal = LineBreaks(text.mid(p, open < 0 ? -1 : open - p));
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open + 1);
+        if (close >= 0) {
+            piece.name = text.mid(open + 1, close - open - 1);
+            piece.named = true;
+        }
+        split.pieces.push_back(std::move(piece));
+        if (close < 0)
+            break;
+        p = close + 1;
+    }
+    return *m_templates.emplace(text, std::move(split));
 }
 
 QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode)
 {
     if (!field || !field->jointField || !IsSourceOpen() || IsBeforeRange() || IsAfterRange())
         return QString();
-    const QString& text = field->jointField->templateText;
+    SplitTemplate& split = Split(field->jointField->templateText);
+    if (!split.resolved) {
+        for (TemplatePiece& piece : split.pieces)
+            piece.column = piece.named ? FindColumn(piece.name) : -1;
+        split.resolved = m_rangeActive;
+    }
     QString result;
-    qsizetype p = 0;
-    while (p <= text.size()) {
-        const qsizetype open = text.indexOf(QLatin1Char('['), p);
-        QString literal = LineBreaks(text.mid(p, open < 0 ? -1 : open - p));
+    for (const TemplatePiece& piece : split.pieces) {
         if (result.endsWith(QLatin1String("\r\n")) &&
-            (literal.startsWith(QLatin1Char(',')) || literal.startsWith(QLatin1Char('.')))) {
+            (piece.literal.startsWith(QLatin1Char(',')) || piece.literal.startsWith(QLatin1Char('.')))) {
             // A comma or period that would begin the line after an empty value goes.
+            const QString& literal = piece.literal;
             qsizetype i = 0;
             while (i < literal.size() && literal[i] == QLatin1Char(','))
                 ++i;
@@ -620,26 +668,22 @@ QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffse
                 ++i;
             while (i < literal.size() && literal[i].isSpace())
                 ++i;
-            literal.remove(0, i);
+            result += QStringView(literal).mid(i);
+        } else {
+            result += piece.literal;
         }
-        result += literal;
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(QLatin1Char(']'), open + 1);
-        if (close < 0)
-            break;
-        const int column = FindColumn(text.mid(open + 1, close - open - 1));
-        p = close + 1;
-        if (column < 0)
+        if (piece.column < 0)
             continue;
-        const QString value = ColumnText(column, recordOffset, formatMode);
+        const QString value = ColumnText(piece.column, recordOffset, formatMode);
         if (value.isEmpty())
             ChopSpaces(result);
         else
             result += value;
     }
-    while (result.contains(QLatin1String("\r\n\r\n")))
-        result.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
+    if (result.contains(QLatin1Char('\r'))) {
+        while (result.contains(QLatin1String("\r\n\r\n")))
+            result.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
+    }
     return result;
 }
 
@@ -758,6 +802,9 @@ BOOL CDBMerge::BeginPrintRange(const _PRINT_RECORD_RANGE& range)
         break;
     }
     m_rangeActive = TRUE;
+    // The columns of the templates are looked up again for the job.
+    m_templates.clear();
+    m_fieldColumns.clear();
     return TRUE;
 }
 
@@ -854,6 +901,8 @@ void CDBMerge::EndPrintRange()
     m_rangeFirst = 0;
     m_rangeLast = 0;
     m_rangeActive = FALSE;
+    m_templates.clear();
+    m_fieldColumns.clear();
 }
 
 // ---- The layout files

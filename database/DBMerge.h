@@ -11,6 +11,7 @@
 #include "platform/Object.h"
 #include "platform/framework/LxWindowMessages.h"
 
+#include <QHash>
 #include <QStringList>
 
 class CDBDoc;
@@ -174,6 +175,8 @@ protected:
         m_rangeLast = last;
         m_rangeStep = step;
         m_rangeActive = TRUE;
+        m_templates.clear();
+        m_fieldColumns.clear();
     }
 
 private:
@@ -186,6 +189,23 @@ private:
     // cannot be read.
     QString ColumnText(int column, int recordOffset, int formatMode);
     int FindColumn(const QString& name);
+    // A joined template split once into its literals (line breaks in place), each but the
+    // last followed by a column name; while a range is active the names' columns are kept,
+    // since every record of the job asks for the same templates.
+    struct TemplatePiece {
+        QString literal;
+        QString name;
+        bool named = false;
+        int column = -1;
+    };
+    struct SplitTemplate {
+        std::vector<TemplatePiece> pieces;
+        bool resolved = false;
+    };
+    SplitTemplate& Split(const QString& text);
+    // The column a plain field reads, by its name as the print copy looks names up (case
+    // aside, the first); -1 for none.
+    int FindColumnAnyCase(const QString& name);
     // Deletes the document and clears the link after a failed open.
     BOOL FailOpen();
     void ReleaseObjectField(CLxObj* object);
@@ -220,4 +240,11 @@ private:
     int32_t m_rangeStep = 0;
     HWND m_notifyWindow = nullptr;
     CDBCellWidthList m_cellWidths;
+    QHash<QString, SplitTemplate> m_templates;
+    // While a range is active, the column of each plain field read so far under its name.
+    struct FieldColumn {
+        QString name;
+        int column = -1;
+    };
+    QHash<const CDBMergeField*, FieldColumn> m_fieldColumns;
 };

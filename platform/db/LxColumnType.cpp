@@ -159,7 +159,8 @@ LxVariant LxColumnType::Read(sqlite3_value* v, int adoType)
         // other bytes, and text beginning with a byte-order mark (which the UTF-8 decoder
         // would drop), are decoded as SQLite decodes them.
         const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-        if (!utf8.isEmpty() && !utf8.startsWith("\xEF\xBB\xBF") && utf8.isValidUtf8())
+        const bool mark = utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF';
+        if (!utf8.isEmpty() && !mark && utf8.isValidUtf8())
             return QString::fromUtf8(utf8);
         const void* t = sqlite3_value_text16(v);
         const int n = sqlite3_value_bytes16(v);

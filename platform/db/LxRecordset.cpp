@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -120,6 +122,18 @@ struct LxRecordset::Shared {
     // The same for the rows of a range of row ids, in row id order.
     std::map<std::vector<int>, LxSqliteStatement> rangeBlocks;
 
+    // The fields cursors that read ahead have read, in the order they were first read: the
+    // next such cursor (the next print job's) reads them all in its first block.
+    std::vector<int> aheadFields;
+    // The value storage of the last such cursor, kept for the next: a block of a thousand
+    // rows is large enough that the allocator would hand it back to the system and fault
+    // it in again for every job.
+    std::vector<LxVariant> aheadSpare;
+
+    // The field indices of the names looked up so far (the fields never change): a job looks
+    // up the same few names on every row.
+    QHash<QString, int> fieldsByName;
+
     LxSqliteStatement& RangeBlock(const std::vector<int>& columns)
     {
         LxSqliteStatement& st = rangeBlocks[columns];
@@ -146,7 +160,10 @@ struct LxRecordset::Shared {
 
 LxRecordset::LxRecordset() = default;
 
-LxRecordset::~LxRecordset() = default;
+LxRecordset::~LxRecordset()
+{
+    Close();
+}
 
 void LxRecordset::OpenSource(const QString& text, const std::shared_ptr<LxSqliteDatabase>& db)
 {
@@ -260,6 +277,11 @@ void LxRecordset::Open(const QString& source, LxDbConnection& connection, int cu
 
 void LxRecordset::Close()
 {
+    if (m_source && m_ahead.values.capacity() > m_source->aheadSpare.capacity()) {
+        m_ahead.values.clear();
+        m_source->aheadSpare.swap(m_ahead.values);
+    }
+    m_ahead = AheadBlock();
     m_pending.clear();
     m_editMode = adEditNone;
     m_keyset.reset();
@@ -677,9 +699,14 @@ const LxFieldInfo& LxRecordset::FieldInfo(int index) const
 int LxRecordset::FieldIndex(const QString& name) const
 {
     CheckOpen();
+    const auto known = m_source->fieldsByName.constFind(name);
+    if (known != m_source->fieldsByName.constEnd())
+        return *known;
     for (size_t i = 0; i < m_source->fields.size(); ++i) {
-        if (m_source->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_source->fields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_source->fieldsByName.insert(name, int(i));
             return int(i);
+        }
     }
     throw LxDbError(adErrItemNotFound,
                     QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
@@ -736,16 +763,36 @@ LxVariant LxRecordset::ReadValue(int field) const
     return value;
 }
 
-LxVariant LxRecordset::ReadAhead(int field) const
+const LxVariant& LxRecordset::CurrentValue(int field) const
+{
+    if (!m_readAhead || m_editMode != adEditNone) {
+        m_current = ReadValue(field);
+        return m_current;
+    }
+    FieldInfo(field);
+    CheckCurrentRow();
+    return ReadAhead(field);
+}
+
+const LxVariant& LxRecordset::ReadAhead(int field) const
 {
     AheadBlock& block = m_ahead;
-    if (block.column.size() != m_source->fields.size())
+    std::vector<int>& known = m_source->aheadFields;
+    if (block.column.size() != m_source->fields.size()) {
+        // The fields earlier cursors read are read from the first block on.
         block.column.assign(m_source->fields.size(), -1);
+        block.fields = known;
+        block.values.swap(m_source->aheadSpare);
+        for (size_t i = 0; i < block.fields.size(); ++i)
+            block.column[size_t(block.fields[i])] = int(i);
+    }
     // A field read for the first time joins those the block holds; the block is read again.
     bool stale = block.column[size_t(field)] < 0;
     if (stale) {
         block.column[size_t(field)] = int(block.fields.size());
         block.fields.push_back(field);
+        if (std::find(known.begin(), known.end(), field) == known.end())
+            known.push_back(field);
     }
     // A change through the connection or a new row list makes the block stale.
     const int64_t changes = sqlite3_total_changes64(m_source->db->CheckedDb());
@@ -797,7 +844,8 @@ void LxRecordset::ReadAheadBlock(int64_t changes) const
                 sqlite3_bind_null(st.Get(), i + 1);
         }
     }
-    block.values.assign(size_t(rows) * width, LxVariant());
+    // Rows not found keep what they held: their values are never read.
+    block.values.resize(size_t(rows) * width);
     block.found.assign(size_t(rows), false);
     int next = 0;
     while (st.Step()) {

@@ -135,6 +135,10 @@ public:
     LxField Field(int index);
     LxField Field(const QString& name);
     const LxFieldInfo& FieldInfo(int index) const;
+    // The field's value in the current row as Field(field).Value() answers it, without the
+    // copy for a cursor that reads ahead; valid until the cursor moves or reads again.
+    // Throws as Value() does.
+    const LxVariant& CurrentValue(int field) const;
 
     void AddNew();
     void AddNew(const QStringList& fields, const std::vector<LxVariant>& values);
@@ -172,7 +176,7 @@ private:
     bool HasCurrentRow() const;
     void CheckCurrentRow() const;
     LxVariant ReadValue(int field) const;
-    LxVariant ReadAhead(int field) const;
+    const LxVariant& ReadAhead(int field) const;
     void ReadAheadBlock(int64_t changes) const;
     void SetFieldValue(int field, const LxVariant& value);
     void Rebuild(const QString& filter, const QString& sort);
@@ -219,6 +223,8 @@ private:
     };
     bool m_readAhead = false;
     mutable AheadBlock m_ahead;
+    // What CurrentValue answers for a cursor that does not read ahead.
+    mutable LxVariant m_current;
 
     int m_editMode = adEditNone;
     std::map<int, LxVariant> m_pending;  // field index -> storage-form value

@@ -309,6 +309,21 @@ TEST_F(DBMergeTest, PrintRangesCountAndWalkTheirRecords)
     }
 }
 
+// A job keeps the columns of its templates; the next job, on a table with the same names in
+// another order, looks them up again.
+TEST_F(DBMergeTest, EachJobLooksUpTheColumnsOfItsTemplates)
+{
+    Sql(m_path, QStringLiteral("CREATE TABLE Turned (Last VARWCHAR(50), City VARWCHAR(50), First VARWCHAR(50));"
+                               "INSERT INTO Turned VALUES ('l1', 'c1', 'f1'), ('l2', NULL, 'f2');"));
+    const QString text = QStringLiteral("[First] [Last], [City]");
+    ASSERT_TRUE(Open(m_path, QStringLiteral("People")));
+    const QStringList people = Walk(m_link, Joined(text), {1, 0, 1, 1});
+    EXPECT_EQ(people, QStringList({"0 F0 L0, City0", "1 F1 L1, City1"}));
+    delete m_doc;
+    ASSERT_TRUE(Open(m_path, QStringLiteral("Turned")));
+    EXPECT_EQ(Walk(m_link, Joined(text), {3, 0, 0, 1}), QStringList({"0 f1 l1, c1", "1 f2 l2,"}));
+}
+
 TEST_F(DBMergeTest, MarkedRangeWalksBackAndStopsAtItsEnds)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("People")));

@@ -379,6 +379,31 @@ TEST_F(LxRecordsetTest, ReadingAheadAnswersAsReadingEachValue)
     EXPECT_EQ(ahead->AbsolutePosition(), 3);
 }
 
+// The next cursor that reads ahead over the same rows starts with the fields the last one
+// read, and reads their values afresh: changes made elsewhere in between show.
+TEST_F(LxRecordsetTest, TheNextCursorReadingAheadReadsItsOwnValues)
+{
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset rs;
+    rs.Open(kAll, c, adOpenKeyset, adLockReadOnly);
+    const auto walk = [&rs](bool ahead, bool both) {
+        auto clone = rs.Clone(adLockReadOnly);
+        clone->SetReadAhead(ahead);
+        QStringList seen;
+        for (; !clone->IsEOF(); clone->MoveNext())
+            seen << clone->Field(1).Value().StringValue() +
+                        (both ? QLatin1Char('/') + clone->Field(2).Value().StringValue() : QString());
+        return seen;
+    };
+    const QStringList first = walk(true, false);
+    ASSERT_FALSE(first.isEmpty());
+    Exec("UPDATE Contacts SET Name = Name || '!', City = 'C' || \"INDEX\"");
+    const QStringList each = walk(false, true);
+    ASSERT_TRUE(each.first().startsWith(first.first() + QLatin1String("!/C")));
+    EXPECT_EQ(walk(true, true), each);
+}
+
 // A row another connection deletes after the cursor listed it reads as deleted while
 // reading ahead too, and the rows after it read on.
 TEST_F(LxRecordsetTest, ReadingAheadPassesOverARowDeletedElsewhere)
