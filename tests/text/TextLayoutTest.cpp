@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -103,6 +104,8 @@ TEST_F(TextLayoutTest, LineBreakingTable)
          {QStringLiteral("Abcdef"), QStringLiteral("ghij")}},
         {u"Liberation Sans", "a closing parenthesis pulls the character before it", QStringLiteral("abcd)"),
          QStringLiteral("abcd"), 0, {QStringLiteral("abc"), QStringLiteral("d)")}},
+        {u"Liberation Sans", "the same in a later paragraph, a run of its own", QStringLiteral("ab\rabcd)"),
+         QStringLiteral("abcd"), 0, {QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("d)")}},
         {u"Liberation Sans", "no line ends with an opening parenthesis", QStringLiteral("ab(cd"), QStringLiteral("ab("), 0,
          {QStringLiteral("ab"), QStringLiteral("(cd")}},
         {u"Liberation Sans", "a hyphen is preferred", QStringLiteral("abc-defgh"), QStringLiteral("abc-def"), 0,
@@ -916,6 +919,26 @@ TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
     t->RecalcLayout(TRUE, TRUE, 0);
     EXPECT_GT(t->runs[0]->fontInfo.size, shrunk);
     EXPECT_LE(t->runs[0]->fontInfo.size, 200);
+}
+
+TEST_F(TextLayoutTest, LongTextTooBigForItsFrameAtAnySizeEndsAsLaidOutAtTheSmallest)
+{
+    // A frame narrower and lower than a character: the search shrinks the text to the smallest
+    // size and ends there with the layout that size gives, as if the text had started there.
+    const RECT frame(0, 0, 12, 12);
+    auto shrunk = MakeText(u"Liberation Sans", QStringLiteral("abcdef"), frame, 7);
+    auto smallest = MakeText(u"Liberation Sans", QStringLiteral("abcdef"), frame, 7, CLxFontInfo::kMinSize);
+    ASSERT_EQ(Lines(*shrunk).join(u'|'), QStringLiteral("a|b|c|d|e|f"));
+    EXPECT_EQ(Lines(*shrunk), Lines(*smallest));
+    EXPECT_EQ(shrunk->textRect, smallest->textRect);
+    EXPECT_EQ(shrunk->m_rect, smallest->m_rect);
+    ASSERT_EQ(shrunk->runs.size(), smallest->runs.size());
+    for (size_t r = 0; r < shrunk->runs.size(); ++r) {
+        const CLxString& a = *shrunk->runs[r];
+        const CLxString& b = *smallest->runs[r];
+        EXPECT_EQ(a.fontInfo.size, CLxFontInfo::kMinSize) << r;
+        EXPECT_EQ(std::tuple(a.penX, a.penY, a.width, a.height), std::tuple(b.penX, b.penY, b.width, b.height)) << r;
+    }
 }
 
 TEST_F(TextLayoutTest, AnchoredResizesOfLongText)
