@@ -381,7 +381,9 @@ protected:
     };
     struct LayoutRunState {
         QString text;
-        std::array<qint64, 29> values{};
+        // 32 bits each: a key holds one per run, and a text broken into a line per character
+        // has a run per character.
+        std::array<qint32, 30> values{};
         std::vector<UINT> charExtra;
         bool operator==(const LayoutRunState&) const = default;
     };

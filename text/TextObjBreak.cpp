@@ -350,7 +350,9 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         const int lastBreak = LastBefore(breaks, p - 1, fallback);
         const int lastPreferred = LastBefore(preferred, p - 1, fallback);
         int H = std::min(lastBreak, lastPreferred);
-        if (H == p - 1 && p < length && CTextPanel::IsTopProhibited(GetCharAt(p)) && !IsNotClusterStart(H))
+        // p lies in the run at hand: asking the text for it would walk every run before it, at
+        // every line of a text broken into many.
+        if (H == p - 1 && p < length && CTextPanel::IsTopProhibited(run->GetAt(p - runStart)) && !IsNotClusterStart(H))
             --H;
         H = std::max(H, areaStart - 1);
         if (ai == 0 && fullFirst && H < start)
@@ -463,6 +465,10 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         out.push_back(std::move(empty));
     }
     int runStart = 0;
+    // Kept over the runs: a text broken into a line per run would allocate them for each run.
+    std::vector<int> cuts;
+    std::vector<std::unique_ptr<CLxString>> ownedPieces;
+    std::vector<CLxString*> pieces;
     for (auto& owned : runs) {
         CLxString* run = owned.get();
         const int end = runStart + run->GetSize();
@@ -475,15 +481,16 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
             continue;
         }
         // Cut from the end: each piece is parted from the run once.
-        std::vector<int> cuts;
+        cuts.clear();
         for (size_t k = first; k < b; ++k) {
             const int offset = breaks[k].last - runStart + 1;
             if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
                 cuts.push_back(offset);
         }
         // The pieces stay reachable here after they have moved on to `out`.
-        std::vector<std::unique_ptr<CLxString>> ownedPieces(cuts.size() + 1);
-        std::vector<CLxString*> pieces(cuts.size() + 1, nullptr);
+        ownedPieces.clear();
+        ownedPieces.resize(cuts.size() + 1);
+        pieces.assign(cuts.size() + 1, nullptr);
         ownedPieces[0] = std::move(owned);
         pieces[0] = run;
         bool measure = false, reshape = false;

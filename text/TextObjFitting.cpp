@@ -170,11 +170,32 @@ int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const
     RECT previous = previousTextRect ? *previousTextRect : RECT();
     const RECT layout = layoutRect ? *layoutRect : GetLayoutRect();
     const RECT frame = m_rect;
+    // A step that leaves every run at its size (all at the smallest) and every run as the last
+    // layout found and left it would lay out the same runs again and end the search with what
+    // that layout gave: it ends without. Embedded objects may change with any step.
+    std::vector<LONG> heights;
+    size_t laidOutRuns = 0;
+    bool laidOutWhole = false;
     for (int step = 0; step < kMaxSteps; ++step) {
+        heights.clear();
+        bool same = laidOutWhole;
+        for (size_t r = 0; same && r < runs.size(); ++r) {
+            same = !runs[r]->GetEmbeddedObject();
+            heights.push_back(runs[r]->fontInfo.logFont.lfHeight);
+        }
+        const LONG objectHeight = fontInfo.logFont.lfHeight;
         ChangeRunSizes(0x100, 0x80, perTenThousand);
         MergeLikeShapedRuns();
+        same = same && objectHeight == fontInfo.logFont.lfHeight && runs.size() == laidOutRuns &&
+               std::equal(heights.begin(), heights.end(), runs.begin(), runs.end(),
+                          [](LONG height, const auto& run) { return run->fontInfo.logFont.lfHeight == height; });
+        if (same)
+            return 1;
+        laidOutRuns = runs.size();
         m_rect = frame;
         LayoutLongText(FALSE);
+        // The layout parted no run: the runs it leaves are those it started from.
+        laidOutWhole = runs.size() == laidOutRuns;
         if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous)
             return 1;
         previous = textRect;

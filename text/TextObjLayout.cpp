@@ -145,17 +145,17 @@ int CTextObj::MeasureFontHeight(const CLxFontInfo& record, int size) const
 
 namespace {
 
-// Every bit of the analysis (bit fields and the digit zero, no padding).
-qint64 AnalysisBits(const SCRIPT_ANALYSIS& a)
+// Every bit of the analysis (bit fields and the digit zero, no padding), in two values.
+std::array<qint32, 2> AnalysisBits(const SCRIPT_ANALYSIS& a)
 {
-    static_assert(sizeof(SCRIPT_ANALYSIS) <= sizeof(qint64));
-    qint64 bits = 0;
-    std::memcpy(&bits, &a, sizeof a);
+    static_assert(sizeof(SCRIPT_ANALYSIS) <= 2 * sizeof(qint32));
+    std::array<qint32, 2> bits{};
+    std::memcpy(bits.data(), &a, sizeof a);
     return bits;
 }
 
 // A run's pens close its layout values.
-constexpr size_t kRunPenX = 27, kRunPenY = 28;
+constexpr size_t kRunPenX = 28, kRunPenY = 29;
 
 // Rounded down on both sides of 0, so that a text centred in a frame moves with it exactly.
 LONG LayoutMiddle(LONG low, LONG high)
@@ -292,9 +292,11 @@ void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
 {
     static_assert(std::tuple_size_v<decltype(state.values)> == kRunPenY + 1);
     state.text = run.GetString();
+    const std::array<qint32, 2> analysis = AnalysisBits(run.analysis);
     state.values = {run.itemCharPos,
                     run.itemIndex,
-                    AnalysisBits(run.analysis),
+                    analysis[0],
+                    analysis[1],
                     run.width,
                     run.height,
                     run.ascent,
@@ -305,7 +307,7 @@ void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
                     run.vertical,
                     run.lineAscent,
                     run.lineDescent,
-                    qint64(run.backColor),
+                    qint32(run.backColor),
                     run.lineEnd,
                     run.lineEndLogical,
                     run.lineEndB,

@@ -16,7 +16,9 @@ constexpr int kDefaultSize = 120;
 constexpr int kMaxSize = 32767;
 
 // The fonts created last, by record: text is measured run after run in a few fonts, so most
-// creations are one of these. Forgotten when the installed fonts are read again or the
+// creations are one of these. A text shrunk to fit its frame passes through a few dozen sizes
+// on the way down, each shrunk text of a table again: a list shorter than that forgets every
+// size before it comes round again. Forgotten when the installed fonts are read again or the
 // instance cache is cleared.
 struct RecentFont {
     LOGFONTW lf;
@@ -25,9 +27,10 @@ struct RecentFont {
     bool faceFound = false;
 };
 struct RecentFonts {
-    static constexpr int kSize = 16;
+    static constexpr int kSize = 64;
     RecentFont entries[kSize];
     int next = 0;
+    int lastFound = 0;  // runs in a row mostly share their font: it is looked at first
     int generation = -1;
     int epoch = -1;
 
@@ -55,16 +58,20 @@ LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
 {
     RecentFonts& recent = recentFonts();
     recent.Validate();
-    for (const RecentFont& e : recent.entries) {
+    for (int k = 0; k < RecentFonts::kSize; ++k) {
+        const int i = (recent.lastFound + k) % RecentFonts::kSize;
+        const RecentFont& e = recent.entries[i];
         if (e.instance && e.lf == lf) {
             m_instance = e.instance;
             m_drawingFace = e.drawingFace;
             m_faceFound = e.faceFound;
+            recent.lastFound = i;
             return;
         }
     }
     Create(lf);
     if (m_instance) {
+        recent.lastFound = recent.next;
         recent.entries[recent.next] = RecentFont{lf, m_instance, m_drawingFace, m_faceFound};
         recent.next = (recent.next + 1) % RecentFonts::kSize;
     }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -95,31 +96,84 @@ TEST_F(TextLayoutTest, LineBreakingTable)
         int less;         // minus this
         QStringList lines;
     } rows[] = {
-        {u"Liberation Sans", "two words just too wide", QStringLiteral("Hello world"), QStringLiteral("Hello world"), 1,
+        {u"Liberation Sans",
+         "two words just too wide",
+         QStringLiteral("Hello world"),
+         QStringLiteral("Hello world"),
+         1,
          {QStringLiteral("Hello "), QStringLiteral("world")}},
-        {u"Liberation Sans", "two words that fit", QStringLiteral("Hello world"), QStringLiteral("Hello world"), 0,
+        {u"Liberation Sans",
+         "two words that fit",
+         QStringLiteral("Hello world"),
+         QStringLiteral("Hello world"),
+         0,
          {QStringLiteral("Hello world")}},
-        {u"Liberation Sans", "a word longer than the line", QStringLiteral("Abcdefghij"), QStringLiteral("Abcdef"), 0,
+        {u"Liberation Sans",
+         "a word longer than the line",
+         QStringLiteral("Abcdefghij"),
+         QStringLiteral("Abcdef"),
+         0,
          {QStringLiteral("Abcdef"), QStringLiteral("ghij")}},
-        {u"Liberation Sans", "a closing parenthesis pulls the character before it", QStringLiteral("abcd)"),
-         QStringLiteral("abcd"), 0, {QStringLiteral("abc"), QStringLiteral("d)")}},
-        {u"Liberation Sans", "no line ends with an opening parenthesis", QStringLiteral("ab(cd"), QStringLiteral("ab("), 0,
+        {u"Liberation Sans",
+         "a closing parenthesis pulls the character before it",
+         QStringLiteral("abcd)"),
+         QStringLiteral("abcd"),
+         0,
+         {QStringLiteral("abc"), QStringLiteral("d)")}},
+        {u"Liberation Sans",
+         "the same in a later paragraph, a run of its own",
+         QStringLiteral("ab\rabcd)"),
+         QStringLiteral("abcd"),
+         0,
+         {QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("d)")}},
+        {u"Liberation Sans",
+         "no line ends with an opening parenthesis",
+         QStringLiteral("ab(cd"),
+         QStringLiteral("ab("),
+         0,
          {QStringLiteral("ab"), QStringLiteral("(cd")}},
-        {u"Liberation Sans", "a hyphen is preferred", QStringLiteral("abc-defgh"), QStringLiteral("abc-def"), 0,
+        {u"Liberation Sans",
+         "a hyphen is preferred",
+         QStringLiteral("abc-defgh"),
+         QStringLiteral("abc-def"),
+         0,
          {QStringLiteral("abc-"), QStringLiteral("defgh")}},
-        {u"IPAGothic", "Japanese breaks between any two characters", QString::fromUtf16(u"日本語の文章です"),
-         QString::fromUtf16(u"日本語"), 0,
+        {u"IPAGothic",
+         "Japanese breaks between any two characters",
+         QString::fromUtf16(u"日本語の文章です"),
+         QString::fromUtf16(u"日本語"),
+         0,
          {QString::fromUtf16(u"日本語"), QString::fromUtf16(u"の文章"), QString::fromUtf16(u"です")}},
-        {u"IPAGothic", "Japanese prefers the hyphen", QString::fromUtf16(u"ab-cd日本"), QString::fromUtf16(u"cd日本"), 0,
+        {u"IPAGothic",
+         "Japanese prefers the hyphen",
+         QString::fromUtf16(u"ab-cd日本"),
+         QString::fromUtf16(u"cd日本"),
+         0,
          {QString::fromUtf16(u"ab-"), QString::fromUtf16(u"cd日本")}},
-        {u"IPAGothic", "a closing parenthesis after Japanese", QString::fromUtf16(u"日本語)"), QString::fromUtf16(u"日本語"), 0,
+        {u"IPAGothic",
+         "a closing parenthesis after Japanese",
+         QString::fromUtf16(u"日本語)"),
+         QString::fromUtf16(u"日本語"),
+         0,
          {QString::fromUtf16(u"日本"), QString::fromUtf16(u"語)")}},
-        {u"Garuda", "Thai pairs are never parted", QString::fromUtf16(u"ab\u0E01\u0E02\u0E04\u0E07"),
-         QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07"), 0, {QStringLiteral("ab"), QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07")}},
-        {u"Garuda", "Thai wraps at spaces", QString::fromUtf16(u"\u0E01\u0E02 \u0E04\u0E07"), QString::fromUtf16(u"\u0E01\u0E02 \u0E04"),
-         0, {QString::fromUtf16(u"\u0E01\u0E02 "), QString::fromUtf16(u"\u0E04\u0E07")}},
-        {u"DejaVu Sans", "a Hebrew word is never split", QString::fromUtf16(u"ab \u05D0\u05D1\u05D2\u05D3"),
-         QString::fromUtf16(u"ab \u05D0\u05D1"), 0, {QStringLiteral("ab "), QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3")}},
+        {u"Garuda",
+         "Thai pairs are never parted",
+         QString::fromUtf16(u"ab\u0E01\u0E02\u0E04\u0E07"),
+         QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07"),
+         0,
+         {QStringLiteral("ab"), QString::fromUtf16(u"\u0E01\u0E02\u0E04\u0E07")}},
+        {u"Garuda",
+         "Thai wraps at spaces",
+         QString::fromUtf16(u"\u0E01\u0E02 \u0E04\u0E07"),
+         QString::fromUtf16(u"\u0E01\u0E02 \u0E04"),
+         0,
+         {QString::fromUtf16(u"\u0E01\u0E02 "), QString::fromUtf16(u"\u0E04\u0E07")}},
+        {u"DejaVu Sans",
+         "a Hebrew word is never split",
+         QString::fromUtf16(u"ab \u05D0\u05D1\u05D2\u05D3"),
+         QString::fromUtf16(u"ab \u05D0\u05D1"),
+         0,
+         {QStringLiteral("ab "), QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3")}},
     };
     for (const auto& row : rows) {
         const int width = InkWidth(row.face, row.fitting) - row.less;
@@ -956,6 +1010,26 @@ TEST_F(TextLayoutTest, LongTextInAFixedFrameShrinksAndGrowsBackToItsDesignSize)
     t->RecalcLayout(TRUE, TRUE, 0);
     EXPECT_GT(t->runs[0]->fontInfo.size, shrunk);
     EXPECT_LE(t->runs[0]->fontInfo.size, 200);
+}
+
+TEST_F(TextLayoutTest, LongTextTooBigForItsFrameAtAnySizeEndsAsLaidOutAtTheSmallest)
+{
+    // A frame narrower and lower than a character: the search shrinks the text to the smallest
+    // size and ends there with the layout that size gives, as if the text had started there.
+    const RECT frame(0, 0, 12, 12);
+    auto shrunk = MakeText(u"Liberation Sans", QStringLiteral("abcdef"), frame, 7);
+    auto smallest = MakeText(u"Liberation Sans", QStringLiteral("abcdef"), frame, 7, CLxFontInfo::kMinSize);
+    ASSERT_EQ(Lines(*shrunk).join(u'|'), QStringLiteral("a|b|c|d|e|f"));
+    EXPECT_EQ(Lines(*shrunk), Lines(*smallest));
+    EXPECT_EQ(shrunk->textRect, smallest->textRect);
+    EXPECT_EQ(shrunk->m_rect, smallest->m_rect);
+    ASSERT_EQ(shrunk->runs.size(), smallest->runs.size());
+    for (size_t r = 0; r < shrunk->runs.size(); ++r) {
+        const CLxString& a = *shrunk->runs[r];
+        const CLxString& b = *smallest->runs[r];
+        EXPECT_EQ(a.fontInfo.size, CLxFontInfo::kMinSize) << r;
+        EXPECT_EQ(std::tuple(a.penX, a.penY, a.width, a.height), std::tuple(b.penX, b.penY, b.width, b.height)) << r;
+    }
 }
 
 TEST_F(TextLayoutTest, AnchoredResizesOfLongText)
