@@ -56,6 +56,16 @@ struct HugePages {
 template <typename T>
 using HugeVector = std::vector<T, HugePages<T>>;
 
+// About the rows a table holds, from its largest row id (more where rows were deleted): the
+// sort's arrays are sized once instead of growing through copies of themselves. Reserving
+// only claims addresses; pages are taken as rows fill them.
+size_t ExpectedRows(LxSqliteDatabase& db, const QString& source)
+{
+    constexpr int64_t kMostExpected = 1 << 22;
+    LxSqliteStatement st(db.CheckedDb(), QStringLiteral("SELECT max(rowid) FROM ") + source);
+    return st.Step() ? size_t(std::clamp<int64_t>(sqlite3_column_int64(st.Get(), 0), 0, kMostExpected)) : 0;
+}
+
 // One sort value of one row. Classes order as SQLite orders storage classes: null, number,
 // text, blob; nulls therefore come first in ascending order. Text keeps its first 18 ranks
 // (or 16 sort-key bytes) packed into two words, which decide most comparisons alone.
@@ -363,14 +373,15 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
             return keyset;
         }
     }
-    BuildRows(db, sql, params, keys, keyset->m_rows);
+    BuildRows(db, sql, params, keys, keys.empty() ? 0 : ExpectedRows(db, source), keyset->m_rows);
     if (stamp)
         db.KeysetCache().Store(std::move(query), *stamp, LxKeysetCache::Rows{keyset->m_rows, keyset->m_identity});
     return keyset;
 }
 
 void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
-                         const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows)
+                         const std::vector<LxSqlStatement::SortKey>& keys, size_t expected,
+                         std::vector<int64_t>& rows)
 {
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
@@ -389,6 +400,8 @@ void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::ve
     cells.clear();
     Sorter sorter(db.Collator(), arena, originals);
     const size_t count = keys.size();
+    entries.reserve(expected);
+    cells.reserve(expected * count);
     std::vector<bool> textKey(count);
     for (size_t k = 0; k < count; ++k)
         textKey[k] = LxColumnType::IsText(keys[k].adoType);
