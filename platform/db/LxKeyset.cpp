@@ -380,8 +380,7 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
 }
 
 void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
-                         const std::vector<LxSqlStatement::SortKey>& keys, size_t expected,
-                         std::vector<int64_t>& rows)
+                         const std::vector<LxSqlStatement::SortKey>& keys, size_t expected, std::vector<int64_t>& rows)
 {
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
