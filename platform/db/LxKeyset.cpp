@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -34,18 +33,17 @@ struct HugePages {
         const size_t bytes = n * sizeof(T);
         if (bytes < kHuge)
             return std::allocator<T>().allocate(n);
-        void* p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-        if (!p)
-            throw std::bad_alloc();
-        madvise(p, (bytes + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE);
-        return static_cast<T*>(p);
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        T* p = static_cast<T*>(::operator new(rounded, std::align_val_t(kHuge)));
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
     }
     void deallocate(T* p, size_t n)
     {
         if (n * sizeof(T) < kHuge)
             std::allocator<T>().deallocate(p, n);
         else
-            std::free(p);
+            ::operator delete(p, std::align_val_t(kHuge));
     }
     template <typename U>
     bool operator==(const HugePages<U>&) const noexcept
