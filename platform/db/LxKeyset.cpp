@@ -5,13 +5,64 @@
 #include "platform/db/LxSqliteStatement.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
+
+// Storage for the sort's large arrays, in huge pages where the system gives them: a first
+// sort of a large book otherwise spends most of its time faulting in fresh 4 KiB pages.
+template <typename T>
+struct HugePages {
+    using value_type = T;
+    static constexpr size_t kHuge = size_t(2) << 20;
+
+    HugePages() = default;
+    template <typename U>
+    HugePages(const HugePages<U>&) noexcept
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kHuge)
+            return std::allocator<T>().allocate(n);
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        T* p = static_cast<T*>(::operator new(rounded, std::align_val_t(kHuge)));
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return p;
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            std::allocator<T>().deallocate(p, n);
+        else
+            ::operator delete(p, std::align_val_t(kHuge));
+    }
+    template <typename U>
+    bool operator==(const HugePages<U>&) const noexcept
+    {
+        return true;
+    }
+};
+template <typename T>
+using HugeVector = std::vector<T, HugePages<T>>;
+
+// About the rows a table holds, from its largest row id (more where rows were deleted): the
+// sort's arrays are sized once instead of growing through copies of themselves. Reserving
+// only claims addresses; pages are taken as rows fill them.
+size_t ExpectedRows(LxSqliteDatabase& db, const QString& source)
+{
+    constexpr int64_t kMostExpected = 1 << 22;
+    LxSqliteStatement st(db.CheckedDb(), QStringLiteral("SELECT max(rowid) FROM ") + source);
+    return st.Step() ? size_t(std::clamp<int64_t>(sqlite3_column_int64(st.Get(), 0), 0, kMostExpected)) : 0;
+}
 
 // One sort value of one row. Classes order as SQLite orders storage classes: null, number,
 // text, blob; nulls therefore come first in ascending order. Text keeps its first 18 ranks
@@ -192,13 +243,13 @@ struct Packed {
     uint32_t from;
 };
 
-void SortByBytes(const LxTextCollator& collator, const std::string& arena, const std::vector<Cell>& cells,
-                 const std::vector<LxSqlStatement::SortKey>& keys, std::vector<Entry>::iterator begin,
-                 std::vector<Entry>::iterator end)
+void SortByBytes(const LxTextCollator& collator, const std::string& arena, const HugeVector<Cell>& cells,
+                 const std::vector<LxSqlStatement::SortKey>& keys, HugeVector<Entry>::iterator begin,
+                 HugeVector<Entry>::iterator end)
 {
-    thread_local std::string bytes;
-    thread_local std::vector<Packed> packed;
-    thread_local std::vector<Entry> copy;
+    thread_local HugeVector<uint8_t> bytes;
+    thread_local HugeVector<Packed> packed;
+    thread_local HugeVector<Entry> copy;
     bytes.clear();
     packed.clear();
     const size_t count = keys.size();
@@ -215,7 +266,7 @@ void SortByBytes(const LxTextCollator& collator, const std::string& arena, const
         }
     }
     bytes.resize(total);
-    uint8_t* out = reinterpret_cast<uint8_t*>(bytes.data());
+    uint8_t* out = bytes.data();
     auto put64 = [&out](uint64_t v) {
         for (int i = 7; i >= 0; --i)
             *out++ = uint8_t(v >> (8 * i));
@@ -320,14 +371,14 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
             return keyset;
         }
     }
-    BuildRows(db, sql, params, keys, keyset->m_rows);
+    BuildRows(db, sql, params, keys, keys.empty() ? 0 : ExpectedRows(db, source), keyset->m_rows);
     if (stamp)
         db.KeysetCache().Store(std::move(query), *stamp, LxKeysetCache::Rows{keyset->m_rows, keyset->m_identity});
     return keyset;
 }
 
 void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
-                         const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows)
+                         const std::vector<LxSqlStatement::SortKey>& keys, size_t expected, std::vector<int64_t>& rows)
 {
     LxSqliteStatement st(db.CheckedDb(), sql);
     st.Bind(params);
@@ -340,12 +391,14 @@ void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::ve
 
     thread_local std::string arena;
     thread_local std::vector<QString> originals;
-    thread_local std::vector<Entry> entries;
-    thread_local std::vector<Cell> cells;  // every key of every row, row by row
+    thread_local HugeVector<Entry> entries;
+    thread_local HugeVector<Cell> cells;  // every key of every row, row by row
     entries.clear();
     cells.clear();
     Sorter sorter(db.Collator(), arena, originals);
     const size_t count = keys.size();
+    entries.reserve(expected);
+    cells.reserve(expected * count);
     std::vector<bool> textKey(count);
     for (size_t k = 0; k < count; ++k)
         textKey[k] = LxColumnType::IsText(keys[k].adoType);

@@ -43,7 +43,8 @@ public:
 
 private:
     static void BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
-                          const std::vector<LxSqlStatement::SortKey>& keys, std::vector<int64_t>& rows);
+                          const std::vector<LxSqlStatement::SortKey>& keys, size_t expected,
+                          std::vector<int64_t>& rows);
 
     std::vector<int64_t> m_rows;
     mutable std::unordered_map<int64_t, int> m_index;

@@ -57,6 +57,10 @@ LxSqliteFile::Health LxSqliteFile::QuickCheck(const QString& path, bool writable
     SqliteFileConnection c;
     QString message;
     int rc = c.Open(path, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, message);
+    // The check reads every page once: through a mapping of the file, not copied into
+    // buffers of its own.
+    if (rc == SQLITE_OK)
+        sqlite3_exec(c.db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = RunQuickCheck(c.db, message);
     if (rc == SQLITE_OK)
