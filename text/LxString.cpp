@@ -591,7 +591,8 @@ bool CLxString::ShapingIsCurrent() const
 {
     const ShapeMemo* m = shapeMemo.get();
     // The kept text mostly shares the run's characters: then they are the same.
-    const bool sameText = m && (m->text.constData() == text.constData() ? m->text.size() == text.size() : m->text == text);
+    const bool sameText =
+        m && (m->text.constData() == text.constData() ? m->text.size() == text.size() : m->text == text);
     return sameText && m->logFont == MeasureLogFont() && SameAnalysis(m->analysisOut, analysis) &&
            m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
 }

@@ -231,7 +231,10 @@ bool scriptInLinkedFace(const LxFontInstance& f, LxTextScratch& s, const char16_
 }
 
 // A glyph the font lacks for a character that shows.
-bool isMissing(const ShapedGlyph& g, const char16_t* text) { return g.glyph == 0 && !isControl(text[g.cluster]); }
+bool isMissing(const ShapedGlyph& g, const char16_t* text)
+{
+    return g.glyph == 0 && !isControl(text[g.cluster]);
+}
 
 bool anyMissing(const std::vector<ShapedGlyph>& shaped, const char16_t* text)
 {

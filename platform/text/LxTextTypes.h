@@ -139,7 +139,10 @@ struct SCRIPT_VISATTR {
     // shaped alone may take other glyphs or positions.
     WORD fUnsafeToBreak : 1;
     WORD fShapeReserved : 8;
-    SCRIPT_VISATTR() : uJustification(0), fClusterStart(0), fDiacritic(0), fZeroWidth(0), fUnsafeToBreak(0), fShapeReserved(0) {}
+    SCRIPT_VISATTR()
+        : uJustification(0), fClusterStart(0), fDiacritic(0), fZeroWidth(0), fUnsafeToBreak(0), fShapeReserved(0)
+    {
+    }
 };
 
 struct SCRIPT_STATE {

@@ -16,8 +16,9 @@ namespace {
 
 const QString kThai = QString::fromUtf16(u"\u0E01\u0E32\u0E23");
 // Words of joined letters with a lam-alef ligature: "print the labels every day".
-const QString kArabic = QString::fromUtf16(u"\u0627\u0637\u0628\u0639 \u0627\u0644\u0645\u0644\u0635\u0642\u0627\u062A "
-                                           u"\u0643\u0644 \u064A\u0648\u0645.");
+const QString kArabic = QString::fromUtf16(
+    u"\u0627\u0637\u0628\u0639 \u0627\u0644\u0645\u0644\u0635\u0642\u0627\u062A "
+    u"\u0643\u0644 \u064A\u0648\u0645.");
 
 CLxFontInfo Font(const char16_t* face, int size = 200, BYTE pitch = DEFAULT_PITCH)
 {
@@ -42,7 +43,8 @@ CLxString MakeRun(const CLxFontInfo& font, const QString& chars, int script = SC
 // A run of Arabic text as itemising leaves it (right to left), other text as MakeRun.
 CLxString MakeArabicOrNot(const CLxFontInfo& font, const QString& chars)
 {
-    const bool arabic = std::any_of(chars.begin(), chars.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+    const bool arabic =
+        std::any_of(chars.begin(), chars.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
     CLxString run = MakeRun(font, chars, arabic ? int(USCRIPT_ARABIC) : SCRIPT_UNDEFINED);
     run.analysis.fRTL = arabic;
     return run;
