@@ -587,20 +587,57 @@ void CLxString::MeasureShaped()
         width = leftOverhang = rightOverhang = 0;
 }
 
-bool CLxString::SliceKeepsGlyphs(int first, int last) const
+bool CLxString::ShapingIsCurrent() const
+{
+    const ShapeMemo* m = shapeMemo.get();
+    // The kept text mostly shares the run's characters: then they are the same.
+    const bool sameText =
+        m && (m->text.constData() == text.constData() ? m->text.size() == text.size() : m->text == text);
+    return sameText && m->logFont == MeasureLogFont() && SameAnalysis(m->analysisOut, analysis) &&
+           m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
+}
+
+bool CLxString::ShapingArraysAgree() const
+{
+    const size_t count = glyphs.size();
+    return !embeddedObject && clusters.size() == size_t(GetSize()) && advances.size() == count &&
+           visAttrs.size() == count && glyphOffsets.size() == count && glyphMetrics.size() == count;
+}
+
+bool CLxString::PartsAt(int pos) const
+{
+    if (pos <= 0 || pos >= GetSize())
+        return true;
+    const size_t at = clusters[size_t(pos)], before = clusters[size_t(pos - 1)];
+    return at != before && at < visAttrs.size() && before < visAttrs.size() && !visAttrs[at].fUnsafeToBreak &&
+           !visAttrs[before].fUnsafeToBreak;
+}
+
+size_t CLxString::GlyphEdge(int pos) const
 {
     const int n = GetSize();
-    const size_t count = size_t(n);
-    if (!analysis.fNoGlyphIndex || analysis.fRTL || LxScriptGetProperties(analysis.eScript).fComplex ||
-        embeddedObject || first < 0 || first > last || last >= n || glyphs.size() != count ||
-        clusters.size() != count || advances.size() != count || visAttrs.size() != count ||
-        glyphOffsets.size() != count || glyphMetrics.size() != count || text.at(first).isLowSurrogate() ||
-        text.at(last).isHighSurrogate())
+    if (!analysis.fRTL)
+        return pos >= n ? glyphs.size() : clusters[size_t(pos)];
+    if (pos <= 0)
+        return glyphs.size();
+    return pos >= n ? 0 : size_t(clusters[size_t(pos)]) + 1;
+}
+
+bool CLxString::SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const
+{
+    if (first < 0 || first > last || last >= GetSize() || !ShapingArraysAgree() || !PartsAt(first) ||
+        !PartsAt(last + 1) || !ShapingIsCurrent())
         return false;
-    // The glyphs are those of the run's current shaping in its current font.
-    const ShapeMemo* m = shapeMemo.get();
-    return m && m->text == text && m->logFont == MeasureLogFont() && SameAnalysis(m->analysisOut, analysis) &&
-           m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
+    *lo = GlyphEdge(analysis.fRTL ? last + 1 : first);
+    *hi = GlyphEdge(analysis.fRTL ? first : last + 1);
+    if (*lo >= *hi || *hi > glyphs.size())
+        return false;
+    // Every character's cluster lies among them.
+    for (int c = first; c <= last; ++c) {
+        if (clusters[size_t(c)] < *lo || clusters[size_t(c)] >= *hi)
+            return false;
+    }
+    return true;
 }
 
 int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
@@ -609,23 +646,10 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
     slice.SetString(text.mid(first, last - first + 1));
     slice.analysis = analysis;
     slice.itemIndex = itemIndex;
-    if (SliceKeepsGlyphs(first, last)) {
-        // One glyph per character, each measured alone: the slice's glyphs are these.
-        const auto part = [first, last](const auto& v) {
-            return std::remove_cvref_t<decltype(v)>(v.begin() + first, v.begin() + last + 1);
-        };
-        slice.glyphs = part(glyphs);
-        slice.visAttrs = part(visAttrs);
-        slice.advances = part(advances);
-        slice.glyphOffsets = part(glyphOffsets);
-        slice.glyphMetrics = part(glyphMetrics);
-        slice.clusters = part(clusters);
-        for (WORD& c : slice.clusters)
-            c = WORD(c - first);
-        slice.charExtra.assign(slice.glyphs.size(), 0);
-        slice.outlineMetrics = outlineMetrics;
-        slice.naturalCharWidth = naturalCharWidth;
-        slice.MeasureShaped();
+    size_t lo = 0, hi = 0;
+    if (SliceGlyphs(first, last, &lo, &hi)) {
+        // Cut at safe breaks, shaping the slice alone gives these glyphs.
+        slice.TakeShapedPart(*this, first, last + 1, lo, hi);
     } else {
         slice.keepsShaping = false;
         slice.Shape();
@@ -680,6 +704,77 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
     if (measureHead)
         MeasureShaped();
     tail.MeasureShaped();
+    return TRUE;
+}
+
+void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)
+{
+    const auto part = [lo, hi](const auto& v) {
+        return std::remove_cvref_t<decltype(v)>(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
+    };
+    text = from.text.mid(begin, end - begin);
+    glyphs = part(from.glyphs);
+    visAttrs = part(from.visAttrs);
+    advances = part(from.advances);
+    glyphOffsets = part(from.glyphOffsets);
+    glyphMetrics = part(from.glyphMetrics);
+    clusters.assign(from.clusters.begin() + begin, from.clusters.begin() + end);
+    for (WORD& c : clusters)
+        c = WORD(c - lo);
+    charExtra.assign(size_t(end - begin), 0);
+    analysis = from.analysis;
+    itemIndex = from.itemIndex;
+    outlineMetrics = from.outlineMetrics;
+    naturalCharWidth = from.naturalCharWidth;
+    MeasureShaped();
+}
+
+BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxString*>& tails)
+{
+    const int n = GetSize();
+    if (cuts.empty() || cuts.size() != tails.size() || !ShapingArraysAgree() || !ShapingIsCurrent())
+        return FALSE;
+    // The parts' character starts and glyph ranges.
+    std::vector<int> starts{0};
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const int begin = starts.back(), end = k < cuts.size() ? cuts[k] : n;
+        if (end <= begin || end > n || !PartsAt(end))
+            return FALSE;
+        const size_t lo = GlyphEdge(analysis.fRTL ? end : begin), hi = GlyphEdge(analysis.fRTL ? begin : end);
+        if (lo >= hi || hi > glyphs.size())
+            return FALSE;
+        for (int c = begin; c < end; ++c) {
+            if (clusters[size_t(c)] < lo || clusters[size_t(c)] >= hi)
+                return FALSE;
+        }
+        ranges.emplace_back(lo, hi);
+        starts.push_back(end);
+    }
+    for (size_t k = 1; k < ranges.size(); ++k) {
+        CLxString& tail = *tails[k - 1];
+        tail.itemCharPos = itemCharPos;
+        tail.lineAscent = lineAscent;
+        tail.lineDescent = lineDescent;
+        tail.TakeShapedPart(*this, starts[k], starts[k + 1], ranges[k].first, ranges[k].second);
+    }
+    // This run keeps the first part.
+    const auto [lo, hi] = ranges.front();
+    const auto keep = [lo, hi](auto& v) {
+        v.erase(v.begin() + qsizetype(hi), v.end());
+        v.erase(v.begin(), v.begin() + qsizetype(lo));
+    };
+    keep(glyphs);
+    keep(visAttrs);
+    keep(advances);
+    keep(glyphOffsets);
+    keep(glyphMetrics);
+    text.truncate(cuts.front());
+    clusters.resize(size_t(cuts.front()));
+    for (WORD& c : clusters)
+        c = WORD(c - lo);
+    charExtra.assign(size_t(cuts.front()), 0);
+    MeasureShaped();
     return TRUE;
 }
 

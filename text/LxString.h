@@ -85,6 +85,11 @@ public:
     // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
     // With `measureHead` FALSE this run is left to a later MeasureShaped (several cuts).
     BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
+    // Parts the run at `cuts` (offsets, ascending) into itself and `tails` (unshaped copies of
+    // this run, one a cut), each part keeping the glyphs the run's shaping gave it, and
+    // measures every part. Either direction, but only where shaping each part alone gives
+    // those glyphs (no glyph at a cut is unsafe to break); FALSE (nothing changed) otherwise.
+    BOOL PartShaped(const std::vector<int>& cuts, const std::vector<CLxString*>& tails);
     // Extents, overhangs and spacing from the shaped glyphs as they are.
     void MeasureShaped();
     // The width and overhangs characters [first, last] would have as a run of their own.
@@ -218,9 +223,21 @@ private:
         std::vector<GLYPHMETRICS> glyphMetrics;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
-    // Whether characters [first, last] shaped alone give the glyphs this run holds for them:
-    // glyphs taken one per character, from a shaping that is still current.
-    bool SliceKeepsGlyphs(int first, int last) const;
+    // The glyphs come from shaping these characters in the run's current font.
+    bool ShapingIsCurrent() const;
+    // Whether the arrays hold one shaping: a cluster entry a character, the glyph arrays alike.
+    bool ShapingArraysAgree() const;
+    // Whether the characters before `pos` and those from it, shaped apart, give the glyphs the
+    // run holds for them: `pos` starts a cluster that is safe to break (true at either end).
+    bool PartsAt(int pos) const;
+    // The glyphs before character `pos`'s logical position: left to right those of the
+    // characters before it, right to left (glyphs in visual order) those from it on.
+    size_t GlyphEdge(int pos) const;
+    // The glyphs [*lo, *hi) that characters [first, last] shaped alone would take, from a
+    // shaping that is still current; false where they must be shaped.
+    bool SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const;
+    // Becomes characters [begin, end) of `from` with its glyphs [lo, hi), and is measured.
+    void TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi);
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
     std::unique_ptr<ShapeMemo> shapeMemo;
     // False for a run measured once and dropped: its shaping is not worth keeping.

@@ -493,15 +493,26 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         pieces.assign(cuts.size() + 1, nullptr);
         ownedPieces[0] = std::move(owned);
         pieces[0] = run;
-        bool measure = false, reshape = false;
-        for (size_t c = cuts.size(); c-- > 0;) {
+        bool measure = false, reshape = false, parted = false;
+        if (run->IsRightToLeft()) {
+            // Right to left the glyphs part only where shaping says the pieces shape alone as
+            // they do together (most line breaks); else each piece is shaped alone.
+            for (size_t c = 0; c < cuts.size(); ++c) {
+                ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
+                ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
+                pieces[c + 1] = ownedPieces[c + 1].get();
+            }
+            parted = run->PartShaped(cuts, std::vector<CLxString*>(pieces.begin() + 1, pieces.end()));
+            reshape = !parted;
+        }
+        for (size_t c = cuts.size(); !parted && c-- > 0;) {
             ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
             CLxString* rest = ownedPieces[c + 1].get();
             rest->lineEnd = rest->lineEndLogical = 0;
             if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
                 measure = true;
             } else {
-                // Right to left the glyphs do not part by position: each piece is shaped alone.
+                // Pieces shaped alone.
                 rest->SetString(run->GetString().mid(cuts[c]));
                 rest->itemIndex = run->itemIndex;
                 rest->itemCharPos = run->itemCharPos;

@@ -190,8 +190,9 @@ void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int len
     const int32_t bold = f.Bold26();
     for (unsigned i = 0; i < n; ++i) {
         const int32_t a = pos[i].x_advance;
-        out.push_back(
-            {link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset, pos[i].y_offset});
+        const bool unsafe = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+        out.push_back({link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset,
+                       pos[i].y_offset, unsafe});
     }
 }
 
@@ -229,6 +230,17 @@ bool scriptInLinkedFace(const LxFontInstance& f, LxTextScratch& s, const char16_
            LxFontFallback::Find(fallbackRequest(f, script), s.chars.data(), int(s.chars.size())) != nullptr;
 }
 
+// A glyph the font lacks for a character that shows.
+bool isMissing(const ShapedGlyph& g, const char16_t* text)
+{
+    return g.glyph == 0 && !isControl(text[g.cluster]);
+}
+
+bool anyMissing(const std::vector<ShapedGlyph>& shaped, const char16_t* text)
+{
+    return std::any_of(shaped.begin(), shaped.end(), [text](const ShapedGlyph& g) { return isMissing(g, text); });
+}
+
 // The clusters the font has no glyph for, shaped again in the installed face that covers them
 // (font linking): each stretch of such clusters is shaped with the run around it as context,
 // and its glyphs take the stretch's place among the run's.
@@ -236,14 +248,13 @@ void linkMissingClusters(LxFontInstance& f, LxTextScratch& s, const char16_t* te
                          const SCRIPT_ANALYSIS& sa, bool complex)
 {
     // A run the face covers costs this one pass.
-    const auto missingGlyph = [text](const ShapedGlyph& g) { return g.glyph == 0 && !isControl(text[g.cluster]); };
-    if (f.GetKey().fallback || std::none_of(s.shaped.begin(), s.shaped.end(), missingGlyph))
+    if (f.GetKey().fallback || !anyMissing(s.shaped, text))
         return;
     // The characters of the clusters with a missing glyph: a cluster runs from its first
     // character to the next cluster's.
     s.missing.assign(size_t(length) + 1, 0);
     for (const ShapedGlyph& g : s.shaped)
-        s.missing[g.cluster] = std::max<char>(s.missing[g.cluster], missingGlyph(g) ? 2 : 1);
+        s.missing[g.cluster] = std::max<char>(s.missing[g.cluster], isMissing(g, text) ? 2 : 1);
     char inCluster = 0;
     for (int c = 0; c < length; ++c) {
         if (s.missing[size_t(c)])
@@ -359,6 +370,9 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
 
     s.shaped.clear();
     shapeRun(f, s, text, length, 0, length, *sa, complex, s.shaped, [](uint32_t glyph) { return glyph; });
+    // A piece of a run with missing glyphs may be shaped otherwise alone (in a linked face, or
+    // as an item of no script): no cut is taken as safe there.
+    const bool missing = anyMissing(s.shaped, text);
     if (linked)
         linkMissingClusters(f, s, text, length, *sa, complex);
     const std::vector<ShapedGlyph>& info = s.shaped;
@@ -373,6 +387,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     const WORD blank = WORD(f.NominalGlyph(U' '));
     for (unsigned i = 0; i < n; ++i) {
         visAttrs[i] = SCRIPT_VISATTR();
+        visAttrs[i].fUnsafeToBreak = missing || info[i].unsafeToBreak;
         if (isControl(text[info[i].cluster])) {
             glyphs[i] = blank;
             s.advances[i] = 0;

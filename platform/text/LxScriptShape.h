@@ -5,7 +5,8 @@
 //   glyph; right to left, glyphs are in visual order and the entry is the cluster's highest
 //   glyph index;
 // - visual attributes: cluster start (the glyph the cluster's entries point at), diacritic,
-//   zero width;
+//   zero width, and unsafe to break (HarfBuzz's flag; every glyph of an item with a glyph
+//   the font lacks);
 // - advances and offsets (du along the run, dv up), integers in layout units.
 // Simple scripts are shaped without kerning and ligatures; in a vertical ('@') font the
 // upright characters take their vertical forms.

@@ -31,13 +31,15 @@ struct LxTextScratch {
     std::vector<char> substituted;
 
     // One shaped glyph: its id (a stand-in face's glyphs as the run face's ids), its cluster's
-    // first character and its position in 1/64 layout unit, synthetic bold included.
+    // first character, its position in 1/64 layout unit, synthetic bold included, and whether
+    // cutting the text before its cluster changes the shaping of either side.
     struct ShapedGlyph {
         uint32_t glyph = 0;
         uint32_t cluster = 0;
         int32_t advance = 0;
         int32_t xOffset = 0;
         int32_t yOffset = 0;
+        bool unsafeToBreak = false;
     };
 
     // Shaping: the HarfBuzz buffer, the text after digit substitution, the glyphs of the run

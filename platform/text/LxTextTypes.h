@@ -135,9 +135,14 @@ struct SCRIPT_VISATTR {
     WORD fClusterStart : 1;  // the glyph the cluster's logical-cluster entries point at
     WORD fDiacritic : 1;
     WORD fZeroWidth : 1;
-    WORD fReserved : 1;
+    // Text cut before this glyph's cluster must be shaped again on both sides: the pieces
+    // shaped alone may take other glyphs or positions.
+    WORD fUnsafeToBreak : 1;
     WORD fShapeReserved : 8;
-    SCRIPT_VISATTR() : uJustification(0), fClusterStart(0), fDiacritic(0), fZeroWidth(0), fReserved(0), fShapeReserved(0) {}
+    SCRIPT_VISATTR()
+        : uJustification(0), fClusterStart(0), fDiacritic(0), fZeroWidth(0), fUnsafeToBreak(0), fShapeReserved(0)
+    {
+    }
 };
 
 struct SCRIPT_STATE {

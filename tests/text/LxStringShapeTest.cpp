@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <unicode/uscript.h>
 
 namespace {
 
 const QString kThai = QString::fromUtf16(u"\u0E01\u0E32\u0E23");
+// Words of joined letters with a lam-alef ligature: "print the labels every day".
+const QString kArabic = QString::fromUtf16(
+    u"\u0627\u0637\u0628\u0639 \u0627\u0644\u0645\u0644\u0635\u0642\u0627\u062A "
+    u"\u0643\u0644 \u064A\u0648\u0645.");
 
 CLxFontInfo Font(const char16_t* face, int size = 200, BYTE pitch = DEFAULT_PITCH)
 {
@@ -30,6 +37,16 @@ CLxString MakeRun(const CLxFontInfo& font, const QString& chars, int script = SC
     CLxString run(font);
     run.SetString(chars);
     run.analysis.eScript = WORD(script);
+    return run;
+}
+
+// A run of Arabic text as itemising leaves it (right to left), other text as MakeRun.
+CLxString MakeArabicOrNot(const CLxFontInfo& font, const QString& chars)
+{
+    const bool arabic =
+        std::any_of(chars.begin(), chars.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+    CLxString run = MakeRun(font, chars, arabic ? int(USCRIPT_ARABIC) : SCRIPT_UNDEFINED);
+    run.analysis.fRTL = arabic;
     return run;
 }
 
@@ -296,20 +313,82 @@ TEST(CLxStringShape, ASliceMeasuresAsItsCharactersShapedAlone)
         {"double-byte, to the end", gothic, japanese, 12, int(japanese.size()) - 1},
         {"double-byte, effect and underline", underlined, japanese, 2, 11},
         {"single-byte", sans, QStringLiteral("Smythe-Jones, 12 Avenue"), 3, 15},
+        {"single-byte, from a word to the end", sans, QStringLiteral("Smythe-Jones, 12 Avenue"), 14, 22},
+        // Right to left: glyphs in visual order, letters joined across the cut or not.
+        {"right to left, words from the start", sans, kArabic, 0, 13},
+        {"right to left, words inside", sans, kArabic, 5, 16},
+        {"right to left, words to the end", sans, kArabic, 14, int(kArabic.size()) - 1},
+        {"right to left, cut inside words", sans, kArabic, 2, 10},
+        {"right to left, letters the face lacks", Font(u"Liberation Sans", 100), kArabic, 5, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CLxString run = MakeRun(c.font, c.chars);
+        CLxString run = MakeArabicOrNot(c.font, c.chars);
         run.Shape();
         int left = 0, right = 0;
         const int width = run.MeasureSlice(c.first, c.last, &left, &right);
 
-        CLxString alone = MakeRun(c.font, c.chars.mid(c.first, c.last - c.first + 1));
+        CLxString alone = MakeArabicOrNot(c.font, c.chars.mid(c.first, c.last - c.first + 1));
         alone.analysis = run.analysis;
         alone.Shape();
         EXPECT_GT(alone.width, 0);
         EXPECT_EQ(width, alone.width);
         EXPECT_EQ(left, alone.leftOverhang);
         EXPECT_EQ(right, alone.rightOverhang);
+    }
+}
+
+TEST(CLxStringShape, APartedRunHoldsWhatItsPartsShapedAloneHold)
+{
+    const CLxFontInfo sans = Font(u"DejaVu Sans", 100);
+    const QString latin = QStringLiteral("Smythe-Jones, 12 Avenue");
+    const struct {
+        const char* what;
+        CLxFontInfo font;
+        QString chars;
+        std::vector<int> cuts;
+        bool parts;
+    } cases[] = {
+        {"right to left, at word starts", sans, kArabic, {5, 14, 17}, true},
+        {"right to left, one cut", sans, kArabic, {14}, true},
+        {"left to right, at word starts", sans, latin, {7, 14, 17}, true},
+        {"right to left, a cut between joined letters", sans, kArabic, {5, 9}, false},
+        {"right to left, letters the face lacks", Font(u"Liberation Sans", 100), kArabic, {5}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLxString run = MakeArabicOrNot(c.font, c.chars);
+        run.Shape();
+        const std::vector<WORD> glyphsBefore = run.glyphs;
+        std::vector<std::unique_ptr<CLxString>> owned;
+        std::vector<CLxString*> tails;
+        for (size_t k = 0; k < c.cuts.size(); ++k) {
+            owned.push_back(std::make_unique<CLxString>(run));
+            tails.push_back(owned.back().get());
+        }
+        ASSERT_EQ(bool(run.PartShaped(c.cuts, tails)), c.parts);
+        if (!c.parts) {
+            EXPECT_EQ(run.GetString(), c.chars);
+            EXPECT_EQ(run.glyphs, glyphsBefore);
+            continue;
+        }
+        std::vector<CLxString*> parts{&run};
+        parts.insert(parts.end(), tails.begin(), tails.end());
+        for (size_t k = 0; k < parts.size(); ++k) {
+            SCOPED_TRACE(k);
+            const int begin = k == 0 ? 0 : c.cuts[k - 1];
+            const int end = k < c.cuts.size() ? c.cuts[k] : int(c.chars.size());
+            CLxString alone = MakeArabicOrNot(c.font, c.chars.mid(begin, end - begin));
+            alone.Shape();
+            const CLxString& part = *parts[k];
+            EXPECT_EQ(part.GetString(), alone.GetString());
+            EXPECT_EQ(part.glyphs, alone.glyphs);
+            EXPECT_EQ(part.clusters, alone.clusters);
+            EXPECT_EQ(part.advances, alone.advances);
+            EXPECT_EQ(part.width, alone.width);
+            EXPECT_EQ(part.leftOverhang, alone.leftOverhang);
+            EXPECT_EQ(part.rightOverhang, alone.rightOverhang);
+            EXPECT_EQ(part.analysis.fRTL, alone.analysis.fRTL);
+        }
     }
 }
