@@ -29,6 +29,9 @@ int main(int argc, char** argv)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", qPrintable(runtime), 1);
+    // Nor do they see the machine's print queues: a scheduler socket nobody listens on. Tests
+    // that need a queue start a scheduler of their own.
+    setenv("CUPS_SERVER", qPrintable(runtime + QStringLiteral("/cups.sock")), 1);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
