@@ -57,6 +57,18 @@ TEXTMETRICW Metrics(const CLxFontInfo& font)
     return tm;
 }
 
+// A run matches the same text shaped alone: its glyphs, clusters, advances and extents.
+void ExpectShapedAlike(const CLxString& run, const CLxString& alone)
+{
+    EXPECT_EQ(run.GetString(), alone.GetString());
+    EXPECT_EQ(run.glyphs, alone.glyphs);
+    EXPECT_EQ(run.clusters, alone.clusters);
+    EXPECT_EQ(run.advances, alone.advances);
+    EXPECT_EQ(run.width, alone.width);
+    EXPECT_EQ(run.leftOverhang, alone.leftOverhang);
+    EXPECT_EQ(run.rightOverhang, alone.rightOverhang);
+}
+
 }  // namespace
 
 TEST(CLxStringShape, ParagraphEndIsNeverMeasured)
@@ -278,14 +290,8 @@ TEST(CLxStringShape, ShapingAgainAfterAChangeGivesWhatAFreshRunGives)
         CLxString fresh = MakeRun(sans, QStringLiteral("Smythe-Jones 12"));
         c.change(fresh);
         fresh.Shape();
-        EXPECT_EQ(reshaped.GetString(), fresh.GetString());
-        EXPECT_EQ(reshaped.glyphs, fresh.glyphs);
-        EXPECT_EQ(reshaped.clusters, fresh.clusters);
-        EXPECT_EQ(reshaped.advances, fresh.advances);
-        EXPECT_EQ(reshaped.width, fresh.width);
+        ExpectShapedAlike(reshaped, fresh);
         EXPECT_EQ(reshaped.height, fresh.height);
-        EXPECT_EQ(reshaped.leftOverhang, fresh.leftOverhang);
-        EXPECT_EQ(reshaped.rightOverhang, fresh.rightOverhang);
         EXPECT_EQ(reshaped.naturalCharWidth, fresh.naturalCharWidth);
     }
 }
@@ -381,13 +387,7 @@ TEST(CLxStringShape, APartedRunHoldsWhatItsPartsShapedAloneHold)
             CLxString alone = MakeArabicOrNot(c.font, c.chars.mid(begin, end - begin));
             alone.Shape();
             const CLxString& part = *parts[k];
-            EXPECT_EQ(part.GetString(), alone.GetString());
-            EXPECT_EQ(part.glyphs, alone.glyphs);
-            EXPECT_EQ(part.clusters, alone.clusters);
-            EXPECT_EQ(part.advances, alone.advances);
-            EXPECT_EQ(part.width, alone.width);
-            EXPECT_EQ(part.leftOverhang, alone.leftOverhang);
-            EXPECT_EQ(part.rightOverhang, alone.rightOverhang);
+            ExpectShapedAlike(part, alone);
             EXPECT_EQ(part.analysis.fRTL, alone.analysis.fRTL);
         }
     }
