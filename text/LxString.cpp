@@ -759,7 +759,7 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
         tail.TakeShapedPart(*this, starts[k], starts[k + 1], ranges[k].first, ranges[k].second);
     }
     // This run keeps the first part.
-    const auto [lo, hi] = ranges.front();
+    const size_t lo = ranges.front().first, hi = ranges.front().second;
     const auto keep = [lo, hi](auto& v) {
         v.erase(v.begin() + qsizetype(hi), v.end());
         v.erase(v.begin(), v.begin() + qsizetype(lo));
