@@ -235,6 +235,8 @@ TEST_F(WorkbookSourceTest, XlsReaderThatCrashesHangsOrLiesOnlyFailsTheOpen)
     WriteFileBytes(good, "#!/bin/sh\n" + sheet + "\n" + cell + "\n" + R"(printf '\201\000\000\000\000')" + "\n");
     QFile::setPermissions(good, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     LxXlsReader::SetProgram(good);
+    // The short timeout was for the hanging reader; a loaded machine may take longer to start this one.
+    LxXlsReader::SetTimeoutMs(0);
     LxXlsReader xls;
     ASSERT_TRUE(xls.Read(path));
     ASSERT_EQ(xls.Tables().size(), 1U);
