@@ -16,9 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -167,37 +165,26 @@ BOOL CDBCsvExport::ExportMergeData(const QString& path, const CDBMergeList* list
 
 namespace {
 
-// The file's bytes as they are put together, written in place. Grown with realloc, which moves
-// a large block by remapping its pages rather than copying them.
+// The file's bytes as they are put together, written in place. The array grows by realloc,
+// which moves a large block by remapping its pages rather than copying them.
 struct Utf8Bytes {
-    char* data = nullptr;
+    QByteArray bytes;  // size() is the room so far
     size_t size = 0;
-    size_t capacity = 0;
 
-    Utf8Bytes() = default;
-    Utf8Bytes(const Utf8Bytes&) = delete;
-    Utf8Bytes& operator=(const Utf8Bytes&) = delete;
-    ~Utf8Bytes() { std::free(data); }
-
-    // Room for n more bytes at data + size.
+    // Room for n more bytes at data() + size.
     char* Room(size_t n)
     {
-        if (capacity - size < n) {
-            const size_t grown = std::max(size + n, capacity * 2);
-            char* moved = static_cast<char*>(std::realloc(data, grown));
-            if (!moved)
-                throw std::bad_alloc();
-            data = moved;
-            capacity = grown;
-        }
-        return data + size;
+        if (size_t(bytes.size()) - size < n)
+            bytes.resize(qsizetype(std::max(size + n, 2 * size_t(bytes.size()))));
+        return bytes.data() + size;
     }
-    void Append(std::string_view bytes)
+    void Append(std::string_view text)
     {
-        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-        size += bytes.size();
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        size += text.size();
     }
-    std::string_view View() const { return {data, size}; }
+    const char* data() const { return bytes.constData(); }
+    std::string_view View() const { return {data(), size}; }
 };
 
 // A field in double quotes, quotes inside doubled, after a comma unless it is the line's first.
@@ -430,14 +417,14 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
                 return FALSE;
             for (size_t at = 0; at < file.size; at += kBlock) {
                 const size_t n = std::min(kBlock, file.size - at);
-                if (!WriteBytes(out, QByteArray::fromRawData(file.data + at, qsizetype(n)))) {
+                if (!WriteBytes(out, QByteArray::fromRawData(file.data() + at, qsizetype(n)))) {
                     out.cancelWriting();
                     return FALSE;
                 }
             }
             return out.commit() ? TRUE : FALSE;
         }
-        const QByteArrayView utf8(file.data, qsizetype(file.size));
+        const QByteArrayView utf8(file.data(), qsizetype(file.size));
         return WriteFile(path, QString::fromUtf8(utf8), false, utf8) ? TRUE : FALSE;
     } catch (const LxDbError&) {
         return FALSE;

@@ -139,7 +139,7 @@ TEST_F(DBCsvExportTest, SortedRowsEncodedAsTheirTextWouldBe)
                                    "INSERT INTO Sorted VALUES ('Cyd', '', 5);"
                                    "INSERT INTO Sorted VALUES ('Dee', '%1', 4);"
                                    "INSERT INTO Sorted VALUES ('Eve', NULL, -1);")
-                            .arg(c.value));
+                        .arg(c.value));
         ASSERT_TRUE(Open(m_path, QStringLiteral("Sorted")));
         ASSERT_TRUE(m_doc->SortByColumn(0, TRUE));
         Sql(m_path, QStringLiteral("DELETE FROM Sorted WHERE Name = 'Bob'"));
@@ -164,8 +164,8 @@ TEST_F(DBCsvExportTest, SortedRowsEncodedAsTheirTextWouldBe)
         const QStringList dee = {QStringLiteral("Dee"), c.value, QStringLiteral("4")};
         const QStringList ann = {QStringLiteral("Ann"), QStringLiteral("say \"hi\", then go"), QStringLiteral("3")};
         EXPECT_EQ(FileBytes(QStringLiteral("sorted.csv")),
-                  encoded({line({"Name", "Note", "Score"}), line({"Eve", "", "-1"}), line(dee),
-                           line({"Cyd", "", "5"}), line({"", "", ""}), line(ann)}));
+                  encoded({line({"Name", "Note", "Score"}), line({"Eve", "", "-1"}), line(dee), line({"Cyd", "", "5"}),
+                           line({"", "", ""}), line(ann)}));
         EXPECT_EQ(FileBytes(QStringLiteral("some.csv")),
                   encoded({line({"Note", "Name"}), line({c.value, "Dee"}), line({"", ""}), line({ann[1], "Ann"})}));
         delete m_doc;
