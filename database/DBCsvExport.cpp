@@ -15,6 +15,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,7 +66,7 @@ bool CDBCsvExport::WriteBytes(QIODevice& file, const QByteArray& bytes)
     return file.write(bytes) == bytes.size();
 }
 
-bool CDBCsvExport::WriteFile(const QString& path, const QString& text, bool unicode)
+bool CDBCsvExport::WriteFile(const QString& path, const QString& text, bool unicode, QByteArrayView utf8)
 {
     QByteArray bytes;
     if (unicode) {
@@ -76,7 +78,7 @@ bool CDBCsvExport::WriteFile(const QString& path, const QString& text, bool unic
         bytes = LxCodePage::FromUnicode(text, LxCodePage::CP_ACP, &lossy);
         // A name the code page cannot hold would come out as "?": the whole file is UTF-8.
         if (lossy)
-            bytes = QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+            bytes = QByteArray("\xEF\xBB\xBF", 3) + (utf8.data() ? utf8.toByteArray() : text.toUtf8());
     }
     return SaveFile(path, bytes);
 }
@@ -163,78 +165,62 @@ BOOL CDBCsvExport::ExportMergeData(const QString& path, const CDBMergeList* list
 
 namespace {
 
-// A column's values from the first row on: text stored as valid UTF-8 stays in those bytes,
-// every other value is kept as the text it is written as.
-constexpr uint32_t kNoSpan = UINT32_MAX;
+// The file's bytes as they are put together, written in place. The array grows by realloc,
+// which moves a large block by remapping its pages rather than copying them.
+struct Utf8Bytes {
+    QByteArray bytes;  // size() is the room so far
+    size_t size = 0;
 
-struct ColumnText {
-    std::string bytes;
-    std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset and length in bytes
-    QHash<uint32_t, QString> others;                   // by row, instead of the span
+    // Room for n more bytes at data() + size.
+    char* Room(size_t n)
+    {
+        if (size_t(bytes.size()) - size < n)
+            bytes.resize(qsizetype(std::max(size + n, 2 * size_t(bytes.size()))));
+        return bytes.data() + size;
+    }
+    void Append(std::string_view text)
+    {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        size += text.size();
+    }
+    const char* data() const { return bytes.constData(); }
+    std::string_view View() const { return {data(), size}; }
 };
 
-void AppendQuotedUtf8(std::string& out, std::string_view text)
+// A field in double quotes, quotes inside doubled, after a comma unless it is the line's first.
+void AppendField(Utf8Bytes& out, bool first, std::string_view text)
 {
-    out += '"';
-    for (size_t p = 0;;) {
-        const size_t quote = text.find('"', p);
-        out.append(text.substr(p, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - p));
-        if (quote == std::string_view::npos)
-            break;
-        out += '"';
-        p = quote + 1;
+    char* p = out.Room(2 * text.size() + 3);
+    char* const begin = p;
+    if (!first)
+        *p++ = ',';
+    *p++ = '"';
+    for (const char *s = text.data(), *end = s + text.size(); s < end;) {
+        const auto* quote = static_cast<const char*>(std::memchr(s, '"', size_t(end - s)));
+        const char* to = quote ? quote + 1 : end;
+        std::memcpy(p, s, size_t(to - s));
+        p += to - s;
+        if (quote)
+            *p++ = '"';
+        s = to;
     }
-    out += '"';
+    *p++ = '"';
+    out.size += size_t(p - begin);
 }
 
-void AppendField(std::string& out, std::string_view utf8)
+bool IsAscii(std::string_view bytes)
 {
-    AppendQuotedUtf8(out, utf8);
-}
-
-void AppendField(std::string& out, const QString& text)
-{
-    AppendQuotedUtf8(out, text.toStdString());
-}
-
-void AppendField(QString& out, std::string_view utf8)
-{
-    AppendQuoted(out, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-}
-
-void AppendField(QString& out, const QString& text)
-{
-    AppendQuoted(out, text);
-}
-
-// The lines of the rows after the header's, into UTF-8 bytes or into text; flush(out) may
-// take what has been put together so far, and answers false when writing it failed.
-template <typename Out, typename Flush>
-bool AppendRows(Out& out, const std::vector<ColumnText>& values, size_t count, const std::vector<int32_t>* rows,
-                const QSet<int32_t>& wanted, const Flush& flush)
-{
-    bool first = true;
-    for (size_t r = 0; r < count; ++r) {
-        if (rows && !wanted.contains(int32_t(r + 1)))
-            continue;
-        // No line end after the last row written, also when later rows were passed over.
-        if (!first)
-            out += "\r\n";
-        first = false;
-        for (size_t c = 0; c < values.size(); ++c) {
-            if (c)
-                out += ',';
-            const ColumnText& column = values[c];
-            const auto [offset, length] = r < column.spans.size() ? column.spans[r] : std::pair{0u, kNoSpan};
-            if (length != kNoSpan)
-                AppendField(out, std::string_view(column.bytes).substr(offset, length));
-            else
-                AppendField(out, column.others.value(uint32_t(r)));
-        }
-        if (!flush(out))
-            return false;
+    // Eight bytes at a time: the whole file is checked at once.
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
     }
-    return true;
+    for (; i < bytes.size(); ++i)
+        high |= uchar(bytes[i]);
+    return (high & 0x8080808080808080u) == 0;
 }
 
 // Whether the ANSI code page writes each ASCII character as its own byte.
@@ -250,6 +236,58 @@ bool AnsiKeepsAscii()
     return LxCodePage::FromUnicode(ascii, LxCodePage::CP_ACP, &lossy) == bytes && !lossy;
 }
 
+// The rows listed (1-based), by index from the first row; empty for all.
+std::vector<char> WantedRows(const std::vector<int32_t>* rows, size_t count)
+{
+    std::vector<char> wanted;
+    if (!rows)
+        return wanted;
+    wanted.assign(count, 0);
+    for (int32_t row : *rows) {
+        if (row >= 1 && size_t(row) <= count)
+            wanted[size_t(row - 1)] = 1;
+    }
+    return wanted;
+}
+
+// The file's text put together as text, for values that UTF-8 cannot carry.
+template <typename ValueText>
+QString TableText(const LxRecordset& recordset, const std::vector<int>& fields, const std::vector<int32_t>* rows,
+                  const QString& head, const QString& none, const ValueText& valueText)
+{
+    std::vector<QString> lines;
+    if (!fields.empty()) {
+        recordset.VisitFieldsToEnd(
+            fields,
+            [&](size_t row, size_t c, const char* stored, size_t length, const LxVariant* value) {
+                QString& line = lines[row];
+                if (c)
+                    line += QLatin1Char(',');
+                AppendQuoted(line, stored ? QString::fromUtf8(stored, qsizetype(length)) : valueText(*value));
+            },
+            [&](size_t count) { lines.assign(count, QString()); });
+    }
+    const std::vector<char> wanted = WantedRows(rows, lines.size());
+    QString noneLine;
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (c)
+            noneLine += QLatin1Char(',');
+        AppendQuoted(noneLine, none);
+    }
+    QString text = head + kLineEnd;
+    bool first = true;
+    for (size_t r = 0; r < lines.size(); ++r) {
+        if (!wanted.empty() && !wanted[r])
+            continue;
+        if (!first)
+            text += kLineEnd;
+        first = false;
+        // A line read holds at least its quotes: an empty one is a row deleted meanwhile.
+        text += lines[r].isEmpty() ? noneLine : lines[r];
+    }
+    return text;
+}
+
 }  // namespace
 
 BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* columns,
@@ -262,11 +300,6 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
     if (!ctl->IsConnected() || !ctl->IsRecordsetOpen() || !recordset)
         return FALSE;
     CWaitCursor wait;
-    // The lines are put together as UTF-8, straight from the stored bytes: a text per value
-    // would cost an allocation and two conversions each.
-    QString text;
-    // Whether every text kept aside survives the trip through UTF-8.
-    bool exact = true;
     try {
         const std::unique_ptr<LxRecordset> clone = recordset->Clone(adLockReadOnly);
         if (!clone->IsBOF() || !clone->IsEOF())
@@ -286,83 +319,114 @@ BOOL CDBCsvExport::ExportTable(const QString& path, const std::vector<int32_t>* 
             names.insert(name);
             header << Quoted(name);
         }
-        const QSet<int32_t> wanted = rows ? QSet<int32_t>(rows->begin(), rows->end()) : QSet<int32_t>();
-        // Every column in one pass over the table: row by row, every value would search it.
-        std::vector<ColumnText> values(exported.size());
+        const QString head = header.join(QLatin1Char(','));
+        // A row deleted meanwhile reads as null.
+        const QString none = ValueText(LxVariant::Null());
+        const auto valueText = [this](const LxVariant& value) {
+            return value.vt() == VT_BSTR ? value.StringValue() : ValueText(value);
+        };
+        std::vector<char> wanted;
+        // Every column in one pass over the table, each value's stored UTF-8 quoted straight into
+        // the file's bytes: a text per value would cost an allocation and two conversions. Each
+        // line goes in after its line end, in the order the table hands out its rows; while that
+        // is recordset order, the bytes are the file as it stands.
+        Utf8Bytes lines;
+        lines.Append(head.toStdString());
+        const size_t headSize = lines.size;
+        // Each row's line in lines: offset and length; no length where the row was not read.
+        constexpr size_t kNotRead = SIZE_MAX;
+        std::vector<std::pair<size_t, size_t>> spans;
+        size_t expected = 0;  // the row that comes next in recordset order
+        size_t current = kNotRead;
+        bool inOrder = true;
+        // Whether every value's text survives the trip through UTF-8.
+        bool exact = head.isValidUtf16() && none.isValidUtf16();
+        const auto nextWanted = [&](size_t row) {
+            while (row < spans.size() && !wanted.empty() && !wanted[row])
+                ++row;
+            return row;
+        };
+        const auto endLine = [&] {
+            if (current != kNotRead)
+                spans[current].second = lines.size - spans[current].first;
+            current = kNotRead;
+        };
         const size_t count =
-            exported.empty()
+            exported.empty() || !exact
                 ? 0
                 : clone->VisitFieldsToEnd(
                       exported,
                       [&](size_t row, size_t c, const char* stored, size_t length, const LxVariant* value) {
-                          ColumnText& column = values[c];
-                          if (stored) {
-                              column.spans[row] = {uint32_t(column.bytes.size()), uint32_t(length)};
-                              column.bytes.append(stored, length);
-                          } else {
-                              column.others.insert(uint32_t(row),
-                                                   value->vt() == VT_BSTR ? value->StringValue() : ValueText(*value));
+                          if (c == 0) {
+                              endLine();
+                              if (!wanted.empty() && !wanted[row])
+                                  return;
+                              if (inOrder) {
+                                  inOrder = row == expected;
+                                  expected = nextWanted(row + 1);
+                              }
+                              current = row;
+                              spans[row].first = lines.size;
+                              lines.Append("\r\n");
                           }
+                          if (current != row)
+                              return;
+                          if (stored) {
+                              AppendField(lines, c == 0, std::string_view(stored, length));
+                              return;
+                          }
+                          const QString text = valueText(*value);
+                          exact = exact && text.isValidUtf16();
+                          AppendField(lines, c == 0, text.toStdString());
                       },
                       [&](size_t rowCount) {
-                          for (ColumnText& column : values)
-                              column.spans.assign(rowCount, {0, kNoSpan});
+                          spans.assign(rowCount, {0, kNotRead});
+                          wanted = WantedRows(rows, rowCount);
+                          expected = nextWanted(0);
                       });
-        // A row deleted meanwhile reads as null.
-        const QString none = ValueText(LxVariant::Null());
-        for (ColumnText& column : values) {
-            for (size_t r = 0; r < column.spans.size(); ++r) {
-                if (column.spans[r].second == kNoSpan && !column.others.contains(uint32_t(r)))
-                    column.others.insert(uint32_t(r), none);
+        endLine();
+        if (!exact)
+            return WriteFile(path, TableText(*clone, exported, rows, head, none, valueText), false) ? TRUE : FALSE;
+        // Rows out of recordset order, or deleted meanwhile: the lines are put in order.
+        Utf8Bytes ordered;
+        const bool reorder = !inOrder || expected != count;
+        if (reorder) {
+            ordered.Append(lines.View().substr(0, headSize));
+            const std::string noneText = none.toStdString();
+            for (size_t r = 0; r < count; ++r) {
+                if (!wanted.empty() && !wanted[r])
+                    continue;
+                if (spans[r].second != kNotRead) {
+                    ordered.Append(lines.View().substr(spans[r].first, spans[r].second));
+                    continue;
+                }
+                ordered.Append("\r\n");
+                for (size_t c = 0; c < exported.size(); ++c)
+                    AppendField(ordered, c == 0, noneText);
             }
-            for (const QString& other : std::as_const(column.others))
-                exact = exact && other.isValidUtf16();
         }
-        const QString head = header.join(QLatin1Char(','));
-        exact = exact && head.isValidUtf16();
-        const auto isAscii = [](std::string_view bytes) {
-            return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-        };
-        bool ascii = exact && isAscii(head.toStdString());
-        for (const ColumnText& column : values) {
-            ascii = ascii && isAscii(column.bytes);
-            for (const QString& other : std::as_const(column.others))
-                ascii = ascii && isAscii(other.toStdString());
-        }
-        if (ascii && AnsiKeepsAscii()) {
+        Utf8Bytes& file = reorder ? ordered : lines;
+        // No line end after the last row, but one after the header when no row follows.
+        if (file.size == headSize)
+            file.Append("\r\n");
+        if (IsAscii(file.View()) && AnsiKeepsAscii()) {
             // ASCII that the code page keeps as it is goes out as it stands, a block at a time.
             constexpr size_t kBlock = 1 << 20;
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly))
                 return FALSE;
-            const auto write = [&](std::string& out) {
-                const bool ok = WriteBytes(file, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
-                out.clear();
-                return ok;
-            };
-            std::string block = head.toStdString() + "\r\n";
-            block.reserve(kBlock + kBlock / 8);
-            if (!AppendRows(block, values, count, rows, wanted,
-                            [&](std::string& out) { return out.size() < kBlock || write(out); }) ||
-                !write(block)) {
-                file.cancelWriting();
-                return FALSE;
+            for (size_t at = 0; at < file.size; at += kBlock) {
+                const size_t n = std::min(kBlock, file.size - at);
+                if (!WriteBytes(out, QByteArray::fromRawData(file.data() + at, qsizetype(n)))) {
+                    out.cancelWriting();
+                    return FALSE;
+                }
             }
-            return file.commit() ? TRUE : FALSE;
+            return out.commit() ? TRUE : FALSE;
         }
-        // Anything else is encoded as a whole, as every file of the export is.
-        const auto keep = [](const auto&) { return true; };
-        if (exact) {
-            std::string utf8 = head.toStdString() + "\r\n";
-            AppendRows(utf8, values, count, rows, wanted, keep);
-            text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        } else {
-            // Text that UTF-8 cannot carry: the lines are put together as text.
-            text = head + kLineEnd;
-            AppendRows(text, values, count, rows, wanted, keep);
-        }
+        const QByteArrayView utf8(file.data(), qsizetype(file.size));
+        return WriteFile(path, QString::fromUtf8(utf8), false, utf8) ? TRUE : FALSE;
     } catch (const LxDbError&) {
         return FALSE;
     }
-    return WriteFile(path, text, false) ? TRUE : FALSE;
 }

@@ -10,6 +10,7 @@
 #include "platform/LxTypes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -46,8 +47,9 @@ protected:
 private:
     // The text of a value in raw form; arrays and references give an empty field.
     QString ValueText(const LxVariant& value) const;
-    // Encodes the lines and puts them in place; false when any step fails.
-    bool WriteFile(const QString& path, const QString& text, bool unicode);
+    // Encodes the lines and puts them in place; false when any step fails. utf8, when given,
+    // is the text's UTF-8.
+    bool WriteFile(const QString& path, const QString& text, bool unicode, QByteArrayView utf8 = {});
     // Puts the encoded bytes in place.
     bool SaveFile(const QString& path, const QByteArray& bytes);
 

@@ -1,6 +1,7 @@
 #include "MergeFixture.h"
 
 #include "database/DBCsvExport.h"
+#include "platform/LxCodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,60 @@ TEST_F(DBCsvExportTest, EmptyTablesAndNamesOutsideTheCodePage)
     EXPECT_EQ(FileBytes(QStringLiteral("names.csv")),
               QByteArray("\xEF\xBB\xBF\"Name\"\r\n\"Ann\"\r\n\"") + QStringLiteral("\u0418\u0432\u0430\u043d").toUtf8() +
                   QByteArray("\""));
+}
+
+// A recordset sorted against the table's order, with a row deleted after it was opened: the
+// file holds the rows in recordset order, each as its text quoted and encoded whole would be,
+// whether the values are ASCII, in the code page or outside it.
+TEST_F(DBCsvExportTest, SortedRowsEncodedAsTheirTextWouldBe)
+{
+    struct Case {
+        const char* name;
+        QString value;
+    };
+    const Case cases[] = {{"ascii", QStringLiteral("a,b")},
+                          {"code page", QStringLiteral("caf\u00e9, \u00fcber")},
+                          {"outside it", QStringLiteral("\u65e5\u672c \"\u8a9e\"")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(m_path, QStringLiteral("DROP TABLE IF EXISTS Sorted;"
+                                   "CREATE TABLE Sorted (Name VARWCHAR(50), Note VARWCHAR(200), Score INTEGER);"
+                                   "INSERT INTO Sorted VALUES ('Ann', 'say \"hi\", then go', 3);"
+                                   "INSERT INTO Sorted VALUES ('Bob', 'two' || char(13, 10) || 'lines', NULL);"
+                                   "INSERT INTO Sorted VALUES ('Cyd', '', 5);"
+                                   "INSERT INTO Sorted VALUES ('Dee', '%1', 4);"
+                                   "INSERT INTO Sorted VALUES ('Eve', NULL, -1);")
+                        .arg(c.value));
+        ASSERT_TRUE(Open(m_path, QStringLiteral("Sorted")));
+        ASSERT_TRUE(m_doc->SortByColumn(0, TRUE));
+        Sql(m_path, QStringLiteral("DELETE FROM Sorted WHERE Name = 'Bob'"));
+        CDBCsvExport exporter(&m_link, m_doc);
+        ASSERT_TRUE(exporter.ExportTable(Out("sorted.csv"), nullptr, nullptr, FALSE));
+        const std::vector<int32_t> columns = {1, 0};
+        const std::vector<int32_t> rows = {4, 2, 5};
+        ASSERT_TRUE(exporter.ExportTable(Out("some.csv"), &columns, &rows, FALSE));
+
+        const auto encoded = [](const QStringList& lines) {
+            const QString text = lines.join(QStringLiteral("\r\n"));
+            bool lossy = false;
+            const QByteArray bytes = LxCodePage::FromUnicode(text, LxCodePage::CP_ACP, &lossy);
+            return lossy ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : bytes;
+        };
+        const auto line = [](const QStringList& fields) {
+            QStringList quoted;
+            for (const QString& field : fields)
+                quoted << CDBCsvExport::Quoted(field);
+            return quoted.join(QLatin1Char(','));
+        };
+        const QStringList dee = {QStringLiteral("Dee"), c.value, QStringLiteral("4")};
+        const QStringList ann = {QStringLiteral("Ann"), QStringLiteral("say \"hi\", then go"), QStringLiteral("3")};
+        EXPECT_EQ(FileBytes(QStringLiteral("sorted.csv")),
+                  encoded({line({"Name", "Note", "Score"}), line({"Eve", "", "-1"}), line(dee), line({"Cyd", "", "5"}),
+                           line({"", "", ""}), line(ann)}));
+        EXPECT_EQ(FileBytes(QStringLiteral("some.csv")),
+                  encoded({line({"Note", "Name"}), line({c.value, "Dee"}), line({"", ""}), line({ann[1], "Ann"})}));
+        delete m_doc;
+    }
 }
 
 TEST_F(DBCsvExportTest, AFailedExportLeavesTheEarlierFile)
