@@ -454,8 +454,14 @@ bool LxIniFile::WritePrivateProfileString(const QString& section, const QString&
     } else if (value.isNull()) {
         if (!ini.RemoveKey(section, key))
             return !ini.m_unreadable;
-    } else if (!ini.SetValue(section, key, value)) {
-        return false;
+    } else {
+        const QStringList before = ini.m_lines;
+        if (!ini.SetValue(section, key, value))
+            return false;
+        // A key that holds the value already leaves the file as it is: saving it again waits
+        // on the disk for nothing.
+        if (ini.m_lines == before)
+            return true;
     }
     return ini.Save();
 }

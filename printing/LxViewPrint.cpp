@@ -48,6 +48,7 @@ constexpr DWORD kPrintSheetFlags = 0;
 constexpr int kJobNameLength = 31;
 
 CLxViewPrint::DialogHook g_dialogHook;
+bool g_progressWindow = true;
 
 // A progress line's text split at its first two "%7u" fields.
 struct CounterFormat {
@@ -190,6 +191,11 @@ CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)
     return std::exchange(g_dialogHook, std::move(hook));
 }
 
+bool CLxViewPrint::SetProgressWindow(bool shown)
+{
+    return std::exchange(g_progressWindow, shown);
+}
+
 int CLxViewPrint::FeedLengthDots(int length, int dpi, int adjust, int extraOffset)
 {
     const int dots = MulDiv(length, dpi, 720);
@@ -325,17 +331,23 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     if (printer)
         printer->GetPortName(port, kPortCapacity);
 
-    // The progress window stays usable while the rest of the program waits.
+    // The progress window stays usable while the rest of the program waits. Without one the
+    // job still hears an abort, but none is left over from an earlier job.
     CWnd* mainWnd = AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr;
     if (mainWnd)
         mainWnd->EnableWindow(FALSE);
-    auto progress = std::make_unique<CLxPrintingDialog>(view ? view->GetWidget() : nullptr);
-    CLxPrintingDialog::SetCurrent(progress.get());
-    progress->SetItemText(LxPrintingItem::Title, title);
-    progress->SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
-    progress->SetItemText(LxPrintingItem::Port,
-                          LxResourceStrings::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
-    progress->repaint();
+    std::unique_ptr<CLxPrintingDialog> progress;
+    if (g_progressWindow) {
+        progress = std::make_unique<CLxPrintingDialog>(view ? view->GetWidget() : nullptr);
+        CLxPrintingDialog::SetCurrent(progress.get());
+        progress->SetItemText(LxPrintingItem::Title, title);
+        progress->SetItemText(LxPrintingItem::Printer, printer ? printer->GetPrinterName() : QString());
+        progress->SetItemText(LxPrintingItem::Port,
+                              LxResourceStrings::LoadString(kStrOnPort).replace(QStringLiteral("%1"), port));
+        progress->repaint();
+    } else {
+        CLxPrintingDialog::SetUserAbort(false);
+    }
 
     if (!target->StartDoc(title)) {
         info->jobNumber = -1;
@@ -379,13 +391,13 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                     if (!info->continuePrinting)
                         break;
                     // The copies line changes only with the copy: records of one copy each keep it.
-                    if (c != shownCopy) {
+                    if (progress && c != shownCopy) {
                         progress->SetItemText(LxPrintingItem::Copies, FormatCounter(kStrCopies, c + 1, copies));
                         shownCopy = c;
                     }
-                    if (job.numberingSteps)
+                    if (progress && job.numberingSteps)
                         progress->SetItemText(LxPrintingItem::Numbering, FormatCounter(kStrNumbering, n + 1, numbering));
-                    if (link)
+                    if (progress && link)
                         progress->SetItemText(LxPrintingItem::Records, FormatCounter(kStrRecords, r + 1, records));
                     for (int p = 0; p < pages && !stop; ++p) {
                         job.segmentRect = page->cutline.GetSegmentPaperRect(job.firstPage + p);
@@ -405,8 +417,10 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                         dc->DPtoLP(draw);
                         info->drawRect = draw;
                         OnPrint(view, dc, info);
-                        const int64_t done = ((int64_t(r) * numbering + n) * copies + c) * pages + p + 1;
-                        progress->SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
+                        if (progress) {
+                            const int64_t done = ((int64_t(r) * numbering + n) * copies + c) * pages + p + 1;
+                            progress->SetProgress(int(done * 100 / std::max(job.totalPages, 1)));
+                        }
                         if (!target->EndPage() || !PrintAbortProc(dc, 0))
                             stop = true;
                     }

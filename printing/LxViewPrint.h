@@ -47,6 +47,10 @@ public:
     // as the direct jobs take it. The hook answers TRUE on OK with a target in the info.
     using DialogHook = std::function<BOOL(CLxDoc* doc, CPrintInfo* info)>;
     static DialogHook SetDialogHook(DialogHook hook);
+    // Whether a job shows its progress window (it does unless told otherwise); answers the
+    // previous choice. A print from the command line has nobody to show it to, and painting
+    // it cost more than a label's page.
+    static bool SetProgressWindow(bool shown);
 
     // A label `length` layout units long along the feed announced to the printer in dots:
     // length x dpi / 720 stretched by the adjustment in per mille, less twice the extra offset.

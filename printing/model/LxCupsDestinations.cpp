@@ -117,6 +117,10 @@ std::optional<LxCupsDestination> LxCupsDestinations::Find(const QString& name)
         }
         return std::nullopt;
     }
+    // No queue's name holds a blank or a '#': a model's name ("Maker LX-620") is not asked
+    // for, which took the scheduler three requests and a search of every destination.
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() || c == u'#'; }))
+        return std::nullopt;
     const QByteArray utf8 = name.toUtf8();
     std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
     if (!dest)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -190,6 +192,21 @@ TEST_F(LxIniFileTest, WritesChangeOnlyTheLinesConcerned)
     EXPECT_TRUE(LxIniFile::WritePrivateProfileString(QStringLiteral("Text1"), QStringLiteral("Rect"), QStringLiteral("0,0,10,10"), fresh));
     EXPECT_TRUE(LxIniFile::WritePrivateProfileString(QStringLiteral("Text2"), QStringLiteral("Rect"), QStringLiteral("1,1,2,2"), fresh));
     EXPECT_EQ(SettingsSandbox::Get(fresh), QByteArray("[Text1]\nRect=0,0,10,10\n\n[Text2]\nRect=1,1,2,2\n"));
+
+    // Writing the value a key holds leaves the file untouched; another value is saved.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+    const auto age = [&fresh, &old] {
+        QFile file(fresh);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime);
+    };
+    ASSERT_TRUE(age());
+    EXPECT_TRUE(LxIniFile::WritePrivateProfileString(QStringLiteral("text2"), QStringLiteral("RECT"),
+                                                     QStringLiteral("1,1,2,2"), fresh));
+    EXPECT_EQ(QFileInfo(fresh).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    EXPECT_TRUE(LxIniFile::WritePrivateProfileString(QStringLiteral("Text2"), QStringLiteral("Rect"),
+                                                     QStringLiteral("1,1,2,3"), fresh));
+    EXPECT_GT(QFileInfo(fresh).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    EXPECT_EQ(SettingsSandbox::Get(fresh), QByteArray("[Text1]\nRect=0,0,10,10\n\n[Text2]\nRect=1,1,2,3\n"));
 }
 
 TEST_F(LxIniFileTest, SectionReadAndReplace)

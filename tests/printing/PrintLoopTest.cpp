@@ -19,6 +19,7 @@
 #include "printing/model/LxPdfPrintTarget.h"
 #include "printing/model/PrintState.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -141,7 +142,8 @@ protected:
         RECT paper;
         page->sheet.GetPaperRect(paper);
         rec.onEndPage = [this, &job] {
-            return PageRecord{job.pageFlags, job.segmentRect, CLxPrintingDialog::Current()->GetProgress(), obj->record,
+            const CLxPrintingDialog* progress = CLxPrintingDialog::Current();
+            return PageRecord{job.pageFlags, job.segmentRect, progress ? progress->GetProgress() : -1, obj->record,
                               obj->number};
         };
         CPrintInfo info;
@@ -498,6 +500,42 @@ TEST_F(PrintLoopTest, ProgressWindowAndLastPrintedTime)
     EXPECT_EQ(seen[0].port, QStringLiteral("on ") + printers.back()->m_strPortName);
     EXPECT_EQ(CLxPrintingDialog::Current(), nullptr);
     EXPECT_NE(doc->m_pSummaryInfo->GetLastPrintedTime(), 0u);
+}
+
+// A job told to go without its window prints the same pages with no window on screen, and an
+// abort left over from an earlier job does not end it.
+TEST_F(PrintLoopTest, JobWithoutProgressWindow)
+{
+    _PRINT_JOB shown = Job(0, 2, 1);
+    Print(shown);
+    const std::vector<PageRecord> windowed = rec.pages;
+    ASSERT_EQ(windowed.size(), 12u);
+
+    rec = Recording();
+    obj->number = 0;
+    const bool previous = CLxViewPrint::SetProgressWindow(false);
+    CLxPrintingDialog::SetUserAbort(true);
+    bool windowOnScreen = false;
+    rec.onStartPage = [&windowOnScreen] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        windowOnScreen = windowOnScreen || CLxPrintingDialog::Current() ||
+                         std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+    };
+    _PRINT_JOB hidden = Job(0, 2, 1);
+    Print(hidden);
+    CLxViewPrint::SetProgressWindow(previous);
+    EXPECT_FALSE(windowOnScreen);
+    EXPECT_TRUE(rec.ended);
+    EXPECT_FALSE(rec.aborted);
+    ASSERT_EQ(rec.pages.size(), windowed.size());
+    for (size_t k = 0; k < windowed.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rec.pages[k].flags, windowed[k].flags);
+        EXPECT_EQ(rec.pages[k].segment, windowed[k].segment);
+        EXPECT_EQ(rec.pages[k].record, windowed[k].record);
+        EXPECT_EQ(rec.pages[k].number, windowed[k].number);
+        EXPECT_EQ(rec.pages[k].progress, -1);
+    }
 }
 
 // A stamp's test print is drawn directly, whatever the output choice says.

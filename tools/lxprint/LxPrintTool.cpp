@@ -75,9 +75,7 @@ int Fail(const QString& out)
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     LxResourceLibrary resources;
     if (!resources.LoadFromProgramFolder()) {
@@ -182,6 +180,8 @@ int main(int argc, char** argv)
     CLxView view;
     doc->AddView(&view);
     CLxViewPrint printing;
+    // Nobody watches a window here: the job runs without its progress window.
+    CLxViewPrint::SetProgressWindow(false);
     // The command line stands for the dialog: every record, each label once.
     CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
         std::unique_ptr<LxPrintTarget> target = printer->CreatePrintDialogDC();
@@ -205,4 +205,20 @@ int main(int argc, char** argv)
         return Fail(out);
     std::printf("%d pages\n", job.totalPages);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = Run(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker runs at exit: the process ends as any other.
+    return code;
+#else
+    // What stays for the whole run (the face-part fonts, the font catalogue, the font caches)
+    // goes with the process: taking it apart cost as much as a hundred labels.
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
 }
