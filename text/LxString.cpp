@@ -141,6 +141,11 @@ CLxString::CLxString(const CLxString& other) : CObject()
 {
     Init();
     text = other.text;
+    CopySettings(other);
+}
+
+void CLxString::CopySettings(const CLxString& other)
+{
     fontInfo = other.fontInfo;
     textAlign = other.textAlign;
     angle = other.angle;
@@ -646,16 +651,9 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
     if (SliceGlyphs(first, last, &lo, &hi)) {
         // Cut at safe breaks, shaping the slice alone gives these glyphs. Breaking lines
         // measures slice after slice: they are cut into one run of the thread that keeps its
-        // storage, given what a copy of this run would have that measuring reads.
+        // storage, given the settings a copy of this run would have.
         thread_local CLxString slice;
-        slice.fontInfo = fontInfo;
-        slice.textAlign = textAlign;
-        slice.angle = angle;
-        slice.vertical = vertical;
-        slice.charSpace = charSpace;
-        slice.lineEnd = lineEnd;
-        slice.lineEndLogical = lineEndLogical;
-        slice.backColor = backColor;
+        slice.CopySettings(*this);
         slice.itemIndex = itemIndex;
         slice.TakeShapedPart(*this, first, last + 1, lo, hi);
         if (left)
