@@ -199,24 +199,55 @@ void CFontPanel::EnumerateFonts()
         isSBFont = 1;
 }
 
+namespace {
+
+// The styles of a face as the font enumeration lists them, in the character set the face is
+// listed in. Every new text object binds its font to them, so they are kept per face and
+// character set until the installed fonts are read again.
+void EnumerateFaceStyles(const QString& face, const CLxFontInfo* listed, BYTE charsetHint,
+                         std::vector<CLxFontInfo>& out)
+{
+    struct Kept {
+        QString face;
+        int listedCharset = -1;  // -1 for a face outside the list
+        BYTE charsetHint = 0;
+        int generation = 0;
+        std::vector<CLxFontInfo> styles;
+    };
+    thread_local std::vector<Kept> kept;
+    const int generation = LxFontCatalog::Generation();
+    const int listedCharset = listed ? int(listed->logFont.lfCharSet) : -1;
+    for (const Kept& k : kept) {
+        if (k.generation == generation && k.listedCharset == listedCharset && k.charsetHint == charsetHint &&
+            k.face == face) {
+            out = k.styles;
+            return;
+        }
+    }
+    std::erase_if(kept, [generation](const Kept& k) { return k.generation != generation; });
+
+    BYTE charset = listed ? listed->logFont.lfCharSet : charsetHint;
+    EnumerateVariants(face, charset, out);
+    if (!out.empty()) {
+        const BYTE first = out.front().logFont.lfCharSet;
+        if (first == 128 || first == 129 || first == 130 || first == 134 || first == 136)
+            charset = first;
+        else if (listed)
+            charset = listed->logFont.lfCharSet;
+        else
+            charset = DEFAULT_CHARSET;  // a face outside the list: every character set, not none
+        out.clear();
+        EnumerateVariants(face, charset, out);
+    }
+    kept.push_back({face, listedCharset, charsetHint, generation, out});
+}
+
+}  // namespace
+
 void CFontPanel::BuildFaceVariants(const QString& face, std::vector<CLxFontInfo>& out, BYTE charsetHint)
 {
     out.clear();
-    const CLxFontInfo* listed = FindInstalled(face);
-    BYTE charset = listed ? listed->logFont.lfCharSet : charsetHint;
-    EnumerateVariants(face, charset, out);
-    if (out.empty())
-        return;
-
-    const BYTE first = out.front().logFont.lfCharSet;
-    if (first == 128 || first == 129 || first == 130 || first == 134 || first == 136)
-        charset = first;
-    else if (listed)
-        charset = listed->logFont.lfCharSet;
-    else
-        charset = DEFAULT_CHARSET;  // a face outside the list: every character set, not none
-    out.clear();
-    EnumerateVariants(face, charset, out);
+    EnumerateFaceStyles(face, FindInstalled(face), charsetHint, out);
     if (out.empty())
         return;
 

@@ -141,6 +141,11 @@ CLxString::CLxString(const CLxString& other) : CObject()
 {
     Init();
     text = other.text;
+    CopySettings(other);
+}
+
+void CLxString::CopySettings(const CLxString& other)
+{
     fontInfo = other.fontInfo;
     textAlign = other.textAlign;
     angle = other.angle;
@@ -642,18 +647,27 @@ bool CLxString::SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const
 
 int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
 {
+    size_t lo = 0, hi = 0;
+    if (SliceGlyphs(first, last, &lo, &hi)) {
+        // Cut at safe breaks, shaping the slice alone gives these glyphs. Breaking lines
+        // measures slice after slice: they are cut into one run of the thread that keeps its
+        // storage, given the settings a copy of this run would have.
+        thread_local CLxString slice;
+        slice.CopySettings(*this);
+        slice.itemIndex = itemIndex;
+        slice.TakeShapedPart(*this, first, last + 1, lo, hi);
+        if (left)
+            *left = slice.leftOverhang;
+        if (right)
+            *right = slice.rightOverhang;
+        return slice.width;
+    }
     CLxString slice(*this);
     slice.SetString(text.mid(first, last - first + 1));
     slice.analysis = analysis;
     slice.itemIndex = itemIndex;
-    size_t lo = 0, hi = 0;
-    if (SliceGlyphs(first, last, &lo, &hi)) {
-        // Cut at safe breaks, shaping the slice alone gives these glyphs.
-        slice.TakeShapedPart(*this, first, last + 1, lo, hi);
-    } else {
-        slice.keepsShaping = false;
-        slice.Shape();
-    }
+    slice.keepsShaping = false;
+    slice.Shape();
     if (left)
         *left = slice.leftOverhang;
     if (right)
@@ -709,15 +723,17 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 
 void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)
 {
-    const auto part = [lo, hi](const auto& v) {
-        return std::remove_cvref_t<decltype(v)>(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
+    // Assigned in place, so that a run that takes part after part keeps its storage.
+    const auto part = [lo, hi](auto& to, const auto& v) {
+        to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
     };
-    text = from.text.mid(begin, end - begin);
-    glyphs = part(from.glyphs);
-    visAttrs = part(from.visAttrs);
-    advances = part(from.advances);
-    glyphOffsets = part(from.glyphOffsets);
-    glyphMetrics = part(from.glyphMetrics);
+    text.resize(end - begin);
+    std::copy_n(from.text.constData() + begin, end - begin, text.data());
+    part(glyphs, from.glyphs);
+    part(visAttrs, from.visAttrs);
+    part(advances, from.advances);
+    part(glyphOffsets, from.glyphOffsets);
+    part(glyphMetrics, from.glyphMetrics);
     clusters.assign(from.clusters.begin() + begin, from.clusters.begin() + end);
     for (WORD& c : clusters)
         c = WORD(c - lo);
@@ -814,13 +830,14 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
     const int count = std::min(glyphCount, int(advances.size()) - firstGlyph);
     const auto startsCluster = [this](int g) { return g < int(visAttrs.size()) && visAttrs[size_t(g)].fClusterStart; };
     if (IsVerticalSingleByte()) {
+        const int spacing = SpacingOf(tm.tmHeight);
         int w = 0;
         for (int i = 0; i < count; ++i) {
             const int g = firstGlyph + i;
             if (advances[size_t(g)] != 0)
                 w += tm.tmHeight;
             if (i + 1 < count && startsCluster(g + 1))
-                w += SpacingOf(tm.tmHeight);
+                w += spacing;
         }
         width = w;
         height = tm.tmMaxCharWidth;
@@ -830,6 +847,7 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
     }
     ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
     height = tm.tmHeight;
+    const int spacing = SpacingOf(tm.tmAveCharWidth);
     int advance = 0;
     int left = INT_MAX, right = INT_MIN;
     for (int i = 0; i < count; ++i) {
@@ -842,7 +860,7 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
         advance += advances[size_t(g)];
         const int next = analysis.fRTL ? g - 1 : g + 1;
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
-            advance += SpacingOf(tm.tmAveCharWidth);
+            advance += spacing;
     }
     width = advance;
     leftOverhang = count > 0 ? left : 0;

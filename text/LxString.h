@@ -244,6 +244,8 @@ private:
     bool keepsShaping = true;
 
     void Init();
+    // What a copy of a run takes besides its characters: font, direction and spacing.
+    void CopySettings(const CLxString& other);
     // Unshaped entries for `n` characters inserted at `index`.
     void InsertPlaceholders(int index, int n);
     void CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int glyphCount);

@@ -196,8 +196,31 @@ void CTextObj::ForgetSharedLayout()
     }
 }
 
+namespace {
+
+// Holds the object's base direction for one layout: without a document it is a setting, and
+// each read of a setting looks at the settings file, so it is asked once, not at every step.
+class BidiLevelScope {
+public:
+    BidiLevelScope(int& level, int base) : m_level(level), m_was(level)
+    {
+        if (m_level < 0)
+            m_level = base;
+    }
+    ~BidiLevelScope() { m_level = m_was; }
+    BidiLevelScope(const BidiLevelScope&) = delete;
+    BidiLevelScope& operator=(const BidiLevelScope&) = delete;
+
+private:
+    int& m_level;
+    int m_was;
+};
+
+}  // namespace
+
 void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 {
+    const BidiLevelScope level(layoutBidiLevel, BaseBidiLevel());
     // The input is built in scratch storage that keeps its capacity from text to text.
     thread_local LayoutInput input;
     if (!MakeLayoutInput(input, updateFrame, refitObjects, alignFlags)) {
@@ -395,14 +418,8 @@ void CTextObj::LayOut(BOOL updateFrame, BOOL refitObjects, int alignFlags)
     placedRuns = 0;
     // The marks of the last layout go first, so that itemisation groups the lines afresh.
     ClearRunMarks();
-    layoutBidiLevel = -1;
+    const BidiLevelScope level(layoutBidiLevel, BaseBidiLevel());
     Itemize();
-    // The document's direction is asked once per layout: without a document it is a setting.
-    struct LevelScope {
-        int& level;
-        ~LevelScope() { level = -1; }
-    } scope{layoutBidiLevel};
-    layoutBidiLevel = BaseBidiLevel();
     hasLayoutKey = false;
     if (IsLongText() && !layoutPending) {
         if (control == LONGTEXTFIXED || (control == FIXEDFRAME && shrink && aspectNormal))

@@ -7,6 +7,13 @@
 #include "layout/files/LayoutPackage.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxXmlDocument.h"
+#include "platform/text/LxFont.h"
+#include "platform/text/LxFontCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,32 @@ TEST(CLxFontInfo, ABoldOnlyFaceGetsOnlyASyntheticBoldItalic)
     EXPECT_EQ(variants[1].StyleName(), QStringLiteral("Bold Italic"));
     EXPECT_EQ(variants[1].logFont.lfItalic, 255);
     EXPECT_EQ(variants[1].logFont.lfWeight, 700);
+}
+
+TEST(CLxFontInfo, VariantsFollowAStyleInstalledAfterThem)
+{
+    // The test fonts leave out the face's regular style; added under another file name it is
+    // installed, and the variants read before it are not the ones to give after it.
+    const QString face = QStringLiteral("Nimbus Sans Narrow");
+    std::vector<CLxFontInfo> variants;
+    CFontPanel::BuildFaceVariants(face, variants, DEFAULT_CHARSET);
+    ASSERT_EQ(variants.size(), 2u);
+    const QString bold = LxFont(variants[0].logFont).FilePath();
+    ASSERT_FALSE(bold.isEmpty());
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("narrow.otf"));
+    ASSERT_TRUE(QFile::copy(QFileInfo(bold).dir().filePath(QStringLiteral("NimbusSansNarrow-Regular.otf")), regular));
+
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(regular));
+    CFontPanel::BuildFaceVariants(face, variants, DEFAULT_CHARSET);
+    ASSERT_EQ(variants.size(), 4u);
+    EXPECT_EQ(variants[0].StyleName(), QStringLiteral("Regular"));
+    EXPECT_EQ(variants[0].logFont.lfWeight, 400);
+
+    ASSERT_TRUE(LxFontCatalog::RemoveFontFile(regular));
+    CFontPanel::BuildFaceVariants(face, variants, DEFAULT_CHARSET);
+    ASSERT_EQ(variants.size(), 2u);
+    EXPECT_EQ(variants[0].StyleName(), QStringLiteral("Bold"));
 }
 
 TEST(CLxFontInfo, AFaceThatIsNotInstalledKeepsItsNames)
