@@ -642,23 +642,55 @@ bool CLxString::SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const
 
 int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
 {
+    size_t lo = 0, hi = 0;
+    if (SliceGlyphs(first, last, &lo, &hi)) {
+        // Cut at safe breaks, shaping the slice alone gives these glyphs: they are measured
+        // where they are, as MeasureShaped measures a run holding just them.
+        const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
+        const int count = int(hi - lo);
+        int firstGlyph = int(lo), measured = count;
+        if (text.at(last).unicode() == kCR && count > 0) {
+            --measured;
+            if (analysis.fRTL && clusters[size_t(last)] == lo)
+                ++firstGlyph;
+        }
+        GlyphSpan span = SpanOf(firstGlyph, measured, tm);
+        if (IsFixedPitchUpright(MeasureLogFont()))
+            span.leftOverhang = span.rightOverhang = 0;
+        const RECT m = GetEffectMargins(std::max(EffectUnitOf(tm), 6));
+        span.leftOverhang -= m.left + 4;
+        span.rightOverhang += m.right + 4;
+        if (measured <= 0 || text.at(first).unicode() == kCR)
+            span = GlyphSpan();
+        if (left)
+            *left = span.leftOverhang;
+        if (right)
+            *right = span.rightOverhang;
+        return span.width;
+    }
     CLxString slice(*this);
     slice.SetString(text.mid(first, last - first + 1));
     slice.analysis = analysis;
     slice.itemIndex = itemIndex;
-    size_t lo = 0, hi = 0;
-    if (SliceGlyphs(first, last, &lo, &hi)) {
-        // Cut at safe breaks, shaping the slice alone gives these glyphs.
-        slice.TakeShapedPart(*this, first, last + 1, lo, hi);
-    } else {
-        slice.keepsShaping = false;
-        slice.Shape();
-    }
+    slice.keepsShaping = false;
+    slice.Shape();
     if (left)
         *left = slice.leftOverhang;
     if (right)
         *right = slice.rightOverhang;
     return slice.width;
+}
+
+int CLxString::LastSliceFromGlyphs(int first, int last) const
+{
+    if (first < 0 || last >= GetSize())
+        return -1;
+    size_t lo = 0, hi = 0;
+    for (int c = last; c >= first; --c) {
+        if (PartsAt(c + 1))
+            return SliceGlyphs(first, c, &lo, &hi) ? c : -1;
+    }
+    return -1;
 }
 
 BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
@@ -809,7 +841,7 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     }
 }
 
-void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm)
+CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEXTMETRICW& tm) const
 {
     const int count = std::min(glyphCount, int(advances.size()) - firstGlyph);
     const auto startsCluster = [this](int g) { return g < int(visAttrs.size()) && visAttrs[size_t(g)].fClusterStart; };
@@ -822,14 +854,8 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
             if (i + 1 < count && startsCluster(g + 1))
                 w += SpacingOf(tm.tmHeight);
         }
-        width = w;
-        height = tm.tmMaxCharWidth;
-        ascent = height / 2;
-        leftOverhang = rightOverhang = 0;
-        return;
+        return {w, 0, 0};
     }
-    ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
-    height = tm.tmHeight;
     int advance = 0;
     int left = INT_MAX, right = INT_MIN;
     for (int i = 0; i < count; ++i) {
@@ -844,9 +870,22 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
             advance += SpacingOf(tm.tmAveCharWidth);
     }
-    width = advance;
-    leftOverhang = count > 0 ? left : 0;
-    rightOverhang = count > 0 ? right - advance : 0;
+    return {advance, count > 0 ? left : 0, count > 0 ? right - advance : 0};
+}
+
+void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm)
+{
+    const GlyphSpan span = SpanOf(firstGlyph, glyphCount, tm);
+    width = span.width;
+    leftOverhang = span.leftOverhang;
+    rightOverhang = span.rightOverhang;
+    if (IsVerticalSingleByte()) {
+        height = tm.tmMaxCharWidth;
+        ascent = height / 2;
+    } else {
+        ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
+        height = tm.tmHeight;
+    }
 }
 
 RECT CLxString::GetEffectMargins(int unit) const
@@ -871,7 +910,7 @@ RECT CLxString::GetEffectMargins(int unit) const
 void CLxString::AddEffectMargins()
 {
     const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
-    effectUnit = std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
+    effectUnit = EffectUnitOf(tm);
     const RECT m = GetEffectMargins(std::max(effectUnit, 6));
     ascent += m.top;
     height += m.top + m.bottom;

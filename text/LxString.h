@@ -94,6 +94,10 @@ public:
     void MeasureShaped();
     // The width and overhangs characters [first, last] would have as a run of their own.
     int MeasureSlice(int first, int last, int* left, int* right) const;
+    // The last character c in [first, last] such that MeasureSlice(first, c) measures the
+    // run's own glyphs instead of shaping: the run's shaping is current and c ends a cluster
+    // that is safe to break. -1 when there is none.
+    int LastSliceFromGlyphs(int first, int last) const;
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);
@@ -238,6 +242,13 @@ private:
     bool SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const;
     // Becomes characters [begin, end) of `from` with its glyphs [lo, hi), and is measured.
     void TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi);
+    struct GlyphSpan {
+        int width = 0, leftOverhang = 0, rightOverhang = 0;
+    };
+    // The advance and overhangs of glyphs [firstGlyph, firstGlyph + glyphCount) as a run's
+    // extents measure them.
+    GlyphSpan SpanOf(int firstGlyph, int glyphCount, const TEXTMETRICW& tm) const;
+    static int EffectUnitOf(const TEXTMETRICW& tm) { return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30); }
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
     std::unique_ptr<ShapeMemo> shapeMemo;
     // False for a run measured once and dropped: its shaping is not worth keeping.

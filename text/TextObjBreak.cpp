@@ -325,16 +325,41 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             ++k;
         }
         CLxString* run = runs[size_t(r)].get();
+        // The last character of the line when the first that does not fit is at `limit`.
+        const auto lineEndBefore = [&](int limit) {
+            const int fallback = limit - 1;
+            int h = std::min(LastBefore(breaks, limit - 1, fallback), LastBefore(preferred, limit - 1, fallback));
+            // `limit` lies in the run at hand: asking the text for it would walk every run
+            // before it, at every line of a text broken into many.
+            if (h == limit - 1 && limit < length && CTextPanel::IsTopProhibited(run->GetAt(limit - runStart)) &&
+                !IsNotClusterStart(h))
+                --h;
+            return h;
+        };
         // The run's characters on this line start at the run or at the stretch.
         const int sliceStart = std::max(runStart, areaStart);
         if (p != start && p != sliceStart && !run->vertical) {
-            int candidate = p - 1;
-            int fitted = p;
-            for (;;) {
+            const auto fits = [&](int candidate) {
                 int l = 0, rr = 0;
                 const int w = MeasureRunSlice(run, sliceStart - runStart, candidate - runStart, &l, &rr);
                 const int inkLeft = std::min(leftBeforeRun, penBeforeRun + l);
-                if (penBeforeRun + w + rr - inkLeft <= L) {
+                return penBeforeRun + w + rr - inkLeft <= L;
+            };
+            // The slices that end past the run's last safe cut are shaped to be measured. When
+            // the slice up to that cut fits, the longest fitting slice ends between it and p,
+            // and where the line ends may not depend on which: then none is shaped.
+            const int safe = run->LastSliceFromGlyphs(sliceStart - runStart, p - 1 - runStart) + runStart;
+            bool decided = false;
+            if (safe >= sliceStart && safe < p - 1 && fits(safe)) {
+                const int h = lineEndBefore(safe + 1);
+                decided = true;
+                for (int q = safe + 2; q <= p && decided; ++q)
+                    decided = lineEndBefore(q) == h;
+            }
+            int candidate = p - 1;
+            int fitted = p;
+            while (!decided) {
+                if (fits(candidate)) {
                     fitted = candidate + 1;
                     break;
                 }
@@ -346,14 +371,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             }
             p = std::min(p, fitted);
         }
-        const int fallback = p - 1;
-        const int lastBreak = LastBefore(breaks, p - 1, fallback);
-        const int lastPreferred = LastBefore(preferred, p - 1, fallback);
-        int H = std::min(lastBreak, lastPreferred);
-        // p lies in the run at hand: asking the text for it would walk every run before it, at
-        // every line of a text broken into many.
-        if (H == p - 1 && p < length && CTextPanel::IsTopProhibited(run->GetAt(p - runStart)) && !IsNotClusterStart(H))
-            --H;
+        int H = lineEndBefore(p);
         H = std::max(H, areaStart - 1);
         if (ai == 0 && fullFirst && H < start)
             H = start;
