@@ -695,48 +695,56 @@ int CLxString::LastSliceFromGlyphs(int first, int last) const
 
 BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 {
-    const int n = GetSize();
-    const size_t count = glyphs.size();
-    // Only a left-to-right run whose arrays agree, cut at a cluster start, keeps its glyphs.
-    if (from <= 0 || from >= n || analysis.fRTL || embeddedObject || int(clusters.size()) != n ||
-        advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
-        glyphMetrics.size() != count || clusters[size_t(from)] == clusters[size_t(from - 1)])
+    if (MoveShapedTails({from}, {&tail}) != 0)
         return FALSE;
-    const size_t g = clusters[size_t(from)];
-    if (g == 0 || g > count || clusters[size_t(from - 1)] >= g)
-        return FALSE;
-    // Left to right, cluster entries never fall: the first of the tail bounds them all.
-    if (clusters[size_t(n - 1)] < g)
-        return FALSE;
-    auto tailOf = [g](auto& v) {
-        auto rest = std::remove_reference_t<decltype(v)>(v.begin() + qsizetype(g), v.end());
-        v.resize(g);
-        return rest;
-    };
-    tail.text = text.mid(from);
-    text.truncate(from);
-    tail.glyphs = tailOf(glyphs);
-    tail.visAttrs = tailOf(visAttrs);
-    tail.advances = tailOf(advances);
-    tail.glyphOffsets = tailOf(glyphOffsets);
-    tail.glyphMetrics = tailOf(glyphMetrics);
-    tail.clusters.assign(clusters.begin() + from, clusters.end());
-    clusters.resize(size_t(from));
-    for (WORD& c : tail.clusters)
-        c = WORD(c - g);
-    tail.charExtra.assign(size_t(n - from), 0);
-    charExtra.assign(size_t(from), 0);
-    tail.analysis = analysis;
-    tail.itemIndex = itemIndex;
-    tail.itemCharPos = itemCharPos;
-    tail.outlineMetrics = outlineMetrics;
-    tail.naturalCharWidth = naturalCharWidth;
-    tail.lineAscent = lineAscent;
-    tail.lineDescent = lineDescent;
     if (measureHead)
         MeasureShaped();
-    tail.MeasureShaped();
     return TRUE;
+}
+
+size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vector<CLxString*>& tails)
+{
+    int n = GetSize();
+    size_t count = glyphs.size();
+    // Only a left-to-right run whose arrays agree, cut at cluster starts, keeps its glyphs.
+    if (cuts.size() != tails.size() || analysis.fRTL || embeddedObject || int(clusters.size()) != n ||
+        advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
+        glyphMetrics.size() != count)
+        return cuts.size();
+    // From the last cut back, each as the run is once the later ones are taken.
+    std::vector<size_t> edges(cuts.size() + 1, count);
+    size_t left = cuts.size();
+    for (; left > 0; --left) {
+        const int from = cuts[left - 1];
+        if (from <= 0 || from >= n || clusters[size_t(from)] == clusters[size_t(from - 1)])
+            break;
+        const size_t g = clusters[size_t(from)];
+        // Left to right, cluster entries never fall: the first of the tail bounds them all.
+        if (g == 0 || g > count || clusters[size_t(from - 1)] >= g || clusters[size_t(n - 1)] < g)
+            break;
+        edges[left - 1] = g;
+        n = from;
+        count = g;
+    }
+    for (size_t k = left; k < cuts.size(); ++k) {
+        CLxString& tail = *tails[k];
+        tail.itemCharPos = itemCharPos;
+        tail.lineAscent = lineAscent;
+        tail.lineDescent = lineDescent;
+        tail.TakeShapedPart(*this, cuts[k], k + 1 < cuts.size() ? cuts[k + 1] : GetSize(), edges[k], edges[k + 1]);
+    }
+    if (left < cuts.size()) {
+        const int keep = cuts[left];
+        text.truncate(keep);
+        glyphs.resize(count);
+        visAttrs.resize(count);
+        advances.resize(count);
+        glyphOffsets.resize(count);
+        glyphMetrics.resize(count);
+        clusters.resize(size_t(keep));
+        charExtra.assign(size_t(keep), 0);
+    }
+    return left;
 }
 
 void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)

@@ -85,6 +85,10 @@ public:
     // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
     // With `measureHead` FALSE this run is left to a later MeasureShaped (several cuts).
     BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
+    // The same at several `cuts` (offsets, ascending) at once, into `tails` (one a cut), this
+    // run left unmeasured: the cuts are taken from the last back until one cannot part the
+    // glyphs. Answers how many cuts from the first are left, to be parted otherwise.
+    size_t MoveShapedTails(const std::vector<int>& cuts, const std::vector<CLxString*>& tails);
     // Parts the run at `cuts` (offsets, ascending) into itself and `tails` (unshaped copies of
     // this run, one a cut), each part keeping the glyphs the run's shaping gave it, and
     // measures every part. Either direction, but only where shaping each part alone gives

@@ -511,35 +511,32 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         pieces.assign(cuts.size() + 1, nullptr);
         ownedPieces[0] = std::move(owned);
         pieces[0] = run;
-        bool measure = false, reshape = false, parted = false;
-        if (run->IsRightToLeft()) {
-            // Right to left the glyphs part only where shaping says the pieces shape alone as
-            // they do together (most line breaks); else each piece is shaped alone.
-            for (size_t c = 0; c < cuts.size(); ++c) {
-                ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
-                ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
-                pieces[c + 1] = ownedPieces[c + 1].get();
-            }
-            parted = run->PartShaped(cuts, std::vector<CLxString*>(pieces.begin() + 1, pieces.end()));
-            reshape = !parted;
-        }
-        for (size_t c = cuts.size(); !parted && c-- > 0;) {
+        for (size_t c = 0; c < cuts.size(); ++c) {
             ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
-            CLxString* rest = ownedPieces[c + 1].get();
-            rest->lineEnd = rest->lineEndLogical = 0;
-            if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
-                measure = true;
-            } else {
-                // Pieces shaped alone.
-                rest->SetString(run->GetString().mid(cuts[c]));
-                rest->itemIndex = run->itemIndex;
-                rest->itemCharPos = run->itemCharPos;
-                rest->analysis = run->analysis;
-                run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
-                rest->Shape();
-                reshape = true;
-            }
-            pieces[c + 1] = rest;
+            ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
+            pieces[c + 1] = ownedPieces[c + 1].get();
+        }
+        const std::vector<CLxString*> tails(pieces.begin() + 1, pieces.end());
+        bool measure = false, reshape = false;
+        // Right to left the glyphs part only where shaping says the pieces shape alone as they
+        // do together (most line breaks); else each piece is shaped alone.
+        size_t left = cuts.size();
+        if (!run->IsRightToLeft()) {
+            left = run->MoveShapedTails(cuts, tails);
+            measure = left < cuts.size();
+        } else if (run->PartShaped(cuts, tails)) {
+            left = 0;
+        }
+        for (size_t c = left; c-- > 0;) {
+            // Pieces shaped alone.
+            CLxString* rest = pieces[c + 1];
+            rest->SetString(run->GetString().mid(cuts[c]));
+            rest->itemIndex = run->itemIndex;
+            rest->itemCharPos = run->itemCharPos;
+            rest->analysis = run->analysis;
+            run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
+            rest->Shape();
+            reshape = true;
         }
         if (reshape)
             run->Shape();
