@@ -10,6 +10,7 @@
 #include "text/TextPanel.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -62,12 +63,6 @@ std::unique_ptr<CLxString> EmptyCopy(const CLxString* of)
     empty->analysis = of->analysis;
     empty->Shape();
     return empty;
-}
-
-int LastBefore(const std::vector<int>& list, int limit, int fallback)
-{
-    const auto it = std::upper_bound(list.begin(), list.end(), limit);
-    return it == list.begin() ? fallback : *(it - 1);
 }
 
 }  // namespace
@@ -237,7 +232,6 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             runStart += runs[size_t(r)]->GetSize();
             ++r;
         }
-        const int areaRun = r, areaRunStart = runStart;
         int pen = 0, left = INT_MAX, maxRight = INT_MIN;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;
@@ -301,34 +295,49 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         }
 
         // The character at p does not fit. The breaks that the characters before it allow
-        // are looked for only now: most texts of a label end before their line does.
-        for (int k = pos, kr = areaRun, kStart = areaRunStart; k < p;) {
-            const CLxString* run = runs[size_t(kr)].get();
+        // are looked for only now, from p back and only as far as the line's end is asked
+        // for: most texts of a label end before their line does, and a line ends near p.
+        // `breaks` and `preferred` hold the breaks found, descending; the characters from
+        // `pos` to `unseen` are not looked at yet.
+        int unseen = p - 1;
+        size_t kr = size_t(r);
+        int kStart = runStart;
+        const auto lookAtNext = [&] {
+            const int k = unseen--;
+            while (k < kStart) {
+                --kr;
+                kStart -= runs[kr]->GetSize();
+            }
+            const CLxString* run = runs[kr].get();
             const int offset = k - kStart;
-            if (offset >= run->GetSize()) {
-                kStart += run->GetSize();
-                ++kr;
-                continue;
-            }
             const WCHAR ch = run->GetAt(offset);
-            if (ch != 0xFFFF) {
-                // A break may follow when the next character starts a cluster of its own.
-                const bool nextInRun = offset + 1 < run->GetSize();
-                const bool nextJoins = nextInRun && !vertical &&
-                                       (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
-                if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
-                    breaks.push_back(k);
-                    if (ch == 0x20 || IsPreferredBreakChar(ch))
-                        preferred.push_back(k);
-                }
+            if (ch == 0xFFFF)
+                return;
+            // A break may follow when the next character starts a cluster of its own.
+            const bool nextInRun = offset + 1 < run->GetSize();
+            const bool nextJoins = nextInRun && !vertical &&
+                                   (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+            if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
+                breaks.push_back(k);
+                if (ch == 0x20 || IsPreferredBreakChar(ch))
+                    preferred.push_back(k);
             }
-            ++k;
-        }
+        };
+        // The last of `list` at or before `last`, or `fallback` when there is none.
+        const auto lastBefore = [&](const std::vector<int>& list, int last, int fallback) {
+            for (;;) {
+                if (!list.empty() && list.back() <= last)
+                    return *std::lower_bound(list.begin(), list.end(), last, std::greater<>());
+                if (unseen < pos)
+                    return fallback;
+                lookAtNext();
+            }
+        };
         CLxString* run = runs[size_t(r)].get();
         // The last character of the line when the first that does not fit is at `limit`.
         const auto lineEndBefore = [&](int limit) {
             const int fallback = limit - 1;
-            int h = std::min(LastBefore(breaks, limit - 1, fallback), LastBefore(preferred, limit - 1, fallback));
+            int h = std::min(lastBefore(breaks, limit - 1, fallback), lastBefore(preferred, limit - 1, fallback));
             // `limit` lies in the run at hand: asking the text for it would walk every run
             // before it, at every line of a text broken into many.
             if (h == limit - 1 && limit < length && CTextPanel::IsTopProhibited(run->GetAt(limit - runStart)) &&
