@@ -22,6 +22,7 @@
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -826,8 +827,22 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
+    // Texts repeat their glyphs: a long run asks the font once for most of them.
+    struct Seen {
+        bool filled = false;
+        WORD glyph = 0;
+        GLYPHMETRICS gm;
+    };
+    constexpr int kSeen = 64;
+    std::array<Seen, kSeen> seen;
+    const bool remember = glyphCount > kSeen;
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
+        Seen& slot = seen[glyph % kSeen];
+        if (remember && slot.filled && slot.glyph == glyph) {
+            glyphMetrics.push_back(slot.gm);
+            continue;
+        }
         GLYPHMETRICS gm;
         int points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
@@ -845,6 +860,8 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
             gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
             gm.gmptGlyphOrigin.x = 0;
         }
+        if (remember)
+            slot = Seen{true, glyph, gm};
         glyphMetrics.push_back(gm);
     }
 }
@@ -854,16 +871,18 @@ CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEX
     const int count = std::min(glyphCount, int(advances.size()) - firstGlyph);
     const auto startsCluster = [this](int g) { return g < int(visAttrs.size()) && visAttrs[size_t(g)].fClusterStart; };
     if (IsVerticalSingleByte()) {
+        const int spacing = SpacingOf(tm.tmHeight);
         int w = 0;
         for (int i = 0; i < count; ++i) {
             const int g = firstGlyph + i;
             if (advances[size_t(g)] != 0)
                 w += tm.tmHeight;
             if (i + 1 < count && startsCluster(g + 1))
-                w += SpacingOf(tm.tmHeight);
+                w += spacing;
         }
         return {w, 0, 0};
     }
+    const int spacing = SpacingOf(tm.tmAveCharWidth);
     int advance = 0;
     int left = INT_MAX, right = INT_MIN;
     for (int i = 0; i < count; ++i) {
@@ -876,7 +895,7 @@ CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEX
         advance += advances[size_t(g)];
         const int next = analysis.fRTL ? g - 1 : g + 1;
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
-            advance += SpacingOf(tm.tmAveCharWidth);
+            advance += spacing;
     }
     return {advance, count > 0 ? left : 0, count > 0 ? right - advance : 0};
 }
