@@ -682,14 +682,13 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
     return slice.width;
 }
 
-int CLxString::LastSliceFromGlyphs(int first, int last) const
+int CLxString::LastSafeCut(int first, int last) const
 {
-    if (first < 0 || last >= GetSize())
+    if (first < 0 || last >= GetSize() || !ShapingArraysAgree())
         return -1;
-    size_t lo = 0, hi = 0;
     for (int c = last; c >= first; --c) {
         if (PartsAt(c + 1))
-            return SliceGlyphs(first, c, &lo, &hi) ? c : -1;
+            return c;
     }
     return -1;
 }
@@ -955,8 +954,9 @@ void CLxString::AddEffectMargins()
         const int64_t underlined = int64_t(ascent) + descent / 4 + int64_t(fontInfo.underline) * thickness * 2;
         height = int(std::clamp<int64_t>(std::max<int64_t>(height, underlined), INT32_MIN, INT32_MAX));
     }
-    for (int i = 0; i + 1 < GetSize(); ++i)
-        width += CharExtraAt(i);
+    const size_t spaced = std::min(charExtra.size(), size_t(std::max(0, GetSize() - 1)));
+    for (size_t i = 0; i < spaced; ++i)
+        width += int(charExtra[i]);
 }
 
 void CLxString::RefreshEmbeddedObject(BOOL refitObject)

@@ -98,10 +98,10 @@ public:
     void MeasureShaped();
     // The width and overhangs characters [first, last] would have as a run of their own.
     int MeasureSlice(int first, int last, int* left, int* right) const;
-    // The last character c in [first, last] such that MeasureSlice(first, c) measures the
-    // run's own glyphs instead of shaping: the run's shaping is current and c ends a cluster
-    // that is safe to break. -1 when there is none.
-    int LastSliceFromGlyphs(int first, int last) const;
+    // The last character c in [first, last] that ends a cluster safe to break after, where
+    // MeasureSlice(first, c) measures the run's own glyphs when `first` starts one and the
+    // shaping is current. -1 when there is none.
+    int LastSafeCut(int first, int last) const;
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);

@@ -357,7 +357,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             // The slices that end past the run's last safe cut are shaped to be measured. When
             // the slice up to that cut fits, the longest fitting slice ends between it and p,
             // and where the line ends may not depend on which: then none is shaped.
-            const int safe = run->LastSliceFromGlyphs(sliceStart - runStart, p - 1 - runStart) + runStart;
+            const int safe = run->LastSafeCut(sliceStart - runStart, p - 1 - runStart) + runStart;
             bool decided = false;
             if (safe >= sliceStart && safe < p - 1 && fits(safe)) {
                 const int h = lineEndBefore(safe + 1);
