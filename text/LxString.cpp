@@ -1404,9 +1404,10 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
     const int glyphCount = int(std::min(glyphMetrics.size(), advances.size()));
     const int first = clusters[size_t(i)];
     const bool byGlyphs = !vertical || IsMultiByteFont();
-    if (byGlyphs && !analysis.fRTL && i + 1 < n && i + 1 < int(clusters.size()) &&
-        clusters[size_t(i) + 1] == first + 1 && first >= 0 && first < glyphCount) {
-        // A character of one glyph, left to right, as most are: that glyph's box.
+    if (byGlyphs && i + 1 < n && i + 1 < int(clusters.size()) &&
+        clusters[size_t(i) + 1] == first + (analysis.fRTL ? -1 : 1) && first >= 0 && first < glyphCount) {
+        // A character of one glyph, as most are (the next character's glyph follows it in
+        // the run's direction): that glyph's box.
         const GLYPHMETRICS& gm = glyphMetrics[size_t(first)];
         box->gmBlackBoxX = UINT(std::max(0, int(gm.gmBlackBoxX)));
         box->gmBlackBoxY = UINT(std::max(0, int(gm.gmBlackBoxY)));
