@@ -826,22 +826,7 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
-    // Texts repeat their glyphs: a long run asks the font once for most of them.
-    struct Seen {
-        bool filled = false;
-        WORD glyph = 0;
-        GLYPHMETRICS gm;
-    };
-    constexpr int kSeen = 64;
-    std::array<Seen, kSeen> seen;
-    const bool remember = glyphCount > kSeen;
-    for (int g = 0; g < glyphCount; ++g) {
-        const WORD glyph = glyphs[size_t(g)];
-        Seen& slot = seen[glyph % kSeen];
-        if (remember && slot.filled && slot.glyph == glyph) {
-            glyphMetrics.push_back(slot.gm);
-            continue;
-        }
+    const auto metricsOf = [&](WORD glyph) {
         GLYPHMETRICS gm;
         int points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
@@ -859,9 +844,27 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
             gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
             gm.gmptGlyphOrigin.x = 0;
         }
-        if (remember)
-            slot = Seen{true, glyph, gm};
-        glyphMetrics.push_back(gm);
+        return gm;
+    };
+    constexpr int kSeen = 64;
+    if (glyphCount <= kSeen) {
+        for (int g = 0; g < glyphCount; ++g)
+            glyphMetrics.push_back(metricsOf(glyphs[size_t(g)]));
+        return;
+    }
+    // Texts repeat their glyphs: a long run asks the font once for most of them.
+    struct Seen {
+        bool filled = false;
+        WORD glyph = 0;
+        GLYPHMETRICS gm;
+    };
+    std::array<Seen, kSeen> seen;
+    for (int g = 0; g < glyphCount; ++g) {
+        const WORD glyph = glyphs[size_t(g)];
+        Seen& slot = seen[glyph % kSeen];
+        if (!slot.filled || slot.glyph != glyph)
+            slot = Seen{true, glyph, metricsOf(glyph)};
+        glyphMetrics.push_back(slot.gm);
     }
 }
 
