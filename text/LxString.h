@@ -252,7 +252,10 @@ private:
     // The advance and overhangs of glyphs [firstGlyph, firstGlyph + glyphCount) as a run's
     // extents measure them.
     GlyphSpan SpanOf(int firstGlyph, int glyphCount, const TEXTMETRICW& tm) const;
-    static int EffectUnitOf(const TEXTMETRICW& tm) { return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30); }
+    static int EffectUnitOf(const TEXTMETRICW& tm)
+    {
+        return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
+    }
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
     std::unique_ptr<ShapeMemo> shapeMemo;
     // False for a run measured once and dropped: its shaping is not worth keeping.

@@ -315,8 +315,8 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
                 return;
             // A break may follow when the next character starts a cluster of its own.
             const bool nextInRun = offset + 1 < run->GetSize();
-            const bool nextJoins = nextInRun && !vertical &&
-                                   (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+            const bool nextJoins =
+                nextInRun && !vertical && (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
             if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
                 breaks.push_back(k);
                 if (ch == 0x20 || IsPreferredBreakChar(ch))

@@ -440,7 +440,8 @@ TEST(CLxStringShape, ALongRunHoldsTheMetricsEachOfItsGlyphsHasInAShortRun)
 {
     // Long runs ask the font once for each glyph they repeat: what they keep is that glyph's.
     const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN");
-    for (const CLxFontInfo& font : {Font(u"DejaVu Sans", 100), Font(u"DejaVu Sans Mono", 100, FIXED_PITCH | FF_MODERN)}) {
+    for (const CLxFontInfo& font :
+         {Font(u"DejaVu Sans", 100), Font(u"DejaVu Sans Mono", 100, FIXED_PITCH | FF_MODERN)}) {
         CLxString shortRun = MakeRun(font, chars);
         shortRun.Shape();
         CLxString longRun = MakeRun(font, chars + chars);
