@@ -22,6 +22,7 @@
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -649,18 +650,29 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
 {
     size_t lo = 0, hi = 0;
     if (SliceGlyphs(first, last, &lo, &hi)) {
-        // Cut at safe breaks, shaping the slice alone gives these glyphs. Breaking lines
-        // measures slice after slice: they are cut into one run of the thread that keeps its
-        // storage, given the settings a copy of this run would have.
-        thread_local CLxString slice;
-        slice.CopySettings(*this);
-        slice.itemIndex = itemIndex;
-        slice.TakeShapedPart(*this, first, last + 1, lo, hi);
+        // Cut at safe breaks, shaping the slice alone gives these glyphs: they are measured
+        // where they are, as MeasureShaped measures a run holding just them.
+        const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
+        const int count = int(hi - lo);
+        int firstGlyph = int(lo), measured = count;
+        if (text.at(last).unicode() == kCR && count > 0) {
+            --measured;
+            if (analysis.fRTL && clusters[size_t(last)] == lo)
+                ++firstGlyph;
+        }
+        GlyphSpan span = SpanOf(firstGlyph, measured, tm);
+        if (IsFixedPitchUpright(MeasureLogFont()))
+            span.leftOverhang = span.rightOverhang = 0;
+        const RECT m = GetEffectMargins(std::max(EffectUnitOf(tm), 6));
+        span.leftOverhang -= m.left + 4;
+        span.rightOverhang += m.right + 4;
+        if (measured <= 0 || text.at(first).unicode() == kCR)
+            span = GlyphSpan();
         if (left)
-            *left = slice.leftOverhang;
+            *left = span.leftOverhang;
         if (right)
-            *right = slice.rightOverhang;
-        return slice.width;
+            *right = span.rightOverhang;
+        return span.width;
     }
     CLxString slice(*this);
     slice.SetString(text.mid(first, last - first + 1));
@@ -675,50 +687,69 @@ int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
     return slice.width;
 }
 
+int CLxString::LastSafeCut(int first, int last) const
+{
+    if (first < 0 || last >= GetSize() || !ShapingArraysAgree())
+        return -1;
+    for (int c = last; c >= first; --c) {
+        if (PartsAt(c + 1))
+            return c;
+    }
+    return -1;
+}
+
 BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 {
-    const int n = GetSize();
-    const size_t count = glyphs.size();
-    // Only a left-to-right run whose arrays agree, cut at a cluster start, keeps its glyphs.
-    if (from <= 0 || from >= n || analysis.fRTL || embeddedObject || int(clusters.size()) != n ||
-        advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
-        glyphMetrics.size() != count || clusters[size_t(from)] == clusters[size_t(from - 1)])
+    if (MoveShapedTails({from}, {&tail}) != 0)
         return FALSE;
-    const size_t g = clusters[size_t(from)];
-    if (g == 0 || g > count || clusters[size_t(from - 1)] >= g)
-        return FALSE;
-    // Left to right, cluster entries never fall: the first of the tail bounds them all.
-    if (clusters[size_t(n - 1)] < g)
-        return FALSE;
-    auto tailOf = [g](auto& v) {
-        auto rest = std::remove_reference_t<decltype(v)>(v.begin() + qsizetype(g), v.end());
-        v.resize(g);
-        return rest;
-    };
-    tail.text = text.mid(from);
-    text.truncate(from);
-    tail.glyphs = tailOf(glyphs);
-    tail.visAttrs = tailOf(visAttrs);
-    tail.advances = tailOf(advances);
-    tail.glyphOffsets = tailOf(glyphOffsets);
-    tail.glyphMetrics = tailOf(glyphMetrics);
-    tail.clusters.assign(clusters.begin() + from, clusters.end());
-    clusters.resize(size_t(from));
-    for (WORD& c : tail.clusters)
-        c = WORD(c - g);
-    tail.charExtra.assign(size_t(n - from), 0);
-    charExtra.assign(size_t(from), 0);
-    tail.analysis = analysis;
-    tail.itemIndex = itemIndex;
-    tail.itemCharPos = itemCharPos;
-    tail.outlineMetrics = outlineMetrics;
-    tail.naturalCharWidth = naturalCharWidth;
-    tail.lineAscent = lineAscent;
-    tail.lineDescent = lineDescent;
     if (measureHead)
         MeasureShaped();
-    tail.MeasureShaped();
     return TRUE;
+}
+
+size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vector<CLxString*>& tails)
+{
+    int n = GetSize();
+    size_t count = glyphs.size();
+    // Only a left-to-right run whose arrays agree, cut at cluster starts, keeps its glyphs.
+    if (cuts.size() != tails.size() || analysis.fRTL || embeddedObject || int(clusters.size()) != n ||
+        advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
+        glyphMetrics.size() != count)
+        return cuts.size();
+    // From the last cut back, each as the run is once the later ones are taken.
+    std::vector<size_t> edges(cuts.size() + 1, count);
+    size_t left = cuts.size();
+    for (; left > 0; --left) {
+        const int from = cuts[left - 1];
+        if (from <= 0 || from >= n || clusters[size_t(from)] == clusters[size_t(from - 1)])
+            break;
+        const size_t g = clusters[size_t(from)];
+        // Left to right, cluster entries never fall: the first of the tail bounds them all.
+        if (g == 0 || g > count || clusters[size_t(from - 1)] >= g || clusters[size_t(n - 1)] < g)
+            break;
+        edges[left - 1] = g;
+        n = from;
+        count = g;
+    }
+    for (size_t k = left; k < cuts.size(); ++k) {
+        CLxString& tail = *tails[k];
+        tail.itemCharPos = itemCharPos;
+        tail.lineAscent = lineAscent;
+        tail.lineDescent = lineDescent;
+        tail.TakeShapedPart(*this, cuts[k], k + 1 < cuts.size() ? cuts[k + 1] : GetSize(), edges[k], edges[k + 1]);
+    }
+    if (left < cuts.size()) {
+        const int keep = cuts[left];
+        text.truncate(keep);
+        glyphs.resize(count);
+        visAttrs.resize(count);
+        advances.resize(count);
+        glyphOffsets.resize(count);
+        glyphMetrics.resize(count);
+        clusters.resize(size_t(keep));
+        charExtra.assign(size_t(keep), 0);
+    }
+    return left;
 }
 
 void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)
@@ -802,8 +833,7 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
-    for (int g = 0; g < glyphCount; ++g) {
-        const WORD glyph = glyphs[size_t(g)];
+    const auto metricsOf = [&](WORD glyph) {
         GLYPHMETRICS gm;
         int points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
@@ -821,11 +851,31 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
             gm.gmBlackBoxX = UINT(std::max<int>(0, gm.gmCellIncX));
             gm.gmptGlyphOrigin.x = 0;
         }
-        glyphMetrics.push_back(gm);
+        return gm;
+    };
+    constexpr int kSeen = 64;
+    if (glyphCount <= kSeen) {
+        for (int g = 0; g < glyphCount; ++g)
+            glyphMetrics.push_back(metricsOf(glyphs[size_t(g)]));
+        return;
+    }
+    // Texts repeat their glyphs: a long run asks the font once for most of them.
+    struct Seen {
+        bool filled = false;
+        WORD glyph = 0;
+        GLYPHMETRICS gm;
+    };
+    std::array<Seen, kSeen> seen;
+    for (int g = 0; g < glyphCount; ++g) {
+        const WORD glyph = glyphs[size_t(g)];
+        Seen& slot = seen[glyph % kSeen];
+        if (!slot.filled || slot.glyph != glyph)
+            slot = Seen{true, glyph, metricsOf(glyph)};
+        glyphMetrics.push_back(slot.gm);
     }
 }
 
-void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm)
+CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEXTMETRICW& tm) const
 {
     const int count = std::min(glyphCount, int(advances.size()) - firstGlyph);
     const auto startsCluster = [this](int g) { return g < int(visAttrs.size()) && visAttrs[size_t(g)].fClusterStart; };
@@ -839,14 +889,8 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
             if (i + 1 < count && startsCluster(g + 1))
                 w += spacing;
         }
-        width = w;
-        height = tm.tmMaxCharWidth;
-        ascent = height / 2;
-        leftOverhang = rightOverhang = 0;
-        return;
+        return {w, 0, 0};
     }
-    ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
-    height = tm.tmHeight;
     const int spacing = SpacingOf(tm.tmAveCharWidth);
     int advance = 0;
     int left = INT_MAX, right = INT_MIN;
@@ -862,9 +906,22 @@ void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
             advance += spacing;
     }
-    width = advance;
-    leftOverhang = count > 0 ? left : 0;
-    rightOverhang = count > 0 ? right - advance : 0;
+    return {advance, count > 0 ? left : 0, count > 0 ? right - advance : 0};
+}
+
+void CLxString::ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm)
+{
+    const GlyphSpan span = SpanOf(firstGlyph, glyphCount, tm);
+    width = span.width;
+    leftOverhang = span.leftOverhang;
+    rightOverhang = span.rightOverhang;
+    if (IsVerticalSingleByte()) {
+        height = tm.tmMaxCharWidth;
+        ascent = height / 2;
+    } else {
+        ascent = vertical ? tm.tmHeight / 2 : tm.tmAscent;
+        height = tm.tmHeight;
+    }
 }
 
 RECT CLxString::GetEffectMargins(int unit) const
@@ -889,7 +946,7 @@ RECT CLxString::GetEffectMargins(int unit) const
 void CLxString::AddEffectMargins()
 {
     const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
-    effectUnit = std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
+    effectUnit = EffectUnitOf(tm);
     const RECT m = GetEffectMargins(std::max(effectUnit, 6));
     ascent += m.top;
     height += m.top + m.bottom;
@@ -907,8 +964,9 @@ void CLxString::AddEffectMargins()
         const int64_t underlined = int64_t(ascent) + descent / 4 + int64_t(fontInfo.underline) * thickness * 2;
         height = int(std::clamp<int64_t>(std::max<int64_t>(height, underlined), INT32_MIN, INT32_MAX));
     }
-    for (int i = 0; i + 1 < GetSize(); ++i)
-        width += CharExtraAt(i);
+    const size_t spaced = std::min(charExtra.size(), size_t(std::max(0, GetSize() - 1)));
+    for (size_t i = 0; i < spaced; ++i)
+        width += int(charExtra[i]);
 }
 
 void CLxString::RefreshEmbeddedObject(BOOL refitObject)
@@ -1356,9 +1414,10 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
     const int glyphCount = int(std::min(glyphMetrics.size(), advances.size()));
     const int first = clusters[size_t(i)];
     const bool byGlyphs = !vertical || IsMultiByteFont();
-    if (byGlyphs && !analysis.fRTL && i + 1 < n && i + 1 < int(clusters.size()) &&
-        clusters[size_t(i) + 1] == first + 1 && first >= 0 && first < glyphCount) {
-        // A character of one glyph, left to right, as most are: that glyph's box.
+    if (byGlyphs && i + 1 < n && i + 1 < int(clusters.size()) &&
+        clusters[size_t(i) + 1] == first + (analysis.fRTL ? -1 : 1) && first >= 0 && first < glyphCount) {
+        // A character of one glyph, as most are (the next character's glyph follows it in
+        // the run's direction): that glyph's box.
         const GLYPHMETRICS& gm = glyphMetrics[size_t(first)];
         box->gmBlackBoxX = UINT(std::max(0, int(gm.gmBlackBoxX)));
         box->gmBlackBoxY = UINT(std::max(0, int(gm.gmBlackBoxY)));

@@ -85,6 +85,10 @@ public:
     // measured anew. FALSE (nothing changed) where the glyphs cannot be parted there.
     // With `measureHead` FALSE this run is left to a later MeasureShaped (several cuts).
     BOOL MoveShapedTail(int from, CLxString& tail, BOOL measureHead = TRUE);
+    // The same at several `cuts` (offsets, ascending) at once, into `tails` (one a cut), this
+    // run left unmeasured: the cuts are taken from the last back until one cannot part the
+    // glyphs. Answers how many cuts from the first are left, to be parted otherwise.
+    size_t MoveShapedTails(const std::vector<int>& cuts, const std::vector<CLxString*>& tails);
     // Parts the run at `cuts` (offsets, ascending) into itself and `tails` (unshaped copies of
     // this run, one a cut), each part keeping the glyphs the run's shaping gave it, and
     // measures every part. Either direction, but only where shaping each part alone gives
@@ -94,6 +98,10 @@ public:
     void MeasureShaped();
     // The width and overhangs characters [first, last] would have as a run of their own.
     int MeasureSlice(int first, int last, int* left, int* right) const;
+    // The last character c in [first, last] that ends a cluster safe to break after, where
+    // MeasureSlice(first, c) measures the run's own glyphs when `first` starts one and the
+    // shaping is current. -1 when there is none.
+    int LastSafeCut(int first, int last) const;
     int ScaleToFit(LxDC* dc, int maxSize, int width, int height);
     BOOL IsTextSupportedByFont(const CLxFontInfo& font) const;
     void SetFontInfo(const CLxFontInfo& font, int mask);
@@ -238,6 +246,16 @@ private:
     bool SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const;
     // Becomes characters [begin, end) of `from` with its glyphs [lo, hi), and is measured.
     void TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi);
+    struct GlyphSpan {
+        int width = 0, leftOverhang = 0, rightOverhang = 0;
+    };
+    // The advance and overhangs of glyphs [firstGlyph, firstGlyph + glyphCount) as a run's
+    // extents measure them.
+    GlyphSpan SpanOf(int firstGlyph, int glyphCount, const TEXTMETRICW& tm) const;
+    static int EffectUnitOf(const TEXTMETRICW& tm)
+    {
+        return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
+    }
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
     std::unique_ptr<ShapeMemo> shapeMemo;
     // False for a run measured once and dropped: its shaping is not worth keeping.

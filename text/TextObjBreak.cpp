@@ -10,6 +10,7 @@
 #include "text/TextPanel.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -62,12 +63,6 @@ std::unique_ptr<CLxString> EmptyCopy(const CLxString* of)
     empty->analysis = of->analysis;
     empty->Shape();
     return empty;
-}
-
-int LastBefore(const std::vector<int>& list, int limit, int fallback)
-{
-    const auto it = std::upper_bound(list.begin(), list.end(), limit);
-    return it == list.begin() ? fallback : *(it - 1);
 }
 
 }  // namespace
@@ -237,7 +232,6 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             runStart += runs[size_t(r)]->GetSize();
             ++r;
         }
-        const int areaRun = r, areaRunStart = runStart;
         int pen = 0, left = INT_MAX, maxRight = INT_MIN;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;
@@ -301,40 +295,80 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         }
 
         // The character at p does not fit. The breaks that the characters before it allow
-        // are looked for only now: most texts of a label end before their line does.
-        for (int k = pos, kr = areaRun, kStart = areaRunStart; k < p;) {
-            const CLxString* run = runs[size_t(kr)].get();
+        // are looked for only now, from p back and only as far as the line's end is asked
+        // for: most texts of a label end before their line does, and a line ends near p.
+        // `breaks` and `preferred` hold the breaks found, descending; the characters from
+        // `pos` to `unseen` are not looked at yet.
+        int unseen = p - 1;
+        size_t kr = size_t(r);
+        int kStart = runStart;
+        const auto lookAtNext = [&] {
+            const int k = unseen--;
+            while (k < kStart) {
+                --kr;
+                kStart -= runs[kr]->GetSize();
+            }
+            const CLxString* run = runs[kr].get();
             const int offset = k - kStart;
-            if (offset >= run->GetSize()) {
-                kStart += run->GetSize();
-                ++kr;
-                continue;
-            }
             const WCHAR ch = run->GetAt(offset);
-            if (ch != 0xFFFF) {
-                // A break may follow when the next character starts a cluster of its own.
-                const bool nextInRun = offset + 1 < run->GetSize();
-                const bool nextJoins = nextInRun && !vertical &&
-                                       (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
-                if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
-                    breaks.push_back(k);
-                    if (ch == 0x20 || IsPreferredBreakChar(ch))
-                        preferred.push_back(k);
-                }
+            if (ch == 0xFFFF)
+                return;
+            // A break may follow when the next character starts a cluster of its own.
+            const bool nextInRun = offset + 1 < run->GetSize();
+            const bool nextJoins =
+                nextInRun && !vertical && (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+            if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
+                breaks.push_back(k);
+                if (ch == 0x20 || IsPreferredBreakChar(ch))
+                    preferred.push_back(k);
             }
-            ++k;
-        }
+        };
+        // The last of `list` at or before `last`, or `fallback` when there is none.
+        const auto lastBefore = [&](const std::vector<int>& list, int last, int fallback) {
+            for (;;) {
+                if (!list.empty() && list.back() <= last)
+                    return *std::lower_bound(list.begin(), list.end(), last, std::greater<>());
+                if (unseen < pos)
+                    return fallback;
+                lookAtNext();
+            }
+        };
         CLxString* run = runs[size_t(r)].get();
+        // The last character of the line when the first that does not fit is at `limit`.
+        const auto lineEndBefore = [&](int limit) {
+            const int fallback = limit - 1;
+            int h = std::min(lastBefore(breaks, limit - 1, fallback), lastBefore(preferred, limit - 1, fallback));
+            // `limit` lies in the run at hand: asking the text for it would walk every run
+            // before it, at every line of a text broken into many.
+            if (h == limit - 1 && limit < length && CTextPanel::IsTopProhibited(run->GetAt(limit - runStart)) &&
+                !IsNotClusterStart(h))
+                --h;
+            return h;
+        };
         // The run's characters on this line start at the run or at the stretch.
         const int sliceStart = std::max(runStart, areaStart);
         if (p != start && p != sliceStart && !run->vertical) {
-            int candidate = p - 1;
-            int fitted = p;
-            for (;;) {
+            const auto fits = [&](int candidate) {
                 int l = 0, rr = 0;
                 const int w = MeasureRunSlice(run, sliceStart - runStart, candidate - runStart, &l, &rr);
                 const int inkLeft = std::min(leftBeforeRun, penBeforeRun + l);
-                if (penBeforeRun + w + rr - inkLeft <= L) {
+                return penBeforeRun + w + rr - inkLeft <= L;
+            };
+            // The slices that end past the run's last safe cut are shaped to be measured. When
+            // the slice up to that cut fits, the longest fitting slice ends between it and p,
+            // and where the line ends may not depend on which: then none is shaped.
+            const int safe = run->LastSafeCut(sliceStart - runStart, p - 1 - runStart) + runStart;
+            bool decided = false;
+            if (safe >= sliceStart && safe < p - 1 && fits(safe)) {
+                const int h = lineEndBefore(safe + 1);
+                decided = true;
+                for (int q = safe + 2; q <= p && decided; ++q)
+                    decided = lineEndBefore(q) == h;
+            }
+            int candidate = p - 1;
+            int fitted = p;
+            while (!decided) {
+                if (fits(candidate)) {
                     fitted = candidate + 1;
                     break;
                 }
@@ -346,14 +380,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             }
             p = std::min(p, fitted);
         }
-        const int fallback = p - 1;
-        const int lastBreak = LastBefore(breaks, p - 1, fallback);
-        const int lastPreferred = LastBefore(preferred, p - 1, fallback);
-        int H = std::min(lastBreak, lastPreferred);
-        // p lies in the run at hand: asking the text for it would walk every run before it, at
-        // every line of a text broken into many.
-        if (H == p - 1 && p < length && CTextPanel::IsTopProhibited(run->GetAt(p - runStart)) && !IsNotClusterStart(H))
-            --H;
+        int H = lineEndBefore(p);
         H = std::max(H, areaStart - 1);
         if (ai == 0 && fullFirst && H < start)
             H = start;
@@ -493,35 +520,32 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         pieces.assign(cuts.size() + 1, nullptr);
         ownedPieces[0] = std::move(owned);
         pieces[0] = run;
-        bool measure = false, reshape = false, parted = false;
-        if (run->IsRightToLeft()) {
-            // Right to left the glyphs part only where shaping says the pieces shape alone as
-            // they do together (most line breaks); else each piece is shaped alone.
-            for (size_t c = 0; c < cuts.size(); ++c) {
-                ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
-                ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
-                pieces[c + 1] = ownedPieces[c + 1].get();
-            }
-            parted = run->PartShaped(cuts, std::vector<CLxString*>(pieces.begin() + 1, pieces.end()));
-            reshape = !parted;
-        }
-        for (size_t c = cuts.size(); !parted && c-- > 0;) {
+        for (size_t c = 0; c < cuts.size(); ++c) {
             ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
-            CLxString* rest = ownedPieces[c + 1].get();
-            rest->lineEnd = rest->lineEndLogical = 0;
-            if (!reshape && run->MoveShapedTail(cuts[c], *rest, FALSE)) {
-                measure = true;
-            } else {
-                // Pieces shaped alone.
-                rest->SetString(run->GetString().mid(cuts[c]));
-                rest->itemIndex = run->itemIndex;
-                rest->itemCharPos = run->itemCharPos;
-                rest->analysis = run->analysis;
-                run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
-                rest->Shape();
-                reshape = true;
-            }
-            pieces[c + 1] = rest;
+            ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
+            pieces[c + 1] = ownedPieces[c + 1].get();
+        }
+        const std::vector<CLxString*> tails(pieces.begin() + 1, pieces.end());
+        bool measure = false, reshape = false;
+        // Right to left the glyphs part only where shaping says the pieces shape alone as they
+        // do together (most line breaks); else each piece is shaped alone.
+        size_t left = cuts.size();
+        if (!run->IsRightToLeft()) {
+            left = run->MoveShapedTails(cuts, tails);
+            measure = left < cuts.size();
+        } else if (run->PartShaped(cuts, tails)) {
+            left = 0;
+        }
+        for (size_t c = left; c-- > 0;) {
+            // Pieces shaped alone.
+            CLxString* rest = pieces[c + 1];
+            rest->SetString(run->GetString().mid(cuts[c]));
+            rest->itemIndex = run->itemIndex;
+            rest->itemCharPos = run->itemCharPos;
+            rest->analysis = run->analysis;
+            run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
+            rest->Shape();
+            reshape = true;
         }
         if (reshape)
             run->Shape();

@@ -326,6 +326,9 @@ TEST(CLxStringShape, ASliceMeasuresAsItsCharactersShapedAlone)
         {"right to left, words to the end", sans, kArabic, 14, int(kArabic.size()) - 1},
         {"right to left, cut inside words", sans, kArabic, 2, 10},
         {"right to left, letters the face lacks", Font(u"Liberation Sans", 100), kArabic, 5, 16},
+        // A paragraph end is never measured.
+        {"single-byte, to a paragraph end", sans, QStringLiteral("Smythe-Jones, 12\r"), 3, 16},
+        {"right to left, to a paragraph end", sans, kArabic + QChar(13), 14, int(kArabic.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,6 +392,66 @@ TEST(CLxStringShape, APartedRunHoldsWhatItsPartsShapedAloneHold)
             const CLxString& part = *parts[k];
             ExpectShapedAlike(part, alone);
             EXPECT_EQ(part.analysis.fRTL, alone.analysis.fRTL);
+        }
+    }
+}
+
+TEST(CLxStringShape, MovedTailsHoldWhatTheyHoldShapedAloneUpToACutInsideACluster)
+{
+    const CLxFontInfo sans = Font(u"DejaVu Sans", 100);
+    // A combining acute accent after the first "e": no cut falls between them.
+    const QString chars = QString::fromUtf16(u"Sme\u0301the-Jones, 12 Avenue");
+    const struct {
+        const char* what;
+        std::vector<int> cuts;
+        size_t left;
+    } cases[] = {
+        {"at word starts", {8, 15, 18}, 0},
+        {"the first cut inside a cluster", {3, 15, 18}, 1},
+        {"a cut inside a cluster alone", {3}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLxString run = MakeRun(sans, chars);
+        run.Shape();
+        std::vector<std::unique_ptr<CLxString>> owned;
+        std::vector<CLxString*> tails;
+        for (size_t k = 0; k < c.cuts.size(); ++k) {
+            owned.push_back(std::make_unique<CLxString>(run));
+            tails.push_back(owned.back().get());
+        }
+        ASSERT_EQ(run.MoveShapedTails(c.cuts, tails), c.left);
+        run.MeasureShaped();
+        const int headEnd = c.left < c.cuts.size() ? c.cuts[c.left] : int(chars.size());
+        CLxString head = MakeRun(sans, chars.left(headEnd));
+        head.Shape();
+        ExpectShapedAlike(run, head);
+        for (size_t k = c.left; k < c.cuts.size(); ++k) {
+            SCOPED_TRACE(k);
+            const int end = k + 1 < c.cuts.size() ? c.cuts[k + 1] : int(chars.size());
+            CLxString alone = MakeRun(sans, chars.mid(c.cuts[k], end - c.cuts[k]));
+            alone.Shape();
+            ExpectShapedAlike(*tails[k], alone);
+        }
+    }
+}
+
+TEST(CLxStringShape, ALongRunHoldsTheMetricsEachOfItsGlyphsHasInAShortRun)
+{
+    // Long runs ask the font once for each glyph they repeat: what they keep is that glyph's.
+    const QString chars = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN");
+    for (const CLxFontInfo& font :
+         {Font(u"DejaVu Sans", 100), Font(u"DejaVu Sans Mono", 100, FIXED_PITCH | FF_MODERN)}) {
+        CLxString shortRun = MakeRun(font, chars);
+        shortRun.Shape();
+        CLxString longRun = MakeRun(font, chars + chars);
+        longRun.Shape();
+        ASSERT_EQ(shortRun.glyphMetrics.size(), size_t(chars.size()));
+        ASSERT_EQ(longRun.glyphMetrics.size(), 2 * size_t(chars.size()));
+        for (size_t g = 0; g < longRun.glyphMetrics.size(); ++g) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(longRun.glyphs[g], shortRun.glyphs[g % shortRun.glyphs.size()]);
+            EXPECT_EQ(longRun.glyphMetrics[g], shortRun.glyphMetrics[g % shortRun.glyphMetrics.size()]);
         }
     }
 }
