@@ -710,7 +710,9 @@ BOOL CLxString::MoveShapedTail(int from, CLxString& tail, BOOL measureHead)
 void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)
 {
     // Assigned in place: a run shaped again mostly keeps its glyph count.
-    const auto part = [lo, hi](auto& to, const auto& v) { to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi)); };
+    const auto part = [lo, hi](auto& to, const auto& v) {
+        to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
+    };
     if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
         text = from.text.mid(begin, end - begin);
     part(glyphs, from.glyphs);
@@ -789,7 +791,9 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
 
 bool CLxString::ShapesWith(const CLxString& next) const
 {
-    const auto plain = [](const CLxString& run) { return run.GetSize() > 0 && !run.embeddedObject && !run.analysis.fRTL; };
+    const auto plain = [](const CLxString& run) {
+        return run.GetSize() > 0 && !run.embeddedObject && !run.analysis.fRTL;
+    };
     // What shaping reads of a run: its characters, analysis, measuring font and whether that is
     // a multi-byte font.
     return plain(*this) && plain(next) && !EndsWithCR() && itemIndex == next.itemIndex &&
