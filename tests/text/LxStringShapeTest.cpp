@@ -421,9 +421,8 @@ TEST(CLxStringShape, PiecesShapedTogetherHoldWhatEachShapedAloneHolds)
             const int end = k < c.cuts.size() ? c.cuts[k] : int(c.chars.size());
             pieces.push_back(MakeRun(c.font, c.chars.mid(begin, end - begin)));
         }
-        std::vector<CLxString*> pointers;
-        for (CLxString& piece : pieces)
-            pointers.push_back(&piece);
+        std::vector<CLxString*> pointers(pieces.size());
+        std::transform(pieces.begin(), pieces.end(), pointers.begin(), [](CLxString& piece) { return &piece; });
         for (size_t k = 0; k + 1 < pointers.size(); ++k)
             ASSERT_TRUE(pointers[k]->ShapesWith(*pointers[k + 1]));
         ASSERT_EQ(bool(CLxString::ShapeTogether(pointers)), c.together);
