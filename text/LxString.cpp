@@ -809,6 +809,10 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
     const CLxString& front = *pieces.front();
     QString chars;
     std::vector<int> cuts;
+    qsizetype total = 0;
+    for (const CLxString* piece : pieces)
+        total += piece->text.size();
+    chars.reserve(total);
     for (const CLxString* piece : pieces) {
         if (!chars.isEmpty())
             cuts.push_back(int(chars.size()));
@@ -818,6 +822,9 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
     joint.SetString(chars);
     joint.analysis = front.analysis;
     joint.itemIndex = front.itemIndex;
+    // Dropped after: its shaping is not kept. It starts without glyphs, so that arrays that
+    // agree with its characters come from this shaping.
+    joint.keepsShaping = false;
     joint.Shape();
     // The analysis each piece's own shaping would start from, and end with.
     SCRIPT_ANALYSIS in = front.analysis;
@@ -825,8 +832,7 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
         in.fNoGlyphIndex = 1;
     std::vector<int> starts;
     std::vector<std::pair<size_t, size_t>> ranges;
-    if (!joint.ShapingArraysAgree() || !joint.ShapingIsCurrent() || !SameAnalysis(joint.analysis, in) ||
-        !joint.PartRanges(cuts, starts, ranges))
+    if (!joint.ShapingArraysAgree() || !SameAnalysis(joint.analysis, in) || !joint.PartRanges(cuts, starts, ranges))
         return FALSE;
     const LOGFONTW lf = front.MeasureLogFont();
     for (size_t k = 0; k < pieces.size(); ++k) {
