@@ -754,12 +754,15 @@ size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vecto
 
 void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi)
 {
-    // Assigned in place, so that a run that takes part after part keeps its storage.
+    // Assigned in place: a run shaped again mostly keeps its glyph count, and a run that takes
+    // part after part keeps its storage.
     const auto part = [lo, hi](auto& to, const auto& v) {
         to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
     };
-    text.resize(end - begin);
-    std::copy_n(from.text.constData() + begin, end - begin, text.data());
+    if (QStringView(text) != QStringView(from.text).mid(begin, end - begin)) {
+        text.resize(end - begin);
+        std::copy_n(from.text.constData() + begin, end - begin, text.data());
+    }
     part(glyphs, from.glyphs);
     part(visAttrs, from.visAttrs);
     part(advances, from.advances);
@@ -776,28 +779,37 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     MeasureShaped();
 }
 
-BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxString*>& tails)
+bool CLxString::PartRanges(const std::vector<int>& cuts, std::vector<int>& starts,
+                           std::vector<std::pair<size_t, size_t>>& ranges) const
 {
     const int n = GetSize();
-    if (cuts.empty() || cuts.size() != tails.size() || !ShapingArraysAgree() || !ShapingIsCurrent())
-        return FALSE;
-    // The parts' character starts and glyph ranges.
-    std::vector<int> starts{0};
-    std::vector<std::pair<size_t, size_t>> ranges;
+    starts.assign(1, 0);
+    ranges.clear();
     for (size_t k = 0; k <= cuts.size(); ++k) {
         const int begin = starts.back(), end = k < cuts.size() ? cuts[k] : n;
         if (end <= begin || end > n || !PartsAt(end))
-            return FALSE;
+            return false;
         const size_t lo = GlyphEdge(analysis.fRTL ? end : begin), hi = GlyphEdge(analysis.fRTL ? begin : end);
         if (lo >= hi || hi > glyphs.size())
-            return FALSE;
+            return false;
         for (int c = begin; c < end; ++c) {
             if (clusters[size_t(c)] < lo || clusters[size_t(c)] >= hi)
-                return FALSE;
+                return false;
         }
         ranges.emplace_back(lo, hi);
         starts.push_back(end);
     }
+    return true;
+}
+
+BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxString*>& tails)
+{
+    if (cuts.empty() || cuts.size() != tails.size() || !ShapingArraysAgree() || !ShapingIsCurrent())
+        return FALSE;
+    std::vector<int> starts;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    if (!PartRanges(cuts, starts, ranges))
+        return FALSE;
     for (size_t k = 1; k < ranges.size(); ++k) {
         CLxString& tail = *tails[k - 1];
         tail.itemCharPos = itemCharPos;
@@ -822,6 +834,61 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
         c = WORD(c - lo);
     charExtra.assign(size_t(cuts.front()), 0);
     MeasureShaped();
+    return TRUE;
+}
+
+bool CLxString::ShapesWith(const CLxString& next) const
+{
+    const auto plain = [](const CLxString& run) {
+        return run.GetSize() > 0 && !run.embeddedObject && !run.analysis.fRTL;
+    };
+    // What shaping reads of a run: its characters, analysis, measuring font and whether that is
+    // a multi-byte font.
+    return plain(*this) && plain(next) && !EndsWithCR() && itemIndex == next.itemIndex &&
+           SameAnalysis(analysis, next.analysis) && vertical == next.vertical &&
+           MeasureLogFont() == next.MeasureLogFont() && IsMultiByteFont() == next.IsMultiByteFont() &&
+           !ShapingIsCurrent() && !next.ShapingIsCurrent();
+}
+
+BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
+{
+    if (pieces.size() < 2)
+        return FALSE;
+    const CLxString& front = *pieces.front();
+    QString chars;
+    std::vector<int> cuts;
+    qsizetype total = 0;
+    for (const CLxString* piece : pieces)
+        total += piece->text.size();
+    chars.reserve(total);
+    for (const CLxString* piece : pieces) {
+        if (!chars.isEmpty())
+            cuts.push_back(int(chars.size()));
+        chars += piece->text;
+    }
+    CLxString joint(front);
+    joint.SetString(chars);
+    joint.analysis = front.analysis;
+    joint.itemIndex = front.itemIndex;
+    // Dropped after: its shaping is not kept. It starts without glyphs, so that arrays that
+    // agree with its characters come from this shaping.
+    joint.keepsShaping = false;
+    joint.Shape();
+    // The analysis each piece's own shaping would start from, and end with.
+    SCRIPT_ANALYSIS in = front.analysis;
+    if (front.IsMultiByteFont() && !in.fRTL)
+        in.fNoGlyphIndex = 1;
+    std::vector<int> starts;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    if (!joint.ShapingArraysAgree() || !SameAnalysis(joint.analysis, in) || !joint.PartRanges(cuts, starts, ranges))
+        return FALSE;
+    const LOGFONTW lf = front.MeasureLogFont();
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        CLxString& piece = *pieces[k];
+        piece.TakeShapedPart(joint, starts[k], starts[k + 1], ranges[k].first, ranges[k].second);
+        if (piece.keepsShaping)
+            piece.StoreShapeMemo(lf, in);
+    }
     return TRUE;
 }
 

@@ -94,6 +94,13 @@ public:
     // measures every part. Either direction, but only where shaping each part alone gives
     // those glyphs (no glyph at a cut is unsafe to break); FALSE (nothing changed) otherwise.
     BOOL PartShaped(const std::vector<int>& cuts, const std::vector<CLxString*>& tails);
+    // Whether `next` continues this run's characters in the same item, font and direction, left
+    // to right, neither holding glyphs for its present font nor an embedded object.
+    bool ShapesWith(const CLxString& next) const;
+    // Shapes `pieces` (runs one after the other, each ShapesWith the next) as each would be
+    // shaped alone, from one shaping of their characters together: where shaping says the
+    // characters part at every piece's edge. FALSE (nothing changed) otherwise.
+    static BOOL ShapeTogether(const std::vector<CLxString*>& pieces);
     // Extents, overhangs and spacing from the shaped glyphs as they are.
     void MeasureShaped();
     // The width and overhangs characters [first, last] would have as a run of their own.
@@ -257,6 +264,10 @@ private:
         return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     }
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
+    // The character starts and glyph ranges of the parts that `cuts` make, where each part
+    // shaped alone gives its glyphs; false otherwise.
+    bool PartRanges(const std::vector<int>& cuts, std::vector<int>& starts,
+                    std::vector<std::pair<size_t, size_t>>& ranges) const;
     std::unique_ptr<ShapeMemo> shapeMemo;
     // False for a run measured once and dropped: its shaping is not worth keeping.
     bool keepsShaping = true;

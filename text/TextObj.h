@@ -224,6 +224,10 @@ public:
     void RecalcLayout(BOOL updateFrame = TRUE, BOOL refitObjects = TRUE, int alignFlags = 0);
     void LayoutPlain(BOOL updateFrame, int alignFlags);
     void LayoutLongText(BOOL refitObjects);
+    // Runs of one item that earlier line breaks parted, about to be shaped in a new font (each
+    // step of a shrinking text), shaped once together where that gives each its own glyphs;
+    // true for each run so shaped.
+    std::vector<bool> ShapePartedRunsTogether();
     void LayoutShrinkToFit(BOOL updateFrame);
     // The number of line layouts the last shrink-to-fit made (for measurements).
     static int s_fitLayouts;

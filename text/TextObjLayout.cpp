@@ -554,7 +554,12 @@ void CTextObj::LayoutLongText(BOOL refitObjects)
             refitObjects = TRUE;
         }
         run->indent = 0;
-        run->Shape(nullptr, refitObjects);
+    }
+    const std::vector<bool> shaped = ShapePartedRunsTogether();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        CLxString* run = runs[r].get();
+        if (!shaped[r])
+            run->Shape(nullptr, refitObjects);
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
     }
     std::vector<CLineInfo> lines;
@@ -571,6 +576,21 @@ void CTextObj::LayoutLongText(BOOL refitObjects)
     }
     if (length > 0)
         PlaceLines(lines, Along(GetLayoutRect(), GetLineAngle()), GetLineAngle());
+}
+
+std::vector<bool> CTextObj::ShapePartedRunsTogether()
+{
+    std::vector<bool> shaped(runs.size(), false);
+    std::vector<CLxString*> pieces;
+    for (size_t r = 0; r < runs.size();) {
+        const size_t first = r;
+        pieces.assign(1, runs[r].get());
+        while (++r < runs.size() && pieces.back()->ShapesWith(*runs[r]))
+            pieces.push_back(runs[r].get());
+        if (CLxString::ShapeTogether(pieces))
+            std::fill(shaped.begin() + qsizetype(first), shaped.begin() + qsizetype(r), true);
+    }
+    return shaped;
 }
 
 // ---- Lines -------------------------------------------------------------------------------------

@@ -455,3 +455,57 @@ TEST(CLxStringShape, ALongRunHoldsTheMetricsEachOfItsGlyphsHasInAShortRun)
         }
     }
 }
+
+TEST(CLxStringShape, PiecesShapedTogetherHoldWhatEachShapedAloneHolds)
+{
+    CLxFontInfo gothic = Font(u"IPAGothic", 100);
+    gothic.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    const QString latin = QStringLiteral("Smythe-Jones, 12 Avenue");
+    const QString japanese = QString::fromUtf16(u"日本語のテキスト、\U00020BB7野家。ABC 12");
+    const struct {
+        const char* what;
+        CLxFontInfo font;
+        QString chars;
+        std::vector<int> cuts;
+        bool together;
+    } cases[] = {
+        {"single-byte, at word starts", Font(u"DejaVu Sans", 100), latin, {7, 14, 17}, true},
+        {"single-byte, a piece a character", Font(u"Liberation Sans", 90), QStringLiteral("ABCDE"), {1, 2, 3, 4}, true},
+        {"double-byte", gothic, japanese, {3, 8, 13}, true},
+        {"a cut inside a cluster", Font(u"DejaVu Sans", 100), QString::fromUtf16(u"Cafe\u0301s"), {4}, false},
+        {"letters the face lacks", Font(u"Liberation Sans", 100), japanese, {3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CLxString> pieces;
+        pieces.reserve(c.cuts.size() + 1);
+        for (size_t k = 0; k <= c.cuts.size(); ++k) {
+            const int begin = k == 0 ? 0 : c.cuts[k - 1];
+            const int end = k < c.cuts.size() ? c.cuts[k] : int(c.chars.size());
+            pieces.push_back(MakeRun(c.font, c.chars.mid(begin, end - begin)));
+        }
+        std::vector<CLxString*> pointers(pieces.size());
+        std::transform(pieces.begin(), pieces.end(), pointers.begin(), [](CLxString& piece) { return &piece; });
+        for (size_t k = 0; k + 1 < pointers.size(); ++k)
+            ASSERT_TRUE(pointers[k]->ShapesWith(*pointers[k + 1]));
+        ASSERT_EQ(bool(CLxString::ShapeTogether(pointers)), c.together);
+        for (CLxString& piece : pieces) {
+            SCOPED_TRACE(piece.GetString().toStdString());
+            if (!c.together) {
+                EXPECT_TRUE(piece.glyphs.empty());
+                continue;
+            }
+            CLxString alone = MakeRun(c.font, piece.GetString());
+            alone.Shape();
+            ExpectShapedAlike(piece, alone);
+            EXPECT_EQ(piece.glyphMetrics.size(), alone.glyphMetrics.size());
+            // Its shaping is kept as its own: shaping it again changes nothing, and it no
+            // longer asks to be shaped with the next.
+            piece.Shape();
+            ExpectShapedAlike(piece, alone);
+        }
+        if (c.together) {
+            EXPECT_FALSE(pieces[0].ShapesWith(pieces[1]));
+        }
+    }
+}

@@ -1032,6 +1032,44 @@ TEST_F(TextLayoutTest, LongTextTooBigForItsFrameAtAnySizeEndsAsLaidOutAtTheSmall
     }
 }
 
+TEST_F(TextLayoutTest, LongTextShrunkInAFixedFrameTakesTheSizeLinesAndWidthsOfItsSearch)
+{
+    // Each step of the search shapes the runs the last step's line breaks parted once together:
+    // the size it ends at, the lines and every run's width stay what shaping each part alone
+    // gives (as recorded from that).
+    const QString latin = QStringLiteral("Smythe-Jones, 12 Avenue");
+    const QString mixed = QString::fromUtf16(u"日本語のテキスト、ABC 12");
+    const struct {
+        const char16_t* face;
+        QString chars;
+        RECT frame;
+        const char* expected;  // size, text rectangle's width and height, lines, run widths
+    } cases[] = {
+        {u"Liberation Sans", QStringLiteral("ABCDEFGHIJKL"), RECT(0, 0, 12, 12),
+         "10 12x143 A/B/C/D/E/F/G/H/I/J/K/L 7,7,7,7,7,6,8,7,3,5,7,6"},
+        {u"Liberation Sans", QStringLiteral("ABCDEFGHIJKL"), RECT(0, 0, 60, 400),
+         "40 60x308 AB/C/DE/FG/HI/JK/L 27,27,29,29,27,24,31,40,47,22"},
+        {u"Liberation Sans", latin, RECT(0, 0, 150, 300),
+         "44 150x294 Smyth/e-/Jones, /12 /Avenu/e 124,39,128,12,60,123,24"},
+        {u"DejaVu Sans", latin, RECT(0, 0, 400, 200), "57 400x198 Smythe-/Jones, 12 /Avenue 240,279,215"},
+        {u"DejaVu Sans", latin, RECT(0, 0, 900, 120), "70 900x82 Smythe-Jones, 12 Avenue 635,263"},
+        {u"IPAGothic", mixed, RECT(0, 0, 100, 300), "39 100x294 日本/語の/テキ/スト/、/ABC /12 78,78,78,78,39,80,40"},
+        {u"IPAGothic", mixed, RECT(0, 0, 500, 150), "69 500x150 日本語のテキス/ト、ABC 12 483,138,210"},
+    };
+    for (const auto& c : cases) {
+        auto t = MakeText(c.face, c.chars, c.frame, 7);
+        QStringList widths;
+        for (const auto& run : t->runs)
+            widths << QString::number(run->width);
+        const QString got = QStringLiteral("%1 %2x%3 %4 %5")
+                                .arg(t->runs[0]->fontInfo.size)
+                                .arg(t->textRect.Width())
+                                .arg(t->textRect.Height())
+                                .arg(Lines(*t).join(u'/'), widths.join(u','));
+        EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.chars.toStdString() << " in " << c.frame.Width();
+    }
+}
+
 TEST_F(TextLayoutTest, AnchoredResizesOfLongText)
 {
     const QString words = QStringLiteral("Long text that wraps over several lines of the frame");
