@@ -338,8 +338,8 @@ void SortByBytes(const LxTextCollator& collator, const std::string& arena, const
 }  // namespace
 
 QString LxKeyset::QueryText(const QString& source, const std::vector<const LxSqlStatement*>& conditions,
-                           const std::vector<LxSqlStatement::SortKey>& keys, std::vector<LxVariant>& params,
-                           QString* whereText)
+                            const std::vector<LxSqlStatement::SortKey>& keys, std::vector<LxVariant>& params,
+                            QString* whereText)
 {
     QString sql = QStringLiteral("SELECT rowid");
     for (const auto& k : keys)
@@ -444,7 +444,8 @@ int64_t LxKeyset::PendingAt(int index) const
     }
     Complete();
     if (index < 0 || size_t(index) >= m_rows.size())
-        throw LxDbError(DB_E_DELETEDROW, QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
+        throw LxDbError(DB_E_DELETEDROW,
+                        QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
     return m_rows[size_t(index)];
 }
 

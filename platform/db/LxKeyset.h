@@ -39,10 +39,7 @@ public:
     void CompleteIfChanged() const;
 
     int Count() const { return m_pending ? m_pending->count : int(m_rows.size()); }
-    int64_t At(int index) const
-    {
-        return m_pending ? PendingAt(index) : m_rows[size_t(index)];
-    }
+    int64_t At(int index) const { return m_pending ? PendingAt(index) : m_rows[size_t(index)]; }
     // -1 when the row is not in the keyset.
     int IndexOf(int64_t rowid) const;
     uint64_t Version() const { return m_version; }

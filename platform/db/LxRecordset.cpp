@@ -332,9 +332,9 @@ void LxRecordset::Rebuild(const QString& filter, const QString& sort)
     std::vector<const LxSqlStatement*> conditions{&filterStatement};
     if (!m_source->snapshot)
         conditions.push_back(&m_source->statement);
-    std::shared_ptr<LxKeyset> keyset =
-        m_orderOnDemand ? LxKeyset::BuildOnDemand(m_source->db, m_source->from, conditions, keys)
-                        : LxKeyset::Build(*m_source->db, m_source->from, conditions, keys);
+    std::shared_ptr<LxKeyset> keyset = m_orderOnDemand
+                                           ? LxKeyset::BuildOnDemand(m_source->db, m_source->from, conditions, keys)
+                                           : LxKeyset::Build(*m_source->db, m_source->from, conditions, keys);
     m_orderOnDemand = false;
     keyset->filter = filter;
     keyset->sort = sort;
