@@ -3,7 +3,6 @@
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBFrame.h"
 #include "addressbook/DBMergeEx.h"
-#include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "app/AboutDlg.h"
 #include "app/CnDoc.h"
@@ -191,10 +190,7 @@ BOOL CMainFrame::OnCreateClient(CCreateContext* pContext)
     auto* merge = dynamic_cast<CDBMergeEx*>(layout->GetDBMerge());
     if (!merge)
         return FALSE;
-    // The book's rows are sorted when the window first shows them, after it is mapped.
-    CDBCtl::SetOrderOnDemand(true);
     merge->OpenAddressBook(GetContactDatabasePath(), merge->GetBookName());
-    CDBCtl::SetOrderOnDemand(false);
     CDocument* contacts = merge->GetDocument();
     if (!contacts)
         return FALSE;
