@@ -11,6 +11,7 @@
 #include "app/LxInstanceGuard.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
+#include "database/DBCtl.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocManager.h"
 #include "layout/LxPanelList.h"
@@ -219,6 +220,12 @@ BOOL CLxApp::InitInstance()
     if (!InitPrinters())
         return FALSE;
 
+    // The contact book's rows are sorted when the window first shows them, after it is
+    // mapped; until then the book is counted.
+    CDBCtl::SetOrderOnDemand(true);
+    const struct OrderOnDemandEnd {
+        ~OrderOnDemandEnd() { CDBCtl::SetOrderOnDemand(false); }
+    } orderOnDemandEnd;
     if (m_cmdInfo->m_nShellCommand == CLxCommandLineInfo::FileNew) {
         GetDocManager()->OnFileNew();
         if (!m_pMainWnd)
@@ -231,6 +238,8 @@ BOOL CLxApp::InitInstance()
         frame->showMaximized();
     else
         frame->show();
+    // The window system maps the window now, before the first paint sorts the book.
+    QGuiApplication::sync();
     frame->setProperty("CardenoMainWnd", 1);
 
     frame->SendMessage(WM_COMMAND, CnCmd::CheckMedia, 0);

@@ -150,6 +150,9 @@ public:
 
     // Contact books: the query over a book, its INDEX values and the searches of the
     // index bar.
+    // While on, contact queries count their rows and read and sort them only when a row is
+    // first needed: the window that opens a large book is shown before the book is sorted.
+    static void SetOrderOnDemand(bool on);
     BOOL OpenContactQuery(const QString& table, const QStringList& fields, const QString& sortKey1,
                           int16_t direction1, const QString& sortKey2, int16_t direction2, const QString& sortKey3,
                           int16_t direction3, const QString& filter);

@@ -24,6 +24,8 @@ using DBCtlShared::Quoted;
 using DBCtlShared::ReadBatch;
 using DBCtlShared::Without;
 
+bool g_orderOnDemand = false;
+
 } // namespace
 
 // ---- Contact books
@@ -49,6 +51,11 @@ QString CDBCtl::ContactQueryText(const QString& table, const QStringList& fields
     return sql + QStringLiteral(", [INDEX] ASC");
 }
 
+void CDBCtl::SetOrderOnDemand(bool on)
+{
+    g_orderOnDemand = on;
+}
+
 BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, const QString& sortKey1,
                               int16_t direction1, const QString& sortKey2, int16_t direction2,
                               const QString& sortKey3, int16_t direction3, const QString& filter)
@@ -63,6 +70,8 @@ BOOL CDBCtl::OpenContactQuery(const QString& table, const QStringList& fields, c
         const QString sql = ContactQueryText(table, fields, sortKey1, direction1, sortKey2, direction2, sortKey3,
                                              direction3, filter);
         const int lock = (m_connection->Mode() & adModeWrite) ? adLockOptimistic : adLockReadOnly;
+        if (g_orderOnDemand)
+            m_recordset->SetOrderOnDemand();
         m_recordset->Open(sql, *m_connection, adOpenKeyset, lock);
         m_queryFiltered = !filter.isEmpty();
         if (m_recordset->State() > adStateClosed) {

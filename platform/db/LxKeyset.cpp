@@ -1,6 +1,7 @@
 #include "platform/db/LxKeyset.h"
 
 #include "platform/db/LxColumnType.h"
+#include "platform/db/LxDbError.h"
 #include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxSqliteStatement.h"
 
@@ -336,15 +337,14 @@ void SortByBytes(const LxTextCollator& collator, const std::string& arena, const
 
 }  // namespace
 
-std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& source,
-                                          const std::vector<const LxSqlStatement*>& conditions,
-                                          const std::vector<LxSqlStatement::SortKey>& keys)
+QString LxKeyset::QueryText(const QString& source, const std::vector<const LxSqlStatement*>& conditions,
+                            const std::vector<LxSqlStatement::SortKey>& keys, std::vector<LxVariant>& params,
+                            QString* whereText)
 {
     QString sql = QStringLiteral("SELECT rowid");
     for (const auto& k : keys)
         sql += QLatin1Char(',') + LxSqlStatement::QuoteName(k.column);
     sql += QLatin1String(" FROM ") + source;
-    std::vector<LxVariant> params;
     QStringList where;
     for (const LxSqlStatement* c : conditions) {
         if (!c || c->where.isEmpty())
@@ -352,10 +352,167 @@ std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& s
         where << QLatin1Char('(') + c->where + QLatin1Char(')');
         params.insert(params.end(), c->params.begin(), c->params.end());
     }
-    if (!where.isEmpty())
+    if (!where.isEmpty()) {
+        if (whereText)
+            *whereText = QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    }
     if (keys.empty())
         sql += QLatin1String(" ORDER BY rowid");
+    return sql;
+}
+
+std::shared_ptr<LxKeyset> LxKeyset::BuildOnDemand(const std::shared_ptr<LxSqliteDatabase>& db, const QString& source,
+                                                  const std::vector<const LxSqlStatement*>& conditions,
+                                                  const std::vector<LxSqlStatement::SortKey>& keys)
+{
+    std::optional<LxKeysetCache::Stamp> stamp;
+    if (!keys.empty() && !source.startsWith(QLatin1String("temp."), Qt::CaseInsensitive))
+        stamp = LxKeysetCache::Take(db->CheckedDb());
+    if (!stamp)
+        return Build(*db, source, conditions, keys);
+    std::vector<LxVariant> params;
+    QString where;
+    QString sql = QueryText(source, conditions, keys, params, &where);
+    LxKeysetCache::Query query{std::move(sql), std::move(params), keys};
+    // Rows kept from an earlier build cost no more than counting.
+    if (db->KeysetCache().Find(query, *stamp))
+        return Build(*db, source, conditions, keys);
+    LxSqliteStatement count(db->CheckedDb(), QStringLiteral("SELECT count(*) FROM ") + source + where);
+    count.Bind(query.params);
+    auto keyset = std::make_shared<LxKeyset>();
+    keyset->m_pending = std::make_unique<Pending>();
+    Pending& pending = *keyset->m_pending;
+    pending.db = db;
+    pending.source = source;
+    pending.query = std::move(query);
+    pending.stamp = *stamp;
+    pending.count = count.Step() ? int(sqlite3_column_int64(count.Get(), 0)) : 0;
+    return keyset;
+}
+
+void LxKeyset::Complete() const
+{
+    if (!m_pending)
+        return;
+    const std::unique_ptr<Pending> pending = std::move(m_pending);
+    const std::shared_ptr<LxSqliteDatabase> db = pending->db.lock();
+    if (!db || !db->Db()) {
+        ++m_version;
+        return;
+    }
+    const std::optional<LxKeysetCache::Stamp> stamp = LxKeysetCache::Take(db->CheckedDb());
+    const LxKeysetCache::Query& query = pending->query;
+    try {
+        BuildRows(*db, query.sql, query.params, query.keys, ExpectedRows(*db, pending->source), m_rows);
+    } catch (...) {
+        m_rows.clear();
+        ++m_version;
+        m_identity = NewIdentity();
+        throw;
+    }
+    if (stamp && *stamp == pending->stamp) {
+        db->KeysetCache().Store(query, *stamp, LxKeysetCache::Rows{m_rows, m_identity});
+    } else {
+        // The data changed after the rows were counted: sharers learn that positions moved.
+        ++m_version;
+        m_identity = NewIdentity();
+    }
+}
+
+void LxKeyset::CompleteIfChanged() const
+{
+    if (!m_pending)
+        return;
+    const std::shared_ptr<LxSqliteDatabase> db = m_pending->db.lock();
+    const std::optional<LxKeysetCache::Stamp> stamp =
+        db && db->Db() ? LxKeysetCache::Take(db->Db()) : std::optional<LxKeysetCache::Stamp>();
+    if (!stamp || !(*stamp == m_pending->stamp))
+        Complete();
+}
+
+int64_t LxKeyset::PendingAt(int index) const
+{
+    CompleteIfChanged();
+    if (m_pending && index == 0 && m_pending->count > 0) {
+        if (!m_pending->first) {
+            if (const std::shared_ptr<LxSqliteDatabase> db = m_pending->db.lock())
+                m_pending->first = FirstRow(*db, m_pending->query);
+        }
+        if (m_pending->first)
+            return *m_pending->first;
+    }
+    Complete();
+    if (index < 0 || size_t(index) >= m_rows.size())
+        throw LxDbError(DB_E_DELETEDROW,
+                        QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
+    return m_rows[size_t(index)];
+}
+
+std::optional<int64_t> LxKeyset::FirstRow(LxSqliteDatabase& db, const LxKeysetCache::Query& query)
+{
+    LxSqliteStatement st(db.CheckedDb(), query.sql);
+    st.Bind(query.params);
+    sqlite3_stmt* s = st.Get();
+    const std::vector<LxSqlStatement::SortKey>& keys = query.keys;
+    const size_t count = keys.size();
+    std::string arena;
+    std::vector<QString> originals;
+    Sorter sorter(db.Collator(), arena, originals);
+    std::vector<bool> textKey(count);
+    for (size_t k = 0; k < count; ++k)
+        textKey[k] = LxColumnType::IsText(keys[k].adoType);
+    // The least row as BuildRows orders them: the first key by its class and packed words
+    // before the sorter's comparison, the others by the comparison, ties by row id.
+    auto less = [&](const std::vector<Cell>& a, int64_t aId, const std::vector<Cell>& b, int64_t bId) {
+        int d = 0;
+        const Cell& x = a[0];
+        const Cell& y = b[0];
+        if (x.cls != y.cls)
+            d = x.cls < y.cls ? -1 : 1;
+        else if (x.ranked == y.ranked && x.p0 != y.p0)
+            d = x.p0 < y.p0 ? -1 : 1;
+        else if (x.ranked == y.ranked && x.p1 != y.p1)
+            d = x.p1 < y.p1 ? -1 : 1;
+        else if (x.cls >= 2)
+            d = sorter.Compare(x, y);
+        if (d)
+            return keys[0].descending ? d > 0 : d < 0;
+        for (size_t k = 1; k < count; ++k) {
+            d = sorter.Compare(a[k], b[k]);
+            if (d)
+                return keys[k].descending ? d > 0 : d < 0;
+        }
+        return aId < bId;
+    };
+    std::vector<Cell> best(count), next(count);
+    std::optional<int64_t> bestId;
+    while (st.Step()) {
+        // A row that is not the least gives back the arena it took.
+        const size_t mark = arena.size();
+        const size_t marked = originals.size();
+        for (size_t k = 0; k < count; ++k) {
+            next[k] = Cell();
+            sorter.ReadCell(s, int(k) + 1, textKey[k], next[k]);
+        }
+        const int64_t id = sqlite3_column_int64(s, 0);
+        if (!bestId || less(next, id, best, *bestId)) {
+            best.swap(next);
+            bestId = id;
+        } else {
+            arena.resize(mark);
+            originals.resize(marked);
+        }
+    }
+    return bestId;
+}
+
+std::shared_ptr<LxKeyset> LxKeyset::Build(LxSqliteDatabase& db, const QString& source,
+                                          const std::vector<const LxSqlStatement*>& conditions,
+                                          const std::vector<LxSqlStatement::SortKey>& keys)
+{
+    std::vector<LxVariant> params;
+    const QString sql = QueryText(source, conditions, keys, params, nullptr);
 
     auto keyset = std::make_shared<LxKeyset>();
     // Temporary tables (snapshots) change outside what the stamp sees; they are not kept.
@@ -492,6 +649,8 @@ uint64_t LxKeyset::NewIdentity()
 
 int LxKeyset::IndexOf(int64_t rowid) const
 {
+    if (m_pending)
+        Complete();
     if (m_indexVersion != m_version && m_scans < 8) {
         ++m_scans;
         const auto it = std::find(m_rows.begin(), m_rows.end(), rowid);
@@ -510,6 +669,8 @@ int LxKeyset::IndexOf(int64_t rowid) const
 
 void LxKeyset::Append(int64_t rowid)
 {
+    if (m_pending)
+        Complete();
     const bool current = m_indexVersion == m_version;
     m_rows.push_back(rowid);
     ++m_version;
@@ -523,6 +684,8 @@ void LxKeyset::Append(int64_t rowid)
 
 void LxKeyset::InsertAt(int index, int64_t rowid)
 {
+    if (m_pending)
+        Complete();
     index = std::clamp(index, 0, Count());
     m_rows.insert(m_rows.begin() + index, rowid);
     ++m_version;
@@ -532,6 +695,8 @@ void LxKeyset::InsertAt(int index, int64_t rowid)
 
 void LxKeyset::RemoveAt(int index)
 {
+    if (m_pending)
+        Complete();
     m_rows.erase(m_rows.begin() + index);
     ++m_version;
     m_identity = NewIdentity();

@@ -306,6 +306,11 @@ void LxRecordset::CheckUpdatable() const
     CheckOpen();
     if (m_lockType == adLockReadOnly || m_source->snapshot)
         throw LxDbError(adErrFeatureNotAvailable, QStringLiteral("Current Recordset does not support updating."));
+    // A change made here must meet the rows it changes in their order.
+    if (m_keyset && m_keyset->IsPending()) {
+        m_keyset->Complete();
+        Self()->Sync();
+    }
 }
 
 std::vector<LxFieldInfo> LxRecordset::ConditionColumns() const
@@ -327,7 +332,10 @@ void LxRecordset::Rebuild(const QString& filter, const QString& sort)
     std::vector<const LxSqlStatement*> conditions{&filterStatement};
     if (!m_source->snapshot)
         conditions.push_back(&m_source->statement);
-    std::shared_ptr<LxKeyset> keyset = LxKeyset::Build(*m_source->db, m_source->from, conditions, keys);
+    std::shared_ptr<LxKeyset> keyset = m_orderOnDemand
+                                           ? LxKeyset::BuildOnDemand(m_source->db, m_source->from, conditions, keys)
+                                           : LxKeyset::Build(*m_source->db, m_source->from, conditions, keys);
+    m_orderOnDemand = false;
     keyset->filter = filter;
     keyset->sort = sort;
     m_keyset = std::move(keyset);
@@ -341,6 +349,8 @@ void LxRecordset::Sync()
 {
     if (!m_keyset)
         return;
+    if (m_keyset->IsPending())
+        m_keyset->CompleteIfChanged();
     if (m_needsOwnKeyset) {
         Rebuild(m_filter, m_sort);
         Place(0);
@@ -358,7 +368,7 @@ void LxRecordset::Sync()
         m_index = count;
         break;
     case At::Row: {
-        const int i = m_keyset->IndexOf(m_rowid);
+        const int i = m_keyset->IndexOf(RowId());
         if (i >= 0) {
             m_index = i;
         } else {
@@ -386,8 +396,20 @@ void LxRecordset::Place(int index)
     } else {
         m_at = At::Row;
         m_index = index;
-        m_rowid = m_keyset->At(index);
+        // A keyset still to be sorted names its row when a row is first read.
+        m_rowidPending = m_keyset->IsPending();
+        if (!m_rowidPending)
+            m_rowid = m_keyset->At(index);
     }
+}
+
+int64_t LxRecordset::RowId() const
+{
+    if (m_rowidPending) {
+        m_rowidPending = false;
+        m_rowid = m_keyset->At(m_index);
+    }
+    return m_rowid;
 }
 
 void LxRecordset::GoTo(int index, int reason)
@@ -519,7 +541,7 @@ LxVariant LxRecordset::Bookmark() const
     Self()->Sync();
     if (m_editMode == adEditAdd || m_at != At::Row)
         NoCurrentRecord();
-    return LxVariant::R8(double(m_rowid));
+    return LxVariant::R8(double(RowId()));
 }
 
 void LxRecordset::SetBookmark(const LxVariant& bookmark)
@@ -569,7 +591,7 @@ std::vector<LxVariant> LxRecordset::RowValues(const LxVariant& bookmark) const
     std::vector<LxVariant> values;
     values.reserve(size_t(count));
     // The current row being edited shows its pending values, as its fields do.
-    if (m_editMode == adEditInProgress && m_at == At::Row && m_rowid == *rowid) {
+    if (m_editMode == adEditInProgress && m_at == At::Row && RowId() == *rowid) {
         for (int field = 0; field < count; ++field)
             values.push_back(ReadValue(field));
         return values;
@@ -753,7 +775,7 @@ LxVariant LxRecordset::ReadValue(int field) const
         return ReadAhead(field);
     LxSqliteStatement& st = m_source->FieldValue(field);
     st.Reset();
-    st.BindInt64(1, m_rowid);
+    st.BindInt64(1, RowId());
     if (!st.Step()) {
         st.Reset();
         DeletedRow();
@@ -914,7 +936,7 @@ void LxRecordset::AddNew()
     CheckOpen();
     SaveEdits();
     m_indexBeforeAdd = m_index;
-    m_rowidBeforeAdd = m_at == At::Row ? m_rowid : 0;
+    m_rowidBeforeAdd = m_at == At::Row ? RowId() : 0;
     m_pending.clear();
     m_editMode = adEditAdd;
     if (m_events)
@@ -988,7 +1010,7 @@ void LxRecordset::Update()
     LxSqliteStatement st(db.CheckedDb(),
                          QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QLatin1Char(','))));
     st.Bind(params);
-    st.BindInt64(int(params.size()) + 1, m_rowid);
+    st.BindInt64(int(params.size()) + 1, RowId());
     st.Step();
     if (sqlite3_changes(db.Db()) == 0)
         DeletedRow();
@@ -1020,14 +1042,14 @@ void LxRecordset::Delete(int affect)
     CheckCurrentRow();
     LxSqliteDatabase& db = *m_source->db;
     LxSqliteStatement st(db.CheckedDb(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(m_source->from));
-    st.BindInt64(1, m_rowid);
+    st.BindInt64(1, RowId());
     st.Step();
     if (sqlite3_changes(db.Db()) == 0)
         DeletedRow();
     m_pending.clear();
     m_editMode = adEditNone;
     const int index = m_index;
-    const int64_t rowid = m_rowid;
+    const int64_t rowid = RowId();
     m_keyset->RemoveAt(index);
     db.AddUndo([weak = std::weak_ptr<LxKeyset>(m_keyset), index, rowid] {
         if (auto keyset = weak.lock())

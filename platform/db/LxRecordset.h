@@ -130,6 +130,9 @@ public:
     // once and answers from that block while the rows and the data stay as they were: one
     // query per block instead of one per field per row. Off by default.
     void SetReadAhead(bool readAhead);
+    // The next Open counts the rows and reads and sorts them only when a row is first
+    // needed (LxKeyset::BuildOnDemand).
+    void SetOrderOnDemand() { m_orderOnDemand = true; }
 
     int FieldCount() const;
     LxField Field(int index);
@@ -183,6 +186,8 @@ private:
     // Moves to a keyset index (-1 BOF, Count() EOF), telling the observer.
     void GoTo(int index, int reason);
     void Place(int index);
+    // The current row's id, read from the keyset once it is sorted.
+    int64_t RowId() const;
     void SaveEdits();
     std::vector<LxSqlStatement::SortKey> EffectiveOrder(const QString& sort) const;
     std::vector<LxFieldInfo> ConditionColumns() const;
@@ -199,13 +204,15 @@ private:
     LxRecordsetEvents* m_events = nullptr;
     // A clone that must leave its source's filtered keyset unless it takes that filter.
     bool m_needsOwnKeyset = false;
+    bool m_orderOnDemand = false;
 
     // Position: where the cursor stands, and its keyset index (-1 at BOF, Count() at EOF).
     // When the current row left the keyset, the index is that of the row that followed it.
     enum class At { BOF, Row, Deleted, EOF_ };
     At m_at = At::BOF;
     int m_index = -1;
-    int64_t m_rowid = 0;
+    mutable int64_t m_rowid = 0;
+    mutable bool m_rowidPending = false;
     uint64_t m_version = 0;
 
     // The values read ahead: those of the fields read so far (`fields`, each field's place

@@ -786,7 +786,64 @@ TEST_F(LxRecordsetTest, MultiKeySortsAgreeWithAPlainComparison)
         for (const Row& r : want)
             wantIds.push_back(r.rowid);
         EXPECT_EQ(got, wantIds) << sortCase.sort.toStdString();
+
+        // Opened with its order on demand (on a connection that has not sorted these rows
+        // yet): the count and the first row come before the sort.
+        LxDbConnection fresh;
+        Connect(fresh);
+        LxRecordset later;
+        later.SetOrderOnDemand();
+        later.Open(QStringLiteral("SELECT * FROM [Many] ORDER BY ") + sortCase.sort, fresh);
+        ASSERT_TRUE(later.Keyset()->IsPending());
+        EXPECT_EQ(later.RecordCount(), int(wantIds.size()));
+        EXPECT_EQ(int64_t(later.Bookmark().RealValue()), wantIds.front()) << sortCase.sort.toStdString();
+        EXPECT_TRUE(later.Keyset()->IsPending());
+        got.clear();
+        for (; !later.IsEOF(); later.MoveNext())
+            got.push_back(int64_t(later.Bookmark().RealValue()));
+        EXPECT_FALSE(later.Keyset()->IsPending());
+        EXPECT_EQ(got, wantIds) << sortCase.sort.toStdString();
     }
+}
+
+// Rows another connection adds or deletes between the count and the sort of a keyset built
+// on demand: the cursor keeps its row and reads the rows as they are at the sort.
+TEST_F(LxRecordsetTest, OrderOnDemandSortsTheRowsAsTheyAreWhenFirstNeeded)
+{
+    Exec("CREATE TABLE T (Name VARWCHAR(20))");
+    Exec("INSERT INTO T VALUES ('d'), ('b'), ('c'), ('a')");
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset rs;
+    rs.SetOrderOnDemand();
+    rs.Open(QStringLiteral("SELECT * FROM [T] ORDER BY [Name]"), c);
+    ASSERT_EQ(rs.RecordCount(), 4);
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("a"));
+    const uint64_t identity = rs.Keyset()->Identity();
+    Exec("DELETE FROM T WHERE Name = 'b'");
+    Exec("INSERT INTO T VALUES ('0'), ('e')");
+    rs.MoveNext();
+    EXPECT_FALSE(rs.Keyset()->IsPending());
+    EXPECT_NE(rs.Keyset()->Identity(), identity);
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("c"));
+    QStringList names;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        names << rs.Field(QStringLiteral("Name")).Value().StringValue();
+    EXPECT_EQ(names, QStringList({"0", "a", "c", "d", "e"}));
+
+    // Unchanged data keeps the identity and the rows go to the connection's cache, so the
+    // same query opens again without a count.
+    LxRecordset again;
+    again.SetOrderOnDemand();
+    again.Open(QStringLiteral("SELECT * FROM [T] ORDER BY [Name]"), c);
+    const uint64_t before = again.Keyset()->Identity();
+    again.Keyset()->Complete();
+    EXPECT_EQ(again.Keyset()->Identity(), before);
+    LxRecordset cached;
+    cached.SetOrderOnDemand();
+    cached.Open(QStringLiteral("SELECT * FROM [T] ORDER BY [Name]"), c);
+    EXPECT_FALSE(cached.Keyset()->IsPending());
+    EXPECT_EQ(cached.RecordCount(), 5);
 }
 
 // The collation compares stored UTF-8 as it compares the UTF-16 SQLite would convert it
