@@ -5,6 +5,7 @@
 #include "common/PrinterModels.h"
 #include "common/GoldenImage.h"
 #include "common/ToolRun.h"
+#include "common/VirtualPrinter.h"
 
 #include "table/CableTestSupport.h"
 #include "text/TextTestSupport.h"
@@ -311,6 +312,44 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
     const QString found = comparable(text.out);
     for (const QString& value : names + cities)
         EXPECT_TRUE(found.contains(comparable(value))) << value.toStdString() << " not in " << text.out.toStdString();
+}
+
+// A queue made as the README makes it names a generic model; its printer says which it is and
+// what it holds. The 62 x 29 mm layout goes to the queue whose printer holds those labels and
+// is refused by the one that holds 62 mm tape.
+TEST_F(PrintToolTest, ANamedQueuePrintsTheLabelsItsPrinterHolds)
+{
+    SKIP_WITHOUT_PRINTER();
+    SaveMergedLayout(Path("merged.lbx"));
+    const struct {
+        const char* loaded;
+        QByteArray mediaColReady;
+        QString refusal;
+    } cases[] = {
+        {"labels", VirtualPrinter::DieCut62x29(), QString()},
+        {"tape", VirtualPrinter::Continuous62(),
+         QStringLiteral("the layout is for 62 x 29 mm labels, but the printer has 62 mm tape")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        VirtualPrinter queue;
+        ASSERT_TRUE(
+            queue.Start(QStringLiteral("Shelf"), VirtualPrinter::LabelConf(c.mediaColReady, "\"application/pdf\"")))
+            << queue.Error().toStdString();
+        if (!queue.StartScheduler(QStringLiteral("LX620")))
+            GTEST_SKIP() << "cupsd cannot run here: " << queue.Error().toStdString();
+        const ToolRun run = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                                     QStringLiteral("--printer"), QStringLiteral("LX620")});
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains(c.refusal)) << run.err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.trimmed(), QStringLiteral("3 pages"));
+        ASSERT_TRUE(queue.WaitForSpooled(1, 60000));
+        EXPECT_EQ(PageSizesPt(queue.SpooledFiles().back()).size(), 3u);
+    }
 }
 
 // A source of another name than the layout keeps is a new table for the merge link: the

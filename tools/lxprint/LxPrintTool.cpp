@@ -13,15 +13,18 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
+#include "layout/MediaDetect.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
 #include "printing/LxFamilyHooks.h"
+#include "printing/LxIppMediaQuery.h"
 #include "printing/LxMediaCheck.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxQueueModels.h"
 #include "printing/model/LxPdfPrintTarget.h"
 #include "resources/CnStringIds.h"
 
@@ -36,6 +39,8 @@
 namespace {
 
 QStringList g_messages;
+// How long a named queue's printer may take to say which model it is.
+constexpr int kQueueModelWaitMs = 10000;
 
 int Usage()
 {
@@ -142,11 +147,29 @@ int Run(int argc, char** argv)
 
     CLayoutSheet* sheet = doc->GetCurrentSheet();
     CLXPrinter named;
+    if (!printerName.isEmpty()) {
+        // A queue made with a generic model is bound to its maker's model once its printer has
+        // said what it is; the program learns that while it runs, this run waits for it.
+        if (CLXPrinter asking; asking.Open(printerName))
+            LxQueueModels::Wait(kQueueModelWaitMs);
+    }
     if (!printerName.isEmpty() && !named.Open(printerName)) {
         g_messages.append(QStringLiteral("no printer \"%1\"").arg(printerName));
         return Fail(QString());
     }
     CLXPrinter* printer = printerName.isEmpty() ? sheet->printer : &named;
+    // A named printer's loaded media is asked of the printer itself, as the program asks it:
+    // without the answer, any media its model lists would pass for what it holds.
+    struct MediaQueryScope {
+        explicit MediaQueryScope(bool on)
+        {
+            if (on)
+                CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
+        }
+        ~MediaQueryScope() { CMediaDetect::SetMediaQuery(nullptr); }
+        MediaQueryScope(const MediaQueryScope&) = delete;
+        MediaQueryScope& operator=(const MediaQueryScope&) = delete;
+    } mediaQuery(printer == &named);
     if (!printer) {
         g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
         return Fail(QString());
