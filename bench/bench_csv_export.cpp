@@ -1,6 +1,6 @@
 // The address book's CSV export of 100,000 contacts (seven text columns) against writing the
 // same rows, read straight from SQLite, with plain stdio and the same quoting. Target: at
-// most three times as long.
+// most twice as long.
 #include "database/DBCsvExport.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
