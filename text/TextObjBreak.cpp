@@ -44,6 +44,58 @@ bool StartsNoCluster(const CLxString* run, int offset)
     return run->IsInsideCluster(offset, TRUE) || run->IsZeroAdvanceChar(offset);
 }
 
+// The boxes of a run's characters as GetCharBox gives them with the run's margins, the
+// breaker's question for every character it fills a line with: the character of one glyph,
+// as most are, is read here; the others are asked of the run.
+struct CharBoxes {
+    const CLxString* run = nullptr;
+    const QChar* chars = nullptr;
+    RECT margins;
+    int size = 0, clusterCount = 0, glyphCount = 0, spacing = 0;
+    bool byGlyphs = false, rtl = false;
+
+    void Reset(const CLxString* of)
+    {
+        run = of;
+        chars = of->GetString().constData();
+        margins = of->GetCharBoxMargins();
+        size = of->GetSize();
+        clusterCount = int(of->clusters.size());
+        glyphCount = int(std::min(of->glyphMetrics.size(), of->advances.size()));
+        spacing = of->charSpace ? of->CharSpacing() : 0;
+        byGlyphs = !of->vertical || of->IsMultiByteFont();
+        rtl = of->IsRightToLeft();
+    }
+
+    void Box(int i, int& advance, int& originX, int& blackX) const
+    {
+        const std::vector<WORD>& clusters = run->clusters;
+        const int first = i < clusterCount ? clusters[size_t(i)] : -1;
+        if (byGlyphs && i + 1 < size && i + 1 < clusterCount && (i == 0 || clusters[size_t(i) - 1] != first) &&
+            clusters[size_t(i) + 1] == first + (rtl ? -1 : 1) && first >= 0 && first < glyphCount) {
+            const GLYPHMETRICS& gm = run->glyphMetrics[size_t(first)];
+            blackX = int(UINT(std::max(0, int(gm.gmBlackBoxX))) + UINT(margins.left + margins.right + 8));
+            originX = gm.gmptGlyphOrigin.x + 4 - margins.left;
+            advance = int16_t(std::clamp(run->advances[size_t(first)], -32768, 32767));
+            return;
+        }
+        GLYPHMETRICS box;
+        run->GetCharBox(i, &box, margins);
+        advance = box.gmCellIncX;
+        originX = box.gmptGlyphOrigin.x;
+        blackX = int(box.gmBlackBoxX);
+    }
+
+    // IsZeroAdvanceChar.
+    bool ZeroAdvance(int i) const
+    {
+        if (run->vertical || i >= clusterCount)
+            return false;
+        const int glyph = run->clusters[size_t(i)];
+        return glyph < int(run->advances.size()) && run->advances[size_t(glyph)] == 0;
+    }
+};
+
 void MarkRun(CLxString* run, bool lineEnd)
 {
     if (lineEnd)
@@ -222,7 +274,10 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         const bool lastArea = ai + 1 == areas.size();
         const int L = areas[ai].end - areas[ai].begin;
         const int areaStart = pos;
-        std::vector<int> breaks, preferred;
+        // Kept from line to line: a text of many lines would allocate them again at each.
+        static thread_local std::vector<int> breaks, preferred;
+        breaks.clear();
+        preferred.clear();
         if (runs.empty())
             return pos;
         // The run holding `pos`, found forward from the one given (FindRun's answer: the last
@@ -235,15 +290,15 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
         int pen = 0, left = INT_MAX, maxRight = INT_MIN;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;
-        const CLxString* marginsOf = nullptr;
-        RECT margins;
-        for (;;) {
+        CharBoxes boxes;
+        while (p < 0) {
             if (size_t(r) >= runs.size())
                 return i;  // the text ends inside this area
             CLxString* run = runs[size_t(r)].get();
-            const int offset = i - runStart;
-            if (offset >= run->GetSize()) {
-                runStart += run->GetSize();
+            const int n = run->GetSize();
+            int offset = i - runStart;
+            if (offset >= n) {
+                runStart += n;
                 ++r;
                 penBeforeRun = pen;
                 leftBeforeRun = left;
@@ -253,45 +308,36 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
                 penBeforeRun = pen;
                 leftBeforeRun = left;
             }
-            const WCHAR ch = run->GetAt(offset);
-            if (ch == 0xFFFF) {
-                ++i;
-                continue;
+            if (run != boxes.run)
+                boxes.Reset(run);
+            for (; offset < n; ++offset, ++i) {
+                const WCHAR ch = boxes.chars[offset].unicode();
+                if (ch == 0xFFFF)
+                    continue;
+                if (ch == CLxString::kCR)
+                    return i + 1;
+                int advance = 0, ox = 0, bw = 0;
+                boxes.Box(offset, advance, ox, bw);
+                if (boxes.rtl)
+                    ox = advance - ox - bw;
+                int newLeft = left, newRight = maxRight;
+                if (bw > 0 || advance != 0) {
+                    newLeft = std::min(left, pen + ox);
+                    newRight = std::max(maxRight, pen + ox + bw);
+                }
+                const int extent = newRight == INT_MIN ? 0 : newRight - (newLeft == INT_MAX ? 0 : newLeft);
+                if (extent > L) {
+                    p = i;
+                    break;
+                }
+                left = newLeft;
+                maxRight = newRight;
+                int spacing = 0;
+                // No spacing before a character without advance of its own.
+                if (run->charSpace && (offset + 1 >= n || !boxes.ZeroAdvance(offset + 1)))
+                    spacing = boxes.spacing;
+                pen += advance + spacing;
             }
-            if (ch == CLxString::kCR)
-                return i + 1;
-            if (run != marginsOf) {
-                marginsOf = run;
-                margins = run->GetCharBoxMargins();
-            }
-            GLYPHMETRICS box;
-            run->GetCharBox(offset, &box, margins);
-            const int advance = box.gmCellIncX;
-            const int bw = int(box.gmBlackBoxX);
-            int ox = box.gmptGlyphOrigin.x;
-            if (run->IsRightToLeft())
-                ox = advance - ox - bw;
-            int newLeft = left, newRight = maxRight;
-            if (bw > 0 || advance != 0) {
-                newLeft = std::min(left, pen + ox);
-                newRight = std::max(maxRight, pen + ox + bw);
-            }
-            const int extent = newRight == INT_MIN ? 0 : newRight - (newLeft == INT_MAX ? 0 : newLeft);
-            if (extent > L) {
-                p = i;
-                break;
-            }
-            left = newLeft;
-            maxRight = newRight;
-            const bool nextInRun = offset + 1 < run->GetSize();
-            int spacing = 0;
-            if (run->charSpace) {
-                const bool nextHasAdvance = !nextInRun || !run->IsZeroAdvanceChar(offset + 1);
-                if (nextHasAdvance)
-                    spacing = run->CharSpacing();
-            }
-            pen += advance + spacing;
-            ++i;
         }
 
         // The character at p does not fit. The breaks that the characters before it allow

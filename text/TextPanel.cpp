@@ -5,16 +5,28 @@
 #include "platform/LxProfileUtil.h"
 #include "platform/LxResourceStrings.h"
 
+#include <bitset>
+
 IMPLEMENT_SERIAL(CTextPanel, CFontPanel, 1)
 
 namespace {
 
 const QString kText = QStringLiteral("Objects\\Text");
 
+// The breaker asks for every character it may break after: the sets are also held as tables
+// of UTF-16 units, made again whenever a set is.
 struct Prohibitions {
     QString top;
     QString end;
+    std::bitset<0x10000> topTable, endTable;
 };
+
+void IndexSet(const QString& set, std::bitset<0x10000>& table)
+{
+    table.reset();
+    for (const QChar c : set)
+        table.set(c.unicode());
+}
 
 Prohibitions& Sets()
 {
@@ -68,12 +80,12 @@ void CTextPanel::ResetProhibitions()
 
 BOOL CTextPanel::IsTopProhibited(WCHAR ch)
 {
-    return Sets().top.contains(QChar(ch));
+    return Sets().topTable.test(ch);
 }
 
 BOOL CTextPanel::IsEndProhibited(WCHAR ch)
 {
-    return Sets().end.contains(QChar(ch));
+    return Sets().endTable.test(ch);
 }
 
 void CTextPanel::LoadProfile()
@@ -108,6 +120,8 @@ void CTextPanel::LoadProfile()
     if (sets.end.isEmpty())
         sets.end =
             profile.GetProfileString(kText, QStringLiteral("End Prohibition"), LxResourceStrings::LoadString(14031));
+    IndexSet(sets.top, sets.topTable);
+    IndexSet(sets.end, sets.endTable);
 
     m_pen.lopnStyle = UINT(read(kText, "PenStyle", PS_NULL));
     const LONG penWidth = read(kText, "PenWidth", m_pen.lopnWidth.x);
