@@ -50,6 +50,9 @@ bool StartsNoCluster(const CLxString* run, int offset)
 struct CharBoxes {
     const CLxString* run = nullptr;
     const QChar* chars = nullptr;
+    const WORD* clusters = nullptr;
+    const GLYPHMETRICS* metrics = nullptr;
+    const int* advances = nullptr;
     RECT margins;
     int size = 0, clusterCount = 0, glyphCount = 0, spacing = 0;
     bool byGlyphs = false, rtl = false;
@@ -58,6 +61,9 @@ struct CharBoxes {
     {
         run = of;
         chars = of->GetString().constData();
+        clusters = of->clusters.data();
+        metrics = of->glyphMetrics.data();
+        advances = of->advances.data();
         margins = of->GetCharBoxMargins();
         size = of->GetSize();
         clusterCount = int(of->clusters.size());
@@ -69,14 +75,13 @@ struct CharBoxes {
 
     void Box(int i, int& advance, int& originX, int& blackX) const
     {
-        const std::vector<WORD>& clusters = run->clusters;
-        const int first = i < clusterCount ? clusters[size_t(i)] : -1;
-        if (byGlyphs && i + 1 < size && i + 1 < clusterCount && (i == 0 || clusters[size_t(i) - 1] != first) &&
-            clusters[size_t(i) + 1] == first + (rtl ? -1 : 1) && first >= 0 && first < glyphCount) {
-            const GLYPHMETRICS& gm = run->glyphMetrics[size_t(first)];
+        const int first = i < clusterCount ? clusters[i] : -1;
+        if (byGlyphs && i + 1 < size && i + 1 < clusterCount && (i == 0 || clusters[i - 1] != first) &&
+            clusters[i + 1] == first + (rtl ? -1 : 1) && first >= 0 && first < glyphCount) {
+            const GLYPHMETRICS& gm = metrics[first];
             blackX = int(UINT(std::max(0, int(gm.gmBlackBoxX))) + UINT(margins.left + margins.right + 8));
             originX = gm.gmptGlyphOrigin.x + 4 - margins.left;
-            advance = int16_t(std::clamp(run->advances[size_t(first)], -32768, 32767));
+            advance = int16_t(std::clamp(advances[first], -32768, 32767));
             return;
         }
         GLYPHMETRICS box;
@@ -86,13 +91,28 @@ struct CharBoxes {
         blackX = int(box.gmBlackBoxX);
     }
 
+    // Whether the character at `i` may not start a line: it lies inside a cluster, has no
+    // advance, or pairs with the one before it (Thai letters; right to left, two non-blanks).
+    bool HoldsToPrevious(int i) const
+    {
+        if (run->vertical || i <= 0 || i >= size)
+            return false;
+        if (i < clusterCount && clusters[i] == clusters[i - 1])
+            return true;
+        const char16_t before = chars[i - 1].unicode(), at = chars[i].unicode();
+        const auto thai = [](char16_t c) { return c >= 0x0E00 && c <= 0x0E7F; };
+        if (rtl ? before != 0x20 && at != 0x20 : thai(before) && thai(at))
+            return true;
+        return ZeroAdvance(i);
+    }
+
     // IsZeroAdvanceChar.
     bool ZeroAdvance(int i) const
     {
         if (run->vertical || i >= clusterCount)
             return false;
-        const int glyph = run->clusters[size_t(i)];
-        return glyph < int(run->advances.size()) && run->advances[size_t(glyph)] == 0;
+        const int glyph = clusters[i];
+        return glyph < int(run->advances.size()) && advances[glyph] == 0;
     }
 };
 
@@ -355,14 +375,14 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
                 kStart -= runs[kr]->GetSize();
             }
             const CLxString* run = runs[kr].get();
+            if (run != boxes.run)
+                boxes.Reset(run);
             const int offset = k - kStart;
-            const WCHAR ch = run->GetAt(offset);
+            const WCHAR ch = boxes.chars[offset].unicode();
             if (ch == 0xFFFF)
                 return;
             // A break may follow when the next character starts a cluster of its own.
-            const bool nextInRun = offset + 1 < run->GetSize();
-            const bool nextJoins =
-                nextInRun && !vertical && (JoinsPrevious(run, offset + 1, true) || StartsNoCluster(run, offset + 1));
+            const bool nextJoins = !vertical && boxes.HoldsToPrevious(offset + 1);
             if (!CTextPanel::IsEndProhibited(ch) && !nextJoins) {
                 breaks.push_back(k);
                 if (ch == 0x20 || IsPreferredBreakChar(ch))

@@ -130,6 +130,31 @@ TEST(CTextPanel, FreshProfileProhibitions)
     CTextPanel::ResetProhibitions();
 }
 
+TEST(CTextPanel, StoredProhibitionsBeyondAscii)
+{
+    SettingsSandbox sandbox;
+    LxProfile& profile = LxProfile::Instance();
+    profile.WriteProfileString(QStringLiteral("Objects\\Text"), QStringLiteral("Top Prohibition"),
+                               QString::fromUtf16(u"\u3002\u3001\u30FC\uFF09"));
+    profile.WriteProfileString(QStringLiteral("Objects\\Text"), QStringLiteral("End Prohibition"),
+                               QString::fromUtf16(u"\u300C\uFF08"));
+    CTextPanel::ResetProhibitions();
+    CTextPanel panel;
+    panel.LoadProfile();
+    const struct {
+        char16_t ch;
+        bool top, end;
+    } cases[] = {{u'\u3002', true, false}, {u'\u30FC', true, false}, {u'\uFF09', true, false},
+                 {u'\u300C', false, true}, {u'\uFF08', false, true},  {u'\u3003', false, false},
+                 {u')', false, false},      {u'\uFFFF', false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(bool(CTextPanel::IsTopProhibited(c.ch)), c.top) << int(c.ch);
+        EXPECT_EQ(bool(CTextPanel::IsEndProhibited(c.ch)), c.end) << int(c.ch);
+    }
+    CTextPanel::ResetProhibitions();
+    EXPECT_FALSE(CTextPanel::IsTopProhibited(u'\u3002'));
+}
+
 TEST(CTextPanel, SaveWritesEveryModeOptionAndLoadKeepsOrientationHorizontal)
 {
     SettingsSandbox sandbox;
