@@ -44,6 +44,11 @@ bool StartsNoCluster(const CLxString* run, int offset)
     return run->IsInsideCluster(offset, TRUE) || run->IsZeroAdvanceChar(offset);
 }
 
+// Where a line's pen stands and how far its ink reaches.
+struct LineInk {
+    int pen = 0, left = INT_MAX, maxRight = INT_MIN;
+};
+
 // The boxes of a run's characters as GetCharBox gives them with the run's margins, the
 // breaker's question for every character it fills a line with: the character of one glyph,
 // as most are, is read here; the others are asked of the run.
@@ -89,6 +94,40 @@ struct CharBoxes {
         advance = box.gmCellIncX;
         originX = box.gmptGlyphOrigin.x;
         blackX = int(box.gmBlackBoxX);
+    }
+
+    // Adds the characters from `offset` to the line while their ink fits `length`: the offset
+    // of the first that does not fit, of a paragraph end, or the run's size.
+    int Fill(int offset, int length, LineInk& ink) const
+    {
+        int pen = ink.pen, left = ink.left, maxRight = ink.maxRight;
+        for (; offset < size; ++offset) {
+            const WCHAR ch = chars[offset].unicode();
+            if (ch == 0xFFFF)
+                continue;
+            if (ch == CLxString::kCR)
+                break;
+            int advance = 0, ox = 0, bw = 0;
+            Box(offset, advance, ox, bw);
+            if (rtl)
+                ox = advance - ox - bw;
+            int newLeft = left, newRight = maxRight;
+            if (bw > 0 || advance != 0) {
+                newLeft = std::min(left, pen + ox);
+                newRight = std::max(maxRight, pen + ox + bw);
+            }
+            const int extent = newRight == INT_MIN ? 0 : newRight - (newLeft == INT_MAX ? 0 : newLeft);
+            if (extent > length)
+                break;
+            left = newLeft;
+            maxRight = newRight;
+            pen += advance;
+            // No spacing before a character without advance of its own.
+            if (spacing != 0 && (offset + 1 >= size || !ZeroAdvance(offset + 1)))
+                pen += spacing;
+        }
+        ink = LineInk{pen, left, maxRight};
+        return offset;
     }
 
     // Whether the character at `i` may not start a line: it lies inside a cluster, has no
@@ -307,7 +346,7 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
             runStart += runs[size_t(r)]->GetSize();
             ++r;
         }
-        int pen = 0, left = INT_MAX, maxRight = INT_MIN;
+        LineInk ink;
         int penBeforeRun = 0, leftBeforeRun = INT_MAX;
         int i = pos, p = -1;
         CharBoxes boxes;
@@ -316,47 +355,26 @@ int CTextObj::FindLineBreak(int start, const std::vector<LXSTRAREA>& areas, int 
                 return i;  // the text ends inside this area
             CLxString* run = runs[size_t(r)].get();
             const int n = run->GetSize();
-            int offset = i - runStart;
+            const int offset = i - runStart;
             if (offset >= n) {
                 runStart += n;
                 ++r;
-                penBeforeRun = pen;
-                leftBeforeRun = left;
+                penBeforeRun = ink.pen;
+                leftBeforeRun = ink.left;
                 continue;
             }
             if (offset == 0) {
-                penBeforeRun = pen;
-                leftBeforeRun = left;
+                penBeforeRun = ink.pen;
+                leftBeforeRun = ink.left;
             }
             if (run != boxes.run)
                 boxes.Reset(run);
-            for (; offset < n; ++offset, ++i) {
-                const WCHAR ch = boxes.chars[offset].unicode();
-                if (ch == 0xFFFF)
-                    continue;
-                if (ch == CLxString::kCR)
+            const int stop = boxes.Fill(offset, L, ink);
+            i += stop - offset;
+            if (stop < n) {
+                if (boxes.chars[stop].unicode() == CLxString::kCR)
                     return i + 1;
-                int advance = 0, ox = 0, bw = 0;
-                boxes.Box(offset, advance, ox, bw);
-                if (boxes.rtl)
-                    ox = advance - ox - bw;
-                int newLeft = left, newRight = maxRight;
-                if (bw > 0 || advance != 0) {
-                    newLeft = std::min(left, pen + ox);
-                    newRight = std::max(maxRight, pen + ox + bw);
-                }
-                const int extent = newRight == INT_MIN ? 0 : newRight - (newLeft == INT_MAX ? 0 : newLeft);
-                if (extent > L) {
-                    p = i;
-                    break;
-                }
-                left = newLeft;
-                maxRight = newRight;
-                int spacing = 0;
-                // No spacing before a character without advance of its own.
-                if (run->charSpace && (offset + 1 >= n || !boxes.ZeroAdvance(offset + 1)))
-                    spacing = boxes.spacing;
-                pen += advance + spacing;
+                p = i;
             }
         }
 
