@@ -145,8 +145,8 @@ TEST(CTextPanel, StoredProhibitionsBeyondAscii)
         char16_t ch;
         bool top, end;
     } cases[] = {{u'\u3002', true, false}, {u'\u30FC', true, false}, {u'\uFF09', true, false},
-                 {u'\u300C', false, true}, {u'\uFF08', false, true},  {u'\u3003', false, false},
-                 {u')', false, false},      {u'\uFFFF', false, false}};
+                 {u'\u300C', false, true}, {u'\uFF08', false, true}, {u'\u3003', false, false},
+                 {u')', false, false},     {u'\uFFFF', false, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(bool(CTextPanel::IsTopProhibited(c.ch)), c.top) << int(c.ch);
         EXPECT_EQ(bool(CTextPanel::IsEndProhibited(c.ch)), c.end) << int(c.ch);
