@@ -373,7 +373,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     // A piece of a run with missing glyphs may be shaped otherwise alone (in a linked face, or
     // as an item of no script): no cut is taken as safe there.
     const bool missing = anyMissing(s.shaped, text);
-    if (linked)
+    if (linked && missing)
         linkMissingClusters(f, s, text, length, *sa, complex);
     const std::vector<ShapedGlyph>& info = s.shaped;
     const unsigned n = unsigned(info.size());
