@@ -50,7 +50,10 @@ struct RecentFonts {
 // Records are compared as they are looked up, run after run: byte for byte, which is the
 // members' comparison, as the record has no padding.
 static_assert(sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + LF_FACESIZE * sizeof(WCHAR), "LOGFONTW has padding");
-bool sameRecord(const LOGFONTW& a, const LOGFONTW& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameRecord(const LOGFONTW& a, const LOGFONTW& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 RecentFonts& recentFonts()
 {

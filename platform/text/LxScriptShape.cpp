@@ -307,7 +307,8 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
             if (g > 0 && info[g].cluster == info[g - 1].cluster)
                 continue;
             if (g > 0)
-                std::fill(logClust + from, logClust + std::max(from, std::min(info[g].cluster, unsigned(length))), WORD(entry));
+                std::fill(logClust + from, logClust + std::max(from, std::min(info[g].cluster, unsigned(length))),
+                          WORD(entry));
             from = info[g].cluster;
             entry = g;
             visAttrs[g].fClusterStart = 1;

@@ -351,14 +351,16 @@ TEST(LxFontInstance, GlyphsAndAdvancesAnswerForEachInstanceOfItsOwnFace)
     const LxFontInstance* gothic = gothicFont.Instance();
     const LxFontInstance* boldSans = bold.get();
     ASSERT_NE(sans->GetKey().file, gothic->GetKey().file);
-    const char32_t chars[] = {U'A', U'B', U' ', U'\u00E9', U'\u0627', U'\u65E5', U'\u672C', U'\u3042', U'\U0001F600', U'\U00020B9F'};
+    const char32_t chars[] = {U'A',      U'B',      U' ',      U'\u00E9',     U'\u0627',
+                              U'\u65E5', U'\u672C', U'\u3042', U'\U0001F600', U'\U00020B9F'};
     for (int pass = 0; pass < 2; ++pass) {
         for (const LxFontInstance* f : {sans, gothic, boldSans}) {
             for (char32_t c : chars) {
                 hb_codepoint_t glyph = 0;
                 hb_font_get_nominal_glyph(f->HbFont(), c, &glyph);
                 const int32_t advance = hb_font_get_glyph_h_advance(f->HbFont(), glyph);
-                EXPECT_EQ(f->NominalGlyph(c), glyph) << f->GetKey().file.toStdString() << " U+" << std::hex << uint32_t(c);
+                EXPECT_EQ(f->NominalGlyph(c), glyph)
+                    << f->GetKey().file.toStdString() << " U+" << std::hex << uint32_t(c);
                 EXPECT_EQ(f->Advance26(glyph), advance != 0 ? advance + f->Bold26() : 0) << "glyph " << glyph;
             }
         }
