@@ -478,11 +478,12 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     // arrays stay with the thread, so that shaping a run allocates only what the run keeps.
     const SCRIPT_ANALYSIS analysisIn = analysis;
     const int maxGlyphs = 2 * n + 16;
+    // Shaping writes every entry it gives, so the arrays are only grown, never cleared.
     thread_local std::vector<WORD> newGlyphs, newClusters;
     thread_local std::vector<SCRIPT_VISATTR> newAttrs;
-    newGlyphs.assign(size_t(maxGlyphs), 0);
-    newClusters.assign(size_t(n), 0);
-    newAttrs.assign(size_t(maxGlyphs), SCRIPT_VISATTR());
+    newGlyphs.resize(std::max(newGlyphs.size(), size_t(maxGlyphs)));
+    newClusters.resize(size_t(n));
+    newAttrs.resize(std::max(newAttrs.size(), size_t(maxGlyphs)));
     SCRIPT_ANALYSIS sa = analysis;
     thread_local LxScriptCache cache;
     cache.Clear();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +47,14 @@ struct RecentFonts {
     }
 };
 
+// Records are compared as they are looked up, run after run: byte for byte, which is the
+// members' comparison, as the record has no padding.
+static_assert(sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + LF_FACESIZE * sizeof(WCHAR), "LOGFONTW has padding");
+bool sameRecord(const LOGFONTW& a, const LOGFONTW& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 RecentFonts& recentFonts()
 {
     static RecentFonts r;
@@ -61,7 +70,7 @@ LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
     for (int k = 0; k < RecentFonts::kSize; ++k) {
         const int i = (recent.lastFound + k) % RecentFonts::kSize;
         const RecentFont& e = recent.entries[i];
-        if (e.instance && e.lf == lf) {
+        if (e.instance && sameRecord(e.lf, lf)) {
             m_instance = e.instance;
             m_drawingFace = e.drawingFace;
             m_faceFound = e.faceFound;

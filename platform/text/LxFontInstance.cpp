@@ -85,6 +85,19 @@ struct Decomposer {
     }
 };
 
+// Entry `index` of a table kept by pages of 256 entries, a page made (every entry `unknown`)
+// when one of its entries is first asked for.
+template <typename T>
+T& pagedEntry(std::unique_ptr<T[]>* pages, uint32_t index, T unknown)
+{
+    std::unique_ptr<T[]>& page = pages[index >> 8];
+    if (!page) {
+        page = std::make_unique<T[]>(256);
+        std::fill_n(page.get(), 256, unknown);
+    }
+    return page[index & 0xFF];
+}
+
 }  // namespace
 
 struct LxFontInstance::FallbackTable {
@@ -292,10 +305,20 @@ void LxFontInstance::ComputeMetrics(const QString& file)
         otm.otmusMinimumPPEM = head->Lowest_Rec_PPEM;
 }
 
-uint32_t LxFontInstance::NominalGlyph(char32_t cp) const
+uint32_t LxFontInstance::LookUpNominal(char32_t cp) const
 {
     hb_codepoint_t g = 0;
     return hb_font_get_nominal_glyph(m_hbFont, cp, &g) ? g : 0;
+}
+
+uint32_t LxFontInstance::NominalGlyph(char32_t cp) const
+{
+    if (cp >= 0x10000)
+        return LookUpNominal(cp);
+    uint32_t& glyph = pagedEntry(m_cmapPages.data(), cp, kUnmappedYet);
+    if (glyph == kUnmappedYet)
+        glyph = LookUpNominal(cp);
+    return glyph;
 }
 
 uint32_t LxFontInstance::CharGlyph(char32_t cp) const
@@ -395,8 +418,14 @@ int32_t LxFontInstance::Advance26(uint32_t glyph) const
         const Resolved r = Resolve(glyph);
         return r.font ? r.font->Advance26(r.glyph) : 0;
     }
-    const int32_t a = hb_font_get_glyph_h_advance(m_hbFont, glyph);
-    return a != 0 ? a + m_bold26 : 0;
+    if (m_advancePages.empty())
+        m_advancePages.resize((size_t(m_glyphCount) + 255) / 256);
+    int32_t& advance = pagedEntry(m_advancePages.data(), glyph, kNotMeasuredYet);
+    if (advance == kNotMeasuredYet) {
+        const int32_t a = hb_font_get_glyph_h_advance(m_hbFont, glyph);
+        advance = a != 0 ? a + m_bold26 : 0;
+    }
+    return advance;
 }
 
 bool LxFontInstance::IsMarkGlyph(uint32_t glyph) const

@@ -12,6 +12,8 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -154,6 +156,15 @@ private:
     mutable std::vector<std::shared_ptr<LxFontInstance>> m_fallbackFonts;
     mutable std::unordered_map<char32_t, uint32_t> m_charFallbacks;
     FallbackTable& Table() const;
+    // The face's character map for the basic plane, filled a page of 256 characters at a time
+    // as characters are asked: layout asks for every character more than once (coverage,
+    // shaping, metrics), and the table lookup is dearer than this array's.
+    static constexpr uint32_t kUnmappedYet = UINT32_MAX;
+    mutable std::array<std::unique_ptr<uint32_t[]>, 256> m_cmapPages;
+    uint32_t LookUpNominal(char32_t cp) const;
+    // The advances of the face's own glyphs the same way, by page of 256 glyph ids.
+    static constexpr int32_t kNotMeasuredYet = INT32_MIN;
+    mutable std::vector<std::unique_ptr<int32_t[]>> m_advancePages;
     std::unordered_map<char32_t, bool> m_uprightChars;
     std::unordered_map<char32_t, uint32_t> m_verticalForms;
     std::vector<bool> m_uprightGlyphs;

@@ -54,6 +54,47 @@ bool needsBidi(const UChar* u, int length)
     return false;
 }
 
+// Items of left-to-right text at level 0 without digit substitution, in one pass: a character
+// of no script of its own (common, inherited, unknown) takes the script of the last letter
+// before it, or before the first letter that letter's script.
+HRESULT itemizeLevelZero(const UChar* u, int length, int maxItems, const SCRIPT_STATE& base, SCRIPT_ITEM* items,
+                         int* itemCount)
+{
+    UScriptCode current = USCRIPT_COMMON;
+    for (int i = 0; i < length && current == USCRIPT_COMMON;) {
+        UChar32 c;
+        U16_NEXT(u, i, length, c);
+        const UScriptCode sc = itemScript(c);
+        if (isReal(sc))
+            current = sc;
+    }
+    int count = 0;
+    UScriptCode itemIs = USCRIPT_INVALID_CODE;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        UChar32 c;
+        U16_NEXT(u, i, length, c);
+        const UScriptCode sc = itemScript(c);
+        if (isReal(sc))
+            current = sc;
+        if (current == itemIs)
+            continue;
+        if (count + 1 >= maxItems)
+            return E_OUTOFMEMORY;
+        itemIs = current;
+        SCRIPT_ITEM& item = items[count++];
+        item = SCRIPT_ITEM();
+        item.iCharPos = start;
+        item.a.eScript = isReal(current) && current < 1024 ? WORD(current) : WORD(SCRIPT_UNDEFINED);
+        item.a.s = base;
+        item.a.s.uBidiLevel = 0;
+    }
+    items[count] = SCRIPT_ITEM();
+    items[count].iCharPos = length;
+    *itemCount = count;
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIPT_CONTROL* control,
@@ -66,9 +107,14 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     const SCRIPT_STATE base = state ? *state : SCRIPT_STATE();
     const UChar* u = reinterpret_cast<const UChar*>(text);
 
+    const char16_t zero = control && base.fDigitSubstitute ? control->digitZero : 0;
+    const bool levelZero = base.uBidiLevel == 0 && !needsBidi(u, length);
+    if (levelZero && !zero)
+        return itemizeLevelZero(u, length, maxItems, base, items, itemCount);
+
     LxTextScratch& s = LxTextScratch::ForThread();
     const UBiDiLevel* levels = nullptr;
-    if (base.uBidiLevel == 0 && !needsBidi(u, length)) {
+    if (levelZero) {
         // Left-to-right text in a left-to-right paragraph is all at level 0.
         s.zeroLevels.assign(size_t(length), 0);
         levels = s.zeroLevels.data();
@@ -88,7 +134,6 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     // script before them (at the start, the first script that follows).
     s.scripts.assign(size_t(length), int16_t(USCRIPT_COMMON));
     s.substituted.assign(size_t(length), 0);
-    const char16_t zero = control && base.fDigitSubstitute ? control->digitZero : 0;
     UErrorCode zerr = U_ZERO_ERROR;
     const UScriptCode digitScript = zero ? uscript_getScript(zero, &zerr) : USCRIPT_COMMON;
     UScriptCode lastLetter = USCRIPT_COMMON;

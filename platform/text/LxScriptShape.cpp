@@ -291,42 +291,44 @@ void linkMissingClusters(LxFontInstance& f, LxTextScratch& s, const char16_t* te
     }
 }
 
-// The cluster map of the characters and the glyphs that start clusters.
+// The cluster map of the characters and the glyphs that start clusters; every glyph's other
+// attributes cleared.
 void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WORD* logClust, SCRIPT_VISATTR* visAttrs)
 {
     const unsigned n = unsigned(info.size());
+    std::fill(visAttrs, visAttrs + n, SCRIPT_VISATTR());
     // Logical clusters. HarfBuzz gives each glyph its cluster's first character; left to
     // right the clusters grow along the glyphs, right to left they shrink.
     std::fill(logClust, logClust + length, WORD(rtl ? n - 1 : 0));
+    if (!rtl) {
+        // Each cluster's characters run to the next cluster's first: written when that is met.
+        unsigned from = 0, entry = 0;
+        for (unsigned g = 0; g < n; ++g) {
+            if (g > 0 && info[g].cluster == info[g - 1].cluster)
+                continue;
+            if (g > 0)
+                std::fill(logClust + from, logClust + std::max(from, std::min(info[g].cluster, unsigned(length))),
+                          WORD(entry));
+            from = info[g].cluster;
+            entry = g;
+            visAttrs[g].fClusterStart = 1;
+        }
+        if (n > 0 && from < unsigned(length))
+            std::fill(logClust + from, logClust + length, WORD(entry));
+        return;
+    }
     for (unsigned g = 0; g < n;) {
         unsigned e = g;
         while (e < n && info[e].cluster == info[g].cluster)
             ++e;
         // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
         const unsigned first = info[g].cluster;
-        unsigned next = unsigned(length);
-        if (!rtl && e < n)
-            next = info[e].cluster;
-        if (rtl && g > 0)
-            next = info[g - 1].cluster;
-        const unsigned entry = rtl ? e - 1 : g;
+        const unsigned next = g > 0 ? info[g - 1].cluster : unsigned(length);
+        const unsigned entry = e - 1;
         for (unsigned c = first; c < next && c < unsigned(length); ++c)
             logClust[c] = WORD(entry);
         visAttrs[entry].fClusterStart = 1;
         g = e;
-    }
-}
-
-// Diacritics and zero-width glyphs among the shaped glyphs.
-void setMarks(LxFontInstance& f, const std::vector<ShapedGlyph>& info, const std::vector<int>& advances,
-              SCRIPT_VISATTR* visAttrs)
-{
-    for (size_t i = 0; i < info.size(); ++i) {
-        // A glyph without advance that the font classes as a mark or that hangs on its
-        // cluster's base (not every font classes all its marks).
-        const bool mark = advances[i] == 0 && (!visAttrs[i].fClusterStart || f.IsMarkGlyph(info[i].glyph));
-        visAttrs[i].fDiacritic = mark;
-        visAttrs[i].fZeroWidth = advances[i] == 0 && !mark;
     }
 }
 
@@ -373,7 +375,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     // A piece of a run with missing glyphs may be shaped otherwise alone (in a linked face, or
     // as an item of no script): no cut is taken as safe there.
     const bool missing = anyMissing(s.shaped, text);
-    if (linked)
+    if (linked && missing)
         linkMissingClusters(f, s, text, length, *sa, complex);
     const std::vector<ShapedGlyph>& info = s.shaped;
     const unsigned n = unsigned(info.size());
@@ -384,23 +386,27 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
 
     s.advances.resize(n);
     s.offsets.resize(n);
+    setClusters(info, length, sa->fRTL, logClust, visAttrs);
     const WORD blank = WORD(f.NominalGlyph(U' '));
     for (unsigned i = 0; i < n; ++i) {
-        visAttrs[i] = SCRIPT_VISATTR();
-        visAttrs[i].fUnsafeToBreak = missing || info[i].unsafeToBreak;
+        SCRIPT_VISATTR& v = visAttrs[i];
+        v.fUnsafeToBreak = missing || info[i].unsafeToBreak;
+        int advance = 0;
         if (isControl(text[info[i].cluster])) {
             glyphs[i] = blank;
-            s.advances[i] = 0;
             s.offsets[i] = GOFFSET();
-            continue;
+        } else {
+            glyphs[i] = WORD(info[i].glyph);
+            advance = round64(info[i].advance);
+            s.offsets[i] = GOFFSET{round64(info[i].xOffset), round64(info[i].yOffset)};
         }
-        glyphs[i] = WORD(info[i].glyph);
-        s.advances[i] = round64(info[i].advance);
-        s.offsets[i] = GOFFSET{round64(info[i].xOffset), round64(info[i].yOffset)};
+        s.advances[i] = advance;
+        // A glyph without advance that the font classes as a mark or that hangs on its
+        // cluster's base (not every font classes all its marks) is a diacritic.
+        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(info[i].glyph));
+        v.fDiacritic = mark;
+        v.fZeroWidth = advance == 0 && !mark;
     }
-
-    setClusters(info, length, sa->fRTL, logClust, visAttrs);
-    setMarks(f, info, s.advances, visAttrs);
     if (f.GetKey().vertical) {
         for (unsigned i = 0; i < n; ++i)
             if (s.upright[info[i].cluster])

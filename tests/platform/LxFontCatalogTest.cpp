@@ -3,6 +3,7 @@
 #include "platform/LxCodePage.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxFontInstance.h"
 #include "platform/text/LxFontMatcher.h"
 
 #include <QFile>
@@ -332,6 +333,42 @@ TEST(LxFont, AFaceWhoseLettersTakeNoRoomStillStretchesToAnExplicitWidth)
     GLYPHMETRICS gm;
     ASSERT_GT(flat->LoadGlyph(flat->NominalGlyph(U'H'), false, &gm, nullptr), 0);
     EXPECT_GT(gm.gmBlackBoxX, 40u);
+}
+
+TEST(LxFontInstance, GlyphsAndAdvancesAnswerForEachInstanceOfItsOwnFace)
+{
+    // Asked twice each, in faces with different glyph ids and in a synthetic bold instance of
+    // one of them: the second answer, read from what the first kept, is still the instance's
+    // own, for characters it has and lacks, on one page and beyond the basic plane.
+    const LxFont sansFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    const LxFont gothicFont(MakeLogFont(QStringLiteral("IPAGothic"), 240, SHIFTJIS_CHARSET));
+    ASSERT_TRUE(sansFont.Instance() && gothicFont.Instance());
+    LxFontInstance::Key boldKey = sansFont.Instance()->GetKey();
+    boldKey.synthBold = true;
+    const auto bold = LxFontCache::Instance(boldKey);
+    ASSERT_TRUE(bold && bold->Bold26() > 0);
+    const LxFontInstance* sans = sansFont.Instance();
+    const LxFontInstance* gothic = gothicFont.Instance();
+    const LxFontInstance* boldSans = bold.get();
+    ASSERT_NE(sans->GetKey().file, gothic->GetKey().file);
+    const char32_t chars[] = {U'A',      U'B',      U' ',      U'\u00E9',     U'\u0627',
+                              U'\u65E5', U'\u672C', U'\u3042', U'\U0001F600', U'\U00020B9F'};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const LxFontInstance* f : {sans, gothic, boldSans}) {
+            for (char32_t c : chars) {
+                hb_codepoint_t glyph = 0;
+                hb_font_get_nominal_glyph(f->HbFont(), c, &glyph);
+                const int32_t advance = hb_font_get_glyph_h_advance(f->HbFont(), glyph);
+                EXPECT_EQ(f->NominalGlyph(c), glyph)
+                    << f->GetKey().file.toStdString() << " U+" << std::hex << uint32_t(c);
+                EXPECT_EQ(f->Advance26(glyph), advance != 0 ? advance + f->Bold26() : 0) << "glyph " << glyph;
+            }
+        }
+    }
+    EXPECT_NE(sans->NominalGlyph(U'A'), gothic->NominalGlyph(U'A'));
+    EXPECT_EQ(sans->NominalGlyph(U'\u65E5'), 0u);
+    EXPECT_NE(gothic->NominalGlyph(U'\u65E5'), 0u);
+    EXPECT_EQ(bold->Advance26(sans->NominalGlyph(U'A')), sans->Advance26(sans->NominalGlyph(U'A')) + bold->Bold26());
 }
 
 TEST(LxFontCatalog, AnAddedFileIsFoundUnderItsAliasUntilItIsRemoved)

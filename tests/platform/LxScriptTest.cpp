@@ -134,6 +134,8 @@ TEST(LxScriptItemize, CommonAndInheritedCharactersJoinTheirNeighbours)
         {QStringLiteral("e\u0301t\u0301"), {0}, {USCRIPT_LATIN}},
         {QStringLiteral("abc αβγ"), {0, 4}, {USCRIPT_LATIN, USCRIPT_GREEK}},
         {QStringLiteral("!?"), {0}, {SCRIPT_UNDEFINED}},
+        {QStringLiteral("\u0301ab \u0301\u65E5"), {0, 5}, {USCRIPT_LATIN, USCRIPT_HAN}},
+        {QStringLiteral("ab \U00020B9F\u0301c"), {0, 3, 6}, {USCRIPT_LATIN, USCRIPT_HAN, USCRIPT_LATIN}},
     };
     for (const Case& c : cases) {
         const std::vector<SCRIPT_ITEM> items = Itemize(c.text, 0);
@@ -155,6 +157,10 @@ TEST(LxScriptItemize, RejectsBadArgumentsAndTooFewItems)
     EXPECT_EQ(LxScriptItemize(text, 5, 1, nullptr, nullptr, items, &count), E_INVALIDARG);
     EXPECT_EQ(LxScriptItemize(text, 5, 2, nullptr, nullptr, items, &count), E_OUTOFMEMORY);
     EXPECT_EQ(LxScriptItemize(text, 5, 3, nullptr, nullptr, items, &count), S_OK);
+    EXPECT_EQ(count, 2);
+    const WCHAR ltr[] = u"ab \u03B1\u03B2";
+    EXPECT_EQ(LxScriptItemize(ltr, 5, 2, nullptr, nullptr, items, &count), E_OUTOFMEMORY);
+    EXPECT_EQ(LxScriptItemize(ltr, 5, 3, nullptr, nullptr, items, &count), S_OK);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(LxScriptLayout(0, nullptr, nullptr, nullptr), E_INVALIDARG);
 }
