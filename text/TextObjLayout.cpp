@@ -709,8 +709,8 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     for (CLxString* run : lineRuns) {
         // Shaping a shaped run again in the same font, without spacing, gives what it has.
         const bool noSpacing = HasNoCharSpacing(run);
-        const bool shaped = runsShaped && !run->GetEmbeddedObject() && (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) &&
-                            noSpacing;
+        const bool shaped = runsShaped && !run->GetEmbeddedObject() &&
+                            (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) && noSpacing;
         if (aspectNormal)
             run->fontInfo.logFont.lfWidth = 0;
         if (!noSpacing)
