@@ -242,6 +242,8 @@ private:
     BOOL ReadField(const Address& field, int offset, LxVariant& value, BOOL printCopy);
     template <class Address>
     BOOL ReadFieldText(const Address& field, int offset, int textForm, QString& text, BOOL printCopy);
+    int PrintCopyIndex(int field) const;
+    int PrintCopyIndex(const QString& field) const;
     template <class Address>
     BOOL WriteField(const Address& field, const LxVariant& value);
     BOOL AddRow(const QStringList* fields, const std::vector<LxVariant>* values);

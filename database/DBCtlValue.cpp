@@ -142,6 +142,17 @@ BOOL CDBCtl::ReadField(const Address& field, int offset, LxVariant& value, BOOL 
     });
 }
 
+// A field of the print copy by number is that number: the read checks it as a lookup would.
+int CDBCtl::PrintCopyIndex(int field) const
+{
+    return field;
+}
+
+int CDBCtl::PrintCopyIndex(const QString& field) const
+{
+    return m_printCopy->Field(field).Index();
+}
+
 template <class Address>
 BOOL CDBCtl::ReadFieldText(const Address& field, int offset, int textForm, QString& text, BOOL printCopy)
 {
@@ -150,7 +161,7 @@ BOOL CDBCtl::ReadFieldText(const Address& field, int offset, int textForm, QStri
         return Guarded(OnError::Quiet, FALSE, [&]() -> BOOL {
             if (!m_connected)
                 return FALSE;
-            text = FormatValue(textForm, m_printCopy->CurrentValue(m_printCopy->Field(field).Index()));
+            text = FormatValue(textForm, m_printCopy->CurrentValue(PrintCopyIndex(field)));
             return TRUE;
         });
     }

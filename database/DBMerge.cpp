@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <typeinfo>
+
 IMPLEMENT_DYNCREATE(CDBMerge, CObject)
 
 namespace {
@@ -28,6 +30,20 @@ namespace {
 bool EndsWith(const QString& text, const char* suffix)
 {
     return text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+// The link's own fields are of one type: its exact match needs no walk of the hierarchy.
+const CDBMergeField* AsDBMergeField(const LxMergeField* field)
+{
+    if (field && typeid(*field) == typeid(CDBMergeField))
+        return static_cast<const CDBMergeField*>(field);
+    return dynamic_cast<const CDBMergeField*>(field);
+}
+
+bool EndsWithLineBreak(const QString& text)
+{
+    const qsizetype n = text.size();
+    return n >= 2 && text[n - 2] == QLatin1Char('\r') && text[n - 1] == QLatin1Char('\n');
 }
 
 // Removes the spaces at the end of the text.
@@ -82,7 +98,7 @@ void CDBMerge::Clear()
     m_mergeTable.clear();
     m_cellWidths.RemoveAll();
     m_rangeActive = FALSE;
-    m_templates.clear();
+    ForgetTemplates();
     m_fieldColumns.clear();
     m_containsFieldName = 1;
     m_mergeTableType = TypeNone;
@@ -575,7 +591,7 @@ QString CDBMerge::ColumnText(int column, int recordOffset, int formatMode)
 
 QString CDBMerge::GetMergeFieldText(LxMergeField* field, int recordOffset)
 {
-    return GetMergeFieldText(dynamic_cast<const CDBMergeField*>(field), recordOffset, 0, TRUE);
+    return GetMergeFieldText(AsDBMergeField(field), recordOffset, 0, TRUE);
 }
 
 QString CDBMerge::GetMergeFieldTextEx(LxMergeField* field, int recordOffset, int formatMode, BOOL trim, BOOL)
@@ -623,9 +639,15 @@ QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset
 
 CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)
 {
+    // The same characters shared with the last one are the same template, found without hashing.
+    if (m_lastSplit && text.constData() == m_lastTemplate.constData() && text.size() == m_lastTemplate.size())
+        return *m_lastSplit;
     const auto known = m_templates.find(text);
-    if (known != m_templates.end())
+    if (known != m_templates.end()) {
+        m_lastTemplate = text;
+        m_lastSplit = &*known;
         return *known;
+    }
     SplitTemplate split;
     qsizetype p = 0;
     while (p <= text.size()) {
@@ -637,12 +659,15 @@ CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)
             piece.name = text.mid(open + 1, close - open - 1);
             piece.named = true;
         }
+        split.reserve += piece.literal.size() + (piece.named ? 16 : 0);
         split.pieces.push_back(std::move(piece));
         if (close < 0)
             break;
         p = close + 1;
     }
-    return *m_templates.emplace(text, std::move(split));
+    m_lastTemplate = text;
+    m_lastSplit = &*m_templates.emplace(text, std::move(split));
+    return *m_lastSplit;
 }
 
 QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffset, int formatMode)
@@ -656,8 +681,10 @@ QString CDBMerge::GetJoinedFieldText(const CDBMergeField* field, int recordOffse
         split.resolved = m_rangeActive;
     }
     QString result;
+    // Room for the literals and a few values, so that the text is not grown value by value.
+    result.reserve(split.reserve);
     for (const TemplatePiece& piece : split.pieces) {
-        if (result.endsWith(QLatin1String("\r\n")) &&
+        if (EndsWithLineBreak(result) &&
             (piece.literal.startsWith(QLatin1Char(',')) || piece.literal.startsWith(QLatin1Char('.')))) {
             // A comma or period that would begin the line after an empty value goes.
             const QString& literal = piece.literal;
@@ -803,7 +830,7 @@ BOOL CDBMerge::BeginPrintRange(const _PRINT_RECORD_RANGE& range)
     }
     m_rangeActive = TRUE;
     // The columns of the templates are looked up again for the job.
-    m_templates.clear();
+    ForgetTemplates();
     m_fieldColumns.clear();
     return TRUE;
 }
@@ -901,7 +928,7 @@ void CDBMerge::EndPrintRange()
     m_rangeFirst = 0;
     m_rangeLast = 0;
     m_rangeActive = FALSE;
-    m_templates.clear();
+    ForgetTemplates();
     m_fieldColumns.clear();
 }
 

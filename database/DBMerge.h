@@ -175,7 +175,7 @@ protected:
         m_rangeLast = last;
         m_rangeStep = step;
         m_rangeActive = TRUE;
-        m_templates.clear();
+        ForgetTemplates();
         m_fieldColumns.clear();
     }
 
@@ -201,6 +201,7 @@ private:
     struct SplitTemplate {
         std::vector<TemplatePiece> pieces;
         bool resolved = false;
+        qsizetype reserve = 0;  // the room a joined text is given first
     };
     SplitTemplate& Split(const QString& text);
     // The column a plain field reads, by its name as the print copy looks names up (case
@@ -241,6 +242,14 @@ private:
     HWND m_notifyWindow = nullptr;
     CDBCellWidthList m_cellWidths;
     QHash<QString, SplitTemplate> m_templates;
+    // The template split last, as one layout's fields ask for the same one record by record.
+    QString m_lastTemplate;
+    SplitTemplate* m_lastSplit = nullptr;
+    void ForgetTemplates()
+    {
+        m_templates.clear();
+        m_lastSplit = nullptr;
+    }
     // While a range is active, the column of each plain field read so far under its name.
     struct FieldColumn {
         QString name;

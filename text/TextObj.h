@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -360,7 +361,7 @@ protected:
     // Appends the runs first..last of one line (or area) to `out` in visual order.
     void OrderLineRuns(size_t first, size_t last, BOOL reset, std::vector<CLxString*>& out) const;
     // Measures runs into an area; `wrapped` adds the trailing, leading and hanging spaces.
-    void MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
+    void MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
                      bool paragraphEnd) const;
     void BreakAt(int last, bool lineEnd);
     CLxString* CutRunAfter(size_t r, int offset);

@@ -519,7 +519,8 @@ void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
         if (aspectNormal)
             font.logFont.lfWidth = 0;
         run->SetFontInfo(font, 2);
-        run->SetCharSpacing(nullptr, 0);
+        if (!HasNoCharSpacing(run))
+            run->SetCharSpacing(nullptr, 0);
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
         run->indent = 0;
         run->Shape();
@@ -595,7 +596,7 @@ std::vector<bool> CTextObj::ShapePartedRunsTogether()
 
 // ---- Lines -------------------------------------------------------------------------------------
 
-void CTextObj::MeasureArea(const std::vector<CLxString*>& ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
+void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
                            bool paragraphEnd) const
 {
     int pen = 0, maxRight = INT_MIN, chars = 0, units = 0;
@@ -707,11 +708,13 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     lines.clear();
     for (CLxString* run : lineRuns) {
         // Shaping a shaped run again in the same font, without spacing, gives what it has.
-        const bool shaped = runsShaped && !run->GetEmbeddedObject() && (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) &&
-                            HasNoCharSpacing(run);
+        const bool noSpacing = HasNoCharSpacing(run);
+        const bool shaped = runsShaped && !run->GetEmbeddedObject() &&
+                            (!aspectNormal || run->fontInfo.logFont.lfWidth == 0) && noSpacing;
         if (aspectNormal)
             run->fontInfo.logFont.lfWidth = 0;
-        run->SetCharSpacing(nullptr, 0);
+        if (!noSpacing)
+            run->SetCharSpacing(nullptr, 0);
         run->lineEnd = run->lineEndLogical = run->lineEndB = run->lineEndLogicalB = 0;
         if (!shaped)
             run->Shape();
@@ -720,14 +723,15 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     int64_t total = 0;
     size_t k = 0;
     while (k < lineRuns.size()) {
-        std::vector<CLxString*> ordered;
+        // A line's runs stand together in the line order: they are measured where they are.
+        const size_t first = k;
         for (; k < lineRuns.size(); ++k) {
-            ordered.push_back(lineRuns[k]);
             if (lineRuns[k]->EndsWithCR() || lineRuns[k]->lineEnd) {
                 ++k;
                 break;
             }
         }
+        const std::span<CLxString* const> ordered(lineRuns.data() + first, k - first);
         CLineInfo line;
         CAreaInfo area;
         MeasureArea(ordered, area, line, false, true);
@@ -1153,15 +1157,15 @@ int CTextObj::PlaceLines(const std::vector<CLineInfo>& lines, int lineLength, in
         for (const CAreaInfo& area : line.areas) {
             if (k >= lineRuns.size())
                 break;
-            std::vector<CLxString*> areaRuns;
+            const size_t first = k;
             for (; k < lineRuns.size(); ++k) {
-                CLxString* run = lineRuns[k];
-                areaRuns.push_back(run);
+                const CLxString* run = lineRuns[k];
                 if (run->EndsWithCR() || run->lineEnd || run->lineEndB) {
                     ++k;
                     break;
                 }
             }
+            const std::span<CLxString* const> areaRuns(lineRuns.data() + first, k - first);
             const int a = IsLongText() && area.areaLength >= 1 ? area.areaLength : lineLength;
             const int ink = area.advance + area.rightOverhang - area.minLeft;
             const int freeSpace = a - ink + area.leadWidth + area.trailWidth + area.hangWidth;

@@ -158,7 +158,11 @@ LxVariant LxColumnType::Read(sqlite3_value* v, int adoType)
         // Valid UTF-8 decodes here without the copy SQLite's own UTF-16 conversion makes;
         // other bytes, and text beginning with a byte-order mark (which the UTF-8 decoder
         // would drop), are decoded as SQLite decodes them.
-        const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const QByteArrayView utf8(bytes, sqlite3_value_bytes(v));
+        // Empty text needs no conversion: empty, not null, as SQLite's own gives it.
+        if (bytes && utf8.isEmpty())
+            return QString(QLatin1StringView(""));
         const bool mark = utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF';
         if (!utf8.isEmpty() && !mark && utf8.isValidUtf8())
             return QString::fromUtf8(utf8);

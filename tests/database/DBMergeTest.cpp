@@ -324,6 +324,24 @@ TEST_F(DBMergeTest, EachJobLooksUpTheColumnsOfItsTemplates)
     EXPECT_EQ(Walk(m_link, Joined(text), {3, 0, 0, 1}), QStringList({"0 f1 l1, c1", "1 f2 l2,"}));
 }
 
+// Joined fields read by turns on each record of a job each give their own template's text,
+// templates of the same length too.
+TEST_F(DBMergeTest, JoinedFieldsReadByTurnsKeepTheirTemplates)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("People")));
+    CDBMergeField* name = Joined(QStringLiteral("[First] [Last]"));
+    CDBMergeField* turned = Joined(QStringLiteral("[Last] [First]"));
+    ASSERT_TRUE(m_link.BeginPrintRange({1, 0, 1, 1}));
+    ASSERT_TRUE(m_link.MoveToRangeStart());
+    QStringList read;
+    do {
+        for (CDBMergeField* field : {name, turned, name})
+            read << m_link.GetMergeFieldText(field, 0);
+    } while (m_link.MoveNextInRange());
+    m_link.EndPrintRange();
+    EXPECT_EQ(read, QStringList({"F0 L0", "L0 F0", "F0 L0", "F1 L1", "L1 F1", "F1 L1"}));
+}
+
 TEST_F(DBMergeTest, MarkedRangeWalksBackAndStopsAtItsEnds)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("People")));
