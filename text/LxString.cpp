@@ -279,8 +279,9 @@ void CLxString::TakeStorageOf(CLxString& old)
     take(glyphs, old.glyphs);
     take(glyphMetrics, old.glyphMetrics);
     take(charExtra, old.charExtra);
-    // The kept shaping answers only for the same characters, font and item, whichever run asks.
-    if (!shapeMemo)
+    // The kept shaping answers only for the same characters, font and item, whichever run asks;
+    // without its glyphs it answers only for the run that was shaped.
+    if (!shapeMemo && old.shapeMemo && old.shapeMemo->keepsGlyphs)
         shapeMemo = std::move(old.shapeMemo);
 }
 
@@ -548,7 +549,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (IsMultiByteFont() && !in.fRTL)
         in.fNoGlyphIndex = 1;
     const ShapeMemo& m = *shapeMemo;
-    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
+    if (!m.keepsGlyphs || !(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
     CopyShaping(m, *this);
@@ -558,7 +559,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     return true;
 }
 
-void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn)
+void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs)
 {
     if (!shapeMemo)
         shapeMemo = std::make_unique<ShapeMemo>();
@@ -569,7 +570,19 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.analysisOut = analysis;
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
-    CopyShaping(*this, m);
+    m.keepsGlyphs = withGlyphs;
+    if (withGlyphs) {
+        CopyShaping(*this, m);
+    } else {
+        m.naturalCharWidth = naturalCharWidth;
+        // Released, not cleared: a run holding just the key holds no glyph storage either.
+        m.glyphs = {};
+        m.clusters = {};
+        m.visAttrs = {};
+        m.advances = {};
+        m.glyphOffsets = {};
+        m.glyphMetrics = {};
+    }
     m.outlineMetrics = outlineMetrics;
 }
 
@@ -886,8 +899,10 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
     for (size_t k = 0; k < pieces.size(); ++k) {
         CLxString& piece = *pieces[k];
         piece.TakeShapedPart(joint, starts[k], starts[k + 1], ranges[k].first, ranges[k].second);
+        // Each piece's glyphs are a slice of one shaping, shaped again at the next size: what
+        // the shaping took is kept to tell its glyphs are current, not a copy of them.
         if (piece.keepsShaping)
-            piece.StoreShapeMemo(lf, in);
+            piece.StoreShapeMemo(lf, in, false);
     }
     return TRUE;
 }

@@ -231,6 +231,9 @@ private:
         int naturalCharWidth = 0;
         // The run's record, shared.
         std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
+        // False when only what the shaping took is kept (the glyphs below are empty): enough to
+        // tell that the run's glyphs are current, not to give them back.
+        bool keepsGlyphs = true;
         std::vector<WORD> glyphs, clusters;
         std::vector<SCRIPT_VISATTR> visAttrs;
         std::vector<int> advances;
@@ -263,7 +266,8 @@ private:
     {
         return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     }
-    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
+    // `withGlyphs` false keeps what the shaping took without a copy of what it gave.
+    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs = true);
     // The character starts and glyph ranges of the parts that `cuts` make, where each part
     // shaped alone gives its glyphs; false otherwise.
     bool PartRanges(const std::vector<int>& cuts, std::vector<int>& starts,
