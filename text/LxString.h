@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <functional>
@@ -186,7 +187,9 @@ public:
     SCRIPT_ANALYSIS analysis;
     int itemIndex = -1;
     std::vector<WORD> glyphs;
-    std::vector<UINT> reservedArray;
+    // Its one element is held in place: every line piece is a run, and a heap block each for
+    // a single 0 would cost more than the piece's characters.
+    QVarLengthArray<UINT, 1> reservedArray;
     int penX = 0, penY = 0;
     int width = 0;
     int height = 0;
