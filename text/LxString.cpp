@@ -281,7 +281,7 @@ void CLxString::TakeStorageOf(CLxString& old)
     take(charExtra, old.charExtra);
     // The kept shaping answers only for the same characters, font and item, whichever run asks;
     // without its glyphs it answers only for the run that was shaped.
-    if (!shapeMemo && old.shapeMemo && old.shapeMemo->keepsGlyphs)
+    if (!shapeMemo && old.shapeMemo && old.shapeMemo->shaping)
         shapeMemo = std::move(old.shapeMemo);
 }
 
@@ -549,10 +549,10 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (IsMultiByteFont() && !in.fRTL)
         in.fNoGlyphIndex = 1;
     const ShapeMemo& m = *shapeMemo;
-    if (!m.keepsGlyphs || !(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
+    if (!m.shaping || !(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
-    CopyShaping(m, *this);
+    CopyShaping(*m.shaping, *this);
     outlineMetrics = m.outlineMetrics;
     analysis = m.analysisOut;
     MeasureShaped();
@@ -570,18 +570,12 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.analysisOut = analysis;
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
-    m.keepsGlyphs = withGlyphs;
     if (withGlyphs) {
-        CopyShaping(*this, m);
+        if (!m.shaping)
+            m.shaping = std::make_unique<ShapeMemo::Glyphs>();
+        CopyShaping(*this, *m.shaping);
     } else {
-        m.naturalCharWidth = naturalCharWidth;
-        // Released, not cleared: a run holding just the key holds no glyph storage either.
-        m.glyphs = {};
-        m.clusters = {};
-        m.visAttrs = {};
-        m.advances = {};
-        m.glyphOffsets = {};
-        m.glyphMetrics = {};
+        m.shaping.reset();
     }
     m.outlineMetrics = outlineMetrics;
 }

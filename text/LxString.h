@@ -231,17 +231,19 @@ private:
         SCRIPT_ANALYSIS analysisIn, analysisOut;
         // The installed fonts and font instances the glyphs came from.
         int fontGeneration = -1, fontEpoch = -1;
-        int naturalCharWidth = 0;
         // The run's record, shared.
         std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
-        // False when only what the shaping took is kept (the glyphs below are empty): enough to
-        // tell that the run's glyphs are current, not to give them back.
-        bool keepsGlyphs = true;
-        std::vector<WORD> glyphs, clusters;
-        std::vector<SCRIPT_VISATTR> visAttrs;
-        std::vector<int> advances;
-        std::vector<GOFFSET> glyphOffsets;
-        std::vector<GLYPHMETRICS> glyphMetrics;
+        struct Glyphs {
+            int naturalCharWidth = 0;
+            std::vector<WORD> glyphs, clusters;
+            std::vector<SCRIPT_VISATTR> visAttrs;
+            std::vector<int> advances;
+            std::vector<GOFFSET> glyphOffsets;
+            std::vector<GLYPHMETRICS> glyphMetrics;
+        };
+        // What the shaping gave; null when only what it took is kept: enough to tell that the
+        // run's glyphs are current (every line piece keeps that), not to give them back.
+        std::unique_ptr<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
     // The glyphs come from shaping these characters in the run's current font.
