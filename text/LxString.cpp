@@ -279,8 +279,9 @@ void CLxString::TakeStorageOf(CLxString& old)
     take(glyphs, old.glyphs);
     take(glyphMetrics, old.glyphMetrics);
     take(charExtra, old.charExtra);
-    // The kept shaping answers only for the same characters, font and item, whichever run asks.
-    if (!shapeMemo)
+    // The kept shaping answers only for the same characters, font and item, whichever run asks;
+    // without its glyphs it answers only for the run that was shaped.
+    if (!shapeMemo && old.shapeMemo && old.shapeMemo->shaping)
         shapeMemo = std::move(old.shapeMemo);
 }
 
@@ -549,17 +550,17 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (IsMultiByteFont() && !in.fRTL)
         in.fNoGlyphIndex = 1;
     const ShapeMemo& m = *shapeMemo;
-    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
+    if (!m.shaping || !(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
         m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
         return false;
-    CopyShaping(m, *this);
+    CopyShaping(*m.shaping, *this);
     outlineMetrics = m.outlineMetrics;
     analysis = m.analysisOut;
     MeasureShaped();
     return true;
 }
 
-void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn)
+void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs)
 {
     if (!shapeMemo)
         shapeMemo = std::make_unique<ShapeMemo>();
@@ -570,7 +571,13 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.analysisOut = analysis;
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
-    CopyShaping(*this, m);
+    if (withGlyphs) {
+        if (!m.shaping)
+            m.shaping = std::make_unique<ShapeMemo::Glyphs>();
+        CopyShaping(*this, *m.shaping);
+    } else {
+        m.shaping.reset();
+    }
     m.outlineMetrics = outlineMetrics;
 }
 
@@ -887,8 +894,10 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
     for (size_t k = 0; k < pieces.size(); ++k) {
         CLxString& piece = *pieces[k];
         piece.TakeShapedPart(joint, starts[k], starts[k + 1], ranges[k].first, ranges[k].second);
+        // Each piece's glyphs are a slice of one shaping, shaped again at the next size: what
+        // the shaping took is kept to tell its glyphs are current, not a copy of them.
         if (piece.keepsShaping)
-            piece.StoreShapeMemo(lf, in);
+            piece.StoreShapeMemo(lf, in, false);
     }
     return TRUE;
 }

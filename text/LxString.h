@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <functional>
@@ -186,7 +187,9 @@ public:
     SCRIPT_ANALYSIS analysis;
     int itemIndex = -1;
     std::vector<WORD> glyphs;
-    std::vector<UINT> reservedArray;
+    // Its one element is held in place: every line piece is a run, and a heap block each for
+    // a single 0 would cost more than the piece's characters.
+    QVarLengthArray<UINT, 1> reservedArray;
     int penX = 0, penY = 0;
     int width = 0;
     int height = 0;
@@ -228,14 +231,19 @@ private:
         SCRIPT_ANALYSIS analysisIn, analysisOut;
         // The installed fonts and font instances the glyphs came from.
         int fontGeneration = -1, fontEpoch = -1;
-        int naturalCharWidth = 0;
         // The run's record, shared.
         std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
-        std::vector<WORD> glyphs, clusters;
-        std::vector<SCRIPT_VISATTR> visAttrs;
-        std::vector<int> advances;
-        std::vector<GOFFSET> glyphOffsets;
-        std::vector<GLYPHMETRICS> glyphMetrics;
+        struct Glyphs {
+            int naturalCharWidth = 0;
+            std::vector<WORD> glyphs, clusters;
+            std::vector<SCRIPT_VISATTR> visAttrs;
+            std::vector<int> advances;
+            std::vector<GOFFSET> glyphOffsets;
+            std::vector<GLYPHMETRICS> glyphMetrics;
+        };
+        // What the shaping gave; null when only what it took is kept: enough to tell that the
+        // run's glyphs are current (every line piece keeps that), not to give them back.
+        std::unique_ptr<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
     // The glyphs come from shaping these characters in the run's current font.
@@ -263,7 +271,8 @@ private:
     {
         return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     }
-    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn);
+    // `withGlyphs` false keeps what the shaping took without a copy of what it gave.
+    void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs = true);
     // The character starts and glyph ranges of the parts that `cuts` make, where each part
     // shaped alone gives its glyphs; false otherwise.
     bool PartRanges(const std::vector<int>& cuts, std::vector<int>& starts,

@@ -225,6 +225,8 @@ public:
     void RecalcLayout(BOOL updateFrame = TRUE, BOOL refitObjects = TRUE, int alignFlags = 0);
     void LayoutPlain(BOOL updateFrame, int alignFlags);
     void LayoutLongText(BOOL refitObjects);
+    // Places a long text's lines along its layout rectangle (the end of LayoutLongText).
+    void PlaceLongTextLines(const std::vector<CLineInfo>& lines);
     // Runs of one item that earlier line breaks parted, about to be shaped in a new font (each
     // step of a shrinking text), shaped once together where that gives each its own glyphs;
     // true for each run so shaped.
@@ -374,6 +376,13 @@ protected:
     void ApplyPendingBreaks(const std::vector<PendingBreak>& breaks);
     static int MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right);
     std::vector<PendingBreak>* pendingBreaks = nullptr;
+    // While a fitting search lays the text out size after size: the last layout's lines, placed
+    // once when the search has chosen (placing each trial would only be done again).
+    struct DeferredPlacement {
+        std::vector<CLineInfo> lines;
+        bool due = false;
+    };
+    DeferredPlacement* deferredPlacement = nullptr;
     int layoutBidiLevel = -1;  // the base level while a layout runs
 
     // The object's layout settings with its angle, and what a run holds for its layout, each

@@ -212,6 +212,15 @@ void CTextObj::LayoutLongTextFixed()
     control = LONGTEXT;
     const RECT frame = m_rect;
     const RECT layout = GetLayoutRect();
+    // Only the chosen size's lines are placed. An embedded object is placed with its run, and
+    // the next layout may measure it again: then each layout places its lines.
+    DeferredPlacement placement;
+    struct DeferScope {
+        DeferredPlacement*& slot;
+        ~DeferScope() { slot = nullptr; }
+    } deferScope{deferredPlacement};
+    if (std::none_of(runs.begin(), runs.end(), [](const auto& run) { return run->GetEmbeddedObject(); }))
+        deferredPlacement = &placement;
     auto layOut = [&] {
         m_rect = frame;
         LayoutLongText(FALSE);
@@ -249,6 +258,9 @@ void CTextObj::LayoutLongTextFixed()
                 step(-1);
         }
     }
+    deferredPlacement = nullptr;
+    if (placement.due)
+        PlaceLongTextLines(placement.lines);
     BuildLineRuns(TRUE);
     control = controlBefore;
     m_rect = frame;

@@ -575,8 +575,18 @@ void CTextObj::LayoutLongText(BOOL refitObjects)
                     std::max(frame.bottom, grown.bottom));
         m_rect = united.IsRectNull() ? grown : united;
     }
+    if (deferredPlacement) {
+        deferredPlacement->due = length > 0;
+        deferredPlacement->lines = std::move(lines);
+        return;
+    }
     if (length > 0)
-        PlaceLines(lines, Along(GetLayoutRect(), GetLineAngle()), GetLineAngle());
+        PlaceLongTextLines(lines);
+}
+
+void CTextObj::PlaceLongTextLines(const std::vector<CLineInfo>& lines)
+{
+    PlaceLines(lines, Along(GetLayoutRect(), GetLineAngle()), GetLineAngle());
 }
 
 std::vector<bool> CTextObj::ShapePartedRunsTogether()

@@ -40,7 +40,7 @@ TEST(CLxString, ConstructionDefaults)
     EXPECT_EQ(run.itemIndex, -1);
     EXPECT_EQ(run.textAlign, 24);
     EXPECT_EQ(run.backColor, 0xFFFFFFu);
-    EXPECT_EQ(run.reservedArray, std::vector<UINT>{0});
+    EXPECT_EQ(run.reservedArray, (QVarLengthArray<UINT, 1>{0}));
     EXPECT_EQ(run.GetEmbeddedObject(), nullptr);
 
     CLxString source = RunOf(QStringLiteral("ab"));
