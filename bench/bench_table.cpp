@@ -258,8 +258,8 @@ BENCHMARK(BM_DrawTable)->Arg(300)->Arg(96)->ArgName("dpi")->Unit(benchmark::kMil
 BENCHMARK(BM_DrawTableFirstTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterTableStrings)->Arg(300)->ArgName("dpi")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteCsvNarrowCells)
-    ->Args({100, 100, 12})
-    ->Args({1, 100, 1000})
+    ->Args({50, 100, 12})
+    ->Args({1, 64, 1000})
     ->ArgNames({"records", "fields", "chars"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

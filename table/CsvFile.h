@@ -32,8 +32,10 @@ public:
     int ParseRecord(const QByteArray& record);
 
     // What a paste takes at most: the data's bytes, and the characters of one field (a cell's
-    // text). Larger data is read as none, and a longer field refuses the paste.
-    static constexpr qsizetype kMaxPasteBytes = 128 << 10;
+    // text). Larger data is read as none, and a longer field refuses the paste. The byte bound
+    // keeps the worst paste (every character a line of its own in narrow cells) to about a
+    // second: each cell's text is laid out again at every step of its shrinking.
+    static constexpr qsizetype kMaxPasteBytes = 64 << 10;
     static constexpr qsizetype kMaxFieldChars = 1000;
     bool IsOverPasteBounds() const { return m_bTooLarge || m_nLongestField > kMaxFieldChars; }
 
