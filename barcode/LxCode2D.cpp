@@ -3,7 +3,6 @@
 #include "LxCellList.h"
 #include "LxGs1ElementString.h"
 #include "platform/LxCodePage.h"
-#include "platform/LxSystemLibrary.h"
 
 #include <QList>
 
@@ -15,25 +14,11 @@
 
 namespace {
 
-// The symbol library's functions, taken from it when the first two-dimensional code is built.
-// clang-format off
-#define CARDENO_ZINT_FUNCTIONS(F) \
-    F(ZBarcode_Clear) \
-    F(ZBarcode_Create) \
-    F(ZBarcode_Delete) \
-    F(ZBarcode_Encode)
-// clang-format on
-
-LX_LIBRARY_API(ZintApi, Zint, CARDENO_LIBZINT, CARDENO_ZINT_FUNCTIONS)
-#undef CARDENO_ZINT_FUNCTIONS
-
 using Code2dZintPtr = std::unique_ptr<zint_symbol, void (*)(zint_symbol*)>;
 
 Code2dZintPtr Code2dNewSymbol(int symbology)
 {
-    if (!Zint().loaded)
-        return {nullptr, nullptr};
-    Code2dZintPtr symbol(Zint().ZBarcode_Create(), Zint().ZBarcode_Delete);
+    Code2dZintPtr symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (symbol)
         symbol->symbology = symbology;
     return symbol;
@@ -241,8 +226,7 @@ bool LxCode2D::RunZint(zint_symbol& symbol, QByteArrayView data)
     }
     if (symbol.input_mode == GS1_MODE && !CheckGs1Digits(data))
         return false;
-    const int answer =
-        Zint().ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    const int answer = ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     if (answer >= ZINT_ERROR)
         return FailFromZint(symbol, answer);
     // zint gives every other fault of GS1 data (a date that does not exist, a wrong length)
@@ -373,7 +357,7 @@ bool LxCode2D::EncodeDataMatrix(QByteArrayView part)
     constexpr int firstRectangle = 25;
     constexpr int lastRectangle = 30;
     for (int size = firstRectangle; size <= lastRectangle; ++size) {
-        Zint().ZBarcode_Clear(symbol.get());
+        ZBarcode_Clear(symbol.get());
         symbol->option_2 = size;
         if (RunZint(*symbol, data))
             return TakeMatrix(*symbol, maxMatrixRows, maxMatrixWidth);

@@ -125,28 +125,3 @@ function(cardeno_top_libraries out)
   endforeach()
   set(${out} ${_top} PARENT_SCOPE)
 endfunction()
-
-# The name a system library is loaded by at run time (its SONAME), for the libraries the
-# program loads when first used instead of linking them (LxSystemLibrary). `library` is the
-# path the build found; its SONAME stays valid for the installed program.
-function(cardeno_soname var library)
-  get_filename_component(_real "${library}" REALPATH)
-  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${_real}" OUTPUT_VARIABLE _dump ERROR_QUIET)
-  string(REGEX MATCH "SONAME +([^\n ]+)" _match "${_dump}")
-  if(NOT CMAKE_MATCH_1)
-    message(FATAL_ERROR "cannot read the SONAME of ${library}")
-  endif()
-  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-endfunction()
-
-# The first of `libraries` (full paths) whose file name starts with `prefix`.
-function(cardeno_pick_library var prefix)
-  foreach(_lib ${ARGN})
-    get_filename_component(_name "${_lib}" NAME)
-    if(_name MATCHES "^${prefix}")
-      set(${var} "${_lib}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "no library ${prefix} among ${ARGN}")
-endfunction()

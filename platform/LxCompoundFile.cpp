@@ -3,7 +3,6 @@
 #include "platform/LxStorage.h"
 #include "platform/LxStorageBackend.h"
 #include "platform/LxStream.h"
-#include "platform/LxSystemLibrary.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -21,38 +20,6 @@
 #include <algorithm>
 #include <mutex>
 #include <vector>
-
-namespace {
-
-// The compound-file library's functions, taken from it when the first file is opened or
-// created: the program does not load it, and the dozen libraries it needs, before then.
-// clang-format off
-#define CARDENO_GSF_FUNCTIONS(F) \
-    F(gsf_infile_child_by_index) \
-    F(gsf_infile_get_type) \
-    F(gsf_infile_msole_new) \
-    F(gsf_infile_name_by_index) \
-    F(gsf_infile_num_children) \
-    F(gsf_input_read) \
-    F(gsf_input_seek) \
-    F(gsf_input_size) \
-    F(gsf_input_stdio_new) \
-    F(gsf_outfile_msole_new) \
-    F(gsf_outfile_new_child) \
-    F(gsf_output_close) \
-    F(gsf_output_error) \
-    F(gsf_output_is_closed) \
-    F(gsf_output_set_error) \
-    F(gsf_output_stdio_new) \
-    F(gsf_output_write) \
-    F(g_object_unref) \
-    F(g_type_check_instance_is_a)
-// clang-format on
-
-LX_LIBRARY_API(GsfApi, Gsf, CARDENO_LIBGSF, CARDENO_GSF_FUNCTIONS)
-#undef CARDENO_GSF_FUNCTIONS
-
-}  // namespace
 
 const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
 
@@ -72,13 +39,13 @@ struct LxCompoundFile::State {
     ~State()
     {
         for (GsfOutput* d : dirs)
-            Gsf().g_object_unref(d);
+            g_object_unref(d);
         if (outRoot)
-            Gsf().g_object_unref(outRoot);
+            g_object_unref(outRoot);
         if (sink)
-            Gsf().g_object_unref(sink);
+            g_object_unref(sink);
         if (inRoot)
-            Gsf().g_object_unref(inRoot);
+            g_object_unref(inRoot);
     }
 
     void Unregister(LxStream* writer)
@@ -167,25 +134,24 @@ bool SameName(const QString& a, const QString& b)
 
 bool IsStorage(GsfInput* input)
 {
-    return Gsf().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), Gsf().gsf_infile_get_type()) &&
-           Gsf().gsf_infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
+    return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
 }
 
 class GsfSource : public LxStorageBackend::Source {
 public:
     GsfSource(std::shared_ptr<CompoundState> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
-    ~GsfSource() override { Gsf().g_object_unref(m_input); }
+    ~GsfSource() override { g_object_unref(m_input); }
 
-    qint64 Size() const override { return Gsf().gsf_input_size(m_input); }
+    qint64 Size() const override { return gsf_input_size(m_input); }
 
     bool ReadAt(qint64 pos, char* data, qint64 n) override
     {
         if (pos < 0 || n <= 0 || n > Size() - pos)
             return false;
         return Checked(*m_state, [&] {
-            if (Gsf().gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
+            if (gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
                 return false;
-            return Gsf().gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
+            return gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
         });
     }
 
@@ -203,7 +169,7 @@ public:
     ~ReadStorage() override
     {
         if (m_owned)
-            Gsf().g_object_unref(m_dir);
+            g_object_unref(m_dir);
     }
 
     QString Name() const override { return m_name; }
@@ -217,10 +183,10 @@ public:
         if (!child)
             return LxStorage::E_FILENOTFOUND;
         if (!IsStorage(child)) {
-            Gsf().g_object_unref(child);
+            g_object_unref(child);
             return LxStorage::E_FILENOTFOUND;
         }
-        out = std::make_shared<ReadStorage>(m_state, reinterpret_cast<GsfInfile*>(child), found, true);
+        out = std::make_shared<ReadStorage>(m_state, GSF_INFILE(child), found, true);
         return LxStorage::OK;
     }
 
@@ -235,7 +201,7 @@ public:
         if (!child)
             return LxStorage::E_FILENOTFOUND;
         if (IsStorage(child)) {
-            Gsf().g_object_unref(child);
+            g_object_unref(child);
             return LxStorage::E_FILENOTFOUND;
         }
         out = std::make_unique<GsfSource>(m_state, child);
@@ -248,22 +214,22 @@ public:
 
     int32_t Enum(std::vector<LxStorageElement>& out) override
     {
-        const int n = Gsf().gsf_infile_num_children(m_dir);
+        const int n = gsf_infile_num_children(m_dir);
         for (int i = 0; i < n; ++i) {
-            const char* name = Gsf().gsf_infile_name_by_index(m_dir, i);
+            const char* name = gsf_infile_name_by_index(m_dir, i);
             GsfInput* child = nullptr;
-            Checked(*m_state, [&] { return (child = Gsf().gsf_infile_child_by_index(m_dir, i)) != nullptr; });
+            Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; });
             if (!name || !child || m_state->damaged) {
                 if (child)
-                    Gsf().g_object_unref(child);
+                    g_object_unref(child);
                 return LxStorage::E_READFAULT;
             }
             LxStorageElement e;
             e.name = QString::fromUtf8(name);
             e.type = IsStorage(child) ? LxStorage::typeStorage : LxStorage::typeStream;
-            e.size = e.type == LxStorage::typeStream ? quint64(Gsf().gsf_input_size(child)) : 0;
+            e.size = e.type == LxStorage::typeStream ? quint64(gsf_input_size(child)) : 0;
             out.push_back(e);
-            Gsf().g_object_unref(child);
+            g_object_unref(child);
         }
         return LxStorage::OK;
     }
@@ -272,18 +238,17 @@ private:
     // A new reference to the child with that name (any case), or null.
     GsfInput* Child(const QString& name, QString* found) const
     {
-        const int n = Gsf().gsf_infile_num_children(m_dir);
+        const int n = gsf_infile_num_children(m_dir);
         for (int i = 0; i < n; ++i) {
-            const char* childName = Gsf().gsf_infile_name_by_index(m_dir, i);
+            const char* childName = gsf_infile_name_by_index(m_dir, i);
             if (childName && SameName(QString::fromUtf8(childName), name)) {
                 if (found)
                     *found = QString::fromUtf8(childName);
                 // Opening a child reads its block chain.
                 GsfInput* child = nullptr;
-                if (!Checked(*m_state,
-                             [&] { return (child = Gsf().gsf_infile_child_by_index(m_dir, i)) != nullptr; })) {
+                if (!Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; })) {
                     if (child)
-                        Gsf().g_object_unref(child);
+                        g_object_unref(child);
                     return nullptr;
                 }
                 return child;
@@ -322,11 +287,11 @@ public:
     {
         if (Find(name))
             return LxStorage::E_FILEALREADYEXISTS;
-        GsfOutput* dir = Gsf().gsf_outfile_new_child(m_dir, name.toUtf8().constData(), TRUE);
+        GsfOutput* dir = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), TRUE);
         if (!dir)
             return LxStorage::E_WRITEFAULT;
         m_state->dirs.push_back(dir);
-        auto node = std::make_shared<WriteStorage>(m_state, reinterpret_cast<GsfOutfile*>(dir), name);
+        auto node = std::make_shared<WriteStorage>(m_state, GSF_OUTFILE(dir), name);
         m_children.push_back({name, node, 0});
         out = node;
         return LxStorage::OK;
@@ -358,13 +323,12 @@ public:
             return LxStorage::E_FILENOTFOUND;
         // Each stream goes into the file in one piece: the library lays large streams out
         // as one run of blocks and cannot interleave two of them.
-        GsfOutput* out = Gsf().gsf_outfile_new_child(m_dir, name.toUtf8().constData(), FALSE);
+        GsfOutput* out = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), FALSE);
         if (!out)
             return LxStorage::E_WRITEFAULT;
-        bool ok = data.isEmpty() ||
-                  Gsf().gsf_output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
-        ok = Gsf().gsf_output_close(out) && ok;
-        Gsf().g_object_unref(out);
+        bool ok = data.isEmpty() || gsf_output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
+        ok = gsf_output_close(out) && ok;
+        g_object_unref(out);
         c->size = quint64(data.size());
         return ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
     }
@@ -450,12 +414,8 @@ bool LxCompoundFile::Open(const QString& path)
     m_lastError = MissingFileCode(path);
     if (m_lastError != LxStorage::OK)
         return false;
-    if (!Gsf().loaded) {
-        m_lastError = LxStorage::E_ACCESSDENIED;
-        return false;
-    }
     ErrorHolder err;
-    GsfInput* source = Gsf().gsf_input_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    GsfInput* source = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err.error);
     if (!source) {
         m_lastError = LxStorage::E_ACCESSDENIED;
         return false;
@@ -464,12 +424,12 @@ bool LxCompoundFile::Open(const QString& path)
     GsfInfile* root = nullptr;
     {
         const LibraryCall scope;
-        root = Gsf().gsf_infile_msole_new(source, &oleErr.error);
+        root = gsf_infile_msole_new(source, &oleErr.error);
         m_damaged = scope.Faulted();
     }
-    Gsf().g_object_unref(source);  // the reader keeps its own reference
+    g_object_unref(source);  // the reader keeps its own reference
     if (root && m_damaged) {
-        Gsf().g_object_unref(root);
+        g_object_unref(root);
         root = nullptr;
     }
     if (!root) {
@@ -491,23 +451,19 @@ bool LxCompoundFile::Create(const QString& path)
         m_lastError = LxStorage::E_PATHNOTFOUND;
         return false;
     }
-    if (!Gsf().loaded) {
-        m_lastError = LxStorage::E_ACCESSDENIED;
-        return false;
-    }
     // The library writes into a temporary file in the target's folder and renames it over
     // the target only when the file is closed without error.
     ErrorHolder err;
-    GsfOutput* sink = Gsf().gsf_output_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err.error);
     if (!sink) {
         m_lastError = LxStorage::E_ACCESSDENIED;
         return false;
     }
-    GsfOutfile* root = Gsf().gsf_outfile_msole_new(sink);
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
     if (!root) {
-        Gsf().gsf_output_set_error(sink, 0, "cannot start a compound file");
-        Gsf().gsf_output_close(sink);
-        Gsf().g_object_unref(sink);
+        gsf_output_set_error(sink, 0, "cannot start a compound file");
+        gsf_output_close(sink);
+        g_object_unref(sink);
         m_lastError = LxStorage::E_WRITEFAULT;
         return false;
     }
@@ -540,10 +496,10 @@ bool LxCompoundFile::Close()
         return false;
     }
     for (GsfOutput* d : m_state->dirs)
-        if (!Gsf().gsf_output_is_closed(d))
-            Gsf().gsf_output_close(d);
-    ok = Gsf().gsf_output_close(reinterpret_cast<GsfOutput*>(m_state->outRoot));
-    if (Gsf().gsf_output_error(m_state->sink))
+        if (!gsf_output_is_closed(d))
+            gsf_output_close(d);
+    ok = gsf_output_close(GSF_OUTPUT(m_state->outRoot));
+    if (gsf_output_error(m_state->sink))
         ok = false;
     Release();
     m_lastError = ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
@@ -554,13 +510,13 @@ void LxCompoundFile::Abort()
 {
     if (!m_state)
         return;
-    if (m_state->writing && !Gsf().gsf_output_is_closed(reinterpret_cast<GsfOutput*>(m_state->outRoot))) {
+    if (m_state->writing && !gsf_output_is_closed(GSF_OUTPUT(m_state->outRoot))) {
         m_state->alive = false;
         m_state->writers.clear();
         // With an error on the sink, closing removes the temporary file and leaves the
         // target alone.
-        Gsf().gsf_output_set_error(m_state->sink, 0, "abandoned");
-        Gsf().gsf_output_close(reinterpret_cast<GsfOutput*>(m_state->outRoot));
+        gsf_output_set_error(m_state->sink, 0, "abandoned");
+        gsf_output_close(GSF_OUTPUT(m_state->outRoot));
     }
     Release();
 }
