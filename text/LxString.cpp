@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 IMPLEMENT_SERIAL(CLxString, CObject, 1)
 
@@ -607,7 +608,13 @@ bool CLxString::ShapingIsCurrent() const
     // The kept text mostly shares the run's characters: then they are the same.
     const bool sameText =
         m && (m->text.constData() == text.constData() ? m->text.size() == text.size() : m->text == text);
-    return sameText && m->logFont == MeasureLogFont() && SameAnalysis(m->analysisOut, analysis) &&
+    if (!sameText)
+        return false;
+    // Asked at every line a run is measured for: the fonts are compared as bytes, not field by
+    // field and name character by name character.
+    static_assert(std::has_unique_object_representations_v<LOGFONTW>);
+    const LOGFONTW lf = MeasureLogFont();
+    return std::memcmp(&m->logFont, &lf, sizeof lf) == 0 && SameAnalysis(m->analysisOut, analysis) &&
            m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
 }
 
@@ -767,10 +774,8 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     const auto part = [lo, hi](auto& to, const auto& v) {
         to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
     };
-    if (QStringView(text) != QStringView(from.text).mid(begin, end - begin)) {
-        text.resize(end - begin);
-        std::copy_n(from.text.constData() + begin, end - begin, text.data());
-    }
+    if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
+        text = QString(from.text.constData() + begin, end - begin);
     part(glyphs, from.glyphs);
     part(visAttrs, from.visAttrs);
     part(advances, from.advances);
@@ -971,15 +976,39 @@ CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEX
     const int spacing = SpacingOf(tm.tmAveCharWidth);
     int advance = 0;
     int left = INT_MAX, right = INT_MIN;
+    // Measured at every line and every cut piece: the arrays are read through pointers, and
+    // the checks their sizes need are made once when they agree (they mostly do).
+    const int* adv = advances.data();
+    const GOFFSET* offsets = glyphOffsets.data();
+    const GLYPHMETRICS* metrics = glyphMetrics.data();
+    const SCRIPT_VISATTR* attrs = visAttrs.data();
+    const bool rtl = analysis.fRTL;
+    const int end = firstGlyph + count;
+    if (count > 0 && firstGlyph >= 0 && size_t(end) <= glyphMetrics.size() && size_t(end) <= visAttrs.size() &&
+        size_t(end) <= glyphOffsets.size()) {
+        const int step = rtl ? -1 : 1;
+        int g = rtl ? end - 1 : firstGlyph;
+        for (int i = 0; i < count; ++i, g += step) {
+            const GLYPHMETRICS& gm = metrics[g];
+            const int x = advance + gm.gmptGlyphOrigin.x - offsets[g].du;
+            left = std::min(left, x);
+            right = std::max(right, x + int(gm.gmBlackBoxX));
+            advance += adv[g];
+            const int next = g + step;
+            if (i + 1 < count && attrs[next].fClusterStart && adv[next] != 0)
+                advance += spacing;
+        }
+        return {advance, left, right - advance};
+    }
     for (int i = 0; i < count; ++i) {
         // Right to left, the glyphs are taken from the far end.
-        const int g = analysis.fRTL ? firstGlyph + count - 1 - i : firstGlyph + i;
+        const int g = rtl ? firstGlyph + count - 1 - i : firstGlyph + i;
         const GLYPHMETRICS gm = g < int(glyphMetrics.size()) ? glyphMetrics[size_t(g)] : GLYPHMETRICS();
         const int x = advance + gm.gmptGlyphOrigin.x - glyphOffsets[size_t(g)].du;
         left = std::min(left, x);
         right = std::max(right, x + int(gm.gmBlackBoxX));
         advance += advances[size_t(g)];
-        const int next = analysis.fRTL ? g - 1 : g + 1;
+        const int next = rtl ? g - 1 : g + 1;
         if (i + 1 < count && startsCluster(next) && advances[size_t(next)] != 0)
             advance += spacing;
     }

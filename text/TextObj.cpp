@@ -439,6 +439,8 @@ std::vector<CLxString*> CTextObj::RunPointers() const
 void CTextObj::BuildLineRuns(BOOL reset)
 {
     lineRuns.clear();
+    // Every run takes one place in the line order.
+    lineRuns.reserve(runs.size());
     size_t first = 0;
     while (first < runs.size()) {
         size_t last = first;

@@ -579,7 +579,7 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
     // Kept over the runs: a text broken into a line per run would allocate them for each run.
     std::vector<int> cuts;
     std::vector<std::unique_ptr<CLxString>> ownedPieces;
-    std::vector<CLxString*> pieces;
+    std::vector<CLxString*> pieces, tails;
     for (auto& owned : runs) {
         CLxString* run = owned.get();
         const int end = runStart + run->GetSize();
@@ -609,7 +609,7 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
             ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
             pieces[c + 1] = ownedPieces[c + 1].get();
         }
-        const std::vector<CLxString*> tails(pieces.begin() + 1, pieces.end());
+        tails.assign(pieces.begin() + 1, pieces.end());
         bool measure = false, reshape = false;
         // Right to left the glyphs part only where shaping says the pieces shape alone as they
         // do together (most line breaks); else each piece is shaped alone.

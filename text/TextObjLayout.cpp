@@ -888,6 +888,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     total = 0;
     int widest = 0;
     size_t firstRun = 0;
+    // Kept from area to area: a text of many lines would allocate it again at each.
+    std::vector<CLxString*> ordered;
     for (size_t l = 0; l < lineAreas.size() && firstRun < runs.size(); ++l) {
         CLineInfo line;
         bool lineDone = false;
@@ -900,7 +902,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             const CLxString* end = runs[last].get();
             const bool paragraphEnd = end->EndsWithCR() || last + 1 == runs.size();
             lineDone = paragraphEnd || end->lineEndLogical || !end->lineEndLogicalB;
-            std::vector<CLxString*> ordered;
+            ordered.clear();
             OrderLineRuns(firstRun, last, FALSE, ordered);
             CAreaInfo area;
             const LXSTRAREA stretch = areaIndex < lineAreas[l].size() ? lineAreas[l][areaIndex] : LXSTRAREA{0, lineLength, 0};
