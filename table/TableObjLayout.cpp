@@ -142,20 +142,20 @@ void CTableObj::UpdateFrameFromGrid()
         m_rect = RECT(0, 0, 0, 0);
         return;
     }
-    const int columnExtent = m_columnGrid[m_nColumns] + 1;
-    const int rowExtent = m_rowGrid[m_nRows] + 1;
+    // In 64 bits: a crafted grid may end at INT_MAX; the frame then ends at the int range.
+    const int64_t half = GetPenHalf();
+    const int64_t columnExtent = int64_t(m_columnGrid[m_nColumns]) + 1 + 2 * half;
+    const int64_t rowExtent = int64_t(m_rowGrid[m_nRows]) + 1 + 2 * half;
     const bool turned = a == 90 || a == 270;
-    RECT r(0, 0, turned ? rowExtent : columnExtent, turned ? columnExtent : rowExtent);
-    const int half = GetPenHalf();
-    r.InflateRect(half, half);
+    const int64_t width = turned ? rowExtent : columnExtent;
+    const int64_t height = turned ? columnExtent : rowExtent;
     const RECT frame = m_rect.Normalized();
-    switch (a) {
-    case 0: r.OffsetRect(frame.left - r.left, frame.top - r.top); break;
-    case 90: r.OffsetRect(frame.right - r.right, frame.top - r.top); break;
-    case 180: r.OffsetRect(frame.right - r.right, frame.bottom - r.bottom); break;
-    default: r.OffsetRect(frame.left - r.left, frame.bottom - r.bottom); break;
-    }
-    m_rect = r.Normalized();
+    // The corner the frame keeps: top left at 0, top right at 90, bottom right at 180.
+    const bool keepsRight = a == 90 || a == 180;
+    const bool keepsBottom = a == 180 || a == 270;
+    const int64_t left = keepsRight ? int64_t(frame.right) - width : frame.left;
+    const int64_t top = keepsBottom ? int64_t(frame.bottom) - height : frame.top;
+    m_rect = RECT(SaturateInt(left), SaturateInt(top), SaturateInt(left + width), SaturateInt(top + height));
 }
 
 void CTableObj::ScaleGridToFrame(int columns, int rows)
@@ -304,24 +304,26 @@ void CTableObj::FitGridLines(int mode, bool columns)
         if (end >= 1 && end <= count)
             endingAt[size_t(end)].push_back(cell.get());
     }
-    std::vector<int> n(size_t(count) + 1, 0);
+    // Lines are summed in 64 bits and brought back into int at the end: a crafted file's
+    // contents and grid can be as wide as int allows.
+    std::vector<int64_t> n(size_t(count) + 1, 0);
     std::vector<char> flexible(size_t(count) + 1, 0);
     int flexibleCount = 0;
     for (int i = 1; i <= count; ++i) {
         n[size_t(i)] = 0;
-        int keep = 0;
+        int64_t keep = 0;
         bool hasContent = false;
         for (CTableCell* cell : endingAt[size_t(i)]) {
             const int start = columns ? cell->m_nColumn : cell->m_nRow;
-            int need = 2 * margin;
+            int64_t need = 2 * int64_t(margin);
             if (CLxObj* obj = cell->m_pContent.get()) {
                 const RECT& f = obj->m_rect;
-                need += alongWidth ? int(f.right - f.left) : int(f.bottom - f.top);
+                need += alongWidth ? int64_t(f.right) - f.left : int64_t(f.bottom) - f.top;
                 hasContent = true;
             }
-            const int old = grid[i] - grid[start - 1] - 1;
-            const int base = n[size_t(start - 1)] + 1;
-            int candidate = base;
+            const int64_t old = int64_t(grid[i]) - grid[start - 1] - 1;
+            const int64_t base = n[size_t(start - 1)] + 1;
+            int64_t candidate = base;
             switch (mode) {
             case 0:
                 keep = base + old;
@@ -331,7 +333,7 @@ void CTableObj::FitGridLines(int mode, bool columns)
             case 3: candidate = base + std::max(need, old); break;
             case 2:
                 candidate = base + std::max(need, old);
-                grid.ElementAt(i) = candidate;
+                grid.ElementAt(i) = SaturateInt(candidate);
                 break;
             default: break;
             }
@@ -344,28 +346,28 @@ void CTableObj::FitGridLines(int mode, bool columns)
             ++flexibleCount;
         }
     }
-    const int growth = n[size_t(count)] - grid[count];
+    const int64_t growth = n[size_t(count)] - grid[count];
     if (flexibleCount > 0 && growth > 0) {
-        std::vector<int> width(size_t(count) + 1, 0);
+        std::vector<int64_t> width(size_t(count) + 1, 0);
         for (int i = 1; i <= count; ++i)
             width[size_t(i)] = n[size_t(i)] - n[size_t(i - 1)];
-        const int share = growth / flexibleCount;
+        const int64_t share = growth / flexibleCount;
         int seen = 0;
         for (int i = 1; i <= count; ++i) {
             if (n[size_t(i)] <= 0)
                 continue;
-            int w = width[size_t(i)];
+            int64_t w = width[size_t(i)];
             if (flexible[size_t(i)]) {
                 ++seen;
-                const int give = seen == flexibleCount ? growth - (flexibleCount - 1) * share : share;
-                w = std::max(w - give, g);
+                const int64_t give = seen == flexibleCount ? growth - (flexibleCount - 1) * share : share;
+                w = std::max<int64_t>(w - give, g);
             }
             n[size_t(i)] = n[size_t(i - 1)] + w;
         }
     }
     CTableGrid fitted;
-    for (int v : n)
-        fitted.Add(v);
+    for (int64_t v : n)
+        fitted.Add(SaturateInt(v));
     fitted.SpreadUnsetLines();
     grid = fitted;
 }

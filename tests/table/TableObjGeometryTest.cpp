@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 using TableGeometry = ObjectTest;
 
 TEST_F(TableGeometry, HitCodesOfThreeByTwo)
@@ -105,6 +108,21 @@ TEST_F(TableGeometry, FitColumnsByMode)
         Cell(*t, 1, 1)->SetContent(LxObjPtr(Block(c.contentWidth, 100)));
         t->FitColumns(c.mode);
         EXPECT_EQ(Lines(t->m_columnGrid), c.lines) << c.name;
+    }
+}
+
+TEST_F(TableGeometry, FittingContentsAsWideAsIntAllowsEndsAtTheIntRange)
+{
+    // A crafted file's grid and contents reach the int range: the fitted lines stay in order and
+    // end at INT_MAX rather than wrapping below zero.
+    for (int mode = 0; mode <= 3; ++mode) {
+        TablePtr t = MakeGridTable({0, INT_MAX - 100, INT_MAX}, {0, 1000});
+        Cell(*t, 1, 1)->SetContent(LxObjPtr(Block(INT_MAX - 50, 100)));
+        Cell(*t, 2, 1)->SetContent(LxObjPtr(Block(1 << 26, 100)));
+        t->FitColumns(mode);
+        const std::vector<int> lines = Lines(t->m_columnGrid);
+        EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << mode;
+        EXPECT_EQ(lines.back(), INT_MAX) << mode;
     }
 }
 
