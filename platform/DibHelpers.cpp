@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -397,8 +399,11 @@ qint64 GetDibFileSize(const BITMAPINFOHEADER* info)
         return -1;
     // A top-down picture stores as many rows as a bottom-up one.
     const qint64 height = info->biHeight < 0 ? -qint64(info->biHeight) : info->biHeight;
-    return DibStride(info->biWidth, info->biBitCount) * height + GetDibColorTableSize(*info) +
-           LxPackedDib::HeadersSize;
+    const qint64 stride = DibStride(info->biWidth, info->biBitCount);
+    // A crafted header's rows can claim more than 64 bits count: more than any block holds.
+    if (height > 0 && std::abs(stride) > std::numeric_limits<qint64>::max() / 2 / height)
+        return std::numeric_limits<qint64>::max();
+    return stride * height + GetDibColorTableSize(*info) + LxPackedDib::HeadersSize;
 }
 
 std::optional<BITMAPINFOHEADER> GetDibInfoHeader(const LxPackedDib& dib)

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 using dibtest::Build;
 using dibtest::FromValues;
 using dibtest::Greys;
@@ -56,6 +59,11 @@ TEST(DibHeaderRules, TableSizeOffsetAndFileSize)
         EXPECT_EQ(fh.bfSize, DWORD(c.fileSize));
     }
     EXPECT_EQ(GetDibFileSize(nullptr), -1);
+    // Rows whose bytes pass the 64-bit range claim more than any block holds.
+    const BITMAPINFOHEADER huge = Info(INT32_MAX, INT32_MIN, 65535);
+    EXPECT_EQ(GetDibFileSize(&huge), std::numeric_limits<qint64>::max());
+    const BITMAPINFOHEADER large = Info(INT32_MAX, 1 << 20, 32);
+    EXPECT_EQ(GetDibFileSize(&large), qint64(INT32_MAX) * 4 * (1 << 20) + 54);
     EXPECT_FALSE(GetDibInfoHeader(LxPackedDib(QByteArray(53, 'x'))));
 }
 
