@@ -21,7 +21,8 @@ namespace {
 constexpr int kBackupPagesPerStep = 256;
 // A busy source is waited for this many times 20 ms, then the copy fails.
 constexpr int kBackupBusyRetries = 250;
-// Above the coarsest modification times of the file systems a home may lie on (2 s).
+// A stamp taken this soon after the file's modification may share its tick with a later
+// write: 2 s, the coarsest modification times of the file systems a home may lie on.
 constexpr int64_t kSettledNanoseconds = 2'000'000'000;
 // Where the engine keeps the change counter in a file's header, big-endian.
 constexpr off_t kChangeCounterOffset = 24;
