@@ -2,6 +2,7 @@
 
 #include "database/DBCtl.h"
 #include "layout/DataFolders.h"
+#include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/db/LxCatalog.h"
 #include "platform/db/LxDbConnection.h"
@@ -16,12 +17,16 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr UINT IDS_LANGUAGE_INFO = 17730;
 constexpr UINT IDS_CONTACT_FILE = 17820;
 constexpr UINT IDS_OLD_COLUMNS = 20250;
+// The stamp of the contact database as it last passed the quick check.
+const QString kStampSection = QStringLiteral("Database");
+const QString kStampEntry = QStringLiteral("CheckedStamp");
 
 } // namespace
 
@@ -99,7 +104,7 @@ QString GetBookTitle(int book)
     return lf < 0 ? QString() : text.mid(lf + 1);
 }
 
-ContactFileKind ProbeContactFile(const QString& path, QString* reason)
+ContactFileKind ProbeContactFile(const QString& path, QString* reason, ContactFileCheck check)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -116,11 +121,27 @@ ContactFileKind ProbeContactFile(const QString& path, QString* reason)
                 return ContactFileKind::Damaged;
         }
     }
+    // The check reads the whole file: one that passed it and has not been written since is
+    // trusted. A journal beside it is rolled back by the check, so it is checked then.
+    std::optional<LxSqliteFile::Stamp> before;
+    if (check == ContactFileCheck::UnlessUnchanged && !LxSqliteFile::HasJournal(path)) {
+        before = LxSqliteFile::ReadStamp(path);
+        const std::optional<LxSqliteFile::Stamp> known = LxSqliteFile::Stamp::FromBytes(
+            LxProfile::Instance().GetProfileBinary(kStampSection, kStampEntry).value_or(QByteArray()));
+        if (before && known && known->Settled() && known->SameState(*before))
+            return ContactFileKind::Sqlite;
+    }
     // Opened for writing, so that a journal left by a crash is rolled back and the contacts
     // from before it come back; a read-only connection cannot replay it and fails at every
     // start. Only a write-protected file is looked at read-only.
     switch (LxSqliteFile::QuickCheck(path, info.isWritable(), reason)) {
-    case LxSqliteFile::Health::Sound: return ContactFileKind::Sqlite;
+    case LxSqliteFile::Health::Sound: {
+        // Remembered only when nothing wrote the file while it was checked.
+        const std::optional<LxSqliteFile::Stamp> after = before ? LxSqliteFile::ReadStamp(path) : std::nullopt;
+        if (after && after->SameState(*before) && after->Settled())
+            LxProfile::Instance().WriteProfileBinary(kStampSection, kStampEntry, after->ToBytes());
+        return ContactFileKind::Sqlite;
+    }
     case LxSqliteFile::Health::Damaged: return ContactFileKind::Damaged;
     case LxSqliteFile::Health::Unreadable: break;
     }

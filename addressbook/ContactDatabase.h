@@ -36,8 +36,13 @@ enum class ContactFileKind {
     Damaged,     // SQLite calls it no database or corrupt: set aside
     Unreadable,  // any other failure (locked, no permission, I/O): left alone
 };
+// Whether the quick check may be left out for a file that passed it and has not changed
+// since: the contact database at every start is remembered by its stamp in the settings;
+// any other file (a backup about to be restored) is checked whatever.
+enum class ContactFileCheck { Always, UnlessUnchanged };
 // reason: SQLite's message for a damaged or unreadable file.
-ContactFileKind ProbeContactFile(const QString& path, QString* reason = nullptr);
+ContactFileKind ProbeContactFile(const QString& path, QString* reason = nullptr,
+                                 ContactFileCheck check = ContactFileCheck::Always);
 
 // Gives the rows of a book that were numbered 1, 2, ... as they were copied the INDEX values
 // they had in the file they were copied from, and makes new rows continue after the highest

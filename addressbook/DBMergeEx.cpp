@@ -221,7 +221,7 @@ BOOL CDBMergeEx::OpenAddressBook(const QString& path, const QString& bookName)
             MakePrivate(file);
     }
     QString reason;
-    switch (ProbeContactFile(path, &reason)) {
+    switch (ProbeContactFile(path, &reason, ContactFileCheck::UnlessUnchanged)) {
     case ContactFileKind::Jet:
         ConvertJetDatabase(path);
         break;

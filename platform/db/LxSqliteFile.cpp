@@ -2,10 +2,18 @@
 
 #include "platform/FileHelpers.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sqlite3.h>
+
+#include <array>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +21,16 @@ namespace {
 constexpr int kBackupPagesPerStep = 256;
 // A busy source is waited for this many times 20 ms, then the copy fails.
 constexpr int kBackupBusyRetries = 250;
+// A stamp taken this soon after the file's modification may share its tick with a later
+// write: 2 s, the coarsest modification times of the file systems a home may lie on.
+constexpr int64_t kSettledNanoseconds = 2'000'000'000;
+// Where the engine keeps the change counter in a file's header, big-endian.
+constexpr off_t kChangeCounterOffset = 24;
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // A connection of its own to one file, closed whatever happened to it.
 struct SqliteFileConnection {
@@ -68,6 +86,83 @@ LxSqliteFile::Health LxSqliteFile::QuickCheck(const QString& path, bool writable
     if (reason)
         *reason = message;
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? Health::Damaged : Health::Unreadable;
+}
+
+bool LxSqliteFile::Stamp::SameState(const Stamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed && counter == other.counter;
+}
+
+bool LxSqliteFile::Stamp::Settled() const
+{
+    return modified <= taken - kSettledNanoseconds;
+}
+
+QByteArray LxSqliteFile::Stamp::ToBytes() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(device) << quint64(inode) << qint64(size) << qint64(modified) << qint64(changed) << quint32(counter)
+        << qint64(taken);
+    return bytes;
+}
+
+std::optional<LxSqliteFile::Stamp> LxSqliteFile::Stamp::FromBytes(QByteArrayView bytes)
+{
+    const QByteArray copy = bytes.toByteArray();
+    QDataStream in(copy);
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    quint32 counter = 0;
+    qint64 taken = 0;
+    in >> device >> inode >> size >> modified >> changed >> counter >> taken;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return Stamp{.device = device,
+                 .inode = inode,
+                 .size = size,
+                 .modified = modified,
+                 .changed = changed,
+                 .counter = counter,
+                 .taken = taken};
+}
+
+std::optional<LxSqliteFile::Stamp> LxSqliteFile::ReadStamp(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<Stamp> stamp;
+    if (::fstat(fd, &st) == 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        stamp = Stamp{.device = uint64_t(st.st_dev),
+                      .inode = uint64_t(st.st_ino),
+                      .size = int64_t(st.st_size),
+                      .modified = Nanoseconds(st.st_mtim),
+                      .changed = Nanoseconds(st.st_ctim),
+                      .taken = Nanoseconds(now)};
+        std::array<unsigned char, 4> counter{};
+        if (::pread(fd, counter.data(), counter.size(), kChangeCounterOffset) == ssize_t(counter.size()))
+            stamp->counter = qFromBigEndian<uint32_t>(counter.data());
+    }
+    ::close(fd);
+    return stamp;
+}
+
+bool LxSqliteFile::HasJournal(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal"}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0 && st.st_size > 0)
+            return true;
+    }
+    return false;
 }
 
 bool LxSqliteFile::Copy(const QString& source, const QString& target, const std::function<void()>& chunk,

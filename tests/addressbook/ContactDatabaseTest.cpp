@@ -6,14 +6,19 @@
 #include "JetContactColumns.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxSqliteDatabase.h"
+#include "platform/db/LxSqliteFile.h"
 #include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +128,101 @@ TEST_F(ContactDatabaseTest, AGarbageFileIsKeptAsideAndANewBookOpens)
     EXPECT_TRUE(m_messages.messages[0].text.contains(QStringLiteral("Restore Contacts")));
     ASSERT_TRUE(Doc());
     EXPECT_EQ(Doc()->GetCtl()->GetRecordCount(), 0);
+}
+
+// A contact file that passed the check at a start is not read through again while its stamp
+// stays as it was remembered: damage behind the stamp's back goes unseen then. Any other state
+// of the file, a stamp taken within 2 s of the file's modification, a journal beside the file,
+// or a file that is not the contact database at start (a backup) is checked.
+TEST_F(ContactDatabaseTest, AFileIsCheckedAgainUnlessItKeptTheStampOfItsLastCheck)
+{
+    using Stamp = LxSqliteFile::Stamp;
+    const auto stored = [] {
+        return LxProfile::Instance().GetProfileBinary(QStringLiteral("Database"), QStringLiteral("CheckedStamp"));
+    };
+    const auto remember = [](const Stamp& stamp) {
+        LxProfile::Instance().WriteProfileBinary(QStringLiteral("Database"), QStringLiteral("CheckedStamp"),
+                                                 stamp.ToBytes());
+    };
+    const auto age = [](const QString& file) {
+        const timespec hourAgo{std::time(nullptr) - 3600, 0};
+        const timespec times[2] = {hourAgo, hourAgo};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+    };
+    const auto overwrite = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(OpenBook());
+    CloseLink();
+    const QString path = GetContactDatabasePath();
+    const QString journal = path + QStringLiteral("-journal");
+    Sql(path, QStringLiteral("INSERT INTO Personal (\"Last Name\") VALUES ('Abel')"));
+    const QByteArray good = Bytes(path);
+    // The pages after the first, where the books begin, overwritten: same size and counter.
+    const int pageSize = (uchar(good.at(16)) << 8) | uchar(good.at(17));
+    ASSERT_GE(good.size(), 2 * pageSize);
+    QByteArray damaged = good;
+    damaged.replace(pageSize, damaged.size() - pageSize, QByteArray(damaged.size() - pageSize, '\xA5'));
+
+    // Written just now: checked, and not remembered, as a write within the same tick could
+    // not be told from it.
+    EXPECT_EQ(ProbeContactFile(path, nullptr, ContactFileCheck::UnlessUnchanged), ContactFileKind::Sqlite);
+    EXPECT_FALSE(stored());
+    // Settled: remembered, and a start after a write still finds the damage.
+    ASSERT_TRUE(age(path));
+    EXPECT_EQ(ProbeContactFile(path, nullptr, ContactFileCheck::UnlessUnchanged), ContactFileKind::Sqlite);
+    ASSERT_TRUE(stored());
+    ASSERT_TRUE(overwrite(path, damaged));
+    ASSERT_TRUE(OpenBook());
+    EXPECT_EQ(AsideFiles(QStringLiteral("damaged")).size(), 1);
+    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{CnStr::ContactFileDamaged});
+    CloseLink();
+
+    // The engine's change counter is read from the header.
+    const std::optional<Stamp> now = LxSqliteFile::ReadStamp(path);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->counter, qFromBigEndian<quint32>(Bytes(path).constData() + 24));
+    EXPECT_GT(now->counter, 0U);
+
+    struct Case {
+        const char* what;
+        std::function<void(Stamp&)> change;
+        bool withJournal;
+        ContactFileCheck check;
+        ContactFileKind kind;
+    };
+    const Case cases[] = {
+        {"the stamp of the check", [](Stamp&) {}, false, ContactFileCheck::UnlessUnchanged, ContactFileKind::Sqlite},
+        {"size", [](Stamp& s) { s.size += 4096; }, false, ContactFileCheck::UnlessUnchanged, ContactFileKind::Damaged},
+        {"modification time", [](Stamp& s) { s.modified -= 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"change time", [](Stamp& s) { s.changed -= 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"change counter", [](Stamp& s) { s.counter -= 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"another file", [](Stamp& s) { s.inode += 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"another device", [](Stamp& s) { s.device += 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"taken within 2 s", [](Stamp& s) { s.taken -= 1; }, false, ContactFileCheck::UnlessUnchanged,
+         ContactFileKind::Damaged},
+        {"a journal beside", [](Stamp&) {}, true, ContactFileCheck::UnlessUnchanged, ContactFileKind::Damaged},
+        {"a backup", [](Stamp&) {}, false, ContactFileCheck::Always, ContactFileKind::Damaged},
+    };
+    for (const Case& c : cases) {
+        Put(path, damaged);
+        if (c.withJournal)
+            Put(journal, QByteArray(512, '\0'));
+        std::optional<Stamp> stamp = LxSqliteFile::ReadStamp(path);
+        ASSERT_TRUE(stamp);
+        // Taken as late after the modification as a stamp is trusted.
+        stamp->taken = stamp->modified + 2'000'000'000;
+        c.change(*stamp);
+        remember(*stamp);
+        EXPECT_EQ(ProbeContactFile(path, nullptr, c.check), c.kind) << c.what;
+        QFile::remove(journal);
+    }
 }
 
 // Runs only when the parent starts it: imports the CSV file of CARDENO_IMPORT_CSV into
