@@ -994,8 +994,9 @@ CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEX
             left = std::min(left, x);
             right = std::max(right, x + int(gm.gmBlackBoxX));
             advance += adv[g];
+            // Most runs have no spacing: the next glyph's attributes are read only for one.
             const int next = g + step;
-            if (i + 1 < count && attrs[next].fClusterStart && adv[next] != 0)
+            if (spacing != 0 && i + 1 < count && attrs[next].fClusterStart && adv[next] != 0)
                 advance += spacing;
         }
         return {advance, left, right - advance};
@@ -1035,6 +1036,10 @@ RECT CLxString::GetEffectMargins(int unit) const
     const int effect = std::clamp(fontInfo.effect, 0, 7);
     const int* m = kEffectMargins[effect];
     const int l = m[0] * unit, t = m[1] * unit, r = m[2] * unit, b = m[3] * unit;
+    // Asked for every run and line piece measured: margins alike on every side (most effects,
+    // and none) turn into themselves.
+    if (l == t && t == r && r == b)
+        return RECT(l, t, r, b);
     int turn = angle + (vertical ? 900 : 0);
     turn = ((turn % 3600) + 3600) % 3600;
     switch (turn / 900) {
