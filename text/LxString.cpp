@@ -1656,8 +1656,11 @@ int CLxString::SetCharSpacing(const std::vector<UINT>* spacing, int start)
         return spacing && i >= 0 && i < int(spacing->size()) ? (*spacing)[size_t(i)] : 0;
     };
     charExtra.assign(size_t(n), 0);
-    for (int i = 0; i < n; ++i)
-        charExtra[size_t(i)] = at(start + i);
+    // Without spacing every character's is the zero it already holds.
+    if (spacing) {
+        for (int i = 0; i < n; ++i)
+            charExtra[size_t(i)] = at(start + i);
+    }
     startExtra = start > 0 ? int(at(start - 1)) : 0;
     return n;
 }

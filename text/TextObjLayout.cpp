@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <typeinfo>
 
@@ -639,12 +640,16 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         line.maxLeading = std::max(line.maxLeading, int(Metrics(run).tmInternalLeading));
         if (wrapped) {
             const QChar* runChars = run->GetString().constData();
+            // The run's margins, asked once for all its spaces.
+            std::optional<RECT> margins;
             for (int i = 0; i < run->GetSize(); ++i) {
                 const WCHAR ch = runChars[i].unicode();
                 const int index = chars + i;
                 if (IsSpace(ch)) {
+                    if (!margins)
+                        margins = run->GetCharBoxMargins();
                     GLYPHMETRICS box;
-                    run->GetCharBox(i, &box);
+                    run->GetCharBox(i, &box, *margins);
                     area.trailWidth += box.gmCellIncX;
                     ++area.trailCount;
                     if (rtlArea && !seenOther) {
