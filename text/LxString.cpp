@@ -936,6 +936,9 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
         return gm;
     };
     constexpr int kSeen = 64;
+    // Kept by glyph id modulo the slots: a text's common glyphs (a script's letters, digits,
+    // punctuation) then seldom push one another out.
+    constexpr int kSlots = 256;
     if (glyphCount <= kSeen) {
         for (int g = 0; g < glyphCount; ++g)
             glyphMetrics.push_back(metricsOf(glyphs[size_t(g)]));
@@ -947,10 +950,10 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
         WORD glyph = 0;
         GLYPHMETRICS gm;
     };
-    std::array<Seen, kSeen> seen;
+    std::array<Seen, kSlots> seen;
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
-        Seen& slot = seen[glyph % kSeen];
+        Seen& slot = seen[glyph % kSlots];
         if (!slot.filled || slot.glyph != glyph)
             slot = Seen{true, glyph, metricsOf(glyph)};
         glyphMetrics.push_back(slot.gm);
