@@ -936,6 +936,9 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
         return gm;
     };
     constexpr int kSeen = 64;
+    // Kept by glyph id modulo the slots: a text's common glyphs (a script's letters, digits,
+    // punctuation) then seldom push one another out.
+    constexpr int kSlots = 256;
     if (glyphCount <= kSeen) {
         for (int g = 0; g < glyphCount; ++g)
             glyphMetrics.push_back(metricsOf(glyphs[size_t(g)]));
@@ -947,10 +950,10 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
         WORD glyph = 0;
         GLYPHMETRICS gm;
     };
-    std::array<Seen, kSeen> seen;
+    std::array<Seen, kSlots> seen;
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
-        Seen& slot = seen[glyph % kSeen];
+        Seen& slot = seen[glyph % kSlots];
         if (!slot.filled || slot.glyph != glyph)
             slot = Seen{true, glyph, metricsOf(glyph)};
         glyphMetrics.push_back(slot.gm);
@@ -994,8 +997,9 @@ CLxString::GlyphSpan CLxString::SpanOf(int firstGlyph, int glyphCount, const TEX
             left = std::min(left, x);
             right = std::max(right, x + int(gm.gmBlackBoxX));
             advance += adv[g];
+            // Most runs have no spacing: the next glyph's attributes are read only for one.
             const int next = g + step;
-            if (i + 1 < count && attrs[next].fClusterStart && adv[next] != 0)
+            if (spacing != 0 && i + 1 < count && attrs[next].fClusterStart && adv[next] != 0)
                 advance += spacing;
         }
         return {advance, left, right - advance};
@@ -1035,6 +1039,10 @@ RECT CLxString::GetEffectMargins(int unit) const
     const int effect = std::clamp(fontInfo.effect, 0, 7);
     const int* m = kEffectMargins[effect];
     const int l = m[0] * unit, t = m[1] * unit, r = m[2] * unit, b = m[3] * unit;
+    // Asked for every run and line piece measured: margins alike on every side (most effects,
+    // and none) turn into themselves.
+    if (l == t && t == r && r == b)
+        return RECT(l, t, r, b);
     int turn = angle + (vertical ? 900 : 0);
     turn = ((turn % 3600) + 3600) % 3600;
     switch (turn / 900) {
@@ -1651,8 +1659,11 @@ int CLxString::SetCharSpacing(const std::vector<UINT>* spacing, int start)
         return spacing && i >= 0 && i < int(spacing->size()) ? (*spacing)[size_t(i)] : 0;
     };
     charExtra.assign(size_t(n), 0);
-    for (int i = 0; i < n; ++i)
-        charExtra[size_t(i)] = at(start + i);
+    // Without spacing every character's is the zero it already holds.
+    if (spacing) {
+        for (int i = 0; i < n; ++i)
+            charExtra[size_t(i)] = at(start + i);
+    }
     startExtra = start > 0 ? int(at(start - 1)) : 0;
     return n;
 }

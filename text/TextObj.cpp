@@ -335,7 +335,9 @@ void CTextObj::Itemize()
     thread_local std::vector<SCRIPT_ITEM> items;
     thread_local std::vector<BYTE> levels;
     thread_local std::vector<int> v2l, l2v;
-    items.assign(size_t(len) + 1, SCRIPT_ITEM{});
+    // Itemising writes every item it gives and the end after them: none is cleared before.
+    if (items.size() < size_t(len) + 1)
+        items.resize(size_t(len) + 1);
     itemCount = 0;
     if (len > 0)
         LxScriptItemize(reinterpret_cast<const WCHAR*>(text.utf16()), len, len + 1, &scriptControl, &state, items.data(), &itemCount);
@@ -350,13 +352,17 @@ void CTextObj::Itemize()
     levels.assign(size_t(std::max(itemCount, 0)), 0);
     for (int i = 0; i < itemCount; ++i)
         levels[size_t(i)] = BYTE(items[size_t(i)].a.s.uBidiLevel);
-    v2l.assign(size_t(std::max(len, itemCount)), 0);
-    l2v.assign(v2l.size(), 0);
-    // One item is its own visual order, the zeros already there.
-    if (itemCount > 1)
+    // An entry a character; past the items, and for one item, the zeros already there.
+    visualToLogical.assign(size_t(len), 0);
+    logicalToVisual.assign(size_t(len), 0);
+    if (itemCount > 1) {
+        v2l.assign(size_t(itemCount), 0);
+        l2v.assign(size_t(itemCount), 0);
         LxScriptLayout(itemCount, levels.data(), v2l.data(), l2v.data());
-    visualToLogical.assign(v2l.begin(), v2l.begin() + len);
-    logicalToVisual.assign(l2v.begin(), l2v.begin() + len);
+        const auto order = qsizetype(std::min(itemCount, len));
+        std::copy_n(v2l.begin(), order, visualToLogical.begin());
+        std::copy_n(l2v.begin(), order, logicalToVisual.begin());
+    }
 
     // Cut the runs at item starts.
     int start = 0;

@@ -398,7 +398,9 @@ protected:
         // 32 bits each: a key holds one per run, and a text broken into a line per character
         // has a run per character.
         std::array<qint32, 30> values{};
+        // The run's spacing: mostly none, a zero a character, and then only how many (no copy).
         std::vector<UINT> charExtra;
+        qsizetype zeroExtras = 0;
         bool operator==(const LayoutRunState&) const = default;
     };
     // What the layout depends on besides the text: the document's direction and the fonts.

@@ -13,8 +13,11 @@
 #include "platform/text/LxScriptItemize.h"
 #include "text/TextPanel.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <typeinfo>
 
@@ -346,7 +349,14 @@ void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
                     run.printCorrection,
                     run.penX,
                     run.penY};
-    state.charExtra = run.charExtra;
+    const std::vector<UINT>& extra = run.charExtra;
+    if (std::all_of(extra.begin(), extra.end(), [](UINT e) { return e == 0; })) {
+        state.charExtra.clear();
+        state.zeroExtras = qsizetype(extra.size());
+    } else {
+        state.charExtra = extra;
+        state.zeroExtras = 0;
+    }
 }
 
 bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
@@ -614,6 +624,9 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
     const bool rtlArea = BaseBidiLevel() != 0;
     bool seenOther = false, seenNonSpace = false, gapOpen = false;
     int gapAt = -1;
+    // The gaps are gathered here and given to the area once: a line of several words would
+    // grow the area's list a step at a time.
+    QVarLengthArray<UINT, 64> gaps;
     for (size_t k = 0; k < ordered.size(); ++k) {
         const CLxString* run = ordered[k];
         if (previous && previous->width != 0 && run->width != 0)
@@ -626,12 +639,17 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         line.descent = std::max(line.descent, run->height - run->ascent);
         line.maxLeading = std::max(line.maxLeading, int(Metrics(run).tmInternalLeading));
         if (wrapped) {
+            const QChar* runChars = run->GetString().constData();
+            // The run's margins, asked once for all its spaces.
+            std::optional<RECT> margins;
             for (int i = 0; i < run->GetSize(); ++i) {
-                const WCHAR ch = run->GetAt(i);
+                const WCHAR ch = runChars[i].unicode();
                 const int index = chars + i;
                 if (IsSpace(ch)) {
+                    if (!margins)
+                        margins = run->GetCharBoxMargins();
                     GLYPHMETRICS box;
-                    run->GetCharBox(i, &box);
+                    run->GetCharBox(i, &box, *margins);
                     area.trailWidth += box.gmCellIncX;
                     ++area.trailCount;
                     if (rtlArea && !seenOther) {
@@ -647,7 +665,7 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
                     seenOther = true;
                     seenNonSpace = true;
                     if (gapOpen && gapAt >= 0)
-                        area.gapPositions.push_back(UINT(gapAt));
+                        gaps.push_back(UINT(gapAt));
                     gapOpen = false;
                 }
             }
@@ -700,6 +718,8 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
     area.lastUnit = units - (area.trailCount + area.leadCount + area.hangCount + 1);
     if (paragraphEnd)
         area.gapPositions.clear();
+    else
+        area.gapPositions.insert(area.gapPositions.end(), gaps.begin(), gaps.end());
 }
 
 int CTextObj::UnwrappedWidthFloor(const RECT& rect, const RECT* layoutRect) const
@@ -812,7 +832,10 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
 
     // First the breaks of every line, with the bands they fill.
     std::vector<PendingBreak> breaks;
-    std::vector<std::vector<LXSTRAREA>> lineAreas;
+    // The bands' stretches one line after another, and where each line's begin: one list for
+    // all lines rather than one a line.
+    std::vector<LXSTRAREA> lineAreas;
+    std::vector<size_t> lineAreaStarts;
     pendingBreaks = &breaks;
     struct PendingScope {
         std::vector<PendingBreak>*& pending;
@@ -846,7 +869,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         const size_t breaksBefore = breaks.size();
         bool none = false;
         for (int attempt = 0;; ++attempt) {
-            const int start = SaturateInt(total + (lineAreas.empty() ? 0 : int64_t(h) * lineSpace / 100));
+            const int start = SaturateInt(total + (lineAreaStarts.empty() ? 0 : int64_t(h) * lineSpace / 100));
             if (ComputeStringAreas(start, SaturateInt(int64_t(start) + h), areas) <= 0) {
                 none = true;
                 break;
@@ -873,10 +896,11 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             // An empty line is as tall as the run before it.
             tallest(std::max(0, lineStart - 1), lineStart, &ascent, &descent);
         }
-        if (!lineAreas.empty())
+        if (!lineAreaStarts.empty())
             ascent = SpacedAscent(ascent, descent, lineSpace);
         total += int64_t(ascent) + descent;
-        lineAreas.push_back(areas);
+        lineAreaStarts.push_back(lineAreas.size());
+        lineAreas.insert(lineAreas.end(), areas.begin(), areas.end());
         lineStart = std::max(next, lineStart);
     }
     if (!setAside.empty())
@@ -890,7 +914,10 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     size_t firstRun = 0;
     // Kept from area to area: a text of many lines would allocate it again at each.
     std::vector<CLxString*> ordered;
-    for (size_t l = 0; l < lineAreas.size() && firstRun < runs.size(); ++l) {
+    lineAreaStarts.push_back(lineAreas.size());
+    for (size_t l = 0; l + 1 < lineAreaStarts.size() && firstRun < runs.size(); ++l) {
+        const std::span<const LXSTRAREA> bandAreas(lineAreas.data() + lineAreaStarts[l],
+                                                   lineAreaStarts[l + 1] - lineAreaStarts[l]);
         CLineInfo line;
         bool lineDone = false;
         size_t areaIndex = 0;
@@ -905,7 +932,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
             ordered.clear();
             OrderLineRuns(firstRun, last, FALSE, ordered);
             CAreaInfo area;
-            const LXSTRAREA stretch = areaIndex < lineAreas[l].size() ? lineAreas[l][areaIndex] : LXSTRAREA{0, lineLength, 0};
+            const LXSTRAREA stretch = areaIndex < bandAreas.size() ? bandAreas[areaIndex] : LXSTRAREA{0, lineLength, 0};
             area.areaLength = stretch.end - stretch.begin;
             for (CLxString* run : ordered) {
                 run->indent = stretch.begin;

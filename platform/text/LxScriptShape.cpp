@@ -389,7 +389,8 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     setClusters(info, length, sa->fRTL, logClust, visAttrs);
     const WORD blank = WORD(f.NominalGlyph(U' '));
     for (unsigned i = 0; i < n; ++i) {
-        SCRIPT_VISATTR& v = visAttrs[i];
+        // Set in a copy and stored once: the flags share a word.
+        SCRIPT_VISATTR v = visAttrs[i];
         v.fUnsafeToBreak = missing || info[i].unsafeToBreak;
         int advance = 0;
         if (isControl(text[info[i].cluster])) {
@@ -406,6 +407,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(info[i].glyph));
         v.fDiacritic = mark;
         v.fZeroWidth = advance == 0 && !mark;
+        visAttrs[i] = v;
     }
     if (f.GetKey().vertical) {
         for (unsigned i = 0; i < n; ++i)
