@@ -85,7 +85,7 @@ HRESULT itemizeLevelZero(const UChar* u, int length, int maxItems, const SCRIPT_
         SCRIPT_ITEM& item = items[count++];
         item = SCRIPT_ITEM();
         item.iCharPos = start;
-        item.a.eScript = isReal(current) && current < 1024 ? WORD(current) : WORD(SCRIPT_UNDEFINED);
+        item.a.eScript = isReal(current) && int(current) < 1024 ? WORD(current) : WORD(SCRIPT_UNDEFINED);
         item.a.s = base;
         item.a.s.uBidiLevel = 0;
     }
