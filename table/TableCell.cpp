@@ -7,6 +7,7 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
+#include "platform/LxMath.h"
 #include "platform/LxProfile.h"
 #include "platform/RuntimeClass.h"
 #include "table/TableObj.h"
@@ -140,7 +141,7 @@ void CTableCell::AlignContent(const RECT& r)  // NOLINT(readability-make-member-
         dx = int64_t(r.right) - c.right;
     else
         dx = int64_t(r.left) - c.left;
-    m_pContent->Offset(int(dx), int(dy));
+    m_pContent->Offset(SaturateInt(dx), SaturateInt(dy));
 }
 
 CLxObj* CTableCell::CreateTextContent(CTableCell* cell)

@@ -5,6 +5,7 @@
 
 #include "layout/LxObjCodes.h"
 #include "layout/drawing/HandleGeometry.h"
+#include "platform/LxMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +39,13 @@ BOOL CTextObj::Offset(int dx, int dy)
 {
     if (!CLxObj::Offset(dx, dy))
         return FALSE;
-    textRect.OffsetRect(dx, dy);
+    // As the frame: a text read from a file may lie anywhere, and a move saturates.
+    const auto moved = [](int value, int by) { return SaturateInt(int64_t(value) + by); };
+    textRect = RECT(moved(textRect.left, dx), moved(textRect.top, dy), moved(textRect.right, dx),
+                    moved(textRect.bottom, dy));
     for (CLxString* run : lineRuns) {
-        run->penX += dx;
-        run->penY += dy;
+        run->penX = moved(run->penX, dx);
+        run->penY = moved(run->penY, dy);
         if (CLxObj* obj = run->GetEmbeddedObject())
             obj->Offset(dx, dy);
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -653,6 +654,13 @@ TEST_F(TextLayoutTest, FrameHelpers)
     EXPECT_EQ(moved->m_rect, expected);
     EXPECT_EQ(moved->textRect.left, text.left + 30);
     EXPECT_EQ(moved->runs[0]->penX, penX + 30);
+    EXPECT_EQ(moved->runs[0]->penY, penY - 20);
+    // A move past the int range (a crafted table's cell) saturates frame, text and pens.
+    ASSERT_GT(penX + 30, 0);
+    EXPECT_TRUE(moved->Offset(INT_MAX, 0));
+    EXPECT_EQ(moved->m_rect.right, INT_MAX);
+    EXPECT_EQ(moved->textRect.right, INT_MAX);
+    EXPECT_EQ(moved->runs[0]->penX, INT_MAX);
     EXPECT_EQ(moved->runs[0]->penY, penY - 20);
     // Shrink-fit resets leave a fixed frame alone and turn free text into mode 6.
     moved->SetTextMode(1);
