@@ -41,8 +41,8 @@ BOOL CTextObj::Offset(int dx, int dy)
         return FALSE;
     // As the frame: a text read from a file may lie anywhere, and a move saturates.
     const auto moved = [](int value, int by) { return SaturateInt(int64_t(value) + by); };
-    textRect = RECT(moved(textRect.left, dx), moved(textRect.top, dy), moved(textRect.right, dx),
-                    moved(textRect.bottom, dy));
+    textRect =
+        RECT(moved(textRect.left, dx), moved(textRect.top, dy), moved(textRect.right, dx), moved(textRect.bottom, dy));
     for (CLxString* run : lineRuns) {
         run->penX = moved(run->penX, dx);
         run->penY = moved(run->penY, dy);
