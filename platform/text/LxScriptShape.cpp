@@ -144,6 +144,19 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
     return S_OK;
 }
 
+// HarfBuzz's script for our script number, looked up once per number: converting costs about
+// as much as adding a short run's characters to the buffer.
+hb_script_t hbScriptOf(WORD script)
+{
+    static const std::array<hb_script_t, USCRIPT_CODE_LIMIT> table = [] {
+        std::array<hb_script_t, USCRIPT_CODE_LIMIT> t{};
+        for (int i = 0; i < USCRIPT_CODE_LIMIT; ++i)
+            t[size_t(i)] = i == 0 ? HB_SCRIPT_COMMON : hb_icu_script_to_script(UScriptCode(i));
+        return t;
+    }();
+    return script < table.size() ? table[script] : hb_icu_script_to_script(UScriptCode(script));
+}
+
 // Shapes characters [start, start + count) of the run, the others as context, and appends the
 // glyphs to `out`: simple scripts without kerning and ligatures, upright characters of
 // vertical fonts in their vertical forms. `link` gives the id a glyph of `f` has in the run.
@@ -155,7 +168,7 @@ void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int len
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, unsigned(start), count);
     hb_buffer_set_direction(buffer, sa.fRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, sa.eScript ? hb_icu_script_to_script(UScriptCode(sa.eScript)) : HB_SCRIPT_COMMON);
+    hb_buffer_set_script(buffer, hbScriptOf(sa.eScript));
     if (f.Language() != HB_LANGUAGE_INVALID)
         hb_buffer_set_language(buffer, f.Language());
 
