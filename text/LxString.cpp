@@ -546,13 +546,16 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     const int n = GetSize();
     if (!shapeMemo || n == 0 || (n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject))
         return false;
+    const ShapeMemo& m = *shapeMemo;
+    // The characters first: a merged value or an edit changes them, and they tell it soonest.
+    if (!m.shaping || text != m.text)
+        return false;
     // The analysis as shaping would start from it.
     SCRIPT_ANALYSIS in = analysis;
     if (IsMultiByteFont() && !in.fRTL)
         in.fNoGlyphIndex = 1;
-    const ShapeMemo& m = *shapeMemo;
-    if (!m.shaping || !(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || text != m.text ||
-        m.fontGeneration != LxFontCatalog::Generation() || m.fontEpoch != LxFontCache::Epoch())
+    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || m.fontGeneration != LxFontCatalog::Generation() ||
+        m.fontEpoch != LxFontCache::Epoch())
         return false;
     CopyShaping(*m.shaping, *this);
     outlineMetrics = m.outlineMetrics;
