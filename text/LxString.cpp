@@ -103,14 +103,22 @@ char16_t FromAnsiCode(WORD code)
     return wide.isEmpty() ? u'?' : wide.at(0).unicode();
 }
 
-// The same metrics as the last ones kept, shared: equal bytes are equal metrics.
+// The same metrics as one of the last ones kept, shared: equal bytes are equal metrics. A few
+// are kept, so that texts shrunk to fit, shaped at their size and at the one they fit at in
+// turn, share theirs too.
 std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
 {
-    thread_local std::shared_ptr<const OUTLINETEXTMETRICW> last;
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
-    if (!last || std::memcmp(last.get(), &metrics, sizeof metrics) != 0)
-        last = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
-    return last;
+    thread_local std::array<std::shared_ptr<const OUTLINETEXTMETRICW>, 4> kept;
+    thread_local size_t next = 0;
+    for (const auto& k : kept) {
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): padding that differs only costs a copy
+        if (k && std::memcmp(k.get(), &metrics, sizeof metrics) == 0)
+            return k;
+    }
+    auto& slot = kept[next];
+    next = (next + 1) % kept.size();
+    slot = std::make_shared<const OUTLINETEXTMETRICW>(metrics);
+    return slot;
 }
 
 }  // namespace
