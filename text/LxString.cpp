@@ -15,6 +15,7 @@
 #include "platform/text/LxFont.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontCatalog.h"
+#include "platform/text/LxFontInstance.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
 #include "resources/CnStringIds.h"
@@ -926,9 +927,14 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
+    // Glyphs by index lying flat: what the instance kept for them is what it would give.
+    const LxFontInstance* flat =
+        byIndex && font.Instance() && !font.Instance()->GetKey().vertical ? font.Instance() : nullptr;
     const auto metricsOf = [&](WORD glyph) {
         GLYPHMETRICS gm;
-        int points = font.GetGlyphOutline(glyph, format, &gm);
+        int points = 0;
+        if (!flat || !flat->KeptFlatMetrics(glyph, &gm, &points))
+            points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
             gm = GLYPHMETRICS();
             points = font.GetGlyphOutline(32, GGO_METRICS, &gm);

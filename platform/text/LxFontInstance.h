@@ -106,6 +106,16 @@ public:
     // a quarter counter-clockwise about its cell's centre. Returns the outline's point count
     // (0 for an empty glyph) or GDI_ERROR.
     int LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, LxGlyphOutline* outline);
+    // What LoadGlyph gave for a glyph of this face lying flat, without its outline, kept from
+    // before: false when it was not loaded so yet (or belongs to a stand-in face).
+    bool KeptFlatMetrics(uint32_t glyph, GLYPHMETRICS* gm, int* points) const
+    {
+        if (IsFallbackGlyph(glyph) || glyph >= m_flatMetrics.size() || !m_flatMetrics[glyph].present)
+            return false;
+        *gm = m_flatMetrics[glyph].cached.metrics;
+        *points = m_flatMetrics[glyph].cached.points;
+        return true;
+    }
 
 private:
     LxFontInstance() = default;
