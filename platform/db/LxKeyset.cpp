@@ -388,6 +388,8 @@ std::shared_ptr<LxKeyset> LxKeyset::BuildOnDemand(const std::shared_ptr<LxSqlite
     pending.query = std::move(query);
     pending.stamp = *stamp;
     pending.count = count.Step() ? int(sqlite3_column_int64(count.Get(), 0)) : 0;
+    if (pending.count > 0)
+        LookAhead(*db, pending);
     return keyset;
 }
 
@@ -431,8 +433,42 @@ void LxKeyset::CompleteIfChanged() const
         Complete();
 }
 
+void LxKeyset::LookAhead(LxSqliteDatabase& db, Pending& pending)
+{
+    sqlite3* own = db.CheckedDb();
+    const char* file = sqlite3_db_filename(own, "main");
+    if (!file || !*file || !db.DeferredTables().isEmpty() || !db.SavedQueries().empty())
+        return;
+    // Another connection would not see a temporary table that takes a main table's name,
+    // nor an attached database.
+    LxSqliteStatement temporary(own, QStringLiteral("SELECT 1 FROM temp.sqlite_schema"));
+    if (temporary.Step())
+        return;
+    LxSqliteStatement attached(own, QStringLiteral("PRAGMA database_list"));
+    while (attached.Step()) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(attached.Get(), 1));
+        if (!name || (std::strcmp(name, "main") != 0 && std::strcmp(name, "temp") != 0))
+            return;
+    }
+    pending.firstAhead = std::async(std::launch::async, [path = QString::fromUtf8(file), query = pending.query] {
+        try {
+            LxSqliteDatabase reader(path, true, false);
+            return FirstRow(reader, query);
+        } catch (...) {
+            return std::optional<int64_t>();
+        }
+    });
+}
+
 int64_t LxKeyset::PendingAt(int index) const
 {
+    // A first row looked for ahead is taken before the data is compared with what was
+    // counted: it was read in between, so it is the counted rows' while nothing changed.
+    if (m_pending && m_pending->firstAhead.valid()) {
+        const std::optional<int64_t> ahead = m_pending->firstAhead.get();
+        if (!m_pending->first)
+            m_pending->first = ahead;
+    }
     CompleteIfChanged();
     if (m_pending && index == 0 && m_pending->count > 0) {
         if (!m_pending->first) {
