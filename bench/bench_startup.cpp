@@ -10,6 +10,7 @@
 #include "platform/LxRegistry.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,38 +179,46 @@ private:
     bool m_ok = false;
 };
 
+// Starts the program in `env` and ends it once it reports its first idle time.
+void RunToFirstIdle(const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), {});
+    QByteArray log;
+    QElapsedTimer timer;
+    timer.start();
+    while (!log.contains("first idle") && process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        process.waitForReadyRead(5);
+        log += process.readAllStandardError();
+    }
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 // A home as Home makes it, run once so that the program makes its contact database, whose
-// books then get `contacts` rows each straight through SQLite.
+// books then get `contacts` rows each straight through SQLite. The timed starts are repeat
+// starts, as a user's are: the file was written well before them (its modification time is
+// set a minute back) and one start has checked it since.
 struct ContactHome : Home {
     explicit ContactHome(int contacts)
     {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), {});
-        QByteArray log;
-        QElapsedTimer timer;
-        timer.start();
-        while (!log.contains("first idle") && process.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
-            process.waitForReadyRead(5);
-            log += process.readAllStandardError();
-        }
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        if (contacts == 0) {
-            ok = true;
-            return;
-        }
+        RunToFirstIdle(env);
         QDirIterator files(dir.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
             if (file.open(QIODevice::ReadOnly) && file.read(16).startsWith("SQLite format 3")) {
                 file.close();
-                ok = Fill(file.fileName(), contacts);
+                ok = contacts == 0 || Fill(file.fileName(), contacts);
+                ok = ok && file.open(QIODevice::ReadWrite) &&
+                     file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
             }
         }
+        if (ok)
+            RunToFirstIdle(env);
     }
     static bool Fill(const QString& path, int contacts)
     {

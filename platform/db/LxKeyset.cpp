@@ -388,6 +388,8 @@ std::shared_ptr<LxKeyset> LxKeyset::BuildOnDemand(const std::shared_ptr<LxSqlite
     pending.query = std::move(query);
     pending.stamp = *stamp;
     pending.count = count.Step() ? int(sqlite3_column_int64(count.Get(), 0)) : 0;
+    if (pending.count > 0)
+        LookAhead(*db, pending);
     return keyset;
 }
 
@@ -431,8 +433,42 @@ void LxKeyset::CompleteIfChanged() const
         Complete();
 }
 
+void LxKeyset::LookAhead(LxSqliteDatabase& db, Pending& pending)
+{
+    sqlite3* own = db.CheckedDb();
+    const char* file = sqlite3_db_filename(own, "main");
+    if (!file || !*file || !db.DeferredTables().isEmpty() || !db.SavedQueries().empty())
+        return;
+    // Another connection would not see a temporary table that takes a main table's name,
+    // nor an attached database.
+    LxSqliteStatement temporary(own, QStringLiteral("SELECT 1 FROM temp.sqlite_schema"));
+    if (temporary.Step())
+        return;
+    LxSqliteStatement attached(own, QStringLiteral("PRAGMA database_list"));
+    while (attached.Step()) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(attached.Get(), 1));
+        if (!name || (std::strcmp(name, "main") != 0 && std::strcmp(name, "temp") != 0))
+            return;
+    }
+    pending.firstAhead = std::async(std::launch::async, [path = QString::fromUtf8(file), query = pending.query] {
+        try {
+            LxSqliteDatabase reader(path, true, false);
+            return FirstRow(reader, query);
+        } catch (...) {
+            return std::optional<int64_t>();
+        }
+    });
+}
+
 int64_t LxKeyset::PendingAt(int index) const
 {
+    // A first row looked for ahead is taken before the data is compared with what was
+    // counted: it was read in between, so it is the counted rows' while nothing changed.
+    if (m_pending && m_pending->firstAhead.valid()) {
+        const std::optional<int64_t> ahead = m_pending->firstAhead.get();
+        if (!m_pending->first)
+            m_pending->first = ahead;
+    }
     CompleteIfChanged();
     if (m_pending && index == 0 && m_pending->count > 0) {
         if (!m_pending->first) {
@@ -456,52 +492,68 @@ std::optional<int64_t> LxKeyset::FirstRow(LxSqliteDatabase& db, const LxKeysetCa
     sqlite3_stmt* s = st.Get();
     const std::vector<LxSqlStatement::SortKey>& keys = query.keys;
     const size_t count = keys.size();
+    const LxTextCollator& collator = db.Collator();
     std::string arena;
     std::vector<QString> originals;
-    Sorter sorter(db.Collator(), arena, originals);
+    Sorter sorter(collator, arena, originals);
     std::vector<bool> textKey(count);
     for (size_t k = 0; k < count; ++k)
         textKey[k] = LxColumnType::IsText(keys[k].adoType);
-    // The least row as BuildRows orders them: the first key by its class and packed words
-    // before the sorter's comparison, the others by the comparison, ties by row id.
-    auto less = [&](const std::vector<Cell>& a, int64_t aId, const std::vector<Cell>& b, int64_t bId) {
-        int d = 0;
-        const Cell& x = a[0];
-        const Cell& y = b[0];
-        if (x.cls != y.cls)
-            d = x.cls < y.cls ? -1 : 1;
-        else if (x.ranked == y.ranked && x.p0 != y.p0)
-            d = x.p0 < y.p0 ? -1 : 1;
-        else if (x.ranked == y.ranked && x.p1 != y.p1)
-            d = x.p1 < y.p1 ? -1 : 1;
-        else if (x.cls >= 2)
-            d = sorter.Compare(x, y);
-        if (d)
-            return keys[0].descending ? d > 0 : d < 0;
-        for (size_t k = 1; k < count; ++k) {
-            d = sorter.Compare(a[k], b[k]);
-            if (d)
-                return keys[k].descending ? d > 0 : d < 0;
+    // One key of the row against the least row's, as BuildRows orders them: the first key by
+    // its class and packed words before the sorter's comparison, the others by the comparison.
+    // Ranked text against ranked text is compared where it stands, without packing it: the
+    // rank order of the whole text is what the packed words and the rest together give.
+    std::vector<Cell> best(count);
+    Cell cell;
+    auto compareKey = [&](size_t k) {
+        const Cell& y = best[k];
+        if (y.cls == 2 && y.ranked && sqlite3_column_type(s, int(k) + 1) == SQLITE_TEXT) {
+            const char* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(s, int(k) + 1));
+            const size_t n = size_t(sqlite3_column_bytes(s, int(k) + 1));
+            if (collator.IsRanked(utf8, n))
+                return collator.CompareRanked(utf8, n, arena.data() + y.offset, y.length);
         }
-        return aId < bId;
-    };
-    std::vector<Cell> best(count), next(count);
-    std::optional<int64_t> bestId;
-    while (st.Step()) {
-        // A row that is not the least gives back the arena it took.
         const size_t mark = arena.size();
         const size_t marked = originals.size();
-        for (size_t k = 0; k < count; ++k) {
-            next[k] = Cell();
-            sorter.ReadCell(s, int(k) + 1, textKey[k], next[k]);
-        }
+        cell = Cell();
+        sorter.ReadCell(s, int(k) + 1, textKey[k], cell);
+        int d = 0;
+        if (k > 0)
+            d = sorter.Compare(cell, y);
+        else if (cell.cls != y.cls)
+            d = cell.cls < y.cls ? -1 : 1;
+        else if (cell.ranked == y.ranked && cell.p0 != y.p0)
+            d = cell.p0 < y.p0 ? -1 : 1;
+        else if (cell.ranked == y.ranked && cell.p1 != y.p1)
+            d = cell.p1 < y.p1 ? -1 : 1;
+        else if (cell.cls >= 2)
+            d = sorter.Compare(cell, y);
+        // The cell was read for this comparison only.
+        arena.resize(mark);
+        originals.resize(marked);
+        return d;
+    };
+    std::optional<int64_t> bestId;
+    while (st.Step()) {
         const int64_t id = sqlite3_column_int64(s, 0);
-        if (!bestId || less(next, id, best, *bestId)) {
-            best.swap(next);
+        // Keys are read only until one tells the row from the least so far: most rows are
+        // passed over on their first differing key.
+        int d = bestId ? 0 : -1;
+        for (size_t k = 0; k < count && d == 0; ++k) {
+            d = compareKey(k);
+            if (keys[k].descending)
+                d = -d;
+        }
+        if (d == 0)
+            d = id < *bestId ? -1 : 1;
+        if (d < 0) {
+            arena.clear();
+            originals.clear();
+            for (size_t k = 0; k < count; ++k) {
+                best[k] = Cell();
+                sorter.ReadCell(s, int(k) + 1, textKey[k], best[k]);
+            }
             bestId = id;
-        } else {
-            arena.resize(mark);
-            originals.resize(marked);
         }
     }
     return bestId;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -66,6 +67,8 @@ private:
         LxKeysetCache::Stamp stamp;
         int count = 0;
         std::optional<int64_t> first;
+        // The first row, looked for on a connection of its own while the caller goes on.
+        std::future<std::optional<int64_t>> firstAhead;
     };
     static QString QueryText(const QString& source, const std::vector<const LxSqlStatement*>& conditions,
                              const std::vector<LxSqlStatement::SortKey>& keys, std::vector<LxVariant>& params,
@@ -74,6 +77,9 @@ private:
     // (and throws as for a deleted row when the index is past the rows read).
     int64_t PendingAt(int index) const;
     static std::optional<int64_t> FirstRow(LxSqliteDatabase& db, const LxKeysetCache::Query& query);
+    // Starts looking for the first row on another thread when a connection of its own sees
+    // what `db` sees: the main file alone, with no temporary or loaded tables.
+    static void LookAhead(LxSqliteDatabase& db, Pending& pending);
     static void BuildRows(LxSqliteDatabase& db, const QString& sql, const std::vector<LxVariant>& params,
                           const std::vector<LxSqlStatement::SortKey>& keys, size_t expected,
                           std::vector<int64_t>& rows);

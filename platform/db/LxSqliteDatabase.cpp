@@ -195,6 +195,10 @@ LxSqliteDatabase::LxSqliteDatabase(const QString& path, bool readOnly, bool crea
     sqlite3_busy_timeout(m_db, 2000);
     // Re-sorts and re-filters read every row again: a contact book's pages stay in memory.
     sqlite3_exec(m_db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    // Pages are read through a mapping of the file rather than copied into the cache: counting
+    // a large book at the start then touches its pages without allocating a copy of each.
+    if (!inMemory)
+        sqlite3_exec(m_db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     m_collator = std::make_unique<LxTextCollator>();
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF16_ALIGNED, m_collator.get(), CollateText, nullptr);
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF8, m_collator.get(), CollateUtf8Text, nullptr);

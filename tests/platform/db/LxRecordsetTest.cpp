@@ -8,7 +8,9 @@
 #include "platform/db/LxTextCollator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <QFile>
 #include <QStringList>
@@ -844,6 +846,38 @@ TEST_F(LxRecordsetTest, OrderOnDemandSortsTheRowsAsTheyAreWhenFirstNeeded)
     cached.Open(QStringLiteral("SELECT * FROM [T] ORDER BY [Name]"), c);
     EXPECT_FALSE(cached.Keyset()->IsPending());
     EXPECT_EQ(cached.RecordCount(), 5);
+}
+
+// The first row of a keyset built on demand is looked for ahead on a connection of its own:
+// it is the connection's rows that count. A row another connection adds after the count
+// (and after the look-ahead read the rows) comes first when it sorts first, and a temporary
+// table that takes a main table's name is the one read.
+TEST_F(LxRecordsetTest, OrderOnDemandFirstRowIsTheConnectionsAsItIsWhenRead)
+{
+    Exec("CREATE TABLE T (Name VARWCHAR(20))");
+    Exec("INSERT INTO T VALUES ('d'), ('b'), ('c')");
+    LxDbConnection c;
+    Connect(c);
+    const QString sql = QStringLiteral("SELECT * FROM [T] ORDER BY [Name]");
+    LxRecordset rs;
+    rs.SetOrderOnDemand();
+    rs.Open(sql, c);
+    ASSERT_TRUE(rs.Keyset()->IsPending());
+    // Three rows are read long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Exec("INSERT INTO T VALUES ('a')");
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("a"));
+    EXPECT_EQ(rs.RecordCount(), 4);
+
+    LxDbConnection own;
+    Connect(own);
+    own.Database()->Exec(QStringLiteral("CREATE TEMP TABLE T (Name VARWCHAR(20))"));
+    own.Database()->Exec(QStringLiteral("INSERT INTO temp.T VALUES ('y'), ('x'), ('z')"));
+    LxRecordset shadowed;
+    shadowed.SetOrderOnDemand();
+    shadowed.Open(sql, own);
+    ASSERT_TRUE(shadowed.Keyset()->IsPending());
+    EXPECT_EQ(shadowed.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("x"));
 }
 
 // The collation compares stored UTF-8 as it compares the UTF-16 SQLite would convert it
