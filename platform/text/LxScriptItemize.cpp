@@ -23,18 +23,30 @@ UScriptCode itemScript(UChar32 c)
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
         (c >= 0x30FD && c <= 0x30FF))
         return USCRIPT_HAN;
+    // Other scripts' texts use few characters over and over: the last answers are kept.
+    struct Answer {
+        UChar32 c;  // plus one: zero is no answer
+        UScriptCode script;
+    };
+    thread_local Answer answers[256];
+    Answer& kept = answers[(c ^ (c >> 8)) & 0xFF];
+    if (kept.c == c + 1)
+        return kept.script;
     UErrorCode err = U_ZERO_ERROR;
     UScriptCode s = uscript_getScript(c, &err);
     if (U_FAILURE(err))
-        return USCRIPT_COMMON;
+        s = USCRIPT_COMMON;
     switch (s) {
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
     case USCRIPT_KATAKANA_OR_HIRAGANA:
-        return USCRIPT_HAN;
+        s = USCRIPT_HAN;
+        break;
     default:
-        return s;
+        break;
     }
+    kept = {c + 1, s};
+    return s;
 }
 
 bool isReal(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
