@@ -319,8 +319,9 @@ BYTE CTextObj::BaseBidiLevel() const
     } kept;
     const std::uint64_t revision = LxProfile::Revision();
     if (kept.revision != revision) {
-        kept.level =
-            LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0) ? 1 : 0;
+        const int mode =
+            LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0);
+        kept.level = mode ? 1 : 0;
         kept.revision = revision;
     }
     return kept.level;

@@ -40,11 +40,8 @@ UScriptCode itemScript(UChar32 c)
     switch (s) {
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
-    case USCRIPT_KATAKANA_OR_HIRAGANA:
-        s = USCRIPT_HAN;
-        break;
-    default:
-        break;
+    case USCRIPT_KATAKANA_OR_HIRAGANA: s = USCRIPT_HAN; break;
+    default: break;
     }
     kept = {c + 1, s};
     return s;
@@ -93,24 +90,18 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
             if (U16_IS_SURROGATE(c))
                 return false;
             switch (u_charDirection(c)) {
-            case U_LEFT_TO_RIGHT:
-                type = kLeft;
-                break;
+            case U_LEFT_TO_RIGHT: type = kLeft; break;
             case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-                type = kRight;
-                break;
+            case U_RIGHT_TO_LEFT_ARABIC: type = kRight; break;
             case U_WHITE_SPACE_NEUTRAL:
             case U_COMMON_NUMBER_SEPARATOR:
             case U_EUROPEAN_NUMBER_SEPARATOR:
-            case U_EUROPEAN_NUMBER_TERMINATOR:
-                break;
+            case U_EUROPEAN_NUMBER_TERMINATOR: break;
             case U_OTHER_NEUTRAL:
                 if (u_isMirrored(c))
                     return false;
                 break;
-            default:
-                return false;
+            default: return false;
             }
         }
         levels[size_t(i)] = type;

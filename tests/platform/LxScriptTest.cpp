@@ -127,8 +127,8 @@ TEST(LxScriptItemize, MixedDirectionLineGivesRunsOfOneLevelAndScriptInVisualOrde
 // other rules act on (numbers, marks, brackets, separators), in either paragraph direction.
 TEST(LxScriptItemize, LevelsAgreeWithTheBidiAlgorithmForShortMixedTexts)
 {
-    const char16_t alphabet[] = {u'a', u'\u00E9', u'\u05D0', u'\u0628', u' ', u'\u3000', u'.', u'+', u'%',
-                                 u'!', u'\u00BF', u'1', u'\u0661', u'(', u'\u064E', u'\t', u'\u200F'};
+    const char16_t alphabet[] = {u'a', u'\u00E9', u'\u05D0', u'\u0628', u' ', u'\u3000', u'.',  u'+',     u'%',
+                                 u'!', u'\u00BF', u'1',      u'\u0661', u'(', u'\u064E', u'\t', u'\u200F'};
     const int n = int(std::size(alphabet));
     UBiDi* bidi = ubidi_open();
     for (int baseLevel : {0, 1}) {
@@ -141,7 +141,8 @@ TEST(LxScriptItemize, LevelsAgreeWithTheBidiAlgorithmForShortMixedTexts)
                 for (int k = 0, rest = code; k < length; ++k, rest /= n)
                     text += QChar(alphabet[rest % n]);
                 UErrorCode err = U_ZERO_ERROR;
-                ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.utf16()), length, UBiDiLevel(baseLevel), nullptr, &err);
+                ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.utf16()), length, UBiDiLevel(baseLevel),
+                              nullptr, &err);
                 const UBiDiLevel* expected = ubidi_getLevels(bidi, &err);
                 ASSERT_TRUE(U_SUCCESS(err));
                 const std::vector<SCRIPT_ITEM> items = Itemize(text, baseLevel);
