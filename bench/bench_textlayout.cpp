@@ -63,15 +63,24 @@ QStringList newTexts(int which, int length)
 constexpr int kSize = 100;                   // 10 points
 constexpr int kWidth = 50 * 720 * 10 / 254;  // 50 mm in 1/720 inch
 
-// A text object 50 mm wide holding `text` as one run, not yet laid out.
-std::unique_ptr<CTextObj> NewTextObject(const Sample& s, const QString& text)
+// The sample's face at the benchmarks' size, resolved once as the baselines open their face
+// once: a new text object of the program takes the font its panel already resolved.
+CLxFontInfo ResolvedFont(const Sample& s)
+{
+    CLxFontInfo font;
+    font.SetFaceName(s.face);
+    font.logFont.lfWeight = FW_NORMAL;
+    font.logFont.lfCharSet = s.charset;
+    font.SetSize(kSize);
+    font.Resolve();
+    return font;
+}
+
+// A text object 50 mm wide in `font` holding `text` as one run, not yet laid out.
+std::unique_ptr<CTextObj> NewTextObject(const CLxFontInfo& font, const QString& text)
 {
     auto t = std::make_unique<CTextObj>(RECT(0, 0, kWidth, 720));
-    t->fontInfo.SetFaceName(s.face);
-    t->fontInfo.logFont.lfWeight = FW_NORMAL;
-    t->fontInfo.logFont.lfCharSet = s.charset;
-    t->fontInfo.SetSize(kSize);
-    t->fontInfo.Resolve();
+    t->fontInfo = font;
     t->SetTextMode(3);
     t->layoutPending = 0;
     auto run = std::make_unique<CLxString>(t->fontInfo);
@@ -86,7 +95,7 @@ void BM_LongTextLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const int length = int(state.range(1));
-    const std::unique_ptr<CTextObj> text = NewTextObject(sample(which), textOf(which, length));
+    const std::unique_ptr<CTextObj> text = NewTextObject(ResolvedFont(sample(which)), textOf(which, length));
     CTextObj& t = *text;
     t.RecalcLayout(TRUE, TRUE, 0);
     if (t.runs.size() < 2) {
@@ -107,9 +116,10 @@ void BM_FirstLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const QStringList texts = newTexts(which, int(state.range(1)));
+    const CLxFontInfo font = ResolvedFont(sample(which));
     std::size_t lines = 0, next = 0;
     for (auto _ : state) {
-        const std::unique_ptr<CTextObj> t = NewTextObject(sample(which), texts[qsizetype(next++ % 8)]);
+        const std::unique_ptr<CTextObj> t = NewTextObject(font, texts[qsizetype(next++ % 8)]);
         t->RecalcLayout(TRUE, TRUE, 0);
         lines = t->runs.size();
         benchmark::DoNotOptimize(t->textRect);

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <memory>
@@ -27,6 +28,13 @@ std::unique_ptr<LxProfile>& InstanceHolder()
 
 constexpr LxRegRoot kReadOrder[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
 
+std::atomic<std::uint64_t> g_profileRevision{1};
+
+void NoteChange()
+{
+    g_profileRevision.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 LxProfile& LxProfile::Instance()
@@ -40,6 +48,30 @@ LxProfile& LxProfile::Instance()
 void LxProfile::ResetInstance()
 {
     InstanceHolder().reset();
+    NoteChange();
+}
+
+std::uint64_t LxProfile::Revision()
+{
+    return g_profileRevision.load(std::memory_order_relaxed) + LxRegistry::Revision();
+}
+
+void LxProfile::SetRegistryKey(const QString& key)
+{
+    m_registryKey = key;
+    NoteChange();
+}
+
+void LxProfile::SetProfileName(const QString& name)
+{
+    m_profileName = name;
+    NoteChange();
+}
+
+void LxProfile::SetIniFilePath(const QString& path)
+{
+    m_iniPath = path;
+    NoteChange();
 }
 
 QString LxProfile::IniFilePath() const
@@ -159,6 +191,7 @@ std::optional<QByteArray> LxProfile::GetProfileBinary(const QString& section, co
 
 bool LxProfile::WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
+    NoteChange();
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return LxIniFile::WritePrivateProfileString(section, entry, value, IniFilePath());
@@ -178,6 +211,7 @@ bool LxProfile::WriteProfileString(const QString& section, const QString& entry,
 
 bool LxProfile::WriteProfileInt(const QString& section, const QString& entry, int value)
 {
+    NoteChange();
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return LxIniFile::WritePrivateProfileString(section, entry, LxNumber::FromInt(value), IniFilePath());
@@ -188,6 +222,7 @@ bool LxProfile::WriteProfileInt(const QString& section, const QString& entry, in
 
 bool LxProfile::WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data)
 {
+    NoteChange();
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return !entry.isNull()

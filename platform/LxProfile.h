@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class LxProfile {
@@ -23,14 +24,19 @@ public:
     static LxProfile& Instance();
     // Drops the process-wide profile (tests).
     static void ResetInstance();
+    // Moves on whenever a value read from the profile may have changed through this process:
+    // a write here or to the registry, another key, name or file, a profile or registry started
+    // afresh. Readers that keep a value compare it instead of reading again; edits of the INI
+    // file by other processes do not move it.
+    static std::uint64_t Revision();
 
     // Set by the application at start-up (strings 110 and 111).
-    void SetRegistryKey(const QString& key) { m_registryKey = key; }
+    void SetRegistryKey(const QString& key);
     const QString& RegistryKey() const { return m_registryKey; }
-    void SetProfileName(const QString& name) { m_profileName = name; }
+    void SetProfileName(const QString& name);
     const QString& ProfileName() const { return m_profileName; }
     // An empty path returns to the default place.
-    void SetIniFilePath(const QString& path) { m_iniPath = path; }
+    void SetIniFilePath(const QString& path);
     QString IniFilePath() const;
 
     // "Software\<key>\<profile>\<section>" (without the section when it is empty); empty

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -345,6 +346,7 @@ void WriteNode(const N& node, const QString& path, bool isRoot, QByteArray& out)
 
 namespace {
 std::mutex g_instanceMutex;
+std::atomic<std::uint64_t> g_registryRevision{0};
 std::unique_ptr<LxRegistry>& RegistryHolder()
 {
     static std::unique_ptr<LxRegistry> instance;
@@ -369,6 +371,12 @@ void LxRegistry::ResetInstance()
 {
     std::lock_guard lock(g_instanceMutex);
     RegistryHolder().reset();
+    g_registryRevision.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t LxRegistry::Revision()
+{
+    return g_registryRevision.load(std::memory_order_relaxed);
 }
 
 QString LxRegistry::UserFolder()
@@ -535,6 +543,7 @@ bool LxRegistry::WriteStore(Store& store)
 
 bool LxRegistry::Commit(Store& store)
 {
+    g_registryRevision.fetch_add(1, std::memory_order_relaxed);
     if (m_updateDepth > 0) {
         store.dirty = true;
         return true;

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,8 @@ public:
     // the environment and the files again. Tests point XDG_CONFIG_HOME/DIRS elsewhere and
     // call this.
     static void ResetInstance();
+    // Moves on with every change of any registry's values or keys and with every reset.
+    static std::uint64_t Revision();
 
     // "$XDG_CONFIG_HOME/Cardeno" and the "<dir>/Cardeno" folders of $XDG_CONFIG_DIRS in order.
     static QString UserFolder();

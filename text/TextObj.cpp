@@ -11,6 +11,7 @@
 #include "text/TextPanel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 IMPLEMENT_SERIAL(CTextObj, CFontObj, 1)
 
@@ -311,7 +312,19 @@ BYTE CTextObj::BaseBidiLevel() const
         return BYTE(layoutBidiLevel);
     if (m_pDocument)
         return m_pDocument->m_bRightToLeft ? 1 : 0;
-    return LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0) ? 1 : 0;
+    // Every layout asks; the profile is read again only after something may have changed it.
+    thread_local struct {
+        std::uint64_t revision = 0;
+        BYTE level = 0;
+    } kept;
+    const std::uint64_t revision = LxProfile::Revision();
+    if (kept.revision != revision) {
+        const int mode =
+            LxProfile::Instance().GetProfileInt(QStringLiteral("Layout Settings"), QStringLiteral("RTLMode"), 0);
+        kept.level = mode ? 1 : 0;
+        kept.revision = revision;
+    }
+    return kept.level;
 }
 
 void CTextObj::Itemize()

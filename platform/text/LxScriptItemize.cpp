@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/unumsys.h>
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
@@ -23,18 +24,27 @@ UScriptCode itemScript(UChar32 c)
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
         (c >= 0x30FD && c <= 0x30FF))
         return USCRIPT_HAN;
+    // Other scripts' texts use few characters over and over: the last answers are kept.
+    struct Answer {
+        UChar32 c;  // plus one: zero is no answer
+        UScriptCode script;
+    };
+    thread_local Answer answers[256];
+    Answer& kept = answers[(c ^ (c >> 8)) & 0xFF];
+    if (kept.c == c + 1)
+        return kept.script;
     UErrorCode err = U_ZERO_ERROR;
     UScriptCode s = uscript_getScript(c, &err);
     if (U_FAILURE(err))
-        return USCRIPT_COMMON;
+        s = USCRIPT_COMMON;
     switch (s) {
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
-    case USCRIPT_KATAKANA_OR_HIRAGANA:
-        return USCRIPT_HAN;
-    default:
-        return s;
+    case USCRIPT_KATAKANA_OR_HIRAGANA: s = USCRIPT_HAN; break;
+    default: break;
     }
+    kept = {c + 1, s};
+    return s;
 }
 
 bool isReal(UScriptCode s) { return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN; }
@@ -52,6 +62,70 @@ bool needsBidi(const UChar* u, int length)
             return true;
     }
     return false;
+}
+
+// The embedding levels of a paragraph at level 0 or 1 whose characters are all strong (L, R,
+// AL) or neutrals that no rule but N1/N2 touches: whitespace, and separators, terminators and
+// other neutrals without a bracket pair (no numbers make W4-W6 keep them neutral). There the
+// bidi algorithm comes down to: a stretch of neutrals takes the direction of the strong
+// characters on both sides when they agree, else the paragraph's, which also stands at either
+// end (so the whitespace ending the paragraph is at its level already). False for any other
+// text.
+bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<UBiDiLevel>& levels)
+{
+    if (paragraph > 1)
+        return false;
+    enum : UBiDiLevel { kLeft = 0, kRight = 1, kNeutral = 2 };
+    levels.resize(size_t(length));
+    for (int i = 0; i < length; ++i) {
+        const UChar c = u[i];
+        UBiDiLevel type = kNeutral;
+        if (c < 0x80) {
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                type = kLeft;
+            else if ((c >= '0' && c <= '9') || c < 0x20 || c == 0x7F || c == '(' || c == ')' || c == '[' || c == ']' ||
+                     c == '{' || c == '}' || c == '<' || c == '>')
+                return false;
+        } else {
+            if (U16_IS_SURROGATE(c))
+                return false;
+            switch (u_charDirection(c)) {
+            case U_LEFT_TO_RIGHT: type = kLeft; break;
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC: type = kRight; break;
+            case U_WHITE_SPACE_NEUTRAL:
+            case U_COMMON_NUMBER_SEPARATOR:
+            case U_EUROPEAN_NUMBER_SEPARATOR:
+            case U_EUROPEAN_NUMBER_TERMINATOR: break;
+            case U_OTHER_NEUTRAL:
+                if (u_isMirrored(c))
+                    return false;
+                break;
+            default: return false;
+            }
+        }
+        levels[size_t(i)] = type;
+    }
+    // Strong characters at the paragraph's level or the next one in their direction.
+    const auto levelOf = [paragraph](UBiDiLevel direction) {
+        return UBiDiLevel(direction == paragraph ? paragraph : paragraph + 1);
+    };
+    UBiDiLevel before = paragraph;  // the direction of the last strong character, sos first
+    for (int i = 0; i < length;) {
+        if (levels[size_t(i)] != kNeutral) {
+            before = levels[size_t(i)];
+            levels[size_t(i)] = levelOf(before);
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < length && levels[size_t(end)] == kNeutral)
+            ++end;
+        const UBiDiLevel after = end < length ? levels[size_t(end)] : paragraph;  // eos last
+        std::fill(levels.begin() + i, levels.begin() + end, levelOf(before == after ? before : paragraph));
+        i = end;
+    }
+    return true;
 }
 
 // Items of left-to-right text at level 0 without digit substitution, in one pass: a character
@@ -118,6 +192,9 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         // Left-to-right text in a left-to-right paragraph is all at level 0.
         s.zeroLevels.assign(size_t(length), 0);
         levels = s.zeroLevels.data();
+    } else if (thread_local std::vector<UBiDiLevel> simple;
+               simpleLevels(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), simple)) {
+        levels = simple.data();
     } else {
         if (!s.bidi)
             s.bidi.reset(ubidi_open());

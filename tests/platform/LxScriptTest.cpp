@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <unicode/ubidi.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
@@ -119,6 +120,42 @@ TEST(LxScriptItemize, MixedDirectionLineGivesRunsOfOneLevelAndScriptInVisualOrde
     LxScriptLayout(2, rtlLevels, order, nullptr);
     EXPECT_EQ(order[0], 1);
     EXPECT_EQ(order[1], 0);
+}
+
+// The levels of the items agree with ICU's bidi levels for every text of up to four characters
+// drawn from strong letters of each direction, the neutrals of each kind and characters that
+// other rules act on (numbers, marks, brackets, separators), in either paragraph direction.
+TEST(LxScriptItemize, LevelsAgreeWithTheBidiAlgorithmForShortMixedTexts)
+{
+    const char16_t alphabet[] = {u'a', u'\u00E9', u'\u05D0', u'\u0628', u' ', u'\u3000', u'.',  u'+',     u'%',
+                                 u'!', u'\u00BF', u'1',      u'\u0661', u'(', u'\u064E', u'\t', u'\u200F'};
+    const int n = int(std::size(alphabet));
+    UBiDi* bidi = ubidi_open();
+    for (int baseLevel : {0, 1}) {
+        for (int length = 1; length <= 4; ++length) {
+            int count = 1;
+            for (int k = 0; k < length; ++k)
+                count *= n;
+            for (int code = 0; code < count; ++code) {
+                QString text;
+                for (int k = 0, rest = code; k < length; ++k, rest /= n)
+                    text += QChar(alphabet[rest % n]);
+                UErrorCode err = U_ZERO_ERROR;
+                ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.utf16()), length, UBiDiLevel(baseLevel),
+                              nullptr, &err);
+                const UBiDiLevel* expected = ubidi_getLevels(bidi, &err);
+                ASSERT_TRUE(U_SUCCESS(err));
+                const std::vector<SCRIPT_ITEM> items = Itemize(text, baseLevel);
+                ASSERT_GE(items.size(), 2u);
+                for (size_t i = 0; i + 1 < items.size(); ++i) {
+                    for (int c = items[i].iCharPos; c < items[i + 1].iCharPos; ++c)
+                        ASSERT_EQ(items[i].a.s.uBidiLevel, expected[c])
+                            << "base " << baseLevel << " at " << c << " of " << qPrintable(text);
+                }
+            }
+        }
+    }
+    ubidi_close(bidi);
 }
 
 TEST(LxScriptItemize, CommonAndInheritedCharactersJoinTheirNeighbours)

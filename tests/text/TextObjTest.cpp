@@ -391,6 +391,36 @@ TEST(CTextObj, RightToLeftDocumentKeepsALatinLineLeftToRight)
     EXPECT_EQ(mixed.lineRuns[1], mixed.runs[0].get());
 }
 
+// The base direction without a document follows the "RTLMode" setting through every way it
+// changes while the program runs: the Latin item stands left of the Hebrew one only while the
+// setting is off.
+TEST(CTextObj, BaseDirectionFollowsTheRightToLeftSetting)
+{
+    SettingsSandbox sandbox;
+    LxProfile& profile = LxProfile::Instance();
+    const QString section = QStringLiteral("Layout Settings"), entry = QStringLiteral("RTLMode");
+    const auto latinFirst = [] {
+        CTextObj t(RECT(0, 0, 4000, 1000));
+        t.fontInfo.SetFaceName(u"DejaVu Sans");
+        Type(t, QStringLiteral("abc") + QString::fromUtf16(u"\u05D0\u05D1\u05D2"));
+        t.Itemize();
+        return t.lineRuns.size() == 2 && t.lineRuns[0] == t.runs[0].get();
+    };
+    EXPECT_TRUE(latinFirst());
+    ASSERT_TRUE(profile.WriteProfileInt(section, entry, 1));
+    EXPECT_FALSE(latinFirst()) << "written to the INI file";
+    profile.SetRegistryKey(QStringLiteral("Lumarix"));
+    EXPECT_FALSE(latinFirst()) << "the registry holds no value";
+    ASSERT_TRUE(LxRegistry::Instance().WriteDword(HKEY_CURRENT_USER, profile.SectionKeyPath(section), entry, 0));
+    EXPECT_TRUE(latinFirst()) << "written to the registry";
+    ASSERT_TRUE(profile.WriteProfileInt(section, entry, 1));
+    EXPECT_FALSE(latinFirst()) << "written through the profile";
+    LxProfile::ResetInstance();
+    EXPECT_FALSE(latinFirst()) << "a new profile reads the INI file";
+    ASSERT_TRUE(LxProfile::Instance().WriteProfileInt(section, entry, 0));
+    EXPECT_TRUE(latinFirst()) << "written to the INI file again";
+}
+
 TEST(CTextObj, DigitsTakeNativeFormsAfterTheLocaleChanges)
 {
     CTextObj t(RECT(0, 0, 4000, 1000));
