@@ -35,6 +35,15 @@ void NoteChange()
     g_profileRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Notes the change once the write is done: a reader on another thread that read the value
+// before it then reads it again, and none keeps the old value under the new revision.
+struct ChangeNote {
+    ChangeNote() = default;
+    ChangeNote(const ChangeNote&) = delete;
+    ChangeNote& operator=(const ChangeNote&) = delete;
+    ~ChangeNote() { NoteChange(); }
+};
+
 }  // namespace
 
 LxProfile& LxProfile::Instance()
@@ -191,7 +200,7 @@ std::optional<QByteArray> LxProfile::GetProfileBinary(const QString& section, co
 
 bool LxProfile::WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
-    NoteChange();
+    const ChangeNote note;
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return LxIniFile::WritePrivateProfileString(section, entry, value, IniFilePath());
@@ -211,7 +220,7 @@ bool LxProfile::WriteProfileString(const QString& section, const QString& entry,
 
 bool LxProfile::WriteProfileInt(const QString& section, const QString& entry, int value)
 {
-    NoteChange();
+    const ChangeNote note;
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return LxIniFile::WritePrivateProfileString(section, entry, LxNumber::FromInt(value), IniFilePath());
@@ -222,7 +231,7 @@ bool LxProfile::WriteProfileInt(const QString& section, const QString& entry, in
 
 bool LxProfile::WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data)
 {
-    NoteChange();
+    const ChangeNote note;
     const QString path = SectionKeyPath(section);
     if (path.isEmpty())
         return !entry.isNull()
