@@ -252,7 +252,7 @@ CLxFontInfo OtherFont(const CLxFontInfo& base)
 
 TEST(CTextObj, EditingScenarios)
 {
-    const QString cr(QChar(CLxString::kCR));
+    const QString cr{QChar(CLxString::kCR)};
     const struct {
         const char* name;
         std::function<void(CTextObj&)> act;
@@ -352,7 +352,7 @@ TEST(CTextObj, ItemisationCutsRunsAndOrdersThemVisually)
     EXPECT_EQ(t.lineRuns, t.RunPointers());  // left-to-right base: Latin first, then Hebrew
 
     // A paragraph's CR run is last of its line, after a right-to-left run.
-    const QString cr(QChar(CLxString::kCR));
+    const QString cr{QChar(CLxString::kCR)};
     CTextObj p(RECT(0, 0, 4000, 1000));
     p.fontInfo.SetFaceName(u"DejaVu Sans");
     Type(p, hebrew + "x" + cr + "y");
