@@ -348,10 +348,11 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
 {
     ScenarioHome home;
     const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
-    // Enough contacts for the import to take well over half a second.
+    // Enough contacts for the import to take well over half a second on a fast machine too:
+    // 40,000 took under 0.6 s on an idle one, and the window showed no progress then.
     std::vector<QStringList> rows;
     const std::vector<QStringList> some = SessionContacts();
-    constexpr int kContacts = 40000;
+    constexpr int kContacts = 160000;
     rows.reserve(kContacts);
     for (int i = 0; i < kContacts; ++i) {
         QStringList row = some[size_t(i) % some.size()];
