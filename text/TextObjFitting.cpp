@@ -52,7 +52,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         run->Shape();
     }
     RECT measured(0, 0, 0, 0);
-    std::vector<CLineInfo> lines;
+    std::vector<CLineInfo>& lines = lineStore;
     UnwrappedExtent extent;
     BuildUnwrappedLines(&measured, lines, nullptr, TRUE, &extent);
     const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
@@ -151,8 +151,7 @@ void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
         run->Shape();
     }
     RECT measured(0, 0, 0, 0);
-    std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
+    BuildUnwrappedLines(&measured, lineStore, nullptr, TRUE);
     int across = AlongX(lineAngle) ? measured.Height() : measured.Width();
     if (across < 2)
         across = 1;
