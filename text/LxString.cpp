@@ -334,11 +334,17 @@ void CLxString::InsertPlaceholders(int index, int n)
     // Placeholders until the next shaping: not measured, not shaped.
     GLYPHMETRICS unmeasured;
     unmeasured.gmBlackBoxX = UINT(-1);
-    const auto at = [index](auto& v) { return v.begin() + std::min(index, int(v.size())); };
-    glyphMetrics.insert(at(glyphMetrics), size_t(n), unmeasured);
-    advances.insert(at(advances), size_t(n), 0);
-    glyphOffsets.insert(at(glyphOffsets), size_t(n), GOFFSET());
-    glyphs.insert(at(glyphs), size_t(n), WORD(0xFFFF));
+    const auto put = [index, n](auto& v, const auto& value) {
+        // A new run's arrays are filled, not opened up.
+        if (v.empty())
+            v.assign(size_t(n), value);
+        else
+            v.insert(v.begin() + std::min(index, int(v.size())), size_t(n), value);
+    };
+    put(glyphMetrics, unmeasured);
+    put(advances, 0);
+    put(glyphOffsets, GOFFSET());
+    put(glyphs, WORD(0xFFFF));
 }
 
 void CLxString::RemoveChars(int index, int n)
