@@ -141,6 +141,11 @@ CLxString::CLxString(const CLxFontInfo& font)
 CLxString::CLxString(const CTextObj& obj)
 {
     Init();
+    TakeObjectSettings(obj);
+}
+
+void CLxString::TakeObjectSettings(const CTextObj& obj)
+{
     fontInfo = obj.fontInfo;
     angle = (obj.m_nAngle * 10) % 3600;
     vertical = obj.vertical ? 1 : 0;
@@ -272,27 +277,31 @@ void CLxString::Assign(const CLxString& s)
     SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone().release() : nullptr);
 }
 
-void CLxString::TakeStorageOf(CLxString& old)
+void CLxString::Renew(const CTextObj& obj)
 {
-    if (&old == this)
-        return;
-    const auto take = [](auto& mine, auto& theirs) {
-        if (mine.empty() && theirs.capacity() > mine.capacity()) {
-            theirs.clear();
-            mine.swap(theirs);
-        }
-    };
-    take(visAttrs, old.visAttrs);
-    take(advances, old.advances);
-    take(glyphOffsets, old.glyphOffsets);
-    take(clusters, old.clusters);
-    take(glyphs, old.glyphs);
-    take(glyphMetrics, old.glyphMetrics);
-    take(charExtra, old.charExtra);
+    // Every value as CLxString(obj) gives it; the arrays only emptied.
+    SetEmbeddedObject(nullptr);
+    text.clear();
+    visAttrs.clear();
+    advances.clear();
+    glyphOffsets.clear();
+    clusters.clear();
+    glyphs.clear();
+    glyphMetrics.clear();
+    charExtra.clear();
+    lineAscent = lineDescent = 0;
+    lineEnd = lineEndLogical = lineEndB = lineEndLogicalB = 0;
+    plainVerticalFace = 0;
+    effectUnit = 1;
+    indent = naturalCharWidth = aspectDirection = 0;
+    reservedValue = startExtra = printCorrection = 0;
+    keepsShaping = true;
     // The kept shaping answers only for the same characters, font and item, whichever run asks;
     // without its glyphs it answers only for the run that was shaped.
-    if (!shapeMemo && old.shapeMemo && old.shapeMemo->shaping)
-        shapeMemo = std::move(old.shapeMemo);
+    if (shapeMemo && !shapeMemo->shaping)
+        shapeMemo.reset();
+    Init();
+    TakeObjectSettings(obj);
 }
 
 void CLxString::InsertChars(int index, const WCHAR* chars, int n)
@@ -325,11 +334,17 @@ void CLxString::InsertPlaceholders(int index, int n)
     // Placeholders until the next shaping: not measured, not shaped.
     GLYPHMETRICS unmeasured;
     unmeasured.gmBlackBoxX = UINT(-1);
-    const auto at = [index](auto& v) { return v.begin() + std::min(index, int(v.size())); };
-    glyphMetrics.insert(at(glyphMetrics), size_t(n), unmeasured);
-    advances.insert(at(advances), size_t(n), 0);
-    glyphOffsets.insert(at(glyphOffsets), size_t(n), GOFFSET());
-    glyphs.insert(at(glyphs), size_t(n), WORD(0xFFFF));
+    const auto put = [index, n](auto& v, const auto& value) {
+        // A new run's arrays are filled, not opened up.
+        if (v.empty())
+            v.assign(size_t(n), value);
+        else
+            v.insert(v.begin() + std::min(index, int(v.size())), size_t(n), value);
+    };
+    put(glyphMetrics, unmeasured);
+    put(advances, 0);
+    put(glyphOffsets, GOFFSET());
+    put(glyphs, WORD(0xFFFF));
 }
 
 void CLxString::RemoveChars(int index, int n)

@@ -61,9 +61,9 @@ public:
 
     // Full copy, the embedded object replaced by a copy of the source's.
     void Assign(const CLxString& source);
-    // Takes the storage of `old`, a run about to be deleted, for the arrays that are still empty
-    // here, and its kept shaping when this run has none: nothing this run holds changes.
-    void TakeStorageOf(CLxString& old);
+    // Becomes the run CLxString(obj) makes, keeping the storage of its arrays and its kept
+    // shaping: a run deleted whole serves again for the next new text of its object.
+    void Renew(const CTextObj& obj);
     void InsertChars(int index, const WCHAR* chars, int n);
     void InsertChars(int index, const QString& chars);
     void RemoveChars(int index, int n);
@@ -282,6 +282,8 @@ private:
     bool keepsShaping = true;
 
     void Init();
+    // What a new run takes from its text object: font, angle, writing direction, spacing, colour.
+    void TakeObjectSettings(const CTextObj& obj);
     // What a copy of a run takes besides its characters: font, direction and spacing.
     void CopySettings(const CLxString& other);
     // Unshaped entries for `n` characters inserted at `index`.

@@ -660,12 +660,12 @@ std::unique_ptr<CLxString> CTextObj::NewEmptyRun()
     // A run made for this object: it takes the object's angle and writing direction with its
     // font, so that new text in a turned object (a linked copy given its master's text) is
     // drawn turned as the text it replaces.
-    auto run = std::make_unique<CLxString>(*this);
     if (retiredRun) {
-        run->TakeStorageOf(*retiredRun);
-        retiredRun.reset();
+        std::unique_ptr<CLxString> run = std::move(retiredRun);
+        run->Renew(*this);
+        return run;
     }
-    return run;
+    return std::make_unique<CLxString>(*this);
 }
 
 std::unique_ptr<CLxString> CTextObj::NewRun(WCHAR ch, CLxObj* embedded)
@@ -758,7 +758,7 @@ int CTextObj::DeleteSelection()
         const int start = GetRunStart(r);
         const int from = std::max(min, start) - start;
         const int to = std::min(max, start + run->GetSize()) - start;
-        // A run deleted whole goes as it is: the run that takes its storage clears it.
+        // A run deleted whole goes as it is: it is cleared when it serves again.
         const bool whole = from == 0 && to == run->GetSize() && !run->GetEmbeddedObject();
         if (to > from && !whole)
             run->RemoveChars(from, to - from);

@@ -504,10 +504,13 @@ public:
 
 protected:
     void DeleteRuns();
-    // A run emptied by a deletion: the last one without embedded object is kept for the storage
-    // of the next new run (replacing a merge value does not allocate a run's arrays again).
+    // A run emptied by a deletion: the last one without embedded object is kept to serve as the
+    // next new run (replacing a merge value allocates neither a run nor its arrays again).
     void RetireRun(std::unique_ptr<CLxString> run);
     std::unique_ptr<CLxString> retiredRun;
+    // The lines of the last unwrapped layout, kept for their storage: the next value laid out
+    // fills them again.
+    std::vector<CLineInfo> lineStore;
     void InsertNewRun(WCHAR ch, CLxObj* embedded);
     void InsertIntoRun(WCHAR ch, CLxObj* embedded);
     std::unique_ptr<CLxString> NewRun(WCHAR ch, CLxObj* embedded);

@@ -3,6 +3,8 @@
 // with single ones, and every loop is bounded: text that cannot fit at size 10 overflows.
 #include "text/TextObj.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +54,7 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         run->Shape();
     }
     RECT measured(0, 0, 0, 0);
-    std::vector<CLineInfo> lines;
+    std::vector<CLineInfo>& lines = lineStore;
     UnwrappedExtent extent;
     BuildUnwrappedLines(&measured, lines, nullptr, TRUE, &extent);
     const int w = std::max<int>(1, measured.Width()), h = std::max<int>(1, measured.Height());
@@ -74,7 +76,8 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
         fitScale = std::min(10000, int(s * 10000));
         // The text is measured against the frame, not against an earlier text rectangle.
         textRect = layout;
-        std::vector<int> remembered;
+        // Held in place for the few runs a shrinking text mostly has.
+        QVarLengthArray<int, 8> remembered;
         // No run changed since the measurement: its lines are those the first step would build.
         bool asMeasured = true;
         for (CLxString* run : lineRuns) {
@@ -108,8 +111,8 @@ void CTextObj::LayoutShrinkToFit(BOOL updateFrame)
                 s -= 0.001;
                 if (s <= 0)
                     break;
-                for (size_t i = 0; i < lineRuns.size() && i < remembered.size(); ++i) {
-                    const int size = int(remembered[i] * s);
+                for (size_t i = 0; i < lineRuns.size() && i < size_t(remembered.size()); ++i) {
+                    const int size = int(remembered[qsizetype(i)] * s);
                     if (size >= CLxFontInfo::kMinSize && size != lineRuns[i]->fontInfo.size) {
                         lineRuns[i]->fontInfo.SetSize(size);
                         lineRuns[i]->Shape();
@@ -151,8 +154,7 @@ void CTextObj::LayoutAutoLength(BOOL updateFrame, int alignFlags)
         run->Shape();
     }
     RECT measured(0, 0, 0, 0);
-    std::vector<CLineInfo> lines;
-    BuildUnwrappedLines(&measured, lines, nullptr, TRUE);
+    BuildUnwrappedLines(&measured, lineStore, nullptr, TRUE);
     int across = AlongX(lineAngle) ? measured.Height() : measured.Width();
     if (across < 2)
         across = 1;

@@ -540,9 +540,8 @@ void CTextObj::LayoutPlain(BOOL updateFrame, int alignFlags)
 
 void CTextObj::LayoutLines(int lineAngle, BOOL updateFrame, int alignFlags, const RECT& layoutRect, BOOL runsShaped)
 {
-    std::vector<CLineInfo> lines;
-    const int widest = BuildUnwrappedLines(&textRect, lines, &layoutRect, runsShaped);
-    PlaceBuiltLines(lines, widest, lineAngle, updateFrame, alignFlags);
+    const int widest = BuildUnwrappedLines(&textRect, lineStore, &layoutRect, runsShaped);
+    PlaceBuiltLines(lineStore, widest, lineAngle, updateFrame, alignFlags);
 }
 
 void CTextObj::PlaceBuiltLines(const std::vector<CLineInfo>& lines, int widest, int lineAngle, BOOL updateFrame, int alignFlags)
@@ -735,7 +734,6 @@ int CTextObj::UnwrappedWidthFloor(const RECT& rect, const RECT* layoutRect) cons
 int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, const RECT* layoutRect, BOOL runsShaped,
                                   UnwrappedExtent* extent)
 {
-    lines.clear();
     for (CLxString* run : lineRuns) {
         // Shaping a shaped run again in the same font, without spacing, gives what it has.
         const bool noSpacing = HasNoCharSpacing(run);
@@ -752,6 +750,8 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     int linesWidest = INT_MIN;
     int64_t total = 0;
     size_t k = 0;
+    // The records already in `lines` are filled again: a text laid out anew allocates none.
+    size_t count = 0;
     while (k < lineRuns.size()) {
         // A line's runs stand together in the line order: they are measured where they are.
         const size_t first = k;
@@ -762,16 +762,23 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
             }
         }
         const std::span<CLxString* const> ordered(lineRuns.data() + first, k - first);
-        CLineInfo line;
-        CAreaInfo area;
+        if (count == lines.size())
+            lines.emplace_back();
+        CLineInfo& line = lines[count];
+        // Measured as a new line, its areas added after.
+        std::vector<CAreaInfo> areas = std::move(line.areas);
+        line = CLineInfo();
+        areas.clear();
+        CAreaInfo& area = areas.emplace_back();
         MeasureArea(ordered, area, line, false, true);
         linesWidest = std::max(linesWidest, area.advance + area.rightOverhang - area.minLeft);
-        if (!lines.empty())
+        if (count > 0)
             line.ascent = SpacedAscent(line.ascent, line.descent, lineSpace);
         total += int64_t(line.ascent) + line.descent;
-        line.areas.push_back(std::move(area));
-        lines.push_back(std::move(line));
+        line.areas = std::move(areas);
+        ++count;
     }
+    lines.resize(count);
     const CLxString* last = runs.empty() ? nullptr : runs.back().get();
     if (!last || last->EndsWithCR() || last->lineEnd) {
         int h;
