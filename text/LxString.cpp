@@ -831,8 +831,10 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
 {
     if (cuts.empty() || cuts.size() != tails.size() || !ShapingArraysAgree() || !ShapingIsCurrent())
         return FALSE;
-    std::vector<int> starts;
-    std::vector<std::pair<size_t, size_t>> ranges;
+    // The thread's lists: a line break of every right-to-left text parts a run. Nothing below
+    // parts another run.
+    thread_local std::vector<int> starts;
+    thread_local std::vector<std::pair<size_t, size_t>> ranges;
     if (!PartRanges(cuts, starts, ranges))
         return FALSE;
     for (size_t k = 1; k < ranges.size(); ++k) {
