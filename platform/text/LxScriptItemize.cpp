@@ -15,12 +15,20 @@
 
 namespace {
 
-// Kana are written mixed with Han: one item, as a run of Japanese.
-UScriptCode itemScript(UChar32 c)
+UScriptCode lookUpItemScript(UChar32 c);
+
+// Kana are written mixed with Han: one item, as a run of Japanese. ASCII is answered where
+// it is asked, the rest out of line.
+inline UScriptCode itemScript(UChar32 c)
 {
-    // The commonest ranges (ASCII, kanji and kana) without a property lookup.
     if (c < 0x80)
         return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    return lookUpItemScript(c);
+}
+
+UScriptCode lookUpItemScript(UChar32 c)
+{
+    // The commonest ranges (kanji and kana, Arabic and Hebrew letters) without a property lookup.
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
         (c >= 0x30FD && c <= 0x30FF))
         return USCRIPT_HAN;
