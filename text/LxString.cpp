@@ -586,7 +586,7 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontEpoch = LxFontCache::Epoch();
     if (withGlyphs) {
         if (!m.shaping)
-            m.shaping = std::make_unique<ShapeMemo::Glyphs>();
+            m.shaping.emplace();
         CopyShaping(*this, *m.shaping);
     } else {
         m.shaping.reset();
@@ -743,8 +743,10 @@ size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vecto
         advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
         glyphMetrics.size() != count)
         return cuts.size();
-    // From the last cut back, each as the run is once the later ones are taken.
-    std::vector<size_t> edges(cuts.size() + 1, count);
+    // From the last cut back, each as the run is once the later ones are taken. The thread's
+    // list: every line break of a left-to-right text parts a run, and nothing below parts another.
+    thread_local std::vector<size_t> edges;
+    edges.assign(cuts.size() + 1, count);
     size_t left = cuts.size();
     for (; left > 0; --left) {
         const int from = cuts[left - 1];
@@ -1609,14 +1611,20 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
 int CLxString::CountBreakUnits() const
 {
     const int n = GetSize();
+    if (n == 0)
+        return 0;
+    const bool ltr = !analysis.fRTL;
     const bool rtl = analysis.fRTL && !vertical;
-    int units = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && i < int(clusters.size()) && clusters[size_t(i)] == clusters[size_t(i - 1)])
+    // Asked of every run of every line: the arrays are read through pointers.
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const WORD* cluster = clusters.data();
+    const int clustered = std::min(n, int(clusters.size()));
+    int units = 1;
+    for (int i = 1; i < n; ++i) {
+        if (i < clustered && cluster[i] == cluster[i - 1])
             continue;
-        if (!analysis.fRTL && i > 0 && IsThai(text.at(i - 1).unicode()) && IsThai(text.at(i).unicode()))
-            continue;
-        if (rtl && i > 0 && text.at(i).unicode() != 0x20 && text.at(i - 1).unicode() != 0x20)
+        const char16_t before = chars[i - 1], at = chars[i];
+        if (ltr ? IsThai(before) && IsThai(at) : rtl && at != 0x20 && before != 0x20)
             continue;
         ++units;
     }

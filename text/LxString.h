@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -241,9 +242,10 @@ private:
             std::vector<GOFFSET> glyphOffsets;
             std::vector<GLYPHMETRICS> glyphMetrics;
         };
-        // What the shaping gave; null when only what it took is kept: enough to tell that the
-        // run's glyphs are current (every line piece keeps that), not to give them back.
-        std::unique_ptr<Glyphs> shaping;
+        // What the shaping gave; empty when only what it took is kept: enough to tell that the
+        // run's glyphs are current (every line piece keeps that), not to give them back. Held
+        // in place: every run shaped keeps one.
+        std::optional<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
     // The glyphs come from shaping these characters in the run's current font.
