@@ -929,6 +929,8 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     // Kept from area to area: a text of many lines would allocate it again at each.
     std::vector<CLxString*>& ordered = lists.ordered;
     lineAreaStarts.push_back(lineAreas.size());
+    // A line a band, and the empty line that may follow the last.
+    lines.reserve(lineAreaStarts.size());
     for (size_t l = 0; l + 1 < lineAreaStarts.size() && firstRun < runs.size(); ++l) {
         const std::span<const LXSTRAREA> bandAreas(lineAreas.data() + lineAreaStarts[l],
                                                    lineAreaStarts[l + 1] - lineAreaStarts[l]);
