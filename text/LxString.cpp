@@ -122,6 +122,74 @@ std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW
     return slot;
 }
 
+// The storage of the arrays of runs deleted on this thread, emptied, for runs that gain
+// arrays. A few sets are kept, none long, so that the thread holds little.
+struct SpareArrays {
+    std::vector<SCRIPT_VISATTR> visAttrs;
+    std::vector<int> advances;
+    std::vector<GOFFSET> glyphOffsets;
+    std::vector<WORD> clusters, glyphs;
+    std::vector<GLYPHMETRICS> glyphMetrics;
+    std::vector<UINT> charExtra;
+};
+constexpr size_t kSpareSets = 16;
+constexpr size_t kSpareLength = 1024;
+
+std::vector<SpareArrays>& SpareSets()
+{
+    thread_local std::vector<SpareArrays> sets;
+    return sets;
+}
+
+// Gives the arrays of `from` (a run or its kept shaping, about to be deleted) to the thread.
+template <typename From>
+void GiveArrays(From& from)
+{
+    std::vector<SpareArrays>& sets = SpareSets();
+    if (sets.size() >= kSpareSets || from.glyphs.capacity() == 0)
+        return;
+    if (sets.capacity() < kSpareSets)
+        sets.reserve(kSpareSets);
+    SpareArrays& to = sets.emplace_back();
+    const auto give = [](auto& mine, auto& theirs) {
+        if (theirs.capacity() <= kSpareLength) {
+            theirs.clear();
+            mine.swap(theirs);
+        }
+    };
+    give(to.visAttrs, from.visAttrs);
+    give(to.advances, from.advances);
+    give(to.glyphOffsets, from.glyphOffsets);
+    give(to.clusters, from.clusters);
+    give(to.glyphs, from.glyphs);
+    give(to.glyphMetrics, from.glyphMetrics);
+    if constexpr (requires { from.charExtra; })
+        give(to.charExtra, from.charExtra);
+}
+
+// Takes a set the thread was given for the arrays of `to` that are empty and hold no storage.
+template <typename To>
+void TakeArrays(To& to)
+{
+    std::vector<SpareArrays>& sets = SpareSets();
+    if (sets.empty() || to.glyphs.capacity() != 0)
+        return;
+    SpareArrays& from = sets.back();
+    const auto take = [](auto& mine, auto& theirs) {
+        if (mine.empty() && theirs.capacity() > mine.capacity())
+            mine.swap(theirs);
+    };
+    take(to.visAttrs, from.visAttrs);
+    take(to.advances, from.advances);
+    take(to.glyphOffsets, from.glyphOffsets);
+    take(to.clusters, from.clusters);
+    take(to.glyphs, from.glyphs);
+    take(to.glyphMetrics, from.glyphMetrics);
+    if constexpr (requires { to.charExtra; })
+        take(to.charExtra, from.charExtra);
+    sets.pop_back();
+}
+
 }  // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -295,6 +363,13 @@ void CLxString::TakeStorageOf(CLxString& old)
         shapeMemo = std::move(old.shapeMemo);
 }
 
+void CLxString::GiveStorageToThread()
+{
+    GiveArrays(*this);
+    if (shapeMemo && shapeMemo->shaping)
+        GiveArrays(*shapeMemo->shaping);
+}
+
 void CLxString::InsertChars(int index, const WCHAR* chars, int n)
 {
     if (index < 0 || index > GetSize() || n < 0 || (n > 0 && !chars))
@@ -445,6 +520,7 @@ int CLxString::PrepareShapingArrays()
 
 void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 {
+    TakeArrays(*this);
     const int n = GetSize();
     if (int(charExtra.size()) != n)
         charExtra.assign(size_t(n), 0);
@@ -585,8 +661,10 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     if (withGlyphs) {
-        if (!m.shaping)
+        if (!m.shaping) {
             m.shaping.emplace();
+            TakeArrays(*m.shaping);
+        }
         CopyShaping(*this, *m.shaping);
     } else {
         m.shaping.reset();
@@ -788,6 +866,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     const auto part = [lo, hi](auto& to, const auto& v) {
         to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
     };
+    TakeArrays(*this);
     if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
         text = QString(from.text.constData() + begin, end - begin);
     part(glyphs, from.glyphs);

@@ -65,6 +65,10 @@ public:
     // Takes the storage of `old`, a run about to be deleted, for the arrays that are still empty
     // here, and its kept shaping when this run has none: nothing this run holds changes.
     void TakeStorageOf(CLxString& old);
+    // A run about to be deleted gives the storage of its arrays (and of its kept shaping's) to
+    // the thread, where runs that gain arrays take it: a text laid out once and dropped would
+    // otherwise allocate and free the arrays of every line piece. Only the deleted run changes.
+    void GiveStorageToThread();
     void InsertChars(int index, const WCHAR* chars, int n);
     void InsertChars(int index, const QString& chars);
     void RemoveChars(int index, int n);
