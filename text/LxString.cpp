@@ -123,7 +123,8 @@ std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW
 }
 
 // The storage of the arrays of runs deleted on this thread, emptied, for runs that gain
-// arrays. A few sets are kept, none long, so that the thread holds little.
+// arrays: the line pieces of a long text among them. Sets of short arrays are kept, up to a
+// number of entries in all, so that the thread holds little.
 struct SpareArrays {
     std::vector<SCRIPT_VISATTR> visAttrs;
     std::vector<int> advances;
@@ -131,31 +132,37 @@ struct SpareArrays {
     std::vector<WORD> clusters, glyphs;
     std::vector<GLYPHMETRICS> glyphMetrics;
     std::vector<UINT> charExtra;
+    size_t entries = 0;  // the longest array's capacity
 };
-constexpr size_t kSpareSets = 16;
 constexpr size_t kSpareLength = 1024;
+constexpr size_t kSpareEntries = 16384;
 
-std::vector<SpareArrays>& SpareSets()
+struct SparePool {
+    std::vector<SpareArrays> sets;
+    size_t entries = 0;
+};
+
+SparePool& Spares()
 {
-    thread_local std::vector<SpareArrays> sets;
-    return sets;
+    thread_local SparePool pool;
+    return pool;
 }
 
 // Gives the arrays of `from` (a run or its kept shaping, about to be deleted) to the thread.
 template <typename From>
 void GiveArrays(From& from)
 {
-    std::vector<SpareArrays>& sets = SpareSets();
-    if (sets.size() >= kSpareSets || from.glyphs.capacity() == 0)
+    size_t longest = std::max({from.visAttrs.capacity(), from.advances.capacity(), from.glyphOffsets.capacity(),
+                               from.clusters.capacity(), from.glyphs.capacity(), from.glyphMetrics.capacity()});
+    if constexpr (requires { from.charExtra; })
+        longest = std::max(longest, from.charExtra.capacity());
+    SparePool& pool = Spares();
+    if (from.glyphs.capacity() == 0 || longest > kSpareLength || pool.entries + longest > kSpareEntries)
         return;
-    if (sets.capacity() < kSpareSets)
-        sets.reserve(kSpareSets);
-    SpareArrays& to = sets.emplace_back();
+    SpareArrays& to = pool.sets.emplace_back();
     const auto give = [](auto& mine, auto& theirs) {
-        if (theirs.capacity() <= kSpareLength) {
-            theirs.clear();
-            mine.swap(theirs);
-        }
+        theirs.clear();
+        mine.swap(theirs);
     };
     give(to.visAttrs, from.visAttrs);
     give(to.advances, from.advances);
@@ -165,16 +172,18 @@ void GiveArrays(From& from)
     give(to.glyphMetrics, from.glyphMetrics);
     if constexpr (requires { from.charExtra; })
         give(to.charExtra, from.charExtra);
+    to.entries = longest;
+    pool.entries += longest;
 }
 
 // Takes a set the thread was given for the arrays of `to` that are empty and hold no storage.
 template <typename To>
 void TakeArrays(To& to)
 {
-    std::vector<SpareArrays>& sets = SpareSets();
-    if (sets.empty() || to.glyphs.capacity() != 0)
+    SparePool& pool = Spares();
+    if (pool.sets.empty() || to.glyphs.capacity() != 0)
         return;
-    SpareArrays& from = sets.back();
+    SpareArrays& from = pool.sets.back();
     const auto take = [](auto& mine, auto& theirs) {
         if (mine.empty() && theirs.capacity() > mine.capacity())
             mine.swap(theirs);
@@ -187,7 +196,8 @@ void TakeArrays(To& to)
     take(to.glyphMetrics, from.glyphMetrics);
     if constexpr (requires { to.charExtra; })
         take(to.charExtra, from.charExtra);
-    sets.pop_back();
+    pool.entries -= from.entries;
+    pool.sets.pop_back();
 }
 
 }  // namespace
