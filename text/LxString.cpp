@@ -672,7 +672,7 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontEpoch = LxFontCache::Epoch();
     if (withGlyphs) {
         if (!m.shaping) {
-            m.shaping.emplace();
+            m.shaping = std::make_unique<ShapeMemo::Glyphs>();
             TakeArrays(*m.shaping);
         }
         CopyShaping(*this, *m.shaping);

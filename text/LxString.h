@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -246,10 +245,9 @@ private:
             std::vector<GOFFSET> glyphOffsets;
             std::vector<GLYPHMETRICS> glyphMetrics;
         };
-        // What the shaping gave; empty when only what it took is kept: enough to tell that the
-        // run's glyphs are current (every line piece keeps that), not to give them back. Held
-        // in place: every run shaped keeps one.
-        std::optional<Glyphs> shaping;
+        // What the shaping gave; null when only what it took is kept: enough to tell that the
+        // run's glyphs are current (every line piece keeps that), not to give them back.
+        std::unique_ptr<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
     // The glyphs come from shaping these characters in the run's current font.
