@@ -148,32 +148,54 @@ SparePool& Spares()
     return pool;
 }
 
+// Runs and the thread's spare sets hold the characters' spacing; kept shapings do not.
+template <typename T>
+constexpr bool kHoldsSpacing =
+    std::is_same_v<std::remove_const_t<T>, CLxString> || std::is_same_v<std::remove_const_t<T>, SpareArrays>;
+
+// Calls `f` with each array that shaping gives, of `a` and of `b` side by side (the spacing
+// too where both hold it).
+template <typename A, typename B, typename F>
+void PairArrays(A& a, B& b, F f)
+{
+    f(a.visAttrs, b.visAttrs);
+    f(a.advances, b.advances);
+    f(a.glyphOffsets, b.glyphOffsets);
+    f(a.clusters, b.clusters);
+    f(a.glyphs, b.glyphs);
+    f(a.glyphMetrics, b.glyphMetrics);
+    if constexpr (kHoldsSpacing<A> && kHoldsSpacing<B>)
+        f(a.charExtra, b.charExtra);
+}
+
 // Gives the arrays of `from` (a run or its kept shaping, about to be deleted) to the thread.
 template <typename From>
 void GiveArrays(From& from)
 {
-    size_t longest = std::max({from.visAttrs.capacity(), from.advances.capacity(), from.glyphOffsets.capacity(),
-                               from.clusters.capacity(), from.glyphs.capacity(), from.glyphMetrics.capacity()});
-    if constexpr (requires { from.charExtra; })
-        longest = std::max(longest, from.charExtra.capacity());
+    size_t longest = 0;
+    PairArrays(from, from, [&longest](const auto& v, const auto&) { longest = std::max(longest, v.capacity()); });
     SparePool& pool = Spares();
     if (from.glyphs.capacity() == 0 || longest > kSpareLength || pool.entries + longest > kSpareEntries)
         return;
     SpareArrays& to = pool.sets.emplace_back();
-    const auto give = [](auto& mine, auto& theirs) {
+    PairArrays(to, from, [](auto& mine, auto& theirs) {
         theirs.clear();
         mine.swap(theirs);
-    };
-    give(to.visAttrs, from.visAttrs);
-    give(to.advances, from.advances);
-    give(to.glyphOffsets, from.glyphOffsets);
-    give(to.clusters, from.clusters);
-    give(to.glyphs, from.glyphs);
-    give(to.glyphMetrics, from.glyphMetrics);
-    if constexpr (requires { from.charExtra; })
-        give(to.charExtra, from.charExtra);
+    });
     to.entries = longest;
     pool.entries += longest;
+}
+
+// Takes the storage of the arrays of `from` for those of `to` that are empty and hold less.
+template <typename To, typename From>
+void TakeEmptyArrays(To& to, From& from)
+{
+    PairArrays(to, from, [](auto& mine, auto& theirs) {
+        if (mine.empty() && theirs.capacity() > mine.capacity()) {
+            theirs.clear();
+            mine.swap(theirs);
+        }
+    });
 }
 
 // Takes a set the thread was given for the arrays of `to` that are empty and hold no storage.
@@ -183,20 +205,8 @@ void TakeArrays(To& to)
     SparePool& pool = Spares();
     if (pool.sets.empty() || to.glyphs.capacity() != 0)
         return;
-    SpareArrays& from = pool.sets.back();
-    const auto take = [](auto& mine, auto& theirs) {
-        if (mine.empty() && theirs.capacity() > mine.capacity())
-            mine.swap(theirs);
-    };
-    take(to.visAttrs, from.visAttrs);
-    take(to.advances, from.advances);
-    take(to.glyphOffsets, from.glyphOffsets);
-    take(to.clusters, from.clusters);
-    take(to.glyphs, from.glyphs);
-    take(to.glyphMetrics, from.glyphMetrics);
-    if constexpr (requires { to.charExtra; })
-        take(to.charExtra, from.charExtra);
-    pool.entries -= from.entries;
+    TakeEmptyArrays(to, pool.sets.back());
+    pool.entries -= pool.sets.back().entries;
     pool.sets.pop_back();
 }
 
@@ -354,19 +364,7 @@ void CLxString::TakeStorageOf(CLxString& old)
 {
     if (&old == this)
         return;
-    const auto take = [](auto& mine, auto& theirs) {
-        if (mine.empty() && theirs.capacity() > mine.capacity()) {
-            theirs.clear();
-            mine.swap(theirs);
-        }
-    };
-    take(visAttrs, old.visAttrs);
-    take(advances, old.advances);
-    take(glyphOffsets, old.glyphOffsets);
-    take(clusters, old.clusters);
-    take(glyphs, old.glyphs);
-    take(glyphMetrics, old.glyphMetrics);
-    take(charExtra, old.charExtra);
+    TakeEmptyArrays(*this, old);
     // The kept shaping answers only for the same characters, font and item, whichever run asks;
     // without its glyphs it answers only for the run that was shaped.
     if (!shapeMemo && old.shapeMemo && old.shapeMemo->shaping)
