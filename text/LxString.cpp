@@ -124,7 +124,7 @@ std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW
 
 // The storage of the arrays of runs deleted on this thread, emptied, for runs that gain
 // arrays: the line pieces of a long text among them. Sets of short arrays are kept, up to a
-// number of entries in all, so that the thread holds little.
+// number of sets and of entries in all, so that the thread holds little.
 struct SpareArrays {
     std::vector<SCRIPT_VISATTR> visAttrs;
     std::vector<int> advances;
@@ -136,6 +136,7 @@ struct SpareArrays {
 };
 constexpr size_t kSpareLength = 1024;
 constexpr size_t kSpareEntries = 16384;
+constexpr size_t kSpareSets = 1024;
 
 struct SparePool {
     std::vector<SpareArrays> sets;
@@ -175,7 +176,8 @@ void GiveArrays(From& from)
     size_t longest = 0;
     PairArrays(from, from, [&longest](const auto& v, const auto&) { longest = std::max(longest, v.capacity()); });
     SparePool& pool = Spares();
-    if (from.glyphs.capacity() == 0 || longest > kSpareLength || pool.entries + longest > kSpareEntries)
+    if (from.glyphs.capacity() == 0 || longest > kSpareLength || pool.entries + longest > kSpareEntries ||
+        pool.sets.size() >= kSpareSets)
         return;
     SpareArrays& to = pool.sets.emplace_back();
     PairArrays(to, from, [](auto& mine, auto& theirs) {
@@ -528,8 +530,10 @@ int CLxString::PrepareShapingArrays()
 
 void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 {
-    TakeArrays(*this);
     const int n = GetSize();
+    // Only a run that shaping gives glyphs (an empty run and an embedded object get none).
+    if (n > 0 && !embeddedObject)
+        TakeArrays(*this);
     if (int(charExtra.size()) != n)
         charExtra.assign(size_t(n), 0);
 
