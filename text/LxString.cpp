@@ -122,6 +122,96 @@ std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW
     return slot;
 }
 
+// The storage of the arrays of runs deleted on this thread, emptied, for runs that gain
+// arrays: the line pieces of a long text among them. Sets of short arrays are kept, up to a
+// number of sets and of entries in all, so that the thread holds little.
+struct SpareArrays {
+    std::vector<SCRIPT_VISATTR> visAttrs;
+    std::vector<int> advances;
+    std::vector<GOFFSET> glyphOffsets;
+    std::vector<WORD> clusters, glyphs;
+    std::vector<GLYPHMETRICS> glyphMetrics;
+    std::vector<UINT> charExtra;
+    size_t entries = 0;  // the longest array's capacity
+};
+constexpr size_t kSpareLength = 1024;
+constexpr size_t kSpareEntries = 16384;
+constexpr size_t kSpareSets = 1024;
+
+struct SparePool {
+    std::vector<SpareArrays> sets;
+    size_t entries = 0;
+};
+
+SparePool& Spares()
+{
+    thread_local SparePool pool;
+    return pool;
+}
+
+// Runs and the thread's spare sets hold the characters' spacing; kept shapings do not.
+template <typename T>
+constexpr bool kHoldsSpacing =
+    std::is_same_v<std::remove_const_t<T>, CLxString> || std::is_same_v<std::remove_const_t<T>, SpareArrays>;
+
+// Calls `f` with each array that shaping gives, of `a` and of `b` side by side (the spacing
+// too where both hold it).
+template <typename A, typename B, typename F>
+void PairArrays(A& a, B& b, F f)
+{
+    f(a.visAttrs, b.visAttrs);
+    f(a.advances, b.advances);
+    f(a.glyphOffsets, b.glyphOffsets);
+    f(a.clusters, b.clusters);
+    f(a.glyphs, b.glyphs);
+    f(a.glyphMetrics, b.glyphMetrics);
+    if constexpr (kHoldsSpacing<A> && kHoldsSpacing<B>)
+        f(a.charExtra, b.charExtra);
+}
+
+// Gives the arrays of `from` (a run or its kept shaping, about to be deleted) to the thread.
+template <typename From>
+void GiveArrays(From& from)
+{
+    size_t longest = 0;
+    PairArrays(from, from, [&longest](const auto& v, const auto&) { longest = std::max(longest, v.capacity()); });
+    SparePool& pool = Spares();
+    if (from.glyphs.capacity() == 0 || longest > kSpareLength || pool.entries + longest > kSpareEntries ||
+        pool.sets.size() >= kSpareSets)
+        return;
+    SpareArrays& to = pool.sets.emplace_back();
+    PairArrays(to, from, [](auto& mine, auto& theirs) {
+        theirs.clear();
+        mine.swap(theirs);
+    });
+    to.entries = longest;
+    pool.entries += longest;
+}
+
+// Takes the storage of the arrays of `from` for those of `to` that are empty and hold less.
+template <typename To, typename From>
+void TakeEmptyArrays(To& to, From& from)
+{
+    PairArrays(to, from, [](auto& mine, auto& theirs) {
+        if (mine.empty() && theirs.capacity() > mine.capacity()) {
+            theirs.clear();
+            mine.swap(theirs);
+        }
+    });
+}
+
+// Takes a set the thread was given for the arrays of `to` that are empty and hold no storage.
+template <typename To>
+void TakeArrays(To& to)
+{
+    SparePool& pool = Spares();
+    if (pool.sets.empty() || to.glyphs.capacity() != 0)
+        return;
+    TakeEmptyArrays(to, pool.sets.back());
+    pool.entries -= pool.sets.back().entries;
+    pool.sets.pop_back();
+}
+
 }  // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -304,6 +394,13 @@ void CLxString::Renew(const CTextObj& obj)
     TakeObjectSettings(obj);
 }
 
+void CLxString::GiveStorageToThread()
+{
+    GiveArrays(*this);
+    if (shapeMemo && shapeMemo->shaping)
+        GiveArrays(*shapeMemo->shaping);
+}
+
 void CLxString::InsertChars(int index, const WCHAR* chars, int n)
 {
     if (index < 0 || index > GetSize() || n < 0 || (n > 0 && !chars))
@@ -461,6 +558,9 @@ int CLxString::PrepareShapingArrays()
 void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 {
     const int n = GetSize();
+    // Only a run that shaping gives glyphs (an empty run and an embedded object get none).
+    if (n > 0 && !embeddedObject)
+        TakeArrays(*this);
     if (int(charExtra.size()) != n)
         charExtra.assign(size_t(n), 0);
 
@@ -600,8 +700,10 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     if (withGlyphs) {
-        if (!m.shaping)
+        if (!m.shaping) {
             m.shaping = std::make_unique<ShapeMemo::Glyphs>();
+            TakeArrays(*m.shaping);
+        }
         CopyShaping(*this, *m.shaping);
     } else {
         m.shaping.reset();
@@ -758,8 +860,10 @@ size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vecto
         advances.size() != count || visAttrs.size() != count || glyphOffsets.size() != count ||
         glyphMetrics.size() != count)
         return cuts.size();
-    // From the last cut back, each as the run is once the later ones are taken.
-    std::vector<size_t> edges(cuts.size() + 1, count);
+    // From the last cut back, each as the run is once the later ones are taken. The thread's
+    // list: every line break of a left-to-right text parts a run, and nothing below parts another.
+    thread_local std::vector<size_t> edges;
+    edges.assign(cuts.size() + 1, count);
     size_t left = cuts.size();
     for (; left > 0; --left) {
         const int from = cuts[left - 1];
@@ -801,6 +905,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     const auto part = [lo, hi](auto& to, const auto& v) {
         to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
     };
+    TakeArrays(*this);
     if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
         text = QString(from.text.constData() + begin, end - begin);
     part(glyphs, from.glyphs);
@@ -846,8 +951,10 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
 {
     if (cuts.empty() || cuts.size() != tails.size() || !ShapingArraysAgree() || !ShapingIsCurrent())
         return FALSE;
-    std::vector<int> starts;
-    std::vector<std::pair<size_t, size_t>> ranges;
+    // The thread's lists: a line break of every right-to-left text parts a run. Nothing below
+    // parts another run.
+    thread_local std::vector<int> starts;
+    thread_local std::vector<std::pair<size_t, size_t>> ranges;
     if (!PartRanges(cuts, starts, ranges))
         return FALSE;
     for (size_t k = 1; k < ranges.size(); ++k) {
@@ -1622,14 +1729,20 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
 int CLxString::CountBreakUnits() const
 {
     const int n = GetSize();
+    if (n == 0)
+        return 0;
+    const bool ltr = !analysis.fRTL;
     const bool rtl = analysis.fRTL && !vertical;
-    int units = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && i < int(clusters.size()) && clusters[size_t(i)] == clusters[size_t(i - 1)])
+    // Asked of every run of every line: the arrays are read through pointers.
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const WORD* cluster = clusters.data();
+    const int clustered = std::min(n, int(clusters.size()));
+    int units = 1;
+    for (int i = 1; i < n; ++i) {
+        if (i < clustered && cluster[i] == cluster[i - 1])
             continue;
-        if (!analysis.fRTL && i > 0 && IsThai(text.at(i - 1).unicode()) && IsThai(text.at(i).unicode()))
-            continue;
-        if (rtl && i > 0 && text.at(i).unicode() != 0x20 && text.at(i - 1).unicode() != 0x20)
+        const char16_t before = chars[i - 1], at = chars[i];
+        if (ltr ? IsThai(before) && IsThai(at) : rtl && at != 0x20 && before != 0x20)
             continue;
         ++units;
     }

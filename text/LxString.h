@@ -64,6 +64,10 @@ public:
     // Becomes the run CLxString(obj) makes, keeping the storage of its arrays and its kept
     // shaping: a run deleted whole serves again for the next new text of its object.
     void Renew(const CTextObj& obj);
+    // A run about to be deleted gives the storage of its arrays (and of its kept shaping's) to
+    // the thread, where runs that gain arrays take it: a text laid out once and dropped would
+    // otherwise allocate and free the arrays of every line piece. Only the deleted run changes.
+    void GiveStorageToThread();
     void InsertChars(int index, const WCHAR* chars, int n);
     void InsertChars(int index, const QString& chars);
     void RemoveChars(int index, int n);

@@ -89,6 +89,10 @@ CTextObj::~CTextObj()
 void CTextObj::DeleteRuns()
 {
     lineRuns.clear();
+    for (const auto& run : runs) {
+        if (run && !run->GetEmbeddedObject())
+            run->GiveStorageToThread();
+    }
     runs.clear();
 }
 

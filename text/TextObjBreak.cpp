@@ -566,7 +566,18 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
     if (breaks.empty() || runs.empty())
         return;
     auto marked = [](const CLxString* run) { return run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB; };
-    std::vector<std::unique_ptr<CLxString>> out;
+    // The lists are the thread's, kept from one text to the next (the runs' old list among
+    // them): a new text object laid out once would allocate each again. Taken while in use, so
+    // that shaping a piece may break another text.
+    struct Lists {
+        std::vector<std::unique_ptr<CLxString>> out, ownedPieces;
+        std::vector<int> cuts;
+        std::vector<CLxString*> pieces, tails;
+    };
+    thread_local Lists keptLists;
+    Lists lists = std::move(keptLists);
+    std::vector<std::unique_ptr<CLxString>>& out = lists.out;
+    out.clear();
     out.reserve(runs.size() + breaks.size() * 2);
     size_t b = 0;
     // Nothing of the text fitted the first stretches: empty runs stand for them.
@@ -577,9 +588,10 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
     }
     int runStart = 0;
     // Kept over the runs: a text broken into a line per run would allocate them for each run.
-    std::vector<int> cuts;
-    std::vector<std::unique_ptr<CLxString>> ownedPieces;
-    std::vector<CLxString*> pieces, tails;
+    std::vector<int>& cuts = lists.cuts;
+    std::vector<std::unique_ptr<CLxString>>& ownedPieces = lists.ownedPieces;
+    std::vector<CLxString*>& pieces = lists.pieces;
+    std::vector<CLxString*>& tails = lists.tails;
     for (auto& owned : runs) {
         CLxString* run = owned.get();
         const int end = runStart + run->GetSize();
@@ -667,6 +679,10 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
             out.push_back(std::move(ownedPieces[piece]));
         runStart = end;
     }
-    runs = std::move(out);
+    // Every run has moved on to `out`: the old list keeps only empty entries.
+    runs.swap(out);
+    out.clear();
+    ownedPieces.clear();
+    keptLists = std::move(lists);
     lineRuns.clear();
 }

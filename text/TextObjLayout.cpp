@@ -837,12 +837,26 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         return h;
     };
 
+    // The working lists are the thread's, kept from one layout to the next: a new text object
+    // laid out once would allocate each of them again. Taken while in use, so that a layout
+    // inside this one starts lists of its own.
+    struct Lists {
+        std::vector<PendingBreak> breaks;
+        std::vector<LXSTRAREA> lineAreas, areas;
+        std::vector<size_t> lineAreaStarts;
+        std::vector<CLxString*> ordered;
+    };
+    thread_local Lists keptLists;
+    Lists lists = std::move(keptLists);
     // First the breaks of every line, with the bands they fill.
-    std::vector<PendingBreak> breaks;
+    std::vector<PendingBreak>& breaks = lists.breaks;
+    breaks.clear();
     // The bands' stretches one line after another, and where each line's begin: one list for
     // all lines rather than one a line.
-    std::vector<LXSTRAREA> lineAreas;
-    std::vector<size_t> lineAreaStarts;
+    std::vector<LXSTRAREA>& lineAreas = lists.lineAreas;
+    std::vector<size_t>& lineAreaStarts = lists.lineAreaStarts;
+    lineAreas.clear();
+    lineAreaStarts.clear();
     pendingBreaks = &breaks;
     struct PendingScope {
         std::vector<PendingBreak>*& pending;
@@ -850,7 +864,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     } pendingScope{pendingBreaks};
     int64_t total = 0;
     int coveredInRow = 0, lineStart = 0;
-    std::vector<LXSTRAREA> areas;
+    std::vector<LXSTRAREA>& areas = lists.areas;
     std::vector<RECT> setAside;
     while (lineStart < length) {
         moveCursor(lineStart);
@@ -920,8 +934,10 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     int widest = 0;
     size_t firstRun = 0;
     // Kept from area to area: a text of many lines would allocate it again at each.
-    std::vector<CLxString*> ordered;
+    std::vector<CLxString*>& ordered = lists.ordered;
     lineAreaStarts.push_back(lineAreas.size());
+    // A line a band, and the empty line that may follow the last.
+    lines.reserve(lineAreaStarts.size());
     for (size_t l = 0; l + 1 < lineAreaStarts.size() && firstRun < runs.size(); ++l) {
         const std::span<const LXSTRAREA> bandAreas(lineAreas.data() + lineAreaStarts[l],
                                                    lineAreaStarts[l + 1] - lineAreaStarts[l]);
@@ -962,6 +978,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
         total += AppendEmptyLine(lines, h, lineSpace);
     }
+    keptLists = std::move(lists);
     BuildLineRuns(TRUE);
     int along = Along(m_rect.Normalized(), lineAngle);
     if (control != LONGTEXT)

@@ -15,15 +15,28 @@
 
 namespace {
 
-// Kana are written mixed with Han: one item, as a run of Japanese.
-UScriptCode itemScript(UChar32 c)
+UScriptCode lookUpItemScript(UChar32 c);
+
+// Kana are written mixed with Han: one item, as a run of Japanese. ASCII is answered where
+// it is asked, the rest out of line.
+inline UScriptCode itemScript(UChar32 c)
 {
-    // The commonest ranges (ASCII, kanji and kana) without a property lookup.
     if (c < 0x80)
         return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    return lookUpItemScript(c);
+}
+
+UScriptCode lookUpItemScript(UChar32 c)
+{
+    // The commonest ranges (kanji and kana, Arabic and Hebrew letters) without a property lookup.
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
         (c >= 0x30FD && c <= 0x30FF))
         return USCRIPT_HAN;
+    // The Arabic and Hebrew letters (the tatweel among them is common).
+    if (c >= 0x0620 && c <= 0x064A)
+        return c == 0x0640 ? USCRIPT_COMMON : USCRIPT_ARABIC;
+    if (c >= 0x05D0 && c <= 0x05EA)
+        return USCRIPT_HEBREW;
     // Other scripts' texts use few characters over and over: the last answers are kept.
     struct Answer {
         UChar32 c;  // plus one: zero is no answer
@@ -86,6 +99,9 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
             else if ((c >= '0' && c <= '9') || c < 0x20 || c == 0x7F || c == '(' || c == ')' || c == '[' || c == ']' ||
                      c == '{' || c == '}' || c == '<' || c == '>')
                 return false;
+        } else if ((c >= 0x0620 && c <= 0x064A) || (c >= 0x05D0 && c <= 0x05EA)) {
+            // Arabic and Hebrew letters, without a property lookup.
+            type = kRight;
         } else {
             if (U16_IS_SURROGATE(c))
                 return false;
@@ -128,11 +144,12 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
     return true;
 }
 
-// Items of left-to-right text at level 0 without digit substitution, in one pass: a character
-// of no script of its own (common, inherited, unknown) takes the script of the last letter
-// before it, or before the first letter that letter's script.
-HRESULT itemizeLevelZero(const UChar* u, int length, int maxItems, const SCRIPT_STATE& base, SCRIPT_ITEM* items,
-                         int* itemCount)
+// Items of text without digit substitution, in one pass: a character of no script of its own
+// (common, inherited, unknown) takes the script of the last letter before it, or before the
+// first letter that letter's script; an item ends where the script or the level changes.
+// `levels` null: every character is at level 0.
+HRESULT itemizeOnePass(const UChar* u, int length, const UBiDiLevel* levels, int maxItems, const SCRIPT_STATE& base,
+                       SCRIPT_ITEM* items, int* itemCount)
 {
     UScriptCode current = USCRIPT_COMMON;
     for (int i = 0; i < length && current == USCRIPT_COMMON;) {
@@ -144,6 +161,7 @@ HRESULT itemizeLevelZero(const UChar* u, int length, int maxItems, const SCRIPT_
     }
     int count = 0;
     UScriptCode itemIs = USCRIPT_INVALID_CODE;
+    UBiDiLevel itemLevel = 0;
     for (int i = 0; i < length;) {
         const int start = i;
         UChar32 c;
@@ -151,17 +169,22 @@ HRESULT itemizeLevelZero(const UChar* u, int length, int maxItems, const SCRIPT_
         const UScriptCode sc = itemScript(c);
         if (isReal(sc))
             current = sc;
-        if (current == itemIs)
+        // Each unit's level, as the bidi analysis gives it, is compared with the one before.
+        const UBiDiLevel level = levels ? levels[start] : 0;
+        if (current == itemIs && (start == 0 || !levels || level == levels[start - 1]))
             continue;
         if (count + 1 >= maxItems)
             return E_OUTOFMEMORY;
         itemIs = current;
+        itemLevel = level;
         SCRIPT_ITEM& item = items[count++];
         item = SCRIPT_ITEM();
         item.iCharPos = start;
         item.a.eScript = isReal(current) && int(current) < 1024 ? WORD(current) : WORD(SCRIPT_UNDEFINED);
+        item.a.fRTL = itemLevel & 1;
+        item.a.fLayoutRTL = itemLevel & 1;
         item.a.s = base;
-        item.a.s.uBidiLevel = 0;
+        item.a.s.uBidiLevel = itemLevel & 0x1F;
     }
     items[count] = SCRIPT_ITEM();
     items[count].iCharPos = length;
@@ -184,7 +207,7 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     const char16_t zero = control && base.fDigitSubstitute ? control->digitZero : 0;
     const bool levelZero = base.uBidiLevel == 0 && !needsBidi(u, length);
     if (levelZero && !zero)
-        return itemizeLevelZero(u, length, maxItems, base, items, itemCount);
+        return itemizeOnePass(u, length, nullptr, maxItems, base, items, itemCount);
 
     LxTextScratch& s = LxTextScratch::ForThread();
     const UBiDiLevel* levels = nullptr;
@@ -206,6 +229,8 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         if (U_FAILURE(err) || !levels)
             return E_FAIL;
     }
+    if (!zero)
+        return itemizeOnePass(u, length, levels, maxItems, base, items, itemCount);
 
     // Scripts per code unit: inherited characters take their predecessor's, common ones the
     // script before them (at the start, the first script that follows).
