@@ -3,6 +3,7 @@
 #include "Camera/CapDS.h"
 #include "app/LxApp.h"
 #include "layout/MediaDetect.h"
+#include "platform/framework/LxAppStyle.h"
 #include "printing/LxIppMediaQuery.h"
 
 #include <QApplication>
@@ -32,6 +33,8 @@ CCapDS::Maker CameraLibraryMaker()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The style the user chose, or the platform's, with the tool bars' arrows read cheaply.
+    QApplication::setStyle(new LxAppStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
