@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 
@@ -33,8 +34,10 @@ CCapDS::Maker CameraLibraryMaker()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // The style the user chose, or the platform's, with the tool bars' arrows read cheaply.
-    QApplication::setStyle(new LxAppStyle(QApplication::style()->name()));
+    // The style the user chose, or the platform's, with the tool bars' arrows read cheaply; the
+    // application takes it over.
+    auto style = std::make_unique<LxAppStyle>(QApplication::style()->name());
+    QApplication::setStyle(style.release());
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -12,8 +12,7 @@ QIcon ArrowIcon(std::initializer_list<const char*> names)
 {
     QIcon icon;
     for (const char* name : names) {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + QLatin1String(name),
-                            "png");
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + QLatin1String(name), "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (!image.isNull())
@@ -24,7 +23,9 @@ QIcon ArrowIcon(std::initializer_list<const char*> names)
 
 }  // namespace
 
-LxAppStyle::LxAppStyle(const QString& key) : QProxyStyle(key) {}
+LxAppStyle::LxAppStyle(const QString& key) : QProxyStyle(key)
+{
+}
 
 QIcon LxAppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
 {
