@@ -351,7 +351,7 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
     // Enough contacts for the import to take well over half a second.
     std::vector<QStringList> rows;
     const std::vector<QStringList> some = SessionContacts();
-    constexpr int kContacts = 40000;
+    constexpr int kContacts = 120000;
     rows.reserve(kContacts);
     for (int i = 0; i < kContacts; ++i) {
         QStringList row = some[size_t(i) % some.size()];
