@@ -50,7 +50,7 @@ void CContactWorkProgress::Step(qint64 done, qint64 total)
     const qint64 now = m_clock.elapsed();
     if (m_lastPumpMs >= 0 && now - m_lastPumpMs < kPumpIntervalMs)
         return;
-    if (!m_shown && now < kShowAfterMs)
+    if (!m_shown && now < s_showAfterMs)
         return;
     m_lastPumpMs = now;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

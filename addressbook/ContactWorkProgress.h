@@ -21,6 +21,9 @@ public:
     static constexpr int kText = 3490;
     static constexpr int kBar = 3491;
     static constexpr qint64 kShowAfterMs = 500;
+    // How long work runs before the window shows (kShowAfterMs unless changed); returns the
+    // value it replaces. Tests that watch the window set it short.
+    static qint64 SetShowAfterMs(qint64 ms) { return std::exchange(s_showAfterMs, ms); }
 
     // `textId` is a message with %1 for the file's name; 0 takes the template's own text
     // ("%1 \nNow Importing..."). The object becomes the current one while it lives.
@@ -67,4 +70,5 @@ private:
     CContactWorkProgress* m_previous = nullptr;
 
     static inline CContactWorkProgress* s_current = nullptr;
+    static inline qint64 s_showAfterMs = kShowAfterMs;
 };

@@ -427,11 +427,13 @@ void CDBViewEx::FormatColumns()
         return;
     const int current = grid->GetCol();
     bool currentHidden = false;
+    std::vector<bool> hidden;
     for (int col = 2; col < cols; ++col) {
-        const bool hide = col - 2 >= kMaxShowFields || m_arrShowField[col - 2] == 0;
-        grid->SetColHidden(col, hide);
-        currentHidden = currentHidden || (hide && col == current);
+        hidden.push_back(col - 2 >= kMaxShowFields || m_arrShowField[col - 2] == 0);
+        currentHidden = currentHidden || (hidden.back() && col == current);
     }
+    // One layout for all the columns: each one costs the grid a pass over its headers.
+    grid->SetColsHidden(2, hidden);
     if (!currentHidden)
         return;
     for (int col = 2; col < cols; ++col) {

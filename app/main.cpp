@@ -3,12 +3,14 @@
 #include "Camera/CapDS.h"
 #include "app/LxApp.h"
 #include "layout/MediaDetect.h"
+#include "platform/framework/LxAppStyle.h"
 #include "printing/LxIppMediaQuery.h"
 
 #include <QApplication>
 #include <QFile>
 
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 
@@ -32,6 +34,10 @@ CCapDS::Maker CameraLibraryMaker()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The style the user chose, or the platform's, with the tool bars' arrows read cheaply; the
+    // application takes it over.
+    auto style = std::make_unique<LxAppStyle>(QApplication::style()->name());
+    QApplication::setStyle(style.release());
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

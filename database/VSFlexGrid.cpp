@@ -627,9 +627,19 @@ void CVSFlexGrid::SetColHidden(int col, BOOL hidden)
 {
     if (col < 0 || col >= int(m_hidden.size()))
         return;
-    m_hidden[size_t(col)] = hidden ? 1 : 0;
+    SetColsHidden(col, {hidden != 0});
+}
+
+void CVSFlexGrid::SetColsHidden(int first, const std::vector<bool>& hidden)
+{
     m_applying = true;
-    ApplyColumn(col);
+    for (size_t i = 0; i < hidden.size(); ++i) {
+        const int col = first + int(i);
+        if (col < 0 || col >= int(m_hidden.size()))
+            continue;
+        m_hidden[size_t(col)] = hidden[i] ? 1 : 0;
+        ApplyColumn(col);
+    }
     m_applying = false;
     updateGeometries();
 }

@@ -107,6 +107,9 @@ public:
     void SetColFormat(int col, const QString& format) { m_model->SetColFormat(col, format); }
     BOOL GetColHidden(int col) const;
     void SetColHidden(int col, BOOL hidden);
+    // Hides or shows the columns from `first` on, one per entry (columns past the grid are
+    // left out), and lays the grid out once for all of them.
+    void SetColsHidden(int first, const std::vector<bool>& hidden);
     // Twips; a width set is read back as set until the user resizes the column.
     int GetColWidth(int col) const;
     void SetColWidth(int col, int twips);

@@ -29,12 +29,10 @@ void CEmbedFont::Remove()
 
 CEmbedFont* FaceFonts()
 {
-    // The fonts are removed when the program's static objects go: the font catalogue and its
-    // list of added files must outlive them, so both are made first (removing a file that
-    // was never added changes nothing).
-    static const bool catalogFirst = LxFontCatalog::Generation() >= 0 && !LxFontCatalog::RemoveFontFile(QString());
+    // The fonts are removed when the program's static objects go; the font catalogue and its
+    // list of added files are never destroyed, so they are there whatever the order. Reading
+    // the installed fonts waits for their first use: the files added here change the list.
     static CEmbedFont fonts[kFaceFontCount];
-    (void)catalogFirst;
     return fonts;
 }
 

@@ -17,8 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
@@ -55,6 +58,73 @@ struct LxCompoundFile::State {
 };
 
 namespace {
+
+// The library is opened when a compound file is first opened or created: a start that reads
+// none does not load it, nor the libraries it brings. Its functions are called through this
+// table; null when the library cannot be opened.
+struct GsfLibrary {
+    decltype(&gsf_infile_get_type) infile_get_type;
+    decltype(&gsf_infile_num_children) infile_num_children;
+    decltype(&gsf_infile_name_by_index) infile_name_by_index;
+    decltype(&gsf_infile_child_by_index) infile_child_by_index;
+    decltype(&gsf_infile_msole_new) infile_msole_new;
+    decltype(&gsf_input_size) input_size;
+    decltype(&gsf_input_seek) input_seek;
+    decltype(&gsf_input_read) input_read;
+    decltype(&gsf_input_stdio_new) input_stdio_new;
+    decltype(&gsf_outfile_new_child) outfile_new_child;
+    decltype(&gsf_outfile_msole_new) outfile_msole_new;
+    decltype(&gsf_output_write) output_write;
+    decltype(&gsf_output_close) output_close;
+    decltype(&gsf_output_is_closed) output_is_closed;
+    decltype(&gsf_output_error) output_error;
+    decltype(&gsf_output_set_error) output_set_error;
+    decltype(&gsf_output_stdio_new) output_stdio_new;
+};
+
+const GsfLibrary* OpenGsf()
+{
+    static const GsfLibrary* const library = []() -> const GsfLibrary* {
+        void* handle = dlopen(LX_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        bool complete = true;
+        auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            complete = complete && function;
+        };
+        static GsfLibrary table;
+        find(table.infile_get_type, "gsf_infile_get_type");
+        find(table.infile_num_children, "gsf_infile_num_children");
+        find(table.infile_name_by_index, "gsf_infile_name_by_index");
+        find(table.infile_child_by_index, "gsf_infile_child_by_index");
+        find(table.infile_msole_new, "gsf_infile_msole_new");
+        find(table.input_size, "gsf_input_size");
+        find(table.input_seek, "gsf_input_seek");
+        find(table.input_read, "gsf_input_read");
+        find(table.input_stdio_new, "gsf_input_stdio_new");
+        find(table.outfile_new_child, "gsf_outfile_new_child");
+        find(table.outfile_msole_new, "gsf_outfile_msole_new");
+        find(table.output_write, "gsf_output_write");
+        find(table.output_close, "gsf_output_close");
+        find(table.output_is_closed, "gsf_output_is_closed");
+        find(table.output_error, "gsf_output_error");
+        find(table.output_set_error, "gsf_output_set_error");
+        find(table.output_stdio_new, "gsf_output_stdio_new");
+        if (!complete) {
+            dlclose(handle);
+            return nullptr;
+        }
+        return &table;
+    }();
+    return library;
+}
+
+// The table once a file has been opened or created, which only succeeds with the library.
+const GsfLibrary& Gsf()
+{
+    return *OpenGsf();
+}
 
 using CompoundState = LxCompoundFile::State;
 
@@ -134,7 +204,8 @@ bool SameName(const QString& a, const QString& b)
 
 bool IsStorage(GsfInput* input)
 {
-    return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+    return G_TYPE_CHECK_INSTANCE_TYPE(input, Gsf().infile_get_type()) &&
+           Gsf().infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
 }
 
 class GsfSource : public LxStorageBackend::Source {
@@ -142,16 +213,16 @@ public:
     GsfSource(std::shared_ptr<CompoundState> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
     ~GsfSource() override { g_object_unref(m_input); }
 
-    qint64 Size() const override { return gsf_input_size(m_input); }
+    qint64 Size() const override { return Gsf().input_size(m_input); }
 
     bool ReadAt(qint64 pos, char* data, qint64 n) override
     {
         if (pos < 0 || n <= 0 || n > Size() - pos)
             return false;
         return Checked(*m_state, [&] {
-            if (gsf_input_seek(m_input, pos, G_SEEK_SET))  // true means failure
+            if (Gsf().input_seek(m_input, pos, G_SEEK_SET))  // true means failure
                 return false;
-            return gsf_input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
+            return Gsf().input_read(m_input, size_t(n), reinterpret_cast<guint8*>(data)) != nullptr;
         });
     }
 
@@ -186,7 +257,7 @@ public:
             g_object_unref(child);
             return LxStorage::E_FILENOTFOUND;
         }
-        out = std::make_shared<ReadStorage>(m_state, GSF_INFILE(child), found, true);
+        out = std::make_shared<ReadStorage>(m_state, reinterpret_cast<GsfInfile*>(child), found, true);
         return LxStorage::OK;
     }
 
@@ -214,11 +285,11 @@ public:
 
     int32_t Enum(std::vector<LxStorageElement>& out) override
     {
-        const int n = gsf_infile_num_children(m_dir);
+        const int n = Gsf().infile_num_children(m_dir);
         for (int i = 0; i < n; ++i) {
-            const char* name = gsf_infile_name_by_index(m_dir, i);
+            const char* name = Gsf().infile_name_by_index(m_dir, i);
             GsfInput* child = nullptr;
-            Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; });
+            Checked(*m_state, [&] { return (child = Gsf().infile_child_by_index(m_dir, i)) != nullptr; });
             if (!name || !child || m_state->damaged) {
                 if (child)
                     g_object_unref(child);
@@ -227,7 +298,7 @@ public:
             LxStorageElement e;
             e.name = QString::fromUtf8(name);
             e.type = IsStorage(child) ? LxStorage::typeStorage : LxStorage::typeStream;
-            e.size = e.type == LxStorage::typeStream ? quint64(gsf_input_size(child)) : 0;
+            e.size = e.type == LxStorage::typeStream ? quint64(Gsf().input_size(child)) : 0;
             out.push_back(e);
             g_object_unref(child);
         }
@@ -238,15 +309,15 @@ private:
     // A new reference to the child with that name (any case), or null.
     GsfInput* Child(const QString& name, QString* found) const
     {
-        const int n = gsf_infile_num_children(m_dir);
+        const int n = Gsf().infile_num_children(m_dir);
         for (int i = 0; i < n; ++i) {
-            const char* childName = gsf_infile_name_by_index(m_dir, i);
+            const char* childName = Gsf().infile_name_by_index(m_dir, i);
             if (childName && SameName(QString::fromUtf8(childName), name)) {
                 if (found)
                     *found = QString::fromUtf8(childName);
                 // Opening a child reads its block chain.
                 GsfInput* child = nullptr;
-                if (!Checked(*m_state, [&] { return (child = gsf_infile_child_by_index(m_dir, i)) != nullptr; })) {
+                if (!Checked(*m_state, [&] { return (child = Gsf().infile_child_by_index(m_dir, i)) != nullptr; })) {
                     if (child)
                         g_object_unref(child);
                     return nullptr;
@@ -287,11 +358,11 @@ public:
     {
         if (Find(name))
             return LxStorage::E_FILEALREADYEXISTS;
-        GsfOutput* dir = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), TRUE);
+        GsfOutput* dir = Gsf().outfile_new_child(m_dir, name.toUtf8().constData(), TRUE);
         if (!dir)
             return LxStorage::E_WRITEFAULT;
         m_state->dirs.push_back(dir);
-        auto node = std::make_shared<WriteStorage>(m_state, GSF_OUTFILE(dir), name);
+        auto node = std::make_shared<WriteStorage>(m_state, reinterpret_cast<GsfOutfile*>(dir), name);
         m_children.push_back({name, node, 0});
         out = node;
         return LxStorage::OK;
@@ -323,11 +394,12 @@ public:
             return LxStorage::E_FILENOTFOUND;
         // Each stream goes into the file in one piece: the library lays large streams out
         // as one run of blocks and cannot interleave two of them.
-        GsfOutput* out = gsf_outfile_new_child(m_dir, name.toUtf8().constData(), FALSE);
+        GsfOutput* out = Gsf().outfile_new_child(m_dir, name.toUtf8().constData(), FALSE);
         if (!out)
             return LxStorage::E_WRITEFAULT;
-        bool ok = data.isEmpty() || gsf_output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
-        ok = gsf_output_close(out) && ok;
+        bool ok = data.isEmpty() ||
+                  Gsf().output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
+        ok = Gsf().output_close(out) && ok;
         g_object_unref(out);
         c->size = quint64(data.size());
         return ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
@@ -414,8 +486,12 @@ bool LxCompoundFile::Open(const QString& path)
     m_lastError = MissingFileCode(path);
     if (m_lastError != LxStorage::OK)
         return false;
+    if (!OpenGsf()) {
+        m_lastError = LxStorage::E_ACCESSDENIED;
+        return false;
+    }
     ErrorHolder err;
-    GsfInput* source = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    GsfInput* source = Gsf().input_stdio_new(QFile::encodeName(path).constData(), &err.error);
     if (!source) {
         m_lastError = LxStorage::E_ACCESSDENIED;
         return false;
@@ -424,7 +500,7 @@ bool LxCompoundFile::Open(const QString& path)
     GsfInfile* root = nullptr;
     {
         const LibraryCall scope;
-        root = gsf_infile_msole_new(source, &oleErr.error);
+        root = Gsf().infile_msole_new(source, &oleErr.error);
         m_damaged = scope.Faulted();
     }
     g_object_unref(source);  // the reader keeps its own reference
@@ -451,18 +527,22 @@ bool LxCompoundFile::Create(const QString& path)
         m_lastError = LxStorage::E_PATHNOTFOUND;
         return false;
     }
+    if (!OpenGsf()) {
+        m_lastError = LxStorage::E_ACCESSDENIED;
+        return false;
+    }
     // The library writes into a temporary file in the target's folder and renames it over
     // the target only when the file is closed without error.
     ErrorHolder err;
-    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err.error);
+    GsfOutput* sink = Gsf().output_stdio_new(QFile::encodeName(path).constData(), &err.error);
     if (!sink) {
         m_lastError = LxStorage::E_ACCESSDENIED;
         return false;
     }
-    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    GsfOutfile* root = Gsf().outfile_msole_new(sink);
     if (!root) {
-        gsf_output_set_error(sink, 0, "cannot start a compound file");
-        gsf_output_close(sink);
+        Gsf().output_set_error(sink, 0, "cannot start a compound file");
+        Gsf().output_close(sink);
         g_object_unref(sink);
         m_lastError = LxStorage::E_WRITEFAULT;
         return false;
@@ -496,10 +576,10 @@ bool LxCompoundFile::Close()
         return false;
     }
     for (GsfOutput* d : m_state->dirs)
-        if (!gsf_output_is_closed(d))
-            gsf_output_close(d);
-    ok = gsf_output_close(GSF_OUTPUT(m_state->outRoot));
-    if (gsf_output_error(m_state->sink))
+        if (!Gsf().output_is_closed(d))
+            Gsf().output_close(d);
+    ok = Gsf().output_close(reinterpret_cast<GsfOutput*>(m_state->outRoot));
+    if (Gsf().output_error(m_state->sink))
         ok = false;
     Release();
     m_lastError = ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
@@ -510,13 +590,13 @@ void LxCompoundFile::Abort()
 {
     if (!m_state)
         return;
-    if (m_state->writing && !gsf_output_is_closed(GSF_OUTPUT(m_state->outRoot))) {
+    if (m_state->writing && !Gsf().output_is_closed(reinterpret_cast<GsfOutput*>(m_state->outRoot))) {
         m_state->alive = false;
         m_state->writers.clear();
         // With an error on the sink, closing removes the temporary file and leaves the
         // target alone.
-        gsf_output_set_error(m_state->sink, 0, "abandoned");
-        gsf_output_close(GSF_OUTPUT(m_state->outRoot));
+        Gsf().output_set_error(m_state->sink, 0, "abandoned");
+        Gsf().output_close(reinterpret_cast<GsfOutput*>(m_state->outRoot));
     }
     Release();
 }

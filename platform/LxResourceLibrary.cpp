@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -50,7 +52,14 @@ bool ImagesOk(const LxResImage* images, uint32_t count)
 // Decodes one picture; a picture that does not decode to its declared size counts as absent.
 QImage Decode(const LxResImage& m)
 {
-    QImage image = QImage::fromData(m.png, int(m.size), "PNG");
+    // Qt's own PNG reader, named: a reader left to detect the format loads every image
+    // plug-in there is, with its libraries, before it takes the built-in one.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(m.png), int(m.size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.width() != m.width || image.height() != m.height)
         return QImage();
     return image;

@@ -170,7 +170,7 @@ void CFontPanel::EnumerateFonts()
                 if (charset == systemCharset || existing->GetMultiByteCharsetKind() == 0) {
                     const int complex = existing->complexScript;
                     existing->Clear();
-                    existing->FromEnumLogFont(font);
+                    existing->NamesFromEnumLogFont(font);
                     existing->fontType = int(fontType);
                     existing->complexScript = complex;
                     ++data.dbcsFontCount;
@@ -182,7 +182,7 @@ void CFontPanel::EnumerateFonts()
             return 1;
         }
         CLxFontInfo record;
-        record.FromEnumLogFont(font);
+        record.NamesFromEnumLogFont(font);
         record.fontType = int(fontType);
         data.installed.push_back(record);
         if (record.GetMultiByteCharsetKind() != 0) {

@@ -29,7 +29,8 @@ public:
     // The style variants of a face, synthetic italic and bold ones added, regular first.
     static void BuildFaceVariants(const QString& face, std::vector<CLxFontInfo>& out, BYTE charsetHint);
 
-    // Process-wide data the font records read.
+    // Process-wide data the font records read. The installed faces' records carry names,
+    // character sets and types; their glyph flag is not set.
     static const std::vector<CLxFontInfo>& InstalledFonts();
     static const std::vector<BYTE>& DbcsCharsets();
     static const CLxFontInfo& MultiByteFallback();

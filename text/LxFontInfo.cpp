@@ -231,11 +231,16 @@ void CLxFontInfo::SetStyleName(QStringView style)
 
 void CLxFontInfo::FromEnumLogFont(const ENUMLOGFONTEXW& font)
 {
+    NamesFromEnumLogFont(font);
+    UpdateGlyphFlag();
+}
+
+void CLxFontInfo::NamesFromEnumLogFont(const ENUMLOGFONTEXW& font)
+{
     logFont = font.elfLogFont;
     CopyToNameField(logFont.lfFaceName, LF_FACESIZE, NameFromField(font.elfLogFont.lfFaceName, LF_FACESIZE));
     CopyToNameField(fullName, LF_FULLFACESIZE, NameFromField(font.elfFullName, LF_FULLFACESIZE));
     CopyToNameField(styleName, LF_FACESIZE, NameFromField(font.elfStyle, LF_FACESIZE));
-    UpdateGlyphFlag();
 }
 
 void CLxFontInfo::TakeFaceFrom(const CLxFontInfo& variant)

@@ -36,6 +36,10 @@ public:
 
     void Clear();
     void FromEnumLogFont(const ENUMLOGFONTEXW& font);
+    // As FromEnumLogFont, but the glyph flag is left as it is: setting it opens the face, and
+    // a list of faces reads only their names, character sets and types (a record taken from
+    // it gets its flag in TakeFaceFrom).
+    void NamesFromEnumLogFont(const ENUMLOGFONTEXW& font);
     void TakeFaceFrom(const CLxFontInfo& variant);
     void SelectFaceVariant(const QString& face, int wantedFlags);
     int Resolve();

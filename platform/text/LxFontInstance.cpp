@@ -153,7 +153,6 @@ std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t
         return nullptr;
     if (FT_Set_Char_Size(f->m_ftFace, 0, FT_F26Dot6(key.size) * 64, 72, 72))
         return nullptr;
-    f->m_hasGlyphClasses = hb_ot_layout_has_glyph_classes(face);
     const LxFontFace* catalogued = LxFontCatalog::FaceOfFile(key.file, key.index);
     f->m_wantsBold = key.synthBold || (catalogued && catalogued->weight >= FW_SEMIBOLD);
     f->m_wantsItalic = key.synthItalic || (catalogued && catalogued->italic);
@@ -434,7 +433,13 @@ bool LxFontInstance::IsMarkGlyph(uint32_t glyph) const
         const Resolved r = Resolve(glyph);
         return r.font && r.font->IsMarkGlyph(r.glyph);
     }
-    return m_hasGlyphClasses && hb_ot_layout_get_glyph_class(m_hbFace, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+    return HasGlyphClasses() && hb_ot_layout_get_glyph_class(m_hbFace, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+}
+
+bool LxFontInstance::HasGlyphClasses() const
+{
+    std::call_once(m_glyphClassesRead, [this] { m_hasGlyphClasses = hb_ot_layout_has_glyph_classes(m_hbFace); });
+    return m_hasGlyphClasses;
 }
 
 bool LxFontInstance::IsUprightChar(char32_t cp)

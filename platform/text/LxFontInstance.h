@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 struct LxFontFace;
@@ -58,7 +59,9 @@ public:
     bool FaceItalic() const { return m_faceItalic; }
     // Language of the record's character set for shaping (locale forms); null when none.
     hb_language_t Language() const { return m_language; }
-    bool HasGlyphClasses() const { return m_hasGlyphClasses; }
+    // Whether the face classes its glyphs (a GDEF table); read when first asked, since most
+    // instances (the font lists make one per installed face) never shape a mark.
+    bool HasGlyphClasses() const;
     // The horizontal em, 1/64 layout unit (the explicit width applied).
     int32_t XScale26() const { return m_xScale26; }
     // The widening of synthetic bold, 1/64 layout unit; 0 without it.
@@ -132,7 +135,8 @@ private:
     int32_t m_xScale26 = 0;  // horizontal em in 1/64 layout unit (explicit width applied)
     int32_t m_bold26 = 0;
     bool m_faceItalic = false;
-    bool m_hasGlyphClasses = false;
+    mutable std::once_flag m_glyphClassesRead;
+    mutable bool m_hasGlyphClasses = false;
     hb_language_t m_language = HB_LANGUAGE_INVALID;
     TEXTMETRICW m_tm;
     OUTLINETEXTMETRICW m_otm;

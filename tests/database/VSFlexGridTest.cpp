@@ -220,6 +220,34 @@ TEST_F(GridTest, FixedColumnsStayWhileTheOthersScroll)
     EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(256));
 }
 
+// Columns hidden together end as one at a time would leave them: each view shows its own,
+// the fixed area narrows, and entries past the last column are left out.
+TEST_F(GridTest, ColumnsHiddenTogetherAsOneAtATime)
+{
+    BindBook();
+    m_grid.SetColWidth(0, 256);
+    m_grid.SetColWidth(1, 512);
+    const QTableView* fixed = m_grid.GetFixedView();
+    m_grid.SetColsHidden(1, {true, false, true, true, false, true, true});
+    const std::vector<bool> expected = {false, true, false, true, true, false};
+    ASSERT_EQ(m_grid.GetCols(), int(expected.size()));
+    for (int col = 0; col < m_grid.GetCols(); ++col) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(m_grid.GetColHidden(col) != 0, expected[size_t(col)]);
+        EXPECT_EQ(m_grid.isColumnHidden(col), col < 2 || expected[size_t(col)]);
+        EXPECT_EQ(fixed->isColumnHidden(col), col >= 2 || expected[size_t(col)]);
+    }
+    EXPECT_EQ(fixed->width(), Pixels(256));
+    EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(256));
+
+    m_grid.SetColsHidden(1, {false, false});
+    EXPECT_FALSE(m_grid.GetColHidden(1));
+    EXPECT_FALSE(m_grid.GetColHidden(2));
+    EXPECT_TRUE(m_grid.GetColHidden(3));
+    EXPECT_EQ(fixed->width(), Pixels(768));
+    EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(768));
+}
+
 TEST_F(GridTest, WidthsAreTwipsReadBackAsSet)
 {
     BindBook();

@@ -4,6 +4,7 @@
 // it was left. Widgets get mouse and key events; no class behind them is called.
 #include "LabelQueue.h"
 #include "ScenarioSupport.h"
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBFrame.h"
 #include "addressbook/DBImportDlg.h"
@@ -296,6 +297,18 @@ namespace {
 
 // Watches every paint while a long import runs: the positions the progress window's bar shows
 // as it paints, and the paints of the main window meanwhile.
+// The progress window's delay, changed while this lives.
+class ShowProgressAfter {
+public:
+    explicit ShowProgressAfter(qint64 ms) : m_before(CContactWorkProgress::SetShowAfterMs(ms)) {}
+    ~ShowProgressAfter() { CContactWorkProgress::SetShowAfterMs(m_before); }
+    ShowProgressAfter(const ShowProgressAfter&) = delete;
+    ShowProgressAfter& operator=(const ShowProgressAfter&) = delete;
+
+private:
+    qint64 m_before;
+};
+
 class ImportPaintWatch : public QObject {
 public:
     explicit ImportPaintWatch(QWidget* main) : m_main(main) { qApp->installEventFilter(this); }
@@ -348,11 +361,13 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
 {
     ScenarioHome home;
     const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
-    // Enough contacts for the import to take well over half a second on a fast machine too:
-    // 40,000 took under 0.6 s on an idle one, and the window showed no progress then.
+    // The progress window shows once the work has run for a while; here at the first step, so
+    // that its bar is seen moving however fast the machine imports.
+    const ShowProgressAfter showAtOnce(0);
+    // Enough contacts for the import to pass the bar through several positions.
     std::vector<QStringList> rows;
     const std::vector<QStringList> some = SessionContacts();
-    constexpr int kContacts = 160000;
+    constexpr int kContacts = 40000;
     rows.reserve(kContacts);
     for (int i = 0; i < kContacts; ++i) {
         QStringList row = some[size_t(i) % some.size()];
