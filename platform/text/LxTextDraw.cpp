@@ -221,7 +221,6 @@ bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* g
     }
 
     QPainterPath bold;
-    bold.setFillRule(Qt::WindingFill);
     const int zero = 0;
     for (size_t first = 0; first < pieces.size();) {
         LxFontInstance* face = pieces[first].font;
@@ -246,6 +245,7 @@ bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* g
             positions.append(back.map(pieces[i].at));
             // Synthetic bold has no text form: its outlines cover the glyphs.
             if (k.synthBold) {
+                bold.setFillRule(Qt::WindingFill);
                 LxGlyphRun one;
                 one.glyphs = &pieces[i].value;
                 one.advances = &zero;
