@@ -168,7 +168,7 @@ bool LxDC::RestoreDC(int savedDC)
     const int level = savedDC < 0 ? depth + savedDC + 1 : savedDC;
     if (savedDC == 0 || level < 1 || level > depth)
         return false;
-    m_s = m_saved[size_t(level - 1)];
+    m_s = std::move(m_saved[size_t(level - 1)]);
     m_saved.resize(size_t(level - 1));
     ClipChanged();
     return true;
