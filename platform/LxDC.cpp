@@ -168,7 +168,7 @@ bool LxDC::RestoreDC(int savedDC)
     const int level = savedDC < 0 ? depth + savedDC + 1 : savedDC;
     if (savedDC == 0 || level < 1 || level > depth)
         return false;
-    m_s = m_saved[size_t(level - 1)];
+    m_s = std::move(m_saved[size_t(level - 1)]);
     m_saved.resize(size_t(level - 1));
     ClipChanged();
     return true;
@@ -449,7 +449,19 @@ int LxDC::SelectClipRgn(const LxRegion* region, int mode)
 
 int LxDC::IntersectClipRect(const LxRect& rect)
 {
-    const LxRegion r(QRegion(DeviceRect(rect)));
+    const QRect device = DeviceRect(rect);
+    if (!m_s.hasClip || m_s.clip.rectCount() <= 1) {
+        // A clip of one rectangle (every object's frame in a page's printable area) stays one:
+        // the region arithmetic is left out.
+        const QRect bounds(QPoint(0, 0), m_deviceSize);
+        const QRect current = m_s.hasClip ? m_s.clip.boundingRect() : bounds;
+        const QRect clip = current & device;
+        m_s.hasClip = true;
+        m_s.clip = QRegion(clip);
+        ClipChanged();
+        return (clip & bounds).isEmpty() ? NULLREGION : SIMPLEREGION;
+    }
+    const LxRegion r{QRegion(device)};
     return SelectClipRgn(&r, RGN_AND);
 }
 
@@ -461,9 +473,18 @@ int LxDC::ExcludeClipRect(const LxRect& rect)
 
 int LxDC::GetClipBox(LxRect& rect) const
 {
-    const LxRegion clip(EffectiveClip());
     LxRect box;
-    const int kind = clip.GetRgnBox(box);
+    int kind = NULLREGION;
+    if (!m_s.hasClip || m_s.clip.rectCount() <= 1) {
+        const QRect bounds(QPoint(0, 0), m_deviceSize);
+        const QRect b = m_s.hasClip ? m_s.clip.boundingRect() & bounds : bounds;
+        if (!b.isEmpty()) {
+            box = LxRect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height());
+            kind = SIMPLEREGION;
+        }
+    } else {
+        kind = LxRegion(EffectiveClip()).GetRgnBox(box);
+    }
     if (kind == NULLREGION) {
         rect.SetRectEmpty();
         return NULLREGION;
@@ -516,13 +537,28 @@ void LxDC::UpdateClip()
     if (!m_inkBounds.isEmpty() && m_paintClipKnown) {
         // Any clip that cuts the ink's area as the current one does serves; the widest of the
         // saved ones is the likeliest to serve the next drawing as well.
-        const QRegion ink(m_inkBounds);
-        const auto cut = [&ink](bool hasClip, const QRegion& clip) { return hasClip ? clip.intersected(ink) : ink; };
-        const QRegion wanted = cut(m_s.hasClip, m_s.clip);
-        if (cut(m_paintHasClip, m_paintClip) == wanted)
+        const QRect& ink = m_inkBounds;
+        const auto cut = [&ink](bool hasClip, const QRegion& clip) {
+            return hasClip ? clip.intersected(ink) : QRegion(ink);
+        };
+        // Clips are mostly one rectangle: what they leave of the ink is then one as well, and
+        // is compared without the region arithmetic.
+        const auto cutRect = [&ink](bool hasClip, const QRegion& clip) -> std::optional<QRect> {
+            if (hasClip && clip.rectCount() > 1)
+                return std::nullopt;
+            const QRect r = hasClip ? clip.boundingRect() & ink : ink;
+            return r.isEmpty() ? QRect() : r;
+        };
+        const std::optional<QRect> wantedRect = cutRect(m_s.hasClip, m_s.clip);
+        const auto serves = [&](bool hasClip, const QRegion& clip) {
+            if (const std::optional<QRect> r = wantedRect ? cutRect(hasClip, clip) : std::nullopt)
+                return *r == *wantedRect;
+            return cut(hasClip, clip) == (wantedRect ? QRegion(*wantedRect) : cut(m_s.hasClip, m_s.clip));
+        };
+        if (serves(m_paintHasClip, m_paintClip))
             return;
         for (const State& saved : m_saved) {
-            if (cut(saved.hasClip, saved.clip) == wanted) {
+            if (serves(saved.hasClip, saved.clip)) {
                 SetPaintClip(saved.hasClip, saved.clip);
                 return;
             }

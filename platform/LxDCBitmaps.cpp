@@ -457,7 +457,9 @@ void LxDC::DrawGlyphRun(const QGlyphRun& run, const QTransform& frame, COLORREF 
     const QTransform transform = frame * LogicalTransform() * m_deviceToPaint;
     if (m_painter.worldTransform() != transform)
         m_painter.setTransform(transform);
-    m_painter.setPen(LxColor::ToQColor(color));
+    // A pen is made to be compared: the painter holds the last run's, in its colour.
+    if (const QColor c = LxColor::ToQColor(color); !m_textState || m_painter.pen().color() != c)
+        m_painter.setPen(c);
     if (!m_painter.testRenderHint(QPainter::TextAntialiasing))
         m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_textState = true;

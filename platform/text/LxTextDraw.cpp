@@ -29,6 +29,9 @@ constexpr double kTextSlant = 0x3333 / 65536.0;
 struct RawFontCache {
     QHash<QString, QRawFont> faces;
     QHash<QString, QRawFont> sized;
+    // By instance: a page asks for the same few instances once for each run, and building
+    // the keys above cost more than drawing the run.
+    QHash<uint64_t, QRawFont> instances;
     QSet<QString> added;
 };
 
@@ -77,7 +80,7 @@ QRawFont findRawFont(const LxFontInstance& f)
     return raw;
 }
 
-QRawFont rawFontOf(const LxFontInstance& f)
+QRawFont sizedRawFont(const LxFontInstance& f)
 {
     RawFontCache& c = rawFonts();
     const LxFontInstance::Key& k = f.GetKey();
@@ -96,6 +99,19 @@ QRawFont rawFontOf(const LxFontInstance& f)
     if (c.sized.size() >= 256)
         c.sized.clear();
     c.sized.insert(sizedKey, raw);
+    return raw;
+}
+
+QRawFont rawFontOf(const LxFontInstance& f)
+{
+    RawFontCache& c = rawFonts();
+    if (auto known = c.instances.constFind(f.Serial()); known != c.instances.constEnd())
+        return *known;
+    // Fitting makes an instance for each size it tries.
+    if (c.instances.size() >= 256)
+        c.instances.clear();
+    const QRawFont raw = sizedRawFont(f);
+    c.instances.insert(f.Serial(), raw);
     return raw;
 }
 
@@ -205,7 +221,6 @@ bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* g
     }
 
     QPainterPath bold;
-    bold.setFillRule(Qt::WindingFill);
     const int zero = 0;
     for (size_t first = 0; first < pieces.size();) {
         LxFontInstance* face = pieces[first].font;
@@ -223,11 +238,14 @@ bool LxTextDraw::DrawAsText(LxDC& dc, const LxFont& font, const LxPlacedGlyph* g
         const QTransform back = frame.inverted();
         QList<quint32> ids;
         QList<QPointF> positions;
+        ids.reserve(qsizetype(end - first));
+        positions.reserve(qsizetype(end - first));
         for (size_t i = first; i < end; ++i) {
             ids.append(pieces[i].glyph);
             positions.append(back.map(pieces[i].at));
             // Synthetic bold has no text form: its outlines cover the glyphs.
             if (k.synthBold) {
+                bold.setFillRule(Qt::WindingFill);
                 LxGlyphRun one;
                 one.glyphs = &pieces[i].value;
                 one.advances = &zero;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,49 @@ TEST(LxDCClip, ClipRectanglesAreLogicalAndRegionsAreDevicePixels)
     EXPECT_EQ(dc.SelectClipRgn(&outside), NULLREGION);
     EXPECT_EQ(dc.GetClipBox(box), NULLREGION);
     EXPECT_TRUE(box.IsRectNull());
+}
+
+TEST(LxDCClip, RectangleClipsKeepTheirKindAndBoxAtTheDeviceEdges)
+{
+    // Each step intersects the clip so far with a rectangle; the kind is the clip's within
+    // the device, and the box is that part.
+    struct Step {
+        LxRect rect;
+        int kind;
+        LxRect box;
+    };
+    struct Case {
+        std::optional<LxRect> region;  // a device-pixel clip selected first
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt,
+         {{LxRect(-5, -5, 10, 10), SIMPLEREGION, LxRect(0, 0, 10, 10)},
+          {LxRect(8, 8, 30, 30), SIMPLEREGION, LxRect(8, 8, 10, 10)},
+          {LxRect(20, 20, 30, 30), NULLREGION, LxRect()}}},
+        {std::nullopt,
+         {{LxRect(20, 20, 40, 40), SIMPLEREGION, LxRect(20, 20, 24, 24)},
+          {LxRect(24, 24, 40, 40), NULLREGION, LxRect()}}},
+        {std::nullopt, {{LxRect(4, 4, 4, 20), NULLREGION, LxRect()}}},
+        // A clip beside the device: what is left of it is not drawn on.
+        {LxRect(30, 30, 40, 40),
+         {{LxRect(0, 0, 35, 35), NULLREGION, LxRect()}, {LxRect(0, 0, 24, 24), NULLREGION, LxRect()}}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        QImage img = Canvas(24, 24);
+        LxDC dc = LxDC::ForImage(img, 96, 96);
+        if (cases[c].region) {
+            const LxRegion region = LxRegion::Rect(*cases[c].region);
+            dc.SelectClipRgn(&region);
+        }
+        for (size_t s = 0; s < cases[c].steps.size(); ++s) {
+            const Step& step = cases[c].steps[s];
+            EXPECT_EQ(dc.IntersectClipRect(step.rect), step.kind) << c << "/" << s;
+            LxRect box(1, 1, 2, 2);
+            EXPECT_EQ(dc.GetClipBox(box), step.kind) << c << "/" << s;
+            EXPECT_EQ(box, step.box) << c << "/" << s;
+        }
+    }
 }
 
 TEST(LxDCClip, PathsClipByTheirFillMode)
