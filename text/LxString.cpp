@@ -1083,19 +1083,17 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
             glyphMetrics.push_back(metricsOf(glyphs[size_t(g)]));
         return;
     }
-    // Texts repeat their glyphs: a long run asks the font once for most of them.
-    struct Seen {
-        bool filled = false;
-        WORD glyph = 0;
-        GLYPHMETRICS gm;
-    };
-    std::array<Seen, kSlots> seen;
+    // Texts repeat their glyphs: a long run asks the font once for most of them. A slot holds
+    // where its glyph last stands in the run, whose metrics are then already in the array: a
+    // table of the metrics themselves would be several times the memory a short run touches.
+    std::array<int, kSlots> seen;
+    seen.fill(-1);
     for (int g = 0; g < glyphCount; ++g) {
         const WORD glyph = glyphs[size_t(g)];
-        Seen& slot = seen[glyph % kSlots];
-        if (!slot.filled || slot.glyph != glyph)
-            slot = Seen{true, glyph, metricsOf(glyph)};
-        glyphMetrics.push_back(slot.gm);
+        int& at = seen[glyph % kSlots];
+        const GLYPHMETRICS gm = at >= 0 && glyphs[size_t(at)] == glyph ? glyphMetrics[size_t(at)] : metricsOf(glyph);
+        glyphMetrics.push_back(gm);
+        at = g;
     }
 }
 
