@@ -125,3 +125,17 @@ function(cardeno_top_libraries out)
   endforeach()
   set(${out} ${_top} PARENT_SCOPE)
 endfunction()
+
+# Sets `out` to the shared object name (SONAME) of the library that `-l<name>` would link,
+# looked for in `dirs` first, for a library that a target opens when first needed instead of
+# linking it (LxSharedLibrary).
+function(cardeno_soname out name)
+  find_library(_cardeno_soname_${name} NAMES ${name} HINTS ${ARGN} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_cardeno_soname_${name}} OUTPUT_VARIABLE _headers
+                  COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCH "SONAME +([^ \n]+)" _match "${_headers}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "cannot read the shared object name of ${_cardeno_soname_${name}}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

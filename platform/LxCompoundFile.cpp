@@ -1,5 +1,6 @@
 #include "platform/LxCompoundFile.h"
 
+#include "platform/LxSharedLibrary.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStorageBackend.h"
 #include "platform/LxStream.h"
@@ -17,45 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 const QString LxCompoundFile::ContentsStreamName = QStringLiteral("Contents");
-
-// The library objects of one open file. The storages and streams of the file keep it alive,
-// so their handles stay valid after the file object is gone; `alive` tells them the file
-// has ended.
-struct LxCompoundFile::State {
-    bool writing = false;
-    bool alive = true;
-    bool damaged = false;  // the library complained while reading the file
-    GsfInfile* inRoot = nullptr;
-    GsfOutput* sink = nullptr;
-    GsfOutfile* outRoot = nullptr;
-    std::vector<GsfOutput*> dirs;    // created sub-storages
-    std::vector<LxStream*> writers;  // created streams not committed yet
-
-    ~State()
-    {
-        for (GsfOutput* d : dirs)
-            g_object_unref(d);
-        if (outRoot)
-            g_object_unref(outRoot);
-        if (sink)
-            g_object_unref(sink);
-        if (inRoot)
-            g_object_unref(inRoot);
-    }
-
-    void Unregister(LxStream* writer)
-    {
-        writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
-    }
-};
 
 namespace {
 
@@ -80,44 +47,35 @@ struct GsfLibrary {
     decltype(&gsf_output_error) output_error;
     decltype(&gsf_output_set_error) output_set_error;
     decltype(&gsf_output_stdio_new) output_stdio_new;
+    decltype(&g_object_unref) object_unref;
+    decltype(&g_type_check_instance_is_a) type_check_instance_is_a;
 };
 
 const GsfLibrary* OpenGsf()
 {
-    static const GsfLibrary* const library = []() -> const GsfLibrary* {
-        void* handle = dlopen(LX_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return nullptr;
-        bool complete = true;
-        auto find = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            complete = complete && function;
-        };
-        static GsfLibrary table;
-        find(table.infile_get_type, "gsf_infile_get_type");
-        find(table.infile_num_children, "gsf_infile_num_children");
-        find(table.infile_name_by_index, "gsf_infile_name_by_index");
-        find(table.infile_child_by_index, "gsf_infile_child_by_index");
-        find(table.infile_msole_new, "gsf_infile_msole_new");
-        find(table.input_size, "gsf_input_size");
-        find(table.input_seek, "gsf_input_seek");
-        find(table.input_read, "gsf_input_read");
-        find(table.input_stdio_new, "gsf_input_stdio_new");
-        find(table.outfile_new_child, "gsf_outfile_new_child");
-        find(table.outfile_msole_new, "gsf_outfile_msole_new");
-        find(table.output_write, "gsf_output_write");
-        find(table.output_close, "gsf_output_close");
-        find(table.output_is_closed, "gsf_output_is_closed");
-        find(table.output_error, "gsf_output_error");
-        find(table.output_set_error, "gsf_output_set_error");
-        find(table.output_stdio_new, "gsf_output_stdio_new");
-        if (!complete) {
-            dlclose(handle);
-            return nullptr;
-        }
-        return &table;
-    }();
-    return library;
+    const auto fill = [](LxSharedLibrary& gsf, GsfLibrary& table) {
+        gsf.Resolve(table.infile_get_type, "gsf_infile_get_type");
+        gsf.Resolve(table.infile_num_children, "gsf_infile_num_children");
+        gsf.Resolve(table.infile_name_by_index, "gsf_infile_name_by_index");
+        gsf.Resolve(table.infile_child_by_index, "gsf_infile_child_by_index");
+        gsf.Resolve(table.infile_msole_new, "gsf_infile_msole_new");
+        gsf.Resolve(table.input_size, "gsf_input_size");
+        gsf.Resolve(table.input_seek, "gsf_input_seek");
+        gsf.Resolve(table.input_read, "gsf_input_read");
+        gsf.Resolve(table.input_stdio_new, "gsf_input_stdio_new");
+        gsf.Resolve(table.outfile_new_child, "gsf_outfile_new_child");
+        gsf.Resolve(table.outfile_msole_new, "gsf_outfile_msole_new");
+        gsf.Resolve(table.output_write, "gsf_output_write");
+        gsf.Resolve(table.output_close, "gsf_output_close");
+        gsf.Resolve(table.output_is_closed, "gsf_output_is_closed");
+        gsf.Resolve(table.output_error, "gsf_output_error");
+        gsf.Resolve(table.output_set_error, "gsf_output_set_error");
+        gsf.Resolve(table.output_stdio_new, "gsf_output_stdio_new");
+        // The object system comes with the library and is reached through it.
+        gsf.Resolve(table.object_unref, "g_object_unref");
+        gsf.Resolve(table.type_check_instance_is_a, "g_type_check_instance_is_a");
+    };
+    return LxSharedLibrary::Functions<GsfLibrary>(LX_GSF_SONAME, fill, nullptr);
 }
 
 // The table once a file has been opened or created, which only succeeds with the library.
@@ -125,6 +83,41 @@ const GsfLibrary& Gsf()
 {
     return *OpenGsf();
 }
+
+}  // namespace
+
+// The library objects of one open file. The storages and streams of the file keep it alive,
+// so their handles stay valid after the file object is gone; `alive` tells them the file
+// has ended.
+struct LxCompoundFile::State {
+    bool writing = false;
+    bool alive = true;
+    bool damaged = false;  // the library complained while reading the file
+    GsfInfile* inRoot = nullptr;
+    GsfOutput* sink = nullptr;
+    GsfOutfile* outRoot = nullptr;
+    std::vector<GsfOutput*> dirs;    // created sub-storages
+    std::vector<LxStream*> writers;  // created streams not committed yet
+
+    ~State()
+    {
+        for (GsfOutput* d : dirs)
+            Gsf().object_unref(d);
+        if (outRoot)
+            Gsf().object_unref(outRoot);
+        if (sink)
+            Gsf().object_unref(sink);
+        if (inRoot)
+            Gsf().object_unref(inRoot);
+    }
+
+    void Unregister(LxStream* writer)
+    {
+        writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
+    }
+};
+
+namespace {
 
 using CompoundState = LxCompoundFile::State;
 
@@ -204,14 +197,14 @@ bool SameName(const QString& a, const QString& b)
 
 bool IsStorage(GsfInput* input)
 {
-    return G_TYPE_CHECK_INSTANCE_TYPE(input, Gsf().infile_get_type()) &&
+    return Gsf().type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), Gsf().infile_get_type()) &&
            Gsf().infile_num_children(reinterpret_cast<GsfInfile*>(input)) >= 0;
 }
 
 class GsfSource : public LxStorageBackend::Source {
 public:
     GsfSource(std::shared_ptr<CompoundState> state, GsfInput* input) : m_state(std::move(state)), m_input(input) {}
-    ~GsfSource() override { g_object_unref(m_input); }
+    ~GsfSource() override { Gsf().object_unref(m_input); }
 
     qint64 Size() const override { return Gsf().input_size(m_input); }
 
@@ -240,7 +233,7 @@ public:
     ~ReadStorage() override
     {
         if (m_owned)
-            g_object_unref(m_dir);
+            Gsf().object_unref(m_dir);
     }
 
     QString Name() const override { return m_name; }
@@ -254,7 +247,7 @@ public:
         if (!child)
             return LxStorage::E_FILENOTFOUND;
         if (!IsStorage(child)) {
-            g_object_unref(child);
+            Gsf().object_unref(child);
             return LxStorage::E_FILENOTFOUND;
         }
         out = std::make_shared<ReadStorage>(m_state, reinterpret_cast<GsfInfile*>(child), found, true);
@@ -272,7 +265,7 @@ public:
         if (!child)
             return LxStorage::E_FILENOTFOUND;
         if (IsStorage(child)) {
-            g_object_unref(child);
+            Gsf().object_unref(child);
             return LxStorage::E_FILENOTFOUND;
         }
         out = std::make_unique<GsfSource>(m_state, child);
@@ -292,7 +285,7 @@ public:
             Checked(*m_state, [&] { return (child = Gsf().infile_child_by_index(m_dir, i)) != nullptr; });
             if (!name || !child || m_state->damaged) {
                 if (child)
-                    g_object_unref(child);
+                    Gsf().object_unref(child);
                 return LxStorage::E_READFAULT;
             }
             LxStorageElement e;
@@ -300,7 +293,7 @@ public:
             e.type = IsStorage(child) ? LxStorage::typeStorage : LxStorage::typeStream;
             e.size = e.type == LxStorage::typeStream ? quint64(Gsf().input_size(child)) : 0;
             out.push_back(e);
-            g_object_unref(child);
+            Gsf().object_unref(child);
         }
         return LxStorage::OK;
     }
@@ -319,7 +312,7 @@ private:
                 GsfInput* child = nullptr;
                 if (!Checked(*m_state, [&] { return (child = Gsf().infile_child_by_index(m_dir, i)) != nullptr; })) {
                     if (child)
-                        g_object_unref(child);
+                        Gsf().object_unref(child);
                     return nullptr;
                 }
                 return child;
@@ -400,7 +393,7 @@ public:
         bool ok = data.isEmpty() ||
                   Gsf().output_write(out, size_t(data.size()), reinterpret_cast<const guint8*>(data.data()));
         ok = Gsf().output_close(out) && ok;
-        g_object_unref(out);
+        Gsf().object_unref(out);
         c->size = quint64(data.size());
         return ok ? LxStorage::OK : LxStorage::E_WRITEFAULT;
     }
@@ -503,9 +496,9 @@ bool LxCompoundFile::Open(const QString& path)
         root = Gsf().infile_msole_new(source, &oleErr.error);
         m_damaged = scope.Faulted();
     }
-    g_object_unref(source);  // the reader keeps its own reference
+    Gsf().object_unref(source);  // the reader keeps its own reference
     if (root && m_damaged) {
-        g_object_unref(root);
+        Gsf().object_unref(root);
         root = nullptr;
     }
     if (!root) {
@@ -543,7 +536,7 @@ bool LxCompoundFile::Create(const QString& path)
     if (!root) {
         Gsf().output_set_error(sink, 0, "cannot start a compound file");
         Gsf().output_close(sink);
-        g_object_unref(sink);
+        Gsf().object_unref(sink);
         m_lastError = LxStorage::E_WRITEFAULT;
         return false;
     }

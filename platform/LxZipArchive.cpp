@@ -1,5 +1,7 @@
 #include "platform/LxZipArchive.h"
 
+#include "platform/LxSharedLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,18 +17,83 @@
 
 namespace {
 
+// The library is opened when an archive is first opened or created: a start that touches none
+// does not load it, nor the libraries it brings. Its functions are called through this table.
+struct ZipLibrary {
+    decltype(&zip_close) close;
+    decltype(&zip_discard) discard;
+    decltype(&zip_error_fini) error_fini;
+    decltype(&zip_error_init_with_code) error_init_with_code;
+    decltype(&zip_error_strerror) error_strerror;
+    decltype(&zip_fclose) fclose;
+    decltype(&zip_file_add) file_add;
+    decltype(&zip_file_get_error) file_get_error;
+    decltype(&zip_file_get_external_attributes) file_get_external_attributes;
+    decltype(&zip_fopen_index) fopen_index;
+    decltype(&zip_fread) fread;
+    decltype(&zip_get_error) get_error;
+    decltype(&zip_get_name) get_name;
+    decltype(&zip_get_num_entries) get_num_entries;
+    decltype(&zip_name_locate) name_locate;
+    decltype(&zip_open) open;
+    decltype(&zip_set_file_compression) set_file_compression;
+    decltype(&zip_source_buffer) source_buffer;
+    decltype(&zip_source_file) source_file;
+    decltype(&zip_source_free) source_free;
+    decltype(&zip_stat_index) stat_index;
+    decltype(&zip_stat_init) stat_init;
+};
+
+// The table, or null with `error` saying why the library cannot be used.
+const ZipLibrary* OpenZip(QString* error)
+{
+    return LxSharedLibrary::Functions<ZipLibrary>(
+        LX_ZIP_SONAME,
+        [](LxSharedLibrary& zip, ZipLibrary& table) {
+            zip.Resolve(table.close, "zip_close");
+            zip.Resolve(table.discard, "zip_discard");
+            zip.Resolve(table.error_fini, "zip_error_fini");
+            zip.Resolve(table.error_init_with_code, "zip_error_init_with_code");
+            zip.Resolve(table.error_strerror, "zip_error_strerror");
+            zip.Resolve(table.fclose, "zip_fclose");
+            zip.Resolve(table.file_add, "zip_file_add");
+            zip.Resolve(table.file_get_error, "zip_file_get_error");
+            zip.Resolve(table.file_get_external_attributes, "zip_file_get_external_attributes");
+            zip.Resolve(table.fopen_index, "zip_fopen_index");
+            zip.Resolve(table.fread, "zip_fread");
+            zip.Resolve(table.get_error, "zip_get_error");
+            zip.Resolve(table.get_name, "zip_get_name");
+            zip.Resolve(table.get_num_entries, "zip_get_num_entries");
+            zip.Resolve(table.name_locate, "zip_name_locate");
+            zip.Resolve(table.open, "zip_open");
+            zip.Resolve(table.set_file_compression, "zip_set_file_compression");
+            zip.Resolve(table.source_buffer, "zip_source_buffer");
+            zip.Resolve(table.source_file, "zip_source_file");
+            zip.Resolve(table.source_free, "zip_source_free");
+            zip.Resolve(table.stat_index, "zip_stat_index");
+            zip.Resolve(table.stat_init, "zip_stat_init");
+        },
+        error);
+}
+
+// The table once an archive has been opened or created, which only succeeds with the library.
+const ZipLibrary& Zip()
+{
+    return *OpenZip(nullptr);
+}
+
 QString ZipErrorText(int code)
 {
     zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    QString text = QString::fromUtf8(zip_error_strerror(&err));
-    zip_error_fini(&err);
+    Zip().error_init_with_code(&err, code);
+    QString text = QString::fromUtf8(Zip().error_strerror(&err));
+    Zip().error_fini(&err);
     return text;
 }
 
 QString ArchiveErrorText(zip_t* za)
 {
-    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+    return QString::fromUtf8(Zip().error_strerror(Zip().get_error(za)));
 }
 
 void SetError(QString* error, const QString& text)
@@ -104,6 +171,8 @@ bool LxZipArchive::IsSafeMemberName(const QString& name)
 
 bool LxZipArchive::Create(const QString& target, const std::vector<Member>& members, QString* error)
 {
+    if (!OpenZip(error))
+        return false;
     const QFileInfo targetInfo(target);
     const QString dir = targetInfo.absolutePath();
     // Reserve a temporary name beside the target, so that the final rename stays on one file
@@ -126,7 +195,7 @@ bool LxZipArchive::Create(const QString& target, const std::vector<Member>& memb
     const QByteArray tempNative = QFile::encodeName(temp);
 
     int code = 0;
-    zip_t* za = zip_open(tempNative.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = Zip().open(tempNative.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
         ::unlink(tempNative.constData());
         SetError(error, ZipErrorText(code));
@@ -135,27 +204,27 @@ bool LxZipArchive::Create(const QString& target, const std::vector<Member>& memb
     for (const Member& m : members) {
         if (!IsSafeMemberName(m.name)) {
             SetError(error, QStringLiteral("bad member name %1").arg(m.name));
-            zip_discard(za);
+            Zip().discard(za);
             ::unlink(tempNative.constData());
             return false;
         }
         // The data of a member from memory lives in `members` until zip_close below.
         zip_source_t* src = m.file.isEmpty()
-                                ? zip_source_buffer(za, m.data.constData(), zip_uint64_t(m.data.size()), 0)
-                                : zip_source_file(za, QFile::encodeName(m.file).constData(), 0, -1);
-        const zip_int64_t index = src ? zip_file_add(za, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kCompressionLevel) != 0) {
+                                ? Zip().source_buffer(za, m.data.constData(), zip_uint64_t(m.data.size()), 0)
+                                : Zip().source_file(za, QFile::encodeName(m.file).constData(), 0, -1);
+        const zip_int64_t index = src ? Zip().file_add(za, m.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || Zip().set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, kCompressionLevel) != 0) {
             SetError(error, QStringLiteral("%1: %2").arg(m.file.isEmpty() ? m.name : m.file, ArchiveErrorText(za)));
             if (src && index < 0)
-                zip_source_free(src);
-            zip_discard(za);
+                Zip().source_free(src);
+            Zip().discard(za);
             ::unlink(tempNative.constData());
             return false;
         }
     }
-    if (zip_close(za) != 0) {
+    if (Zip().close(za) != 0) {
         SetError(error, ArchiveErrorText(za));
-        zip_discard(za);
+        Zip().discard(za);
         ::unlink(tempNative.constData());
         return false;
     }
@@ -198,18 +267,20 @@ bool LxZipArchive::ExtractMembers(const QString& archive, const QString& folder,
 bool LxZipArchive::Extract(const QString& archive, const QString& folder, const QStringList* names,
                            const Limits& limits, QString* error)
 {
+    if (!OpenZip(error))
+        return false;
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = Zip().open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
         SetError(error, ZipErrorText(code));
         return false;
     }
     struct Closer {
         zip_t* za;
-        ~Closer() { zip_discard(za); }
+        ~Closer() { Zip().discard(za); }
     } closer{za};
 
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    const zip_int64_t count = Zip().get_num_entries(za, 0);
     if (count < 0 || count > limits.maxMembers) {
         SetError(error, QStringLiteral("too many members"));
         return false;
@@ -227,8 +298,9 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
+        Zip().stat_init(&st);
+        if (Zip().stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE)) {
             SetError(error, ArchiveErrorText(za));
             return false;
         }
@@ -243,7 +315,8 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
         }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        if (Zip().file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX) {
             const mode_t type = mode_t(attributes >> 16) & S_IFMT;
             if (type != 0 && type != S_IFREG && type != S_IFDIR) {
                 SetError(error, QStringLiteral("member %1 is not a plain file").arg(name));
@@ -283,7 +356,7 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
             SetError(error, QStringLiteral("cannot create %1").arg(path));
             return false;
         }
-        zip_file_t* zf = zip_fopen_index(za, e.index, 0);
+        zip_file_t* zf = Zip().fopen_index(za, e.index, 0);
         if (!zf) {
             SetError(error, ArchiveErrorText(za));
             return false;
@@ -291,10 +364,11 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
         zip_uint64_t written = 0;
         bool ok = true;
         for (;;) {
-            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+            const zip_int64_t n = Zip().fread(zf, buffer.data(), buffer.size());
             if (n < 0) {
-                SetError(error, QStringLiteral("%1: %2").arg(e.parts.join(QLatin1Char('/')),
-                                                             QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
+                SetError(error, QStringLiteral("%1: %2").arg(
+                                    e.parts.join(QLatin1Char('/')),
+                                    QString::fromUtf8(Zip().error_strerror(Zip().file_get_error(zf)))));
                 ok = false;
                 break;
             }
@@ -307,7 +381,7 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
                 break;
             }
         }
-        zip_fclose(zf);
+        Zip().fclose(zf);
         if (ok && written != e.size) {
             SetError(error, QStringLiteral("%1 is truncated").arg(e.parts.join(QLatin1Char('/'))));
             ok = false;
@@ -320,50 +394,54 @@ bool LxZipArchive::Extract(const QString& archive, const QString& folder, const 
 
 std::optional<QStringList> LxZipArchive::MemberNames(const QString& archive)
 {
+    if (!OpenZip(nullptr))
+        return std::nullopt;
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = Zip().open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za)
         return std::nullopt;
     QStringList names;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    const zip_int64_t count = Zip().get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(za, zip_uint64_t(i), 0);
+        const char* name = Zip().get_name(za, zip_uint64_t(i), 0);
         names.append(name ? QString::fromUtf8(name) : QString());
     }
-    zip_discard(za);
+    Zip().discard(za);
     return names;
 }
 
 std::optional<QByteArray> LxZipArchive::ReadMember(const QString& archive, const QString& name, qint64 maxSize)
 {
+    if (!OpenZip(nullptr))
+        return std::nullopt;
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = Zip().open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za)
         return std::nullopt;
     std::optional<QByteArray> out;
-    const zip_int64_t index = zip_name_locate(za, name.toUtf8().constData(), 0);
+    const zip_int64_t index = Zip().name_locate(za, name.toUtf8().constData(), 0);
     zip_stat_t st;
-    zip_stat_init(&st);
-    const bool usable = index >= 0 && zip_stat_index(za, zip_uint64_t(index), 0, &st) == 0 &&
+    Zip().stat_init(&st);
+    const bool usable = index >= 0 && Zip().stat_index(za, zip_uint64_t(index), 0, &st) == 0 &&
                         (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(maxSize) &&
                         !((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
     if (usable) {
-        if (zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(index), 0)) {
+        if (zip_file_t* zf = Zip().fopen_index(za, zip_uint64_t(index), 0)) {
             // The stated size is checked again while reading: the header may lie.
             QByteArray data(qsizetype(st.size), Qt::Uninitialized);
             qint64 done = 0;
             char extra = 0;
             while (done < data.size()) {
-                const zip_int64_t n = zip_fread(zf, data.data() + done, zip_uint64_t(data.size() - done));
+                const zip_int64_t n = Zip().fread(zf, data.data() + done, zip_uint64_t(data.size() - done));
                 if (n <= 0)
                     break;
                 done += n;
             }
-            if (done == data.size() && zip_fread(zf, &extra, 1) == 0)
+            if (done == data.size() && Zip().fread(zf, &extra, 1) == 0)
                 out = std::move(data);
-            zip_fclose(zf);
+            Zip().fclose(zf);
         }
     }
-    zip_discard(za);
+    Zip().discard(za);
     return out;
 }
