@@ -465,7 +465,9 @@ TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
     ABC abc;
     LxScriptCache other;
     const ShapedText t = ShapeItem(font, QStringLiteral("xyz"), analysis(USCRIPT_LATIN));
-    other.Store(font.Instance(), t.glyphs.data(), t.advances.data(), t.offsets.data(), int(t.glyphs.size()));
+    std::vector<int> otherAdvances = t.advances;
+    std::vector<GOFFSET> otherOffsets = t.offsets;
+    other.Store(font.Instance(), t.glyphs.data(), otherAdvances, otherOffsets);
     ASSERT_EQ(LxScriptPlace(font, &other, s.glyphs.data(), int(s.glyphs.size()), s.attrs.data(), &s.sa, advances.data(), offsets.data(), &abc), S_OK);
     EXPECT_EQ(advances, s.advances);
     EXPECT_EQ(int(abc.abcB), s.Width());
