@@ -40,8 +40,16 @@ bool LxScriptCache::Take(const LxFontInstance* font, const WORD* glyphs, int cou
 {
     if (!Holds(font, glyphs, count))
         return false;
-    advances.swap(m_advances);
-    offsets.swap(m_offsets);
+    // The storage came from the thread's shaping and may have held a far longer run: the
+    // caller keeps it, so storage much larger than the positions is copied from instead.
+    const size_t roomy = 2 * size_t(count) + 16;
+    if (m_advances.capacity() <= roomy && m_offsets.capacity() <= roomy) {
+        advances.swap(m_advances);
+        offsets.swap(m_offsets);
+    } else {
+        advances.assign(m_advances.begin(), m_advances.end());
+        offsets.assign(m_offsets.begin(), m_offsets.end());
+    }
     Clear();
     return true;
 }

@@ -18,8 +18,9 @@ public:
                std::vector<GOFFSET>& offsets);
     // True when the stored glyphs are `glyphs` in `font`; then the positions are copied out.
     bool Take(const LxFontInstance* font, const WORD* glyphs, int count, int* advances, GOFFSET* offsets) const;
-    // As Take, but the positions are swapped out into the vectors, which the cache keeps the
-    // storage of; it holds no positions after.
+    // As Take, but the positions are swapped out into the vectors (copied when their storage is
+    // far larger than they), and the cache keeps the vectors' storage; it holds no positions
+    // after.
     bool Take(const LxFontInstance* font, const WORD* glyphs, int count, std::vector<int>& advances,
               std::vector<GOFFSET>& offsets);
 
