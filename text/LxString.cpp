@@ -630,10 +630,15 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     glyphs.assign(newGlyphs.begin(), newGlyphs.begin() + count);
     clusters.assign(newClusters.begin(), newClusters.end());
     visAttrs.assign(newAttrs.begin(), newAttrs.begin() + count);
-    advances.assign(size_t(count), 0);
-    glyphOffsets.assign(size_t(count), GOFFSET());
-    if (count > 0)
-        LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(), glyphOffsets.data(), nullptr);
+    // Shaping's positions are taken over whole; placing only when shaping left none for
+    // these glyphs. The run's earlier arrays go to the cache for the next shaping to fill.
+    if (!cache.Take(font.Instance(), glyphs.data(), count, advances, glyphOffsets)) {
+        advances.assign(size_t(count), 0);
+        glyphOffsets.assign(size_t(count), GOFFSET());
+        if (count > 0)
+            LxScriptPlace(font, &cache, glyphs.data(), count, visAttrs.data(), &analysis, advances.data(),
+                          glyphOffsets.data(), nullptr);
+    }
     CollectGlyphMetrics(font, lf, count);
     cache.Clear();
     if (keepsShaping)

@@ -10,20 +10,46 @@ void LxScriptCache::Clear()
     m_offsets.clear();
 }
 
-void LxScriptCache::Store(const LxFontInstance* font, const WORD* glyphs, const int* advances, const GOFFSET* offsets, int count)
+void LxScriptCache::Store(const LxFontInstance* font, const WORD* glyphs, std::vector<int>& advances,
+                          std::vector<GOFFSET>& offsets)
 {
     m_font = font;
-    m_glyphs.assign(glyphs, glyphs + count);
-    m_advances.assign(advances, advances + count);
-    m_offsets.assign(offsets, offsets + count);
+    m_glyphs.assign(glyphs, glyphs + advances.size());
+    m_advances.swap(advances);
+    m_offsets.swap(offsets);
+}
+
+bool LxScriptCache::Holds(const LxFontInstance* font, const WORD* glyphs, int count) const
+{
+    return m_font && font == m_font && count == int(m_glyphs.size()) &&
+           std::equal(m_glyphs.begin(), m_glyphs.end(), glyphs);
 }
 
 bool LxScriptCache::Take(const LxFontInstance* font, const WORD* glyphs, int count, int* advances, GOFFSET* offsets) const
 {
-    if (!m_font || font != m_font || count != int(m_glyphs.size()) || !std::equal(m_glyphs.begin(), m_glyphs.end(), glyphs))
+    if (!Holds(font, glyphs, count))
         return false;
     std::copy(m_advances.begin(), m_advances.end(), advances);
     if (offsets)
         std::copy(m_offsets.begin(), m_offsets.end(), offsets);
+    return true;
+}
+
+bool LxScriptCache::Take(const LxFontInstance* font, const WORD* glyphs, int count, std::vector<int>& advances,
+                         std::vector<GOFFSET>& offsets)
+{
+    if (!Holds(font, glyphs, count))
+        return false;
+    // The storage came from the thread's shaping and may have held a far longer run: the
+    // caller keeps it, so storage much larger than the positions is copied from instead.
+    const size_t roomy = 2 * size_t(count) + 16;
+    if (m_advances.capacity() <= roomy && m_offsets.capacity() <= roomy) {
+        advances.swap(m_advances);
+        offsets.swap(m_offsets);
+    } else {
+        advances.assign(m_advances.begin(), m_advances.end());
+        offsets.assign(m_offsets.begin(), m_offsets.end());
+    }
+    Clear();
     return true;
 }

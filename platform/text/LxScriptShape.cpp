@@ -140,7 +140,7 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
     }
     *glyphCount = length;
     if (cache)
-        cache->Store(&f, glyphs, s.advances.data(), s.offsets.data(), length);
+        cache->Store(&f, glyphs, s.advances, s.offsets);
     return S_OK;
 }
 
@@ -430,7 +430,7 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
 
     *glyphCount = int(n);
     if (cache)
-        cache->Store(&f, glyphs, s.advances.data(), s.offsets.data(), int(n));
+        cache->Store(&f, glyphs, s.advances, s.offsets);
     return S_OK;
 }
 

@@ -465,10 +465,43 @@ TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
     ABC abc;
     LxScriptCache other;
     const ShapedText t = ShapeItem(font, QStringLiteral("xyz"), analysis(USCRIPT_LATIN));
-    other.Store(font.Instance(), t.glyphs.data(), t.advances.data(), t.offsets.data(), int(t.glyphs.size()));
+    std::vector<int> otherAdvances = t.advances;
+    std::vector<GOFFSET> otherOffsets = t.offsets;
+    other.Store(font.Instance(), t.glyphs.data(), otherAdvances, otherOffsets);
     ASSERT_EQ(LxScriptPlace(font, &other, s.glyphs.data(), int(s.glyphs.size()), s.attrs.data(), &s.sa, advances.data(), offsets.data(), &abc), S_OK);
     EXPECT_EQ(advances, s.advances);
     EXPECT_EQ(int(abc.abcB), s.Width());
+}
+
+TEST(LxScriptShape, PositionsTakenIntoVectorsAreThoseStoredAndNeverOnFarLargerStorage)
+{
+    const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
+    const ShapedText s = ShapeItem(font, QStringLiteral("AVA fi"), analysis(USCRIPT_LATIN));
+    const ShapedText other = ShapeItem(font, QStringLiteral("xyz"), analysis(USCRIPT_LATIN));
+    const int count = int(s.glyphs.size());
+    // Stored storage that fits the glyphs, and storage left by a far longer run.
+    for (const size_t room : {s.glyphs.size(), size_t(4000)}) {
+        SCOPED_TRACE(room);
+        LxScriptCache cache;
+        std::vector<int> advances;
+        std::vector<GOFFSET> offsets;
+        advances.reserve(room);
+        offsets.reserve(room);
+        advances = s.advances;
+        offsets = s.offsets;
+        cache.Store(font.Instance(), s.glyphs.data(), advances, offsets);
+        std::vector<int> takenAdvances;
+        std::vector<GOFFSET> takenOffsets;
+        EXPECT_FALSE(
+            cache.Take(font.Instance(), other.glyphs.data(), int(other.glyphs.size()), takenAdvances, takenOffsets));
+        ASSERT_TRUE(cache.Take(font.Instance(), s.glyphs.data(), count, takenAdvances, takenOffsets));
+        EXPECT_EQ(takenAdvances, s.advances);
+        EXPECT_EQ(takenOffsets, s.offsets);
+        EXPECT_LE(takenAdvances.capacity(), 2 * s.glyphs.size() + 16);
+        EXPECT_LE(takenOffsets.capacity(), 2 * s.glyphs.size() + 16);
+        // Taken once: the cache holds no positions after.
+        EXPECT_FALSE(cache.Take(font.Instance(), s.glyphs.data(), count, takenAdvances, takenOffsets));
+    }
 }
 
 TEST(LxScriptShape, RejectsBadArgumentsAndTooSmallGlyphArrays)
