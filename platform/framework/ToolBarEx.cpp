@@ -125,9 +125,15 @@ BOOL CToolBarEx::SetImageLists(UINT normalId, UINT hotId, UINT disabledId, int c
     m_sizeImage = size;
     m_sizeButton = {size.cx + m_cxButtonPad, size.cy + m_cyButtonPad};
     setIconSize(QSize(size.cx, size.cy));
-    // Missing hot or disabled images are left out.
-    LoadStrip(m_lists[1], hotId, cxImage, mask);
-    LoadStrip(m_lists[2], disabledId, cxImage, mask);
+    // Missing hot or disabled images are left out; a strip named twice is decoded once.
+    if (hotId == normalId)
+        m_lists[1] = m_lists[0];
+    else
+        LoadStrip(m_lists[1], hotId, cxImage, mask);
+    if (disabledId && (disabledId == normalId || disabledId == hotId))
+        m_lists[2] = m_lists[disabledId == normalId ? 0 : 1];
+    else
+        LoadStrip(m_lists[2], disabledId, cxImage, mask);
     ApplyIcons();
     return TRUE;
 }

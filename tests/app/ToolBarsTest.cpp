@@ -93,6 +93,13 @@ TEST_F(ToolBarsTest, BothToolbarsAreBuiltFromTheirRecords)
     EXPECT_EQ(text.GetItemAction(1)->toolTip(), QStringLiteral("Bold"));
     EXPECT_TRUE(text.GetItemAction(1)->isCheckable());
     EXPECT_EQ(text.windowTitle(), QStringLiteral("Text Toolbar"));
+    // Its one strip serves all three states: the hot and disabled images are the normal ones.
+    ASSERT_GT(text.GetImageList(0).GetImageCount(), 3);
+    for (int which : {1, 2}) {
+        SCOPED_TRACE(which);
+        ASSERT_EQ(text.GetImageList(which).GetImageCount(), text.GetImageList(0).GetImageCount());
+        EXPECT_EQ(text.GetImageList(which).GetImage(3), text.GetImageList(0).GetImage(3));
+    }
     EXPECT_EQ(LxControlId::Find(&text, CnCmd::FontName), &text.m_wndFontBox)
         << "the font box replaces the first button";
     ASSERT_GT(text.m_wndFontBox.count(), 1);
