@@ -451,10 +451,11 @@ void CDBViewEx::RestoreColumnWidths()
         return;
     const int cols = grid->GetCols();
     if (cols > 2) {
-        grid->AutoSize(0, cols - 1);
-        grid->SetColWidth(1, kRowNumberWidth);
+        grid->AutoSize(2, cols - 1);
+        grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
+    } else {
+        grid->SetColWidth(0, kMarkWidth);
     }
-    grid->SetColWidth(0, kMarkWidth);
 }
 
 void CDBViewEx::OnSelectDisplayedFields()

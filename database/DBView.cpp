@@ -218,8 +218,7 @@ BOOL CDBView::BindGrid()
     const int rows = m_grid->GetRows();
     if (rows > 1)
         m_grid->SetCellForeColor(1, 1, rows - 1, 1, RowNumberColour());
-    m_grid->SetColWidth(0, kMarkWidth);
-    m_grid->SetColWidth(1, kRowNumberWidth);
+    m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
     m_grid->SetRedraw(1);
     CDBDoc* doc = GetDBDocument();
     if (!m_find || m_find->GetDocument() != doc) {
@@ -391,9 +390,10 @@ void CDBView::RestoreColumnWidths()
     if (!IsRecordsetOpen() || GetUserProfile().LabelListAutoWidth != 0) {
         if (cols > 2) {
             m_grid->AutoSize(2, cols - 1);
-            m_grid->SetColWidth(1, kRowNumberWidth);
+            m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
+        } else {
+            m_grid->SetColWidth(0, kMarkWidth);
         }
-        m_grid->SetColWidth(0, kMarkWidth);
         return;
     }
     std::vector<int32_t> widths;
@@ -424,9 +424,10 @@ BOOL CDBView::ApplyColumnWidths(const std::vector<int32_t>& widths)
     if (!m_gridCreated)
         return FALSE;
     const int count = std::min(int(widths.size()), m_grid->GetCols());
+    std::vector<int> applied(size_t(std::max(count, 1)), kMarkWidth);
     for (int col = 1; col < count; ++col)
-        m_grid->SetColWidth(col, widths[size_t(col)]);
-    m_grid->SetColWidth(0, kMarkWidth);
+        applied[size_t(col)] = widths[size_t(col)];
+    m_grid->SetColWidths(0, applied);
     return TRUE;
 }
 

@@ -653,13 +653,24 @@ int CVSFlexGrid::GetColWidth(int col) const
 
 void CVSFlexGrid::SetColWidth(int col, int twips)
 {
-    if (col < 0 || col >= int(m_widths.size()))
-        return;
-    m_widths[size_t(col)] = std::max(0, twips);
+    SetColWidths(col, {twips});
+}
+
+void CVSFlexGrid::SetColWidths(int first, const std::vector<int>& twips)
+{
+    bool applied = false;
     m_applying = true;
-    ApplyColumn(col);
+    for (size_t i = 0; i < twips.size(); ++i) {
+        const int col = first + int(i);
+        if (col < 0 || col >= int(m_widths.size()))
+            continue;
+        m_widths[size_t(col)] = std::max(0, twips[i]);
+        ApplyColumn(col);
+        applied = true;
+    }
     m_applying = false;
-    updateGeometries();
+    if (applied)
+        updateGeometries();
 }
 
 void CVSFlexGrid::ApplyColumn(int col)

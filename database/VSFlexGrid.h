@@ -113,6 +113,9 @@ public:
     // Twips; a width set is read back as set until the user resizes the column.
     int GetColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // Sets the widths of the columns from `first` on, one per entry (columns past the grid are
+    // left out), and lays the grid out once for all of them.
+    void SetColWidths(int first, const std::vector<int>& twips);
     // Fits the widths of the columns to their header text and the rows on screen.
     void AutoSize(int col1, int col2);
 

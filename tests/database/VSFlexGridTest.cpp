@@ -220,6 +220,32 @@ TEST_F(GridTest, FixedColumnsStayWhileTheOthersScroll)
     EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(256));
 }
 
+// Widths set together end as one at a time would leave them: negative ones are zero, entries
+// past the last column are left out, and the fixed area follows its columns.
+TEST_F(GridTest, ColumnWidthsSetTogetherAsOneAtATime)
+{
+    BindBook();
+    const QTableView* fixed = m_grid.GetFixedView();
+    const int cols = m_grid.GetCols();
+    m_grid.SetColWidths(0, {256, 512});
+    EXPECT_EQ(fixed->width(), Pixels(256) + Pixels(512));
+    EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(256) + Pixels(512));
+
+    m_grid.SetColWidths(1, {-5, 900});
+    m_grid.SetColWidths(cols - 1, {1800, 2700});
+    const std::vector<int> expected = {256, 0, 900};
+    for (int col = 0; col < 3; ++col) {
+        SCOPED_TRACE(col);
+        EXPECT_EQ(m_grid.GetColWidth(col), expected[size_t(col)]);
+        const QHeaderView* header = col < 2 ? fixed->horizontalHeader() : m_grid.horizontalHeader();
+        EXPECT_EQ(header->sectionSize(col), Pixels(expected[size_t(col)]));
+    }
+    EXPECT_EQ(m_grid.GetColWidth(cols - 1), 1800);
+    EXPECT_EQ(m_grid.GetCols(), cols);
+    EXPECT_EQ(fixed->width(), Pixels(256));
+    EXPECT_EQ(m_grid.viewport()->x(), m_grid.frameWidth() + Pixels(256));
+}
+
 // Columns hidden together end as one at a time would leave them: each view shows its own,
 // the fixed area narrows, and entries past the last column are left out.
 TEST_F(GridTest, ColumnsHiddenTogetherAsOneAtATime)
