@@ -544,17 +544,6 @@ LOGFONTW CLxString::MeasureLogFont() const
     return lf;
 }
 
-int CLxString::PrepareShapingArrays()
-{
-    const int maxGlyphs = 2 * GetSize() + 16;
-    glyphs.assign(size_t(maxGlyphs), 0);
-    visAttrs.assign(size_t(maxGlyphs), SCRIPT_VISATTR());
-    clusters.assign(size_t(maxGlyphs), 0);
-    advances.assign(size_t(maxGlyphs), 0);
-    glyphOffsets.assign(size_t(maxGlyphs), GOFFSET());
-    return maxGlyphs;
-}
-
 void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 {
     const int n = GetSize();

@@ -168,7 +168,6 @@ public:
     void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
 
     // ---- Measurement helpers used by shaping ---------------------------------------------
-    int PrepareShapingArrays();
     void ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm);
     void AddEffectMargins();
     void MeasureEmbeddedTextObject();
