@@ -77,9 +77,14 @@ function(cardeno_test name)
   # One CTest test per GoogleTest suite (cmake/CardenoSuites.cmake): a process per test spent
   # more time starting sanitizer binaries than running tests, and a failure still names its
   # test in the output.
+  # intercept_tls_get_addr=0: the runtime's guess at where a loaded library's thread-local block
+  # starts reads a header glibc no longer writes whenever the block lands 16 bytes past a page,
+  # and the leak check at exit then scans a wild range and dies. Those blocks are ordinary heap
+  # blocks reached through the thread's vector, so the check still sees what they point to.
   set(_env ${CMAKE_COMMAND} -E env
     QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf
-    ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1
+    ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
+    UBSAN_OPTIONS=print_stacktrace=1
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT
