@@ -679,6 +679,10 @@ bool LxRegistry::SetValue(LxRegRoot root, const QString& path, const QString& na
 
     std::optional<Value> previous;
     if (Value* existing = FindValue(node->values, name)) {
+        // The file already holds it: rewriting the store would cost a synced write for nothing,
+        // and start-up writes several values that rarely change.
+        if (existing->type == type && existing->data == data)
+            return true;
         previous = *existing;
         *existing = Value{type, data};
     } else {
