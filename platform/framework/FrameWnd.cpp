@@ -12,6 +12,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -198,7 +202,29 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
 
 void CFrameWnd::OnIdleUpdateCmdUI()
 {
-    m_commands.UpdateActions(m_commands.ToolBarActions(this), this);
+    // Each bar is updated through the frame that holds it, as its clicks go there: the contact
+    // pane's index bar through the pane's frame, which offers its tabs to the contact grid
+    // whichever view of this window is active.
+    std::vector<std::pair<CFrameWnd*, QList<QAction*>>> byFrame;
+    for (auto& [bar, actions] : m_commands.ToolBarActions(this)) {
+        CFrameWnd* holder = this;
+        for (QWidget* w = bar->parentWidget(); w && w != this; w = w->parentWidget()) {
+            CWnd* wnd = CWnd::FromWidget(w);
+            if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
+                holder = static_cast<CFrameWnd*>(wnd);
+                break;
+            }
+        }
+        auto group = std::find_if(byFrame.begin(), byFrame.end(), [holder](const auto& g) { return g.first == holder; });
+        if (group == byFrame.end())
+            group = byFrame.insert(byFrame.end(), {holder, {}});
+        for (QAction* a : actions) {
+            if (!group->second.contains(a))
+                group->second << a;
+        }
+    }
+    for (const auto& [holder, actions] : byFrame)
+        m_commands.UpdateActions(actions, holder);
     if (m_bTitlePending)
         OnUpdateFrameTitle(TRUE);
 }

@@ -189,9 +189,9 @@ void LxCommandRegistry::UpdateActions(const QList<QAction*>& actions, CCmdTarget
     }
 }
 
-QList<QAction*> LxCommandRegistry::ToolBarActions(QWidget* window) const
+std::vector<std::pair<QToolBar*, QList<QAction*>>> LxCommandRegistry::ToolBarActions(QWidget* window) const
 {
-    QList<QAction*> result;
+    std::vector<std::pair<QToolBar*, QList<QAction*>>> result;
     if (!window)
         return result;
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
@@ -201,10 +201,13 @@ QList<QAction*> LxCommandRegistry::ToolBarActions(QWidget* window) const
         // A bar of a dialog in the window (the contact form's) is its dialog's to update.
         if (bar->window() != window->window())
             continue;
+        QList<QAction*> actions;
         for (QAction* a : bar->actions()) {
-            if (CommandId(a) && !result.contains(a))
-                result << a;
+            if (CommandId(a))
+                actions << a;
         }
+        if (!actions.isEmpty())
+            result.emplace_back(bar, std::move(actions));
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCmdTarget;
@@ -19,6 +20,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QObject;
+class QToolBar;
 class QWidget;
 
 class LxCommandRegistry {
@@ -52,8 +54,8 @@ public:
     // The update pass: each command's action is offered to the target's routing; actions no
     // target handles are disabled.
     void UpdateActions(const QList<QAction*>& actions, CCmdTarget* target);
-    // The actions on toolbars of `window` (for the idle pass).
-    QList<QAction*> ToolBarActions(QWidget* window) const;
+    // The toolbars of `window` the idle pass updates, each with its command actions.
+    std::vector<std::pair<QToolBar*, QList<QAction*>>> ToolBarActions(QWidget* window) const;
 
     // The status text (first part) and tip (second part) of a command string.
     static void SplitPrompt(const QString& text, QString* status, QString* tip);

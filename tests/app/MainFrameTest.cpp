@@ -44,6 +44,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -385,6 +387,41 @@ TEST_F(MainFrameTest, CtrlCInTheLayoutViewCopiesFromTheContactPane)
     // The grid's copy replaced the clipboard: the command went to the contact pane, whose answer
     // is final, and not to the focused layout view.
     EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(MainFrameTest, TheIndexTabsStayEnabledWhenALayoutIsChosenInTheTree)
+{
+    Start();
+    auto* pane = dynamic_cast<CDBFrame*>(m_frame->GetContactPane());
+    auto* tree = dynamic_cast<CLxTreeView*>(m_frame->GetTreeView());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(tree, nullptr);
+    QAction* first = pane->GetIndexBar().GetItemAction(UINT(CnCmd::FirstIndexTab));
+    QAction* other = pane->GetIndexBar().GetItemAction(UINT(CnCmd::OtherIndexTab));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    // A click on a layout of the tree, as the user makes it: the tree's view becomes active.
+    auto* widget = qobject_cast<QTreeWidget*>(tree->GetWidget());
+    ASSERT_NE(widget, nullptr);
+    QTreeWidgetItem* layout = nullptr;
+    for (QTreeWidgetItemIterator it(widget); *it && !layout; ++it) {
+        if ((*it)->childCount() == 0 && (*it)->parent())
+            layout = *it;
+    }
+    ASSERT_NE(layout, nullptr);
+    widget->scrollToItem(layout);
+    const QRect place = widget->visualItemRect(layout);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, place.center());
+    QApplication::processEvents();
+    ASSERT_EQ(m_frame->GetActiveView(), tree);
+
+    // The idle pass updates the bars; the tabs are the contact grid's, always enabled.
+    first->setEnabled(false);
+    other->setEnabled(false);
+    m_frame->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
 }
 
 TEST_F(MainFrameTest, FileExitIsEnabledAndEndsAsTheCloseButtonDoes)
