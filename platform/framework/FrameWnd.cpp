@@ -215,7 +215,8 @@ void CFrameWnd::OnIdleUpdateCmdUI()
                 break;
             }
         }
-        auto group = std::find_if(byFrame.begin(), byFrame.end(), [holder](const auto& g) { return g.first == holder; });
+        auto group =
+            std::find_if(byFrame.begin(), byFrame.end(), [holder](const auto& g) { return g.first == holder; });
         if (group == byFrame.end())
             group = byFrame.insert(byFrame.end(), {holder, {}});
         for (QAction* a : actions) {

@@ -266,15 +266,19 @@ TEST(LxRegistry, AValueWrittenAgainUnchangedLeavesTheFileAlone)
     // A marker in place of the file shows whether the store was written again.
     ASSERT_TRUE(SettingsSandbox::Put(box.UserFile(), "marker"));
 
-    EXPECT_TRUE(reg.WriteString(HKEY_CURRENT_USER, QStringLiteral("software\\a"), QStringLiteral("s"), QStringLiteral("1")));
+    EXPECT_TRUE(
+        reg.WriteString(HKEY_CURRENT_USER, QStringLiteral("software\\a"), QStringLiteral("s"), QStringLiteral("1")));
     EXPECT_TRUE(reg.WriteDword(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("N"), 2));
     EXPECT_EQ(SettingsSandbox::Get(box.UserFile()), QByteArray("marker"));
 
     // The same bytes under another type are a change.
-    EXPECT_TRUE(reg.WriteBinary(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("N"), Bytes({2, 0, 0, 0})));
+    EXPECT_TRUE(
+        reg.WriteBinary(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("N"), Bytes({2, 0, 0, 0})));
     LxRegistry fresh(box.UserFile(), {});
-    EXPECT_EQ(fresh.QueryValue(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("N"))->type, REG_BINARY);
-    EXPECT_EQ(fresh.ReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("S")), QStringLiteral("1"));
+    EXPECT_EQ(fresh.QueryValue(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("N"))->type,
+              REG_BINARY);
+    EXPECT_EQ(fresh.ReadString(HKEY_CURRENT_USER, QStringLiteral("Software\\A"), QStringLiteral("S")),
+              QStringLiteral("1"));
 }
 
 TEST(LxRegistry, AKeyNestedBeyondTheDepthLimitIsSkipped)
