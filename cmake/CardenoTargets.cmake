@@ -80,7 +80,8 @@ function(cardeno_test name)
   # intercept_tls_get_addr=0: the runtime's guess at where a loaded library's thread-local block
   # starts reads a header glibc no longer writes whenever the block lands 16 bytes past a page,
   # and the leak check at exit then scans a wild range and dies. Those blocks are ordinary heap
-  # blocks reached through the thread's vector, so the check still sees what they point to.
+  # blocks that the thread's table of thread-storage blocks points to, so the check still sees
+  # what they point to.
   set(_env ${CMAKE_COMMAND} -E env
     QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
