@@ -34,8 +34,6 @@ IMPLEMENT_DYNCREATE(CDBViewEx, CDBView)
 namespace {
 
 constexpr UINT kDefaultShown = 20227;
-constexpr int kMarkWidth = 256;       // twips
-constexpr int kRowNumberWidth = 512;  // twips
 constexpr int kShowWindow = 5;
 constexpr int32_t kColumnNullable = 2;
 constexpr int kDisplayFields = 31;
@@ -446,16 +444,8 @@ void CDBViewEx::FormatColumns()
 
 void CDBViewEx::RestoreColumnWidths()
 {
-    CVSFlexGrid* grid = GetGrid();
-    if (!grid)
-        return;
-    const int cols = grid->GetCols();
-    if (cols > 2) {
-        grid->AutoSize(2, cols - 1);
-        grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
-    } else {
-        grid->SetColWidth(0, kMarkWidth);
-    }
+    if (GetGrid())
+        AutoSizeColumns();
 }
 
 void CDBViewEx::OnSelectDisplayedFields()

@@ -382,18 +382,24 @@ BOOL CDBView::SelectColumnByTitle(const QString& title)
     return TRUE;
 }
 
+void CDBView::AutoSizeColumns()
+{
+    const int cols = m_grid->GetCols();
+    if (cols > 2) {
+        m_grid->AutoSize(2, cols - 1);
+        m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
+    } else {
+        m_grid->SetColWidth(0, kMarkWidth);
+    }
+}
+
 void CDBView::RestoreColumnWidths()
 {
     if (!m_gridCreated)
         return;
     const int cols = m_grid->GetCols();
     if (!IsRecordsetOpen() || GetUserProfile().LabelListAutoWidth != 0) {
-        if (cols > 2) {
-            m_grid->AutoSize(2, cols - 1);
-            m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
-        } else {
-            m_grid->SetColWidth(0, kMarkWidth);
-        }
+        AutoSizeColumns();
         return;
     }
     std::vector<int32_t> widths;

@@ -167,6 +167,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // A cell editor is open.
     BOOL IsEditing() const;
+    // Fits the field columns to their contents; the mark and number columns keep their fixed
+    // widths.
+    void AutoSizeColumns();
 
 private:
     class GridEvents;

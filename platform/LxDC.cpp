@@ -550,10 +550,13 @@ void LxDC::UpdateClip()
             return r.isEmpty() ? QRect() : r;
         };
         const std::optional<QRect> wantedRect = cutRect(m_s.hasClip, m_s.clip);
+        std::optional<QRegion> wanted;  // made at the first clip of several rectangles
         const auto serves = [&](bool hasClip, const QRegion& clip) {
             if (const std::optional<QRect> r = wantedRect ? cutRect(hasClip, clip) : std::nullopt)
                 return *r == *wantedRect;
-            return cut(hasClip, clip) == (wantedRect ? QRegion(*wantedRect) : cut(m_s.hasClip, m_s.clip));
+            if (!wanted)
+                wanted = wantedRect ? QRegion(*wantedRect) : cut(m_s.hasClip, m_s.clip);
+            return cut(hasClip, clip) == *wanted;
         };
         if (serves(m_paintHasClip, m_paintClip))
             return;
