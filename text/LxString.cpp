@@ -18,6 +18,7 @@
 #include "platform/text/LxFontInstance.h"
 #include "platform/text/LxScriptCache.h"
 #include "platform/text/LxScriptShape.h"
+#include "platform/text/LxShortCopy.h"
 #include "resources/CnStringIds.h"
 #include "text/FontObj.h"
 #include "text/TextObj.h"
@@ -616,9 +617,9 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     count = std::max(count, 0);
     newGlyphs.resize(std::max(newGlyphs.size(), size_t(count)));
     newAttrs.resize(std::max(newAttrs.size(), size_t(count)));
-    glyphs.assign(newGlyphs.begin(), newGlyphs.begin() + count);
-    clusters.assign(newClusters.begin(), newClusters.end());
-    visAttrs.assign(newAttrs.begin(), newAttrs.begin() + count);
+    LxAssignShort(glyphs, newGlyphs.data(), size_t(count));
+    LxAssignShort(clusters, newClusters);
+    LxAssignShort(visAttrs, newAttrs.data(), size_t(count));
     // Shaping's positions are taken over whole; placing only when shaping left none for
     // these glyphs. The run's earlier arrays go to the cache for the next shaping to fill.
     if (!cache.Take(font.Instance(), glyphs.data(), count, advances, glyphOffsets)) {
@@ -642,12 +643,12 @@ template <typename From, typename To>
 void CopyShaping(const From& from, To& to)
 {
     to.naturalCharWidth = from.naturalCharWidth;
-    to.glyphs = from.glyphs;
-    to.clusters = from.clusters;
-    to.visAttrs = from.visAttrs;
-    to.advances = from.advances;
-    to.glyphOffsets = from.glyphOffsets;
-    to.glyphMetrics = from.glyphMetrics;
+    LxAssignShort(to.glyphs, from.glyphs);
+    LxAssignShort(to.clusters, from.clusters);
+    LxAssignShort(to.visAttrs, from.visAttrs);
+    LxAssignShort(to.advances, from.advances);
+    LxAssignShort(to.glyphOffsets, from.glyphOffsets);
+    LxAssignShort(to.glyphMetrics, from.glyphMetrics);
 }
 
 bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
@@ -896,9 +897,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
 {
     // Assigned in place: a run shaped again mostly keeps its glyph count, and a run that takes
     // part after part keeps its storage.
-    const auto part = [lo, hi](auto& to, const auto& v) {
-        to.assign(v.begin() + qsizetype(lo), v.begin() + qsizetype(hi));
-    };
+    const auto part = [lo, hi](auto& to, const auto& v) { LxAssignShort(to, v.data() + lo, hi - lo); };
     TakeArrays(*this);
     if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
         text = QString(from.text.constData() + begin, end - begin);
@@ -907,7 +906,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     part(advances, from.advances);
     part(glyphOffsets, from.glyphOffsets);
     part(glyphMetrics, from.glyphMetrics);
-    clusters.assign(from.clusters.begin() + begin, from.clusters.begin() + end);
+    LxAssignShort(clusters, from.clusters.data() + begin, size_t(end - begin));
     for (WORD& c : clusters)
         c = WORD(c - lo);
     charExtra.assign(size_t(end - begin), 0);

@@ -1,5 +1,7 @@
 #include "platform/text/LxScriptCache.h"
 
+#include "platform/text/LxShortCopy.h"
+
 #include <algorithm>
 
 void LxScriptCache::Clear()
@@ -14,7 +16,7 @@ void LxScriptCache::Store(const LxFontInstance* font, const WORD* glyphs, std::v
                           std::vector<GOFFSET>& offsets)
 {
     m_font = font;
-    m_glyphs.assign(glyphs, glyphs + advances.size());
+    LxAssignShort(m_glyphs, glyphs, advances.size());
     m_advances.swap(advances);
     m_offsets.swap(offsets);
 }
@@ -47,8 +49,8 @@ bool LxScriptCache::Take(const LxFontInstance* font, const WORD* glyphs, int cou
         advances.swap(m_advances);
         offsets.swap(m_offsets);
     } else {
-        advances.assign(m_advances.begin(), m_advances.end());
-        offsets.assign(m_offsets.begin(), m_offsets.end());
+        LxAssignShort(advances, m_advances);
+        LxAssignShort(offsets, m_offsets);
     }
     Clear();
     return true;

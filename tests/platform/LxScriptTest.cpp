@@ -1,5 +1,6 @@
 #include "TextLayerHelpers.h"
 
+#include "platform/text/LxShortCopy.h"
 #include "platform/text/LxTextDraw.h"
 
 #include <QLocale>
@@ -471,6 +472,32 @@ TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
     ASSERT_EQ(LxScriptPlace(font, &other, s.glyphs.data(), int(s.glyphs.size()), s.attrs.data(), &s.sa, advances.data(), offsets.data(), &abc), S_OK);
     EXPECT_EQ(advances, s.advances);
     EXPECT_EQ(int(abc.abcB), s.Width());
+}
+
+TEST(LxShortCopy, EveryLengthCopiesExactlyTheSourceWhateverTheTargetHeld)
+{
+    // Every tail length in words, bytes and halves, up to past the hand-over to the library.
+    for (size_t n = 0; n <= 160; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<BYTE> bytes(n);
+        std::vector<WORD> words(n);
+        std::vector<GOFFSET> offsets(n);
+        for (size_t i = 0; i < n; ++i) {
+            bytes[i] = BYTE(i * 7 + 1);
+            words[i] = WORD(i * 7919 + 3);
+            offsets[i] = GOFFSET{LONG(i) - 80, LONG(i * i)};
+        }
+        // Targets longer and shorter than the source, filled with what must not survive.
+        std::vector<BYTE> toBytes(n / 2, 0xEE);
+        std::vector<WORD> toWords(n + 9, 0xEEEE);
+        std::vector<GOFFSET> toOffsets(3, GOFFSET{-1, -1});
+        LxAssignShort(toBytes, bytes);
+        LxAssignShort(toWords, words);
+        LxAssignShort(toOffsets, offsets.data(), offsets.size());
+        EXPECT_EQ(toBytes, bytes);
+        EXPECT_EQ(toWords, words);
+        EXPECT_EQ(toOffsets, offsets);
+    }
 }
 
 TEST(LxScriptShape, PositionsTakenIntoVectorsAreThoseStoredAndNeverOnFarLargerStorage)

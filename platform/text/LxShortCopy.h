@@ -1,0 +1,59 @@
+// Copies of the short arrays text layout moves about: a run's glyphs, positions and metrics,
+// mostly a few dozen bytes each, copied several times per run laid out. They are copied inline,
+// a word at a time: the C library's copy routine picks its widest vector code whatever the size,
+// and on arrays this short it costs several times the copy itself (and delays the reads that
+// follow). Longer arrays go to the library.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace lxshortcopy {
+
+inline constexpr size_t kLongBytes = 256;
+
+inline void CopyBytes(unsigned char* to, const unsigned char* from, size_t bytes)
+{
+    if (bytes > kLongBytes) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    if (bytes >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= bytes; i += 8)
+            __builtin_memcpy(to + i, from + i, 8);
+        // The last word, overlapping what is done.
+        if (i < bytes)
+            __builtin_memcpy(to + bytes - 8, from + bytes - 8, 8);
+        return;
+    }
+    if (bytes >= 4) {
+        __builtin_memcpy(to, from, 4);
+        __builtin_memcpy(to + bytes - 4, from + bytes - 4, 4);
+        return;
+    }
+    for (size_t i = 0; i < bytes; ++i)
+        to[i] = from[i];
+}
+
+}  // namespace lxshortcopy
+
+// `to` becomes the `count` elements from `from`, which must not lie in `to`.
+template <typename T>
+void LxAssignShort(std::vector<T>& to, const T* from, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    to.resize(count);
+    if (count > 0)
+        lxshortcopy::CopyBytes(reinterpret_cast<unsigned char*>(to.data()),
+                               reinterpret_cast<const unsigned char*>(from), count * sizeof(T));
+}
+
+template <typename T>
+void LxAssignShort(std::vector<T>& to, const std::vector<T>& from)
+{
+    if (&to != &from)
+        LxAssignShort(to, from.data(), from.size());
+}
