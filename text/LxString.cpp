@@ -899,8 +899,13 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
     // part after part keeps its storage.
     const auto part = [lo, hi](auto& to, const auto& v) { LxAssignShort(to, v.data() + lo, hi - lo); };
     TakeArrays(*this);
-    if (QStringView(text) != QStringView(from.text).mid(begin, end - begin))
-        text = QString(from.text.constData() + begin, end - begin);
+    if (QStringView(text) != QStringView(from.text).mid(begin, end - begin)) {
+        // A line's characters: copied inline as the arrays are.
+        text = QString(end - begin, Qt::Uninitialized);
+        lxshortcopy::CopyBytes(reinterpret_cast<unsigned char*>(text.data()),
+                               reinterpret_cast<const unsigned char*>(from.text.constData() + begin),
+                               size_t(end - begin) * sizeof(QChar));
+    }
     part(glyphs, from.glyphs);
     part(visAttrs, from.visAttrs);
     part(advances, from.advances);
