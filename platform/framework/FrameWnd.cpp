@@ -116,14 +116,18 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         }
         SetActiveView(first, FALSE);
     }
+    // A frame to be shown is shown first, titled: the window system maps it while the views
+    // fill, which they do before the event loop gives it its first paint.
+    if (bMakeVisible) {
+        OnUpdateFrameTitle(TRUE);
+        show();
+    }
     // Every view below the frame, whatever its document: a frame may hold panes of several.
     for (CView* view : views)
         view->SendMessage(WM_INITIALUPDATE);
     if (m_pViewActive)
         m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
     OnUpdateFrameTitle(TRUE);
-    if (bMakeVisible)
-        show();
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, LxCmdHandlerInfo* pHandlerInfo)

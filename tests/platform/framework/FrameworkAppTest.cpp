@@ -187,7 +187,14 @@ class FwTestPaneView : public QWidget, public CView {
 public:
     FwTestPaneView() : CView(this) {}
     int initialUpdates = 0;
-    void OnInitialUpdate() override { ++initialUpdates; }
+    bool frameShownAtUpdate = false;
+    QString titleAtUpdate;
+    void OnInitialUpdate() override
+    {
+        ++initialUpdates;
+        frameShownAtUpdate = window()->isVisible();
+        titleAtUpdate = window()->windowTitle();
+    }
 };
 IMPLEMENT_DYNCREATE(FwTestPaneView, CView)
 
@@ -325,6 +332,9 @@ TEST_F(FrameworkAppTest, TemplateBuildsTheFrameWithItsSplitterAndViews)
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetDocument(), doc);
     EXPECT_EQ(pane->initialUpdates, 1);
+    // The frame was shown, with its title, before its views filled.
+    EXPECT_TRUE(pane->frameShownAtUpdate);
+    EXPECT_EQ(pane->titleAtUpdate, QStringLiteral("FwNew - FwTitle"));
     EXPECT_EQ(doc->GetViewList().size(), 2u);
     EXPECT_EQ(view->GetParentFrame(), frame);
     EXPECT_EQ(splitter->GetPane(1, 0), nullptr);
