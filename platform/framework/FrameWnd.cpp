@@ -211,14 +211,9 @@ void CFrameWnd::OnIdleUpdateCmdUI()
     // whichever view of this window is active.
     std::vector<std::pair<CFrameWnd*, QList<QAction*>>> byFrame;
     for (auto& [bar, actions] : m_commands.ToolBarActions(this)) {
-        CFrameWnd* holder = this;
-        for (QWidget* w = bar->parentWidget(); w && w != this; w = w->parentWidget()) {
-            CWnd* wnd = CWnd::FromWidget(w);
-            if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
-                holder = static_cast<CFrameWnd*>(wnd);
-                break;
-            }
-        }
+        CFrameWnd* holder = ParentFrameOf(bar);
+        if (!holder)
+            holder = this;
         auto group =
             std::find_if(byFrame.begin(), byFrame.end(), [holder](const auto& g) { return g.first == holder; });
         if (group == byFrame.end())

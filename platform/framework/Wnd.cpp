@@ -263,7 +263,12 @@ CWnd* CWnd::GetParent() const
 
 CFrameWnd* CWnd::GetParentFrame() const
 {
-    for (const QWidget* w = m_pWidget ? m_pWidget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    return ParentFrameOf(m_pWidget);
+}
+
+CFrameWnd* CWnd::ParentFrameOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
         CWnd* wnd = FromWidget(w);
         if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
             return static_cast<CFrameWnd*>(wnd);

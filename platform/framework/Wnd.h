@@ -49,6 +49,8 @@ public:
     CWnd* GetParent() const;
     // The nearest frame window above this one.
     CFrameWnd* GetParentFrame() const;
+    // The nearest frame window above the widget, which need not be a window of ours.
+    static CFrameWnd* ParentFrameOf(const QWidget* widget);
     // The control number (LxControlId), LxControlId::None without one.
     int GetDlgCtrlID() const;
 
