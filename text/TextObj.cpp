@@ -339,7 +339,7 @@ void CTextObj::Itemize()
     state.uBidiLevel = BaseBidiLevel();
     SCRIPT_CONTROL scriptControl;
     DigitSubstitution& digits = Digits();
-    const QString locale = LxUserLocaleName();
+    const QString& locale = LxUserLocaleName();
     if (!digits.recorded || locale != digits.locale) {
         LxScriptRecordDigitSubstitution(locale, &digits.sds);
         digits.locale = locale;
@@ -414,8 +414,7 @@ void CTextObj::Itemize()
         if (run->IsMultiByteFont() && !run->analysis.fRTL) {
             run->analysis.fNoGlyphIndex = 1;
         } else {
-            const LxFont font(run->MeasureLogFont());
-            if (!(font.GetFontLanguageInfo() & FLI_GLYPHS))
+            if (!(LxFont::LanguageInfoOf(run->MeasureLogFont()) & FLI_GLYPHS))
                 run->analysis.fNoGlyphIndex = 1;
         }
         start += run->GetSize();

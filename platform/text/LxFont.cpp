@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int kMaxSize = 32767;
 struct RecentFont {
     LOGFONTW lf;
     std::shared_ptr<LxFontInstance> instance;
-    QString drawingFace;
+    const QString* drawingFace = nullptr;
     bool faceFound = false;
 };
 struct RecentFonts {
@@ -61,9 +62,8 @@ RecentFonts& recentFonts()
     return r;
 }
 
-}  // namespace
-
-LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
+// The entry made for the record, most recent first; null when it is not among them.
+const RecentFont* findRecent(const LOGFONTW& lf)
 {
     RecentFonts& recent = recentFonts();
     recent.Validate();
@@ -71,14 +71,34 @@ LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
         const int i = (recent.lastFound + k) % RecentFonts::kSize;
         const RecentFont& e = recent.entries[i];
         if (e.instance && sameRecord(e.lf, lf)) {
-            m_instance = e.instance;
-            m_drawingFace = e.drawingFace;
-            m_faceFound = e.faceFound;
             recent.lastFound = i;
-            return;
+            return &e;
         }
     }
+    return nullptr;
+}
+
+// The one copy of a face name: the installed faces are few, and their names are never let go.
+const QString* internFace(const QString& face)
+{
+    static std::unordered_set<QString> faces;
+    return &*faces.insert(face).first;
+}
+
+}  // namespace
+
+const QString LxFont::kNoFace;
+
+LxFont::LxFont(const LOGFONTW& lf) : m_logFont(lf)
+{
+    if (const RecentFont* e = findRecent(lf)) {
+        m_instance = e->instance;
+        m_drawingFace = e->drawingFace;
+        m_faceFound = e->faceFound;
+        return;
+    }
     Create(lf);
+    RecentFonts& recent = recentFonts();
     if (m_instance) {
         recent.lastFound = recent.next;
         recent.entries[recent.next] = RecentFont{lf, m_instance, m_drawingFace, m_faceFound};
@@ -91,7 +111,7 @@ void LxFont::Create(const LOGFONTW& lf)
     const LxFontMatch match = LxFontMatcher::Match(lf);
     if (!match.IsValid())
         return;
-    m_drawingFace = match.face;
+    m_drawingFace = internFace(match.face);
     m_faceFound = match.faceFound;
 
     LxFontInstance::Key key;
@@ -127,7 +147,7 @@ QString LxFont::TextFace() const
 QString LxFont::DrawingFaceOf(UINT glyph) const
 {
     if (!m_instance || !m_instance->IsFallbackGlyph(glyph))
-        return m_drawingFace;
+        return *m_drawingFace;
     const LxFontInstance::Resolved r = m_instance->Resolve(glyph);
     const LxFontFace* face =
         r.font ? LxFontCatalog::FaceOfFile(r.font->GetKey().file, r.font->GetKey().index) : nullptr;
@@ -164,6 +184,12 @@ bool LxFont::GetOutlineTextMetrics(OUTLINETEXTMETRICW* otm) const
 }
 
 DWORD LxFont::GetFontLanguageInfo() const { return m_instance ? FLI_GLYPHS : 0; }
+
+DWORD LxFont::LanguageInfoOf(const LOGFONTW& lf)
+{
+    // Only a font made is kept among the recent ones.
+    return findRecent(lf) ? FLI_GLYPHS : LxFont(lf).GetFontLanguageInfo();
+}
 
 int LxFont::GetGlyphOutline(UINT glyph, UINT format, GLYPHMETRICS* gm, LxGlyphOutline* outline) const
 {

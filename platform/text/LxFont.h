@@ -28,7 +28,7 @@ public:
     QString TextFace() const;
     // The installed face that draws the record, its file, and whether the record's face is
     // installed at all.
-    QString DrawingFace() const { return m_drawingFace; }
+    QString DrawingFace() const { return *m_drawingFace; }
     // The installed face that draws a glyph: a linked face's for the characters this one lacks.
     QString DrawingFaceOf(UINT glyph) const;
     QString FilePath() const;
@@ -43,6 +43,9 @@ public:
     bool GetOutlineTextMetrics(OUTLINETEXTMETRICW* otm) const;
     // FLI_GLYPHS: the font is addressed by glyph indices beyond its code page.
     DWORD GetFontLanguageInfo() const;
+    // GetFontLanguageInfo of the font the record makes, without keeping the font: asked of
+    // every run as it is itemised.
+    static DWORD LanguageInfoOf(const LOGFONTW& lf);
 
     // Black box, cell increment and (when `outline` is given) the outline of a glyph:
     // `format` is GGO_METRICS or GGO_NATIVE, with GGO_GLYPH_INDEX when `glyph` is a glyph
@@ -65,6 +68,10 @@ private:
 
     std::shared_ptr<LxFontInstance> m_instance;
     LOGFONTW m_logFont;
-    QString m_drawingFace;
+    // Face names are kept once for the process: a font is made for every run measured, and
+    // sharing a string costs an atomic count each way.
+    const QString* m_drawingFace = &kNoFace;
     bool m_faceFound = false;
+
+    static const QString kNoFace;
 };

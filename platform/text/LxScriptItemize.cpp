@@ -349,7 +349,7 @@ HRESULT LxScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT
     return S_OK;
 }
 
-QString LxUserLocaleName()
+const QString& LxUserLocaleName()
 {
     // Every layout asks: the name is made again only when the default locale has changed.
     thread_local QLocale last;

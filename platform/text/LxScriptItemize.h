@@ -26,5 +26,6 @@ HRESULT LxScriptLayout(int runs, const BYTE* levels, int* visualToLogical, int* 
 HRESULT LxScriptRecordDigitSubstitution(const QString& locale, SCRIPT_DIGITSUBSTITUTE* sds);
 // Puts a recorded rule into the control and state that itemisation takes.
 HRESULT LxScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT_CONTROL* control, SCRIPT_STATE* state);
-// The user locale whose digit rule applies (the application's default locale).
-QString LxUserLocaleName();
+// The user locale whose digit rule applies (the application's default locale). The name is
+// the thread's own; a later call may change it.
+const QString& LxUserLocaleName();
