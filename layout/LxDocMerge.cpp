@@ -10,6 +10,7 @@
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjList.h"
+#include "platform/text/LxUserLocaleHold.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
+    const LxUserLocaleHold locale;
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         if (!obj->QueryInt(LxQuery::HasMergeField))
             continue;

@@ -1,6 +1,7 @@
 #include "platform/text/LxScriptItemize.h"
 
 #include "platform/text/LxTextScratch.h"
+#include "platform/text/LxUserLocaleHold.h"
 
 #include <QLocale>
 
@@ -351,6 +352,8 @@ HRESULT LxScriptApplyDigitSubstitution(const SCRIPT_DIGITSUBSTITUTE* sds, SCRIPT
 
 const QString& LxUserLocaleName()
 {
+    if (const QString* held = LxUserLocaleHold::Held())
+        return *held;
     // Every layout asks: the name is made again only when the default locale has changed.
     thread_local QLocale last;
     thread_local QString name = last.name();
