@@ -2,6 +2,7 @@
 
 #include "platform/text/LxShortCopy.h"
 #include "platform/text/LxTextDraw.h"
+#include "platform/text/LxUserLocaleHold.h"
 
 #include <QLocale>
 
@@ -225,6 +226,14 @@ TEST(LxDigitSubstitution, TheUserLocaleDecidesNoneContextOrNative)
     const QLocale saved;
     QLocale::setDefault(QLocale(QStringLiteral("ar_EG")));
     EXPECT_EQ(LxUserLocaleName(), QStringLiteral("ar_EG"));
+    {
+        // A hold keeps the name it found, an inner hold the outer one's; after it the default is asked again.
+        const LxUserLocaleHold outer;
+        QLocale::setDefault(QLocale(QStringLiteral("fa_IR")));
+        const LxUserLocaleHold inner;
+        EXPECT_EQ(LxUserLocaleName(), QStringLiteral("ar_EG"));
+    }
+    EXPECT_EQ(LxUserLocaleName(), QStringLiteral("fa_IR"));
     QLocale::setDefault(saved);
 }
 
