@@ -108,7 +108,7 @@ char16_t FromAnsiCode(WORD code)
 // The same metrics as one of the last ones kept, shared: equal bytes are equal metrics. A few
 // are kept, so that texts shrunk to fit, shaped at their size and at the one they fit at in
 // turn, share theirs too.
-std::shared_ptr<const OUTLINETEXTMETRICW> SharedMetrics(const OUTLINETEXTMETRICW& metrics)
+const std::shared_ptr<const OUTLINETEXTMETRICW>& SharedMetrics(const OUTLINETEXTMETRICW& metrics)
 {
     thread_local std::array<std::shared_ptr<const OUTLINETEXTMETRICW>, 4> kept;
     thread_local size_t next = 0;
@@ -573,7 +573,9 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         analysis.fNoGlyphIndex = 1;
     OUTLINETEXTMETRICW metrics;
     font.GetOutlineTextMetrics(&metrics);
-    outlineMetrics = SharedMetrics(metrics);
+    // Mostly the record the run already shares: sharing it again costs an atomic count each way.
+    if (const auto& shared = SharedMetrics(metrics); shared != outlineMetrics)
+        outlineMetrics = shared;
     const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
 
     if (n == 0) {
@@ -677,7 +679,8 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
         m.fontEpoch != LxFontCache::Epoch())
         return false;
     CopyShaping(*m.shaping, *this);
-    outlineMetrics = m.outlineMetrics;
+    if (outlineMetrics != m.outlineMetrics)
+        outlineMetrics = m.outlineMetrics;
     analysis = m.analysisOut;
     MeasureShaped();
     return true;
@@ -688,7 +691,9 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     if (!shapeMemo)
         shapeMemo = std::make_unique<ShapeMemo>();
     ShapeMemo& m = *shapeMemo;
-    m.text = text;
+    // A run shaped again mostly keeps the characters it shared with the memo.
+    if (m.text.constData() != text.constData() || m.text.size() != text.size())
+        m.text = text;
     m.logFont = lf;
     m.analysisIn = analysisIn;
     m.analysisOut = analysis;
@@ -703,7 +708,8 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     } else {
         m.shaping.reset();
     }
-    m.outlineMetrics = outlineMetrics;
+    if (m.outlineMetrics != outlineMetrics)
+        m.outlineMetrics = outlineMetrics;
 }
 
 void CLxString::MeasureShaped()
