@@ -127,7 +127,8 @@ struct LxRecordset::Shared {
     std::vector<int> aheadFields;
     // The value storage of the last such cursor, kept for the next: a block of a thousand
     // rows is large enough that the allocator would hand it back to the system and fault
-    // it in again for every job.
+    // it in again for every job. Its values keep their texts, whose buffers the next job's
+    // texts are written into.
     std::vector<LxVariant> aheadSpare;
 
     // The field indices of the names looked up so far (the fields never change): a job looks
@@ -277,10 +278,9 @@ void LxRecordset::Open(const QString& source, LxDbConnection& connection, int cu
 
 void LxRecordset::Close()
 {
-    if (m_source && m_ahead.values.capacity() > m_source->aheadSpare.capacity()) {
-        m_ahead.values.clear();
+    // The values stay in the spare: the next job writes its texts over theirs.
+    if (m_source && m_ahead.values.capacity() > m_source->aheadSpare.capacity())
         m_source->aheadSpare.swap(m_ahead.values);
-    }
     m_ahead = AheadBlock();
     m_pending.clear();
     m_editMode = adEditNone;
@@ -866,8 +866,10 @@ void LxRecordset::ReadAheadBlock(int64_t changes) const
                 sqlite3_bind_null(st.Get(), i + 1);
         }
     }
-    // Rows not found keep what they held: their values are never read.
-    block.values.resize(size_t(rows) * width);
+    // Rows not found keep what they held: their values are never read. Nor are those past
+    // the block's rows, which a smaller block leaves in place for the texts of the next.
+    if (block.values.size() < size_t(rows) * width)
+        block.values.resize(size_t(rows) * width);
     block.found.assign(size_t(rows), false);
     int next = 0;
     while (st.Step()) {
@@ -888,9 +890,22 @@ void LxRecordset::ReadAheadBlock(int64_t changes) const
             next = at;
             continue;
         }
-        for (size_t j = 0; j < width; ++j)
-            block.values[size_t(at) * width + j] =
-                LxColumnType::ReadColumn(st.Get(), int(j) + 1, m_source->fields[size_t(block.fields[j])].adoType);
+        for (size_t j = 0; j < width; ++j) {
+            LxVariant& value = block.values[size_t(at) * width + j];
+            const int type = m_source->fields[size_t(block.fields[j])].adoType;
+            sqlite3_value* stored = sqlite3_column_value(st.Get(), int(j) + 1);
+            // ASCII text of a text column, most of what a job reads, needs no UTF-8 check and
+            // goes over the text the slot held, which the job has let go of by now.
+            if (LxColumnType::IsText(type) && sqlite3_value_type(stored) == SQLITE_TEXT) {
+                const QByteArrayView bytes(reinterpret_cast<const char*>(sqlite3_value_text(stored)),
+                                           sqlite3_value_bytes(stored));
+                if (!bytes.isEmpty() && IsAscii(bytes)) {
+                    value.AssignStr(QLatin1StringView(bytes));
+                    continue;
+                }
+            }
+            value = LxColumnType::Read(stored, type);
+        }
         block.found[size_t(at)] = true;
         next = range ? at + 1 : (at + 1 < rows ? at + 1 : 0);
     }
