@@ -40,6 +40,18 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
+[[noreturn]] void ObjectClosed()
+{
+    throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+[[noreturn]] void ItemNotFound()
+{
+    throw LxDbError(adErrItemNotFound,
+                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                   "ordinal."));
+}
+
 [[noreturn]] void NoCurrentRecord()
 {
     throw LxDbError(adErrNoCurrentRecord,
@@ -290,15 +302,20 @@ void LxRecordset::Close()
     m_index = -1;
 }
 
-int LxRecordset::State() const
+inline bool LxRecordset::IsOpen() const
 {
-    return m_source && m_source->db->Db() ? adStateOpen : adStateClosed;
+    return m_source && m_source->db->Db();
 }
 
-void LxRecordset::CheckOpen() const
+int LxRecordset::State() const
 {
-    if (State() != adStateOpen)
-        throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    return IsOpen() ? adStateOpen : adStateClosed;
+}
+
+inline void LxRecordset::CheckOpen() const
+{
+    if (!IsOpen())
+        ObjectClosed();
 }
 
 void LxRecordset::CheckUpdatable() const
@@ -345,7 +362,14 @@ void LxRecordset::Rebuild(const QString& filter, const QString& sort)
     m_version = m_keyset->Version();
 }
 
-void LxRecordset::Sync()
+inline void LxRecordset::Sync()
+{
+    if (m_keyset && !m_keyset->IsPending() && !m_needsOwnKeyset && m_version == m_keyset->Version())
+        return;
+    Resync();
+}
+
+void LxRecordset::Resync()
 {
     if (!m_keyset)
         return;
@@ -708,13 +732,16 @@ int LxRecordset::FieldCount() const
     return int(m_source->fields.size());
 }
 
-const LxFieldInfo& LxRecordset::FieldInfo(int index) const
+inline void LxRecordset::CheckField(int index) const
 {
     CheckOpen();
     if (index < 0 || index >= int(m_source->fields.size()))
-        throw LxDbError(adErrItemNotFound,
-                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
-                                       "ordinal."));
+        ItemNotFound();
+}
+
+const LxFieldInfo& LxRecordset::FieldInfo(int index) const
+{
+    CheckField(index);
     return m_source->fields[size_t(index)];
 }
 
@@ -730,9 +757,7 @@ int LxRecordset::FieldIndex(const QString& name) const
             return int(i);
         }
     }
-    throw LxDbError(adErrItemNotFound,
-                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
-                                   "ordinal."));
+    ItemNotFound();
 }
 
 LxField LxRecordset::Field(int index)
@@ -751,7 +776,7 @@ bool LxRecordset::HasCurrentRow() const
     return m_at == At::Row;
 }
 
-void LxRecordset::CheckCurrentRow() const
+inline void LxRecordset::CheckCurrentRow() const
 {
     Self()->Sync();
     if (m_at == At::Deleted)
@@ -791,7 +816,7 @@ const LxVariant& LxRecordset::CurrentValue(int field) const
         m_current = ReadValue(field);
         return m_current;
     }
-    FieldInfo(field);
+    CheckField(field);
     CheckCurrentRow();
     return ReadAhead(field);
 }
