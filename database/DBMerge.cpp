@@ -627,14 +627,33 @@ QString CDBMerge::GetMergeFieldText(const CDBMergeField* field, int recordOffset
         return text;
     }
     // Every record of a job reads the same fields: their columns are looked up once.
-    FieldColumn& known = m_fieldColumns[field];
-    if (known.name.isNull() || known.name != field->fieldName) {
+    FieldColumn& known = KnownColumn(field);
+    // The name the column was found under is most often the field's own string.
+    const bool same = known.name.constData() == field->fieldName.constData() &&
+                      known.name.size() == field->fieldName.size() && !known.name.isNull();
+    if (!same && (known.name.isNull() || known.name != field->fieldName)) {
         known.name = field->fieldName;
         known.column = FindColumnAnyCase(known.name);
     }
     if (known.column >= 0)
         ctl->GetFieldText(known.column, recordOffset, formatMode, text, TRUE);
     return text;
+}
+
+CDBMerge::FieldColumn& CDBMerge::FindFieldColumn(const CDBMergeField* field)
+{
+    const size_t count = m_fieldColumns.size();
+    const size_t start = m_nextFieldColumn < count ? m_nextFieldColumn : 0;
+    for (size_t tried = 0; tried < count; ++tried) {
+        const size_t i = start + tried < count ? start + tried : start + tried - count;
+        if (m_fieldColumns[i].field == field) {
+            m_nextFieldColumn = i + 1;
+            return m_fieldColumns[i];
+        }
+    }
+    m_fieldColumns.push_back(FieldColumn{field, QString(), -1});
+    m_nextFieldColumn = count + 1;
+    return m_fieldColumns.back();
 }
 
 CDBMerge::SplitTemplate& CDBMerge::Split(const QString& text)

@@ -250,10 +250,23 @@ private:
         m_templates.clear();
         m_lastSplit = nullptr;
     }
-    // While a range is active, the column of each plain field read so far under its name.
+    // While a range is active, the column of each plain field read so far under its name,
+    // in the order first read.
     struct FieldColumn {
+        const CDBMergeField* field = nullptr;
         QString name;
         int column = -1;
     };
-    QHash<const CDBMergeField*, FieldColumn> m_fieldColumns;
+    std::vector<FieldColumn> m_fieldColumns;
+    // Where the search for the next field begins: a job reads the same fields in the same
+    // order record by record, so each is found where the last one left off.
+    size_t m_nextFieldColumn = 0;
+    FieldColumn& KnownColumn(const CDBMergeField* field)
+    {
+        if (m_nextFieldColumn < m_fieldColumns.size() && m_fieldColumns[m_nextFieldColumn].field == field)
+            return m_fieldColumns[m_nextFieldColumn++];
+        return FindFieldColumn(field);
+    }
+    // The field's entry, searched from where the last one was found, or a new one.
+    FieldColumn& FindFieldColumn(const CDBMergeField* field);
 };

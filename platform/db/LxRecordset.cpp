@@ -40,6 +40,18 @@ bool IsAscii(QByteArrayView bytes)
     return true;
 }
 
+[[noreturn]] void ObjectClosed()
+{
+    throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+[[noreturn]] void ItemNotFound()
+{
+    throw LxDbError(adErrItemNotFound,
+                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                   "ordinal."));
+}
+
 [[noreturn]] void NoCurrentRecord()
 {
     throw LxDbError(adErrNoCurrentRecord,
@@ -127,7 +139,8 @@ struct LxRecordset::Shared {
     std::vector<int> aheadFields;
     // The value storage of the last such cursor, kept for the next: a block of a thousand
     // rows is large enough that the allocator would hand it back to the system and fault
-    // it in again for every job.
+    // it in again for every job. Its values keep their texts, whose buffers the next job's
+    // texts are written into.
     std::vector<LxVariant> aheadSpare;
 
     // The field indices of the names looked up so far (the fields never change): a job looks
@@ -277,10 +290,9 @@ void LxRecordset::Open(const QString& source, LxDbConnection& connection, int cu
 
 void LxRecordset::Close()
 {
-    if (m_source && m_ahead.values.capacity() > m_source->aheadSpare.capacity()) {
-        m_ahead.values.clear();
+    // The values stay in the spare: the next job writes its texts over theirs.
+    if (m_source && m_ahead.values.capacity() > m_source->aheadSpare.capacity())
         m_source->aheadSpare.swap(m_ahead.values);
-    }
     m_ahead = AheadBlock();
     m_pending.clear();
     m_editMode = adEditNone;
@@ -290,15 +302,20 @@ void LxRecordset::Close()
     m_index = -1;
 }
 
-int LxRecordset::State() const
+inline bool LxRecordset::IsOpen() const
 {
-    return m_source && m_source->db->Db() ? adStateOpen : adStateClosed;
+    return m_source && m_source->db->Db();
 }
 
-void LxRecordset::CheckOpen() const
+int LxRecordset::State() const
 {
-    if (State() != adStateOpen)
-        throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    return IsOpen() ? adStateOpen : adStateClosed;
+}
+
+inline void LxRecordset::CheckOpen() const
+{
+    if (!IsOpen())
+        ObjectClosed();
 }
 
 void LxRecordset::CheckUpdatable() const
@@ -345,7 +362,14 @@ void LxRecordset::Rebuild(const QString& filter, const QString& sort)
     m_version = m_keyset->Version();
 }
 
-void LxRecordset::Sync()
+inline void LxRecordset::Sync()
+{
+    if (m_keyset && !m_keyset->IsPending() && !m_needsOwnKeyset && m_version == m_keyset->Version())
+        return;
+    Resync();
+}
+
+void LxRecordset::Resync()
 {
     if (!m_keyset)
         return;
@@ -708,13 +732,16 @@ int LxRecordset::FieldCount() const
     return int(m_source->fields.size());
 }
 
-const LxFieldInfo& LxRecordset::FieldInfo(int index) const
+inline void LxRecordset::CheckField(int index) const
 {
     CheckOpen();
     if (index < 0 || index >= int(m_source->fields.size()))
-        throw LxDbError(adErrItemNotFound,
-                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
-                                       "ordinal."));
+        ItemNotFound();
+}
+
+const LxFieldInfo& LxRecordset::FieldInfo(int index) const
+{
+    CheckField(index);
     return m_source->fields[size_t(index)];
 }
 
@@ -730,9 +757,7 @@ int LxRecordset::FieldIndex(const QString& name) const
             return int(i);
         }
     }
-    throw LxDbError(adErrItemNotFound,
-                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
-                                   "ordinal."));
+    ItemNotFound();
 }
 
 LxField LxRecordset::Field(int index)
@@ -751,7 +776,7 @@ bool LxRecordset::HasCurrentRow() const
     return m_at == At::Row;
 }
 
-void LxRecordset::CheckCurrentRow() const
+inline void LxRecordset::CheckCurrentRow() const
 {
     Self()->Sync();
     if (m_at == At::Deleted)
@@ -791,7 +816,7 @@ const LxVariant& LxRecordset::CurrentValue(int field) const
         m_current = ReadValue(field);
         return m_current;
     }
-    FieldInfo(field);
+    CheckField(field);
     CheckCurrentRow();
     return ReadAhead(field);
 }
@@ -866,8 +891,10 @@ void LxRecordset::ReadAheadBlock(int64_t changes) const
                 sqlite3_bind_null(st.Get(), i + 1);
         }
     }
-    // Rows not found keep what they held: their values are never read.
-    block.values.resize(size_t(rows) * width);
+    // Rows not found keep what they held: their values are never read. Nor are those past
+    // the block's rows, which a smaller block leaves in place for the texts of the next.
+    if (block.values.size() < size_t(rows) * width)
+        block.values.resize(size_t(rows) * width);
     block.found.assign(size_t(rows), false);
     int next = 0;
     while (st.Step()) {
@@ -888,9 +915,22 @@ void LxRecordset::ReadAheadBlock(int64_t changes) const
             next = at;
             continue;
         }
-        for (size_t j = 0; j < width; ++j)
-            block.values[size_t(at) * width + j] =
-                LxColumnType::ReadColumn(st.Get(), int(j) + 1, m_source->fields[size_t(block.fields[j])].adoType);
+        for (size_t j = 0; j < width; ++j) {
+            LxVariant& value = block.values[size_t(at) * width + j];
+            const int type = m_source->fields[size_t(block.fields[j])].adoType;
+            sqlite3_value* stored = sqlite3_column_value(st.Get(), int(j) + 1);
+            // ASCII text of a text column, most of what a job reads, needs no UTF-8 check and
+            // goes over the text the slot held, which the job has let go of by now.
+            if (LxColumnType::IsText(type) && sqlite3_value_type(stored) == SQLITE_TEXT) {
+                const QByteArrayView bytes(reinterpret_cast<const char*>(sqlite3_value_text(stored)),
+                                           sqlite3_value_bytes(stored));
+                if (!bytes.isEmpty() && IsAscii(bytes)) {
+                    value.AssignStr(QLatin1StringView(bytes));
+                    continue;
+                }
+            }
+            value = LxColumnType::Read(stored, type);
+        }
         block.found[size_t(at)] = true;
         next = range ? at + 1 : (at + 1 < rows ? at + 1 : 0);
     }

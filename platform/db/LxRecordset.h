@@ -170,14 +170,21 @@ private:
     friend class LxField;
     struct Shared;
 
-    void CheckOpen() const;
+    // The checks every read and move makes, inline where they are defined (in the cursor's
+    // own source): a call each would cost more than the check.
+    inline bool IsOpen() const;
+    inline void CheckOpen() const;
+    // FieldInfo's checks: open, and a field of that index.
+    inline void CheckField(int index) const;
     void CheckUpdatable() const;
     int FieldIndex(const QString& name) const;
     // Brings the position up to date with the keyset (rows added or removed by sharers)
-    // and gives a clone its own keyset when it needs one.
-    void Sync();
+    // and gives a clone its own keyset when it needs one; inline for the keyset that is as
+    // it was, Resync for the rest.
+    inline void Sync();
+    void Resync();
     bool HasCurrentRow() const;
-    void CheckCurrentRow() const;
+    inline void CheckCurrentRow() const;
     LxVariant ReadValue(int field) const;
     const LxVariant& ReadAhead(int field) const;
     void ReadAheadBlock(int64_t changes) const;

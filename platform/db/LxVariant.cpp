@@ -72,6 +72,19 @@ LxVariant LxVariant::Str(const QString& v)
     return r;
 }
 
+void LxVariant::AssignStr(QLatin1StringView text)
+{
+    m_vt = VT_BSTR;
+    m_int = 0;
+    m_real = 0;
+    if (!m_bytes.isNull())
+        m_bytes = QByteArray();
+    if (!m_elements.empty())
+        m_elements = std::vector<LxVariant>();
+    // Qt writes Latin-1 over a string it holds alone when it fits.
+    m_string = text;
+}
+
 LxVariant LxVariant::Bytes(const QByteArray& v)
 {
     LxVariant r;

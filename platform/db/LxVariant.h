@@ -86,6 +86,9 @@ public:
     bool IsEmptyOrNull() const { return m_vt == VT_EMPTY || m_vt == VT_NULL; }
     bool IsByteArray() const { return m_vt == (VT_ARRAY | VT_UI1); }
     void Clear() { *this = LxVariant(); }
+    // Becomes Str(text), written over its own text where nobody shares that: a value filled
+    // again and again keeps its buffer instead of taking a new one each time.
+    void AssignStr(QLatin1StringView text);
 
     // The stored number of the integer kinds, VT_CY (ten-thousandths), VT_BOOL (-1/0) and
     // VT_ERROR (the code).

@@ -342,6 +342,34 @@ TEST_F(DBMergeTest, JoinedFieldsReadByTurnsKeepTheirTemplates)
     EXPECT_EQ(read, QStringList({"F0 L0", "L0 F0", "F0 L0", "F1 L1", "L1 F1", "F1 L1"}));
 }
 
+// Plain fields of a job read in another order or another choice on each record, and a field
+// renamed during the job, each give their own column's text.
+TEST_F(DBMergeTest, PlainFieldsReadInAnyOrderGiveTheirColumns)
+{
+    ASSERT_TRUE(Open(m_path, QStringLiteral("People")));
+    CDBMergeField* first = Plain(QStringLiteral("First"));
+    CDBMergeField* last = Plain(QStringLiteral("Last"));
+    CDBMergeField* city = Plain(QStringLiteral("City"));
+    const std::vector<std::vector<CDBMergeField*>> turns = {
+        {first, last, city}, {city, first}, {last, last, first, city}, {first, last}};
+    ASSERT_TRUE(m_link.BeginPrintRange({1, 0, 3, 1}));
+    ASSERT_TRUE(m_link.MoveToRangeStart());
+    QStringList read;
+    size_t record = 0;
+    do {
+        ASSERT_LT(record, turns.size());
+        if (record == 3)
+            last->fieldName = QStringLiteral("City");
+        QStringList texts;
+        for (CDBMergeField* field : turns[record])
+            texts << m_link.GetMergeFieldText(field, 0);
+        read << texts.join(QLatin1Char(' '));
+        ++record;
+    } while (m_link.MoveNextInRange());
+    m_link.EndPrintRange();
+    EXPECT_EQ(read, QStringList({"F0 L0 City0", "City1 F1", "L2 L2 F2 City2", "F3 City3"}));
+}
+
 TEST_F(DBMergeTest, MarkedRangeWalksBackAndStopsAtItsEnds)
 {
     ASSERT_TRUE(Open(m_path, QStringLiteral("People")));

@@ -459,6 +459,51 @@ TEST_F(LxRecordsetTest, StoredTextReadsAsSqliteConvertsIt)
     }
 }
 
+// Cursors reading ahead one after another write their texts over the values the last one
+// left: each reads its own texts, longer or shorter, ASCII or not, NULL or empty, past a last
+// block smaller than the one before, and texts the caller still holds keep their characters.
+TEST_F(LxRecordsetTest, ReadingAheadAgainReadsItsOwnTextsAndSparesHeldOnes)
+{
+    Exec("CREATE TABLE Texts (t VARWCHAR(50))");
+    Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+        "INSERT INTO Texts SELECT 'x' FROM n");
+    LxDbConnection c;
+    Connect(c);
+    LxRecordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [Texts]"), c, adOpenKeyset, adLockReadOnly);
+    const auto walk = [&rs](bool ahead) {
+        auto clone = rs.Clone(adLockReadOnly);
+        clone->SetReadAhead(ahead);
+        QStringList seen;
+        for (; !clone->IsEOF(); clone->MoveNext()) {
+            const LxVariant value = clone->Field(0).Value();
+            seen << (value.IsNull() ? QStringLiteral("<null>") : value.StringValue());
+        }
+        return seen;
+    };
+    const char* const rounds[] = {
+        "UPDATE Texts SET t = 'A rather long text for row ' || rowid",
+        "UPDATE Texts SET t = rowid",
+        "UPDATE Texts SET t = CASE rowid % 4 WHEN 0 THEN NULL WHEN 1 THEN '' "
+        "WHEN 2 THEN '\xC3\x89mile ' || rowid ELSE 'r' || rowid END",
+        "UPDATE Texts SET t = 'Another long text for row ' || rowid",
+    };
+    QStringList held, heldWant;
+    for (const char* update : rounds) {
+        Exec(update);
+        const QStringList each = walk(false);
+        ASSERT_EQ(each.size(), 100);
+        EXPECT_EQ(walk(true), each) << update;
+        if (held.isEmpty() && each.contains(QStringLiteral("<null>"))) {
+            held = walk(true);
+            heldWant = each;
+        }
+    }
+    ASSERT_FALSE(held.isEmpty());
+    EXPECT_EQ(held, heldWant);
+}
+
 TEST_F(LxRecordsetTest, EventsComeInOrderAndClonesAreSilent)
 {
     LxDbConnection c;
