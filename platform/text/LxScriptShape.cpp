@@ -319,9 +319,14 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
         for (unsigned g = 0; g < n; ++g) {
             if (g > 0 && info[g].cluster == info[g - 1].cluster)
                 continue;
-            if (g > 0)
-                std::fill(logClust + from, logClust + std::max(from, std::min(info[g].cluster, unsigned(length))),
-                          WORD(entry));
+            if (g > 0) {
+                // Mostly a cluster of one character: that is written without a fill.
+                const unsigned end = std::min(info[g].cluster, unsigned(length));
+                if (from < end)
+                    logClust[from] = WORD(entry);
+                for (unsigned c = from + 1; c < end; ++c)
+                    logClust[c] = WORD(entry);
+            }
             from = info[g].cluster;
             entry = g;
             visAttrs[g].fClusterStart = 1;
