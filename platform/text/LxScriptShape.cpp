@@ -350,6 +350,20 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
     }
 }
 
+using ShortShaping = LxTextScratch::ShortShaping;
+
+ShortShaping& shortShapingFor(LxTextScratch& s, const char16_t* text, int length, WORD script)
+{
+    return s.shortShapings[(size_t(text[0]) * 31 + size_t(length) * 7 + script) % s.shortShapings.size()];
+}
+
+bool holdsShaping(const ShortShaping& k, const LxFontInstance& f, const SCRIPT_ANALYSIS& sa, const char16_t* text,
+                  int length)
+{
+    return k.font == f.Serial() && k.length == length && k.script == sa.eScript && k.rtl == bool(sa.fRTL) &&
+           std::equal(text, text + length, k.text);
+}
+
 }  // namespace
 
 const SCRIPT_PROPERTIES& LxScriptGetProperties(WORD eScript)
@@ -387,6 +401,23 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         return USP_E_SCRIPT_NOT_IN_FONT;
     if (sa->fNoGlyphIndex)
         return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, linked, glyphs, logClust, visAttrs, glyphCount);
+
+    // Glyphs set upright mark the font: a vertical font's items are always shaped.
+    ShortShaping* kept = length <= ShortShaping::kChars && !f.GetKey().vertical
+                             ? &shortShapingFor(s, text, length, sa->eScript)
+                             : nullptr;
+    if (kept && holdsShaping(*kept, f, *sa, text, length) && kept->count <= maxGlyphs) {
+        const int n = kept->count;
+        std::copy_n(kept->glyphs, n, glyphs);
+        std::copy_n(kept->attrs, n, visAttrs);
+        std::copy_n(kept->clusters, length, logClust);
+        s.advances.assign(kept->advances, kept->advances + n);
+        s.offsets.assign(kept->offsets, kept->offsets + n);
+        *glyphCount = n;
+        if (cache)
+            cache->Store(&f, glyphs, s.advances, s.offsets);
+        return S_OK;
+    }
 
     s.shaped.clear();
     shapeRun(f, s, text, length, 0, length, *sa, complex, s.shaped, [](uint32_t glyph) { return glyph; });
@@ -433,6 +464,20 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
                 f.MarkUpright(info[i].glyph);
     }
 
+    // Glyphs of a linked face depend on the faces installed: only the font's own are kept.
+    if (kept && !missing && n <= unsigned(ShortShaping::kGlyphs)) {
+        kept->font = f.Serial();
+        kept->script = sa->eScript;
+        kept->rtl = sa->fRTL;
+        kept->length = length;
+        kept->count = int(n);
+        std::copy_n(text, length, kept->text);
+        std::copy_n(logClust, length, kept->clusters);
+        std::copy_n(glyphs, n, kept->glyphs);
+        std::copy_n(visAttrs, n, kept->attrs);
+        std::copy_n(s.advances.begin(), n, kept->advances);
+        std::copy_n(s.offsets.begin(), n, kept->offsets);
+    }
     *glyphCount = int(n);
     if (cache)
         cache->Store(&f, glyphs, s.advances, s.offsets);
