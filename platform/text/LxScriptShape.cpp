@@ -437,23 +437,28 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     s.offsets.resize(n);
     setClusters(info, length, sa->fRTL, logClust, visAttrs);
     const WORD blank = WORD(f.NominalGlyph(U' '));
+    // Through pointers: every glyph of the run passes here.
+    const ShapedGlyph* shaped = info.data();
+    int* advances = s.advances.data();
+    GOFFSET* offsets = s.offsets.data();
     for (unsigned i = 0; i < n; ++i) {
+        const ShapedGlyph& g = shaped[i];
         // Set in a copy and stored once: the flags share a word.
         SCRIPT_VISATTR v = visAttrs[i];
-        v.fUnsafeToBreak = missing || info[i].unsafeToBreak;
+        v.fUnsafeToBreak = missing || g.unsafeToBreak;
         int advance = 0;
-        if (isControl(text[info[i].cluster])) {
+        if (isControl(text[g.cluster])) {
             glyphs[i] = blank;
-            s.offsets[i] = GOFFSET();
+            offsets[i] = GOFFSET();
         } else {
-            glyphs[i] = WORD(info[i].glyph);
-            advance = round64(info[i].advance);
-            s.offsets[i] = GOFFSET{round64(info[i].xOffset), round64(info[i].yOffset)};
+            glyphs[i] = WORD(g.glyph);
+            advance = round64(g.advance);
+            offsets[i] = GOFFSET{round64(g.xOffset), round64(g.yOffset)};
         }
-        s.advances[i] = advance;
+        advances[i] = advance;
         // A glyph without advance that the font classes as a mark or that hangs on its
         // cluster's base (not every font classes all its marks) is a diacritic.
-        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(info[i].glyph));
+        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(g.glyph));
         v.fDiacritic = mark;
         v.fZeroWidth = advance == 0 && !mark;
         visAttrs[i] = v;
