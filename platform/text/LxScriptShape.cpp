@@ -335,18 +335,20 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
             std::fill(logClust + from, logClust + length, WORD(entry));
         return;
     }
-    for (unsigned g = 0; g < n;) {
-        unsigned e = g;
-        while (e < n && info[e].cluster == info[g].cluster)
-            ++e;
-        // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
+    // A cluster's last glyph is its entry; its characters run to the start of the cluster
+    // before it along the glyphs, the next one logically.
+    unsigned next = unsigned(length);
+    for (unsigned g = 0; g < n; ++g) {
         const unsigned first = info[g].cluster;
-        const unsigned next = g > 0 ? info[g - 1].cluster : unsigned(length);
-        const unsigned entry = e - 1;
-        for (unsigned c = first; c < next && c < unsigned(length); ++c)
-            logClust[c] = WORD(entry);
-        visAttrs[entry].fClusterStart = 1;
-        g = e;
+        if (g + 1 < n && info[g + 1].cluster == first)
+            continue;
+        const unsigned end = std::min(next, unsigned(length));
+        if (first < end)
+            logClust[first] = WORD(g);
+        for (unsigned c = first + 1; c < end; ++c)
+            logClust[c] = WORD(g);
+        visAttrs[g].fClusterStart = 1;
+        next = first;
     }
 }
 
