@@ -10,6 +10,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <thread>
 
@@ -541,8 +542,12 @@ TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
 
 TEST(LxShortCopy, EveryLengthCopiesExactlyTheSourceWhateverTheTargetHeld)
 {
-    // Every tail length in words, bytes and halves, up to past the hand-over to the library.
-    for (size_t n = 0; n <= 160; ++n) {
+    // Every tail length in words, bytes and halves, up to past the hand-over to the library,
+    // and lengths about where a whole array is assigned at once.
+    std::vector<size_t> lengths(161);
+    std::iota(lengths.begin(), lengths.end(), 0);
+    lengths.insert(lengths.end(), {511, 512, 513, 2047, 2048, 2049, 5000});
+    for (size_t n : lengths) {
         SCOPED_TRACE(n);
         std::vector<BYTE> bytes(n);
         std::vector<WORD> words(n);
