@@ -319,9 +319,14 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
         for (unsigned g = 0; g < n; ++g) {
             if (g > 0 && info[g].cluster == info[g - 1].cluster)
                 continue;
-            if (g > 0)
-                std::fill(logClust + from, logClust + std::max(from, std::min(info[g].cluster, unsigned(length))),
-                          WORD(entry));
+            if (g > 0) {
+                // Mostly a cluster of one character: that is written without a fill.
+                const unsigned end = std::min(info[g].cluster, unsigned(length));
+                if (from < end)
+                    logClust[from] = WORD(entry);
+                for (unsigned c = from + 1; c < end; ++c)
+                    logClust[c] = WORD(entry);
+            }
             from = info[g].cluster;
             entry = g;
             visAttrs[g].fClusterStart = 1;
@@ -330,19 +335,35 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
             std::fill(logClust + from, logClust + length, WORD(entry));
         return;
     }
-    for (unsigned g = 0; g < n;) {
-        unsigned e = g;
-        while (e < n && info[e].cluster == info[g].cluster)
-            ++e;
-        // Glyphs g..e-1 form one cluster; its characters run to the next cluster's start.
+    // A cluster's last glyph is its entry; its characters run to the start of the cluster
+    // before it along the glyphs, the next one logically.
+    unsigned next = unsigned(length);
+    for (unsigned g = 0; g < n; ++g) {
         const unsigned first = info[g].cluster;
-        const unsigned next = g > 0 ? info[g - 1].cluster : unsigned(length);
-        const unsigned entry = e - 1;
-        for (unsigned c = first; c < next && c < unsigned(length); ++c)
-            logClust[c] = WORD(entry);
-        visAttrs[entry].fClusterStart = 1;
-        g = e;
+        if (g + 1 < n && info[g + 1].cluster == first)
+            continue;
+        const unsigned end = std::min(next, unsigned(length));
+        if (first < end)
+            logClust[first] = WORD(g);
+        for (unsigned c = first + 1; c < end; ++c)
+            logClust[c] = WORD(g);
+        visAttrs[g].fClusterStart = 1;
+        next = first;
     }
+}
+
+using ShortShaping = LxTextScratch::ShortShaping;
+
+ShortShaping& shortShapingFor(LxTextScratch& s, const char16_t* text, int length, WORD script)
+{
+    return s.shortShapings[(size_t(text[0]) * 31 + size_t(length) * 7 + script) % s.shortShapings.size()];
+}
+
+bool holdsShaping(const ShortShaping& k, const LxFontInstance& f, const SCRIPT_ANALYSIS& sa, const char16_t* text,
+                  int length)
+{
+    return k.font == f.Serial() && k.length == length && k.script == sa.eScript && k.rtl == bool(sa.fRTL) &&
+           std::equal(text, text + length, k.text);
 }
 
 }  // namespace
@@ -383,6 +404,23 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     if (sa->fNoGlyphIndex)
         return shapeCodeUnits(f, cache, text, length, maxGlyphs, *sa, linked, glyphs, logClust, visAttrs, glyphCount);
 
+    // Glyphs set upright mark the font: a vertical font's items are always shaped.
+    ShortShaping* kept = length <= ShortShaping::kChars && !f.GetKey().vertical
+                             ? &shortShapingFor(s, text, length, sa->eScript)
+                             : nullptr;
+    if (kept && holdsShaping(*kept, f, *sa, text, length) && kept->count <= maxGlyphs) {
+        const int n = kept->count;
+        std::copy_n(kept->glyphs, n, glyphs);
+        std::copy_n(kept->attrs, n, visAttrs);
+        std::copy_n(kept->clusters, length, logClust);
+        s.advances.assign(kept->advances, kept->advances + n);
+        s.offsets.assign(kept->offsets, kept->offsets + n);
+        *glyphCount = n;
+        if (cache)
+            cache->Store(&f, glyphs, s.advances, s.offsets);
+        return S_OK;
+    }
+
     s.shaped.clear();
     shapeRun(f, s, text, length, 0, length, *sa, complex, s.shaped, [](uint32_t glyph) { return glyph; });
     // A piece of a run with missing glyphs may be shaped otherwise alone (in a linked face, or
@@ -401,23 +439,28 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
     s.offsets.resize(n);
     setClusters(info, length, sa->fRTL, logClust, visAttrs);
     const WORD blank = WORD(f.NominalGlyph(U' '));
+    // Through pointers: every glyph of the run passes here.
+    const ShapedGlyph* shaped = info.data();
+    int* advances = s.advances.data();
+    GOFFSET* offsets = s.offsets.data();
     for (unsigned i = 0; i < n; ++i) {
+        const ShapedGlyph& g = shaped[i];
         // Set in a copy and stored once: the flags share a word.
         SCRIPT_VISATTR v = visAttrs[i];
-        v.fUnsafeToBreak = missing || info[i].unsafeToBreak;
+        v.fUnsafeToBreak = missing || g.unsafeToBreak;
         int advance = 0;
-        if (isControl(text[info[i].cluster])) {
+        if (isControl(text[g.cluster])) {
             glyphs[i] = blank;
-            s.offsets[i] = GOFFSET();
+            offsets[i] = GOFFSET();
         } else {
-            glyphs[i] = WORD(info[i].glyph);
-            advance = round64(info[i].advance);
-            s.offsets[i] = GOFFSET{round64(info[i].xOffset), round64(info[i].yOffset)};
+            glyphs[i] = WORD(g.glyph);
+            advance = round64(g.advance);
+            offsets[i] = GOFFSET{round64(g.xOffset), round64(g.yOffset)};
         }
-        s.advances[i] = advance;
+        advances[i] = advance;
         // A glyph without advance that the font classes as a mark or that hangs on its
         // cluster's base (not every font classes all its marks) is a diacritic.
-        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(info[i].glyph));
+        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(g.glyph));
         v.fDiacritic = mark;
         v.fZeroWidth = advance == 0 && !mark;
         visAttrs[i] = v;
@@ -428,6 +471,20 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
                 f.MarkUpright(info[i].glyph);
     }
 
+    // Glyphs of a linked face depend on the faces installed: only the font's own are kept.
+    if (kept && !missing && n <= unsigned(ShortShaping::kGlyphs)) {
+        kept->font = f.Serial();
+        kept->script = sa->eScript;
+        kept->rtl = sa->fRTL;
+        kept->length = length;
+        kept->count = int(n);
+        std::copy_n(text, length, kept->text);
+        std::copy_n(logClust, length, kept->clusters);
+        std::copy_n(glyphs, n, kept->glyphs);
+        std::copy_n(visAttrs, n, kept->attrs);
+        std::copy_n(s.advances.begin(), n, kept->advances);
+        std::copy_n(s.offsets.begin(), n, kept->offsets);
+    }
     *glyphCount = int(n);
     if (cache)
         cache->Store(&f, glyphs, s.advances, s.offsets);

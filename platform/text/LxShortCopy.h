@@ -13,6 +13,8 @@
 namespace lxshortcopy {
 
 inline constexpr size_t kLongBytes = 256;
+// Beyond this a vector is assigned its elements whole rather than resized and copied into.
+inline constexpr size_t kWholeBytes = 4096;
 
 inline void CopyBytes(unsigned char* to, const unsigned char* from, size_t bytes)
 {
@@ -45,6 +47,12 @@ template <typename T>
 void LxAssignShort(std::vector<T>& to, const T* from, size_t count)
 {
     static_assert(std::is_trivially_copyable_v<T>);
+    // A long array is copied into place whole: resizing first would construct every new
+    // element only for the copy to overwrite it.
+    if (count * sizeof(T) > lxshortcopy::kWholeBytes) {
+        to.assign(from, from + count);
+        return;
+    }
     to.resize(count);
     if (count > 0)
         lxshortcopy::CopyBytes(reinterpret_cast<unsigned char*>(to.data()),

@@ -8,6 +8,7 @@
 #include <hb.h>
 #include <unicode/ubidi.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,4 +57,25 @@ struct LxTextScratch {
     std::vector<int> advances;
     std::vector<GOFFSET> offsets;
     std::vector<char> upright;
+
+    // The shaping of a few characters in one font, script and direction, kept: a space or a
+    // full stop that its direction parts from the letters beside it forms an item of its own
+    // in text after text, and shaping one costs as much as setting up HarfBuzz for it.
+    // Shaping without missing glyphs lying flat gives these again for the same characters.
+    struct ShortShaping {
+        static constexpr int kChars = 4;
+        static constexpr int kGlyphs = 8;
+        uint64_t font = 0;  // the font instance's serial; 0 while the entry holds nothing
+        WORD script = 0;
+        bool rtl = false;
+        int length = 0;
+        int count = 0;
+        char16_t text[kChars] = {};
+        WORD clusters[kChars] = {};
+        WORD glyphs[kGlyphs] = {};
+        SCRIPT_VISATTR attrs[kGlyphs];
+        int advances[kGlyphs] = {};
+        GOFFSET offsets[kGlyphs] = {};
+    };
+    std::array<ShortShaping, 8> shortShapings;
 };

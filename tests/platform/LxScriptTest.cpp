@@ -11,6 +11,9 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <numeric>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -466,6 +469,69 @@ TEST(LxScriptShape, WithoutGlyphIndicesTheCharactersAreTheGlyphs)
     EXPECT_EQ(byChar, byGlyph);
 }
 
+TEST(LxScriptShape, AShortItemShapedAgainGivesWhatShapingItAloneGives)
+{
+    // Short items keep their shaping by the thread: shaped in turn in fonts, scripts and
+    // directions that share their characters, each must give what a thread that never shaped
+    // anything before gives for it.
+    const LxFont fonts[] = {
+        LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)),
+        LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 100, ARABIC_CHARSET)),
+        LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240, ANSI_CHARSET, FW_BOLD)),
+        LxFont(MakeLogFont(QStringLiteral("DejaVu Serif"), 240)),
+        LxFont(MakeLogFont(QStringLiteral("IPAGothic"), 240)),
+        LxFont(MakeLogFont(QStringLiteral("Garuda"), 240)),
+    };
+    const QString texts[] = {QStringLiteral(" "),  QStringLiteral("."),  QStringLiteral(". "), QStringLiteral("، "),
+                             QStringLiteral("AV"), QStringLiteral("fi"), QStringLiteral("سل"), QStringLiteral("لا"),
+                             QStringLiteral("12"), QStringLiteral("a\r")};
+    const SCRIPT_ANALYSIS analyses[] = {analysis(USCRIPT_LATIN), analysis(USCRIPT_ARABIC),
+                                        analysis(USCRIPT_ARABIC, true), analysis(USCRIPT_SYRIAC, true),
+                                        analysis(SCRIPT_UNDEFINED, true)};
+    struct Shaping {
+        const LxFont* font;
+        QString text;
+        SCRIPT_ANALYSIS sa;
+        ShapedText alone;
+    };
+    // By text, then analysis, then font: neighbours differ in the font alone.
+    std::vector<Shaping> shapings;
+    for (const QString& text : texts) {
+        for (const SCRIPT_ANALYSIS& sa : analyses) {
+            for (const LxFont& font : fonts) {
+                ASSERT_TRUE(font.IsValid());
+                Shaping s{&font, text, sa, {}};
+                std::thread([&s] { s.alone = ShapeItem(*s.font, s.text, s.sa, LxFaceLinking::Off); }).join();
+                shapings.push_back(std::move(s));
+            }
+        }
+    }
+    const size_t perAnalysis = std::size(fonts), perText = perAnalysis * std::size(analyses);
+    const auto bits = [](const std::vector<SCRIPT_VISATTR>& attrs) {
+        std::vector<int> v;
+        for (const SCRIPT_VISATTR& a : attrs)
+            v.push_back(a.fClusterStart | a.fDiacritic << 1 | a.fZeroWidth << 2 | a.fUnsafeToBreak << 3);
+        return v;
+    };
+    // Twice over, the second time by text, font, then analysis: neighbours differ in the
+    // script or direction alone.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < shapings.size(); ++k) {
+            const size_t sa = k % std::size(analyses), font = k / std::size(analyses) % perAnalysis, text = k / perText;
+            const Shaping& s = shapings[round == 0 ? k : text * perText + sa * perAnalysis + font];
+            SCOPED_TRACE(s.text.toStdString() + " script " + std::to_string(s.sa.eScript) +
+                         (s.sa.fRTL ? " rtl" : " ltr"));
+            const ShapedText again = ShapeItem(*s.font, s.text, s.sa, LxFaceLinking::Off);
+            ASSERT_EQ(again.hr, s.alone.hr);
+            EXPECT_EQ(again.glyphs, s.alone.glyphs);
+            EXPECT_EQ(clustersOf(again), clustersOf(s.alone));
+            EXPECT_EQ(bits(again.attrs), bits(s.alone.attrs));
+            EXPECT_EQ(again.advances, s.alone.advances);
+            EXPECT_EQ(again.offsets, s.alone.offsets);
+        }
+    }
+}
+
 TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
 {
     const LxFont font(MakeLogFont(QStringLiteral("DejaVu Sans"), 240));
@@ -485,8 +551,12 @@ TEST(LxScriptShape, PlacementWithoutItsShapingUsesTheGlyphsOwnAdvances)
 
 TEST(LxShortCopy, EveryLengthCopiesExactlyTheSourceWhateverTheTargetHeld)
 {
-    // Every tail length in words, bytes and halves, up to past the hand-over to the library.
-    for (size_t n = 0; n <= 160; ++n) {
+    // Every tail length in words, bytes and halves, up to past the hand-over to the library,
+    // and lengths about where a whole array is assigned at once.
+    std::vector<size_t> lengths(161);
+    std::iota(lengths.begin(), lengths.end(), 0);
+    lengths.insert(lengths.end(), {511, 512, 513, 2047, 2048, 2049, 5000});
+    for (size_t n : lengths) {
         SCOPED_TRACE(n);
         std::vector<BYTE> bytes(n);
         std::vector<WORD> words(n);
