@@ -509,6 +509,7 @@ TEST(LxScriptShape, AShortItemShapedAgainGivesWhatShapingItAloneGives)
     const size_t perAnalysis = std::size(fonts), perText = perAnalysis * std::size(analyses);
     const auto bits = [](const std::vector<SCRIPT_VISATTR>& attrs) {
         std::vector<int> v;
+        v.reserve(attrs.size());
         for (const SCRIPT_VISATTR& a : attrs)
             v.push_back(a.fClusterStart | a.fDiacritic << 1 | a.fZeroWidth << 2 | a.fUnsafeToBreak << 3);
         return v;
