@@ -1,5 +1,5 @@
-// The wait cursor for the lifetime of a call that may take a while. Without a GUI
-// application (tools, some tests) it does nothing.
+// The wait cursor for the lifetime of a call that may take a while, when a window is on screen
+// as it starts. Without a GUI application (tools, some tests) it does nothing.
 #pragma once
 
 class CWaitCursor {
