@@ -4,6 +4,7 @@
 #include "app/LxApp.h"
 #include "layout/MediaDetect.h"
 #include "platform/framework/LxAppStyle.h"
+#include "platform/text/LxFontCatalog.h"
 #include "printing/LxIppMediaQuery.h"
 
 #include <QApplication>
@@ -33,7 +34,10 @@ CCapDS::Maker CameraLibraryMaker()
 
 int main(int argc, char** argv)
 {
+    // fontconfig reads its configuration while Qt connects to the display.
+    LxFontCatalog::ReadConfigAhead();
     QApplication app(argc, argv);
+    LxFontCatalog::AwaitConfig();
     // The style the user chose, or the platform's, with the tool bars' arrows read cheaply; the
     // application takes it over.
     auto style = std::make_unique<LxAppStyle>(QApplication::style()->name());

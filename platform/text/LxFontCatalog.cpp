@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CARDENO_LEAK_CHECKER 1
@@ -335,6 +336,30 @@ void LxFontCatalog::Refresh()
     FcInitBringUptoDate();
     restoreAppFonts(false);
     catalog().built = false;
+}
+
+namespace {
+
+// The reading ReadConfigAhead started; never destroyed, so that a process ending without
+// awaiting it does not end in the thread's destructor.
+std::thread& configReader()
+{
+    static auto* const reader = new std::thread;
+    return *reader;
+}
+
+}  // namespace
+
+void LxFontCatalog::ReadConfigAhead()
+{
+    AwaitConfig();
+    configReader() = std::thread([] { FcInit(); });
+}
+
+void LxFontCatalog::AwaitConfig()
+{
+    if (configReader().joinable())
+        configReader().join();
 }
 
 bool LxFontCatalog::AddFontFile(const QString& path, const QString& alias)

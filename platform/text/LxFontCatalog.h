@@ -34,6 +34,11 @@ public:
     static const std::vector<LxFontFace>& Faces();
     // Forgets the list so that the next call reads the installed fonts again.
     static void Refresh();
+    // Has fontconfig read its configuration and font caches on a thread of its own, so that a
+    // program starting does so while it makes its application; AwaitConfig waits for it. The
+    // thread that starts the reading awaits it, before its first use of fonts.
+    static void ReadConfigAhead();
+    static void AwaitConfig();
     // Changes whenever the list is read again (a refresh, a new interface code page, a font
     // file added or removed).
     static int Generation();

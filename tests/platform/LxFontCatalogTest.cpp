@@ -447,3 +447,20 @@ TEST(LxFontCatalog, AMissingFileOrOneWithoutAFontIsNotAdded)
     EXPECT_TRUE(LxFontCatalog::FindFace(QStringLiteral("QU-Text")).isEmpty());
     EXPECT_FALSE(LxFontCatalog::RemoveFontFile(text));
 }
+
+// A program starts the reading while it makes its application; a second start first waits for
+// the first, and waiting again costs nothing.
+TEST(LxFontCatalogConfigAhead, ReadingAgainAndWaitingAgainLeaveTheFontsAsTheyWere)
+{
+    LxFontCatalog::ReadConfigAhead();
+    LxFontCatalog::ReadConfigAhead();
+    LxFontCatalog::AwaitConfig();
+    LxFontCatalog::AwaitConfig();
+    QFile source(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("ahead.ttf"));
+    ASSERT_TRUE(source.copy(copy));
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(copy, QStringLiteral("QU-Ahead")));
+    EXPECT_EQ(LxFontCatalog::FindFace(QStringLiteral("QU-Ahead")), QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(LxFontCatalog::RemoveFontFile(copy));
+}

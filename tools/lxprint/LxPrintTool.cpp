@@ -17,6 +17,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
+#include "platform/text/LxFontCatalog.h"
 #include "printing/LxFamilyHooks.h"
 #include "printing/LxIppMediaQuery.h"
 #include "printing/LxMediaCheck.h"
@@ -82,14 +83,18 @@ int Fail(const QString& out)
 
 int Run(int argc, char** argv)
 {
+    // fontconfig reads its configuration while the resources load and the application starts.
+    LxFontCatalog::ReadConfigAhead();
     LxResourceLibrary resources;
     if (!resources.LoadFromProgramFolder()) {
+        LxFontCatalog::AwaitConfig();
         std::fprintf(stderr, "lxprint: %s\n", qPrintable(resources.ErrorString()));
         return 1;
     }
     resources.Install();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    LxFontCatalog::AwaitConfig();
     LxMessageBox::SetHandler([](const LxMessage& m) {
         g_messages.append(m.text);
         return IDOK;
