@@ -340,12 +340,21 @@ void LxFontCatalog::Refresh()
 
 namespace {
 
-// The reading ReadConfigAhead started; never destroyed, so that a process ending without
-// awaiting it does not end in the thread's destructor.
+// The reading ReadConfigAhead started. A process that ends without awaiting it leaves it
+// running instead of ending in the thread's destructor.
+struct ConfigReader {
+    std::thread thread;
+    ~ConfigReader()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
+};
+
 std::thread& configReader()
 {
-    static auto* const reader = new std::thread;
-    return *reader;
+    static ConfigReader reader;
+    return reader.thread;
 }
 
 }  // namespace
