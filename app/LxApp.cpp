@@ -183,6 +183,8 @@ BOOL CLxApp::InitInstance()
     }
 
     if (!CheckJetVersion()) {
+        // Another start meanwhile finds no lock held by a program that will never answer it.
+        LxInstanceGuard::DropLockAhead();
         LxMessageBox::ShowId(kOldEngineString, MB_OK);
         return FALSE;
     }

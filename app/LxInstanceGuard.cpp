@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <thread>
+
 namespace {
 
 const char kLockName[] = "LxCardeno Instance.lock";
@@ -17,6 +19,42 @@ const char kAnswer[] = "ok";
 // instead of misreading them.
 constexpr qint32 kVersion = 1;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+
+// Only a dead owner makes the lock stale (QLockFile checks its process), never age: the first
+// instance may run for weeks.
+std::unique_ptr<QLockFile> TryLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    lock->tryLock(0);
+    return lock;
+}
+
+// The try TryLockAhead started, for the lock file at `path`. It is short (file writes and a
+// sync), so a process ending without acquiring waits for it and gives the lock up.
+struct LockAhead {
+    std::thread thread;
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+    ~LockAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::unique_ptr<QLockFile> Take()
+    {
+        if (thread.joinable())
+            thread.join();
+        path.clear();
+        return std::move(lock);
+    }
+};
+
+LockAhead& lockAhead()
+{
+    static LockAhead ahead;
+    return ahead;
+}
 
 } // namespace
 
@@ -52,12 +90,13 @@ LxInstanceGuard::Result LxInstanceGuard::Acquire(const QStringList& arguments)
     const QString lockPath = LockPath();
     if (lockPath.isEmpty())
         return Result::Failed;
+    const bool triedAhead = lockAhead().path == lockPath;
+    std::unique_ptr<QLockFile> ahead = lockAhead().Take();
+    if (!triedAhead)
+        ahead.reset();
     for (int attempt = 0; attempt < m_lockAttempts; ++attempt) {
-        auto lock = std::make_unique<QLockFile>(lockPath);
-        // Only a dead owner makes the lock stale (QLockFile checks its process), never age:
-        // the first instance may run for weeks.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        std::unique_ptr<QLockFile> lock = attempt == 0 && ahead ? std::move(ahead) : TryLock(lockPath);
+        if (lock->isLocked()) {
             m_lock = std::move(lock);
             if (Listen())
                 return Result::First;
@@ -72,6 +111,22 @@ LxInstanceGuard::Result LxInstanceGuard::Acquire(const QStringList& arguments)
             return Result::Handed;
     }
     return Result::Failed;
+}
+
+void LxInstanceGuard::TryLockAhead()
+{
+    DropLockAhead();
+    const QString path = LockPath();
+    if (path.isEmpty())
+        return;
+    LockAhead& ahead = lockAhead();
+    ahead.path = path;
+    ahead.thread = std::thread([path, &ahead] { ahead.lock = TryLock(path); });
+}
+
+void LxInstanceGuard::DropLockAhead()
+{
+    lockAhead().Take().reset();
 }
 
 void LxInstanceGuard::Release()

@@ -33,6 +33,11 @@ public:
     void SetLockAttempts(int attempts) { m_lockAttempts = attempts; }
 
     Result Acquire(const QStringList& arguments);
+    // Tries the lock on a thread of its own, so that a start writes and syncs its lock file
+    // while it makes its application; the next Acquire takes that try as its first. A start
+    // that ends or waits on the user before it acquires drops the try.
+    static void TryLockAhead();
+    static void DropLockAhead();
     // Stops listening and gives up the lock (also done on destruction).
     void Release();
 

@@ -2,6 +2,7 @@
 // and ends it.
 #include "Camera/CapDS.h"
 #include "app/LxApp.h"
+#include "app/LxInstanceGuard.h"
 #include "layout/MediaDetect.h"
 #include "platform/framework/LxAppStyle.h"
 #include "platform/text/LxFontCatalog.h"
@@ -34,8 +35,10 @@ CCapDS::Maker CameraLibraryMaker()
 
 int main(int argc, char** argv)
 {
-    // fontconfig reads its configuration while Qt connects to the display.
+    // fontconfig reads its configuration, and the single-instance lock is tried, while Qt
+    // connects to the display.
     LxFontCatalog::ReadConfigAhead();
+    LxInstanceGuard::TryLockAhead();
     QApplication app(argc, argv);
     LxFontCatalog::AwaitConfig();
     // The style the user chose, or the platform's, with the tool bars' arrows read cheaply; the

@@ -159,6 +159,39 @@ TEST_F(InstanceGuardTest, HeldLockWithNobodyAnsweringIsTriedAgain)
     ending.join();
 }
 
+TEST_F(InstanceGuardTest, ALockTriedAheadIsTakenByTheNextAcquire)
+{
+    // Taken ahead: the start that acquires holds it. Had it tried again, it would have found
+    // its own lock held and nobody answering.
+    LxInstanceGuard::TryLockAhead();
+    LxInstanceGuard first;
+    first.SetAnswerTimeout(150);
+    first.SetLockAttempts(1);
+    ASSERT_EQ(first.Acquire({}), LxInstanceGuard::Result::First);
+    // Found held ahead: the start hands over as one that tried it in place.
+    LxInstanceGuard::TryLockAhead();
+    EXPECT_EQ(SecondStart({"cardeno"}), LxInstanceGuard::Result::Handed);
+    first.Release();
+    EXPECT_FALSE(QFileInfo::exists(LxInstanceGuard::LockPath()));
+
+    // Dropped, the lock file goes with it.
+    LxInstanceGuard::TryLockAhead();
+    LxInstanceGuard::DropLockAhead();
+    EXPECT_FALSE(QFileInfo::exists(LxInstanceGuard::LockPath()));
+
+    // A try in another runtime folder is given up, not taken.
+    LxInstanceGuard::TryLockAhead();
+    const QString triedPath = LxInstanceGuard::LockPath();
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    qputenv("XDG_RUNTIME_DIR", other.path().toLocal8Bit());
+    LxInstanceGuard moved;
+    ASSERT_EQ(moved.Acquire({}), LxInstanceGuard::Result::First);
+    EXPECT_FALSE(QFileInfo::exists(triedPath));
+    EXPECT_EQ(QFileInfo(LxInstanceGuard::LockPath()).absolutePath(), QFileInfo(other.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(LxInstanceGuard::LockPath()));
+}
+
 TEST_F(InstanceGuardTest, WithoutRuntimeFolderUsesAPrivateFolder)
 {
     qunsetenv("XDG_RUNTIME_DIR");
