@@ -16,7 +16,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <algorithm>
@@ -115,6 +117,38 @@ private:
     CVSFlexGrid* m_grid;
 };
 
+// A cell's picture lies over the cell as its text does, each at its own side: the picture
+// takes no room from the text, so that the current row's marker leaves its number whole.
+class CVSFlexGrid::PictureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (!(cell.features & QStyleOptionViewItem::HasDecoration)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // Where the style puts the picture beside the text, and the text in the whole cell.
+        const QRect pictureRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &cell, widget);
+        const QIcon picture = cell.icon;
+        cell.features &= ~QStyleOptionViewItem::HasDecoration;
+        cell.icon = QIcon();
+        cell.decorationSize = QSize();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        // In the mode and state the style would have drawn it.
+        const QIcon::Mode mode = !(cell.state & QStyle::State_Enabled) ? QIcon::Disabled
+                                 : cell.state & QStyle::State_Selected ? QIcon::Selected
+                                                                       : QIcon::Normal;
+        picture.paint(painter, pictureRect, cell.decorationAlignment, mode,
+                      cell.state & QStyle::State_Open ? QIcon::On : QIcon::Off);
+    }
+};
+
 // Every change of the current cell passes here, from either view or from the grid's own
 // operations: the view hears of it before (the old cell still current) and after.
 class CVSFlexGrid::SelectionModel : public QItemSelectionModel {
@@ -147,6 +181,8 @@ CVSFlexGrid::CVSFlexGrid() : QTableView(nullptr), CWnd(this), m_model(new CDBGri
     m_fixed = new FixedView(this);
     m_fixed->setModel(m_model);
     m_fixed->setSelectionModel(m_selection);
+    // The view is the delegate's parent and owner.
+    m_fixed->setItemDelegate(new PictureDelegate(m_fixed));  // NOLINT(cppcoreguidelines-owning-memory)
     for (QTableView* view : {static_cast<QTableView*>(this), static_cast<QTableView*>(m_fixed)}) {
         SetUpView(view);
         view->horizontalHeader()->viewport()->installEventFilter(this);

@@ -173,6 +173,7 @@ protected:
 
 private:
     class FixedView;
+    class PictureDelegate;
     class SelectionModel;
     class SpaceHeader;
     friend class FixedView;

@@ -573,6 +573,45 @@ TEST_F(GridTest, RefreshFollowsTheRecordsetAndLoadsAgain)
     EXPECT_EQ(m_ctl.GetPosition(), 4);
 }
 
+TEST_F(GridTest, TheCurrentRowsPictureLeavesItsNumberWhole)
+{
+    // As the database view sets the number column up, with numbers of three digits.
+    QString more;
+    for (int i = 21; i <= 120; ++i)
+        more += QStringLiteral("INSERT INTO Book VALUES ('Person %1', 'Bath', %1, '0%1');").arg(i);
+    Sql(more.toUtf8().constData());
+    m_ctl.Requery();
+    BindBook();
+    m_grid.SetColWidth(0, 256);
+    m_grid.SetColWidth(1, 512);
+    LxImageList small;
+    ASSERT_TRUE(LoadImageListBitmap(small, 560, false, 17));
+    m_grid.SetRowIndicator(small.GetImage(7));
+    ASSERT_EQ(m_grid.GetRows(), 121);
+    QTableView* fixed = m_grid.GetFixedView();
+    // Row 111's number cell, while another row is current and while it is.
+    const auto cellOf111 = [&](int current) {
+        m_grid.SetRow(current);
+        m_grid.SetCol(3);
+        QCoreApplication::processEvents();
+        return fixed->viewport()->grab().toImage().copy(fixed->visualRect(m_grid.model()->index(110, 1)));
+    };
+    const QImage plain = cellOf111(112);
+    const QImage marked = cellOf111(111);
+    ASSERT_FALSE(plain.isNull());
+    // Past the picture the cell is the same: the number stays whole beside it.
+    ASSERT_GT(plain.width() / 2, small.GetImage(7).width() + 3);
+    const QRect number(plain.width() / 2, 0, plain.width() - plain.width() / 2, plain.height());
+    EXPECT_EQ(marked.copy(number), plain.copy(number));
+    bool inked = false;
+    for (int y = 0; y < number.height() && !inked; ++y)
+        for (int x = number.left(); x <= number.right() && !inked; ++x)
+            inked = qGray(plain.pixel(x, y)) < 128;
+    EXPECT_TRUE(inked);
+    // The picture is drawn on the current row only.
+    EXPECT_NE(marked, plain);
+}
+
 TEST_F(GridTest, DraggingTheThumbAsksForTheRecordTip)
 {
     m_grid.resize(640, 120);
