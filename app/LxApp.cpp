@@ -11,6 +11,8 @@
 #include "app/LxInstanceGuard.h"
 #include "app/LxTreeView.h"
 #include "app/MainFrame.h"
+#include "app/MainToolBar.h"
+#include "app/TextToolBar.h"
 #include "database/DBCtl.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDocManager.h"
@@ -198,6 +200,9 @@ BOOL CLxApp::InitInstance()
         return FALSE;
     }
     qCInfo(lcInstance) << "running as the first instance";
+    // The tool bars' pictures are decoded on a thread of their own while the printers, the
+    // document and the window are made.
+    m_resources->DecodeAhead(CMainToolBar::Bitmaps() + CTextToolBar::Bitmaps());
 
     SetRegistryKey(LxResources::LoadString(CnStr::RegistryKey));
     QString profileName;

@@ -17,6 +17,12 @@ IMPLEMENT_DYNAMIC(CMainToolBar, CToolBarEx)
 namespace {
 
 constexpr UINT kMainBarId = 0xE800;
+// The buttons' strips (normal, hot, disabled) and the background's picture and strip.
+constexpr UINT kNormalImages = 581;
+constexpr UINT kHotImages = 582;
+constexpr UINT kDisabledImages = 583;
+constexpr UINT kPicture = 584;
+constexpr UINT kStrip = 585;
 constexpr WORD kSelChange = 1;
 constexpr WORD kCloseUp = 8;
 
@@ -33,8 +39,8 @@ const tagBtnInfo kButtons[] = {
 
 BOOL CMainToolBar::Create(QWidget* frame)
 {
-    const tagToolBarInfo info(0, 0, 400, 64, 581, 582, 583, 0xFF00FF, 584, 585, 0x7AB0D6, 35, 35, 120, kButtons,
-                              int(std::size(kButtons)));
+    const tagToolBarInfo info(0, 0, 400, 64, kNormalImages, kHotImages, kDisabledImages, 0xFF00FF, kPicture, kStrip,
+                              0x7AB0D6, 35, 35, 120, kButtons, int(std::size(kButtons)));
     if (!CreateFromInfo(frame, kMainBarId, info))
         return FALSE;
     ShowButtonText();
@@ -64,6 +70,11 @@ BOOL CMainToolBar::Create(QWidget* frame)
     m_wndZoomLabel.setAttribute(Qt::WA_TranslucentBackground);
     OnWindowPosChanged();
     return TRUE;
+}
+
+QList<UINT> CMainToolBar::Bitmaps()
+{
+    return {kNormalImages, kHotImages, kDisabledImages, kPicture, kStrip};
 }
 
 void CMainToolBar::SelectZoom(int zoom)

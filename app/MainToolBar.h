@@ -15,6 +15,8 @@ public:
 
     // FALSE when the bar, the zoom box or its caption cannot be made.
     BOOL Create(QWidget* frame);
+    // The bitmaps Create loads: a start decodes them ahead.
+    static QList<UINT> Bitmaps();
     // Selects the entry of the zoom; none when no entry has it.
     void SelectZoom(int zoom);
     // Keeps the zoom box and its caption right of the last item.

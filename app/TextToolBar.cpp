@@ -18,6 +18,8 @@ namespace {
 
 constexpr UINT kTextBarId = 59512;
 constexpr UINT kStringCaption = 1480;
+// One strip for the normal, hot and disabled buttons.
+constexpr UINT kImages = 592;
 
 const tagBtnInfo kTextBarButtons[] = {
     {0, CnCmd::FontName, TBSTYLE_SEP, 0, 0},      {0, CnCmd::Bold, TBSTYLE_CHECK, 0, 0},
@@ -38,8 +40,8 @@ COLORREF StartMenuColour()
 
 BOOL CTextToolBar::Create(QWidget* frame)
 {
-    const tagToolBarInfo info(0, 0, 0, 0, 592, 592, 592, 0xFF00FF, 0, 0, StartMenuColour(), 15, 0, 300, kTextBarButtons,
-                              int(std::size(kTextBarButtons)));
+    const tagToolBarInfo info(0, 0, 0, 0, kImages, kImages, kImages, 0xFF00FF, 0, 0, StartMenuColour(), 15, 0, 300,
+                              kTextBarButtons, int(std::size(kTextBarButtons)));
     if (!CreateFromInfo(frame, kTextBarId, info))
         return FALSE;
     if (!InitFontBox())
@@ -49,6 +51,11 @@ BOOL CTextToolBar::Create(QWidget* frame)
     if (LxResourceStrings::LoadString(kStringCaption, caption))
         setWindowTitle(caption);
     return TRUE;
+}
+
+QList<UINT> CTextToolBar::Bitmaps()
+{
+    return {kImages};
 }
 
 BOOL CTextToolBar::InitFontBox()

@@ -14,6 +14,8 @@ public:
     CTextToolBar() = default;
 
     BOOL Create(QWidget* frame);
+    // The bitmaps Create loads: a start decodes them ahead.
+    static QList<UINT> Bitmaps();
     // The font box over the first button, filled with the installed faces in order.
     BOOL InitFontBox();
 

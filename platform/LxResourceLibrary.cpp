@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 // Bounds that no table of ours comes near; anything beyond them is a broken library.
@@ -81,6 +85,25 @@ void BuildMenu(const LxResMenuItem* items, uint32_t count, uint32_t& index, uint
 }
 } // namespace
 
+// The bitmaps DecodeAhead decodes: the thread fills `images` and is joined before anything
+// reads them.
+struct LxResourceLibrary::Ahead {
+    std::mutex lock;
+    std::thread thread;
+    QList<UINT> ids;  // not yet taken, each at its place in `images`
+    std::vector<QImage> images;
+
+    void Join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+LxResourceLibrary::LxResourceLibrary() : m_ahead(std::make_unique<Ahead>())
+{
+}
+
 LxResourceLibrary::~LxResourceLibrary() { Unload(); }
 
 QString LxResourceLibrary::FileName() { return QStringLiteral("libcnres.so"); }
@@ -94,6 +117,8 @@ bool LxResourceLibrary::Fail(const QString& error)
 
 void LxResourceLibrary::Unload()
 {
+    // The decoding reads the library's pictures: it ends before the library goes.
+    AwaitDecodeAhead();
     if (LxResources::Source() == this)
         LxResources::SetSource(nullptr);
     m_strings.clear();
@@ -270,8 +295,55 @@ bool LxResourceLibrary::BitmapFormat(UINT id, int* bitsPerPixel, int* cellWidth,
 
 QImage LxResourceLibrary::Bitmap(UINT id) const
 {
+    if (QImage image; TakeDecodedAhead(id, &image))
+        return image;
     const LxResImage* m = FindBitmap(id);
     return m ? Decode(*m) : QImage();
+}
+
+void LxResourceLibrary::DecodeAhead(const QList<UINT>& ids)
+{
+    AwaitDecodeAhead();
+    if (!m_table || ids.isEmpty())
+        return;
+    std::vector<const LxResImage*> pictures;
+    for (UINT id : ids)
+        pictures.push_back(FindBitmap(id));
+    const std::lock_guard<std::mutex> lock(m_ahead->lock);
+    m_ahead->ids = ids;
+    m_ahead->images.assign(pictures.size(), QImage());
+    try {
+        m_ahead->thread = std::thread([pictures = std::move(pictures), images = m_ahead->images.data()] {
+            for (size_t i = 0; i < pictures.size(); ++i)
+                if (pictures[i])
+                    images[i] = Decode(*pictures[i]);
+        });
+    } catch (const std::system_error&) {
+        // Without a thread every bitmap is decoded when asked for.
+        m_ahead->ids.clear();
+        m_ahead->images.clear();
+    }
+}
+
+bool LxResourceLibrary::TakeDecodedAhead(UINT id, QImage* out) const
+{
+    const std::lock_guard<std::mutex> lock(m_ahead->lock);
+    const qsizetype i = m_ahead->ids.indexOf(id);
+    if (i < 0)
+        return false;
+    m_ahead->Join();
+    *out = std::move(m_ahead->images[size_t(i)]);
+    m_ahead->ids.removeAt(i);
+    m_ahead->images.erase(m_ahead->images.begin() + i);
+    return true;
+}
+
+void LxResourceLibrary::AwaitDecodeAhead()
+{
+    const std::lock_guard<std::mutex> lock(m_ahead->lock);
+    m_ahead->Join();
+    m_ahead->ids.clear();
+    m_ahead->images.clear();
 }
 
 bool LxResourceLibrary::Menu(UINT id, LxMenuTemplate* out) const

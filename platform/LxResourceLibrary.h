@@ -9,12 +9,14 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 struct LxResTable;
 struct LxResImage;
 
 class LxResourceLibrary : public LxResourceSource {
 public:
-    LxResourceLibrary() = default;
+    LxResourceLibrary();
     // Removes itself as the resource source when it is installed, then unloads the library.
     ~LxResourceLibrary() override;
     LxResourceLibrary(const LxResourceLibrary&) = delete;
@@ -34,6 +36,11 @@ public:
     QString Path() const { return m_path; }
     // Makes the library the source of LxResources.
     void Install() const;
+    // Decodes these bitmaps on a thread of its own, so that a program starting finds them
+    // ready when its windows ask for them: the first Bitmap of each answers that decoding,
+    // waiting for it when it is not done; later ones decode again. Another call, or unloading,
+    // waits for the decoding first.
+    void DecodeAhead(const QList<UINT>& ids);
 
     // Every id of the string table, ascending.
     QList<UINT> StringIds() const;
@@ -56,7 +63,11 @@ private:
     bool CheckTable(const LxResTable* t);
     void Unload();
     const LxResImage* FindBitmap(UINT id) const;
+    bool TakeDecodedAhead(UINT id, QImage* out) const;
+    void AwaitDecodeAhead();
 
+    struct Ahead;
+    const std::unique_ptr<Ahead> m_ahead;  // what DecodeAhead started; its own lock guards it
     void* m_handle = nullptr;
     const LxResTable* m_table = nullptr;
     QString m_path;

@@ -105,4 +105,38 @@ TEST(ResourceLibraryLoad, ProgramEndsSilentlyWithoutTheLibrary)
     EXPECT_TRUE(process.readAllStandardError().isEmpty());
 }
 
+// A start decodes its tool bars' bitmaps ahead. Each answers, in any order, as it decodes in
+// place, and so does a second asking or a bitmap listed twice; one the library lacks stays
+// absent. Another decoding ahead, a reload and the end of the library wait for the thread.
+TEST(ResourceLibraryLoad, BitmapsDecodedAheadAreThoseDecodedInPlace)
+{
+    LxResourceLibrary inPlace;
+    ASSERT_TRUE(inPlace.Load(TestResourceLibrary::Folder()));
+    const QList<UINT> listed = {581, 592, 584, 99999, 581};
+    LxResourceLibrary lib;
+    ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder()));
+    lib.DecodeAhead(listed);
+    for (UINT id : {584u, 99999u, 581u, 592u, 581u, 581u, 585u}) {
+        SCOPED_TRACE(id);
+        const QImage expected = inPlace.Bitmap(id);
+        const QImage image = lib.Bitmap(id);
+        EXPECT_EQ(image.isNull(), id == 99999u);
+        EXPECT_EQ(image.format(), expected.format());
+        EXPECT_EQ(image, expected);
+    }
+
+    lib.DecodeAhead(listed);
+    lib.DecodeAhead(listed);
+    EXPECT_EQ(lib.Bitmap(592), inPlace.Bitmap(592));
+    ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder()));
+    EXPECT_EQ(lib.Bitmap(584), inPlace.Bitmap(584));
+    lib.DecodeAhead(listed);
+    EXPECT_FALSE(lib.Load(QStringLiteral("/nonexistent/folder")));
+    EXPECT_TRUE(lib.Bitmap(581).isNull());
+    lib.DecodeAhead(listed);
+    EXPECT_TRUE(lib.Bitmap(581).isNull());
+    ASSERT_TRUE(lib.Load(TestResourceLibrary::Folder()));
+    lib.DecodeAhead(listed);
+}
+
 } // namespace
