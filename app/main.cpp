@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
 
     CLxApp theApp(arguments);
+    // The installed fonts are listed while the program starts, after the application added
+    // the fonts of its own that the list shows.
+    LxFontCatalog::ReadListAhead();
     int code = 0;
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
@@ -62,8 +65,10 @@ int main(int argc, char** argv)
     } else {
         code = theApp.Run();
     }
-    // The last detection's thread is collected before the program's objects go.
+    // The last detection's thread, and the font list's when the program ended before it
+    // looked at the fonts, are collected before the program's objects go.
     CMediaDetect::Wait();
+    LxFontCatalog::AwaitList();
     CMediaDetect::SetMediaQuery(nullptr);
     return code;
 }

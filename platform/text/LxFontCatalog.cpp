@@ -9,8 +9,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -293,12 +296,66 @@ void build(Catalog& c)
     }
 }
 
-Catalog& built()
+// The list as it stands, read when it is missing or was read for another code page.
+Catalog& builtNow()
 {
     Catalog& c = catalog();
     if (!c.built || c.ansi != LxCodePage::Ansi())
         build(c);
     return c;
+}
+
+// The reading ReadConfigAhead or ReadListAhead started. A process that ends without awaiting
+// it leaves it running instead of ending in the thread's destructor.
+struct AheadReader {
+    std::thread thread;
+    std::mutex joining;                // guards the thread's start and its joining
+    std::atomic<bool> running{false};  // until the thread is joined
+    ~AheadReader()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
+};
+
+AheadReader& aheadReader()
+{
+    static AheadReader reader;
+    return reader;
+}
+
+// Every use of fontconfig's configuration, the list or the added files comes after the
+// reading ahead.
+void awaitAhead()
+{
+    AheadReader& reader = aheadReader();
+    if (!reader.running.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(reader.joining);
+    if (reader.thread.joinable())
+        reader.thread.join();
+    reader.running.store(false, std::memory_order_release);
+}
+
+// Runs `read` on the ahead thread, after the reading before it; without a thread, the
+// reading is left to the first use.
+void readAhead(void (*read)())
+{
+    awaitAhead();
+    AheadReader& reader = aheadReader();
+    const std::lock_guard<std::mutex> lock(reader.joining);
+    reader.running.store(true, std::memory_order_release);
+    try {
+        reader.thread = std::thread(read);
+    } catch (const std::system_error&) {
+        reader.running.store(false, std::memory_order_release);
+    }
+}
+
+Catalog& built()
+{
+    awaitAhead();
+    return builtNow();
 }
 
 void copyName(WCHAR* dst, int capacity, const QString& s)
@@ -333,46 +390,35 @@ int LxFontCatalog::Generation() { return built().generation; }
 
 void LxFontCatalog::Refresh()
 {
+    awaitAhead();
     FcInitBringUptoDate();
     restoreAppFonts(false);
     catalog().built = false;
 }
 
-namespace {
-
-// The reading ReadConfigAhead started. A process that ends without awaiting it leaves it
-// running instead of ending in the thread's destructor.
-struct ConfigReader {
-    std::thread thread;
-    ~ConfigReader()
-    {
-        if (thread.joinable())
-            thread.detach();
-    }
-};
-
-std::thread& configReader()
-{
-    static ConfigReader reader;
-    return reader.thread;
-}
-
-}  // namespace
-
 void LxFontCatalog::ReadConfigAhead()
 {
-    AwaitConfig();
-    configReader() = std::thread([] { FcInit(); });
+    readAhead([] { FcInit(); });
 }
 
 void LxFontCatalog::AwaitConfig()
 {
-    if (configReader().joinable())
-        configReader().join();
+    awaitAhead();
+}
+
+void LxFontCatalog::ReadListAhead()
+{
+    readAhead([] { builtNow(); });
+}
+
+void LxFontCatalog::AwaitList()
+{
+    awaitAhead();
 }
 
 bool LxFontCatalog::AddFontFile(const QString& path, const QString& alias)
 {
+    awaitAhead();
     const QFileInfo info(path);
     if (!info.isFile())
         return false;
@@ -392,6 +438,7 @@ bool LxFontCatalog::AddFontFile(const QString& path, const QString& alias)
 
 bool LxFontCatalog::RemoveFontFile(const QString& path)
 {
+    awaitAhead();
     const QString file = QFileInfo(path).absoluteFilePath();
     std::vector<CatalogAddedFont>& files = addedFontFiles();
     auto known = std::find_if(files.begin(), files.end(), [&](const CatalogAddedFont& f) { return f.path == file; });

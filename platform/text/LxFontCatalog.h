@@ -39,6 +39,13 @@ public:
     // thread that starts the reading awaits it, before its first use of fonts.
     static void ReadConfigAhead();
     static void AwaitConfig();
+    // Reads the list (Faces) on a thread of its own, so that a program starting has it made
+    // when it first looks at the installed fonts; every use of the list, and every change to
+    // it, waits for the thread, and so does AwaitList, for a program that ends before its
+    // first look. Called once the fonts the program adds are added: adding one reads the list
+    // again.
+    static void ReadListAhead();
+    static void AwaitList();
     // Changes whenever the list is read again (a refresh, a new interface code page, a font
     // file added or removed).
     static int Generation();

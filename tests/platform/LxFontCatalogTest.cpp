@@ -7,6 +7,7 @@
 #include "platform/text/LxFontMatcher.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -463,4 +465,40 @@ TEST(LxFontCatalogConfigAhead, ReadingAgainAndWaitingAgainLeaveTheFontsAsTheyWer
     ASSERT_TRUE(LxFontCatalog::AddFontFile(copy, QStringLiteral("QU-Ahead")));
     EXPECT_EQ(LxFontCatalog::FindFace(QStringLiteral("QU-Ahead")), QStringLiteral("DejaVu Sans"));
     EXPECT_TRUE(LxFontCatalog::RemoveFontFile(copy));
+}
+
+// A start reads the list ahead once its own fonts are added: the list it finds is the one
+// read in place, read once; a font added while another reading runs is listed.
+TEST(LxFontCatalogConfigAhead, TheListReadAheadIsTheListReadInPlace)
+{
+    auto key = [](const std::vector<LxFontFace>& faces) {
+        std::vector<std::tuple<QString, QString, QString, QString, int, int, bool, DWORD, std::vector<BYTE>>> out;
+        out.reserve(faces.size());
+        for (const LxFontFace& f : faces)
+            out.emplace_back(f.face, f.styleName, f.fullName, f.file, f.index, f.weight, f.italic, f.fontType,
+                             f.charsets);
+        return out;
+    };
+    LxFontCatalog::Refresh();
+    const auto inPlace = key(LxFontCatalog::Faces());
+    const int readInPlace = LxFontCatalog::Generation();
+    ASSERT_FALSE(inPlace.empty());
+
+    LxFontCatalog::Refresh();
+    LxFontCatalog::ReadListAhead();
+    EXPECT_EQ(key(LxFontCatalog::Faces()), inPlace);
+    EXPECT_EQ(LxFontCatalog::Generation(), readInPlace + 1);
+    EXPECT_EQ(LxFontCatalog::Generation(), readInPlace + 1);
+
+    QFile source(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("listed-ahead.ttf"));
+    ASSERT_TRUE(source.copy(copy));
+    LxFontCatalog::Refresh();
+    LxFontCatalog::ReadListAhead();
+    ASSERT_TRUE(LxFontCatalog::AddFontFile(copy, QStringLiteral("QU-ListedAhead")));
+    EXPECT_EQ(LxFontCatalog::FindFace(QStringLiteral("QU-ListedAhead")), QStringLiteral("DejaVu Sans"));
+    EXPECT_NE(LxFontCatalog::FaceOfFile(QFileInfo(copy).absoluteFilePath(), 0), nullptr);
+    EXPECT_TRUE(LxFontCatalog::RemoveFontFile(copy));
+    EXPECT_EQ(key(LxFontCatalog::Faces()), inPlace);
 }
