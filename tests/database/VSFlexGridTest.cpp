@@ -91,6 +91,18 @@ protected:
         ASSERT_TRUE(m_grid.Bind(&m_ctl));
         m_events.lines.clear();
     }
+    // BindBook, with the mark and number columns and the current-row marker the database view
+    // gives them.
+    void BindAsTheView()
+    {
+        BindBook();
+        m_grid.SetColWidth(0, 256);
+        m_grid.SetColWidth(1, 512);
+        LxImageList small;
+        ASSERT_TRUE(LoadImageListBitmap(small, 560, false, 17));
+        m_marker = small.GetImage(7);
+        m_grid.SetRowIndicator(m_marker);
+    }
 
     int Pixels(int twips) const { return MulDiv(twips, m_grid.logicalDpiX(), 1440); }
 
@@ -100,6 +112,7 @@ protected:
     HostPane m_pane;
     CVSFlexGrid m_grid;
     Recorder m_events{m_grid};
+    QImage m_marker;
 };
 
 TEST_F(GridTest, CreatedUnboundWithOneRowAndColumn)
@@ -581,12 +594,7 @@ TEST_F(GridTest, TheCurrentRowsPictureLeavesItsNumberWhole)
         more += QStringLiteral("INSERT INTO Book VALUES ('Person %1', 'Bath', %1, '0%1');").arg(i);
     Sql(more.toUtf8().constData());
     m_ctl.Requery();
-    BindBook();
-    m_grid.SetColWidth(0, 256);
-    m_grid.SetColWidth(1, 512);
-    LxImageList small;
-    ASSERT_TRUE(LoadImageListBitmap(small, 560, false, 17));
-    m_grid.SetRowIndicator(small.GetImage(7));
+    ASSERT_NO_FATAL_FAILURE(BindAsTheView());
     ASSERT_EQ(m_grid.GetRows(), 121);
     QTableView* fixed = m_grid.GetFixedView();
     // Row 111's number cell, while another row is current and while it is.
@@ -600,7 +608,7 @@ TEST_F(GridTest, TheCurrentRowsPictureLeavesItsNumberWhole)
     const QImage marked = cellOf111(111);
     ASSERT_FALSE(plain.isNull());
     // Past the picture the cell is the same: the number stays whole beside it.
-    ASSERT_GT(plain.width() / 2, small.GetImage(7).width() + 3);
+    ASSERT_GT(plain.width() / 2, m_marker.width() + 3);
     const QRect number(plain.width() / 2, 0, plain.width() - plain.width() / 2, plain.height());
     EXPECT_EQ(marked.copy(number), plain.copy(number));
     bool inked = false;
@@ -708,12 +716,7 @@ TEST_F(GridTest, RedrawSuspendsAndResumes)
 // For a person to look at: the grid over 20 rows as the database view sets it up.
 TEST_F(GridTest, ScreenshotOfTwentyRows)
 {
-    BindBook();
-    m_grid.SetColWidth(0, 256);
-    m_grid.SetColWidth(1, 512);
-    LxImageList small;
-    ASSERT_TRUE(LoadImageListBitmap(small, 560, false, 17));
-    m_grid.SetRowIndicator(small.GetImage(7));
+    ASSERT_NO_FATAL_FAILURE(BindAsTheView());
     m_grid.AutoSize(2, 5);
     m_grid.SetCellChecked(2, 2, CVSFlexGrid::flexChecked);
     m_grid.SetCellChecked(5, 7, CVSFlexGrid::flexChecked);
