@@ -1,7 +1,7 @@
 #include "platform/db/LxTextCollator.h"
 
 #include <unicode/ucol.h>
-#include <unicode/uset.h>
+#include <unicode/ucoleitr.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,37 @@
 
 namespace {
 
+// Whether printable ASCII text collates character by character: each character is one
+// collation element, and no two of them together read otherwise (a contraction, or a
+// character weighed by the one before it). Asking the collator for the elements of every
+// character and every pair takes under a millisecond, where a walk over all of its
+// contractions and expansions takes five to twenty.
+bool CollatesAsciiByCharacter(UCollator* collator)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar space = 0x20;
+    UCollationElements* elements = ucol_openElements(collator, &space, 1, &status);
+    if (U_FAILURE(status))
+        return false;
+    std::array<int32_t, 0x7F> single{};
+    bool alone = true;
+    for (UChar c = 0x20; c < 0x7F && alone; ++c) {
+        ucol_setText(elements, &c, 1, &status);
+        single[c] = ucol_next(elements, &status);
+        alone = single[c] != UCOL_NULLORDER && ucol_next(elements, &status) == UCOL_NULLORDER;
+    }
+    for (UChar a = 0x20; a < 0x7F && alone; ++a) {
+        for (UChar b = 0x20; b < 0x7F && alone; ++b) {
+            const UChar pair[2] = {a, b};
+            ucol_setText(elements, pair, 2, &status);
+            alone = ucol_next(elements, &status) == single[a] && ucol_next(elements, &status) == single[b] &&
+                    ucol_next(elements, &status) == UCOL_NULLORDER;
+        }
+    }
+    ucol_closeElements(elements);
+    return alone && U_SUCCESS(status);
+}
+
 // The rank table of printable ASCII, or none when the short path does not hold.
 std::optional<std::array<uint8_t, 128>> ReadRanks(UCollator* collator)
 {
@@ -19,32 +50,8 @@ std::optional<std::array<uint8_t, 128>> ReadRanks(UCollator* collator)
     // The short path holds only when every printable ASCII character is one collation
     // element that no neighbour changes, and punctuation is not ignored.
     if (ucol_getAttribute(collator, UCOL_ALTERNATE_HANDLING, &status) != UCOL_NON_IGNORABLE ||
-        ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
-        return std::nullopt;
-    USet* contractions = uset_openEmpty();
-    USet* expansions = uset_openEmpty();
-    ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
-    bool asciiSpecial = U_FAILURE(status);
-    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n && !asciiSpecial; ++i) {
-        UChar32 start = 0, end = 0;
-        UChar str[64];
-        UErrorCode s = U_ZERO_ERROR;
-        const int32_t len = uset_getItem(contractions, i, &start, &end, str, 64, &s);
-        if (len > 0 && U_SUCCESS(s)) {
-            // Only a contraction of printable ASCII alone can change the order of ASCII text.
-            bool ascii = true;
-            for (int32_t k = 0; k < len && k < 64; ++k)
-                ascii = ascii && str[k] >= 0x20 && str[k] < 0x7F;
-            asciiSpecial = ascii;
-        } else if (len == 0 && start < 0x7F) {
-            asciiSpecial = true;
-        }
-    }
-    for (UChar32 c = 0x20; c < 0x7F && !asciiSpecial; ++c)
-        asciiSpecial = uset_contains(expansions, c) || uset_contains(contractions, c);
-    uset_close(contractions);
-    uset_close(expansions);
-    if (asciiSpecial)
+        ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status) ||
+        !CollatesAsciiByCharacter(collator))
         return std::nullopt;
 
     std::vector<char16_t> chars;
@@ -86,8 +93,7 @@ void LxTextCollator::ReadRankTable() const
 {
     if (!m_collator)
         return;
-    // The rank table takes a walk over all of the collator's contractions: it is read once per
-    // locale, and every database opened later shares it.
+    // The rank table is read once per locale, and every database opened later shares it.
     static std::mutex mutex;
     static std::map<QByteArray, std::optional<std::array<uint8_t, 128>>> tables;
     const std::lock_guard<std::mutex> lock(mutex);

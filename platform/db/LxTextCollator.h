@@ -36,8 +36,8 @@ public:
     std::string SortKey(const char16_t* s, int length) const;
 
 private:
-    // The rank table is read on first use: a database that never compares text never pays
-    // for the walk over the collator's contractions.
+    // The rank table is read on first use: a database that never compares text never asks
+    // the collator about ASCII.
     void LoadRanks() const
     {
         std::call_once(m_ranksLoaded, [this] { ReadRankTable(); });

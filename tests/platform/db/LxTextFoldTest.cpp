@@ -5,6 +5,8 @@
 #include "platform/db/LxValueText.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +90,62 @@ TEST(LxTextFoldTest, CollatorIgnoresCaseAndAgreesWithItsShortPath)
             EXPECT_EQ(byKey == 0, byRank == 0) << a.toStdString() << " " << b.toStdString();
         }
     }
+}
+
+namespace {
+
+// Whether a contraction or expansion of the collator's can change the order of printable ASCII
+// text, from a walk over all of them.
+bool AsciiMeetsContractionOrExpansion(UCollator* collator)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
+    bool meets = U_FAILURE(status);
+    for (int32_t i = 0, n = uset_getItemCount(contractions); i < n && !meets; ++i) {
+        UChar32 start = 0, end = 0;
+        UChar text[64];
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, i, &start, &end, text, 64, &itemStatus);
+        meets = length > 0
+                    ? std::all_of(text, text + std::min(length, 64), [](UChar c) { return c >= 0x20 && c < 0x7F; })
+                    : start < 0x7F;
+    }
+    for (UChar32 c = 0x20; c < 0x7F && !meets; ++c)
+        meets = uset_contains(expansions, c) || uset_contains(contractions, c);
+    uset_close(contractions);
+    uset_close(expansions);
+    return meets;
+}
+
+}  // namespace
+
+// Every locale the collator has: the short path is taken exactly where no contraction or
+// expansion can reach ASCII text and punctuation counts.
+TEST(LxTextFoldTest, ShortPathIsTakenExactlyWhereNoContractionReachesAscii)
+{
+    int ranked = 0, unranked = 0;
+    for (int32_t i = 0, n = ucol_countAvailable(); i < n; ++i) {
+        const QLocale locale(QString::fromLatin1(ucol_getAvailable(i)));
+        const QByteArray name = locale.name().toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* reference = ucol_open(name.constData(), &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << name.constData();
+        ucol_setStrength(reference, UCOL_SECONDARY);
+        const bool shortPath = ucol_getAttribute(reference, UCOL_ALTERNATE_HANDLING, &status) == UCOL_NON_IGNORABLE &&
+                               ucol_getAttribute(reference, UCOL_NUMERIC_COLLATION, &status) == UCOL_OFF &&
+                               !AsciiMeetsContractionOrExpansion(reference);
+        ucol_close(reference);
+        const LxTextCollator collator(locale);
+        EXPECT_EQ(collator.IsRanked(u"a", 1), shortPath) << name.constData();
+        ++(shortPath ? ranked : unranked);
+    }
+    // Czech reads "ch" as one letter; English has no such pair.
+    EXPECT_FALSE(LxTextCollator(QLocale(QLocale::Czech)).IsRanked(u"a", 1));
+    EXPECT_TRUE(LxTextCollator(QLocale(QLocale::English)).IsRanked(u"a", 1));
+    EXPECT_GT(ranked, 0);
+    EXPECT_GT(unranked, 0);
 }
 
 TEST(LxTextFoldTest, RawTextOfValues)
