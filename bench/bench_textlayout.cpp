@@ -6,6 +6,7 @@
 // text of 100 and 10,000 characters.
 #include "RawHarfBuzz.h"
 
+#include "text/LxShapeCache.h"
 #include "text/TextObj.h"
 
 #include <QFile>
@@ -119,6 +120,8 @@ void BM_FirstLayout(benchmark::State& state)
     const CLxFontInfo font = ResolvedFont(sample(which));
     std::size_t lines = 0, next = 0;
     for (auto _ : state) {
+        // New text: nothing of it shaped before on this thread.
+        LxShapeCache::ForThread().Clear();
         const std::unique_ptr<CTextObj> t = NewTextObject(font, texts[qsizetype(next++ % 8)]);
         t->RecalcLayout(TRUE, TRUE, 0);
         lines = t->runs.size();

@@ -557,6 +557,13 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     const LOGFONTW lf = MeasureLogFont();
     if (ShapeFromMemo(lf))
         return;
+    // The same characters in the same font and item, shaped for another run on this thread.
+    size_t cacheKey = 0;
+    if (n > 0 && !(n == 1 && text.at(0).unicode() == kObjectChar && embeddedObject)) {
+        cacheKey = LxShapeCache::KeyOf(text, lf, ShapingAnalysis());
+        if (ShapeFromCache(lf, cacheKey))
+            return;
+    }
     const LxFont font(lf);
     if (!font.IsValid())
         return;
@@ -569,8 +576,7 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
         if (lf.lfWidth == 0 ? font.GetTextMetrics(&ntm) : LxFont(natural).GetTextMetrics(&ntm))
             naturalCharWidth = ntm.tmAveCharWidth;
     }
-    if (IsMultiByteFont() && !analysis.fRTL)
-        analysis.fNoGlyphIndex = 1;
+    analysis = ShapingAnalysis();
     OUTLINETEXTMETRICW metrics;
     font.GetOutlineTextMetrics(&metrics);
     // Mostly the record the run already shares: sharing it again costs an atomic count each way.
@@ -635,6 +641,8 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     cache.Clear();
     if (keepsShaping)
         StoreShapeMemo(lf, analysisIn);
+    if (LxShapeCache::Shaping* kept = LxShapeCache::ForThread().Admit(cacheKey, text, lf, analysisIn))
+        KeepShaping(*kept);
     MeasureShaped();
 }
 
@@ -661,6 +669,37 @@ bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
 
 }  // namespace
 
+SCRIPT_ANALYSIS CLxString::ShapingAnalysis() const
+{
+    SCRIPT_ANALYSIS in = analysis;
+    if (IsMultiByteFont() && !in.fRTL)
+        in.fNoGlyphIndex = 1;
+    return in;
+}
+
+bool CLxString::ShapeFromCache(const LOGFONTW& lf, size_t key)
+{
+    const SCRIPT_ANALYSIS in = ShapingAnalysis();
+    const LxShapeCache::Shaping* kept = LxShapeCache::ForThread().Find(key, text, lf, in);
+    if (!kept)
+        return false;
+    CopyShaping(*kept, *this);
+    if (outlineMetrics != kept->outlineMetrics)
+        outlineMetrics = kept->outlineMetrics;
+    analysis = kept->analysisOut;
+    if (keepsShaping)
+        StoreShapeMemo(lf, in);
+    MeasureShaped();
+    return true;
+}
+
+void CLxString::KeepShaping(LxShapeCache::Shaping& kept) const
+{
+    CopyShaping(*this, kept);
+    kept.analysisOut = analysis;
+    kept.outlineMetrics = outlineMetrics;
+}
+
 bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
 {
     // Only a run that Shape measures by shaping: an empty run and an embedded object do not.
@@ -671,10 +710,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     // The characters first: a merged value or an edit changes them, and they tell it soonest.
     if (!m.shaping || text != m.text)
         return false;
-    // The analysis as shaping would start from it.
-    SCRIPT_ANALYSIS in = analysis;
-    if (IsMultiByteFont() && !in.fRTL)
-        in.fNoGlyphIndex = 1;
+    const SCRIPT_ANALYSIS in = ShapingAnalysis();
     if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || m.fontGeneration != LxFontCatalog::Generation() ||
         m.fontEpoch != LxFontCache::Epoch())
         return false;

@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 #include "platform/text/LxTextTypes.h"
 #include "text/LxFontInfo.h"
+#include "text/LxShapeCache.h"
 
 #include <QPainterPath>
 #include <QTransform>
@@ -249,6 +250,12 @@ private:
         std::unique_ptr<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
+    // The item as shaping starts from it.
+    SCRIPT_ANALYSIS ShapingAnalysis() const;
+    // Takes the glyphs the thread's cache keeps for the run's characters (`key` from
+    // LxShapeCache::KeyOf); false when it keeps none.
+    bool ShapeFromCache(const LOGFONTW& lf, size_t key);
+    void KeepShaping(LxShapeCache::Shaping& kept) const;
     // The glyphs come from shaping these characters in the run's current font.
     bool ShapingIsCurrent() const;
     // Whether the arrays hold one shaping: a cluster entry a character, the glyph arrays alike.

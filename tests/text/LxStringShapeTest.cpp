@@ -3,6 +3,8 @@
 #include "common/QStringPrinter.h"
 
 #include "platform/text/LxFont.h"
+#include "platform/text/LxFontCache.h"
+#include "text/LxShapeCache.h"
 
 #include <gtest/gtest.h>
 
@@ -508,4 +510,66 @@ TEST(CLxStringShape, PiecesShapedTogetherHoldWhatEachShapedAloneHolds)
             EXPECT_FALSE(pieces[0].ShapesWith(pieces[1]));
         }
     }
+}
+
+TEST(CLxStringShape, ARunTakenFromTheThreadsCacheHoldsWhatShapingGives)
+{
+    // A value shaped twice on the thread is kept, and every run that holds it after takes the
+    // kept glyphs: they must be what shaping the run gives, in every script and font kind.
+    CLxFontInfo japanese = Font(u"IPAGothic", 90);
+    japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    const struct {
+        const char* what;
+        CLxFontInfo font;
+        QString text;
+    } cases[] = {
+        {"Latin", Font(u"Liberation Sans", 90), QStringLiteral("Smythe-Jones 12")},
+        {"Arabic, right to left", Font(u"DejaVu Sans", 90), kArabic},
+        {"Japanese, double-byte font", japanese, QString::fromUtf16(u"\u5C71\u7530\u592A\u90CE")},
+        {"Thai, from a linked face", Font(u"Liberation Sans", 90), kThai},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LxShapeCache::ForThread().Clear();
+        CLxString shaped = MakeArabicOrNot(c.font, c.text);
+        shaped.Shape();
+        CLxString kept = MakeArabicOrNot(c.font, c.text);
+        kept.Shape();
+        CLxString fromCache = MakeArabicOrNot(c.font, c.text);
+        fromCache.Shape();
+        ExpectShapedAlike(fromCache, shaped);
+        EXPECT_EQ(fromCache.glyphMetrics.size(), shaped.glyphMetrics.size());
+        EXPECT_EQ(fromCache.visAttrs.size(), shaped.visAttrs.size());
+        EXPECT_EQ(fromCache.analysis.eScript, shaped.analysis.eScript);
+        EXPECT_EQ(fromCache.analysis.fNoGlyphIndex, shaped.analysis.fNoGlyphIndex);
+        EXPECT_EQ(fromCache.height, shaped.height);
+        EXPECT_EQ(fromCache.naturalCharWidth, shaped.naturalCharWidth);
+    }
+}
+
+TEST(CLxStringShape, TheThreadsCacheKeepsATextOnItsSecondShapingForItsFontOnly)
+{
+    const CLxFontInfo small = Font(u"Liberation Sans", 90);
+    const QString text = QStringLiteral("Town 17");
+    LxShapeCache& cache = LxShapeCache::ForThread();
+    cache.Clear();
+    const auto keptFor = [&](const CLxFontInfo& font) {
+        const CLxString run = MakeRun(font, text);
+        const LOGFONTW lf = run.MeasureLogFont();
+        return cache.Find(LxShapeCache::KeyOf(text, lf, run.analysis), text, lf, run.analysis) != nullptr;
+    };
+
+    MakeRun(small, text).Shape();
+    EXPECT_FALSE(keptFor(small)) << "a text seen once is only marked";
+    MakeRun(small, text).Shape();
+    EXPECT_TRUE(keptFor(small));
+    EXPECT_FALSE(keptFor(Font(u"Liberation Sans", 150)));
+    EXPECT_FALSE(keptFor(Font(u"Liberation Serif", 90)));
+
+    // Realised fonts dropped: what was shaped with them goes too.
+    LxFontCache::Clear();
+    EXPECT_FALSE(keptFor(small));
+
+    const QString tooLong(LxShapeCache::kLongestText + 1, QLatin1Char('x'));
+    EXPECT_EQ(LxShapeCache::KeyOf(tooLong, small.logFont, SCRIPT_ANALYSIS()), 0u);
 }
