@@ -60,6 +60,9 @@ struct CharBoxes {
     const int* advances = nullptr;
     RECT margins;
     int size = 0, clusterCount = 0, glyphCount = 0, spacing = 0;
+    // The characters before this one may be read by glyph: each has a cluster and a next one.
+    int byGlyphBefore = 0;
+    int step = 1;  // from a glyph to the next character's
     bool byGlyphs = false, rtl = false;
 
     void Reset(const CLxString* of)
@@ -76,13 +79,16 @@ struct CharBoxes {
         spacing = of->charSpace ? of->CharSpacing() : 0;
         byGlyphs = !of->vertical || of->IsMultiByteFont();
         rtl = of->IsRightToLeft();
+        byGlyphBefore = byGlyphs ? std::min(size, clusterCount) - 1 : 0;
+        step = rtl ? -1 : 1;
     }
 
     void Box(int i, int& advance, int& originX, int& blackX) const
     {
-        const int first = i < clusterCount ? clusters[i] : -1;
-        if (byGlyphs && i + 1 < size && i + 1 < clusterCount && (i == 0 || clusters[i - 1] != first) &&
-            clusters[i + 1] == first + (rtl ? -1 : 1) && first >= 0 && first < glyphCount) {
+        // A character of one glyph of its own: its cluster differs from the characters' beside it.
+        const int first = i < byGlyphBefore ? clusters[i] : -1;
+        if (first >= 0 && (i == 0 || clusters[i - 1] != first) && clusters[i + 1] == first + step &&
+            first < glyphCount) {
             const GLYPHMETRICS& gm = metrics[first];
             blackX = int(UINT(std::max(0, int(gm.gmBlackBoxX))) + UINT(margins.left + margins.right + 8));
             originX = gm.gmptGlyphOrigin.x + 4 - margins.left;

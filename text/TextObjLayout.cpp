@@ -624,8 +624,11 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
     bool seenOther = false, seenNonSpace = false, gapOpen = false;
     int gapAt = -1;
     // The gaps are gathered here and given to the area once: a line of several words would
-    // grow the area's list a step at a time.
+    // grow the area's list a step at a time. Only justified lines are spread at their gaps,
+    // and only lines of equal length at every break unit: the others count neither.
     QVarLengthArray<UINT, 64> gaps;
+    const bool spreadAtGaps = horizontalAlignment == JUSTIFY;
+    const bool spreadAtUnits = horizontalAlignment == EQUALLEN;
     for (size_t k = 0; k < ordered.size(); ++k) {
         const CLxString* run = ordered[k];
         if (previous && previous->width != 0 && run->width != 0)
@@ -663,14 +666,15 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
                     area.trailWidth = area.trailCount = 0;
                     seenOther = true;
                     seenNonSpace = true;
-                    if (gapOpen && gapAt >= 0)
+                    if (spreadAtGaps && gapOpen && gapAt >= 0)
                         gaps.push_back(UINT(gapAt));
                     gapOpen = false;
                 }
             }
         }
         chars += run->GetSize();
-        units += run->CountBreakUnits();
+        if (spreadAtUnits)
+            units += run->CountBreakUnits();
         previous = run;
     }
     area.advance = pen;

@@ -528,11 +528,11 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
         return r.font ? r.font->LoadGlyph(r.glyph, upright, gm, outline) : GDI_ERROR;
     }
     const uint64_t cacheKey = uint64_t(glyph) | (upright ? (uint64_t(1) << 32) : 0);
-    const bool flat = !upright && glyph < kFlatMetricsGlyphs;
+    const bool flat = !upright;
     if (!outline && gm && flat) {
-        if (glyph < m_flatMetrics.size() && m_flatMetrics[glyph].present) {
-            *gm = m_flatMetrics[glyph].cached.metrics;
-            return m_flatMetrics[glyph].cached.points;
+        if (const FlatMetrics* kept = FlatEntry(glyph)) {
+            *gm = kept->cached.metrics;
+            return kept->cached.points;
         }
     } else if (!outline && gm) {
         auto it = m_metricsCache.find(cacheKey);
@@ -600,9 +600,13 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
         }
     }
     if (!outline && flat) {
-        if (m_flatMetrics.size() <= glyph)
-            m_flatMetrics.resize(std::min<size_t>(kFlatMetricsGlyphs, std::max<size_t>(glyph + 1, 2 * m_flatMetrics.size())));
-        m_flatMetrics[glyph] = {{m, points}, true};
+        // Glyph ids are below the face's glyph count, at most 65535.
+        const size_t page = glyph / kFlatPageGlyphs;
+        if (m_flatPages.size() <= page)
+            m_flatPages.resize(page + 1);
+        if (!m_flatPages[page])
+            m_flatPages[page] = std::make_unique<FlatPage>();
+        (*m_flatPages[page])[glyph % kFlatPageGlyphs] = {{m, points}, true};
     } else if (!outline) {
         m_metricsCache[cacheKey] = {m, points};
     }

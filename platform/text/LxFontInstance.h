@@ -113,10 +113,11 @@ public:
     // before: false when it was not loaded so yet (or belongs to a stand-in face).
     bool KeptFlatMetrics(uint32_t glyph, GLYPHMETRICS* gm, int* points) const
     {
-        if (IsFallbackGlyph(glyph) || glyph >= m_flatMetrics.size() || !m_flatMetrics[glyph].present)
+        const FlatMetrics* kept = IsFallbackGlyph(glyph) ? nullptr : FlatEntry(glyph);
+        if (!kept)
             return false;
-        *gm = m_flatMetrics[glyph].cached.metrics;
-        *points = m_flatMetrics[glyph].cached.points;
+        *gm = kept->cached.metrics;
+        *points = kept->cached.points;
         return true;
     }
 
@@ -144,15 +145,25 @@ private:
         GLYPHMETRICS metrics;
         int points = 0;
     };
+    // Upright glyphs' metrics.
     std::unordered_map<uint64_t, CachedMetrics> m_metricsCache;
-    // The metrics of the first glyphs (the Latin ones, mostly) lie in one array by glyph, which
-    // a run's measuring reads without a lookup; the others and upright ones go to the map.
-    static constexpr uint32_t kFlatMetricsGlyphs = 1024;
+    // The metrics of glyphs lying flat, in pages of glyph ids made as glyphs are loaded, which
+    // a run's measuring reads without a lookup: a script's glyphs lie in few pages.
+    static constexpr uint32_t kFlatPageGlyphs = 128;
     struct FlatMetrics {
         CachedMetrics cached;
         bool present = false;
     };
-    std::vector<FlatMetrics> m_flatMetrics;
+    using FlatPage = std::array<FlatMetrics, kFlatPageGlyphs>;
+    std::vector<std::unique_ptr<FlatPage>> m_flatPages;
+    const FlatMetrics* FlatEntry(uint32_t glyph) const
+    {
+        const size_t page = glyph / kFlatPageGlyphs;
+        if (page >= m_flatPages.size() || !m_flatPages[page])
+            return nullptr;
+        const FlatMetrics& kept = (*m_flatPages[page])[glyph % kFlatPageGlyphs];
+        return kept.present ? &kept : nullptr;
+    }
     // Outlines of the glyphs drawn, for text printed again and again; at most
     // kMaxCachedOutlines of them.
     struct CachedOutline {

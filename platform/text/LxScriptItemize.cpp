@@ -18,12 +18,17 @@ namespace {
 
 UScriptCode lookUpItemScript(UChar32 c);
 
-// Kana are written mixed with Han: one item, as a run of Japanese. ASCII is answered where
-// it is asked, the rest out of line.
+// Kana are written mixed with Han: one item, as a run of Japanese. ASCII and the Arabic and
+// Hebrew letters are answered where they are asked, the rest out of line.
 inline UScriptCode itemScript(UChar32 c)
 {
     if (c < 0x80)
         return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    // The tatweel among the Arabic letters is common.
+    if (c >= 0x0620 && c <= 0x064A)
+        return c == 0x0640 ? USCRIPT_COMMON : USCRIPT_ARABIC;
+    if (c >= 0x05D0 && c <= 0x05EA)
+        return USCRIPT_HEBREW;
     return lookUpItemScript(c);
 }
 
@@ -33,11 +38,6 @@ UScriptCode lookUpItemScript(UChar32 c)
     if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
         (c >= 0x30FD && c <= 0x30FF))
         return USCRIPT_HAN;
-    // The Arabic and Hebrew letters (the tatweel among them is common).
-    if (c >= 0x0620 && c <= 0x064A)
-        return c == 0x0640 ? USCRIPT_COMMON : USCRIPT_ARABIC;
-    if (c >= 0x05D0 && c <= 0x05EA)
-        return USCRIPT_HEBREW;
     // Other scripts' texts use few characters over and over: the last answers are kept.
     struct Answer {
         UChar32 c;  // plus one: zero is no answer

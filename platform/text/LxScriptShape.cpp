@@ -157,12 +157,11 @@ hb_script_t hbScriptOf(WORD script)
     return script < table.size() ? table[script] : hb_icu_script_to_script(UScriptCode(script));
 }
 
-// Shapes characters [start, start + count) of the run, the others as context, and appends the
-// glyphs to `out`: simple scripts without kerning and ligatures, upright characters of
-// vertical fonts in their vertical forms. `link` gives the id a glyph of `f` has in the run.
-template <typename Link>
-void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, int start, int count,
-              const SCRIPT_ANALYSIS& sa, bool complex, std::vector<ShapedGlyph>& out, Link link)
+// Shapes characters [start, start + count) of the run, the others as context, into the
+// thread's buffer: simple scripts without kerning and ligatures, upright characters of
+// vertical fonts in their vertical forms.
+void shapeInBuffer(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, int start, int count,
+                   const SCRIPT_ANALYSIS& sa, bool complex)
 {
     hb_buffer_t* buffer = s.buffer.get();
     hb_buffer_clear_contents(buffer);
@@ -196,17 +195,52 @@ void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int len
         }
     }
     hb_shape(f.HbFont(), buffer, s.features.data(), unsigned(s.features.size()));
+}
 
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
-    const int32_t bold = f.Bold26();
-    for (unsigned i = 0; i < n; ++i) {
-        const int32_t a = pos[i].x_advance;
-        const bool unsafe = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-        out.push_back({link(info[i].codepoint), info[i].cluster, a != 0 ? a + bold : 0, pos[i].x_offset,
-                       pos[i].y_offset, unsafe});
+// The glyphs in the thread's buffer as a run takes them, read where HarfBuzz left them: `link`
+// gives the id a glyph of the buffer's font has in the run.
+template <typename Link>
+class BufferGlyphs
+{
+public:
+    BufferGlyphs(const LxFontInstance& f, LxTextScratch& s, Link link)
+        : m_info(hb_buffer_get_glyph_infos(s.buffer.get(), &m_count)),
+          m_pos(hb_buffer_get_glyph_positions(s.buffer.get(), nullptr)),
+          m_bold(f.Bold26()),
+          m_link(link)
+    {
     }
+    unsigned size() const { return m_count; }
+    ShapedGlyph operator[](unsigned i) const
+    {
+        const int32_t a = m_pos[i].x_advance;
+        const bool unsafe = (hb_glyph_info_get_glyph_flags(&m_info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+        return {m_link(m_info[i].codepoint), m_info[i].cluster, a != 0 ? a + m_bold : 0, m_pos[i].x_offset,
+                m_pos[i].y_offset, unsafe};
+    }
+
+private:
+    unsigned m_count = 0;
+    const hb_glyph_info_t* m_info;
+    const hb_glyph_position_t* m_pos;
+    int32_t m_bold;
+    Link m_link;
+};
+
+// The glyphs as their own list.
+template <typename Glyphs>
+void appendGlyphs(const Glyphs& glyphs, std::vector<ShapedGlyph>& out)
+{
+    for (unsigned i = 0; i < glyphs.size(); ++i)
+        out.push_back(glyphs[i]);
+}
+
+template <typename Link>
+void shapeRun(LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length, int start, int count,
+              const SCRIPT_ANALYSIS& sa, bool complex, std::vector<ShapedGlyph>& out, Link link)
+{
+    shapeInBuffer(f, s, text, length, start, count, sa, complex);
+    appendGlyphs(BufferGlyphs(f, s, link), out);
 }
 
 // The code points of characters [start, end) that are not controls.
@@ -249,9 +283,14 @@ bool isMissing(const ShapedGlyph& g, const char16_t* text)
     return g.glyph == 0 && !isControl(text[g.cluster]);
 }
 
-bool anyMissing(const std::vector<ShapedGlyph>& shaped, const char16_t* text)
+template <typename Glyphs>
+bool anyMissing(const Glyphs& shaped, const char16_t* text)
 {
-    return std::any_of(shaped.begin(), shaped.end(), [text](const ShapedGlyph& g) { return isMissing(g, text); });
+    for (unsigned i = 0; i < shaped.size(); ++i) {
+        if (isMissing(shaped[i], text))
+            return true;
+    }
+    return false;
 }
 
 // The clusters the font has no glyph for, shaped again in the installed face that covers them
@@ -306,7 +345,8 @@ void linkMissingClusters(LxFontInstance& f, LxTextScratch& s, const char16_t* te
 
 // The cluster map of the characters and the glyphs that start clusters; every glyph's other
 // attributes cleared.
-void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WORD* logClust, SCRIPT_VISATTR* visAttrs)
+template <typename Glyphs>
+void setClusters(const Glyphs& info, int length, bool rtl, WORD* logClust, SCRIPT_VISATTR* visAttrs)
 {
     const unsigned n = unsigned(info.size());
     std::fill(visAttrs, visAttrs + n, SCRIPT_VISATTR());
@@ -350,6 +390,59 @@ void setClusters(const std::vector<ShapedGlyph>& info, int length, bool rtl, WOR
         visAttrs[g].fClusterStart = 1;
         next = first;
     }
+}
+
+// The run's glyphs, cluster map and attributes from its shaped glyphs, with the advances and
+// offsets in whole units in the thread's arrays.
+template <typename Glyphs>
+HRESULT takeShaped(const Glyphs& info, LxFontInstance& f, LxTextScratch& s, const char16_t* text, int length,
+                   int maxGlyphs, bool rtl, bool missing, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs,
+                   unsigned* count)
+{
+    const unsigned n = unsigned(info.size());
+    if (int(n) > maxGlyphs)
+        return E_OUTOFMEMORY;
+    if (n == 0)
+        return E_FAIL;
+
+    s.advances.resize(n);
+    s.offsets.resize(n);
+    setClusters(info, length, rtl, logClust, visAttrs);
+    const WORD blank = WORD(f.NominalGlyph(U' '));
+    // Through pointers: every glyph of the run passes here.
+    int* advances = s.advances.data();
+    GOFFSET* offsets = s.offsets.data();
+    for (unsigned i = 0; i < n; ++i) {
+        const ShapedGlyph g = info[i];
+        // Set in a copy and stored once: the flags share a word.
+        SCRIPT_VISATTR v = visAttrs[i];
+        v.fUnsafeToBreak = missing || g.unsafeToBreak;
+        int advance = 0;
+        if (isControl(text[g.cluster])) {
+            glyphs[i] = blank;
+            offsets[i] = GOFFSET();
+        } else {
+            glyphs[i] = WORD(g.glyph);
+            advance = round64(g.advance);
+            offsets[i] = GOFFSET{round64(g.xOffset), round64(g.yOffset)};
+        }
+        advances[i] = advance;
+        // A glyph without advance that the font classes as a mark or that hangs on its
+        // cluster's base (not every font classes all its marks) is a diacritic.
+        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(g.glyph));
+        v.fDiacritic = mark;
+        v.fZeroWidth = advance == 0 && !mark;
+        visAttrs[i] = v;
+    }
+    if (f.GetKey().vertical) {
+        for (unsigned i = 0; i < n; ++i) {
+            const ShapedGlyph g = info[i];
+            if (s.upright[g.cluster])
+                f.MarkUpright(g.glyph);
+        }
+    }
+    *count = n;
+    return S_OK;
 }
 
 using ShortShaping = LxTextScratch::ShortShaping;
@@ -421,55 +514,24 @@ HRESULT LxScriptShape(const LxFont& font, LxScriptCache* cache, const WCHAR* cha
         return S_OK;
     }
 
-    s.shaped.clear();
-    shapeRun(f, s, text, length, 0, length, *sa, complex, s.shaped, [](uint32_t glyph) { return glyph; });
+    shapeInBuffer(f, s, text, length, 0, length, *sa, complex);
+    // Read where HarfBuzz left them, unless glyphs of a linked face take the place of some.
+    const BufferGlyphs ownGlyphs(f, s, [](uint32_t glyph) { return glyph; });
     // A piece of a run with missing glyphs may be shaped otherwise alone (in a linked face, or
     // as an item of no script): no cut is taken as safe there.
-    const bool missing = anyMissing(s.shaped, text);
-    if (linked && missing)
+    const bool missing = anyMissing(ownGlyphs, text);
+    unsigned n = 0;
+    HRESULT hr = S_OK;
+    if (linked && missing) {
+        s.shaped.clear();
+        appendGlyphs(ownGlyphs, s.shaped);
         linkMissingClusters(f, s, text, length, *sa, complex);
-    const std::vector<ShapedGlyph>& info = s.shaped;
-    const unsigned n = unsigned(info.size());
-    if (int(n) > maxGlyphs)
-        return E_OUTOFMEMORY;
-    if (n == 0)
-        return E_FAIL;
-
-    s.advances.resize(n);
-    s.offsets.resize(n);
-    setClusters(info, length, sa->fRTL, logClust, visAttrs);
-    const WORD blank = WORD(f.NominalGlyph(U' '));
-    // Through pointers: every glyph of the run passes here.
-    const ShapedGlyph* shaped = info.data();
-    int* advances = s.advances.data();
-    GOFFSET* offsets = s.offsets.data();
-    for (unsigned i = 0; i < n; ++i) {
-        const ShapedGlyph& g = shaped[i];
-        // Set in a copy and stored once: the flags share a word.
-        SCRIPT_VISATTR v = visAttrs[i];
-        v.fUnsafeToBreak = missing || g.unsafeToBreak;
-        int advance = 0;
-        if (isControl(text[g.cluster])) {
-            glyphs[i] = blank;
-            offsets[i] = GOFFSET();
-        } else {
-            glyphs[i] = WORD(g.glyph);
-            advance = round64(g.advance);
-            offsets[i] = GOFFSET{round64(g.xOffset), round64(g.yOffset)};
-        }
-        advances[i] = advance;
-        // A glyph without advance that the font classes as a mark or that hangs on its
-        // cluster's base (not every font classes all its marks) is a diacritic.
-        const bool mark = advance == 0 && (!v.fClusterStart || f.IsMarkGlyph(g.glyph));
-        v.fDiacritic = mark;
-        v.fZeroWidth = advance == 0 && !mark;
-        visAttrs[i] = v;
+        hr = takeShaped(s.shaped, f, s, text, length, maxGlyphs, sa->fRTL, missing, glyphs, logClust, visAttrs, &n);
+    } else {
+        hr = takeShaped(ownGlyphs, f, s, text, length, maxGlyphs, sa->fRTL, missing, glyphs, logClust, visAttrs, &n);
     }
-    if (f.GetKey().vertical) {
-        for (unsigned i = 0; i < n; ++i)
-            if (s.upright[info[i].cluster])
-                f.MarkUpright(info[i].glyph);
-    }
+    if (FAILED(hr))
+        return hr;
 
     // Glyphs of a linked face depend on the faces installed: only the font's own are kept.
     if (kept && !missing && n <= unsigned(ShortShaping::kGlyphs)) {
