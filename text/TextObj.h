@@ -482,7 +482,8 @@ protected:
     struct SharedLayout {
         bool hasInput = false, hasOutput = false;
         unsigned lastUse = 0;
-        LayoutInput input;
+        // Held apart, so that a new input takes an entry's place by a swap of pointers.
+        std::unique_ptr<LayoutInput> input = std::make_unique<LayoutInput>();
         LayoutOutput output;
     };
     // A few states at once: the cells of a repeat may differ in size by a unit.

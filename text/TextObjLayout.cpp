@@ -225,8 +225,8 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
 {
     const BidiLevelScope level(layoutBidiLevel, BaseBidiLevel());
     // The input is built in scratch storage that keeps its capacity from text to text.
-    thread_local LayoutInput input;
-    if (!MakeLayoutInput(input, updateFrame, refitObjects, alignFlags)) {
+    thread_local std::unique_ptr<LayoutInput> input = std::make_unique<LayoutInput>();
+    if (!MakeLayoutInput(*input, updateFrame, refitObjects, alignFlags)) {
         LayOut(updateFrame, refitObjects, alignFlags);
         return;
     }
@@ -235,7 +235,7 @@ void CTextObj::RecalcLayout(BOOL updateFrame, BOOL refitObjects, int alignFlags)
     std::array<SharedLayout, 4>& shared = Shared();
     SharedLayout* oldest = &shared[0];
     for (SharedLayout& entry : shared) {
-        if (entry.hasInput && entry.input == input) {
+        if (entry.hasInput && *entry.input == *input) {
             entry.lastUse = ++uses;
             if (entry.hasOutput) {
                 TakeLayoutOutput(entry.output, origin);
