@@ -12,6 +12,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -145,6 +146,107 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
     return true;
 }
 
+// What a glance tells of a code unit: ASCII letters are Latin and left to right, the Arabic
+// and Hebrew letters right to left (the tatweel among them of no script), ASCII whitespace
+// and punctuation other than brackets neutral and of no script. Any other unit (digits,
+// controls, brackets, marks, other scripts) is left to the full analysis.
+enum UnitClass : uint8_t { kLatinLetter, kArabicLetter, kHebrewLetter, kTatweel, kNeutralUnit, kOtherUnit };
+
+struct AsciiClasses {
+    std::array<uint8_t, 128> of{};
+    AsciiClasses()
+    {
+        for (int c = 0; c < 128; ++c) {
+            const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+            const bool other = (c >= '0' && c <= '9') || c < 0x20 || c == 0x7F || c == '(' || c == ')' || c == '[' ||
+                               c == ']' || c == '{' || c == '}' || c == '<' || c == '>';
+            of[size_t(c)] = letter ? kLatinLetter : other ? kOtherUnit : kNeutralUnit;
+        }
+    }
+};
+
+inline UnitClass classOf(char16_t c)
+{
+    static const AsciiClasses ascii;
+    if (c < 0x80)
+        return UnitClass(ascii.of[c]);
+    if (c >= 0x0620 && c <= 0x064A)
+        return c == 0x0640 ? kTatweel : kArabicLetter;
+    if (c >= 0x05D0 && c <= 0x05EA)
+        return kHebrewLetter;
+    return kOtherUnit;
+}
+
+// The items of a paragraph at level 0 or 1 whose units a glance tells, as simpleLevels and
+// itemizeOnePass give them, in two passes over the units and without their levels: a
+// stretch of neutrals takes the direction of the strong units on both sides when they agree,
+// else the paragraph's, and the script of the last letter before it (before the first
+// letter, that letter's). False, with nothing written, for any other text.
+bool itemizeAtAGlance(const UChar* u, int length, UBiDiLevel paragraph, int maxItems, const SCRIPT_STATE& base,
+                      SCRIPT_ITEM* items, int* itemCount, HRESULT* result)
+{
+    if (paragraph > 1)
+        return false;
+    thread_local std::vector<uint8_t> classes;
+    classes.resize(size_t(length));
+    uint8_t* cls = classes.data();
+    UScriptCode current = USCRIPT_COMMON;
+    for (int i = 0; i < length; ++i) {
+        const UnitClass k = classOf(u[i]);
+        if (k == kOtherUnit)
+            return false;
+        if (current == USCRIPT_COMMON && k < kTatweel)
+            current = k == kLatinLetter ? USCRIPT_LATIN : k == kArabicLetter ? USCRIPT_ARABIC : USCRIPT_HEBREW;
+        cls[i] = k;
+    }
+    const auto levelOf = [paragraph](UBiDiLevel direction) {
+        return UBiDiLevel(direction == paragraph ? paragraph : paragraph + 1);
+    };
+    const auto directionOf = [](uint8_t k) { return UBiDiLevel(k == kLatinLetter ? 0 : 1); };
+    int count = 0;
+    UScriptCode itemIs = USCRIPT_INVALID_CODE;
+    int itemLevel = -1;
+    UBiDiLevel before = paragraph;  // the direction of the last strong unit, sos first
+    for (int i = 0; i < length;) {
+        const uint8_t k = cls[i];
+        int end = i + 1;
+        UBiDiLevel level;
+        if (k != kNeutralUnit) {
+            before = directionOf(k);
+            level = levelOf(before);
+            if (k != kTatweel)
+                current = k == kLatinLetter ? USCRIPT_LATIN : k == kArabicLetter ? USCRIPT_ARABIC : USCRIPT_HEBREW;
+        } else {
+            while (end < length && cls[end] == kNeutralUnit)
+                ++end;
+            const UBiDiLevel after = end < length ? directionOf(cls[end]) : paragraph;  // eos last
+            level = levelOf(before == after ? before : paragraph);
+        }
+        if (current != itemIs || level != itemLevel) {
+            if (count + 1 >= maxItems) {
+                *result = E_OUTOFMEMORY;
+                return true;
+            }
+            itemIs = current;
+            itemLevel = level;
+            SCRIPT_ITEM& item = items[count++];
+            item = SCRIPT_ITEM();
+            item.iCharPos = i;
+            item.a.eScript = isReal(current) ? WORD(current) : WORD(SCRIPT_UNDEFINED);
+            item.a.fRTL = level & 1;
+            item.a.fLayoutRTL = level & 1;
+            item.a.s = base;
+            item.a.s.uBidiLevel = level & 0x1F;
+        }
+        i = end;
+    }
+    items[count] = SCRIPT_ITEM();
+    items[count].iCharPos = length;
+    *itemCount = count;
+    *result = S_OK;
+    return true;
+}
+
 // Items of text without digit substitution, in one pass: a character of no script of its own
 // (common, inherited, unknown) takes the script of the last letter before it, or before the
 // first letter that letter's script; an item ends where the script or the level changes.
@@ -216,6 +318,10 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         // Left-to-right text in a left-to-right paragraph is all at level 0.
         s.zeroLevels.assign(size_t(length), 0);
         levels = s.zeroLevels.data();
+    } else if (HRESULT hr = S_OK;
+               !zero && itemizeAtAGlance(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)),
+                                         maxItems, base, items, itemCount, &hr)) {
+        return hr;
     } else if (thread_local std::vector<UBiDiLevel> simple;
                simpleLevels(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), simple)) {
         levels = simple.data();

@@ -129,9 +129,26 @@ TEST(LxScriptItemize, MixedDirectionLineGivesRunsOfOneLevelAndScriptInVisualOrde
 
 // The levels of the items agree with ICU's bidi levels for every text of up to four characters
 // drawn from strong letters of each direction, the neutrals of each kind and characters that
-// other rules act on (numbers, marks, brackets, separators), in either paragraph direction.
+// other rules act on (numbers, marks, brackets, separators), in either paragraph direction;
+// and each character's item has the script of the last letter up to it (before the first
+// letter, that letter's).
 TEST(LxScriptItemize, LevelsAgreeWithTheBidiAlgorithmForShortMixedTexts)
 {
+    const auto scriptsOf = [](const QString& text) {
+        std::vector<int> scripts;
+        int current = SCRIPT_UNDEFINED;
+        for (const QChar c : text) {
+            UErrorCode err = U_ZERO_ERROR;
+            const UScriptCode s = uscript_getScript(c.unicode(), &err);
+            if (s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN) {
+                if (current == SCRIPT_UNDEFINED)
+                    std::fill(scripts.begin(), scripts.end(), int(s));
+                current = s;
+            }
+            scripts.push_back(current);
+        }
+        return scripts;
+    };
     const char16_t alphabet[] = {u'a', u'\u00E9', u'\u05D0', u'\u0628', u' ', u'\u3000', u'.',  u'+',     u'%',
                                  u'!', u'\u00BF', u'1',      u'\u0661', u'(', u'\u064E', u'\t', u'\u200F'};
     const int n = int(std::size(alphabet));
@@ -152,10 +169,14 @@ TEST(LxScriptItemize, LevelsAgreeWithTheBidiAlgorithmForShortMixedTexts)
                 ASSERT_TRUE(U_SUCCESS(err));
                 const std::vector<SCRIPT_ITEM> items = Itemize(text, baseLevel);
                 ASSERT_GE(items.size(), 2u);
+                const std::vector<int> scripts = scriptsOf(text);
                 for (size_t i = 0; i + 1 < items.size(); ++i) {
-                    for (int c = items[i].iCharPos; c < items[i + 1].iCharPos; ++c)
+                    for (int c = items[i].iCharPos; c < items[i + 1].iCharPos; ++c) {
                         ASSERT_EQ(items[i].a.s.uBidiLevel, expected[c])
                             << "base " << baseLevel << " at " << c << " of " << qPrintable(text);
+                        ASSERT_EQ(items[i].a.eScript, scripts[size_t(c)])
+                            << "base " << baseLevel << " at " << c << " of " << qPrintable(text);
+                    }
                 }
             }
         }
