@@ -817,14 +817,19 @@ bool CLxString::SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const
         return false;
     *lo = GlyphEdge(analysis.fRTL ? last + 1 : first);
     *hi = GlyphEdge(analysis.fRTL ? first : last + 1);
-    if (*lo >= *hi || *hi > glyphs.size())
-        return false;
-    // Every character's cluster lies among them.
-    for (int c = first; c <= last; ++c) {
-        if (clusters[size_t(c)] < *lo || clusters[size_t(c)] >= *hi)
-            return false;
+    return *lo < *hi && *hi <= glyphs.size() && ClustersWithin(first, last + 1, *lo, *hi);
+}
+
+bool CLxString::ClustersWithin(int begin, int end, size_t lo, size_t hi) const
+{
+    // The lowest and highest entry, without a branch a character.
+    WORD low = 0xFFFF, high = 0;
+    const WORD* c = clusters.data();
+    for (int i = begin; i < end; ++i) {
+        low = std::min(low, c[i]);
+        high = std::max(high, c[i]);
     }
-    return true;
+    return begin >= end || (low >= lo && high < hi);
 }
 
 int CLxString::MeasureSlice(int first, int last, int* left, int* right) const
@@ -975,12 +980,8 @@ bool CLxString::PartRanges(const std::vector<int>& cuts, std::vector<int>& start
         if (end <= begin || end > n || !PartsAt(end))
             return false;
         const size_t lo = GlyphEdge(analysis.fRTL ? end : begin), hi = GlyphEdge(analysis.fRTL ? begin : end);
-        if (lo >= hi || hi > glyphs.size())
+        if (lo >= hi || hi > glyphs.size() || !ClustersWithin(begin, end, lo, hi))
             return false;
-        for (int c = begin; c < end; ++c) {
-            if (clusters[size_t(c)] < lo || clusters[size_t(c)] >= hi)
-                return false;
-        }
         ranges.emplace_back(lo, hi);
         starts.push_back(end);
     }
@@ -1255,9 +1256,12 @@ void CLxString::AddEffectMargins()
         const int64_t underlined = int64_t(ascent) + descent / 4 + int64_t(fontInfo.underline) * thickness * 2;
         height = int(std::clamp<int64_t>(std::max<int64_t>(height, underlined), INT32_MIN, INT32_MAX));
     }
+    // Summed apart from the width, which the spacing's type could alias.
     const size_t spaced = std::min(charExtra.size(), size_t(std::max(0, GetSize() - 1)));
+    int extra = 0;
     for (size_t i = 0; i < spaced; ++i)
-        width += int(charExtra[i]);
+        extra += int(charExtra[i]);
+    width += extra;
 }
 
 void CLxString::RefreshEmbeddedObject(BOOL refitObject)

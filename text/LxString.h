@@ -269,6 +269,8 @@ private:
     // The glyphs [*lo, *hi) that characters [first, last] shaped alone would take, from a
     // shaping that is still current; false where they must be shaped.
     bool SliceGlyphs(int first, int last, size_t* lo, size_t* hi) const;
+    // Whether the clusters of characters [begin, end) all lie among glyphs [lo, hi).
+    bool ClustersWithin(int begin, int end, size_t lo, size_t hi) const;
     // Becomes characters [begin, end) of `from` with its glyphs [lo, hi), and is measured.
     void TakeShapedPart(const CLxString& from, int begin, int end, size_t lo, size_t hi);
     struct GlyphSpan {
