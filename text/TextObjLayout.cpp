@@ -621,8 +621,6 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
     int pen = 0, maxRight = INT_MIN, chars = 0, units = 0;
     const CLxString* previous = nullptr;
     const bool rtlArea = BaseBidiLevel() != 0;
-    bool seenOther = false, seenNonSpace = false, gapOpen = false;
-    int gapAt = -1;
     // The gaps are gathered here and given to the area once: a line of several words would
     // grow the area's list a step at a time. Only justified lines are spread at their gaps,
     // and only lines of equal length at every break unit: the others count neither.
@@ -640,22 +638,36 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         line.ascent = std::max(line.ascent, run->ascent);
         line.descent = std::max(line.descent, run->height - run->ascent);
         line.maxLeading = std::max(line.maxLeading, int(Metrics(run).tmInternalLeading));
-        if (wrapped) {
+        chars += run->GetSize();
+        if (spreadAtUnits)
+            units += run->CountBreakUnits();
+        previous = run;
+    }
+    // The spaces the line starts and ends with (a paragraph end counts as neither space nor
+    // other character) and, of a justified line, the gaps between its words.
+    const auto spaceWidth = [](const CLxString* run, int i, std::optional<RECT>& margins) {
+        // The run's margins, asked once for all its spaces.
+        if (!margins)
+            margins = run->GetCharBoxMargins();
+        GLYPHMETRICS box;
+        run->GetCharBox(i, &box, *margins);
+        return int(box.gmCellIncX);
+    };
+    if (wrapped && spreadAtGaps) {
+        bool seenOther = false, seenNonSpace = false, gapOpen = false;
+        int gapAt = -1, start = 0;
+        for (const CLxString* run : ordered) {
             const QChar* runChars = run->GetString().constData();
-            // The run's margins, asked once for all its spaces.
             std::optional<RECT> margins;
             for (int i = 0; i < run->GetSize(); ++i) {
                 const WCHAR ch = runChars[i].unicode();
-                const int index = chars + i;
+                const int index = start + i;
                 if (IsSpace(ch)) {
-                    if (!margins)
-                        margins = run->GetCharBoxMargins();
-                    GLYPHMETRICS box;
-                    run->GetCharBox(i, &box, *margins);
-                    area.trailWidth += box.gmCellIncX;
+                    const int w = spaceWidth(run, i, margins);
+                    area.trailWidth += w;
                     ++area.trailCount;
                     if (rtlArea && !seenOther) {
-                        area.leadWidth += box.gmCellIncX;
+                        area.leadWidth += w;
                         ++area.leadCount;
                     }
                     if (seenNonSpace && !gapOpen) {
@@ -666,16 +678,47 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
                     area.trailWidth = area.trailCount = 0;
                     seenOther = true;
                     seenNonSpace = true;
-                    if (spreadAtGaps && gapOpen && gapAt >= 0)
+                    if (gapOpen && gapAt >= 0)
                         gaps.push_back(UINT(gapAt));
                     gapOpen = false;
                 }
             }
+            start += run->GetSize();
         }
-        chars += run->GetSize();
-        if (spreadAtUnits)
-            units += run->CountBreakUnits();
-        previous = run;
+    } else if (wrapped) {
+        // Without gaps to find, only the spaces at either end are looked at.
+        bool other = false;
+        for (size_t k = ordered.size(); k-- > 0 && !other;) {
+            const CLxString* run = ordered[k];
+            const QChar* runChars = run->GetString().constData();
+            std::optional<RECT> margins;
+            for (int i = run->GetSize(); i-- > 0;) {
+                const WCHAR ch = runChars[i].unicode();
+                if (IsSpace(ch)) {
+                    area.trailWidth += spaceWidth(run, i, margins);
+                    ++area.trailCount;
+                } else if (ch != CLxString::kCR) {
+                    other = true;
+                    break;
+                }
+            }
+        }
+        other = !rtlArea;
+        for (size_t k = 0; k < ordered.size() && !other; ++k) {
+            const CLxString* run = ordered[k];
+            const QChar* runChars = run->GetString().constData();
+            std::optional<RECT> margins;
+            for (int i = 0; i < run->GetSize(); ++i) {
+                const WCHAR ch = runChars[i].unicode();
+                if (IsSpace(ch)) {
+                    area.leadWidth += spaceWidth(run, i, margins);
+                    ++area.leadCount;
+                } else if (ch != CLxString::kCR) {
+                    other = true;
+                    break;
+                }
+            }
+        }
     }
     area.advance = pen;
     if (area.minLeft == INT_MAX)

@@ -152,24 +152,24 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
 // controls, brackets, marks, other scripts) is left to the full analysis.
 enum UnitClass : uint8_t { kLatinLetter, kArabicLetter, kHebrewLetter, kTatweel, kNeutralUnit, kOtherUnit };
 
-struct AsciiClasses {
+constexpr std::array<uint8_t, 128> kAsciiClasses = [] {
     std::array<uint8_t, 128> of{};
-    AsciiClasses()
-    {
-        for (int c = 0; c < 128; ++c) {
-            const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-            const bool other = (c >= '0' && c <= '9') || c < 0x20 || c == 0x7F || c == '(' || c == ')' || c == '[' ||
-                               c == ']' || c == '{' || c == '}' || c == '<' || c == '>';
-            of[size_t(c)] = letter ? kLatinLetter : other ? kOtherUnit : kNeutralUnit;
-        }
+    for (int c = 0; c < 128; ++c) {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        const bool other = (c >= '0' && c <= '9') || c < 0x20 || c == 0x7F || c == '(' || c == ')' || c == '[' ||
+                           c == ']' || c == '{' || c == '}' || c == '<' || c == '>';
+        of[size_t(c)] = letter ? kLatinLetter : other ? kOtherUnit : kNeutralUnit;
     }
-};
+    return of;
+}();
+
+// The script of the letters of a class.
+constexpr UScriptCode kScriptOfLetters[] = {USCRIPT_LATIN, USCRIPT_ARABIC, USCRIPT_HEBREW};
 
 inline UnitClass classOf(char16_t c)
 {
-    static const AsciiClasses ascii;
     if (c < 0x80)
-        return UnitClass(ascii.of[c]);
+        return UnitClass(kAsciiClasses[c]);
     if (c >= 0x0620 && c <= 0x064A)
         return c == 0x0640 ? kTatweel : kArabicLetter;
     if (c >= 0x05D0 && c <= 0x05EA)
@@ -190,35 +190,39 @@ bool itemizeAtAGlance(const UChar* u, int length, UBiDiLevel paragraph, int maxI
     thread_local std::vector<uint8_t> classes;
     classes.resize(size_t(length));
     uint8_t* cls = classes.data();
-    UScriptCode current = USCRIPT_COMMON;
     for (int i = 0; i < length; ++i) {
         const UnitClass k = classOf(u[i]);
         if (k == kOtherUnit)
             return false;
-        if (current == USCRIPT_COMMON && k < kTatweel)
-            current = k == kLatinLetter ? USCRIPT_LATIN : k == kArabicLetter ? USCRIPT_ARABIC : USCRIPT_HEBREW;
         cls[i] = k;
     }
-    const auto levelOf = [paragraph](UBiDiLevel direction) {
-        return UBiDiLevel(direction == paragraph ? paragraph : paragraph + 1);
-    };
-    const auto directionOf = [](uint8_t k) { return UBiDiLevel(k == kLatinLetter ? 0 : 1); };
+    UScriptCode current = USCRIPT_COMMON;
+    for (int i = 0; i < length; ++i) {
+        if (cls[i] < kTatweel) {
+            current = kScriptOfLetters[cls[i]];
+            break;
+        }
+    }
+    // Strong units: left to right for Latin letters, right to left for the others.
+    const auto levelOf = [paragraph](UBiDiLevel direction) { return UBiDiLevel(paragraph + (direction != paragraph)); };
+    const auto directionOf = [](uint8_t k) { return UBiDiLevel(k != kLatinLetter); };
     int count = 0;
     UScriptCode itemIs = USCRIPT_INVALID_CODE;
     int itemLevel = -1;
     UBiDiLevel before = paragraph;  // the direction of the last strong unit, sos first
     for (int i = 0; i < length;) {
+        // A stretch of one class has one level and one script.
         const uint8_t k = cls[i];
         int end = i + 1;
+        while (end < length && cls[end] == k)
+            ++end;
         UBiDiLevel level;
         if (k != kNeutralUnit) {
             before = directionOf(k);
             level = levelOf(before);
-            if (k != kTatweel)
-                current = k == kLatinLetter ? USCRIPT_LATIN : k == kArabicLetter ? USCRIPT_ARABIC : USCRIPT_HEBREW;
+            if (k < kTatweel)
+                current = kScriptOfLetters[k];
         } else {
-            while (end < length && cls[end] == kNeutralUnit)
-                ++end;
             const UBiDiLevel after = end < length ? directionOf(cls[end]) : paragraph;  // eos last
             level = levelOf(before == after ? before : paragraph);
         }

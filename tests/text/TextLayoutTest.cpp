@@ -414,6 +414,53 @@ TEST_F(TextLayoutTest, HorizontalAlignments)
     // Equal length spreads every line, the last one too.
     EXPECT_GT(equal[2].second, left[2].second);
     EXPECT_NEAR(equal[2].second, right[2].second, 60);
+    // A right-aligned line's trailing space hangs past the edge: its words stand where they
+    // stand on a line that ends without one (but for the overhangs of the ends, well under
+    // a space).
+    auto ended = std::make_unique<CTextObj>(frame);
+    ended->fontInfo = TestFont(u"Liberation Sans");
+    ended->SetTextMode(3);
+    ended->clipFrame = 0;
+    ended->horizontalAlignment = CTextObj::RIGHT;
+    ended->verticalAlignment = 0;
+    ended->layoutPending = 0;
+    TypeText(*ended, QStringLiteral("aa bb cc\rdd ee ff\rgg"));
+    ended->RecalcLayout(TRUE, TRUE, 0);
+    const auto endedEnds = lineEnds(*ended);
+    ASSERT_EQ(endedEnds.size(), 3u);
+    GLYPHMETRICS space;
+    MakeText(u"Liberation Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
+    ASSERT_GT(space.gmCellIncX, 20);
+    for (size_t l = 0; l < 3; ++l)
+        EXPECT_NEAR(endedEnds[l].first, right[l].first, space.gmCellIncX / 4) << l;
+}
+
+TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItStartsWith)
+{
+    // In a right-to-left document the spaces a line starts with are left out of its length:
+    // left-aligned, the words stand a space further left than on the line without them.
+    m_doc.m_bRightToLeft = 1;
+    const auto firstPen = [&](const QString& text) {
+        auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
+        t->fontInfo = TestFont(u"DejaVu Sans");
+        t->SetTextMode(3);
+        t->clipFrame = 0;
+        t->horizontalAlignment = CTextObj::LEFT;
+        t->verticalAlignment = 0;
+        t->layoutPending = 0;
+        m_doc.AddObject(t, FALSE);
+        TypeText(*t, text);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        return t->lineRuns.front()->penX;
+    };
+    const int spaced = firstPen(QStringLiteral(" سلام عليكم"));
+    const int plain = firstPen(QStringLiteral("سلام عليكم"));
+    GLYPHMETRICS space;
+    MakeText(u"DejaVu Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
+    ASSERT_GT(space.gmCellIncX, 20);
+    EXPECT_NEAR(plain - spaced, space.gmCellIncX, space.gmCellIncX / 4);
+    m_doc.GetCurrentPageObjList()->DeleteAll();
+    m_doc.m_bRightToLeft = 0;
 }
 
 TEST_F(TextLayoutTest, LineSpacingAndTrailingParagraphEnd)
