@@ -323,8 +323,9 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         s.zeroLevels.assign(size_t(length), 0);
         levels = s.zeroLevels.data();
     } else if (HRESULT hr = S_OK;
-               !zero && itemizeAtAGlance(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)),
-                                         maxItems, base, items, itemCount, &hr)) {
+               !zero &&
+               itemizeAtAGlance(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)),
+                                maxItems, base, items, itemCount, &hr)) {
         return hr;
     } else if (thread_local std::vector<UBiDiLevel> simple;
                simpleLevels(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), simple)) {

@@ -200,8 +200,7 @@ void shapeInBuffer(LxFontInstance& f, LxTextScratch& s, const char16_t* text, in
 // The glyphs in the thread's buffer as a run takes them, read where HarfBuzz left them: `link`
 // gives the id a glyph of the buffer's font has in the run.
 template <typename Link>
-class BufferGlyphs
-{
+class BufferGlyphs {
 public:
     BufferGlyphs(const LxFontInstance& f, LxTextScratch& s, Link link)
         : m_info(hb_buffer_get_glyph_infos(s.buffer.get(), &m_count)),
@@ -213,10 +212,11 @@ public:
     unsigned size() const { return m_count; }
     ShapedGlyph operator[](unsigned i) const
     {
-        const int32_t a = m_pos[i].x_advance;
-        const bool unsafe = (hb_glyph_info_get_glyph_flags(&m_info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
-        return {m_link(m_info[i].codepoint), m_info[i].cluster, a != 0 ? a + m_bold : 0, m_pos[i].x_offset,
-                m_pos[i].y_offset, unsafe};
+        const hb_glyph_info_t& info = m_info[i];
+        const hb_glyph_position_t& pos = m_pos[i];
+        const bool unsafe = (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+        const int32_t advance = pos.x_advance != 0 ? pos.x_advance + m_bold : 0;
+        return {m_link(info.codepoint), info.cluster, advance, pos.x_offset, pos.y_offset, unsafe};
     }
 
 private:

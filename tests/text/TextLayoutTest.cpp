@@ -432,7 +432,7 @@ TEST_F(TextLayoutTest, HorizontalAlignments)
     MakeText(u"Liberation Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
     ASSERT_GT(space.gmCellIncX, 20);
     for (size_t l = 0; l < 3; ++l)
-        EXPECT_NEAR(endedEnds[l].first, right[l].first, space.gmCellIncX / 4) << l;
+        EXPECT_NEAR(endedEnds[l].first, right[l].first, space.gmCellIncX / 4.0) << l;
 }
 
 TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItStartsWith)
@@ -458,7 +458,7 @@ TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItSta
     GLYPHMETRICS space;
     MakeText(u"DejaVu Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
     ASSERT_GT(space.gmCellIncX, 20);
-    EXPECT_NEAR(plain - spaced, space.gmCellIncX, space.gmCellIncX / 4);
+    EXPECT_NEAR(plain - spaced, space.gmCellIncX, space.gmCellIncX / 4.0);
     m_doc.GetCurrentPageObjList()->DeleteAll();
     m_doc.m_bRightToLeft = 0;
 }
