@@ -686,39 +686,30 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
             start += run->GetSize();
         }
     } else if (wrapped) {
-        // Without gaps to find, only the spaces at either end are looked at.
-        bool other = false;
-        for (size_t k = ordered.size(); k-- > 0 && !other;) {
-            const CLxString* run = ordered[k];
-            const QChar* runChars = run->GetString().constData();
-            std::optional<RECT> margins;
-            for (int i = run->GetSize(); i-- > 0;) {
-                const WCHAR ch = runChars[i].unicode();
-                if (IsSpace(ch)) {
-                    area.trailWidth += spaceWidth(run, i, margins);
-                    ++area.trailCount;
-                } else if (ch != CLxString::kCR) {
-                    other = true;
-                    break;
+        // Without gaps to find, only the spaces at either end are looked at: from the end (or
+        // the start) up to the first character other than a space or a paragraph end.
+        const auto endSpaces = [&](bool fromEnd, int& width, int& count) {
+            const int runs = int(ordered.size());
+            for (int r = 0; r < runs; ++r) {
+                const CLxString* run = ordered[size_t(fromEnd ? runs - 1 - r : r)];
+                const QChar* runChars = run->GetString().constData();
+                const int n = run->GetSize();
+                std::optional<RECT> margins;
+                for (int k = 0; k < n; ++k) {
+                    const int i = fromEnd ? n - 1 - k : k;
+                    const WCHAR ch = runChars[i].unicode();
+                    if (IsSpace(ch)) {
+                        width += spaceWidth(run, i, margins);
+                        ++count;
+                    } else if (ch != CLxString::kCR) {
+                        return;
+                    }
                 }
             }
-        }
-        other = !rtlArea;
-        for (size_t k = 0; k < ordered.size() && !other; ++k) {
-            const CLxString* run = ordered[k];
-            const QChar* runChars = run->GetString().constData();
-            std::optional<RECT> margins;
-            for (int i = 0; i < run->GetSize(); ++i) {
-                const WCHAR ch = runChars[i].unicode();
-                if (IsSpace(ch)) {
-                    area.leadWidth += spaceWidth(run, i, margins);
-                    ++area.leadCount;
-                } else if (ch != CLxString::kCR) {
-                    other = true;
-                    break;
-                }
-            }
-        }
+        };
+        endSpaces(true, area.trailWidth, area.trailCount);
+        if (rtlArea)
+            endSpaces(false, area.leadWidth, area.leadCount);
     }
     area.advance = pen;
     if (area.minLeft == INT_MAX)

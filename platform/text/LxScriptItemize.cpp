@@ -146,6 +146,19 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
     return true;
 }
 
+// An item starting at `pos` in `script` at `level`, with the paragraph's state.
+SCRIPT_ITEM itemAt(int pos, UScriptCode script, UBiDiLevel level, const SCRIPT_STATE& base)
+{
+    SCRIPT_ITEM item = SCRIPT_ITEM();
+    item.iCharPos = pos;
+    item.a.eScript = isReal(script) && int(script) < 1024 ? WORD(script) : WORD(SCRIPT_UNDEFINED);
+    item.a.fRTL = level & 1;
+    item.a.fLayoutRTL = level & 1;
+    item.a.s = base;
+    item.a.s.uBidiLevel = level & 0x1F;
+    return item;
+}
+
 // What a glance tells of a code unit: ASCII letters are Latin and left to right, the Arabic
 // and Hebrew letters right to left (the tatweel among them of no script), ASCII whitespace
 // and punctuation other than brackets neutral and of no script. Any other unit (digits,
@@ -233,14 +246,7 @@ bool itemizeAtAGlance(const UChar* u, int length, UBiDiLevel paragraph, int maxI
             }
             itemIs = current;
             itemLevel = level;
-            SCRIPT_ITEM& item = items[count++];
-            item = SCRIPT_ITEM();
-            item.iCharPos = i;
-            item.a.eScript = isReal(current) ? WORD(current) : WORD(SCRIPT_UNDEFINED);
-            item.a.fRTL = level & 1;
-            item.a.fLayoutRTL = level & 1;
-            item.a.s = base;
-            item.a.s.uBidiLevel = level & 0x1F;
+            items[count++] = itemAt(i, current, level, base);
         }
         i = end;
     }
@@ -284,14 +290,7 @@ HRESULT itemizeOnePass(const UChar* u, int length, const UBiDiLevel* levels, int
             return E_OUTOFMEMORY;
         itemIs = current;
         itemLevel = level;
-        SCRIPT_ITEM& item = items[count++];
-        item = SCRIPT_ITEM();
-        item.iCharPos = start;
-        item.a.eScript = isReal(current) && int(current) < 1024 ? WORD(current) : WORD(SCRIPT_UNDEFINED);
-        item.a.fRTL = itemLevel & 1;
-        item.a.fLayoutRTL = itemLevel & 1;
-        item.a.s = base;
-        item.a.s.uBidiLevel = itemLevel & 0x1F;
+        items[count++] = itemAt(start, current, itemLevel, base);
     }
     items[count] = SCRIPT_ITEM();
     items[count].iCharPos = length;
@@ -393,14 +392,7 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         if (count + 1 >= maxItems)
             return E_OUTOFMEMORY;
         SCRIPT_ITEM& item = items[count++];
-        item = SCRIPT_ITEM();
-        item.iCharPos = i;
-        const int sc = s.scripts[size_t(i)];
-        item.a.eScript = WORD(isReal(UScriptCode(sc)) && sc < 1024 ? sc : SCRIPT_UNDEFINED);
-        item.a.fRTL = levels[i] & 1;
-        item.a.fLayoutRTL = levels[i] & 1;
-        item.a.s = base;
-        item.a.s.uBidiLevel = levels[i] & 0x1F;
+        item = itemAt(i, UScriptCode(s.scripts[size_t(i)]), levels[i], base);
         item.a.digitZero = s.substituted[size_t(i)] ? zero : 0;
     }
     items[count] = SCRIPT_ITEM();

@@ -34,6 +34,28 @@ std::unique_ptr<CTextObj> MakeText(const char16_t* face, const QString& s, const
     return t;
 }
 
+// A wrapped text in the face at the horizontal alignment, not clipped to its frame, that
+// has no text yet.
+std::unique_ptr<CTextObj> AlignedText(const char16_t* face, const RECT& frame, int align)
+{
+    auto t = std::make_unique<CTextObj>(frame);
+    t->fontInfo = TestFont(face);
+    t->SetTextMode(3);
+    t->clipFrame = 0;
+    t->horizontalAlignment = align;
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    return t;
+}
+
+// The advance of a space of the face.
+int SpaceAdvance(const char16_t* face)
+{
+    GLYPHMETRICS space;
+    MakeText(face, QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
+    return space.gmCellIncX;
+}
+
 // The lines of the text in logical order; "|" parts the string areas of a line.
 QStringList Lines(const CTextObj& t)
 {
@@ -382,13 +404,7 @@ TEST_F(TextLayoutTest, HorizontalAlignments)
     };
     std::map<int, std::vector<std::pair<int, int>>> ends;
     for (int align : {0, 1, 2, 3, 4}) {
-        auto t = std::make_unique<CTextObj>(frame);
-        t->fontInfo = TestFont(u"Liberation Sans");
-        t->SetTextMode(3);
-        t->clipFrame = 0;
-        t->horizontalAlignment = align;
-        t->verticalAlignment = 0;
-        t->layoutPending = 0;
+        auto t = AlignedText(u"Liberation Sans", frame, align);
         TypeText(*t, text);
         t->RecalcLayout(TRUE, TRUE, 0);
         EXPECT_EQ(Lines(*t), (QStringList{QStringLiteral("aa bb cc "), QStringLiteral("dd ee ff "), QStringLiteral("gg")}))
@@ -417,22 +433,15 @@ TEST_F(TextLayoutTest, HorizontalAlignments)
     // A right-aligned line's trailing space hangs past the edge: its words stand where they
     // stand on a line that ends without one (but for the overhangs of the ends, well under
     // a space).
-    auto ended = std::make_unique<CTextObj>(frame);
-    ended->fontInfo = TestFont(u"Liberation Sans");
-    ended->SetTextMode(3);
-    ended->clipFrame = 0;
-    ended->horizontalAlignment = CTextObj::RIGHT;
-    ended->verticalAlignment = 0;
-    ended->layoutPending = 0;
+    auto ended = AlignedText(u"Liberation Sans", frame, CTextObj::RIGHT);
     TypeText(*ended, QStringLiteral("aa bb cc\rdd ee ff\rgg"));
     ended->RecalcLayout(TRUE, TRUE, 0);
     const auto endedEnds = lineEnds(*ended);
     ASSERT_EQ(endedEnds.size(), 3u);
-    GLYPHMETRICS space;
-    MakeText(u"Liberation Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
-    ASSERT_GT(space.gmCellIncX, 20);
+    const int space = SpaceAdvance(u"Liberation Sans");
+    ASSERT_GT(space, 20);
     for (size_t l = 0; l < 3; ++l)
-        EXPECT_NEAR(endedEnds[l].first, right[l].first, space.gmCellIncX / 4.0) << l;
+        EXPECT_NEAR(endedEnds[l].first, right[l].first, space / 4.0) << l;
 }
 
 TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItStartsWith)
@@ -441,13 +450,8 @@ TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItSta
     // left-aligned, the words stand a space further left than on the line without them.
     m_doc.m_bRightToLeft = 1;
     const auto firstPen = [&](const QString& text) {
-        auto* t = new CTextObj(RECT(0, 0, 4000, 3000));
-        t->fontInfo = TestFont(u"DejaVu Sans");
-        t->SetTextMode(3);
-        t->clipFrame = 0;
-        t->horizontalAlignment = CTextObj::LEFT;
-        t->verticalAlignment = 0;
-        t->layoutPending = 0;
+        // In the document, whose direction the layout reads.
+        CTextObj* t = AlignedText(u"DejaVu Sans", RECT(0, 0, 4000, 3000), CTextObj::LEFT).release();
         m_doc.AddObject(t, FALSE);
         TypeText(*t, text);
         t->RecalcLayout(TRUE, TRUE, 0);
@@ -455,10 +459,9 @@ TEST_F(TextLayoutTest, ALeftAlignedLineOfARightToLeftDocumentHangsTheSpacesItSta
     };
     const int spaced = firstPen(QStringLiteral(" سلام عليكم"));
     const int plain = firstPen(QStringLiteral("سلام عليكم"));
-    GLYPHMETRICS space;
-    MakeText(u"DejaVu Sans", QStringLiteral(" "), RECT(0, 0, 100, 100), 0)->runs[0]->GetCharBox(0, &space);
-    ASSERT_GT(space.gmCellIncX, 20);
-    EXPECT_NEAR(plain - spaced, space.gmCellIncX, space.gmCellIncX / 4.0);
+    const int space = SpaceAdvance(u"DejaVu Sans");
+    ASSERT_GT(space, 20);
+    EXPECT_NEAR(plain - spaced, space, space / 4.0);
     m_doc.GetCurrentPageObjList()->DeleteAll();
     m_doc.m_bRightToLeft = 0;
 }
