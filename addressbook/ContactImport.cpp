@@ -8,6 +8,7 @@
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbConnection.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxHugePages.h"
 #include "platform/db/LxRecordset.h"
 #include "platform/db/LxCsvReader.h"
 #include "platform/db/LxVariant.h"
@@ -60,6 +61,24 @@ QChar UnusedCharacter(QStringView text)
             return QChar(char16_t(c));
     }
     return QChar(u'\0');
+}
+
+// A file's bytes, read into memory that takes huge pages where the system gives them: a
+// large file otherwise costs more in faulting in fresh pages than in reading.
+QByteArray ReadWhole(QFile& file)
+{
+    const qint64 size = file.size();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    LxHugePages<char>::Advise(bytes.data(), size_t(size));
+    const qint64 got = file.read(bytes.data(), size);
+    if (got < 0)
+        return {};
+    bytes.truncate(qsizetype(got));
+    // Whatever the file grew by since its size was read.
+    const QByteArray rest = file.readAll();
+    if (!rest.isEmpty())
+        bytes += rest;
+    return bytes;
 }
 
 // The records of a CSV file as the import reads them. A UTF-8 file (byte order mark or not)
@@ -255,7 +274,7 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
     CsvRecords records;
     int openQuoteLine = 0;
     CContactWorkProgress::RunAside([&] {
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = ReadWhole(file);
         read = file.error() == QFileDevice::NoError;
         if (read)
             split = records.Split(std::move(bytes), delimiter, &openQuoteLine);

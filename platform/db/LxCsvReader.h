@@ -3,6 +3,7 @@
 // lines are skipped. An empty field without quotation marks is null, "" is empty text.
 // The delimiter is a parameter so that every delimited-text reader of the program shares it.
 #pragma once
+#include "platform/db/LxHugePages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,8 +46,8 @@ public:
         int32_t length;
     };
     struct ByteRows {
-        std::vector<ByteField> fields;
-        std::vector<size_t> rowEnds;
+        LxHugeVector<ByteField> fields;
+        LxHugeVector<size_t> rowEnds;
     };
     // Splits UTF-8 bytes as Parse splits their text, in place: each field ends up as one run
     // of the bytes (a doubled quotation mark and text after a closing one move down over what

@@ -2,58 +2,18 @@
 
 #include "platform/db/LxColumnType.h"
 #include "platform/db/LxDbError.h"
+#include "platform/db/LxHugePages.h"
 #include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxSqliteStatement.h"
 
 #include <sqlite3.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 namespace {
-
-// Storage for the sort's large arrays, in huge pages where the system gives them: a first
-// sort of a large book otherwise spends most of its time faulting in fresh 4 KiB pages.
-template <typename T>
-struct HugePages {
-    using value_type = T;
-    static constexpr size_t kHuge = size_t(2) << 20;
-
-    HugePages() = default;
-    template <typename U>
-    HugePages(const HugePages<U>&) noexcept
-    {
-    }
-
-    T* allocate(size_t n)
-    {
-        const size_t bytes = n * sizeof(T);
-        if (bytes < kHuge)
-            return std::allocator<T>().allocate(n);
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        T* p = static_cast<T*>(::operator new(rounded, std::align_val_t(kHuge)));
-        madvise(p, rounded, MADV_HUGEPAGE);
-        return p;
-    }
-    void deallocate(T* p, size_t n)
-    {
-        if (n * sizeof(T) < kHuge)
-            std::allocator<T>().deallocate(p, n);
-        else
-            ::operator delete(p, std::align_val_t(kHuge));
-    }
-    template <typename U>
-    bool operator==(const HugePages<U>&) const noexcept
-    {
-        return true;
-    }
-};
-template <typename T>
-using HugeVector = std::vector<T, HugePages<T>>;
 
 // About the rows a table holds, from its largest row id (more where rows were deleted): the
 // sort's arrays are sized once instead of growing through copies of themselves. Reserving
@@ -244,13 +204,13 @@ struct Packed {
     uint32_t from;
 };
 
-void SortByBytes(const LxTextCollator& collator, const std::string& arena, const HugeVector<Cell>& cells,
-                 const std::vector<LxSqlStatement::SortKey>& keys, HugeVector<Entry>::iterator begin,
-                 HugeVector<Entry>::iterator end)
+void SortByBytes(const LxTextCollator& collator, const std::string& arena, const LxHugeVector<Cell>& cells,
+                 const std::vector<LxSqlStatement::SortKey>& keys, LxHugeVector<Entry>::iterator begin,
+                 LxHugeVector<Entry>::iterator end)
 {
-    thread_local HugeVector<uint8_t> bytes;
-    thread_local HugeVector<Packed> packed;
-    thread_local HugeVector<Entry> copy;
+    thread_local LxHugeVector<uint8_t> bytes;
+    thread_local LxHugeVector<Packed> packed;
+    thread_local LxHugeVector<Entry> copy;
     bytes.clear();
     packed.clear();
     const size_t count = keys.size();
@@ -600,8 +560,8 @@ void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::ve
 
     thread_local std::string arena;
     thread_local std::vector<QString> originals;
-    thread_local HugeVector<Entry> entries;
-    thread_local HugeVector<Cell> cells;  // every key of every row, row by row
+    thread_local LxHugeVector<Entry> entries;
+    thread_local LxHugeVector<Cell> cells;  // every key of every row, row by row
     entries.clear();
     cells.clear();
     Sorter sorter(db.Collator(), arena, originals);
