@@ -47,10 +47,11 @@ struct LxHugePages {
     // touched yet (memory allocated elsewhere, such as a byte array's).
     static void Advise(void* at, size_t bytes)
     {
-        const auto begin = (reinterpret_cast<uintptr_t>(at) + kHuge - 1) / kHuge * kHuge;
-        const auto end = (reinterpret_cast<uintptr_t>(at) + bytes) / kHuge * kHuge;
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        char* const p = static_cast<char*>(at);
+        const size_t skip = (kHuge - reinterpret_cast<uintptr_t>(p) % kHuge) % kHuge;
+        const size_t whole = bytes > skip ? (bytes - skip) / kHuge * kHuge : 0;
+        if (whole > 0)
+            madvise(p + skip, whole, MADV_HUGEPAGE);
     }
 };
 template <typename T>
