@@ -115,18 +115,26 @@ void BM_ImportCsv100k(benchmark::State& state)
 }
 BENCHMARK(BM_ImportCsv100k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
-// The resident size of the process, in megabytes.
-double ResidentMegabytes()
+// The resident memory of the process, in megabytes: its own (anonymous) pages, and the pages
+// of files it maps (the database's, read through a mapping: the system's file cache, which it
+// takes back as it needs).
+struct Resident {
+    double own = 0, mapped = 0;
+};
+Resident ResidentMegabytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+    if (fields.size() < 3)
+        return {};
+    const double page = double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+    return {(fields[1].toDouble() - fields[2].toDouble()) * page, fields[2].toDouble() * page};
 }
 
-// What an import keeps of the memory it took: the resident size after it, less before it
-// (target: under 50 MB), and the peak over that base.
+// What an import keeps of the memory it took: its own resident memory after it, less before it
+// (target: under 50 MB); and, apart, the database's pages it mapped.
 void BM_ImportCsvMemory(benchmark::State& state)
 {
     LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
@@ -134,17 +142,19 @@ void BM_ImportCsvMemory(benchmark::State& state)
     CContactImport::FieldMap map;
     for (const QString& c : TextColumns())
         map.insert(c, c);
-    double kept = 0;
+    Resident kept;
     for (auto _ : state) {
         auto book = std::make_unique<Book>();
-        const double before = ResidentMegabytes();
+        const Resident before = ResidentMegabytes();
         CContactImport import(book->ctl);
         if (import.ImportCsv(map, csv.path, u',', TRUE) != kContacts + 1)
             state.SkipWithError("not imported");
-        kept = ResidentMegabytes() - before;
+        const Resident after = ResidentMegabytes();
+        kept = {after.own - before.own, after.mapped - before.mapped};
         book.reset();
     }
-    state.counters["kept_mb"] = kept;
+    state.counters["kept_mb"] = kept.own;
+    state.counters["mapped_mb"] = kept.mapped;
     state.counters["file_mb"] = double(QFileInfo(csv.path).size()) / (1 << 20);
 }
 BENCHMARK(BM_ImportCsvMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
