@@ -79,6 +79,13 @@ bool needsBidi(const UChar* u, int length)
     return false;
 }
 
+// A strong character's level in a paragraph at level 0 or 1: the paragraph's, or the next one
+// when its direction is the other.
+UBiDiLevel strongLevel(UBiDiLevel paragraph, UBiDiLevel direction)
+{
+    return UBiDiLevel(direction == paragraph ? paragraph : paragraph + 1);
+}
+
 // The embedding levels of a paragraph at level 0 or 1 whose characters are all strong (L, R,
 // AL) or neutrals that no rule but N1/N2 touches: whitespace, and separators, terminators and
 // other neutrals without a bracket pair (no numbers make W4-W6 keep them neutral). There the
@@ -124,15 +131,11 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
         }
         levels[size_t(i)] = type;
     }
-    // Strong characters at the paragraph's level or the next one in their direction.
-    const auto levelOf = [paragraph](UBiDiLevel direction) {
-        return UBiDiLevel(direction == paragraph ? paragraph : paragraph + 1);
-    };
     UBiDiLevel before = paragraph;  // the direction of the last strong character, sos first
     for (int i = 0; i < length;) {
         if (levels[size_t(i)] != kNeutral) {
             before = levels[size_t(i)];
-            levels[size_t(i)] = levelOf(before);
+            levels[size_t(i)] = strongLevel(paragraph, before);
             ++i;
             continue;
         }
@@ -140,7 +143,8 @@ bool simpleLevels(const UChar* u, int length, UBiDiLevel paragraph, std::vector<
         while (end < length && levels[size_t(end)] == kNeutral)
             ++end;
         const UBiDiLevel after = end < length ? levels[size_t(end)] : paragraph;  // eos last
-        std::fill(levels.begin() + i, levels.begin() + end, levelOf(before == after ? before : paragraph));
+        std::fill(levels.begin() + i, levels.begin() + end,
+                  strongLevel(paragraph, before == after ? before : paragraph));
         i = end;
     }
     return true;
@@ -217,7 +221,6 @@ bool itemizeAtAGlance(const UChar* u, int length, UBiDiLevel paragraph, int maxI
         }
     }
     // Strong units: left to right for Latin letters, right to left for the others.
-    const auto levelOf = [paragraph](UBiDiLevel direction) { return UBiDiLevel(paragraph + (direction != paragraph)); };
     const auto directionOf = [](uint8_t k) { return UBiDiLevel(k != kLatinLetter); };
     int count = 0;
     UScriptCode itemIs = USCRIPT_INVALID_CODE;
@@ -232,12 +235,12 @@ bool itemizeAtAGlance(const UChar* u, int length, UBiDiLevel paragraph, int maxI
         UBiDiLevel level;
         if (k != kNeutralUnit) {
             before = directionOf(k);
-            level = levelOf(before);
+            level = strongLevel(paragraph, before);
             if (k < kTatweel)
                 current = kScriptOfLetters[k];
         } else {
             const UBiDiLevel after = end < length ? directionOf(cls[end]) : paragraph;  // eos last
-            level = levelOf(before == after ? before : paragraph);
+            level = strongLevel(paragraph, before == after ? before : paragraph);
         }
         if (current != itemIs || level != itemLevel) {
             if (count + 1 >= maxItems) {
@@ -317,17 +320,15 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
 
     LxTextScratch& s = LxTextScratch::ForThread();
     const UBiDiLevel* levels = nullptr;
+    const UBiDiLevel paragraph = UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL));
     if (levelZero) {
         // Left-to-right text in a left-to-right paragraph is all at level 0.
         s.zeroLevels.assign(size_t(length), 0);
         levels = s.zeroLevels.data();
     } else if (HRESULT hr = S_OK;
-               !zero &&
-               itemizeAtAGlance(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)),
-                                maxItems, base, items, itemCount, &hr)) {
+               !zero && itemizeAtAGlance(u, length, paragraph, maxItems, base, items, itemCount, &hr)) {
         return hr;
-    } else if (thread_local std::vector<UBiDiLevel> simple;
-               simpleLevels(u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), simple)) {
+    } else if (thread_local std::vector<UBiDiLevel> simple; simpleLevels(u, length, paragraph, simple)) {
         levels = simple.data();
     } else {
         if (!s.bidi)
@@ -335,7 +336,7 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
         if (!s.bidi)
             return E_OUTOFMEMORY;
         UErrorCode err = U_ZERO_ERROR;
-        ubidi_setPara(s.bidi.get(), u, length, UBiDiLevel(std::min<int>(base.uBidiLevel, UBIDI_MAX_EXPLICIT_LEVEL)), nullptr, &err);
+        ubidi_setPara(s.bidi.get(), u, length, paragraph, nullptr, &err);
         levels = U_SUCCESS(err) ? ubidi_getLevels(s.bidi.get(), &err) : nullptr;
         if (U_FAILURE(err) || !levels)
             return E_FAIL;
