@@ -326,6 +326,7 @@ void CLxString::Assign(const CLxString& s)
 {
     if (&s == this)
         return;
+    KeepMemoGlyphs(true);
     text = s.text;
     fontInfo = s.fontInfo;
     penX = s.penX;
@@ -371,6 +372,7 @@ void CLxString::Assign(const CLxString& s)
 void CLxString::Renew(const CTextObj& obj)
 {
     // Every value as CLxString(obj) gives it; the arrays only emptied.
+    KeepMemoGlyphs(true);
     SetEmbeddedObject(nullptr);
     text.clear();
     visAttrs.clear();
@@ -389,7 +391,7 @@ void CLxString::Renew(const CTextObj& obj)
     keepsShaping = true;
     // The kept shaping answers only for the same characters, font and item, whichever run asks;
     // without its glyphs it answers only for the run that was shaped.
-    if (shapeMemo && !shapeMemo->shaping)
+    if (shapeMemo && shapeMemo->held == ShapeMemo::Held::None)
         shapeMemo.reset();
     Init();
     TakeObjectSettings(obj);
@@ -430,6 +432,7 @@ void CLxString::InsertChars(int index, const QString& chars)
 void CLxString::InsertPlaceholders(int index, int n)
 {
     // Placeholders until the next shaping: not measured, not shaped.
+    KeepMemoGlyphs(false);
     GLYPHMETRICS unmeasured;
     unmeasured.gmBlackBoxX = UINT(-1);
     const auto put = [index, n](auto& v, const auto& value) {
@@ -454,6 +457,7 @@ void CLxString::RemoveChars(int index, int n)
     if (n <= 0)
         return;
     SetEmbeddedObject(nullptr);
+    KeepMemoGlyphs(false);
     text.remove(index, n);
     EraseRange(glyphMetrics, index, n);
     EraseRange(glyphOffsets, index, n);
@@ -491,6 +495,7 @@ void CLxString::AppendRun(const CLxString& other)
 {
     if (&other == this)
         return;
+    KeepMemoGlyphs(false);
     text += other.text;
     glyphMetrics.insert(glyphMetrics.end(), other.glyphMetrics.begin(), other.glyphMetrics.end());
     advances.insert(advances.end(), other.advances.begin(), other.advances.end());
@@ -623,6 +628,7 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
 
     analysis = sa;
     count = std::max(count, 0);
+    KeepMemoGlyphs(true);
     newGlyphs.resize(std::max(newGlyphs.size(), size_t(count)));
     newAttrs.resize(std::max(newAttrs.size(), size_t(count)));
     LxAssignShort(glyphs, newGlyphs.data(), size_t(count));
@@ -661,6 +667,22 @@ void CopyShaping(const From& from, To& to)
     LxAssignShort(to.glyphMetrics, from.glyphMetrics);
 }
 
+// Glyphs [lo, hi) of `from` with the cluster entries of characters [begin, end), counted from
+// the first of those glyphs.
+template <typename From, typename To>
+void CopyShapedRange(const From& from, To& to, int begin, int end, size_t lo, size_t hi)
+{
+    const auto part = [lo, hi](auto& v, const auto& of) { LxAssignShort(v, of.data() + lo, hi - lo); };
+    part(to.glyphs, from.glyphs);
+    part(to.visAttrs, from.visAttrs);
+    part(to.advances, from.advances);
+    part(to.glyphOffsets, from.glyphOffsets);
+    part(to.glyphMetrics, from.glyphMetrics);
+    LxAssignShort(to.clusters, from.clusters.data() + begin, size_t(end - begin));
+    for (WORD& c : to.clusters)
+        c = WORD(c - lo);
+}
+
 bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
 {
     static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
@@ -683,6 +705,7 @@ bool CLxString::ShapeFromCache(const LOGFONTW& lf, size_t key)
     const LxShapeCache::Shaping* kept = LxShapeCache::ForThread().Find(key, text, lf, in);
     if (!kept)
         return false;
+    KeepMemoGlyphs(true);
     CopyShaping(*kept, *this);
     if (outlineMetrics != kept->outlineMetrics)
         outlineMetrics = kept->outlineMetrics;
@@ -708,13 +731,17 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
         return false;
     const ShapeMemo& m = *shapeMemo;
     // The characters first: a merged value or an edit changes them, and they tell it soonest.
-    if (!m.shaping || text != m.text)
+    if (m.held == ShapeMemo::Held::None || text != m.text)
         return false;
     const SCRIPT_ANALYSIS in = ShapingAnalysis();
     if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || m.fontGeneration != LxFontCatalog::Generation() ||
         m.fontEpoch != LxFontCache::Epoch())
         return false;
-    CopyShaping(*m.shaping, *this);
+    // Held by the run, the glyphs are its arrays as they are.
+    if (m.held == ShapeMemo::Held::Copy)
+        CopyShaping(*m.shaping, *this);
+    else
+        naturalCharWidth = m.naturalCharWidth;
     if (outlineMetrics != m.outlineMetrics)
         outlineMetrics = m.outlineMetrics;
     analysis = m.analysisOut;
@@ -736,16 +763,34 @@ void CLxString::StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analys
     m.fontGeneration = LxFontCatalog::Generation();
     m.fontEpoch = LxFontCache::Epoch();
     if (withGlyphs) {
-        if (!m.shaping) {
-            m.shaping = std::make_unique<ShapeMemo::Glyphs>();
-            TakeArrays(*m.shaping);
-        }
-        CopyShaping(*this, *m.shaping);
+        // Copied only when the run's arrays are about to change (KeepMemoGlyphs).
+        m.held = ShapeMemo::Held::Run;
+        m.naturalCharWidth = naturalCharWidth;
     } else {
+        m.held = ShapeMemo::Held::None;
         m.shaping.reset();
     }
     if (m.outlineMetrics != outlineMetrics)
         m.outlineMetrics = outlineMetrics;
+}
+
+const CLxString::ShapeMemo::Glyphs* CLxString::KeepMemoGlyphs(bool replaced)
+{
+    if (!shapeMemo || shapeMemo->held != ShapeMemo::Held::Run)
+        return nullptr;
+    ShapeMemo& m = *shapeMemo;
+    if (!m.shaping) {
+        m.shaping = std::make_unique<ShapeMemo::Glyphs>();
+        TakeArrays(*m.shaping);
+    }
+    ShapeMemo::Glyphs& kept = *m.shaping;
+    if (replaced)
+        PairArrays(kept, *this, [](auto& mine, auto& theirs) { mine.swap(theirs); });
+    else
+        CopyShaping(*this, kept);
+    kept.naturalCharWidth = m.naturalCharWidth;
+    m.held = ShapeMemo::Held::Copy;
+    return &kept;
 }
 
 void CLxString::MeasureShaped()
@@ -929,12 +974,16 @@ size_t CLxString::MoveShapedTails(const std::vector<int>& cuts, const std::vecto
     if (left < cuts.size()) {
         const int keep = cuts[left];
         text.truncate(keep);
-        glyphs.resize(count);
-        visAttrs.resize(count);
-        advances.resize(count);
-        glyphOffsets.resize(count);
-        glyphMetrics.resize(count);
-        clusters.resize(size_t(keep));
+        if (const ShapeMemo::Glyphs* kept = KeepMemoGlyphs(true)) {
+            CopyShapedRange(*kept, *this, 0, keep, 0, count);
+        } else {
+            glyphs.resize(count);
+            visAttrs.resize(count);
+            advances.resize(count);
+            glyphOffsets.resize(count);
+            glyphMetrics.resize(count);
+            clusters.resize(size_t(keep));
+        }
         charExtra.assign(size_t(keep), 0);
     }
     return left;
@@ -944,7 +993,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
 {
     // Assigned in place: a run shaped again mostly keeps its glyph count, and a run that takes
     // part after part keeps its storage.
-    const auto part = [lo, hi](auto& to, const auto& v) { LxAssignShort(to, v.data() + lo, hi - lo); };
+    KeepMemoGlyphs(true);
     TakeArrays(*this);
     if (QStringView(text) != QStringView(from.text).mid(begin, end - begin)) {
         // A line's characters: copied inline as the arrays are.
@@ -953,14 +1002,7 @@ void CLxString::TakeShapedPart(const CLxString& from, int begin, int end, size_t
                                reinterpret_cast<const unsigned char*>(from.text.constData() + begin),
                                size_t(end - begin) * sizeof(QChar));
     }
-    part(glyphs, from.glyphs);
-    part(visAttrs, from.visAttrs);
-    part(advances, from.advances);
-    part(glyphOffsets, from.glyphOffsets);
-    part(glyphMetrics, from.glyphMetrics);
-    LxAssignShort(clusters, from.clusters.data() + begin, size_t(end - begin));
-    for (WORD& c : clusters)
-        c = WORD(c - lo);
+    CopyShapedRange(from, *this, begin, end, lo, hi);
     charExtra.assign(size_t(end - begin), 0);
     analysis = from.analysis;
     itemIndex = from.itemIndex;
@@ -1007,19 +1049,23 @@ BOOL CLxString::PartShaped(const std::vector<int>& cuts, const std::vector<CLxSt
     }
     // This run keeps the first part.
     const size_t lo = ranges.front().first, hi = ranges.front().second;
-    const auto keep = [lo, hi](auto& v) {
-        v.erase(v.begin() + qsizetype(hi), v.end());
-        v.erase(v.begin(), v.begin() + qsizetype(lo));
-    };
-    keep(glyphs);
-    keep(visAttrs);
-    keep(advances);
-    keep(glyphOffsets);
-    keep(glyphMetrics);
+    if (const ShapeMemo::Glyphs* kept = KeepMemoGlyphs(true)) {
+        CopyShapedRange(*kept, *this, 0, cuts.front(), lo, hi);
+    } else {
+        const auto keep = [lo, hi](auto& v) {
+            v.erase(v.begin() + qsizetype(hi), v.end());
+            v.erase(v.begin(), v.begin() + qsizetype(lo));
+        };
+        keep(glyphs);
+        keep(visAttrs);
+        keep(advances);
+        keep(glyphOffsets);
+        keep(glyphMetrics);
+        clusters.resize(size_t(cuts.front()));
+        for (WORD& c : clusters)
+            c = WORD(c - lo);
+    }
     text.truncate(cuts.front());
-    clusters.resize(size_t(cuts.front()));
-    for (WORD& c : clusters)
-        c = WORD(c - lo);
     charExtra.assign(size_t(cuts.front()), 0);
     MeasureShaped();
     return TRUE;
@@ -1299,6 +1345,7 @@ void CLxString::MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject)
     box.gmBlackBoxY = UINT(std::max(0, h));
     box.gmCellIncX = int16_t(std::clamp(w, -32768, 32767));
     box.gmCellIncY = int16_t(std::clamp(h, -32768, 32767));
+    KeepMemoGlyphs(true);
     glyphMetrics = {box};
     advances = {w};
     glyphOffsets = {GOFFSET()};

@@ -245,8 +245,15 @@ private:
             std::vector<GOFFSET> glyphOffsets;
             std::vector<GLYPHMETRICS> glyphMetrics;
         };
-        // What the shaping gave; null when only what it took is kept: enough to tell that the
-        // run's glyphs are current (every line piece keeps that), not to give them back.
+        // Where what the shaping gave is kept: nowhere when only what it took is kept (enough to
+        // tell that the run's glyphs are current, as every line piece keeps), in the run's own
+        // arrays until they change, or in `shaping`. Most runs are shaped once and never
+        // changed: their glyphs are copied here only when the run's arrays are about to change.
+        enum class Held : unsigned char { None, Run, Copy };
+        Held held = Held::None;
+        // The run's as the shaping left it: the run may set it for a later shaping first.
+        int naturalCharWidth = 0;
+        // The copy while `held` is Copy; else storage for the next copy, or null.
         std::unique_ptr<Glyphs> shaping;
     };
     bool ShapeFromMemo(const LOGFONTW& lf);
@@ -283,8 +290,12 @@ private:
     {
         return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     }
-    // `withGlyphs` false keeps what the shaping took without a copy of what it gave.
+    // `withGlyphs` false keeps what the shaping took without what it gave.
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs = true);
+    // The run's arrays are about to change: the kept shaping that they hold takes a copy of
+    // them, or with `replaced` (the arrays are about to be rewritten whole) takes them and
+    // leaves the run its storage. Answers the kept glyphs when it took them.
+    const ShapeMemo::Glyphs* KeepMemoGlyphs(bool replaced);
     // The character starts and glyph ranges of the parts that `cuts` make, where each part
     // shaped alone gives its glyphs; false otherwise.
     bool PartRanges(const std::vector<int>& cuts, std::vector<int>& starts,

@@ -438,6 +438,39 @@ TEST(CLxStringShape, MovedTailsHoldWhatTheyHoldShapedAloneUpToACutInsideACluster
     }
 }
 
+TEST(CLxStringShape, ARunPartedAndGivenItsCharactersBackIsShapedAsBefore)
+{
+    // The run keeps its shaping for its characters when it is parted: given them back, it
+    // holds what it held before it was parted, not its first part's glyphs.
+    const CLxFontInfo sans = Font(u"DejaVu Sans", 100);
+    const struct {
+        const char* what;
+        QString chars;
+        int cut;
+    } cases[] = {
+        {"right to left", kArabic, 14},
+        {"left to right", QStringLiteral("Smythe-Jones, 12 Avenue"), 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLxString run = MakeArabicOrNot(sans, c.chars);
+        run.Shape();
+        const std::vector<WORD> glyphsBefore = run.glyphs;
+        const std::vector<int> advancesBefore = run.advances;
+        CLxString tail(run);
+        ASSERT_TRUE(run.analysis.fRTL ? bool(run.PartShaped({c.cut}, {&tail})) : bool(run.MoveShapedTail(c.cut, tail)));
+        ASSERT_EQ(run.GetString(), c.chars.left(c.cut));
+        run.SetString(c.chars);
+        run.Shape();
+        CLxString fresh = MakeArabicOrNot(sans, c.chars);
+        fresh.Shape();
+        ExpectShapedAlike(run, fresh);
+        EXPECT_EQ(run.glyphs, glyphsBefore);
+        EXPECT_EQ(run.advances, advancesBefore);
+        EXPECT_EQ(run.glyphMetrics.size(), run.glyphs.size());
+    }
+}
+
 TEST(CLxStringShape, ALongRunHoldsTheMetricsEachOfItsGlyphsHasInAShortRun)
 {
     // Long runs ask the font once for each glyph they repeat: what they keep is that glyph's.
