@@ -508,6 +508,17 @@ void CLxString::AppendRun(const CLxString& other)
     Shape();
 }
 
+void CLxString::FitClustersToText()
+{
+    if (clusters.size() == size_t(GetSize()))
+        return;
+    // The characters changed since the run was shaped: the kept shaping its arrays hold goes,
+    // as the next shaping replaces it.
+    if (shapeMemo && shapeMemo->held == ShapeMemo::Held::Run)
+        shapeMemo->held = ShapeMemo::Held::None;
+    clusters.resize(size_t(GetSize()));
+}
+
 void CLxString::GetText(QString& out) const
 {
     if (GetSize() == 1 && text.at(0).unicode() == kObjectChar) {
@@ -779,6 +790,12 @@ const CLxString::ShapeMemo::Glyphs* CLxString::KeepMemoGlyphs(bool replaced)
     if (!shapeMemo || shapeMemo->held != ShapeMemo::Held::Run)
         return nullptr;
     ShapeMemo& m = *shapeMemo;
+    // Cluster entries resized for other characters (itemising a changed text does) no longer
+    // give the kept shaping.
+    if (clusters.size() != size_t(m.text.size())) {
+        m.held = ShapeMemo::Held::None;
+        return nullptr;
+    }
     if (!m.shaping) {
         m.shaping = std::make_unique<ShapeMemo::Glyphs>();
         TakeArrays(*m.shaping);

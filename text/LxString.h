@@ -74,6 +74,8 @@ public:
     void RemoveChars(int index, int n);
     BOOL IsValidThaiInput(int position, WCHAR ch) const;
     void AppendRun(const CLxString& other);
+    // A cluster entry a character, ahead of shaping (itemising asks it of every run).
+    void FitClustersToText();
     void GetText(QString& out) const;
     int GetLineEndKind() const;
     int ClusterStart(int index) const;

@@ -409,7 +409,7 @@ void CTextObj::Itemize()
         run->itemCharPos = items[size_t(item)].iCharPos;
         run->analysis = items[size_t(item)].a;
         run->itemIndex = item;
-        run->clusters.resize(size_t(run->GetSize()));
+        run->FitClustersToText();
         run->analysis.fNoGlyphIndex = 0;
         if (run->IsMultiByteFont() && !run->analysis.fRTL) {
             run->analysis.fNoGlyphIndex = 1;

@@ -277,6 +277,14 @@ TEST(CLxStringShape, ShapingAgainAfterAChangeGivesWhatAFreshRunGives)
              r.InsertChars(2, reinterpret_cast<const WCHAR*>(u"xy"), 2);
              r.RemoveChars(2, 2);
          }},
+        {"characters changed and given back, itemised between",
+         [](CLxString& r) {
+             const QString chars = r.GetString();
+             r.SetString(QStringLiteral("Kim"));
+             r.FitClustersToText();
+             r.SetString(chars);
+             r.FitClustersToText();
+         }},
         {"size", [](CLxString& r) { r.fontInfo.SetSize(150); }},
         {"weight", [](CLxString& r) { r.fontInfo.logFont.lfWeight = FW_BOLD; }},
         {"width", [](CLxString& r) { r.fontInfo.logFont.lfWidth = 30; }},
