@@ -1212,10 +1212,10 @@ void CDBView::OnGridError(int error)
     CDBGridEditDelegate::ReportGridError(error, this);
 }
 
-// Printing the grid is not part of this view: nothing of the program asks for it, and it holds
-// its place in the contract.
-void CDBView::PrintGrid(const QString&, int)
+void CDBView::PrintGrid(const QString& title, int option)
 {
+    if (m_gridCreated)
+        m_grid->PrintGrid(title.isEmpty() ? QStringLiteral("Lumarix Database") : title, option);
 }
 
 void CDBView::FormatColumns()

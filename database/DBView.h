@@ -49,6 +49,8 @@ public:
     virtual BOOL DetachGrid();
     virtual void SortDescending();
     virtual void SortAscending();
+    // The grid on the current printer with the title ("Lumarix Database" when empty) on each
+    // page; nothing without a grid.
     virtual void PrintGrid(const QString& title, int option);
     virtual void ClearSelection();
     virtual void OnUpdateHasRecords(CCmdUI* pCmdUI);

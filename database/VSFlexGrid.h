@@ -19,6 +19,7 @@
 #include <vector>
 
 class CDBCtl;
+class LxPrintTarget;
 class QItemSelectionModel;
 
 // The grid font from the profile section "Database\Font"; the application font when no face
@@ -151,6 +152,17 @@ public:
     void SetScrollTipText(const QString& text);
     // lfHeight holds the size in points.
     void SetGridFont(const LOGFONTW& font);
+
+    // ---- Printing ----------------------------------------------------------------------------
+    // Prints the grid as it is shown on the printer that the print set-up made current: a job
+    // on its queue, or a PDF file for a printer bound to none. `option` is the caller's; the
+    // grid asks nothing before it prints. FALSE when there is no printer or it took no page.
+    BOOL PrintGrid(const QString& title, int option);
+    // The same onto a target: the columns that are not hidden at their widths, the fixed ones
+    // again at the left of every page; rows that do not fit go on further pages, columns that
+    // do not fit across on pages of their own beside them. Every page starts with the title
+    // and the header row. FALSE (the document aborted) when the target refused a page.
+    BOOL PrintGrid(LxPrintTarget& target, const QString& title);
 
     CDBGridModel* GetModel() const { return m_model; }
     // The view that shows the fixed columns (tests).
