@@ -8,6 +8,7 @@
 #include "layout/LxDoc.h"
 #include "layout/drawing/DecorationDrawing.h"
 #include "layout/drawing/HandleGeometry.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "platform/Archive.h"
 #include "platform/ImageFileData.h"
 #include "platform/LxDC.h"
@@ -63,6 +64,17 @@ QString FileNamePart(const QString& path)
 {
     return path.mid(FindFileName(path));
 }
+
+// The picture that an older layout saved as one picture holds in place of a page's objects.
+LxObjPtr MakePagePicture(const QImage& bitmap, LxSize dimension, const RECT& rect)
+{
+    auto picture = MakeLxObj<CBitmapObj>();
+    if (!picture->SetFromBitmapHandle(bitmap, rect.TopLeft(), rect.BottomRight(), dimension))
+        return nullptr;
+    return picture;
+}
+
+const bool kPagePictureMaker = (LxArchiveLayout::SetPagePictureMaker(&MakePagePicture), true);
 
 }  // namespace
 
@@ -283,9 +295,9 @@ int CBitmapObj::LoadFromPath(const QString& path)
     return result;
 }
 
-int CBitmapObj::SetFromBitmapHandle(const QImage& bitmap, POINT topLeft, POINT bottomRight)
+int CBitmapObj::SetFromBitmapHandle(const QImage& bitmap, POINT topLeft, POINT bottomRight, LxSize dimension)
 {
-    const LxPackedDib dib = CreateDibFromBitmap(bitmap);
+    const LxPackedDib dib = CreateDibFromBitmap(bitmap, dimension);
     if (dib.IsNull())
         return 0;
     SetImageData(dib.Bytes());

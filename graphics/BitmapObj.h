@@ -105,8 +105,9 @@ public:
     int LoadFromFile(const QString* path);
     // The quiet load of the return-address picture (no progress, same message on failure).
     int LoadFromPath(const QString& path);
-    // A picture from a bitmap (paste, camera, address book) put into the given frame.
-    int SetFromBitmapHandle(const QImage& bitmap, POINT topLeft, POINT bottomRight);
+    // A picture from a bitmap (paste, camera, address book, a page picture) put into the given
+    // frame; `dimension`, the bitmap's size in 0.1 mm, gives the picture its resolution.
+    int SetFromBitmapHandle(const QImage& bitmap, POINT topLeft, POINT bottomRight, LxSize dimension = {});
     // Refreshes the original bytes after the image data changed: the JPEG file just loaded
     // when `jpegBytes` holds one, else a copy of the image data. Answers 0 when the natural size
     // has a zero side.

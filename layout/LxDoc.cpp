@@ -278,11 +278,6 @@ void CLxDoc::AddChangedObject(CLxObj* obj)
 
 // ---- What pages, sheets, cut lines and undo records ask --------------------------------------
 
-void CLxDoc::SerializePagePicture(CArchive& ar, CLxObjList& objects)
-{
-    objects.Serialize(ar);
-}
-
 void CLxDoc::OnObjectChanged(CLxObj* object)
 {
     if (object)
@@ -1097,10 +1092,15 @@ int CLxDoc::GetZoomFactorForPrinter() const
     const CLayoutSheet* sheet = GetCurrentSheet();
     if (!sheet->printer)
         return 720;
+    return MulDiv(sheet->GetPrinterResolution().cx, 1000, ScreenResolution());
+}
+
+int CLxDoc::ScreenResolution()
+{
     int screen = 96;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
         screen = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchX());
-    return MulDiv(sheet->GetPrinterResolution().cx, 1000, screen > 0 ? screen : 96);
+    return screen > 0 ? screen : 96;
 }
 
 bool CLxDoc::DrawSheetTheme(LxDC* dc, const RECT& paper, const RECT* clip, bool round)

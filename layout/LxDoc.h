@@ -332,7 +332,13 @@ public:
     void SetOpenMode(DWORD mode) override { m_nOpenMode = mode; }
     bool HasDocTemplate() const override { return m_pDocTemplate != nullptr; }
     int GetSheetRects(RECT* paper, RECT* label, BOOL autoLength) override;
+    // The objects as one picture (RenderPagePicture); objects that cannot be drawn are written
+    // as they are.
     void SerializePagePicture(CArchive& ar, CLxObjList& objects) override;
+    // The objects' extent drawn at the printer's smaller resolution (720 without a printer) on
+    // white, as one image object bound to the document; null when it cannot be drawn (no
+    // extent, a bitmap too large to make, no image class).
+    LxObjPtr RenderPagePicture(CLxObjList& objects);
     void OnObjectChanged(CLxObj* object) override;
     void RefreshObjectText(CLxObj* object) override;
     void UpdateLinkedObjects(CLxObj* parent) override;
@@ -455,6 +461,8 @@ protected:
     bool DrawSheetTheme(LxDC* dc, const RECT& paper, const RECT* clip, bool round);
 
 private:
+    // The logical resolution of the screen (96 without one).
+    static int ScreenResolution();
     // The layout views among the document's views.
     std::vector<CLxView*> LayoutViews() const;
     void ForgetObject(CLxView* view, CLxObj* obj);

@@ -19,13 +19,16 @@
 #include "layout/LxObjList.h"
 #include "layout/LxObjTree.h"
 #include "layout/files/SummaryInfo.h"
+#include "printing/model/LXPrinter.h"
 
 #include "platform/Archive.h"
 #include "platform/FileException.h"
 #include "platform/LxFileLock.h"
 #include "platform/LxFilePrompt.h"
 #include "platform/LxFileTime.h"
+#include "platform/LxDC.h"
 #include "platform/LxFormatVersion.h"
+#include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/LxStorage.h"
@@ -34,10 +37,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr UINT kSaveCopyTitle = 61444;
@@ -50,6 +56,10 @@ const QString kLastUsedLayout = QStringLiteral("~LastUsed.mbl");
 constexpr int kTitleLength = 130;
 const QString kUseDefFields = QStringLiteral("UseDefFields");
 const QString kEscapedComma = QStringLiteral("&#44;");
+constexpr int kLayoutInch = 720;
+constexpr int kTenthMmPerInch = 254;
+// A page picture is one bitmap of the whole extent: one beyond this is not made.
+constexpr qint64 kMaxPagePictureBytes = qint64(512) << 20;
 // Objects named in the question before a lossy save of an older layout.
 constexpr int kLossyListed = 10;
 constexpr int kLossyTextShown = 40;
@@ -608,6 +618,62 @@ void CLxDoc::Serialize(CArchive& ar)
     LxArchiveLayout::Serialize(ar, parts, m_pRootStorage);
     if (ar.IsLoading())
         m_pPages->BindPage(GetCurrentPage());
+}
+
+void CLxDoc::SerializePagePicture(CArchive& ar, CLxObjList& objects)
+{
+    if (LxObjPtr picture = RenderPagePicture(objects)) {
+        CLxObjList list;
+        list.AddTail(picture.get());
+        list.Serialize(ar);
+        return;
+    }
+    QueryObjectTree(objects, LxQuery::ReplaceAfterLoad);
+    objects.Serialize(ar);
+    QueryObjectTree(objects, LxQuery::ReplaceAfterSave);
+}
+
+LxObjPtr CLxDoc::RenderPagePicture(CLxObjList& objects)
+{
+    const RECT extent = GetObjectListBounds(&objects);
+    if (extent.IsRectEmpty())
+        return nullptr;
+    const CLayoutSheet* sheet = GetCurrentSheet();
+    int resolution = sheet->printer ? int(std::min(sheet->printer->m_resolution.cx, sheet->printer->m_resolution.cy))
+                                    : kLayoutInch;
+    if (resolution <= 0)
+        resolution = 96;
+    const int width = MulDiv(extent.Width(), resolution, kLayoutInch);
+    const int height = MulDiv(extent.Height(), resolution, kLayoutInch);
+    if (width <= 0 || height <= 0 || qint64(width) * height * 4 > kMaxPagePictureBytes)
+        return nullptr;
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    if (bitmap.isNull())
+        return nullptr;
+    bitmap.fill(Qt::white);
+    {
+        // A context like the screen's, mapped to the printer's resolution.
+        const int screen = ScreenResolution();
+        LxDC dc = LxDC::ForImage(bitmap, screen, screen);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowOrg(extent.left, extent.top);
+        dc.SetWindowExt(kLayoutInch, kLayoutInch);
+        dc.SetViewportExt(resolution, resolution);
+        DWORD flags = GetProfileDrawFlags();
+        if (sheet->monochromeDisplay) {
+            flags |= LxDraw::MonoMask | LxDraw::MaskSecondPass;
+        } else {
+            dc.SetTextColor(RGB(0, 0, 0));
+            dc.SetBkColor(RGB(255, 255, 255));
+        }
+        DrawObjects(&dc, &objects, nullptr, flags);
+    }
+    const LxSize dimension(MulDiv(extent.Width(), kTenthMmPerInch, kLayoutInch),
+                           MulDiv(extent.Height(), kTenthMmPerInch, kLayoutInch));
+    LxObjPtr picture = LxArchiveLayout::MakePagePicture(bitmap, dimension, extent);
+    if (picture)
+        picture->SetDocument(this);
+    return picture;
 }
 
 void CLxDoc::SerializeObjectList(QIODevice* file, CLxObjList* list)

@@ -17,6 +17,7 @@
 #include "platform/LxStream.h"
 
 #include <memory>
+#include <utility>
 
 const QString LxArchiveLayout::MergeStreamName = QStringLiteral("Lumarix4 Database");
 
@@ -33,7 +34,19 @@ constexpr UINT kCreateStream = LxStorage::modeCreate | LxStorage::modeReadWrite 
 {
     ThrowStorageError(storage ? storage->GetLastError() : LxStorage::E_ACCESSDENIED, name);
 }
+
+LxArchiveLayout::PagePictureMaker g_pagePictureMaker = nullptr;
 }  // namespace
+
+LxArchiveLayout::PagePictureMaker LxArchiveLayout::SetPagePictureMaker(PagePictureMaker maker)
+{
+    return std::exchange(g_pagePictureMaker, maker);
+}
+
+LxObjPtr LxArchiveLayout::MakePagePicture(const QImage& bitmap, LxSize dimension, const RECT& rect)
+{
+    return g_pagePictureMaker ? g_pagePictureMaker(bitmap, dimension, rect) : nullptr;
+}
 
 void LxArchiveLayout::Serialize(CArchive& ar, Parts& parts, LxStorage* root)
 {

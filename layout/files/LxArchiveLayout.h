@@ -7,6 +7,7 @@
 // objects. The framework's count of embedded items (a DWORD, 0 when there are none) ends it.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/LxTypes.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@ class CObject;
 class CSummaryInfo;
 class LxMergeLink;
 class LxStorage;
+class QImage;
 
 class LxArchiveLayout {
 public:
@@ -57,6 +59,14 @@ public:
     using Serializer = std::function<void(CArchive& ar, LxStorage* root)>;
     static void Load(const QString& path, CObject* document, const Serializer& serialize);
     static void Save(const QString& path, CObject* document, const Serializer& serialize);
+
+    // A page written as one picture (LxOpenMode::OwnObjectForm) is an image object holding the
+    // bitmap, its size in 0.1 mm recorded with it, framed by the rectangle. The image class
+    // installs the maker; without one, or when it answers null, the page keeps its objects.
+    using PagePictureMaker = LxObjPtr (*)(const QImage& bitmap, LxSize dimension, const RECT& rect);
+    // Returns the previous maker.
+    static PagePictureMaker SetPagePictureMaker(PagePictureMaker maker);
+    static LxObjPtr MakePagePicture(const QImage& bitmap, LxSize dimension, const RECT& rect);
 
 private:
     static void Store(CArchive& ar, Parts& parts, LxStorage* root);
