@@ -6,7 +6,6 @@
 #include "graphics/BitmapObj.h"
 #include "graphics/RectObj.h"
 #include "layout/files/LxArchiveLayout.h"
-#include "platform/LxFormatVersion.h"
 #include "platform/LxMath.h"
 
 #include <QImage>
@@ -41,29 +40,14 @@ protected:
         d.AddObject(obj, FALSE);
         return obj;
     }
-    // What the page writes in its objects' place, read back as an object list.
+    // What the page writes in its objects' place.
     QByteArray Written()
     {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        LxFormatVersion::Scope version(LxFormatVersion::Archive);
-        CArchive ar(&buffer, CArchive::store);
-        ar.SetFormatVersion(LxFormatVersion::Archive);
-        ar.m_pDocument = &d;
-        d.SerializePagePicture(ar, *d.GetCurrentPageObjList());
-        ar.Close();
-        return buffer.data();
-    }
-    void ReadBack(const QByteArray& bytes, CLxObjList& list)
-    {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        LxFormatVersion::Scope version(LxFormatVersion::Archive);
-        CArchive ar(&buffer, CArchive::load);
-        ar.SetFormatVersion(LxFormatVersion::Archive);
-        ar.m_pDocument = &d;
-        list.Serialize(ar);
+        struct Picture {
+            CLxDoc& doc;
+            void Serialize(CArchive& ar) { doc.SerializePagePicture(ar, *doc.GetCurrentPageObjList()); }
+        } picture{d};
+        return StoreRecord(picture, &d);
     }
 
     CLxDoc d;
@@ -91,7 +75,7 @@ TEST_F(PagePictureTest, ThePageIsOneBitmapOfItsObjectsAtThePrintersSmallerResolu
         const QSize size(MulDiv(extent.Width(), c.resolution, 720), MulDiv(extent.Height(), c.resolution, 720));
 
         CLxObjList list;
-        ReadBack(Written(), list);
+        LoadRecord(list, Written(), &d);
         ASSERT_EQ(list.GetCount(), 1);
         auto* picture = dynamic_cast<CBitmapObj*>(list.GetHead());
         ASSERT_NE(picture, nullptr);
@@ -167,7 +151,7 @@ TEST_F(PagePictureTest, ObjectsThatCannotBeDrawnAreWrittenAsThemselves)
         away.reset();
         EXPECT_EQ(bytes.toHex(), StoreRecord(*d.GetCurrentPageObjList(), &d).toHex());
         CLxObjList list;
-        ReadBack(bytes, list);
+        LoadRecord(list, bytes, &d);
         ASSERT_EQ(list.GetCount(), c.rect ? 1 : 0);
         if (c.rect) {
             EXPECT_NE(dynamic_cast<CRectObj*>(list.GetHead()), nullptr);
