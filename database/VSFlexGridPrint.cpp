@@ -114,7 +114,8 @@ void DrawGridPrintPage(QPainter& painter, const CVSFlexGrid& grid, const GridPri
                 painter.fillRect(cell, QColor(0xE0, 0xE0, 0xE0));
             const QModelIndex index = model.index(r - 1, c.col);
             if (r > 0 && model.data(index, Qt::CheckStateRole).isValid()) {
-                DrawGridCheckBox(painter, cell, model.data(index, Qt::CheckStateRole).toInt() == Qt::Checked, sheet.line);
+                DrawGridCheckBox(painter, cell, model.data(index, Qt::CheckStateRole).toInt() == Qt::Checked,
+                                 sheet.line);
                 continue;
             }
             const QVariant align = r > 0 ? model.data(index, Qt::TextAlignmentRole) : QVariant();

@@ -639,8 +639,8 @@ LxObjPtr CLxDoc::RenderPagePicture(CLxObjList& objects)
     if (extent.IsRectEmpty())
         return nullptr;
     const CLayoutSheet* sheet = GetCurrentSheet();
-    int resolution = sheet->printer ? int(std::min(sheet->printer->m_resolution.cx, sheet->printer->m_resolution.cy))
-                                    : kLayoutInch;
+    int resolution =
+        sheet->printer ? int(std::min(sheet->printer->m_resolution.cx, sheet->printer->m_resolution.cy)) : kLayoutInch;
     if (resolution <= 0)
         resolution = 96;
     const int width = MulDiv(extent.Width(), resolution, kLayoutInch);

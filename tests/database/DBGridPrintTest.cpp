@@ -44,14 +44,14 @@ protected:
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {m_pdf});
         EXPECT_TRUE(info.waitForFinished());
-        const QRegularExpressionMatch count =
-            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+        const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                                  .match(QString::fromUtf8(info.readAllStandardOutput()));
         QStringList pages;
         for (int page = 1; count.hasMatch() && page <= count.captured(1).toInt(); ++page) {
             QProcess text;
-            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                                                     QStringLiteral("-l"), QString::number(page), m_pdf,
-                                                     QStringLiteral("-")});
+            text.start(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                        QString::number(page), m_pdf, QStringLiteral("-")});
             EXPECT_TRUE(text.waitForFinished());
             pages << QString::fromUtf8(text.readAllStandardOutput());
         }
@@ -126,7 +126,8 @@ TEST_F(DBGridPrintTest, RowsAndShownColumnsGoOnPagesEachHeadedByTheTitle)
         lastBand = band;
         EXPECT_TRUE(Holds(pages[band * 3 + 1].split(QLatin1Char('\n')).value(line), QLatin1String(cities[i % 5])))
             << name.toStdString();
-        EXPECT_TRUE(Holds(pages[band * 3 + 2].split(QLatin1Char('\n')).value(line), QStringLiteral("0%1").arg(1000 + i)))
+        EXPECT_TRUE(
+            Holds(pages[band * 3 + 2].split(QLatin1Char('\n')).value(line), QStringLiteral("0%1").arg(1000 + i)))
             << name.toStdString();
     }
     EXPECT_EQ(lastBand, rowPages - 1);

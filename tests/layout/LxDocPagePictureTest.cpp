@@ -34,11 +34,12 @@ protected:
     }
     CRectObj* AddRect(const RECT& rect, COLORREF fill)
     {
-        auto* obj = new CRectObj(rect);
+        auto obj = MakeLxObj<CRectObj>(rect);
         obj->SetBrush(LOGBRUSH{BS_SOLID, fill, 0}, CLxObj::FillKindForBrushStyle(BS_SOLID));
         obj->m_pen.lopnStyle = PS_NULL;
-        d.AddObject(obj, FALSE);
-        return obj;
+        CRectObj* added = obj.get();
+        d.AddObject(obj.release(), FALSE);
+        return added;
     }
     // What the page writes in its objects' place.
     QByteArray Written()
