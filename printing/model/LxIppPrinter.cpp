@@ -10,6 +10,9 @@ namespace {
 constexpr int kMaxValues = 64;
 constexpr int kMaxText = 256;
 constexpr int kMaxDimension = 10000000;  // 1/100 mm: 100 m
+// The smallest side a media may have, 1/100 mm: smaller ones would round to 0 mm, which the
+// length reads as continuous tape.
+constexpr int kMinDimension = 50;
 
 QString TextValue(ipp_attribute_t* a, int i)
 {
@@ -104,15 +107,22 @@ bool LxIppPrinter::Query(const QStringList& attributes)
             ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()),
                           nullptr, values.data());
         }
-        ipp_t* answer = cupsDoRequest(m_http, request, m_resource.constData());
-        if (answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING) {
-            m_answer = answer;
-        } else {
-            ippDelete(answer);
+        if (!KeepAnswer(cupsDoRequest(m_http, request, m_resource.constData())))
             Close();
-        }
     }
     return m_answer != nullptr;
+}
+
+bool LxIppPrinter::KeepAnswer(ipp_t* answer)
+{
+    ippDelete(m_answer);
+    m_answer = nullptr;
+    if (!answer || ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+        ippDelete(answer);
+        return false;
+    }
+    m_answer = answer;
+    return true;
 }
 
 std::optional<LxIppPrinter::Media> LxIppPrinter::ReadyMedia() const
@@ -131,7 +141,7 @@ std::optional<LxIppPrinter::Media> LxIppPrinter::ReadyMedia() const
     if (!x || ippGetCount(x) != 1)
         return std::nullopt;
     const int width = ippGetInteger(x, 0);
-    if (width <= 0 || width > kMaxDimension)
+    if (width < kMinDimension || width > kMaxDimension)
         return std::nullopt;
     Media m;
     m.widthMm = (width + 50) / 100;
@@ -139,7 +149,7 @@ std::optional<LxIppPrinter::Media> LxIppPrinter::ReadyMedia() const
     ipp_attribute_t* y = ippFindAttribute(sizeCol, "y-dimension", IPP_TAG_ZERO);
     if (y && ippGetValueTag(y) == IPP_TAG_INTEGER) {
         const int length = ippGetInteger(y, 0);
-        if (ippGetCount(y) != 1 || length <= 0 || length > kMaxDimension)
+        if (ippGetCount(y) != 1 || length < kMinDimension || length > kMaxDimension)
             return std::nullopt;
         m.lengthMm = (length + 50) / 100;
     } else if (y && ippGetValueTag(y) != IPP_TAG_RANGE) {
@@ -181,26 +191,6 @@ QStringList LxIppPrinter::DocumentFormats() const
             formats.append(f);
     }
     return formats;
-}
-
-std::vector<SIZE> LxIppPrinter::Resolutions() const
-{
-    std::vector<SIZE> result;
-    ipp_attribute_t* a =
-        m_answer ? ippFindAttribute(m_answer, "printer-resolution-supported", IPP_TAG_RESOLUTION) : nullptr;
-    const int n = a ? std::min(ippGetCount(a), kMaxValues) : 0;
-    for (int i = 0; i < n; ++i) {
-        int y = 0;
-        ipp_res_t units = IPP_RES_PER_INCH;
-        int x = ippGetResolution(a, i, &y, &units);
-        if (units == IPP_RES_PER_CM) {
-            x = int(x * 2.54 + 0.5);
-            y = int(y * 2.54 + 0.5);
-        }
-        if (x >= 50 && x <= 4800 && y >= 50 && y <= 4800)
-            result.push_back(SIZE(x, y));
-    }
-    return result;
 }
 
 int LxIppPrinter::CopiesLimit() const

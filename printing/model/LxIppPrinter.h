@@ -1,7 +1,7 @@
 // One IPP printer reached at its URI: the connection (owned; every wait on it bounded) and
 // what its Get-Printer-Attributes answer says about the loaded media, the inks, the document
-// formats, the resolutions and the printer's make and model. The answer is outside data: counts and sizes are bounded
-// and a malformed value reads as not available.
+// formats and the printer's make and model. The answer is outside data: counts and sizes are
+// bounded and a malformed value reads as not available.
 #pragma once
 
 #include "platform/LxTypes.h"
@@ -31,8 +31,12 @@ public:
     // Sends Get-Printer-Attributes for the attributes named (none: all) and keeps the answer.
     // False, with the previous answer dropped, when no valid answer came within the timeout.
     bool Query(const QStringList& attributes = {});
+    // Keeps `answer` (owned; null drops the last one) when its status is a success, as Query
+    // keeps what the printer sent; false when it is not kept.
+    bool KeepAnswer(ipp_t* answer);
 
-    // The loaded media as the last answer reports it.
+    // The loaded media as the last answer reports it; none for a side under half a millimetre,
+    // which would read as 0 mm (a length of 0 is continuous tape).
     struct Media {
         int widthMm = 0;
         int lengthMm = 0;   // 0: continuous (no length, or a range of lengths)
@@ -43,8 +47,6 @@ public:
     // marker-colors as colour values ("#RRGGBB"; a malformed one is left out).
     std::vector<COLORREF> MarkerColors() const;
     QStringList DocumentFormats() const;
-    // printer-resolution-supported in dots per inch.
-    std::vector<SIZE> Resolutions() const;
     // The upper bound of copies-supported, 1 when missing.
     int CopiesLimit() const;
     // printer-make-and-model; empty when missing.

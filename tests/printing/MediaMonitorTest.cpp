@@ -45,6 +45,13 @@ TEST(MediaMonitorTest, LoadedMediaGivesItsTape)
         // A malformed answer reads as no media.
         {"width 0", "{ MEMBER collection media-size { MEMBER integer x-dimension 0 MEMBER integer y-dimension 2900 } }",
          0, 0, "0x00000000 \u2192 0\n"},
+        // Under half a millimetre a side would read as 0 mm, a length of 0 as continuous tape.
+        {"width 0.3 mm",
+         "{ MEMBER collection media-size { MEMBER integer x-dimension 30 MEMBER integer y-dimension 2900 } }", 0, 0,
+         "0x00000000 \u2192 0\n"},
+        {"length 0.49 mm",
+         "{ MEMBER collection media-size { MEMBER integer x-dimension 6200 MEMBER integer y-dimension 49 } }", 0, 0,
+         "0x00000000 \u2192 0\n"},
         {"length as text",
          "{ MEMBER collection media-size { MEMBER integer x-dimension 6200 MEMBER keyword y-dimension \"long\" } }", 0,
          0, "0x00000000 \u2192 0\n"},
