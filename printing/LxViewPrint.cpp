@@ -13,6 +13,7 @@
 #include "platform/LxResourceStrings.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/WinApp.h"
+#include "printing/LxJobWatch.h"
 #include "printing/LxMediaCheck.h"
 #include "printing/LxPrintingDialog.h"
 #include "printing/PrintDlg.h"
@@ -49,6 +50,7 @@ constexpr int kJobNameLength = 31;
 
 CLxViewPrint::DialogHook g_dialogHook;
 bool g_progressWindow = true;
+bool g_jobWatch = true;
 
 // A progress line's text split at its first two "%7u" fields.
 struct CounterFormat {
@@ -194,6 +196,11 @@ CLxViewPrint::DialogHook CLxViewPrint::SetDialogHook(DialogHook hook)
 bool CLxViewPrint::SetProgressWindow(bool shown)
 {
     return std::exchange(g_progressWindow, shown);
+}
+
+bool CLxViewPrint::SetJobWatch(bool followed)
+{
+    return std::exchange(g_jobWatch, followed);
 }
 
 int CLxViewPrint::FeedLengthDots(int length, int dpi, int adjust, int extraOffset)
@@ -452,16 +459,24 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     }
     if (job.recordSource)
         doc->ApplyMergeToObjects(doc->ShowsMergeValues(), TRUE);
-    // A queue may refuse the job only when its document arrives: then nothing was printed.
+    // The destination may refuse the job only when the first page starts, or when its document
+    // arrives: then nothing was printed.
     bool refused = false;
-    if (stop)
+    std::vector<LxPrintTarget::SentJob> sent;
+    if (stop) {
+        refused = target->Refused();
         target->AbortDoc();
-    else
+    } else {
         refused = !target->EndDoc();
+        sent = target->SentJobs();
+    }
     if (mainWnd)
         mainWnd->EnableWindow(TRUE);
     progress.reset();
     info->dialog.target.reset();
+    // What becomes of the jobs is heard while the user goes on.
+    if (!refused && g_jobWatch && view && printer)
+        LxJobWatch::Follow(view->GetWidget()->window(), printer->GetPrinterName(), std::move(sent));
     if (refused) {
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)

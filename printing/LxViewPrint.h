@@ -51,6 +51,10 @@ public:
     // previous choice. A print from the command line has nobody to show it to, and painting
     // it cost more than a label's page.
     static bool SetProgressWindow(bool shown);
+    // Whether a print follows the jobs it sent and tells the user of one the printer refused
+    // (it does unless told otherwise); answers the previous choice. A print from the command
+    // line waits for its jobs itself.
+    static bool SetJobWatch(bool followed);
 
     // A label `length` layout units long along the feed announced to the printer in dots:
     // length x dpi / 720 stretched by the adjustment in per mille, less twice the extra offset.

@@ -113,6 +113,7 @@ const LxResString g_cnresStrings[] = {
     S(1362, "%1 x %2 mm labels"),
     S(1363, "%1 mm round labels"),
     S(1364, "%1 mm tape"),
+    S(1365, "The printer %1 did not print the job.\n%2"),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

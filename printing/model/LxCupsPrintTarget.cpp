@@ -1,7 +1,9 @@
 #include "printing/model/LxCupsPrintTarget.h"
 
 #include "printing/model/LxCupsDocumentStream.h"
+#include "printing/model/LxLabelDriver.h"
 #include "printing/model/LxPdfPrintTarget.h"
+#include "printing/model/ModelInfo.h"
 
 #include "platform/LxDC.h"
 
@@ -11,14 +13,17 @@
 #include <cups/raster.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
 // Bounds every wait on the destination.
 constexpr int kConnectMs = 10000;
-
-QByteArray Hundredths(double mm) { return QByteArray::number(std::lround(mm * 100.0)); }
+// How long a busy printer is asked again for a new job, and how often.
+constexpr int kBusyWaitMs = 60000;
+constexpr int kBusyPauseMs = 500;
 
 }  // namespace
 
@@ -61,15 +66,12 @@ void LxCupsPrintTarget::Release()
 LxCupsPrintTarget::Options LxCupsPrintTarget::JobOptions(const LxLabelDriver* driver, const LxDevMode& devMode,
                                                         DWORD pageLength, SIZE resolution)
 {
-    // The medium as it runs through the printer: across by along, whatever the orientation.
-    QSizeF mm = LxPdfPrintTarget::PageSizeMm(driver, devMode, pageLength, resolution);
-    if (devMode.dmOrientation == DMORIENT_LANDSCAPE)
-        mm.transpose();
+    const QSize media = MediaOf(driver, devMode, pageLength, resolution);
     Options o;
-    o.append({QByteArray("media-col"), "{media-size={x-dimension=" + Hundredths(mm.width()) + " y-dimension=" +
-                               Hundredths(mm.height()) +
-                               "} media-top-margin=0 media-bottom-margin=0 media-left-margin=0 "
-                               "media-right-margin=0}"});
+    o.append({QByteArray("media-col"), "{media-size={x-dimension=" + QByteArray::number(media.width()) +
+                                           " y-dimension=" + QByteArray::number(media.height()) +
+                                           "} media-top-margin=0 media-bottom-margin=0 media-left-margin=0 "
+                                           "media-right-margin=0}"});
     o.append({QByteArray("orientation-requested"), QByteArray(devMode.dmOrientation == DMORIENT_LANDSCAPE ? "4" : "3")});
     if (resolution.cx > 0 && resolution.cy > 0)
         o.append({QByteArray("printer-resolution"), resolution.cx == resolution.cy
@@ -78,6 +80,32 @@ LxCupsPrintTarget::Options LxCupsPrintTarget::JobOptions(const LxLabelDriver* dr
                                                   QByteArray::number(resolution.cy) + "dpi"});
     o.append({QByteArray("print-color-mode"), QByteArray(devMode.dmColor == DMCOLOR_COLOR ? "color" : "monochrome")});
     return o;
+}
+
+QSize LxCupsPrintTarget::MediaOf(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength,
+                                 SIZE resolution)
+{
+    // The medium as it runs through the printer: across by along, whatever the orientation.
+    QSizeF mm = LxPdfPrintTarget::PageSizeMm(driver, devMode, pageLength, resolution);
+    if (devMode.dmOrientation == DMORIENT_LANDSCAPE)
+        mm.transpose();
+    return QSize(int(std::lround(mm.width() * 100.0)), int(std::lround(mm.height() * 100.0)));
+}
+
+bool LxCupsPrintTarget::DieCut() const
+{
+    if (!m_driver)
+        return false;
+    for (const LxLabelDriver::Paper& paper : m_driver->Papers()) {
+        if (paper.id == m_devMode.dmPaperSize)
+            return (paper.flags & LxTape::DieCutKinds) != 0;
+    }
+    return false;
+}
+
+QSize LxCupsPrintTarget::JobMedia() const
+{
+    return MediaOf(m_driver.get(), m_devMode, DieCut() ? 0 : m_pageLength, m_resolution);
 }
 
 bool LxCupsPrintTarget::ResetPage(const LxDevMode& devMode, DWORD pageLength, int)
@@ -132,20 +160,48 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
         Release();
         return false;
     }
+    m_server = cupsServer();
+    m_port = ippPort();
+    m_title = title;
+    m_finished.clear();
+    m_refused = false;
+    m_jobId = 0;
+    m_started = true;
+    return true;
+}
 
+bool LxCupsPrintTarget::CreateJob()
+{
+    const QSize media = JobMedia();
+    Options all = JobOptions(m_driver.get(), m_devMode, DieCut() ? 0 : m_pageLength, m_resolution);
+    // A queue hands a media-col on as one of its page sizes: within 5 points of a listed size it
+    // takes that size, otherwise it cuts the size to whole points, which a roll's width seldom
+    // is, and the printer refuses the job. A custom size in millimetres reaches it exactly.
+    if (!m_queue.isEmpty() && !DieCut())
+        all.append({QByteArray("PageSize"), "Custom." + QByteArray::number(media.width() / 100.0, 'f', 2) + "x" +
+                                                QByteArray::number(media.height() / 100.0, 'f', 2) + "mm"});
+    all += m_options;
     cups_option_t* options = nullptr;
     int count = 0;
-    for (const auto& [name, value] : std::as_const(m_options))
+    for (const auto& [name, value] : std::as_const(all))
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
-    const QByteArray name = title.toUtf8();
-    const ipp_status_t status = cupsCreateDestJob(m_http, m_dest, m_info, &m_jobId, name.constData(), count, options);
-    if (status > IPP_STATUS_OK_CONFLICTING || m_jobId <= 0) {
-        cupsFreeOptions(count, options);
-        m_jobId = 0;
-        Release();
+    const QByteArray name = m_title.toUtf8();
+    int id = 0;
+    // A printer that takes one job at a time is busy until the last one has printed.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+    ipp_status_t status = cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
+    while (status == IPP_STATUS_ERROR_BUSY && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPauseMs));
+        status = cupsCreateDestJob(m_http, m_dest, m_info, &id, name.constData(), count, options);
+    }
+    cupsFreeOptions(count, options);
+    if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) {
+        m_refused = true;
         return false;
     }
-    m_started = true;
+    m_jobId = id;
+    m_jobMedia = media;
+    m_jobOpen = true;
     m_pages = 0;
     // Pages go out as they end: a PDF document opens with its first piece, a raster one now.
     const auto openDocument = [this, name] {
@@ -159,18 +215,47 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
         m_pdf = std::make_unique<LxPdfPrintTarget>(m_stream.get(), m_driver, m_devMode, m_resolution);
         m_pdf->SetPrintableOrigin(PrintableOrigin());
         m_pdf->ResetPage(m_devMode, m_pageLength, 0);
-        ok = m_pdf->StartDoc(title);
+        ok = m_pdf->StartDoc(m_title);
     } else {
         ok = openDocument();
         m_raster = ok ? cupsRasterOpenIO(&LxCupsPrintTarget::RasterWrite, this, CUPS_RASTER_WRITE_PWG) : nullptr;
         ok = m_raster != nullptr;
     }
-    cupsFreeOptions(count, options);
-    if (!ok) {
-        AbortDoc();
-        return false;
+    if (!ok)
+        m_refused = true;
+    return ok;
+}
+
+bool LxCupsPrintTarget::FinishJob()
+{
+    bool ok = m_pages > 0;
+    if (m_pdf) {
+        ok = ok && m_pdf->EndDoc() && m_stream->Flush();
+        if (ok) {
+            m_pdf.reset();
+            m_stream.reset();
+        }
+    } else if (m_raster) {
+        cupsRasterClose(m_raster);
+        m_raster = nullptr;
     }
+    if (ok && m_documentOpen) {
+        m_documentOpen = false;
+        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING;
+    }
+    if (!ok)
+        return false;
+    m_finished.push_back(m_jobId);
+    m_jobOpen = false;
     return true;
+}
+
+std::vector<LxPrintTarget::SentJob> LxCupsPrintTarget::SentJobs() const
+{
+    std::vector<SentJob> jobs;
+    for (const int id : m_finished)
+        jobs.push_back({m_queue, m_uri, m_server, m_port, id});
+    return jobs;
 }
 
 ssize_t LxCupsPrintTarget::RasterWrite(void* context, unsigned char* bytes, size_t length)
@@ -192,12 +277,15 @@ LxDC* LxCupsPrintTarget::DC() { return m_pdf ? m_pdf->DC() : m_pageDC.get(); }
 
 bool LxCupsPrintTarget::StartPage()
 {
-    if (!m_started)
+    if (!m_started || m_pageDC)
+        return false;
+    // A page of other media than the job's ends the job: the next one takes it.
+    if (m_jobOpen && JobMedia() != m_jobMedia && !FinishJob())
+        return false;
+    if (!m_jobOpen && !CreateJob())
         return false;
     if (m_pdf)
         return !StreamFailed() && m_pdf->StartPage();
-    if (m_pageDC)
-        return false;
     const QSizeF mm = LxPdfPrintTarget::PageSizeMm(m_driver.get(), m_devMode, m_pageLength, m_resolution);
     const SIZE dpi = LxPdfPrintTarget::PageResolution(m_devMode, m_resolution);
     const int width = std::max(1, int(std::lround(mm.width() * dpi.cx / 25.4)));
@@ -265,23 +353,8 @@ bool LxCupsPrintTarget::EndDoc()
 {
     if (!m_started || m_pageDC)
         return false;
-    bool ok = m_pages > 0;
-    if (m_pdf) {
-        ok = ok && m_pdf->EndDoc() && m_stream->Flush();
-        if (ok) {
-            m_pdf.reset();
-            m_stream.reset();
-        }
-    } else if (m_raster) {
-        cupsRasterClose(m_raster);
-        m_raster = nullptr;
-    }
-    // A document that did not go out whole is not ended: the job is cancelled instead.
-    if (ok && m_documentOpen) {
-        m_documentOpen = false;
-        ok = cupsFinishDestDocument(m_http, m_dest, m_info) <= IPP_STATUS_OK_CONFLICTING;
-    }
-    if (!ok) {
+    // A document that did not go out whole is not ended: its jobs are cancelled instead.
+    if (!m_jobOpen || !FinishJob()) {
         AbortDoc();
         return false;
     }
@@ -305,17 +378,22 @@ void LxCupsPrintTarget::AbortDoc()
         cupsRasterClose(m_raster);
         m_raster = nullptr;
     }
-    if (m_documentOpen) {
-        // Part of the document went out: the job is cancelled on a connection of its own while
-        // the document's request is still open, and the request is then dropped unfinished.
-        // Ended, the part sent would be a whole document the destination may print.
-        if (http_t* other = m_jobId > 0 ? Connect() : nullptr) {
-            cupsCancelDestJob(other, m_dest, m_jobId);
-            httpClose(other);
-        }
-        m_documentOpen = false;
-    } else if (m_http && m_jobId > 0) {
-        cupsCancelDestJob(m_http, m_dest, m_jobId);
+    // A job whose document is still open is cancelled on a connection of its own while the
+    // document's request stays open, and the request is then dropped unfinished: ended, the
+    // part sent would be a whole document the destination may print. The print's earlier
+    // jobs, whole on the destination, go with it.
+    std::vector<int> cancelled = m_finished;
+    if (m_jobOpen)
+        cancelled.push_back(m_jobId);
+    http_t* http = m_documentOpen ? Connect() : m_http;
+    for (const int id : cancelled) {
+        if (http)
+            cupsCancelDestJob(http, m_dest, id);
     }
+    if (m_documentOpen && http)
+        httpClose(http);
+    m_documentOpen = false;
+    m_jobOpen = false;
+    m_finished.clear();
     Release();
 }

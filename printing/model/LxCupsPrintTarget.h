@@ -1,7 +1,9 @@
-// A print target that sends the pages as one job to a CUPS queue or straight to an IPP
-// printer: PDF when the destination takes it, else PWG raster at the printer's resolution.
-// The job is created and its document opened at StartDoc, the pages sent as they are made
-// and the document closed by EndDoc; an abort cancels the job.
+// A print target that sends the pages to a CUPS queue or straight to an IPP printer: PDF when
+// the destination takes it, else PWG raster at the printer's resolution. StartDoc finds the
+// destination; the job is made when its first page starts, as only then is the page's length
+// known, and its document goes out as the pages are made. A job's media holds for all its
+// pages: on a roll, a page of another length ends the job and starts a new one (die-cut
+// labels keep one job). EndDoc closes the last job's document; an abort cancels the job.
 #pragma once
 
 #include "printing/model/LxPrintTarget.h"
@@ -10,10 +12,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 class LxCupsDocumentStream;
 class LxLabelDriver;
@@ -27,7 +31,8 @@ class LxCupsPrintTarget : public LxPrintTarget {
 public:
     // Job attributes as CUPS options ("media-col", "{...}").
     using Options = QList<std::pair<QByteArray, QByteArray>>;
-    // A job on the queue; with an empty queue, on the IPP printer at the URI.
+    // Jobs on the queue; with an empty queue, on the IPP printer at the URI. `options` go with
+    // every job beside its media and page attributes (copies, the printer's own options).
     LxCupsPrintTarget(const QString& queue, const QString& uri, std::shared_ptr<const LxLabelDriver> driver,
                       const LxDevMode& devMode, SIZE resolution, Options options);
     ~LxCupsPrintTarget() override;
@@ -39,8 +44,11 @@ public:
     bool EndDoc() override;
     void AbortDoc() override;
     LxDC* DC() override;
+    std::vector<SentJob> SentJobs() const override;
+    bool Refused() const override { return m_refused; }
 
-    // After StartDoc: the job's id on the destination and the document format chosen.
+    // The id of the job taking the pages (after it, of the last job; 0 before the first) and
+    // the document format chosen at StartDoc.
     int JobId() const { return m_jobId; }
     const QByteArray& Format() const { return m_format; }
 
@@ -50,6 +58,17 @@ public:
                               SIZE resolution);
 
 private:
+    // The media-col size of a page: across by along, 1/100 mm.
+    static QSize MediaOf(const LxLabelDriver* driver, const LxDevMode& devMode, DWORD pageLength, SIZE resolution);
+    // Die-cut labels are one size whatever length a page is given.
+    bool DieCut() const;
+    // The media of the coming page as the job is asked for it: across by along, 1/100 mm.
+    QSize JobMedia() const;
+    // Makes the job for the coming pages and opens its document; false (and Refused() when the
+    // destination said no) when it cannot.
+    bool CreateJob();
+    // Ends the job's document; false when the destination did not take it whole.
+    bool FinishJob();
     bool WriteRaster(const unsigned char* bytes, size_t length);
     bool StreamFailed() const;
     // A new connection to the destination; null when it does not answer.
@@ -68,11 +87,20 @@ private:
     cups_dest_t* m_dest = nullptr;
     http_t* m_http = nullptr;
     cups_dinfo_t* m_info = nullptr;
-    int m_jobId = 0;
+    QString m_title;
     QByteArray m_format;
     bool m_started = false;
+    // The job taking the pages: its id, its media and whether its document request is open.
+    int m_jobId = 0;
+    QSize m_jobMedia;
+    bool m_jobOpen = false;
     bool m_documentOpen = false;
     int m_pages = 0;
+    std::vector<int> m_finished;
+    bool m_refused = false;
+    // Where a queue's jobs went.
+    QByteArray m_server;
+    int m_port = 0;
 
     // PDF: the writer's output goes to the destination as it is written.
     std::unique_ptr<LxCupsDocumentStream> m_stream;

@@ -5,10 +5,12 @@
 
 #include "platform/LxTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class LxDC;
 struct LxDevMode;
@@ -32,6 +34,21 @@ public:
     virtual void AbortDoc() {}
     // The context of the page being drawn; null outside a page.
     virtual LxDC* DC() { return nullptr; }
+
+    // A job the target handed to a printer: where it went and its id there. A queue's job is
+    // on the scheduler the client library was set up for (`server`, `port`); a printer's is
+    // at its URI.
+    struct SentJob {
+        QString queue;
+        QString uri;
+        QByteArray server;
+        int port = 0;
+        int id = 0;
+    };
+    // The jobs of a document that ended, in the order they were made; none for a file.
+    virtual std::vector<SentJob> SentJobs() const { return {}; }
+    // Whether the destination refused to make a job for the pages (a page then fails to start).
+    virtual bool Refused() const { return false; }
 
     // Where the printable area starts on the page, in device pixels from the page's top-left
     // corner: the pages' contexts start there, as a printer's contexts start at its printable

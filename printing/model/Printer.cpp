@@ -105,8 +105,9 @@ std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
     if (queue.isEmpty() && !LxIppPrinter::IsIppUri(uri))
         return std::make_unique<LxPdfPrintTarget>(QString(), m_driver, m_devMode, m_resolution);
 
-    LxCupsPrintTarget::Options options = LxCupsPrintTarget::JobOptions(m_driver.get(), m_devMode, 0, m_resolution);
-    // Copies go to printers that make them; the others get the pages again from the print loop.
+    // The media and page attributes follow the pages; these go with every job. Copies go to
+    // printers that make them; the others get the pages again from the print loop.
+    LxCupsPrintTarget::Options options;
     if (m_dwCopiesLimit > 1 && (m_dwSupportedFields & DM_COPIES) && m_devMode.dmCopies > 1)
         options.append({"copies", QByteArray::number(std::min<int>(m_devMode.dmCopies, int(m_dwCopiesLimit)))});
     // The driver's option bits that the printer has IPP attributes for: "bit=name=value".

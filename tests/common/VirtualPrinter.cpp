@@ -201,21 +201,44 @@ bool VirtualPrinter::WaitForSpooled(int count, int ms) const
     return false;
 }
 
-VirtualPrinter::JobAttributes VirtualPrinter::GetJob(int jobId) const
+ipp_t* VirtualPrinter::Ask(ipp_t* request) const
 {
-    JobAttributes j;
     char scheme[32], user[64], host[256], resource[256];
     int port = 0;
     const QByteArray u = Uri().toUtf8();
     httpSeparateURI(HTTP_URI_CODING_ALL, u.constData(), scheme, sizeof scheme, user, sizeof user, host, sizeof host,
                     &port, resource, sizeof resource);
     http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    if (!http)
-        return j;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    if (!http) {
+        ippDelete(request);
+        return nullptr;
+    }
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, u.constData());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     ipp_t* answer = cupsDoRequest(http, request, resource);
+    httpClose(http);
+    return answer;
+}
+
+std::vector<int> VirtualPrinter::JobIds() const
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ipp_t* answer = Ask(request);
+    std::vector<int> ids;
+    for (ipp_attribute_t* a = ippFindAttribute(answer, "job-id", IPP_TAG_INTEGER); a;
+         a = ippFindNextAttribute(answer, "job-id", IPP_TAG_INTEGER))
+        ids.push_back(ippGetInteger(a, 0));
+    ippDelete(answer);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+VirtualPrinter::JobAttributes VirtualPrinter::GetJob(int jobId) const
+{
+    JobAttributes j;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ipp_t* answer = Ask(request);
     if (ipp_attribute_t* a = ippFindAttribute(answer, "job-state", IPP_TAG_ENUM))
         j.state = ippGetInteger(a, 0);
     if (ipp_attribute_t* a = ippFindAttribute(answer, "copies", IPP_TAG_INTEGER))
@@ -229,7 +252,6 @@ VirtualPrinter::JobAttributes VirtualPrinter::GetJob(int jobId) const
         j.length = ippGetInteger(ippFindAttribute(size, "y-dimension", IPP_TAG_INTEGER), 0);
     }
     ippDelete(answer);
-    httpClose(http);
     return j;
 }
 

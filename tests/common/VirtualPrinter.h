@@ -12,6 +12,10 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
+typedef struct _ipp_s ipp_t;
+
 class VirtualPrinter {
 public:
     VirtualPrinter();
@@ -65,6 +69,9 @@ public:
         QString format;
     };
     JobAttributes GetJob(int jobId) const;
+    // The ids of every job the printer has had, oldest first (a queue's jobs have ids of their
+    // own on the printer).
+    std::vector<int> JobIds() const;
     // Waits at most `ms` for the job to reach a state it stays in (completed, cancelled or
     // aborted); its state then.
     int WaitForJobEnd(int jobId, int ms) const;
@@ -76,6 +83,8 @@ public:
     static int FreePort();
 
 private:
+    // Sends the request (taken) to the printer with its URI added; the answer or null.
+    ipp_t* Ask(ipp_t* request) const;
     bool Fail(const QString& why);
     pid_t Spawn(const QStringList& args, const QString& log);
     static void StopPid(pid_t pid);

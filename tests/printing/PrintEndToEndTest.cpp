@@ -16,6 +16,7 @@
 #include "layout/LxView.h"
 #include "layout/LxPanelList.h"
 #include "graphics/RectObj.h"
+#include "printing/LxJobWatch.h"
 #include "printing/LxPrintingDialog.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
@@ -24,6 +25,8 @@
 #include "printing/model/LxCupsPrintTarget.h"
 #include "printing/model/LxPdfPrintTarget.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPageLayout>
@@ -91,6 +94,24 @@ private:
     std::vector<Lines> m_records;
     int m_record = 0;
 };
+
+// The virtual printer taking only media 29 mm wide: a job for the 62 mm labels is refused.
+QByteArray NarrowConf()
+{
+    return VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")
+        .replace("x-dimension 6200", "x-dimension 2900");
+}
+
+// Handles the window's events until `done` or `ms` have passed.
+template <typename Done>
+bool PumpUntil(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
 
 bool OpenOnLabels(CLXPrinter& printer)
 {
@@ -435,6 +456,59 @@ TEST_F(PrintEndToEndTest, ARasterJobCancelledMidwayIsCancelledOnThePrinter)
     EXPECT_LE(SpooledRasterPages(vp.SpooledFiles()), 2);
     // The user's cancel is no failure: nothing is said.
     EXPECT_TRUE(messages.ids().empty());
+}
+
+// A printer that will not make the job at all: the print ends at its first page with message
+// 61702, and the printer holds no job.
+TEST_F(PrintEndToEndTest, AJobThePrinterWillNotMakeEndsThePrintAtOnce)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Narrow"), NarrowConf())) << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    MessageRecorder messages;
+    Print(printer.CreatePrintDialogDC(), 1);
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
+    EXPECT_TRUE(vp.JobIds().empty());
+    EXPECT_TRUE(vp.SpooledFiles().isEmpty());
+}
+
+// After the document has gone out its job is followed while the window goes on: a job the
+// printer prints says nothing; one its queue passes on and the printer refuses gives a
+// message that names the printer and the reason the job carries.
+TEST_F(PrintEndToEndTest, AJobThePrinterRefusesIsReported)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Labels"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    if (!vp.StartScheduler(QStringLiteral("LabelQueue")))
+        GTEST_SKIP() << "cupsd cannot run here: " << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Queue=LabelQueue\n"));
+    ASSERT_TRUE(OpenOnLabels(printer));
+    MakeLayout();
+    MessageRecorder messages;
+    Print(printer.CreatePrintDialogDC(), 1);
+    // The print is over; its job is still followed.
+    LxJobWatch* watch = LxJobWatch::Of(view.window());
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return !watch->IsBusy(); }, LxJobWatch::kFollowMs + 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vp.JobIds().size(), 1u);
+    EXPECT_EQ(vp.GetJob(vp.JobIds()[0]).state, IPP_JSTATE_COMPLETED);
+    EXPECT_TRUE(messages.messages.empty());
+
+    ASSERT_TRUE(vp.LoadMedia(NarrowConf())) << vp.Error().toStdString();
+    Print(printer.CreatePrintDialogDC(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !messages.messages.empty(); }, LxJobWatch::kFollowMs + 10000));
+    ASSERT_EQ(messages.ids(), std::vector<UINT>{1365});
+    const QString& text = messages.messages[0].text;
+    EXPECT_TRUE(text.contains(printer.GetPrinterName())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Printer cannot print with supplied options."))) << text.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/VirtualPrinter.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsPrintTarget.h"
+#include "printing/model/LxJobFollower.h"
 #include "printing/model/LxPdfPrintTarget.h"
 
 #include "platform/LxDC.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,40 @@ QStringList PageSizes(const QString& pdf)
                              .arg(qRound(m.captured(2).toDouble() * 25.4 / 72)));
     }
     return sizes;
+}
+
+// Every page's size in millimetres, as pdfinfo reports it.
+std::vector<QSizeF> PageSizesMm(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("99"), pdf});
+    p.waitForFinished(30000);
+    std::vector<QSizeF> sizes;
+    const QRegularExpression re(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto m = re.match(line);
+        if (m.hasMatch())
+            sizes.emplace_back(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72);
+    }
+    return sizes;
+}
+
+// Pages of the lengths given (dots along the feed), each told to the printer before it starts
+// as the print loop tells it, each with a bar.
+bool PrintLengths(CLXPrinter& printer, LxPrintTarget& target, const std::vector<DWORD>& lengths)
+{
+    if (!target.StartDoc(QStringLiteral("Labels")))
+        return false;
+    for (const DWORD length : lengths) {
+        printer.ResetPageDC(&target, length, 0);
+        if (!target.StartPage() || !target.DC())
+            return false;
+        target.DC()->FillSolidRect(LxRect(20, 20, 300, 60), RGB(0, 0, 0));
+        if (!target.EndPage())
+            return false;
+    }
+    return target.EndDoc();
 }
 
 QImage Rasterise(const QString& pdf, int page)
@@ -332,4 +368,109 @@ TEST_F(PrintOutputTest, EachPageOfAJobHasItsOwnLength)
     const QPoint end = landscape ? QPoint(second.width() - 10, second.height() / 2)
                                  : QPoint(second.width() / 2, second.height() - 10);
     EXPECT_LT(qGray(second.pixel(end)), 128) << lengths.size();
+}
+
+// A roll is asked for each label's own length: the job is made when its first page's length is
+// known, and a page of another length starts a new job, as a job's media holds for all its
+// pages. Die-cut labels keep one job of the label's size, whatever length their pages are
+// told. The printer holds the roll it is asked for, takes every job and prints it.
+TEST_F(PrintOutputTest, ARollIsAskedForEachLabelsLength)
+{
+    SKIP_WITHOUT_PRINTER();
+    struct Job {
+        int length;  // the media's, 1/100 mm
+        int pages;
+    };
+    const struct {
+        const char* what;
+        WORD media;
+        std::vector<DWORD> lengths;  // dots at 300 dpi
+        std::vector<Job> jobs;
+    } cases[] = {
+        {"three labels of 30.7 mm", 259, {363, 363, 363}, {{3073, 3}}},
+        // The printer takes the second job once it has printed the first.
+        {"labels of two lengths", 259, {363, 363, 600}, {{3073, 2}, {5080, 1}}},
+        {"die-cut labels", 274, {343, 350, 343}, {{2900, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualPrinter vp;
+        ASSERT_TRUE(vp.Start(
+            QStringLiteral("Roll"),
+            VirtualPrinter::LabelConf(c.media == 274 ? VirtualPrinter::DieCut62x29() : VirtualPrinter::Continuous62(),
+                                      "\"application/pdf\"")))
+            << vp.Error().toStdString();
+        DriverFixture models;
+        ASSERT_TRUE(models.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
+        CLXPrinter printer;
+        ASSERT_TRUE(printer.Open(QStringLiteral("Quenral LX-900")));
+        _MEDIA_SETTING s = printer.m_mediaSetting;
+        s.mediaId = c.media;
+        ASSERT_TRUE(printer.SetMediaSetting(LxMediaChange::MediaId, &s));
+        ASSERT_EQ(printer.m_resolution, SIZE(300, 300));
+        auto target = printer.CreatePrintDialogDC();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(PrintLengths(printer, *target, c.lengths));
+        const std::vector<LxPrintTarget::SentJob> sent = target->SentJobs();
+        ASSERT_EQ(sent.size(), c.jobs.size());
+        ASSERT_TRUE(vp.WaitForSpooled(int(c.jobs.size()), 30000));
+        const QStringList spooled = vp.SpooledFiles();
+        ASSERT_EQ(spooled.size(), qsizetype(c.jobs.size()));
+        for (size_t j = 0; j < c.jobs.size(); ++j) {
+            SCOPED_TRACE(j);
+            // What the job asked for: the roll's width by the label's length.
+            const VirtualPrinter::JobAttributes attrs = vp.GetJob(sent[j].id);
+            EXPECT_EQ(attrs.width, 6200);
+            EXPECT_NEAR(attrs.length, c.jobs[j].length, 10);
+            // The pages that arrived have that size; a die-cut label's pages keep the lengths
+            // they are told, as they did.
+            const std::vector<QSizeF> pages = PageSizesMm(spooled[qsizetype(j)]);
+            ASSERT_EQ(pages.size(), size_t(c.jobs[j].pages));
+            for (const QSizeF& page : pages) {
+                EXPECT_NEAR(page.width(), 62.0, 0.1);
+                if (c.media != 274) {
+                    EXPECT_NEAR(page.height(), c.jobs[j].length / 100.0, 0.1);
+                }
+            }
+            EXPECT_EQ(vp.WaitForJobEnd(sent[j].id, 30000), IPP_JSTATE_COMPLETED);
+        }
+    }
+}
+
+// Through a queue added as the README says, the scheduler hands the roll's size on to the
+// printer exactly: the printer takes the job at the label's length and prints it.
+TEST_F(PrintOutputTest, ARollThroughTheQueueGetsTheLabelsLength)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter vp;
+    ASSERT_TRUE(vp.Start(QStringLiteral("Queued"),
+                         VirtualPrinter::LabelConf(VirtualPrinter::Continuous62(), "\"application/pdf\"")))
+        << vp.Error().toStdString();
+    if (!vp.StartScheduler(QStringLiteral("LabelQueue")))
+        GTEST_SKIP() << "cupsd cannot run here: " << vp.Error().toStdString();
+    ASSERT_TRUE(fixture.WriteRich("Queue=LabelQueue\n"));
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(QStringLiteral("Quenral LX-900")));
+    ASSERT_EQ(printer.m_mediaSetting.mediaId, 259);
+    auto target = printer.CreatePrintDialogDC();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(PrintLengths(printer, *target, {363, 363, 363}));
+    const std::vector<LxPrintTarget::SentJob> sent = target->SentJobs();
+    ASSERT_EQ(sent.size(), 1u);
+    // The queue's job ends printed, and so does the printer's.
+    const LxJobFollower::Outcome outcome = LxJobFollower::Follow(sent[0], 60000);
+    EXPECT_EQ(outcome.state, IPP_JSTATE_COMPLETED) << outcome.Reason().toStdString();
+    const std::vector<int> onPrinter = vp.JobIds();
+    ASSERT_EQ(onPrinter.size(), 1u);
+    const VirtualPrinter::JobAttributes attrs = vp.GetJob(onPrinter[0]);
+    EXPECT_EQ(attrs.state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(attrs.width, 6200);
+    EXPECT_NEAR(attrs.length, 3073, 10);
+    ASSERT_TRUE(vp.WaitForSpooled(1, 30000));
+    const std::vector<QSizeF> pages = PageSizesMm(vp.SpooledFiles().front());
+    ASSERT_EQ(pages.size(), 3u);
+    for (const QSizeF& page : pages) {
+        EXPECT_NEAR(page.width(), 62.0, 0.1);
+        EXPECT_NEAR(page.height(), 30.73, 0.1);
+    }
 }
