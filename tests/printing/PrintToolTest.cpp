@@ -352,6 +352,82 @@ TEST_F(PrintToolTest, ANamedQueuePrintsTheLabelsItsPrinterHolds)
     }
 }
 
+// A queue's printer that refuses the job: the queue takes it and passes it on, the printer
+// (which now takes only 29 mm wide media) says no, and the run fails with the reason the job
+// carries instead of reporting pages it did not print.
+TEST_F(PrintToolTest, AJobTheQueuesPrinterRefusesFailsWithItsReason)
+{
+    SKIP_WITHOUT_PRINTER();
+    SaveMergedLayout(Path("merged.lbx"));
+    VirtualPrinter queue;
+    ASSERT_TRUE(queue.Start(QStringLiteral("Shelf"),
+                            VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << queue.Error().toStdString();
+    if (!queue.StartScheduler(QStringLiteral("LX620")))
+        GTEST_SKIP() << "cupsd cannot run here: " << queue.Error().toStdString();
+    ASSERT_TRUE(queue.LoadMedia(VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")
+                                    .replace("x-dimension 6200", "x-dimension 2900")))
+        << queue.Error().toStdString();
+    const ToolRun run = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
+                                 QStringLiteral("--printer"), QStringLiteral("LX620"), QStringLiteral("--force")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("The printer LX620 did not print the job."))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Printer cannot print with supplied options.")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("pages"))) << run.out.toStdString();
+}
+
+// A shipped address layout holds the address book's field markers, not merge fields of its
+// own: they read the source's columns of the names the program's CSV export writes, one label
+// for each record with that contact's values. A layout none of whose fields is a column of
+// the source prints nothing and says so; the usage names the fields.
+TEST_F(PrintToolTest, AShippedAddressLayoutPrintsEachContact)
+{
+    const QString shipped = QFileInfo(QStringLiteral(LXPRINT_PATH)).absolutePath() +
+                            QStringLiteral("/LayoutStyle/Roll/Address 62mm x 29mm/Name and Address.lbx");
+    ASSERT_TRUE(QFileInfo::exists(shipped)) << shipped.toStdString();
+    ASSERT_TRUE(WriteText(Path("book.csv"),
+                          "\"Title\",\"First Name\",\"Last Name\",\"Street\",\"City\",\"Post Code\",\"Country\"\r\n"
+                          "\"\",\"Ada\",\"Lovelace\",\"12 Turin Road\",\"London\",\"NW1 4RY\",\"United Kingdom\"\r\n"
+                          "\"Dr\",\"Bert\",\"Olsen\",\"3 Fjord Lane\",\"Oslo\",\"0150\",\"Norway\"\r\n"));
+    const ToolRun run = Lxprint({shipped, QStringLiteral("--source"), Path("book.csv"), QStringLiteral("--printer"),
+                                 kLabelPrinter, QStringLiteral("--out"), Path("book.pdf")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), QStringLiteral("2 pages"));
+    EXPECT_EQ(PageSizesPt(Path("book.pdf")).size(), 2u);
+    for (const auto& [page, values] : std::vector<std::pair<int, QStringList>>{
+             {1, {"Ada", "Lovelace", "12 Turin Road", "NW1 4RY", "London", "United Kingdom"}},
+             {2, {"Bert", "Olsen", "3 Fjord Lane", "0150", "Oslo", "Norway"}}}) {
+        const ToolRun text =
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                  QString::number(page), Path("book.pdf"), QStringLiteral("-")});
+        for (const QString& value : values)
+            EXPECT_TRUE(text.out.contains(value)) << value.toStdString() << " not in " << text.out.toStdString();
+        // No caption of a field is left.
+        EXPECT_FALSE(text.out.contains(QStringLiteral("Street"))) << text.out.toStdString();
+        EXPECT_FALSE(text.out.contains(QStringLiteral("Name"))) << text.out.toStdString();
+    }
+
+    ASSERT_TRUE(WriteText(Path("other.csv"), "Name,Town\r\nAda,Turin\r\n"));
+    const ToolRun refused =
+        Lxprint({shipped, QStringLiteral("--source"), Path("other.csv"), QStringLiteral("--printer"), kLabelPrinter,
+                 QStringLiteral("--out"), Path("other.pdf")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(
+        refused.err.contains(QStringLiteral("none of the layout's fields (First Name, Last Name, Street, Post Code, "
+                                            "City, Country) is a column of other.csv")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("other.pdf")));
+
+    const ToolRun usage = Lxprint({});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(
+        usage.err.contains(QStringLiteral("address-book fields (Title, First Name, Middle Name, Last Name, "
+                                          "Suffix, Company, Department, Office, Job Title, Street, City, "
+                                          "County, Post Code, Country,")))
+        << usage.err.toStdString();
+}
+
 // A source of another name than the layout keeps is a new table for the merge link: the
 // text objects keep their fields and print each file's values.
 TEST_F(PrintToolTest, OneLayoutPrintsFromCsvFilesOfOtherNames)
@@ -585,11 +661,13 @@ TEST_F(PrintToolTest, TextOnATurnedTapePagePrintsAsTheLayoutDrawsIt)
 
 TEST_F(PrintToolTest, APrinterWithOtherMediaPrintsOnlyWhenForced)
 {
-    // The 62 x 29 mm layout named to the tape printer and to the round-label printer.
+    // The 62 x 29 mm layout named to the tape printer and to the round-label printer: each
+    // names the media the layout goes onto on that printer, which the forced print is on.
     const struct {
         QString printer;
         const char* loaded;
-    } cases[] = {{kTapePrinter, "24 mm tape"}, {kRoundPrinter, "24 mm round labels"}};
+        double acrossMm;  // the page's shorter side: the tape's width, the round labels' carrier
+    } cases[] = {{kTapePrinter, "24 mm tape", 24}, {kRoundPrinter, "58 mm round labels", 62}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer.toStdString());
         const QStringList args = {
@@ -603,7 +681,9 @@ TEST_F(PrintToolTest, APrinterWithOtherMediaPrintsOnlyWhenForced)
         EXPECT_FALSE(QFile::exists(Path("other.pdf")));
         const ToolRun forced = Lxprint(args + QStringList{QStringLiteral("--force")});
         EXPECT_EQ(forced.exitCode, 0) << forced.err.toStdString();
-        EXPECT_FALSE(PageSizesPt(Path("other.pdf")).empty());
+        const std::vector<QSizeF> pages = PageSizesPt(Path("other.pdf"));
+        ASSERT_FALSE(pages.empty());
+        EXPECT_NEAR(std::min(pages[0].width(), pages[0].height()) * 25.4 / 72, c.acrossMm, 0.5);
         QFile::remove(Path("other.pdf"));
     }
 }

@@ -1,16 +1,24 @@
-// lxprint: prints every record of a CSV source through a layout's merge fields as the Print
-// command does, to a PDF file or to the printer's queue.
+// lxprint: prints every record of a CSV source through a layout's fields as the Print command
+// does, to a PDF file or to the printer's queue.
 //
 //   lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME] [--force]
 //
-// The layout's own printer prints unless NAME is given. A printer that holds other media than
-// the layout's label prints only with --force. On failure the message goes to stderr, the exit
-// code is 1 and no output file is left.
+// The layout's merge fields and its address-book fields (those of the shipped address
+// layouts) take the values of the CSV columns of the same names; a layout none of whose fields
+// is a column of the source is not printed. The layout's own printer prints unless NAME is
+// given. A printer that holds other media than the layout's label prints only with --force.
+// A job sent to a printer is waited for until it ends (a minute at most): one the printer
+// refuses fails with its reason, one still waiting then is reported as queued. On failure the
+// message goes to stderr, the exit code is 1 and no output file is left.
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
+#include "layout/LxMergeField.h"
+#include "layout/LxMergeLink.h"
+#include "layout/LxObjCells.h"
+#include "layout/LxObjCodes.h"
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
 #include "layout/MediaDetect.h"
@@ -25,6 +33,7 @@
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxJobFollower.h"
 #include "printing/model/LxQueueModels.h"
 #include "printing/model/LxPdfPrintTarget.h"
 #include "resources/CnStringIds.h"
@@ -42,18 +51,43 @@ namespace {
 QStringList g_messages;
 // How long a named queue's printer may take to say which model it is.
 constexpr int kQueueModelWaitMs = 10000;
+// How long a sent job is waited for.
+constexpr int kJobWaitMs = 60000;
+constexpr UINT kMsgJobRefused = 1365;
+constexpr UINT kStrAddressFields1 = 1465, kStrAddressFields2 = 1466;
+
+// The address book's fields that a layout's field markers name and that the program's CSV
+// export writes as columns: those a source's columns can fill.
+QStringList AddressBookColumns()
+{
+    const QStringList markers = LxResourceStrings::SplitList(
+        LxResourceStrings::LoadString(kStrAddressFields1) + LxResourceStrings::LoadString(kStrAddressFields2),
+        QLatin1Char('|'));
+    QStringList columns;
+    for (const QString& c : LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','))) {
+        if (markers.contains(c))
+            columns << c;
+    }
+    return columns;
+}
 
 int Usage()
 {
-    std::fputs("usage: lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME] [--force]\n",
-               stderr);
+    std::fprintf(stderr,
+                 "usage: lxprint LAYOUT --source FILE.csv [--out OUT.pdf] [--banded] [--printer NAME] [--force]\n"
+                 "The layout's merge fields, and its address-book fields (%s), take the values\n"
+                 "of the CSV columns of the same names, as the program's CSV export names them.\n",
+                 qPrintable(AddressBookColumns().join(QStringLiteral(", "))));
     return 2;
 }
 
-// Passes everything on and notes whether the document ended.
+// Passes everything on and notes whether the document ended and the jobs it sent.
 class WatchedTarget : public LxPrintTarget {
 public:
-    WatchedTarget(std::unique_ptr<LxPrintTarget> inner, bool& ended) : m_inner(std::move(inner)), m_ended(ended) {}
+    WatchedTarget(std::unique_ptr<LxPrintTarget> inner, bool& ended, std::vector<SentJob>& sent)
+        : m_inner(std::move(inner)), m_ended(ended), m_sent(sent)
+    {
+    }
     bool ResetPage(const LxDevMode& devMode, DWORD length, int cut) override
     {
         return m_inner->ResetPage(devMode, length, cut);
@@ -61,14 +95,79 @@ public:
     bool StartDoc(const QString& title) override { return m_inner->StartDoc(title); }
     bool StartPage() override { return m_inner->StartPage(); }
     bool EndPage() override { return m_inner->EndPage(); }
-    bool EndDoc() override { return m_ended = m_inner->EndDoc(); }
+    bool EndDoc() override
+    {
+        m_ended = m_inner->EndDoc();
+        if (m_ended)
+            m_sent = m_inner->SentJobs();
+        return m_ended;
+    }
     void AbortDoc() override { m_inner->AbortDoc(); }
     LxDC* DC() override { return m_inner->DC(); }
+    std::vector<SentJob> SentJobs() const override { return m_inner->SentJobs(); }
+    bool Refused() const override { return m_inner->Refused(); }
 
 private:
     std::unique_ptr<LxPrintTarget> m_inner;
     bool& m_ended;
+    std::vector<SentJob>& m_sent;
 };
+
+// The layout's fields against the source's columns.
+struct FieldBinding {
+    QStringList fields;  // every field's name, in page order
+    int bound = 0;       // those that read a column of the source
+};
+
+// Binds the page's address-book field markers to the source's columns of the names they show
+// ("First Name"), as the program binds them to the address book's, and counts which of the
+// page's fields, merge fields and markers, read a column. Table cells count as objects.
+FieldBinding BindFields(CLxDoc& doc, LxMergeLink& link)
+{
+    QStringList columns;
+    for (int i = 0; i < link.GetFieldCount(); ++i)
+        columns << link.GetFieldName(i);
+    const auto readsColumn = [&columns](const QString& source) {
+        for (const QString& c : columns) {
+            if (source == c || source.contains(QLatin1Char('[') + c + QLatin1Char(']')))
+                return true;
+        }
+        return false;
+    };
+    FieldBinding result;
+    const auto visit = [&](CLxObj* obj) {
+        if (obj->m_pMergeField) {
+            const QString source = obj->m_pMergeField->GetSourceText();
+            result.fields << source;
+            result.bound += readsColumn(source) ? 1 : 0;
+            return;
+        }
+        if (LxTemplateMerge::TargetOf(obj->m_nTemplateMerge) != LxTemplateMerge::AddressBook ||
+            LxTemplateMerge::TypeOf(obj->m_nTemplateMerge) != LxTemplateMerge::Field)
+            return;
+        const QString name = obj->GetTemplateMergeName();
+        if (name.isEmpty())
+            return;
+        result.fields << name;
+        if (!columns.contains(name))
+            return;
+        const int type = link.GetFieldType(name);
+        if (AcceptsFieldType(UINT(obj->Query(LxQuery::MergeKinds, 0, nullptr)), type) &&
+            link.BindObjectField(obj, name, type, FALSE))
+            ++result.bound;
+    };
+    for (CLxObj* obj : *doc.GetCurrentPageObjList()) {
+        if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
+            for (int i = 0; i < cells->GetCellCount(); ++i) {
+                if (CLxObj* inCell = cells->GetCellObject(i))
+                    visit(inCell);
+            }
+        } else {
+            visit(obj);
+        }
+    }
+    return result;
+}
 
 int Fail(const QString& out)
 {
@@ -148,6 +247,13 @@ int Run(int argc, char** argv)
         return Fail(QString());
     }
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
+    // A layout whose fields read nothing of the source would print their names on every label.
+    if (FieldBinding binding = BindFields(*doc, *link); !binding.fields.isEmpty() && binding.bound == 0) {
+        binding.fields.removeDuplicates();
+        g_messages.append(QStringLiteral("none of the layout's fields (%1) is a column of %2")
+                              .arg(binding.fields.join(QStringLiteral(", ")), info.fileName()));
+        return Fail(QString());
+    }
     doc->ApplyMergeToObjects(TRUE, TRUE);
 
     CLayoutSheet* sheet = doc->GetCurrentSheet();
@@ -179,20 +285,21 @@ int Run(int argc, char** argv)
         g_messages.append(QStringLiteral("the layout's printer is not installed; name one with --printer"));
         return Fail(QString());
     }
-    // The label the layout was made for against what the printer holds, before the layout
-    // goes to it: printed on other media it would come out refitted or cut.
+    // The label the layout was made for, as it was read.
     const LxMediaCheck::Media layoutMedia = LxMediaCheck::OfSheet(*doc);
-    const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer, layoutMedia);
-    if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
-        g_messages.append(QStringLiteral("the layout is for %1, but the printer has %2; --force prints it anyway")
-                              .arg(LxMediaCheck::Describe(layoutMedia), LxMediaCheck::Describe(loaded)));
-        return Fail(QString());
-    }
     if (printer == &named) {
         sheet->printer = &named;
         // The layout's label goes to the named printer as opening a layout sends it to its own;
         // taking the printer's current paper instead would print on whatever it last held.
         doc->ApplySheetChange(LxSheetChange::AfterLoad);
+    }
+    // Against what the printer holds once the layout is on it, as the program compares them
+    // before a print: printed on other media the labels would come out refitted or cut.
+    const LxMediaCheck::Media loaded = LxMediaCheck::OfPrinter(*printer, layoutMedia);
+    if (!force && LxMediaCheck::Differ(layoutMedia, loaded)) {
+        g_messages.append(QStringLiteral("the layout is for %1, but the printer has %2; --force prints it anyway")
+                              .arg(LxMediaCheck::Describe(layoutMedia), LxMediaCheck::Describe(loaded)));
+        return Fail(QString());
     }
 
     // A PDF file takes the pages the printer's driver describes; without one they go to the
@@ -205,17 +312,20 @@ int Run(int argc, char** argv)
         });
     }
     bool ended = false;
+    std::vector<LxPrintTarget::SentJob> sent;
     CLxView view;
     doc->AddView(&view);
     CLxViewPrint printing;
-    // Nobody watches a window here: the job runs without its progress window.
+    // Nobody watches a window here: the job runs without its progress window, and its end is
+    // waited for below.
     CLxViewPrint::SetProgressWindow(false);
+    CLxViewPrint::SetJobWatch(false);
     // The command line stands for the dialog: every record, each label once.
     CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
         std::unique_ptr<LxPrintTarget> target = printer->CreatePrintDialogDC();
         if (!target)
             return FALSE;
-        pi->dialog.target = std::make_unique<WatchedTarget>(std::move(target), ended);
+        pi->dialog.target = std::make_unique<WatchedTarget>(std::move(target), ended, sent);
         return TRUE;
     });
     _PRINT_JOB job;
@@ -231,7 +341,22 @@ int Run(int argc, char** argv)
         LxPrintTarget::SetFactory(previous);
     if (!ended)
         return Fail(out);
+    // What the printer makes of the jobs: a refused one printed nothing.
+    bool queued = false;
+    for (const LxPrintTarget::SentJob& j : sent) {
+        const LxJobFollower::Outcome outcome = LxJobFollower::Follow(j, kJobWaitMs);
+        if (outcome.Refused()) {
+            LxMessageBox::ShowFormat(kMsgJobRefused, {printer->GetPrinterName(), outcome.Reason()});
+            return Fail(out);
+        }
+        if (!outcome.Ended()) {
+            queued = true;
+            break;
+        }
+    }
     std::printf("%d pages\n", job.totalPages);
+    if (queued)
+        std::printf("the job is queued on %s\n", qPrintable(printer->GetPrinterName()));
     return 0;
 }
 
