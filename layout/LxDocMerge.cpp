@@ -24,22 +24,6 @@ bool HasToken(const QString& text)
     return open >= 0 && text.indexOf(QLatin1Char(']'), open + 1) > open;
 }
 
-// Every object of a list, a table standing for the objects of its cells.
-template <typename Visit>
-void ForEachObjectOrCell(CLxObjList& list, Visit visit)
-{
-    for (CLxObj* obj : list) {
-        if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
-            for (int i = 0; i < cells->GetCellCount(); ++i) {
-                if (CLxObj* inCell = cells->GetCellObject(i))
-                    visit(inCell);
-            }
-        } else {
-            visit(obj);
-        }
-    }
-}
-
 }  // namespace
 
 BOOL CLxDoc::ShowsMergeValues()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "layout/LxObj.h"
+#include "layout/LxObjList.h"
 
 class LxObjCells {
 public:
@@ -17,3 +18,19 @@ public:
     // table its parent and the table's document its document.
     virtual void SetCellObject(int cell, LxObjPtr obj) = 0;
 };
+
+// Every object of a list, a table standing for the objects of its cells.
+template <typename Visit>
+void ForEachObjectOrCell(CLxObjList& list, Visit visit)
+{
+    for (CLxObj* obj : list) {
+        if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
+            for (int i = 0; i < cells->GetCellCount(); ++i) {
+                if (CLxObj* inCell = cells->GetCellObject(i))
+                    visit(inCell);
+            }
+        } else {
+            visit(obj);
+        }
+    }
+}

@@ -156,16 +156,7 @@ FieldBinding BindFields(CLxDoc& doc, LxMergeLink& link)
             link.BindObjectField(obj, name, type, FALSE))
             ++result.bound;
     };
-    for (CLxObj* obj : *doc.GetCurrentPageObjList()) {
-        if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
-            for (int i = 0; i < cells->GetCellCount(); ++i) {
-                if (CLxObj* inCell = cells->GetCellObject(i))
-                    visit(inCell);
-            }
-        } else {
-            visit(obj);
-        }
-    }
+    ForEachObjectOrCell(*doc.GetCurrentPageObjList(), visit);
     return result;
 }
 
