@@ -143,6 +143,11 @@ QByteArray VirtualPrinter::Continuous62()
            "}";
 }
 
+QByteArray VirtualPrinter::Narrow29Conf()
+{
+    return LabelConf(DieCut62x29(), "\"application/pdf\"").replace("x-dimension 6200", "x-dimension 2900");
+}
+
 int VirtualPrinter::FreePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

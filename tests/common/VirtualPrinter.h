@@ -35,6 +35,9 @@ public:
     static QByteArray LabelConf(const QByteArray& mediaColReady, const QByteArray& formats);
     static QByteArray DieCut62x29();
     static QByteArray Continuous62();
+    // The same printer with 29 mm labels, taking only media 29 mm wide: it refuses a job for
+    // 62 mm media.
+    static QByteArray Narrow29Conf();
 
     // Starts the bus and the printer `name` with the attribute file; waits at most 10 s for
     // it to answer Get-Printer-Attributes. False with Error() set when anything fails.

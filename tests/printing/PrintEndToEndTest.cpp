@@ -95,13 +95,6 @@ private:
     int m_record = 0;
 };
 
-// The virtual printer taking only media 29 mm wide: a job for the 62 mm labels is refused.
-QByteArray NarrowConf()
-{
-    return VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")
-        .replace("x-dimension 6200", "x-dimension 2900");
-}
-
 // Handles the window's events until `done` or `ms` have passed.
 template <typename Done>
 bool PumpUntil(Done done, int ms)
@@ -464,7 +457,7 @@ TEST_F(PrintEndToEndTest, AJobThePrinterWillNotMakeEndsThePrintAtOnce)
 {
     SKIP_WITHOUT_PRINTER();
     VirtualPrinter vp;
-    ASSERT_TRUE(vp.Start(QStringLiteral("Narrow"), NarrowConf())) << vp.Error().toStdString();
+    ASSERT_TRUE(vp.Start(QStringLiteral("Narrow"), VirtualPrinter::Narrow29Conf())) << vp.Error().toStdString();
     ASSERT_TRUE(fixture.WriteRich("Uri=" + vp.Uri().toLatin1() + "\n"));
     ASSERT_TRUE(OpenOnLabels(printer));
     MakeLayout();
@@ -502,7 +495,7 @@ TEST_F(PrintEndToEndTest, AJobThePrinterRefusesIsReported)
     EXPECT_EQ(vp.GetJob(vp.JobIds()[0]).state, IPP_JSTATE_COMPLETED);
     EXPECT_TRUE(messages.messages.empty());
 
-    ASSERT_TRUE(vp.LoadMedia(NarrowConf())) << vp.Error().toStdString();
+    ASSERT_TRUE(vp.LoadMedia(VirtualPrinter::Narrow29Conf())) << vp.Error().toStdString();
     Print(printer.CreatePrintDialogDC(), 1);
     ASSERT_TRUE(PumpUntil([&] { return !messages.messages.empty(); }, LxJobWatch::kFollowMs + 10000));
     ASSERT_EQ(messages.ids(), std::vector<UINT>{1365});

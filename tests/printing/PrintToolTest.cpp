@@ -365,9 +365,7 @@ TEST_F(PrintToolTest, AJobTheQueuesPrinterRefusesFailsWithItsReason)
         << queue.Error().toStdString();
     if (!queue.StartScheduler(QStringLiteral("LX620")))
         GTEST_SKIP() << "cupsd cannot run here: " << queue.Error().toStdString();
-    ASSERT_TRUE(queue.LoadMedia(VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")
-                                    .replace("x-dimension 6200", "x-dimension 2900")))
-        << queue.Error().toStdString();
+    ASSERT_TRUE(queue.LoadMedia(VirtualPrinter::Narrow29Conf())) << queue.Error().toStdString();
     const ToolRun run = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
                                  QStringLiteral("--printer"), QStringLiteral("LX620"), QStringLiteral("--force")});
     EXPECT_EQ(run.exitCode, 1);
