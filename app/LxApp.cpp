@@ -30,10 +30,10 @@
 #include "platform/framework/SingleDocTemplate.h"
 #include "platform/framework/SplitterWnd.h"
 #include "printing/model/LXPrinter.h"
-#include "printing/model/LxQueueModels.h"
 #include "printing/model/MediaMonitor.h"
 #include "printing/model/PrinterEnum.h"
 #include "printing/LxFamilyHooks.h"
+#include "printing/PrinterSetup.h"
 #include "printing/model/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
@@ -55,6 +55,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <clocale>
 
 IMPLEMENT_DYNAMIC(CLxApp, CWinApp)
@@ -64,9 +65,6 @@ namespace {
 constexpr UINT kProductPageString = 1259, kNoPrinterString = 1310, kOldEngineString = 17710, kHelpFailedString = 61703,
                kTipMessageString = 1325;
 constexpr UINT kSmallImages = 560, kNarrowImages = 567;
-// How long start-up, before the window opens, gives the printers of queues made with a generic
-// model to say what they are; one that answers later is bound from then on.
-constexpr int kPrinterAnswerWaitMs = 2000;
 constexpr UINT kAppHelpTopicsCommand = 11;
 
 // Arabic, Hebrew and Farsi: the languages whose keyboards write right to left.
@@ -122,6 +120,7 @@ BEGIN_MESSAGE_MAP(CLxApp, CWinApp)
     ON_UPDATE_COMMAND_UI(CnCmd::Command34201, OnUpdateAlwaysDisabled)
     ON_THREAD_MESSAGE(CnMsg::MediaDetected, OnThreadMediaDetected)
     ON_THREAD_MESSAGE(CnMsg::ThreadCommand, OnThreadCommand)
+    ON_THREAD_MESSAGE(CnMsg::QueueAnswered, OnThreadQueueAnswered)
 END_MESSAGE_MAP()
 
 CLxApp::CLxApp(const QStringList& arguments) : m_arguments(arguments)
@@ -273,9 +272,10 @@ BOOL CLxApp::InitPrinters()
     CPrinterList& printers = CPrinterList::Instance();
     printers.m_bKeepSettings = profile.NewSize != 0;
     // Listing the label printers asks every queue's printer that has to be asked, each on a
-    // thread of its own.
+    // thread of its own. Nobody waits for them: start-up goes on with what the queues and the
+    // descriptions say, and a printer's answer binds its queue when it comes
+    // (OnThreadQueueAnswered).
     EnumPrintersByClass(LxPrinterClass::Maker, nullptr);
-    LxQueueModels::Wait(kPrinterAnswerWaitMs);
     if (!printers.SelectDefault(QString())) {
         LxMessageBox::ShowId(kNoPrinterString, MB_OK);
         return FALSE;
@@ -467,6 +467,39 @@ LRESULT CLxApp::OnThreadMediaDetected(WPARAM wParam, LPARAM lParam)
 {
     if (CLxView* view = GetLayoutViewPane())
         view->PostMessage(CnMsg::MediaDetected, wParam, lParam);
+    return 0;
+}
+
+LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
+{
+    CPrinterList& printers = CPrinterList::Instance();
+    const CLXPrinter* before = printers.FindPrinter(printers.GetCurrentName(), 0);
+    bool currentChanged = false;
+    const std::vector<CLXPrinter*> reopened = printers.BindAnsweredQueues(&currentChanged);
+    const auto wasReopened = [&](const CLXPrinter* p) {
+        return std::find(reopened.begin(), reopened.end(), p) != reopened.end();
+    };
+    CLXPrinter* current = printers.FindPrinter(printers.GetCurrentName(), 0);
+    if (current && (currentChanged || wasReopened(current)))
+        CMediaMonitor::Instance().Attach(current, FALSE);
+
+    CCnDoc* doc = GetLayoutDoc();
+    CLayoutSheet* sheet = doc ? doc->GetCurrentSheet() : nullptr;
+    const bool sheetBound = sheet && (wasReopened(sheet->printer) || (currentChanged && sheet->printer == before));
+    if (sheetBound) {
+        // The page takes the bound printer as a printer the user chose: media, margins and
+        // length from its model. A print started before used what was known then.
+        CLayoutSheet moved;
+        moved.CopyFrom(*sheet);
+        const QString name = wasReopened(sheet->printer) ? sheet->GetPrinterName() : printers.GetCurrentName();
+        moved.printer = nullptr;
+        SetSheetPrinter(&moved, TRUE, name);
+        if (CLxView* view = doc->GetLayoutView())
+            view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&moved));
+        doc->RefreshViews();
+    }
+    if (CMainFrame* frame = MainFrame(); frame && (sheetBound || !reopened.empty() || currentChanged))
+        frame->UpdateTitle();
     return 0;
 }
 

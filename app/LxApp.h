@@ -96,6 +96,9 @@ protected:
     void OnUpdateAlwaysDisabled(CCmdUI* pCmdUI);
     LRESULT OnThreadMediaDetected(WPARAM wParam, LPARAM lParam);
     LRESULT OnThreadCommand(WPARAM wParam, LPARAM lParam);
+    // A queue's printer said what it is: the printers it binds open again, the page moves to
+    // its printer bound and the title follows.
+    LRESULT OnThreadQueueAnswered(WPARAM wParam, LPARAM lParam);
 
     // The running instance was started again: its window comes to the front.
     void OnActivatedByAnotherStart(const QStringList& arguments);

@@ -5,7 +5,10 @@
 // On an X display (DISPLAY set, no window manager, so that top-level windows are mapped on the
 // root window): from starting the program to its main window being mapped, in an empty home and
 // in a home whose contact books hold 100,000 contacts each, against a bare Qt main window
-// (bare_main_window beside this program) started and mapped the same way.
+// (bare_main_window beside this program) started and mapped the same way. Also the first start
+// of all, in a home holding nothing (the contact database, the profile and the opening dialog
+// are made then), and a repeat start with a CUPS queue made with a generic model on an IPP
+// printer that takes connections and never answers (a scheduler of the benchmark's own).
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 
@@ -16,12 +19,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <QDirIterator>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <cstdlib>
 #include <cstring>
@@ -204,8 +218,11 @@ void RunToFirstIdle(const QProcessEnvironment& env)
 // starts, as a user's are: the file was written well before them (its modification time is
 // set a minute back) and one start has checked it since.
 struct ContactHome : Home {
-    explicit ContactHome(int contacts)
+    // `cupsServer`: the scheduler the program lists its queues from (none: the machine's).
+    explicit ContactHome(int contacts, const QString& cupsServer = QString())
     {
+        if (!cupsServer.isEmpty())
+            env.insert(QStringLiteral("CUPS_SERVER"), cupsServer);
         RunToFirstIdle(env);
         QDirIterator files(dir.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -256,38 +273,55 @@ struct ContactHome : Home {
     bool ok = false;
 };
 
-// Starts `program` in `env` on the display and times it to the main window's map.
-void TimeToMainWindow(benchmark::State& state, const QString& program, const QProcessEnvironment& env)
+// The watch on the display's windows; null (with the reason) without a display.
+MapWatch* Watch(benchmark::State& state)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs an X display (DISPLAY)");
-        return;
+        return nullptr;
     }
     static MapWatch watch;
     if (!watch.Ok()) {
         state.SkipWithError("cannot connect to the X display");
-        return;
+        return nullptr;
     }
+    return &watch;
+}
+
+// Starts `program` in `env` on the display once: the seconds to the main window's map, or a
+// negative number when it was not mapped.
+double TimeOneStart(MapWatch& watch, const QString& program, const QProcessEnvironment& env)
+{
     QProcessEnvironment display = env;
     display.remove(QStringLiteral("QT_QPA_PLATFORM"));
     display.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    watch.Drain();
+    QProcess process;
+    process.setProcessEnvironment(display);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    const bool mapped = watch.WaitForMainWindow(process, 60000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return mapped ? seconds : -1;
+}
+
+// Starts `program` in `env` on the display and times it to the main window's map.
+void TimeToMainWindow(benchmark::State& state, const QString& program, const QProcessEnvironment& env)
+{
+    MapWatch* watch = Watch(state);
+    if (!watch)
+        return;
     for (auto _ : state) {
-        watch.Drain();
-        QProcess process;
-        process.setProcessEnvironment(display);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, {});
-        const bool mapped = watch.WaitForMainWindow(process, 60000);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        if (!mapped) {
+        const double seconds = TimeOneStart(*watch, program, env);
+        if (seconds < 0) {
             state.SkipWithError("the main window was not mapped");
             return;
         }
@@ -316,6 +350,212 @@ BENCHMARK(BM_StartToMainWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A home that no start has seen: nothing but its folders.
+struct FreshHome {
+    FreshHome()
+    {
+        const QString root = dir.path();
+        for (const char* sub : {"config", "data", "run", "tmp"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/etc"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+};
+
+// Every iteration starts the program in a new home: the first start of all, the opening
+// dialog as a new user gets it.
+void BM_FirstStartToMainWindow(benchmark::State& state)
+{
+    MapWatch* watch = Watch(state);
+    if (!watch)
+        return;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno");
+    for (auto _ : state) {
+        const FreshHome home;
+        const double seconds = TimeOneStart(*watch, program, home.env);
+        if (seconds < 0) {
+            state.SkipWithError("the main window was not mapped");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_FirstStartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An IPP printer that is switched on but silent: it takes every connection and keeps it, and
+// answers nothing.
+class SilentPrinter {
+public:
+    SilentPrinter()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            pollfd fd{m_listener, POLLIN, 0};
+            while (!m_stop) {
+                if (poll(&fd, 1, 50) == 1) {
+                    const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (connection >= 0)
+                        m_held.push_back(connection);
+                }
+            }
+        });
+    }
+    ~SilentPrinter()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_held)
+            close(fd);
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    int port = 0;
+
+private:
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+
+// A PPD that names no label printer, as a queue made with a generic model has.
+const char kGenericPpd[] =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"GENERIC.PPD\"\n*Manufacturer: \"Quenral\"\n"
+    "*Product: \"(Printer)\"\n*ModelName: \"Printer\"\n*ShortNickName: \"Printer - IPP Everywhere\"\n"
+    "*NickName: \"Printer - IPP Everywhere\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+    "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+    "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+    "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
+    "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
+    "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+
+// A CUPS scheduler of the benchmark's own whose default queue "Silent" is on the silent
+// printer, made with the generic PPD: what the program is pointed at by CUPS_SERVER.
+class SilentQueueScheduler {
+public:
+    SilentQueueScheduler()
+    {
+        const QString root = m_dir.path();
+        for (const char* sub : {"cache", "log", "spool", "state", "tmp", "ppd", "ssl"})
+            QDir(root).mkpath(QString::fromLatin1(sub));
+        for (const char* sub : {"spool", "tmp"})
+            QFile::setPermissions(root + QLatin1Char('/') + QLatin1String(sub), QFileDevice::Permissions(0x7777));
+        const int port = FreePort();
+        if (port == 0 || m_printer.port == 0)
+            return;
+        const QByteArray r = QFile::encodeName(root);
+        QByteArray files = "CacheDir " + r + "/cache\nDataDir /usr/share/cups\nErrorLog " + r +
+                           "/log/error_log\nAccessLog " + r + "/log/access_log\nPageLog " + r +
+                           "/log/page_log\nRequestRoot " + r + "/spool\nServerBin /usr/lib/cups\nServerRoot " + r +
+                           "\nStateDir " + r + "/state\nTempDir " + r + "/tmp\nFileDevice No\nSandboxing Relaxed\n";
+        // The scheduler refuses to run its filters as root.
+        if (getuid() == 0 && getpwnam("lp"))
+            files += "User lp\nGroup lp\n";
+        const QByteArray conf = "Listen 127.0.0.1:" + QByteArray::number(port) +
+                                "\nLogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
+                                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+        if (!Write(root + QStringLiteral("/cupsd.conf"), conf) || !Write(root + QStringLiteral("/cups-files.conf"), files) ||
+            !Write(root + QStringLiteral("/generic.ppd"), kGenericPpd))
+            return;
+        m_scheduler.start(QStringLiteral("/usr/sbin/cupsd"),
+                          {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
+                           QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
+        if (!m_scheduler.waitForStarted(5000))
+            return;
+        server = QStringLiteral("127.0.0.1:%1").arg(port);
+        const QString uri = QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(m_printer.port);
+        // lpadmin is tried until the scheduler listens.
+        for (int attempt = 0; attempt < 50 && !ok; ++attempt) {
+            ok = Admin({QStringLiteral("-p"), QStringLiteral("Silent"), QStringLiteral("-E"), QStringLiteral("-v"), uri,
+                        QStringLiteral("-P"), root + QStringLiteral("/generic.ppd")}) &&
+                 Admin({QStringLiteral("-d"), QStringLiteral("Silent")});
+            if (!ok)
+                QThread::msleep(100);
+        }
+    }
+    ~SilentQueueScheduler()
+    {
+        m_scheduler.terminate();
+        if (!m_scheduler.waitForFinished(5000))
+            m_scheduler.kill();
+        m_scheduler.waitForFinished(5000);
+    }
+    QString server;
+    bool ok = false;
+
+private:
+    static bool Write(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+    static int FreePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+        if (fd >= 0)
+            close(fd);
+        return bound ? ntohs(addr.sin_port) : 0;
+    }
+    bool Admin(const QStringList& args) const
+    {
+        QProcess admin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CUPS_SERVER"), server);
+        admin.setProcessEnvironment(env);
+        admin.start(QStringLiteral("/usr/sbin/lpadmin"), args);
+        return admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    SilentPrinter m_printer;
+    QProcess m_scheduler;
+};
+
+// A repeat start, as the empty home's, with the silent printer's queue as the default one.
+void BM_StartToMainWindowSilentPrinter(benchmark::State& state)
+{
+    static SilentQueueScheduler scheduler;
+    if (!scheduler.ok) {
+        state.SkipWithError("cannot run a CUPS scheduler with the silent printer's queue");
+        return;
+    }
+    static const ContactHome home(0, scheduler.server);
+    if (!home.ok) {
+        state.SkipWithError("cannot make the home's contact books");
+        return;
+    }
+    TimeToMainWindow(state, QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), home.env);
+}
+BENCHMARK(BM_StartToMainWindowSilentPrinter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareMainWindow(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 #include "printing/model/LxQueueModels.h"
 
+#include "platform/framework/WinApp.h"
 #include "printing/model/LxIppPrinter.h"
+#include "resources/CnMessageIds.h"
 
 #include <QHash>
 
@@ -69,13 +71,19 @@ std::optional<QStringList> LxQueueModels::Answer(const QString& queue, const QSt
     ++state->pending;
     std::thread([state, key, deviceUri] {
         const std::optional<QStringList> names = AskPrinter(deviceUri);
-        std::lock_guard<std::mutex> done(state->mutex);
-        Entry& e = state->entries[key];
-        e.done = true;
-        e.answered = names.has_value();
-        e.names = names.value_or(QStringList());
-        --state->pending;
-        state->changed.notify_all();
+        {
+            std::lock_guard<std::mutex> done(state->mutex);
+            Entry& e = state->entries[key];
+            e.done = true;
+            e.answered = names.has_value();
+            e.names = names.value_or(QStringList());
+            --state->pending;
+            state->changed.notify_all();
+        }
+        // The queue may bind now: the application's thread looks again. Outside the lock, as
+        // the message queue has a lock of its own.
+        if (names && !names->isEmpty())
+            CWinApp::PostThreadMessage(CnMsg::QueueAnswered, 0, 0);
     }).detach();
     return std::nullopt;
 }

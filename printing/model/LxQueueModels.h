@@ -1,8 +1,9 @@
 // What the printers behind CUPS queues say they are, for queues whose own names (make and
 // model, PPD) bind no model description, as a queue made with a generic model does. The
 // printer is asked over IPP (Get-Printer-Attributes) on a thread of its own, so no caller ever
-// waits on a printer, and its answer is kept per queue and device for the run. Only printers
-// at ipp and ipps device URIs can be asked.
+// waits on a printer, and its answer is kept per queue and device for the run. An answer that
+// names the printer is announced to the application by a posted message (CnMsg::QueueAnswered),
+// whose thread then binds the queue. Only printers at ipp and ipps device URIs can be asked.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,8 @@
 #include "printing/model/PrinterList.h"
 
 #include "printing/model/LXPrinter.h"
+#include "printing/model/LxCupsDestinations.h"
+#include "printing/model/LxPrinterDescription.h"
 #include "printing/model/PrinterEnum.h"
 
 #include "platform/LxMessageBox.h"
@@ -73,12 +75,18 @@ CLXPrinter* CPrinterList::AddPrinter(CLXPrinter* printer)
     if (!printer)
         return nullptr;
     m_printers.emplace_back(printer);
+    RestoreSaved(printer);
+    return printer;
+}
+
+void CPrinterList::RestoreSaved(CLXPrinter* printer)
+{
     if (!m_bKeepSettings)
-        return printer;
+        return;
     const QString saved =
         LxProfile::Instance().GetProfileString(QString::fromLatin1(kPrintSection), printer->GetPrinterName());
     if (saved.isEmpty())
-        return printer;
+        return;
     const QStringList fields = saved.split(QLatin1Char(','));
     // A field that cannot be read leaves its value as the printer opened with it.
     bool ok = false;
@@ -96,7 +104,6 @@ CLXPrinter* CPrinterList::AddPrinter(CLXPrinter* printer)
         if (ok)
             printer->m_dwAutoSpecialTape = DWORD(autoSpecial);
     }
-    return printer;
 }
 
 void CPrinterList::SavePrinterOptions()
@@ -187,9 +194,15 @@ BOOL CPrinterList::SelectDefault(const QString& requested)
     if (name.isEmpty())
         name = LxResourceStrings::LoadString(1309);
 
-    CLXPrinter* printer = GetPrinter(name, 0, TRUE);
+    return ChooseCurrent(name, TRUE);
+}
+
+BOOL CPrinterList::ChooseCurrent(const QString& name, BOOL warn)
+{
+    CLXPrinter* printer = GetPrinter(name, 0, warn);
     if (!printer)
         return FALSE;
+    m_strFallenBackFrom = printer->GetPrinterName().compare(name, Qt::CaseInsensitive) != 0 ? name : QString();
     m_strCurrentName = printer->GetPrinterName();
     m_dwCurrentModel = ModelCodeOf(printer);
     if (m_strCurrentName.compare(name, Qt::CaseInsensitive) != 0 && m_dwCurrentModel != 0)
@@ -201,6 +214,42 @@ void CPrinterList::SetCurrentPrinter(const CLXPrinter* printer)
 {
     if (!printer)
         return;
+    m_strFallenBackFrom.clear();
     m_strCurrentName = printer->GetPrinterName();
     m_dwCurrentModel = ModelCodeOf(printer);
+}
+
+std::vector<CLXPrinter*> CPrinterList::BindAnsweredQueues(bool* currentChanged)
+{
+    std::vector<CLXPrinter*> reopened;
+    for (const auto& p : m_printers) {
+        if (!p->m_strInfoLibrary.isEmpty() || !p->IsOpened())
+            continue;
+        const QString name = p->GetPrinterName();
+        const auto description = LxCupsDestinations::PrinterDescription(RemoveSpecialTapeSuffix(name));
+        if (!description || !description->HasModel())
+            continue;
+        // Opened aside first: a printer that no longer opens stays as it was.
+        CLXPrinter bound;
+        if (!bound.Open(name) || bound.m_strInfoLibrary.isEmpty())
+            continue;
+        p->CopyFrom(bound);
+        RestoreSaved(p.get());
+        reopened.push_back(p.get());
+    }
+    bool changed = false;
+    if (!m_strFallenBackFrom.isEmpty()) {
+        // The stand-in may have been chosen only because the queue was not bound yet.
+        const QString requested = m_strFallenBackFrom;
+        const QString before = m_strCurrentName;
+        ChooseCurrent(requested, FALSE);
+        changed = m_strCurrentName != before;
+    } else if (!reopened.empty()) {
+        // The current printer's model code may be known now.
+        if (const CLXPrinter* current = FindPrinter(m_strCurrentName, 0))
+            m_dwCurrentModel = ModelCodeOf(current);
+    }
+    if (currentChanged)
+        *currentChanged = changed;
+    return reopened;
 }

@@ -45,6 +45,13 @@ public:
     // its tables are loaded (else 0).
     void SetCurrentPrinter(const CLXPrinter* printer);
 
+    // After a queue's printer has said what it is: every listed printer that opened without a
+    // model description and whose queue a description binds now opens again in place (sheets
+    // keep pointing to it) and gets its saved values back; and when SelectDefault had to fall
+    // back from the name it was given, it chooses again from that name. The printers opened
+    // again; `currentChanged` tells whether the current label printer is another one now.
+    std::vector<CLXPrinter*> BindAnsweredQueues(bool* currentChanged = nullptr);
+
     int GetCount() const { return int(m_printers.size()); }
     CLXPrinter* GetAt(int index) const;
     const QString& GetCurrentName() const { return m_strCurrentName; }
@@ -53,7 +60,15 @@ public:
     BOOL m_bKeepSettings = FALSE;
 
 private:
+    // SelectDefault's choice from a name: GetPrinter, then the current printer and "DefPrn".
+    BOOL ChooseCurrent(const QString& name, BOOL warn);
+    // Restores the saved "Settings\Print" values of a printer (when keeping settings).
+    void RestoreSaved(CLXPrinter* printer);
+
     std::vector<std::unique_ptr<CLXPrinter>> m_printers;
+    // The name SelectDefault was given when another printer had to stand in for it; empty once
+    // a printer was chosen by its name.
+    QString m_strFallenBackFrom;
     QString m_strCurrentName;
     DWORD m_dwCurrentModel = 0;
 };
