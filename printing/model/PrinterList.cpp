@@ -226,8 +226,8 @@ std::vector<CLXPrinter*> CPrinterList::BindAnsweredQueues(bool* currentChanged)
         if (!p->m_strInfoLibrary.isEmpty() || !p->IsOpened())
             continue;
         const QString name = p->GetPrinterName();
-        const auto description = LxCupsDestinations::PrinterDescription(RemoveSpecialTapeSuffix(name));
-        if (!description || !description->HasModel())
+        const auto queue = LxCupsDestinations::Find(RemoveSpecialTapeSuffix(name));
+        if (!queue || !LxCupsDestinations::BoundDescription(*queue, LxPrinterDescription::Installed()))
             continue;
         // Opened aside first: a printer that no longer opens stays as it was.
         CLXPrinter bound;
