@@ -477,7 +477,8 @@ public:
                                 "\nLogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
-        if (!Write(root + QStringLiteral("/cupsd.conf"), conf) || !Write(root + QStringLiteral("/cups-files.conf"), files) ||
+        if (!Write(root + QStringLiteral("/cupsd.conf"), conf) ||
+            !Write(root + QStringLiteral("/cups-files.conf"), files) ||
             !Write(root + QStringLiteral("/generic.ppd"), kGenericPpd))
             return;
         m_scheduler.start(QStringLiteral("/usr/sbin/cupsd"),

@@ -107,9 +107,9 @@ private:
                 connections[i].request.append(buffer, int(n));
                 connections[i].lastByte = Clock::now();
             }
-            connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                             [](const Connection& c) { return c.fd < 0; }),
-                              connections.end());
+            connections.erase(
+                std::remove_if(connections.begin(), connections.end(), [](const Connection& c) { return c.fd < 0; }),
+                connections.end());
             // A request is in once nothing more came for a while.
             for (Connection& c : connections) {
                 if (!c.held && !c.request.isEmpty() && Clock::now() - c.lastByte > std::chrono::milliseconds(200)) {

@@ -28,7 +28,11 @@ const QString kSettingsKey = QStringLiteral("Software\\Quenral Industries, Ltd.\
 
 LxCupsDestination GenericQueue(const QString& name, const QString& uri)
 {
-    return {name, uri, false, QStringLiteral("Printer - IPP Everywhere"), QStringLiteral("Quenral"),
+    return {name,
+            uri,
+            false,
+            QStringLiteral("Printer - IPP Everywhere"),
+            QStringLiteral("Quenral"),
             QStringLiteral("Printer")};
 }
 
@@ -86,9 +90,10 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         LatePrinter silentPrinter;
         LatePrinter latePrinter(printer.Port());
         ASSERT_TRUE(silentPrinter.Ok() && latePrinter.Ok());
-        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister(
-            [&] { return QList<LxCupsDestination>{GenericQueue(silent, silentPrinter.Uri()),
-                                                  GenericQueue(late, latePrinter.Uri())}; });
+        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister([&] {
+            return QList<LxCupsDestination>{GenericQueue(silent, silentPrinter.Uri()),
+                                            GenericQueue(late, latePrinter.Uri())};
+        });
         if (c.chosenBefore)
             LxRegistry::Instance().WriteString(HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("DefPrn"), late);
 
@@ -119,9 +124,11 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         const QString titleBefore = frame->windowTitle();
 
         latePrinter.Release();
-        ASSERT_TRUE(Pump([&] { return sheet->printer && sheet->printer->GetPrinterName() == late &&
-                                      sheet->printer->GetModelInfo(); },
-                         30000))
+        ASSERT_TRUE(Pump(
+            [&] {
+                return sheet->printer && sheet->printer->GetPrinterName() == late && sheet->printer->GetModelInfo();
+            },
+            30000))
             << "the sheet's printer: " << (sheet->printer ? sheet->printer->GetPrinterName().toStdString() : "none");
         EXPECT_EQ(latePrinter.Answered(), 1);
         // The same printer object where the queue was open already: pages keep pointing to it.
