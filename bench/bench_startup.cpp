@@ -45,16 +45,34 @@ namespace {
 
 const QString kAppKey = QStringLiteral("Software\\Quenral Industries, Ltd.\\Lumarix Address Book\\1.2");
 
-// A home of its own: settings naming the style folder and switching the opening dialog off,
-// 200 copies of a shipped style.
-struct Home {
-    Home()
+// A home that no start has seen: nothing but its folders.
+struct FreshHome {
+    FreshHome()
     {
         const QString root = dir.path();
-        for (const char* sub : {"config", "data", "run", "tmp", "styles"})
+        for (const char* sub : {"config", "data", "run", "tmp"})
             QDir(root).mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(root + QStringLiteral("/run"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/etc"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+};
+
+// A home of its own: settings naming the style folder and switching the opening dialog off,
+// 200 copies of a shipped style.
+struct Home : FreshHome {
+    Home()
+    {
+        const QString root = dir.path();
+        QDir(root).mkpath(QStringLiteral("styles"));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/etc")));
         LxRegistry::ResetInstance();
@@ -81,18 +99,9 @@ struct Home {
             for (int f = 0; f < 20; ++f)
                 QFile::copy(style, folder + QStringLiteral("/Style %1.lbx").arg(f));
         }
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/etc"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("cardeno.startup.info=true"));
     }
-    QTemporaryDir dir;
-    QProcessEnvironment env;
 };
 
 void BM_StartToFirstIdle(benchmark::State& state)
@@ -351,27 +360,6 @@ BENCHMARK(BM_StartToMainWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A home that no start has seen: nothing but its folders.
-struct FreshHome {
-    FreshHome()
-    {
-        const QString root = dir.path();
-        for (const char* sub : {"config", "data", "run", "tmp"})
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/etc"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-    }
-    QTemporaryDir dir;
-    QProcessEnvironment env;
-};
-
 // Every iteration starts the program in a new home: the first start of all, the opening
 // dialog as a new user gets it.
 void BM_FirstStartToMainWindow(benchmark::State& state)
@@ -392,21 +380,33 @@ void BM_FirstStartToMainWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FirstStartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A socket listening on a free port of the loopback interface; -1 when none could be made.
+int LoopbackListener(int* port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 16) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        *port = ntohs(addr.sin_port);
+        return fd;
+    }
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
 // An IPP printer that is switched on but silent: it takes every connection and keeps it, and
 // answers nothing.
 class SilentPrinter {
 public:
     SilentPrinter()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        m_listener = LoopbackListener(&port);
+        if (m_listener < 0)
             return;
-        port = ntohs(addr.sin_port);
         m_thread = std::thread([this] {
             pollfd fd{m_listener, POLLIN, 0};
             while (!m_stop) {
@@ -515,16 +515,11 @@ private:
     }
     static int FreePort()
     {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                           getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+        int port = 0;
+        const int fd = LoopbackListener(&port);
         if (fd >= 0)
             close(fd);
-        return bound ? ntohs(addr.sin_port) : 0;
+        return port;
     }
     bool Admin(const QStringList& args) const
     {
