@@ -89,12 +89,7 @@ private:
             for (const Connection& c : connections)
                 fds.push_back({c.fd, POLLIN, 0});
             poll(fds.data(), nfds_t(fds.size()), 20);
-            if (fds[0].revents & POLLIN) {
-                const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0)
-                    connections.push_back({fd, {}, Clock::now(), false});
-            }
-            for (size_t i = 0; i < connections.size(); ++i) {
+            for (size_t i = 0; i + 1 < fds.size(); ++i) {
                 if (!(fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 char buffer[4096];
@@ -110,6 +105,11 @@ private:
             connections.erase(
                 std::remove_if(connections.begin(), connections.end(), [](const Connection& c) { return c.fd < 0; }),
                 connections.end());
+            if (fds[0].revents & POLLIN) {
+                const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    connections.push_back({fd, {}, Clock::now(), false});
+            }
             // A request is in once nothing more came for a while.
             for (Connection& c : connections) {
                 if (!c.held && !c.request.isEmpty() && Clock::now() - c.lastByte > std::chrono::milliseconds(200)) {

@@ -12,7 +12,6 @@
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "platform/LxProfile.h"
-#include "platform/LxRegistry.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsDestinations.h"
 #include "printing/model/PrinterEnum.h"
@@ -23,8 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kSettingsKey = QStringLiteral("Software\\Quenral Industries, Ltd.\\Lumarix Address Book\\1.2\\Settings");
 
 LxCupsDestination GenericQueue(const QString& name, const QString& uri)
 {
@@ -76,8 +73,8 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
 
     const struct {
         const char* what;
-        bool chosenBefore;  // the late queue is the saved current printer
-    } cases[] = {{"first start", false}, {"a start with the late queue chosen before", true}};
+        bool openedBefore;  // the late queue is opened before its printer answers, as Printer Setup opens it
+    } cases[] = {{"first start", false}, {"the late queue opened before the answer", true}};
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +91,6 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
             return QList<LxCupsDestination>{GenericQueue(silent, silentPrinter.Uri()),
                                             GenericQueue(late, latePrinter.Uri())};
         });
-        if (c.chosenBefore)
-            LxRegistry::Instance().WriteString(HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("DefPrn"), late);
 
         MessageRecorder messages;
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
@@ -115,33 +110,35 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         EXPECT_TRUE(heldAtShow);
         EXPECT_EQ(listedAtShow, QStringList{QStringLiteral("Quenral LX-620")});
         CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
-        CLXPrinter* before = sheet->printer;
-        ASSERT_NE(before, nullptr);
-        // Until the answer, a queue chosen before is the other printer its queue describes;
-        // else the description stands in.
-        EXPECT_EQ(before->GetPrinterName(), c.chosenBefore ? late : QStringLiteral("Quenral LX-620"));
-        EXPECT_EQ(before->GetModelInfo() != nullptr, !c.chosenBefore);
-        const QString titleBefore = frame->windowTitle();
+        ASSERT_NE(sheet->printer, nullptr);
+        // Until the answer the description stands in, and the queue opens as the other printer
+        // it describes.
+        EXPECT_EQ(sheet->printer->GetPrinterName(), QStringLiteral("Quenral LX-620"));
+        CLXPrinter* opened = c.openedBefore ? CPrinterList::Instance().GetPrinter(late, 0, FALSE) : nullptr;
+        if (c.openedBefore) {
+            ASSERT_NE(opened, nullptr);
+            EXPECT_TRUE(opened->m_strInfoLibrary.isEmpty());
+        }
 
         latePrinter.Release();
         ASSERT_TRUE(Pump(
             [&] {
-                return sheet->printer && sheet->printer->GetPrinterName() == late && sheet->printer->GetModelInfo();
+                return sheet->printer && sheet->printer->GetPrinterName() == late &&
+                       !sheet->printer->m_strInfoLibrary.isEmpty();
             },
             30000))
             << "the sheet's printer: " << (sheet->printer ? sheet->printer->GetPrinterName().toStdString() : "none");
         EXPECT_EQ(latePrinter.Answered(), 1);
-        // The same printer object where the queue was open already: pages keep pointing to it.
-        if (c.chosenBefore)
-            EXPECT_EQ(sheet->printer, before);
+        // A queue open already is bound in place: whatever points to it keeps pointing to it.
+        if (c.openedBefore) {
+            EXPECT_EQ(sheet->printer, opened);
+        }
         EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), late);
         EXPECT_EQ(LabelPrinterNames(), QStringList{late});
         EXPECT_EQ(LxProfile::Instance().GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn")), late);
         QApplication::processEvents();
         EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("[%1]").arg(sheet->GetMediaName())))
             << frame->windowTitle().toStdString();
-        if (c.chosenBefore)
-            EXPECT_NE(frame->windowTitle(), titleBefore);
         // The silent printer never answered, and its queue stays another printer.
         EXPECT_EQ(silentPrinter.Answered(), 0);
         EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().id;
