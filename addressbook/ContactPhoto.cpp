@@ -132,6 +132,32 @@ bool IsAdjustable(const QByteArray& photo)
     return !(bits == 1 && planes == 1) && Long(photo, kBitmapWidthAt) > 0 && Long(photo, kBitmapHeightAt) > 0;
 }
 
+QByteArray FitForStoring(const QByteArray& photo)
+{
+    if (!photo.startsWith("BM"))
+        return photo;
+    const LxPackedDib dib(photo);
+    const auto layout = dib.Check();
+    if (!layout || (layout->width <= kMaxStoredSide && layout->height <= kMaxStoredSide))
+        return photo;
+    const QImage picture = CPreparedImage::FromDib(photo);
+    if (picture.isNull())
+        return photo;
+    const QSize size =
+        picture.size().scaled(kMaxStoredSide, kMaxStoredSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    LxPackedDib fitted =
+        CreateDibFromBitmap(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (fitted.IsNull())
+        return photo;
+    // The same picture on fewer pixels: it keeps its size on paper.
+    const BITMAPINFOHEADER source = dib.InfoHeader();
+    BITMAPINFOHEADER info = fitted.InfoHeader();
+    info.biXPelsPerMeter = LONG(qint64(source.biXPelsPerMeter) * size.width() / layout->width);
+    info.biYPelsPerMeter = LONG(qint64(source.biYPelsPerMeter) * size.height() / layout->height);
+    fitted.SetInfoHeader(info);
+    return fitted.Bytes();
+}
+
 QImage RenderFrame(const QByteArray& photo, int imageKind, QSize size)
 {
     QImage frame(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);

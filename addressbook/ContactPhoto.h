@@ -15,6 +15,9 @@ constexpr int kMaxLevel = 8;
 constexpr unsigned kNoPhotoBitmap = 594;
 // Metafile photos are played into a picture whose longer side is this many pixels.
 constexpr int kMetafileSide = 240;
+// A bitmap photo is stored with at most this many pixels on its longer side: a phone's
+// 12-megapixel picture would otherwise cost its contact 36 MB.
+constexpr int kMaxStoredSide = 1024;
 
 // The stored kind of a photo shown with the enhancement at `level`.
 constexpr int EnhancedKind(int level) { return level * 16 + 1; }
@@ -24,6 +27,11 @@ int EnhanceLevel(int imageKind);
 
 // A "BM" photo whose pixels can be adjusted: positive width and height, not one bit.
 bool IsAdjustable(const QByteArray& photo);
+
+// The bytes to store for a photo taken from a file or a camera: a bitmap longer than
+// kMaxStoredSide on a side scaled down to fit, aspect kept, smoothly, its resolution scaled
+// with it; any other photo (a smaller bitmap, a metafile) as it is.
+QByteArray FitForStoring(const QByteArray& photo);
 
 // The photo frame of `size` pixels: white, then the photo fitted into it keeping its aspect
 // ratio (a metafile stretched over it), the no-photo picture for an empty or lying photo, or

@@ -89,7 +89,7 @@ void CDBInputDlg::OnImageFromFile()
             LxMessageBox::ShowFormat(CnStr::UnreadablePicture, {QFileInfo(path).fileName()}, MB_OK, this);
         return;
     }
-    StorePhoto(data, 0);
+    StorePhoto(ContactPhoto::FitForStoring(data), 0);
     GetUserProfile().ImpImgFromCamera = kFromFile;
 }
 
@@ -120,7 +120,7 @@ void CDBInputDlg::OnImageFromCamera()
     if (picture.GetDataSize() > 0 && picture.GetImageKind() == CBitmapObj::KindBitmap) {
         const int level = picture.m_nPhotoIndex;
         const bool effect = enhanced && level >= 0 && level <= ContactPhoto::kMaxLevel;
-        StorePhoto(picture.m_imageData, effect ? ContactPhoto::EnhancedKind(level) : 0);
+        StorePhoto(ContactPhoto::FitForStoring(picture.m_imageData), effect ? ContactPhoto::EnhancedKind(level) : 0);
     }
     GetUserProfile().ImpImgFromCamera = kFromCamera;
 }

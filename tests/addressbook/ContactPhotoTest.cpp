@@ -6,7 +6,11 @@
 #include "common/GoldenImage.h"
 #include "common/QStringPrinter.h"
 #include "common/MetafileWriter.h"
+#include "database/DBMergeField.h"
 #include "graphics/BitmapObj.h"
+#include "graphics/ImageFileLoader.h"
+#include "layout/LxDoc.h"
+#include "platform/LxDC.h"
 #include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
 #include "layout/ProcessValues.h"
@@ -132,6 +136,91 @@ TEST_F(ContactPhotoTest, FilesAreStoredAsBitmapsAtTheirLoadedLength)
     const QByteArray emf = Metafile();
     FromFile(QStringLiteral("drawing.emf"), emf);
     EXPECT_EQ(Photo().first, emf);
+}
+
+// A phone's photo is stored at most 1024 pixels on its longer side, as a bitmap still, and
+// is shown and merged as before; a photo within the limit is stored as the loader gives it.
+TEST_F(ContactPhotoTest, ALargePhotoIsStoredScaledDownToTheLongestSideAllowed)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        QSize stored;
+    };
+    const Case cases[] = {
+        {"limit.png", {1024, 700}, {1024, 700}},
+        {"portrait.png", {600, 1500}, {409, 1024}},
+        {"phone.jpg", {4000, 3000}, {1024, 768}},
+    };
+    for (const Case& c : cases) {
+        QImage picture = Picture(c.size.width(), c.size.height());
+        picture.setDotsPerMeterX(11811);  // 300 dots per inch
+        picture.setDotsPerMeterY(11811);
+        const QString name = QLatin1String(c.name);
+        FromFile(name, Encoded(picture, name.endsWith(u".jpg") ? "jpg" : "png"));
+        const auto [bytes, kind] = Photo();
+        ASSERT_TRUE(bytes.startsWith("BM")) << c.name;
+        const LxPackedDib dib(bytes);
+        ASSERT_TRUE(dib.Check()) << c.name;
+        const BITMAPINFOHEADER info = dib.InfoHeader();
+        EXPECT_EQ(QSize(info.biWidth, info.biHeight), c.stored) << c.name;
+        EXPECT_EQ(dib.FileHeader().bfSize, quint32(bytes.size())) << c.name;
+        EXPECT_EQ(info.biXPelsPerMeter, qint64(11811) * c.stored.width() / c.size.width()) << c.name;
+        EXPECT_EQ(info.biYPelsPerMeter, qint64(11811) * c.stored.height() / c.size.height()) << c.name;
+        if (c.stored == c.size) {
+            EXPECT_EQ(bytes, CImageFileLoader(m_data.filePath(name), false).Load(false)) << c.name;
+        }
+    }
+
+    // The 12-megapixel photo, last stored, in the form and in a merged label.
+    const QByteArray stored = Photo().first;
+    EXPECT_LE(stored.size(), 2400000);
+    // The ellipse at the centre of the picture, smoothly scaled: its colour, not a mix.
+    const auto nearEllipse = [](QRgb c) {
+        return std::abs(qRed(c) - 170) <= 6 && std::abs(qGreen(c) - 120) <= 6 && std::abs(qBlue(c) - 100) <= 6;
+    };
+    const QImage frame = m_form->GetPhotoFrameImage();
+    EXPECT_TRUE(nearEllipse(frame.pixel(frame.rect().center())));
+    const QSize size = m_form->GetDlgItem(CDBInputDlg::kPhotoFrame)->size();
+    EXPECT_EQ(frame, ContactPhoto::RenderFrame(stored, 0, size));
+
+    // Merged into a label, it prints as the photo at full size would have: the same picture
+    // on the same paper, from fewer pixels.
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CDBMergeField field;
+    field.fieldName = QStringLiteral("Image");
+    const auto printLabel = [&](LxSize pixels) {
+        // The picture frame as a layout file gives it: the merged picture is fitted into it.
+        CBitmapObj label(RECT(0, 0, 1440, 1080));
+        label.m_rcSaved = label.m_rect;
+        label.SetDocument(&doc);
+        label.SetMergeField(&field, 0);
+        label.ApplyMergeRecord(&Link(), FALSE);
+        EXPECT_EQ(label.GetImageSize(), pixels);
+        QImage printed(200, 150, QImage::Format_RGB32);
+        printed.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(printed, 100, 100);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(720, 720);
+        dc.SetViewportExt(100, 100);
+        label.Draw(&dc, 0x20);
+        return printed;
+    };
+    const QImage printed = printLabel(LxSize(1024, 768));
+    Store(CImageFileLoader(m_data.filePath(QStringLiteral("phone.jpg")), false).Load(false), 0);
+    const QImage full = printLabel(LxSize(4000, 3000));
+    ASSERT_EQ(printed.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb a = printed.pixel(x, y), b = full.pixel(x, y);
+            differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                   std::abs(qBlue(a) - qBlue(b))}) > 24;
+        }
+    }
+    EXPECT_LT(differing, full.width() * full.height() / 100);
+    EXPECT_NE(printed.pixel(5, 5), qRgb(255, 255, 255));
 }
 
 TEST_F(ContactPhotoTest, AnUnreadableFileIsToldAndStoresNothing)
