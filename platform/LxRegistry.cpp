@@ -1,5 +1,7 @@
 #include "platform/LxRegistry.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,7 @@ struct LxRegistry::Store {
     bool unreadable = false;  // the file exists but cannot be read: never overwrite it
     bool hadErrors = false;   // lines were skipped while loading: keep the old file aside
     bool dirty = false;       // changed in memory and not yet written (inside an UpdateScope)
+    bool personal = false;    // the user's root: its folder 0700, its files 0600
     Node root;
 };
 
@@ -404,6 +407,7 @@ LxRegistry::LxRegistry(QString userFile, QStringList machineFiles)
     : m_user(std::make_unique<Store>()), m_machine(std::make_unique<Store>())
 {
     m_user->path = std::move(userFile);
+    m_user->personal = true;
     m_machine->candidates = std::move(machineFiles);
 }
 
@@ -443,6 +447,12 @@ void LxRegistry::EnsureLoaded(Store& store) const
     QFile file(store.path);
     if (store.path.isEmpty() || !file.exists())
         return;
+    // The user's name and address are in it: a file an older version made, or one made under
+    // a looser umask, is the user's alone from now on.
+    if (store.personal) {
+        MakePrivate(QFileInfo(store.path).absolutePath());
+        MakePrivate(store.path);
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         store.unreadable = true;
         return;
@@ -525,16 +535,23 @@ bool LxRegistry::WriteStore(Store& store)
     QByteArray out = "; Cardeno settings registry\n\n";
     WriteNode(store.root, QString(), true, out);
 
-    if (!QDir().mkpath(QFileInfo(store.path).absolutePath()))
+    const QString folder = QFileInfo(store.path).absolutePath();
+    if (!(store.personal ? CreatePrivateFolder(folder) : QDir().mkpath(folder)))
         return false;
     if (store.hadErrors && QFileInfo::exists(store.path)) {
         // The old file held lines we could not read; keep it for whoever wants them back.
         const QString aside = store.path + QStringLiteral(".broken");
         QFile::remove(aside);
-        QFile::copy(store.path, aside);
+        if (QFile::copy(store.path, aside) && store.personal)
+            MakePrivate(aside);
     }
     QSaveFile file(store.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The new file is made under the umask; it is the user's alone before anything is in it.
+    if (store.personal && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    if (file.write(out) != out.size() || !file.commit())
         return false;
     store.hadErrors = false;
     store.dirty = false;

@@ -326,9 +326,10 @@ TEST_F(ContactDatabaseTest, AFileWithoutReadPermissionIsLeftAlone)
     EXPECT_TRUE(AsideFiles(QStringLiteral("damaged")).isEmpty());
 }
 
-// The contacts are the user's alone, whatever the umask: a first start makes the data folders
-// 0700 and the file 0600, its journal and a backup take 0600, and a file found open to others
-// is closed to them at the next start.
+// The contacts and the user's own address are the user's alone, whatever the umask: a first
+// start makes the data and settings folders 0700 and the files 0600, a journal, a backup and a
+// damaged settings file's copy take 0600, and a file found open to others is closed to them
+// when it is next read.
 TEST_F(ContactDatabaseTest, TheContactFilesAndFoldersAreTheUsersAlone)
 {
     const auto mode = [](const QString& path) {
@@ -364,6 +365,31 @@ TEST_F(ContactDatabaseTest, TheContactFilesAndFoldersAreTheUsersAlone)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     ASSERT_TRUE(OpenBook());
     EXPECT_EQ(mode(path), 0600);
+
+    // The user's own name and address (File > User Information) live in the settings file:
+    // its folder and the file are the user's alone as well.
+    const QString section = QStringLiteral("Settings\\ReturnAddress");
+    const QString address = QStringLiteral("Ann Abel\n1 Mill Lane");
+    ASSERT_TRUE(LxProfile::Instance().WriteProfileString(section, QStringLiteral("TextData"), address));
+    const QString settings = m_settings.UserFile();
+    EXPECT_EQ(mode(m_settings.UserFolder()), 0700);
+    EXPECT_EQ(mode(settings), 0600);
+    // One an older version left open to others, with a line that cannot be read: closed to
+    // them when it is read, and so is the damaged copy kept aside when it is written.
+    LxRegistry::ResetInstance();
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("not a setting\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_settings.UserFolder()).constData(), 0755), 0);
+    EXPECT_EQ(LxProfile::Instance().GetProfileString(section, QStringLiteral("TextData")), address);
+    EXPECT_EQ(mode(m_settings.UserFolder()), 0700);
+    EXPECT_EQ(mode(settings), 0600);
+    ASSERT_TRUE(LxProfile::Instance().WriteProfileString(section, QStringLiteral("ImgPath"), QStringLiteral("logo.png")));
+    EXPECT_EQ(mode(settings + QStringLiteral(".broken")), 0600);
+    EXPECT_EQ(mode(settings), 0600);
 }
 
 TEST_F(ContactDatabaseTest, TheOlderLayoutIsCopiedIntoANewFile)
