@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QUrl>
@@ -533,6 +534,15 @@ void CLxTreeView::OnRefresh()
 
 // ---- Context menu --------------------------------------------------------------------------
 
+void CLxTreeView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
 void CLxTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() == QContextMenuEvent::Mouse) {
@@ -562,7 +572,7 @@ void CLxTreeView::ShowContextMenu(const CTreeCursor& item, const QPoint& globalP
         if (entry.IsSeparator())
             menu.addSeparator();
         else if (!entry.IsPopup())
-            LxCommandRegistry::MenuCommand(&menu, entry.id, entry.text, target);
+            menu.addAction(LxCommandRegistry::MenuCommand(&menu, entry.id, entry.text, target));
     }
     menu.exec(globalPos);
 }

@@ -99,6 +99,9 @@ public:
 protected:
     // The selection moved to `item`: a layout file is applied, recorded and remembered.
     void OnSelChanged(QTreeWidgetItem* item);
+    // A right press picks no item: the shortcut menu acts on the item under the mouse
+    // without applying it first (a broken layout could then never be deleted).
+    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -12,8 +12,12 @@
 #include "resources/CnMessageIds.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 using namespace treetest;
@@ -244,6 +248,60 @@ TEST_F(LxTreeViewTest, AFileMissingOnDiskShowsTheMessageAndItsItemGoes)
     EXPECT_FALSE(tree.FindItemByPath(folders.User() + QStringLiteral("/Cat/B.lbx")));
     EXPECT_EQ(Items(), (QStringList{"Cat", "Cat/A"}));
     EXPECT_EQ(shell.applied.size(), 1);
+}
+
+// A right click picks the item for the shortcut menu and applies nothing: an imported layout
+// that cannot be opened is deleted from its menu.
+TEST_F(LxTreeViewTest, ARightClickOpensTheMenuOfAnItemWithoutApplyingIt)
+{
+    const QString good = folders.User() + QStringLiteral("/Cat/A.lbx");
+    const QString broken = folders.User() + QStringLiteral("/Cat/Broken.lbx");
+    ASSERT_TRUE(WriteLayout(good));
+    ASSERT_TRUE(WriteLayout(broken));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+    tree.Populate();
+    tree.show();
+    Select(good);
+    Settle();
+    tree.doItemsLayout();
+    const QPoint at = tree.visualItemRect(tree.FindItemByPath(broken).Item()).center();
+
+    const auto mouse = [this, at](QEvent::Type type) {
+        QMouseEvent event(type, QPointF(at), QPointF(tree.viewport()->mapToGlobal(at)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress);
+    EXPECT_EQ(Current(), good);
+    EXPECT_EQ(shell.applied, QStringList{good});
+
+    // The menu of the item under the mouse: its Delete takes the file away.
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            items << (action->isSeparator() ? QStringLiteral("|") : action->text());
+            if (action->text() == u"&Delete")
+                action->trigger();
+        }
+        menu->close();
+    });
+    MessageRecorder ok(IDOK);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree.viewport(), &menu);
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_EQ(items, (QStringList{"&Delete", "|", "&Refresh"}));
+    EXPECT_EQ(ok.ids(), std::vector<UINT>{6403});
+    EXPECT_FALSE(QFileInfo::exists(broken));
+    EXPECT_EQ(Items(), (QStringList{"Cat", "Cat/A"}));
+    EXPECT_EQ(Current(), good);
+    EXPECT_EQ(shell.applied, QStringList{good});
 }
 
 TEST_F(LxTreeViewTest, ImportCopiesIntoTheUsersFolderUnderAFreeName)
