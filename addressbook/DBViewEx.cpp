@@ -697,11 +697,18 @@ void CDBViewEx::OnBookCommand(UINT id)
     }
     ResumeForm(formLink);
     RestoreBookMarks(id);
+    PostDataChanged();
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) {
-        app->m_pMainWnd->PostMessage(CnMsg::DataChanged, 1, doc->GetHandle());
         if (auto* main = dynamic_cast<CFrameWnd*>(app->m_pMainWnd))
             main->DelayUpdateFrameTitle();
     }
+}
+
+void CDBViewEx::PostDataChanged()
+{
+    CDBDoc* doc = GetDBDocument();
+    if (CWinApp* app = AfxGetApp(); doc && app && app->m_pMainWnd)
+        app->m_pMainWnd->PostMessage(CnMsg::DataChanged, 1, doc->GetHandle());
 }
 
 void CDBViewEx::FindPerson(const QString& firstColumn, const QString& first, const QString& lastColumn,

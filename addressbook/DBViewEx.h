@@ -123,6 +123,9 @@ private:
     // Checks the book in the main window's menu (with uncheckOthers, only it) and selects
     // it in the book selector.
     void ShowBookChoice(UINT id, bool uncheckOthers);
+    // Tells the main window that the book's rows changed as a whole (a book switch, a
+    // restore): every view then shows its current contact.
+    void PostDataChanged();
     // Looks for the contact with these first and last names from the first row.
     void FindPerson(const QString& firstColumn, const QString& first, const QString& lastColumn,
                     const QString& last);

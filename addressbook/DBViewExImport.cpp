@@ -242,5 +242,7 @@ void CDBViewEx::OnRestoreContacts()
         m_pInputDlg->UpdateNavigation();
     }
     HighlightCurrentRow();
+    // The layout and every other view show the restored contacts, not the ones before.
+    PostDataChanged();
     ShowViewExStatus(*this, IDS_VIEWEX_RESTORED);
 }

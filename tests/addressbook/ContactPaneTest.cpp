@@ -7,6 +7,7 @@
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "database/DBAutoFilterDlg.h"
+#include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
@@ -197,6 +198,32 @@ TEST_F(ContactPaneTest, EachBookKeepsItsFilterAndSortAndTheSameBookDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(Doc()->GetTable(), "Other1");
     EXPECT_EQ(m_grid->GetRows(), 1);
+}
+
+// A restore replaces every book at once: the main window hears of it as of a book switch, so
+// that the layout shows the restored contact and not one of the book before.
+TEST_F(ContactPaneTest, ARestoreTellsTheMainWindowAsABookSwitchDoes)
+{
+    AddSix();
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const QString backup = m_data.filePath(QStringLiteral("Address Book Backup.lxb"));
+    const LxFilePrompt::Handler previous = LxFilePrompt::SetHandler([&backup](LxFileRequest& request) {
+        request.fileName = backup;
+        return true;
+    });
+    Command(CnCmd::BackupContacts);
+    Sql(GetContactDatabasePath(), QStringLiteral("DELETE FROM Personal"));
+    QCoreApplication::processEvents();
+    m_main->received.clear();
+    {
+        MessageRecorder yes(IDYES);
+        Command(CnCmd::RestoreContacts);
+        EXPECT_EQ(yes.ids(), std::vector<UINT>{CnStr::RestoreWarning});
+    }
+    LxFilePrompt::SetHandler(previous);
+    EXPECT_EQ(Shown("Last Name"), (QStringList{"Adams", "Baker", "Cole", "Dunn", "Evans", "Ford"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_main->received, QStringList{"1:Personal"});
 }
 
 TEST_F(ContactPaneTest, AFailedRequeryLeavesTheGridDetachedAndLaterCommandsHarmless)
