@@ -83,7 +83,8 @@ void CContactWorkProgress::ShowWindow()
 BOOL CContactWorkProgress::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    // Named as every other window of the program: the application's title.
+    setWindowTitle(AfxGetApp() ? AfxGetApp()->m_pszAppName : QGuiApplication::applicationDisplayName());
     if (auto* text = qobject_cast<QLabel*>(GetDlgItem(kText))) {
         const QString format = m_textId ? LxResourceStrings::LoadString(m_textId) : text->text();
         text->setText(LxFormat::Message(format, {m_fileName}));

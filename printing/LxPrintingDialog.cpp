@@ -1,5 +1,7 @@
 #include "printing/LxPrintingDialog.h"
 
+#include "platform/framework/WinApp.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,7 +30,7 @@ CLxPrintingDialog::~CLxPrintingDialog()
 BOOL CLxPrintingDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(AfxGetApp() ? AfxGetApp()->m_pszAppName : QGuiApplication::applicationDisplayName());
     if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(LxPrintingItem::Progress)))
         bar->setRange(0, 100);
     const QRect area = parentWidget() ? parentWidget()->window()->geometry()

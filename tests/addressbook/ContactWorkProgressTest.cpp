@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_resources.Loaded());
-        m_app = std::make_unique<CWinApp>(QStringLiteral("ProgressTest"));
+        m_app = std::make_unique<CWinApp>(QStringLiteral("Lumarix Address Book"));
         m_frame = std::make_unique<CFrameWnd>();
         m_app->m_pMainWnd = m_frame.get();
         m_frame->show();
@@ -60,6 +60,8 @@ TEST_F(ContactWorkProgressTest, ShowsAfterHalfASecondAndHoldsTheMainWindowUntilT
         auto* text = qobject_cast<QLabel*>(progress.GetDlgItem(CContactWorkProgress::kText));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), QStringLiteral("people.csv \nNow Importing..."));
+        // Named as the program's other windows are.
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("Lumarix Address Book"));
         // The work cannot be left half done.
         EXPECT_FALSE(progress.GetDlgItem(IDCANCEL)->isEnabled());
         QTest::keyClick(&progress, Qt::Key_Escape);

@@ -472,19 +472,20 @@ TEST_F(PrintLoopTest, ProgressMovesWithEachBand)
 TEST_F(PrintLoopTest, ProgressWindowAndLastPrintedTime)
 {
     doc->m_pSummaryInfo = std::make_unique<CSummaryInfo>();
-    CWinApp app;
+    CWinApp app(QStringLiteral("Lumarix Address Book"));
     QWidget mainWindow;
     CWnd mainWnd(&mainWindow);
     app.m_pMainWnd = &mainWnd;
     struct Seen {
         bool visible, modal, mainEnabled;
-        QString title, copies, port;
+        QString title, copies, port, caption;
     };
     std::vector<Seen> seen;
     rec.onStartPage = [&] {
         CLxPrintingDialog* d = CLxPrintingDialog::Current();
         seen.push_back({d->isVisible(), d->isModal(), mainWindow.isEnabled(), d->GetItemText(LxPrintingItem::Title),
-                        d->GetItemText(LxPrintingItem::Copies), d->GetItemText(LxPrintingItem::Port)});
+                        d->GetItemText(LxPrintingItem::Copies), d->GetItemText(LxPrintingItem::Port),
+                        d->windowTitle()});
     };
     _PRINT_JOB job = Job(1, 0, 2);
     Print(job);
@@ -498,6 +499,7 @@ TEST_F(PrintLoopTest, ProgressWindowAndLastPrintedTime)
     EXPECT_EQ(seen[0].copies, QStringLiteral("Copies        :      1  /  2      "));
     EXPECT_EQ(seen[2].copies, QStringLiteral("Copies        :      2  /  2      "));
     EXPECT_EQ(seen[0].port, QStringLiteral("on ") + printers.back()->m_strPortName);
+    EXPECT_EQ(seen[0].caption, QStringLiteral("Lumarix Address Book"));
     EXPECT_EQ(CLxPrintingDialog::Current(), nullptr);
     EXPECT_NE(doc->m_pSummaryInfo->GetLastPrintedTime(), 0u);
 }
