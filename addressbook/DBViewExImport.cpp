@@ -41,7 +41,9 @@ constexpr UINT IDS_VIEWEX_NO_CONTACTS = 20305;
 constexpr UINT IDS_VIEWEX_NOTHING_MATCHES = 20306;
 constexpr UINT IDS_VIEWEX_BACKED_UP = 20307;
 constexpr UINT IDS_VIEWEX_RESTORED = 20308;
-constexpr UINT IDS_VIEWEX_IMPORTED_UNREADABLE = 20309;
+constexpr UINT IDS_VIEWEX_UNREADABLE = 20309;
+constexpr UINT IDS_VIEWEX_IMPORTED_ONE = 20312;
+constexpr UINT IDS_VIEWEX_UNREADABLE_ONE = 20313;
 // Enough of a file to tell text from a picture or a program.
 constexpr qint64 kViewExSniffBytes = 4096;
 // The grid's mark and row-number columns and the last three fields (ImageExt, INDEX,
@@ -61,13 +63,24 @@ LxFileRequest FileRequest(bool open, UINT filter, const QString& suffix)
 CDBDocEx* ContactDocument(const CDBViewEx& view) { return dynamic_cast<CDBDocEx*>(view.GetDBDocument()); }
 
 // The outcome of a command that ends without a message goes to the main window's status bar.
-void ShowViewExStatus(const CDBViewEx& view, UINT id, const QStringList& args = {})
+void ShowViewExText(const CDBViewEx& view, const QString& text)
 {
     CFrameWnd* top = view.GetParentFrame();
     while (top && top->GetParentFrame())
         top = top->GetParentFrame();
     if (top)
-        top->SetMessageText(LxFormat::Message(LxResourceStrings::LoadString(id), args));
+        top->SetMessageText(text);
+}
+
+void ShowViewExStatus(const CDBViewEx& view, UINT id, const QStringList& args = {})
+{
+    ShowViewExText(view, LxFormat::Message(LxResourceStrings::LoadString(id), args));
+}
+
+// A sentence that gives a count: the singular one for 1.
+QString CountSentence(UINT many, UINT one, int count)
+{
+    return LxFormat::Message(LxResourceStrings::LoadString(count == 1 ? one : many), {QString::number(count)});
 }
 
 // A NUL character is in no text file: the file is a picture, a program or the like.
@@ -109,10 +122,10 @@ void CDBViewEx::RunImport(const QString& path, const Import& import)
         }
     }
     const int added = std::max(0, doc->GetCtl()->GetRecordCount() - before);
+    QString text = CountSentence(IDS_VIEWEX_IMPORTED, IDS_VIEWEX_IMPORTED_ONE, added);
     if (const int unreadable = doc->GetUndecodableValues(); unreadable > 0)
-        ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED_UNREADABLE, {QString::number(added), QString::number(unreadable)});
-    else
-        ShowViewExStatus(*this, IDS_VIEWEX_IMPORTED, {QString::number(added)});
+        text += QLatin1Char(' ') + CountSentence(IDS_VIEWEX_UNREADABLE, IDS_VIEWEX_UNREADABLE_ONE, unreadable);
+    ShowViewExText(*this, text);
 }
 
 void CDBViewEx::OnImportCsv()
