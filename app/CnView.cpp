@@ -16,6 +16,7 @@
 #include "platform/PathHelpers.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Dialog.h"
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/LxProcessStart.h"
 #include "platform/framework/WinApp.h"
 #include "resources/CnCommandIds.h"
@@ -395,6 +396,11 @@ LRESULT CCnView::OnMediaDetected(WPARAM mediaId, LPARAM command)
         CLxView::OnMediaDetected(WORD(mediaId), UINT(command));
         ScrollToTopLeft(this);
     }
+    // The caption names the sheet's media: it follows at once, also while a modal dialog (the
+    // opening dialog at start-up, when the answer comes) keeps idle time away.
+    CWinApp* app = CWinApp::Instance();
+    if (auto* main = dynamic_cast<CFrameWnd*>(app ? app->GetMainWnd() : nullptr))
+        main->OnUpdateFrameTitle(TRUE);
     return result;
 }
 

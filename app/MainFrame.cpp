@@ -390,6 +390,9 @@ LRESULT CMainFrame::OnLayoutApplied(WPARAM, LPARAM)
 {
     if (CLxView* view = GetLayoutView())
         ScrollToTopLeft(view);
+    // The layout brought its sheet: the caption names its media before anything is painted
+    // (at start-up the opening dialog follows, and no idle time comes while it is up).
+    UpdateTitle();
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/PrinterModels.h"
+#include "common/QStringPrinter.h"
 #include "common/SettingsSandbox.h"
 #include "layout/DataFolders.h"
 #include "layout/LayoutSheet.h"
@@ -32,6 +33,7 @@
 #include "printing/model/LXPrinter.h"
 #include "printing/model/PrinterList.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnMessageIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -177,6 +179,52 @@ TEST_F(MainFrameTest, TheCaptionIsSetOnlyWhenItChanges)
     m_frame->UpdateTitle();
     m_frame->UpdateTitle();
     EXPECT_EQ(changes, 0);
+}
+
+// The caption names the media the view shows from the first paint on: that of the layout
+// applied at start-up, and that of the labels the printer reports while the opening dialog
+// is up (no idle time comes then).
+TEST_F(MainFrameTest, TheCaptionNamesTheMediaTheViewShowsFromTheStart)
+{
+    // The label printer was set as the default one.
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetRegistryKey(QStringLiteral("Quenral Industries, Ltd."));
+    profile.SetProfileName(QStringLiteral("Lumarix Address Book\\1.2"));
+    ASSERT_TRUE(profile.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"), kLabelPrinter));
+    const auto caption = [](const QString& media) {
+        return QStringLiteral("Lumarix Address Book - [%1] - [Business]").arg(media);
+    };
+    const auto shown = [this] {
+        auto* doc = dynamic_cast<CLxDoc*>(m_frame->GetLayoutView()->GetDocument());
+        return doc ? doc->GetCurrentSheet()->GetMediaName() : QString();
+    };
+    QStringList seen;
+    bool opened = false;
+    WhenModalShows<CCnOpeningDlg>([&](CCnOpeningDlg* d) {
+        opened = true;
+        seen << m_frame->windowTitle() << shown();
+        // The printer's answer to the start's media check: 62 x 29 mm labels are loaded.
+        constexpr WORD kLabels62x29 = 274;
+        m_frame->GetLayoutView()->SendMessage(CnMsg::MediaDetected, kLabels62x29, CnCmd::DetectMedia);
+        seen << m_frame->windowTitle() << shown();
+        d->OnCancel();
+    });
+    m_app = std::make_unique<CLxApp>();
+    ASSERT_TRUE(m_app->InitInstance());
+    m_frame = dynamic_cast<CMainFrame*>(m_app->GetMainWnd());
+    ASSERT_NE(m_frame, nullptr);
+    // Before the loop paints anything.
+    const QString media = shown();
+    EXPECT_NE(media, QStringLiteral("62mm x 29mm"));
+    EXPECT_EQ(m_frame->windowTitle(), caption(media));
+    QElapsedTimer timer;
+    timer.start();
+    while (!opened && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], caption(seen[1]));
+    EXPECT_EQ(seen[3], QStringLiteral("62mm x 29mm"));
+    EXPECT_EQ(seen[2], caption(seen[3]));
 }
 
 TEST_F(MainFrameTest, ExitWritesThePlacementTheBarsTheSplittersAndTheProfile)
