@@ -23,8 +23,6 @@
 #include <bitset>
 #include <cstring>
 
-#include <malloc.h>
-
 namespace {
 
 constexpr int kDisplayPrintCount = 22;
@@ -325,10 +323,9 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
     if (!added)
         return 0;
     const int count = int(records.Count());
-    // The split records are the bulk of an import's memory: they go before the re-query, and
-    // back to the system, not only to the heap's free lists.
+    // The split records are the bulk of an import's memory: they go before the re-query (which
+    // gives their pages back to the system).
     records = CsvRecords();
-    malloc_trim(0);
     Finish();
     return count;
 }
@@ -471,6 +468,9 @@ bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, co
 
 void CContactImport::Finish()
 {
+    // The pages the rows were written through are read back through the file's mapping:
+    // the connection's copies of them, and the heap the import freed, go back to the system.
+    m_ctl.ReleaseMemory();
     // One message for the whole import: its receiver reads only the current row.
     if (m_notifyWindow)
         CWnd::PostMessage(m_notifyWindow, CnMsg::DataChanged, 1, m_document);

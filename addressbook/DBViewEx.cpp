@@ -694,6 +694,9 @@ void CDBViewEx::OnBookCommand(UINT id)
             link->SetCurrentBook(name);
         FindPerson(firstColumn, first, lastColumn, last);
         FollowRecordset();
+        // The book shown before keeps nothing: its rows, pages and sort arrays go back.
+        if (ctl)
+            ctl->ReleaseMemory();
     }
     ResumeForm(formLink);
     RestoreBookMarks(id);

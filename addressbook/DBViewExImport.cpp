@@ -115,6 +115,9 @@ void CDBViewEx::RunImport(const QString& path, const Import& import)
             grid->SetRow(1);
         RestoreMarks();
         RestoreColumnWidths();
+        // Sorting the book for the grid read all its pages through the file's mapping; the rows
+        // shown are read again as they are needed.
+        doc->GetCtl()->ReleaseMemory();
         doc->m_bFormLink = formLink;
         if (m_pInputDlg) {
             m_pInputDlg->LoadContact();

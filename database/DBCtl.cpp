@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <malloc.h>
+
 namespace {
 
 using DBCtlShared::ExtensionIs;
@@ -402,6 +404,18 @@ BOOL CDBCtl::Close()
     m_connected = FALSE;
     m_extension.clear();
     return TRUE;
+}
+
+void CDBCtl::ReleaseMemory()
+{
+    if (m_connected && m_connection) {
+        try {
+            m_connection->Database()->ReleaseMemory();
+        } catch (const LxDbError&) {
+            // A closed connection holds nothing.
+        }
+    }
+    malloc_trim(0);
 }
 
 BOOL CDBCtl::CloseRecordset()

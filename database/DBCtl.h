@@ -202,6 +202,9 @@ public:
     BOOL DeleteRecordsAt(const std::vector<int32_t>& positions);
     void Requery();
     BOOL IsCurrentRowDeleted();
+    // Gives back the memory the connection keeps of pages it no longer shows (another book's,
+    // an import's), and the heap's free pages with it.
+    void ReleaseMemory();
 
     // The string and mode of the last open attempt.
     const QString& ConnectionString() const { return m_connectionString; }

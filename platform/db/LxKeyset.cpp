@@ -6,6 +6,7 @@
 #include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxSqliteStatement.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -192,6 +193,20 @@ private:
     std::vector<QString>& m_originals;
 };
 
+// The sort's arrays are kept for the next sort while they are small; a large book's go back
+// to the system once its rows are in order (those of a book of 170,000 contacts held over
+// 50 MB until the program ended). True when the array was given back.
+constexpr size_t kKeptScratchBytes = size_t(1) << 20;
+
+template <class Array>
+bool ReleaseIfLarge(Array& array)
+{
+    if (array.capacity() * sizeof(typename Array::value_type) <= kKeptScratchBytes)
+        return false;
+    Array().swap(array);
+    return true;
+}
+
 // Rows whose keys are all nulls, numbers or ranked text, put in the order of the
 // comparison in BuildRows through one byte string per row: each key as a class byte and
 // its value (a number's ordered bits, text's ranks ended by a zero; every byte inverted
@@ -204,7 +219,8 @@ struct Packed {
     uint32_t from;
 };
 
-void SortByBytes(const LxTextCollator& collator, const std::string& arena, const LxHugeVector<Cell>& cells,
+// True when it gave back arrays of its own (ReleaseIfLarge).
+bool SortByBytes(const LxTextCollator& collator, const std::string& arena, const LxHugeVector<Cell>& cells,
                  const std::vector<LxSqlStatement::SortKey>& keys, LxHugeVector<Entry>::iterator begin,
                  LxHugeVector<Entry>::iterator end)
 {
@@ -293,6 +309,10 @@ void SortByBytes(const LxTextCollator& collator, const std::string& arena, const
     copy.assign(begin, end);
     for (size_t i = 0; i < n; ++i)
         begin[ptrdiff_t(i)] = copy[packed[i].from];
+    const bool bytesGone = ReleaseIfLarge(bytes);
+    const bool packedGone = ReleaseIfLarge(packed);
+    const bool copyGone = ReleaseIfLarge(copy);
+    return bytesGone || packedGone || copyGone;
 }
 
 }  // namespace
@@ -618,7 +638,7 @@ void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::ve
         }
         return true;
     });
-    SortByBytes(db.Collator(), arena, cells, keys, entries.begin(), split);
+    bool released = SortByBytes(db.Collator(), arena, cells, keys, entries.begin(), split);
     std::sort(split, entries.end(), less);
     rows.reserve(entries.size());
     auto a = entries.begin();
@@ -651,6 +671,12 @@ void LxKeyset::BuildRows(LxSqliteDatabase& db, const QString& sql, const std::ve
         rows.push_back(b->rowid);
     // Text held for the sort is not kept past it.
     originals.clear();
+    for (bool gone : {ReleaseIfLarge(arena), ReleaseIfLarge(originals), ReleaseIfLarge(entries), ReleaseIfLarge(cells)})
+        released = released || gone;
+    // Blocks this large come from the heap's free lists next time, which keep them: trimmed,
+    // their pages go back now.
+    if (released)
+        malloc_trim(0);
 }
 
 uint64_t LxKeyset::NewIdentity()

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Pages are read through a mapping of the file of at most this size.
+constexpr const char* kMapFile = "PRAGMA mmap_size = 268435456";
+
 int CollateText(void* context, int aBytes, const void* a, int bBytes, const void* b)
 {
     const auto* collator = static_cast<const LxTextCollator*>(context);
@@ -198,7 +201,7 @@ LxSqliteDatabase::LxSqliteDatabase(const QString& path, bool readOnly, bool crea
     // Pages are read through a mapping of the file rather than copied into the cache: counting
     // a large book at the start then touches its pages without allocating a copy of each.
     if (!inMemory)
-        sqlite3_exec(m_db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, kMapFile, nullptr, nullptr, nullptr);
     m_collator = std::make_unique<LxTextCollator>();
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF16_ALIGNED, m_collator.get(), CollateText, nullptr);
     sqlite3_create_collation_v2(m_db, "LXTEXT", SQLITE_UTF8, m_collator.get(), CollateUtf8Text, nullptr);
@@ -245,6 +248,17 @@ void LxSqliteDatabase::Exec(const QString& sql)
     LxSqliteStatement st(CheckedDb(), sql);
     while (st.Step()) {
     }
+}
+
+void LxSqliteDatabase::ReleaseMemory()
+{
+    const char* file = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    if (!file || !*file)
+        return;
+    sqlite3_db_release_memory(m_db);
+    // A new limit unmaps the file; the next read maps it again, with only the pages it reads.
+    sqlite3_exec(m_db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, kMapFile, nullptr, nullptr, nullptr);
 }
 
 int LxSqliteDatabase::BeginTrans()

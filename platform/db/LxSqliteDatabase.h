@@ -42,6 +42,10 @@ public:
     LxKeysetCache& KeysetCache() { return m_keysets; }
 
     void Exec(const QString& sql);
+    // Gives back what a file's connection holds of pages read or written earlier (a book no
+    // longer shown, the rows an import wrote): its page cache and its mapping of the file,
+    // both filled again as pages are read. Pages a statement holds stay.
+    void ReleaseMemory();
 
     int BeginTrans();
     void CommitTrans();

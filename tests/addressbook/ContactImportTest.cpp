@@ -8,12 +8,16 @@
 #include "addressbook/ContactImport.h"
 #include "addressbook/DBOutlookReader.h"
 #include "platform/LxCodePage.h"
+#include "platform/db/LxDbConnection.h"
+#include "platform/db/LxSqliteDatabase.h"
 #include "platform/db/LxVariant.h"
 #include "platform/framework/Wnd.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -167,6 +171,29 @@ TEST_F(ContactImportTest, HeaderShortLinesStampsAndOrder)
     EXPECT_TRUE(window.received.empty());
     QApplication::processEvents();
     EXPECT_EQ(window.received, (std::vector<std::pair<WPARAM, LPARAM>>{{1, 77}}));
+}
+
+// The rows an import writes go through the connection's page cache; they are read back
+// through the file's mapping, so the cache gives them back once the import is done.
+TEST_F(ContactImportTest, TheConnectionKeepsNoneOfThePagesAnImportWrote)
+{
+    QByteArray csv = "First,Last,Notes\n";
+    const QByteArray notes(300, 'n');
+    for (int i = 0; i < 10000; ++i)
+        csv += "First" + QByteArray::number(i) + ",Last" + QByteArray::number(i) + "," + notes + "\n";
+    const QString path = WriteFile(QStringLiteral("many.csv"), csv);
+    CContactImport import(*m_ctl);
+    ASSERT_EQ(import.ImportCsv(kNameMap, path, u',', TRUE), 10001);
+    EXPECT_EQ(m_ctl->GetRecordCount(), 10000);
+    int cached = 0, highest = 0;
+    ASSERT_EQ(sqlite3_db_status(m_ctl->Connection()->Database()->Db(), SQLITE_DBSTATUS_CACHE_USED, &cached,
+                                &highest, 0),
+              SQLITE_OK);
+    // Some 3 MB were written; what stays is the schema's and the first row's pages at most.
+    EXPECT_LT(cached, 256 * 1024);
+    LxVariant name;
+    ASSERT_TRUE(m_ctl->GetFieldValueByName(QStringLiteral("Last Name"), 0, name, FALSE));
+    EXPECT_EQ(name.StringValue(), "Last0");
 }
 
 TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
