@@ -145,8 +145,7 @@ QByteArray FitForStoring(const QByteArray& photo)
         return photo;
     const QSize size =
         picture.size().scaled(kMaxStoredSide, kMaxStoredSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    LxPackedDib fitted =
-        CreateDibFromBitmap(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    LxPackedDib fitted = CreateDibFromBitmap(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (fitted.IsNull())
         return photo;
     // The same picture on fewer pixels: it keeps its size on paper.

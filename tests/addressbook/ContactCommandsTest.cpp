@@ -235,8 +235,9 @@ TEST_F(ContactCommandsTest, AVCardImportSaysHowManyValuesHeldUnreadableBytes)
               QStringList{QStringLiteral("Inv\uFFFD(alid")});
     EXPECT_EQ(m_frame->GetMessageText(), u"1 contact imported. 1 value held characters that could not be read.");
     // Each count in its own sentence, the plural for any other number.
-    m_answers << Write("two.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller\xC3(;Tw\xC3(o;;;\r\nEND:VCARD\r\n"
-                                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:V\xC3\xA4le;V\xC3\xA5l;;;\r\nEND:VCARD\r\n");
+    m_answers << Write("two.vcf",
+                       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller\xC3(;Tw\xC3(o;;;\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:V\xC3\xA4le;V\xC3\xA5l;;;\r\nEND:VCARD\r\n");
     PressOkWhenShown<CDBImportDlg>();
     m_view->OnImportOutlook();
     EXPECT_EQ(m_frame->GetMessageText(), u"2 contacts imported. 2 values held characters that could not be read.");

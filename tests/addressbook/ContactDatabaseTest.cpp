@@ -387,7 +387,8 @@ TEST_F(ContactDatabaseTest, TheContactFilesAndFoldersAreTheUsersAlone)
     EXPECT_EQ(LxProfile::Instance().GetProfileString(section, QStringLiteral("TextData")), address);
     EXPECT_EQ(mode(m_settings.UserFolder()), 0700);
     EXPECT_EQ(mode(settings), 0600);
-    ASSERT_TRUE(LxProfile::Instance().WriteProfileString(section, QStringLiteral("ImgPath"), QStringLiteral("logo.png")));
+    ASSERT_TRUE(
+        LxProfile::Instance().WriteProfileString(section, QStringLiteral("ImgPath"), QStringLiteral("logo.png")));
     EXPECT_EQ(mode(settings + QStringLiteral(".broken")), 0600);
     EXPECT_EQ(mode(settings), 0600);
 }

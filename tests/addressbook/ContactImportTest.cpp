@@ -186,9 +186,9 @@ TEST_F(ContactImportTest, TheConnectionKeepsNoneOfThePagesAnImportWrote)
     ASSERT_EQ(import.ImportCsv(kNameMap, path, u',', TRUE), 10001);
     EXPECT_EQ(m_ctl->GetRecordCount(), 10000);
     int cached = 0, highest = 0;
-    ASSERT_EQ(sqlite3_db_status(m_ctl->Connection()->Database()->Db(), SQLITE_DBSTATUS_CACHE_USED, &cached,
-                                &highest, 0),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_db_status(m_ctl->Connection()->Database()->Db(), SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0),
+        SQLITE_OK);
     // Some 3 MB were written; what stays is the schema's and the first row's pages at most.
     EXPECT_LT(cached, 256 * 1024);
     LxVariant name;

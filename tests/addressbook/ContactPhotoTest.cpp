@@ -4,13 +4,13 @@
 #include "ContactFormFixture.h"
 #include "addressbook/ContactPhoto.h"
 #include "common/GoldenImage.h"
+#include "common/LayoutImage.h"
 #include "common/QStringPrinter.h"
 #include "common/MetafileWriter.h"
 #include "database/DBMergeField.h"
 #include "graphics/BitmapObj.h"
 #include "graphics/ImageFileLoader.h"
 #include "layout/LxDoc.h"
-#include "platform/LxDC.h"
 #include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
 #include "layout/ProcessValues.h"
@@ -198,14 +198,7 @@ TEST_F(ContactPhotoTest, ALargePhotoIsStoredScaledDownToTheLongestSideAllowed)
         label.SetMergeField(&field, 0);
         label.ApplyMergeRecord(&Link(), FALSE);
         EXPECT_EQ(label.GetImageSize(), pixels);
-        QImage printed(200, 150, QImage::Format_RGB32);
-        printed.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(printed, 100, 100);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(720, 720);
-        dc.SetViewportExt(100, 100);
-        label.Draw(&dc, 0x20);
-        return printed;
+        return PaintLayoutImage(QSize(200, 150), 100, [&label](LxDC& dc) { label.Draw(&dc, 0x20); });
     };
     const QImage printed = printLabel(LxSize(1024, 768));
     Store(CImageFileLoader(m_data.filePath(QStringLiteral("phone.jpg")), false).Load(false), 0);
