@@ -40,8 +40,6 @@ constexpr PresetRow kPresets[] = {
     {38, 1042}, {40, 1029}, {41, 1026}, {42, 1027}, {43, 1028}, {44, 1030}, {45, 1031}, {46, 1032}, {32767, 1041},
 };
 constexpr UINT kStringClickToEnter = 1324;
-constexpr UINT kStringAddressFields1 = 1465;
-constexpr UINT kStringAddressFields2 = 1466;
 constexpr UINT kStringUserInfoFields = 1470;
 constexpr UINT kStringLabelListNames = 17819;
 
@@ -566,8 +564,8 @@ QString CLxObj::GetTemplateMergeName() const
     case LxTemplateMerge::Field:
         switch (LxTemplateMerge::TargetOf(m_nTemplateMerge)) {
         case LxTemplateMerge::AddressBook: {
-            const QString list = LxResourceStrings::LoadString(kStringAddressFields1) +
-                                 LxResourceStrings::LoadString(kStringAddressFields2);
+            const QString list = LxResourceStrings::LoadString(CnStr::AddressFields1) +
+                                 LxResourceStrings::LoadString(CnStr::AddressFields2);
             return LxResourceStrings::SplitList(list, QLatin1Char('|')).value(id);
         }
         case LxTemplateMerge::Database: {

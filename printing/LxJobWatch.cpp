@@ -1,6 +1,7 @@
 #include "printing/LxJobWatch.h"
 
 #include "platform/LxMessageBox.h"
+#include "resources/CnStringIds.h"
 
 #include <QWidget>
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr UINT kMsgJobRefused = 1365;
 const char* const kWatchName = "LxJobWatch";
 
 }  // namespace
@@ -80,6 +80,6 @@ void LxJobWatch::Follow(QWidget* window, const QString& printer, std::vector<LxP
 
 void LxJobWatch::Tell(const QString& printer, const LxJobFollower::Outcome& outcome)
 {
-    LxMessageBox::ShowFormat(kMsgJobRefused, {printer, outcome.Reason()}, MB_OK | MB_ICONEXCLAMATION,
+    LxMessageBox::ShowFormat(CnStr::JobRefused, {printer, outcome.Reason()}, MB_OK | MB_ICONEXCLAMATION,
                              qobject_cast<QWidget*>(parent()));
 }

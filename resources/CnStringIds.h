@@ -21,6 +21,10 @@ inline constexpr int MediaMismatch = 1361;
 inline constexpr int MediaLabels = 1362;
 inline constexpr int MediaRoundLabels = 1363;
 inline constexpr int MediaTape = 1364;
+inline constexpr int JobRefused = 1365;  // the printer and the reason a job carries
+// The address fields a layout's merge fields bind to, in two parts.
+inline constexpr int AddressFields1 = 1465;
+inline constexpr int AddressFields2 = 1466;
 inline constexpr int MyTemplates = 1502;
 inline constexpr int NotEnoughMemory = 6001;
 inline constexpr int UnreadablePicture = 6030;

@@ -24,6 +24,7 @@
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsPrintTarget.h"
 #include "printing/model/LxPdfPrintTarget.h"
+#include "resources/CnStringIds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -498,7 +499,7 @@ TEST_F(PrintEndToEndTest, AJobThePrinterRefusesIsReported)
     ASSERT_TRUE(vp.LoadMedia(VirtualPrinter::Narrow29Conf())) << vp.Error().toStdString();
     Print(printer.CreatePrintDialogDC(), 1);
     ASSERT_TRUE(PumpUntil([&] { return !messages.messages.empty(); }, LxJobWatch::kFollowMs + 10000));
-    ASSERT_EQ(messages.ids(), std::vector<UINT>{1365});
+    ASSERT_EQ(messages.ids(), std::vector<UINT>{CnStr::JobRefused});
     const QString& text = messages.messages[0].text;
     EXPECT_TRUE(text.contains(printer.GetPrinterName())) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Printer cannot print with supplied options."))) << text.toStdString();

@@ -53,15 +53,13 @@ QStringList g_messages;
 constexpr int kQueueModelWaitMs = 10000;
 // How long a sent job is waited for.
 constexpr int kJobWaitMs = 60000;
-constexpr UINT kMsgJobRefused = 1365;
-constexpr UINT kStrAddressFields1 = 1465, kStrAddressFields2 = 1466;
 
 // The address book's fields that a layout's field markers name and that the program's CSV
 // export writes as columns: those a source's columns can fill.
 QStringList AddressBookColumns()
 {
     const QStringList markers = LxResourceStrings::SplitList(
-        LxResourceStrings::LoadString(kStrAddressFields1) + LxResourceStrings::LoadString(kStrAddressFields2),
+        LxResourceStrings::LoadString(CnStr::AddressFields1) + LxResourceStrings::LoadString(CnStr::AddressFields2),
         QLatin1Char('|'));
     QStringList columns;
     for (const QString& c : LxResourceStrings::LoadStringList(CnStr::ContactColumns, QLatin1Char(','))) {
@@ -337,7 +335,7 @@ int Run(int argc, char** argv)
     for (const LxPrintTarget::SentJob& j : sent) {
         const LxJobFollower::Outcome outcome = LxJobFollower::Follow(j, kJobWaitMs);
         if (outcome.Refused()) {
-            LxMessageBox::ShowFormat(kMsgJobRefused, {printer->GetPrinterName(), outcome.Reason()});
+            LxMessageBox::ShowFormat(CnStr::JobRefused, {printer->GetPrinterName(), outcome.Reason()});
             return Fail(out);
         }
         if (!outcome.Ended()) {
