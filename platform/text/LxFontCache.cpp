@@ -21,10 +21,13 @@ QString instanceKey(const LxFontInstance::Key& k)
 
 // The FreeType library, the faces read from the files and the realised instances. The faces
 // and the library outlive every instance: instances still held when the process ends keep
-// them (they are released only when nothing uses them).
+// them (they are released only when nothing uses them). A face file is read once for all its
+// sizes: one HarfBuzz face by face index, one FreeType face by face and named instance, over
+// the same data.
 struct InstanceCache {
     FT_Library library = nullptr;
     QHash<QString, hb_face_t*> faces;
+    QHash<QString, FT_Face> ftFaces;
     QHash<QString, CachedInstance> instances;
     uint64_t clock = 0;
     int epoch = 0;
@@ -32,6 +35,12 @@ struct InstanceCache {
     ~InstanceCache()
     {
         Clear();
+        // Before the data they read goes with the HarfBuzz faces (an instance still held keeps
+        // both its FreeType face and that data).
+        for (FT_Face f : std::as_const(ftFaces))
+            if (f)
+                FT_Done_Face(f);
+        ftFaces.clear();
         for (hb_face_t* f : std::as_const(faces))
             hb_face_destroy(f);
         faces.clear();
@@ -64,6 +73,30 @@ struct InstanceCache {
         faces.insert(key, face);
         return face;
     }
+
+    // The FreeType face of the file's face `index` (with its named instance), over the data of
+    // `face`, which the cache keeps; null when FreeType cannot scale it.
+    FT_Face FtFace(const QString& file, int index, hb_face_t* face)
+    {
+        const QString key = file + QLatin1Char('\n') + QString::number(index);
+        auto it = ftFaces.constFind(key);
+        if (it != ftFaces.constEnd())
+            return *it;
+        hb_blob_t* blob = hb_face_reference_blob(face);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        FT_Face ft = nullptr;
+        if (!data || length == 0 ||
+            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data), FT_Long(length), FT_Long(index), &ft)) {
+            ft = nullptr;
+        } else if (!FT_IS_SCALABLE(ft)) {
+            FT_Done_Face(ft);
+            ft = nullptr;
+        }
+        hb_blob_destroy(blob);
+        ftFaces.insert(key, ft);
+        return ft;
+    }
 };
 
 InstanceCache& instanceCache()
@@ -86,7 +119,8 @@ std::shared_ptr<LxFontInstance> LxFontCache::Instance(const LxFontInstance::Key&
     if (!c.library && FT_Init_FreeType(&c.library))
         return nullptr;
     hb_face_t* face = c.Face(key.file, key.index);
-    std::shared_ptr<LxFontInstance> instance = LxFontInstance::Create(key, face, c.library);
+    FT_Face ftFace = face ? c.FtFace(key.file, key.index, face) : nullptr;
+    std::shared_ptr<LxFontInstance> instance = LxFontInstance::Create(key, face, ftFace);
     if (!instance)
         return nullptr;
     if (c.instances.size() >= kCapacity) {

@@ -10,6 +10,7 @@
 
 #include FT_BBOX_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ot.h>
 
@@ -132,9 +133,9 @@ QHash<QString, std::shared_ptr<LxFontInstance::FallbackTable>>& fallbackTables()
 
 }  // namespace
 
-std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t* face, FT_Library library)
+std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t* face, FT_Face ftFace)
 {
-    if (!face || !library || key.size <= 0)
+    if (!face || !ftFace || key.size <= 0)
         return nullptr;
     std::shared_ptr<LxFontInstance> f(new LxFontInstance);
     ++g_liveInstances;
@@ -148,10 +149,11 @@ std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t
     const char* data = hb_blob_get_data(f->m_blob, &length);
     if (!data || length == 0 || f->m_glyphCount == 0 || f->m_upem <= 0)
         return nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data), FT_Long(length), FT_Long(key.index), &f->m_ftFace) ||
-        !FT_IS_SCALABLE(f->m_ftFace))
+    if (FT_Reference_Face(ftFace))
         return nullptr;
-    if (FT_Set_Char_Size(f->m_ftFace, 0, FT_F26Dot6(key.size) * 64, 72, 72))
+    f->m_ftFace = ftFace;
+    if (FT_New_Size(ftFace, &f->m_ftSize) || FT_Activate_Size(f->m_ftSize) ||
+        FT_Set_Char_Size(ftFace, 0, FT_F26Dot6(key.size) * 64, 72, 72))
         return nullptr;
     const LxFontFace* catalogued = LxFontCatalog::FaceOfFile(key.file, key.index);
     f->m_wantsBold = key.synthBold || (catalogued && catalogued->weight >= FW_SEMIBOLD);
@@ -169,9 +171,16 @@ std::shared_ptr<LxFontInstance> LxFontInstance::Create(const Key& key, hb_face_t
 
 int LxFontInstance::LiveCount() { return g_liveInstances; }
 
+uint64_t LxFontInstance::CreatedCount()
+{
+    return g_instanceSerial;
+}
+
 LxFontInstance::~LxFontInstance()
 {
     --g_liveInstances;
+    if (m_ftSize)
+        FT_Done_Size(m_ftSize);
     if (m_ftFace)
         FT_Done_Face(m_ftFace);
     hb_font_destroy(m_hbFont);
@@ -552,6 +561,8 @@ int LxFontInstance::LoadGlyph(uint32_t glyph, bool upright, GLYPHMETRICS* gm, Lx
     }
     if (glyph >= m_glyphCount)
         return GDI_ERROR;
+    // The face is shared by its sizes: this one loads at its own.
+    FT_Activate_Size(m_ftSize);
     if (FT_Load_Glyph(m_ftFace, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
         m_ftFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return GDI_ERROR;

@@ -1,5 +1,5 @@
 // One realised font: a face file at one size, character width and synthetic style, with an
-// unhinted FreeType face for outlines and a HarfBuzz font for shaping. Internal to the text
+// unhinted FreeType size for outlines and a HarfBuzz font for shaping. Internal to the text
 // layer: include it only from platform/text/*.cpp (the rest of the program uses LxFont).
 #pragma once
 
@@ -40,11 +40,15 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    // Null when the file cannot be read as a font.
-    static std::shared_ptr<LxFontInstance> Create(const Key& key, hb_face_t* face, FT_Library library);
+    // `ftFace` is the face file's FreeType face, which every size of the face shares (each
+    // instance sizes it through a size object of its own). Null when the file cannot be read
+    // as a font.
+    static std::shared_ptr<LxFontInstance> Create(const Key& key, hb_face_t* face, FT_Face ftFace);
     ~LxFontInstance();
     // Instances alive in the process (the FreeType library must outlive them).
     static int LiveCount();
+    // Instances created in the process so far (for measurements).
+    static uint64_t CreatedCount();
     // Unique to this instance in the process: what kept drawings of its glyphs are known by.
     uint64_t Serial() const { return m_serial; }
     LxFontInstance(const LxFontInstance&) = delete;
@@ -129,7 +133,8 @@ private:
     hb_blob_t* m_blob = nullptr;
     hb_face_t* m_hbFace = nullptr;
     hb_font_t* m_hbFont = nullptr;
-    FT_Face m_ftFace = nullptr;
+    FT_Face m_ftFace = nullptr;  // shared, referenced
+    FT_Size m_ftSize = nullptr;
     unsigned m_glyphCount = 0;
     int m_upem = 1000;
     uint64_t m_serial = 0;

@@ -373,6 +373,35 @@ TEST(LxFontInstance, GlyphsAndAdvancesAnswerForEachInstanceOfItsOwnFace)
     EXPECT_EQ(bold->Advance26(sans->NominalGlyph(U'A')), sans->Advance26(sans->NominalGlyph(U'A')) + bold->Bold26());
 }
 
+TEST(LxFontInstance, SizesOfOneFaceLoadTheirGlyphsEachAtItsOwnSize)
+{
+    // The sizes of a face share its file's FreeType face: a glyph loaded from a size made
+    // before another is still loaded at its own size, whichever size was made or loaded last,
+    // and an instance kept after the cache let go of it still loads.
+    LxFontCache::Clear();
+    LxFontInstance::Key key = LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).Instance()->GetKey();
+    key.size = 137;
+    const auto small = LxFontCache::Instance(key);
+    key.size = 1370;
+    const auto large = LxFontCache::Instance(key);
+    ASSERT_TRUE(small && large);
+    const uint32_t glyph = small->NominalGlyph(U'H');
+    const auto box = [glyph](LxFontInstance& font, bool outline) {
+        GLYPHMETRICS gm{};
+        LxGlyphOutline shape;
+        EXPECT_GT(font.LoadGlyph(glyph, false, &gm, outline ? &shape : nullptr), 0);
+        return std::tuple(int(gm.gmBlackBoxX), int(gm.gmBlackBoxY), int(gm.gmCellIncX));
+    };
+    const auto [smallWidth, smallHeight, smallAdvance] = box(*small, false);
+    const auto [largeWidth, largeHeight, largeAdvance] = box(*large, true);
+    EXPECT_NEAR(largeWidth, smallWidth * 10, 10);
+    EXPECT_NEAR(largeHeight, smallHeight * 10, 10);
+    EXPECT_NEAR(largeAdvance, smallAdvance * 10, 10);
+    EXPECT_EQ(box(*small, true), std::tuple(smallWidth, smallHeight, smallAdvance));
+    LxFontCache::Clear();
+    EXPECT_EQ(box(*large, false), std::tuple(largeWidth, largeHeight, largeAdvance));
+}
+
 TEST(LxFontCatalog, AnAddedFileIsFoundUnderItsAliasUntilItIsRemoved)
 {
     QFile source(LxFont(MakeLogFont(QStringLiteral("DejaVu Sans"), 240)).FilePath());
