@@ -232,7 +232,7 @@ public:
     // true for each run so shaped.
     std::vector<bool> ShapePartedRunsTogether();
     void LayoutShrinkToFit(BOOL updateFrame);
-    // The number of line layouts the last shrink-to-fit made (for measurements).
+    // The number of line layouts the last shrink-to-fit or fixed long text made (for measurements).
     static int s_fitLayouts;
     void LayoutAutoLength(BOOL updateFrame, int alignFlags);
     void LayoutLongTextFixed();

@@ -1,11 +1,13 @@
 // Fitting of the text object: shrink-to-fit of a fixed frame, the automatic length of tape
 // text and long text kept inside a fixed frame. Each search takes coarse steps first and ends
-// with single ones, and every loop is bounded: text that cannot fit at size 10 overflows.
+// with single ones (a long text's, which may be thousands, found by a search of their number),
+// and every loop is bounded: text that cannot fit at size 10 overflows.
 #include "text/TextObj.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -21,6 +23,155 @@ bool Fits(const RECT& text, const RECT& layout)
 int InkWidth(const CLxString* run)
 {
     return run->width + run->rightOverhang - run->leftOverhang;
+}
+
+// The least and largest size of the runs of the texts nested in `text`'s runs, at any depth.
+void NestedRunSizes(const CTextObj& text, int& least, int& largest)
+{
+    for (const auto& run : text.runs) {
+        const auto* nested = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject());
+        if (!nested)
+            continue;
+        for (const auto& inner : nested->runs) {
+            least = std::min(least, inner->fontInfo.size);
+            largest = std::max(largest, inner->fontInfo.size);
+        }
+        NestedRunSizes(*nested, least, largest);
+    }
+}
+
+// The sizes the single steps of a fixed long text pass through. After n steps each character
+// has the size it started from moved by n, held within the size range; the sizes are set whole
+// from those, so that a search can go back to fewer steps (a step back would move a run held at
+// the end of the range off it). A nested text's runs are stepped by the difference, as each
+// step steps them, which is exact only while none of them is held: Limit() keeps to that.
+struct StepSizes {
+    // False when a run's size is not the one its characters give (an empty run stands where
+    // the character before it ends a line and takes its size).
+    bool Take(const CTextObj& text, int direction)
+    {
+        m_direction = direction;
+        m_sizes.clear();
+        for (const auto& run : text.runs)
+            m_sizes.insert(m_sizes.end(), size_t(run->GetSize()), run->fontInfo.size);
+        if (m_sizes.empty())
+            return false;
+        m_least = CLxFontInfo::kMaxSize;
+        m_largest = CLxFontInfo::kMinSize;
+        int start = 0;
+        for (const auto& run : text.runs) {
+            const int size = run->fontInfo.size;
+            if (SizeAt(start, run->GetSize()) != size)
+                return false;
+            m_least = std::min(m_least, size);
+            m_largest = std::max(m_largest, size);
+            start += run->GetSize();
+        }
+        int nestedLeast = INT_MAX, nestedLargest = INT_MIN;
+        NestedRunSizes(text, nestedLeast, nestedLargest);
+        if (nestedLeast > nestedLargest)
+            m_limit = INT_MAX;
+        else
+            m_limit = std::max(
+                0, direction > 0 ? CLxFontInfo::kMaxSize - nestedLargest : nestedLeast - CLxFontInfo::kMinSize);
+        m_at = 0;
+        return true;
+    }
+    int Limit() const { return m_limit; }
+
+    // The runs take their sizes of step n, as the text's object size takes its last run's. Like
+    // runs are joined while no size is held: only then are runs of one size of one start.
+    void Set(CTextObj& text, int n)
+    {
+        const int shift = m_direction * n;
+        const int nestedShift = m_direction * (n - m_at);
+        m_at = n;
+        int start = 0;
+        for (const auto& run : text.runs) {
+            if (auto* nested = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); nested && nestedShift != 0)
+                nested->ChangeRunSizes(0x100, 0x100, nestedShift);
+            CLxFontInfo font = run->fontInfo;
+            font.SetSize(
+                std::clamp(SizeAt(start, run->GetSize()) + shift, CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize));
+            run->SetFontInfo(font, 0x100);
+            text.fontInfo.SetSize(run->fontInfo.size);
+            start += run->GetSize();
+        }
+        if (m_least + shift >= CLxFontInfo::kMinSize && m_largest + shift <= CLxFontInfo::kMaxSize)
+            text.MergeLikeShapedRuns();
+    }
+
+    int SizeAt(int start, int count) const
+    {
+        const int at = count > 0 ? start : start - 1;
+        return m_sizes[size_t(std::clamp(at, 0, int(m_sizes.size()) - 1))];
+    }
+
+    std::vector<int> m_sizes;  // by character, before the first step
+    int m_direction = 1;
+    int m_least = 0, m_largest = 0;
+    int m_limit = 0;
+    int m_at = 0;  // the step the nested texts' runs are at
+};
+
+// The single steps that end a fixed long text's search, in `direction` (1 up, -1 down): they go
+// on while `goOn` holds for the text as laid out, at most kMaxSteps of them, and a walk up
+// takes back the step that ended it. The number of steps is searched instead (doubling, then
+// halving the span), and lands where the walk does wherever fitting changes with the size in
+// one direction only. The last two layouts are those the walk ends with, so that the runs are
+// parted at the same line ends. `text` is laid out at its sizes; `step` takes one step.
+template <typename GoOn, typename LayOut, typename Step>
+void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, Step step)
+{
+    if (!goOn())
+        return;
+    StepSizes sizes;
+    const int limit = sizes.Take(text, direction) ? std::min(kMaxSteps, sizes.Limit()) : 0;
+    int at = 0;  // the step the text is laid out at
+    const auto probe = [&](int n) {
+        sizes.Set(text, n);
+        at = n;
+        layOut();
+        return goOn();
+    };
+    int lo = 0;   // goOn holds here
+    int hi = -1;  // the first step where it does not, once found
+    for (int n = 1; hi < 0 && n < limit; n *= 2) {
+        if (probe(n))
+            lo = n;
+        else
+            hi = n;
+    }
+    if (hi < 0 && limit == kMaxSteps)
+        hi = kMaxSteps;  // where the walk stops
+    if (hi < 0 && limit > lo) {
+        if (probe(limit))
+            lo = limit;
+        else
+            hi = limit;
+    }
+    if (hi < 0) {
+        // Further steps hold a nested text's run at the end of the range: one at a time.
+        int steps = lo;
+        for (; steps < kMaxSteps && goOn(); ++steps)
+            step(direction);
+        if (direction > 0 && steps > 0)
+            step(-1);
+        return;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (probe(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int last = direction > 0 ? hi : lo;
+    if (at != last) {
+        sizes.Set(text, last);
+        layOut();
+    }
+    step(-1);
 }
 
 }  // namespace
@@ -196,6 +347,7 @@ int CTextObj::ShrinkLongTextBy(int perTenThousand, const RECT* layoutRect, const
         laidOutRuns = runs.size();
         m_rect = frame;
         LayoutLongText(FALSE);
+        ++s_fitLayouts;
         // The layout parted no run: the runs it leaves are those it started from.
         laidOutWhole = runs.size() == laidOutRuns;
         if (Fits(textRect, layout) || layout.IsRectEmpty() || textRect == previous)
@@ -223,9 +375,11 @@ void CTextObj::LayoutLongTextFixed()
     } deferScope{deferredPlacement};
     if (std::none_of(runs.begin(), runs.end(), [](const auto& run) { return run->GetEmbeddedObject(); }))
         deferredPlacement = &placement;
+    s_fitLayouts = 0;
     auto layOut = [&] {
         m_rect = frame;
         LayoutLongText(FALSE);
+        ++s_fitLayouts;
     };
     auto step = [&](int amount) {
         ChangeRunSizes(0x100, 0x100, amount);
@@ -248,16 +402,17 @@ void CTextObj::LayoutLongTextFixed()
         const RECT before = textRect;
         ShrinkLongTextBy(9000, &layout, &before);
         if (Fits(textRect, layout) || layout.IsRectEmpty()) {
-            int grown = 0;
-            while (grown < kMaxSteps && Fits(textRect, layout) && fontInfo.size <= orgPoint && fontInfo.size < CLxFontInfo::kMaxSize) {
-                step(1);
-                ++grown;
-            }
-            if (grown > 0)
-                step(-1);
+            // Up while the text fits, and back the step that made it overflow.
+            StepLongTextSizes(
+                *this, 1,
+                [&] {
+                    return Fits(textRect, layout) && fontInfo.size <= orgPoint && fontInfo.size < CLxFontInfo::kMaxSize;
+                },
+                layOut, step);
         } else {
-            for (int n = 0; n < kMaxSteps && !Fits(textRect, layout) && fontInfo.size > CLxFontInfo::kMinSize; ++n)
-                step(-1);
+            StepLongTextSizes(
+                *this, -1, [&] { return !Fits(textRect, layout) && fontInfo.size > CLxFontInfo::kMinSize; }, layOut,
+                step);
         }
     }
     deferredPlacement = nullptr;

@@ -1,0 +1,195 @@
+#include "text/TextObj.h"
+
+#include "common/QStringPrinter.h"
+#include "text/TextTestSupport.h"
+
+#include "graphics/GrpObj.h"
+#include "layout/ObjectTestSupport.h"
+#include "platform/text/LxFontCache.h"
+#include "platform/text/LxFontInstance.h"
+#include "text/TextPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+namespace {
+
+struct Piece {
+    QString chars;
+    int size;
+};
+
+// A wrapped text of pieces typed each at its own size, kept inside its frame (mode 7, or 6: a
+// fixed frame that shrinks and wraps), with the design size it may grow back to.
+std::unique_ptr<CTextObj> FixedLongText(const char16_t* face, std::initializer_list<Piece> pieces, const RECT& frame,
+                                        int orgPoint, int mode = 7, BYTE charset = ANSI_CHARSET)
+{
+    auto t = std::make_unique<CTextObj>(frame);
+    t->SetTextMode(mode);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    for (const Piece& piece : pieces) {
+        CLxFontInfo font = TestFont(face, piece.size);
+        font.logFont.lfCharSet = charset;
+        font.Resolve();
+        t->fontInfo = font;
+        TypeText(*t, piece.chars);
+    }
+    t->orgPoint = orgPoint;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// A text with a picture taller than its frame on its line: no size makes it fit, and its
+// letters go down to the smallest size.
+std::unique_ptr<CTextObj> TextAroundPicture()
+{
+    auto t = std::make_unique<CTextObj>(RECT(0, 0, 1000, 500));
+    t->SetTextMode(7);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    t->fontInfo = TestFont(u"Liberation Sans", 2000);
+    TypeText(*t, QStringLiteral("ab"));
+    t->InsertChar(CLxString::kObjectChar, new CGrpObj(RECT(0, 0, 100, 2000)), u'b');
+    TypeText(*t, QStringLiteral("cd"));
+    t->orgPoint = 2000;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// A vertical column of two kanji at 5 pt around a combined-characters block at its own size,
+// whose runs the steps change with the column's.
+std::unique_ptr<CTextObj> ColumnWithBlock(int blockSize, const RECT& frame, int orgPoint)
+{
+    auto font = [](int size) {
+        CLxFontInfo f = TestFont(u"IPAGothic", size);
+        f.logFont.lfCharSet = SHIFTJIS_CHARSET;
+        f.Resolve();
+        return f;
+    };
+    auto t = std::make_unique<CTextObj>(frame);
+    t->SetTextMode(7);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    t->vertical = 1;
+    t->fontInfo = font(50);
+    TypeText(*t, QString::fromUtf16(u"和"));
+    t->fontInfo = font(blockSize);
+    t->InsertChar(CLxString::kObjectChar, MakeCombinedBlock(font(blockSize), QStringLiteral("12")), 0xFFFF);
+    t->fontInfo = font(50);
+    TypeText(*t, QString::fromUtf16(u"年"));
+    for (CLxString* run : t->RunPointers())
+        run->SetVertical(TRUE);
+    t->orgPoint = orgPoint;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// What a fitted text stores and shows: its text rectangle, each run's characters, size and
+// width, and where its lines end.
+QString Fitted(const CTextObj& t)
+{
+    QStringList runs;
+    for (const CLxString* run : t.RunPointers()) {
+        QString chars = run->GetString();
+        chars.replace(QChar(13), QLatin1Char('^')).replace(QChar(CLxString::kObjectChar), QLatin1Char('#'));
+        runs << QStringLiteral("%1:%2:%3%4")
+                    .arg(chars)
+                    .arg(run->fontInfo.size)
+                    .arg(run->width)
+                    .arg(run->lineEndLogical ? "/" : "");
+    }
+    return QStringLiteral("%1 %2x%3 %4")
+        .arg(t.fontInfo.size)
+        .arg(t.textRect.Width())
+        .arg(t.textRect.Height())
+        .arg(runs.join(u' '));
+}
+
+class TextObjFittingTest : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        CTextPanel::ResetProhibitions();
+    }
+};
+
+}  // namespace
+
+TEST_F(TextObjFittingTest, LongTextInAFixedFrameEndsAtTheSizeOfTheSingleSteps)
+{
+    // The sizes, runs and lines each text ends with, as taking the size a tenth of a point at a
+    // time gave them (recorded from that): growing back to the design size, stopping below it
+    // where the text stops fitting, runs held at the largest or smallest size while the others
+    // go on, and a text that cannot fit at any size.
+    const QString words = QStringLiteral("Words that fill a frame with many more words");
+    const QString address = QStringLiteral("Ann Lee\rMain Street 1\r12345 Town");
+    const QString mixed = QString::fromUtf16(u"日本語のテキスト、ABC 12");
+    const struct {
+        const char* name;
+        std::unique_ptr<CTextObj> text;
+        const char* expected;
+    } cases[] = {
+        {"a letter at 1 pt grows in a frame of 1100 pt",
+         FixedLongText(u"Liberation Sans", {{"A", 10}}, RECT(0, 0, 11000, 11000), 9990),
+         "9846 11000x11000 A:9846:6567"},
+        {"the same in a fixed frame that shrinks and wraps",
+         FixedLongText(u"Liberation Sans", {{"A", 10}}, RECT(0, 0, 11000, 11000), 9990, 6),
+         "9846 11000x11000 A:9846:6567"},
+        {"words grow until a line more would not fit",
+         FixedLongText(u"Liberation Sans", {{words, 100}}, RECT(0, 0, 2000, 700), 400),
+         "209 2000x699 Words that fill a :209:1496/ frame with many :209:1590/ more words:209:1092"},
+        {"words grow back to the design size",
+         FixedLongText(u"Liberation Sans", {{words, 100}}, RECT(0, 0, 8000, 3000), 240),
+         "240 8000x268 Words that fill a frame with many more words:240:4798"},
+        {"paragraphs", FixedLongText(u"DejaVu Sans", {{address, 40}}, RECT(0, 0, 3000, 1500), 900),
+         "430 3000x1500 Ann Lee^:430:1747 Main Street 1^:430:2893 12345 Town:430:2658"},
+        {"double-byte text",
+         FixedLongText(u"IPAGothic", {{mixed, 50}}, RECT(0, 0, 1500, 800), 600, 7, SHIFTJIS_CHARSET),
+         "248 1500x534 日本語のテ:248:1240 キ:248:248/ スト、:248:744 ABC 12:248:744"},
+        {"right to left",
+         FixedLongText(u"DejaVu Sans", {{QString::fromUtf16(u"שלום עולם ומלואו"), 60}}, RECT(0, 0, 1800, 900), 700),
+         "363 1800x846 שלום :363:918 עולם :363:888/ ומלואו:363:993"},
+        {"a run held at the largest size",
+         FixedLongText(u"Liberation Sans", {{"A", 9990}, {"b", 10}}, RECT(0, 0, 30000, 30000), 9999),
+         "9998 30000x11170 Ab:9998:12229"},
+        {"the largest run between smaller ones",
+         FixedLongText(u"Liberation Sans", {{"x", 500}, {"Y", 9000}, {"z", 600}}, RECT(0, 0, 40000, 12000), 9999),
+         "9998 40000x11170 x:9908:4954 Yz:9998:11668"},
+        {"the last run the largest",
+         FixedLongText(u"Liberation Sans", {{"b", 10}, {"A", 9000}}, RECT(0, 0, 30000, 30000), 9999),
+         "9998 30000x11170 b:1908:1061 A:9998:6669"},
+        {"runs of many sizes",
+         FixedLongText(u"DejaVu Sans", {{"Small ", 60}, {"LARGE ", 300}, {"tiny words here", 20}},
+                       RECT(0, 0, 2500, 1200), 800),
+         "247 2500x1198 Small :283:877/ LARGE :499:1827 tiny :247:548/ words here:247:1383"},
+        {"a picture taller than the frame", TextAroundPicture(), "10 1000x2000 ab:10:12 #:10:100 cd:10:11"},
+        {"a combined block in a column", ColumnWithBlock(50, RECT(0, 0, 1400, 4000), 800),
+         "800 861x4000 和:800:800 #:800:861 年:800:800"},
+        {"a combined block held at the largest size", ColumnWithBlock(200, RECT(0, 0, 12000, 40000), 9999),
+         "9998 10755x40000 和:9998:9998 #:9998:10755 年:9998:9998"},
+        {"too big at any size", FixedLongText(u"Liberation Sans", {{"ABCDEFGHIJKL", 300}}, RECT(0, 0, 12, 12), 300),
+         "10 12x143 A:10:7/ B:10:7/ C:10:7/ D:10:7/ E:10:7/ F:10:6/ G:10:8/ H:10:7/ I:10:3/ J:10:5/ K:10:7/ L:10:6/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Fitted(*c.text), QString::fromUtf8(c.expected)) << c.name;
+}
+
+TEST_F(TextObjFittingTest, ALetterGrowingFromTheSmallestSizeIsLaidOutAtAFewSizes)
+{
+    // A letter at 1 pt that may grow back to 999 pt in a frame of 1100 pt: its sizes are
+    // searched, doubling the steps and halving back, and only the sizes searched are laid out
+    // and realised, not each tenth of a point on the way.
+    LxFontCache::Clear();
+    const uint64_t created = LxFontInstance::CreatedCount();
+    auto t = FixedLongText(u"Liberation Sans", {{"A", 10}}, RECT(0, 0, 11000, 11000), 9990);
+    EXPECT_EQ(t->fontInfo.size, 9846);
+    // 14 doublings and 11 halvings to 9999 steps, the layouts before them (the step to see
+    // whether the text can grow, the step back and the first shrink) and the two the steps end with.
+    EXPECT_LE(CTextObj::s_fitLayouts, 30);
+    EXPECT_LE(LxFontInstance::CreatedCount() - created, 30u);
+}
