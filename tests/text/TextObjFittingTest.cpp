@@ -5,10 +5,13 @@
 
 #include "graphics/GrpObj.h"
 #include "layout/ObjectTestSupport.h"
+#include "platform/LxZipArchive.h"
 #include "platform/text/LxFontCache.h"
 #include "platform/text/LxFontInstance.h"
 #include "text/TextPanel.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -84,6 +87,32 @@ std::unique_ptr<CTextObj> ColumnWithBlock(int blockSize, const RECT& frame, int 
     for (CLxString* run : t->RunPointers())
         run->SetVertical(TRUE);
     t->orgPoint = orgPoint;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// The first text object of a stored layout package, read as the package holds it and laid out.
+std::unique_ptr<CTextObj> StoredText(CLxDoc* doc, const char* package)
+{
+    QTemporaryDir folder;
+    const QString path = QStringLiteral(CARDENO_SOURCE_DIR "/tests/fuzz/corpus/layout_package/") + QLatin1String(package);
+    if (!LxZipArchive::ExtractAll(path, folder.path()))
+        return nullptr;
+    QFile label(folder.filePath(QStringLiteral("label.xml")));
+    if (!label.open(QIODevice::ReadOnly))
+        return nullptr;
+    PackageReader reader(doc, label.readAll());
+    if (!reader.loaded)
+        return nullptr;
+    // The sheet's object list, after its paper, cut line and background.
+    LxXmlElement objects = reader.body.FirstChildElement().FirstChildElement();
+    while (objects && objects.LocalName() != u"objects")
+        objects = objects.NextSiblingElement();
+    const LxXmlElement text = objects.FirstChildElement();
+    if (!text || text.LocalName() != u"text")
+        return nullptr;
+    auto t = std::make_unique<CTextObj>();
+    t->XmlSerialize(&reader.package, text, TRUE);
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
 }
@@ -172,11 +201,15 @@ TEST_F(TextObjFittingTest, LongTextInAFixedFrameEndsAtTheSizeOfTheSingleSteps)
          "800 861x4000 和:800:800 #:800:861 年:800:800"},
         {"a combined block held at the largest size", ColumnWithBlock(200, RECT(0, 0, 12000, 40000), 9999),
          "9998 10755x40000 和:9998:9998 #:9998:10755 年:9998:9998"},
+        {"a stored letter at 1 pt in a frame of 1100 pt", StoredText(&m_doc, "fixed_long_texts_from_1pt.lbx"),
+         "9846 11000x11000 A:9846:6567"},
         {"too big at any size", FixedLongText(u"Liberation Sans", {{"ABCDEFGHIJKL", 300}}, RECT(0, 0, 12, 12), 300),
          "10 12x143 A:10:7/ B:10:7/ C:10:7/ D:10:7/ E:10:7/ F:10:6/ G:10:8/ H:10:7/ I:10:3/ J:10:5/ K:10:7/ L:10:6/"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.text) << c.name;
         EXPECT_EQ(Fitted(*c.text), QString::fromUtf8(c.expected)) << c.name;
+    }
 }
 
 TEST_F(TextObjFittingTest, ALetterGrowingFromTheSmallestSizeIsLaidOutAtAFewSizes)
