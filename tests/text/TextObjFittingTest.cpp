@@ -95,7 +95,8 @@ std::unique_ptr<CTextObj> ColumnWithBlock(int blockSize, const RECT& frame, int 
 std::unique_ptr<CTextObj> StoredText(CLxDoc* doc, const char* package)
 {
     QTemporaryDir folder;
-    const QString path = QStringLiteral(CARDENO_SOURCE_DIR "/tests/fuzz/corpus/layout_package/") + QLatin1String(package);
+    const QString path =
+        QStringLiteral(CARDENO_SOURCE_DIR "/tests/fuzz/corpus/layout_package/") + QLatin1String(package);
     if (!LxZipArchive::ExtractAll(path, folder.path()))
         return nullptr;
     QFile label(folder.filePath(QStringLiteral("label.xml")));
