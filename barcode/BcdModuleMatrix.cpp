@@ -1,20 +1,28 @@
 #include "barcode/BcdModuleMatrix.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
 
 BcdModuleMatrix::BcdModuleMatrix(int width, int height)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_modules(size_t(m_width) * size_t(m_height), 0)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_bits(qsizetype(RowBytes()) * m_height, '\0')
 {
 }
 
-BcdModuleMatrix BcdModuleMatrix::FromBitRows(int width, int height, const char* bits, int rowBytes)
+BcdModuleMatrix BcdModuleMatrix::FromBitRows(int width, int height, const QByteArray& bits, int rowBytes)
 {
-    BcdModuleMatrix matrix(width, height);
-    for (int y = 0; y < matrix.m_height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(bits) + ptrdiff_t(y) * rowBytes;
-        for (int x = 0; x < matrix.m_width; ++x)
-            matrix.Set(x, y, (row[x / 8] >> (x % 8)) & 1);
+    BcdModuleMatrix matrix;
+    matrix.m_width = std::max(width, 0);
+    matrix.m_height = std::max(height, 0);
+    const qsizetype size = qsizetype(matrix.RowBytes()) * matrix.m_height;
+    if (rowBytes == matrix.RowBytes() && bits.size() == size) {
+        // The rows as they are: the matrix shares them with the code layer's answer.
+        matrix.m_bits = bits;
+    } else {
+        matrix.m_bits = QByteArray(size, '\0');
+        const int copied = std::min(rowBytes, matrix.RowBytes());
+        for (int y = 0; y < matrix.m_height && qsizetype(y + 1) * rowBytes <= bits.size(); ++y)
+            std::memcpy(matrix.m_bits.data() + qsizetype(y) * matrix.RowBytes(),
+                        bits.constData() + qsizetype(y) * rowBytes, size_t(std::max(copied, 0)));
     }
     return matrix;
 }
@@ -23,12 +31,14 @@ bool BcdModuleMatrix::Get(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
-    return m_modules[size_t(y) * size_t(m_width) + size_t(x)] != 0;
+    return (uint8_t(m_bits.constData()[qsizetype(y) * RowBytes() + x / 8]) >> (x % 8)) & 1;
 }
 
 void BcdModuleMatrix::Set(int x, int y, bool dark)
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return;
-    m_modules[size_t(y) * size_t(m_width) + size_t(x)] = dark ? 1 : 0;
+    char& byte = m_bits[qsizetype(y) * RowBytes() + x / 8];
+    const auto bit = char(1 << (x % 8));
+    byte = char(dark ? byte | bit : byte & ~bit);
 }

@@ -1,9 +1,12 @@
 // The modules of one built matrix symbol (QR Code, Micro QR, Data Matrix, MaxiCode, Aztec
 // Code): its width and height and whether each module is dark. A series keeps one a symbol.
+// The modules are rows of bits as the code layer hands them over, shared by the copies of a
+// matrix until one of them is changed.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
-#include <vector>
 
 class BcdModuleMatrix {
 public:
@@ -12,7 +15,7 @@ public:
 
     // Rows of bits as the code layer hands them over: least significant first within each
     // byte, `rowBytes` bytes a row.
-    static BcdModuleMatrix FromBitRows(int width, int height, const char* bits, int rowBytes);
+    static BcdModuleMatrix FromBitRows(int width, int height, const QByteArray& bits, int rowBytes);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -21,7 +24,9 @@ public:
     void Set(int x, int y, bool dark);
 
 private:
+    int RowBytes() const { return (m_width + 7) / 8; }
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint8_t> m_modules;  // row after row, one byte a module
+    QByteArray m_bits;  // row after row, RowBytes() a row, module x in bit x % 8 of byte x / 8
 };

@@ -1,6 +1,6 @@
 // The builders of PDF417, QR Code, Data Matrix and MaxiCode (over the two-dimensional code
 // layer) and of Aztec Code (over our own encoder), and the rebuilds after resizing.
-#include "barcode/AztecEncoder.h"
+#include "barcode/AztecSeries.h"
 #include "barcode/BcdDataTokens.h"
 #include "barcode/BcdObj.h"
 #include "barcode/LxCode2D.h"
@@ -63,7 +63,7 @@ bool TakeMatrix(const LxCode2D& code, BcdModuleMatrix& matrix)
         height * CBcdObj::kSymbolRowBytes > CBcdObj::kSymbolBytes ||
         code.Output().size() < qsizetype(rowBytes) * height)
         return false;
-    matrix = BcdModuleMatrix::FromBitRows(width, height, code.Output().constData(), rowBytes);
+    matrix = BcdModuleMatrix::FromBitRows(width, height, code.Output(), rowBytes);
     return true;
 }
 
@@ -422,29 +422,6 @@ int CBcdObj::BuildMaxiCode(QByteArray data)
 
 // ---- Aztec Code ------------------------------------------------------------------------------
 
-namespace {
-
-struct AztecMatrixFree {
-    // The encoder hands its matrices over as malloc blocks.
-    void operator()(uint16_t* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-owning-memory)
-};
-using AztecMatrixPtr = std::unique_ptr<uint16_t, AztecMatrixFree>;
-
-struct AztecRun {
-    int16_t symbolType = 0;
-    int16_t layers = 0;
-    int16_t appendMode = 0;
-    int16_t maxSymbols = 0;
-};
-
-// One symbol of a series: the matrix of the next symbol, the request filled in.
-AztecMatrixPtr AztecNextSymbol(_AZTECPARAM& param)
-{
-    return AztecMatrixPtr(EncodeAztecSymbol(&param));
-}
-
-}  // namespace
-
 int CBcdObj::BuildAztecCode(QByteArray data)
 {
     CBcdAztecData& r = m_aztec;
@@ -481,37 +458,18 @@ int CBcdObj::BuildAztecCode(QByteArray data)
     const int minimize = r.SymbolSizeAutoMinimize;
     const int appendMode = !r.Append ? 0 : (r.AppendBlocksAuto ? 1 : 2);
 
-    // Builds one series of `symbols` (all of them, or only the first while fitting).
-    std::vector<AztecMatrixPtr> matrices;
-    int side = 0, layersUsed = 0;
+    // One series of symbols (all of them, or only the first while fitting).
     const auto series = [&](int type, int mode, int maxSymbols, bool firstOnly) {
-        matrices.clear();
-        auto work = std::make_unique<_AZTECWORK>();
-        work->state = kAztecStateStart;
-        _AZTECPARAM param;
-        param.symbolType = int16_t(type);
-        param.eccPercent = int16_t(r.EccPercent);
-        param.layers = int16_t(minimize ? 0 : r.SymbolSize);
-        param.appendMode = int16_t(mode);
-        param.maxSymbols = int16_t(maxSymbols);
-        param.messageId = messageId.constData();
-        param.data = reinterpret_cast<const unsigned char*>(input.constData());
-        param.dataLength = int32_t(input.size());
-        param.symbolIndex = 0;
-        param.work = work.get();
-        do {
-            AztecMatrixPtr m = AztecNextSymbol(param);
-            if (!m)
-                return false;
-            if (matrices.empty()) {
-                side = m.get()[0];
-                layersUsed = param.layersUsed;
-            } else if (m.get()[0] != side) {
-                return false;
-            }
-            matrices.push_back(std::move(m));
-        } while (!firstOnly && int(matrices.size()) < param.symbolCount && int(matrices.size()) < kAztecMaxSeries);
-        return firstOnly || int(matrices.size()) == param.symbolCount;
+        AztecSeries::Request request;
+        request.symbolType = type;
+        request.eccPercent = r.EccPercent;
+        request.layers = minimize ? 0 : r.SymbolSize;
+        request.appendMode = mode;
+        request.maxSymbols = maxSymbols;
+        request.firstOnly = firstOnly;
+        request.messageId = messageId;
+        request.data = input;
+        return AztecSeries::Encode(request);
     };
     // The symbol types to try: compact first for the automatic type.
     std::vector<int> types;
@@ -527,11 +485,12 @@ int CBcdObj::BuildAztecCode(QByteArray data)
         for (int n = count; n <= kAztecMaxSeries; ++n) {
             bool fits = false;
             for (int type : types) {
-                if (!series(type, 2, n, true))
+                const std::shared_ptr<const AztecSeries> first = series(type, 2, n, true);
+                if (!first->built)
                     continue;
-                const bool layersOk =
-                    type == 1 ? layersUsed >= 1 && layersUsed <= 4 : layersUsed >= 4 && layersUsed <= 32;
-                fits = layersOk && (side + kQuietModules) * module <= available;
+                const int layers = first->layersUsed;
+                const bool layersOk = type == 1 ? layers >= 1 && layers <= 4 : layers >= 4 && layers <= 32;
+                fits = layersOk && (first->side + kQuietModules) * module <= available;
                 break;
             }
             count = n;
@@ -539,27 +498,20 @@ int CBcdObj::BuildAztecCode(QByteArray data)
                 break;
         }
     }
-    bool built = false;
+    std::shared_ptr<const AztecSeries> built;
     for (int type : types) {
         const int mode = available > 0 ? 2 : appendMode;
-        if (series(type, mode, r.Append ? count : 2, false)) {
-            built = true;
+        if (std::shared_ptr<const AztecSeries> made = series(type, mode, r.Append ? count : 2, false); made->built) {
+            built = std::move(made);
             break;
         }
     }
-    if (!built || side < 1)
+    if (!built || built->side < 1)
         return 0;
 
-    // Each matrix is its side followed by its modules row after row.
-    m_symbols.clear();
-    for (const AztecMatrixPtr& matrix : matrices) {
-        BcdModuleMatrix& symbol = m_symbols.emplace_back(side, side);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                symbol.Set(x, y, matrix.get()[1 + size_t(y) * size_t(side) + size_t(x)] != 0);
-    }
-    m_nAztecCount = int(matrices.size());
-    r.SymbolSize = layersUsed;
+    m_symbols = built->symbols;
+    m_nAztecCount = int(built->symbols.size());
+    r.SymbolSize = built->layersUsed;
     ResizeToSeries(m_nAztecSeriesWidth, m_nAztecSeriesHeight, r.AppendVert != 0, r.CellSize, r.AppendSpace);
     return 1;
 }

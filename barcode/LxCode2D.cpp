@@ -1,5 +1,6 @@
 #include "LxCode2D.h"
 
+#include "BcdSymbolCache.h"
 #include "LxCellList.h"
 #include "LxGs1ElementString.h"
 #include "platform/LxCodePage.h"
@@ -74,6 +75,16 @@ int Code2dUnitLength(QByteArrayView data, qsizetype pos, int codePage)
 
 }  // namespace
 
+BcdSymbolCache<LxCode2D::Result>& LxCode2D::KeptAnswers()
+{
+    // Far more than the symbols of any label, a small part of the memory a layout may take.
+    constexpr qsizetype keptBytes = qsizetype(16) << 20;
+    static BcdSymbolCache<Result> kept(keptBytes);
+    return kept;
+}
+
+std::atomic<int64_t> LxCode2D::s_encoderRuns{0};
+
 bool LxCode2D::SetSymbolType(int type)
 {
     const bool known = type == qrCode || (type >= maxiCode && type <= gs1DataBar);
@@ -89,44 +100,65 @@ bool LxCode2D::SetInputBytes(QByteArrayView bytes)
 
 bool LxCode2D::GetOutputBits(unsigned char* buffer, int& count) const
 {
-    count = int(m_output.size());
+    count = int(m_result.output.size());
     if (buffer && count > 0)
-        std::memcpy(buffer, m_output.constData(), size_t(count));
-    return m_width > 0;
+        std::memcpy(buffer, m_result.output.constData(), size_t(count));
+    return m_result.width > 0;
 }
 
 void LxCode2D::Encode()
 {
-    m_width = 0;
-    m_height = 0;
-    m_output.clear();
-    m_text.clear();
-    m_error.clear();
-    m_wrongCheckDigit = false;
-    m_consumedStart = 0;
-    m_consumedEnd = 0;
-    m_compositeError = 0;
-    m_compositeOffset = 0;
-    m_zintAnswer = 0;
+    const QByteArray request = Request();
+    if (const std::shared_ptr<const Result> kept = KeptAnswers().Find(request)) {
+        m_result = *kept;
+        return;
+    }
+    EncodeAnew();
+    s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
+    const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
+                            qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
+    KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
+}
+
+int64_t LxCode2D::EncoderRuns()
+{
+    return s_encoderRuns.load(std::memory_order_relaxed);
+}
+
+QByteArray LxCode2D::Request() const
+{
+    // The ANSI code page stands in for code page 0.
+    QByteArray request;
+    for (const int field :
+         {m_type, m_qrModel, m_qrLevel, m_qrVersion, m_codePage, LxCodePage::Ansi(), m_pdfKind, m_pdfEcc, m_pdfColumns,
+          m_pdfRows, m_maxiMode, m_dmShape, m_compositeKind, m_dataBarKind, m_segments, m_count, m_index})
+        BcdSymbolCache<Result>::Append(request, int32_t(field));
+    BcdSymbolCache<Result>::Append(request, QByteArrayView(m_input));
+    return request;
+}
+
+void LxCode2D::EncodeAnew()
+{
+    m_result = Result();
     if (!EncodeSymbol()) {
-        m_width = 0;
-        m_height = 0;
-        m_output.clear();
-        m_text.clear();
+        m_result.width = 0;
+        m_result.height = 0;
+        m_result.output.clear();
+        m_result.text.clear();
         if (m_type == gs1Composite)
-            m_compositeError = m_zintAnswer != 0 ? m_zintAnswer : 1;
+            m_result.compositeError = m_result.zintAnswer != 0 ? m_result.zintAnswer : 1;
     }
 }
 
 bool LxCode2D::Fail(const QString& message)
 {
-    m_error = message;
+    m_result.error = message;
     return false;
 }
 
 bool LxCode2D::FailFromZint(const zint_symbol& symbol, int answer)
 {
-    m_zintAnswer = answer;
+    m_result.zintAnswer = answer;
     return Fail(QStringLiteral("zint %1: %2").arg(answer).arg(QString::fromUtf8(symbol.errtxt)));
 }
 
@@ -200,9 +232,10 @@ bool LxCode2D::EncodeSymbol()
     std::vector<int> bounds;
     if (!SplitSeries(bounds))
         return Fail(QStringLiteral("%1 bytes cannot make %2 symbols").arg(m_input.size()).arg(m_count));
-    m_consumedStart = bounds[size_t(m_index - 1)];
-    m_consumedEnd = bounds[size_t(m_index)];
-    const QByteArrayView part = QByteArrayView(m_input).sliced(m_consumedStart, m_consumedEnd - m_consumedStart);
+    m_result.consumedStart = bounds[size_t(m_index - 1)];
+    m_result.consumedEnd = bounds[size_t(m_index)];
+    const QByteArrayView part =
+        QByteArrayView(m_input).sliced(m_result.consumedStart, m_result.consumedEnd - m_result.consumedStart);
     switch (m_type) {
     case qrCode: return EncodeQr(part);
     case dataMatrix: return EncodeDataMatrix(part);
@@ -249,7 +282,7 @@ bool LxCode2D::CheckGs1Digits(QByteArrayView bracketed)
 {
     if (LxGs1ElementString::CheckDigitsAgree(bracketed))
         return true;
-    m_wrongCheckDigit = true;
+    m_result.wrongCheckDigit = true;
     return Fail(QStringLiteral("a GS1 element carries a wrong check digit"));
 }
 
@@ -277,9 +310,9 @@ bool LxCode2D::TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth)
                         .arg(symbol.rows)
                         .arg(maxWidth)
                         .arg(maxRows));
-    m_output = Code2dPackedRows(symbol, 0, symbol.rows, 0, symbol.width);
-    m_width = symbol.width;
-    m_height = symbol.rows;
+    m_result.output = Code2dPackedRows(symbol, 0, symbol.rows, 0, symbol.width);
+    m_result.width = symbol.width;
+    m_result.height = symbol.rows;
     return true;
 }
 
@@ -331,7 +364,7 @@ bool LxCode2D::EncodeDataMatrix(QByteArrayView part)
         return Fail(QStringLiteral("out of memory"));
     // The header of the whole input applies to every symbol of a series.
     const QByteArrayView head = QByteArrayView(m_input).first(std::min<qsizetype>(2, m_input.size()));
-    const bool first = m_consumedStart == 0;
+    const bool first = m_result.consumedStart == 0;
     const bool marked = head.size() == 2 && head[0] == '@' && QByteArrayView("156@").contains(head[1]);
     if (marked && first)
         part = part.sliced(2);
@@ -417,7 +450,7 @@ bool LxCode2D::EncodeMaxiCode(QByteArrayView part)
         primary += QByteArray(3 - fields[1].size(), '0') + fields[1];
         primary += QByteArray(3 - fields[2].size(), '0') + fields[2];
         std::memcpy(symbol->primary, primary.constData(), size_t(primary.size()) + 1);
-        if (m_consumedStart == 0)
+        if (m_result.consumedStart == 0)
             secondary = part.sliced(lead);
     }
     // zint takes no empty message; a primary message alone gets a blank one.
@@ -460,10 +493,10 @@ bool LxCode2D::EncodeDataBar(QByteArrayView part)
     QByteArray cells = Code2dCellList(*symbol, 0, symbol->rows, 0, symbol->width);
     if (cells.size() > maxCellBytes)
         return Fail(QStringLiteral("%1 bytes of cells are more than %2").arg(cells.size()).arg(maxCellBytes));
-    m_output = std::move(cells);
-    m_width = symbol->width;
-    m_height = symbol->rows;
-    m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+    m_result.output = std::move(cells);
+    m_result.width = symbol->width;
+    m_result.height = symbol->rows;
+    m_result.text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
     return true;
 }
 
@@ -574,10 +607,10 @@ bool LxCode2D::EncodeComposite(QByteArrayView part)
     out += Code2dCellList(*symbol, ccRows, ccRows + separatorRows, linearFrom, symbol->width);
     if (out.size() > maxCellBytes)
         return Fail(QStringLiteral("%1 bytes of output are more than %2").arg(out.size()).arg(maxCellBytes));
-    m_output = std::move(out);
-    m_compositeOffset = ccFrom - linearFrom;
-    m_width = symbol->width;
-    m_height = rows;
-    m_text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+    m_result.output = std::move(out);
+    m_result.compositeOffset = ccFrom - linearFrom;
+    m_result.width = symbol->width;
+    m_result.height = rows;
+    m_result.text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
     return true;
 }

@@ -21,9 +21,13 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 struct zint_symbol;
+template <class Answer>
+class BcdSymbolCache;
 
 class LxCode2D {
 public:
@@ -81,30 +85,39 @@ public:
     void SetSeriesCount(int count) { m_count = count; }
     void SetSeriesIndex(int index) { m_index = index; }
 
-    // Encodes the current symbol; Width() is 0 when that failed.
+    // Encodes the current symbol; Width() is 0 when that failed. A request made before (the
+    // same symbol type, options, input and place in the series) is answered as it was then,
+    // without encoding again.
     void Encode();
+    // How many requests were encoded anew in this process.
+    static int64_t EncoderRuns();
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
+    int Width() const { return m_result.width; }
+    int Height() const { return m_result.height; }
     // The current symbol's output; with no buffer only its length is given.
     bool GetOutputBits(unsigned char* buffer, int& count) const;
-    const QByteArray& Output() const { return m_output; }
-    QString HumanReadableText() const { return m_text; }
+    const QByteArray& Output() const { return m_result.output; }
+    QString HumanReadableText() const { return m_result.text; }
     // 0 after a GS1 Composite symbol was encoded; else zint's error code when zint refused the
     // data, 1 when the data did not reach zint.
-    int CompositeError() const { return m_compositeError; }
+    int CompositeError() const { return m_result.compositeError; }
     // Where zint put the two-dimensional part of the last GS1 Composite symbol: its first
     // column less the linear part's first (negative when the linear part starts further in).
-    int CompositeOffset() const { return m_compositeOffset; }
+    int CompositeOffset() const { return m_result.compositeOffset; }
     // The input bytes the current symbol holds: [ConsumedStart, ConsumedEnd).
-    int ConsumedStart() const { return m_consumedStart; }
-    int ConsumedEnd() const { return m_consumedEnd; }
+    int ConsumedStart() const { return m_result.consumedStart; }
+    int ConsumedEnd() const { return m_result.consumedEnd; }
     // Why the last encode failed (zint's words where zint refused).
-    const QString& ErrorMessage() const { return m_error; }
+    const QString& ErrorMessage() const { return m_result.error; }
     // The last encode failed because a GS1 element carries a wrong check digit.
-    bool WrongCheckDigit() const { return m_wrongCheckDigit; }
+    bool WrongCheckDigit() const { return m_result.wrongCheckDigit; }
 
 private:
+    struct Result;
+    static BcdSymbolCache<Result>& KeptAnswers();
+    // Everything an answer depends on, as one key.
+    QByteArray Request() const;
+    void EncodeAnew();
     bool EncodeSymbol();
     bool Fail(const QString& message);
     bool FailFromZint(const zint_symbol& symbol, int answer);
@@ -142,15 +155,21 @@ private:
     int m_index = 1;
     QByteArray m_input;
 
-    int m_width = 0;
-    int m_height = 0;
-    QByteArray m_output;
-    QString m_text;
-    int m_compositeError = 0;
-    int m_compositeOffset = 0;
-    int m_zintAnswer = 0;
-    int m_consumedStart = 0;
-    int m_consumedEnd = 0;
-    QString m_error;
-    bool m_wrongCheckDigit = false;
+    // What the last encoding gave; a request made before is answered with what it gave then.
+    struct Result {
+        int width = 0;
+        int height = 0;
+        QByteArray output;
+        QString text;
+        int compositeError = 0;
+        int compositeOffset = 0;
+        int zintAnswer = 0;
+        int consumedStart = 0;
+        int consumedEnd = 0;
+        QString error;
+        bool wrongCheckDigit = false;
+    };
+    Result m_result;
+
+    static std::atomic<int64_t> s_encoderRuns;
 };

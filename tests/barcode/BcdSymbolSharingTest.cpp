@@ -1,0 +1,168 @@
+// Barcodes of one kind, settings and data share their built symbol: many copies and every
+// rebuild when a record is applied encode it once, and each copy comes out as it would alone.
+#include "BcdObjTestSupport.h"
+
+#include "barcode/AztecSeries.h"
+#include "barcode/BcdSymbolCache.h"
+#include "barcode/LxCode2D.h"
+#include "common/PrinterModels.h"
+#include "layout/LxDoc.h"
+#include "layout/LxPanelList.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class BcdSymbolSharingTest : public testing::Test {
+protected:
+    static void TearDownTestSuite() { CLxPanelList::Instance().DeleteAll(); }
+};
+
+// Encodings made anew by the two-dimensional code layer and the Aztec encoder.
+int64_t EncoderRuns()
+{
+    return LxCode2D::EncoderRuns() + AztecSeries::EncoderRuns();
+}
+
+std::unique_ptr<CBcdObj> MakeSymbol(int protocol, const std::function<void(CBcdObj&)>& settings, const QString& text)
+{
+    auto obj = std::make_unique<CBcdObj>(RECT(100, 100, 200, 200));
+    obj->m_style.Protocol = protocol;
+    obj->m_style.Margin = 1;
+    if (settings)
+        settings(*obj);
+    obj->SetText(text, 0);
+    return obj;
+}
+
+// 1,200 letters, as a hostile layout repeats them.
+QString Letters()
+{
+    QString letters;
+    for (int i = 0; i < 1200; ++i)
+        letters += QLatin1Char(char('a' + i % 26));
+    return letters;
+}
+
+}  // namespace
+
+TEST_F(BcdSymbolSharingTest, CopiesOfOneSymbolEncodeItOnceAndBuildAsItWouldAlone)
+{
+    // Each run of the test takes data no earlier run encoded, so that the first object of
+    // each case encodes it.
+    static int round = 0;
+    const QString tag = QString::number(++round);
+    const auto composite = [](CBcdObj& o) { o.m_gs1Composite.Model = 0; };
+    struct Case {
+        const char* name;
+        int protocol;
+        std::function<void(CBcdObj&)> settings;
+        QString text;
+        int state;
+    } cases[] = {
+        {"qr code", 783, nullptr, Letters() + tag, 783},
+        {"qr code series fitted to the label", 783,
+         [](CBcdObj& o) { o.m_qrCode.JointFlag = 1, o.m_qrCode.JointAuto = 1, o.m_qrCode.JointData = 2; },
+         Letters() + tag, 783},
+        {"qr code past its capacity", 783, [](CBcdObj& o) { o.m_qrCode.Level = 0; },
+         QString(7090, QLatin1Char('1')) + tag, 255},
+        {"micro qr", 785, nullptr, QStringLiteral("1234") + tag, 785},
+        {"data matrix", 784, nullptr, Letters() + tag, 784},
+        {"pdf417", 782, nullptr, QStringLiteral("PDF417 shared ") + tag, 782},
+        {"maxicode", 787, nullptr, QStringLiteral("MAXI ") + tag, 787},
+        {"aztec", 789, nullptr, Letters() + tag, 789},
+        {"aztec series of two", 789, [](CBcdObj& o) { o.m_aztec.Append = 1, o.m_aztec.AppendBlocks = 2; },
+         Letters() + tag, 789},
+        {"databar", 18, nullptr, QString::number(1000000000000LL + round), 18},
+        {"composite", 788, composite, QStringLiteral("0123456789012\r\n10ABC") + tag, 788},
+        {"composite wrong check digit", 788, composite, QStringLiteral("04912345123450\r\n10ABC") + tag, 223},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = EncoderRuns();
+        const auto alone = MakeSymbol(c.protocol, c.settings, c.text);
+        const int64_t runs = EncoderRuns() - before;
+        EXPECT_GT(runs, 0);
+        ASSERT_EQ(alone->DataState(), c.state);
+        constexpr int copyCount = 20;
+        std::vector<std::unique_ptr<CBcdObj>> copies;
+        copies.reserve(copyCount);
+        for (int i = 0; i < copyCount; ++i)
+            copies.push_back(MakeSymbol(c.protocol, c.settings, c.text));
+        // Printing applies each record to every object, which rebuilds it.
+        for (const auto& copy : copies)
+            copy->ApplyMergeRecord(nullptr, FALSE);
+        EXPECT_EQ(EncoderRuns() - before, runs);
+        for (const auto& copy : copies) {
+            EXPECT_EQ(copy->DataState(), alone->DataState());
+            EXPECT_EQ(copy->StateMessage(), alone->StateMessage());
+            EXPECT_EQ(copy->m_rect, alone->m_rect);
+            EXPECT_EQ(copy->m_qrCode.Version, alone->m_qrCode.Version);
+            EXPECT_EQ(copy->m_aztec.SymbolSize, alone->m_aztec.SymbolSize);
+            EXPECT_EQ(copy->m_nSymbolCount, alone->m_nSymbolCount);
+            EXPECT_EQ(copy->m_nAztecCount, alone->m_nAztecCount);
+            EXPECT_EQ(copy->m_rss.rowBytes, alone->m_rss.rowBytes);
+            EXPECT_EQ(copy->m_gs1Composite.parts[0].rowBytes, alone->m_gs1Composite.parts[0].rowBytes);
+            if (c.state == c.protocol && c.protocol != 788) {
+                EXPECT_EQ(BcdObjectRows(*copy), BcdObjectRows(*alone));
+            }
+        }
+        if (c.state == c.protocol && c.protocol != 788) {
+            EXPECT_FALSE(ReadBcdText(*copies.back()).empty());
+        }
+    }
+}
+
+TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolOpenWithOneEncoding)
+{
+    // Packages of 500 QR Code and Aztec Code symbols of the same 1,200 letters (6 KB each).
+    UsePrinterModels();
+    for (const char* name : {"qr-copies.lbx", "aztec-copies.lbx"}) {
+        SCOPED_TRACE(name);
+        const int64_t before = EncoderRuns();
+        CLxDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(QStringLiteral(CARDENO_SOURCE_DIR "/tests/barcode/data/") + name));
+        EXPECT_LE(EncoderRuns() - before, 1);
+        int count = 0;
+        const CBcdObj* first = nullptr;
+        for (CLxObj* obj : *doc.GetCurrentPageObjList()) {
+            const auto* barcode = dynamic_cast<const CBcdObj*>(obj);
+            ASSERT_NE(barcode, nullptr);
+            ++count;
+            first = first ? first : barcode;
+            EXPECT_EQ(barcode->DataState(), barcode->Protocol());
+            EXPECT_EQ(barcode->m_rect, first->m_rect);
+        }
+        EXPECT_EQ(count, 500);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(ReadBcdText(*first), Letters().toStdString());
+    }
+}
+
+TEST(BcdSymbolCache, KeepsTheRecentlyUsedAnswersWithinItsBound)
+{
+    // Room for four answers of 100 bytes with their requests; an answer above a quarter of
+    // the bound is not kept.
+    constexpr qsizetype entry = 100 + 1 + 128;
+    BcdSymbolCache<int> cache(4 * entry);
+    const auto keep = [&](char request, int answer, qsizetype bytes = 100) {
+        cache.Keep(QByteArray(1, request), std::make_shared<const int>(answer), bytes);
+    };
+    for (const char request : {'a', 'b', 'c', 'd'})
+        keep(request, request - 'a');
+    ASSERT_NE(cache.Find("a"), nullptr);
+    keep('e', 4);  // b is the least recently used
+    EXPECT_EQ(cache.Find("b"), nullptr);
+    for (const char request : {'a', 'c', 'd', 'e'}) {
+        const std::shared_ptr<const int> answer = cache.Find(QByteArray(1, request));
+        ASSERT_NE(answer, nullptr) << request;
+        EXPECT_EQ(*answer, request - 'a');
+    }
+    keep('f', 5, entry);
+    EXPECT_EQ(cache.Find("f"), nullptr);
+    EXPECT_NE(cache.Find("a"), nullptr);
+}
