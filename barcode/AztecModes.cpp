@@ -44,11 +44,16 @@ int FlgBits(const AztecToken& token)
     return token.kind == AztecTokenKind::Flg ? 3 + 4 * token.flgCount : 0;
 }
 
+// The letter of each mode alone, for the path.
+constexpr const char* kModeLetter[] = {"U", "L", "M", "P", "D", "B"};
+
 // Paths share their beginnings: each mode's path is the last node of a chain in an arena, so
-// that copying a path is copying an index.
+// that copying a path is copying an index. A node is the run count before it (0 none) and its
+// letters, which are kept in static storage; the text is made once, for the best path.
 struct PathNode {
     int parent;
-    std::string text;
+    int run;
+    const char* letters;
 };
 
 struct ModeState {
@@ -62,22 +67,23 @@ class PathArena {
 public:
     int Append(int parent, int run, const char* letters)
     {
-        std::string text = run ? std::to_string(run) : std::string();
-        text += letters;
-        if (text.empty())
+        if (!run && !*letters)
             return parent;
-        m_nodes.push_back({parent, std::move(text)});
+        m_nodes.push_back({parent, run, letters});
         return static_cast<int>(m_nodes.size()) - 1;
     }
 
     std::string Text(int node, int run) const
     {
-        std::vector<const std::string*> parts;
+        std::vector<const PathNode*> parts;
         for (int n = node; n >= 0; n = m_nodes[n].parent)
-            parts.push_back(&m_nodes[n].text);
+            parts.push_back(&m_nodes[n]);
         std::string out;
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-            out += **it;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            if ((*it)->run)
+                out += std::to_string((*it)->run);
+            out += (*it)->letters;
+        }
         if (run)
             out += std::to_string(run);
         return out;
@@ -245,8 +251,8 @@ int AztecChooseModes(const _AZTECPARAM& param, _AZTECWORK& work, int budget, int
         // Binary return: the mode that B/S was sent from continues after the run.
         ModeState& bin = st[kAztecBinary];
         if (bin.cost < st[bin.returnMode].cost) {
-            const char letter[2] = {kModeLetters[bin.returnMode], 0};
-            st[bin.returnMode] = {bin.cost, arena.Append(bin.node, bin.run, letter), 0, kAztecUpper};
+            st[bin.returnMode] = {bin.cost, arena.Append(bin.node, bin.run, kModeLetter[bin.returnMode]), 0,
+                                  kAztecUpper};
         }
 
         // A binary run that cannot take this token any more ends here; a new run may start.
