@@ -63,7 +63,8 @@ CBcdObj::~CBcdObj() = default;
 
 void CBcdObj::Construct()
 {
-    m_pdfBlocks.reserve(10);
+    // The PDF417 blocks get their room when a symbol is built: ten of them ahead would be 66 KB
+    // for each barcode of a layout, whatever its protocol.
     ResetSymbol();
 }
 

@@ -15,6 +15,8 @@
 #include "printing/model/LXPrinter.h"
 #include "printing/model/ModelInfo.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -34,12 +36,18 @@ bool IsUnicodeOnlyProtocol(int protocol)
 std::vector<int> BcdByteOffsets(const QString& text, int codePage)
 {
     std::vector<int> offsets(size_t(text.size()) + 1, 0);
+    // Each character is converted alone, and only once: a long text repeats its characters.
+    QHash<QStringView, int> lengths;
     int bytes = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         for (qsizetype k = 0; k < n; ++k)
             offsets[size_t(i + k)] = bytes;
-        bytes += int(WideToMultiByte(text.mid(i, n), nullptr, codePage).size());
+        const QStringView character = QStringView(text).sliced(i, n);
+        auto length = lengths.constFind(character);
+        if (length == lengths.cend())
+            length = lengths.insert(character, int(WideToMultiByte(character.toString(), nullptr, codePage).size()));
+        bytes += *length;
         i += n;
     }
     offsets.back() = bytes;
@@ -81,7 +89,7 @@ std::vector<std::array<int32_t, 2>> StoredRanges(const CBcdObj& obj, int protoco
 {
     const int count = std::clamp(obj.m_nRangeCount, 0, CBcdObj::kNumberingRanges);
     std::vector<std::array<int32_t, 2>> ranges(obj.m_ranges.begin(), obj.m_ranges.begin() + count);
-    if (LxBcd::IsWideProtocol(protocol)) {
+    if (LxBcd::IsWideProtocol(protocol) && !ranges.empty()) {
         const std::vector<int> offsets = BcdByteOffsets(obj.m_strTextW, codePage);
         for (auto& range : ranges)
             range = {BcdCharToByte(offsets, range[0]), BcdCharToByte(offsets, range[1])};
@@ -99,7 +107,8 @@ void TakeStoredRanges(CBcdObj& obj, int protocol, const std::vector<std::array<i
                       bool markless)
 {
     const bool wide = LxBcd::IsWideProtocol(protocol);
-    const std::vector<int> offsets = wide ? BcdByteOffsets(obj.m_strTextW, codePage) : std::vector<int>();
+    const std::vector<int> offsets =
+        wide && !read.empty() ? BcdByteOffsets(obj.m_strTextW, codePage) : std::vector<int>();
     const int length = int(wide ? obj.m_strTextW.size() : obj.m_strText.size());
     const int mark = markless && !wide ? int(StoredDataOffset(obj.m_strText)) : 0;
     obj.m_nRangeCount = 0;
