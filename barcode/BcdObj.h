@@ -268,8 +268,10 @@ public:
     // take the requested one above their minimum.
     SIZE NaturalSize(int requestedHeight) const;
 
-    // One MaxiCode module from the point of its grid cell; `rotated` exchanges x and y.
-    static void DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated);
+    // One MaxiCode module from the point of its grid cell; `rotated` exchanges x and y. With
+    // `fills` the rows of a printer's hexagon are added there, to be filled with the others.
+    static void DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated,
+                                    std::vector<LxRect>* fills = nullptr);
     // A short text centred in the rectangle, broken into lines when it is wider.
     static void DrawBarcodeMessage(LxDC* pDC, const RECT& rect, const QString& text, double scaleX, double scaleY);
     static void FillSymbolBackground(LxDC* pDC, const RECT& rect);

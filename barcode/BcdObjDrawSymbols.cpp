@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace {
 namespace bcdsymbols {
@@ -37,6 +38,13 @@ constexpr LxPoint kHex720[] = {{12, 1}, {24, 8}, {24, 21}, {12, 28}, {1, 21}, {1
 constexpr int kMaxiColumns = 30;
 constexpr int kMaxiRows = 33;
 constexpr int kHexPen720 = 2;
+
+// The outline of a hexagon of the 720 geometry from the point of its grid cell.
+void AddHexagon720(std::vector<LxPoint>& points, int x, int y, bool rotated)
+{
+    for (const LxPoint& p : kHex720)
+        points.push_back(rotated ? LxPoint(x + p.y, y + p.x) : LxPoint(x + p.x, y + p.y));
+}
 
 const MaxiGeometry& MaxiGeometryOf(int resolution)
 {
@@ -73,17 +81,21 @@ constexpr int kEanUpcSeparatorScale = 2;
 }  // namespace bcdsymbols
 }  // namespace
 
-void CBcdObj::DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated)
+void CBcdObj::DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool rotated, std::vector<LxRect>* fills)
 {
     using bcdsymbols::HexRow;
     const auto rows = [&](const HexRow* table, size_t count) {
+        std::vector<LxRect> own;
+        std::vector<LxRect>& out = fills ? *fills : own;
         for (size_t i = 0; i < count; ++i) {
             const int across = int(i);
             if (rotated)
-                pDC->PatBlt(x + across, y + table[i].offset, 1, table[i].width, PATCOPY);
+                out.emplace_back(x + across, y + table[i].offset, x + across + 1, y + table[i].offset + table[i].width);
             else
-                pDC->PatBlt(x + table[i].offset, y + across, table[i].width, 1, PATCOPY);
+                out.emplace_back(x + table[i].offset, y + across, x + table[i].offset + table[i].width, y + across + 1);
         }
+        if (!fills)
+            pDC->PatBltRects(own, PATCOPY);
     };
     switch (resolution) {
     case 180: rows(bcdsymbols::kHex180, std::size(bcdsymbols::kHex180)); return;
@@ -93,13 +105,10 @@ void CBcdObj::DrawMaxiCodeHexagon(LxDC* pDC, int x, int y, int resolution, bool 
     case 360: rows(bcdsymbols::kHex360, std::size(bcdsymbols::kHex360)); return;
     default: break;
     }
-    LxPoint points[std::size(bcdsymbols::kHex720)];
-    for (size_t i = 0; i < std::size(points); ++i) {
-        const LxPoint& p = bcdsymbols::kHex720[i];
-        points[i] = rotated ? LxPoint(x + p.y, y + p.x) : LxPoint(x + p.x, y + p.y);
-    }
+    std::vector<LxPoint> points;
+    bcdsymbols::AddHexagon720(points, x, y, rotated);
     const LxPen previous = pDC->SelectPen(LxPen(PS_SOLID, bcdsymbols::kHexPen720, pDC->GetTextColor()));
-    pDC->Polygon(points, int(std::size(points)));
+    pDC->Polygon(points.data(), int(points.size()));
     pDC->SelectPen(previous);
 }
 
@@ -121,6 +130,12 @@ void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
     int centreAlong = along + int(std::trunc(29.0 * g.pitch / 2)),
         centreAcross = across + int(std::trunc(16.666666667 * g.rowPitch));
     const LxBrush hollow = LxBrush::Null();
+    // A symbol's hexagons are filled at once, before its bullseye: a printer's as rows, and
+    // on a vector device the outlined ones of the 720 geometry as one shape. An image takes
+    // those one by one, as they always were.
+    std::vector<LxRect> fills;
+    const bool oneShape = g.resolution == 720 && !pDC->IsImage();
+    std::vector<LxPoint> outlines;
     for (int i = 0; i < count; ++i) {
         const int rows = size_t(i) < m_symbols.size() ? std::min(m_symbols[size_t(i)].Height(), kMaxiRows) : 0;
         for (int k = 0; k < rows; ++k) {
@@ -130,8 +145,21 @@ void CBcdObj::DrawMaxiCode(LxDC* pDC, const RECT& rect, int resolution)
                     continue;
                 const int a0 = along + j * g.pitch + shift, c0 = across + k * g.rowPitch;
                 const RECT box = placer.Place(a0, a0 + hexAlong, c0, c0 + hexAcross);
-                DrawMaxiCodeHexagon(pDC, box.left, box.top, resolution, rotated);
+                if (oneShape)
+                    AddHexagon720(outlines, box.left, box.top, rotated);
+                else
+                    DrawMaxiCodeHexagon(pDC, box.left, box.top, resolution, rotated, &fills);
             }
+        }
+        pDC->PatBltRects(fills, PATCOPY);
+        fills.clear();
+        if (!outlines.empty()) {
+            const int corners = int(std::size(kHex720));
+            const std::vector<int> counts(outlines.size() / size_t(corners), corners);
+            const LxPen previous = pDC->SelectPen(LxPen(PS_SOLID, kHexPen720, pDC->GetTextColor()));
+            pDC->PolyPolygon(outlines.data(), counts.data(), int(counts.size()));
+            pDC->SelectPen(previous);
+            outlines.clear();
         }
         const RECT centre = placer.Place(centreAlong, centreAlong, centreAcross, centreAcross);
         const LxPen previousPen = pDC->SelectPen(LxPen(PS_SOLID, g.pen, pDC->GetTextColor()));

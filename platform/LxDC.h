@@ -151,7 +151,8 @@ public:
     // PATCOPY, PATINVERT, DSTINVERT, BLACKNESS or WHITENESS over a logical rectangle.
     bool PatBlt(int x, int y, int width, int height, DWORD rop);
     // PatBlt of each rectangle with one resolution of the brush and clip: the pixels of as many
-    // PatBlt calls, where a symbol of thousands of modules would otherwise pay for each.
+    // PatBlt calls, where a symbol of thousands of modules would otherwise pay for each. A
+    // vector device gets a solid brush's rectangles as one path, filled once.
     bool PatBltRects(const std::vector<LxRect>& rects, DWORD rop);
     bool FillRgn(const LxRegion& region, const LxBrush& brush);
     // The region in the current brush and drawing mode.

@@ -971,6 +971,37 @@ bool LxDC::PatBltRects(const std::vector<LxRect>& rects, DWORD rop)
             PaintFill(fill, &d, nullptr, nullptr);
         return true;
     }
+    if (!m_image) {
+        // A vector device gets the rectangles as one path filled once: as fills of their own,
+        // a symbol's thousands of modules would each write a fill and its state.
+        if (fill.ink.skip || device.empty())
+            return true;
+        // Integer rectangles would reach the device 256 at a time, each batch a path. What lies
+        // outside the clip writes nothing but bytes. Each rectangle is drawn a 32nd of a pixel
+        // inside its pixels' edges: renderers that take every pixel a path touches (poppler
+        // does for paths of more than one rectangle) would otherwise widen it by a pixel
+        // wherever the page's scale puts an edge a hair before a pixel boundary, and those that
+        // take pixel centres see no difference. The path is written in 32nds of a pixel, so
+        // that its numbers stay whole.
+        constexpr int steps = 32;
+        const QRect visible = EffectiveClip().boundingRect();
+        std::vector<QRectF> path;
+        path.reserve(device.size());
+        for (const QRect& d : device)
+            if (d.intersects(visible))
+                path.emplace_back(qreal(d.x()) * steps + 1, qreal(d.y()) * steps + 1, qreal(d.width()) * steps - 2,
+                                  qreal(d.height()) * steps - 2);
+        if (path.empty())
+            return true;
+        ApplyClip();
+        m_painter.setCompositionMode(fill.ink.mode);
+        m_painter.setTransform(QTransform::fromScale(1.0 / steps, 1.0 / steps) * m_deviceToPaint);
+        m_painter.setBrush(fill.ink.color);
+        m_painter.drawRects(path.data(), int(path.size()));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.setTransform(m_deviceToPaint);
+        return true;
+    }
     // An opaque colour over one of the 32-bit images is stored as it is, whatever the pixel
     // below: the rows are written straight, as the painter's solid fill would write them.
     const QImage::Format format = m_image ? m_image->format() : QImage::Format_Invalid;

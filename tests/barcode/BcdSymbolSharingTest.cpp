@@ -1,14 +1,21 @@
 // Barcodes of one kind, settings and data share their built symbol: many copies and every
 // rebuild when a record is applied encode it once, and each copy comes out as it would alone.
+// Printed, a symbol's modules are one path.
 #include "BcdObjTestSupport.h"
 
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdSymbolCache.h"
 #include "barcode/LxCode2D.h"
+#include "common/PdfRaster.h"
 #include "common/PrinterModels.h"
+#include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
+#include "platform/LxDC.h"
+#include "printing/model/LXPrinter.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -141,6 +148,74 @@ TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolOpenWithOneEncoding)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(ReadBcdText(*first), Letters().toStdString());
     }
+}
+
+TEST_F(BcdSymbolSharingTest, APrintedSymbolIsOnePathOfItsModulesAndPrintsAsOnPaper)
+{
+    // Three symbols of each kind on a page: each fills its background and then its modules,
+    // one path each (MaxiCode adds its bullseye's three rings, and at 600 dpi its hexagons'
+    // outline), and the page is the drawing an image gets.
+    UsePrinterModels();
+    CLxDoc doc;
+    CLXPrinter printer;
+    ASSERT_TRUE(printer.Open(kLabelPrinter));
+    CLXPrinter* const original = doc.GetCurrentPage()->sheet.printer;
+    doc.GetCurrentPage()->sheet.printer = &printer;
+    struct Case {
+        const char* name;
+        int protocol;
+        QString text;
+        int dpi;
+        int paths;
+        bool exact;  // the same pixels (MaxiCode's rings and hexagons are curves and slopes)
+    } cases[] = {
+        {"qr code", 783, Letters().left(200), 300, 2, true},
+        // 72 / 203 has no exact decimal: the page's scale puts edges a hair off the pixels.
+        {"qr code at 203 dpi", 783, Letters().left(200), 203, 2, true},
+        {"data matrix", 784, QStringLiteral("Data Matrix in a path"), 300, 2, true},
+        {"aztec", 789, QStringLiteral("Aztec in a path"), 300, 2, true},
+        {"pdf417", 782, QStringLiteral("PDF417 in a path"), 300, 2, true},
+        {"maxicode", 787, QStringLiteral("MaxiCode in a path"), 300, 5, false},
+        {"maxicode of outlined hexagons", 787, QStringLiteral("MaxiCode in a path"), 600, 6, false},
+        {"code128", 7, QStringLiteral("Cardeno-128"), 300, 2, true},
+        {"databar at 203 dpi", 18, QStringLiteral("0123456789012"), 203, 2, true},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.m_resolution = SIZE(c.dpi, c.dpi);
+        std::vector<std::unique_ptr<CBcdObj>> symbols;
+        for (int i = 0; i < 3; ++i) {
+            symbols.push_back(MakeSymbol(c.protocol, nullptr, c.text));
+            symbols.back()->SetDocument(&doc);
+            symbols.back()->m_rect.OffsetRect(i * 1100, 0);
+            symbols.back()->m_style.Char = 0;
+            symbols.back()->BuildSymbol();
+            ASSERT_EQ(symbols.back()->DataState(), c.protocol);
+        }
+        const QSize size(5 * c.dpi, 2 * c.dpi);
+        const auto scene = [&](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(c.dpi, c.dpi);
+            for (const auto& symbol : symbols)
+                symbol->Draw(&dc, 0x10);
+        };
+        const QString pdf = dir.filePath(QStringLiteral("symbols.pdf"));
+        const QImage fromPdf = RenderPdf(size, c.dpi, c.dpi, scene, pdf);
+        EXPECT_EQ(PdfContentCount(pdf, QRegularExpression(QStringLiteral("(^|\\s)[fSB]\\*?\\s"))), 3 * c.paths);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, c.dpi, c.dpi);
+        dc.SetPrinting(true);
+        scene(dc);
+        if (c.exact) {
+            EXPECT_TRUE(fromPdf == image);
+        } else {
+            EXPECT_EQ(StrayFraction(fromPdf, image, 0), 0.0);
+        }
+    }
+    doc.GetCurrentPage()->sheet.printer = original;
 }
 
 TEST(BcdSymbolCache, KeepsTheRecentlyUsedAnswersWithinItsBound)
