@@ -22,6 +22,11 @@ public:
     // Light outside the matrix.
     bool Get(int x, int y) const;
     void Set(int x, int y, bool dark);
+    // Row y as bits, module x in bit x % 8 of byte x / 8; y must lie in the matrix.
+    const uint8_t* Row(int y) const
+    {
+        return reinterpret_cast<const uint8_t*>(m_bits.constData()) + qsizetype(y) * RowBytes();
+    }
 
 private:
     int RowBytes() const { return (m_width + 7) / 8; }

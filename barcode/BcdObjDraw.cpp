@@ -451,8 +451,7 @@ void CBcdObj::DrawMatrixSeries(LxDC* pDC, const RECT& frame, double scaleX, doub
     for (int i = 0; i < count; ++i) {
         const BcdModuleMatrix& symbol = m_symbols[size_t(i)];
         for (int y = 0; y < symbol.Height(); ++y)
-            placer.FillRow(along, w, symbol.Width(), across + y * h, across + (y + 1) * h,
-                           [&](int x) { return symbol.Get(x, y); });
+            placer.FillBits(along, w, symbol.Width(), across + y * h, across + (y + 1) * h, symbol.Row(y));
         if (vertical)
             across += (symbol.Height() + gap) * h;
         else

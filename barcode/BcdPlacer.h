@@ -5,6 +5,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,19 +13,34 @@
 // starts at its angle: at 0 from the top-left, at 90 down from the top-right, at 180 leftward
 // from the bottom-right, at 270 up from the bottom-left. The fills are kept and made in one
 // pass, at the latest when the placer goes: all of them take the same brush, so their order
-// changes no pixel.
+// changes no pixel. Fills that lie wholly outside the clip are not kept.
 class BcdPlacer {
 public:
-    BcdPlacer(LxDC* dc, const RECT& rect, int angle) : m_dc(dc), m_rect(rect), m_angle(angle) {}
+    BcdPlacer(LxDC* dc, const RECT& rect, int angle) : m_dc(dc), m_rect(rect), m_angle(angle)
+    {
+        LxRect box;
+        m_visible = dc->GetClipBox(box) != NULLREGION;
+        if (m_visible) {
+            // The box is in logical units, rounded: a margin of a few device pixels keeps every
+            // fill that could reach it.
+            const int margin = 2 * std::max({dc->DPtoLPX(1), dc->DPtoLPY(1), 1});
+            m_clipBox = box.Normalized();
+            m_clipBox.InflateRect(margin, margin);
+        }
+    }
     ~BcdPlacer() { Flush(); }
     BcdPlacer(const BcdPlacer&) = delete;
     BcdPlacer& operator=(const BcdPlacer&) = delete;
 
     void Fill(int along0, int along1, int across0, int across1)
     {
-        if (along1 <= along0 || across1 <= across0)
+        if (along1 <= along0 || across1 <= across0 || !m_visible)
             return;
-        m_fills.push_back(Place(along0, along1, across0, across1));
+        const RECT r = Place(along0, along1, across0, across1);
+        if (r.right <= m_clipBox.left || r.left >= m_clipBox.right || r.bottom <= m_clipBox.top ||
+            r.top >= m_clipBox.bottom)
+            return;
+        m_fills.push_back(r);
     }
     // Makes the fills kept so far; before anything else is drawn over them.
     void Flush()
@@ -70,5 +86,7 @@ private:
     LxDC* m_dc;
     RECT m_rect;
     int m_angle;
+    bool m_visible = false;
+    LxRect m_clipBox;
     std::vector<LxRect> m_fills;
 };

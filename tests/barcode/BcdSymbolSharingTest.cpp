@@ -150,17 +150,59 @@ TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolOpenWithOneEncoding)
     }
 }
 
-TEST_F(BcdSymbolSharingTest, APrintedSymbolIsOnePathOfItsModulesAndPrintsAsOnPaper)
+// Symbols printed on the label printer's page: the PDF a printer gets, and the image the
+// same drawing makes.
+class BcdPrintedSymbolTest : public BcdSymbolSharingTest {
+protected:
+    void SetUp() override
+    {
+        UsePrinterModels();
+        ASSERT_TRUE(m_printer.Open(kLabelPrinter));
+        m_original = m_doc.GetCurrentPage()->sheet.printer;
+        m_doc.GetCurrentPage()->sheet.printer = &m_printer;
+    }
+    void TearDown() override { m_doc.GetCurrentPage()->sheet.printer = m_original; }
+
+    std::unique_ptr<CBcdObj> Printed(int protocol, const QString& text, int dpi)
+    {
+        m_printer.m_resolution = SIZE(dpi, dpi);
+        auto symbol = MakeSymbol(protocol, nullptr, text);
+        symbol->SetDocument(&m_doc);
+        symbol->m_style.Char = 0;
+        symbol->BuildSymbol();
+        return symbol;
+    }
+    static std::function<void(LxDC&)> Scene(int dpi, const std::vector<std::unique_ptr<CBcdObj>>& symbols)
+    {
+        return [dpi, &symbols](LxDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(720, 720);
+            dc.SetViewportExt(dpi, dpi);
+            for (const auto& symbol : symbols)
+                symbol->Draw(&dc, 0x10);
+        };
+    }
+    static QImage OnImage(const QSize& size, int dpi, const std::function<void(LxDC&)>& scene)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        LxDC dc = LxDC::ForImage(image, dpi, dpi);
+        dc.SetPrinting(true);
+        scene(dc);
+        return image;
+    }
+
+    CLxDoc m_doc;
+    CLXPrinter m_printer;
+    CLXPrinter* m_original = nullptr;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(BcdPrintedSymbolTest, APrintedSymbolIsOnePathOfItsModulesAndPrintsAsOnPaper)
 {
     // Three symbols of each kind on a page: each fills its background and then its modules,
     // one path each (MaxiCode adds its bullseye's three rings, and at 600 dpi its hexagons'
     // outline), and the page is the drawing an image gets.
-    UsePrinterModels();
-    CLxDoc doc;
-    CLXPrinter printer;
-    ASSERT_TRUE(printer.Open(kLabelPrinter));
-    CLXPrinter* const original = doc.GetCurrentPage()->sheet.printer;
-    doc.GetCurrentPage()->sheet.printer = &printer;
     struct Case {
         const char* name;
         int protocol;
@@ -180,42 +222,50 @@ TEST_F(BcdSymbolSharingTest, APrintedSymbolIsOnePathOfItsModulesAndPrintsAsOnPap
         {"code128", 7, QStringLiteral("Cardeno-128"), 300, 2, true},
         {"databar at 203 dpi", 18, QStringLiteral("0123456789012"), 203, 2, true},
     };
-    QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        printer.m_resolution = SIZE(c.dpi, c.dpi);
         std::vector<std::unique_ptr<CBcdObj>> symbols;
         for (int i = 0; i < 3; ++i) {
-            symbols.push_back(MakeSymbol(c.protocol, nullptr, c.text));
-            symbols.back()->SetDocument(&doc);
+            symbols.push_back(Printed(c.protocol, c.text, c.dpi));
             symbols.back()->m_rect.OffsetRect(i * 1100, 0);
-            symbols.back()->m_style.Char = 0;
-            symbols.back()->BuildSymbol();
             ASSERT_EQ(symbols.back()->DataState(), c.protocol);
         }
         const QSize size(5 * c.dpi, 2 * c.dpi);
-        const auto scene = [&](LxDC& dc) {
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(720, 720);
-            dc.SetViewportExt(c.dpi, c.dpi);
-            for (const auto& symbol : symbols)
-                symbol->Draw(&dc, 0x10);
-        };
-        const QString pdf = dir.filePath(QStringLiteral("symbols.pdf"));
+        const auto scene = Scene(c.dpi, symbols);
+        const QString pdf = m_dir.filePath(QStringLiteral("symbols.pdf"));
         const QImage fromPdf = RenderPdf(size, c.dpi, c.dpi, scene, pdf);
         EXPECT_EQ(PdfContentCount(pdf, QRegularExpression(QStringLiteral("(^|\\s)[fSB]\\*?\\s"))), 3 * c.paths);
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        LxDC dc = LxDC::ForImage(image, c.dpi, c.dpi);
-        dc.SetPrinting(true);
-        scene(dc);
+        const QImage image = OnImage(size, c.dpi, scene);
         if (c.exact) {
             EXPECT_TRUE(fromPdf == image);
         } else {
             EXPECT_EQ(StrayFraction(fromPdf, image, 0), 0.0);
         }
     }
-    doc.GetCurrentPage()->sheet.printer = original;
+}
+
+TEST_F(BcdPrintedSymbolTest, ModulesOffThePageAreNotWritten)
+{
+    // A QR Code wholly on the page, and the same with three quarters of it left of the page:
+    // the second writes the rectangles of the part that shows, and prints as on paper.
+    constexpr int dpi = 300;
+    std::vector<std::unique_ptr<CBcdObj>> symbols;
+    symbols.push_back(Printed(783, Letters().left(300), dpi));
+    CBcdObj& symbol = *symbols.back();
+    ASSERT_EQ(symbol.DataState(), 783);
+    const QSize size(3 * dpi, 3 * dpi);
+    const auto scene = Scene(dpi, symbols);
+    const QString pdf = m_dir.filePath(QStringLiteral("symbol.pdf"));
+    const QRegularExpression rectangle(QStringLiteral("\\bre\\b"));
+    RenderPdf(size, dpi, dpi, scene, pdf);
+    const int whole = PdfContentCount(pdf, rectangle);
+    ASSERT_GT(whole, 100);
+    symbol.m_rect.OffsetRect(-symbol.m_rect.left - symbol.m_rect.Width() * 3 / 4, 0);
+    const QImage fromPdf = RenderPdf(size, dpi, dpi, scene, pdf);
+    const int shown = PdfContentCount(pdf, rectangle);
+    EXPECT_GT(shown, 1);
+    EXPECT_LT(shown, whole / 2);
+    EXPECT_TRUE(fromPdf == OnImage(size, dpi, scene));
 }
 
 TEST(BcdSymbolCache, KeepsTheRecentlyUsedAnswersWithinItsBound)
