@@ -2,6 +2,7 @@
 
 #include "platform/LxBitmap.h"
 #include "platform/LxColor.h"
+#include "platform/LxCosmeticDashes.h"
 #include "platform/LxDCShared.h"
 
 #include <QPagedPaintDevice>
@@ -19,21 +20,7 @@ namespace {
 constexpr int VectorPatternScale = 8;
 constexpr qint64 VectorPatternMaxPixels = 128 * 128;
 
-// Dash patterns of styled pens: cosmetic pens in device pixels, wide pens in pen widths.
-const std::vector<qreal>& CosmeticDashes(UINT style)
-{
-    static const std::vector<qreal> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3},
-        alternate{1, 1};
-    switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashDot;
-    case PS_DASHDOTDOT: return dashDotDot;
-    case PS_ALTERNATE: return alternate;
-    default: return none;
-    }
-}
-
+// Dash patterns of wide styled pens, in pen widths (one-pixel pens: LxCosmeticDashes).
 const std::vector<qreal>& WideDashes(UINT style)
 {
     static const std::vector<qreal> none, dash{3, 1}, dot{1, 1}, dashDot{3, 1, 1, 1}, dashDotDot{3, 1, 1, 1, 1, 1};
@@ -784,7 +771,7 @@ LxDC::DevicePen LxDC::ResolvePen() const
     dp.kind = dp.width <= 1 ? DevicePen::Cosmetic : DevicePen::Wide;
     dp.insideFrame = pen.Style() == PS_INSIDEFRAME && pen.IsGeometric();
     if (dp.kind == DevicePen::Cosmetic) {
-        dp.dashes = CosmeticDashes(pen.Style());
+        dp.dashes = LxCosmeticDashes(pen.Style());
     } else {
         dp.dashes = WideDashes(pen.Style());
         switch (pen.EndCap()) {
