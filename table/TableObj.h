@@ -8,6 +8,7 @@
 #include "layout/LxObjCells.h"
 #include "platform/LxPen.h"
 #include "table/TableCellList.h"
+#include "table/TableEdgeBands.h"
 #include "table/TableGrid.h"
 
 #include <QString>
@@ -144,8 +145,10 @@ public:
     static void EndDeviceEdges(LxDC* pDC, const DeviceEdges& e);
     void DrawHorizontalEdge(LxDC* pDC, bool outer, int x1, int y, int x2, int wx, int wy);
     void DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, int wx, int wy);
-    // count one-pixel lines from `first` on across, each from `from` to `to` along.
-    static void DrawEdgeLines(LxDC* pDC, bool horizontal, int64_t first, int count, int64_t from, int64_t to);
+    // count one-pixel lines from `first` on across, each from `from` to `to` along. While the
+    // cells are drawn the bands are gathered and painted with the next background under them
+    // or after the last cell; otherwise at once.
+    void DrawEdgeLines(LxDC* pDC, bool horizontal, int64_t first, int count, int64_t from, int64_t to);
 
     // ---- Editing entry points of the layout view's tools ------------------------------------
     int CanDropIntoCell(POINT point, CLxView* view, CLxObj* obj) const;
@@ -223,4 +226,8 @@ private:
     std::vector<std::pair<CTableCell*, LxObjPtr>> TakeOutUnsavedContents(int formatVersion);
     void PutBackContents(std::vector<std::pair<CTableCell*, LxObjPtr>>& kept);
     bool IsRightAngle() const;
+
+    // The borders drawn while the cells are drawn, not yet painted.
+    CTableEdgeBands m_edgeBands;
+    bool m_gatherEdges = false;
 };

@@ -1,5 +1,5 @@
-// Drawing the table: cell pattern fills, one-pixel device lines for the borders (both cells
-// of a shared edge draw it, on the same pixels), then the contents.
+// Drawing the table: cell pattern fills, bands of one-pixel device lines for the borders (both
+// cells of a shared edge draw it, on the same pixels), then the contents.
 #include "table/TableObj.h"
 
 #include "layout/LxPanel.h"
@@ -15,9 +15,6 @@
 #include <cstdint>
 
 namespace {
-
-// Every styled one-pixel pen repeats its dashes within this many pixels.
-constexpr int64_t kDashPeriod = 24;
 
 constexpr DWORD kDrawOnlyUnexported = 0x10000;
 constexpr COLORREF kTableGuideColor = 0xC0C0C0;
@@ -70,12 +67,17 @@ void CTableObj::DrawCellBackgrounds(LxDC* pDC, DWORD flags, const CellBorderDraw
     CLxGdi gdi;
     gdi.Select(pDC, this, flags);
     const LxPen pen = GridLinePen(pDC, under, flags);
+    // The borders of all cells are painted together, each part of them before a background
+    // is painted over it, so that the picture is that of each cell painted in turn.
+    m_gatherEdges = true;
     for (const auto& cell : m_cells) {
         const RECT r = GetGridRect(cell->m_nColumn, cell->m_nRow, cell->m_nColumn + cell->m_nColumnSpan,
                                    cell->m_nRow + cell->m_nRowSpan);
         FillCellBackground(pDC, &*cell, r, flags);
         border(*cell, r, pen);
     }
+    m_gatherEdges = false;
+    m_edgeBands.Paint(pDC);
     gdi.Restore(pDC);
 }
 
@@ -102,6 +104,7 @@ void CTableObj::FillCellBackground(LxDC* pDC, const RECT& rect, DWORD flags, boo
     LxRect device = area;
     pDC->LPtoDP(device);
     const LxRegion region = LxRegion::Rect(device.Normalized());
+    m_edgeBands.PaintUnder(pDC, device);
     const bool colours = !(flags & LxDraw::MonoMask);
     COLORREF oldBack = 0;
     COLORREF oldText = 0;
@@ -170,32 +173,7 @@ void CTableObj::DrawVerticalEdge(LxDC* pDC, bool outer, int x, int y1, int y2, i
 
 void CTableObj::DrawEdgeLines(LxDC* pDC, bool horizontal, int64_t first, int count, int64_t from, int64_t to)
 {
-    // A wide pen is count one-pixel lines side by side; only those that meet the clip box are
-    // drawn, each cut to it, so that a pen wider than the page costs the page and no more.
-    LxRect clip;
-    if (pDC->GetClipBox(clip) == NULLREGION)
-        return;
-    const int64_t across[2] = {horizontal ? clip.top : clip.left, horizontal ? clip.bottom : clip.right};
-    const int64_t along[2] = {horizontal ? clip.left : clip.top, horizontal ? clip.right : clip.bottom};
-    // The start moves by whole dash periods, so the dashes of a styled pen keep their places;
-    // the end pixel is left out as before.
-    const int64_t step = from <= to ? 1 : -1;
-    const int64_t before = step > 0 ? along[0] - from : from - (along[1] - 1);
-    if (before > kDashPeriod)
-        from += step * (before / kDashPeriod * kDashPeriod);
-    const int64_t beyond = step > 0 ? to - along[1] : (along[0] - 1) - to;
-    if (beyond > 0)
-        to -= step * beyond;
-    if ((to - from) * step < 0)
-        return;
-    const int64_t low = std::max(first, across[0]), high = std::min(first + count, across[1]);
-    for (int64_t k = low; k < high; ++k) {
-        if (horizontal) {
-            pDC->MoveTo(int(from), int(k));
-            pDC->LineTo(int(to), int(k));
-        } else {
-            pDC->MoveTo(int(k), int(from));
-            pDC->LineTo(int(k), int(to));
-        }
-    }
+    m_edgeBands.Add(pDC, horizontal, first, count, from, to);
+    if (!m_gatherEdges)
+        m_edgeBands.Paint(pDC);
 }

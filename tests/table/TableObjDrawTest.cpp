@@ -1,11 +1,14 @@
 // Drawing a table: one-pixel device borders shared by neighbouring cells, guide lines for a
-// table without pen on screen only, pattern cells, and the contents inside.
+// table without pen on screen only, pattern cells, and the contents inside; borders gathered
+// into bands and painted once, in the pixels of the lines they stand for.
 #include "TableTestSupport.h"
 
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
 
+#include "common/CountingPageDevice.h"
 #include "common/GoldenImage.h"
+#include "common/LayoutFileObject.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -83,9 +86,119 @@ QImage DrawTablePair(int dpi, COLORREF page, bool printing)
     return image;
 }
 
+// A white image drawn 1:1 in device pixels with a one-pixel pen of the style, on a
+// transparent background, as the table draws its borders.
+struct EdgeCanvas {
+    QImage image{QSize(90, 70), QImage::Format_RGB32};
+    LxDC dc;
+    EdgeCanvas(UINT style, COLORREF color) : dc(Make(image))
+    {
+        dc.SelectPen(LxPen(style, 1, color));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetBkColor(0x00FF00);
+    }
+    static LxDC Make(QImage& image)
+    {
+        image.fill(Qt::white);
+        return LxDC::ForImage(image, 96, 96);
+    }
+};
+
+// One band of one-pixel lines: `count` lines from `first` on across, each from `from` to `to`.
+struct Band {
+    bool horizontal;
+    int first, count, from, to;
+};
+
+// The band drawn as the lines it stands for.
+void DrawBandAsLines(LxDC& dc, const Band& b)
+{
+    for (int k = b.first; k < b.first + b.count; ++k) {
+        if (b.horizontal) {
+            dc.MoveTo(b.from, k);
+            dc.LineTo(b.to, k);
+        } else {
+            dc.MoveTo(k, b.from);
+            dc.LineTo(k, b.to);
+        }
+    }
+}
+
 }  // namespace
 
 using TableDraw = ObjectTest;
+
+TEST_F(TableDraw, EdgeBandsPaintThePixelsOfTheirLinesInEveryStyle)
+{
+    // Bands both ways, forwards and backwards, starting at every place of a dash pattern, some
+    // reaching past the image; they overlap, so a gathered fill must give their union.
+    std::vector<Band> bands;
+    for (int start = -30; start < -6; start += 5) {
+        bands.push_back({true, 3 + (start + 30) / 2, 3, start, 80 + start / 3});
+        bands.push_back({false, 40 + (start + 30), 2, 75 + start, start});
+    }
+    bands.push_back({true, 50, 4, 85, -5});
+    bands.push_back({false, 5, 3, 0, 69});
+    const TablePtr table = MakeGridTable({0, 100}, {0, 100});
+    for (const UINT style : {UINT(PS_SOLID), UINT(PS_DASH), UINT(PS_DOT), UINT(PS_DASHDOT), UINT(PS_DASHDOTDOT),
+                             UINT(PS_ALTERNATE), UINT(PS_INSIDEFRAME)}) {
+        for (const int rop : {R2_COPYPEN, R2_NOTCOPYPEN, R2_XORPEN}) {
+            EdgeCanvas lines(style, 0x000080), edges(style, 0x000080), gathered(style, 0x000080);
+            for (EdgeCanvas* c : {&lines, &edges, &gathered})
+                c->dc.SetROP2(rop);
+            CTableEdgeBands bandsOfTable;
+            for (const Band& b : bands) {
+                DrawBandAsLines(lines.dc, b);
+                table->DrawEdgeLines(&edges.dc, b.horizontal, b.first, b.count, b.from, b.to);
+                bandsOfTable.Add(&gathered.dc, b.horizontal, b.first, b.count, b.from, b.to);
+            }
+            bandsOfTable.Paint(&gathered.dc);
+            EXPECT_EQ(edges.image, lines.image) << "style " << style << ", drawing mode " << rop;
+            // Overlapping lines of a drawing mode that gives one colour paint as their union.
+            if (rop != R2_XORPEN) {
+                EXPECT_EQ(gathered.image, lines.image) << "style " << style << ", drawing mode " << rop;
+            }
+        }
+    }
+}
+
+TEST_F(TableDraw, GatheredEdgesArePaintedBeforeWhatIsPaintedOverThem)
+{
+    EdgeCanvas canvas(PS_SOLID, 0x000080);
+    CTableEdgeBands bands;
+    bands.Add(&canvas.dc, true, 10, 5, 0, 90);  // rows 10-14
+    const LxRect cover(20, 0, 40, 70);
+    bands.PaintUnder(&canvas.dc, cover);
+    canvas.dc.FillSolidRect(cover, 0x00FF00);
+    bands.Add(&canvas.dc, false, 30, 3, 0, 70);  // columns 30-32, over the cover
+    bands.Paint(&canvas.dc);
+    EXPECT_EQ(At(canvas.image, 25, 12), COLORREF(0x00FF00));  // the band under the cover
+    EXPECT_EQ(At(canvas.image, 10, 12), COLORREF(0x000080));  // the band beside it
+    EXPECT_EQ(At(canvas.image, 31, 40), COLORREF(0x000080));  // the band over it
+    EXPECT_EQ(At(canvas.image, 25, 40), COLORREF(0x00FF00));
+    EXPECT_EQ(At(canvas.image, 60, 40), COLORREF(0xFFFFFF));
+}
+
+TEST_F(TableDraw, HugePensOnEveryCellPaintThePageOnce)
+{
+    // An older layout of a 100 x 100 table turned 40 degrees, whose pen is 65,536 units wide:
+    // every one of its 40,000 cell edges covers the whole page.
+    CLxDoc doc;
+    CTableObj* table =
+        OpenLayoutFileObject<CTableObj>(doc, QStringLiteral(CARDENO_TEST_DATA "/wide_pens_turned.lbl"), m_dir);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->m_cells.size(), 10000u);
+    ASSERT_EQ(table->m_pen.lopnWidth.x, 65536);
+
+    // A 2 x 1 inch page at 300 dots per inch: 600 x 300 pixels.
+    const PaintCounts printed = PrintCounted(*table, QSizeF(144, 72), 300);
+    EXPECT_LE(printed.inkCalls, 2);
+    EXPECT_LE(printed.area, 600.0 * 300.0);
+
+    const QImage image = DrawTable(*table, LxDraw::NoDecorations);
+    for (const QPoint p : {QPoint(5, 5), QPoint(119, 119), QPoint(60, 60)})
+        EXPECT_EQ(At(image, p.x(), p.y()), table->m_pen.lopnColor) << p.x() << "," << p.y();
+}
 
 TEST_F(TableDraw, BordersAreOnePixelLinesSharedByNeighbours)
 {
