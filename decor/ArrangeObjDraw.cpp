@@ -41,8 +41,9 @@ int EvenPen(int w)
 }
 
 // Only rows outside the stripes show the glyph: W rows taken out every P rows, counted from
-// the top of the clip box, so 6 and 18 layout units in device pixels.
-void ArrangeStripedFill(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color)
+// the top of the clip box, so 6 and 18 layout units in device pixels. Only the stripes over
+// the glyph's own rows (`ink`, device pixels) are made.
+void ArrangeStripedFill(LxDC* pDC, const LxGlyphPolygons& polygons, const LxRect& ink, COLORREF color)
 {
     const LxSize we = pDC->GetWindowExt(), ve = pDC->GetViewportExt();
     int stripe = 1, period = 2;
@@ -54,11 +55,16 @@ void ArrangeStripedFill(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF col
     pDC->GetClipBox(box);
     pDC->LPtoDP(box);
     box.NormalizeRect();
-    LxRegion region = LxRegion::Rect(box);
-    for (LONG row = box.top; row < box.bottom; row += period)
-        region.Combine(region,
-                       LxRegion::Rect(LxRect(box.left, row, box.right, std::min<LONG>(row + stripe, box.bottom))),
-                       RGN_DIFF);
+    const int64_t top = std::max<int64_t>(box.top, ink.top), bottom = std::min<int64_t>(box.bottom, ink.bottom);
+    if (top >= bottom)
+        return;
+    LxRegion region = LxRegion::Rect(LxRect(box.left, LONG(top), box.right, LONG(bottom)));
+    const int64_t first = box.top + (top - box.top) / period * period;
+    for (int64_t row = first; row < bottom; row += period)
+        region.Combine(
+            region,
+            LxRegion::Rect(LxRect(box.left, LONG(row), box.right, LONG(std::min<int64_t>(row + stripe, bottom)))),
+            RGN_DIFF);
     const int saved = pDC->SaveDC();
     pDC->SelectClipRgn(&region, RGN_AND);
     polygons.Draw(pDC, 0, 0, 0, color);
@@ -231,32 +237,58 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
     if (polygons.IsEmpty())
         return;
 
+    // The fills of the effect: their pen and how far their copies move to the lower right.
+    int pen = 0, steps = 0;
+    switch (fontInfo.effect) {
+    case LxFontEffect::ShadowLight: steps = d <= 2 ? d + 1 : std::max(sixPx, MulDiv(d, 2, 3) + 1); break;
+    case LxFontEffect::Shadow:
+        pen = EvenPen(std::max(sixPx, MulDiv(d, 2, 3)));
+        steps = d <= 2 ? d : std::max(sixPx, MulDiv(d, 2, 3));
+        break;
+    case LxFontEffect::Outline: pen = EvenPen(std::max(sixPx, d)); break;
+    case LxFontEffect::Surround: pen = 2 * std::max(sixPx, (d + 1) & ~1); break;
+    default: break;
+    }
+    // What the fills can reach, in device pixels. A glyph that reaches no pixel that shows is
+    // not drawn: a long text on a long guide draws only the glyphs on the page. The others
+    // are told that nothing of them lies outside, so that the clip is not given again for
+    // each glyph, as a printer's page would then record it.
+    const auto [minX, maxX] = std::minmax_element(polygons.Points().begin(), polygons.Points().end(),
+                                                  [](const LxPoint& a, const LxPoint& b) { return a.x < b.x; });
+    const auto [minY, maxY] = std::minmax_element(polygons.Points().begin(), polygons.Points().end(),
+                                                  [](const LxPoint& a, const LxPoint& b) { return a.y < b.y; });
+    const int reach = pen / 2 + 2;
+    LxRect ink(ArrangeDrawClamp(double(minX->x) - reach), ArrangeDrawClamp(double(minY->y) - reach),
+               ArrangeDrawClamp(double(maxX->x) + reach + steps), ArrangeDrawClamp(double(maxY->y) + reach + steps));
+    LxRect logicalInk = ink;
+    pDC->DPtoLP(logicalInk);
+    logicalInk.NormalizeRect();
+    if (!pDC->RectVisible(logicalInk))
+        return;
+    pDC->BeginInkBounds(logicalInk);
+
     const COLORREF text = pDC->GetTextColor(), back = pDC->GetBkColor();
     switch (fontInfo.effect) {
     case LxFontEffect::ShadowLight: {
-        const int steps = d <= 2 ? d + 1 : std::max(sixPx, MulDiv(d, 2, 3) + 1);
         for (int m = 0; m <= steps; ++m)
             polygons.Draw(pDC, m, m, 0, text);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
     case LxFontEffect::Shadow: {
-        const int pen = EvenPen(std::max(sixPx, MulDiv(d, 2, 3)));
-        const int steps = d <= 2 ? d : std::max(sixPx, MulDiv(d, 2, 3));
         for (int m = 0; m <= steps; ++m)
             polygons.Draw(pDC, m, m, pen, text);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
-    case LxFontEffect::Horizontal: ArrangeStripedFill(pDC, polygons, text); break;
+    case LxFontEffect::Horizontal: ArrangeStripedFill(pDC, polygons, ink, text); break;
     case LxFontEffect::Outline:
-        polygons.Draw(pDC, 0, 0, EvenPen(std::max(sixPx, d)), text);
+        polygons.Draw(pDC, 0, 0, pen, text);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     case LxFontEffect::Surround: {
-        const int ring = std::max(sixPx, (d + 1) & ~1);
-        polygons.Draw(pDC, 0, 0, 2 * ring, text);
-        polygons.Draw(pDC, 0, 0, ring, back);
+        polygons.Draw(pDC, 0, 0, pen, text);
+        polygons.Draw(pDC, 0, 0, pen / 2, back);
         polygons.Draw(pDC, 0, 0, 0, text);
         break;
     }
@@ -265,4 +297,5 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
         break;
     default: polygons.Draw(pDC, 0, 0, 0, text); break;
     }
+    pDC->EndInkBounds();
 }

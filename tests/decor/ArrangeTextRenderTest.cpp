@@ -1,9 +1,12 @@
 // Arranged text drawn whole at screen and printer resolution, compared with goldens; the
-// printer pages also go through a PDF.
+// printer pages also go through a PDF. A printed page records only the glyphs on it, and
+// the clip once.
 #include "decor/ArrangeObj.h"
 
 #include "DecorTestSupport.h"
+#include "common/CountingPageDevice.h"
 #include "common/GoldenImage.h"
+#include "common/LayoutFileObject.h"
 #include "common/LayoutImage.h"
 #include "common/PdfRaster.h"
 #include "layout/ObjectTestSupport.h"
@@ -167,5 +170,28 @@ INSTANTIATE_TEST_SUITE_P(
                                           DecorTestFont(300, u"Nimbus Sans"));
                      }}),
     [](const testing::TestParamInfo<ArrangeScene>& info) { return std::string(info.param.name); });
+
+using ArrangeTextPrintTest = ObjectTest;
+
+TEST_F(ArrangeTextPrintTest, APrintedPageRecordsTheGlyphsOnItAndTheClipOnce)
+{
+    // A layout whose 50,000 letters stand on a polyline guide across a frame 139 inches long,
+    // centred on it, far past the end of a label of 40 inches: few of them reach the page.
+    CLxDoc doc;
+    CArrangeObj* longText =
+        OpenLayoutFileObject<CArrangeObj>(doc, QStringLiteral(CARDENO_TEST_DATA "/arrange_long_text.lbx"), m_dir);
+    ASSERT_NE(longText, nullptr);
+    ASSERT_EQ(longText->glyphs.size(), 50000u);
+    const PaintCounts counted = PrintCounted(*longText, QSizeF(2880, 72), 300);
+    EXPECT_GT(counted.paths, 0);
+    EXPECT_LE(counted.paths, 1000);
+    EXPECT_LE(counted.clipChanges, 2);
+
+    // Every glyph of a text on the page is recorded, one fill each, under one clip.
+    ArrangeScenePtr sample = ArrangeOn(&m_doc, CArrangeObj::SINE, QStringLiteral("Arranged text"));
+    const PaintCounts shown = PrintCounted(*sample, QSizeF(198, 90), 300);
+    EXPECT_EQ(shown.paths, 12);
+    EXPECT_LE(shown.clipChanges, 2);
+}
 
 }  // namespace
