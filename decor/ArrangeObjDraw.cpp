@@ -15,6 +15,7 @@
 #include "text/LxGlyphPolygons.h"
 #include "text/LxString.h"
 
+#include <QPolygonF>
 #include <QTransform>
 
 #include <algorithm>
@@ -232,11 +233,6 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
                                 QTransform::fromTranslate(-double(hx), -double(hy)) *
                                 QTransform().rotate(lf.lfEscapement / 10.0) *
                                 QTransform(1, 0, 0, -1, anchor.x(), anchor.y()) * CLxString::LogicalToDevice(*pDC);
-    LxGlyphPolygons polygons;
-    polygons.Append(outline, toDevice, LxGlyphPolygons::FontPixelUnit());
-    if (polygons.IsEmpty())
-        return;
-
     // The fills of the effect: their pen and how far their copies move to the lower right.
     int pen = 0, steps = 0;
     switch (fontInfo.effect) {
@@ -249,21 +245,50 @@ void CArrangeObj::DrawGlyph(LxDC* pDC, const LOGFONTW& lf, int x, int y, int gly
     case LxFontEffect::Surround: pen = 2 * std::max(sixPx, (d + 1) & ~1); break;
     default: break;
     }
-    // What the fills can reach, in device pixels. A glyph that reaches no pixel that shows is
-    // not drawn: a long text on a long guide draws only the glyphs on the page. The others
-    // are told that nothing of them lies outside, so that the clip is not given again for
-    // each glyph, as a printer's page would then record it.
+    // What the fills can reach of the device box of the ink, in layout units. A glyph that
+    // reaches no pixel that shows is not drawn: a long text on a long guide draws only the
+    // glyphs on the page. The others are told that nothing of them lies outside, so that the
+    // clip is not given again for each glyph, as a printer's page would then record it.
+    const int reach = pen / 2 + 2;
+    const auto inkArea = [&](const QRectF& box) {
+        LxRect ink(ArrangeDrawClamp(std::floor(box.left()) - reach), ArrangeDrawClamp(std::floor(box.top()) - reach),
+                   ArrangeDrawClamp(std::ceil(box.right()) + reach + steps),
+                   ArrangeDrawClamp(std::ceil(box.bottom()) + reach + steps));
+        return ink;
+    };
+    const auto visible = [pDC](const LxRect& ink) {
+        LxRect logical = ink;
+        pDC->DPtoLP(logical);
+        logical.NormalizeRect();
+        return std::pair(pDC->RectVisible(logical), logical);
+    };
+    // A curve lies within its control points: a glyph whose points all lie off the page is
+    // left before its curves are flattened.
+    if (!outline.IsEmpty()) {
+        QPolygonF controls;
+        controls.reserve(outline.PointCount());
+        for (const LxGlyphOutline::Segment& s : outline.Segments()) {
+            const int count = s.kind == LxGlyphOutline::Kind::Cubic       ? 3
+                              : s.kind == LxGlyphOutline::Kind::Quadratic ? 2
+                                                                          : 1;
+            for (int k = 0; k < count; ++k)
+                controls.append(QPointF(s.p[k].x, s.p[k].y) / LxGlyphOutline::kUnitsPerLayoutUnit);
+        }
+        if (!visible(inkArea(toDevice.map(controls).boundingRect())).first)
+            return;
+    }
+    LxGlyphPolygons polygons;
+    polygons.Append(outline, toDevice, LxGlyphPolygons::FontPixelUnit());
+    if (polygons.IsEmpty())
+        return;
+
     const auto [minX, maxX] = std::minmax_element(polygons.Points().begin(), polygons.Points().end(),
                                                   [](const LxPoint& a, const LxPoint& b) { return a.x < b.x; });
     const auto [minY, maxY] = std::minmax_element(polygons.Points().begin(), polygons.Points().end(),
                                                   [](const LxPoint& a, const LxPoint& b) { return a.y < b.y; });
-    const int reach = pen / 2 + 2;
-    LxRect ink(ArrangeDrawClamp(double(minX->x) - reach), ArrangeDrawClamp(double(minY->y) - reach),
-               ArrangeDrawClamp(double(maxX->x) + reach + steps), ArrangeDrawClamp(double(maxY->y) + reach + steps));
-    LxRect logicalInk = ink;
-    pDC->DPtoLP(logicalInk);
-    logicalInk.NormalizeRect();
-    if (!pDC->RectVisible(logicalInk))
+    const LxRect ink = inkArea(QRectF(QPointF(minX->x, minY->y), QPointF(maxX->x, maxY->y)));
+    const auto [shows, logicalInk] = visible(ink);
+    if (!shows)
         return;
     pDC->BeginInkBounds(logicalInk);
 
