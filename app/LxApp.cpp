@@ -298,8 +298,10 @@ BOOL CLxApp::InitPrinters()
     CLXPrinter* current = printers.FindPrinter(printers.GetCurrentName(), 0);
     if (!current)
         current = printers.GetPrinter(printers.GetCurrentName(), printers.GetCurrentModel(), FALSE);
+    // The media monitor connects on a thread of its own: a printer that is off or silent keeps
+    // no window waiting. The first media check waits for that connection, not for another.
     if (current)
-        CMediaMonitor::Instance().Attach(current, FALSE);
+        CMediaMonitor::Instance().AttachAhead(current, FALSE);
     return TRUE;
 }
 
@@ -481,7 +483,7 @@ LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
     };
     CLXPrinter* current = printers.FindPrinter(printers.GetCurrentName(), 0);
     if (current && (currentChanged || wasReopened(current)))
-        CMediaMonitor::Instance().Attach(current, FALSE);
+        CMediaMonitor::Instance().AttachAhead(current, FALSE);
 
     CCnDoc* doc = GetLayoutDoc();
     CLayoutSheet* sheet = doc ? doc->GetCurrentSheet() : nullptr;

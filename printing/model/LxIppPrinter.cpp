@@ -90,8 +90,11 @@ bool LxIppPrinter::Query(const QStringList& attributes)
 {
     ippDelete(m_answer);
     m_answer = nullptr;
-    // One retry on a fresh connection: the printer may have closed an idle one.
+    // One retry on a fresh connection when a kept one fails: the printer may have closed it
+    // while it was idle. A fresh connection that gets no answer is not tried again: the printer
+    // is silent, and a second try would only wait as long again.
     for (int attempt = 0; attempt < 2 && !m_answer; ++attempt) {
+        const bool kept = m_http != nullptr;
         if (!Connect())
             return false;
         ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -107,8 +110,11 @@ bool LxIppPrinter::Query(const QStringList& attributes)
             ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(values.size()),
                           nullptr, values.data());
         }
-        if (!KeepAnswer(cupsDoRequest(m_http, request, m_resource.constData())))
+        if (!KeepAnswer(cupsDoRequest(m_http, request, m_resource.constData()))) {
             Close();
+            if (!kept)
+                break;
+        }
     }
     return m_answer != nullptr;
 }

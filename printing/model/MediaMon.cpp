@@ -13,12 +13,11 @@ namespace {
 
 const QString kMediaTypes = QStringLiteral("MediaTypes");
 
-// Where the printer's media status comes from: the printer itself over IPP (`direct`), or
-// else its CUPS queue. Empty when it has neither.
-QString StatusUri(const QString& printerName, bool& direct)
+// Where the printer of the description gets its media status from: the printer itself over
+// IPP (`direct`), or else its CUPS queue. Empty when it has neither.
+QString StatusUri(const std::optional<LxPrinterDescription>& d, bool& direct)
 {
     direct = false;
-    const auto d = LxCupsDestinations::PrinterDescription(RemoveSpecialTapeSuffix(printerName));
     if (!d)
         return QString();
     if (!d->Uri().isEmpty()) {
@@ -51,12 +50,17 @@ QString StatusUri(const QString& printerName, bool& direct)
     return QString::fromUtf8(uri);
 }
 
+std::optional<LxPrinterDescription> DescriptionOf(const QString& printerName)
+{
+    return LxCupsDestinations::PrinterDescription(RemoveSpecialTapeSuffix(printerName));
+}
+
 }  // namespace
 
 BOOL IsPrinterPortUsable(const QString& printerName)
 {
     bool direct = false;
-    return !StatusUri(printerName, direct).isEmpty() && direct;
+    return !StatusUri(DescriptionOf(printerName), direct).isEmpty() && direct;
 }
 
 CMediaMon::CMediaMon() = default;
@@ -69,48 +73,39 @@ void CMediaMon::Disconnect()
     m_bConnected = FALSE;
 }
 
-BOOL CMediaMon::AttachPrinter(CLXPrinter* printer, BOOL checkPort)
+std::optional<CMediaMon::Target> CMediaMon::TargetOf(const QString& printerName, BOOL checkPort)
 {
-    if (!printer)
-        return FALSE;
-    // The detection worker asks with a copy of the printer that it frees afterwards: the same
-    // queue is the same printer, and the colour tables are read from the caller's object.
-    const QString name = printer->GetPrinterName().left(259);
-    m_pPrinter = printer;
-    // A queue set up again may lead to another printer.
+    if (printerName.isEmpty())
+        return std::nullopt;
+    const std::optional<LxPrinterDescription> d = DescriptionOf(printerName);
     bool direct = false;
-    if (m_bConnected && name == m_strPrinterName && StatusUri(name, direct) == m_strStatusUri)
-        return TRUE;
-    Disconnect();
-    return Connect(name, checkPort);
+    Target target{printerName, StatusUri(d, direct), {}};
+    if (target.statusUri.isEmpty() || (checkPort && !direct))
+        return std::nullopt;
+    const LxIniFile ini(d->Path());
+    for (const QString& key : ini.KeyNames(kMediaTypes)) {
+        if (const auto kind = d->Number(kMediaTypes, key, 0, 255))
+            target.mediaTypes.insert(key.toLower(), BYTE(*kind));
+    }
+    return target;
 }
 
-BOOL CMediaMon::Connect(const QString& printerName, BOOL checkPort)
+bool CMediaMon::IsConnectedTo(const Target& target) const
 {
-    m_bConnected = FALSE;
-    if (printerName.isEmpty())
-        return FALSE;
-    bool direct = false;
-    const QString uri = StatusUri(printerName, direct);
-    if (uri.isEmpty() || (checkPort && !direct))
-        return FALSE;
+    return m_bConnected && m_strPrinterName == target.printerName && m_strStatusUri == target.statusUri;
+}
+
+void CMediaMon::Adopt(Target target, std::unique_ptr<LxIppPrinter> ipp)
+{
+    Disconnect();
+    if (!ipp)
+        return;
     ++m_dwConnects;
-    auto ipp = std::make_unique<LxIppPrinter>(uri);
-    if (!ipp->Query({QStringLiteral("printer-state")}))
-        return FALSE;
     m_ipp = std::move(ipp);
-    m_mediaTypes.clear();
-    if (const auto d = LxCupsDestinations::PrinterDescription(RemoveSpecialTapeSuffix(printerName))) {
-        const LxIniFile ini(d->Path());
-        for (const QString& key : ini.KeyNames(kMediaTypes)) {
-            if (const auto kind = d->Number(kMediaTypes, key, 0, 255))
-                m_mediaTypes.insert(key.toLower(), BYTE(*kind));
-        }
-    }
-    m_strPrinterName = printerName;
-    m_strStatusUri = uri;
+    m_mediaTypes = std::move(target.mediaTypes);
+    m_strPrinterName = std::move(target.printerName);
+    m_strStatusUri = std::move(target.statusUri);
     m_bConnected = TRUE;
-    return TRUE;
 }
 
 DWORD CMediaMon::ReadMedia(COLORREF* ink, COLORREF* paper, DWORD* kinds)

@@ -63,6 +63,14 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_held > 0; });
     }
+    // The requests it was sent in full so far, answered or not; with `naming`, those that hold
+    // that text (an attribute asked for).
+    int Requests(const QByteArray& naming = QByteArray()) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(std::count_if(m_requests.begin(), m_requests.end(),
+                                 [&](const QByteArray& r) { return naming.isEmpty() || r.contains(naming); }));
+    }
     // The requests handed on to the printer behind it, whose answers went back.
     int Answered() const
     {
@@ -116,6 +124,7 @@ private:
                     c.held = true;
                     std::lock_guard<std::mutex> lock(m_mutex);
                     ++m_held;
+                    m_requests.push_back(c.request);
                     m_changed.notify_all();
                 }
             }
@@ -180,6 +189,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     int m_held = 0;
+    std::vector<QByteArray> m_requests;
     int m_answered = 0;
     std::thread m_thread;
 };

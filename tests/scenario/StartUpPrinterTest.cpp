@@ -1,6 +1,7 @@
 // Start-up never waits for a printer: queues made with a generic model whose printers are
 // silent or answer late are listed with what their queues say while the window comes up, and
-// a late answer binds its queue, the current printer and the page from then on.
+// a late answer binds its queue, the current printer and the page from then on. The media
+// monitor's printer is asked once, on a thread of its own.
 #include "LatePrinter.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
@@ -11,6 +12,8 @@
 #include "common/ModalDriver.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
+#include "layout/MediaDetect.h"
+#include "printing/LxIppMediaQuery.h"
 #include "platform/LxProfile.h"
 #include "printing/model/LXPrinter.h"
 #include "printing/model/LxCupsDestinations.h"
@@ -128,7 +131,8 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
             },
             30000))
             << "the sheet's printer: " << (sheet->printer ? sheet->printer->GetPrinterName().toStdString() : "none");
-        EXPECT_EQ(latePrinter.Answered(), 1);
+        // Asked once what it is.
+        EXPECT_EQ(latePrinter.Requests("printer-make-and-model"), 1);
         // A queue open already is bound in place: whatever points to it keeps pointing to it.
         if (c.openedBefore) {
             EXPECT_EQ(sheet->printer, opened);
@@ -147,4 +151,62 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         LxCupsDestinations::SetLister(previous);
         LxPrinterDescription::SetFolders({});
     }
+}
+
+// The current printer is a queue that names its label printer, on a printer that takes
+// connections: the window maps while the media monitor's request waits, and the start-up media
+// check waits for that request instead of sending one of its own. A silent printer gets that
+// one request; one that answers late has its loaded labels found then.
+TEST(StartUpPrinter, TheCurrentPrintersMediaIsAskedOnceAndNeverHoldsTheWindow)
+{
+    SKIP_WITHOUT_PRINTER();
+    VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                              VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")))
+        << printer.Error().toStdString();
+    // As the program's entry point does.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
+    const struct {
+        const char* what;
+        bool answers;
+    } cases[] = {{"silent", false}, {"answers late", true}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString queue = QStringLiteral("LX620-%1").arg(++run);
+        ScenarioHome home;
+        QTemporaryDir descriptions;
+        ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+        LatePrinter listener(c.answers ? printer.Port() : 0);
+        ASSERT_TRUE(listener.Ok());
+        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister([&] {
+            return QList<LxCupsDestination>{{queue, listener.Uri(), true, QStringLiteral("Quenral LX-620"),
+                                             QStringLiteral("Quenral"), QStringLiteral("LX-620")}};
+        });
+
+        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+        ShownWindow shown;
+        bool heldAtShow = false;
+        shown.onShow = [&] { heldAtShow = listener.WaitForRequest(10000); };
+        CLxApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_TRUE(heldAtShow);
+        CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
+        EXPECT_EQ(sheet->GetPrinterName(), queue);
+        // The description's default is the 62 mm roll.
+        EXPECT_NE(sheet->format, DWORD(kDieCut62x29));
+        if (c.answers) {
+            listener.Release();
+            EXPECT_TRUE(Pump([&] { return sheet->format == DWORD(kDieCut62x29); }, 30000)) << sheet->format;
+        } else {
+            // The request is given up after its timeout, and the media check with it.
+            EXPECT_TRUE(Pump([&] { return listener.Held() == 0 && !CMediaDetect::IsBusy(); }, 30000));
+            EXPECT_EQ(listener.Requests(), 1);
+        }
+        CMediaDetect::Wait();
+        EndProgram(app);
+        LxCupsDestinations::SetLister(previous);
+        LxPrinterDescription::SetFolders({});
+    }
+    CMediaDetect::SetMediaQuery(nullptr);
 }
