@@ -7,8 +7,9 @@
 // in a home whose contact books hold 100,000 contacts each, against a bare Qt main window
 // (bare_main_window beside this program) started and mapped the same way. Also the first start
 // of all, in a home holding nothing (the contact database, the profile and the opening dialog
-// are made then), and a repeat start with a CUPS queue made with a generic model on an IPP
-// printer that takes connections and never answers (a scheduler of the benchmark's own).
+// are made then), and repeat starts with a CUPS queue on an IPP printer that takes connections
+// and never answers (a scheduler of the benchmark's own), made with a generic model or with the
+// label printer's.
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 
@@ -437,25 +438,28 @@ private:
     std::thread m_thread;
 };
 
-// A PPD that names no label printer, as a queue made with a generic model has.
-const char kGenericPpd[] =
-    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"GENERIC.PPD\"\n*Manufacturer: \"Quenral\"\n"
-    "*Product: \"(Printer)\"\n*ModelName: \"Printer\"\n*ShortNickName: \"Printer - IPP Everywhere\"\n"
-    "*NickName: \"Printer - IPP Everywhere\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
-    "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
-    "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
-    "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
-    "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
-    "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
-    "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
-    "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+// A PPD of the maker's: its model and nick name; "Printer" and "Printer - IPP Everywhere" name
+// no label printer, as a queue made with a generic model has.
+QByteArray Ppd(const QByteArray& model, const QByteArray& nickName)
+{
+    return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"GENERIC.PPD\"\n*Manufacturer: \"Quenral\"\n"
+           "*Product: \"(" + model + ")\"\n*ModelName: \"" + model + "\"\n*ShortNickName: \"" + nickName +
+           "\"\n*NickName: \"" + nickName + "\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+           "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+           "*CloseUI: *PageSize\n*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: A4\n"
+           "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n"
+           "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+}
 
 // A CUPS scheduler of the benchmark's own whose default queue "Silent" is on the silent
-// printer, made with the generic PPD: what the program is pointed at by CUPS_SERVER.
+// printer, made with the PPD given: what the program is pointed at by CUPS_SERVER.
 class SilentQueueScheduler {
 public:
-    SilentQueueScheduler()
+    explicit SilentQueueScheduler(const QByteArray& ppd)
     {
         const QString root = m_dir.path();
         for (const char* sub : {"cache", "log", "spool", "state", "tmp", "ppd", "ssl"})
@@ -479,7 +483,7 @@ public:
                                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
         if (!Write(root + QStringLiteral("/cupsd.conf"), conf) ||
             !Write(root + QStringLiteral("/cups-files.conf"), files) ||
-            !Write(root + QStringLiteral("/generic.ppd"), kGenericPpd))
+            !Write(root + QStringLiteral("/queue.ppd"), ppd))
             return;
         m_scheduler.start(QStringLiteral("/usr/sbin/cupsd"),
                           {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
@@ -491,7 +495,7 @@ public:
         // lpadmin is tried until the scheduler listens.
         for (int attempt = 0; attempt < 50 && !ok; ++attempt) {
             ok = Admin({QStringLiteral("-p"), QStringLiteral("Silent"), QStringLiteral("-E"), QStringLiteral("-v"), uri,
-                        QStringLiteral("-P"), root + QStringLiteral("/generic.ppd")}) &&
+                        QStringLiteral("-P"), root + QStringLiteral("/queue.ppd")}) &&
                  Admin({QStringLiteral("-d"), QStringLiteral("Silent")});
             if (!ok)
                 QThread::msleep(100);
@@ -536,22 +540,33 @@ private:
     QProcess m_scheduler;
 };
 
-// A repeat start, as the empty home's, with the silent printer's queue as the default one.
+// A repeat start, as the empty home's, with the silent printer's queue as the default one:
+// made with a generic model (its printer is asked what it is) or with the label printer's
+// (its printer is asked for its media).
 void BM_StartToMainWindowSilentPrinter(benchmark::State& state)
 {
-    static SilentQueueScheduler scheduler;
+    static SilentQueueScheduler generic(Ppd("Printer", "Printer - IPP Everywhere"));
+    static SilentQueueScheduler named(Ppd("LX-620", "Quenral LX-620"));
+    const SilentQueueScheduler& scheduler = state.range(0) ? named : generic;
     if (!scheduler.ok) {
         state.SkipWithError("cannot run a CUPS scheduler with the silent printer's queue");
         return;
     }
-    static const ContactHome home(0, scheduler.server);
+    static const ContactHome genericHome(0, generic.server), namedHome(0, named.server);
+    const ContactHome& home = state.range(0) ? namedHome : genericHome;
     if (!home.ok) {
         state.SkipWithError("cannot make the home's contact books");
         return;
     }
     TimeToMainWindow(state, QCoreApplication::applicationDirPath() + QStringLiteral("/cardeno"), home.env);
 }
-BENCHMARK(BM_StartToMainWindowSilentPrinter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartToMainWindowSilentPrinter)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("named")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_BareMainWindow(benchmark::State& state)
 {
