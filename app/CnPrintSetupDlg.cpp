@@ -65,18 +65,19 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     CWaitCursor wait;
     const QSignalBlocker quiet(combo);
     combo->clear();
-    if (EnumPrintersByClass(LxPrinterClass::Maker, nullptr) == 0) {
-        // The list with its label before it and its button after it, in the dialog's order.
-        QList<QWidget*> controls;
-        for (QObject* child : children())
-            if (auto* w = qobject_cast<QWidget*>(child))
-                controls << w;
-        const qsizetype at = controls.indexOf(combo);
-        for (qsizetype i = at - 1; at >= 0 && i <= at + 1; ++i)
-            if (i >= 0 && i < controls.size())
-                controls[i]->setEnabled(false);
+    // The list with its label before it and its button after it, in the dialog's order; a
+    // list filled again may have printers where it had none.
+    const bool none = EnumPrintersByClass(LxPrinterClass::Maker, nullptr) == 0;
+    QList<QWidget*> controls;
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            controls << w;
+    const qsizetype at = controls.indexOf(combo);
+    for (qsizetype i = at - 1; at >= 0 && i <= at + 1; ++i)
+        if (i >= 0 && i < controls.size())
+            controls[i]->setEnabled(!none);
+    if (none)
         return;
-    }
     QList<_PRINTER_ITEM> items;
     EnumPrintersByClass(LxPrinterClass::Maker, &items);
     const QString specialTape = LxResourceStrings::LoadString(CnStr::SpecialTape);
@@ -87,6 +88,17 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     if (index < 0)
         index = combo->findText(defaultName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo->setCurrentIndex(std::max(index, 0));
+}
+
+void CCnPrintSetupDlg::RefreshPrinters()
+{
+    if (!m_cboPrinter)
+        return;
+    const QString chosen = SelectedPrinter();
+    FillPrinterCombo(m_cboPrinter, ReadProfileString(kPrintSetupSettings, QStringLiteral("DefLxPrn")));
+    const int index = m_cboPrinter->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        m_cboPrinter->setCurrentIndex(index);
 }
 
 QString CCnPrintSetupDlg::SelectedPrinter() const
@@ -104,7 +116,9 @@ CLXPrinter* CCnPrintSetupDlg::ApplyPrinterToSheet(CLayoutSheet* sheet, BOOL refr
             sheet->printer = printer;
             sheet->margins.SetRectEmpty();
             sheet->SyncWithPrinter(kSyncNewPrinter);
-            CMediaMonitor::Instance().Attach(printer, printer->m_byDriverKind == 0);
+            // Nobody waits here for a printer that is off: the next media check takes the
+            // connection.
+            CMediaMonitor::Instance().AttachAhead(printer, printer->m_byDriverKind == 0);
         }
     } else if (refresh) {
         sheet->SyncWithPrinter(kSyncSamePrinter);

@@ -33,6 +33,9 @@ public:
     // printer, else the default one, else the first; with none the list, its label and the
     // Properties button are disabled.
     void FillPrinterCombo(QComboBox* combo, const QString& defaultName);
+    // Lists the printers again, keeping the chosen one while it is listed: a queue whose
+    // printer answered while the dialog was open is listed as the printer it is.
+    void RefreshPrinters();
 
     // Makes the named printer the sheet's printer (a name the printer list cannot open leaves
     // the sheet as it is); with the same name only synchronises when `refresh` is set.

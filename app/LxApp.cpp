@@ -5,6 +5,7 @@
 #include "app/AltMessageBox.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/CnView.h"
 #include "app/LxCommandLineInfo.h"
 #include "app/LayoutStyle.h"
@@ -502,6 +503,11 @@ LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
     }
     if (CMainFrame* frame = MainFrame(); frame && (sheetBound || !reopened.empty() || currentChanged))
         frame->UpdateTitle();
+    // The queue is listed as the printer it is now, also in a Printer Setup open meanwhile.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* setup = dynamic_cast<CCnPrintSetupDlg*>(window); setup && setup->isVisible())
+            setup->RefreshPrinters();
+    }
     return 0;
 }
 

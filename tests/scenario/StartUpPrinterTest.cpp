@@ -6,6 +6,7 @@
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
@@ -118,9 +119,15 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         // it describes.
         EXPECT_EQ(sheet->printer->GetPrinterName(), QStringLiteral("Quenral LX-620"));
         CLXPrinter* opened = c.openedBefore ? CPrinterList::Instance().GetPrinter(late, 0, FALSE) : nullptr;
+        // Printer Setup open meanwhile lists the printers as they were then.
+        CCnPrintSetupDlg setup;
         if (c.openedBefore) {
             ASSERT_NE(opened, nullptr);
             EXPECT_TRUE(opened->m_strInfoLibrary.isEmpty());
+            setup.m_sheet.CopyFrom(*sheet);
+            ASSERT_TRUE(setup.Create(CCnPrintSetupDlg::IDD));
+            setup.show();
+            EXPECT_EQ(setup.m_cboPrinter->currentText(), QStringLiteral("Quenral LX-620"));
         }
 
         latePrinter.Release();
@@ -136,6 +143,10 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         // A queue open already is bound in place: whatever points to it keeps pointing to it.
         if (c.openedBefore) {
             EXPECT_EQ(sheet->printer, opened);
+            // and Printer Setup lists the queue as the label printer it is.
+            ASSERT_EQ(setup.m_cboPrinter->count(), 1);
+            EXPECT_EQ(setup.m_cboPrinter->currentText(), late);
+            setup.hide();
         }
         EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), late);
         EXPECT_EQ(LabelPrinterNames(), QStringList{late});
