@@ -228,11 +228,16 @@ void RunToFirstIdle(const QProcessEnvironment& env)
 // starts, as a user's are: the file was written well before them (its modification time is
 // set a minute back) and one start has checked it since.
 struct ContactHome : Home {
-    // `cupsServer`: the scheduler the program lists its queues from (none: the machine's).
+    // `cupsServer`: the scheduler the program lists its queues from, whose queue "Silent" the
+    // user chose (none: the machine's).
     explicit ContactHome(int contacts, const QString& cupsServer = QString())
     {
-        if (!cupsServer.isEmpty())
+        if (!cupsServer.isEmpty()) {
             env.insert(QStringLiteral("CUPS_SERVER"), cupsServer);
+            // The scheduler's queue is the user's label printer.
+            LxRegistry::Instance().WriteString(HKEY_CURRENT_USER, kAppKey + QStringLiteral("\\Settings"),
+                                               QStringLiteral("DefPrn"), QStringLiteral("Silent"));
+        }
         RunToFirstIdle(env);
         QDirIterator files(dir.path() + QStringLiteral("/data"), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
