@@ -3,7 +3,9 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
+#include "platform/LxProfile.h"
 
 namespace {
 
@@ -15,62 +17,80 @@ int AztecDefaultSymbolSize(int model)
     return model != 0 ? 1 : 4;
 }
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdAztecData> kAztecProfile[] = {
-    {"Model", &CBcdAztecData::Model, nullptr, 0},
-    {"CellSize", &CBcdAztecData::CellSize, nullptr, 4},
-    {"EccPercent", &CBcdAztecData::EccPercent, nullptr, 0},
-    {"SymbolSize", &CBcdAztecData::SymbolSize, nullptr, 4},  // read on its own: the default follows "Model"
-    {"SymbolSizeAutoMinimize", &CBcdAztecData::SymbolSizeAutoMinimize, nullptr, 1},
-    {"SymbolSizeChangeByMouse", &CBcdAztecData::SymbolSizeChangeByMouse, nullptr, 0},
-    {"SeparateFlag", &CBcdAztecData::SeparateFlag, nullptr, 0},
-    {"SeparateKind", &CBcdAztecData::SeparateKind, nullptr, 17},
-    {"SeparateChar", nullptr, &CBcdAztecData::SeparateChar, 0},
-    {"Append", &CBcdAztecData::Append, nullptr, 0},
-    {"AppendSpace", &CBcdAztecData::AppendSpace, nullptr, 8},
-    {"AppendVert", &CBcdAztecData::AppendVert, nullptr, 0},
-    {"AppendBlocksAuto", &CBcdAztecData::AppendBlocksAuto, nullptr, 1},
-    {"AppendBlocks", &CBcdAztecData::AppendBlocks, nullptr, 2},
-    {"MessageID", nullptr, &CBcdAztecData::MessageID, 0},
+// The attributes in the order they are written up to the structured append, then after it; the
+// profile and archive values by their places.
+const RecordField<CBcdAztecData> kAztecFields[] = {
+    {.member = &CBcdAztecData::Model,
+     .profile = {"Model", 0, 1},
+     .xml = {"model", FieldAttr::Enum, 0, &kAztecModelNames},
+     .archive = {1},
+     .range = {0, 2, 0}},
+    {.member = &CBcdAztecData::CellSize,
+     .profile = {"CellSize", 4, 2},
+     .xml = {"cellSize", FieldAttr::Enum, 4, &kBcdCellSizeNames},
+     .archive = {2},
+     .range = {2, 6, 4}},
+    {.member = &CBcdAztecData::EccPercent,
+     .profile = {"EccPercent", 0, 3},
+     .xml = {"eccPercent", FieldAttr::Int, 0},
+     .archive = {3},
+     .range = {0, 99, 0}},
+    // Its profile default follows "Model"; its range KeepInRange holds.
+    {.member = &CBcdAztecData::SymbolSize,
+     .profile = {"SymbolSize", 4, 4},
+     .xml = {"symbolSize", FieldAttr::Int, 0},
+     .archive = {4},
+     .xmlWriteWhen = [](const CBcdAztecData& r) { return !r.SymbolSizeAutoMinimize; }},
+    {.member = &CBcdAztecData::SymbolSizeChangeByMouse,
+     .profile = {"SymbolSizeChangeByMouse", 0, 6},
+     .xml = {"changeSymbolSizeDrag", FieldAttr::Bool, FALSE},
+     .archive = {6},
+     .xmlWriteWhen = [](const CBcdAztecData& r) { return !r.SymbolSizeAutoMinimize; }},
+    {.member = &CBcdAztecData::SymbolSizeAutoMinimize, .profile = {"SymbolSizeAutoMinimize", 1, 5}, .archive = {5}},
+    {.member = &CBcdAztecData::SeparateFlag, .profile = {"SeparateFlag", 0, 7}, .archive = {7}},
+    {.member = &CBcdAztecData::SeparateKind, .profile = {"SeparateKind", 17, 8}, .archive = {8}},
+    {.profile = {"SeparateChar", 0, 9}, .text = &CBcdAztecData::SeparateChar, .archive = {9}},
+    {.member = &CBcdAztecData::Append, .profile = {"Append", 0, 10}, .archive = {10}},
+    {.member = &CBcdAztecData::AppendSpace, .profile = {"AppendSpace", 8, 11}, .archive = {11}, .range = {1, 99, 8}},
+    {.member = &CBcdAztecData::AppendVert, .profile = {"AppendVert", 0, 12}, .archive = {12}},
+    {.member = &CBcdAztecData::AppendBlocksAuto, .profile = {"AppendBlocksAuto", 1, 13}, .archive = {13}},
+    {.member = &CBcdAztecData::AppendBlocks, .profile = {"AppendBlocks", 2, 14}, .archive = {14}, .range = {2, 26, 2}},
+    {.profile = {"MessageID", 0, 15},
+     .xml = {"jointMessageID", FieldAttr::String},
+     .text = &CBcdAztecData::MessageID,
+     .archive = {15},
+     .xmlWriteWhen = [](const CBcdAztecData& r) { return r.Append != 0; }},
 };
+// The rows of the attributes before the structured append.
+constexpr size_t kAztecLeadingRows = 6;
 
 }  // namespace
 
 void CBcdAztecData::KeepInRange()
 {
-    Model = BcdValueOrDefault(Model, 0, 2, 0);
-    CellSize = BcdValueOrDefault(CellSize, 2, 6, 4);
-    EccPercent = BcdValueOrDefault(EccPercent, 0, 99, 0);
+    RecordFields::KeepInRange<CBcdAztecData>(*this, kAztecFields);
     // 0 stands for the automatic size; compact symbols have at most 4 layers.
     if (!(SymbolSize == 0 && SymbolSizeAutoMinimize))
         SymbolSize = BcdValueOrDefault(SymbolSize, 1, Model == 1 ? 4 : 32, AztecDefaultSymbolSize(Model));
-    AppendSpace = BcdValueOrDefault(AppendSpace, 1, 99, 8);
-    AppendBlocks = BcdValueOrDefault(AppendBlocks, 2, 26, 2);
 }
 
 void CBcdAztecData::LoadProfile()
 {
-    // The default layer count follows the symbol type just read.
-    const std::span<const BcdProfileEntry<CBcdAztecData>> entries(kAztecProfile);
-    LoadBcdProfile(*this, kAztecSection, entries.first(3));
+    RecordFields::LoadProfile<CBcdAztecData>(*this, kAztecSection, kAztecFields);
+    // The default layer count follows the symbol type as read.
     SymbolSize =
         LxProfile::Instance().GetProfileInt(kAztecSection, QStringLiteral("SymbolSize"), AztecDefaultSymbolSize(Model));
-    LoadBcdProfile(*this, kAztecSection, entries.subspan(4));
     KeepInRange();
 }
 
 void CBcdAztecData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdAztecData>(*this, kAztecSection, kAztecProfile);
+    RecordFields::SaveProfile<CBcdAztecData>(*this, kAztecSection, kAztecFields);
 }
 
 void CBcdAztecData::Serialize(CArchive& ar)
 {
-    SerializeBcdInts(ar, {&Model, &CellSize, &EccPercent, &SymbolSize, &SymbolSizeAutoMinimize,
-                          &SymbolSizeChangeByMouse, &SeparateFlag, &SeparateKind});
-    SerializeBcdString(ar, SeparateChar);
-    SerializeBcdInts(ar, {&Append, &AppendSpace, &AppendVert, &AppendBlocksAuto, &AppendBlocks});
-    SerializeBcdString(ar, MessageID);
+    RecordFields::Serialize<CBcdAztecData>(ar, *this, kAztecFields);
     if (ar.IsLoading())
         KeepInRange();
 }
@@ -78,32 +98,20 @@ void CBcdAztecData::Serialize(CArchive& ar)
 void CBcdAztecData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:azteccodeStyle");
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    const std::span<const RecordField<CBcdAztecData>> rows(kAztecFields);
+    RecordFields::XmlAttributes(e, storing, *this, rows.first(kAztecLeadingRows));
     if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Model, e, kAztecModelNames);
-        SetEnumAttribute(QStringLiteral("cellSize"), CellSize, e, kBcdCellSizeNames);
-        SetIntAttribute(QStringLiteral("eccPercent"), EccPercent, e);
-        if (!SymbolSizeAutoMinimize) {
-            SetIntAttribute(QStringLiteral("symbolSize"), SymbolSize, e);
-            SetBoolAttribute(QStringLiteral("changeSymbolSizeDrag"), SymbolSizeChangeByMouse, e);
-        }
         WriteBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
         WriteBcdJointAttributes(e, Append, &AppendBlocksAuto, AppendBlocks, AppendSpace, AppendVert);
-        if (Append)
-            SetStringAttribute(QStringLiteral("jointMessageID"), MessageID, e);
-        return;
+    } else {
+        SymbolSizeAutoMinimize = SymbolSize == 0 ? 1 : 0;
+        ReadBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
+        ReadBcdJointAttributes(e, Append, &AppendBlocksAuto, AppendBlocks, 26, AppendSpace, AppendVert);
     }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
-    Model = GetEnumAttribute(QStringLiteral("model"), e, kAztecModelNames, 0);
-    CellSize = GetEnumAttribute(QStringLiteral("cellSize"), e, kBcdCellSizeNames, 4);
-    EccPercent = GetIntAttribute(QStringLiteral("eccPercent"), e, 0);
-    SymbolSize = GetIntAttribute(QStringLiteral("symbolSize"), e, 0);
-    SymbolSizeAutoMinimize = SymbolSize == 0 ? 1 : 0;
-    SymbolSizeChangeByMouse = GetBoolAttribute(QStringLiteral("changeSymbolSizeDrag"), e, FALSE);
-    ReadBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
-    ReadBcdJointAttributes(e, Append, &AppendBlocksAuto, AppendBlocks, 26, AppendSpace, AppendVert);
-    MessageID = GetStringAttribute(QStringLiteral("jointMessageID"), e, QString());
-    KeepInRange();
+    RecordFields::XmlAttributes(e, storing, *this, rows.subspan(kAztecLeadingRows));
+    if (!storing)
+        KeepInRange();
 }
 
 BOOL CheckAztecData(const QByteArray& data, QByteArray& output, BOOL check)

@@ -36,9 +36,6 @@ public:
     int Fnc = 0;
     int Macro = 0;  // 0 none, 1 Macro 05, 2 Macro 06
     int JointVert = 0;
-
-private:
-    void KeepInRange();
 };
 
 // With `check` on: the data, less 4 for each "[>", holds 1 to 49856 characters. The data goes

@@ -4,6 +4,7 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -32,20 +33,60 @@ int ClampExtent(long long v)
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdGs1CompositeData> kCompositeProfile[] = {
-    {"Model", &CBcdGs1CompositeData::Model, nullptr, 0},
-    {"Margin", &CBcdGs1CompositeData::Margin, nullptr, 1},
-    {"RemoveParenthesis", &CBcdGs1CompositeData::RemoveParenthesis, nullptr, 1},
-    {"Auto01", &CBcdGs1CompositeData::Auto01, nullptr, 1},
-    {"Length", &CBcdGs1CompositeData::Length, nullptr, 10},
-    {"LengthAuto", &CBcdGs1CompositeData::LengthAuto, nullptr, 1},
-    {"ZeroFill", &CBcdGs1CompositeData::ZeroFill, nullptr, 0},
-    {"ExpColum", &CBcdGs1CompositeData::ExpColum, nullptr, 4},
-    {"Width", &CBcdGs1CompositeData::Width, nullptr, 1},
-    {"Char", &CBcdGs1CompositeData::Char, nullptr, 1},
-    {"Align", &CBcdGs1CompositeData::Align, nullptr, 1},
-    {"Aspect", &CBcdGs1CompositeData::Aspect, nullptr, 3},
+// The attributes in the order they are written; the profile and archive values by their places.
+const RecordField<CBcdGs1CompositeData> kCompositeFields[] = {
+    {.member = &CBcdGs1CompositeData::Model,
+     .profile = {"Model", 0, 1},
+     .xml = {"model", FieldAttr::Enum, 0, &kCompositeModelNames},
+     .archive = {1},
+     .range = {0, 24, 0}},
+    {.member = &CBcdGs1CompositeData::Margin,
+     .profile = {"Margin", 1, 2},
+     .xml = {"margin", FieldAttr::Bool, TRUE},
+     .archive = {2}},
+    {.member = &CBcdGs1CompositeData::RemoveParenthesis,
+     .profile = {"RemoveParenthesis", 1, 3},
+     .xml = {"removeParentheses", FieldAttr::Bool, TRUE},
+     .archive = {3}},
+    {.member = &CBcdGs1CompositeData::Auto01,
+     .profile = {"Auto01", 1, 4},
+     .xml = {"autoAdd01", FieldAttr::Bool, TRUE},
+     .archive = {4}},
+    {.member = &CBcdGs1CompositeData::Length,
+     .profile = {"Length", 10, 5},
+     .xml = {"lengths", FieldAttr::Int, 10},
+     .archive = {5}},
+    {.member = &CBcdGs1CompositeData::LengthAuto,
+     .profile = {"LengthAuto", 1, 6},
+     .xml = {"autoLengths", FieldAttr::Bool, TRUE},
+     .archive = {6}},
+    {.member = &CBcdGs1CompositeData::ZeroFill,
+     .profile = {"ZeroFill", 0, 7},
+     .xml = {"zeroFill", FieldAttr::Bool, FALSE},
+     .archive = {7}},
+    {.member = &CBcdGs1CompositeData::ExpColum,
+     .profile = {"ExpColum", 4, 8},
+     .xml = {"column", FieldAttr::Int, 4},
+     .archive = {8}},
+    {.member = &CBcdGs1CompositeData::Width,
+     .profile = {"Width", 1, 9},
+     .xml = {"barWidth", FieldAttr::BarWidthIndex, 1},
+     .archive = {9},
+     .range = {0, 3, 1}},
+    {.member = &CBcdGs1CompositeData::Aspect,
+     .profile = {"Aspect", 3, 12},
+     .xml = {"aspect", FieldAttr::Int, 3},
+     .archive = {10},
+     .range = {1, 4, 3}},
+    {.member = &CBcdGs1CompositeData::Align,
+     .profile = {"Align", 1, 11},
+     .xml = {"humanReadableAlignment", FieldAttr::Enum, 1, &kBcdAlignNames},
+     .archive = {12},
+     .range = {0, 3, 1}},
+    {.member = &CBcdGs1CompositeData::Char,
+     .profile = {"Char", 1, 10},
+     .xml = {"humanReadable", FieldAttr::Bool, TRUE},
+     .archive = {11}},
 };
 
 }  // namespace
@@ -66,66 +107,31 @@ BOOL SplitCompositeData(const QByteArray& data, QByteArray& linear, QByteArray& 
     return !linear.isEmpty() && !composite.isEmpty() ? TRUE : FALSE;
 }
 
-void CBcdGs1CompositeData::KeepInRange()
-{
-    Model = BcdValueOrDefault(Model, 0, 24, 0);
-    Width = BcdValueOrDefault(Width, 0, 3, 1);
-    Align = BcdValueOrDefault(Align, 0, 3, 1);
-    Aspect = BcdValueOrDefault(Aspect, 1, 4, 3);
-}
-
 void CBcdGs1CompositeData::LoadProfile()
 {
-    LoadBcdProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeProfile);
-    KeepInRange();
+    RecordFields::LoadProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeFields);
+    RecordFields::KeepInRange<CBcdGs1CompositeData>(*this, kCompositeFields);
 }
 
 void CBcdGs1CompositeData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeProfile);
+    RecordFields::SaveProfile<CBcdGs1CompositeData>(*this, kCompositeSection, kCompositeFields);
 }
 
 void CBcdGs1CompositeData::Serialize(CArchive& ar)
 {
-    SerializeBcdInts(ar, {&Model, &Margin, &RemoveParenthesis, &Auto01, &Length, &LengthAuto, &ZeroFill, &ExpColum,
-                          &Width, &Aspect, &Char, &Align});
+    RecordFields::Serialize<CBcdGs1CompositeData>(ar, *this, kCompositeFields);
     if (ar.IsLoading())
-        KeepInRange();
+        RecordFields::KeepInRange<CBcdGs1CompositeData>(*this, kCompositeFields);
 }
 
 void CBcdGs1CompositeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:gs1compositeStyle");
-    if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Model, e, kCompositeModelNames);
-        SetBoolAttribute(QStringLiteral("margin"), Margin, e);
-        SetBoolAttribute(QStringLiteral("removeParentheses"), RemoveParenthesis, e);
-        SetBoolAttribute(QStringLiteral("autoAdd01"), Auto01, e);
-        SetIntAttribute(QStringLiteral("lengths"), Length, e);
-        SetBoolAttribute(QStringLiteral("autoLengths"), LengthAuto, e);
-        SetBoolAttribute(QStringLiteral("zeroFill"), ZeroFill, e);
-        SetIntAttribute(QStringLiteral("column"), ExpColum, e);
-        WriteBcdIndexBarWidth(e, Width);
-        SetIntAttribute(QStringLiteral("aspect"), Aspect, e);
-        SetEnumAttribute(QStringLiteral("humanReadableAlignment"), Align, e, kBcdAlignNames);
-        SetBoolAttribute(QStringLiteral("humanReadable"), Char, e);
-        return;
-    }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
-    Model = GetEnumAttribute(QStringLiteral("model"), e, kCompositeModelNames, 0);
-    Margin = GetBoolAttribute(QStringLiteral("margin"), e, TRUE);
-    RemoveParenthesis = GetBoolAttribute(QStringLiteral("removeParentheses"), e, TRUE);
-    Auto01 = GetBoolAttribute(QStringLiteral("autoAdd01"), e, TRUE);
-    Length = GetIntAttribute(QStringLiteral("lengths"), e, 10);
-    LengthAuto = GetBoolAttribute(QStringLiteral("autoLengths"), e, TRUE);
-    ZeroFill = GetBoolAttribute(QStringLiteral("zeroFill"), e, FALSE);
-    ExpColum = GetIntAttribute(QStringLiteral("column"), e, 4);
-    Width = ReadBcdIndexBarWidth(e);
-    Aspect = GetIntAttribute(QStringLiteral("aspect"), e, 3);
-    Align = GetEnumAttribute(QStringLiteral("humanReadableAlignment"), e, kBcdAlignNames, 1);
-    Char = GetBoolAttribute(QStringLiteral("humanReadable"), e, TRUE);
-    KeepInRange();
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    RecordFields::XmlAttributes<CBcdGs1CompositeData>(e, storing, *this, kCompositeFields);
+    if (!storing)
+        RecordFields::KeepInRange<CBcdGs1CompositeData>(*this, kCompositeFields);
 }
 
 BOOL CBcdGs1CompositeData::CheckData(const QByteArray& data, QByteArray& output, BOOL check, int kind, BOOL auto01,

@@ -54,9 +54,6 @@ public:
     int work[3] = {};
     // The linear and the two-dimensional part of the last build; not stored.
     CBcdRssData parts[2];
-
-private:
-    void KeepInRange();
 };
 
 // The linear part is the text before the first CR, the two-dimensional part the text after

@@ -3,6 +3,7 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -10,52 +11,50 @@ namespace {
 const QString kMaxiCodeSection = QStringLiteral("Objects\\Barcode\\Maxicode");
 const QString kMaxiCodeModelNames = QStringLiteral("2,3,4,5");
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdMaxiCodeData> kMaxiCodeProfile[] = {
-    {"Model", &CBcdMaxiCodeData::Model, nullptr, 2},         {"JointFlag", &CBcdMaxiCodeData::JointFlag, nullptr, 0},
-    {"JointData", &CBcdMaxiCodeData::JointData, nullptr, 8}, {"JointSpace", &CBcdMaxiCodeData::JointSpace, nullptr, 8},
-    {"JointVert", &CBcdMaxiCodeData::JointVert, nullptr, 0},
+// The profile and archive values by their places.
+const RecordField<CBcdMaxiCodeData> kMaxiCodeFields[] = {
+    {.member = &CBcdMaxiCodeData::Model,
+     .profile = {"Model", 2, 1},
+     .xml = {"model", FieldAttr::Enum, 2, &kMaxiCodeModelNames},
+     .archive = {2},
+     .range = {0, 3, 2}},
+    {.member = &CBcdMaxiCodeData::reserved, .archive = {1}},
+    {.member = &CBcdMaxiCodeData::JointFlag, .profile = {"JointFlag", 0, 2}, .archive = {5}},
+    {.member = &CBcdMaxiCodeData::JointData, .profile = {"JointData", 8, 3}, .archive = {6}, .range = {2, 8, 8}},
+    {.member = &CBcdMaxiCodeData::JointSpace, .profile = {"JointSpace", 8, 4}, .archive = {4}, .range = {1, 99, 8}},
+    {.member = &CBcdMaxiCodeData::JointVert, .profile = {"JointVert", 0, 5}, .archive = {3}},
 };
 
 }  // namespace
 
-void CBcdMaxiCodeData::KeepInRange()
-{
-    Model = BcdValueOrDefault(Model, 0, 3, 2);
-    JointData = BcdValueOrDefault(JointData, 2, 8, 8);
-    JointSpace = BcdValueOrDefault(JointSpace, 1, 99, 8);
-}
-
 void CBcdMaxiCodeData::LoadProfile()
 {
-    LoadBcdProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeProfile);
-    KeepInRange();
+    RecordFields::LoadProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeFields);
+    RecordFields::KeepInRange<CBcdMaxiCodeData>(*this, kMaxiCodeFields);
 }
 
 void CBcdMaxiCodeData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeProfile);
+    RecordFields::SaveProfile<CBcdMaxiCodeData>(*this, kMaxiCodeSection, kMaxiCodeFields);
 }
 
 void CBcdMaxiCodeData::Serialize(CArchive& ar)
 {
-    SerializeBcdInts(ar, {&reserved, &Model, &JointVert, &JointSpace, &JointFlag, &JointData});
+    RecordFields::Serialize<CBcdMaxiCodeData>(ar, *this, kMaxiCodeFields);
     if (ar.IsLoading())
-        KeepInRange();
+        RecordFields::KeepInRange<CBcdMaxiCodeData>(*this, kMaxiCodeFields);
 }
 
 void CBcdMaxiCodeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:maxicodeStyle");
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    RecordFields::XmlAttributes<CBcdMaxiCodeData>(e, storing, *this, kMaxiCodeFields);
     if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Model, e, kMaxiCodeModelNames);
         WriteBcdJointAttributes(e, JointFlag, nullptr, JointData, JointSpace, JointVert);
         return;
     }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
     reserved = 0;
-    Model = GetEnumAttribute(QStringLiteral("model"), e, kMaxiCodeModelNames, 2);
     ReadBcdJointAttributes(e, JointFlag, nullptr, JointData, 8, JointSpace, JointVert);
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdMaxiCodeData>(*this, kMaxiCodeFields);
 }

@@ -21,7 +21,4 @@ public:
     int JointSpace = 8;
     int JointFlag = 0;
     int JointData = 8;
-
-private:
-    void KeepInRange();
 };

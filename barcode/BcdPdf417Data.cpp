@@ -3,6 +3,7 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 #include "platform/LxNumber.h"
 
@@ -29,78 +30,85 @@ void ReadPdf417Count(LxXmlElement e, const QString& name, int& value, int& autom
     value = used > 0 && v >= INT_MIN && v <= INT_MAX ? int(v) : def;
 }
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdPdf417Data> kPdf417Profile[] = {
-    {"Col", &CBcdPdf417Data::Col, nullptr, 4},
-    {"Row", &CBcdPdf417Data::Row, nullptr, 90},
-    {"Eccl", &CBcdPdf417Data::Eccl, nullptr, 1},
-    {"ColAuto", &CBcdPdf417Data::ColAuto, nullptr, 1},
-    {"RowAuto", &CBcdPdf417Data::RowAuto, nullptr, 1},
-    {"Truncate", &CBcdPdf417Data::Truncate, nullptr, 0},
-    {"Width", &CBcdPdf417Data::Width, nullptr, 12},
-    {"Aspect", &CBcdPdf417Data::Aspect, nullptr, 3},
-    {"JointFlag", &CBcdPdf417Data::JointFlag, nullptr, 0},
-    {"JointData", &CBcdPdf417Data::JointData, nullptr, 2},
-    {"JointSpace", &CBcdPdf417Data::JointSpace, nullptr, 8},
-    {"JointVert", &CBcdPdf417Data::JointVert, nullptr, 0},
+// The attributes in the order they are written, the row and column counts after the first
+// three; the profile and archive values by their places.
+const RecordField<CBcdPdf417Data> kPdf417Fields[] = {
+    {.member = &CBcdPdf417Data::Truncate,
+     .profile = {"Truncate", 0, 6},
+     .xml = {"model", FieldAttr::Enum, 0, &kPdf417ModelNames},
+     .archive = {6},
+     .range = {0, 2, 0}},
+    {.member = &CBcdPdf417Data::Width,
+     .profile = {"Width", 12, 7},
+     .xml = {"width", FieldAttr::Length, 12},
+     .archive = {7},
+     .range = {6, 16, 12}},
+    {.member = &CBcdPdf417Data::Aspect,
+     .profile = {"Aspect", 3, 8},
+     .xml = {"aspect", FieldAttr::Int, 3},
+     .archive = {8},
+     .range = {1, 4, 3}},
+    {.member = &CBcdPdf417Data::Eccl,
+     .profile = {"Eccl", 1, 3},
+     .xml = {"eccLevel", FieldAttr::Enum, 0, &kPdf417EcclNames},
+     .archive = {3},
+     .range = {0, 9, 1}},
+    {.member = &CBcdPdf417Data::Col, .profile = {"Col", 4, 1}, .archive = {1}},
+    {.member = &CBcdPdf417Data::Row, .profile = {"Row", 90, 2}, .archive = {2}},
+    {.member = &CBcdPdf417Data::ColAuto, .profile = {"ColAuto", 1, 4}, .archive = {4}},
+    {.member = &CBcdPdf417Data::RowAuto, .profile = {"RowAuto", 1, 5}, .archive = {5}},
+    // The archive keeps the reserved integers between places 8 and 9.
+    {.member = &CBcdPdf417Data::JointFlag, .profile = {"JointFlag", 0, 9}, .archive = {11}},
+    {.member = &CBcdPdf417Data::JointData, .profile = {"JointData", 2, 10}, .archive = {9}, .range = {2, 99, 2}},
+    {.member = &CBcdPdf417Data::JointSpace, .profile = {"JointSpace", 8, 11}, .archive = {10}, .range = {1, 99, 8}},
+    {.member = &CBcdPdf417Data::JointVert, .profile = {"JointVert", 0, 12}, .archive = {12}},
 };
+constexpr size_t kPdf417LeadingRows = 3;
 
 }  // namespace
 
-void CBcdPdf417Data::KeepInRange()
-{
-    Eccl = BcdValueOrDefault(Eccl, 0, 9, 1);
-    Truncate = BcdValueOrDefault(Truncate, 0, 2, 0);
-    Width = BcdValueOrDefault(Width, 6, 16, 12);
-    Aspect = BcdValueOrDefault(Aspect, 1, 4, 3);
-    JointData = BcdValueOrDefault(JointData, 2, 99, 2);
-    JointSpace = BcdValueOrDefault(JointSpace, 1, 99, 8);
-}
-
 void CBcdPdf417Data::LoadProfile()
 {
-    LoadBcdProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Profile);
-    KeepInRange();
+    RecordFields::LoadProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Fields);
+    RecordFields::KeepInRange<CBcdPdf417Data>(*this, kPdf417Fields);
 }
 
 void CBcdPdf417Data::SaveProfile() const
 {
-    SaveBcdProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Profile);
+    RecordFields::SaveProfile<CBcdPdf417Data>(*this, kPdf417Section, kPdf417Fields);
 }
 
 void CBcdPdf417Data::Serialize(CArchive& ar)
 {
-    SerializeBcdInts(ar, {&Col, &Row, &Eccl, &ColAuto, &RowAuto, &Truncate, &Width, &Aspect, &reserved[0], &reserved[1],
-                          &reserved[2], &reserved[3], &reserved[4], &JointData, &JointSpace, &JointFlag, &JointVert});
+    RecordFields::Serialize<CBcdPdf417Data>(ar, *this, kPdf417Fields, 1, 8);
+    SerializeBcdInts(ar, {&reserved[0], &reserved[1], &reserved[2], &reserved[3], &reserved[4]});
+    RecordFields::Serialize<CBcdPdf417Data>(ar, *this, kPdf417Fields, 9);
     if (ar.IsLoading())
-        KeepInRange();
+        RecordFields::KeepInRange<CBcdPdf417Data>(*this, kPdf417Fields);
 }
 
 void CBcdPdf417Data::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:pdf417Style");
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    const std::span<const RecordField<CBcdPdf417Data>> rows(kPdf417Fields);
+    RecordFields::XmlAttributes(e, storing, *this, rows.first(kPdf417LeadingRows));
     if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Truncate, e, kPdf417ModelNames);
-        SetStringAttribute(QStringLiteral("width"), FormatLength(Width), e);
-        SetIntAttribute(QStringLiteral("aspect"), Aspect, e);
         SetStringAttribute(QStringLiteral("row"), RowAuto ? QStringLiteral("auto") : QString::number(Row), e);
         SetStringAttribute(QStringLiteral("column"), ColAuto ? QStringLiteral("auto") : QString::number(Col), e);
-        SetEnumAttribute(QStringLiteral("eccLevel"), Eccl, e, kPdf417EcclNames);
+    } else {
+        ReadPdf417Count(e, QStringLiteral("row"), Row, RowAuto, 90);
+        ReadPdf417Count(e, QStringLiteral("column"), Col, ColAuto, 4);
+    }
+    RecordFields::XmlAttributes(e, storing, *this, rows.subspan(kPdf417LeadingRows));
+    if (storing) {
         WriteBcdJointAttributes(e, JointFlag, nullptr, JointData, JointSpace, JointVert);
         return;
     }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
-    Truncate = GetEnumAttribute(QStringLiteral("model"), e, kPdf417ModelNames, 0);
-    Width = ParseLength(GetStringAttribute(QStringLiteral("width"), e, QStringLiteral("1.2pt")));
-    Aspect = GetIntAttribute(QStringLiteral("aspect"), e, 3);
-    ReadPdf417Count(e, QStringLiteral("row"), Row, RowAuto, 90);
-    ReadPdf417Count(e, QStringLiteral("column"), Col, ColAuto, 4);
-    Eccl = GetEnumAttribute(QStringLiteral("eccLevel"), e, kPdf417EcclNames, 0);
     ReadBcdJointAttributes(e, JointFlag, nullptr, JointData, 99, JointSpace, JointVert);
     for (int& r : reserved)
         r = 0;
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdPdf417Data>(*this, kPdf417Fields);
 }
 
 BOOL CheckPdf417Data(const QByteArray& data, QByteArray& output, BOOL check)

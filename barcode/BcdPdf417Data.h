@@ -31,9 +31,6 @@ public:
     int JointData = 2;
     int JointSpace = 8;
     int JointVert = 0;
-
-private:
-    void KeepInRange();
 };
 
 // With `check` on: the data, less 4 for each "[>", holds 1 to 5000 characters. The data goes

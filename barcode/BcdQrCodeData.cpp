@@ -3,6 +3,7 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
@@ -25,50 +26,59 @@ int QrCodePageIndex(int codePage)
     return it == kQrCodePages.end() ? -1 : int(it - kQrCodePages.begin());
 }
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdQrCodeData> kQrProfile[] = {
-    {"VersionByMouse", &CBcdQrCodeData::VersionByMouse, nullptr, 0},
-    {"VersionAuto", &CBcdQrCodeData::VersionAuto, nullptr, 1},
-    {"Version", &CBcdQrCodeData::Version, nullptr, 1},
-    {"Model", &CBcdQrCodeData::Model, nullptr, 1},
-    {"Level", &CBcdQrCodeData::Level, nullptr, 1},
-    {"CellSize", &CBcdQrCodeData::CellSize, nullptr, 4},
-    {"SeparateFlag", &CBcdQrCodeData::SeparateFlag, nullptr, 0},
-    {"SeparateKind", &CBcdQrCodeData::SeparateKind, nullptr, 17},
-    {"SeparateChar", nullptr, &CBcdQrCodeData::SeparateChar, 0},
-    {"JointFlag", &CBcdQrCodeData::JointFlag, nullptr, 0},
-    {"JointData", &CBcdQrCodeData::JointData, nullptr, 16},
-    {"JointAuto", &CBcdQrCodeData::JointAuto, nullptr, 0},
-    {"JointSpace", &CBcdQrCodeData::JointSpace, nullptr, 8},
-    {"JointVert", &CBcdQrCodeData::JointVert, nullptr, 0},
-    {"Mbcs", &CBcdQrCodeData::Mbcs, nullptr, 0},
+// A code page the "mbcs" names know; any other reads as the ANSI one.
+int32_t KnownQrCodePage(int32_t codePage)
+{
+    return QrCodePageIndex(codePage) < 0 ? 0 : codePage;
+}
+
+// The attributes in the order they are written, the code page, character removal, structured
+// append and version after the first three; the profile values by their places.
+const RecordField<CBcdQrCodeData> kQrFields[] = {
+    {.member = &CBcdQrCodeData::Model,
+     .profile = {"Model", 1, 4},
+     .xml = {"model", FieldAttr::Enum, 1, &kQrModelNames},
+     .range = {0, 3, 1}},
+    {.member = &CBcdQrCodeData::Level,
+     .profile = {"Level", 1, 5},
+     .xml = {"eccLevel", FieldAttr::Enum, 1, &kQrLevelNames},
+     .range = {0, 3, 1}},
+    {.member = &CBcdQrCodeData::CellSize,
+     .profile = {"CellSize", 4, 6},
+     .xml = {"cellSize", FieldAttr::Enum, 4, &kBcdCellSizeNames},
+     .range = {2, 6, 4}},
+    {.member = &CBcdQrCodeData::VersionByMouse,
+     .profile = {"VersionByMouse", 0, 1},
+     .xml = {"changeVersionDrag", FieldAttr::Bool, TRUE},
+     .xmlWriteWhen = [](const CBcdQrCodeData& r) { return !r.VersionAuto; }},
+    {.member = &CBcdQrCodeData::VersionAuto, .profile = {"VersionAuto", 1, 2}},
+    {.member = &CBcdQrCodeData::Version, .profile = {"Version", 1, 3}},
+    {.member = &CBcdQrCodeData::SeparateFlag, .profile = {"SeparateFlag", 0, 7}},
+    {.member = &CBcdQrCodeData::SeparateKind, .profile = {"SeparateKind", 17, 8}},
+    {.profile = {"SeparateChar", 0, 9}, .text = &CBcdQrCodeData::SeparateChar},
+    {.member = &CBcdQrCodeData::JointFlag, .profile = {"JointFlag", 0, 10}},
+    {.member = &CBcdQrCodeData::JointData, .profile = {"JointData", 16, 11}, .range = {2, 16, 16}},
+    {.member = &CBcdQrCodeData::JointAuto, .profile = {"JointAuto", 0, 12}},
+    {.member = &CBcdQrCodeData::JointSpace, .profile = {"JointSpace", 8, 13}, .range = {1, 99, 8}},
+    {.member = &CBcdQrCodeData::JointVert, .profile = {"JointVert", 0, 14}},
+    {.member = &CBcdQrCodeData::Mbcs, .profile = {"Mbcs", 0, 15}, .valid = KnownQrCodePage},
 };
+constexpr size_t kQrLeadingRows = 3;
 
 }  // namespace
 
-void CBcdQrCodeData::KeepInRange()
-{
-    if (QrCodePageIndex(Mbcs) < 0)
-        Mbcs = 0;
-    Model = BcdValueOrDefault(Model, 0, 3, 1);
-    Level = BcdValueOrDefault(Level, 0, 3, 1);
-    CellSize = BcdValueOrDefault(CellSize, 2, 6, 4);
-    JointData = BcdValueOrDefault(JointData, 2, 16, 16);
-    JointSpace = BcdValueOrDefault(JointSpace, 1, 99, 8);
-}
-
 void CBcdQrCodeData::LoadProfile()
 {
-    LoadBcdProfile<CBcdQrCodeData>(*this, kQrSection, kQrProfile);
+    RecordFields::LoadProfile<CBcdQrCodeData>(*this, kQrSection, kQrFields);
     // Kept in the archive form only.
     further[0] = 4;
     further[1] = -1;
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdQrCodeData>(*this, kQrFields);
 }
 
 void CBcdQrCodeData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdQrCodeData>(*this, kQrSection, kQrProfile);
+    RecordFields::SaveProfile<CBcdQrCodeData>(*this, kQrSection, kQrFields);
 }
 
 void CBcdQrCodeData::Serialize(CArchive& ar, int version)
@@ -113,44 +123,38 @@ void CBcdQrCodeData::Serialize(CArchive& ar, int version)
     Mbcs = 0;
     if (withMbcs)
         ar >> Mbcs;
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdQrCodeData>(*this, kQrFields);
     SeparateChar = LxCodePage::ToUnicode(separateBytes, Mbcs);
 }
 
 void CBcdQrCodeData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:qrcodeStyle");
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    const std::span<const RecordField<CBcdQrCodeData>> rows(kQrFields);
+    RecordFields::XmlAttributes(e, storing, *this, rows.first(kQrLeadingRows));
     if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Model, e, kQrModelNames);
-        SetEnumAttribute(QStringLiteral("eccLevel"), Level, e, kQrLevelNames);
-        SetEnumAttribute(QStringLiteral("cellSize"), CellSize, e, kBcdCellSizeNames);
         SetEnumAttribute(QStringLiteral("mbcs"), std::max(QrCodePageIndex(Mbcs), 0), e, kQrMbcsNames);
         WriteBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
         WriteBcdJointAttributes(e, JointFlag, &JointAuto, JointData, JointSpace, JointVert);
         SetStringAttribute(QStringLiteral("version"), VersionAuto ? QStringLiteral("auto") : QString::number(Version),
                            e);
-        if (!VersionAuto)
-            SetBoolAttribute(QStringLiteral("changeVersionDrag"), VersionByMouse, e);
-        return;
-    }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
-    Model = GetEnumAttribute(QStringLiteral("model"), e, kQrModelNames, 1);
-    Level = GetEnumAttribute(QStringLiteral("eccLevel"), e, kQrLevelNames, 1);
-    CellSize = GetEnumAttribute(QStringLiteral("cellSize"), e, kBcdCellSizeNames, 4);
-    Mbcs = kQrCodePages[size_t(GetEnumAttribute(QStringLiteral("mbcs"), e, kQrMbcsNames, 0))];
-    ReadBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
-    ReadBcdJointAttributes(e, JointFlag, &JointAuto, JointData, 16, JointSpace, JointVert);
-    const QString version = GetStringAttribute(QStringLiteral("version"), e, QStringLiteral("auto"));
-    if (version == u"auto") {
-        VersionAuto = 1;
-        Version = 1;
     } else {
-        VersionAuto = 0;
-        Version = GetIntAttribute(QStringLiteral("version"), e, 1);
+        Mbcs = kQrCodePages[size_t(GetEnumAttribute(QStringLiteral("mbcs"), e, kQrMbcsNames, 0))];
+        ReadBcdRemoveCharAttributes(e, SeparateFlag, SeparateKind, SeparateChar);
+        ReadBcdJointAttributes(e, JointFlag, &JointAuto, JointData, 16, JointSpace, JointVert);
+        const QString version = GetStringAttribute(QStringLiteral("version"), e, QStringLiteral("auto"));
+        if (version == u"auto") {
+            VersionAuto = 1;
+            Version = 1;
+        } else {
+            VersionAuto = 0;
+            Version = GetIntAttribute(QStringLiteral("version"), e, 1);
+        }
     }
-    VersionByMouse = GetBoolAttribute(QStringLiteral("changeVersionDrag"), e, TRUE);
-    KeepInRange();
+    RecordFields::XmlAttributes(e, storing, *this, rows.subspan(kQrLeadingRows));
+    if (!storing)
+        RecordFields::KeepInRange<CBcdQrCodeData>(*this, kQrFields);
 }
 
 BOOL CheckQrCodeData(const QString& data, QString& output, BOOL check)

@@ -36,9 +36,6 @@ public:
     int JointData = 16;
     int JointAuto = 0;
     int JointSpace = 8;
-
-private:
-    void KeepInRange();
 };
 
 // With `check` on: the data, less 4 for each "[>", holds 1 to 113424 UTF-16 units. The data

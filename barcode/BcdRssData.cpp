@@ -3,6 +3,7 @@
 #include "barcode/BcdSettingsRules.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 
 #include <climits>
@@ -20,13 +21,47 @@ bool IsRssExpandedChar(unsigned char c)
            c == '"' || (c >= '%' && c <= '/') || (c >= ':' && c <= '?') || c == '_' || c == 0xD1;
 }
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdRssData> kRssProfile[] = {
-    {"Model", &CBcdRssData::Model, nullptr, 0},   {"Length", &CBcdRssData::Length, nullptr, 10},
-    {"Width", &CBcdRssData::Width, nullptr, 1},   {"Align", &CBcdRssData::Align, nullptr, 1},
-    {"Char", &CBcdRssData::Char, nullptr, 1},     {"LengthAuto", &CBcdRssData::LengthAuto, nullptr, 1},
-    {"Margin", &CBcdRssData::Margin, nullptr, 1}, {"ExpColum", &CBcdRssData::ExpColum, nullptr, 4},
-    {"Auto01", &CBcdRssData::Auto01, nullptr, 1},
+// The attributes in the order they are written; the profile and archive values by their places.
+const RecordField<CBcdRssData> kRssFields[] = {
+    {.member = &CBcdRssData::Model,
+     .profile = {"Model", 0, 1},
+     .xml = {"model", FieldAttr::Enum, 0, &kRssModelNames},
+     .archive = {3},
+     .range = {0, 6, 0}},
+    {.member = &CBcdRssData::Margin,
+     .profile = {"Margin", 1, 7},
+     .xml = {"margin", FieldAttr::Bool, TRUE},
+     .archive = {2}},
+    {.member = &CBcdRssData::LengthAuto,
+     .profile = {"LengthAuto", 1, 6},
+     .xml = {"autoLengths", FieldAttr::Bool, TRUE},
+     .archive = {8}},
+    {.member = &CBcdRssData::Length,
+     .profile = {"Length", 10, 2},
+     .xml = {"lengths", FieldAttr::Int, 10},
+     .archive = {4}},
+    {.member = &CBcdRssData::Width,
+     .profile = {"Width", 1, 3},
+     .xml = {"barWidth", FieldAttr::BarWidthIndex, 1},
+     .archive = {5},
+     .range = {0, 3, 1}},
+    {.member = &CBcdRssData::ExpColum,
+     .profile = {"ExpColum", 4, 8},
+     .xml = {"column", FieldAttr::Int, 4},
+     .archive = {9}},
+    {.member = &CBcdRssData::Char,
+     .profile = {"Char", 1, 5},
+     .xml = {"humanReadable", FieldAttr::Bool, TRUE},
+     .archive = {7}},
+    {.member = &CBcdRssData::Align,
+     .profile = {"Align", 1, 4},
+     .xml = {"humanReadableAlignment", FieldAttr::Enum, 1, &kBcdAlignNames},
+     .archive = {6},
+     .range = {0, 3, 1}},
+    {.member = &CBcdRssData::Auto01,
+     .profile = {"Auto01", 1, 9},
+     .xml = {"autoAdd01", FieldAttr::Bool, TRUE},
+     .archive = {1}},
 };
 
 }  // namespace
@@ -42,58 +77,31 @@ int RssExtentBase(BOOL margin, double module)
     return int(std::trunc(module * (margin ? 92 : 2)));
 }
 
-void CBcdRssData::KeepInRange()
-{
-    Model = BcdValueOrDefault(Model, 0, 6, 0);
-    Width = BcdValueOrDefault(Width, 0, 3, 1);
-    Align = BcdValueOrDefault(Align, 0, 3, 1);
-}
-
 void CBcdRssData::LoadProfile()
 {
-    LoadBcdProfile<CBcdRssData>(*this, kRssSection, kRssProfile);
-    KeepInRange();
+    RecordFields::LoadProfile<CBcdRssData>(*this, kRssSection, kRssFields);
+    RecordFields::KeepInRange<CBcdRssData>(*this, kRssFields);
 }
 
 void CBcdRssData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdRssData>(*this, kRssSection, kRssProfile);
+    RecordFields::SaveProfile<CBcdRssData>(*this, kRssSection, kRssFields);
 }
 
 void CBcdRssData::Serialize(CArchive& ar)
 {
-    SerializeBcdInts(ar, {&Auto01, &Margin, &Model, &Length, &Width, &Align, &Char, &LengthAuto, &ExpColum});
+    RecordFields::Serialize<CBcdRssData>(ar, *this, kRssFields);
     if (ar.IsLoading())
-        KeepInRange();
+        RecordFields::KeepInRange<CBcdRssData>(*this, kRssFields);
 }
 
 void CBcdRssData::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL storing)
 {
     const QString name = QStringLiteral("barcode:rssStyle");
-    if (storing) {
-        const LxXmlElement e = package->CreateElement(name, parent);
-        SetEnumAttribute(QStringLiteral("model"), Model, e, kRssModelNames);
-        SetBoolAttribute(QStringLiteral("margin"), Margin, e);
-        SetBoolAttribute(QStringLiteral("autoLengths"), LengthAuto, e);
-        SetIntAttribute(QStringLiteral("lengths"), Length, e);
-        WriteBcdIndexBarWidth(e, Width);
-        SetIntAttribute(QStringLiteral("column"), ExpColum, e);
-        SetBoolAttribute(QStringLiteral("humanReadable"), Char, e);
-        SetEnumAttribute(QStringLiteral("humanReadableAlignment"), Align, e, kBcdAlignNames);
-        SetBoolAttribute(QStringLiteral("autoAdd01"), Auto01, e);
-        return;
-    }
-    const LxXmlElement e = GetChildElement(name, parent, 0);
-    Model = GetEnumAttribute(QStringLiteral("model"), e, kRssModelNames, 0);
-    Margin = GetBoolAttribute(QStringLiteral("margin"), e, TRUE);
-    LengthAuto = GetBoolAttribute(QStringLiteral("autoLengths"), e, TRUE);
-    Length = GetIntAttribute(QStringLiteral("lengths"), e, 10);
-    Width = ReadBcdIndexBarWidth(e);
-    ExpColum = GetIntAttribute(QStringLiteral("column"), e, 4);
-    Char = GetBoolAttribute(QStringLiteral("humanReadable"), e, TRUE);
-    Align = GetEnumAttribute(QStringLiteral("humanReadableAlignment"), e, kBcdAlignNames, 1);
-    Auto01 = GetBoolAttribute(QStringLiteral("autoAdd01"), e, TRUE);
-    KeepInRange();
+    const LxXmlElement e = storing ? package->CreateElement(name, parent) : GetChildElement(name, parent, 0);
+    RecordFields::XmlAttributes<CBcdRssData>(e, storing, *this, kRssFields);
+    if (!storing)
+        RecordFields::KeepInRange<CBcdRssData>(*this, kRssFields);
 }
 
 int CBcdRssData::GetSymbolExtent(int n, int index, double module) const

@@ -34,9 +34,6 @@ public:
     int ExpColum = 4;
     QByteArray rowBytes;  // the encoder's rows, filled by the symbol builder; not stored
     QString text;         // human-readable text of the built symbol; not stored
-
-private:
-    void KeepInRange();
 };
 
 // The module step of a bar-width index 0-3 (3, 4, 6, 8); an index outside counts as 1.

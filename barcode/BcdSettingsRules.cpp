@@ -3,31 +3,8 @@
 #include "layout/files/LayoutXml.h"
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
-#include "platform/LxProfile.h"
 
 #include <algorithm>
-
-int BcdBarWidthIndex(int units, int other)
-{
-    switch (units) {
-    case 6: return 0;
-    case 8: return 1;
-    case 12: return 2;
-    case 16: return 3;
-    default: return other;
-    }
-}
-
-void WriteBcdIndexBarWidth(LxXmlElement element, int index)
-{
-    SetStringAttribute(QStringLiteral("barWidth"), FormatLength(index), element);
-}
-
-int ReadBcdIndexBarWidth(LxXmlElement element)
-{
-    const int width = ParseLength(GetStringAttribute(QStringLiteral("barWidth"), element, QStringLiteral("0.8pt")));
-    return width >= 0 && width <= 3 ? width : BcdBarWidthIndex(width, 1);
-}
 
 void WriteBcdJointAttributes(LxXmlElement element, int flag, const int* autoFlag, int count, int space, int vertical)
 {
@@ -100,12 +77,6 @@ void SerializeBcdString(CArchive& ar, QString& text, int codePage)
             ar.NoteLostCharacters();
     } else
         text = LxCodePage::ToUnicode(ar.ReadAnsiBytes(), codePage);
-}
-
-void WriteBcdProfileString(const QString& section, const QString& entry, const QString& value)
-{
-    // A null string would delete the entry.
-    LxProfile::Instance().WriteProfileString(section, entry, value.isNull() ? QStringLiteral("") : value);
 }
 
 bool BcdDataLengthFits(qsizetype length, qsizetype markers, qsizetype limit)

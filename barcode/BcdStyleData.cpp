@@ -1,7 +1,7 @@
 #include "barcode/BcdStyleData.h"
 
 #include "barcode/BcdSettingsRules.h"
-#include "layout/files/LayoutXml.h"
+#include "layout/files/RecordField.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
 
@@ -11,25 +11,52 @@ const QString kStyleSection = QStringLiteral("Objects\\Barcode\\Barcode");
 const QString kRatioNames = QStringLiteral("1:3,1:2.5,1:2");
 const QString kStartStopNames = QStringLiteral("manual,A,B,C,D,a,b,c,d");
 
-// The profile values in the order they are read and written.
-const BcdProfileEntry<CBcdStyleData> kStyleProfile[] = {
-    {"ExtBarcode", &CBcdStyleData::ExtBarcode, nullptr, -1},
-    {"ErrCorrect", &CBcdStyleData::ErrCorrect, nullptr, 0},
-    {"Margin", &CBcdStyleData::Margin, nullptr, 1},
-    {"StartStop", &CBcdStyleData::StartStop, nullptr, 0},
-    {"Protocol", &CBcdStyleData::Protocol, nullptr, 255},
-    {"Length", &CBcdStyleData::Length, nullptr, 48},
-    {"Width", &CBcdStyleData::Width, nullptr, 2},
-    {"Ratio", &CBcdStyleData::Ratio, nullptr, 0},
-    {"Align", &CBcdStyleData::Align, nullptr, 1},
-    {"Char", &CBcdStyleData::Char, nullptr, 1},
-    {"CheckDigit", &CBcdStyleData::CheckDigit, nullptr, 0},
-    {"LengthAuto", &CBcdStyleData::LengthAuto, nullptr, 1},
-    {"Height", &CBcdStyleData::Height, nullptr, 720},
-    {"RemoveParenthesis", &CBcdStyleData::RemoveParenthesis, nullptr, 1},
-    {"SameLengthBar", &CBcdStyleData::SameLengthBar, nullptr, 0},
-    {"BearerBar", &CBcdStyleData::BearerBar, nullptr, 1},
-    {"ZeroFill", &CBcdStyleData::ZeroFill, nullptr, 0},
+// The attributes in the order they are written; the profile values by their places.
+const RecordField<CBcdStyleData> kStyleFields[] = {
+    {.member = &CBcdStyleData::Protocol,
+     .profile = {"Protocol", 255, 5},
+     .xml = {"protocol", FieldAttr::Enum, 0, &CBcdStyleData::kProtocolNames}},
+    {.member = &CBcdStyleData::Length, .profile = {"Length", 48, 6}, .xml = {"lengths", FieldAttr::Int, 0}},
+    {.member = &CBcdStyleData::ZeroFill, .profile = {"ZeroFill", 0, 17}, .xml = {"zeroFill", FieldAttr::Bool, FALSE}},
+    {.member = &CBcdStyleData::Width,
+     .profile = {"Width", 2, 7},
+     .xml = {"barWidth", FieldAttr::BarWidth, 2},
+     .range = {0, 3, 2}},
+    {.member = &CBcdStyleData::Ratio,
+     .profile = {"Ratio", 0, 8},
+     .xml = {"barRatio", FieldAttr::Enum, 0, &kRatioNames},
+     .range = {0, 2, 0}},
+    {.member = &CBcdStyleData::Char, .profile = {"Char", 1, 10}, .xml = {"humanReadable", FieldAttr::Bool, FALSE}},
+    {.member = &CBcdStyleData::Align,
+     .profile = {"Align", 1, 9},
+     .xml = {"humanReadableAlignment", FieldAttr::Enum, 0, &kBcdAlignNames},
+     .range = {0, 3, 1}},
+    {.member = &CBcdStyleData::CheckDigit,
+     .profile = {"CheckDigit", 0, 11},
+     .xml = {"checkDigit", FieldAttr::Bool, TRUE}},
+    {.member = &CBcdStyleData::LengthAuto,
+     .profile = {"LengthAuto", 1, 12},
+     .xml = {"autoLengths", FieldAttr::Bool, TRUE}},
+    {.member = &CBcdStyleData::Margin, .profile = {"Margin", 1, 3}, .xml = {"margin", FieldAttr::Bool, TRUE}},
+    {.member = &CBcdStyleData::SameLengthBar,
+     .profile = {"SameLengthBar", 0, 15},
+     .xml = {"sameLengthBar", FieldAttr::Bool, FALSE}},
+    {.member = &CBcdStyleData::BearerBar, .profile = {"BearerBar", 1, 16}, .xml = {"bearerBar", FieldAttr::Bool, TRUE}},
+    {.member = &CBcdStyleData::StartStop,
+     .profile = {"StartStop", 0, 4},
+     .xml = {"startstopCode", FieldAttr::Enum, 0, &kStartStopNames},
+     .range = {0, 8, 0},
+     .xmlWriteWhen = [](const CBcdStyleData& r) { return r.Protocol == 6; }},
+    {.member = &CBcdStyleData::RemoveParenthesis,
+     .profile = {"RemoveParenthesis", 1, 14},
+     .xml = {"removeParentheses", FieldAttr::Bool, TRUE},
+     .xmlWriteWhen = [](const CBcdStyleData& r) { return r.Protocol == 8; }},
+    {.member = &CBcdStyleData::ExtBarcode,
+     .profile = {"ExtBarcode", -1, 1},
+     .xml = {"extprotocolNO", FieldAttr::Int, -1},
+     .xmlWriteWhen = [](const CBcdStyleData& r) { return r.ExtBarcode >= 0; }},
+    {.member = &CBcdStyleData::ErrCorrect, .profile = {"ErrCorrect", 0, 2}},
+    {.member = &CBcdStyleData::Height, .profile = {"Height", 720, 13}},
 };
 
 }  // namespace
@@ -54,24 +81,16 @@ void CBcdStyleData::SetDefaults()
     ZeroFill = 0;
 }
 
-void CBcdStyleData::KeepInRange()
-{
-    Width = BcdValueOrDefault(Width, 0, 3, 2);
-    Ratio = BcdValueOrDefault(Ratio, 0, 2, 0);
-    Align = BcdValueOrDefault(Align, 0, 3, 1);
-    StartStop = BcdValueOrDefault(StartStop, 0, 8, 0);
-}
-
 void CBcdStyleData::LoadProfile()
 {
-    LoadBcdProfile<CBcdStyleData>(*this, kStyleSection, kStyleProfile);
+    RecordFields::LoadProfile<CBcdStyleData>(*this, kStyleSection, kStyleFields);
     reserved = 0;
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdStyleData>(*this, kStyleFields);
 }
 
 void CBcdStyleData::SaveProfile() const
 {
-    SaveBcdProfile<CBcdStyleData>(*this, kStyleSection, kStyleProfile);
+    RecordFields::SaveProfile<CBcdStyleData>(*this, kStyleSection, kStyleFields);
 }
 
 void CBcdStyleData::Serialize(CArchive& ar, int recordVersion)
@@ -152,48 +171,12 @@ void CBcdStyleData::Serialize(CArchive& ar, int recordVersion)
         Margin = 1;
         RemoveParenthesis = 1;
     }
-    KeepInRange();
+    RecordFields::KeepInRange<CBcdStyleData>(*this, kStyleFields);
 }
 
 void CBcdStyleData::XmlSerialize(LxXmlElement element, BOOL storing, int /*recordVersion*/)
 {
-    if (storing) {
-        SetEnumAttribute(QStringLiteral("protocol"), Protocol, element, kProtocolNames);
-        SetIntAttribute(QStringLiteral("lengths"), Length, element);
-        SetBoolAttribute(QStringLiteral("zeroFill"), ZeroFill, element);
-        SetStringAttribute(QStringLiteral("barWidth"), FormatLength(BarWidthUnits(Width)), element);
-        SetEnumAttribute(QStringLiteral("barRatio"), Ratio, element, kRatioNames);
-        SetBoolAttribute(QStringLiteral("humanReadable"), Char, element);
-        SetEnumAttribute(QStringLiteral("humanReadableAlignment"), Align, element, kBcdAlignNames);
-        SetBoolAttribute(QStringLiteral("checkDigit"), CheckDigit, element);
-        SetBoolAttribute(QStringLiteral("autoLengths"), LengthAuto, element);
-        SetBoolAttribute(QStringLiteral("margin"), Margin, element);
-        SetBoolAttribute(QStringLiteral("sameLengthBar"), SameLengthBar, element);
-        SetBoolAttribute(QStringLiteral("bearerBar"), BearerBar, element);
-        if (Protocol == 6)
-            SetEnumAttribute(QStringLiteral("startstopCode"), StartStop, element, kStartStopNames);
-        if (Protocol == 8)
-            SetBoolAttribute(QStringLiteral("removeParentheses"), RemoveParenthesis, element);
-        if (ExtBarcode >= 0)
-            SetIntAttribute(QStringLiteral("extprotocolNO"), ExtBarcode, element);
-        return;
-    }
-
-    Protocol = GetEnumAttribute(QStringLiteral("protocol"), element, kProtocolNames, 0);
-    Length = GetIntAttribute(QStringLiteral("lengths"), element, 0);
-    ZeroFill = GetBoolAttribute(QStringLiteral("zeroFill"), element, FALSE);
-    const int units = ParseLength(GetStringAttribute(QStringLiteral("barWidth"), element, QStringLiteral("0.8pt")));
-    Width = BcdBarWidthIndex(units, 2);
-    Ratio = GetEnumAttribute(QStringLiteral("barRatio"), element, kRatioNames, 0);
-    Char = GetBoolAttribute(QStringLiteral("humanReadable"), element, FALSE);
-    Align = GetEnumAttribute(QStringLiteral("humanReadableAlignment"), element, kBcdAlignNames, 0);
-    CheckDigit = GetBoolAttribute(QStringLiteral("checkDigit"), element, TRUE);
-    LengthAuto = GetBoolAttribute(QStringLiteral("autoLengths"), element, TRUE);
-    Margin = GetBoolAttribute(QStringLiteral("margin"), element, TRUE);
-    SameLengthBar = GetBoolAttribute(QStringLiteral("sameLengthBar"), element, FALSE);
-    BearerBar = GetBoolAttribute(QStringLiteral("bearerBar"), element, TRUE);
-    StartStop = GetEnumAttribute(QStringLiteral("startstopCode"), element, kStartStopNames, 0);
-    RemoveParenthesis = GetBoolAttribute(QStringLiteral("removeParentheses"), element, TRUE);
-    ExtBarcode = GetIntAttribute(QStringLiteral("extprotocolNO"), element, -1);
-    KeepInRange();
+    RecordFields::XmlAttributes<CBcdStyleData>(element, storing, *this, kStyleFields);
+    if (!storing)
+        RecordFields::KeepInRange<CBcdStyleData>(*this, kStyleFields);
 }

@@ -3,6 +3,7 @@
 // embeds one, and the barcode defaults keep the default one.
 #pragma once
 
+#include "layout/files/RecordField.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
 
@@ -30,7 +31,7 @@ public:
     void XmlSerialize(LxXmlElement element, BOOL storing, int recordVersion);
 
     // The narrow bar width in 1/720 inch: 6, 8, 12 or 16 for the index 0 to 3.
-    static int BarWidthUnits(int index) { return index == 0 ? 6 : index * 4 + 4; }
+    static int BarWidthUnits(int index) { return RecordFields::BarWidthUnits(index); }
 
     // The fields bear the names of their profile values.
     int ExtBarcode = -1;  // extended protocol, -1 none
@@ -51,7 +52,4 @@ public:
     int SameLengthBar = 0;
     int BearerBar = 0;
     int ZeroFill = 0;
-
-private:
-    void KeepInRange();
 };

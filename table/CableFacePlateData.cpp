@@ -3,17 +3,17 @@
 namespace {
 constexpr const char* kFacePlateKey = "FacePlate";
 
-const CableField<CCableFacePlateData> kFacePlateFields[] = {
+const RecordField<CCableFacePlateData> kFacePlateFields[] = {
     {&CCableFacePlateData::BlockNum,
      {"BlockNum", 1, 1},
-     {"blocknumber", CableAttr::Int, 1},
+     {"blocknumber", FieldAttr::Int, 1},
      {"BlockNum", 3, true},
      &CCableFacePlateData::ValidBlockNum},
     {&CCableFacePlateData::Orientation,
      {"Orientation", 0, 2},
-     {"orientation", CableAttr::Bool, FALSE},
+     {"orientation", FieldAttr::Bool, FALSE},
      {"Orientation", 2}},
-    {&CCableFacePlateData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+    {&CCableFacePlateData::FontSize, {"FontSize", 240, 3}, {"fontSize", FieldAttr::Length, 240}, {"FontSize", 1, true}},
 };
 }  // namespace
 

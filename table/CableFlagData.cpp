@@ -5,12 +5,12 @@
 namespace {
 constexpr const char* kFlagKey = "CableFlag";
 
-const CableField<CCableFlagData> kFlagFields[] = {
-    {&CCableFlagData::Dim, {"Dim", 170, 1}, {"diameter", CableAttr::Length, 170}},
-    {&CCableFlagData::FlagLen, {"FlagLen", -1, 2}, {"flagLength", CableAttr::Length, 864}, {"FlagLength", 4, true}},
-    {&CCableFlagData::FlagLayout, {"FlagLayout", 1, 3}, {"layout", CableAttr::Bool, TRUE}, {"FlagLayout", 3}},
-    {&CCableFlagData::Orientation, {"Orientation", 0, 4}, {"orientation", CableAttr::Bool, FALSE}, {"Orientation", 2}},
-    {&CCableFlagData::FontSize, {"FontSize", 240, 5}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+const RecordField<CCableFlagData> kFlagFields[] = {
+    {&CCableFlagData::Dim, {"Dim", 170, 1}, {"diameter", FieldAttr::Length, 170}},
+    {&CCableFlagData::FlagLen, {"FlagLen", -1, 2}, {"flagLength", FieldAttr::Length, 864}, {"FlagLength", 4, true}},
+    {&CCableFlagData::FlagLayout, {"FlagLayout", 1, 3}, {"layout", FieldAttr::Bool, TRUE}, {"FlagLayout", 3}},
+    {&CCableFlagData::Orientation, {"Orientation", 0, 4}, {"orientation", FieldAttr::Bool, FALSE}, {"Orientation", 2}},
+    {&CCableFlagData::FontSize, {"FontSize", 240, 5}, {"fontSize", FieldAttr::Length, 240}, {"FontSize", 1, true}},
 };
 }  // namespace
 

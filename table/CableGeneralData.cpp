@@ -3,13 +3,13 @@
 namespace {
 constexpr const char* kGeneralKey = "General";
 
-const CableField<CCableGeneralData> kGeneralFields[] = {
-    {&CCableGeneralData::AutoSize, {}, {"autoSize", CableAttr::Bool, TRUE}, {"AutoSize", 2}},
+const RecordField<CCableGeneralData> kGeneralFields[] = {
+    {&CCableGeneralData::AutoSize, {}, {"autoSize", FieldAttr::Bool, TRUE}, {"AutoSize", 2}},
     {&CCableGeneralData::Orientation,
      {"Orientation", 0, 1},
-     {"orientation", CableAttr::Bool, FALSE},
+     {"orientation", FieldAttr::Bool, FALSE},
      {"Orientation", 3}},
-    {&CCableGeneralData::FontSize, {"FontSize", 240, 2}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+    {&CCableGeneralData::FontSize, {"FontSize", 240, 2}, {"fontSize", FieldAttr::Length, 240}, {"FontSize", 1, true}},
 };
 }  // namespace
 

@@ -8,28 +8,28 @@ constexpr const char* kPatchKey = "PatchPanel";
 const QString kPatchSeparators = QStringLiteral("NONE,TIC,DASH,LINE,BOLD,FRAME");
 
 // The multipliers follow the fields in every form.
-const CableField<CCablePatchpanelData> kPatchFields[] = {
+const RecordField<CCablePatchpanelData> kPatchFields[] = {
     {&CCablePatchpanelData::BlockLen,
      {"BlockLen", 425, 1},
-     {"blocklength", CableAttr::Length, 425},
+     {"blocklength", FieldAttr::Length, 425},
      {"BlockLength", 4, true}},
     {&CCablePatchpanelData::BlockNum,
      {"BlockNum", 4, 2},
-     {"blocknumber", CableAttr::Int, 4},
+     {"blocknumber", FieldAttr::Int, 4},
      {"BlockNum", 3, true},
      &CCablePatchpanelData::ValidBlockNum},
     {&CCablePatchpanelData::Separator,
      {"Separator", CCablePatchpanelData::TIC, 4},
-     {"separator", CableAttr::Enum, CCablePatchpanelData::TIC, &kPatchSeparators},
+     {"separator", FieldAttr::Enum, CCablePatchpanelData::TIC, &kPatchSeparators},
      {"Separator", 5}},
-    {&CCablePatchpanelData::Reverse, {}, {"reverse", CableAttr::Bool, FALSE}, {"Reverse", 6}},
+    {&CCablePatchpanelData::Reverse, {}, {"reverse", FieldAttr::Bool, FALSE}, {"Reverse", 6}},
     {&CCablePatchpanelData::Orientation,
      {"Orientation", 0, 3},
-     {"orientation", CableAttr::Bool, FALSE},
+     {"orientation", FieldAttr::Bool, FALSE},
      {"Orientation", 2}},
     {&CCablePatchpanelData::FontSize,
      {"FontSize", 240, 5},
-     {"fontSize", CableAttr::Length, 240},
+     {"fontSize", FieldAttr::Length, 240},
      {"FontSize", 1, true}},
 };
 }  // namespace

@@ -4,25 +4,25 @@ namespace {
 constexpr const char* kPunchKey = "PunchDown";
 const QString kPunchSequences = QStringLiteral("NONE,HORIZONTAL,BACKBONE");
 
-const CableField<CCablePunchDownData> kPunchDownFields[] = {
+const RecordField<CCablePunchDownData> kPunchDownFields[] = {
     {&CCablePunchDownData::BlockType,
      {"BlockType", 4, 1},
-     {"blockType", CableAttr::Int, 4},
+     {"blockType", FieldAttr::Int, 4},
      {"BlockType", 2},
      &CCablePunchDownData::ValidBlockType},
     {&CCablePunchDownData::SequenceType,
      {"SequenceType", CCablePunchDownData::NONE, 2},
-     {"sequenceType", CableAttr::Enum, CCablePunchDownData::NONE, &kPunchSequences},
+     {"sequenceType", FieldAttr::Enum, CCablePunchDownData::NONE, &kPunchSequences},
      {"SequenceType", 3}},
     // Exported only with a sequence.
     {&CCablePunchDownData::StartValue,
      {},
-     {"startValue", CableAttr::Int, 1},
+     {"startValue", FieldAttr::Int, 1},
      {"StartValue", 4},
      nullptr,
      nullptr,
      [](const CCablePunchDownData& d) { return d.SequenceType != CCablePunchDownData::NONE; }},
-    {&CCablePunchDownData::FontSize, {"FontSize", 240, 3}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+    {&CCablePunchDownData::FontSize, {"FontSize", 240, 3}, {"fontSize", FieldAttr::Length, 240}, {"FontSize", 1, true}},
 };
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "table/CableSelfLamiData.h"
 
 namespace {
-const CableField<CCableSelfLamiData> kSelfLamiFields[] = {
-    {&CCableSelfLamiData::AutoSize, {}, {"autoSize", CableAttr::Bool, TRUE}, {"AutoSize", 2}},
-    {&CCableSelfLamiData::FontSize, {"FontSize", 240, 1}, {"fontSize", CableAttr::Length, 240}, {"FontSize", 1, true}},
+const RecordField<CCableSelfLamiData> kSelfLamiFields[] = {
+    {&CCableSelfLamiData::AutoSize, {}, {"autoSize", FieldAttr::Bool, TRUE}, {"AutoSize", 2}},
+    {&CCableSelfLamiData::FontSize, {"FontSize", 240, 1}, {"fontSize", FieldAttr::Length, 240}, {"FontSize", 1, true}},
 };
 }  // namespace
 

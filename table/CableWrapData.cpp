@@ -9,19 +9,19 @@ const QString kWrapGauges = QStringLiteral("AWG0000,AWG000,AWG00,AWG0,AWG1,AWG2,
 
 // The repeat switch is kept in the profile and exported; the stored forms hold the count and
 // give the switch from it.
-const CableField<CCableWrapData> kWrapFields[] = {
-    {&CCableWrapData::UnitOfMeasure, {"UnitOfMeasure", 0, 1}, {"unitOfMeasure", CableAttr::Enum, 0, &kWrapUnits}},
+const RecordField<CCableWrapData> kWrapFields[] = {
+    {&CCableWrapData::UnitOfMeasure, {"UnitOfMeasure", 0, 1}, {"unitOfMeasure", FieldAttr::Enum, 0, &kWrapUnits}},
     // The element holds the gauge only with that unit.
     {&CCableWrapData::AWG,
      {"AWG", 9, 2},
-     {"awg", CableAttr::Enum, 9, &kWrapGauges},
+     {"awg", FieldAttr::Enum, 9, &kWrapGauges},
      {},
      nullptr,
      [](const CCableWrapData& d) { return d.UnitOfMeasure == CCableWrapData::kUnitAwg; }},
-    {&CCableWrapData::Diameter, {}, {"diameter", CableAttr::Length, 170}},
-    {&CCableWrapData::RepeatCount, {}, {"repeat", CableAttr::Int, 1}, {}, &CCableWrapData::ValidRepeatCount},
+    {&CCableWrapData::Diameter, {}, {"diameter", FieldAttr::Length, 170}},
+    {&CCableWrapData::RepeatCount, {}, {"repeat", FieldAttr::Int, 1}, {}, &CCableWrapData::ValidRepeatCount},
     {&CCableWrapData::Repeat, {"Repeat", 1, 3}, {}, {"Repeat", 2}},
-    {&CCableWrapData::FontSize, {"FontSize", 100, 4}, {"fontSize", CableAttr::Length, 100}, {"FontSize", 1, true}},
+    {&CCableWrapData::FontSize, {"FontSize", 100, 4}, {"fontSize", FieldAttr::Length, 100}, {"FontSize", 1, true}},
 };
 }  // namespace
 
