@@ -113,8 +113,6 @@ private:
     int GetLength(const RECT& rect) const;
     // Reads the kind's record and applies the kind after InitKindFrames (both readers).
     void ReadKindRecord(const std::function<void(ICableData&)>& read);
-    // After a read: owner of every cell, the table's repair and the relayout, frame kept.
-    void FinishRead();
     void TakeRecordsFrom(const CCablePanel& panel);
 
     ICableData* m_pCurrent = nullptr;  // one of the records, or none before the first load

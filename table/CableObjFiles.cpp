@@ -31,17 +31,6 @@ void CCableObj::ReadKindRecord(const std::function<void(ICableData&)>& read)
     ApplyKind(CableType);
 }
 
-void CCableObj::FinishRead()
-{
-    AdoptCells();
-    RepairAfterRead();
-    const RECT saved = m_rect;
-    Invalidate(nullptr);
-    Relayout(0);
-    if (m_rect != saved)
-        SetRect(saved);
-}
-
 void CCableObj::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

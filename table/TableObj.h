@@ -213,6 +213,8 @@ protected:
     void AdoptCells();
     // After a read: counts held to 1..100, an unusable grid split evenly, the cells rebuilt.
     void RepairAfterRead();
+    // After either read: owner of every cell, the repair, a repaint and the relayout, frame kept.
+    void FinishRead();
 
 private:
     // The relayout that follows a content change: the frame kept (auto-size 0) or fitted.

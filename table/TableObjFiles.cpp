@@ -194,6 +194,17 @@ void CTableObj::RepairAfterRead()
     RebuildCells(false);
 }
 
+void CTableObj::FinishRead()
+{
+    AdoptCells();
+    RepairAfterRead();
+    const RECT saved = m_rect;
+    Invalidate(nullptr);
+    Relayout(0);
+    if (m_rect != saved)
+        SetRect(saved);
+}
+
 void CTableObj::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -229,14 +240,7 @@ void CTableObj::Serialize(CArchive& ar)
     SerializeCellList(ar, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
     DWORD reserved = 0;
     ar >> reserved;
-    AdoptCells();
-    RepairAfterRead();
-
-    const RECT saved = m_rect;
-    Invalidate(nullptr);
-    Relayout(0);
-    if (m_rect != saved)
-        SetRect(saved);
+    FinishRead();
 }
 
 void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL loading)
@@ -272,13 +276,7 @@ void CTableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), false);
     }
     XmlSerializeCells(package, element, false, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
-    AdoptCells();
-    RepairAfterRead();
-
-    const RECT saved = m_rect;
-    Relayout(0);
-    if (m_rect != saved)
-        SetRect(saved);
+    FinishRead();
 }
 
 bool CTableObj::NextIniSection(int kind, LxProfileCounters& counters, QString& section)
