@@ -356,26 +356,17 @@ void CCableObj::RebuildCells()
 
 BOOL CCableObj::MoveHandleTo(int handle, int x, int y, int mode)
 {
-    if (CableType != CABLEFLAG)
+    // A flag's grid lines follow its own rule and set its record; everything else is the table's.
+    const int kind = ClassifyHitCode(handle);
+    if (CableType != CABLEFLAG || (kind != HitColumnLine && kind != HitRowLine))
         return CTableObj::MoveHandleTo(handle, x, y, mode);
-    switch (ClassifyHitCode(handle)) {
-    case HitFrame: {
-        RECT r = m_rect;
-        SetRectHandlePoint(handle, r, x, y);
-        return SetRect(r);
+    const int moved = MoveGridLine(handle, x, y, true);
+    if (IsThreeColumnFlag()) {
+        m_flag.FlagLen = m_columnGrid[1] - m_columnGrid[0];
+        const double middle = m_columnGrid[2] - m_columnGrid[1] - CCableFlagData::kWrapAllowance;
+        m_flag.Dim = std::max(0, int(middle / std::numbers::pi));
     }
-    case HitColumnLine:
-    case HitRowLine: {
-        const int moved = MoveGridLine(handle, x, y, true);
-        if (IsThreeColumnFlag()) {
-            m_flag.FlagLen = m_columnGrid[1] - m_columnGrid[0];
-            const double middle = m_columnGrid[2] - m_columnGrid[1] - CCableFlagData::kWrapAllowance;
-            m_flag.Dim = std::max(0, int(middle / std::numbers::pi));
-        }
-        return moved;
-    }
-    default: return FALSE;
-    }
+    return moved;
 }
 
 int CCableObj::MoveGridLine(int code, int x, int y, bool relayout)
