@@ -318,6 +318,22 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
     return true;
 }
 
+BOOL CDBCtl::ConnectSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
+                           const QString& password)
+{
+    // A source no reader takes, or one that is no readable file of its kind, fails without a
+    // message of ours: the document shows its own.
+    if (!OpenSource(path, fileName, extension, header, password)) {
+        m_connection->Close();
+        m_connected = FALSE;
+        return FALSE;
+    }
+    m_catalog = std::make_unique<LxCatalog>(*m_connection);
+    m_connected = TRUE;
+    m_extension = extension;
+    return TRUE;
+}
+
 BOOL CDBCtl::Open(const QString& path, const QString& fileName, const QString& extension, BOOL header, BOOL readOnly)
 {
     if (!Close() || !CreateObjects())
@@ -326,17 +342,7 @@ BOOL CDBCtl::Open(const QString& path, const QString& fileName, const QString& e
         return FALSE;
     m_readOnly = readOnly;
     try {
-        // A source no reader takes, or one that is no readable file of its kind, fails
-        // without a message of ours: the document shows its own.
-        if (!OpenSource(path, fileName, extension, header)) {
-            m_connection->Close();
-            m_connected = FALSE;
-            return FALSE;
-        }
-        m_catalog = std::make_unique<LxCatalog>(*m_connection);
-        m_connected = TRUE;
-        m_extension = extension;
-        return TRUE;
+        return ConnectSource(path, fileName, extension, header, QString());
     } catch (const LxDbError& e) {
         m_connection->Close();
         m_catalog.reset();
@@ -366,15 +372,7 @@ BOOL CDBCtl::PasswordLoop(const QString& path, const QString& fileName, const QS
         }
         m_connectionString = built + QStringLiteral(";Jet OLEDB:Database Password=") + password;
         try {
-            if (!OpenSource(path, fileName, extension, header, password)) {
-                m_connection->Close();
-                m_connected = FALSE;
-                return FALSE;
-            }
-            m_catalog = std::make_unique<LxCatalog>(*m_connection);
-            m_connected = TRUE;
-            m_extension = extension;
-            return TRUE;
+            return ConnectSource(path, fileName, extension, header, password);
         } catch (const LxDbError& e) {
             m_connection->Close();
             m_catalog.reset();

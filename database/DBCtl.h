@@ -263,6 +263,10 @@ private:
     static bool MatchOptions(const QString& text, const QString& pattern, BOOL matchCase, BOOL matchWidth);
     bool OpenSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
                     const QString& password = QString());
+    // OpenSource, then the catalogue and the connected state; the connection closed when no
+    // source opened. A database error passes to the caller.
+    BOOL ConnectSource(const QString& path, const QString& fileName, const QString& extension, BOOL header,
+                       const QString& password);
     // Reads an Access database into a snapshot; throws the authentication error when the
     // file's password is not the one given.
     bool OpenJet(const QString& path, BOOL header, const QString& password);
