@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class CZipDictionary;
 
@@ -33,6 +34,9 @@ struct _ZIPDBLEVEL {
 };
 
 struct _ZIPDBDATA {
+    // Out of line, where the dictionary is a complete type.
+    ~_ZIPDBDATA();
+
     QString path;            // the dictionary file
     int16_t openStatus = 1;  // 0 while the dictionary is open
     uint8_t options[3] = {};
@@ -44,7 +48,7 @@ struct _ZIPDBDATA {
     // candidate of the third level before searching the same key again asks for the fourth
     // level of that candidate.
     _ZIPDBLEVEL levels[4];
-    CZipDictionary* dictionary = nullptr;  // owned between the open and the close
+    std::unique_ptr<CZipDictionary> dictionary;  // between the open and the close
 };
 
 void ZipDB_Open(_ZIPDBDATA* block);

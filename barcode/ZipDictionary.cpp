@@ -350,10 +350,12 @@ void CZipDictionary::Search(_ZIPDBDATA& block)
         block.levels[2].selected = int16_t(selection);
 }
 
+_ZIPDBDATA::~_ZIPDBDATA() = default;
+
 void ZipDB_Open(_ZIPDBDATA* block)
 {
     ZipDB_Close(block);
-    block->dictionary = CZipDictionary::Open(block->path).release();
+    block->dictionary = CZipDictionary::Open(block->path);
     block->openStatus = block->dictionary ? 0 : 1;
 }
 
@@ -368,6 +370,6 @@ void ZipDB_Search(_ZIPDBDATA* block)
 
 void ZipDB_Close(_ZIPDBDATA* block)
 {
-    const std::unique_ptr<CZipDictionary> dictionary(std::exchange(block->dictionary, nullptr));
+    block->dictionary.reset();
     block->openStatus = 1;
 }
