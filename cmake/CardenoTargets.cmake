@@ -48,15 +48,24 @@ function(cardeno_unity target)
   endif()
 endfunction()
 
-# One GoogleTest executable per test folder, each test registered with CTest.
+# One GoogleTest executable per test folder, each test registered with CTest. LIBS names every
+# library the program links, ours among them: of ours only the top ones of that list are
+# linked, so that none is named twice (statically, each goes in whole). FAMILY_HOOKS, for
+# programs that draw or print: the families' and printing's hooks are installed before any
+# test, as the program and the tools do.
 function(cardeno_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "FAMILY_HOOKS" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
   endif()
+  if(ARG_FAMILY_HOOKS)
+    list(APPEND _src ${CMAKE_SOURCE_DIR}/tests/common/hooks/InstallFamilyHooks.cpp)
+    list(APPEND ARG_LIBS cardeno_printing)
+  endif()
   add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE cardeno_testmain ${ARG_LIBS})
+  cardeno_top_libraries(_libs OF ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE cardeno_testmain ${_libs})
   cardeno_unity(${name})
   # Test files run once per test run: optimising them costs more than it saves. The libraries
   # they test keep the configuration's optimisation.
@@ -114,22 +123,47 @@ function(cardeno_link_whole target)
 endfunction()
 
 # The libraries of ours that no other library of ours links: linking these brings in all the
-# rest exactly once (a library named twice would go in whole twice). Libraries named after
-# EXCEPT are left out, with what only they bring in.
+# rest exactly once (a library named twice would go in whole twice). OF gives the list to take
+# the top ones of instead of every library of ours; what it names that is not ours stays as it
+# is. Libraries named after EXCEPT are left out; what only they linked becomes a top library.
 function(cardeno_top_libraries out)
-  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
-  get_property(_libs GLOBAL PROPERTY CARDENO_LIBRARIES)
+  cmake_parse_arguments(ARG "" "" "OF;EXCEPT" ${ARGN})
+  get_property(_ours GLOBAL PROPERTY CARDENO_LIBRARIES)
+  if(DEFINED ARG_OF)
+    set(_libs ${ARG_OF})
+    list(REMOVE_DUPLICATES _libs)
+  else()
+    set(_libs ${_ours})
+  endif()
   if(ARG_EXCEPT)
     list(REMOVE_ITEM _libs ${ARG_EXCEPT})
   endif()
   set(_top ${_libs})
   foreach(lib ${_libs})
-    get_target_property(_deps ${lib} INTERFACE_LINK_LIBRARIES)
-    if(_deps)
-      list(REMOVE_ITEM _top ${_deps})
+    if(lib IN_LIST _ours)
+      cardeno_library_closure(_below ${lib})
+      list(REMOVE_ITEM _top ${_below})
     endif()
   endforeach()
   set(${out} ${_top} PARENT_SCOPE)
+endfunction()
+
+# Every library of ours that `lib` links, directly or through others.
+function(cardeno_library_closure out lib)
+  get_property(_ours GLOBAL PROPERTY CARDENO_LIBRARIES)
+  set(_below)
+  set(_todo ${lib})
+  while(_todo)
+    list(POP_FRONT _todo _next)
+    get_target_property(_deps ${_next} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS _deps)
+      if(dep IN_LIST _ours AND NOT dep IN_LIST _below)
+        list(APPEND _below ${dep})
+        list(APPEND _todo ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_below} PARENT_SCOPE)
 endfunction()
 
 # Sets `out` to the shared object name (SONAME) of the library that `-l<name>` would link,
