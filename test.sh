@@ -9,6 +9,9 @@ cd "$root"
 scripts/install-deps
 # Command, string and message numbers are written by name only.
 scripts/check-numbers
+# The static configuration's programs name each library of ours once inside whole-archive groups
+# (a configure only: this run builds shared libraries).
+scripts/check-links
 
 # Let a clean clone in another folder reuse the compile cache.
 export CCACHE_BASEDIR="$root"
