@@ -1,13 +1,16 @@
 # Read by ctest (through the test directory's TEST_INCLUDE_FILES): lists the suites of one
-# GoogleTest program and adds one CTest test per suite. The list is made again whenever the
-# program is newer than it, so a new test needs no configure step. Set by the caller:
-# _cardeno_exe, _cardeno_list, _cardeno_name, _cardeno_dir, _cardeno_env, _cardeno_timeout.
+# GoogleTest program and adds a CTest test per suite or run of small suites. The list is made
+# again whenever the program or this script is newer than it, so a new test needs no configure
+# step. Set by the caller:
+# _cardeno_exe, _cardeno_list, _cardeno_name, _cardeno_dir, _cardeno_cmake, _cardeno_vars (the
+# environment), _cardeno_timeout, _cardeno_group_tests.
 if(NOT EXISTS "${_cardeno_exe}")
   add_test("${_cardeno_name}_NOT_BUILT" "${_cardeno_name}_NOT_BUILT")
   return()
 endif()
-if(NOT EXISTS "${_cardeno_list}" OR "${_cardeno_exe}" IS_NEWER_THAN "${_cardeno_list}")
-  execute_process(COMMAND ${_cardeno_env} "${_cardeno_exe}" --gtest_list_tests
+if(NOT EXISTS "${_cardeno_list}" OR "${_cardeno_exe}" IS_NEWER_THAN "${_cardeno_list}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_cardeno_list}")
+  execute_process(COMMAND "${_cardeno_cmake}" -E env ${_cardeno_vars} "${_cardeno_exe}" --gtest_list_tests
                   WORKING_DIRECTORY "${_cardeno_dir}"
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc TIMEOUT 300)
   if(NOT _rc EQUAL 0)
@@ -21,23 +24,34 @@ if(NOT EXISTS "${_cardeno_list}" OR "${_cardeno_exe}" IS_NEWER_THAN "${_cardeno_
   # naming a type parameter; test lines are indented.
   string(REPLACE ";" "," _out "${_out}")
   string(REPLACE "\n" ";" _lines "${_out}")
-  set(_command "")
-  foreach(_arg IN LISTS _cardeno_env ITEMS "${_cardeno_exe}")
-    string(APPEND _command " [==[${_arg}]==]")
-  endforeach()
-  # Each suite's test count is its cost, so that ctest starts the long suites first.
+  # Consecutive suites share a process until it holds _cardeno_group_tests tests: starting a
+  # sanitizer program with its libraries costs about a second, more than most small suites take
+  # to run. An entry is named after its suites ("A+B+C"), so that ctest -R finds each of them, and
+  # its test count is its cost, so that ctest starts the long entries first.
   set(_text "")
   set(_suite "")
+  set(_group "")
+  set(_group_count 0)
   # A last line of our own ends the last suite.
   list(APPEND _lines "_cardeno_end.")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+      set(_next "${CMAKE_MATCH_1}")
       if(NOT _suite STREQUAL "")
-        string(APPEND _text "add_test([==[${_suite}]==]${_command} [==[--gtest_filter=${_suite}.*]==])\n"
-               "set_tests_properties([==[${_suite}]==] PROPERTIES TIMEOUT ${_cardeno_timeout} COST ${_count} "
-               "WORKING_DIRECTORY [==[${_cardeno_dir}]==] LABELS [==[${_cardeno_name}]==])\n")
+        list(APPEND _group "${_suite}")
+        math(EXPR _group_count "${_group_count} + ${_count}")
       endif()
-      set(_suite "${CMAKE_MATCH_1}")
+      if(NOT _group STREQUAL "" AND (_group_count GREATER_EQUAL _cardeno_group_tests OR _next STREQUAL "_cardeno_end"))
+        list(JOIN _group "+" _name)
+        list(JOIN _group ".*:" _filter)
+        string(APPEND _text "add_test([==[${_name}]==] [==[${_cardeno_exe}]==] [==[--gtest_filter=${_filter}.*]==])\n"
+               "set_tests_properties([==[${_name}]==] PROPERTIES TIMEOUT ${_cardeno_timeout} COST ${_group_count} "
+               "WORKING_DIRECTORY [==[${_cardeno_dir}]==] LABELS [==[${_cardeno_name}]==] "
+               "ENVIRONMENT [==[${_cardeno_vars}]==])\n")
+        set(_group "")
+        set(_group_count 0)
+      endif()
+      set(_suite "${_next}")
       set(_count 0)
     elseif(_line MATCHES "^  [^ ]")
       math(EXPR _count "${_count} + 1")

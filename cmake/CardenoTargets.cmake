@@ -83,15 +83,16 @@ function(cardeno_test name)
   if(TARGET cnres)
     add_dependencies(${name} cnres)
   endif()
-  # One CTest test per GoogleTest suite (cmake/CardenoSuites.cmake): a process per test spent
-  # more time starting sanitizer binaries than running tests, and a failure still names its
-  # test in the output.
+  # One CTest test per GoogleTest suite, or per run of small suites of 20 tests or more
+  # (cmake/CardenoSuites.cmake): a process per test spent more time starting sanitizer binaries
+  # than running tests, and a failure still names its test in the output. The environment is
+  # ctest's own: a wrapper process per test cost a tenth of a second each.
   # intercept_tls_get_addr=0: the runtime's guess at where a loaded library's thread-local block
   # starts reads a header glibc no longer writes whenever the block lands 16 bytes past a page,
   # and the leak check at exit then scans a wild range and dies. Those blocks are ordinary heap
   # blocks that the thread's table of thread-storage blocks points to, so the check still sees
   # what they point to.
-  set(_env ${CMAKE_COMMAND} -E env
+  set(_vars
     QT_QPA_PLATFORM=offscreen FONTCONFIG_FILE=${CMAKE_BINARY_DIR}/tests/fonts.conf
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
     UBSAN_OPTIONS=print_stacktrace=1
@@ -102,8 +103,10 @@ function(cardeno_test name)
 set(_cardeno_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(_cardeno_name ${name})
 set(_cardeno_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-set(_cardeno_env [==[${_env}]==])
+set(_cardeno_cmake [==[${CMAKE_COMMAND}]==])
+set(_cardeno_vars [==[${_vars}]==])
 set(_cardeno_timeout 900)
+set(_cardeno_group_tests 20)
 include([==[${CMAKE_SOURCE_DIR}/cmake/CardenoSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
