@@ -48,6 +48,16 @@ function(cardeno_unity target)
   endif()
 endfunction()
 
+# What the tests' own code is compiled without. The undefined-behaviour checks are there for the
+# code under test, the libraries: in the tests' own code they took a third of its compile time
+# and a relocation per check at every start of a test program. AddressSanitizer stays, so that
+# a library writing past a test's buffer is still caught.
+function(cardeno_test_code target)
+  if(CARDENO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # One GoogleTest executable per test folder, each test registered with CTest. LIBS names every
 # library the program links, ours among them: of ours only the top ones of that list are
 # linked, so that none is named twice (statically, each goes in whole). FAMILY_HOOKS, for
@@ -70,6 +80,7 @@ function(cardeno_test name)
   # Test files run once per test run: optimising them costs more than it saves. The libraries
   # they test keep the configuration's optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  cardeno_test_code(${name})
   if(CARDENO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ takes every file of a batch for a header, and warns when a class there derives from a
     # type of an anonymous namespace, as every test of a fixture does.
