@@ -10,8 +10,10 @@ scripts/install-deps
 # Command, string and message numbers are written by name only.
 scripts/check-numbers
 # The static configuration's programs name each library of ours once inside whole-archive groups
-# (a configure only: this run builds shared libraries).
-scripts/check-links
+# (a configure only: this run builds shared libraries). It runs beside the test configuration's
+# configure: both mostly wait on small processes.
+scripts/check-links &
+check_links=$!
 
 # Let a clean clone in another folder reuse the compile cache.
 export CCACHE_BASEDIR="$root"
@@ -25,6 +27,7 @@ build="$root/build-test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
   -DCARDENO_SANITIZE=ON -DCARDENO_TESTS=ON -DCARDENO_BENCH=OFF -DCARDENO_WERROR=ON \
   -DCARDENO_UNITY=ON -DCARDENO_SHARED=ON -DCARDENO_LLD=ON >/dev/null
+wait "$check_links"
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
 
