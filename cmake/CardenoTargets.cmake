@@ -31,6 +31,12 @@ function(cardeno_reader_program name)
   add_dependencies(${ARG_OWNER} ${name})
 endfunction()
 
+# A program the build runs once to make data (tables, pictures): optimising it costs more time
+# than its one run saves, in every configuration. Its output does not depend on it.
+function(cardeno_build_tool target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # What every library of ours has, whichever way it is made.
 function(cardeno_library_properties name)
   cardeno_unity(${name})
