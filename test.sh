@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (sanitizers on, warnings as errors;
 # unity batches and shared libraries linked with lld, for a fast clean build) and runs every
-# test, one process per test suite, then builds the fuzz targets with clang and runs each
-# briefly on its seeds (CARDENO_FUZZ_SECONDS, default 20; 0 leaves them out).
+# test, one process per test suite; each fuzz target runs once over its seeds as a test. With
+# CARDENO_FUZZ_SECONDS (.ci/run sets 20), it then builds the fuzz targets with clang and lets
+# each look for new inputs that long from its seeds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
@@ -31,7 +32,7 @@ wait "$check_links"
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" "$@")
 
-fuzz_seconds="${CARDENO_FUZZ_SECONDS:-20}"
+fuzz_seconds="${CARDENO_FUZZ_SECONDS:-0}"
 if [ "$fuzz_seconds" != 0 ]; then
   started=$SECONDS
   # A fixed seed: the test run stays repeatable; longer runs with new seeds are scripts/fuzz's.
