@@ -8,10 +8,48 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <vector>
+
+// What a text is shaped with. With a script, the buffer takes the direction, script and
+// language given (no language: none, as the program's Western texts); without one, HarfBuzz
+// guesses them from the text and the process locale, and a direction given replaces its guess.
+struct HbShaping {
+    hb_direction_t direction = HB_DIRECTION_INVALID;
+    hb_script_t script = HB_SCRIPT_INVALID;
+    hb_language_t language = HB_LANGUAGE_INVALID;
+    std::vector<hb_feature_t> features;
+
+    // Shapes the buffer's text.
+    void Shape(hb_font_t* font, hb_buffer_t* buffer) const
+    {
+        if (script != HB_SCRIPT_INVALID) {
+            hb_buffer_set_direction(buffer, direction);
+            hb_buffer_set_script(buffer, script);
+            if (language != HB_LANGUAGE_INVALID)
+                hb_buffer_set_language(buffer, language);
+        } else {
+            hb_buffer_guess_segment_properties(buffer);
+            if (direction != HB_DIRECTION_INVALID)
+                hb_buffer_set_direction(buffer, direction);
+        }
+        hb_shape(font, buffer, features.data(), unsigned(features.size()));
+    }
+};
+
+// The program's shaping of a simple script's text (Latin, Greek, Cyrillic; East Asian text
+// in a font of one glyph a character): left to right, without kerning and ligatures.
+inline HbShaping SimpleScriptShaping(hb_script_t script, hb_language_t language = HB_LANGUAGE_INVALID)
+{
+    HbShaping s{HB_DIRECTION_LTR, script, language, {}};
+    for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'),
+                         HB_TAG('c', 'a', 'l', 't')})
+        s.features.push_back({tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    return s;
+}
+
 // Shapes every text once per iteration; false (and the benchmark skipped) without the face.
-// `direction`, when given, replaces the one guessed from the text (top to bottom for vertical).
 inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile, const QStringList& texts, int size,
-                                  hb_direction_t direction = HB_DIRECTION_INVALID)
+                                  const HbShaping& shaping)
 {
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(faceFile);
     if (!blob) {
@@ -26,10 +64,7 @@ inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile,
         for (const QString& text : texts) {
             hb_buffer_clear_contents(buffer);
             hb_buffer_add_utf16(buffer, text.utf16(), int(text.size()), 0, int(text.size()));
-            hb_buffer_guess_segment_properties(buffer);
-            if (direction != HB_DIRECTION_INVALID)
-                hb_buffer_set_direction(buffer, direction);
-            hb_shape(font, buffer, nullptr, 0);
+            shaping.Shape(font, buffer);
             unsigned n = 0;
             benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
         }
@@ -41,17 +76,19 @@ inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile,
     return true;
 }
 
-// One text; the items are its characters.
+// One text; the items are its characters. `direction`, when given, replaces the one guessed
+// from the text (top to bottom for vertical).
 inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, const QString& text, int size,
                               hb_direction_t direction = HB_DIRECTION_INVALID)
 {
-    if (ShapeEachWithHarfBuzz(state, faceFile, QStringList{text}, size, direction))
+    if (ShapeEachWithHarfBuzz(state, faceFile, QStringList{text}, size, HbShaping{direction, HB_SCRIPT_INVALID, HB_LANGUAGE_INVALID, {}}))
         state.SetItemsProcessed(state.iterations() * text.size());
 }
 
 // A list of texts, all shaped one after the other per iteration; the items are the texts.
-inline void ShapeAllWithHarfBuzz(benchmark::State& state, const char* faceFile, const QStringList& texts, int size)
+inline void ShapeAllWithHarfBuzz(benchmark::State& state, const char* faceFile, const QStringList& texts, int size,
+                                 const HbShaping& shaping = {})
 {
-    if (ShapeEachWithHarfBuzz(state, faceFile, texts, size))
+    if (ShapeEachWithHarfBuzz(state, faceFile, texts, size, shaping))
         state.SetItemsProcessed(state.iterations() * texts.size());
 }

@@ -1,9 +1,10 @@
 // A long-text object 50 mm wide laid out (itemisation, shaping, line breaking, placement)
 // against HarfBuzz shaping the same text once on the same face and size, for Latin and
 // Japanese text of 1,000 and 10,000 characters. Laying out again keeps the runs' shaping; the
-// first layout of a new text object shapes it all, and is set against HarfBuzz shaping the
-// text plus ICU's line breaks filling lines of the same width, for Latin, Japanese and Arabic
-// text of 100 and 10,000 characters.
+// first layout of a new text object shapes it all, and is set against the floor of what it
+// must do for Latin, Japanese and Arabic text of 100 and 10,000 characters: the glyphs and
+// advances the program takes for the script, found through HarfBuzz as the program finds
+// them, and ICU's line breaks filling lines of the same width.
 #include "RawHarfBuzz.h"
 
 #include "text/LxShapeCache.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 #include <unicode/ubrk.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,22 +25,32 @@
 
 namespace {
 
+// How the program finds the glyphs of a sample's text: by shaping it with the features of its
+// script, or, in a font of a multi-byte character set, character by character from the face's
+// character map, each glyph with its own advance.
+enum class Glyphs { Shaped, LookedUp };
+
 struct Sample {
     const char16_t* face;
     const char* file;
     BYTE charset;
     QString sentence;
+    Glyphs glyphs;
+    HbShaping shaping;
 };
 
 const Sample& sample(int which)
 {
     static const Sample samples[] = {
         {u"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ANSI_CHARSET,
-         QStringLiteral("The quick brown fox jumps over the lazy dog, then prints 24 labels. ")},
+         QStringLiteral("The quick brown fox jumps over the lazy dog, then prints 24 labels. "), Glyphs::Shaped,
+         SimpleScriptShaping(HB_SCRIPT_LATIN)},
         {u"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", SHIFTJIS_CHARSET,
-         QStringLiteral("日本語のテキストをラベルに印刷します。住所録から宛名を差し込みます。")},
+         QStringLiteral("日本語のテキストをラベルに印刷します。住所録から宛名を差し込みます。"), Glyphs::LookedUp, {}},
+        // A complex script: every default feature, in the character set's language.
         {u"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ARABIC_CHARSET,
-         QStringLiteral("يطبع البرنامج العناوين على الملصقات من دفتر العناوين كل يوم. ")},
+         QStringLiteral("يطبع البرنامج العناوين على الملصقات من دفتر العناوين كل يوم. "), Glyphs::Shaped,
+         HbShaping{HB_DIRECTION_RTL, HB_SCRIPT_ARABIC, hb_language_from_string("ar", -1), {}}},
     };
     return samples[which];
 }
@@ -112,6 +124,18 @@ void BM_LongTextLayout(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * length);
 }
 
+// A new text object laid out once, its lines counted. The first layouts and their floors are
+// calls of their own, so that instruction counts (callgrind) give the work of one.
+[[gnu::noinline]] std::size_t LayOutNewText(const CLxFontInfo& font, const QString& text)
+{
+    // New text: nothing of it shaped before on this thread.
+    LxShapeCache::ForThread().Clear();
+    const std::unique_ptr<CTextObj> t = NewTextObject(font, text);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    benchmark::DoNotOptimize(t->textRect);
+    return t->runs.size();
+}
+
 // A new text object each iteration, laid out once: nothing of an earlier layout is there to keep.
 void BM_FirstLayout(benchmark::State& state)
 {
@@ -119,14 +143,8 @@ void BM_FirstLayout(benchmark::State& state)
     const QStringList texts = newTexts(which, int(state.range(1)));
     const CLxFontInfo font = ResolvedFont(sample(which));
     std::size_t lines = 0, next = 0;
-    for (auto _ : state) {
-        // New text: nothing of it shaped before on this thread.
-        LxShapeCache::ForThread().Clear();
-        const std::unique_ptr<CTextObj> t = NewTextObject(font, texts[qsizetype(next++ % 8)]);
-        t->RecalcLayout(TRUE, TRUE, 0);
-        lines = t->runs.size();
-        benchmark::DoNotOptimize(t->textRect);
-    }
+    for (auto _ : state)
+        lines = LayOutNewText(font, texts[qsizetype(next++ % 8)]);
     if (lines < 2)
         state.SkipWithError("the text did not wrap");
     state.counters["lines"] = double(lines);
@@ -167,8 +185,87 @@ void BM_RawHarfBuzz(benchmark::State& state)
     ShapeWithHarfBuzz(state, sample(which).file, textOf(which, int(state.range(1))), kSize);
 }
 
-// The floor of a first layout: the text shaped once, then filled into lines of the object's
-// width at ICU's line break opportunities, each line as wide as its characters' advances.
+// The advances of a text's characters as the program finds them for the sample's script, each
+// cluster's on its first character: `advances` holds one more entry than the text.
+class FloorGlyphs {
+public:
+    explicit FloorGlyphs(const Sample& sample) : m_sample(sample), m_buffer(hb_buffer_create()) {}
+    ~FloorGlyphs() { hb_buffer_destroy(m_buffer); }
+    FloorGlyphs(const FloorGlyphs&) = delete;
+    FloorGlyphs& operator=(const FloorGlyphs&) = delete;
+
+    // False when the face lacks a character the text looks up.
+    bool Advances(hb_font_t* font, const QString& text, std::vector<int>& advances)
+    {
+        const int n = int(text.size());
+        std::fill(advances.begin(), advances.end(), 0);
+        if (m_sample.glyphs == Glyphs::Shaped) {
+            hb_buffer_clear_contents(m_buffer);
+            hb_buffer_add_utf16(m_buffer, text.utf16(), n, 0, n);
+            m_sample.shaping.Shape(font, m_buffer);
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(m_buffer, &count);
+            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(m_buffer, &count);
+            for (unsigned g = 0; g < count; ++g)
+                advances[infos[g].cluster] += positions[g].x_advance;
+            return true;
+        }
+        // The characters' glyphs from the face's character map, then the glyphs' advances.
+        m_chars.clear();
+        m_at.clear();
+        for (int i = 0; i < n;) {
+            m_at.push_back(i);
+            UChar32 c;
+            U16_NEXT(text.utf16(), i, n, c);
+            m_chars.push_back(hb_codepoint_t(c));
+        }
+        const auto count = unsigned(m_chars.size());
+        m_glyphs.resize(count);
+        m_advances.resize(count);
+        if (hb_font_get_nominal_glyphs(font, count, m_chars.data(), sizeof(hb_codepoint_t), m_glyphs.data(),
+                                       sizeof(hb_codepoint_t)) != count)
+            return false;
+        hb_font_get_glyph_h_advances(font, count, m_glyphs.data(), sizeof(hb_codepoint_t), m_advances.data(),
+                                     sizeof(hb_position_t));
+        for (unsigned k = 0; k < count; ++k)
+            advances[std::size_t(m_at[k])] = m_advances[k];
+        return true;
+    }
+
+private:
+    const Sample& m_sample;
+    hb_buffer_t* m_buffer;
+    std::vector<hb_codepoint_t> m_chars, m_glyphs;
+    std::vector<hb_position_t> m_advances;
+    std::vector<int> m_at;
+};
+
+// The floor of a first layout: the text's advances as the program finds them (see Sample),
+// then filled into lines `width` wide at ICU's line break opportunities, each line as wide as
+// its characters' advances. The lines, or 0 when the face lacks a character of the text.
+[[gnu::noinline]] int FloorLayout(FloorGlyphs& glyphs, hb_font_t* font, UBreakIterator* breaks, const QString& text,
+                                  std::vector<int>& advances, int width)
+{
+    if (!glyphs.Advances(font, text, advances))
+        return 0;
+    UErrorCode error = U_ZERO_ERROR;
+    ubrk_setText(breaks, reinterpret_cast<const UChar*>(text.utf16()), int(text.size()), &error);
+    int lines = 1;
+    int lineWidth = 0, at = 0;
+    for (int next = ubrk_following(breaks, 0); next != UBRK_DONE; next = ubrk_next(breaks)) {
+        int piece = 0;
+        for (int i = at; i < next; ++i)
+            piece += advances[std::size_t(i)];
+        if (lineWidth + piece > width && lineWidth > 0) {
+            ++lines;
+            lineWidth = 0;
+        }
+        lineWidth += piece;
+        at = next;
+    }
+    return lines;
+}
+
 void BM_RawFirstLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
@@ -184,38 +281,17 @@ void BM_RawFirstLayout(benchmark::State& state)
     const int width = kWidth * 64;
     const auto n = int(state.range(1));
     std::vector<int> advances(std::size_t(n) + 1);
+    FloorGlyphs glyphs(sample(which));
     std::size_t next = 0;
     UErrorCode error = U_ZERO_ERROR;
     UBreakIterator* breaks = ubrk_open(UBRK_LINE, "en", nullptr, 0, &error);
     int lines = 0;
     for (auto _ : state) {
-        const QString& text = texts[qsizetype(next++ % 8)];
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf16(buffer, text.utf16(), n, 0, n);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        std::fill(advances.begin(), advances.end(), 0);
-        for (unsigned g = 0; g < count; ++g)
-            advances[infos[g].cluster] += positions[g].x_advance;
-        ubrk_setText(breaks, reinterpret_cast<const UChar*>(text.utf16()), n, &error);
-        lines = 1;
-        int lineWidth = 0, at = 0;
-        for (int next = ubrk_following(breaks, 0); next != UBRK_DONE; next = ubrk_next(breaks)) {
-            int piece = 0;
-            for (int i = at; i < next; ++i)
-                piece += advances[std::size_t(i)];
-            if (lineWidth + piece > width && lineWidth > 0) {
-                ++lines;
-                lineWidth = 0;
-            }
-            lineWidth += piece;
-            at = next;
+        lines = FloorLayout(glyphs, font, breaks, texts[qsizetype(next++ % 8)], advances, width);
+        if (lines == 0) {
+            state.SkipWithError("the face lacks a character of the text");
+            break;
         }
-        hb_buffer_destroy(buffer);
-        benchmark::DoNotOptimize(lines);
     }
     ubrk_close(breaks);
     hb_font_destroy(font);
