@@ -1,5 +1,6 @@
 // A merge link of the benchmarks over generated records: row r, column c holds a name-like
-// value of varying length. ColumnField picks the column; `current` is the record shown.
+// value of varying length, no two alike. ColumnField picks the column; `current` is the record
+// shown.
 #pragma once
 
 #include "ColumnField.h"
@@ -20,7 +21,7 @@ public:
         for (int r = 0; r < rows; ++r) {
             QStringList row;
             for (int c = 0; c < columns; ++c)
-                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') + QString::number(r + c);
+                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') + QString::number(r * columns + c);
             data.push_back(row);
         }
     }

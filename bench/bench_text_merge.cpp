@@ -1,6 +1,8 @@
 // Merge application on text objects:
-//  - a page of 200 text objects with merge fields taking a record (each object re-laid out),
-//    against HarfBuzz shaping the same 200 strings in the same run, and drawing those objects
+//  - a page of 200 text objects with merge fields taking a record (each object re-laid out):
+//    a new record each time, whose values were never shaped, and two records in turn, whose
+//    values the shape cache holds; against HarfBuzz shaping the 200 strings of a new record
+//    in the same run, with the program's features for Latin text; and drawing those objects
 //    at 100 % into an image;
 //  - 1,000 records applied in turn to a 62 x 29 mm address label of five text objects
 //    (automatic length, shrink to fit, two fixed frames, a numbering label stepped per record),
@@ -18,6 +20,8 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <hb.h>
 
 #include <sys/resource.h>
 
@@ -53,10 +57,24 @@ QImage Draw(CLxDoc& doc, const QSize& size, int dpi, QImage& image)
     return image;
 }
 
-// A page of 200 objects in a 10 x 20 grid, each bound to one of 8 columns; with `shrinking`
-// every second object shrinks its text to fit, the others clip it to a fixed frame.
+// Records enough that the values of one come back only long after the shape cache has let
+// them go (it keeps 1,024 texts and marks 4,096).
+constexpr int kRecords = 4096;
+
+// The record to apply next, over every run of a benchmark: each repetition goes on with new
+// values.
+int NextRecord()
+{
+    static int next = 0;
+    next = (next + 1) % kRecords;
+    return next;
+}
+
+// A page of 200 objects in a 10 x 20 grid, each bound to one of 8 columns, over `records`
+// records; with `shrinking` every second object shrinks its text to fit, the others clip it to
+// a fixed frame.
 struct Page200 {
-    explicit Page200(bool shrinking) : link(2, 8)
+    Page200(bool shrinking, int records) : link(records, 8)
     {
         doc.InitNewDocument(FALSE);
         UseA4Sheet(doc);
@@ -74,29 +92,73 @@ struct Page200 {
     CLxDoc doc;
 };
 
+// A record applied to the page, and its floor below, are calls of their own, so that
+// instruction counts (callgrind) give the work of one record.
+[[gnu::noinline]] void ApplyRecord(Page200& page, int record)
+{
+    page.link.current = record;
+    page.doc.ApplyMergeToObjects(TRUE, FALSE);
+}
+
+// A new record each iteration: its 8 values are shaped, then taken from the cache by the
+// other objects showing them.
 void BM_ApplyRecordTo200TextObjects(benchmark::State& state)
 {
-    Page200 page(state.range(0) != 0);
-    for (auto _ : state) {
-        page.link.current ^= 1;
-        page.doc.ApplyMergeToObjects(TRUE, FALSE);
-    }
+    Page200 page(state.range(0) != 0, kRecords);
+    for (auto _ : state)
+        ApplyRecord(page, NextRecord());
     state.SetItemsProcessed(state.iterations() * 200);
 }
 
+// Two records in turn: the shape cache answers for every value.
+void BM_ApplyCachedRecordTo200TextObjects(benchmark::State& state)
+{
+    Page200 page(state.range(0) != 0, 2);
+    for (auto _ : state)
+        ApplyRecord(page, page.link.current ^ 1);
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+
+[[gnu::noinline]] void ShapeRecord(hb_font_t* font, hb_buffer_t* buffer, const HbShaping& shaping,
+                                   const QStringList& record)
+{
+    for (int i = 0; i < 200; ++i) {
+        const QString& text = record[i % 8];
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, text.utf16(), int(text.size()), 0, int(text.size()));
+        shaping.Shape(font, buffer);
+        unsigned n = 0;
+        benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, &n));
+    }
+}
+
+// The 200 strings of a new record each iteration, shaped one after the other as the program
+// shapes Latin text.
 void BM_RawHarfBuzz200Strings(benchmark::State& state)
 {
-    // The same 200 strings, shaped one after the other per iteration.
-    RowsLink link(2, 8);
-    QStringList strings;
-    for (int i = 0; i < 200; ++i)
-        strings << link.data[size_t(i & 1)][i % 8];
-    ShapeAllWithHarfBuzz(state, kFaceFile, strings, kSize);
+    const RowsLink link(kRecords, 8);
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(kFaceFile);
+    if (!blob) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, kSize * 64, kSize * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    const HbShaping shaping = SimpleScriptShaping(HB_SCRIPT_LATIN);
+    for (auto _ : state)
+        ShapeRecord(font, buffer, shaping, link.data[size_t(NextRecord())]);
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    state.SetItemsProcessed(state.iterations() * 200);
 }
 
 void BM_Draw200TextObjectsAt100Percent(benchmark::State& state)
 {
-    Page200 page(true);
+    Page200 page(true, 2);
     const QSize size(PageWidth * 96 / 720, PageHeight * 96 / 720);
     QImage image(size, QImage::Format_RGB32);
     for (auto _ : state)
@@ -146,6 +208,7 @@ void BM_ThousandAddressLabels(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ApplyRecordTo200TextObjects)->Arg(0)->Arg(1)->ArgName("shrinking")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyCachedRecordTo200TextObjects)->Arg(0)->Arg(1)->ArgName("shrinking")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawHarfBuzz200Strings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Draw200TextObjectsAt100Percent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandAddressLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
