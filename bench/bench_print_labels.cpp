@@ -1,14 +1,14 @@
 // Times the print path as a user runs it: lxprint as a whole process, from its start to the
 // closed file, printing N address labels (62 x 29 mm die-cut, one per page, five merged text
 // lines, the first bold) from a CSV file to a PDF file, and to the queue of the virtual label
-// printer. Against it, the floor: a process that only writes N pages of the same five lines
-// through QPdfWriter and QPainter::drawText, with lxprint's allocator settings. Each run gives
-// its wall time (the benchmark's time), user and system time, peak resident size and the size
-// of what was written; the memory runs print N and 10 x N labels and give the growth of the
-// peak resident size a label past the first N.
+// printer. Against it, the floor: print_floor beside this program, a process linked with Qt
+// alone that writes N pages of the same five lines through QPdfWriter and QPainter::drawText.
+// Each run gives its wall time (the benchmark's time), user and system time, peak resident
+// size (measured_run beside this program measures them) and the size of what was written; the
+// memory runs print 10 x N and 50 x N labels and give the growth of the peak resident size a
+// label between them, past the peak of starting and of the first pages.
 //
 //   bench_print_labels [--records N] [BENCHMARK ARGS]   N defaults to 1,000
-//   bench_print_labels --floor N OUT.pdf                the floor's own process
 //   bench_print_labels --keep DIR                       writes the layout, the sources and the
 //                                                       outputs into DIR and keeps them (for
 //                                                       profiling lxprint)
@@ -26,25 +26,19 @@
 
 #include "common/VirtualPrinter.h"
 
+#include "AddressLines.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -56,7 +50,7 @@ namespace {
 
 const char* const kColumns[5] = {"Name", "Company", "Street", "City", "Country"};
 // A line of the address in a fixed frame, its text typed as the user types it.
-CTextObj* AddressLine(const RECT& frame, const QString& text, bool bold)
+CTextObj* AddressLineObject(const RECT& frame, const QString& text, bool bold)
 {
     auto* t = new CTextObj(frame);
     t->fontInfo.SetFaceName(u"DejaVu Sans");
@@ -76,17 +70,6 @@ CTextObj* AddressLine(const RECT& frame, const QString& text, bool bold)
     return t;
 }
 
-QString Line(int field, int record)
-{
-    switch (field) {
-    case 0: return QStringLiteral("Contact %1").arg(record);
-    case 1: return QStringLiteral("Firm %1").arg(record % 97);
-    case 2: return QStringLiteral("%1 Long Street").arg(record * 7);
-    case 3: return QStringLiteral("Town %1").arg(record % 31);
-    default: return QStringLiteral("Land");
-    }
-}
-
 bool WriteCsv(const QString& path, int records)
 {
     QFile csv(path);
@@ -96,7 +79,7 @@ bool WriteCsv(const QString& path, int records)
     for (int i = 1; i <= records; ++i) {
         QStringList fields;
         for (int f = 0; f < 5; ++f)
-            fields << Line(f, i);
+            fields << AddressLine(f, i);
         csv.write((fields.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
     }
     return true;
@@ -129,7 +112,7 @@ bool SaveLayout(const QString& path, const QString& csvPath)
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
     bool bound = true;
     for (int line = 0; line < 5; ++line) {
-        CTextObj* t = AddressLine(RECT(60, 40 + line * 140, 1500, 150 + line * 140), Line(line, 500), line == 0);
+        CTextObj* t = AddressLineObject(RECT(60, 40 + line * 140, 1500, 150 + line * 140), AddressLine(line, 500), line == 0);
         page->objects.AddTail(t);
         t->SetDocument(&doc);
         CDBMergeField field;
@@ -146,10 +129,12 @@ struct ProcessRun {
     double wall = 0, user = 0, sys = 0, peakMiB = 0;
 };
 
-// Runs a program to its end and measures it as /usr/bin/time does.
+// Runs a program to its end through measured_run beside this program, which measures it as
+// /usr/bin/time does: started from here, the program would carry this process's peak resident
+// size into its own.
 ProcessRun Run(const QStringList& args)
 {
-    std::vector<QByteArray> bytes;
+    std::vector<QByteArray> bytes{QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/measured_run"))};
     for (const QString& a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char*> argv;
@@ -158,62 +143,39 @@ ProcessRun Run(const QStringList& args)
         argv.push_back(b.data());
     argv.push_back(nullptr);
     ProcessRun r;
+    int report[2];
+    if (pipe(report) != 0)
+        return r;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The tool's "N pages" line is not part of the report.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
+    posix_spawn_file_actions_adddup2(&actions, report[1], 1);
+    posix_spawn_file_actions_addclose(&actions, report[0]);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
+    close(report[1]);
+    QByteArray line;
+    char chunk[256];
+    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) > 0;)
+        line.append(chunk, n);
+    close(report[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return r;
-    r.wall = double(timer.nsecsElapsed()) / 1e9;
-    r.user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
-    r.sys = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-    r.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int code = -1;
+    long peakKiB = 0;
+    if (std::sscanf(line.constData(), "%d %lf %lf %lf %ld", &code, &r.wall, &r.user, &r.sys, &peakKiB) != 5)
+        return r;
+    r.peakMiB = double(peakKiB) / 1024.0;
+    r.ok = code == 0;
     return r;
-}
-
-// The floor: pages of the label's size, five lines of text each, nothing else. The heap keeps
-// what it frees, as it does while the print targets write.
-int WriteFloor(int pages, const QString& out)
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
-    QPdfWriter writer(out);
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(QSizeF(62, 29), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF());
-    QPainter painter(&writer);
-    QFont regular(QStringLiteral("DejaVu Sans"));
-    regular.setPixelSize(37);  // 9 points at 300 dpi
-    QFont bold = regular;
-    bold.setBold(true);
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
-            writer.newPage();
-        for (int line = 0; line < 5; ++line) {
-            painter.setFont(line == 0 ? bold : regular);
-            painter.drawText(QPointF(25, 50 + line * 58), Line(line, page));
-        }
-    }
-    return painter.end() ? 0 : 1;
 }
 
 // The layout, its sources and the outputs, made once for every benchmark of the run.
 struct Setup {
     QTemporaryDir dir;
     QString kept;
-    QString lxprint, layout;
+    QString lxprint, floor, layout;
     int records = 1000;
     bool ok = false;
 
@@ -224,8 +186,11 @@ struct Setup {
         if (!kept.isEmpty() && !QDir().mkpath(kept))
             return false;
         layout = Path(QStringLiteral("address62.lbx"));
-        return WriteCsv(Csv(records), records) && WriteCsv(Csv(records * 10), records * 10) &&
-               SaveLayout(layout, Csv(records));
+        for (const int count : {records, records * 10, records * 50}) {
+            if (!WriteCsv(Csv(count), count))
+                return false;
+        }
+        return SaveLayout(layout, Csv(records));
     }
 };
 
@@ -244,7 +209,7 @@ ProcessRun PrintPdf(bool floor, int count, qint64* bytes)
     const QString n = QString::number(count);
     const QString out =
         s.Path(QStringLiteral("%1-%2.pdf").arg(floor ? QStringLiteral("floor") : QStringLiteral("labels"), n));
-    const ProcessRun r = floor ? Run({QCoreApplication::applicationFilePath(), QStringLiteral("--floor"), n, out})
+    const ProcessRun r = floor ? Run({s.floor, n, out})
                                : Run({s.lxprint, s.layout, QStringLiteral("--source"), s.Csv(count),
                                       QStringLiteral("--printer"), kModel, QStringLiteral("--out"), out});
     *bytes = QFileInfo(out).size();
@@ -286,7 +251,8 @@ void BM_PrintFloor(benchmark::State& state)
     PrintToPdf(state, true);
 }
 
-// N and 10 x N labels: the peak's growth a label past the first N. The time is the larger run's.
+// 10 x N and 50 x N labels: the peak's growth a label between them, where what starting and the
+// first pages take is behind. The time is the larger run's.
 void MemoryPast(benchmark::State& state, bool floor)
 {
     if (!TheSetup().ok) {
@@ -296,23 +262,23 @@ void MemoryPast(benchmark::State& state, bool floor)
     const int n = TheSetup().records;
     for (auto _ : state) {
         qint64 bytes = 0;
-        const ProcessRun small = PrintPdf(floor, n, &bytes);
-        const ProcessRun large = PrintPdf(floor, n * 10, &bytes);
+        const ProcessRun small = PrintPdf(floor, n * 10, &bytes);
+        const ProcessRun large = PrintPdf(floor, n * 50, &bytes);
         if (!small.ok || !large.ok) {
             state.SkipWithError("the print failed");
             return;
         }
         state.SetIterationTime(large.wall);
         Count(state, large, bytes);
-        state.counters["KiB_a_label"] = (large.peakMiB - small.peakMiB) * 1024.0 / double(n * 9);
+        state.counters["KiB_a_label"] = (large.peakMiB - small.peakMiB) * 1024.0 / double(n * 40);
     }
 }
 
-void BM_LxprintMemoryPast1000(benchmark::State& state)
+void BM_LxprintMemoryPast10000(benchmark::State& state)
 {
     MemoryPast(state, false);
 }
-void BM_PrintFloorMemoryPast1000(benchmark::State& state)
+void BM_PrintFloorMemoryPast10000(benchmark::State& state)
 {
     MemoryPast(state, true);
 }
@@ -355,8 +321,6 @@ int main(int argc, char** argv)
     setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--floor")); i > 0 && i + 2 < args.size())
-        return WriteFloor(args[i + 1].toInt(), args[i + 2]);
 
     LxResourceLibrary resources;
     if (resources.LoadFromProgramFolder())
@@ -365,6 +329,7 @@ int main(int argc, char** argv)
     LxPrinterDescription::SetFolders({bin + QStringLiteral("/printers")});
     Setup& setup = TheSetup();
     setup.lxprint = bin + QStringLiteral("/lxprint");
+    setup.floor = bin + QStringLiteral("/print_floor");
     if (const qsizetype i = args.indexOf(QStringLiteral("--records")); i > 0 && i + 1 < args.size())
         setup.records = args[i + 1].toInt();
     if (const qsizetype i = args.indexOf(QStringLiteral("--keep")); i > 0 && i + 1 < args.size())
@@ -381,8 +346,8 @@ int main(int argc, char** argv)
     // Named after the default N, which the ratio table asks for.
     using Function = void (*)(benchmark::State&);
     for (const auto& [name, run] :
-         {std::pair<const char*, Function>("BM_LxprintMemoryPast1000", BM_LxprintMemoryPast1000),
-          std::pair<const char*, Function>("BM_PrintFloorMemoryPast1000", BM_PrintFloorMemoryPast1000)})
+         {std::pair<const char*, Function>("BM_LxprintMemoryPast10000", BM_LxprintMemoryPast10000),
+          std::pair<const char*, Function>("BM_PrintFloorMemoryPast10000", BM_PrintFloorMemoryPast10000)})
         benchmark::RegisterBenchmark(name, run)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     each(benchmark::RegisterBenchmark("BM_LxprintQueue", BM_LxprintQueue));
     benchmark::Initialize(&argc, argv);
