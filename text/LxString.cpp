@@ -1153,13 +1153,14 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
     const bool byIndex = !analysis.fNoGlyphIndex;
     const UINT format = GGO_METRICS | (byIndex ? GGO_GLYPH_INDEX : 0);
     const bool fixedPitch = IsFixedPitchUpright(lf);
-    // Glyphs by index lying flat: what the instance kept for them is what it would give.
-    const LxFontInstance* flat =
-        byIndex && font.Instance() && !font.Instance()->GetKey().vertical ? font.Instance() : nullptr;
+    // Glyphs lying flat: what the instance kept for them is what it would give. By character,
+    // the glyph is the one the font draws the character with (a control shows the blank).
+    const LxFontInstance* flat = font.Instance() && !font.Instance()->GetKey().vertical ? font.Instance() : nullptr;
     const auto metricsOf = [&](WORD glyph) {
         GLYPHMETRICS gm;
         int points = 0;
-        if (!flat || !flat->KeptFlatMetrics(glyph, &gm, &points))
+        const auto isControl = [](WORD c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+        if (!flat || !flat->KeptFlatMetrics(byIndex ? glyph : flat->CharGlyph(isControl(glyph) ? u' ' : glyph), &gm, &points))
             points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
             gm = GLYPHMETRICS();

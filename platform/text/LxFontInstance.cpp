@@ -319,7 +319,7 @@ uint32_t LxFontInstance::LookUpNominal(char32_t cp) const
     return hb_font_get_nominal_glyph(m_hbFont, cp, &g) ? g : 0;
 }
 
-uint32_t LxFontInstance::NominalGlyph(char32_t cp) const
+uint32_t LxFontInstance::MapNominal(char32_t cp) const
 {
     if (cp >= 0x10000)
         return LookUpNominal(cp);
@@ -329,11 +329,10 @@ uint32_t LxFontInstance::NominalGlyph(char32_t cp) const
     return glyph;
 }
 
-uint32_t LxFontInstance::CharGlyph(char32_t cp) const
+uint32_t LxFontInstance::StandInGlyph(char32_t cp) const
 {
-    const uint32_t own = NominalGlyph(cp);
-    if (own || m_key.fallback || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
-        return own;
+    if (m_key.fallback || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        return 0;
     auto it = m_charFallbacks.find(cp);
     if (it != m_charFallbacks.end())
         return it->second;
@@ -420,7 +419,7 @@ LxFontInstance::Resolved LxFontInstance::Resolve(uint32_t glyph) const
     return {m_fallbackFonts[slot].get(), real};
 }
 
-int32_t LxFontInstance::Advance26(uint32_t glyph) const
+int32_t LxFontInstance::MeasureAdvance(uint32_t glyph) const
 {
     if (IsFallbackGlyph(glyph)) {
         const Resolved r = Resolve(glyph);

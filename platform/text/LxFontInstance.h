@@ -71,10 +71,23 @@ public:
     // The widening of synthetic bold, 1/64 layout unit; 0 without it.
     int32_t Bold26() const { return m_bold26; }
 
-    uint32_t NominalGlyph(char32_t cp) const;
+    // Layout asks for every character and glyph more than once: what was asked before is
+    // answered here from the pages, the rest out of line.
+    uint32_t NominalGlyph(char32_t cp) const
+    {
+        if (cp < 0x10000) {
+            if (const uint32_t* page = m_cmapPages[cp >> 8].get(); page && page[cp & 0xFF] != kUnmappedYet)
+                return page[cp & 0xFF];
+        }
+        return MapNominal(cp);
+    }
     // The nominal glyph, else that of the installed face that stands in for this one for the
     // character (see FallbackGlyph), else 0.
-    uint32_t CharGlyph(char32_t cp) const;
+    uint32_t CharGlyph(char32_t cp) const
+    {
+        const uint32_t own = NominalGlyph(cp);
+        return own ? own : StandInGlyph(cp);
+    }
 
     // Glyphs of the faces that draw the characters this face lacks (font linking) have ids
     // from GlyphCount() on: shaping, measuring and drawing pass them around as this face's
@@ -98,7 +111,14 @@ public:
     bool WantsBold() const { return m_wantsBold; }
     bool WantsItalic() const { return m_wantsItalic; }
     // Horizontal advance in 1/64 layout unit, widened for synthetic bold when not zero.
-    int32_t Advance26(uint32_t glyph) const;
+    int32_t Advance26(uint32_t glyph) const
+    {
+        if (glyph < m_glyphCount && (glyph >> 8) < m_advancePages.size()) {
+            if (const int32_t* page = m_advancePages[glyph >> 8].get(); page && page[glyph & 0xFF] != kNotMeasuredYet)
+                return page[glyph & 0xFF];
+        }
+        return MeasureAdvance(glyph);
+    }
     bool IsMarkGlyph(uint32_t glyph) const;
 
     // Vertical writing: characters that are double-byte in the character set's code page
@@ -192,6 +212,11 @@ private:
     static constexpr uint32_t kUnmappedYet = UINT32_MAX;
     mutable std::array<std::unique_ptr<uint32_t[]>, 256> m_cmapPages;
     uint32_t LookUpNominal(char32_t cp) const;
+    // NominalGlyph of a character not in the pages yet, CharGlyph of one the face lacks, and
+    // Advance26 of a glyph not measured yet or of a stand-in face.
+    uint32_t MapNominal(char32_t cp) const;
+    uint32_t StandInGlyph(char32_t cp) const;
+    int32_t MeasureAdvance(uint32_t glyph) const;
     // The advances of the face's own glyphs the same way, by page of 256 glyph ids.
     static constexpr int32_t kNotMeasuredYet = INT32_MIN;
     mutable std::vector<std::unique_ptr<int32_t[]>> m_advancePages;

@@ -19,12 +19,16 @@ namespace {
 
 UScriptCode lookUpItemScript(UChar32 c);
 
-// Kana are written mixed with Han: one item, as a run of Japanese. ASCII and the Arabic and
-// Hebrew letters are answered where they are asked, the rest out of line.
+// Kana are written mixed with Han: one item, as a run of Japanese. ASCII, the kanji and kana
+// and the Arabic and Hebrew letters (the commonest ranges) are answered where they are asked,
+// without a property lookup; the rest out of line.
 inline UScriptCode itemScript(UChar32 c)
 {
     if (c < 0x80)
         return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? USCRIPT_LATIN : USCRIPT_COMMON;
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) ||
+        (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FD && c <= 0x30FF))
+        return USCRIPT_HAN;
     // The tatweel among the Arabic letters is common.
     if (c >= 0x0620 && c <= 0x064A)
         return c == 0x0640 ? USCRIPT_COMMON : USCRIPT_ARABIC;
@@ -35,10 +39,6 @@ inline UScriptCode itemScript(UChar32 c)
 
 UScriptCode lookUpItemScript(UChar32 c)
 {
-    // The commonest ranges (kanji and kana, Arabic and Hebrew letters) without a property lookup.
-    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309F) || (c >= 0x30A1 && c <= 0x30FA) ||
-        (c >= 0x30FD && c <= 0x30FF))
-        return USCRIPT_HAN;
     // Other scripts' texts use few characters over and over: the last answers are kept.
     struct Answer {
         UChar32 c;  // plus one: zero is no answer
@@ -70,7 +70,9 @@ bool needsBidi(const UChar* u, int length)
 {
     for (int i = 0; i < length; ++i) {
         const UChar c = u[i];
-        if (c < 0x0590)
+        // Most text lies below the right-to-left letters or between the directional controls
+        // and the surrogates (the kanji and kana among it).
+        if (c < 0x0590 || (c > 0x2069 && c < 0xD800))
             continue;
         if (c <= 0x08FF || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
             (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || U16_IS_SURROGATE(c))
@@ -314,6 +316,21 @@ HRESULT LxScriptItemize(const WCHAR* text, int length, int maxItems, const SCRIP
     const UChar* u = reinterpret_cast<const UChar*>(text);
 
     const char16_t zero = control && base.fDigitSubstitute ? control->digitZero : 0;
+    if (base.uBidiLevel == 0 && !zero) {
+        // ASCII alone in a left-to-right paragraph, as most labels hold, is one item at level
+        // 0: of Latin when it has a letter, else of no script (as itemizeOnePass gives it).
+        bool letter = false;
+        int i = 0;
+        for (; i < length && u[i] < 0x80; ++i)
+            letter = letter || ((u[i] | 0x20) >= 'a' && (u[i] | 0x20) <= 'z');
+        if (i == length) {
+            items[0] = itemAt(0, letter ? USCRIPT_LATIN : USCRIPT_COMMON, 0, base);
+            items[1] = SCRIPT_ITEM();
+            items[1].iCharPos = length;
+            *itemCount = 1;
+            return S_OK;
+        }
+    }
     const bool levelZero = base.uBidiLevel == 0 && !needsBidi(u, length);
     if (levelZero && !zero)
         return itemizeOnePass(u, length, nullptr, maxItems, base, items, itemCount);

@@ -107,6 +107,19 @@ bool scriptInFont(const LxFontInstance& f, const char16_t* text, int length)
     return !sawLetter;
 }
 
+// Whether a character is a mark that combines with the one before it. Nothing below the
+// combining diacritics is, nor the kana, kanji and full-width forms that Japanese text is
+// made of (the combining sound marks U+3099-309A lie between them): those are answered
+// without a property lookup.
+inline bool isCombiningMark(UChar32 c)
+{
+    if (c < 0x0300 || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x309B && c <= 0x30FF) ||
+        (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF9D))
+        return false;
+    const int type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
 // One glyph per code unit, the code units themselves as glyphs (fNoGlyphIndex).
 HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* text, int length, int maxGlyphs,
                        const SCRIPT_ANALYSIS& sa, bool linking, WORD* glyphs, WORD* logClust, SCRIPT_VISATTR* visAttrs,
@@ -124,17 +137,19 @@ HRESULT shapeCodeUnits(LxFontInstance& f, LxScriptCache* cache, const char16_t* 
         U16_NEXT(text, i, length, c);
         const int32_t adv26 =
             isControl(c) ? 0 : f.Advance26(linking ? f.CharGlyph(char32_t(c)) : f.NominalGlyph(char32_t(c)));
-        const int type = u_charType(c);
-        const bool diacritic = type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+        const bool diacritic = isCombiningMark(c);
+        const int advance = round64(adv26);
         for (int k = start; k < i; ++k) {
             // Right to left, the glyphs run in visual order.
             const int g = rtl ? length - 1 - k : k;
             glyphs[g] = WORD(text[k]);
-            visAttrs[g] = SCRIPT_VISATTR();
-            visAttrs[g].fClusterStart = k == (rtl ? i - 1 : start);
-            visAttrs[g].fDiacritic = diacritic;
-            s.advances[size_t(g)] = k == start ? round64(adv26) : 0;
-            visAttrs[g].fZeroWidth = s.advances[size_t(g)] == 0 && !diacritic && k == start;
+            // Set in a copy and stored once: the flags share a word.
+            SCRIPT_VISATTR v;
+            v.fClusterStart = k == (rtl ? i - 1 : start);
+            v.fDiacritic = diacritic;
+            s.advances[size_t(g)] = k == start ? advance : 0;
+            v.fZeroWidth = s.advances[size_t(g)] == 0 && !diacritic && k == start;
+            visAttrs[g] = v;
             logClust[k] = WORD(rtl ? length - 1 - start : start);
         }
     }
