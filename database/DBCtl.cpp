@@ -29,6 +29,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <malloc.h>
@@ -156,19 +157,23 @@ std::optional<QByteArray> ReadSourceBytes(const QString& path)
 }
 
 // Reads a text file into a table of the snapshot; throws the message of an unclosed
-// quotation mark.
-void LoadTextTable(LxSqliteDatabase& db, const QByteArray& bytes, const QString& table, bool header, int maxScanRows)
+// quotation mark. The bytes are let go once decoded.
+void LoadTextTable(LxSqliteDatabase& db, QByteArray bytes, const QString& table, bool header, int maxScanRows)
 {
-    // The fields refer to the text instead of each holding a copy: the rows of a large source
-    // cost a fraction of the memory, and the text outlives them.
+    // The fields refer to the text instead of each holding a copy, and the rows are read as
+    // the table takes them rather than held: a large source costs its text and its table.
     const QString text = LxCsvReader::Decode(bytes);
+    bytes = QByteArray();
     LxCsvReader reader(QLatin1Char(','), true);
-    if (!reader.Parse(text)) {
-        QString message = LxResourceStrings::LoadString(IDS_CSV_OPEN_QUOTE);
-        message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
-        throw LxDbError(LX_E_FAIL, message);
-    }
-    LxSourceTable::Create(db, table, reader.Rows(), header, maxScanRows, LxCsvReader::SanitizeColumnName);
+    const auto passes = [&](const std::function<void(QStringList&)>& row) {
+        if (!reader.Parse(text, row)) {
+            QString message = LxResourceStrings::LoadString(IDS_CSV_OPEN_QUOTE);
+            message.replace(QStringLiteral("%1"), QString::number(reader.OpenQuoteLine()));
+            throw LxDbError(LX_E_FAIL, message);
+        }
+    };
+    LxSourceTable::Create(db, table, LxSourceTable::RowPasses(passes), header, maxScanRows,
+                          LxCsvReader::SanitizeColumnName);
 }
 
 // The other text files of the folder, as the text driver lists them ("name#csv"); each is
@@ -189,10 +194,10 @@ void ListFolderTextFiles(LxSqliteDatabase& db, const QString& path, bool header,
         name[name.lastIndexOf(QLatin1Char('.'))] = QLatin1Char('#');
         const QString filePath = file.absoluteFilePath();
         db.AddDeferredTable(name, [filePath, name, header, maxScanRows](LxSqliteDatabase& target) {
-            const std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
+            std::optional<QByteArray> bytes = ReadSourceBytes(filePath);
             if (!bytes)
                 throw LxDbError(LX_E_FAIL, LxResourceStrings::LoadString(CnStr::FileNotOpened));
-            LoadTextTable(target, *bytes, name, header, maxScanRows);
+            LoadTextTable(target, std::move(*bytes), name, header, maxScanRows);
         });
     }
 }
@@ -293,7 +298,7 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
     if (!IsText(extension) && !html && !xml)
         return false;
 
-    const std::optional<QByteArray> bytes = ReadSourceBytes(path);
+    std::optional<QByteArray> bytes = ReadSourceBytes(path);
     if (!bytes)
         return false;
     auto db = std::make_shared<LxSqliteDatabase>(QString(), false, true);
@@ -309,7 +314,7 @@ bool CDBCtl::OpenSource(const QString& path, const QString& fileName, const QStr
             return false;
         LxSourceTable::CreateTyped(*db, QStringLiteral("XMLfile"), reader.Columns(), reader.Rows());
     } else {
-        LoadTextTable(*db, *bytes, fileName, header, m_maxScanRows);
+        LoadTextTable(*db, std::move(*bytes), fileName, header, m_maxScanRows);
         ListFolderTextFiles(*db, path, header, m_maxScanRows);
     }
     db->MakeReadOnly();

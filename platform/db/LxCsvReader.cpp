@@ -166,11 +166,19 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
 bool LxCsvReader::Parse(QStringView text)
 {
     m_rows.clear();
+    if (Parse(text, [this](QStringList& row) { m_rows.push_back(std::move(row)); }))
+        return true;
+    m_rows.clear();
+    return false;
+}
+
+bool LxCsvReader::Parse(QStringView text, const std::function<void(QStringList&)>& onRow)
+{
     m_openQuoteLine = 0;
     struct Sink {
         QStringView text;
         bool sharesText;
-        std::vector<QStringList>& rows;
+        const std::function<void(QStringList&)>& onRow;
         QStringList row;
         QString field;
         qsizetype width = 0;
@@ -201,17 +209,14 @@ bool LxCsvReader::Parse(QStringView text)
             // A line with nothing on it is no row.
             if (hasContent) {
                 width = std::max(width, row.size());
-                rows.push_back(std::move(row));
+                onRow(row);
             }
-            row = QStringList();
+            // Room for a row as wide as the widest yet, kept when the row was not taken.
+            row.clear();
             row.reserve(width);
         }
-    } sink{text, m_sharesText, m_rows, {}, {}};
-    if (!SplitDelimited(text.data(), text.size(), m_delimiter, sink, m_openQuoteLine)) {
-        m_rows.clear();
-        return false;
-    }
-    return true;
+    } sink{text, m_sharesText, onRow, {}, {}};
+    return SplitDelimited(text.data(), text.size(), m_delimiter, sink, m_openQuoteLine);
 }
 
 bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // False when a quoted field is still open at the end of the text: it would swallow every
     // later row. OpenQuoteLine() then names the line (from 1) on which that field began.
     bool Parse(QStringView text);
+    // The same, each row handed to `row` as it ends instead of kept (it may take the list): a
+    // large source is read without holding its rows.
+    bool Parse(QStringView text, const std::function<void(QStringList&)>& row);
     const std::vector<QStringList>& Rows() const { return m_rows; }
     // The rows, handed over: the reader holds none afterwards.
     std::vector<QStringList> TakeRows() { return std::move(m_rows); }

@@ -114,14 +114,17 @@ void CheckSourceWidth(qint64 width)
 
 }  // namespace
 
-int LxSourceTable::GuessType(const std::vector<const QString*>& values)
-{
-    bool integer = true, real = true, date = true;
+namespace {
+
+// GuessType over values given one at a time.
+struct TypeGuess {
+    bool integer = true, real = true, date = true, any = false;
     qsizetype longest = 0;
-    bool any = false;
-    for (const QString* v : values) {
+
+    void Add(const QString* v)
+    {
         if (!v || v->isNull())
-            continue;
+            return;
         any = true;
         longest = std::max(longest, v->size());
         int64_t i = 0;
@@ -133,44 +136,80 @@ int LxSourceTable::GuessType(const std::vector<const QString*>& values)
         if (date && !ReadDate(*v, d))
             date = false;
     }
-    if (any && integer)
-        return adInteger;
-    if (any && real)
-        return adDouble;
-    if (any && date)
-        return adDate;
-    return longest > 255 ? adLongVarWChar : adVarWChar;
+    int Type() const
+    {
+        if (any && integer)
+            return adInteger;
+        if (any && real)
+            return adDouble;
+        if (any && date)
+            return adDate;
+        return longest > 255 ? adLongVarWChar : adVarWChar;
+    }
+};
+
+}  // namespace
+
+int LxSourceTable::GuessType(const std::vector<const QString*>& values)
+{
+    TypeGuess guess;
+    for (const QString* v : values)
+        guess.Add(v);
+    return guess.Type();
 }
 
 void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std::vector<QStringList>& rows,
                            bool header, int maxScanRows, const std::function<QString(const QString&)>& nameFilter)
 {
+    const auto passes = [&rows](const std::function<void(QStringList&)>& each) {
+        for (const QStringList& row : rows) {
+            QStringList shared = row;
+            each(shared);
+        }
+    };
+    Create(db, table, RowPasses(passes), header, maxScanRows, nameFilter);
+}
+
+void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const RowPasses& rows, bool header,
+                           int maxScanRows, const std::function<QString(const QString&)>& nameFilter)
+{
+    // The first pass: the widest row, the first row (the names when it is a header) and the
+    // types of the columns over the scanned rows.
     qsizetype width = 0;
-    for (const QStringList& row : rows)
+    size_t count = 0;
+    QStringList firstRow;
+    std::vector<TypeGuess> guesses;
+    const size_t first = header ? 1 : 0;
+    rows([&](QStringList& row) {
         width = std::max(width, row.size());
+        const size_t r = count++;
+        if (r == 0)
+            firstRow = row;
+        if (r < first || (maxScanRows >= 1 && r >= first + size_t(maxScanRows)))
+            return;
+        if (guesses.size() < size_t(row.size()))
+            guesses.resize(size_t(row.size()));
+        for (qsizetype c = 0; c < row.size(); ++c)
+            guesses[size_t(c)].Add(&row[c]);
+    });
     if (width == 0)
         width = 1;
     CheckSourceWidth(width);
-    const size_t first = header && !rows.empty() ? 1 : 0;
+    const bool named = header && count > 0;
 
     QStringList given;
     for (qsizetype c = 0; c < width; ++c) {
         QString name;
-        if (first == 1 && c < rows[0].size() && !rows[0][c].isNull())
-            name = nameFilter ? nameFilter(rows[0][c]) : rows[0][c];
+        if (named && c < firstRow.size() && !firstRow[c].isNull())
+            name = nameFilter ? nameFilter(firstRow[c]) : firstRow[c];
         given << name;
     }
     const QStringList names = UniqueNames(given);
 
-    const size_t last = maxScanRows < 1 ? rows.size() : std::min(rows.size(), first + size_t(maxScanRows));
     std::vector<int> types(size_t(width), adVarWChar);
-    std::vector<const QString*> column;
     QStringList columnDefs;
     for (qsizetype c = 0; c < width; ++c) {
-        column.clear();
-        for (size_t r = first; r < last; ++r)
-            column.push_back(c < rows[r].size() ? &rows[r][c] : nullptr);
-        types[size_t(c)] = GuessType(column);
+        types[size_t(c)] = size_t(c) < guesses.size() ? guesses[size_t(c)].Type() : TypeGuess().Type();
         columnDefs << LxSqlStatement::QuoteName(names[c]) + QLatin1Char(' ') + LxColumnType::Declared(types[size_t(c)]);
     }
     const QString quoted = LxSqlStatement::QuoteName(table);
@@ -185,9 +224,12 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
     if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &insert, nullptr) != SQLITE_OK)
         throw LxDbError(LX_E_FAIL, QString::fromUtf8(sqlite3_errmsg(raw)), QStringLiteral("SQLite"));
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    // The second pass: every row after the names, while the engine takes them.
     int rc = SQLITE_DONE;
-    for (size_t r = first; r < rows.size() && rc == SQLITE_DONE; ++r) {
-        const QStringList& row = rows[r];
+    size_t r = 0;
+    rows([&](QStringList& row) {
+        if (r++ < (named ? 1 : 0) || rc != SQLITE_DONE)
+            return;
         for (qsizetype c = 0; c < width; ++c) {
             const int index = int(c) + 1;
             if (c >= row.size() || row[c].isNull()) {
@@ -205,13 +247,13 @@ void LxSourceTable::Create(LxSqliteDatabase& db, const QString& table, const std
             else if (type == adDate && ReadDate(v, d))
                 sqlite3_bind_double(insert, index, d);
             else
-                // The rows outlive the statement's use of the text: no copy. Not utf16(): it
+                // The row outlives the statement's use of the text: no copy. Not utf16(): it
                 // copies a field that refers to its source text, to end it with a zero.
                 sqlite3_bind_text16(insert, index, v.constData(), int(v.size() * 2), SQLITE_STATIC);
         }
         rc = sqlite3_step(insert);
         sqlite3_reset(insert);
-    }
+    });
     FinishBulkInsert(raw, insert, rc);
 }
 
