@@ -47,18 +47,44 @@ inline HbShaping SimpleScriptShaping(hb_script_t script, hb_language_t language 
     return s;
 }
 
+// A face file's HarfBuzz font at a size in layout units, given back with it; without the
+// file, none and the benchmark skipped.
+class HbFontAtSize {
+public:
+    HbFontAtSize(benchmark::State& state, const char* faceFile, int size)
+    {
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(faceFile);
+        if (!blob) {
+            state.SkipWithError("font missing");
+            return;
+        }
+        m_face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        m_font = hb_font_create(m_face);
+        hb_font_set_scale(m_font, size * 64, size * 64);
+    }
+    ~HbFontAtSize()
+    {
+        hb_font_destroy(m_font);
+        hb_face_destroy(m_face);
+    }
+    HbFontAtSize(const HbFontAtSize&) = delete;
+    HbFontAtSize& operator=(const HbFontAtSize&) = delete;
+    hb_font_t* Font() const { return m_font; }
+
+private:
+    hb_face_t* m_face = nullptr;
+    hb_font_t* m_font = nullptr;
+};
+
 // Shapes every text once per iteration; false (and the benchmark skipped) without the face.
 inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile, const QStringList& texts, int size,
                                   const HbShaping& shaping)
 {
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(faceFile);
-    if (!blob) {
-        state.SkipWithError("font missing");
+    const HbFontAtSize sized(state, faceFile, size);
+    hb_font_t* font = sized.Font();
+    if (!font)
         return false;
-    }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, size * 64, size * 64);
     hb_buffer_t* buffer = hb_buffer_create();
     for (auto _ : state) {
         for (const QString& text : texts) {
@@ -70,9 +96,6 @@ inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile,
         }
     }
     hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     return true;
 }
 
@@ -81,7 +104,8 @@ inline bool ShapeEachWithHarfBuzz(benchmark::State& state, const char* faceFile,
 inline void ShapeWithHarfBuzz(benchmark::State& state, const char* faceFile, const QString& text, int size,
                               hb_direction_t direction = HB_DIRECTION_INVALID)
 {
-    if (ShapeEachWithHarfBuzz(state, faceFile, QStringList{text}, size, HbShaping{direction, HB_SCRIPT_INVALID, HB_LANGUAGE_INVALID, {}}))
+    if (ShapeEachWithHarfBuzz(state, faceFile, QStringList{text}, size,
+                              HbShaping{direction, HB_SCRIPT_INVALID, HB_LANGUAGE_INVALID, {}}))
         state.SetItemsProcessed(state.iterations() * text.size());
 }
 

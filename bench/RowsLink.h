@@ -21,7 +21,8 @@ public:
         for (int r = 0; r < rows; ++r) {
             QStringList row;
             for (int c = 0; c < columns; ++c)
-                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') + QString::number(r * columns + c);
+                row << QString::fromLatin1(words[(r * 7 + c * 3) % 10]) + QLatin1Char(' ') +
+                           QString::number(r * columns + c);
             data.push_back(row);
         }
     }

@@ -112,7 +112,8 @@ bool SaveLayout(const QString& path, const QString& csvPath)
     const std::unique_ptr<CDBDoc> database(link->GetDocument());
     bool bound = true;
     for (int line = 0; line < 5; ++line) {
-        CTextObj* t = AddressLineObject(RECT(60, 40 + line * 140, 1500, 150 + line * 140), AddressLine(line, 500), line == 0);
+        CTextObj* t =
+            AddressLineObject(RECT(60, 40 + line * 140, 1500, 150 + line * 140), AddressLine(line, 500), line == 0);
         page->objects.AddTail(t);
         t->SetDocument(&doc);
         CDBMergeField field;
@@ -134,7 +135,8 @@ struct ProcessRun {
 // size into its own.
 ProcessRun Run(const QStringList& args)
 {
-    std::vector<QByteArray> bytes{QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/measured_run"))};
+    std::vector<QByteArray> bytes{
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/measured_run"))};
     for (const QString& a : args)
         bytes.push_back(QFile::encodeName(a));
     std::vector<char*> argv;

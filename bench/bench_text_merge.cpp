@@ -137,22 +137,15 @@ void BM_ApplyCachedRecordTo200TextObjects(benchmark::State& state)
 void BM_RawHarfBuzz200Strings(benchmark::State& state)
 {
     const RowsLink link(kRecords, 8);
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(kFaceFile);
-    if (!blob) {
-        state.SkipWithError("font missing");
+    const HbFontAtSize sized(state, kFaceFile, kSize);
+    hb_font_t* font = sized.Font();
+    if (!font)
         return;
-    }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, kSize * 64, kSize * 64);
     hb_buffer_t* buffer = hb_buffer_create();
     const HbShaping shaping = SimpleScriptShaping(HB_SCRIPT_LATIN);
     for (auto _ : state)
         ShapeRecord(font, buffer, shaping, link.data[size_t(NextRecord())]);
     hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     state.SetItemsProcessed(state.iterations() * 200);
 }
 

@@ -45,8 +45,12 @@ const Sample& sample(int which)
         {u"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ANSI_CHARSET,
          QStringLiteral("The quick brown fox jumps over the lazy dog, then prints 24 labels. "), Glyphs::Shaped,
          SimpleScriptShaping(HB_SCRIPT_LATIN)},
-        {u"IPAGothic", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", SHIFTJIS_CHARSET,
-         QStringLiteral("日本語のテキストをラベルに印刷します。住所録から宛名を差し込みます。"), Glyphs::LookedUp, {}},
+        {u"IPAGothic",
+         "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+         SHIFTJIS_CHARSET,
+         QStringLiteral("日本語のテキストをラベルに印刷します。住所録から宛名を差し込みます。"),
+         Glyphs::LookedUp,
+         {}},
         // A complex script: every default feature, in the character set's language.
         {u"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ARABIC_CHARSET,
          QStringLiteral("يطبع البرنامج العناوين على الملصقات من دفتر العناوين كل يوم. "), Glyphs::Shaped,
@@ -270,14 +274,10 @@ void BM_RawFirstLayout(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const QStringList texts = newTexts(which, int(state.range(1)));
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(sample(which).file);
-    if (!blob) {
-        state.SkipWithError("font missing");
+    const HbFontAtSize sized(state, sample(which).file, kSize);
+    hb_font_t* font = sized.Font();
+    if (!font)
         return;
-    }
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, kSize * 64, kSize * 64);
     const int width = kWidth * 64;
     const auto n = int(state.range(1));
     std::vector<int> advances(std::size_t(n) + 1);
@@ -294,9 +294,6 @@ void BM_RawFirstLayout(benchmark::State& state)
         }
     }
     ubrk_close(breaks);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     state.counters["lines"] = double(lines);
     state.SetItemsProcessed(state.iterations() * n);
 }

@@ -1160,7 +1160,8 @@ void CLxString::CollectGlyphMetrics(const LxFont& font, const LOGFONTW& lf, int 
         GLYPHMETRICS gm;
         int points = 0;
         const auto isControl = [](WORD c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
-        if (!flat || !flat->KeptFlatMetrics(byIndex ? glyph : flat->CharGlyph(isControl(glyph) ? u' ' : glyph), &gm, &points))
+        if (!flat ||
+            !flat->KeptFlatMetrics(byIndex ? glyph : flat->CharGlyph(isControl(glyph) ? u' ' : glyph), &gm, &points))
             points = font.GetGlyphOutline(glyph, format, &gm);
         if (points == GDI_ERROR) {
             gm = GLYPHMETRICS();
