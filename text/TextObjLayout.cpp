@@ -279,8 +279,8 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
     for (const LXNUMAREA& area : numAreas)
         in.numAreas.emplace_back(area.begin, area.end);
     in.lineRuns.clear();
-    for (const CLxString* run : lineRuns)
-        in.lineRuns.push_back(RunIndex(run));
+    for (size_t k = 0; k < lineRuns.size(); ++k)
+        in.lineRuns.push_back(k < runs.size() && runs[k].get() == lineRuns[k] ? k : RunIndex(lineRuns[k]));
     in.runs.resize(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
         const CLxString* run = runs[r].get();
@@ -365,12 +365,18 @@ bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
     // had before and are no part of the layout to share.
     if (placedRuns != int(runs.size()) || lineRuns.size() != runs.size())
         return false;
+    // The runs' indices in line order, each looked for first where the line stands: mostly
+    // there, and a text of many lines has as many runs to walk through. Nothing of `out` is
+    // used when this fails.
+    out.lineRuns.clear();
     std::vector<bool> placed(runs.size(), false);
-    for (const CLxString* run : lineRuns) {
-        const size_t index = RunIndex(run);
+    for (size_t k = 0; k < lineRuns.size(); ++k) {
+        const CLxString* run = lineRuns[k];
+        const size_t index = runs[k].get() == run ? k : RunIndex(run);
         if (index >= runs.size() || placed[index])
             return false;
         placed[index] = true;
+        out.lineRuns.push_back(index);
     }
     out.state = GetLayoutState();
     out.frame = MovedRect(m_rect, -origin.x, -origin.y);
@@ -379,9 +385,6 @@ bool CTextObj::KeepLayoutOutput(LayoutOutput& out, POINT origin) const
     out.visualToLogical = visualToLogical;
     out.logicalToVisual = logicalToVisual;
     out.numAreas = numAreas;
-    out.lineRuns.clear();
-    for (const CLxString* run : lineRuns)
-        out.lineRuns.push_back(RunIndex(run));
     out.runs.resize(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) {
         if (!out.runs[r])
