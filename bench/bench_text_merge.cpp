@@ -57,9 +57,12 @@ QImage Draw(CLxDoc& doc, const QSize& size, int dpi, QImage& image)
     return image;
 }
 
+// Each object shows a value of its own, as the 200 fields of a sheet of labels would: a record
+// brings 200 values never shaped before.
+constexpr int kObjects = 200;
 // Records enough that the values of one come back only long after the shape cache has let
-// them go (it keeps 1,024 texts and marks 4,096).
-constexpr int kRecords = 4096;
+// them go (it keeps 1,024 texts and marks 4,096): 64 records hold 12,800 values.
+constexpr int kRecords = 64;
 
 // The record to apply next, over every run of a benchmark: each repetition goes on with new
 // values.
@@ -70,20 +73,20 @@ int NextRecord()
     return next;
 }
 
-// A page of 200 objects in a 10 x 20 grid, each bound to one of 8 columns, over `records`
+// A page of 200 objects in a 10 x 20 grid, each bound to a column of its own, over `records`
 // records; with `shrinking` every second object shrinks its text to fit, the others clip it to
 // a fixed frame.
 struct Page200 {
-    Page200(bool shrinking, int records) : link(records, 8)
+    Page200(bool shrinking, int records) : link(records, kObjects)
     {
         doc.InitNewDocument(FALSE);
         UseA4Sheet(doc);
         doc.SetMergeLink(&link);
-        for (int c = 0; c < 8; ++c)
+        for (int c = 0; c < kObjects; ++c)
             fields.push_back(std::make_unique<ColumnField>(c));
         for (int i = 0; i < 200; ++i) {
             const int x = 142 + (i % 10) * 560, y = 142 + (i / 10) * 400;
-            AddText(doc, RECT(x, y, x + 540, y + 160), shrinking && i % 2 ? 2 : 1, fields[size_t(i % 8)].get());
+            AddText(doc, RECT(x, y, x + 540, y + 160), shrinking && i % 2 ? 2 : 1, fields[size_t(i)].get());
         }
         doc.ApplyMergeToObjects(TRUE, FALSE);
     }
@@ -100,8 +103,7 @@ struct Page200 {
     page.doc.ApplyMergeToObjects(TRUE, FALSE);
 }
 
-// A new record each iteration: its 8 values are shaped, then taken from the cache by the
-// other objects showing them.
+// A new record each iteration: each object shapes a value never shaped before.
 void BM_ApplyRecordTo200TextObjects(benchmark::State& state)
 {
     Page200 page(state.range(0) != 0, kRecords);
@@ -123,7 +125,7 @@ void BM_ApplyCachedRecordTo200TextObjects(benchmark::State& state)
                                    const QStringList& record)
 {
     for (int i = 0; i < 200; ++i) {
-        const QString& text = record[i % 8];
+        const QString& text = record[i];
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf16(buffer, text.utf16(), int(text.size()), 0, int(text.size()));
         shaping.Shape(font, buffer);
@@ -136,7 +138,7 @@ void BM_ApplyCachedRecordTo200TextObjects(benchmark::State& state)
 // shapes Latin text.
 void BM_RawHarfBuzz200Strings(benchmark::State& state)
 {
-    const RowsLink link(kRecords, 8);
+    const RowsLink link(kRecords, kObjects);
     const HbFontAtSize sized(state, kFaceFile, kSize);
     hb_font_t* font = sized.Font();
     if (!font)
