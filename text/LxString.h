@@ -292,6 +292,10 @@ private:
     {
         return std::max(1, std::max<int>(tm.tmHeight, tm.tmAveCharWidth) / 30);
     }
+    static bool IsFixedPitchUpright(const LOGFONTW& lf)
+    {
+        return (lf.lfPitchAndFamily & 3) == FIXED_PITCH && !lf.lfItalic;
+    }
     // `withGlyphs` false keeps what the shaping took without what it gave.
     void StoreShapeMemo(const LOGFONTW& lf, const SCRIPT_ANALYSIS& analysisIn, bool withGlyphs = true);
     // The run's arrays are about to change: the kept shaping that they hold takes a copy of
