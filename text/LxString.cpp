@@ -136,10 +136,7 @@ void CLxString::CopySettings(const CLxString& other)
     backColor = other.backColor;
 }
 
-CLxString::~CLxString()
-{
-    SetEmbeddedObject(nullptr);
-}
+CLxString::~CLxString() = default;
 
 void CLxString::Init()
 {
@@ -188,11 +185,8 @@ void CLxString::SetString(const QString& chars)
 
 void CLxString::SetEmbeddedObject(CLxObj* obj)
 {
-    if (obj == embeddedObject)
-        return;
-    CLxObj* old = std::exchange(embeddedObject, obj);
-    if (old)
-        old->Delete();
+    if (obj != embeddedObject.get())
+        embeddedObject.reset(obj);
 }
 
 void CLxString::Assign(const CLxString& s)
@@ -202,30 +196,10 @@ void CLxString::Assign(const CLxString& s)
     KeepMemoGlyphs(true);
     text = s.text;
     fontInfo = s.fontInfo;
-    penX = s.penX;
-    penY = s.penY;
-    textAlign = s.textAlign;
-    angle = s.angle;
-    vertical = s.vertical;
-    width = s.width;
-    height = s.height;
-    ascent = s.ascent;
-    leftOverhang = s.leftOverhang;
-    rightOverhang = s.rightOverhang;
-    lineAscent = s.lineAscent;
-    lineDescent = s.lineDescent;
-    backColor = s.backColor;
-    lineEnd = s.lineEnd;
-    lineEndLogical = s.lineEndLogical;
-    lineEndB = s.lineEndB;
-    lineEndLogicalB = s.lineEndLogicalB;
-    plainVerticalFace = s.plainVerticalFace;
-    effectUnit = s.effectUnit;
-    indent = s.indent;
-    naturalCharWidth = s.naturalCharWidth;
-    aspectDirection = s.aspectDirection;
-    charSpace = s.charSpace;
-    printCorrection = s.printCorrection;
+    // Every layout scalar but the reserved value, which stays the run's own.
+    const int reserved = reservedValue;
+    static_cast<CLxStringLayoutFields&>(*this) = s;
+    reservedValue = reserved;
     glyphMetrics = s.glyphMetrics;
     outlineMetrics = s.outlineMetrics;
     visAttrs = s.visAttrs;
@@ -234,12 +208,8 @@ void CLxString::Assign(const CLxString& s)
     clusters = s.clusters;
     glyphs = s.glyphs;
     reservedArray = s.reservedArray;
-    itemCharPos = s.itemCharPos;
-    itemIndex = s.itemIndex;
-    analysis = s.analysis;
     charExtra = s.charExtra;
-    startExtra = s.startExtra;
-    SetEmbeddedObject(s.embeddedObject ? s.embeddedObject->Clone().release() : nullptr);
+    embeddedObject = s.embeddedObject ? s.embeddedObject->Clone() : nullptr;
 }
 
 void CLxString::Renew(const CTextObj& obj)
@@ -473,27 +443,27 @@ void CLxString::SetFontInfo(const CLxFontInfo& font, int mask)
     } else {
         fontInfo = font;
     }
-    if (auto* textBearing = dynamic_cast<CFontObj*>(embeddedObject))
+    if (auto* textBearing = dynamic_cast<CFontObj*>(embeddedObject.get()))
         textBearing->SetFontInfo(fontInfo);
-    else if (auto* symbol = dynamic_cast<LxEmbeddedSymbol*>(embeddedObject))
+    else if (auto* symbol = dynamic_cast<LxEmbeddedSymbol*>(embeddedObject.get()))
         symbol->FitFrameToGlyph(fontInfo.size);
 }
 
 void CLxString::SetVertical(BOOL value)
 {
     vertical = value ? 1 : 0;
-    if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(embeddedObject))
+    if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(embeddedObject.get()))
         dateTime->SetVerticalInRun(vertical);
-    else if (auto* nested = dynamic_cast<CTextObj*>(embeddedObject); nested && !nested->combinedChars)
+    else if (auto* nested = dynamic_cast<CTextObj*>(embeddedObject.get()); nested && !nested->combinedChars)
         nested->vertical = vertical;  // the text style path of the object takes this over when it lands
 }
 
 BOOL CLxString::HasCJKChars() const
 {
     if (!text.isEmpty() && text.at(0).unicode() == kObjectChar && embeddedObject) {
-        if (const auto* dateTime = dynamic_cast<const LxEmbeddedDateTime*>(embeddedObject))
+        if (const auto* dateTime = dynamic_cast<const LxEmbeddedDateTime*>(embeddedObject.get()))
             return dateTime->HasCjkText();
-        if (IsEmbeddedDateTime(embeddedObject) || IsEmbeddedTextObject(embeddedObject)) {
+        if (IsEmbeddedDateTime(embeddedObject.get()) || IsEmbeddedTextObject(embeddedObject.get())) {
             QString shown;
             embeddedObject->GetText(shown);
             return HasCJKText(shown);
@@ -587,7 +557,7 @@ void CLxString::Serialize(CArchive& ar)
 void CLxString::SerializeStore(CArchive& ar)
 {
     const bool unicode = ar.GetFormatVersion() >= LxFormatVersion::Unicode;
-    const CLxObj* obj = embeddedObject;
+    const CLxObj* obj = embeddedObject.get();
     CLxFontInfo font = fontInfo;
     const CLxObj* stored = obj;
     if (!unicode) {
@@ -698,9 +668,13 @@ void CLxString::SerializeLoad(CArchive& ar)
         ascent = height = h;
         width = w;
         leftOverhang = rightOverhang = 0;
-        CLxObj* slot = embeddedObject;
+        // A replacement deletes the object it replaces.
+        CLxObj* slot = embeddedObject.get();
         CLxObj::QueryReplace(&slot, LxQuery::ReplaceAfterLoad);
-        embeddedObject = slot;
+        if (slot != embeddedObject.get()) {
+            static_cast<void>(embeddedObject.release());
+            embeddedObject.reset(slot);
+        }
     }
 }
 
@@ -713,8 +687,8 @@ void CLxString::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         fontInfo.XmlSerialize(package, element, TRUE);
         SetIntAttribute(QStringLiteral("charLen"), GetSize(), element);
         if (embeddedObject && document) {
-            const QString name = document->GetElementQName(embeddedObject);
-            const QString nsUri = document->GetElementNamespace(embeddedObject);
+            const QString name = document->GetElementQName(embeddedObject.get());
+            const QString nsUri = document->GetElementNamespace(embeddedObject.get());
             if (name.isEmpty() || nsUri.isEmpty())
                 return;
             const LxXmlElement inner = package->CreateElement(QStringLiteral("text:innerObject"), element);

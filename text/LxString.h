@@ -6,6 +6,7 @@
 // content by their text object.
 #pragma once
 
+#include "layout/LxObj.h"
 #include "platform/LxXmlElement.h"
 #include "platform/Object.h"
 #include "platform/text/LxTextTypes.h"
@@ -18,20 +19,61 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CLayoutPackage;
-class CLxObj;
 class CTextObj;
 class CLxDoc;
 class LxDC;
 class LxGlyphPolygons;
 class LxFont;
 
-class CLxString : public CObject {
+// Item analyses compare bit by bit: their bit fields fill every byte.
+inline bool operator==(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
+{
+    static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The run's own scalars that a layout reads or leaves, all in one record: a kept layout tells
+// a run unchanged by comparing the record whole, so that a field added here counts everywhere.
+// Ints only (the analysis is six bytes): a key holds a record a run, and a text broken into a
+// line per character has a run per character.
+struct CLxStringLayoutFields {
+    int itemCharPos = 0;
+    SCRIPT_ANALYSIS analysis;
+    int itemIndex = -1;
+    int penX = 0, penY = 0;
+    int width = 0;
+    int height = 0;
+    int ascent = 0;
+    int leftOverhang = 0, rightOverhang = 0;
+    int textAlign = 24;
+    int angle = 0;
+    int vertical = 0;
+    int lineAscent = 0, lineDescent = 0;
+    COLORREF backColor = 0xFFFFFF;
+    int lineEnd = 0;
+    int lineEndLogical = 0;
+    int plainVerticalFace = 0;
+    int effectUnit = 1;
+    int indent = 0;
+    int naturalCharWidth = 0;
+    int aspectDirection = 0;
+    int charSpace = 0;
+    int reservedValue = 0;
+    int startExtra = 0;
+    int lineEndB = 0, lineEndLogicalB = 0;
+    int printCorrection = 0;
+
+    bool operator==(const CLxStringLayoutFields&) const = default;
+};
+
+class CLxString : public CObject, public CLxStringLayoutFields {
     DECLARE_SERIAL(CLxString)
 public:
     static constexpr WCHAR kCR = 13;
@@ -81,7 +123,7 @@ public:
     int ClusterStart(int index) const;
 
     // The embedded object (owned); SetEmbeddedObject deletes the previous one.
-    CLxObj* GetEmbeddedObject() const { return embeddedObject; }
+    CLxObj* GetEmbeddedObject() const { return embeddedObject.get(); }
     void SetEmbeddedObject(CLxObj* obj);
 
     // ---- Measuring -----------------------------------------------------------------------
@@ -183,49 +225,24 @@ public:
     // U+3000 when resource string 14022 has more than one character, else U+0020.
     static WCHAR BlankChar();
 
-    // ---- Fields, in declaration order --------------------------------------------------
+    // ---- Fields, in declaration order (the layout's scalars are in CLxStringLayoutFields) ---
     QString text;  // the word array of the run's characters
     std::vector<SCRIPT_VISATTR> visAttrs;
     std::vector<int> advances;
     std::vector<GOFFSET> glyphOffsets;
     std::vector<WORD> clusters;
-    int itemCharPos = 0;
-    SCRIPT_ANALYSIS analysis;
-    int itemIndex = -1;
     std::vector<WORD> glyphs;
     // Its one element is held in place: every line piece is a run, and a heap block each for
     // a single 0 would cost more than the piece's characters.
     QVarLengthArray<UINT, 1> reservedArray;
-    int penX = 0, penY = 0;
-    int width = 0;
-    int height = 0;
-    int ascent = 0;
-    int leftOverhang = 0, rightOverhang = 0;
     CLxFontInfo fontInfo;
-    int textAlign = 24;
-    int angle = 0;
-    int vertical = 0;
-    int lineAscent = 0, lineDescent = 0;
-    COLORREF backColor = 0xFFFFFF;
-    int lineEnd = 0;
-    int lineEndLogical = 0;
-    int plainVerticalFace = 0;
     std::vector<GLYPHMETRICS> glyphMetrics;
     // Never null and never changed in place: the runs a line break parts from one run, and the
     // kept shapings in the same font, share one record (a text broken into a line per
     // character would otherwise hold a copy per character).
     std::shared_ptr<const OUTLINETEXTMETRICW> outlineMetrics;
-    int effectUnit = 1;
-    int indent = 0;
-    int naturalCharWidth = 0;
-    int aspectDirection = 0;
-    CLxObj* embeddedObject = nullptr;
-    int charSpace = 0;
-    int reservedValue = 0;
+    LxObjPtr embeddedObject;
     std::vector<UINT> charExtra;
-    int startExtra = 0;
-    int lineEndB = 0, lineEndLogicalB = 0;
-    int printCorrection = 0;
 
 private:
     // What the last full shaping took and gave: a layout shapes a run several times over

@@ -236,7 +236,7 @@ void CLxString::AddEffectMargins()
 
 void CLxString::RefreshEmbeddedObject(BOOL refitObject)
 {
-    CLxObj* obj = embeddedObject;
+    CLxObj* obj = embeddedObject.get();
     if (!obj)
         return;
     if (auto* dateTime = dynamic_cast<LxEmbeddedDateTime*>(obj))
@@ -253,7 +253,7 @@ void CLxString::RefreshEmbeddedObject(BOOL refitObject)
 void CLxString::MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject)
 {
     RefreshEmbeddedObject(refitObject);
-    const CLxObj* obj = embeddedObject;
+    const CLxObj* obj = embeddedObject.get();
     int w = obj->m_rect.Width(), h = obj->m_rect.Height();
     const int turn = obj->m_nAngle * 10 + (vertical ? 900 : 0);
     if (turn % 1800 != 0)
@@ -282,7 +282,7 @@ void CLxString::MeasureEmbeddedObject(const TEXTMETRICW& tm, BOOL refitObject)
 
 void CLxString::MeasureEmbeddedTextObject()
 {
-    const CLxObj* obj = embeddedObject;
+    const CLxObj* obj = embeddedObject.get();
     if (!obj)
         return;
     leftOverhang = rightOverhang = 0;
@@ -299,7 +299,7 @@ void CLxString::MeasureEmbeddedTextObject()
 
 int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
 {
-    CLxObj* obj = embeddedObject;
+    CLxObj* obj = embeddedObject.get();
     if (obj && GetSize() == 1 && !IsEmbeddedTextObject(obj)) {
         int turn = angle;
         if (vertical)

@@ -278,12 +278,6 @@ void CopyShapedRange(const From& from, To& to, int begin, int end, size_t lo, si
         c = WORD(c - lo);
 }
 
-bool SameAnalysis(const SCRIPT_ANALYSIS& a, const SCRIPT_ANALYSIS& b)
-{
-    static_assert(sizeof(SCRIPT_ANALYSIS) == 3 * sizeof(WORD), "compared byte by byte");
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 }  // namespace
 
 SCRIPT_ANALYSIS CLxString::ShapingAnalysis() const
@@ -329,7 +323,7 @@ bool CLxString::ShapeFromMemo(const LOGFONTW& lf)
     if (m.held == ShapeMemo::Held::None || text != m.text)
         return false;
     const SCRIPT_ANALYSIS in = ShapingAnalysis();
-    if (!(lf == m.logFont) || !SameAnalysis(in, m.analysisIn) || m.fontGeneration != LxFontCatalog::Generation() ||
+    if (!(lf == m.logFont) || !(in == m.analysisIn) || m.fontGeneration != LxFontCatalog::Generation() ||
         m.fontEpoch != LxFontCache::Epoch())
         return false;
     // Held by the run, the glyphs are its arrays as they are.
@@ -406,7 +400,7 @@ bool CLxString::ShapingIsCurrent() const
     // field and name character by name character.
     static_assert(std::has_unique_object_representations_v<LOGFONTW>);
     const LOGFONTW lf = MeasureLogFont();
-    return std::memcmp(&m->logFont, &lf, sizeof lf) == 0 && SameAnalysis(m->analysisOut, analysis) &&
+    return std::memcmp(&m->logFont, &lf, sizeof lf) == 0 && m->analysisOut == analysis &&
            m->fontGeneration == LxFontCatalog::Generation() && m->fontEpoch == LxFontCache::Epoch();
 }
 
@@ -660,7 +654,7 @@ bool CLxString::ShapesWith(const CLxString& next) const
     // What shaping reads of a run: its characters, analysis, measuring font and whether that is
     // a multi-byte font.
     return plain(*this) && plain(next) && !EndsWithCR() && itemIndex == next.itemIndex &&
-           SameAnalysis(analysis, next.analysis) && vertical == next.vertical &&
+           analysis == next.analysis && vertical == next.vertical &&
            MeasureLogFont() == next.MeasureLogFont() && IsMultiByteFont() == next.IsMultiByteFont() &&
            !ShapingIsCurrent() && !next.ShapingIsCurrent();
 }
@@ -695,7 +689,7 @@ BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
         in.fNoGlyphIndex = 1;
     std::vector<int> starts;
     std::vector<std::pair<size_t, size_t>> ranges;
-    if (!joint.ShapingArraysAgree() || !SameAnalysis(joint.analysis, in) || !joint.PartRanges(cuts, starts, ranges))
+    if (!joint.ShapingArraysAgree() || !(joint.analysis == in) || !joint.PartRanges(cuts, starts, ranges))
         return FALSE;
     const LOGFONTW lf = front.MeasureLogFont();
     for (size_t k = 0; k < pieces.size(); ++k) {

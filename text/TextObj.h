@@ -395,9 +395,7 @@ protected:
     };
     struct LayoutRunState {
         QString text;
-        // 32 bits each: a key holds one per run, and a text broken into a line per character
-        // has a run per character.
-        std::array<qint32, 30> values{};
+        CLxStringLayoutFields fields;
         // The run's spacing: mostly none, a zero a character, and then only how many (no copy).
         std::vector<UINT> charExtra;
         qsizetype zeroExtras = 0;

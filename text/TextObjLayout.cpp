@@ -148,18 +148,6 @@ int CTextObj::MeasureFontHeight(const CLxFontInfo& record, int size) const
 
 namespace {
 
-// Every bit of the analysis (bit fields and the digit zero, no padding), in two values.
-std::array<qint32, 2> AnalysisBits(const SCRIPT_ANALYSIS& a)
-{
-    static_assert(sizeof(SCRIPT_ANALYSIS) <= 2 * sizeof(qint32));
-    std::array<qint32, 2> bits{};
-    std::memcpy(bits.data(), &a, sizeof a);
-    return bits;
-}
-
-// A run's pens close its layout values.
-constexpr size_t kRunPenX = 28, kRunPenY = 29;
-
 // Rounded down on both sides of 0, so that a text centred in a frame moves with it exactly.
 LONG LayoutMiddle(LONG low, LONG high)
 {
@@ -290,7 +278,7 @@ bool CTextObj::MakeLayoutInput(LayoutInput& in, BOOL updateFrame, BOOL refitObje
         k.font = run->fontInfo;
         ReadRunState(*run, k.state);
         // The pens are where the text stood before; the layout sets them anew.
-        k.state.values[kRunPenX] = k.state.values[kRunPenY] = 0;
+        k.state.fields.penX = k.state.fields.penY = 0;
     }
     return true;
 }
@@ -316,39 +304,8 @@ CTextObj::LayoutEnvironment CTextObj::GetLayoutEnvironment() const
 
 void CTextObj::ReadRunState(const CLxString& run, LayoutRunState& state)
 {
-    static_assert(std::tuple_size_v<decltype(state.values)> == kRunPenY + 1);
     state.text = run.GetString();
-    const std::array<qint32, 2> analysis = AnalysisBits(run.analysis);
-    state.values = {run.itemCharPos,
-                    run.itemIndex,
-                    analysis[0],
-                    analysis[1],
-                    run.width,
-                    run.height,
-                    run.ascent,
-                    run.leftOverhang,
-                    run.rightOverhang,
-                    run.textAlign,
-                    run.angle,
-                    run.vertical,
-                    run.lineAscent,
-                    run.lineDescent,
-                    qint32(run.backColor),
-                    run.lineEnd,
-                    run.lineEndLogical,
-                    run.lineEndB,
-                    run.lineEndLogicalB,
-                    run.plainVerticalFace,
-                    run.effectUnit,
-                    run.indent,
-                    run.naturalCharWidth,
-                    run.aspectDirection,
-                    run.charSpace,
-                    run.reservedValue,
-                    run.startExtra,
-                    run.printCorrection,
-                    run.penX,
-                    run.penY};
+    state.fields = run;
     const std::vector<UINT>& extra = run.charExtra;
     if (std::all_of(extra.begin(), extra.end(), [](UINT e) { return e == 0; })) {
         state.charExtra.clear();
