@@ -194,14 +194,10 @@ RECT CLxString::GetEffectMargins(int unit) const
     int turn = angle + (vertical ? 900 : 0);
     turn = ((turn % 3600) + 3600) % 3600;
     switch (turn / 900) {
-    case 1:
-        return RECT(t, r, b, l);
-    case 2:
-        return RECT(r, b, l, t);
-    case 3:
-        return RECT(b, l, t, r);
-    default:
-        return RECT(l, t, r, b);
+    case 1: return RECT(t, r, b, l);
+    case 2: return RECT(r, b, l, t);
+    case 3: return RECT(b, l, t, r);
+    default: return RECT(l, t, r, b);
     }
 }
 
@@ -308,7 +304,8 @@ int CLxString::ScaleToFit(LxDC* dc, int maxSize, int boxWidth, int boxHeight)
         const RECT old = obj->m_rect;
         const int oldAlong = across ? old.Height() : old.Width();
         const int oldAcross = across ? old.Width() : old.Height();
-        obj->SetRect(RECT(old.left, old.top, old.left + (across ? boxHeight : boxWidth), old.top + (across ? boxWidth : boxHeight)));
+        obj->SetRect(RECT(old.left, old.top, old.left + (across ? boxHeight : boxWidth),
+                          old.top + (across ? boxWidth : boxHeight)));
         if (oldAcross != 0)
             fontInfo.SetSize(MulDiv(fontInfo.size, boxHeight, oldAcross));
         if (oldAlong != 0)
@@ -457,14 +454,10 @@ POINT CLxString::MapRunPoint(int u, int v) const
     int turn = angle + (vertical ? 900 : 0);
     turn = ((turn % 3600) + 3600) % 3600;
     switch (turn / 900) {
-    case 1:
-        return POINT(penX - v, penY + u);
-    case 2:
-        return POINT(penX - u, penY - v);
-    case 3:
-        return POINT(penX + v, penY - u);
-    default:
-        return POINT(penX + u, penY + v);
+    case 1: return POINT(penX - v, penY + u);
+    case 2: return POINT(penX - u, penY - v);
+    case 3: return POINT(penX + v, penY - u);
+    default: return POINT(penX + u, penY + v);
     }
 }
 
@@ -513,11 +506,13 @@ RECT CLxString::GetBlackBoxRect(LxDC* /*dc*/) const
         const GOFFSET off = g < glyphOffsets.size() ? glyphOffsets[g] : GOFFSET();
         const int left = advance + gm.gmptGlyphOrigin.x + off.du;
         const int top = -gm.gmptGlyphOrigin.y - off.dv;
-        const RECT r(left - m.left, top - m.top, left + int(gm.gmBlackBoxX) + m.right, top + int(gm.gmBlackBoxY) + m.bottom);
+        const RECT r(left - m.left, top - m.top, left + int(gm.gmBlackBoxX) + m.right,
+                     top + int(gm.gmBlackBoxY) + m.bottom);
         if (!any)
             box = r;
         else
-            box = RECT(std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right), std::max(box.bottom, r.bottom));
+            box = RECT(std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                       std::max(box.bottom, r.bottom));
         any = true;
         advance += advances[g];
     }
@@ -631,7 +626,8 @@ void CLxString::GetCharBox(int i, GLYPHMETRICS* box, const RECT& m) const
             if (!any) {
                 left = l, top = t, right = r, bottom = bt;
             } else {
-                left = std::min(left, l), top = std::max(top, t), right = std::max(right, r), bottom = std::min(bottom, bt);
+                left = std::min(left, l), top = std::max(top, t), right = std::max(right, r),
+                bottom = std::min(bottom, bt);
             }
             any = true;
             advance += advances[size_t(g)];
@@ -686,17 +682,9 @@ void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int
     if (advance != 0)
         step += SpacingOf(IsVerticalSingleByte() ? tm->tmHeight : tm->tmAveCharWidth);
     switch (((penAngle % 3600) + 3600) % 3600) {
-    case 0:
-        *x += step;
-        break;
-    case 900:
-        *y += step;
-        break;
-    case 1800:
-        *x -= step;
-        break;
-    default:
-        *y -= step;
-        break;
+    case 0: *x += step; break;
+    case 900: *y += step; break;
+    case 1800: *x -= step; break;
+    default: *y -= step; break;
     }
 }

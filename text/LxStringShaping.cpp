@@ -213,10 +213,12 @@ void CLxString::Shape(LxDC* /*dc*/, BOOL refitObject)
     cache.Clear();
     int count = 0;
     const auto* chars = reinterpret_cast<const WCHAR*>(text.utf16());
-    HRESULT hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);
+    HRESULT hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(),
+                               newAttrs.data(), &count);
     if (hr == USP_E_SCRIPT_NOT_IN_FONT) {
         sa.eScript = SCRIPT_UNDEFINED;
-        hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(), newAttrs.data(), &count);
+        hr = LxScriptShape(font, &cache, chars, n, maxGlyphs, &sa, newGlyphs.data(), newClusters.data(),
+                           newAttrs.data(), &count);
     }
     if (FAILED(hr))
         return;
@@ -653,10 +655,9 @@ bool CLxString::ShapesWith(const CLxString& next) const
     };
     // What shaping reads of a run: its characters, analysis, measuring font and whether that is
     // a multi-byte font.
-    return plain(*this) && plain(next) && !EndsWithCR() && itemIndex == next.itemIndex &&
-           analysis == next.analysis && vertical == next.vertical &&
-           MeasureLogFont() == next.MeasureLogFont() && IsMultiByteFont() == next.IsMultiByteFont() &&
-           !ShapingIsCurrent() && !next.ShapingIsCurrent();
+    return plain(*this) && plain(next) && !EndsWithCR() && itemIndex == next.itemIndex && analysis == next.analysis &&
+           vertical == next.vertical && MeasureLogFont() == next.MeasureLogFont() &&
+           IsMultiByteFont() == next.IsMultiByteFont() && !ShapingIsCurrent() && !next.ShapingIsCurrent();
 }
 
 BOOL CLxString::ShapeTogether(const std::vector<CLxString*>& pieces)
