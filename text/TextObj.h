@@ -365,6 +365,15 @@ protected:
     // Measures runs into an area; `wrapped` adds the trailing, leading and hanging spaces.
     void MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
                      bool paragraphEnd) const;
+    // MeasureArea's phases: the runs' advance and extents along the line, then of a wrapped
+    // line the spaces at its ends (and a justified line's gaps), and the spaces that hang after
+    // a marked line end.
+    struct AreaRunsExtent {
+        int pen = 0, maxRight = INT_MIN, chars = 0, units = 0;
+    };
+    AreaRunsExtent MeasureAreaRuns(std::span<CLxString* const> ordered, CAreaInfo& area, CLineInfo& line) const;
+    void MeasureAreaSpaces(std::span<CLxString* const> ordered, CAreaInfo& area, QVarLengthArray<UINT, 64>& gaps) const;
+    void MeasureHangingSpaces(std::span<CLxString* const> ordered, CAreaInfo& area) const;
     void BreakAt(int last, bool lineEnd);
     CLxString* CutRunAfter(size_t r, int offset);
     // The wrapped-line builder collects the breaks of all lines and cuts each run once, from
@@ -374,6 +383,19 @@ protected:
         bool lineEnd;
     };
     void ApplyPendingBreaks(const std::vector<PendingBreak>& breaks);
+    // ApplyPendingBreaks for a run that breaks: parting it at its breaks (with the glyphs its
+    // shaping gave where they part, else each piece shaped alone), then marking the pieces and
+    // moving them on to the new list.
+    struct BreakScratch;
+    static void PartRunAtBreaks(std::unique_ptr<CLxString>& owned, std::span<const PendingBreak> runBreaks,
+                                int runStart, BreakScratch& scratch);
+    static void MarkRunPieces(std::span<const PendingBreak> runBreaks, int runStart, BreakScratch& scratch);
+    // BuildWrappedLines in its two phases: the breaks of every line with the stretches of the
+    // band each fills, then, the runs cut at those breaks, the lines built from the bands.
+    // `total` is the lines' height; the widest area is answered.
+    struct WrapScratch;
+    void FindBandBreaks(int lineLength, WrapScratch& scratch);
+    int BuildLinesFromBands(int lineLength, WrapScratch& scratch, std::vector<CLineInfo>& lines, int64_t& total);
     static int MeasureRunSlice(const CLxString* run, int first, int last, int* left, int* right);
     std::vector<PendingBreak>* pendingBreaks = nullptr;
     // While a fitting search lays the text out size after size: the last layout's lines, placed

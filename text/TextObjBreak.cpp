@@ -567,22 +567,26 @@ void CTextObj::MergeLikeShapedRuns()
     }
 }
 
+// ApplyPendingBreaks's working lists: the thread's, kept from one text to the next (the runs'
+// old list among them), as a new text object laid out once would allocate each again.
+struct CTextObj::BreakScratch {
+    std::vector<std::unique_ptr<CLxString>> out;
+    // One run's cuts and pieces (the run, then its tails), kept over the runs: a text broken
+    // into a line per run would allocate them for each run. The pieces stay reachable here
+    // after their owners have moved on to `out`.
+    std::vector<int> cuts;
+    std::vector<std::unique_ptr<CLxString>> ownedPieces;
+    std::vector<CLxString*> pieces, tails;
+};
+
 void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
 {
     if (breaks.empty() || runs.empty())
         return;
-    auto marked = [](const CLxString* run) { return run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB; };
-    // The lists are the thread's, kept from one text to the next (the runs' old list among
-    // them): a new text object laid out once would allocate each again. Taken while in use, so
-    // that shaping a piece may break another text.
-    struct Lists {
-        std::vector<std::unique_ptr<CLxString>> out, ownedPieces;
-        std::vector<int> cuts;
-        std::vector<CLxString*> pieces, tails;
-    };
-    thread_local Lists keptLists;
-    Lists lists = std::move(keptLists);
-    std::vector<std::unique_ptr<CLxString>>& out = lists.out;
+    // Taken while in use, so that shaping a piece may break another text.
+    thread_local BreakScratch keptScratch;
+    BreakScratch scratch = std::move(keptScratch);
+    std::vector<std::unique_ptr<CLxString>>& out = scratch.out;
     out.clear();
     out.reserve(runs.size() + breaks.size() * 2);
     size_t b = 0;
@@ -593,102 +597,116 @@ void CTextObj::ApplyPendingBreaks(const std::vector<PendingBreak>& breaks)
         out.push_back(std::move(empty));
     }
     int runStart = 0;
-    // Kept over the runs: a text broken into a line per run would allocate them for each run.
-    std::vector<int>& cuts = lists.cuts;
-    std::vector<std::unique_ptr<CLxString>>& ownedPieces = lists.ownedPieces;
-    std::vector<CLxString*>& pieces = lists.pieces;
-    std::vector<CLxString*>& tails = lists.tails;
     for (auto& owned : runs) {
-        CLxString* run = owned.get();
-        const int end = runStart + run->GetSize();
+        const int end = runStart + owned->GetSize();
         const size_t first = b;
         while (b < breaks.size() && breaks[b].last < end)
             ++b;
         if (first == b) {
             out.push_back(std::move(owned));
-            runStart = end;
-            continue;
+        } else {
+            const std::span<const PendingBreak> runBreaks(breaks.data() + first, b - first);
+            PartRunAtBreaks(owned, runBreaks, runStart, scratch);
+            MarkRunPieces(runBreaks, runStart, scratch);
         }
-        // Cut from the end: each piece is parted from the run once.
-        cuts.clear();
-        for (size_t k = first; k < b; ++k) {
-            const int offset = breaks[k].last - runStart + 1;
-            if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
-                cuts.push_back(offset);
-        }
-        // The pieces stay reachable here after they have moved on to `out`.
-        ownedPieces.clear();
-        ownedPieces.resize(cuts.size() + 1);
-        pieces.assign(cuts.size() + 1, nullptr);
-        ownedPieces[0] = std::move(owned);
-        pieces[0] = run;
-        for (size_t c = 0; c < cuts.size(); ++c) {
-            ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
-            ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
-            pieces[c + 1] = ownedPieces[c + 1].get();
-        }
-        tails.assign(pieces.begin() + 1, pieces.end());
-        bool measure = false, reshape = false;
-        // Right to left the glyphs part only where shaping says the pieces shape alone as they
-        // do together (most line breaks); else each piece is shaped alone.
-        size_t left = cuts.size();
-        if (!run->IsRightToLeft()) {
-            left = run->MoveShapedTails(cuts, tails);
-            measure = left < cuts.size();
-        } else if (run->PartShaped(cuts, tails)) {
-            left = 0;
-        }
-        for (size_t c = left; c-- > 0;) {
-            // Pieces shaped alone.
-            CLxString* rest = pieces[c + 1];
-            rest->SetString(run->GetString().mid(cuts[c]));
-            rest->itemIndex = run->itemIndex;
-            rest->itemCharPos = run->itemCharPos;
-            rest->analysis = run->analysis;
-            run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
-            rest->Shape();
-            reshape = true;
-        }
-        if (reshape)
-            run->Shape();
-        else if (measure)
-            run->MeasureShaped();
-        // Each break marks the piece that ends with its character, or an empty run after it
-        // when that piece already ends a line or an area.
-        size_t piece = 0;
-        bool pushed = false;
-        int pieceEnd = runStart + pieces[0]->GetSize();
-        for (size_t k = first; k < b; ++k) {
-            while (breaks[k].last >= pieceEnd && piece + 1 < pieces.size()) {
-                if (!pushed)
-                    out.push_back(std::move(ownedPieces[piece]));
-                ++piece;
-                pushed = false;
-                pieceEnd += pieces[piece]->GetSize();
-            }
-            CLxString* target = pieces[piece];
-            if (!pushed) {
-                out.push_back(std::move(ownedPieces[piece]));
-                pushed = true;
-                if (!marked(target)) {
-                    MarkRun(target, breaks[k].lineEnd);
-                    continue;
-                }
-            }
-            std::unique_ptr<CLxString> empty = EmptyCopy(target);
-            MarkRun(empty.get(), breaks[k].lineEnd);
-            out.push_back(std::move(empty));
-        }
-        if (!pushed)
-            out.push_back(std::move(ownedPieces[piece]));
-        for (++piece; piece < pieces.size(); ++piece)
-            out.push_back(std::move(ownedPieces[piece]));
         runStart = end;
     }
     // Every run has moved on to `out`: the old list keeps only empty entries.
     runs.swap(out);
     out.clear();
-    ownedPieces.clear();
-    keptLists = std::move(lists);
+    scratch.ownedPieces.clear();
+    keptScratch = std::move(scratch);
     lineRuns.clear();
+}
+
+void CTextObj::PartRunAtBreaks(std::unique_ptr<CLxString>& owned, std::span<const PendingBreak> runBreaks, int runStart,
+                               BreakScratch& scratch)
+{
+    CLxString* run = owned.get();
+    std::vector<int>& cuts = scratch.cuts;
+    std::vector<std::unique_ptr<CLxString>>& ownedPieces = scratch.ownedPieces;
+    std::vector<CLxString*>& pieces = scratch.pieces;
+    std::vector<CLxString*>& tails = scratch.tails;
+    // Cut from the end: each piece is parted from the run once.
+    cuts.clear();
+    for (const PendingBreak& pending : runBreaks) {
+        const int offset = pending.last - runStart + 1;
+        if (offset > 0 && offset < run->GetSize() && (cuts.empty() || cuts.back() != offset))
+            cuts.push_back(offset);
+    }
+    // The pieces stay reachable here after they have moved on to `out`.
+    ownedPieces.clear();
+    ownedPieces.resize(cuts.size() + 1);
+    pieces.assign(cuts.size() + 1, nullptr);
+    ownedPieces[0] = std::move(owned);
+    pieces[0] = run;
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        ownedPieces[c + 1] = std::make_unique<CLxString>(*run);
+        ownedPieces[c + 1]->lineEnd = ownedPieces[c + 1]->lineEndLogical = 0;
+        pieces[c + 1] = ownedPieces[c + 1].get();
+    }
+    tails.assign(pieces.begin() + 1, pieces.end());
+    bool measure = false, reshape = false;
+    // Right to left the glyphs part only where shaping says the pieces shape alone as they
+    // do together (most line breaks); else each piece is shaped alone.
+    size_t left = cuts.size();
+    if (!run->IsRightToLeft()) {
+        left = run->MoveShapedTails(cuts, tails);
+        measure = left < cuts.size();
+    } else if (run->PartShaped(cuts, tails)) {
+        left = 0;
+    }
+    for (size_t c = left; c-- > 0;) {
+        // Pieces shaped alone.
+        CLxString* rest = pieces[c + 1];
+        rest->SetString(run->GetString().mid(cuts[c]));
+        rest->itemIndex = run->itemIndex;
+        rest->itemCharPos = run->itemCharPos;
+        rest->analysis = run->analysis;
+        run->RemoveChars(cuts[c], run->GetSize() - cuts[c]);
+        rest->Shape();
+        reshape = true;
+    }
+    if (reshape)
+        run->Shape();
+    else if (measure)
+        run->MeasureShaped();
+}
+
+void CTextObj::MarkRunPieces(std::span<const PendingBreak> runBreaks, int runStart, BreakScratch& scratch)
+{
+    auto marked = [](const CLxString* run) { return run->EndsWithCR() || run->lineEndLogical || run->lineEndLogicalB; };
+    std::vector<std::unique_ptr<CLxString>>& out = scratch.out;
+    std::vector<std::unique_ptr<CLxString>>& ownedPieces = scratch.ownedPieces;
+    const std::vector<CLxString*>& pieces = scratch.pieces;
+    // Each break marks the piece that ends with its character, or an empty run after it
+    // when that piece already ends a line or an area.
+    size_t piece = 0;
+    bool pushed = false;
+    int pieceEnd = runStart + pieces[0]->GetSize();
+    for (const PendingBreak& pending : runBreaks) {
+        while (pending.last >= pieceEnd && piece + 1 < pieces.size()) {
+            if (!pushed)
+                out.push_back(std::move(ownedPieces[piece]));
+            ++piece;
+            pushed = false;
+            pieceEnd += pieces[piece]->GetSize();
+        }
+        CLxString* target = pieces[piece];
+        if (!pushed) {
+            out.push_back(std::move(ownedPieces[piece]));
+            pushed = true;
+            if (!marked(target)) {
+                MarkRun(target, pending.lineEnd);
+                continue;
+            }
+        }
+        std::unique_ptr<CLxString> empty = EmptyCopy(target);
+        MarkRun(empty.get(), pending.lineEnd);
+        out.push_back(std::move(empty));
+    }
+    if (!pushed)
+        out.push_back(std::move(ownedPieces[piece]));
+    for (++piece; piece < pieces.size(); ++piece)
+        out.push_back(std::move(ownedPieces[piece]));
 }

@@ -578,14 +578,44 @@ std::vector<bool> CTextObj::ShapePartedRunsTogether()
 void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area, CLineInfo& line, bool wrapped,
                            bool paragraphEnd) const
 {
-    int pen = 0, maxRight = INT_MIN, chars = 0, units = 0;
-    const CLxString* previous = nullptr;
-    const bool rtlArea = BaseBidiLevel() != 0;
+    const AreaRunsExtent extent = MeasureAreaRuns(ordered, area, line);
     // The gaps are gathered here and given to the area once: a line of several words would
-    // grow the area's list a step at a time. Only justified lines are spread at their gaps,
-    // and only lines of equal length at every break unit: the others count neither.
+    // grow the area's list a step at a time.
     QVarLengthArray<UINT, 64> gaps;
-    const bool spreadAtGaps = horizontalAlignment == JUSTIFY;
+    if (wrapped)
+        MeasureAreaSpaces(ordered, area, gaps);
+    const int pen = extent.pen;
+    int maxRight = extent.maxRight;
+    area.advance = pen;
+    if (area.minLeft == INT_MAX)
+        area.minLeft = 0;
+    if (maxRight == INT_MIN)
+        maxRight = pen;
+    area.rightOverhang = maxRight - pen;
+    const bool endsWithCR = !ordered.empty() && ordered.back()->EndsWithCR();
+    if (!wrapped) {
+        area.lastChar = extent.chars - 1 - (endsWithCR ? 1 : 0);
+        area.lastUnit = extent.units - 1 - (endsWithCR ? 1 : 0);
+        return;
+    }
+    MeasureHangingSpaces(ordered, area);
+    if (endsWithCR)
+        ++area.trailCount;
+    area.lastChar = extent.chars - (area.trailCount + 1);
+    area.lastUnit = extent.units - (area.trailCount + area.leadCount + area.hangCount + 1);
+    if (paragraphEnd)
+        area.gapPositions.clear();
+    else
+        area.gapPositions.insert(area.gapPositions.end(), gaps.begin(), gaps.end());
+}
+
+CTextObj::AreaRunsExtent CTextObj::MeasureAreaRuns(std::span<CLxString* const> ordered, CAreaInfo& area,
+                                                   CLineInfo& line) const
+{
+    AreaRunsExtent extent;
+    int& pen = extent.pen;
+    const CLxString* previous = nullptr;
+    // Only lines of equal length are spread at every break unit: the others do not count them.
     const bool spreadAtUnits = horizontalAlignment == EQUALLEN;
     for (size_t k = 0; k < ordered.size(); ++k) {
         const CLxString* run = ordered[k];
@@ -594,17 +624,25 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         area.minLeft = std::min(area.minLeft, pen + run->leftOverhang);
         pen += run->width;
         if (!(k > 0 && IsOnlyCR(run)))
-            maxRight = std::max(maxRight, pen + run->rightOverhang);
+            extent.maxRight = std::max(extent.maxRight, pen + run->rightOverhang);
         line.ascent = std::max(line.ascent, run->ascent);
         line.descent = std::max(line.descent, run->height - run->ascent);
         line.maxLeading = std::max(line.maxLeading, int(Metrics(run).tmInternalLeading));
-        chars += run->GetSize();
+        extent.chars += run->GetSize();
         if (spreadAtUnits)
-            units += run->CountBreakUnits();
+            extent.units += run->CountBreakUnits();
         previous = run;
     }
+    return extent;
+}
+
+void CTextObj::MeasureAreaSpaces(std::span<CLxString* const> ordered, CAreaInfo& area,
+                                 QVarLengthArray<UINT, 64>& gaps) const
+{
+    const bool rtlArea = BaseBidiLevel() != 0;
     // The spaces the line starts and ends with (a paragraph end counts as neither space nor
-    // other character) and, of a justified line, the gaps between its words.
+    // other character) and, of a justified line, the gaps between its words: only justified
+    // lines are spread at their gaps.
     const auto spaceWidth = [](const CLxString* run, int i, std::optional<RECT>& margins) {
         // The run's margins, asked once for all its spaces.
         if (!margins)
@@ -613,7 +651,7 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         run->GetCharBox(i, &box, *margins);
         return int(box.gmCellIncX);
     };
-    if (wrapped && spreadAtGaps) {
+    if (horizontalAlignment == JUSTIFY) {
         bool seenOther = false, seenNonSpace = false, gapOpen = false;
         int gapAt = -1, start = 0;
         for (const CLxString* run : ordered) {
@@ -645,7 +683,7 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
             }
             start += run->GetSize();
         }
-    } else if (wrapped) {
+    } else {
         // Without gaps to find, only the spaces at either end are looked at: from the end (or
         // the start) up to the first character other than a space or a paragraph end.
         const auto endSpaces = [&](bool fromEnd, int& width, int& count) {
@@ -671,18 +709,10 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
         if (rtlArea)
             endSpaces(false, area.leadWidth, area.leadCount);
     }
-    area.advance = pen;
-    if (area.minLeft == INT_MAX)
-        area.minLeft = 0;
-    if (maxRight == INT_MIN)
-        maxRight = pen;
-    area.rightOverhang = maxRight - pen;
-    const bool endsWithCR = !ordered.empty() && ordered.back()->EndsWithCR();
-    if (!wrapped) {
-        area.lastChar = chars - 1 - (endsWithCR ? 1 : 0);
-        area.lastUnit = units - 1 - (endsWithCR ? 1 : 0);
-        return;
-    }
+}
+
+void CTextObj::MeasureHangingSpaces(std::span<CLxString* const> ordered, CAreaInfo& area) const
+{
     // The trailing spaces of a marked line end that does not end the line visually hang.
     const CLxString* logicalLast = nullptr;
     for (const CLxString* run : ordered) {
@@ -709,14 +739,6 @@ void CTextObj::MeasureArea(std::span<CLxString* const> ordered, CAreaInfo& area,
             area.hangStart = start + n;
         }
     }
-    if (endsWithCR)
-        ++area.trailCount;
-    area.lastChar = chars - (area.trailCount + 1);
-    area.lastUnit = units - (area.trailCount + area.leadCount + area.hangCount + 1);
-    if (paragraphEnd)
-        area.gapPositions.clear();
-    else
-        area.gapPositions.insert(area.gapPositions.end(), gaps.begin(), gaps.end());
 }
 
 int CTextObj::UnwrappedWidthFloor(const RECT& rect, const RECT* layoutRect) const
@@ -793,13 +815,45 @@ int CTextObj::BuildUnwrappedLines(RECT* rect, std::vector<CLineInfo>& lines, con
     return widest;
 }
 
+// The wrapped-line builder's working lists: the thread's, kept from one layout to the next, so
+// that a new text object laid out once does not allocate each of them again.
+struct CTextObj::WrapScratch {
+    // The breaks of every line, with the bands they fill.
+    std::vector<PendingBreak> breaks;
+    // The bands' stretches one line after another, and where each line's begin: one list for
+    // all lines rather than one a line.
+    std::vector<LXSTRAREA> lineAreas;
+    std::vector<size_t> lineAreaStarts;
+    // The stretches of the band at hand.
+    std::vector<LXSTRAREA> areas;
+    // The runs of the area at hand, in visual order.
+    std::vector<CLxString*> ordered;
+};
+
 int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
 {
     lines.clear();
     const int lineAngle = GetLineAngle();
     const int lineLength = Along(GetLayoutRect(), lineAngle);
     CollectAvoidRects();
+    // Taken while in use, so that a layout inside this one starts lists of its own.
+    thread_local WrapScratch keptScratch;
+    WrapScratch scratch = std::move(keptScratch);
+    FindBandBreaks(lineLength, scratch);
+    ApplyPendingBreaks(scratch.breaks);
+    int64_t total = 0;
+    const int widest = BuildLinesFromBands(lineLength, scratch, lines, total);
+    keptScratch = std::move(scratch);
+    BuildLineRuns(TRUE);
+    int along = Along(m_rect.Normalized(), lineAngle);
+    if (control != LONGTEXT)
+        along = std::max(along, widest);
+    SetTextRectByAlignment(rect, along - 2 * GetPenMargin(), SaturateInt(total));
+    return widest;
+}
 
+void CTextObj::FindBandBreaks(int lineLength, WrapScratch& scratch)
+{
     // The first run that ends after the position before the line's start, carried along the
     // lines: the runs before it end before every position the line asks about, and walking
     // them again for each line would make many paragraphs cost their square.
@@ -835,24 +889,10 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         return h;
     };
 
-    // The working lists are the thread's, kept from one layout to the next: a new text object
-    // laid out once would allocate each of them again. Taken while in use, so that a layout
-    // inside this one starts lists of its own.
-    struct Lists {
-        std::vector<PendingBreak> breaks;
-        std::vector<LXSTRAREA> lineAreas, areas;
-        std::vector<size_t> lineAreaStarts;
-        std::vector<CLxString*> ordered;
-    };
-    thread_local Lists keptLists;
-    Lists lists = std::move(keptLists);
-    // First the breaks of every line, with the bands they fill.
-    std::vector<PendingBreak>& breaks = lists.breaks;
+    std::vector<PendingBreak>& breaks = scratch.breaks;
     breaks.clear();
-    // The bands' stretches one line after another, and where each line's begin: one list for
-    // all lines rather than one a line.
-    std::vector<LXSTRAREA>& lineAreas = lists.lineAreas;
-    std::vector<size_t>& lineAreaStarts = lists.lineAreaStarts;
+    std::vector<LXSTRAREA>& lineAreas = scratch.lineAreas;
+    std::vector<size_t>& lineAreaStarts = scratch.lineAreaStarts;
     lineAreas.clear();
     lineAreaStarts.clear();
     pendingBreaks = &breaks;
@@ -862,7 +902,7 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     } pendingScope{pendingBreaks};
     int64_t total = 0;
     int coveredInRow = 0, lineStart = 0;
-    std::vector<LXSTRAREA>& areas = lists.areas;
+    std::vector<LXSTRAREA>& areas = scratch.areas;
     std::vector<RECT> setAside;
     while (lineStart < length) {
         moveCursor(lineStart);
@@ -924,15 +964,17 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
     }
     if (!setAside.empty())
         avoidRects.swap(setAside);
-    pendingBreaks = nullptr;
-    ApplyPendingBreaks(breaks);
+}
 
-    // Then the lines from the cut runs, area by area.
+int CTextObj::BuildLinesFromBands(int lineLength, WrapScratch& scratch, std::vector<CLineInfo>& lines, int64_t& total)
+{
+    std::vector<LXSTRAREA>& lineAreas = scratch.lineAreas;
+    std::vector<size_t>& lineAreaStarts = scratch.lineAreaStarts;
     total = 0;
     int widest = 0;
     size_t firstRun = 0;
     // Kept from area to area: a text of many lines would allocate it again at each.
-    std::vector<CLxString*>& ordered = lists.ordered;
+    std::vector<CLxString*>& ordered = scratch.ordered;
     lineAreaStarts.push_back(lineAreas.size());
     // A line a band, and the empty line that may follow the last.
     lines.reserve(lineAreaStarts.size());
@@ -976,12 +1018,6 @@ int CTextObj::BuildWrappedLines(RECT* rect, std::vector<CLineInfo>& lines)
         int h = MeasureFontHeight(fontInfo, last ? last->fontInfo.size : fontInfo.size);
         total += AppendEmptyLine(lines, h, lineSpace);
     }
-    keptLists = std::move(lists);
-    BuildLineRuns(TRUE);
-    int along = Along(m_rect.Normalized(), lineAngle);
-    if (control != LONGTEXT)
-        along = std::max(along, widest);
-    SetTextRectByAlignment(rect, along - 2 * GetPenMargin(), SaturateInt(total));
     return widest;
 }
 
