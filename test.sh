@@ -10,6 +10,8 @@ cd "$root"
 scripts/install-deps
 # Command, string and message numbers are written by name only.
 scripts/check-numbers
+# Each folder includes only the folders below it (the order is in the script).
+scripts/check-layers
 # The static configuration's programs name each library of ours once inside whole-archive groups
 # (a configure only: this run builds shared libraries). It runs beside the test configuration's
 # configure: both mostly wait on small processes.

@@ -16,7 +16,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/WinApp.h"
-#include "printing/model/PrinterList.h"
+#include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 

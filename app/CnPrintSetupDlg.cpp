@@ -6,10 +6,10 @@
 #include "platform/LxResourceStrings.h"
 #include "platform/framework/WaitCursor.h"
 #include "printing/PrintDlg.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/MediaMonitor.h"
-#include "printing/model/PrinterEnum.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/MediaMonitor.h"
+#include "printer/PrinterEnum.h"
+#include "printer/PrinterList.h"
 #include "resources/CnStringIds.h"
 
 #include <QComboBox>

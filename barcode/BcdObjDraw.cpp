@@ -15,7 +15,7 @@
 #include "platform/LxResourceStrings.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "text/FontPanel.h"
 #include "text/LxFontInfo.h"
 

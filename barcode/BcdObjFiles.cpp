@@ -12,8 +12,8 @@
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
 
 #include <QHash>
 

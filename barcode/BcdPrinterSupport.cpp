@@ -5,9 +5,9 @@
 #include "layout/LxDoc.h"
 #include "layout/LxDocShell.h"
 #include "layout/LxView.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
+#include "printer/PrinterList.h"
 
 namespace {
 

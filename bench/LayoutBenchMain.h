@@ -9,7 +9,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxResourceLibrary.h"
 #include "printing/LxFamilyHooks.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -71,7 +71,7 @@ int RunLayoutBenchmarks(int argc, char** argv, const char* name)
     // What the layout reaches in the families and printing, as the program installs it.
     LxFamilyHooks::Install();
     // A document binds its sheet to a printer of the model descriptions in the source tree.
-    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
+    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printer/models")});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

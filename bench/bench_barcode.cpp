@@ -8,7 +8,7 @@
 #include "barcode/BcdObj.h"
 #include "layout/LayoutPage.h"
 #include "platform/LxDC.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 // One media query of the media monitor against the virtual label printer: the round trip a
 // media check costs, on a kept connection and on a fresh one.
 #include "common/VirtualPrinter.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/MediaMonitor.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/MediaMonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>

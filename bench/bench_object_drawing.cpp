@@ -15,7 +15,7 @@
 #include "platform/LxDC.h"
 #include "platform/LxRegion.h"
 #include "platform/LxResourceLibrary.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 #include "tests/layout/ShapeTestObject.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "layout/LxDoc.h"
 #include "layout/files/PackageLimits.h"
 #include "platform/LxMessageBox.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QApplication>
 #include <QFile>

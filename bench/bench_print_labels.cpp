@@ -20,8 +20,8 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "platform/LxResourceLibrary.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrinterDescription.h"
 #include "text/TextObj.h"
 
 #include "common/VirtualPrinter.h"

@@ -17,7 +17,7 @@
 #include "layout/DataFolders.h"
 #include "printing/PrintDlgLabel.h"
 #include "platform/LxMessageBox.h"
-#include "printing/model/LxCupsDestinations.h"
+#include "printer/LxCupsDestinations.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "platform/LxImageList.h"
 #include "platform/LxLocale.h"
 #include "platform/LxProfile.h"
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxResources.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/CmdUI.h"

@@ -4,9 +4,9 @@
 
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrintTarget.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrintTarget.h"
+#include "printer/PrinterList.h"
 
 #include <QFontMetricsF>
 #include <QHeaderView>

@@ -13,7 +13,7 @@
 #include "platform/LxPackedDib.h"
 #include "platform/RuntimeClass.h"
 #include "platform/text/LxFont.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -17,7 +17,7 @@
 #include "platform/LxRegion.h"
 #include "platform/text/LxFont.h"
 #include "platform/text/LxTextDraw.h"
-#include "printing/model/PrintState.h"
+#include "printer/PrintState.h"
 
 #include <cstring>
 

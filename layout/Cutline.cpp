@@ -7,7 +7,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/files/LayoutXml.h"
 #include "layout/LxPageDocument.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include "platform/Archive.h"
 #include "platform/LxDC.h"

@@ -10,7 +10,7 @@
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResources.h"
 #include "platform/LxVersionInfo.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "resources/CnStringIds.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPageDocument.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include "platform/Archive.h"
 #include "platform/FileException.h"

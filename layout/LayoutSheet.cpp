@@ -7,9 +7,9 @@
 #include "layout/LxPageDocument.h"
 #include "platform/LxProfileUtil.h"
 #include "layout/ProcessValues.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrintState.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrintState.h"
+#include "printer/PrinterList.h"
 
 #include "platform/Archive.h"
 #include "platform/LxMath.h"

@@ -8,7 +8,7 @@
 
 #include "platform/Object.h"
 #include "platform/LxTypes.h"
-#include "printing/model/MediaSetting.h"
+#include "printer/MediaSetting.h"
 #include "platform/LxXmlElement.h"
 
 #include <QString>

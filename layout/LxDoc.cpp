@@ -20,7 +20,7 @@
 #include "platform/LxProfileUtil.h"
 #include "layout/LxView.h"
 #include "layout/UserProfile.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxPen.h"

@@ -19,7 +19,7 @@
 #include "layout/LxObjList.h"
 #include "layout/LxObjTree.h"
 #include "layout/files/SummaryInfo.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include "platform/Archive.h"
 #include "platform/FileException.h"

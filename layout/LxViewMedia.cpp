@@ -10,7 +10,7 @@
 #include "layout/undo/UndoBuf.h"
 #include "layout/undo/UndoList.h"
 #include "platform/LxBkgrThemeLibrary.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 #include "resources/CnCommandIds.h"
 
 #include <QInputMethodEvent>

@@ -3,7 +3,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 

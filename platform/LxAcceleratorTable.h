@@ -2,7 +2,7 @@
 // FALT) and the command they post.
 #pragma once
 
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxTypes.h"
 
 #include <QKeySequence>

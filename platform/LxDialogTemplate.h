@@ -4,7 +4,7 @@
 // font's average character width across, an eighth of its height down.
 #pragma once
 
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxTypes.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // texts ("&File", "&Print...\tCtrl+P"), command numbers and initial states (MF_ flags).
 #pragma once
 
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxTypes.h"
 
 #include <QString>

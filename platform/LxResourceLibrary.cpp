@@ -3,7 +3,7 @@
 #include "platform/LxAcceleratorTable.h"
 #include "platform/LxDialogTemplate.h"
 #include "platform/LxMenuTemplate.h"
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxVersionInfo.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "printing/LxIppMediaQuery.h"
 
-#include "printing/model/MediaMonitor.h"
+#include "printer/MediaMonitor.h"
 
 DWORD LxIppMediaQuery::QueryMedia(CLXPrinter* printer, BOOL otherDriver)
 {

@@ -6,8 +6,8 @@
 // still pending when the window goes is left as it is: the workers stop following.
 #pragma once
 
-#include "printing/model/LxJobFollower.h"
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LxJobFollower.h"
+#include "printer/LxPrintTarget.h"
 
 #include <QObject>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "layout/MediaDetect.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceStrings.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
 #include "resources/CnStringIds.h"
 
 #include <algorithm>

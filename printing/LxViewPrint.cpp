@@ -1,5 +1,5 @@
 #include "printing/LxViewPrint.h"
-#include "printing/model/LxPdfPrintTarget.h"
+#include "printer/LxPdfPrintTarget.h"
 
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
@@ -21,8 +21,8 @@
 #include "printing/PrintDlgStamp.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrintState.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrintState.h"
 #include "resources/CnCommandIds.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "platform/LxMath.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrinterSetup.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "resources/CnMessageIds.h"
 
 #include <QGroupBox>

@@ -8,7 +8,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResources.h"
 #include "platform/framework/DialogHelpers.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

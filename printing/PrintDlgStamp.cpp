@@ -5,8 +5,8 @@
 #include "layout/UserProfile.h"
 #include "platform/LxProfile.h"
 #include "platform/framework/DialogHelpers.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

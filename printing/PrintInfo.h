@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/LxTypes.h"
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LxPrintTarget.h"
 
 #include <memory>
 

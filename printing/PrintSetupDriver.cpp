@@ -5,9 +5,9 @@
 #include "platform/framework/WaitCursor.h"
 #include "printing/PrintSetupTemplates.h"
 #include "printing/PrinterSetup.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterEnum.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterEnum.h"
+#include "printer/PrinterList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
 #include "printing/PrintSetupTemplates.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/MediaMonitor.h"
+#include "printer/LXPrinter.h"
+#include "printer/MediaMonitor.h"
 #include "resources/CnStringIds.h"
 
 #include <QAbstractButton>

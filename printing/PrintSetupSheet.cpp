@@ -6,7 +6,7 @@
 #include "platform/LxControlId.h"
 #include "platform/framework/IconButton.h"
 #include "printing/PrintSetupTemplates.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 #include "platform/framework/LxPropertySheet.h"
 #include "printing/PrintDlg.h"
 #include "printing/PrintSetupDriver.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 

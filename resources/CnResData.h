@@ -2,7 +2,7 @@
 // CnResTable.cpp into the one table the library exports.
 #pragma once
 
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 
 extern const LxResString g_cnresStrings[];
 extern const uint32_t g_cnresStringCount;

@@ -6,7 +6,7 @@
 #include "platform/LxMath.h"
 #include "platform/LxPen.h"
 #include "platform/text/LxTextDraw.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/LxControlId.h"
 #include "platform/LxMessageBox.h"
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/framework/IconButton.h"
 
 #include <QAbstractButton>

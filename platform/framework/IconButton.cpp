@@ -3,7 +3,7 @@
 #include "platform/LxColor.h"
 #include "platform/LxControlId.h"
 #include "platform/LxImageList.h"
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/PropertyPage.h"

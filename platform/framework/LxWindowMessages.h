@@ -3,7 +3,7 @@
 // keys and clicks are described by MSG while they pass the pre-translation chain.
 #pragma once
 
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxTypes.h"
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include "platform/framework/LxUrlOpener.h"
 #include "platform/framework/LxWindowMessages.h"
 #include "platform/framework/Wnd.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxPrinterDescription.h"
 #include "resources/CnCommandIds.h"
 
 #include <QAbstractButton>

@@ -29,7 +29,7 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/framework/SplitterWnd.h"
 #include "platform/framework/WinApp.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 #include "text/TextObj.h"

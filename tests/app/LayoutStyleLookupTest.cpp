@@ -9,8 +9,8 @@
 #include "layout/LxPanelList.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

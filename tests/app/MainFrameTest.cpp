@@ -30,8 +30,8 @@
 #include "platform/LxProfile.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/SplitterWnd.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnMessageIds.h"
 

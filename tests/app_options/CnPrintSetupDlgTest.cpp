@@ -13,10 +13,10 @@
 #include "platform/Exception.h"
 #include "platform/LxProfile.h"
 #include "printing/DriverFixture.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxDriverPropertiesDialog.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxDriverPropertiesDialog.h"
+#include "printer/PrinterList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

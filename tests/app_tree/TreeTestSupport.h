@@ -15,7 +15,7 @@
 #include "layout/LxObjCodes.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 #include "text/TextObj.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "layout/LxObjCodes.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include "Code2DTestSupport.h"
 #include "LinearEngineSupport.h"

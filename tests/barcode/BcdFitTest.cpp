@@ -5,7 +5,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxFormatVersion.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/ModelInfo.h"
 
 #include <gtest/gtest.h>
 

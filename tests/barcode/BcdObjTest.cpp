@@ -16,9 +16,9 @@
 #include "platform/LxCodePage.h"
 #include "platform/LxProfile.h"
 #include "platform/LxResourceStrings.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
+#include "printer/PrinterList.h"
 #include "layout/ProcessValues.h"
 #include "resources/CnStringIds.h"
 

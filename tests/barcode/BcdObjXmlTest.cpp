@@ -5,7 +5,7 @@
 #include "barcode/BcdDataEscape.h"
 #include "common/PrinterModels.h"
 #include "layout/LxDoc.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "layout/ObjectTestSupport.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/LayoutPackage.h"

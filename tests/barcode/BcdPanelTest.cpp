@@ -17,9 +17,9 @@
 #include "platform/LxProfile.h"
 #include "platform/text/LxFontCatalog.h"
 #include "platform/text/LxFontMatcher.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
+#include "printer/PrinterList.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QImage>
 #include <QPainter>

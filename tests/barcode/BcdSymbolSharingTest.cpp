@@ -12,7 +12,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "platform/LxDC.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

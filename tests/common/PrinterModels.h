@@ -2,11 +2,11 @@
 // the same printers whatever the build folder holds.
 #pragma once
 
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QString>
 
-inline QString PrinterModelsFolder() { return QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models"); }
+inline QString PrinterModelsFolder() { return QStringLiteral(CARDENO_SOURCE_DIR "/printer/models"); }
 
 inline void UsePrinterModels() { LxPrinterDescription::SetFolders({PrinterModelsFolder()}); }
 

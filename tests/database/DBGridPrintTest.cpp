@@ -3,9 +3,9 @@
 #include "ViewFixture.h"
 #include "common/PrinterModels.h"
 #include "platform/LxFilePrompt.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/PrinterList.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -20,7 +20,7 @@
 #include "platform/ImageFileFormat.h"
 #include "platform/LxProfile.h"
 #include "platform/LxZipArchive.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +55,7 @@ void FuzzEnvironment::Init(int* argc, char*** argv)
         std::abort();
     }
     resources.Install();
-    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models")});
+    LxPrinterDescription::SetFolders({QStringLiteral(CARDENO_SOURCE_DIR "/printer/models")});
     // Damaged input is answered with a message; nobody is there to click it away.
     LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
 }

@@ -4,7 +4,7 @@
 // value read stays inside its bounds.
 #include "FuzzEnvironment.h"
 
-#include "printing/model/LxIppPrinter.h"
+#include "printer/LxIppPrinter.h"
 
 #include <cups/cups.h>
 

@@ -11,7 +11,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/UserProfile.h"
 #include "platform/LxDC.h"
-#include "printing/model/PrintState.h"
+#include "printer/PrintState.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "layout/ObjectTestSupport.h"
 #include "platform/LxDC.h"
 #include "platform/LxResources.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QtEndian>
 

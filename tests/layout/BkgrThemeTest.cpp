@@ -16,7 +16,7 @@
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/PopupMenuInit.h"
 #include "platform/framework/Wnd.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -11,8 +11,8 @@
 #include "platform/LxFilePrompt.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "layout/files/LayoutPackage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/files/LayoutXml.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrintState.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrintState.h"
+#include "printer/PrinterList.h"
 
 #include "platform/Archive.h"
 #include "platform/LxProfile.h"

@@ -22,7 +22,7 @@
 #include "platform/LxBkgrThemeLibrary.h"
 #include "platform/framework/LxCommandRegistry.h"
 #include "platform/framework/PopupMenuInit.h"
-#include "printing/model/PrinterList.h"
+#include "printer/PrinterList.h"
 
 #include <QAction>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "layout/undo/UndoBuf.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "resources/CnCommandIds.h"
 
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "platform/LxBkgrThemeLibrary.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

@@ -17,7 +17,7 @@
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
 #include "printing/LxFamilyHooks.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/LxClipboardFormats.h"
 #include "platform/framework/CreateContext.h"

@@ -8,8 +8,8 @@
 #include "layout/MediaDetect.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/ModelInfo.h"
 #include "resources/CnMessageIds.h"
 
 #include <QElapsedTimer>

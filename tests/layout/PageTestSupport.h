@@ -13,7 +13,7 @@
 #include "layout/LxObjGroup.h"
 #include "layout/LxPageDocument.h"
 #include "layout/undo/LxUndoSwap.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include "platform/Archive.h"
 

@@ -19,8 +19,8 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPdfPrintTarget.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPdfPrintTarget.h"
 #include "text/TextObj.h"
 #include "text/TextTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "layout/LayoutPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // "Cut at end", forms, feeds and a colour table.
 #pragma once
 
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QByteArray>
 #include <QFile>

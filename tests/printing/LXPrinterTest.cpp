@@ -1,6 +1,6 @@
 #include "common/PrinterModels.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/PrinterEnum.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterEnum.h"
 
 #include <QTemporaryDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 #include "common/TestStrings.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxDriverPropertiesDialog.h"
-#include "printing/model/LxLabelDriver.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxDriverPropertiesDialog.h"
+#include "printer/LxLabelDriver.h"
 #include "resources/CnStringIds.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "DriverFixture.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/MediaMon.h"
-#include "printing/model/MediaMonitor.h"
+#include "printer/LXPrinter.h"
+#include "printer/MediaMon.h"
+#include "printer/MediaMonitor.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

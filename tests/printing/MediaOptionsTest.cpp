@@ -3,9 +3,9 @@
 #include "DriverFixture.h"
 
 #include "common/PrinterModels.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPdfPrintTarget.h"
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPdfPrintTarget.h"
+#include "printer/LxPrintTarget.h"
 
 #include <gtest/gtest.h>
 

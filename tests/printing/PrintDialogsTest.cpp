@@ -18,8 +18,8 @@
 #include "printing/PrintDlgLabel.h"
 #include "printing/PrintDlgStamp.h"
 #include "printing/PrintInfo.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxDriverPropertiesDialog.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxDriverPropertiesDialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -21,9 +21,9 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsPrintTarget.h"
-#include "printing/model/LxPdfPrintTarget.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsPrintTarget.h"
+#include "printer/LxPdfPrintTarget.h"
 #include "resources/CnStringIds.h"
 
 #include <QCoreApplication>

@@ -16,8 +16,8 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LxPdfPrintTarget.h"
-#include "printing/model/PrintState.h"
+#include "printer/LxPdfPrintTarget.h"
+#include "printer/PrintState.h"
 
 #include <QApplication>
 #include <QImage>

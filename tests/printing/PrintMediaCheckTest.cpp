@@ -11,8 +11,8 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrintTarget.h"
 #include "resources/CnStringIds.h"
 
 #include <QImage>

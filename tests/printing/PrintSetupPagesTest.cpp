@@ -21,11 +21,11 @@
 #include "printing/PrintSetupLabel.h"
 #include "printing/PrintSetupStamp.h"
 #include "printing/PrinterSetup.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxDriverPropertiesDialog.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/MediaMonitor.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxDriverPropertiesDialog.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/MediaMonitor.h"
+#include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 
 #include <QAbstractButton>

@@ -20,7 +20,7 @@
 #include "layout/LxDoc.h"
 #include "platform/LxMath.h"
 #include "platform/db/LxColumnType.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"

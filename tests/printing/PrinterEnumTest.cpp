@@ -1,10 +1,10 @@
 #include "DriverFixture.h"
 #include "common/SettingsSandbox.h"
 #include "common/VirtualPrinter.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxQueueModels.h"
-#include "printing/model/PrinterEnum.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxQueueModels.h"
+#include "printer/PrinterEnum.h"
 
 #include "platform/LxRegistry.h"
 

@@ -2,9 +2,9 @@
 #include "common/PrinterModels.h"
 #include "common/SettingsSandbox.h"
 #include "common/TestStrings.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/PrinterList.h"
 
 #include "platform/LxProfile.h"
 

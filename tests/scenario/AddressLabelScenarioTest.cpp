@@ -30,10 +30,10 @@
 #include "layout/MediaDetect.h"
 #include "printing/LxIppMediaQuery.h"
 #include "printing/PrintDlgLabel.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 #include "text/TextObj.h"
@@ -326,7 +326,7 @@ protected:
     // Another landed description beside the label printer's.
     void AddPrinterDescription(const QString& file)
     {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/") + file,
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/") + file,
                                 m_descriptions.path() + QLatin1Char('/') + file));
     }
 

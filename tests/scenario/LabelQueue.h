@@ -6,7 +6,7 @@
 #include "ScenarioSupport.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
+#include "printer/LxCupsDestinations.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "platform/LxFilePrompt.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 #include "platform/LxProfile.h"
 #include "platform/LxRegistry.h"
 #include "platform/framework/DocManager.h"
@@ -63,7 +63,7 @@ inline bool WriteCsvFile(const QString& path, const std::vector<QStringList>& ro
 // added to its [Printer] section, made the only description the program sees.
 inline bool SeedLabelPrinter(const QString& folder, const QByteArray& printerLines = QByteArray())
 {
-    QFile landed(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx620.ini"));
+    QFile landed(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx620.ini"));
     if (!landed.open(QIODevice::ReadOnly))
         return false;
     QByteArray text = landed.readAll();

@@ -16,10 +16,10 @@
 #include "layout/MediaDetect.h"
 #include "printing/LxIppMediaQuery.h"
 #include "platform/LxProfile.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/PrinterEnum.h"
-#include "printing/model/PrinterList.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/PrinterEnum.h"
+#include "printer/PrinterList.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

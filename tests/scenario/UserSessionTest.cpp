@@ -28,8 +28,8 @@
 #include "layout/LxDoc.h"
 #include "platform/framework/SplitterWnd.h"
 #include "printing/LxIppMediaQuery.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxPrinterDescription.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
 #include "common/LayoutImage.h"
@@ -418,7 +418,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     // A second label printer, for the user to choose before the end.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printing/model/models/quenral-lx580r.ini"),
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx580r.ini"),
                             descriptions.filePath(QStringLiteral("quenral-lx580r.ini"))));
     const QString csv = home.File(QStringLiteral("people.csv"));
     ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));

@@ -11,7 +11,7 @@
 #include "layout/LxObj.h"
 #include "layout/LxObjGroup.h"
 #include "layout/files/SummaryInfo.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 #include "table/CableObj.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"

@@ -32,10 +32,10 @@
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxJobFollower.h"
-#include "printing/model/LxQueueModels.h"
-#include "printing/model/LxPdfPrintTarget.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxJobFollower.h"
+#include "printer/LxQueueModels.h"
+#include "printer/LxPdfPrintTarget.h"
 #include "resources/CnStringIds.h"
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 //       stands for: "0x003E001D → 274" (0 when nothing could be read)
 //
 // Descriptions are looked for in DIR, else in the "printers" folder beside the program.
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/MediaMonitor.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/MediaMonitor.h"
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"

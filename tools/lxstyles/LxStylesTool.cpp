@@ -17,9 +17,9 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/PathHelpers.h"
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/ModelInfo.h"
 #include "text/TextObj.h"
 
 #include <QDir>

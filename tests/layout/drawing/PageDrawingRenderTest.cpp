@@ -9,7 +9,7 @@
 #include "layout/drawing/LxPageDrawing.h"
 #include "platform/LxColor.h"
 #include "platform/LxDC.h"
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

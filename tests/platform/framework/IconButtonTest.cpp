@@ -1,7 +1,7 @@
 #include "common/GoldenImage.h"
 #include "platform/LxControlId.h"
 #include "platform/LxImageList.h"
-#include "platform/LxResourceAbi.h"
+#include "resources/LxResourceAbi.h"
 #include "platform/LxResources.h"
 #include "platform/framework/IconButton.h"
 #include "platform/framework/DataExchange.h"

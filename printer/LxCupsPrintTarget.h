@@ -6,8 +6,8 @@
 // labels keep one job). EndDoc closes the last job's document; an abort cancels the job.
 #pragma once
 
-#include "printing/model/LxPrintTarget.h"
-#include "printing/model/Printer.h"
+#include "printer/LxPrintTarget.h"
+#include "printer/Printer.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,10 +4,10 @@
 // list and read its fields directly.
 #pragma once
 
-#include "printing/model/LxColorTable.h"
-#include "printing/model/MediaSetting.h"
-#include "printing/model/ModelInfo.h"
-#include "printing/model/Printer.h"
+#include "printer/LxColorTable.h"
+#include "printer/MediaSetting.h"
+#include "printer/ModelInfo.h"
+#include "printer/Printer.h"
 
 #include <QString>
 

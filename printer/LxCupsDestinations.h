@@ -4,7 +4,7 @@
 // Tests and machines without a scheduler can put a list of their own in place of CUPS.
 #pragma once
 
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "printing/model/LxQueueModels.h"
+#include "printer/LxQueueModels.h"
 
 #include "platform/framework/WinApp.h"
-#include "printing/model/LxIppPrinter.h"
+#include "printer/LxIppPrinter.h"
 #include "resources/CnMessageIds.h"
 
 #include <QHash>

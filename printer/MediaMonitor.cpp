@@ -1,8 +1,8 @@
-#include "printing/model/MediaMonitor.h"
+#include "printer/MediaMonitor.h"
 
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxIppPrinter.h"
-#include "printing/model/MediaMon.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxIppPrinter.h"
+#include "printer/MediaMon.h"
 
 #include <condition_variable>
 #include <thread>

@@ -1,9 +1,9 @@
-#include "printing/model/LxCupsPrintTarget.h"
+#include "printer/LxCupsPrintTarget.h"
 
-#include "printing/model/LxCupsDocumentStream.h"
-#include "printing/model/LxLabelDriver.h"
-#include "printing/model/LxPdfPrintTarget.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LxCupsDocumentStream.h"
+#include "printer/LxLabelDriver.h"
+#include "printer/LxPdfPrintTarget.h"
+#include "printer/ModelInfo.h"
 
 #include "platform/LxDC.h"
 

@@ -1,4 +1,4 @@
-#include "printing/model/LxIppPrinter.h"
+#include "printer/LxIppPrinter.h"
 
 #include <QUrl>
 

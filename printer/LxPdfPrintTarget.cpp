@@ -1,6 +1,6 @@
-#include "printing/model/LxPdfPrintTarget.h"
+#include "printer/LxPdfPrintTarget.h"
 
-#include "printing/model/LxLabelDriver.h"
+#include "printer/LxLabelDriver.h"
 
 #include "platform/LxDC.h"
 #include "platform/LxFilePrompt.h"

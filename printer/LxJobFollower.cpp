@@ -1,4 +1,4 @@
-#include "printing/model/LxJobFollower.h"
+#include "printer/LxJobFollower.h"
 
 #include <cups/cups.h>
 

@@ -1,4 +1,4 @@
-#include "printing/model/MediaSetting.h"
+#include "printer/MediaSetting.h"
 
 namespace {
 

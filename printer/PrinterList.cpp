@@ -1,9 +1,9 @@
-#include "printing/model/PrinterList.h"
+#include "printer/PrinterList.h"
 
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/PrinterEnum.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/PrinterEnum.h"
 
 #include "platform/LxMessageBox.h"
 #include "platform/LxProfile.h"

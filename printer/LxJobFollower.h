@@ -4,7 +4,7 @@
 // can be told to stop and ends soon after.
 #pragma once
 
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LxPrintTarget.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 QString _TAPELIST::MetricName() const { return FixedToString(metricName); }
 QString _TAPELIST::InchName() const { return FixedToString(inchName); }

@@ -1,4 +1,4 @@
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LxPrintTarget.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "printing/model/LxCupsDestinations.h"
+#include "printer/LxCupsDestinations.h"
 
-#include "printing/model/LxQueueModels.h"
+#include "printer/LxQueueModels.h"
 
 #include <QTemporaryFile>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "printing/model/LxCupsDocumentStream.h"
+#include "printer/LxCupsDocumentStream.h"
 
 #include <cups/cups.h>
 

@@ -1,11 +1,11 @@
-#include "printing/model/Printer.h"
+#include "printer/Printer.h"
 
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxCupsPrintTarget.h"
-#include "printing/model/LxIppPrinter.h"
-#include "printing/model/LxLabelDriver.h"
-#include "printing/model/LxPdfPrintTarget.h"
-#include "printing/model/LxPrintTarget.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxCupsPrintTarget.h"
+#include "printer/LxIppPrinter.h"
+#include "printer/LxLabelDriver.h"
+#include "printer/LxPdfPrintTarget.h"
+#include "printer/LxPrintTarget.h"
 
 #include "platform/LxIniFile.h"
 #include "platform/LxMath.h"

@@ -5,7 +5,7 @@
 // forms of its private block.
 #pragma once
 
-#include "printing/model/Printer.h"
+#include "printer/Printer.h"
 
 #include <QString>
 

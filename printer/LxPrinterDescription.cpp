@@ -1,7 +1,7 @@
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include "platform/LxNumber.h"
-#include "printing/model/LxIppPrinter.h"
+#include "printer/LxIppPrinter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // hook instead of showing it.
 #pragma once
 
-#include "printing/model/Printer.h"
+#include "printer/Printer.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "printing/model/MediaMon.h"
+#include "printer/MediaMon.h"
 
-#include "printing/model/LXPrinter.h"
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxIppPrinter.h"
-#include "printing/model/PrinterEnum.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxIppPrinter.h"
+#include "printer/PrinterEnum.h"
 
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
-#include "printing/model/LxLabelDriver.h"
+#include "printer/LxLabelDriver.h"
 
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxPrinterDescription.h"
 
 #include "platform/LxMath.h"
 

@@ -1,11 +1,11 @@
-#include "printing/model/LXPrinter.h"
+#include "printer/LXPrinter.h"
 
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxDriverPropertiesDialog.h"
-#include "printing/model/LxLabelDriver.h"
-#include "printing/model/LxPrintTarget.h"
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/PrinterEnum.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxDriverPropertiesDialog.h"
+#include "printer/LxLabelDriver.h"
+#include "printer/LxPrintTarget.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/PrinterEnum.h"
 
 #include "platform/LxMath.h"
 #include "platform/LxMessageBox.h"

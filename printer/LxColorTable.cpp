@@ -1,7 +1,7 @@
-#include "printing/model/LxColorTable.h"
+#include "printer/LxColorTable.h"
 
-#include "printing/model/LxPrinterDescription.h"
-#include "printing/model/ModelInfo.h"
+#include "printer/LxPrinterDescription.h"
+#include "printer/ModelInfo.h"
 
 #include "platform/LxIniFile.h"
 

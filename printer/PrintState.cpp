@@ -1,4 +1,4 @@
-#include "printing/model/PrintState.h"
+#include "printer/PrintState.h"
 
 namespace {
 BOOL g_printPreviewBand = FALSE;

@@ -1,7 +1,7 @@
-#include "printing/model/PrinterEnum.h"
+#include "printer/PrinterEnum.h"
 
-#include "printing/model/LxCupsDestinations.h"
-#include "printing/model/LxPrinterDescription.h"
+#include "printer/LxCupsDestinations.h"
+#include "printer/LxPrinterDescription.h"
 
 #include "platform/LxRegistry.h"
 #include "platform/LxResourceStrings.h"

@@ -1,6 +1,6 @@
-#include "printing/model/LxDriverPropertiesDialog.h"
+#include "printer/LxDriverPropertiesDialog.h"
 
-#include "printing/model/LxLabelDriver.h"
+#include "printer/LxLabelDriver.h"
 
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"

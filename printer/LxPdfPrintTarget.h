@@ -3,8 +3,8 @@
 // device (the job that a queue is sent).
 #pragma once
 
-#include "printing/model/LxPrintTarget.h"
-#include "printing/model/Printer.h"
+#include "printer/LxPrintTarget.h"
+#include "printer/Printer.h"
 
 #include <QSizeF>
 #include <QString>

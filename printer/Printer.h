@@ -3,7 +3,7 @@
 // (LxLabelDriver) comes from the printer's model description.
 #pragma once
 
-#include "printing/model/ModelInfo.h"
+#include "printer/ModelInfo.h"
 
 #include "platform/LxTypes.h"
 
