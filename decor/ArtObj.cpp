@@ -4,6 +4,7 @@
 #include "layout/LxObjList.h"
 #include "layout/drawing/HandleGeometry.h"
 #include "layout/files/LxLegacyLayout.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
@@ -344,14 +345,17 @@ int ImportLegacyArtObjects(QIODevice& file, int version, QByteArrayView data, CL
     const QByteArray header = file.read(kLegacyHeader);
     if (header.size() < kLegacyHeader)
         return 0;
-    const int count = uint8_t(header[kLegacyCountAt]) | (uint8_t(header[kLegacyCountAt + 1]) << 8);
+    // Every copy reads the same bytes from the record's start: when one is refused, all are. A
+    // damaged count makes no more copies than a layout may hold objects.
+    const int count = std::min(uint8_t(header[kLegacyCountAt]) | (uint8_t(header[kLegacyCountAt + 1]) << 8),
+                               PackageLimits::kMaxObjects);
     for (int i = 0; i < count; ++i) {
         auto art = MakeLxObj<CArtObj>();
         file.seek(start);
-        if (art->ImportLegacy(file, version, data) > 0) {
-            art->SetDocument(doc);
-            list.AddTail(art.release());
-        }
+        if (art->ImportLegacy(file, version, data) <= 0)
+            break;
+        art->SetDocument(doc);
+        list.AddTail(art.release());
     }
     return 0;
 }
