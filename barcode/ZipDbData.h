@@ -34,7 +34,9 @@ struct _ZIPDBLEVEL {
 };
 
 struct _ZIPDBDATA {
-    // Out of line, where the dictionary is a complete type.
+    // Out of line, where the dictionary is a complete type: the constructor too, since it
+    // destroys the members it made when one throws.
+    _ZIPDBDATA();
     ~_ZIPDBDATA();
 
     QString path;            // the dictionary file

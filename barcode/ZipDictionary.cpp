@@ -350,6 +350,7 @@ void CZipDictionary::Search(_ZIPDBDATA& block)
         block.levels[2].selected = int16_t(selection);
 }
 
+_ZIPDBDATA::_ZIPDBDATA() = default;
 _ZIPDBDATA::~_ZIPDBDATA() = default;
 
 void ZipDB_Open(_ZIPDBDATA* block)
