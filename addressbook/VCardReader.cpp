@@ -310,8 +310,8 @@ struct Utf8Tally {
     FileText Decide() const { return illFormed > wellFormed ? FileText::Ansi : FileText::Utf8; }
 };
 
-// Backslash escapes: \n and \N are a line break, \\ \; \, the character itself; any other
-// backslash stays.
+// Backslash escapes: \n and \N are a line break, \\ \; \, and \: the character itself (phone
+// exporters escape the colons of URLs); any other backslash stays, as a 2.1 value may hold one.
 QString Unescape(QStringView text)
 {
     QString out;
@@ -324,7 +324,7 @@ QString Unescape(QStringView text)
                 ++i;
                 continue;
             }
-            if (next == u'\\' || next == u';' || next == u',') {
+            if (next == u'\\' || next == u';' || next == u',' || next == u':') {
                 out += next;
                 ++i;
                 continue;
@@ -597,7 +597,8 @@ private:
         if (end < 0)
             end = m_input.size();
         QByteArrayView line = m_input.sliced(m_pos, end - m_pos);
-        if (line.endsWith('\r'))
+        // Every CR before the LF is part of the line end: phone exporters write CR CR LF.
+        while (line.endsWith('\r'))
             line.chop(1);
         return line;
     }

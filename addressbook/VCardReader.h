@@ -1,10 +1,10 @@
 // Reads the contacts of a vCard file (versions 2.1, 3.0 and 4.0) into the 52 contact
-// properties of the contact reader: folded lines, quoted-printable values in any CHARSET,
-// backslash escapes, TYPE lists and PREF. A value without a CHARSET is read in the file's
-// encoding: UTF-8, unless the file's non-ASCII text is mostly not UTF-8, when it is the ANSI
-// code page; a byte the encoding cannot read becomes U+FFFD alone. A card of KIND group ends
-// the reading, as a distribution list ends the walk of a contacts folder. Every length and
-// count is bounded.
+// properties of the contact reader: lines ending in LF, CR LF or CR CR LF, folded lines,
+// quoted-printable values in any CHARSET, backslash escapes, TYPE lists and PREF. A value
+// without a CHARSET is read in the file's encoding: UTF-8, unless the file's non-ASCII text is
+// mostly not UTF-8, when it is the ANSI code page; a byte the encoding cannot read becomes
+// U+FFFD alone. A card of KIND group ends the reading, as a distribution list ends the walk of
+// a contacts folder. Every length and count is bounded.
 #pragma once
 
 #include <QByteArrayView>

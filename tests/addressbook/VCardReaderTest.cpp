@@ -193,6 +193,58 @@ TEST(VCardReaderTest, Version40TypesPrefAndLabelParameter)
     EXPECT_EQ(cards[0], expected);
 }
 
+// A phone's exporter ends its lines in CR CR LF: every CR before the LF belongs to the line
+// end, also where a line is folded or a quoted-printable value breaks. Its URLs escape the
+// colon; any other unknown escape stays as written.
+TEST(VCardReaderTest, EveryLineEndGivesTheSameValues)
+{
+    const QList<QByteArray> lines = {
+        "BEGIN:VCARD",
+        "VERSION:3.0",
+        "N:Okafor;Ngozi;;;PhD",
+        "FN;ENCODING=QUOTED-PRINTABLE:Ngozi =",
+        "Okafor",
+        "ORG:Delta Freight;Logistics",
+        "TITLE:Head of",
+        "  Planning",
+        "TEL;TYPE=WORK,VOICE:+234 1 555 0100",
+        "TEL;TYPE=CELL:+234 80 555 0101",
+        "TEL;TYPE=WORK,FAX:+234 1 555 0102",
+        "EMAIL;TYPE=INTERNET:ngozi@delta.example",
+        "URL:http\\://delta.example/ngozi",
+        "ADR;TYPE=WORK:;;12 Marina Rd\\dock 3;Lagos;;101001;Nigeria",
+        "END:VCARD",
+    };
+    const std::map<int, QString> expected = {{1, "Ngozi Okafor"},
+                                             {2, "Ngozi"},
+                                             {5, "Okafor"},
+                                             {7, "PhD"},
+                                             {8, "Head of Planning"},
+                                             {9, "Delta Freight"},
+                                             {11, "Logistics"},
+                                             {13, "12 Marina Rd\\dock 3\r\nLagos\r\n101001\r\nNigeria"},
+                                             {14, "12 Marina Rd\\dock 3"},
+                                             {15, "Lagos"},
+                                             {17, "101001"},
+                                             {18, "Nigeria"},
+                                             {27, "12 Marina Rd\\dock 3\r\nLagos\r\n101001\r\nNigeria"},
+                                             {28, "12 Marina Rd\\dock 3"},
+                                             {29, "Lagos"},
+                                             {31, "101001"},
+                                             {32, "Nigeria"},
+                                             {33, "+234 1 555 0100"},
+                                             {34, "+234 1 555 0102"},
+                                             {43, "ngozi@delta.example"},
+                                             {46, "http://delta.example/ngozi"},
+                                             {47, "+234 80 555 0101"}};
+    for (const char* end : {"\r\n", "\n", "\r\r\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().constData());
+        const auto cards = ReadCards(lines.join(end) + end);
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_EQ(cards[0], expected);
+    }
+}
+
 TEST(VCardReaderTest, GroupCardEndsTheReading)
 {
     const QByteArray file =
