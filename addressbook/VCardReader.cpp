@@ -360,6 +360,18 @@ struct Address {
     std::array<QString, 5> parts;  // street, city, region, postal code, country
 };
 
+// The street of an ADR value's components: its own lines, then the extended address and the
+// PO box as further lines, as the book has no fields of their own for them.
+QString StreetLines(const QStringList& components)
+{
+    QStringList lines;
+    for (int i : {2, 1, 0}) {
+        if (i < components.size() && !components[i].isEmpty())
+            lines << components[i];
+    }
+    return lines.join(kCrLf);
+}
+
 struct Labelled {
     int rank;
     QStringList types;
@@ -427,7 +439,7 @@ bool Card::Add(const Property& p, const QString& text)
                       p.types.contains(u"HOME"),
                       p.types.contains(u"WORK"),
                       p.label,
-                      {at(2), at(3), at(4), at(5), at(6)}};
+                      {StreetLines(c), at(3), at(4), at(5), at(6)}};
             m_addresses.push_back(std::move(a));
         }
         return true;

@@ -245,6 +245,38 @@ TEST(VCardReaderTest, EveryLineEndGivesTheSameValues)
     }
 }
 
+// The extended address and the PO box of an ADR follow its street as further lines, in every
+// version; the whole address built from the parts has the same lines.
+TEST(VCardReaderTest, ExtendedAddressAndPoBoxAreFurtherStreetLines)
+{
+    const struct {
+        const char* adr;  // after "ADR;" in a 2.1 card, after "ADR;TYPE=" in the others
+        QString street;
+    } cases[] = {
+        {"work:PO Box 7;Suite D2-630;2875 Laurier;Quebec;QC;G1V 2M2;Canada",
+         "2875 Laurier\r\nSuite D2-630\r\nPO Box 7"},
+        {"work:;Suite D2-630;2875 Laurier;Quebec;QC;G1V 2M2;Canada", "2875 Laurier\r\nSuite D2-630"},
+        {"work:PO Box 7;;2875 Laurier\\nBuilding B;Quebec;QC;G1V 2M2;Canada", "2875 Laurier\r\nBuilding B\r\nPO Box 7"},
+        {"work:PO Box 7;;;Quebec;QC;G1V 2M2;Canada", "PO Box 7"},
+        {"work:;;2875 Laurier;Quebec;QC;G1V 2M2;Canada", "2875 Laurier"},
+    };
+    for (const auto& c : cases) {
+        const QString whole = c.street + "\r\nQuebec\r\nQC\r\nG1V 2M2\r\nCanada";
+        const std::map<int, QString> expected = {{1, "Paul Roy"}, {13, whole},     {14, c.street}, {15, "Quebec"},
+                                                 {16, "QC"},      {17, "G1V 2M2"}, {18, "Canada"}, {27, whole},
+                                                 {28, c.street},  {29, "Quebec"},  {30, "QC"},     {31, "G1V 2M2"},
+                                                 {32, "Canada"}};
+        for (const char* version : {"2.1", "3.0", "4.0"}) {
+            SCOPED_TRACE(std::string(c.adr) + " in " + version);
+            const QByteArray adr = (QByteArray(version) == "2.1" ? "ADR;" : "ADR;TYPE=") + QByteArray(c.adr);
+            const auto cards = ReadCards("BEGIN:VCARD\r\nVERSION:" + QByteArray(version) + "\r\nFN:Paul Roy\r\n" + adr +
+                                         "\r\nEND:VCARD\r\n");
+            ASSERT_EQ(cards.size(), 1u);
+            EXPECT_EQ(cards[0], expected);
+        }
+    }
+}
+
 TEST(VCardReaderTest, GroupCardEndsTheReading)
 {
     const QByteArray file =
