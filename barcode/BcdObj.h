@@ -127,6 +127,12 @@ public:
 
     // ---- Symbol building -----------------------------------------------------------------
     void BuildSymbol();
+    // Builds the symbol when the symbol budget of the read or the record's application in
+    // progress takes its data; otherwise the symbol is left failed and the answer is false.
+    bool BuildWithinBudget();
+    // The bytes of data a symbol is built from: the wide text as UTF-8 for QR Code and Micro
+    // QR, the ANSI text for the others.
+    static qint64 SymbolDataBytes(int protocol, const QString& wide, const QByteArray& narrow);
     // After resizing a QR Code or Aztec Code symbol: the data state becomes the protocol, or
     // 207 when the build failed.
     int RebuildSymbol();

@@ -12,6 +12,7 @@
 #include "barcode/PostalText.h"
 #include "layout/drawing/HandleGeometry.h"
 #include "layout/LxDoc.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxCodePage.h"
 
 #include <algorithm>
@@ -143,6 +144,27 @@ void CBcdObj::BuildSymbol()
         m_pBcdData->protocol = LxBcd::WrongCheckDigit;
     else
         m_pBcdData->protocol = uint16_t(Protocol());
+}
+
+bool CBcdObj::BuildWithinBudget()
+{
+    const int protocol = Protocol();
+    const qint64 bytes = m_pMergeField ? SymbolDataBytes(protocol, m_strMergeW, m_strMerge)
+                                       : SymbolDataBytes(protocol, m_strTextW, m_strText);
+    if (LxSymbolBudget::Charge(bytes)) {
+        BuildSymbol();
+        return true;
+    }
+    // Nothing built from earlier data may stand for this data.
+    m_pCustomerCodes.reset();
+    m_pBcdData->textLength = 0;
+    WriteFailedState(LxBcd::Invalid);
+    return false;
+}
+
+qint64 CBcdObj::SymbolDataBytes(int protocol, const QString& wide, const QByteArray& narrow)
+{
+    return LxBcd::IsWideProtocol(protocol) ? wide.toUtf8().size() : narrow.size();
 }
 
 bool CBcdObj::TakeSource(QString& wide, QByteArray& narrow)

@@ -9,6 +9,7 @@
 #include "layout/LxDoc.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
@@ -201,23 +202,45 @@ QString StoredDataText(const CBcdObj& obj, int protocol)
     return text;
 }
 
-void TakeDataText(CBcdObj& obj, int protocol, const QString& text)
+// The element's data text unescaped into the wide text (QR Code and Micro QR) or the ANSI text.
+void UnescapeDataText(int protocol, const QString& text, QString& wide, QByteArray& narrow)
 {
     const BcdEscapeFamily family = BcdEscapeFamilyOf(protocol);
-    obj.m_strText.clear();
-    obj.m_strTextW.clear();
+    wide.clear();
+    narrow.clear();
     if (family == BcdEscapeFamily::Wide) {
-        obj.m_strTextW = UnescapeBcdDataW(text);
+        wide = UnescapeBcdDataW(text);
         return;
     }
     // Text that the ANSI code page does not hold is kept as UTF-8.
     bool lost = false;
     const QByteArray ansi = LxCodePage::FromUnicode(text, LxCodePage::CP_ACP, &lost);
     if (lost || LxCodePage::ToUnicode(ansi, LxCodePage::CP_ACP) != text)
-        obj.m_strText = Utf8StoredData(UnescapeBcdDataW(text));
+        narrow = Utf8StoredData(UnescapeBcdDataW(text));
     else
-        obj.m_strText = UnescapeBcdData(ansi, family == BcdEscapeFamily::Linear);
+        narrow = UnescapeBcdData(ansi, family == BcdEscapeFamily::Linear);
 }
+
+const QString kStyleName = QStringLiteral("barcode:barcodeStyle");
+const QString kDataName = QStringLiteral("lx:data");
+
+// The symbol data a package's barcode element holds, in the bytes its object will hold.
+qint64 PackageSymbolBytes(LxXmlElement element)
+{
+    static const QString barcodeNamespace = CLayoutPackage::NamespaceURI(QStringLiteral("barcode"));
+    if (element.LocalName() != u"barcode" || element.NamespaceURI() != barcodeNamespace)
+        return 0;
+    CBcdStyleData style;
+    style.XmlSerialize(GetChildElement(kStyleName, element, 0), FALSE, kBcdRecordVersion);
+    QString text;
+    GetChildTextBstr(kDataName, element, text, 0, FALSE);
+    QString wide;
+    QByteArray narrow;
+    UnescapeDataText(style.Protocol, text, wide, narrow);
+    return CBcdObj::SymbolDataBytes(style.Protocol, wide, narrow);
+}
+
+const bool kPackageMeasure = (LxSymbolBudget::SetElementMeasure(&PackageSymbolBytes), true);
 
 // An extended protocol fails the file; a document whose printer makes no barcodes takes the
 // protocol away after a read (the object remembers it for the next save).
@@ -309,7 +332,7 @@ void CBcdObj::Serialize(CArchive& ar)
     m_nLookupState = 0;
     m_nSymbolCount = 0;
     m_nAztecCount = 0;
-    BuildSymbol();
+    BuildWithinBudget();
     FinishStoredForm(*this, dynamic_cast<const CLxDoc*>(ar.m_pDocument), m_style.ExtBarcode, true);
 }
 
@@ -320,16 +343,14 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
     CLxObj::XmlSerialize(package, element, loading);
     if (!package || !element)
         return;
-    const QString styleName = QStringLiteral("barcode:barcodeStyle");
-    const QString dataName = QStringLiteral("lx:data");
     const QString numberingName = QStringLiteral("lx:numbering");
     const QString areaName = QStringLiteral("lx:numArea");
     if (!loading) {
         const int protocol = StoredProtocol();
         CBcdStyleData style = StoredStyle(*this);
-        style.XmlSerialize(package->CreateElement(styleName, element), TRUE, kBcdRecordVersion);
+        style.XmlSerialize(package->CreateElement(kStyleName, element), TRUE, kBcdRecordVersion);
         XmlSerializeProtocolRecord(*this, package, element, protocol, TRUE);
-        package->AddTextElement(dataName, StoredDataText(*this, protocol), element, QString(), FALSE);
+        package->AddTextElement(kDataName, StoredDataText(*this, protocol), element, QString(), FALSE);
         const auto ranges = StoredRanges(*this, protocol, PackageRangeCodePage(*this, protocol), true);
         if (!ranges.empty()) {
             const LxXmlElement numbering = package->CreateElement(numberingName, element);
@@ -347,12 +368,12 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
     m_nReadProtocol = -1;
     if (HasMergeField())
         m_style.ExtBarcode = -1;
-    m_style.XmlSerialize(GetChildElement(styleName, element, 0), FALSE, kBcdRecordVersion);
+    m_style.XmlSerialize(GetChildElement(kStyleName, element, 0), FALSE, kBcdRecordVersion);
     const int protocol = m_style.Protocol;
     XmlSerializeProtocolRecord(*this, package, element, protocol, FALSE);
     QString text;
-    GetChildTextBstr(dataName, element, text, 0, FALSE);
-    TakeDataText(*this, protocol, text);
+    GetChildTextBstr(kDataName, element, text, 0, FALSE);
+    UnescapeDataText(protocol, text, m_strTextW, m_strText);
     std::vector<std::array<int32_t, 2>> ranges;
     if (const LxXmlElement numbering = GetChildElement(numberingName, element, 0)) {
         // Areas past the object's limit are not read.
@@ -369,6 +390,6 @@ void CBcdObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL l
     m_nLookupState = 0;
     m_nSymbolCount = 0;
     m_nAztecCount = 0;
-    BuildSymbol();
+    BuildWithinBudget();
     FinishStoredForm(*this, package->layoutDocument, m_style.ExtBarcode, true);
 }

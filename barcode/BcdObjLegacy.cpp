@@ -109,7 +109,7 @@ int CBcdObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
         m_style.Protocol = LxBcd::QrCode;
         m_strText = data;
         m_strTextW = AnsiToWideString(data);
-        BuildSymbol();
+        BuildWithinBudget();
         return int(file.pos() - start);
     }
 
@@ -167,6 +167,6 @@ int CBcdObj::ImportLegacy(QIODevice& file, int version, QByteArrayView header)
             }
         }
     }
-    BuildSymbol();
+    BuildWithinBudget();
     return int(file.pos() - start);
 }

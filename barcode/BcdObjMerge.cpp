@@ -160,7 +160,7 @@ void CBcdObj::ApplyMergeRecord(LxMergeLink* link, BOOL)
             m_strMerge = m_strText;
         }
     }
-    BuildSymbol();
+    BuildWithinBudget();
 }
 
 void CBcdObj::StepNumbering(int count)

@@ -11,6 +11,7 @@
 #include "layout/files/PackageLimits.h"
 #include "layout/files/LxArchiveLayout.h"
 #include "layout/files/LxLegacyLayout.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/LxMergeLink.h"
 #include "layout/LxObj.h"
 #include "layout/LxObjCells.h"
@@ -112,6 +113,7 @@ BOOL CLxDoc::OnOpenDocument(const QString& path)
 BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 {
     m_nOpenMode = 0;
+    m_bOverSymbolBudget = false;
     // One look at the file tells the oldest format and the containers apart; the readers
     // open it again themselves.
     QFile file(path);
@@ -167,8 +169,10 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         if (package.Load(path)) {
             package.ApplyProperties(*m_pSummaryInfo);
             const LxXmlElement root = package.GetRootElement();
+            // Measured before any object is read: reading an object builds its symbol.
+            m_bOverSymbolBudget = !LxSymbolBudget::PackageFits(root);
             if (root && root.LocalName() == u"document" &&
-                root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
+                root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")) && !m_bOverSymbolBudget)
                 ok = XmlSerializeBody(&package, root, 0);
         }
     } catch (const std::exception&) {
@@ -235,17 +239,24 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
         Serialize(ar);
         m_pRootStorage = nullptr;
     };
+    // The barcodes charge it as they are read, and those past the budget stay unbuilt.
+    const LxSymbolBudget::Scope budget;
     try {
-        if (saving)
+        if (saving) {
             LxArchiveLayout::Save(path, this, serialize);
-        else
+        } else {
             LxArchiveLayout::Load(path, this, serialize);
-        return TRUE;
+            m_bOverSymbolBudget = budget.Exceeded();
+        }
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
+        m_bOverSymbolBudget = budget.Exceeded();
         ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
+    if (m_bOverSymbolBudget)
+        ReportSaveLoadException(path, nullptr, saving, CnStr::FailedToOpen);
+    return m_bOverSymbolBudget ? FALSE : TRUE;
 }
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -600,6 +611,10 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
 {
     if (m_bPreview || MainWindowHidden())
         return;
+    if (!saving && m_bOverSymbolBudget) {
+        LxMessageBox::Show(LxSymbolBudget::Message(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
     if (const auto* archive = dynamic_cast<const CArchiveException*>(e)) {
         if (archive->ReportError(name))
@@ -720,7 +735,17 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
     int leftOut = 0;
     // Art-text records are dropped by design: the user is told, but nothing stops a save.
     int dropped = 0;
-    const qint64 end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut, &dropped);
+    qint64 end = 0;
+    {
+        // The barcodes charge it as they are read, and those past the budget stay unbuilt.
+        const LxSymbolBudget::Scope budget;
+        end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut, &dropped);
+        m_bOverSymbolBudget = budget.Exceeded();
+    }
+    if (m_bOverSymbolBudget) {
+        DeleteContents();
+        return -1;
+    }
     // The old database record after the pages belongs to the merge link, which converts it
     // (after asking) into a data file beside the old layout; the objects keep their merge-field
     // marks until it binds them.

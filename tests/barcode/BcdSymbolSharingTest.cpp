@@ -6,11 +6,13 @@
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdSymbolCache.h"
 #include "barcode/LxCode2D.h"
+#include "common/MessageRecorder.h"
 #include "common/PdfRaster.h"
 #include "common/PrinterModels.h"
 #include "layout/LayoutPage.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxDC.h"
 #include "printer/LXPrinter.h"
 
@@ -124,29 +126,21 @@ TEST_F(BcdSymbolSharingTest, CopiesOfOneSymbolEncodeItOnceAndBuildAsItWouldAlone
     }
 }
 
-TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolOpenWithOneEncoding)
+TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolAreRefusedBeforeAnyEncoding)
 {
-    // Packages of 500 QR Code and Aztec Code symbols of the same 1,200 letters (6 KB each).
+    // Packages of 500 QR Code and Aztec Code symbols of the same 1,200 letters (6 KB each):
+    // 600,000 bytes of symbol data, far over a layout's budget, whatever sharing would save.
     UsePrinterModels();
     for (const char* name : {"qr-copies.lbx", "aztec-copies.lbx"}) {
         SCOPED_TRACE(name);
+        MessageRecorder messages;
         const int64_t before = EncoderRuns();
         CLxDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(QStringLiteral(CARDENO_SOURCE_DIR "/tests/barcode/data/") + name));
-        EXPECT_LE(EncoderRuns() - before, 1);
-        int count = 0;
-        const CBcdObj* first = nullptr;
-        for (CLxObj* obj : *doc.GetCurrentPageObjList()) {
-            const auto* barcode = dynamic_cast<const CBcdObj*>(obj);
-            ASSERT_NE(barcode, nullptr);
-            ++count;
-            first = first ? first : barcode;
-            EXPECT_EQ(barcode->DataState(), barcode->Protocol());
-            EXPECT_EQ(barcode->m_rect, first->m_rect);
-        }
-        EXPECT_EQ(count, 500);
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(ReadBcdText(*first), Letters().toStdString());
+        EXPECT_FALSE(doc.OnOpenDocument(QStringLiteral(CARDENO_SOURCE_DIR "/tests/barcode/data/") + name));
+        EXPECT_EQ(EncoderRuns() - before, 0);
+        EXPECT_EQ(doc.GetCurrentPageObjList()->GetCount(), 0);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
     }
 }
 

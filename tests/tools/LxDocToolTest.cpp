@@ -716,6 +716,29 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
     EXPECT_EQ(missing.err.trimmed(), QStringLiteral("Failed to open document."));
 }
 
+TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
+{
+    // Seventeen copies of a QR Code of 4,000 digits: 68,000 bytes of symbol data.
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    for (int i = 0; i < 17; ++i) {
+        auto* obj = new CBcdObj(RECT(100, 100, 1000, 1000));  // NOLINT(cppcoreguidelines-owning-memory)
+        obj->m_style.Protocol = LxBcd::QrCode;
+        obj->m_strTextW = QString(4000, QLatin1Char('7'));
+        doc.AddObject(obj, FALSE);
+    }
+    for (const char* name : {"many.lbx", "many.lbl"}) {
+        SCOPED_TRACE(name);
+        WriteLayoutFile(doc, Path(name));
+        const QString out = Path(name) + QStringLiteral(".out.lbx");
+        const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(name), out});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("The barcodes of this layout hold more than 64 KB of data, the most one "
+                                                  "layout can hold; each copy of a barcode counts."));
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 TEST_F(LxDocToolTest, RenderDrawsTheChosenPageAtItsPaperSize)
 {
     SaveEveryClassLayout(Path("r.lbl"));
