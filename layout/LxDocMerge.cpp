@@ -10,6 +10,7 @@
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxObjList.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/text/LxUserLocaleHold.h"
 
 namespace {
@@ -34,10 +35,14 @@ BOOL CLxDoc::ShowsMergeValues()
 
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
+    m_bOverSymbolBudget = false;
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
     const LxUserLocaleHold locale;
+    // The record's barcodes charge it with their values as they are built: a record whose
+    // values make more barcode data than a layout may hold builds only what fits.
+    const LxSymbolBudget::Scope budget;
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         if (!obj->QueryInt(LxQuery::HasMergeField))
             continue;
@@ -46,6 +51,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
         // The object's flag asks for the field names instead of the values.
         obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
     }
+    m_bOverSymbolBudget = budget.Exceeded();
     // The state stays; the auto-length paper and the pending changes follow the new values.
     SetModifiedFlag(IsModified());
 }

@@ -5,6 +5,7 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxDC.h"
 #include "platform/LxFileTime.h"
@@ -102,6 +103,15 @@ void StepNumbering(CLxDoc* doc, int direction)
         return;
     for (CLxObj* obj : *doc->GetCurrentPageObjList())
         obj->StepNumbering(direction);
+}
+
+// Puts the record's values into the page's objects: false, and `overBudget` set, when its
+// barcodes hold more data than a layout may, which stops the job.
+bool ApplyRecord(CLxDoc* doc, bool& overBudget)
+{
+    doc->ApplyMergeToObjects(TRUE, TRUE);
+    overBudget = overBudget || doc->m_bOverSymbolBudget;
+    return !doc->m_bOverSymbolBudget;
 }
 
 // The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
@@ -371,6 +381,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         job.directOutput = -1;
 
     bool stop = false;
+    bool overBudget = false;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {
         int records = 1, numbering = 1, pages = 1;
@@ -381,10 +392,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         // that cannot begin ends the whole job.
         if (ranged && link && records > 0) {
             stop = true;
-            if (link->BeginPrintRange(job.GetRecordRange()) && link->MoveToRangeStart()) {
-                doc->ApplyMergeToObjects(TRUE, TRUE);
-                stop = false;
-            }
+            if (link->BeginPrintRange(job.GetRecordRange()) && link->MoveToRangeStart())
+                stop = !ApplyRecord(doc, overBudget);
         }
         job.totalPages = copies * records * numbering * pages;
         job.bandCounter = 0;
@@ -445,7 +454,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                 if (!link->MoveNextInRange())
                     info->continuePrinting = FALSE;
                 else
-                    doc->ApplyMergeToObjects(TRUE, TRUE);
+                    stop = !ApplyRecord(doc, overBudget);
             }
         }
         if (!job.restartNumbering && job.numberingSteps)
@@ -477,6 +486,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     // What becomes of the jobs is heard while the user goes on.
     if (!refused && g_jobWatch && view && printer)
         LxJobWatch::Follow(view->GetWidget()->window(), printer->GetPrinterName(), std::move(sent));
+    if (overBudget)
+        LxMessageBox::Show(LxSymbolBudget::Message(), MB_OK | MB_ICONEXCLAMATION);
     if (refused) {
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)

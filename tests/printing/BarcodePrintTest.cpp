@@ -1,7 +1,9 @@
 // Merged barcodes end to end: a Code 128 and a QR Code bound to columns of a generated contact
 // CSV file, printed record by record to a PDF file, in process through the print loop as
 // lxprint drives it and by lxprint itself from the saved layout package; every page,
-// rasterised at 300 dpi, reads back as its record's values.
+// rasterised at 300 dpi, reads back as its record's values. A record whose values hold more
+// barcode data than a layout may stops the print.
+#include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 #include "CsvLayoutSupport.h"
@@ -16,6 +18,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "layout/LxView.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "printing/LxViewPrint.h"
 #include "printing/PrintInfo.h"
 #include "printing/PrintJob.h"
@@ -197,6 +200,82 @@ TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
     doc.GetCurrentPage()->sheet.printer = nullptr;
     ASSERT_EQ(job.totalPages, kBarcodeRecords);
     ExpectEveryPageReadsAsItsRecord(out);
+}
+
+TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
+{
+    // Twenty QR Codes bound to one column: a short first record, then 4,000 digits, 80,000
+    // bytes of symbol data, past a layout's budget. The print stops at that record with the
+    // budget's message and leaves no file; lxprint ends the same way.
+    constexpr int symbols = 20;
+    constexpr int length = 4000;
+    ASSERT_GT(symbols * length, LxSymbolBudget::kMaxBytes);
+    const QString csv = dir.filePath(QStringLiteral("long.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray digits;
+        for (int i = 0; i < length; ++i)
+            digits += char('0' + i * 7 % 10);
+        file.write("Contact\r\nshort\r\n" + digits + "\r\n");
+    }
+    const QString layout = dir.filePath(QStringLiteral("long.lbx"));
+    const QString out = dir.filePath(QStringLiteral("long.pdf"));
+    {
+        CLxDoc doc;
+        ASSERT_TRUE(NewLayoutOnPrinter(doc, printer));
+        const std::unique_ptr<CDBDoc> database = LinkCsvSource(doc, csv);
+        ASSERT_TRUE(database);
+        auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+        for (int i = 0; i < symbols; ++i) {
+            auto* obj = new CBcdObj(RECT(60, 60, 600, 600));
+            obj->m_style.Protocol = LxBcd::QrCode;
+            obj->m_qrCode.Level = 0;
+            doc.GetCurrentPage()->objects.AddTail(obj);
+            obj->SetDocument(&doc);
+            CDBMergeField field;
+            field.fieldName = QStringLiteral("Contact");
+            ASSERT_TRUE(link->SetObjectField(obj, &field));
+        }
+        ASSERT_TRUE(doc.SaveLbx(layout, FALSE));
+        doc.ApplyMergeToObjects(TRUE, TRUE);
+        EXPECT_FALSE(doc.m_bOverSymbolBudget);
+
+        MessageRecorder messages;
+        const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
+            return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
+                out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
+        });
+        const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
+            pi->dialog.target = printer.CreatePrintDialogDC();
+            return pi->dialog.target ? TRUE : FALSE;
+        });
+        CLxView view;
+        doc.AddView(&view);
+        CLxViewPrint printing;
+        _PRINT_JOB job;
+        job.InitFromDocument(&doc);
+        job.InitFromContent(&doc);
+        job.rangeChoice = 0;
+        job.directOutput = 1;
+        CPrintInfo pi;
+        pi.job = &job;
+        printing.PrintLayout(&view, &pi);
+        doc.RemoveView(&view);
+        CLxViewPrint::SetDialogHook(previousHook);
+        LxPrintTarget::SetFactory(previous);
+        doc.GetCurrentPage()->sheet.printer = nullptr;
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+#ifdef LXPRINT_PATH
+    const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH),
+                                {layout, QStringLiteral("--source"), csv, QStringLiteral("--out"), out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("lxprint: ") + LxSymbolBudget::Message())) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+#endif
 }
 
 #ifdef LXPRINT_PATH
