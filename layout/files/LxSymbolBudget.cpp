@@ -64,6 +64,6 @@ bool LxSymbolBudget::Charge(qint64 bytes)
 
 QString LxSymbolBudget::Message()
 {
-    return LxResourceStrings::LoadString(CnStr::SymbolBudget).replace(QStringLiteral("%1"),
-                                                                         QString::number(kMaxBytes >> 10));
+    return LxResourceStrings::LoadString(CnStr::SymbolBudget)
+        .replace(QStringLiteral("%1"), QString::number(kMaxBytes >> 10));
 }

@@ -242,10 +242,11 @@ TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
         EXPECT_FALSE(doc.m_bOverSymbolBudget);
 
         MessageRecorder messages;
-        const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
-            return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
-                out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
-        });
+        const LxPrintTarget::Factory previous =
+            LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
+                return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
+                    out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
+            });
         const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
             pi->dialog.target = printer.CreatePrintDialogDC();
             return pi->dialog.target ? TRUE : FALSE;
@@ -270,8 +271,8 @@ TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
         EXPECT_FALSE(QFile::exists(out));
     }
 #ifdef LXPRINT_PATH
-    const ToolRun run = RunTool(QStringLiteral(LXPRINT_PATH),
-                                {layout, QStringLiteral("--source"), csv, QStringLiteral("--out"), out});
+    const ToolRun run =
+        RunTool(QStringLiteral(LXPRINT_PATH), {layout, QStringLiteral("--source"), csv, QStringLiteral("--out"), out});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("lxprint: ") + LxSymbolBudget::Message())) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));

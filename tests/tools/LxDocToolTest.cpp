@@ -733,8 +733,9 @@ TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
         const QString out = Path(name) + QStringLiteral(".out.lbx");
         const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(name), out});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err.trimmed(), QStringLiteral("The barcodes of this layout hold more than 64 KB of data, the most one "
-                                                  "layout can hold; each copy of a barcode counts."));
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("The barcodes of this layout hold more than 64 KB of data, the most one "
+                                 "layout can hold; each copy of a barcode counts."));
         EXPECT_FALSE(QFile::exists(out));
     }
 }

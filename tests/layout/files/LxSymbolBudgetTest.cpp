@@ -180,8 +180,8 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
                 EXPECT_TRUE(barcodes.empty());
                 ASSERT_EQ(messages.messages.size(), 1u);
                 EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
-                EXPECT_TRUE(messages.messages[0].text.contains(
-                    QStringLiteral(" %1 KB ").arg(LxSymbolBudget::kMaxBytes >> 10)));
+                EXPECT_TRUE(
+                    messages.messages[0].text.contains(QStringLiteral(" %1 KB ").arg(LxSymbolBudget::kMaxBytes >> 10)));
                 if (QLatin1String(format) == u"lbx") {
                     EXPECT_EQ(EncoderRuns() - before, 0);
                 } else {
