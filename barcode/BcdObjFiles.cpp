@@ -229,7 +229,7 @@ qint64 PackageSymbolBytes(LxXmlElement element)
 {
     static const QString barcodeNamespace = CLayoutPackage::NamespaceURI(QStringLiteral("barcode"));
     if (element.LocalName() != u"barcode" || element.NamespaceURI() != barcodeNamespace)
-        return 0;
+        return -1;
     CBcdStyleData style;
     style.XmlSerialize(GetChildElement(kStyleName, element, 0), FALSE, kBcdRecordVersion);
     QString text;

@@ -3,6 +3,8 @@
 #include "platform/LxResourceStrings.h"
 #include "resources/CnStringIds.h"
 
+#include <algorithm>
+
 namespace {
 
 LxSymbolBudget::ElementMeasure g_measure = nullptr;
@@ -25,7 +27,8 @@ bool LxSymbolBudget::PackageFits(LxXmlElement root)
     // is not known here.
     LxXmlElement e = root;
     while (e) {
-        total += g_measure(e);
+        if (const qint64 bytes = g_measure(e); bytes >= 0)
+            total += std::max(bytes, kMinObjectBytes);
         if (total > kMaxBytes)
             return false;
         if (LxXmlElement child = e.FirstChildElement()) {
@@ -54,6 +57,7 @@ bool LxSymbolBudget::Charge(qint64 bytes)
     Scope* scope = t_current;
     if (!scope)
         return true;
+    bytes = std::max(bytes, kMinObjectBytes);
     if (scope->m_exceeded || bytes > kMaxBytes - scope->m_charged) {
         scope->m_exceeded = true;
         return false;

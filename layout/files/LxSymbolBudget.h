@@ -15,14 +15,19 @@
 class LxSymbolBudget {
 public:
     // The costliest data per byte is a QR Code of level H in byte mode: 1,200 letters make a
-    // version-39 symbol, 173 x 173 modules. A layout of 53 such symbols, all different or all
-    // the same, opens and prints on a 62 x 100 mm label in about 1.5 s and 160 MB on one core
-    // of the release build (1.3 s and 150 MB for the copies); 100 of them took 3.1 s.
+    // version-39 symbol of 173 x 173 modules. 54 of them (64,800 bytes) on a 62 x 100 mm
+    // label, all different, open in 0.7 s and print in 1.2 s and 57 MB on one core of the
+    // release build; all the same, 0.4 s and 0.9 s. 500 different ones took 8 s to print.
     static constexpr qint64 kMaxBytes = qint64(64) << 10;
+    // What a barcode counts at least, however little data it holds: its object is made, built
+    // and drawn all the same. 19,990 QR Codes of a few letters each, about as many as a package
+    // may hold, took 3.5 s to open and 7.5 s and 300 MB to print; counting each for 32 bytes
+    // lets a layout hold at most 2,048 barcodes.
+    static constexpr qint64 kMinObjectBytes = 32;
 
     // The bytes of symbol data that one element of a package holds itself (its children are
-    // measured on their own), 0 for an element that is no barcode. The barcode family installs
-    // it; without one a package holds no symbol data.
+    // measured on their own), -1 for an element that is no barcode. The barcode family
+    // installs it; without one a package holds no symbol data.
     using ElementMeasure = qint64 (*)(LxXmlElement element);
     static void SetElementMeasure(ElementMeasure measure);
     // Whether the symbol data of the element and everything below it lies within the budget;
@@ -49,9 +54,9 @@ public:
         bool m_exceeded = false;
     };
 
-    // Charges the current scope with the data of a barcode about to be built: false, once the
-    // scope's total would pass the budget, and the barcode must stay unbuilt. Outside every
-    // scope a build always goes ahead.
+    // Charges the current scope with the data of a barcode about to be built (at least
+    // kMinObjectBytes): false, once the scope's total would pass the budget, and the barcode
+    // must stay unbuilt. Outside every scope a build always goes ahead.
     static bool Charge(qint64 bytes);
 
     // What the user is told when a layout is refused or a print stopped for it.

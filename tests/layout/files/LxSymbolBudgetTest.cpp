@@ -239,3 +239,27 @@ TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbol
         EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
     }
 }
+
+TEST(LxSymbolBudget, EachBarcodeCountsAtLeastItsObjectsShareAndTheInnermostScopeIsCharged)
+{
+    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxBytes + 1));  // outside every scope
+    const LxSymbolBudget::Scope outer;
+    ASSERT_TRUE(LxSymbolBudget::Charge(100));
+    {
+        // 2,048 barcodes of no data fill a scope of their own; one more is refused, and so is
+        // every later one, however small.
+        const LxSymbolBudget::Scope inner;
+        const int most = int(LxSymbolBudget::kMaxBytes / LxSymbolBudget::kMinObjectBytes);
+        for (int i = 0; i < most; ++i)
+            ASSERT_TRUE(LxSymbolBudget::Charge(0)) << i;
+        EXPECT_FALSE(inner.Exceeded());
+        EXPECT_FALSE(LxSymbolBudget::Charge(0));
+        EXPECT_TRUE(inner.Exceeded());
+        EXPECT_EQ(inner.Charged(), LxSymbolBudget::kMaxBytes);
+    }
+    EXPECT_FALSE(outer.Exceeded());
+    EXPECT_EQ(outer.Charged(), 100);
+    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxBytes - 100));
+    EXPECT_FALSE(LxSymbolBudget::Charge(1));
+    EXPECT_TRUE(outer.Exceeded());
+}
