@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -1358,21 +1359,25 @@ WORD CLXPrinter::FindTapeId(int widthMm, int lengthMm, int mediaType) const
             return false;
         return mediaType != 17 || (t.flags & 0x10000) != 0;
     };
+    // Labels of these families match by size alone, whatever their kind.
     const char family = m_modelInfo.FamilyChar();
+    const bool bySizeAlone = lengthMm != 0 && (family == '1' || family == '2' || family == '6' || family == 'A');
+    // The reported size, whatever the media type.
+    const auto sizeOk = [&](const _TAPELIST& t) {
+        if (mm(t.width01mm) != widthMm)
+            return false;
+        if (lengthMm == 0)
+            return !(t.flags & LxTape::FixedLength) && t.labelsAcross <= 1;
+        return mm(t.length01mm) == lengthMm && (bySizeAlone || ((t.flags & LxTape::FixedLength) && t.labelsAcross < 2));
+    };
     for (const _TAPELIST& t : tapes) {
-        if (lengthMm != 0) {
-            if (family == '1' || family == '2' || family == '6' || family == 'A') {
-                if (mm(t.width01mm) == widthMm && mm(t.length01mm) == lengthMm)
-                    return t.id;
-            } else if ((t.flags & LxTape::FixedLength) && typeOk(t) && t.labelsAcross < 2 &&
-                       mm(t.width01mm) == widthMm && mm(t.length01mm) == lengthMm) {
-                return t.id;
-            }
-        } else if (!(t.flags & LxTape::FixedLength) && typeOk(t) && t.labelsAcross <= 1 &&
-                   mm(t.width01mm) == widthMm) {
+        if (sizeOk(t) && (bySizeAlone || typeOk(t)))
             return t.id;
-        }
     }
+    // Media of a size the model does not list is no tape of it: another tape's id would put
+    // the page on the wrong media.
+    if (std::none_of(tapes.begin(), tapes.end(), sizeOk))
+        return 0;
     for (const _TAPELIST& t : tapes) {
         if (typeOk(t))
             return t.id;

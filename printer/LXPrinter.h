@@ -79,7 +79,7 @@ public:
     BOOL SetCopies(int n);
     // The media id of the tape matching what the printer reports as loaded: width and length
     // in millimetres (length 0 for continuous tape) and the detected media type. 0 for an
-    // empty tape table.
+    // empty tape table and for a size no tape of the table has.
     WORD FindTapeId(int widthMm, int lengthMm, int mediaType) const;
 
     // Sets the length of the following pages and the cut code (0 to 3) and resets the target;

@@ -53,6 +53,15 @@ LxMediaCheck::Media LxMediaCheck::OfTape(const _TAPELIST& tape)
     return m;
 }
 
+LxMediaCheck::Media LxMediaCheck::OfCode(DWORD code)
+{
+    Media m;
+    m.width = int(HIWORD(code));
+    m.length = int(LOWORD(code));
+    m.kind = m.width <= 0 ? Kind::Unknown : m.length == 0 ? Kind::Tape : Kind::Labels;
+    return m;
+}
+
 LxMediaCheck::Media LxMediaCheck::OfSheet(CLxDoc& doc)
 {
     const CLayoutSheet* sheet = doc.GetCurrentSheet();
@@ -97,10 +106,13 @@ LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wa
     if (!model)
         return {};
     if (LxMediaQuery* query = CMediaDetect::GetMediaQuery(); query && query->IsAvailable()) {
-        const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0);
-        if (const WORD id = code ? CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind()) : 0) {
-            if (const _TAPELIST* tape = printer.FindTapeEntry(id))
+        if (const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0)) {
+            const WORD id = CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind());
+            if (const _TAPELIST* tape = id ? printer.FindTapeEntry(id) : nullptr)
                 return OfTape(*tape);
+            // Media the model does not list is still what the printer holds: the layout's own
+            // media in its place would let the job go to a printer that refuses it.
+            return OfCode(code);
         }
     }
     for (const _TAPELIST& tape : model->tapes) {

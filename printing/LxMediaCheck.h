@@ -24,12 +24,16 @@ public:
     };
 
     static Media OfTape(const _TAPELIST& tape);
+    // The media of a reported code (width << 16 | length, millimetres): labels, or tape when
+    // the length is 0.
+    static Media OfCode(DWORD code);
     // The tape the sheet chose from its printer's list, else its label rectangle.
     static Media OfSheet(const CLayoutSheet& sheet);
     static Media OfSheet(CLxDoc& doc);
     // What the printer holds for a layout made for `wanted`: what it reports as loaded when
-    // its status can be asked; otherwise `wanted` when the printer lists such media (the
-    // layout's media goes to it with the layout), else its current media setting.
+    // its status can be asked (also media its model does not list); otherwise `wanted` when
+    // the printer lists such media (the layout's media goes to it with the layout), else its
+    // current media setting.
     static Media OfPrinter(CLXPrinter& printer, const Media& wanted);
 
     // Unknown media never differ; labels turned a quarter are the same labels.

@@ -6,6 +6,7 @@
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceStrings.h"
 #include "platform/framework/DialogHelpers.h"
+#include "printing/LxMediaCheck.h"
 #include "printing/PrintSetupTemplates.h"
 #include "printer/LXPrinter.h"
 #include "printer/MediaMonitor.h"
@@ -291,14 +292,21 @@ void CPrintSetupLabel::OnCheckMedia()
     CLayoutSheet* sheet = GetEditedSheet();
     CLXPrinter* printer = sheet ? sheet->printer : nullptr;
     WORD id = 0;
+    DWORD code = 0;
     if (printer) {
         CMediaMonitor& monitor = Monitor();
-        const DWORD code = monitor.QueryMedia(printer, printer->m_byDriverKind == 0);
+        code = monitor.QueryMedia(printer, printer->m_byDriverKind == 0);
         if (code)
             id = printer->FindTapeId(int(code >> 16), int(code & 0xFFFF), monitor.GetMediaKind());
     }
     if (id) {
         ApplyMedia(id);
+        return;
+    }
+    if (code) {
+        // Found, but none of the model's media: the sheet stays, and the user learns what is loaded.
+        LxMessageBox::ShowFormat(CnStr::MediaNotListed, {LxMediaCheck::Describe(LxMediaCheck::OfCode(code))},
+                                 MB_OK | MB_ICONINFORMATION, this);
         return;
     }
     // The resource library has no text for this message: the wording is ours.

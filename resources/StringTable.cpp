@@ -115,6 +115,7 @@ const LxResString g_cnresStrings[] = {
     S(1364, "%1 mm tape"),
     S(1365, "The printer %1 did not print the job.\n%2"),
     S(1366, "The barcodes of this layout hold more than %1 KB of data, the most one layout can hold; each copy of a barcode counts."),
+    S(1368, "The loaded media is not one of this printer model's: the printer has %1."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

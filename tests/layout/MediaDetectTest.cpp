@@ -72,10 +72,12 @@ BEGIN_MESSAGE_MAP(MediaView, CLxView)
     ON_MESSAGE(CnMsg::MediaDetected, OnDetected)
 END_MESSAGE_MAP()
 
-// The code the monitor reports for a tape: its width and length in millimetres.
+// The code the monitor reports for a tape: its width and length in millimetres, no length for
+// continuous tape.
 DWORD CodeOf(const _TAPELIST& tape)
 {
-    return (DWORD((tape.width01mm + 5) / 10) << 16) | DWORD((tape.length01mm + 5) / 10);
+    const DWORD length = (tape.flags & LxTape::FixedLength) ? DWORD((tape.length01mm + 5) / 10) : 0;
+    return (DWORD((tape.width01mm + 5) / 10) << 16) | length;
 }
 
 class MediaDetectTest : public testing::Test, protected PrinterModelsInUse {

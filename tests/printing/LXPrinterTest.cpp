@@ -174,10 +174,12 @@ TEST_F(LXPrinterTest, TapeLookups)
     const Case cases[] = {
         {62, 0, 0, 259},   // continuous tape, not the die-cut label of that width
         {62, 29, 0, 274},  // the die-cut label
-        {29, 0, 0, 258},
-        {17, 54, 0, 269},
-        {50, 0, 0, 259},   // no match: the first tape that passes the type rule
-        {62, 0, 16, 259},  // no tape for type 16: the first tape
+        {29, 0, 0, 258},   // the 29 mm roll
+        {17, 54, 0, 269},  // a smaller label
+        {50, 0, 0, 0},     // a width no tape has: none
+        {100, 0, 0, 0},    // wider than any
+        {29, 29, 0, 0},    // labels of a size the model does not list, though it has 29 mm tape
+        {62, 0, 16, 259},  // a 62 mm tape, but none for type 16: the first tape
     };
     for (const Case& c : cases)
         EXPECT_EQ(p.FindTapeId(c.width, c.length, c.type), c.id) << c.width << "x" << c.length;

@@ -162,7 +162,7 @@ TEST_F(MediaOptionsTest, TapeLookups)
         int width, length, type;
         WORD id;
     };
-    for (const Id& c : {Id{62, 0, 0, 259}, Id{62, 29, 0, 274}, Id{62, 0, 16, 260}, Id{12, 0, 0, 259}})
+    for (const Id& c : {Id{62, 0, 0, 259}, Id{62, 29, 0, 274}, Id{62, 0, 16, 260}, Id{12, 0, 0, 0}})
         EXPECT_EQ(printer.FindTapeId(c.width, c.length, c.type), c.id) << c.width << "x" << c.length << " " << c.type;
 
     // Mode 2 counts length only for die-cut tapes; mode 4 always; ties go to the earlier.
@@ -455,10 +455,10 @@ TEST(MediaMarginsTest, DetectedTapeSizesFindTheirKind)
     const Row rows[] = {
         {12, 0, 0, 302},   // continuous
         {62, 29, 0, 303},  // die-cut
-        {12, 29, 0, 301},
+        {12, 29, 0, 301},  // die-cut, passing the continuous tape of that width
         {62, 0, 17, 304},  // type 17 wants its own tapes (62.4 mm rounds to 62)
         {62, 0, 16, 301},  // no tape for type 16: the first tape
-        {30, 0, 0, 301},   // nothing of that width: the first tape the type rule passes
+        {30, 0, 0, 0},     // nothing of that width: no tape
     };
     for (const Row& r : rows)
         EXPECT_EQ(p.FindTapeId(r.width, r.length, r.type), r.id) << r.width << "x" << r.length << " " << r.type;

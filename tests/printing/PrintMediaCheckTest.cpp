@@ -132,13 +132,15 @@ TEST_F(PrintMediaCheckTest, TheLabelsTheLayoutIsForPrintWithoutAQuestion)
 TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
 {
     // The round-label printer holding its 58 mm labels, and the label printer found holding
-    // continuous 62 mm tape.
+    // continuous 62 mm tape or 29 x 29 mm labels.
     CLXPrinter round;
     ASSERT_TRUE(round.Open(kRoundPrinter));
     _MEDIA_SETTING s = round.m_mediaSetting;
     s.mediaId = 273;
     ASSERT_TRUE(round.SetMediaSetting(LxMediaChange::MediaId, &s));
     FakeMediaQuery tape(62u << 16);
+    // Labels the model does not list are still named for what they are.
+    FakeMediaQuery narrow((29u << 16) | 29u);
     CLXPrinter* own = page->sheet.printer;
     const struct {
         const char* name;
@@ -150,6 +152,8 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
          "This layout is for 62 x 29 mm labels, but the printer has 58 mm round labels. Print anyway?"},
         {"tape detected", own, &tape,
          "This layout is for 62 x 29 mm labels, but the printer has 62 mm tape. Print anyway?"},
+        {"labels the model does not list", own, &narrow,
+         "This layout is for 62 x 29 mm labels, but the printer has 29 x 29 mm labels. Print anyway?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

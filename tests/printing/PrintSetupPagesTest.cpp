@@ -27,6 +27,7 @@
 #include "printer/MediaMonitor.h"
 #include "printer/PrinterList.h"
 #include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -354,16 +355,24 @@ TEST_F(PrintSetupPagesTest, MediaDetectionAppliesTheLoadedTape)
 {
     if (const QString why = VirtualPrinter::MissingReason(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+    // Labels the model does not list leave the sheet as it was and are named.
     const struct {
-        QByteArray media;
+        QByteArray conf;
         DWORD format;
         std::vector<UINT> messages;
-    } cases[] = {{VirtualPrinter::DieCut62x29(), 274, {}}, {QByteArray(), 259, {12158}}};
+        QString text;
+    } cases[] = {
+        {VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\""), 274, {}, {}},
+        {VirtualPrinter::LabelConf(QByteArray(), "\"application/pdf\""), 259, {12158}, {}},
+        {VirtualPrinter::Narrow29Conf(),
+         259,
+         {CnStr::MediaNotListed},
+         QStringLiteral("The loaded media is not one of this printer model's: the printer has 29 x 29 mm labels.")},
+    };
     for (const auto& c : cases) {
         DriverFixture fixture;
         VirtualPrinter virtualPrinter;
-        ASSERT_TRUE(virtualPrinter.Start(QStringLiteral("LX900"), VirtualPrinter::LabelConf(c.media, "\"application/pdf\"")))
-            << virtualPrinter.Error().toStdString();
+        ASSERT_TRUE(virtualPrinter.Start(QStringLiteral("LX900"), c.conf)) << virtualPrinter.Error().toStdString();
         ASSERT_TRUE(fixture.WriteRich("Uri=" + virtualPrinter.Uri().toLatin1() + "\n"));
         CLXPrinter printer;
         ASSERT_TRUE(printer.Open(QString::fromLatin1(DriverFixture::kRich)));
@@ -383,6 +392,10 @@ TEST_F(PrintSetupPagesTest, MediaDetectionAppliesTheLoadedTape)
         detect->click();
         EXPECT_EQ(sheet.format, c.format);
         EXPECT_EQ(messages.ids(), c.messages);
+        if (!c.text.isEmpty()) {
+            ASSERT_FALSE(messages.messages.empty());
+            EXPECT_EQ(messages.messages.front().text, c.text);
+        }
         EXPECT_EQ(Control<QComboBox>(&page, 3116)->currentData().toUInt(), c.format);
     }
 }

@@ -316,26 +316,28 @@ TEST_F(PrintToolTest, ThePdfHoldsEachLabelsMergedValuesAsText)
 
 // A queue made as the README makes it names a generic model; its printer says which it is and
 // what it holds. The 62 x 29 mm layout goes to the queue whose printer holds those labels and
-// is refused by the one that holds 62 mm tape.
+// is refused by the one that holds 62 mm tape, and by the one that holds 29 x 29 mm labels,
+// which the model does not list.
 TEST_F(PrintToolTest, ANamedQueuePrintsTheLabelsItsPrinterHolds)
 {
     SKIP_WITHOUT_PRINTER();
     SaveMergedLayout(Path("merged.lbx"));
+    const QByteArray pdf = "\"application/pdf\"";
     const struct {
         const char* loaded;
-        QByteArray mediaColReady;
+        QByteArray conf;
         QString refusal;
     } cases[] = {
-        {"labels", VirtualPrinter::DieCut62x29(), QString()},
-        {"tape", VirtualPrinter::Continuous62(),
+        {"labels", VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), pdf), QString()},
+        {"tape", VirtualPrinter::LabelConf(VirtualPrinter::Continuous62(), pdf),
          QStringLiteral("the layout is for 62 x 29 mm labels, but the printer has 62 mm tape")},
+        {"narrow labels", VirtualPrinter::Narrow29Conf(),
+         QStringLiteral("the layout is for 62 x 29 mm labels, but the printer has 29 x 29 mm labels")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loaded);
         VirtualPrinter queue;
-        ASSERT_TRUE(
-            queue.Start(QStringLiteral("Shelf"), VirtualPrinter::LabelConf(c.mediaColReady, "\"application/pdf\"")))
-            << queue.Error().toStdString();
+        ASSERT_TRUE(queue.Start(QStringLiteral("Shelf"), c.conf)) << queue.Error().toStdString();
         if (!queue.StartScheduler(QStringLiteral("LX620")))
             GTEST_SKIP() << "cupsd cannot run here: " << queue.Error().toStdString();
         const ToolRun run = Lxprint({Path("merged.lbx"), QStringLiteral("--source"), Path("contacts.csv"),
