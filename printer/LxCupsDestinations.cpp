@@ -21,6 +21,10 @@ LxCupsDestinations::Lister& CurrentLister()
 // The scheduler's answers are outside data.
 constexpr int kMaxDestinations = 1000;
 constexpr int kMaxPapers = 64;
+// A paper's name as the tape table keeps it.
+constexpr int kMaxPaperName = 49;
+// The scheduler is on this machine or near it.
+constexpr int kSchedulerTimeoutMs = 5000;
 
 // The header of the queue's PPD, which the scheduler hands out beside the queue; empty for a
 // queue without one.
@@ -68,6 +72,9 @@ struct DestDeleter {
 };
 struct InfoDeleter {
     void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
+};
+struct HttpDeleter {
+    void operator()(http_t* h) const { httpClose(h); }
 };
 
 QString Tenths(int hundredths) { return QString::number((hundredths + 5) / 10); }
@@ -164,25 +171,30 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
     };
 
     if (!CurrentLister()) {
+        // A connection of our own to the scheduler: libcups names papers for people only on one.
+        const std::unique_ptr<http_t, HttpDeleter> server(httpConnect2(
+            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kSchedulerTimeoutMs, nullptr));
+        http_t* const http = server ? server.get() : CUPS_HTTP_DEFAULT;
         const QByteArray utf8 = found->name.toUtf8();
-        std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
+        std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(http, utf8.constData(), nullptr));
         if (!dest)
             return std::nullopt;
-        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(http, dest.get()));
         if (info) {
-            const int n = std::min(cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0), kMaxPapers);
+            const int n = std::min(cupsGetDestMediaCount(http, dest.get(), info.get(), 0), kMaxPapers);
             for (int i = 0; i < n; ++i) {
                 cups_size_t size{};
-                if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest.get(), info.get(), i, 0, &size))
+                if (!cupsGetDestMediaByIndex(http, dest.get(), info.get(), i, 0, &size))
                     continue;
                 if (size.width <= 0 || size.length <= 0 || size.width > 300000 || size.length > 300000)
                     continue;
-                addPaper(QString::fromUtf8(size.media).left(32), size.width, size.length, size.left, size.top,
-                         size.right, size.bottom);
+                // "62 x 29 mm (Borderless)" rather than the keyword, which names no paper for people.
+                const char* shown = server ? cupsLocalizeDestMedia(http, dest.get(), info.get(), 0, &size) : nullptr;
+                addPaper(QString::fromUtf8(shown ? shown : size.media).left(kMaxPaperName), size.width, size.length,
+                         size.left, size.top, size.right, size.bottom);
             }
             QStringList resolutions;
-            if (ipp_attribute_t* r =
-                    cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "printer-resolution")) {
+            if (ipp_attribute_t* r = cupsFindDestSupported(http, dest.get(), info.get(), "printer-resolution")) {
                 for (int i = 0; i < std::min(ippGetCount(r), 16); ++i) {
                     int y = 0;
                     ipp_res_t units = IPP_RES_PER_INCH;
@@ -193,12 +205,12 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
             }
             if (!resolutions.isEmpty())
                 driver.append(QStringLiteral("Resolutions=") + resolutions.join(QLatin1Char(',')));
-            if (ipp_attribute_t* c = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "copies")) {
+            if (ipp_attribute_t* c = cupsFindDestSupported(http, dest.get(), info.get(), "copies")) {
                 int upper = 1;
                 ippGetRange(c, 0, &upper);
                 driver.append(QStringLiteral("Copies=%1").arg(std::clamp(upper, 1, 9999)));
             }
-            if (cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest.get(), info.get(), "print-color-mode", "color"))
+            if (cupsCheckDestSupported(http, dest.get(), info.get(), "print-color-mode", "color"))
                 driver.append(QStringLiteral("Color=1"));
         }
     }

@@ -421,5 +421,12 @@ TEST(PrinterQueueTest, SchedulerQueuesAreOtherPrinters)
         for (const _TAPELIST& t : m->tapes)
             hasLabel = hasLabel || (t.width01mm == 620 && t.length01mm == 290);
         EXPECT_TRUE(hasLabel);
+        // Its papers are named for people, as libcups names them, not by their keywords.
+        ASSERT_FALSE(m->tapes.empty());
+        EXPECT_EQ(m->tapes.front().MetricName(), QStringLiteral("62 x 29 mm (Borderless)"));
+        for (const _TAPELIST& t : m->tapes) {
+            EXPECT_FALSE(t.MetricName().contains(QLatin1Char('_'))) << t.MetricName().toStdString();
+            EXPECT_FALSE(t.MetricName().isEmpty());
+        }
     }
 }
