@@ -97,11 +97,14 @@ DWORD SupportedOptionsFrom(DWORD f, DWORD g, bool color)
     return o;
 }
 
-// The port the dialogs show: a printer with no queue prints to PDF files and says so, as a
-// printer on the file port always has.
+// The port the dialogs show, where the printer's jobs go: the device of its queue, else its
+// IPP printer, else "FILE:" for a printer that prints to PDF files, as a printer on the file
+// port always has. The description's own port may name another way to the printer.
 QString PortShown(const LxPrinterDescription& d)
 {
-    return d.PrintsToFile() ? QStringLiteral("FILE:") : d.PortName();
+    if (!d.Queue().isEmpty())
+        return d.PortName();
+    return d.PrintsToFile() ? QStringLiteral("FILE:") : d.Uri();
 }
 
 // A colour-table file named by a description: a plain file name beside it.

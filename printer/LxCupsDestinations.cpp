@@ -228,8 +228,12 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
 std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const QString& printerName)
 {
     if (auto d = LxPrinterDescription::Find(printerName)) {
-        if (!d->Queue().isEmpty() && !Find(d->Queue()))
-            return std::nullopt;
+        if (!d->Queue().isEmpty()) {
+            const auto queue = Find(d->Queue());
+            if (!queue)
+                return std::nullopt;
+            return d->AtQueueDevice(queue->deviceUri);
+        }
         // A queue of the printer's own name that drives the model.
         if (!d->NamesItsDestination()) {
             if (const auto queue = Find(printerName)) {

@@ -37,10 +37,10 @@ public:
     // gone. An injected destination reads as one A4 paper at 300 dpi.
     static std::optional<LxPrinterDescription> Describe(const QString& name);
 
-    // The description of an installed printer: its model description, else the model
-    // description the queue of that name is bound to by its make and model, else the
-    // description of the queue of that name that no model description binds. Nothing for a
-    // model description bound to a queue that is gone.
+    // The description of an installed printer: its model description (with the device of the
+    // queue it names as its port), else the model description the queue of that name is bound
+    // to by its make and model, else the description of the queue of that name that no model
+    // description binds. Nothing for a model description bound to a queue that is gone.
     static std::optional<LxPrinterDescription> PrinterDescription(const QString& printerName);
 
     // The model description that binds the queue by its make and model: the first installed

@@ -45,6 +45,13 @@ LxPrinterDescription LxPrinterDescription::BoundToQueue(const QString& queue, co
     return bound;
 }
 
+LxPrinterDescription LxPrinterDescription::AtQueueDevice(const QString& deviceUri) const
+{
+    LxPrinterDescription named = *this;
+    named.m_boundPort = deviceUri.left(259);
+    return named;
+}
+
 QStringList LxPrinterDescription::Folders()
 {
     if (!FolderOverride().isEmpty())

@@ -49,6 +49,8 @@ public:
     // The description as the printer of a CUPS queue its model was found behind: the queue's
     // name is the printer name, the queue is bound and its device is the port.
     LxPrinterDescription BoundToQueue(const QString& queue, const QString& port) const;
+    // The description that names its queue (Queue=), with that queue's device as its port.
+    LxPrinterDescription AtQueueDevice(const QString& deviceUri) const;
 
     // Folders searched for descriptions, in order: those set by SetFolders, else the
     // "printers" folder beside the program.
@@ -119,5 +121,6 @@ private:
     // Set for a description bound to a queue by its make and model.
     QString m_modelName;
     QString m_boundQueue;
+    // The device of its queue, for a description bound to one or naming one.
     QString m_boundPort;
 };

@@ -235,6 +235,45 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
     EXPECT_EQ(port, QStringLiteral("kept"));
 }
 
+// The dialogs show where the jobs go, not the description's own port: the device of the queue
+// the description names or is bound to, else its IPP printer, else a PDF file.
+TEST_F(PrinterEnumTest, ThePortShownIsWhereTheJobsGo)
+{
+    const QByteArray rest = "[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n" + kEnumTape;
+    ASSERT_TRUE(fixture.Write(QStringLiteral("named.ini"),
+                              "[Printer]\nName=Quenral LX-610\nPort=usb://Quenral/LX-610\nQueue=Shelf\n" + rest));
+    ASSERT_TRUE(fixture.Write(QStringLiteral("ipp.ini"),
+                              "[Printer]\nName=Quenral LX-620\nPort=usb://Quenral/LX-620\n"
+                              "Uri=ipp://printer.local/ipp/print\n" +
+                                  rest));
+    ASSERT_TRUE(fixture.Write(QStringLiteral("file.ini"),
+                              "[Printer]\nName=Quenral LX-630\nPort=usb://Quenral/LX-630\n" + rest));
+    ASSERT_TRUE(fixture.Write(QStringLiteral("model.ini"),
+                              "[Printer]\nName=Quenral LX-640\nPort=usb://Quenral/LX-640\n" + rest));
+    InjectedQueues queues(
+        {{QStringLiteral("Shelf"), QStringLiteral("socket://shelf:9100"), false, QString()},
+         {QStringLiteral("Desk"), QStringLiteral("ipp://desk/ipp/print"), false, QStringLiteral("Quenral LX-640")}});
+    const struct {
+        const char* printer;
+        const char* port;
+    } cases[] = {
+        {"Quenral LX-610", "socket://shelf:9100"},            // names its queue
+        {"Desk", "ipp://desk/ipp/print"},                     // its queue is bound by its make and model
+        {"Quenral LX-620", "ipp://printer.local/ipp/print"},  // an IPP printer
+        {"Quenral LX-630", "FILE:"},                          // neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        CLXPrinter p;
+        ASSERT_TRUE(p.Open(QString::fromLatin1(c.printer)));
+        EXPECT_EQ(p.m_strPortName, QString::fromLatin1(c.port));
+        p.m_strPortName.clear();
+        QString port;
+        EXPECT_TRUE(p.GetPortName(port, 260));
+        EXPECT_EQ(port, QString::fromLatin1(c.port));
+    }
+}
+
 TEST(PpdTextTest, TheQuotedValueOfTheKeyword)
 {
     const QByteArray everywhere =
