@@ -23,7 +23,20 @@ namespace {
 struct Piece {
     QString chars;
     int size;
+    // Above 0: a combined-characters block of the characters at the size, holding this many
+    // less one blocks more, each in its first run.
+    int blockDepth = 0;
 };
+
+// A combined-characters block of `chars` holding `depth` less one blocks more.
+CTextObj* NestedBlock(const CLxFontInfo& font, const QString& chars, int depth)
+{
+    CTextObj* block = MakeCombinedBlock(font, QString());
+    if (depth > 1)
+        block->InsertChar(CLxString::kObjectChar, NestedBlock(font, chars, depth - 1), 0xFFFF);
+    TypeText(*block, chars);
+    return block;
+}
 
 // A wrapped text of pieces typed each at its own size, kept inside its frame (mode 7, or 6: a
 // fixed frame that shrinks and wraps), with the design size it may grow back to.
@@ -39,7 +52,10 @@ std::unique_ptr<CTextObj> FixedLongText(const char16_t* face, std::initializer_l
         font.logFont.lfCharSet = charset;
         font.Resolve();
         t->fontInfo = font;
-        TypeText(*t, piece.chars);
+        if (piece.blockDepth > 0)
+            t->InsertChar(CLxString::kObjectChar, NestedBlock(font, piece.chars, piece.blockDepth), 0xFFFF);
+        else
+            TypeText(*t, piece.chars);
     }
     t->orgPoint = orgPoint;
     t->RecalcLayout(TRUE, TRUE, 0);
@@ -47,18 +63,47 @@ std::unique_ptr<CTextObj> FixedLongText(const char16_t* face, std::initializer_l
 }
 
 // A text with a picture taller than its frame on its line: no size makes it fit, and its
-// letters go down to the smallest size.
-std::unique_ptr<CTextObj> TextAroundPicture()
+// letters go down to the smallest size. The letters before the picture may have a size of
+// their own, and a block two deep of another may follow the picture.
+std::unique_ptr<CTextObj> TextAroundPicture(int before = 2000, int blockSize = 0)
 {
     auto t = std::make_unique<CTextObj>(RECT(0, 0, 1000, 500));
     t->SetTextMode(7);
     t->verticalAlignment = 0;
     t->layoutPending = 0;
-    t->fontInfo = TestFont(u"Liberation Sans", 2000);
+    t->fontInfo = TestFont(u"Liberation Sans", before);
     TypeText(*t, QStringLiteral("ab"));
     t->InsertChar(CLxString::kObjectChar, new CGrpObj(RECT(0, 0, 100, 2000)), u'b');
+    if (blockSize > 0) {
+        t->fontInfo = TestFont(u"Liberation Sans", blockSize);
+        t->InsertChar(CLxString::kObjectChar, NestedBlock(t->fontInfo, QStringLiteral("12"), 2), 0xFFFF);
+    }
+    t->fontInfo = TestFont(u"Liberation Sans", 2000);
     TypeText(*t, QStringLiteral("cd"));
     t->orgPoint = 2000;
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// A letter after a plain text of two letters at sizes of their own, which the steps change
+// with the run holding it.
+std::unique_ptr<CTextObj> TextHoldingPlainText(int holder, int first, int second, int after, const RECT& frame,
+                                               int orgPoint)
+{
+    auto* nested = new CTextObj(RECT(0, 0, 100, 100));
+    nested->fontInfo = TestFont(u"Liberation Sans", first);
+    TypeText(*nested, QStringLiteral("1"));
+    nested->fontInfo = TestFont(u"Liberation Sans", second);
+    TypeText(*nested, QStringLiteral("2"));
+    auto t = std::make_unique<CTextObj>(frame);
+    t->SetTextMode(7);
+    t->verticalAlignment = 0;
+    t->layoutPending = 0;
+    t->fontInfo = TestFont(u"Liberation Sans", holder);
+    t->InsertChar(CLxString::kObjectChar, nested, 0xFFFF);
+    t->fontInfo = TestFont(u"Liberation Sans", after);
+    TypeText(*t, QStringLiteral("A"));
+    t->orgPoint = orgPoint;
     t->RecalcLayout(TRUE, TRUE, 0);
     return t;
 }
@@ -118,8 +163,27 @@ std::unique_ptr<CTextObj> StoredText(CLxDoc* doc, const char* package)
     return t;
 }
 
+// The sizes of the runs of the texts nested in `t`'s runs, each text in braces after the texts
+// it holds.
+QString NestedSizes(const CTextObj& t)
+{
+    QStringList texts;
+    for (const CLxString* run : t.RunPointers()) {
+        const auto* nested = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject());
+        if (!nested)
+            continue;
+        QStringList parts;
+        for (const CLxString* inner : nested->RunPointers())
+            parts << QString::number(inner->fontInfo.size);
+        if (const QString deeper = NestedSizes(*nested); !deeper.isEmpty())
+            parts << deeper;
+        texts << u'{' + parts.join(u' ') + u'}';
+    }
+    return texts.join(u' ');
+}
+
 // What a fitted text stores and shows: its text rectangle, each run's characters, size and
-// width, and where its lines end.
+// width, and where its lines end, then the run sizes of the texts its runs hold.
 QString Fitted(const CTextObj& t)
 {
     QStringList runs;
@@ -132,6 +196,8 @@ QString Fitted(const CTextObj& t)
                     .arg(run->width)
                     .arg(run->lineEndLogical ? "/" : "");
     }
+    if (const QString nested = NestedSizes(t); !nested.isEmpty())
+        runs << nested;
     return QStringLiteral("%1 %2x%3 %4")
         .arg(t.fontInfo.size)
         .arg(t.textRect.Width())
@@ -152,10 +218,13 @@ protected:
 
 TEST_F(TextObjFittingTest, LongTextInAFixedFrameEndsAtTheSizeOfTheSingleSteps)
 {
-    // The sizes, runs and lines each text ends with, as taking the size a tenth of a point at a
-    // time gave them (recorded from that): growing back to the design size, stopping below it
-    // where the text stops fitting, runs held at the largest or smallest size while the others
-    // go on, and a text that cannot fit at any size.
+    // The sizes, runs and lines each text ends with, and the run sizes of the texts nested in
+    // its runs, as taking the size a tenth of a point at a time gave them (recorded from that):
+    // growing back to the design size, stopping below it where the text stops fitting, runs held
+    // at the largest or smallest size while the others go on, combined-characters blocks and
+    // plain texts nested at any depth, which each step changes with the run holding them, held
+    // at either end of the range, and a text that cannot fit at any size.
+    const RECT large(0, 0, 22000, 22000);
     const QString words = QStringLiteral("Words that fill a frame with many more words");
     const QString address = QStringLiteral("Ann Lee\rMain Street 1\r12345 Town");
     const QString mixed = QString::fromUtf16(u"日本語のテキスト、ABC 12");
@@ -199,11 +268,43 @@ TEST_F(TextObjFittingTest, LongTextInAFixedFrameEndsAtTheSizeOfTheSingleSteps)
          "247 2500x1198 Small :283:877/ LARGE :499:1827 tiny :247:548/ words here:247:1383"},
         {"a picture taller than the frame", TextAroundPicture(), "10 1000x2000 ab:10:12 #:10:100 cd:10:11"},
         {"a combined block in a column", ColumnWithBlock(50, RECT(0, 0, 1400, 4000), 800),
-         "800 861x4000 和:800:800 #:800:861 年:800:800"},
+         "800 861x4000 和:800:800 #:800:861 年:800:800 {800}"},
         {"a combined block held at the largest size", ColumnWithBlock(200, RECT(0, 0, 12000, 40000), 9999),
-         "9998 10755x40000 和:9998:9998 #:9998:10755 年:9998:9998"},
+         "9998 10755x40000 和:9998:9998 #:9998:10755 年:9998:9998 {9998}"},
         {"a stored letter at 1 pt in a frame of 1100 pt", StoredText(&m_doc, "fixed_long_texts_from_1pt.lbx"),
          "9846 11000x11000 A:9846:6567"},
+        {"a block at the largest size before a letter growing from 1 pt",
+         FixedLongText(u"Liberation Sans", {{"12", 9999, 1}, {"A", 10}}, large, 20000),
+         "9998 22000x11170 #:9998:9865 A:9998:6669 {9998}"},
+        {"the same stored", StoredText(&m_doc, "fixed_long_text_holding_a_block.lbx"),
+         "9998 22000x11170 #:9998:9865 A:9998:6669 {9998}"},
+        {"the block last, whose size ends the steps",
+         FixedLongText(u"Liberation Sans", {{"A", 10}, {"12", 9999, 1}}, large, 20000),
+         "9998 22000x11170 A:1010:674 #:9998:9865 {9998}"},
+        {"blocks three deep between two letters",
+         FixedLongText(u"Liberation Sans", {{"x", 10}, {"12", 9999, 3}, {"y", 10}}, large, 20000),
+         "4846 22000x21998 x:4846:2423/ #:9998:31109/ y:4846:2423 {9998 9998 {9998 9998 {9998}}}"},
+        {"blocks two deep first", FixedLongText(u"Liberation Sans", {{"12", 9999, 2}, {"b", 10}}, large, 20000),
+         "9693 22000x21999 #:9998:20487/ b:9693:5391 {9998 9998 {9998}}"},
+        {"a block no step holds",
+         FixedLongText(u"Liberation Sans", {{"Label ", 100}, {"12", 100, 1}, {" text", 100}}, RECT(0, 0, 3000, 1200),
+                       900),
+         "541 3000x605 Label :541:1474 #:541:542  :541:150 text:541:872 {541}"},
+        {"blocks two deep among runs of many sizes",
+         FixedLongText(u"DejaVu Sans", {{"Small ", 60}, {"34", 300, 2}, {"tiny words here", 20}},
+                       RECT(0, 0, 2500, 1200), 800),
+         "247 2500x1198 Small :283:877/ #:499:1188 tiny :247:548/ words here:247:1383 {499 499 {499}}"},
+        {"a plain text whose first run is held at the largest size",
+         TextHoldingPlainText(10, 9999, 10, 10, large, 20000), "9998 22000x11170 #:9998:9865 A:9998:6669 {9998}"},
+        {"a plain text whose second run is held at the largest size",
+         TextHoldingPlainText(100, 10, 9000, 100, large, 20000),
+         "9998 22000x11170 #:9998:9827 A:9998:6669 {9918 9998}"},
+        {"shrinking beside a block at the smallest size", TextAroundPicture(2000, 10),
+         "10 1000x2000 ab:10:12 #:10:100 #:10:36 cd:10:11 {10 10 {10}}"},
+        {"larger letters beside a block that reaches the smallest size", TextAroundPicture(6000, 500),
+         "10 1000x2000 ab:329:366 #:329:100 #:10:36 cd:10:11 {10 10 {10}}"},
+        {"the largest letters beside a block at the smallest size", TextAroundPicture(9000, 10),
+         "10 1000x2000 ab:460:512 #:460:100 #:10:36 cd:10:11 {10 10 {10}}"},
         {"too big at any size", FixedLongText(u"Liberation Sans", {{"ABCDEFGHIJKL", 300}}, RECT(0, 0, 12, 12), 300),
          "10 12x143 A:10:7/ B:10:7/ C:10:7/ D:10:7/ E:10:7/ F:10:6/ G:10:8/ H:10:7/ I:10:3/ J:10:5/ K:10:7/ L:10:6/"},
     };
