@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -25,93 +26,83 @@ int InkWidth(const CLxString* run)
     return run->width + run->rightOverhang - run->leftOverhang;
 }
 
-// The least and largest size of the runs of the texts nested in `text`'s runs, at any depth.
-void NestedRunSizes(const CTextObj& text, int& least, int& largest)
-{
-    for (const auto& run : text.runs) {
-        const auto* nested = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject());
-        if (!nested)
-            continue;
-        for (const auto& inner : nested->runs) {
-            least = std::min(least, inner->fontInfo.size);
-            largest = std::max(largest, inner->fontInfo.size);
-        }
-        NestedRunSizes(*nested, least, largest);
-    }
-}
-
 // The sizes the single steps of a fixed long text pass through. After n steps each character
-// has the size it started from moved by n, held within the size range; the sizes are set whole
-// from those, so that a search can go back to fewer steps (a step back would move a run held at
-// the end of the range off it). A nested text's runs are stepped by the difference, as each
-// step steps them, which is exact only while none of them is held: Limit() keeps to that.
-struct StepSizes {
-    // False when a run's size is not the one its characters give (an empty run stands where
-    // the character before it ends a line and takes its size).
-    bool Take(const CTextObj& text, int direction)
+// has the size it started from moved by n, held within the size range, and so has each
+// character of the texts nested in its runs, at any depth: a step changes those with the
+// runs holding them. The sizes are set whole from those, so that a search can go back to
+// fewer steps (a step back would move a run held at the end of the range off it).
+class StepSizes {
+public:
+    void Take(const CTextObj& text, int direction)
     {
         m_direction = direction;
-        m_sizes.clear();
-        for (const auto& run : text.runs)
-            m_sizes.insert(m_sizes.end(), size_t(run->GetSize()), run->fontInfo.size);
-        if (m_sizes.empty())
-            return false;
+        m_text.Take(text);
         m_least = CLxFontInfo::kMaxSize;
         m_largest = CLxFontInfo::kMinSize;
-        int start = 0;
         for (const auto& run : text.runs) {
-            const int size = run->fontInfo.size;
-            if (SizeAt(start, run->GetSize()) != size)
-                return false;
-            m_least = std::min(m_least, size);
-            m_largest = std::max(m_largest, size);
-            start += run->GetSize();
+            m_least = std::min(m_least, run->fontInfo.size);
+            m_largest = std::max(m_largest, run->fontInfo.size);
         }
-        int nestedLeast = INT_MAX, nestedLargest = INT_MIN;
-        NestedRunSizes(text, nestedLeast, nestedLargest);
-        if (nestedLeast > nestedLargest)
-            m_limit = INT_MAX;
-        else
-            m_limit = std::max(
-                0, direction > 0 ? CLxFontInfo::kMaxSize - nestedLargest : nestedLeast - CLxFontInfo::kMinSize);
-        m_at = 0;
-        return true;
     }
-    int Limit() const { return m_limit; }
 
     // The runs take their sizes of step n, as the text's object size takes its last run's. Like
     // runs are joined while no size is held: only then are runs of one size of one start.
-    void Set(CTextObj& text, int n)
+    void Set(CTextObj& text, int n) const
     {
         const int shift = m_direction * n;
-        const int nestedShift = m_direction * (n - m_at);
-        m_at = n;
-        int start = 0;
-        for (const auto& run : text.runs) {
-            if (auto* nested = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); nested && nestedShift != 0)
-                nested->ChangeRunSizes(0x100, 0x100, nestedShift);
-            CLxFontInfo font = run->fontInfo;
-            font.SetSize(
-                std::clamp(SizeAt(start, run->GetSize()) + shift, CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize));
-            run->SetFontInfo(font, 0x100);
-            text.fontInfo.SetSize(run->fontInfo.size);
-            start += run->GetSize();
-        }
+        m_text.Set(text, shift);
         if (m_least + shift >= CLxFontInfo::kMinSize && m_largest + shift <= CLxFontInfo::kMaxSize)
             text.MergeLikeShapedRuns();
     }
 
-    int SizeAt(int start, int count) const
-    {
-        const int at = count > 0 ? start : start - 1;
-        return m_sizes[size_t(std::clamp(at, 0, int(m_sizes.size()) - 1))];
-    }
+private:
+    // One text's sizes before the first step, and those of the texts nested in its runs, in
+    // the order of the runs.
+    struct TextSizes {
+        std::vector<int> sizes;  // by character; a text of none keeps its first run's
+        std::vector<TextSizes> nested;
 
-    std::vector<int> m_sizes;  // by character, before the first step
+        void Take(const CTextObj& text)
+        {
+            sizes.clear();
+            nested.clear();
+            for (const auto& run : text.runs) {
+                sizes.insert(sizes.end(), size_t(run->GetSize()), run->fontInfo.size);
+                if (const auto* inner = dynamic_cast<const CTextObj*>(run->GetEmbeddedObject()))
+                    nested.emplace_back().Take(*inner);
+            }
+            if (sizes.empty() && !text.runs.empty())
+                sizes.push_back(text.runs.front()->fontInfo.size);
+        }
+
+        // A nested text's runs are set before the run holding it, as a step changes them.
+        void Set(CTextObj& text, int shift) const
+        {
+            size_t next = 0;
+            int start = 0;
+            for (const auto& run : text.runs) {
+                if (auto* inner = dynamic_cast<CTextObj*>(run->GetEmbeddedObject()); inner && next < nested.size())
+                    nested[next++].Set(*inner, shift);
+                CLxFontInfo font = run->fontInfo;
+                font.SetSize(
+                    std::clamp(SizeAt(start, run->GetSize()) + shift, CLxFontInfo::kMinSize, CLxFontInfo::kMaxSize));
+                run->SetFontInfo(font, 0x100);
+                text.fontInfo.SetSize(run->fontInfo.size);
+                start += run->GetSize();
+            }
+        }
+
+        // An empty run stands where the character before it ends a line, and takes its size.
+        int SizeAt(int start, int count) const
+        {
+            const int at = count > 0 ? start : start - 1;
+            return sizes[size_t(std::clamp(at, 0, int(sizes.size()) - 1))];
+        }
+    };
+
+    TextSizes m_text;
     int m_direction = 1;
     int m_least = 0, m_largest = 0;
-    int m_limit = 0;
-    int m_at = 0;  // the step the nested texts' runs are at
 };
 
 // The single steps that end a fixed long text's search, in `direction` (1 up, -1 down): they go
@@ -126,7 +117,7 @@ void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, 
     if (!goOn())
         return;
     StepSizes sizes;
-    const int limit = sizes.Take(text, direction) ? std::min(kMaxSteps, sizes.Limit()) : 0;
+    sizes.Take(text, direction);
     int at = 0;  // the step the text is laid out at
     const auto probe = [&](int n) {
         sizes.Set(text, n);
@@ -134,30 +125,14 @@ void StepLongTextSizes(CTextObj& text, int direction, GoOn goOn, LayOut layOut, 
         layOut();
         return goOn();
     };
-    int lo = 0;   // goOn holds here
-    int hi = -1;  // the first step where it does not, once found
-    for (int n = 1; hi < 0 && n < limit; n *= 2) {
-        if (probe(n))
-            lo = n;
-        else
+    int lo = 0;          // goOn holds here
+    int hi = kMaxSteps;  // the first step where it does not, or where the walk stops
+    for (int n = 1; n < kMaxSteps; n *= 2) {
+        if (!probe(n)) {
             hi = n;
-    }
-    if (hi < 0 && limit == kMaxSteps)
-        hi = kMaxSteps;  // where the walk stops
-    if (hi < 0 && limit > lo) {
-        if (probe(limit))
-            lo = limit;
-        else
-            hi = limit;
-    }
-    if (hi < 0) {
-        // Further steps hold a nested text's run at the end of the range: one at a time.
-        int steps = lo;
-        for (; steps < kMaxSteps && goOn(); ++steps)
-            step(direction);
-        if (direction > 0 && steps > 0)
-            step(-1);
-        return;
+            break;
+        }
+        lo = n;
     }
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -327,4 +328,31 @@ TEST_F(TextObjFittingTest, ALetterGrowingFromTheSmallestSizeIsLaidOutAtAFewSizes
     // whether the text can grow, the step back and the first shrink) and the two the steps end with.
     EXPECT_LE(CTextObj::s_fitLayouts, 30);
     EXPECT_LE(LxFontInstance::CreatedCount() - created, 30u);
+}
+
+TEST_F(TextObjFittingTest, TextsHoldingBlocksAtTheEndsOfTheSizeRangeAreLaidOutAtAFewSizes)
+{
+    // A block held at the largest size while a letter grows from 1 pt in a frame of 2200 pt, as
+    // stored and as typed, and one at the smallest size beside letters shrinking around a
+    // picture taller than the frame: their steps are searched as a plain text's are, not taken
+    // one at a time (9,000 layouts and font instances, and 370).
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CTextObj>()> make;
+    } cases[] = {
+        {"stored", [this] { return StoredText(&m_doc, "fixed_long_text_holding_a_block.lbx"); }},
+        {"typed",
+         [] {
+             return FixedLongText(u"Liberation Sans", {{"12", 9999, 1}, {"A", 10}}, RECT(0, 0, 22000, 22000), 20000);
+         }},
+        {"shrinking", [] { return TextAroundPicture(2000, 10); }},
+    };
+    for (const auto& c : cases) {
+        LxFontCache::Clear();
+        const uint64_t created = LxFontInstance::CreatedCount();
+        const std::unique_ptr<CTextObj> t = c.make();
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_LE(CTextObj::s_fitLayouts, 40) << c.name;
+        EXPECT_LE(LxFontInstance::CreatedCount() - created, 60u) << c.name;
+    }
 }
