@@ -27,34 +27,49 @@ if(NOT EXISTS "${_cardeno_list}" OR "${_cardeno_exe}" IS_NEWER_THAN "${_cardeno_
   # Consecutive suites share a process until it holds _cardeno_group_tests tests: starting a
   # sanitizer program with its libraries costs about a second, more than most small suites take
   # to run. An entry is named after its suites ("A+B+C"), so that ctest -R finds each of them, and
-  # its test count is its cost, so that ctest starts the long entries first.
+  # its test count is its cost, so that ctest starts the long entries first. A suite whose name
+  # ends in FreshProcessTest joins no group: each of its tests runs in a process of its own
+  # (named Suite.Test), for a test that needs what no earlier test of the process may have done.
   set(_text "")
   set(_suite "")
+  set(_alone OFF)
   set(_group "")
   set(_group_count 0)
+  macro(_cardeno_add_entry _entry_name _entry_filter _entry_cost)
+    string(APPEND _text "add_test([==[${_entry_name}]==] [==[${_cardeno_exe}]==] [==[--gtest_filter=${_entry_filter}]==])\n"
+           "set_tests_properties([==[${_entry_name}]==] PROPERTIES TIMEOUT ${_cardeno_timeout} COST ${_entry_cost} "
+           "WORKING_DIRECTORY [==[${_cardeno_dir}]==] LABELS [==[${_cardeno_name}]==] "
+           "ENVIRONMENT [==[${_cardeno_vars}]==])\n")
+  endmacro()
   # A last line of our own ends the last suite.
   list(APPEND _lines "_cardeno_end.")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
       set(_next "${CMAKE_MATCH_1}")
-      if(NOT _suite STREQUAL "")
+      if(NOT _suite STREQUAL "" AND NOT _alone)
         list(APPEND _group "${_suite}")
         math(EXPR _group_count "${_group_count} + ${_count}")
       endif()
       if(NOT _group STREQUAL "" AND (_group_count GREATER_EQUAL _cardeno_group_tests OR _next STREQUAL "_cardeno_end"))
         list(JOIN _group "+" _name)
         list(JOIN _group ".*:" _filter)
-        string(APPEND _text "add_test([==[${_name}]==] [==[${_cardeno_exe}]==] [==[--gtest_filter=${_filter}.*]==])\n"
-               "set_tests_properties([==[${_name}]==] PROPERTIES TIMEOUT ${_cardeno_timeout} COST ${_group_count} "
-               "WORKING_DIRECTORY [==[${_cardeno_dir}]==] LABELS [==[${_cardeno_name}]==] "
-               "ENVIRONMENT [==[${_cardeno_vars}]==])\n")
+        _cardeno_add_entry("${_name}" "${_filter}.*" ${_group_count})
         set(_group "")
         set(_group_count 0)
       endif()
       set(_suite "${_next}")
       set(_count 0)
-    elseif(_line MATCHES "^  [^ ]")
-      math(EXPR _count "${_count} + 1")
+      if(_suite MATCHES "FreshProcessTest$")
+        set(_alone ON)
+      else()
+        set(_alone OFF)
+      endif()
+    elseif(_line MATCHES "^  ([^ ]+)")
+      if(_alone)
+        _cardeno_add_entry("${_suite}.${CMAKE_MATCH_1}" "${_suite}.${CMAKE_MATCH_1}" 1)
+      else()
+        math(EXPR _count "${_count} + 1")
+      endif()
     endif()
   endforeach()
   file(WRITE "${_cardeno_list}" "${_text}")

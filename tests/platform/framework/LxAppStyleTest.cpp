@@ -22,8 +22,8 @@ int LoadedImagePlugins()
     return int(libraries.size());
 }
 
-// Making the arrows loads no image plug-in (the suite's first test: nothing has loaded one yet).
-TEST(LxAppStyleTest, ExtensionArrowsLoadNoImagePlugin)
+// Making the arrows loads no image plug-in (in a process of its own: nothing has loaded one yet).
+TEST(LxAppStyleFreshProcessTest, ExtensionArrowsLoadNoImagePlugin)
 {
     ASSERT_EQ(LoadedImagePlugins(), 0);
     LxAppStyle ours(QStringLiteral("Fusion"));
