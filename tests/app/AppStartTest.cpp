@@ -305,7 +305,9 @@ TEST(StartUp, AnOlderSqliteEndsWithItsMessage)
     SetProgramFolder(oldFolder);
 }
 
-TEST(StartUp, NoPrinterAtAllEndsWithItsMessage)
+// In a process of its own: the printer list keeps every printer an earlier start opened until
+// the process ends, and one named as the default printer would be chosen.
+TEST(StartUpFreshProcessTest, NoPrinterAtAllEndsWithItsMessage)
 {
     SettingsSandbox sandbox;
     const QString oldFolder = ProgramFolder();
