@@ -360,6 +360,11 @@ private:
 TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
 {
     ScenarioHome home;
+    // The label printer's description, as the other sessions have: a start on the descriptions
+    // an earlier test left set opens their default printer, which the printer list keeps for
+    // the process and every later start chooses.
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
     const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
     // The progress window shows once the work has run for a while; here at the first step, so
     // that its bar is seen moving however fast the machine imports.
@@ -407,6 +412,7 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
     }
     EXPECT_TRUE(messages.ids().empty());
     LxCupsDestinations::SetLister(queues);
+    LxPrinterDescription::SetFolders({});
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
