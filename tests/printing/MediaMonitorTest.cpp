@@ -145,6 +145,10 @@ TEST(MediaMonitorTest, ReadsNeverSeeHalfAnAnswer)
     CMediaMonitor monitor;
     const LxDetectedMedia a{0x003E001D, RGB(0, 0, 0), RGB(255, 255, 255), 0};
     const LxDetectedMedia b{0x003E0000, RGB(0, 0, 0), RGB(255, 255, 255), 0};
+    // The last detected media is the process's: an earlier test's ask may have left other
+    // media there. The first answer is one of the two, and the worker's first ask keeps its
+    // connection.
+    ASSERT_EQ(monitor.QueryMedia(&labels.printer, TRUE), a.mediaCode);
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::thread worker([&] {
