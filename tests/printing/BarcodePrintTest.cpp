@@ -159,6 +159,37 @@ protected:
         }
     }
 
+    // Prints every record of the layout as lxprint does: the dialog gives the PDF file the
+    // printer's driver describes. The job's page count.
+    int PrintToPdf(CLxDoc& doc, const QString& out)
+    {
+        const LxPrintTarget::Factory previous =
+            LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
+                return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
+                    out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
+            });
+        const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
+            pi->dialog.target = printer.CreatePrintDialogDC();
+            return pi->dialog.target ? TRUE : FALSE;
+        });
+        CLxView view;
+        doc.AddView(&view);
+        CLxViewPrint printing;
+        _PRINT_JOB job;
+        job.InitFromDocument(&doc);
+        job.InitFromContent(&doc);
+        job.rangeChoice = 0;
+        job.directOutput = 1;
+        CPrintInfo pi;
+        pi.job = &job;
+        printing.PrintLayout(&view, &pi);
+        doc.RemoveView(&view);
+        CLxViewPrint::SetDialogHook(previousHook);
+        LxPrintTarget::SetFactory(previous);
+        doc.GetCurrentPage()->sheet.printer = nullptr;
+        return job.totalPages;
+    }
+
     QTemporaryDir dir;
     CLXPrinter printer;
     const std::vector<BarcodeContact> contacts = GeneratedContacts();
@@ -173,32 +204,8 @@ TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
         return;
     doc.ApplyMergeToObjects(TRUE, TRUE);
 
-    // As lxprint prints: the dialog gives the PDF file the printer's driver describes.
     const QString out = dir.filePath(QStringLiteral("labels.pdf"));
-    const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
-        return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
-            out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
-    });
-    const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
-        pi->dialog.target = printer.CreatePrintDialogDC();
-        return pi->dialog.target ? TRUE : FALSE;
-    });
-    CLxView view;
-    doc.AddView(&view);
-    CLxViewPrint printing;
-    _PRINT_JOB job;
-    job.InitFromDocument(&doc);
-    job.InitFromContent(&doc);
-    job.rangeChoice = 0;
-    job.directOutput = 1;
-    CPrintInfo pi;
-    pi.job = &job;
-    printing.PrintLayout(&view, &pi);
-    doc.RemoveView(&view);
-    CLxViewPrint::SetDialogHook(previousHook);
-    LxPrintTarget::SetFactory(previous);
-    doc.GetCurrentPage()->sheet.printer = nullptr;
-    ASSERT_EQ(job.totalPages, kBarcodeRecords);
+    ASSERT_EQ(PrintToPdf(doc, out), kBarcodeRecords);
     ExpectEveryPageReadsAsItsRecord(out);
 }
 
@@ -242,30 +249,7 @@ TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
         EXPECT_FALSE(doc.m_bOverSymbolBudget);
 
         MessageRecorder messages;
-        const LxPrintTarget::Factory previous =
-            LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
-                return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
-                    out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
-            });
-        const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
-            pi->dialog.target = printer.CreatePrintDialogDC();
-            return pi->dialog.target ? TRUE : FALSE;
-        });
-        CLxView view;
-        doc.AddView(&view);
-        CLxViewPrint printing;
-        _PRINT_JOB job;
-        job.InitFromDocument(&doc);
-        job.InitFromContent(&doc);
-        job.rangeChoice = 0;
-        job.directOutput = 1;
-        CPrintInfo pi;
-        pi.job = &job;
-        printing.PrintLayout(&view, &pi);
-        doc.RemoveView(&view);
-        CLxViewPrint::SetDialogHook(previousHook);
-        LxPrintTarget::SetFactory(previous);
-        doc.GetCurrentPage()->sheet.printer = nullptr;
+        PrintToPdf(doc, out);
         ASSERT_EQ(messages.messages.size(), 1u);
         EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
         EXPECT_FALSE(QFile::exists(out));
