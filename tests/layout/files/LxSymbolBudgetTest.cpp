@@ -98,6 +98,7 @@ void SaveCopies(const QString& path, Place place, const QString& text, int count
     CLayoutPage* second = pages->AddPage(std::make_unique<CLayoutPage>(2));
     pages->lastNumber = 2;
     std::vector<LxObjPtr> symbols;
+    symbols.reserve(size_t(count) + 1);
     for (int i = 0; i < count; ++i)
         symbols.push_back(UnbuiltQrCode(text));
     symbols.push_back(UnbuiltQrCode(FreshDigits(rest)));
