@@ -19,6 +19,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/PrinterSourcesScope.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
@@ -175,7 +176,7 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     SKIP_WITHOUT_PRINTER();
     ScenarioHome home;
     QTemporaryDir descriptions;
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     MessageRecorder messages(IDOK);
@@ -289,8 +290,6 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
     EndProgram(app);
     CMediaDetect::Wait();
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
 
 namespace {
@@ -365,7 +364,7 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
     // the process and every later start chooses.
     QTemporaryDir descriptions;
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     // The progress window shows once the work has run for a while; here at the first step, so
     // that its bar is seen moving however fast the machine imports.
     const ShowProgressAfter showAtOnce(0);
@@ -411,8 +410,6 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
         EndProgram(app);
     }
     EXPECT_TRUE(messages.ids().empty());
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
@@ -420,7 +417,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     SKIP_WITHOUT_PRINTER();
     ScenarioHome home;
     QTemporaryDir descriptions;
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     // A second label printer, for the user to choose before the end.
@@ -607,6 +604,4 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::RestoreWarning}));
     CMediaDetect::Wait();
     CMediaDetect::SetMediaQuery(nullptr);
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
