@@ -1,47 +1,20 @@
 // Contact files imported as a user does it in the main window: the menu's import command, the
 // file prompt and the field mapping confirmed with Enter. Names come in whatever their script,
 // also a card's display name when the card has no other; a card over a bound refuses the file.
+#include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "addressbook/DBImportDlg.h"
 #include "app/CnOpeningDlg.h"
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
-#include "database/VSFlexGrid.h"
-#include "platform/framework/LxCommandRegistry.h"
 #include "printer/LxCupsDestinations.h"
 #include "resources/CnCommandIds.h"
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The item of the command clicked in its menu, once the menu was opened.
-void ClickMenuItem(CMainFrame* frame, UINT id)
-{
-    QAction* item = frame->Commands().Action(id);
-    ASSERT_NE(item, nullptr);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
-}
-
-// The grid's column of that title, as its header row names it; -1 without one.
-int GridColumn(CVSFlexGrid* grid, const QString& title)
-{
-    for (int col = 0; col < grid->GetCols(); ++col) {
-        if (grid->GetTextMatrix(0, col) == title)
-            return col;
-    }
-    return -1;
-}
 
 QStringList ColumnTexts(CVSFlexGrid* grid, int col)
 {
@@ -97,15 +70,15 @@ TEST(ContactFileImport, ADisplayNameAloneIsImportedAsTheNameAndAnAddressJoinedPa
     ASSERT_NE(frame, nullptr);
     CVSFlexGrid* grid = ContactView()->GetGrid();
     ASSERT_EQ(grid->GetRows(), 1);  // the header row alone
-    const int lastName = GridColumn(grid, QStringLiteral("Last Name"));
-    const int firstName = GridColumn(grid, QStringLiteral("First Name"));
+    const int lastName = SessionColumn(grid, QStringLiteral("Last Name"));
+    const int firstName = SessionColumn(grid, QStringLiteral("First Name"));
     ASSERT_GE(lastName, 0);
     ASSERT_GE(firstName, 0);
 
     WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
     {
         FileAnswers files({cards});
-        ASSERT_NO_FATAL_FAILURE(ClickMenuItem(frame, CnCmd::ImportOutlook));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportOutlook));
     }
     QStringList lastNames{korean, arabic, QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0"),
                           QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0")};
@@ -119,13 +92,13 @@ TEST(ContactFileImport, ADisplayNameAloneIsImportedAsTheNameAndAnAddressJoinedPa
     WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
     {
         FileAnswers files({large});
-        ASSERT_NO_FATAL_FAILURE(ClickMenuItem(frame, CnCmd::ImportOutlook));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::ImportOutlook));
     }
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("large.vcf is too large to import."));
     EXPECT_EQ(ColumnTexts(grid, lastName), lastNames);
 
-    ASSERT_NO_FATAL_FAILURE(ClickMenuItem(frame, CnCmd::AppExit));
+    ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
     EndProgram(app);
     LxCupsDestinations::SetLister(queues);
     LxPrinterDescription::SetFolders({});
