@@ -63,9 +63,13 @@ TEST(ContactFileImport, ADisplayNameAloneIsImportedAsTheNameAndAnAddressJoinedPa
 
     MessageRecorder messages;
     CLxApp app;
-    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    bool openingClosed = false;
+    WhenModalShows<CCnOpeningDlg>([&](CCnOpeningDlg* d) {
+        QTest::keyClick(d, Qt::Key_Escape);
+        openingClosed = true;
+    });
     ASSERT_TRUE(app.InitInstance());
-    ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_TRUE(Pump([&] { return openingClosed && ContactView() && !QApplication::activeModalWidget(); }, 10000));
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
     CVSFlexGrid* grid = ContactView()->GetGrid();

@@ -117,7 +117,11 @@ TEST(LayoutTreeAtStart, ALatePrintersLayoutsFillTheTreeWhicheverComesFirstItsAns
                                    QFileInfo(layout).absolutePath() + QStringLiteral("\\Name and Address"));
 
         MessageRecorder messages;
-        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+        bool openingClosed = false;
+        WhenModalShows<CCnOpeningDlg>([&](CCnOpeningDlg* d) {
+            d->OnCancel();
+            openingClosed = true;
+        });
         FirstPaintWatch watch;
         bool boundBeforePaint = false;
         if (c.beforePaint) {
@@ -148,6 +152,8 @@ TEST(LayoutTreeAtStart, ALatePrintersLayoutsFillTheTreeWhicheverComesFirstItsAns
             30000))
             << "selected: " << tree->GetSelectedLayoutPath().toStdString()
             << "; title: " << frame->windowTitle().toStdString();
+        // The start's opening dialog came and went.
+        EXPECT_TRUE(Pump([&] { return openingClosed; }, 10000));
         EXPECT_EQ(GetDataFolder(LxDataKind::ProgramLayoutStyle), shipped);
         // Every address layout of the printer's media is there.
         for (const char* media : {"62mm", "29mm", "62mm x 29mm"}) {
