@@ -3,6 +3,7 @@
 // marks, backup, delete and restore, File > Exit and a second start that finds everything as
 // it was left. Widgets get mouse and key events; no class behind them is called.
 #include "LabelQueue.h"
+#include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
@@ -68,26 +69,6 @@ std::vector<QStringList> SessionContacts()
     return rows;
 }
 
-CMainFrame* SessionFrame()
-{
-    return dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
-}
-
-// Opens the menu that holds the command, as a click on its title would, and clicks the item.
-void SessionMenuCommand(UINT id)
-{
-    CMainFrame* frame = SessionFrame();
-    ASSERT_NE(frame, nullptr);
-    QAction* item = frame->Commands().Action(id);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
-}
-
 // The grid's cell as the user sees it: the point to click in the view that shows the column.
 void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers keys = {}, bool twice = false)
 {
@@ -103,15 +84,6 @@ void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers
     else
         QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, at);
     QApplication::processEvents();
-}
-
-int SessionColumn(CVSFlexGrid* grid, const QString& title)
-{
-    for (int col = 2; col < grid->GetCols(); ++col) {
-        if (grid->GetTextMatrix(0, col) == title)
-            return col;
-    }
-    return -1;
 }
 
 // A start of the program; the opening dialog is closed with Escape.
