@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/PrinterSourcesScope.h"
 #include "printer/LxCupsDestinations.h"
 #include "resources/CnCommandIds.h"
 
@@ -38,7 +39,7 @@ TEST(ContactFileImport, ADisplayNameAloneIsImportedAsTheNameAndAnAddressJoinedPa
     ScenarioHome home;
     QTemporaryDir descriptions;
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     const QString korean = QString::fromUtf8("\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80");  // 김민준
     const QString arabic =
         QString::fromUtf8("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xA7\xD9\x84\xD8\xAD\xD8\xB3\xD9\x86");
@@ -104,6 +105,4 @@ TEST(ContactFileImport, ADisplayNameAloneIsImportedAsTheNameAndAnAddressJoinedPa
 
     ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
     EndProgram(app);
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }

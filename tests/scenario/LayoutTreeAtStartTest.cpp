@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/PrinterSourcesScope.h"
 #include "common/VirtualPrinter.h"
 #include "layout/DataFolders.h"
 #include "layout/LayoutSheet.h"
@@ -103,7 +104,7 @@ TEST(LayoutTreeAtStart, ALatePrintersLayoutsFillTheTreeWhicheverComesFirstItsAns
         LatePrinter late(printer.Port());
         ASSERT_TRUE(late.Ok());
         // A queue made with the generic model: only its printer can say what it is.
-        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister([&] {
+        const PrinterSourcesScope queues([&] {
             return QList<LxCupsDestination>{{queue, late.Uri(), true, QStringLiteral("Printer - IPP Everywhere"),
                                              QStringLiteral("Quenral"), QStringLiteral("Printer")}};
         });
@@ -165,8 +166,6 @@ TEST(LayoutTreeAtStart, ALatePrintersLayoutsFillTheTreeWhicheverComesFirstItsAns
 
         CMediaDetect::Wait();
         EndProgram(app);
-        LxCupsDestinations::SetLister(previous);
-        LxPrinterDescription::SetFolders({});
     }
     CMediaDetect::SetMediaQuery(nullptr);
 }
