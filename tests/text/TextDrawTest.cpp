@@ -582,6 +582,70 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
     }
 }
 
+// A text whose fixed frame clips it: lines wrapped or, with `wrap` false, one line that runs
+// on past the frame.
+CTextObj* MakeClippedText(const CLxFontInfo& font, const QString& s, const RECT& frame, bool wrap)
+{
+    CTextObj* t = NewText(font, frame, CTextObj::LEFT);
+    t->clipFrame = 1;
+    t->SetTextMode(wrap ? 3 : 1);
+    TypeText(*t, s);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// Texts cut by their frames in every effect, turned and in vertical writing: the strokes and
+// shadows of letters just outside a frame still reach into it, on screen and in print.
+TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
+{
+    const int effects[] = {LxFontEffect::NoEffect, LxFontEffect::ShadowLight, LxFontEffect::Shadow,
+                           LxFontEffect::Horizontal, LxFontEffect::Outline,   LxFontEffect::Surround,
+                           LxFontEffect::FrameOut, LxFontEffect::Reversal};
+    for (int k = 0; k < 8; ++k) {
+        const int left = (k % 2) * 1000, top = (k / 2) * 300;
+        CLxFontInfo font = TestFont(u"Liberation Sans", 120);
+        font.effect = effects[k];
+        font.textColor = effects[k] == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        // A line cut at both ends, one whose frame cuts its letters' tops, and wrapped lines
+        // cut by the frame's bottom.
+        CTextObj* across = MakeClippedText(font, QStringLiteral("Wavy glyphs run out of the frame"),
+                                           RECT(left + 40, top + 20, left + 520, top + 140), false);
+        across->lineRuns[0]->penX -= 55;
+        m_doc.AddObject(across, FALSE);
+        CTextObj* low = MakeClippedText(font, QStringLiteral("Wy Ag"), RECT(left + 40, top + 160, left + 240, top + 280), false);
+        low->lineRuns[0]->penY -= 60;
+        m_doc.AddObject(low, FALSE);
+        m_doc.AddObject(MakeClippedText(font, QStringLiteral("Ag Wy gA"), RECT(left + 280, top + 160, left + 520, top + 290), true),
+                        FALSE);
+
+        CTextObj* turned = MakeClippedText(font, QStringLiteral("Turned Wy Ag"),
+                                           RECT(left + 560, top + 100, left + 820, top + 200), false);
+        ASSERT_TRUE(turned->Rotate(90));
+        turned->lineRuns[0]->penY -= 40;
+        m_doc.AddObject(turned, FALSE);
+
+        CLxFontInfo japanese = TestFont(u"IPAGothic", 100);
+        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+        japanese.effect = font.effect;
+        japanese.textColor = font.textColor;
+        japanese.Resolve();
+        CTextObj* column = NewText(japanese, RECT(left + 800, top + 20, left + 980, top + 280), CTextObj::LEFT);
+        column->clipFrame = 1;
+        column->SetTextMode(3);
+        column->vertical = 1;
+        TypeText(*column, QStringLiteral("縦書きAgの列"));
+        for (CLxString* run : column->RunPointers())
+            run->SetVertical(TRUE);
+        column->RecalcLayout(TRUE, TRUE, 0);
+        for (CLxString* run : column->lineRuns)
+            run->penY -= 60;
+        m_doc.AddObject(column, FALSE);
+    }
+    ExpectGolden(QSize(900, 500), QStringLiteral("text_clipped_effects"));
+    EXPECT_TRUE(GoldenImage::Matches(Render(QSize(900, 500), true), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("text_clipped_effects_print"), kGoldenTolerance));
+}
+
 TEST_F(TextDrawTest, APdfPageClipsOnlyTheTextThatCrossesItsFrame)
 {
     const CLxFontInfo font = TestFont(u"Liberation Sans", 200);
