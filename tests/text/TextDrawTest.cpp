@@ -646,6 +646,79 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
                                      QStringLiteral("text_clipped_effects_print"), kGoldenTolerance));
 }
 
+// A line of 1,200 letters whose frame shows about ten of them, turned or not, in effects
+// drawn as text and as outlines: on screen, in print and into a PDF page only the glyphs that
+// can show are drawn.
+TEST_F(TextDrawTest, ALineCutByItsFrameDrawsOnlyTheGlyphsItShows)
+{
+    QString letters;
+    for (int k = 0; k < 1200; ++k)
+        letters += QChar(u'a' + k % 26);
+    const QSize size(600, 350);
+    const struct {
+        int effect, turn;
+    } rows[] = {
+        {LxFontEffect::NoEffect, 0}, {LxFontEffect::NoEffect, 90}, {LxFontEffect::FrameOut, 0},
+        {LxFontEffect::Shadow, 0},   {LxFontEffect::Outline, 90},  {LxFontEffect::Surround, 0},
+        {LxFontEffect::Horizontal, 0},
+    };
+    for (const auto& row : rows) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        CLxFontInfo font = TestFont(u"Liberation Sans", 120);
+        font.effect = row.effect;
+        CTextObj* t = NewText(font, RECT(300, 300, 900, 600), CTextObj::LEFT);
+        t->clipFrame = 1;
+        t->SetTextMode(1);
+        auto run = std::make_unique<CLxString>(font);
+        run->SetString(letters);
+        t->runs.push_back(std::move(run));
+        t->text = letters;
+        t->length = int(letters.size());
+        t->RecalcLayout(TRUE, TRUE, 0);
+        if (row.turn != 0) {
+            ASSERT_TRUE(t->Rotate(row.turn));
+        }
+        m_doc.AddObject(t, FALSE);
+        ASSERT_EQ(t->lineRuns.size(), size_t(1));
+        CLxString& line = *t->lineRuns[0];
+        // The line starts well before its frame, so that the frame cuts it at both ends.
+        const LxPoint first = line.GetCharRect(0, 1).CenterPoint(), second = line.GetCharRect(1, 1).CenterPoint();
+        line.penX -= 5 * (second.x - first.x);
+        line.penY -= 5 * (second.y - first.y);
+        const RECT frame = t->m_rect.Normalized();
+        int shown = 0;
+        for (int i = 0; i < line.GetSize(); ++i) {
+            const RECT r = line.GetCharRect(i, 1);
+            shown += r.left < frame.right && frame.left < r.right && r.top < frame.bottom && frame.top < r.bottom;
+        }
+        ASSERT_GT(shown, 5);
+        ASSERT_LT(shown, 20);
+
+        const std::function<void()> targets[] = {
+            [&] { Render(size, false); },
+            [&] { Render(size, true); },
+            [&] {
+                RenderPdf(size, kDpi, kDpi, [&](LxDC& dc) {
+                    dc.SetMapMode(MM_ANISOTROPIC);
+                    dc.SetWindowExt(720, 720);
+                    dc.SetViewportExt(kDpi, kDpi);
+                    m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+                });
+            },
+        };
+        int target = 0;
+        for (const auto& draw : targets) {
+            const qint64 before = CLxString::DrawnGlyphCount();
+            draw();
+            const qint64 drawn = CLxString::DrawnGlyphCount() - before;
+            // A letter each side may be drawn for what its effect or smoothing reaches.
+            EXPECT_GE(drawn, shown) << row.effect << " " << row.turn << " target " << target;
+            EXPECT_LE(drawn, shown + 4) << row.effect << " " << row.turn << " target " << target;
+            ++target;
+        }
+    }
+}
+
 TEST_F(TextDrawTest, APdfPageClipsOnlyTheTextThatCrossesItsFrame)
 {
     const CLxFontInfo font = TestFont(u"Liberation Sans", 200);
