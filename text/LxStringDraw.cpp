@@ -33,14 +33,26 @@ int NormalAngle(int angle) { return ((angle % 3600) + 3600) % 3600; }
 
 // The sizes of the effects' strokes and shadows, in device pixels, for drawing them and for
 // knowing how far they reach past a glyph.
-int EvenPen(int w) { return std::max(2, w + (w & 1)); }
+int EvenPen(int w)
+{
+    return std::max(2, w + (w & 1));
+}
 int ShadowLightSteps(int unitPx, int sixPx)
 {
     return unitPx <= 2 ? unitPx + 1 : std::max(sixPx, MulDiv(unitPx, 2, 3) + 1);
 }
-int ShadowPen(int unitPx, int sixPx) { return EvenPen(std::max(sixPx, MulDiv(unitPx, 2, 3))); }
-int ShadowSteps(int unitPx, int sixPx) { return unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3)); }
-int OutlinePen(int unitPx, int sixPx) { return EvenPen(std::max(sixPx, unitPx)); }
+int ShadowPen(int unitPx, int sixPx)
+{
+    return EvenPen(std::max(sixPx, MulDiv(unitPx, 2, 3)));
+}
+int ShadowSteps(int unitPx, int sixPx)
+{
+    return unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
+}
+int OutlinePen(int unitPx, int sixPx)
+{
+    return EvenPen(std::max(sixPx, unitPx));
+}
 // The inner pen of a surround; the outer one is twice as wide and two pixels more.
 int SurroundPen(int unitPx, int sixPx)
 {
@@ -136,7 +148,8 @@ CLxString::GlyphWindow CLxString::VisibleWindow(const LxDC& dc, int reachPx, con
     window.toDevice = LogicalToDevice(dc);
     // The clip box came through logical units: it may have lost one of them on each side;
     // smoothing adds a pixel.
-    const int margin = reachPx + 2 + int(std::ceil(std::max(std::abs(window.toDevice.m11()), std::abs(window.toDevice.m22()))));
+    const int margin =
+        reachPx + 2 + int(std::ceil(std::max(std::abs(window.toDevice.m11()), std::abs(window.toDevice.m22()))));
     window.area = QRectF(box.left, box.top, box.Width(), box.Height()).adjusted(-margin, -margin, margin, margin);
     const LOGFONTW lf = MeasureLogFont();
     window.blackBoxes = !vertical && !lf.lfItalic && !IsFixedPitchUpright(lf);
@@ -177,16 +190,11 @@ int CLxString::EffectReach(int effect, int unitPx, int sixPx)
     // Half a pen's width past the outline, and a shadow's steps right and down; a pixel more
     // for the pen's rounding.
     switch (effect) {
-    case LxFontEffect::ShadowLight:
-        return ShadowLightSteps(unitPx, sixPx) + 1;
-    case LxFontEffect::Shadow:
-        return ShadowSteps(unitPx, sixPx) + ShadowPen(unitPx, sixPx) / 2 + 1;
-    case LxFontEffect::Outline:
-        return OutlinePen(unitPx, sixPx) / 2 + 1;
-    case LxFontEffect::Surround:
-        return SurroundPen(unitPx, sixPx) + 2;
-    default:
-        return 0;
+    case LxFontEffect::ShadowLight: return ShadowLightSteps(unitPx, sixPx) + 1;
+    case LxFontEffect::Shadow: return ShadowSteps(unitPx, sixPx) + ShadowPen(unitPx, sixPx) / 2 + 1;
+    case LxFontEffect::Outline: return OutlinePen(unitPx, sixPx) / 2 + 1;
+    case LxFontEffect::Surround: return SurroundPen(unitPx, sixPx) + 2;
+    default: return 0;
     }
 }
 
@@ -253,18 +261,20 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect, const GlyphWindow* windo
     if (!font.IsValid())
         return path;
     const int zero = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-        LxGlyphRun one;
-        one.glyphs = &glyph;
-        one.advances = &zero;
-        one.count = 1;
-        one.glyphIndices = !analysis.fNoGlyphIndex;
-        QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
-        if (aspect != QSizeF(1.0, 1.0))
-            p = GlyphFrame(at, glyphAngle).inverted().map(p) * QTransform::fromScale(aspect.width(), aspect.height())
-                * GlyphFrame(at, glyphAngle);
-        path.addPath(p);
-    }, window);
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int) {
+            LxGlyphRun one;
+            one.glyphs = &glyph;
+            one.advances = &zero;
+            one.count = 1;
+            one.glyphIndices = !analysis.fNoGlyphIndex;
+            QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
+            if (aspect != QSizeF(1.0, 1.0))
+                p = GlyphFrame(at, glyphAngle).inverted().map(p) *
+                    QTransform::fromScale(aspect.width(), aspect.height()) * GlyphFrame(at, glyphAngle);
+            path.addPath(p);
+        },
+        window);
     return path;
 }
 
@@ -304,9 +314,11 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias, cons
             return false;
         thread_local std::vector<LxMaskedGlyph> masked;
         masked.clear();
-        PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-            masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
-        }, &window);
+        PlaceGlyphs(
+            [&](WORD glyph, QPointF at, int glyphAngle, int) {
+                masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
+            },
+            &window);
         return masked.empty() ||
                LxGlyphMasks::Fill(*pDC, font, masked.data(), int(masked.size()), !analysis.fNoGlyphIndex, color);
     }
@@ -317,12 +329,14 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias, cons
     origins.clear();
     indices.clear();
     int runAngle = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int index) {
-        placed.push_back({glyph, at});
-        origins.push_back(at);
-        indices.push_back(index);
-        runAngle = glyphAngle;
-    }, &window);
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int index) {
+            placed.push_back({glyph, at});
+            origins.push_back(at);
+            indices.push_back(index);
+            runAngle = glyphAngle;
+        },
+        &window);
     if (placed.empty())
         return true;
     RECT ink;
@@ -405,17 +419,19 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
     const UINT format = GGO_NATIVE | (analysis.fNoGlyphIndex ? 0 : GGO_GLYPH_INDEX);
     LxGlyphOutline outline;
     LxGlyphPolygons polygons;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-        // A glyph whose outline cannot be read (or an empty one) draws nothing.
-        if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
-            return;
-        polygons.Clear();
-        polygons.Append(outline,
-                        QTransform::fromScale(window.aspect.width(), -window.aspect.height()) *
-                            GlyphFrame(at, glyphAngle) * toDevice,
-                        tolerance);
-        DrawEffectPolygons(pDC, polygons, effect, color, back, unitPx, sixPx);
-    }, &window);
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int) {
+            // A glyph whose outline cannot be read (or an empty one) draws nothing.
+            if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
+                return;
+            polygons.Clear();
+            polygons.Append(outline,
+                            QTransform::fromScale(window.aspect.width(), -window.aspect.height()) *
+                                GlyphFrame(at, glyphAngle) * toDevice,
+                            tolerance);
+            DrawEffectPolygons(pDC, polygons, effect, color, back, unitPx, sixPx);
+        },
+        &window);
     pDC->RestoreDC(saved);
 }
 

@@ -52,10 +52,14 @@ CTextObj* MakeFramedText(const CLxFontInfo& font, const QString& s, const RECT& 
 }
 
 // A vertical column in a double-byte face; Latin letters lie sideways. A "[12]" in `s`
-// stands for a combined-characters block of "12".
-CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
+// stands for a combined-characters block of "12". A clipped column keeps its frame.
+CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame, bool clip = false)
 {
     CTextObj* column = NewText(font, frame, CTextObj::LEFT);
+    if (clip) {
+        column->clipFrame = 1;
+        column->SetTextMode(3);
+    }
     column->vertical = 1;
     for (const QString& part : s.split(QLatin1Char('['))) {
         const int close = int(part.indexOf(QLatin1Char(']')));
@@ -67,6 +71,17 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
     return column;
+}
+
+// The double-byte face at `size` with the effect and colour of `font`.
+CLxFontInfo JapaneseLike(const CLxFontInfo& font, int size)
+{
+    CLxFontInfo japanese = TestFont(u"IPAGothic", size);
+    japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    japanese.effect = font.effect;
+    japanese.textColor = font.textColor;
+    japanese.Resolve();
+    return japanese;
 }
 
 class TextDrawTest : public ObjectTest {
@@ -572,12 +587,7 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
             }
             m_doc.AddObject(t, FALSE);
         }
-        CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
-        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
-        japanese.effect = font.effect;
-        japanese.textColor = font.textColor;
-        japanese.Resolve();
-        m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
+        m_doc.AddObject(MakeVertical(JapaneseLike(font, 160), QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
         ExpectGolden(QSize(475, 275), QStringLiteral("text_effect_") + QLatin1String(e.name));
     }
 }
@@ -598,9 +608,9 @@ CTextObj* MakeClippedText(const CLxFontInfo& font, const QString& s, const RECT&
 // shadows of letters just outside a frame still reach into it, on screen and in print.
 TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
 {
-    const int effects[] = {LxFontEffect::NoEffect, LxFontEffect::ShadowLight, LxFontEffect::Shadow,
-                           LxFontEffect::Horizontal, LxFontEffect::Outline,   LxFontEffect::Surround,
-                           LxFontEffect::FrameOut, LxFontEffect::Reversal};
+    const int effects[] = {LxFontEffect::NoEffect,   LxFontEffect::ShadowLight, LxFontEffect::Shadow,
+                           LxFontEffect::Horizontal, LxFontEffect::Outline,     LxFontEffect::Surround,
+                           LxFontEffect::FrameOut,   LxFontEffect::Reversal};
     for (int k = 0; k < 8; ++k) {
         const int left = (k % 2) * 1000, top = (k / 2) * 300;
         CLxFontInfo font = TestFont(u"Liberation Sans", 120);
@@ -612,11 +622,13 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
                                            RECT(left + 40, top + 20, left + 520, top + 140), false);
         across->lineRuns[0]->penX -= 55;
         m_doc.AddObject(across, FALSE);
-        CTextObj* low = MakeClippedText(font, QStringLiteral("Wy Ag"), RECT(left + 40, top + 160, left + 240, top + 280), false);
+        CTextObj* low =
+            MakeClippedText(font, QStringLiteral("Wy Ag"), RECT(left + 40, top + 160, left + 240, top + 280), false);
         low->lineRuns[0]->penY -= 60;
         m_doc.AddObject(low, FALSE);
-        m_doc.AddObject(MakeClippedText(font, QStringLiteral("Ag Wy gA"), RECT(left + 280, top + 160, left + 520, top + 290), true),
-                        FALSE);
+        m_doc.AddObject(
+            MakeClippedText(font, QStringLiteral("Ag Wy gA"), RECT(left + 280, top + 160, left + 520, top + 290), true),
+            FALSE);
 
         CTextObj* turned = MakeClippedText(font, QStringLiteral("Turned Wy Ag"),
                                            RECT(left + 560, top + 100, left + 820, top + 200), false);
@@ -624,19 +636,8 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
         turned->lineRuns[0]->penY -= 40;
         m_doc.AddObject(turned, FALSE);
 
-        CLxFontInfo japanese = TestFont(u"IPAGothic", 100);
-        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
-        japanese.effect = font.effect;
-        japanese.textColor = font.textColor;
-        japanese.Resolve();
-        CTextObj* column = NewText(japanese, RECT(left + 800, top + 20, left + 980, top + 280), CTextObj::LEFT);
-        column->clipFrame = 1;
-        column->SetTextMode(3);
-        column->vertical = 1;
-        TypeText(*column, QStringLiteral("縦書きAgの列"));
-        for (CLxString* run : column->RunPointers())
-            run->SetVertical(TRUE);
-        column->RecalcLayout(TRUE, TRUE, 0);
+        CTextObj* column = MakeVertical(JapaneseLike(font, 100), QStringLiteral("縦書きAgの列"),
+                                        RECT(left + 800, top + 20, left + 980, top + 280), true);
         for (CLxString* run : column->lineRuns)
             run->penY -= 60;
         m_doc.AddObject(column, FALSE);
@@ -658,8 +659,8 @@ TEST_F(TextDrawTest, ALineCutByItsFrameDrawsOnlyTheGlyphsItShows)
     const struct {
         int effect, turn;
     } rows[] = {
-        {LxFontEffect::NoEffect, 0}, {LxFontEffect::NoEffect, 90}, {LxFontEffect::FrameOut, 0},
-        {LxFontEffect::Shadow, 0},   {LxFontEffect::Outline, 90},  {LxFontEffect::Surround, 0},
+        {LxFontEffect::NoEffect, 0},   {LxFontEffect::NoEffect, 90}, {LxFontEffect::FrameOut, 0},
+        {LxFontEffect::Shadow, 0},     {LxFontEffect::Outline, 90},  {LxFontEffect::Surround, 0},
         {LxFontEffect::Horizontal, 0},
     };
     for (const auto& row : rows) {
