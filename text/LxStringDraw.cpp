@@ -140,7 +140,8 @@ CLxString::GlyphWindow CLxString::VisibleWindow(const LxDC& dc, int reachPx, con
     GlyphWindow window;
     window.aspect = aspect;
     LxRect box;
-    // A device of no size has no clip box to choose by: everything is drawn.
+    window.everywhere = false;
+    // An empty clip shows nothing.
     if (dc.GetClipBox(box) == NULLREGION)
         return window;
     dc.LPtoDP(box);
@@ -153,7 +154,6 @@ CLxString::GlyphWindow CLxString::VisibleWindow(const LxDC& dc, int reachPx, con
     window.area = QRectF(box.left, box.top, box.Width(), box.Height()).adjusted(-margin, -margin, margin, margin);
     const LOGFONTW lf = MeasureLogFont();
     window.blackBoxes = !vertical && !lf.lfItalic && !IsFixedPitchUpright(lf);
-    window.everywhere = false;
     return window;
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -645,6 +646,53 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
     ExpectGolden(QSize(900, 500), QStringLiteral("text_clipped_effects"));
     EXPECT_TRUE(GoldenImage::Matches(Render(QSize(900, 500), true), QStringLiteral(CARDENO_TEST_DATA),
                                      QStringLiteral("text_clipped_effects_print"), kGoldenTolerance));
+}
+
+// A clip whose edge passes near the glyphs, where only an effect's strokes or shadow may
+// reach: the clipped drawing is the whole drawing cut to the clip, at edges a pixel or less
+// apart on every side. (Stripes count from the clip's edge, so they are left out.)
+TEST_F(TextDrawTest, AClippedRunShowsAllThatItsEffectsReachIntoTheClip)
+{
+    const QSize size(200, 140);
+    const QRgb white = qRgb(255, 255, 255);
+    for (const int effect : {LxFontEffect::NoEffect, LxFontEffect::ShadowLight, LxFontEffect::Shadow,
+                             LxFontEffect::Outline, LxFontEffect::Surround}) {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 160);
+        font.effect = effect;
+        std::unique_ptr<CTextObj> t(
+            MakeFramedText(font, QStringLiteral("lIl"), RECT(60, 60, 400, 300), CTextObj::LEFT));
+        CLxString& run = *t->lineRuns[0];
+        const QImage whole = Paint(size, [&](LxDC& dc) { run.Draw(&dc, 0); });
+        const QRect ink = InkBox(whole, white);
+        ASSERT_FALSE(ink.isEmpty()) << effect;
+        // Clips that keep one side of an edge, in layout units.
+        std::vector<RECT> clips;
+        const int l = ink.left() * 720 / kDpi - 4, r = (ink.right() + 2) * 720 / kDpi + 4;
+        const int tp = ink.top() * 720 / kDpi - 4, b = (ink.bottom() + 2) * 720 / kDpi + 4;
+        for (int x = l; x <= r; x += 2) {
+            clips.push_back(RECT(x, 0, 1000, 1000));
+            clips.push_back(RECT(0, 0, x, 1000));
+        }
+        for (int y = tp; y <= b; y += 2) {
+            clips.push_back(RECT(0, y, 1000, 1000));
+            clips.push_back(RECT(0, 0, 1000, y));
+        }
+        for (const RECT& clip : clips) {
+            LxRect device;
+            const QImage cut = Paint(size, [&](LxDC& dc) {
+                dc.IntersectClipRect(clip);
+                dc.GetClipBox(device);
+                dc.LPtoDP(device);
+                run.Draw(&dc, 0);
+            });
+            QImage expected(size, whole.format());
+            expected.fill(white);
+            const QRect kept = QRect(device.left, device.top, device.Width(), device.Height()) & expected.rect();
+            QPainter(&expected).drawImage(kept.topLeft(), whole.copy(kept));
+            ASSERT_EQ(GoldenImage::DifferingFraction(cut, expected, 0), 0.0)
+                << effect << " clip " << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+        }
+    }
 }
 
 // A line of 1,200 letters whose frame shows about ten of them, turned or not, in effects
