@@ -93,6 +93,17 @@ CTextObj* LinkText(const char* chars, int status = LxLink::None, int id = 0)
     return text;
 }
 
+// A table of one row of empty cells.
+auto OneRowTable(int columns, int width)
+{
+    auto table = MakeLxObj<CTableObj>(RECT(0, 0, width, 1000));
+    table->m_nColumns = columns;
+    table->m_nRows = 1;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    return table;
+}
+
 QString LinkTextOf(const CLxObj* obj)
 {
     QString text;
@@ -132,12 +143,8 @@ TEST_F(DocLinksTest, ChecksKeepTheirRulesAndOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc->OnNewDocument());
-        auto* group = new CGrpObj;
-        auto table = MakeLxObj<CTableObj>(RECT(0, 0, 4000, 1000));
-        table->m_nColumns = int(c.objects.size());
-        table->m_nRows = 1;
-        table->InitGrid(0, 0, 0);
-        table->BuildCells();
+        auto group = MakeLxObj<CGrpObj>();
+        auto table = OneRowTable(int(c.objects.size()), 4000);
         std::vector<CLxObj*> made;
         for (size_t i = 0; i < c.objects.size(); ++i) {
             const Obj& o = c.objects[i];
@@ -153,7 +160,7 @@ TEST_F(DocLinksTest, ChecksKeepTheirRulesAndOrder)
         }
         // The group and the table come first in the page's order.
         doc->AddObject(table.release(), FALSE, CLxDoc::AtBottom);
-        doc->AddObject(group, FALSE, CLxDoc::AtBottom);
+        doc->AddObject(group.release(), FALSE, CLxDoc::AtBottom);
         doc->ValidateObjectLinks(Page(), FALSE);
         for (size_t i = 0; i < c.objects.size(); ++i) {
             EXPECT_EQ(made[i]->m_nLinkStatus, c.objects[i].statusAfter) << "object " << i;
@@ -166,7 +173,7 @@ TEST_F(DocLinksTest, ChildrenInGroupsAndTablesTakeTheirParentsText)
 {
     CTextObj* hello = LinkText("Hello", LxLink::Parent, 3);
     CTextObj* world = LinkText("World", LxLink::Parent, 4);
-    auto* group = new CGrpObj;
+    auto group = MakeLxObj<CGrpObj>();
     CTextObj* inGroup = LinkText("", LxLink::Child, 3);
     CTextObj* plainInGroup = LinkText("plain");
     CTextObj* otherInGroup = LinkText("", LxLink::Child, 4);
@@ -175,25 +182,17 @@ TEST_F(DocLinksTest, ChildrenInGroupsAndTablesTakeTheirParentsText)
     group->AddObject(otherInGroup);
 
     // A table: a child, a nested table holding a child, a group holding a child, a plain text.
-    auto table = MakeLxObj<CTableObj>(RECT(0, 0, 8000, 1000));
-    table->m_nColumns = 4;
-    table->m_nRows = 1;
-    table->InitGrid(0, 0, 0);
-    table->BuildCells();
+    auto table = OneRowTable(4, 8000);
     CTextObj* inCell = LinkText("", LxLink::Child, 3);
     table->GetCellAt(1, 1)->SetContent(LxObjPtr(inCell));
-    auto inner = MakeLxObj<CTableObj>(RECT(0, 0, 2000, 1000));
-    inner->m_nColumns = 1;
-    inner->m_nRows = 1;
-    inner->InitGrid(0, 0, 0);
-    inner->BuildCells();
+    auto inner = OneRowTable(1, 2000);
     CTextObj* inInner = LinkText("", LxLink::Child, 4);
     inner->GetCellAt(1, 1)->SetContent(LxObjPtr(inInner));
     table->GetCellAt(2, 1)->SetContent(std::move(inner));
-    auto* cellGroup = new CGrpObj;
+    auto cellGroup = MakeLxObj<CGrpObj>();
     CTextObj* inCellGroup = LinkText("", LxLink::Child, 3);
     cellGroup->AddObject(inCellGroup);
-    table->GetCellAt(3, 1)->SetContent(LxObjPtr(cellGroup));
+    table->GetCellAt(3, 1)->SetContent(std::move(cellGroup));
     CTextObj* plainInCell = LinkText("cell");
     table->GetCellAt(4, 1)->SetContent(LxObjPtr(plainInCell));
 
@@ -201,7 +200,7 @@ TEST_F(DocLinksTest, ChildrenInGroupsAndTablesTakeTheirParentsText)
     // A parent-child passes its text on but takes none: only exact children do.
     CTextObj* both = LinkText("own", LxLink::ParentChild, 5);
     CTextObj* ofBoth = LinkText("", LxLink::Child, 5);
-    for (CLxObj* obj : std::vector<CLxObj*>{group, table.release(), hello, onPage, both, world, ofBoth})
+    for (CLxObj* obj : std::vector<CLxObj*>{group.release(), table.release(), hello, onPage, both, world, ofBoth})
         doc->AddObject(obj, FALSE);
 
     CheckAndUpdate();
@@ -232,29 +231,28 @@ TEST_F(DocLinksTest, UpdatesOverTenThousandPairsLookAtEachObjectAFewTimes)
     constexpr int kPairs = 10000;
     constexpr int kGroups = 100;
     int64_t calls = 0;
-    std::vector<VisitCountingObj*> parents, children;
+    std::vector<VisitCountingObj*> children;
     for (int i = 0; i < kPairs; ++i) {
-        auto* parent = new VisitCountingObj(&calls);
+        auto parent = MakeLxObj<VisitCountingObj>(&calls);
         parent->m_text = QString::number(i);
-        Link(parent, LxLink::Parent, i + 1);
-        auto* child = new VisitCountingObj(&calls);
-        Link(child, LxLink::Child, i + 1);
-        doc->AddObject(parent, FALSE);
-        doc->AddObject(child, FALSE);
-        parents.push_back(parent);
-        children.push_back(child);
+        Link(parent.get(), LxLink::Parent, i + 1);
+        auto child = MakeLxObj<VisitCountingObj>(&calls);
+        Link(child.get(), LxLink::Child, i + 1);
+        children.push_back(child.get());
+        doc->AddObject(parent.release(), FALSE);
+        doc->AddObject(child.release(), FALSE);
     }
     // Groups holding no child: no parent's text concerns them.
     for (int g = 0; g < kGroups; ++g) {
-        auto* group = new CGrpObj;
-        group->AddObject(new VisitCountingObj(&calls));
-        doc->AddObject(group, FALSE);
+        auto group = MakeLxObj<CGrpObj>();
+        group->AddObject(MakeLxObj<VisitCountingObj>(&calls).release());
+        doc->AddObject(group.release(), FALSE);
     }
     // The last parent's child sits in a group.
-    auto* group = new CGrpObj;
+    auto group = MakeLxObj<CGrpObj>();
     doc->RemoveObject(children.back(), FALSE);
     group->AddObject(children.back());
-    doc->AddObject(group, FALSE);
+    doc->AddObject(group.release(), FALSE);
     const int64_t objects = 2 * kPairs + 2 * kGroups + 1;
 
     view.hints.clear();
