@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,80 @@ int SeriesExtent(int modules, int count, int gap, bool withGaps)
     return modules + kQuietModules + (withGaps ? (count - 1) * gap : 0);
 }
 
+// The counts of a fit-to-label series tried one by one. One symbol of a count is cheap, the
+// whole series is not: the first symbol tells whether a count is worth encoding whole, and the
+// symbol that stopped the last count is tried first in the next, where it most likely stops
+// again.
+class SeriesFitSearch {
+public:
+    SeriesFitSearch(LxCode2D& code, const QByteArray& input, bool vertical, int cellSize, int available)
+        : m_code(code), m_input(input), m_vertical(vertical), m_cellSize(cellSize), m_available(available)
+    {
+    }
+
+    enum Outcome { failed, tooLarge, encoded, fits };
+
+    // The first symbol of a series of `count`: failed, tooLarge or fits.
+    Outcome First(int count)
+    {
+        if (!EncodeSymbol(count, 1))
+            return failed;
+        return Fits() ? fits : tooLarge;
+    }
+    // The symbol First encoded holds nothing but the doubled header mark.
+    bool HeaderOnly() const
+    {
+        const int start = m_code.ConsumedStart(), end = std::min(m_code.ConsumedEnd(), 8);
+        return end > start && m_input.mid(start, end - start) == "@";
+    }
+    // Every symbol of a series of `count`, until one fails or, when `judging`, one is too large
+    // (tooLarge); encoded when all encoded and one is too large.
+    Outcome All(int count, bool judging)
+    {
+        // The symbol that stopped the last count, at the same place in this one, comes first.
+        const int lead = count > 1 ? 1 + (m_stopped * (count - 1) + 500) / 1000 : 1;
+        bool small = true;
+        for (int step = 0; step < count; ++step) {
+            const int index = step == 0 ? lead : (step < lead ? step : step + 1);
+            if (!EncodeSymbol(count, index))
+                return Stopped(count, index, failed);
+            if (!Fits()) {
+                if (judging)
+                    return Stopped(count, index, tooLarge);
+                small = false;
+            }
+        }
+        return small ? fits : encoded;
+    }
+
+private:
+    bool EncodeSymbol(int count, int index)
+    {
+        m_code.SetSeriesCount(count);
+        m_code.SetSeriesIndex(index);
+        m_code.Encode();
+        return m_code.Width() != 0 && m_code.Height() != 0;
+    }
+    // The current symbol with the quiet zone within the label.
+    bool Fits() const
+    {
+        const int modules = m_vertical ? m_code.Width() : m_code.Height();
+        return m_available > 0 && int64_t(modules + kQuietModules) * 4 * m_cellSize <= m_available;
+    }
+    Outcome Stopped(int count, int index, Outcome outcome)
+    {
+        m_stopped = count > 1 ? (index - 1) * 1000 / (count - 1) : 0;
+        return outcome;
+    }
+
+    LxCode2D& m_code;
+    const QByteArray& m_input;
+    bool m_vertical;
+    int m_cellSize;
+    int m_available;
+    int m_stopped = 0;  // where the last stop was, in thousandths of the series
+};
+
 }  // namespace
 
 int CBcdObj::AvailableLabelExtent() const
@@ -124,37 +200,37 @@ bool CBcdObj::TakeMatrixSeries(LxCode2D& code, int count)
     return true;
 }
 
-// The count of a fit-to-label series: grown from `start` until its largest symbol with the
-// quiet zone fits the label, at most 16; the largest count whose symbols all encoded, 0 when
-// none did.
+// The count of a fit-to-label series: the first from `start` on, at most 16, whose largest
+// symbol with the quiet zone fits the label; else the largest count whose symbols all encode, 0
+// when none does. A count whose first symbol fails or is too large is not encoded whole, and
+// where every symbol has the size the record forces, one that is too large ends the fitting.
 int CBcdObj::FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSize, bool dataMatrix,
                             const QByteArray& input)
 {
-    const int available = AvailableLabelExtent();
-    int kept = 0;
-    for (int count = start; count <= kMaxSeries; ++count) {
-        code.SetSeriesCount(count);
-        int largest = 0;
-        bool encoded = true;
-        for (int i = 1; i <= count && encoded; ++i) {
-            code.SetSeriesIndex(i);
-            code.Encode();
-            encoded = code.Width() != 0 && code.Height() != 0;
-            // A first symbol that holds nothing but the doubled header mark cannot start a series.
-            if (encoded && dataMatrix && i == 1) {
-                const int end = std::min(code.ConsumedEnd(), 8);
-                if (end > code.ConsumedStart() && input.mid(code.ConsumedStart(), end - code.ConsumedStart()) == "@")
-                    return kept;
-            }
-            largest = std::max(largest, vertical ? code.Width() : code.Height());
-        }
-        if (!encoded)
+    SeriesFitSearch search(code, input, vertical, cellSize, AvailableLabelExtent());
+    const int last = std::min(kMaxSeries, code.MostSeriesCount());
+    const bool forcedSize = !dataMatrix && !m_qrCode.VersionAuto;
+    std::vector<int> candidates;  // counts whose first symbol encoded, in order
+    for (int count = start; count <= last; ++count) {
+        const SeriesFitSearch::Outcome first = search.First(count);
+        if (first == SeriesFitSearch::failed)
             continue;
-        kept = count;
-        if (available > 0 && (largest + kQuietModules) * 4 * cellSize <= available)
+        // A first symbol that holds nothing but the doubled header mark cannot start a series.
+        if (dataMatrix && search.HeaderOnly())
             break;
+        candidates.push_back(count);
+        if (first == SeriesFitSearch::tooLarge && forcedSize) {
+            for (int larger = count + 1; larger <= last; ++larger)
+                candidates.push_back(larger);
+            break;
+        }
+        if (first == SeriesFitSearch::fits && search.All(count, true) == SeriesFitSearch::fits)
+            return count;
     }
-    return kept;
+    for (auto count = candidates.rbegin(); count != candidates.rend(); ++count)
+        if (search.All(*count, false) != SeriesFitSearch::failed)
+            return *count;
+    return 0;
 }
 
 // ---- PDF417 ----------------------------------------------------------------------------------

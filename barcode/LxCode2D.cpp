@@ -188,17 +188,29 @@ int LxCode2D::LeadLength() const
     return 0;
 }
 
-// Cuts the input into m_count parts of nearly equal length at unit boundaries; bounds gets
-// m_count + 1 positions.
-bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
+// Every position of the input where a part of a series may begin.
+std::vector<int> LxCode2D::SeriesUnits() const
 {
     const int codePage = m_codePage != 0 ? m_codePage : LxCodePage::Ansi();
-    std::vector<int> units{0};  // every position where a part may begin
+    std::vector<int> units{0};
     // The lead and the unit after it stay in the first part.
     qsizetype pos = LeadLength();
     pos += pos < m_input.size() ? Code2dUnitLength(m_input, pos, codePage) : 0;
     for (; pos < m_input.size(); pos += Code2dUnitLength(m_input, pos, codePage))
         units.push_back(int(pos));
+    return units;
+}
+
+int LxCode2D::MostSeriesCount() const
+{
+    return std::min(SeriesLimit(), int(SeriesUnits().size()));
+}
+
+// Cuts the input into m_count parts of nearly equal length at unit boundaries; bounds gets
+// m_count + 1 positions.
+bool LxCode2D::SplitSeries(std::vector<int>& bounds) const
+{
+    const std::vector<int> units = SeriesUnits();
     if (int(units.size()) < m_count)
         return false;
     const int length = int(m_input.size());

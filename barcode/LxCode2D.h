@@ -84,6 +84,9 @@ public:
     // Structured append: the number of symbols and the 1-based symbol the next encode makes.
     void SetSeriesCount(int count) { m_count = count; }
     void SetSeriesIndex(int index) { m_index = index; }
+    // The most symbols a series of the input can have: each holds one character at least,
+    // within the symbol type's limit.
+    int MostSeriesCount() const;
 
     // Encodes the current symbol; Width() is 0 when that failed. A request made before (the
     // same symbol type, options, input and place in the series) is answered as it was then,
@@ -135,6 +138,7 @@ private:
     bool TakeMatrix(const zint_symbol& symbol, int maxRows, int maxWidth);
     int SeriesLimit() const;
     int LeadLength() const;
+    std::vector<int> SeriesUnits() const;
     bool SplitSeries(std::vector<int>& bounds) const;
 
     int m_type = -1;
