@@ -747,7 +747,40 @@ void CLxDoc::UpdateLinkedObjects(CLxObj* parent)
 {
     if (!parent)
         return;
+    if (m_nLinkBatches > 0) {
+        // Passed on with the text the parent has when the batch ends.
+        m_pendingLinkParents.push_back(parent);
+        return;
+    }
     PassLinkedText(parent, LxLinkIndex(*GetCurrentPageObjList(), parent->m_nLinkID));
+    RefreshViews();
+}
+
+CLxDoc::LinkUpdateBatch::LinkUpdateBatch(CLxDoc* doc) : m_doc(doc)
+{
+    if (m_doc)
+        ++m_doc->m_nLinkBatches;
+}
+
+CLxDoc::LinkUpdateBatch::~LinkUpdateBatch()
+{
+    if (m_doc && --m_doc->m_nLinkBatches == 0)
+        m_doc->FlushLinkUpdates();
+}
+
+void CLxDoc::FlushLinkUpdates()
+{
+    if (m_pendingLinkParents.empty())
+        return;
+    std::vector<CLxObj*> parents;
+    parents.swap(m_pendingLinkParents);
+    // A parent changed twice in the batch passes its last text once.
+    std::unordered_set<CLxObj*> seen;
+    const LxLinkIndex index(*GetCurrentPageObjList());
+    for (CLxObj* parent : parents) {
+        if (seen.insert(parent).second)
+            PassLinkedText(parent, index);
+    }
     RefreshViews();
 }
 

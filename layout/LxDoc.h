@@ -246,6 +246,19 @@ public:
     void UpdateAllLinks(CLxObjList& list);
     void ClearObjectLinks(CLxObjList& list);
     void ValidateObjectLinks(CLxObjList& list, BOOL recordUndo);
+    // While one lasts, the parents whose text changes hand it to their children when the last
+    // one ends, all with one look at the page: a record or a numbering step changes many
+    // parents at once, and a look per parent makes the work grow with their square.
+    class LinkUpdateBatch {
+    public:
+        explicit LinkUpdateBatch(CLxDoc* doc);
+        ~LinkUpdateBatch();
+        LinkUpdateBatch(const LinkUpdateBatch&) = delete;
+        LinkUpdateBatch& operator=(const LinkUpdateBatch&) = delete;
+
+    private:
+        CLxDoc* m_doc;
+    };
 
     // Undo steps of the current page.
     CUndoList* BeginUndoStep(UINT tag);
@@ -474,4 +487,8 @@ private:
 
     std::unique_ptr<LxMergeLink> m_ownedMerge;  // m_pDBMerge when the document owns it
     int m_nAutoObjects = 1;          // objects measured for m_rcAutoPaper
+    // Open link-update batches, and the parents waiting for them, each once, in order.
+    int m_nLinkBatches = 0;
+    std::vector<CLxObj*> m_pendingLinkParents;
+    void FlushLinkUpdates();
 };

@@ -43,13 +43,17 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
     // The record's barcodes charge it with their values as they are built: a record whose
     // values make more barcode data than a layout may hold builds only what fits.
     const LxSymbolBudget::Scope budget;
-    for (CLxObj* obj : *GetCurrentPageObjList()) {
-        if (!obj->QueryInt(LxQuery::HasMergeField))
-            continue;
-        if (!keepValues)
-            obj->ClearValue();
-        // The object's flag asks for the field names instead of the values.
-        obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
+    {
+        // The linked children are built within the record's budget.
+        const LinkUpdateBatch links(this);
+        for (CLxObj* obj : *GetCurrentPageObjList()) {
+            if (!obj->QueryInt(LxQuery::HasMergeField))
+                continue;
+            if (!keepValues)
+                obj->ClearValue();
+            // The object's flag asks for the field names instead of the values.
+            obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
+        }
     }
     m_bOverSymbolBudget = budget.Exceeded();
     // The state stays; the auto-length paper and the pending changes follow the new values.
@@ -200,6 +204,7 @@ void CLxDoc::RebindMergeFieldPointers()
 
 void CLxDoc::StepNumbering(int count)
 {
+    const LinkUpdateBatch links(this);
     for (CLxObj* obj : *GetCurrentPageObjList()) {
         if (obj->QueryInt(LxQuery::HoldsNumbering))
             obj->StepNumbering(count);

@@ -101,6 +101,7 @@ void StepNumbering(CLxDoc* doc, int direction)
 {
     if (direction == 0)
         return;
+    const CLxDoc::LinkUpdateBatch links(doc);
     for (CLxObj* obj : *doc->GetCurrentPageObjList())
         obj->StepNumbering(direction);
 }

@@ -269,3 +269,41 @@ TEST_F(DocLinksTest, UpdatesOverTenThousandPairsLookAtEachObjectAFewTimes)
 }
 
 }  // namespace
+
+// A record or a numbering step gives many parents new text at once: within a batch their
+// children take it with one look at the page, not one per parent.
+TEST_F(DocLinksTest, ParentsChangedInABatchPassTheirTextWithOneLookAtThePage)
+{
+    constexpr int kPairs = 2000;
+    int64_t calls = 0;
+    std::vector<VisitCountingObj*> parents, children;
+    for (int i = 0; i < kPairs; ++i) {
+        auto parent = MakeLxObj<VisitCountingObj>(&calls);
+        Link(parent.get(), LxLink::Parent, i + 1);
+        auto child = MakeLxObj<VisitCountingObj>(&calls);
+        Link(child.get(), LxLink::Child, i + 1);
+        parents.push_back(parent.get());
+        children.push_back(child.get());
+        doc->AddObject(parent.release(), FALSE);
+        doc->AddObject(child.release(), FALSE);
+    }
+    view.hints.clear();
+    const int64_t before = LxLinkIndex::Visits();
+    {
+        const CLxDoc::LinkUpdateBatch batch(doc.get());
+        for (int i = 0; i < kPairs; ++i) {
+            // As an object does when its text changes; the first parent changes twice.
+            parents[size_t(i)]->m_text = QStringLiteral("record %1").arg(i);
+            doc->UpdateLinkedObjects(parents[size_t(i)]);
+        }
+        parents.front()->m_text = QStringLiteral("last");
+        doc->UpdateLinkedObjects(parents.front());
+        EXPECT_TRUE(children.back()->m_text.isEmpty()) << "passed on when the batch ends";
+    }
+    const int64_t visits = LxLinkIndex::Visits() - before;
+    EXPECT_LE(visits, 4 * 2 * kPairs);
+    EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), LxHint::None), 1) << "the views are refreshed once";
+    EXPECT_EQ(children.front()->m_text, QStringLiteral("last"));
+    for (int i = 1; i < kPairs; ++i)
+        ASSERT_EQ(children[size_t(i)]->m_text, QStringLiteral("record %1").arg(i)) << i;
+}
