@@ -266,19 +266,29 @@ std::vector<int> DeletedRows(int deleted)
     return rows;
 }
 
+// A copy of the book that a delete may change, made afresh before each run.
+struct BookCopy {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("copy.idx"));
+
+    const QString& Renew()
+    {
+        QFile::remove(path);
+        QFile::copy(TheBook().path, path);
+        return path;
+    }
+};
+
 // Delete Contact on the rows chosen in the grid view of a fresh copy of the book, answered
 // Yes: the rows turned into bookmarks, deleted in one transaction, the recordset moved on and
 // the grid refreshed, then the first screen read.
 void BM_GridDeleteSelected(benchmark::State& state)
 {
     const int deleted = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.idx"));
+    BookCopy copy;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(path);
-        QFile::copy(TheBook().path, path);
-        auto book = std::make_unique<BookView>(path);
+        auto book = std::make_unique<BookView>(copy.Renew());
         CVSFlexGrid* grid = book->view.GetGrid();
         grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
         grid->SetSelectedRows(DeletedRows(deleted));
@@ -301,14 +311,11 @@ BENCHMARK(BM_GridDeleteSelected)->ArgName("deleted")->Arg(kRows)->Arg(kRows / 2)
 void BM_RawDeleteByKeys(benchmark::State& state)
 {
     const int deleted = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("copy.idx"));
+    BookCopy copy;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(path);
-        QFile::copy(TheBook().path, path);
         sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_open(copy.Renew().toUtf8().constData(), &db);
         std::vector<int64_t> keys;
         {
             sqlite3_stmt* order = nullptr;

@@ -75,8 +75,7 @@ BOOL CDBGridEdit::AddNewRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
     return added;
 }
 
-BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent,
-                               const std::function<BOOL()>& deleteRows)
+BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent, const std::function<BOOL()>& deleteRows)
 {
     if (LxMessageBox::ShowId(CnStr::DeleteQuestion, MB_YESNO, parent) != IDYES)
         return FALSE;

@@ -508,7 +508,8 @@ TEST(UserSession, SelectAllAndDeleteOnABookOf100000Contacts)
         }
         ASSERT_EQ(messages.messages.size(), 2u);
         EXPECT_EQ(messages.messages[0].id, UINT(CnStr::DeleteQuestion));
-        EXPECT_TRUE(messages.messages[1].text.contains(QStringLiteral("kept"))) << messages.messages[1].text.toStdString();
+        EXPECT_TRUE(messages.messages[1].text.contains(QStringLiteral("kept")))
+            << messages.messages[1].text.toStdString();
         EXPECT_EQ(grid->GetRows(), kBookContacts + 1);
         EXPECT_EQ(BookRows(book, table), kBookContacts);
         EXPECT_EQ(grid->GetTextMatrix(kBookContacts, lastName), QString::fromLatin1(kKeptName));
