@@ -1,6 +1,7 @@
 #include "addressbook/DBViewEx.h"
 
 #include "addressbook/ContactDatabase.h"
+#include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDocEx.h"
 #include "addressbook/DBFieldSelDlg.h"
 #include "addressbook/DBFrame.h"
@@ -34,6 +35,7 @@ IMPLEMENT_DYNCREATE(CDBViewEx, CDBView)
 namespace {
 
 constexpr UINT kDefaultShown = 20227;
+constexpr UINT IDS_VIEWEX_DELETING = 20314;
 constexpr int kShowWindow = 5;
 constexpr int32_t kColumnNullable = 2;
 constexpr int kDisplayFields = 31;
@@ -264,6 +266,17 @@ void CDBViewEx::FilterDialog()
 void CDBViewEx::DeleteRecord()
 {
     WithBookMarks(false, [this] { CDBView::DeleteRecord(); });
+}
+
+BOOL CDBViewEx::DeleteSelectedRows(BOOL rangeOnly)
+{
+    CDBDoc* doc = GetDBDocument();
+    if (rangeOnly || !doc || !GetGrid())
+        return CDBView::DeleteSelectedRows(rangeOnly);
+    CContactWorkProgress progress(IDS_VIEWEX_DELETING, doc->GetTable());
+    return CDBGridEdit::DeleteSelectedRows(doc, GetGrid(), FALSE, [](size_t done, size_t total) {
+        CContactWorkProgress::Pump(qint64(done), qint64(total));
+    });
 }
 
 void CDBViewEx::SortDialog()
@@ -532,14 +545,20 @@ void CDBViewEx::OnInvertSelection()
         return;
     const int rows = grid->GetRows();
     if (grid->GetSelectionMode() > 0) {
-        bool any = false;
+        const std::vector<int> selected = grid->GetSelectedRows();
+        std::vector<int> others;
+        others.reserve(size_t(std::max(rows, 1)));
+        auto next = selected.begin();
         for (int row = 1; row < rows; ++row) {
-            const BOOL selected = !grid->GetIsSelected(row);
-            grid->SetIsSelected(row, selected);
-            any = any || selected;
+            if (next != selected.end() && *next == row)
+                ++next;
+            else
+                others.push_back(row);
         }
-        if (!any)
+        if (others.empty())
             grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+        else
+            grid->SetSelectedRows(std::move(others));
         return;
     }
     int row1, col1, row2, col2;
@@ -547,8 +566,7 @@ void CDBViewEx::OnInvertSelection()
     if (row1 == 1 && row2 == rows - 1 && col1 == 2 && col2 == grid->GetCols() - 1) {
         // Whole-row selection starts with no row chosen.
         grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
-        for (int row = 1; row < rows; ++row)
-            grid->SetIsSelected(row, FALSE);
+        grid->SetRowsSelected(1, rows - 1, FALSE);
     }
 }
 

@@ -66,6 +66,8 @@ public:
     void FilterDialog() override;
     void AddNewRecord() override;
     void DeleteRecord() override;
+    // Many rows deleted at once show the progress window of a long import while they go.
+    BOOL DeleteSelectedRows(BOOL rangeOnly) override;
     void SortDialog() override;
     void FormatColumns() override;
     // Shortcut menu 204 with the book shown checked.

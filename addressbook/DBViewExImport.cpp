@@ -211,11 +211,8 @@ void CDBViewEx::OnExportCsv()
         return;
     RememberDialogFolder(kFolderSlot, request.fileName);
     // The rows selected as whole rows, not the marked ones; grid row r is record r.
-    std::vector<int32_t> rows;
-    for (int r = 1; r < grid->GetRows(); ++r) {
-        if (grid->GetIsSelected(r))
-            rows.push_back(r);
-    }
+    const std::vector<int> selected = grid->GetSelectedRows();
+    std::vector<int32_t> rows(selected.begin(), selected.end());
     std::vector<int32_t> columns;
     for (int c = 0; c <= grid->GetCols() - kColumnsNotExported; ++c)
         columns.push_back(c);

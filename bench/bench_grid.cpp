@@ -5,10 +5,13 @@
 // bare recordset where there is one: the same jump reading 40 rows by moving the cursor.
 // Binding is measured at 20 rows and at 100,000: it reads nothing per row, so both cost alike.
 // The same sort and filter are measured through the database document and its grid view, as
-// the commands run them.
+// the commands run them. Select All (goal: under 0.1 s) beside Qt choosing the same rows as one
+// range; Delete Contact on all the rows or every other one beside SQLite deleting the same rows
+// by their keys and reading again what the view shows.
 #include "ContactBookFile.h"
 #include "database/DBCtl.h"
 #include "database/DBDoc.h"
+#include "database/DBGridEdit.h"
 #include "database/DBView.h"
 #include "database/VSFlexGrid.h"
 #include "platform/LxMessageBox.h"
@@ -17,7 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <random>
 
@@ -142,10 +150,10 @@ struct BookView {
     CDBDoc doc;
     CDBView view;
 
-    BookView()
+    explicit BookView(const QString& path = TheBook().path)
     {
         LxMessageBox::SetHandler([](const LxMessage&) { return IDOK; });
-        doc.OpenFile(TheBook().path, FALSE);
+        doc.OpenFile(path, FALSE);
         doc.SetTable(QStringLiteral("Personal"));
         doc.Requery();
         doc.AddView(&view);
@@ -194,5 +202,166 @@ void BM_ViewFilter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ViewFilter)->Unit(benchmark::kMillisecond);
+
+// Select All on the grid of 100,000 rows and the read of the rows it chose, as a delete reads
+// them; the selection is cleared between runs.
+void BM_GridSelectAll100k(benchmark::State& state)
+{
+    BoundGrid bound;
+    for (auto _ : state) {
+        bound.grid.SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+        CDBGridEdit::SelectAll(&bound.grid);
+        const std::vector<int> rows = bound.grid.GetSelectedRows();
+        if (rows.size() != size_t(kRows))
+            state.SkipWithError("not every row chosen");
+    }
+}
+BENCHMARK(BM_GridSelectAll100k)->Unit(benchmark::kMillisecond);
+
+// A bare model of the grid's shape under a table view of Qt's own.
+class BareRows : public QAbstractTableModel {
+public:
+    BareRows(int rows, int cols) : m_rows(rows), m_cols(cols) {}
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return m_rows; }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return m_cols; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    int m_rows, m_cols;
+};
+
+// The same rows chosen by Qt alone: one range over every row and column of a table view, the
+// rows listed from the ranges.
+void BM_QtSelectRange100k(benchmark::State& state)
+{
+    BoundGrid bound;
+    BareRows model(kRows, bound.grid.GetCols());
+    QTableView view;
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.resize(800, 600);
+    view.show();
+    QItemSelectionModel* selection = view.selectionModel();
+    for (auto _ : state) {
+        selection->clearSelection();
+        selection->select(QItemSelection(model.index(0, 0), model.index(kRows - 1, model.columnCount() - 1)),
+                          QItemSelectionModel::Select);
+        std::vector<int> rows;
+        for (const QItemSelectionRange& range : selection->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row + 1);
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_QtSelectRange100k)->Unit(benchmark::kMillisecond);
+
+// The rows a delete takes: all of them, or every other one.
+std::vector<int> DeletedRows(int deleted)
+{
+    std::vector<int> rows;
+    const int step = kRows / deleted;
+    for (int row = 1; row <= kRows && int(rows.size()) < deleted; row += step)
+        rows.push_back(row);
+    return rows;
+}
+
+// A copy of the book that a delete may change, made afresh before each run.
+struct BookCopy {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("copy.idx"));
+
+    const QString& Renew()
+    {
+        QFile::remove(path);
+        QFile::copy(TheBook().path, path);
+        return path;
+    }
+};
+
+// Delete Contact on the rows chosen in the grid view of a fresh copy of the book, answered
+// Yes: the rows turned into bookmarks, deleted in one transaction, the recordset moved on and
+// the grid refreshed, then the first screen read.
+void BM_GridDeleteSelected(benchmark::State& state)
+{
+    const int deleted = int(state.range(0));
+    BookCopy copy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<BookView>(copy.Renew());
+        CVSFlexGrid* grid = book->view.GetGrid();
+        grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+        grid->SetSelectedRows(DeletedRows(deleted));
+        LxMessageBox::SetHandler([](const LxMessage& m) { return m.id ? IDYES : IDOK; });
+        state.ResumeTiming();
+        book->view.DeleteRecord();
+        book->ReadScreen();
+        state.PauseTiming();
+        if (grid->GetRows() != kRows - deleted + 1)
+            state.SkipWithError("not deleted");
+        book.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridDeleteSelected)->ArgName("deleted")->Arg(kRows)->Arg(kRows / 2)->Unit(benchmark::kMillisecond);
+
+// SQLite alone on a fresh copy of the book: the same rows deleted by their keys (known before
+// the clock) through one prepared statement in one transaction, then what the view reads
+// again: the keys of the rows left in the book's order and the first screen's values.
+void BM_RawDeleteByKeys(benchmark::State& state)
+{
+    const int deleted = int(state.range(0));
+    BookCopy copy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(copy.Renew().toUtf8().constData(), &db);
+        std::vector<int64_t> keys;
+        {
+            sqlite3_stmt* order = nullptr;
+            sqlite3_prepare_v2(db, "SELECT rowid FROM Personal ORDER BY rowid", -1, &order, nullptr);
+            std::vector<int64_t> all;
+            while (sqlite3_step(order) == SQLITE_ROW)
+                all.push_back(sqlite3_column_int64(order, 0));
+            sqlite3_finalize(order);
+            for (const int row : DeletedRows(deleted))
+                keys.push_back(all[size_t(row - 1)]);
+        }
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* remove = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM Personal WHERE rowid = ?1", -1, &remove, nullptr);
+        for (const int64_t key : keys) {
+            sqlite3_bind_int64(remove, 1, key);
+            sqlite3_step(remove);
+            sqlite3_reset(remove);
+        }
+        sqlite3_finalize(remove);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        std::vector<int64_t> left;
+        sqlite3_stmt* reread = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rowid FROM Personal ORDER BY rowid", -1, &reread, nullptr);
+        while (sqlite3_step(reread) == SQLITE_ROW)
+            left.push_back(sqlite3_column_int64(reread, 0));
+        sqlite3_finalize(reread);
+        sqlite3_stmt* screen = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM Personal WHERE rowid = ?1", -1, &screen, nullptr);
+        for (size_t i = 0; i < left.size() && i < size_t(kScreen); ++i) {
+            sqlite3_bind_int64(screen, 1, left[i]);
+            while (sqlite3_step(screen) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(screen); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(screen, c));
+            }
+            sqlite3_reset(screen);
+        }
+        sqlite3_finalize(screen);
+        state.PauseTiming();
+        if (left.size() != size_t(kRows - deleted))
+            state.SkipWithError("not deleted");
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawDeleteByKeys)->ArgName("deleted")->Arg(kRows)->Arg(kRows / 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

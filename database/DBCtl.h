@@ -198,8 +198,10 @@ public:
     BOOL GetFieldBinary(int index, std::vector<uint8_t>& bytes);
     BOOL GetFieldValueByBstr(const QString& name, int offset, LxVariant& value, BOOL printCopy);
     BOOL DeleteRecord();
-    // Every listed row (1-based positions) or none.
-    BOOL DeleteRecordsAt(const std::vector<int32_t>& positions);
+    // Every listed row (1-based positions) or none. progress(done, total) hears how many
+    // rows have gone now and then while they go.
+    BOOL DeleteRecordsAt(const std::vector<int32_t>& positions,
+                         const std::function<void(size_t done, size_t total)>& progress = nullptr);
     void Requery();
     BOOL IsCurrentRowDeleted();
     // Gives back the memory the connection keeps of pages it no longer shows (another book's,

@@ -108,7 +108,8 @@ BOOL CDBCtl::DeleteRecord()
     });
 }
 
-BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions)
+BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions,
+                             const std::function<void(size_t done, size_t total)>& progress)
 {
     if (positions.empty())
         return FALSE;
@@ -120,16 +121,13 @@ BOOL CDBCtl::DeleteRecordsAt(const std::vector<int32_t>& positions)
         if (!m_connection || !m_recordset)
             throw LxDbError(adErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
         // Positions shift as rows go: every one becomes a bookmark before the first delete.
+        // Read by position without moving there: each move would be heard by the views.
         std::vector<LxVariant> bookmarks;
-        for (int32_t position : positions) {
-            m_recordset->SetAbsolutePosition(position);
-            bookmarks.push_back(m_recordset->Bookmark());
-        }
+        bookmarks.reserve(positions.size());
+        for (int32_t position : positions)
+            bookmarks.push_back(m_recordset->BookmarkAt(position));
         m_connection->BeginTrans();
-        for (const LxVariant& bookmark : bookmarks) {
-            m_recordset->SetBookmark(bookmark);
-            m_recordset->Delete(adAffectCurrent);
-        }
+        m_recordset->DeleteRows(bookmarks, progress);
         m_connection->CommitTrans();
         return TRUE;
     });

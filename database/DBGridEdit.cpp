@@ -75,7 +75,7 @@ BOOL CDBGridEdit::AddNewRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
     return added;
 }
 
-BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
+BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent, const std::function<BOOL()>& deleteRows)
 {
     if (LxMessageBox::ShowId(CnStr::DeleteQuestion, MB_YESNO, parent) != IDYES)
         return FALSE;
@@ -84,7 +84,7 @@ BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
         return FALSE;
     LxVariant remembered;
     const BOOL hadRow = ctl->GetBookmark(remembered, FALSE);
-    const BOOL deleted = DeleteSelectedRows(doc, grid, FALSE);
+    const BOOL deleted = deleteRows ? deleteRows() : DeleteSelectedRows(doc, grid, FALSE);
     if (deleted) {
         doc->ClearUndo();
         ctl->MoveNext();
@@ -99,19 +99,16 @@ BOOL CDBGridEdit::DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent)
     return deleted;
 }
 
-BOOL CDBGridEdit::DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeOnly)
+BOOL CDBGridEdit::DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeOnly,
+                                     const std::function<void(size_t done, size_t total)>& progress)
 {
     CDBCtl* ctl = doc ? doc->GetCtl() : nullptr;
     if (!ctl || !grid)
         return FALSE;
     const int rows = grid->GetRows();
-    std::vector<int32_t> listed;
-    for (int row = 1; row < rows; ++row) {
-        if (grid->GetIsSelected(row))
-            listed.push_back(row);
-    }
-    if (!listed.empty() && !rangeOnly)
-        return ctl->DeleteRecordsAt(listed);
+    const std::vector<int> selected = grid->GetSelectedRows();
+    if (!selected.empty() && !rangeOnly)
+        return ctl->DeleteRecordsAt(std::vector<int32_t>(selected.begin(), selected.end()), progress);
     const int row = grid->GetRow();
     const int col = grid->GetCol();
     if (row < 1 || col < 1)
@@ -127,7 +124,7 @@ BOOL CDBGridEdit::DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeO
         for (int r = 1; r < rows; ++r)
             all.push_back(r);
         // A failed delete is no success: the caller goes back to the row it remembered.
-        return ctl->DeleteRecordsAt(all);
+        return ctl->DeleteRecordsAt(all, progress);
     }
     return ctl->DeleteRecord();
 }
@@ -182,8 +179,7 @@ void CDBGridEdit::SelectAll(CVSFlexGrid* grid)
     if (!grid || (grid->GetRows() < 2 && grid->GetCols() < 3))
         return;
     grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
-    for (int row = 1; row < grid->GetRows(); ++row)
-        grid->SetIsSelected(row, TRUE);
+    grid->SetRowsSelected(1, grid->GetRows() - 1, TRUE);
 }
 
 BOOL CDBGridEdit::CanCut(CDBDoc* doc, CVSFlexGrid* grid, BOOL editing)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CDBDoc;
 class CVSFlexGrid;
 class QWidget;
@@ -17,12 +19,16 @@ public:
     // default, else what the user types in the new-value dialog (Cancel adds nothing). The
     // new row becomes the document's row to undo. FALSE when nothing was added.
     static BOOL AddNewRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent);
-    // After 17824 is answered Yes: the selected rows, or the records the selection covers.
-    // FALSE when the user said No or nothing was deleted. The caller refreshes the rows.
-    static BOOL DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent);
+    // After 17824 is answered Yes: the selected rows, or the records the selection covers,
+    // through deleteRows when given (the view's own step), else DeleteSelectedRows. FALSE
+    // when the user said No or nothing was deleted. The caller refreshes the rows.
+    static BOOL DeleteRecord(CDBDoc* doc, CVSFlexGrid* grid, QWidget* parent,
+                             const std::function<BOOL()>& deleteRows = nullptr);
     // Whole selected rows go; otherwise (or with rangeOnly) a cell selection of the whole
-    // table deletes every record, any smaller one the current record only.
-    static BOOL DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeOnly);
+    // table deletes every record, any smaller one the current record only. progress hears
+    // how far a delete of many rows has come.
+    static BOOL DeleteSelectedRows(CDBDoc* doc, CVSFlexGrid* grid, BOOL rangeOnly,
+                                   const std::function<void(size_t done, size_t total)>& progress = nullptr);
 
     // Writes a cell's text through the connection (empty: null where the column takes it);
     // FALSE when the cell is no field cell or the write failed.

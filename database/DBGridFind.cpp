@@ -227,9 +227,9 @@ void CDBGridFind::SelectFoundRows(BOOL mark)
         return;
     }
     m_grid->SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
-    for (const int row : foundRows) {
-        m_grid->SetIsSelected(row, TRUE);
-        if (mark)
+    m_grid->SetSelectedRows(foundRows);
+    if (mark) {
+        for (const int row : foundRows)
             m_grid->SetCellChecked(row, row, CVSFlexGrid::flexChecked);
     }
 }

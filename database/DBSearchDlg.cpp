@@ -153,6 +153,20 @@ void CDBSearchDlg::FollowCurrentRow(int row1, int col1, int row2, int col2, COLO
         m_setCurrentRowColours(back, fore);
 }
 
+void CDBSearchDlg::PaintSelectedRows(int lastCol, COLORREF fore, COLORREF back, bool follow)
+{
+    for (size_t i = 0; i < m_selectedRows.size();) {
+        size_t end = i + 1;
+        while (end < m_selectedRows.size() && m_selectedRows[end] == m_selectedRows[end - 1] + 1)
+            ++end;
+        const int first = m_selectedRows[i], last = m_selectedRows[end - 1];
+        PaintRange(first, 2, last, lastCol, fore, back);
+        if (follow)
+            FollowCurrentRow(first, 2, last, lastCol, fore, back);
+        i = end;
+    }
+}
+
 void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
 {
     CWaitCursor wait;
@@ -162,16 +176,9 @@ void CDBSearchDlg::Search(BOOL fromStart, BOOL collect)
     if (grid->GetSelectionMode() != CVSFlexGrid::flexSelectionFree) {
         grid->SetCol(2);
         // The chosen rows become the searched rows and stay visible in the highlight.
-        m_selectedRows.clear();
-        for (int row = 1; row < grid->GetRows(); ++row) {
-            if (grid->GetIsSelected(row))
-                m_selectedRows.push_back(row);
-        }
+        m_selectedRows = grid->GetSelectedRows();
         grid->SetSelectionMode(CVSFlexGrid::flexSelectionFree);
-        for (const int row : m_selectedRows) {
-            PaintRange(row, 2, row, lastCol, highlightText, highlight);
-            FollowCurrentRow(row, 2, row, lastCol, highlightText, highlight);
-        }
+        PaintSelectedRows(lastCol, highlightText, highlight, true);
     }
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Highlight, Qt::black);
@@ -236,8 +243,7 @@ void CDBSearchDlg::SaveSettings()
     palette.setColor(QPalette::HighlightedText,
                      LxColor::ToQColor(GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_INACTIVECAPTIONTEXT)));
     grid->setPalette(palette);
-    for (const int row : m_selectedRows)
-        PaintRange(row, 2, row, cols - 1, windowText, window);
+    PaintSelectedRows(cols - 1, windowText, window, false);
 }
 
 void CDBSearchDlg::OnCancel()

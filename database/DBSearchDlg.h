@@ -56,6 +56,9 @@ private:
     void PaintRange(int row1, int col1, int row2, int col2, COLORREF fore, COLORREF back);
     // The current row's colours follow when the current cell lies in the range.
     void FollowCurrentRow(int row1, int col1, int row2, int col2, COLORREF fore, COLORREF back);
+    // PaintRange (and, with follow, FollowCurrentRow) over the chosen rows, one range for
+    // each run of consecutive rows.
+    void PaintSelectedRows(int lastCol, COLORREF fore, COLORREF back, bool follow);
 
     CDBGridFind* m_find;
     QPalette m_gridPalette;

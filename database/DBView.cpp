@@ -779,15 +779,10 @@ int CDBView::GetRows()
 
 std::vector<int> CDBView::ChosenRows() const
 {
+    if (m_grid->GetSelectionMode() > 0)
+        return m_grid->GetSelectedRows();
     std::vector<int> rows;
     const int count = m_grid->GetRows();
-    if (m_grid->GetSelectionMode() > 0) {
-        for (int row = 1; row < count; ++row) {
-            if (m_grid->GetIsSelected(row))
-                rows.push_back(row);
-        }
-        return rows;
-    }
     int first = -1;
     int last = -1;
     VisibleColumns(first, last);
@@ -1117,7 +1112,7 @@ void CDBView::DeleteRecord()
     if (!m_gridCreated)
         return;
     SetRedraw(0);
-    CDBGridEdit::DeleteRecord(GetDBDocument(), m_grid, this);
+    CDBGridEdit::DeleteRecord(GetDBDocument(), m_grid, this, [this] { return DeleteSelectedRows(FALSE); });
     RefreshRows();
     SetRedraw(1);
 }

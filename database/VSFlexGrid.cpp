@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CVSFlexGrid, CWnd)
 
@@ -65,6 +66,37 @@ int ShiftCode(Qt::KeyboardModifiers modifiers)
 {
     return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
            (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+// The runs of rows that ranges narrower than the grid cover together from its first column to
+// its last (cells chosen one block at a time). Rows change only at the ranges' edges: each
+// band between two edges is covered or not as a whole.
+void AddCoveredRuns(const std::vector<QItemSelectionRange>& narrow, int cols, std::vector<std::pair<int, int>>& runs)
+{
+    std::vector<int> edges;
+    for (const QItemSelectionRange& range : narrow) {
+        edges.push_back(range.top());
+        edges.push_back(range.bottom() + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        spans.clear();
+        for (const QItemSelectionRange& range : narrow) {
+            if (range.top() <= edges[i] && range.bottom() >= edges[i + 1] - 1)
+                spans.emplace_back(range.left(), range.right());
+        }
+        std::sort(spans.begin(), spans.end());
+        int reach = -1;
+        for (const auto& [left, right] : spans) {
+            if (left > reach + 1)
+                break;
+            reach = std::max(reach, right);
+        }
+        if (reach >= cols - 1)
+            runs.emplace_back(edges[i], edges[i + 1] - 1);
+    }
 }
 
 // The look both views share.
@@ -488,10 +520,68 @@ BOOL CVSFlexGrid::GetIsSelected(int row) const
 
 void CVSFlexGrid::SetIsSelected(int row, BOOL selected)
 {
-    if (row < 1 || row >= GetRows() || GetCols() < 1)
+    SetRowsSelected(row, row, selected);
+}
+
+void CVSFlexGrid::SetRowsSelected(int row1, int row2, BOOL selected)
+{
+    if (row1 > row2)
+        std::swap(row1, row2);
+    row1 = std::max(row1, 1);
+    row2 = std::min(row2, GetRows() - 1);
+    if (row1 > row2 || GetCols() < 1)
         return;
-    m_selection->select(m_model->index(row - 1, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                          QItemSelectionModel::Rows);
+    // The range spans every column already: the selection model's own widening to rows
+    // merges range by range.
+    const QItemSelection rows(m_model->index(row1 - 1, 0), m_model->index(row2 - 1, GetCols() - 1));
+    m_selection->select(rows, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void CVSFlexGrid::SetSelectedRows(std::vector<int> rows)
+{
+    const int last = GetRows() - 1;
+    std::sort(rows.begin(), rows.end());
+    QItemSelection runs;
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+            ++end;
+        const int top = std::max(rows[i], 1);
+        const int bottom = std::min(rows[end - 1], last);
+        if (top <= bottom && GetCols() > 0)
+            runs.append(QItemSelectionRange(m_model->index(top - 1, 0), m_model->index(bottom - 1, GetCols() - 1)));
+        i = end;
+    }
+    // Cleared first, so that the model compares the new ranges with no old ones: compared
+    // with many old ones, every new range would meet every old one.
+    m_selection->clearSelection();
+    if (!runs.isEmpty())
+        m_selection->select(runs, QItemSelectionModel::Select);
+}
+
+std::vector<int> CVSFlexGrid::GetSelectedRows() const
+{
+    std::vector<std::pair<int, int>> runs;  // model rows, first and last
+    std::vector<QItemSelectionRange> narrow;
+    const int cols = GetCols();
+    for (const QItemSelectionRange& range : m_selection->selection()) {
+        if (!range.isValid())
+            continue;
+        if (range.left() == 0 && range.right() >= cols - 1)
+            runs.emplace_back(range.top(), range.bottom());
+        else
+            narrow.push_back(range);
+    }
+    AddCoveredRuns(narrow, cols, runs);
+    std::sort(runs.begin(), runs.end());
+    std::vector<int> rows;
+    int next = 0;  // the first model row not listed yet
+    for (const auto& [top, bottom] : runs) {
+        for (int row = std::max(top, next); row <= bottom; ++row)
+            rows.push_back(row + 1);
+        next = std::max(next, bottom + 1);
+    }
+    return rows;
 }
 
 // ---- Mouse and keys -----------------------------------------------------------------------------

@@ -94,6 +94,15 @@ public:
     void SetSelectionMode(int mode);
     BOOL GetIsSelected(int row) const;
     void SetIsSelected(int row, BOOL selected);
+    // Rows row1 to row2 join the selection as whole rows, or leave it, as one range: the
+    // cost does not grow with the rows the range holds or the ranges already selected.
+    void SetRowsSelected(int row1, int row2, BOOL selected);
+    // The selection becomes these rows as whole rows, each run of consecutive rows one
+    // range; the order of `rows` does not matter.
+    void SetSelectedRows(std::vector<int> rows);
+    // The rows whose every cell is selected, ascending, read from the selection's ranges
+    // rather than row by row.
+    std::vector<int> GetSelectedRows() const;
     // Where the mouse last went down: row 0 the header, -1 outside the cells.
     int GetMouseRow() const { return m_mouseRow; }
     int GetMouseCol() const { return m_mouseCol; }

@@ -369,6 +369,7 @@ const LxResString g_cnresStrings[] = {
     S(20311, "%1 \nNow Restoring..."),
     S(20312, "%1 contact imported."),
     S(20313, "%1 value held characters that could not be read."),
+    S(20314, "%1 \nNow Deleting..."),
     S(20320, "The backup could not be written.\n%1"),
     S(20321, "The contacts could not be restored.\n%1"),
     S(20322, "Contacts (*.vcf *.pst)|*.vcf;*.pst|vCard File (*.vcf)|*.vcf|Outlook Data File (*.pst)|*.pst|"),

@@ -741,6 +741,49 @@ void LxKeyset::RemoveAt(int index)
     m_scans = 0;
 }
 
+std::vector<std::pair<int, int64_t>> LxKeyset::RemoveFlagged(const std::vector<bool>& gone)
+{
+    if (m_pending)
+        Complete();
+    std::vector<std::pair<int, int64_t>> removed;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i < gone.size() && gone[i])
+            removed.emplace_back(int(i), m_rows[i]);
+        else
+            m_rows[kept++] = m_rows[i];
+    }
+    if (removed.empty())
+        return removed;
+    m_rows.resize(kept);
+    ++m_version;
+    m_identity = NewIdentity();
+    m_scans = 0;
+    return removed;
+}
+
+void LxKeyset::InsertAt(const std::vector<std::pair<int, int64_t>>& rows)
+{
+    if (m_pending)
+        Complete();
+    if (rows.empty())
+        return;
+    // As InsertAt one row after the other in ascending order would, in one pass.
+    std::vector<int64_t> merged;
+    merged.reserve(m_rows.size() + rows.size());
+    size_t from = 0;
+    for (const auto& [index, rowid] : rows) {
+        while (merged.size() < size_t(std::max(index, 0)) && from < m_rows.size())
+            merged.push_back(m_rows[from++]);
+        merged.push_back(rowid);
+    }
+    merged.insert(merged.end(), m_rows.begin() + std::ptrdiff_t(from), m_rows.end());
+    m_rows.swap(merged);
+    ++m_version;
+    m_identity = NewIdentity();
+    m_scans = 0;
+}
+
 bool LxKeyset::Remove(int64_t rowid)
 {
     const int i = IndexOf(rowid);

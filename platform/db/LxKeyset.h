@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class LxSqliteDatabase;
@@ -53,6 +54,11 @@ public:
     void InsertAt(int index, int64_t rowid);
     void RemoveAt(int index);
     bool Remove(int64_t rowid);
+    // Many rows in one pass: those whose index is flagged in `gone` (one flag a row) leave,
+    // and come back listed with the indices they had, ascending. InsertAt puts such a list
+    // back where it came from.
+    std::vector<std::pair<int, int64_t>> RemoveFlagged(const std::vector<bool>& gone);
+    void InsertAt(const std::vector<std::pair<int, int64_t>>& rows);
 
     // The filter and sort texts it was built for.
     QString filter;

@@ -64,6 +64,17 @@ bool IsAscii(QByteArrayView bytes)
     throw LxDbError(DB_E_DELETEDROW, QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
 }
 
+// The row id a bookmark holds; a bookmark that holds none is a wrong argument.
+int64_t BookmarkRowId(const LxVariant& bookmark)
+{
+    const std::optional<int64_t> rowid = bookmark.IsEmptyOrNull() ? std::nullopt : bookmark.ToInt64();
+    if (!rowid)
+        throw LxDbError(adErrInvalidArgument,
+                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
+                                       "conflict with one another."));
+    return *rowid;
+}
+
 QString Utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 // The rows a recordset that reads ahead reads at a time by their row ids, and at most at a
@@ -572,12 +583,7 @@ void LxRecordset::SetBookmark(const LxVariant& bookmark)
 {
     CheckOpen();
     Sync();
-    const std::optional<int64_t> rowid = bookmark.IsEmptyOrNull() ? std::nullopt : bookmark.ToInt64();
-    if (!rowid)
-        throw LxDbError(adErrInvalidArgument,
-                        QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in "
-                                       "conflict with one another."));
-    const int index = m_keyset->IndexOf(*rowid);
+    const int index = m_keyset->IndexOf(BookmarkRowId(bookmark));
     if (index < 0)
         throw LxDbError(DB_E_BADBOOKMARK, QStringLiteral("Invalid bookmark."));
     GoTo(index, adRsnMove);
@@ -1097,6 +1103,57 @@ void LxRecordset::Delete(int affect)
     });
     m_version = m_keyset->Version();
     m_at = At::Deleted;
+}
+
+void LxRecordset::DeleteRows(const std::vector<LxVariant>& bookmarks, const Progress& progress)
+{
+    CheckUpdatable();
+    if (bookmarks.empty())
+        return;
+    std::vector<int64_t> rowids;
+    rowids.reserve(bookmarks.size());
+    for (const LxVariant& bookmark : bookmarks)
+        rowids.push_back(BookmarkRowId(bookmark));
+    // The one move the observer hears of, which saves a pending edit as any move does.
+    SetBookmark(bookmarks.back());
+    const int last = m_keyset->IndexOf(rowids.back());
+    std::vector<bool> gone(size_t(m_keyset->Count()));
+    for (const int64_t rowid : rowids) {
+        const int index = m_keyset->IndexOf(rowid);
+        if (index < 0 || gone[size_t(index)])
+            throw LxDbError(DB_E_BADBOOKMARK, QStringLiteral("Invalid bookmark."));
+        gone[size_t(index)] = true;
+    }
+    LxSqliteDatabase& db = *m_source->db;
+    LxSqliteStatement st(db.CheckedDb(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(m_source->from));
+    constexpr size_t kProgressRows = 1024;
+    for (size_t i = 0; i < rowids.size(); ++i) {
+        st.BindInt64(1, rowids[i]);
+        st.Step();
+        if (sqlite3_changes(db.Db()) == 0)
+            DeletedRow();
+        st.Reset();
+        if (progress && (i + 1) % kProgressRows == 0)
+            progress(i + 1, rowids.size());
+    }
+    if (progress)
+        progress(rowids.size(), rowids.size());
+    std::vector<std::pair<int, int64_t>> removed = m_keyset->RemoveFlagged(gone);
+    const auto before = std::partition_point(removed.begin(), removed.end(),
+                                             [last](const std::pair<int, int64_t>& r) { return r.first < last; });
+    const int shift = int(before - removed.begin());
+    db.AddUndo([weak = std::weak_ptr<LxKeyset>(m_keyset), removed = std::move(removed)] {
+        if (auto keyset = weak.lock())
+            keyset->InsertAt(removed);
+    });
+    m_pending.clear();
+    m_editMode = adEditNone;
+    m_version = m_keyset->Version();
+    // As after Delete: on the last row deleted, the index that of the row that followed it.
+    m_at = At::Deleted;
+    m_index = last - shift;
+    m_rowid = rowids.back();
+    m_rowidPending = false;
 }
 
 void LxRecordset::Requery()

@@ -148,6 +148,16 @@ public:
     void Update();
     void CancelUpdate();
     void Delete(int affect = adAffectCurrent);
+    // What a move to each bookmark's row and Delete there would do, in the bookmarks' order,
+    // for many rows at once: the observer hears of one move, to the last row while it still
+    // stands; the rows go through one prepared statement inside the caller's transaction;
+    // the keyset loses them in one pass, with one step to put them back should that
+    // transaction roll back. The cursor then stands on the last row deleted, as after
+    // Delete. Throws as SetBookmark and Delete would (a bookmark given twice is one whose row
+    // has gone), leaving the keyset as it was. progress(done, total) hears how far the rows
+    // have gone now and then.
+    using Progress = std::function<void(size_t done, size_t total)>;
+    void DeleteRows(const std::vector<LxVariant>& bookmarks, const Progress& progress = nullptr);
     void Requery();
     // Adds rows to the table of the fields (indices) through one prepared statement, inside
     // the caller's transaction: next fills the storage-form values of the fields for each row,

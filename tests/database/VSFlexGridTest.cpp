@@ -470,6 +470,32 @@ TEST_F(GridTest, SelectionEndsModeAndSelectedRows)
     EXPECT_EQ(m_grid.GetRow(), 9);
 }
 
+TEST_F(GridTest, SelectedRowsAreReadFromTheSelectionsRanges)
+{
+    BindBook();
+    QAbstractItemModel* model = m_grid.model();
+    m_grid.SetSelectionMode(CVSFlexGrid::flexSelectionListBox);
+    // A run of rows is one range however long it is; a row taken out splits it.
+    m_grid.SetRowsSelected(2, 8, TRUE);
+    EXPECT_EQ(m_grid.selectionModel()->selection().size(), 1);
+    m_grid.SetIsSelected(5, FALSE);
+    EXPECT_EQ(m_grid.GetSelectedRows(), std::vector<int>({2, 3, 4, 6, 7, 8}));
+    // Rows given in any order replace the selection, one range a run.
+    m_grid.SetSelectedRows({9, 3, 1, 2});
+    EXPECT_EQ(m_grid.selectionModel()->selection().size(), 2);
+    EXPECT_EQ(m_grid.GetSelectedRows(), std::vector<int>({1, 2, 3, 9}));
+
+    // Blocks of cells count for the rows whose every cell they cover together: grid rows 2-4
+    // over the first three columns, rows 3-6 over the others.
+    m_grid.SetSelectionMode(CVSFlexGrid::flexSelectionFree);
+    QItemSelection blocks(model->index(1, 0), model->index(3, 2));
+    blocks.append(QItemSelectionRange(model->index(2, 3), model->index(5, m_grid.GetCols() - 1)));
+    m_grid.selectionModel()->select(blocks, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(m_grid.GetSelectedRows(), std::vector<int>({3, 4}));
+    for (int row = 1; row < m_grid.GetRows(); ++row)
+        EXPECT_EQ(bool(m_grid.GetIsSelected(row)), row == 3 || row == 4) << row;
+}
+
 TEST_F(GridTest, CellColoursReadBackExactlyAsSet)
 {
     BindBook();

@@ -5,6 +5,7 @@
 #include "LabelQueue.h"
 #include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
+#include "addressbook/ContactDatabase.h"
 #include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBFrame.h"
@@ -49,6 +50,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -382,6 +384,125 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
         EndProgram(app);
     }
     EXPECT_TRUE(messages.ids().empty());
+}
+
+namespace {
+
+// A book of contacts written straight into the book a first start showed, in one
+// transaction. The last contact is kept by the database itself (a trigger refuses its
+// delete) and named to come last in the grid.
+constexpr int kBookContacts = 100000;
+const char* const kKeptName = "Zz Kept";
+
+bool FillBook(const QString& path, const QString& table, int contacts)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql = "INSERT INTO \"" + table.toUtf8() +
+                           "\" (\"First Name\", \"Last Name\", City, Temporary) VALUES (?1, ?2, 'Leeds', 0)";
+    ok = ok && sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < contacts; ++i) {
+        const QByteArray last = i == contacts - 1 ? QByteArray(kKeptName) : "Smith " + QByteArray::number(i);
+        sqlite3_bind_text(insert, 1, "Ann", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    const QByteArray keep = "CREATE TRIGGER Keep BEFORE DELETE ON \"" + table.toUtf8() +
+                            "\" WHEN old.\"Last Name\" = '" + kKeptName +
+                            "' BEGIN SELECT RAISE(ABORT, 'kept'); END; COMMIT";
+    ok = ok && sqlite3_exec(db, keep.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The contacts the book's table holds, read on a connection of the test's own.
+int BookRows(const QString& path, const QString& table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    int rows = -1;
+    const QByteArray sql = "SELECT count(*) FROM \"" + table.toUtf8() + "\"";
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+}  // namespace
+
+TEST(UserSession, SelectAllAndDeleteOnABookOf100000Contacts)
+{
+    ScenarioHome home;
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    // The progress window shows at the first step, so that it is seen however fast the rows go.
+    const ShowProgressAfter showAtOnce(0);
+    MessageRecorder messages(IDYES);
+    QString book, table;
+    {
+        CLxApp app;
+        ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+        book = GetContactDatabasePath();
+        table = ContactView()->GetDBDocument()->GetTable();
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
+        EndProgram(app);
+    }
+    ASSERT_TRUE(FillBook(book, table, kBookContacts));
+    {
+        CLxApp app;
+        ASSERT_NO_FATAL_FAILURE(SessionStart(app));
+        CVSFlexGrid* grid = ContactView()->GetGrid();
+        ASSERT_EQ(grid->GetRows(), kBookContacts + 1);
+        const int lastName = SessionColumn(grid, QStringLiteral("Last Name"));
+        ASSERT_EQ(grid->GetTextMatrix(kBookContacts, lastName), QString::fromLatin1(kKeptName));
+
+        // Edit > Select All: every row, held as one range of the selection.
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::SelectAll));
+        EXPECT_EQ(grid->selectionModel()->selection().size(), 1);
+        EXPECT_EQ(grid->GetSelectedRows().size(), size_t(kBookContacts));
+
+        // File > Delete Contact, Yes: the database keeps the last contact, so none goes. The
+        // error shows once, the progress window moved meanwhile, and every row is still there.
+        {
+            ImportPaintWatch watch(SessionFrame());
+            ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::DeleteContact));
+            ASSERT_GE(watch.barPositions.size(), 2u);
+            EXPECT_GT(watch.barPositions.back(), watch.barPositions.front());
+        }
+        ASSERT_EQ(messages.messages.size(), 2u);
+        EXPECT_EQ(messages.messages[0].id, UINT(CnStr::DeleteQuestion));
+        EXPECT_TRUE(messages.messages[1].text.contains(QStringLiteral("kept")))
+            << messages.messages[1].text.toStdString();
+        EXPECT_EQ(grid->GetRows(), kBookContacts + 1);
+        EXPECT_EQ(BookRows(book, table), kBookContacts);
+        EXPECT_EQ(grid->GetTextMatrix(kBookContacts, lastName), QString::fromLatin1(kKeptName));
+
+        // Select All again, the kept contact's row number Ctrl+clicked out of it, Delete
+        // Contact: the others go, the progress window gone with them.
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::SelectAll));
+        ASSERT_NO_FATAL_FAILURE(SessionClickCell(grid, kBookContacts, 1, Qt::ControlModifier));
+        EXPECT_EQ(grid->GetSelectedRows().size(), size_t(kBookContacts - 1));
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::DeleteContact));
+        EXPECT_EQ(messages.messages.size(), 3u);
+        EXPECT_EQ(grid->GetRows(), 2);
+        EXPECT_EQ(grid->GetTextMatrix(1, lastName), QString::fromLatin1(kKeptName));
+        EXPECT_EQ(BookRows(book, table), 1);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != SessionFrame() && top->isVisible()) {
+                EXPECT_EQ(top->findChild<QProgressBar*>(), nullptr) << top->metaObject()->className();
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
+        EndProgram(app);
+    }
+    LxCupsDestinations::SetLister(queues);
+    LxPrinterDescription::SetFolders({});
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)

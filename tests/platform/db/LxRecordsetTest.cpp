@@ -285,6 +285,47 @@ TEST_F(LxRecordsetTest, FailingSecondDeleteRollsBackTheFirst)
     EXPECT_EQ(ErrorOf([&] { c.CommitTrans(); }), adErrIllegalOperation);
 }
 
+TEST_F(LxRecordsetTest, DeleteRowsIsOneMoveAndOneStepBackAndRefusesWhatOneByOneWould)
+{
+    LxDbConnection c;
+    LxRecordset rs;
+    OpenRecordset(c, rs, kAll);
+    Recorder events;
+    rs.Advise(&events);
+    const LxVariant adams = rs.BookmarkAt(2), clark = rs.BookmarkAt(4), bell = rs.BookmarkAt(5);
+
+    c.BeginTrans();
+    rs.DeleteRows({clark, adams});
+    // The views hear of one move, to the last row while it still stands; the cursor stays on
+    // it, deleted, and the row after it is next.
+    EXPECT_EQ(events.log, (QStringList{"WillMove 10", "MoveComplete 10 at 2"}));
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.AbsolutePosition(), adPosUnknown);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field(QStringLiteral("Name")).Value().StringValue(), QStringLiteral("Baker"));
+    c.RollbackTrans();
+    // Every row is back in its place.
+    EXPECT_EQ(rs.RecordCount(), 5);
+    EXPECT_EQ(rs.PositionOf(adams), 2);
+    EXPECT_EQ(rs.PositionOf(clark), 4);
+    rs.MoveFirst();
+    EXPECT_EQ(Names(rs), (QStringList{"Smith", "adams", "Baker", "clark", "Bell"}));
+
+    // A row named twice, and a row another program took away, are refused before the keyset
+    // changes; the transaction's roll-back takes back what went.
+    c.BeginTrans();
+    EXPECT_EQ(ErrorOf([&] { rs.DeleteRows({bell, adams, bell}); }), DB_E_BADBOOKMARK);
+    c.RollbackTrans();
+    Exec("DELETE FROM Contacts WHERE \"INDEX\" = 5");
+    c.BeginTrans();
+    EXPECT_EQ(ErrorOf([&] { rs.DeleteRows({adams, clark, bell}); }), DB_E_DELETEDROW);
+    c.RollbackTrans();
+    EXPECT_EQ(rs.RecordCount(), 5);
+    LxRecordset check;
+    check.Open(kAll, c);
+    EXPECT_EQ(Names(check), (QStringList{"Smith", "adams", "Baker", "clark"}));
+}
+
 TEST_F(LxRecordsetTest, NestedTransactionsAreSavepoints)
 {
     LxDbConnection c;
