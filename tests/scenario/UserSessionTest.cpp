@@ -440,7 +440,7 @@ TEST(UserSession, SelectAllAndDeleteOnABookOf100000Contacts)
     ScenarioHome home;
     QTemporaryDir descriptions;
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     // The progress window shows at the first step, so that it is seen however fast the rows go.
     const ShowProgressAfter showAtOnce(0);
     MessageRecorder messages(IDYES);
@@ -501,8 +501,6 @@ TEST(UserSession, SelectAllAndDeleteOnABookOf100000Contacts)
         ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
         EndProgram(app);
     }
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
