@@ -99,8 +99,8 @@ QList<LxCupsDestination> FromAnswer(ipp_t* answer, LxCupsScheduler::Connection& 
 ipp_t* NewRequest(ipp_op_t operation)
 {
     ipp_t* request = ippNewRequest(operation);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(kQueueAttributes)), nullptr, kQueueAttributes);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(kQueueAttributes)),
+                  nullptr, kQueueAttributes);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     return request;
 }
@@ -190,8 +190,8 @@ QList<LxCupsDestination> LxCupsDestinations::List()
     const char* name = scheduler ? cupsGetDefault2(scheduler.Http()) : nullptr;
     const QString defaultName = scheduler.Check() && name ? QString::fromUtf8(name) : QString();
     for (LxCupsDestination& d : list)
-        d.isDefault = !defaultName.isEmpty() && d.name.compare(defaultName.section(QLatin1Char('/'), 0, 0),
-                                                                Qt::CaseInsensitive) == 0;
+        d.isDefault = !defaultName.isEmpty() &&
+                      d.name.compare(defaultName.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) == 0;
     return list;
 }
 

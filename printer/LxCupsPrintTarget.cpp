@@ -138,8 +138,8 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     const QByteArray uri = m_uri.toUtf8();
     // A queue is looked up with a bound on every wait: a silent scheduler fails the print at
     // once instead of holding the window.
-    m_dest = m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData())
-                               : LxCupsDestinations::SchedulerDest(m_queue);
+    m_dest =
+        m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData()) : LxCupsDestinations::SchedulerDest(m_queue);
     if (!m_dest) {
         Release();
         return false;

@@ -35,7 +35,10 @@ std::shared_ptr<SchedulerState> TheSchedulerState()
     return state;
 }
 
-QByteArray ServerKey(const QByteArray& host, int port) { return host + ':' + QByteArray::number(port); }
+QByteArray ServerKey(const QByteArray& host, int port)
+{
+    return host + ':' + QByteArray::number(port);
+}
 
 // What was heard of the server; another server than the last one is unasked. Under the lock.
 Heard HeardOf(SchedulerState& state, const QByteArray& server)
@@ -101,7 +104,9 @@ void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArr
 {
     const QByteArray server = ServerKey(host, port);
     // Still the scheduler's prober: under the lock.
-    const auto current = [&] { return state->prober == self && state->server == server && state->heard == Heard::Away; };
+    const auto current = [&] {
+        return state->prober == self && state->server == server && state->heard == Heard::Away;
+    };
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(LxCupsScheduler::kProbeMs));
         {
@@ -207,6 +212,12 @@ bool LxCupsScheduler::Connection::Check()
     return answered;
 }
 
-bool LxCupsScheduler::Answered() { return HeardIs(Heard::Answering); }
+bool LxCupsScheduler::Answered()
+{
+    return HeardIs(Heard::Answering);
+}
 
-bool LxCupsScheduler::Away() { return HeardIs(Heard::Away); }
+bool LxCupsScheduler::Away()
+{
+    return HeardIs(Heard::Away);
+}

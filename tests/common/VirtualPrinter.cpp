@@ -521,7 +521,7 @@ bool VirtualPrinter::StartScheduler(const QString& queue)
     return true;
 }
 
-bool VirtualPrinter::FreezeScheduler(bool frozen)
+bool VirtualPrinter::FreezeScheduler(bool frozen) const
 {
     return m_schedulerPid > 0 && kill(m_schedulerPid, frozen ? SIGSTOP : SIGCONT) == 0;
 }

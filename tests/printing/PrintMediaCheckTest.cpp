@@ -149,11 +149,12 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
     QTemporaryDir models;
     QFile kindsFile(models.filePath(QStringLiteral("kinds.ini")));
     ASSERT_TRUE(kindsFile.open(QIODevice::WriteOnly));
-    kindsFile.write("[Printer]\nName=Kinds\n[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n"
-                    "[Tape 1]\nId=301\nWidth=120\nLength=290\nFlags=0x10\n"
-                    "[Tape 2]\nId=302\nWidth=120\nLength=10000\n"
-                    "[Tape 3]\nId=303\nWidth=620\nLength=290\nFlags=0x10\n"
-                    "[Tape 4]\nId=304\nWidth=624\nLength=10000\nFlags=0x10000\n");
+    kindsFile.write(
+        "[Printer]\nName=Kinds\n[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n"
+        "[Tape 1]\nId=301\nWidth=120\nLength=290\nFlags=0x10\n"
+        "[Tape 2]\nId=302\nWidth=120\nLength=10000\n"
+        "[Tape 3]\nId=303\nWidth=620\nLength=290\nFlags=0x10\n"
+        "[Tape 4]\nId=304\nWidth=624\nLength=10000\nFlags=0x10000\n");
     kindsFile.close();
     LxPrinterDescription::SetFolders({PrinterModelsFolder(), models.path()});
     CLXPrinter kinds;

@@ -244,9 +244,9 @@ TEST_F(PrinterEnumTest, ThePortShownIsWhereTheJobsGo)
 {
     const QByteArray rest = "[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n" + kEnumTape;
     const auto describe = [&](const char* model, const QByteArray& lines) {
-        return fixture.Write(QString::fromLatin1(model) + QStringLiteral(".ini"),
-                             "[Printer]\nName=Quenral " + QByteArray(model) + "\nPort=usb://Quenral/" + model + "\n" +
-                                 lines + rest);
+        return fixture.Write(
+            QString::fromLatin1(model) + QStringLiteral(".ini"),
+            "[Printer]\nName=Quenral " + QByteArray(model) + "\nPort=usb://Quenral/" + model + "\n" + lines + rest);
     };
     ASSERT_TRUE(describe("LX-610", "Queue=Shelf\n"));
     ASSERT_TRUE(describe("LX-620", "Uri=ipp://printer.local/ipp/print\n"));
@@ -255,8 +255,13 @@ TEST_F(PrinterEnumTest, ThePortShownIsWhereTheJobsGo)
     ASSERT_TRUE(describe("LX-650", "Queue=Bare\n"));
     ASSERT_TRUE(describe("LX-660", ""));
     const auto queue = [](const char* name, const char* device, const char* model, const char* uri) {
-        return LxCupsDestination{QString::fromLatin1(name), QString::fromLatin1(device), false,
-                                 QString::fromLatin1(model), QString(), QString(), QString::fromLatin1(uri)};
+        return LxCupsDestination{QString::fromLatin1(name),
+                                 QString::fromLatin1(device),
+                                 false,
+                                 QString::fromLatin1(model),
+                                 QString(),
+                                 QString(),
+                                 QString::fromLatin1(uri)};
     };
     InjectedQueues queues({queue("Shelf", "socket://shelf:9100", "", "ipp://localhost/printers/Shelf"),
                            queue("Desk", "ipp://desk/ipp/print", "Quenral LX-640", ""),

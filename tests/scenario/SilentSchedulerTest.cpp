@@ -3,9 +3,9 @@
 // within a few seconds and opens Printer Setup at once, the description stands in for the
 // default printer without being written over it, and a scheduler that answers again has its
 // queue picked up as the default printer.
-#include "LabelQueue.h"
 #include "LatePrinter.h"
 #include "ScenarioSupport.h"
+#include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
@@ -24,8 +24,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,28 +68,21 @@ QString DefaultPrinterSetting()
     return ProgramProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"));
 }
 
-// Clicks the command's item in the main window's menu, its menu opened first as a click on the
-// menu's title would.
-void ClickMenuItem(CMainFrame* frame, UINT id)
-{
-    QAction* item = frame->Commands().Action(id);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    EXPECT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
-}
-
 }  // namespace
 
 TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsTheDefaultPrinter)
 {
     SKIP_WITHOUT_PRINTER();
+    // A queue of a name of its own: the printer list keeps what earlier starts of the process
+    // opened, the README's queue among them.
+    const QString queue = QStringLiteral("Away620");
     VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                              VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")) &&
+                printer.StartScheduler(queue))
+        << printer.Error().toStdString();
     QTemporaryDir descriptions;
-    ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
     LatePrinter silent;
     ASSERT_TRUE(silent.Ok());
 
@@ -107,7 +98,7 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
         ScenarioHome home;
         // The queue the label printer was set up on is the default printer.
         for (const QString& entry : {QStringLiteral("DefPrn"), QStringLiteral("DefLxPrn")})
-            ASSERT_TRUE(ProgramProfile().WriteProfileString(QStringLiteral("Settings"), entry, kLabelQueue));
+            ASSERT_TRUE(ProgramProfile().WriteProfileString(QStringLiteral("Settings"), entry, queue));
         std::unique_ptr<SchedulerAt> server;
         if (c.scheduler == Scheduler::Silent)
             server = std::make_unique<SchedulerAt>("127.0.0.1:" + QByteArray::number(silent.Port()));
@@ -135,7 +126,7 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
         CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
         ASSERT_NE(sheet->printer, nullptr);
         EXPECT_EQ(sheet->printer->GetPrinterName(), QStringLiteral("Quenral LX-620"));
-        EXPECT_EQ(DefaultPrinterSetting(), kLabelQueue);
+        EXPECT_EQ(DefaultPrinterSetting(), queue);
 
         // File > Printer Setup... opens at once and lists what is known without the scheduler.
         QStringList listed;
@@ -147,18 +138,18 @@ TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsThe
             QTest::keyClick(d, Qt::Key_Escape);
         });
         clock.restart();
-        ClickMenuItem(frame, CnCmd::PrintSetup);
+        EXPECT_TRUE(ClickMenuItem(frame, CnCmd::PrintSetup));
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_EQ(listed, QStringList{QStringLiteral("Quenral LX-620")});
 
         if (c.scheduler == Scheduler::Frozen) {
             // Answering again, the scheduler's queue is the default printer once more.
             ASSERT_TRUE(printer.FreezeScheduler(false));
-            EXPECT_TRUE(Pump([&] { return sheet->printer && sheet->printer->GetPrinterName() == kLabelQueue; }, 20000))
+            EXPECT_TRUE(Pump([&] { return sheet->printer && sheet->printer->GetPrinterName() == queue; }, 20000))
                 << sheet->printer->GetPrinterName().toStdString();
-            EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), kLabelQueue);
+            EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), queue);
         }
-        EXPECT_EQ(DefaultPrinterSetting(), kLabelQueue);
+        EXPECT_EQ(DefaultPrinterSetting(), queue);
         EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().id;
         EndProgram(app);
     }

@@ -41,8 +41,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
@@ -77,14 +75,7 @@ void SessionMenuCommand(UINT id)
 {
     CMainFrame* frame = SessionFrame();
     ASSERT_NE(frame, nullptr);
-    QAction* item = frame->Commands().Action(id);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
+    ASSERT_TRUE(ClickMenuItem(frame, id)) << id;
 }
 
 // The grid's cell as the user sees it: the point to click in the view that shows the column.
