@@ -97,9 +97,10 @@ DWORD SupportedOptionsFrom(DWORD f, DWORD g, bool color)
     return o;
 }
 
-// The port the dialogs show, where the printer's jobs go: the device of its queue, else its
-// IPP printer, else "FILE:" for a printer that prints to PDF files, as a printer on the file
-// port always has. The description's own port may name another way to the printer.
+// The port the dialogs show, where the printer's jobs go: where its queue prints as the
+// scheduler tells (its device, else its URI on the scheduler, else its name), else its IPP
+// printer, else "FILE:" for a printer that prints to PDF files, as a printer on the file port
+// always has. The description's own port may name another way to the printer.
 QString PortShown(const LxPrinterDescription& d)
 {
     if (!d.Queue().isEmpty())
@@ -1381,6 +1382,9 @@ WORD CLXPrinter::FindTapeId(int widthMm, int lengthMm, int mediaType) const
     // the page on the wrong media.
     if (std::none_of(tapes.begin(), tapes.end(), sizeOk))
         return 0;
+    // Tapes of the size are listed, but none of the reported type: the first tape of that
+    // type whatever its size, else the first tape whatever its size and type. Either may be
+    // other media than the printer holds.
     for (const _TAPELIST& t : tapes) {
         if (typeOk(t))
             return t.id;

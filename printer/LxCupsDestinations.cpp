@@ -1,5 +1,6 @@
 #include "printer/LxCupsDestinations.h"
 
+#include "printer/LxCupsScheduler.h"
 #include "printer/LxQueueModels.h"
 
 #include <QTemporaryFile>
@@ -8,6 +9,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -23,48 +25,102 @@ constexpr int kMaxDestinations = 1000;
 constexpr int kMaxPapers = 64;
 // A paper's name as the tape table keeps it.
 constexpr int kMaxPaperName = 49;
-// The scheduler is on this machine or near it.
-constexpr int kSchedulerTimeoutMs = 5000;
+
+// What a destination is made of.
+const char* const kQueueAttributes[] = {"printer-name", "device-uri", "printer-make-and-model",
+                                        "printer-uri-supported"};
 
 // The header of the queue's PPD, which the scheduler hands out beside the queue; empty for a
 // queue without one.
-QByteArray QueuePpdHeader(const QString& queue)
+QByteArray QueuePpdHeader(LxCupsScheduler::Connection& scheduler, const QString& queue)
 {
     QTemporaryFile file;
-    if (!file.open())
+    if (!scheduler || !file.open())
         return QByteArray();
     const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(queue) + ".ppd";
-    if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+    const http_status_t status = cupsGetFd(scheduler.Http(), resource.constData(), file.handle());
+    if (!scheduler.Check() || status != HTTP_STATUS_OK)
         return QByteArray();
     file.seek(0);
     // The names are in the PPD's header.
     return file.read(64 * 1024);
 }
 
-LxCupsDestination FromDest(const cups_dest_t* dest)
+QString TextOf(ipp_attribute_t* a, int maxLength)
+{
+    const char* text = ippGetCount(a) > 0 ? ippGetString(a, 0, nullptr) : nullptr;
+    return text ? QString::fromUtf8(text).left(maxLength) : QString();
+}
+
+// The destination of a printer group of the scheduler's answer, from `a` on; `a` is then the
+// attribute after the group.
+LxCupsDestination FromGroup(ipp_t* answer, ipp_attribute_t*& a)
 {
     LxCupsDestination d;
-    d.name = QString::fromUtf8(dest->name).left(259);
-    d.deviceUri = QString::fromUtf8(cupsGetOption("device-uri", dest->num_options, dest->options)).left(1023);
-    d.isDefault = dest->is_default != 0;
-    d.makeAndModel = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
-                         .left(259)
-                         .trimmed();
-    const QByteArray ppd = QueuePpdHeader(d.name);
-    if (d.makeAndModel.isEmpty())
-        d.makeAndModel = LxCupsDestinations::PpdText(ppd, "NickName");
-    d.manufacturer = LxCupsDestinations::PpdText(ppd, "Manufacturer");
-    d.modelName = LxCupsDestinations::PpdText(ppd, "ModelName");
+    for (; a && ippGetGroupTag(a) == IPP_TAG_PRINTER; a = ippNextAttribute(answer)) {
+        const char* name = ippGetName(a);
+        if (!name)
+            continue;
+        if (strcmp(name, "printer-name") == 0)
+            d.name = TextOf(a, 259);
+        else if (strcmp(name, "device-uri") == 0)
+            d.deviceUri = TextOf(a, 1023);
+        else if (strcmp(name, "printer-make-and-model") == 0)
+            d.makeAndModel = TextOf(a, 259).trimmed();
+        else if (strcmp(name, "printer-uri-supported") == 0)
+            d.printerUri = TextOf(a, 1023);
+    }
     return d;
 }
 
-int AddDest(void* data, unsigned flags, cups_dest_t* dest)
+// The destinations of the scheduler's answer, with what their PPDs say.
+QList<LxCupsDestination> FromAnswer(ipp_t* answer, LxCupsScheduler::Connection& scheduler)
 {
-    auto* list = static_cast<QList<LxCupsDestination>*>(data);
-    // Instances are the same queue with other options.
-    if (!(flags & CUPS_DEST_FLAGS_REMOVED) && dest && dest->name && !dest->instance)
-        list->append(FromDest(dest));
-    return list->size() < kMaxDestinations ? 1 : 0;
+    QList<LxCupsDestination> list;
+    ipp_attribute_t* a = ippFirstAttribute(answer);
+    while (a && list.size() < kMaxDestinations) {
+        if (ippGetGroupTag(a) != IPP_TAG_PRINTER) {
+            a = ippNextAttribute(answer);
+            continue;
+        }
+        LxCupsDestination d = FromGroup(answer, a);
+        if (d.name.isEmpty())
+            continue;
+        const QByteArray ppd = QueuePpdHeader(scheduler, d.name);
+        if (d.makeAndModel.isEmpty())
+            d.makeAndModel = LxCupsDestinations::PpdText(ppd, "NickName");
+        d.manufacturer = LxCupsDestinations::PpdText(ppd, "Manufacturer");
+        d.modelName = LxCupsDestinations::PpdText(ppd, "ModelName");
+        list.append(d);
+    }
+    return list;
+}
+
+ipp_t* NewRequest(ipp_op_t operation)
+{
+    ipp_t* request = ippNewRequest(operation);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(kQueueAttributes)),
+                  nullptr, kQueueAttributes);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+// The scheduler's queue of that name (as the scheduler compares names).
+std::optional<LxCupsDestination> AskQueue(LxCupsScheduler::Connection& scheduler, const QString& name)
+{
+    char uri[1024];
+    if (!scheduler || httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                                       "/printers/%s", name.toUtf8().constData()) < HTTP_URI_STATUS_OK)
+        return std::nullopt;
+    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> answer(scheduler.Ask(request), ippDelete);
+    if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING)
+        return std::nullopt;
+    const QList<LxCupsDestination> found = FromAnswer(answer.get(), scheduler);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.front();
 }
 
 struct DestDeleter {
@@ -73,9 +129,23 @@ struct DestDeleter {
 struct InfoDeleter {
     void operator()(cups_dinfo_t* i) const { cupsFreeDestInfo(i); }
 };
-struct HttpDeleter {
-    void operator()(http_t* h) const { httpClose(h); }
-};
+
+// A destination for libcups' destination calls: the queue's name, and its URIs and make and
+// model among its options.
+cups_dest_t* NewDest(const LxCupsDestination& queue)
+{
+    cups_dest_t* dest = nullptr;
+    if (cupsAddDest(queue.name.toUtf8().constData(), nullptr, 0, &dest) != 1 || !dest)
+        return nullptr;
+    const std::pair<const char*, const QString&> options[] = {{"printer-uri-supported", queue.printerUri},
+                                                              {"device-uri", queue.deviceUri},
+                                                              {"printer-make-and-model", queue.makeAndModel}};
+    for (const auto& [option, value] : options) {
+        if (!value.isEmpty())
+            dest->num_options = cupsAddOption(option, value.toUtf8().constData(), dest->num_options, &dest->options);
+    }
+    return dest;
+}
 
 QString Tenths(int hundredths) { return QString::number((hundredths + 5) / 10); }
 
@@ -106,10 +176,22 @@ QList<LxCupsDestination> LxCupsDestinations::List()
 {
     if (CurrentLister())
         return CurrentLister()();
-    QList<LxCupsDestination> list;
+    LxCupsScheduler::Connection scheduler;
     // Only the scheduler's own queues: printers found on the network would need a browse
     // that takes its time on every call.
-    cupsEnumDests(CUPS_DEST_FLAGS_NONE, 1000, nullptr, 0, CUPS_PRINTER_DISCOVERED, AddDest, &list);
+    ipp_t* request = NewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type", 0);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask", CUPS_PRINTER_DISCOVERED);
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> answer(scheduler.Ask(request), ippDelete);
+    if (!answer)
+        return {};
+    QList<LxCupsDestination> list = FromAnswer(answer.get(), scheduler);
+    // The user's own default (lpoptions, PRINTER), else the scheduler's.
+    const char* name = scheduler ? cupsGetDefault2(scheduler.Http()) : nullptr;
+    const QString defaultName = scheduler.Check() && name ? QString::fromUtf8(name) : QString();
+    for (LxCupsDestination& d : list)
+        d.isDefault = !defaultName.isEmpty() &&
+                      d.name.compare(defaultName.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) == 0;
     return list;
 }
 
@@ -125,14 +207,11 @@ std::optional<LxCupsDestination> LxCupsDestinations::Find(const QString& name)
         return std::nullopt;
     }
     // No queue's name holds a blank or a '#': a model's name ("Maker LX-620") is not asked
-    // for, which took the scheduler three requests and a search of every destination.
+    // for.
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() || c == u'#'; }))
         return std::nullopt;
-    const QByteArray utf8 = name.toUtf8();
-    std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.constData(), nullptr));
-    if (!dest)
-        return std::nullopt;
-    return FromDest(dest.get());
+    LxCupsScheduler::Connection scheduler;
+    return AskQueue(scheduler, name);
 }
 
 std::optional<LxCupsDestination> LxCupsDestinations::Default()
@@ -144,10 +223,26 @@ std::optional<LxCupsDestination> LxCupsDestinations::Default()
         }
         return std::nullopt;
     }
-    std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
-    if (!dest || !dest->name)
+    LxCupsScheduler::Connection scheduler;
+    const char* name = scheduler ? cupsGetDefault2(scheduler.Http()) : nullptr;
+    if (!scheduler.Check() || !name || !*name)
         return std::nullopt;
-    return FromDest(dest.get());
+    auto found = AskQueue(scheduler, QString::fromUtf8(name).section(QLatin1Char('/'), 0, 0));
+    if (found)
+        found->isDefault = true;
+    return found;
+}
+
+bool LxCupsDestinations::Answered()
+{
+    return CurrentLister() || LxCupsScheduler::Answered();
+}
+
+cups_dest_t* LxCupsDestinations::SchedulerDest(const QString& name)
+{
+    LxCupsScheduler::Connection scheduler;
+    const auto found = AskQueue(scheduler, name);
+    return found ? NewDest(*found) : nullptr;
 }
 
 std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& name)
@@ -156,7 +251,7 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
     if (!found)
         return std::nullopt;
     QStringList printer{QStringLiteral("Name=") + found->name, QStringLiteral("Queue=") + found->name,
-                        QStringLiteral("Port=") + found->deviceUri, QStringLiteral("Class=1")};
+                        QStringLiteral("Port=") + found->Port(), QStringLiteral("Class=1")};
     QStringList driver;
     QList<std::pair<QString, QStringList>> sections;
     int paperCount = 0;
@@ -171,16 +266,13 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
     };
 
     if (!CurrentLister()) {
-        // A connection of our own to the scheduler: libcups names papers for people only on one.
-        const std::unique_ptr<http_t, HttpDeleter> server(httpConnect2(
-            cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kSchedulerTimeoutMs, nullptr));
-        http_t* const http = server ? server.get() : CUPS_HTTP_DEFAULT;
-        const QByteArray utf8 = found->name.toUtf8();
-        std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(http, utf8.constData(), nullptr));
-        if (!dest)
-            return std::nullopt;
-        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(http, dest.get()));
-        if (info) {
+        // libcups names papers for people only on a connection of the caller's.
+        LxCupsScheduler::Connection scheduler;
+        http_t* const http = scheduler.Http();
+        const std::unique_ptr<cups_dest_t, DestDeleter> dest(NewDest(*found));
+        std::unique_ptr<cups_dinfo_t, InfoDeleter> info(scheduler && dest ? cupsCopyDestInfo(http, dest.get())
+                                                                          : nullptr);
+        if (info && scheduler.Check()) {
             const int n = std::min(cupsGetDestMediaCount(http, dest.get(), info.get(), 0), kMaxPapers);
             for (int i = 0; i < n; ++i) {
                 cups_size_t size{};
@@ -188,8 +280,12 @@ std::optional<LxPrinterDescription> LxCupsDestinations::Describe(const QString& 
                     continue;
                 if (size.width <= 0 || size.length <= 0 || size.width > 300000 || size.length > 300000)
                     continue;
-                // "62 x 29 mm (Borderless)" rather than the keyword, which names no paper for people.
-                const char* shown = server ? cupsLocalizeDestMedia(http, dest.get(), info.get(), 0, &size) : nullptr;
+                // "62 x 29 mm (Borderless)" rather than the keyword, which names no paper for
+                // people. The names come from the scheduler once; a scheduler that stops
+                // answering is not asked for them again.
+                const char* shown = scheduler ? cupsLocalizeDestMedia(http, dest.get(), info.get(), 0, &size) : nullptr;
+                if (shown && !scheduler.Check())
+                    shown = nullptr;
                 addPaper(QString::fromUtf8(shown ? shown : size.media).left(kMaxPaperName), size.width, size.length,
                          size.left, size.top, size.right, size.bottom);
             }
@@ -232,7 +328,7 @@ std::optional<LxPrinterDescription> LxCupsDestinations::PrinterDescription(const
             const auto queue = Find(d->Queue());
             if (!queue)
                 return std::nullopt;
-            return d->AtQueueDevice(queue->deviceUri);
+            return d->AtQueueDevice(queue->Port());
         }
         // A queue of the printer's own name that drives the model.
         if (!d->NamesItsDestination()) {
@@ -273,7 +369,7 @@ std::optional<LxPrinterDescription> LxCupsDestinations::BoundDescription(const L
         for (const QString& name : names) {
             for (const LxPrinterDescription& d : models) {
                 if (d.IsModelOf(name))
-                    return d.BoundToQueue(queue.name, queue.deviceUri);
+                    return d.BoundToQueue(queue.name, queue.Port());
             }
         }
         return std::nullopt;

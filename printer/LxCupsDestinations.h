@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+typedef struct cups_dest_s cups_dest_t;
+
 struct LxCupsDestination {
     QString name;
     QString deviceUri;   // where the queue sends its jobs
@@ -21,11 +23,23 @@ struct LxCupsDestination {
     // Its PPD's Manufacturer and ModelName; empty without a PPD.
     QString manufacturer{};
     QString modelName{};
+    // The scheduler's own URI of the queue (printer-uri-supported).
+    QString printerUri{};
+
+    // Where the queue prints as far as the scheduler tells: its device, else its URI on the
+    // scheduler, else its name.
+    QString Port() const
+    {
+        if (!deviceUri.isEmpty())
+            return deviceUri;
+        return printerUri.isEmpty() ? name : printerUri;
+    }
 };
 
 class LxCupsDestinations {
 public:
-    // Every destination, in the scheduler's order; empty when there is no scheduler.
+    // Every destination, in the scheduler's order; empty when there is no scheduler or it is
+    // away (LxCupsScheduler).
     static QList<LxCupsDestination> List();
     // The destination of that name (as CUPS compares it).
     static std::optional<LxCupsDestination> Find(const QString& name);
@@ -55,6 +69,15 @@ public:
     // The quoted value of a main keyword ("NickName", "Manufacturer") of a PPD file's text;
     // empty without one.
     static QString PpdText(const QByteArray& ppd, const QByteArray& keyword);
+
+    // The list answered: the scheduler answered when it was last asked, or a list stands in
+    // for it. Without an answer an empty list or a missing queue tells nothing.
+    static bool Answered();
+
+    // The scheduler's queue of that name, asked whatever list stands in, as libcups'
+    // destination calls take it (its URIs among its options); null when the scheduler has no
+    // such queue or does not answer. Freed with cupsFreeDests(1, ...).
+    static cups_dest_t* SchedulerDest(const QString& name);
 
     // Puts a list in place of the scheduler's (none: the scheduler again); returns the
     // previous one.

@@ -1,5 +1,6 @@
 #include "printer/LxCupsPrintTarget.h"
 
+#include "printer/LxCupsDestinations.h"
 #include "printer/LxCupsDocumentStream.h"
 #include "printer/LxLabelDriver.h"
 #include "printer/LxPdfPrintTarget.h"
@@ -134,10 +135,11 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
 {
     if (m_started)
         return false;
-    const QByteArray queue = m_queue.toUtf8();
     const QByteArray uri = m_uri.toUtf8();
-    m_dest = m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData())
-                               : cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+    // A queue is looked up with a bound on every wait: a silent scheduler fails the print at
+    // once instead of holding the window.
+    m_dest =
+        m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData()) : LxCupsDestinations::SchedulerDest(m_queue);
     if (!m_dest) {
         Release();
         return false;

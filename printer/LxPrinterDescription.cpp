@@ -45,10 +45,10 @@ LxPrinterDescription LxPrinterDescription::BoundToQueue(const QString& queue, co
     return bound;
 }
 
-LxPrinterDescription LxPrinterDescription::AtQueueDevice(const QString& deviceUri) const
+LxPrinterDescription LxPrinterDescription::AtQueueDevice(const QString& port) const
 {
     LxPrinterDescription named = *this;
-    named.m_boundPort = deviceUri.left(259);
+    named.m_boundPort = port.left(259);
     return named;
 }
 

@@ -47,10 +47,11 @@ public:
     // maker described by what its destination reports); its path is empty.
     static LxPrinterDescription FromSections(const QList<std::pair<QString, QStringList>>& sections);
     // The description as the printer of a CUPS queue its model was found behind: the queue's
-    // name is the printer name, the queue is bound and its device is the port.
+    // name is the printer name, the queue is bound and where it prints is the port
+    // (LxCupsDestination::Port).
     LxPrinterDescription BoundToQueue(const QString& queue, const QString& port) const;
-    // The description that names its queue (Queue=), with that queue's device as its port.
-    LxPrinterDescription AtQueueDevice(const QString& deviceUri) const;
+    // The description that names its queue (Queue=), with where that queue prints as its port.
+    LxPrinterDescription AtQueueDevice(const QString& port) const;
 
     // Folders searched for descriptions, in order: those set by SetFolders, else the
     // "printers" folder beside the program.

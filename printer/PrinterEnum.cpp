@@ -42,16 +42,17 @@ bool IsOtherVendorName(const QString& name)
     return false;
 }
 
-// A description's printer is there: unbound (it prints to a file), bound to an IPP printer,
-// or bound to a queue the scheduler has.
-bool IsAvailable(const LxPrinterDescription& d, const QList<LxCupsDestination>& destinations)
+// The destination of the queue a description names; null for one that names none or a queue
+// the scheduler does not have.
+const LxCupsDestination* NamedQueue(const LxPrinterDescription& d, const QList<LxCupsDestination>& destinations)
 {
     const QString queue = d.Queue();
     if (queue.isEmpty())
-        return true;
-    return std::any_of(destinations.begin(), destinations.end(), [&](const LxCupsDestination& dest) {
+        return nullptr;
+    const auto it = std::find_if(destinations.begin(), destinations.end(), [&](const LxCupsDestination& dest) {
         return dest.name.compare(queue, Qt::CaseInsensitive) == 0;
     });
+    return it == destinations.end() ? nullptr : &*it;
 }
 
 // 0, 1 or 2 as GetInfoLibraryKind answers for the description's printer.
@@ -112,7 +113,7 @@ int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
             if (!dest.isDefault)
                 continue;
             // A queue that a description binds goes by the description's printer name.
-            _PRINTER_ITEM item{dest.name, dest.deviceUri, QString()};
+            _PRINTER_ITEM item{dest.name, dest.Port(), QString()};
             for (const LxPrinterDescription& d : described) {
                 if (d.Queue().compare(dest.name, Qt::CaseInsensitive) == 0) {
                     item.name = d.PrinterName();
@@ -160,18 +161,21 @@ int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
         }
     };
     for (const LxPrinterDescription& d : described) {
-        if (!IsAvailable(d, destinations))
+        // A description's printer is there unbound (it prints to a file), bound to an IPP
+        // printer, or bound to a queue the scheduler has.
+        const LxCupsDestination* named = NamedQueue(d, destinations);
+        if (!d.Queue().isEmpty() && !named)
             continue;
         // A model with queues goes by their names; without one it prints to PDF files.
         bool hasQueues = false;
         for (const auto& [dest, bound] : boundQueues) {
             if (bound.Path() == d.Path()) {
                 hasQueues = true;
-                add(bound, dest.name, dest.deviceUri);
+                add(bound, dest.name, dest.Port());
             }
         }
         if (!hasQueues)
-            add(d, d.PrinterName(), d.Uri().isEmpty() ? d.PortName() : d.Uri());
+            add(d, d.PrinterName(), named ? named->Port() : d.Uri().isEmpty() ? d.PortName() : d.Uri());
     }
     for (const LxCupsDestination& dest : destinations) {
         const bool bound = std::any_of(described.begin(), described.end(),
@@ -185,7 +189,7 @@ int EnumPrintersByClass(UINT classMask, QList<_PRINTER_ITEM>* items)
             continue;
         ++others;
         if ((classMask & LxPrinterClass::Other) && items)
-            items->append({dest.name, dest.deviceUri, QString()});
+            items->append({dest.name, dest.Port(), QString()});
     }
     int count = 0;
     if (classMask & LxPrinterClass::Maker)

@@ -205,7 +205,10 @@ BOOL CPrinterList::ChooseCurrent(const QString& name, BOOL warn)
     m_strFallenBackFrom = printer->GetPrinterName().compare(name, Qt::CaseInsensitive) != 0 ? name : QString();
     m_strCurrentName = printer->GetPrinterName();
     m_dwCurrentModel = ModelCodeOf(printer);
-    if (m_strCurrentName.compare(name, Qt::CaseInsensitive) != 0 && m_dwCurrentModel != 0)
+    // Only a scheduler that answered says the printer asked for is gone: one that is away may
+    // have its queue all the same.
+    if (m_strCurrentName.compare(name, Qt::CaseInsensitive) != 0 && m_dwCurrentModel != 0 &&
+        LxCupsDestinations::Answered())
         LxProfile::Instance().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"), m_strCurrentName);
     return TRUE;
 }

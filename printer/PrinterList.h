@@ -38,14 +38,15 @@ public:
     void SavePrinterOptions();
     // Chooses and opens the current label printer: the given name, else the profile's
     // "DefPrn" or "DefLxPrn", else the last installed one, else string 1309. TRUE when a
-    // printer opened.
+    // printer opened. Another printer standing in is written to "DefPrn" only when the
+    // scheduler answered (LxCupsDestinations::Answered).
     BOOL SelectDefault(const QString& name);
 
     // Makes a listed printer the current label printer: its name, and its model code when
     // its tables are loaded (else 0).
     void SetCurrentPrinter(const CLXPrinter* printer);
 
-    // After a queue's printer has said what it is: every listed printer that opened without a
+    // After a queue's printer has said what it is, or the scheduler is back: every listed printer that opened without a
     // model description and whose queue a description binds now opens again in place (sheets
     // keep pointing to it) and gets its saved values back; and when SelectDefault had to fall
     // back from the name it was given, it chooses again from that name. The printers opened

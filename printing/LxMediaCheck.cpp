@@ -26,6 +26,16 @@ int UnitsToMm(LONG units)
     return int((int64_t(units) * 254 + 3600) / 7200);
 }
 
+// The tape is of the size a reported code (width << 16 | length, millimetres; length 0 for
+// continuous tape) gives, as the tape lookup measures it.
+bool OfReportedSize(const _TAPELIST& tape, DWORD code)
+{
+    const int length = int(LOWORD(code));
+    if (TenthsToMm(tape.width01mm) != int(HIWORD(code)))
+        return false;
+    return length == 0 ? !(tape.flags & LxTape::FixedLength) : TenthsToMm(tape.length01mm) == length;
+}
+
 }  // namespace
 
 LxMediaCheck::Media LxMediaCheck::OfTape(const _TAPELIST& tape)
@@ -108,7 +118,10 @@ LxMediaCheck::Media LxMediaCheck::OfPrinter(CLXPrinter& printer, const Media& wa
     if (LxMediaQuery* query = CMediaDetect::GetMediaQuery(); query && query->IsAvailable()) {
         if (const DWORD code = query->QueryMedia(&printer, printer.m_byDriverKind == 0)) {
             const WORD id = CMediaDetect::MediaIdOf(printer, code, query->GetMediaKind());
-            if (const _TAPELIST* tape = id ? printer.FindTapeEntry(id) : nullptr)
+            // The tape found names the media when it is of the reported size; where the lookup
+            // fell back to a tape of another size, the user is told what the printer holds.
+            const _TAPELIST* tape = id ? printer.FindTapeEntry(id) : nullptr;
+            if (tape && OfReportedSize(*tape, code))
                 return OfTape(*tape);
             // Media the model does not list is still what the printer holds: the layout's own
             // media in its place would let the job go to a printer that refuses it.

@@ -13,7 +13,7 @@ inline constexpr int LayoutApplied = 0x480;       // a layout style was applied 
 inline constexpr int MediaDetected = 0x481;       // the media worker's answer; wParam media id, lParam the command
 inline constexpr int RefreshTreeRequest = 0x48E;  // the layout tree is to be read again
 inline constexpr int ThreadCommand = 0x4A0;       // a command posted to the application's thread
-inline constexpr int QueueAnswered = 0x4A1;       // a queue's printer said what it is (posted to the application)
+inline constexpr int QueueAnswered = 0x4A1;       // a queue's printer or the scheduler answered (posted to the app)
 // The data of a database document changed: wParam 0 (sent) a different row may be current;
 // wParam 1 (posted) rows or values changed. lParam: the document's handle.
 inline constexpr int DataChanged = 0xC12;

@@ -311,6 +311,8 @@ void VirtualPrinter::StopPid(pid_t pid)
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
+    // A frozen process takes the signal once it goes on.
+    kill(pid, SIGCONT);
     const auto end = Clock::now() + std::chrono::seconds(2);
     int status = 0;
     while (Clock::now() < end) {
@@ -517,6 +519,11 @@ bool VirtualPrinter::StartScheduler(const QString& queue)
         return Fail(QStringLiteral("lpadmin failed: ") +
                     QString::fromLocal8Bit(ReadFile(m_dir.filePath(QStringLiteral("lpadmin.log")))));
     return true;
+}
+
+bool VirtualPrinter::FreezeScheduler(bool frozen) const
+{
+    return m_schedulerPid > 0 && kill(m_schedulerPid, frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
 void VirtualPrinter::Stop()

@@ -48,6 +48,10 @@ public:
     // set when the scheduler cannot run here.
     bool StartScheduler(const QString& queue);
 
+    // Stops the scheduler where it is, so that it takes connections and answers nothing, or
+    // lets it go on. False without a scheduler.
+    bool FreezeScheduler(bool frozen) const;
+
     // Another media loaded: the printer starts again on its port with the attribute file, so
     // that its queue and its URI stay. False with Error() set when it does not answer.
     bool LoadMedia(const QByteArray& conf);

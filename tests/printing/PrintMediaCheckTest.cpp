@@ -15,7 +15,9 @@
 #include "printer/LxPrintTarget.h"
 #include "resources/CnStringIds.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,13 +61,14 @@ private:
 // The printer's status as the media monitor would report it.
 class FakeMediaQuery : public LxMediaQuery {
 public:
-    explicit FakeMediaQuery(DWORD code) : m_code(code) {}
+    explicit FakeMediaQuery(DWORD code, BYTE kind = 0) : m_code(code), m_kind(kind) {}
     bool IsAvailable() const override { return true; }
     DWORD QueryMedia(CLXPrinter*, BOOL) override { return m_code; }
-    BYTE GetMediaKind() const override { return 0; }
+    BYTE GetMediaKind() const override { return m_kind; }
 
 private:
     DWORD m_code;
+    BYTE m_kind;
 };
 
 class PrintMediaCheckTest : public PageTest {
@@ -141,6 +144,23 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
     FakeMediaQuery tape(62u << 16);
     // Labels the model does not list are still named for what they are.
     FakeMediaQuery narrow((29u << 16) | 29u);
+    // A model that lists 62 mm tape, but none of type 16: the tape lookup falls back to its
+    // first tape, 12 x 29 mm labels, and the question still names what the printer holds.
+    QTemporaryDir models;
+    QFile kindsFile(models.filePath(QStringLiteral("kinds.ini")));
+    ASSERT_TRUE(kindsFile.open(QIODevice::WriteOnly));
+    kindsFile.write(
+        "[Printer]\nName=Kinds\n[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n"
+        "[Tape 1]\nId=301\nWidth=120\nLength=290\nFlags=0x10\n"
+        "[Tape 2]\nId=302\nWidth=120\nLength=10000\n"
+        "[Tape 3]\nId=303\nWidth=620\nLength=290\nFlags=0x10\n"
+        "[Tape 4]\nId=304\nWidth=624\nLength=10000\nFlags=0x10000\n");
+    kindsFile.close();
+    LxPrinterDescription::SetFolders({PrinterModelsFolder(), models.path()});
+    CLXPrinter kinds;
+    ASSERT_TRUE(kinds.Open(QStringLiteral("Kinds")));
+    FakeMediaQuery type16(62u << 16, 16);
+    ASSERT_EQ(CMediaDetect::MediaIdOf(kinds, 62u << 16, 16), 301);
     CLXPrinter* own = page->sheet.printer;
     const struct {
         const char* name;
@@ -154,6 +174,8 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
          "This layout is for 62 x 29 mm labels, but the printer has 62 mm tape. Print anyway?"},
         {"labels the model does not list", own, &narrow,
          "This layout is for 62 x 29 mm labels, but the printer has 29 x 29 mm labels. Print anyway?"},
+        {"a tape of another size stands in", &kinds, &type16,
+         "This layout is for 62 x 29 mm labels, but the printer has 62 mm tape. Print anyway?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +195,7 @@ TEST_F(PrintMediaCheckTest, OtherMediaAskFirstWithCancelAsTheDefault)
         }
     }
     page->sheet.printer = own;
+    UsePrinterModels();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -235,33 +237,51 @@ TEST_F(PrinterEnumTest, QueuesBindToTheModelTheirMakeAndModelNames)
     EXPECT_EQ(port, QStringLiteral("kept"));
 }
 
-// The dialogs show where the jobs go, not the description's own port: the device of the queue
-// the description names or is bound to, else its IPP printer, else a PDF file.
+// The dialogs and the printer list show where the jobs go, never the description's own port:
+// where the queue the description names or is bound to prints as the scheduler tells (its
+// device, else its URI on the scheduler, else its name), else its IPP printer, else a PDF file.
 TEST_F(PrinterEnumTest, ThePortShownIsWhereTheJobsGo)
 {
     const QByteArray rest = "[Driver]\nResolutions=300x300\n[Model]\nCode=4P\nInfoFlags=0x800000\n" + kEnumTape;
-    ASSERT_TRUE(fixture.Write(QStringLiteral("named.ini"),
-                              "[Printer]\nName=Quenral LX-610\nPort=usb://Quenral/LX-610\nQueue=Shelf\n" + rest));
-    ASSERT_TRUE(fixture.Write(QStringLiteral("ipp.ini"),
-                              "[Printer]\nName=Quenral LX-620\nPort=usb://Quenral/LX-620\n"
-                              "Uri=ipp://printer.local/ipp/print\n" +
-                                  rest));
-    ASSERT_TRUE(fixture.Write(QStringLiteral("file.ini"),
-                              "[Printer]\nName=Quenral LX-630\nPort=usb://Quenral/LX-630\n" + rest));
-    ASSERT_TRUE(fixture.Write(QStringLiteral("model.ini"),
-                              "[Printer]\nName=Quenral LX-640\nPort=usb://Quenral/LX-640\n" + rest));
-    InjectedQueues queues(
-        {{QStringLiteral("Shelf"), QStringLiteral("socket://shelf:9100"), false, QString()},
-         {QStringLiteral("Desk"), QStringLiteral("ipp://desk/ipp/print"), false, QStringLiteral("Quenral LX-640")}});
+    const auto describe = [&](const char* model, const QByteArray& lines) {
+        return fixture.Write(
+            QString::fromLatin1(model) + QStringLiteral(".ini"),
+            "[Printer]\nName=Quenral " + QByteArray(model) + "\nPort=usb://Quenral/" + model + "\n" + lines + rest);
+    };
+    ASSERT_TRUE(describe("LX-610", "Queue=Shelf\n"));
+    ASSERT_TRUE(describe("LX-620", "Uri=ipp://printer.local/ipp/print\n"));
+    ASSERT_TRUE(describe("LX-630", ""));
+    ASSERT_TRUE(describe("LX-640", ""));
+    ASSERT_TRUE(describe("LX-650", "Queue=Bare\n"));
+    ASSERT_TRUE(describe("LX-660", ""));
+    const auto queue = [](const char* name, const char* device, const char* model, const char* uri) {
+        return LxCupsDestination{QString::fromLatin1(name),
+                                 QString::fromLatin1(device),
+                                 false,
+                                 QString::fromLatin1(model),
+                                 QString(),
+                                 QString(),
+                                 QString::fromLatin1(uri)};
+    };
+    InjectedQueues queues({queue("Shelf", "socket://shelf:9100", "", "ipp://localhost/printers/Shelf"),
+                           queue("Desk", "ipp://desk/ipp/print", "Quenral LX-640", ""),
+                           // Queues that give no device.
+                           queue("Bare", "", "", "ipp://localhost:631/printers/Bare"),
+                           queue("Plain", "", "Quenral LX-660", "")});
     const struct {
         const char* printer;
         const char* port;
+        bool queue;  // the printer list shows it the same
     } cases[] = {
-        {"Quenral LX-610", "socket://shelf:9100"},            // names its queue
-        {"Desk", "ipp://desk/ipp/print"},                     // its queue is bound by its make and model
-        {"Quenral LX-620", "ipp://printer.local/ipp/print"},  // an IPP printer
-        {"Quenral LX-630", "FILE:"},                          // neither
+        {"Quenral LX-610", "socket://shelf:9100", true},                // names its queue
+        {"Desk", "ipp://desk/ipp/print", true},                         // its queue is bound by its make and model
+        {"Quenral LX-650", "ipp://localhost:631/printers/Bare", true},  // names a queue without a device
+        {"Plain", "Plain", true},                                       // bound to a queue that gives neither
+        {"Quenral LX-620", "ipp://printer.local/ipp/print", false},     // an IPP printer
+        {"Quenral LX-630", "FILE:", false},                             // neither
     };
+    QList<_PRINTER_ITEM> items;
+    EnumPrintersByClass(LxPrinterClass::Maker, &items);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         CLXPrinter p;
@@ -271,6 +291,12 @@ TEST_F(PrinterEnumTest, ThePortShownIsWhereTheJobsGo)
         QString port;
         EXPECT_TRUE(p.GetPortName(port, 260));
         EXPECT_EQ(port, QString::fromLatin1(c.port));
+        if (c.queue) {
+            const auto item = std::find_if(items.begin(), items.end(),
+                                           [&](const _PRINTER_ITEM& i) { return i.name == QLatin1String(c.printer); });
+            ASSERT_NE(item, items.end());
+            EXPECT_EQ(item->port, QString::fromLatin1(c.port));
+        }
     }
 }
 

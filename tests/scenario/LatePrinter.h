@@ -49,6 +49,7 @@ public:
     LatePrinter& operator=(const LatePrinter&) = delete;
 
     bool Ok() const { return m_port != 0; }
+    int Port() const { return m_port; }
     QString Uri() const { return QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(m_port); }
 
     // Requests held now: in full, unanswered, their connection open.

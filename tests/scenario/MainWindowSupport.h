@@ -2,6 +2,7 @@
 // contact grid's columns found by their titles.
 #pragma once
 
+#include "ScenarioSupport.h"
 #include "app/MainFrame.h"
 #include "database/VSFlexGrid.h"
 #include "platform/framework/WinApp.h"
@@ -21,14 +22,7 @@ inline void SessionMenuCommand(UINT id)
 {
     CMainFrame* frame = SessionFrame();
     ASSERT_NE(frame, nullptr);
-    QAction* item = frame->Commands().Action(id);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
+    ASSERT_TRUE(ClickMenuItem(frame, id)) << id;
 }
 
 // The grid's column of that title, as its header row names it; -1 without one.

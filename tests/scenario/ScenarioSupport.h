@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,6 +92,22 @@ void AnswerNextModal(std::function<void(Dialog*)> action)
         }
     });
     timer->start();
+}
+
+// Clicks the command's item in the main window's menu, the menu opened first as a click on its
+// title would; false, with nothing clicked, when the item is disabled.
+inline bool ClickMenuItem(CMainFrame* frame, UINT id)
+{
+    QAction* item = frame->Commands().Action(id);
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(item))
+            emit menu->aboutToShow();
+    }
+    if (!item->isEnabled())
+        return false;
+    item->trigger();
+    QApplication::processEvents();
+    return true;
 }
 
 inline bool Pump(const std::function<bool()>& done, int msecs = 60000)

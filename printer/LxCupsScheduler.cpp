@@ -1,0 +1,223 @@
+#include "printer/LxCupsScheduler.h"
+
+#include "platform/framework/WinApp.h"
+#include "resources/CnMessageIds.h"
+
+#include <cups/cups.h>
+
+#include <strings.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+enum class Heard { Unasked, Answering, Away };
+
+// Shared with the thread that asks an away scheduler, which may outlive the program's static
+// objects.
+struct SchedulerState {
+    std::mutex mutex;
+    // The scheduler the state is of: its host (or socket) and port.
+    QByteArray server;
+    Heard heard = Heard::Unasked;
+    // The thread that asks whether the scheduler is back, by number; 0 for none. A thread whose
+    // number is no longer here ends.
+    unsigned prober = 0;
+    unsigned probers = 0;
+};
+
+std::shared_ptr<SchedulerState> TheSchedulerState()
+{
+    static const std::shared_ptr<SchedulerState> state = std::make_shared<SchedulerState>();
+    return state;
+}
+
+QByteArray ServerKey(const QByteArray& host, int port)
+{
+    return host + ':' + QByteArray::number(port);
+}
+
+// What was heard of the server; another server than the last one is unasked. Under the lock.
+Heard HeardOf(SchedulerState& state, const QByteArray& server)
+{
+    if (state.server != server) {
+        state.server = server;
+        state.heard = Heard::Unasked;
+        // The last one's prober ends when it wakes.
+        state.prober = 0;
+    }
+    return state.heard;
+}
+
+int GiveUp(http_t*, void* gaveUp)
+{
+    *static_cast<bool*>(gaveUp) = true;
+    return 0;
+}
+
+// A connection whose every wait ends after kWaitMs, noting in `gaveUp` that one did.
+http_t* OpenBounded(const QByteArray& host, int port, bool* gaveUp)
+{
+    http_t* http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                LxCupsScheduler::kConnectMs, nullptr);
+    if (http)
+        httpSetTimeout(http, LxCupsScheduler::kWaitMs / 1000.0, GiveUp, gaveUp);
+    return http;
+}
+
+// Sends the request and reads the answer; null without one. The request goes without asking
+// for "100 Continue" first, for which libcups' own requests wait a second that a silent
+// scheduler adds to every request.
+ipp_t* Send(http_t* http, ipp_t* request, const char* resource)
+{
+    if (httpGetState(http) != HTTP_STATE_WAITING)
+        httpFlush(http);
+    // The scheduler closes a connection after some answers.
+    if (strcasecmp(httpGetField(http, HTTP_FIELD_CONNECTION), "close") == 0 &&
+        httpReconnect2(http, LxCupsScheduler::kConnectMs, nullptr) != 0)
+        return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        httpClearFields(http);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(http, ippLength(request));
+        if (httpPost(http, resource) != 0) {
+            // A kept connection the scheduler has closed meanwhile: once more on a new one.
+            if (attempt > 0 || httpReconnect2(http, LxCupsScheduler::kConnectMs, nullptr) != 0)
+                return nullptr;
+            continue;
+        }
+        ippSetState(request, IPP_STATE_IDLE);
+        ipp_state_t state = IPP_STATE_IDLE;
+        while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR)
+            state = ippWrite(http, request);
+        return state == IPP_STATE_DATA ? cupsGetResponse(http, resource) : nullptr;
+    }
+    return nullptr;
+}
+
+// Asks the away scheduler every kProbeMs whether it is back, until it answers or the library
+// is set up for another one.
+void ProbeScheduler(const std::shared_ptr<SchedulerState>& state, const QByteArray& host, int port, unsigned self)
+{
+    const QByteArray server = ServerKey(host, port);
+    // Still the scheduler's prober: under the lock.
+    const auto current = [&] {
+        return state->prober == self && state->server == server && state->heard == Heard::Away;
+    };
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(LxCupsScheduler::kProbeMs));
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (!current()) {
+                if (state->prober == self)
+                    state->prober = 0;
+                return;
+            }
+        }
+        bool gaveUp = false;
+        http_t* http = OpenBounded(host, port, &gaveUp);
+        if (!http)
+            continue;
+        // Answered also by a scheduler without a default destination.
+        ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+        ipp_t* answer = Send(http, request, "/");
+        const bool answered = answer != nullptr;
+        ippDelete(answer);
+        ippDelete(request);
+        httpClose(http);
+        if (!answered)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            const bool answering = current();
+            if (state->prober == self)
+                state->prober = 0;
+            if (!answering)
+                return;
+            state->heard = Heard::Answering;
+        }
+        // Its queues count from now on: the application's thread looks at them again. Outside
+        // the lock, as the message queue has a lock of its own.
+        CWinApp::PostThreadMessage(CnMsg::QueueAnswered, 0, 0);
+        return;
+    }
+}
+
+bool HeardIs(Heard heard)
+{
+    const std::shared_ptr<SchedulerState> state = TheSchedulerState();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return HeardOf(*state, ServerKey(cupsServer(), ippPort())) == heard;
+}
+
+}  // namespace
+
+LxCupsScheduler::Connection::Connection() : m_host(cupsServer()), m_port(ippPort())
+{
+    {
+        const std::shared_ptr<SchedulerState> state = TheSchedulerState();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (HeardOf(*state, ServerKey(m_host, m_port)) == Heard::Away)
+            return;
+    }
+    m_http = OpenBounded(m_host, m_port, &m_gaveUp);
+    if (!m_http)
+        Note(false);
+}
+
+LxCupsScheduler::Connection::~Connection()
+{
+    if (m_http)
+        httpClose(m_http);
+}
+
+void LxCupsScheduler::Connection::Note(bool answered)
+{
+    m_failed = m_failed || !answered;
+    const std::shared_ptr<SchedulerState> state = TheSchedulerState();
+    std::lock_guard<std::mutex> lock(state->mutex);
+    // The library was set up for another scheduler meanwhile.
+    if (state->server != ServerKey(m_host, m_port))
+        return;
+    if (answered) {
+        state->heard = Heard::Answering;
+        return;
+    }
+    state->heard = Heard::Away;
+    if (state->prober == 0) {
+        state->prober = ++state->probers;
+        std::thread(ProbeScheduler, state, m_host, m_port, state->prober).detach();
+    }
+}
+
+ipp_t* LxCupsScheduler::Connection::Ask(ipp_t* request, const char* resource)
+{
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> sent(request, ippDelete);
+    if (!*this)
+        return nullptr;
+    ipp_t* answer = Send(m_http, request, resource);
+    Note(answer || (!m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR));
+    return answer;
+}
+
+bool LxCupsScheduler::Connection::Check()
+{
+    if (!*this)
+        return false;
+    const bool answered = !m_gaveUp && httpGetStatus(m_http) != HTTP_STATUS_ERROR;
+    Note(answered);
+    return answered;
+}
+
+bool LxCupsScheduler::Answered()
+{
+    return HeardIs(Heard::Answering);
+}
+
+bool LxCupsScheduler::Away()
+{
+    return HeardIs(Heard::Away);
+}

@@ -1,0 +1,156 @@
+// A CUPS scheduler that is away holds nothing up and loses nothing: a start against a scheduler
+// that takes connections and never answers, a stopped one and a frozen one shows its window
+// within a few seconds and opens Printer Setup at once, the description stands in for the
+// default printer without being written over it, and a scheduler that answers again has its
+// queue picked up as the default printer.
+#include "LatePrinter.h"
+#include "ScenarioSupport.h"
+#include "app/CnDoc.h"
+#include "app/CnOpeningDlg.h"
+#include "app/CnPrintSetupDlg.h"
+#include "app/LxApp.h"
+#include "app/MainFrame.h"
+#include "common/MessageRecorder.h"
+#include "common/ModalDriver.h"
+#include "common/VirtualPrinter.h"
+#include "layout/LayoutSheet.h"
+#include "platform/LxProfile.h"
+#include "platform/LxResourceStrings.h"
+#include "printer/LXPrinter.h"
+#include "printer/PrinterList.h"
+#include "resources/CnCommandIds.h"
+#include "resources/CnStringIds.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace {
+
+// Points the client library at another scheduler while it lives.
+class SchedulerAt {
+public:
+    explicit SchedulerAt(const QByteArray& server) : m_previous(qgetenv("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", server);
+        cupsSetServer(server.constData());
+    }
+    ~SchedulerAt()
+    {
+        qputenv("CUPS_SERVER", m_previous);
+        cupsSetServer(nullptr);
+    }
+    SchedulerAt(const SchedulerAt&) = delete;
+    SchedulerAt& operator=(const SchedulerAt&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// The settings profile where the program keeps it once started.
+LxProfile& ProgramProfile()
+{
+    LxProfile& profile = LxProfile::Instance();
+    profile.SetRegistryKey(LxResourceStrings::LoadString(CnStr::RegistryKey));
+    profile.SetProfileName(LxResourceStrings::LoadString(CnStr::ProfileName));
+    return profile;
+}
+
+QString DefaultPrinterSetting()
+{
+    return ProgramProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("DefPrn"));
+}
+
+}  // namespace
+
+TEST(SilentScheduler, AStartWithoutAnAnsweringSchedulerHoldsNothingUpAndKeepsTheDefaultPrinter)
+{
+    SKIP_WITHOUT_PRINTER();
+    // A queue of a name of its own: the printer list keeps what earlier starts of the process
+    // opened, the README's queue among them.
+    const QString queue = QStringLiteral("Away620");
+    VirtualPrinter printer;
+    ASSERT_TRUE(printer.Start(QStringLiteral("Labels"),
+                              VirtualPrinter::LabelConf(VirtualPrinter::DieCut62x29(), "\"application/pdf\"")) &&
+                printer.StartScheduler(queue))
+        << printer.Error().toStdString();
+    QTemporaryDir descriptions;
+    ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
+    LatePrinter silent;
+    ASSERT_TRUE(silent.Ok());
+
+    enum class Scheduler { Silent, Stopped, Frozen };
+    const struct {
+        const char* what;
+        Scheduler scheduler;
+    } cases[] = {{"stopped", Scheduler::Stopped},
+                 {"takes connections and never answers", Scheduler::Silent},
+                 {"frozen, then answering again", Scheduler::Frozen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioHome home;
+        // The queue the label printer was set up on is the default printer.
+        for (const QString& entry : {QStringLiteral("DefPrn"), QStringLiteral("DefLxPrn")})
+            ASSERT_TRUE(ProgramProfile().WriteProfileString(QStringLiteral("Settings"), entry, queue));
+        std::unique_ptr<SchedulerAt> server;
+        if (c.scheduler == Scheduler::Silent)
+            server = std::make_unique<SchedulerAt>("127.0.0.1:" + QByteArray::number(silent.Port()));
+        else if (c.scheduler == Scheduler::Stopped)
+            server = std::make_unique<SchedulerAt>("127.0.0.1:" + QByteArray::number(VirtualPrinter::FreePort()));
+        else
+            ASSERT_TRUE(printer.FreezeScheduler(true));
+
+        MessageRecorder messages;
+        WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { d->OnCancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        CLxApp app;
+        ASSERT_TRUE(app.InitInstance());
+        const qint64 shownAfter = clock.elapsed();
+        auto* frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_LT(shownAfter, 3000);
+        if (c.scheduler == Scheduler::Silent) {
+            EXPECT_GE(silent.Requests(), 1);
+        }
+
+        // The description stands in for the queue, and the queue stays the default printer.
+        CLayoutSheet* sheet = GetLayoutDoc()->GetCurrentSheet();
+        ASSERT_NE(sheet->printer, nullptr);
+        EXPECT_EQ(sheet->printer->GetPrinterName(), QStringLiteral("Quenral LX-620"));
+        EXPECT_EQ(DefaultPrinterSetting(), queue);
+
+        // File > Printer Setup... opens at once and lists what is known without the scheduler.
+        QStringList listed;
+        WhenModalShows<CCnPrintSetupDlg>([&listed](CCnPrintSetupDlg* d) {
+            if (auto* names = qobject_cast<QComboBox*>(d->GetDlgItem(CCnPrintSetupDlg::kPrinter))) {
+                for (int i = 0; i < names->count(); ++i)
+                    listed << names->itemText(i);
+            }
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        clock.restart();
+        EXPECT_TRUE(ClickMenuItem(frame, CnCmd::PrintSetup));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(listed, QStringList{QStringLiteral("Quenral LX-620")});
+
+        if (c.scheduler == Scheduler::Frozen) {
+            // Answering again, the scheduler's queue is the default printer once more.
+            ASSERT_TRUE(printer.FreezeScheduler(false));
+            EXPECT_TRUE(Pump([&] { return sheet->printer && sheet->printer->GetPrinterName() == queue; }, 20000))
+                << sheet->printer->GetPrinterName().toStdString();
+            EXPECT_EQ(CPrinterList::Instance().GetCurrentName(), queue);
+        }
+        EXPECT_EQ(DefaultPrinterSetting(), queue);
+        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().id;
+        EndProgram(app);
+    }
+}
