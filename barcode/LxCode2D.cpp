@@ -129,7 +129,8 @@ void LxCode2D::Encode()
                                 qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
         KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
     }
-    if (!LxSymbolBudget::Charge(Modules() - least))
+    // A failed encoding did its work all the same: its estimate stays charged.
+    if (m_result.width > 0 && !LxSymbolBudget::Charge(Modules() - least))
         RefuseOverBudget();
 }
 
