@@ -9,6 +9,7 @@
 #include "CsvLayoutSupport.h"
 
 #include "barcode/BcdObj.h"
+#include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeField.h"
@@ -320,6 +321,7 @@ TEST_F(BarcodePrintTest, ARecordOverTheBudgetThroughLinksLeavesTheSaveAndTheNext
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_GT(QFileInfo(saved).size(), 0);
 
+    database->GetCtl()->MoveToPosition(2);
     link->SetCurrentRecord(2);
     doc.ApplyMergeToObjects(TRUE, TRUE);
     EXPECT_FALSE(doc.m_nRecordOverBudget);
