@@ -15,15 +15,22 @@
 
 class LxSymbolBudget {
 public:
-    // The unit is one module of a symbol as drawn. Measured on one core of the release build,
-    // each kind just under the budget, read and printed to PDF at 300 dpi (lxprint):
-    // see kMaxCost's figures.
+    // The unit is one module of a symbol as drawn. Layouts just under the budget, read (lxdoc
+    // dump) and printed to PDF with one record (lxprint), one core of the release build on a
+    // busy machine (load 20 on 8 cores): 65 QR Codes of version 40 0.95 s / 0.83 s; 89 Aztec
+    // Codes of 32 layers 1.06 s / 1.05 s; 39 PDF417s of 30 x 30 0.65 s / 0.53 s; 270 series
+    // of 16 QR Codes 1.5 s / 2.6 s; 200 series of 16 Data Matrix 0.6 s / 1.1 s; 20 series of
+    // 26 Aztec Codes 0.6 s / 0.65 s; at most 112 MB. Layouts far over it are refused in
+    // 1.2-2.5 s, most of it reading their thousands of objects.
     static constexpr qint64 kMaxCost = qint64(2) << 20;
     // What each build of a barcode counts besides its modules: the object is made, built and
-    // drawn however small its symbol. A layout holds at most 4,096 barcodes.
+    // drawn however small its symbol. A layout holds at most 4,096 barcodes: 4,096 Code 128
+    // barcodes read in 2.7 s and print in 2.5 s, 112 MB, in the conditions above.
     static constexpr qint64 kObjectCost = 1 << 9;
-    // A MaxiCode hexagon is a polygon of its own where the other symbols fill runs of modules.
-    static constexpr qint64 kHexagonCost = 8;
+    // A MaxiCode hexagon is a polygon of its own where the other symbols fill runs of modules:
+    // 248 MaxiCodes counted at 8 modules a hexagon took 4.1 s to print; at 20, 103 MaxiCodes
+    // print in 1.2 s and 12 series of 8 in 1.1 s, 70 MB.
+    static constexpr qint64 kHexagonCost = 20;
 
     // What made an operation pass the budget.
     enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge };

@@ -261,7 +261,8 @@ TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbol
     };
     constexpr int length = 1000;
     const int fit = int(LxSymbolBudget::kMaxCost / measure(UnbuiltQrCode(FreshDigits(length))));
-    SaveObjects(Path(QStringLiteral("different.lbl")), fit + 3, [&](int) { return UnbuiltQrCode(FreshDigits(length)); });
+    SaveObjects(Path(QStringLiteral("different.lbl")), fit + 3,
+                [&](int) { return UnbuiltQrCode(FreshDigits(length)); });
 
     // Barcode records (type 2) of QR Codes (record type 64): the type, the 20-byte block with
     // the data's length at 10, and the data.
