@@ -2,7 +2,9 @@
 
 #include "barcode/AztecEncoder.h"
 #include "barcode/BcdSymbolCache.h"
+#include "layout/files/LxSymbolBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -26,9 +28,39 @@ BcdSymbolCache<AztecSeries>& AztecKeptSeries()
     return kept;
 }
 
+// The modules the request's series takes at least: one symbol of the forced layer count (the
+// reference grid left out), or of the data at three modules a byte at least.
+qint64 LeastModules(const AztecSeries::Request& request)
+{
+    const qint64 layers = std::clamp(request.layers, 0, 32);
+    const qint64 side =
+        request.symbolType == 1 ? 11 + 4 * std::max<qint64>(layers, 1) : 15 + 4 * std::max<qint64>(layers, 4);
+    return std::max(side * side, request.firstOnly ? 0 : 3 * qint64(request.data.size()));
+}
+
+const std::shared_ptr<const AztecSeries>& RefusedSeries()
+{
+    static const std::shared_ptr<const AztecSeries> refused = std::make_shared<const AztecSeries>();
+    return refused;
+}
+
 }  // namespace
 
 std::shared_ptr<const AztecSeries> AztecSeries::Encode(const Request& request)
+{
+    // Every series asked for is drawn, a kept one as much as a new one: the budget takes what
+    // the request makes at least before any encoding, and the rest once the sizes are known.
+    const qint64 least = LeastModules(request);
+    if (!LxSymbolBudget::Charge(least))
+        return RefusedSeries();
+    std::shared_ptr<const AztecSeries> series = Find(request);
+    qint64 modules = 0;
+    for (const BcdModuleMatrix& symbol : series->symbols)
+        modules += qint64(symbol.Width()) * symbol.Height();
+    return LxSymbolBudget::Charge(modules - least) ? series : RefusedSeries();
+}
+
+std::shared_ptr<const AztecSeries> AztecSeries::Find(const Request& request)
 {
     using Kept = BcdSymbolCache<AztecSeries>;
     QByteArray key;

@@ -127,12 +127,11 @@ public:
 
     // ---- Symbol building -----------------------------------------------------------------
     void BuildSymbol();
-    // Builds the symbol when the symbol budget of the read or the record's application in
-    // progress takes its data; otherwise the symbol is left failed and the answer is false.
+    // Builds the symbol (the build charges the symbol budget of the operation in progress):
+    // false when the budget refused it, and the symbol is left failed and unbuilt.
     bool BuildWithinBudget();
-    // The bytes of data a symbol is built from: the wide text as UTF-8 for QR Code and Micro
-    // QR, the ANSI text for the others.
-    static qint64 SymbolDataBytes(int protocol, const QString& wide, const QByteArray& narrow);
+    // What a build the budget refused leaves: nothing built from earlier data stands for it.
+    void RefuseOverBudget();
     // After resizing a QR Code or Aztec Code symbol: the data state becomes the protocol, or
     // 207 when the build failed.
     int RebuildSymbol();

@@ -121,6 +121,12 @@ int LittleEndianWord(const QByteArray& bytes, qsizetype at)
 
 void CBcdObj::BuildSymbol()
 {
+    // Each build counts, the object and then every symbol its encoder makes; past the budget
+    // nothing is built or drawn.
+    if (!LxSymbolBudget::ChargeObject()) {
+        RefuseOverBudget();
+        return;
+    }
     m_pCustomerCodes.reset();
     // No text until an encoder answers: a refusal leaves its reason there.
     m_pBcdData->textLength = 0;
@@ -138,7 +144,9 @@ void CBcdObj::BuildSymbol()
     if (ok && DefaultsPanel()->IsProtocolAvailable(Protocol()))
         result = RunBuilder(preparedWide, prepared);
     KeepAnchor(before);
-    if (result == 0)
+    if (LxSymbolBudget::Exceeded())
+        RefuseOverBudget();
+    else if (result == 0)
         WriteFailedState(LxBcd::Invalid);
     else if (result == 2)
         m_pBcdData->protocol = LxBcd::WrongCheckDigit;
@@ -148,23 +156,17 @@ void CBcdObj::BuildSymbol()
 
 bool CBcdObj::BuildWithinBudget()
 {
-    const int protocol = Protocol();
-    const qint64 bytes = m_pMergeField ? SymbolDataBytes(protocol, m_strMergeW, m_strMerge)
-                                       : SymbolDataBytes(protocol, m_strTextW, m_strText);
-    if (LxSymbolBudget::Charge(bytes)) {
-        BuildSymbol();
-        return true;
-    }
-    // Nothing built from earlier data may stand for this data.
-    m_pCustomerCodes.reset();
-    m_pBcdData->textLength = 0;
-    WriteFailedState(LxBcd::Invalid);
-    return false;
+    BuildSymbol();
+    return !LxSymbolBudget::Exceeded();
 }
 
-qint64 CBcdObj::SymbolDataBytes(int protocol, const QString& wide, const QByteArray& narrow)
+void CBcdObj::RefuseOverBudget()
 {
-    return LxBcd::IsWideProtocol(protocol) ? wide.toUtf8().size() : narrow.size();
+    m_pCustomerCodes.reset();
+    m_symbols.clear();
+    m_pdfBlocks.clear();
+    m_pBcdData->textLength = 0;
+    WriteFailedState(LxBcd::Invalid);
 }
 
 bool CBcdObj::TakeSource(QString& wide, QByteArray& narrow)

@@ -9,7 +9,6 @@
 #include "layout/LxDoc.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
-#include "layout/files/LxSymbolBudget.h"
 #include "platform/Archive.h"
 #include "platform/LxCodePage.h"
 #include "platform/LxFormatVersion.h"
@@ -223,24 +222,6 @@ void UnescapeDataText(int protocol, const QString& text, QString& wide, QByteArr
 
 const QString kStyleName = QStringLiteral("barcode:barcodeStyle");
 const QString kDataName = QStringLiteral("lx:data");
-
-// The symbol data a package's barcode element holds, in the bytes its object will hold.
-qint64 PackageSymbolBytes(LxXmlElement element)
-{
-    static const QString barcodeNamespace = CLayoutPackage::NamespaceURI(QStringLiteral("barcode"));
-    if (element.LocalName() != u"barcode" || element.NamespaceURI() != barcodeNamespace)
-        return -1;
-    CBcdStyleData style;
-    style.XmlSerialize(GetChildElement(kStyleName, element, 0), FALSE, kBcdRecordVersion);
-    QString text;
-    GetChildTextBstr(kDataName, element, text, 0, FALSE);
-    QString wide;
-    QByteArray narrow;
-    UnescapeDataText(style.Protocol, text, wide, narrow);
-    return CBcdObj::SymbolDataBytes(style.Protocol, wide, narrow);
-}
-
-const bool kPackageMeasure = (LxSymbolBudget::SetElementMeasure(&PackageSymbolBytes), true);
 
 // An extended protocol fails the file; a document whose printer makes no barcodes takes the
 // protocol away after a read (the object remembers it for the next save).

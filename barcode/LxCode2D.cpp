@@ -3,6 +3,7 @@
 #include "BcdSymbolCache.h"
 #include "LxCellList.h"
 #include "LxGs1ElementString.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxCodePage.h"
 
 #include <QList>
@@ -14,6 +15,9 @@
 #include <memory>
 
 namespace {
+
+// A MaxiCode symbol's places: 33 rows of 30 hexagons.
+constexpr qint64 kMaxiCodeModules = 33 * 30;
 
 using Code2dZintPtr = std::unique_ptr<zint_symbol, void (*)(zint_symbol*)>;
 
@@ -108,16 +112,61 @@ bool LxCode2D::GetOutputBits(unsigned char* buffer, int& count) const
 
 void LxCode2D::Encode()
 {
+    // Every symbol asked for is drawn, a kept one as much as a new one: the budget takes what
+    // the request makes at least before any encoding, and the rest once the size is known.
+    const qint64 least = LeastModules();
+    if (!LxSymbolBudget::Charge(least)) {
+        RefuseOverBudget();
+        return;
+    }
     const QByteArray request = Request();
     if (const std::shared_ptr<const Result> kept = KeptAnswers().Find(request)) {
         m_result = *kept;
-        return;
+    } else {
+        EncodeAnew();
+        s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
+        const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
+                                qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
+        KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
     }
-    EncodeAnew();
-    s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
-    const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
-                            qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
-    KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
+    // A failed encoding did its work all the same: its estimate stays charged.
+    if (m_result.width > 0 && !LxSymbolBudget::Charge(Modules() - least))
+        RefuseOverBudget();
+}
+
+qint64 LxCode2D::Modules() const
+{
+    const qint64 modules = qint64(m_result.width) * m_result.height;
+    return m_type == maxiCode ? modules * LxSymbolBudget::kHexagonCost : modules;
+}
+
+qint64 LxCode2D::LeastModules() const
+{
+    // Each symbol of a series holds its share of the input, every input byte at least three
+    // modules' worth (digits are the densest data of every symbology here).
+    const qint64 share = 3 * m_input.size() / std::max(1, m_count);
+    switch (m_type) {
+    case qrCode: {
+        const qint64 side = m_qrModel == 3 ? (m_qrVersion > 0 ? 9 + 2 * m_qrVersion : 11)
+                                           : (m_qrVersion > 0 ? 17 + 4 * m_qrVersion : 21);
+        return std::max(side * side, share);
+    }
+    case dataMatrix: return std::max<qint64>(100, share);
+    case pdf417:
+        // Forced rows and columns make the symbol that size, whatever its data; a row has its
+        // start and stop patterns (and row indicators unless truncated) beside the columns.
+        if (m_pdfKind != 3 && m_pdfRows > 0 && m_pdfColumns > 0)
+            return std::max<qint64>(qint64(m_pdfRows) * (17 * m_pdfColumns + 35), share);
+        return share;
+    case maxiCode: return qint64(kMaxiCodeModules) * LxSymbolBudget::kHexagonCost;
+    default: return 0;
+    }
+}
+
+void LxCode2D::RefuseOverBudget()
+{
+    m_result = Result();
+    m_result.error = QStringLiteral("the layout's barcode budget is spent");
 }
 
 int64_t LxCode2D::EncoderRuns()

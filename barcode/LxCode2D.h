@@ -90,7 +90,8 @@ public:
 
     // Encodes the current symbol; Width() is 0 when that failed. A request made before (the
     // same symbol type, options, input and place in the series) is answered as it was then,
-    // without encoding again.
+    // without encoding again. Every request charges the symbol budget (LxSymbolBudget) with
+    // the symbol's modules, and fails when the budget refuses them.
     void Encode();
     // How many requests were encoded anew in this process.
     static int64_t EncoderRuns();
@@ -121,6 +122,10 @@ private:
     // Everything an answer depends on, as one key.
     QByteArray Request() const;
     void EncodeAnew();
+    // What the current symbol costs to draw, and what the request's symbol costs at least.
+    qint64 Modules() const;
+    qint64 LeastModules() const;
+    void RefuseOverBudget();
     bool EncodeSymbol();
     bool Fail(const QString& message);
     bool FailFromZint(const zint_symbol& symbol, int answer);

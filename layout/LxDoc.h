@@ -415,10 +415,13 @@ public:
     // Set by an import of the oldest format that had to leave records out, because their class
     // is still a stand-in or their type has no reader yet; cleared with the contents.
     BOOL m_bObjectsLeftOut = FALSE;
-    // The last read or record's application met more barcode data than a layout may hold
-    // (LxSymbolBudget): the read was refused, or the record's barcodes past the budget were
-    // left unbuilt. A failed read is then reported with the budget's message.
-    bool m_bOverSymbolBudget = false;
+    // Non-zero, what was too much (an LxSymbolBudget::Excess), when the last read passed the
+    // barcode budget and was refused; the failed read is reported with the budget's message.
+    // Only a read sets it.
+    int m_nReadOverBudget = 0;
+    // The same for the current record's application: its barcodes past the budget were left
+    // unbuilt, and the record must not print.
+    int m_nRecordOverBudget = 0;
     // A save would lose what the document holds: records an import left out, or a pattern
     // background whose class is missing. Such a layout is not written in any format.
     bool HoldsUnsavableObjects() const;

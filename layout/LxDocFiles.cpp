@@ -113,7 +113,7 @@ BOOL CLxDoc::OnOpenDocument(const QString& path)
 BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 {
     m_nOpenMode = 0;
-    m_bOverSymbolBudget = false;
+    m_nReadOverBudget = 0;
     // One look at the file tells the oldest format and the containers apart; the readers
     // open it again themselves.
     QFile file(path);
@@ -165,19 +165,23 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         return FALSE;
     CloseLockFile();
     BOOL ok = FALSE;
-    try {
-        if (package.Load(path)) {
-            package.ApplyProperties(*m_pSummaryInfo);
-            const LxXmlElement root = package.GetRootElement();
-            // Measured before any object is read: reading an object builds its symbol.
-            m_bOverSymbolBudget = !LxSymbolBudget::PackageFits(root);
-            if (root && root.LocalName() == u"document" &&
-                root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")) && !m_bOverSymbolBudget)
-                ok = XmlSerializeBody(&package, root, 0);
+    {
+        // The barcodes charge it as they are built, by the read and by its link updates.
+        const LxSymbolBudget::Scope budget;
+        try {
+            if (package.Load(path)) {
+                package.ApplyProperties(*m_pSummaryInfo);
+                const LxXmlElement root = package.GetRootElement();
+                if (root && root.LocalName() == u"document" &&
+                    root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
+                    ok = XmlSerializeBody(&package, root, 0);
+            }
+        } catch (const std::exception&) {
+            ok = FALSE;
         }
-    } catch (const std::exception&) {
-        ok = FALSE;
+        m_nReadOverBudget = budget.Refusal();
     }
+    ok = ok && !m_nReadOverBudget;
     RemoveFolderTree(package.GetTempFolder());
     if (!ok) {
         ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
@@ -239,24 +243,27 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
         Serialize(ar);
         m_pRootStorage = nullptr;
     };
-    // The barcodes charge it as they are read, and those past the budget stay unbuilt.
+    // A read's barcodes charge it as they are built, and those past the budget stay unbuilt.
+    // A save builds nothing and leaves the last read's state alone.
     const LxSymbolBudget::Scope budget;
     try {
-        if (saving) {
+        if (saving)
             LxArchiveLayout::Save(path, this, serialize);
-        } else {
+        else
             LxArchiveLayout::Load(path, this, serialize);
-            m_bOverSymbolBudget = budget.Exceeded();
-        }
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
-        m_bOverSymbolBudget = budget.Exceeded();
+        if (!saving)
+            m_nReadOverBudget = budget.Refusal();
         ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
-    if (m_bOverSymbolBudget)
-        ReportSaveLoadException(path, nullptr, saving, CnStr::FailedToOpen);
-    return m_bOverSymbolBudget ? FALSE : TRUE;
+    if (saving)
+        return TRUE;
+    m_nReadOverBudget = budget.Refusal();
+    if (m_nReadOverBudget)
+        ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
+    return m_nReadOverBudget ? FALSE : TRUE;
 }
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -611,8 +618,9 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
 {
     if (m_bPreview || MainWindowHidden())
         return;
-    if (!saving && m_bOverSymbolBudget) {
-        LxMessageBox::Show(LxSymbolBudget::Message(), MB_OK | MB_ICONEXCLAMATION);
+    if (!saving && m_nReadOverBudget) {
+        LxMessageBox::Show(LxSymbolBudget::Message(LxSymbolBudget::Excess(m_nReadOverBudget)),
+                           MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
@@ -740,9 +748,9 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
         // The barcodes charge it as they are read, and those past the budget stay unbuilt.
         const LxSymbolBudget::Scope budget;
         end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut, &dropped);
-        m_bOverSymbolBudget = budget.Exceeded();
+        m_nReadOverBudget = budget.Refusal();
     }
-    if (m_bOverSymbolBudget) {
+    if (m_nReadOverBudget) {
         DeleteContents();
         return -1;
     }

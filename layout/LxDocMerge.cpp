@@ -35,13 +35,13 @@ BOOL CLxDoc::ShowsMergeValues()
 
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
-    m_bOverSymbolBudget = false;
+    m_nRecordOverBudget = 0;
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
     const LxUserLocaleHold locale;
-    // The record's barcodes charge it with their values as they are built: a record whose
-    // values make more barcode data than a layout may hold builds only what fits.
+    // The record's barcodes, and the linked ones its values reach, charge it as they are built:
+    // a record whose values make more barcode work than a layout may do builds only what fits.
     const LxSymbolBudget::Scope budget;
     {
         // The linked children are built within the record's budget.
@@ -55,7 +55,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
             obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
         }
     }
-    m_bOverSymbolBudget = budget.Exceeded();
+    m_nRecordOverBudget = budget.Refusal();
     // The state stays; the auto-length paper and the pending changes follow the new values.
     SetModifiedFlag(IsModified());
 }

@@ -106,13 +106,14 @@ void StepNumbering(CLxDoc* doc, int direction)
         obj->StepNumbering(direction);
 }
 
-// Puts the record's values into the page's objects: false, and `overBudget` set, when its
-// barcodes hold more data than a layout may, which stops the job.
-bool ApplyRecord(CLxDoc* doc, bool& overBudget)
+// Puts the record's values into the page's objects: false, and `overBudget` set to what was
+// too much, when its barcodes make more work than a layout may, which stops the job.
+bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Excess& overBudget)
 {
     doc->ApplyMergeToObjects(TRUE, TRUE);
-    overBudget = overBudget || doc->m_bOverSymbolBudget;
-    return !doc->m_bOverSymbolBudget;
+    if (!overBudget)
+        overBudget = LxSymbolBudget::Excess(doc->m_nRecordOverBudget);
+    return !doc->m_nRecordOverBudget;
 }
 
 // The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
@@ -382,7 +383,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         job.directOutput = -1;
 
     bool stop = false;
-    bool overBudget = false;
+    LxSymbolBudget::Excess overBudget = LxSymbolBudget::NotExceeded;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {
         int records = 1, numbering = 1, pages = 1;
@@ -488,7 +489,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
     if (!refused && g_jobWatch && view && printer)
         LxJobWatch::Follow(view->GetWidget()->window(), printer->GetPrinterName(), std::move(sent));
     if (overBudget)
-        LxMessageBox::Show(LxSymbolBudget::Message(), MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::Show(LxSymbolBudget::Message(overBudget), MB_OK | MB_ICONEXCLAMATION);
     if (refused) {
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)

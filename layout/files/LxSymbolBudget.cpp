@@ -7,40 +7,10 @@
 
 namespace {
 
-LxSymbolBudget::ElementMeasure g_measure = nullptr;
 // Each thread reads its own layouts.
 thread_local LxSymbolBudget::Scope* t_current = nullptr;
 
 }  // namespace
-
-void LxSymbolBudget::SetElementMeasure(ElementMeasure measure)
-{
-    g_measure = measure;
-}
-
-bool LxSymbolBudget::PackageFits(LxXmlElement root)
-{
-    if (!g_measure || !root)
-        return true;
-    qint64 total = 0;
-    // Depth first without recursion: the element count of a package is bounded, its depth
-    // is not known here.
-    LxXmlElement e = root;
-    while (e) {
-        if (const qint64 bytes = g_measure(e); bytes >= 0)
-            total += std::max(bytes, kMinObjectBytes);
-        if (total > kMaxBytes)
-            return false;
-        if (LxXmlElement child = e.FirstChildElement()) {
-            e = child;
-            continue;
-        }
-        while (e && e != root && !e.NextSiblingElement())
-            e = e.ParentElement();
-        e = e && e != root ? e.NextSiblingElement() : LxXmlElement();
-    }
-    return true;
-}
 
 LxSymbolBudget::Scope::Scope() : m_outer(t_current)
 {
@@ -52,22 +22,45 @@ LxSymbolBudget::Scope::~Scope()
     t_current = m_outer;
 }
 
-bool LxSymbolBudget::Charge(qint64 bytes)
+bool LxSymbolBudget::Scope::Take(qint64 cost, bool object)
 {
-    Scope* scope = t_current;
-    if (!scope)
+    if (m_excess != NotExceeded)
+        return false;
+    // A symbol smaller than its estimate gives the difference back.
+    if (cost < 0) {
+        m_charged = std::max<qint64>(m_charged + cost, 0);
         return true;
-    bytes = std::max(bytes, kMinObjectBytes);
-    if (scope->m_exceeded || bytes > kMaxBytes - scope->m_charged) {
-        scope->m_exceeded = true;
+    }
+    if (cost > kMaxCost - m_charged) {
+        // Where the barcodes' own share is most of the work, their number is what to cut.
+        const qint64 objects = (m_objects + (object ? 1 : 0)) * kObjectCost;
+        m_excess = objects * 2 >= m_charged + cost ? TooManyBarcodes : TooLarge;
         return false;
     }
-    scope->m_charged += bytes;
+    m_charged += cost;
+    m_objects += object ? 1 : 0;
     return true;
 }
 
-QString LxSymbolBudget::Message()
+bool LxSymbolBudget::ChargeObject()
 {
-    return LxResourceStrings::LoadString(CnStr::SymbolBudget)
-        .replace(QStringLiteral("%1"), QString::number(kMaxBytes >> 10));
+    return !t_current || t_current->Take(kObjectCost, true);
+}
+
+bool LxSymbolBudget::Charge(qint64 modules)
+{
+    return !t_current || t_current->Take(modules, false);
+}
+
+bool LxSymbolBudget::Exceeded()
+{
+    return t_current && t_current->Exceeded();
+}
+
+QString LxSymbolBudget::Message(Excess excess)
+{
+    if (excess == TooManyBarcodes)
+        return LxResourceStrings::LoadString(CnStr::SymbolBudgetCount)
+            .replace(QStringLiteral("%1"), QString::number(kMaxCost / kObjectCost));
+    return LxResourceStrings::LoadString(CnStr::SymbolBudget);
 }

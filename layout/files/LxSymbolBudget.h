@@ -1,41 +1,42 @@
-// The barcode work one layout may ask for. Every symbol a layout holds is built when the layout
-// is read and again when a record is applied, and drawn on every label; the work grows with
-// the symbol's data, and sharing a built symbol saves the building but not the drawing. So a
-// layout's barcodes may hold so many bytes of data together, each object counting, copies and
-// the members of groups, table cells and every sheet among them. A package is measured before
-// any of its objects is read; the older formats and each record's application charge every
-// barcode before it is built, and no barcode past the budget is built.
+// The barcode work one operation on a layout may do. The work follows the symbols' size, not
+// their data: a symbol is encoded, then drawn module by module on every label, and a file may
+// force a symbol far larger than its data (a QR Code version, Aztec layers, PDF417 rows and
+// columns, a series). So every build of a barcode charges the innermost scope where it is
+// built: its object, and every symbol its encoder makes (an estimate from the forced size or
+// the data before encoding, the rest once the symbol's size is known). Copies, linked children
+// and the members of groups, tables and every sheet count, and so does every build of one
+// object (at the read, at a link update, at a record). A scope spans one whole operation: the
+// read of a layout in any format with its link updates, or one record's application. A build
+// past the budget is refused before anything of it is drawn, and the operation with it.
 #pragma once
-
-#include "platform/LxXmlElement.h"
 
 #include <QString>
 #include <QtGlobal>
 
 class LxSymbolBudget {
 public:
-    // The costliest data per byte is a QR Code of level H in byte mode: 1,200 letters make a
-    // version-39 symbol of 173 x 173 modules. 54 of them (64,800 bytes) on a 62 x 100 mm
-    // label, all different, open in 0.7 s and print in 1.2 s and 57 MB on one core of the
-    // release build; all the same, 0.4 s and 0.9 s. 500 different ones took 8 s to print.
-    static constexpr qint64 kMaxBytes = qint64(64) << 10;
-    // What a barcode counts at least, however little data it holds: its object is made, built
-    // and drawn all the same. 19,990 QR Codes of a few letters each, about as many as a package
-    // may hold, took 3.5 s to open and 7.5 s and 300 MB to print; counting each for 32 bytes
-    // lets a layout hold at most 2,048 barcodes.
-    static constexpr qint64 kMinObjectBytes = 32;
+    // The unit is one module of a symbol as drawn. Layouts just under the budget, read (lxdoc
+    // dump) and printed to PDF with one record (lxprint), one core of the release build on a
+    // busy machine (load 20 on 8 cores): 65 QR Codes of version 40 0.95 s / 0.83 s; 89 Aztec
+    // Codes of 32 layers 1.06 s / 1.05 s; 39 PDF417s of 30 x 30 0.65 s / 0.53 s; 270 series
+    // of 16 QR Codes 1.5 s / 2.6 s; 200 series of 16 Data Matrix 0.6 s / 1.1 s; 20 series of
+    // 26 Aztec Codes 0.6 s / 0.65 s; at most 112 MB. Layouts far over it are refused in
+    // 1.2-2.5 s, most of it reading their thousands of objects.
+    static constexpr qint64 kMaxCost = qint64(2) << 20;
+    // What each build of a barcode counts besides its modules: the object is made, built and
+    // drawn however small its symbol. A layout holds at most 4,096 barcodes: 4,096 Code 128
+    // barcodes read in 2.7 s and print in 2.5 s, 112 MB, in the conditions above.
+    static constexpr qint64 kObjectCost = 1 << 9;
+    // A MaxiCode hexagon is a polygon of its own where the other symbols fill runs of modules:
+    // 248 MaxiCodes counted at 8 modules a hexagon took 4.1 s to print; at 20, 103 MaxiCodes
+    // print in 1.2 s and 12 series of 8 in 1.1 s, 70 MB.
+    static constexpr qint64 kHexagonCost = 20;
 
-    // The bytes of symbol data that one element of a package holds itself (its children are
-    // measured on their own), -1 for an element that is no barcode. The barcode family
-    // installs it; without one a package holds no symbol data.
-    using ElementMeasure = qint64 (*)(LxXmlElement element);
-    static void SetElementMeasure(ElementMeasure measure);
-    // Whether the symbol data of the element and everything below it lies within the budget;
-    // the walk stops at the element that passes it.
-    static bool PackageFits(LxXmlElement root);
+    // What made an operation pass the budget.
+    enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge };
 
-    // One read of a layout, or one record's application: the barcodes built while it lasts
-    // charge it. Scopes nest; the innermost one is charged.
+    // One operation on a layout: the barcodes built while it lasts charge it. Scopes nest; the
+    // innermost one is charged.
     class Scope {
     public:
         Scope();
@@ -43,22 +44,30 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-        // A barcode was refused: the layout is over the budget.
-        bool Exceeded() const { return m_exceeded; }
+        // A build was refused: the operation passed the budget.
+        bool Exceeded() const { return m_excess != NotExceeded; }
+        Excess Refusal() const { return m_excess; }
         qint64 Charged() const { return m_charged; }
 
     private:
         friend class LxSymbolBudget;
+        bool Take(qint64 cost, bool object);
+
         Scope* m_outer;
         qint64 m_charged = 0;
-        bool m_exceeded = false;
+        qint64 m_objects = 0;
+        Excess m_excess = NotExceeded;
     };
 
-    // Charges the current scope with the data of a barcode about to be built (at least
-    // kMinObjectBytes): false, once the scope's total would pass the budget, and the barcode
-    // must stay unbuilt. Outside every scope a build always goes ahead.
-    static bool Charge(qint64 bytes);
+    // A barcode is about to be built: false, once the scope would pass the budget, and the
+    // barcode must stay unbuilt. Outside every scope a build always goes ahead.
+    static bool ChargeObject();
+    // An encoder is about to make so many modules at least, or has made so many more (fewer,
+    // when negative) than it said: false as above, and the symbol must not be used.
+    static bool Charge(qint64 modules);
+    // The innermost scope has refused a build (false outside every scope).
+    static bool Exceeded();
 
     // What the user is told when a layout is refused or a print stopped for it.
-    static QString Message();
+    static QString Message(Excess excess);
 };

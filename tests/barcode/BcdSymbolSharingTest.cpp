@@ -126,10 +126,10 @@ TEST_F(BcdSymbolSharingTest, CopiesOfOneSymbolEncodeItOnceAndBuildAsItWouldAlone
     }
 }
 
-TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolAreRefusedBeforeAnyEncoding)
+TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolAreRefusedAfterOneEncoding)
 {
-    // Packages of 500 QR Code and Aztec Code symbols of the same 1,200 letters (6 KB each):
-    // 600,000 bytes of symbol data, far over a layout's budget, whatever sharing would save.
+    // Packages of 500 QR Code and Aztec Code symbols of the same 1,200 letters: far more
+    // modules to draw than a layout's budget, whatever sharing saves in the encoding.
     UsePrinterModels();
     for (const char* name : {"qr-copies.lbx", "aztec-copies.lbx"}) {
         SCOPED_TRACE(name);
@@ -137,10 +137,10 @@ TEST_F(BcdSymbolSharingTest, FiveHundredCopiesOfALargeSymbolAreRefusedBeforeAnyE
         const int64_t before = EncoderRuns();
         CLxDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(QStringLiteral(CARDENO_SOURCE_DIR "/tests/barcode/data/") + name));
-        EXPECT_EQ(EncoderRuns() - before, 0);
+        EXPECT_LE(EncoderRuns() - before, 1);
         EXPECT_EQ(doc.GetCurrentPageObjList()->GetCount(), 0);
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(LxSymbolBudget::TooLarge));
     }
 }
 

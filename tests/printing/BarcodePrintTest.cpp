@@ -1,14 +1,15 @@
 // Merged barcodes end to end: a Code 128 and a QR Code bound to columns of a generated contact
 // CSV file, printed record by record to a PDF file, in process through the print loop as
 // lxprint drives it and by lxprint itself from the saved layout package; every page,
-// rasterised at 300 dpi, reads back as its record's values. A record whose values hold more
-// barcode data than a layout may stops the print.
+// rasterised at 300 dpi, reads back as its record's values. A record whose values make more
+// barcode work than a layout may do, bound directly or through links, stops the print.
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
 #include "common/ToolRun.h"
 #include "CsvLayoutSupport.h"
 
 #include "barcode/BcdObj.h"
+#include "database/DBCtl.h"
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeField.h"
@@ -159,9 +160,9 @@ protected:
         }
     }
 
-    // Prints every record of the layout as lxprint does: the dialog gives the PDF file the
-    // printer's driver describes. The job's page count.
-    int PrintToPdf(CLxDoc& doc, const QString& out)
+    // Prints every record of the layout (or the current one, range choice 1) as lxprint does:
+    // the dialog gives the PDF file the printer's driver describes. The job's page count.
+    int PrintToPdf(CLxDoc& doc, const QString& out, int rangeChoice = 0)
     {
         const LxPrintTarget::Factory previous =
             LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
@@ -178,7 +179,7 @@ protected:
         _PRINT_JOB job;
         job.InitFromDocument(&doc);
         job.InitFromContent(&doc);
-        job.rangeChoice = 0;
+        job.rangeChoice = rangeChoice;
         job.directOutput = 1;
         CPrintInfo pi;
         pi.job = &job;
@@ -211,12 +212,12 @@ TEST_F(BarcodePrintTest, EveryPrintedPageReadsAsItsRecord)
 
 TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
 {
-    // Twenty QR Codes bound to one column: a short first record, then 4,000 digits, 80,000
-    // bytes of symbol data, past a layout's budget. The print stops at that record with the
+    // Seventy QR Codes bound to one column: a short first record, then 7,000 digits, which make
+    // version-40 symbols, past a layout's budget. The print stops at that record with the
     // budget's message and leaves no file; lxprint ends the same way.
-    constexpr int symbols = 20;
-    constexpr int length = 4000;
-    ASSERT_GT(symbols * length, LxSymbolBudget::kMaxBytes);
+    constexpr int symbols = 70;
+    constexpr int length = 7000;
+    ASSERT_GT(symbols * (LxSymbolBudget::kObjectCost + 177 * 177), LxSymbolBudget::kMaxCost);
     const QString csv = dir.filePath(QStringLiteral("long.csv"));
     {
         QFile file(csv);
@@ -246,21 +247,88 @@ TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
         }
         ASSERT_TRUE(doc.SaveLbx(layout, FALSE));
         doc.ApplyMergeToObjects(TRUE, TRUE);
-        EXPECT_FALSE(doc.m_bOverSymbolBudget);
+        EXPECT_FALSE(doc.m_nRecordOverBudget);
 
         MessageRecorder messages;
         PrintToPdf(doc, out);
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(LxSymbolBudget::TooLarge));
         EXPECT_FALSE(QFile::exists(out));
     }
 #ifdef LXPRINT_PATH
     const ToolRun run =
         RunTool(QStringLiteral(LXPRINT_PATH), {layout, QStringLiteral("--source"), csv, QStringLiteral("--out"), out});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("lxprint: ") + LxSymbolBudget::Message())) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("lxprint: ") + LxSymbolBudget::Message(LxSymbolBudget::TooLarge)))
+        << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
 #endif
+}
+
+TEST_F(BarcodePrintTest, ARecordOverTheBudgetThroughLinksLeavesTheSaveAndTheNextRecordAlone)
+{
+    // Text parents bound to one column, each with a QR Code child that shows the parent's text:
+    // a record of 1,200 letters makes every child a large symbol, one child more than the
+    // budget takes. The record is over the budget; saving the layout then writes it and says
+    // nothing, and the next record, a short one, prints.
+    QString letters;
+    for (int i = 0; i < 1200; ++i)
+        letters += QLatin1Char(char('a' + i * 7 % 26));
+    const QString csv = dir.filePath(QStringLiteral("linked.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Contact\r\n" + letters.toLatin1() + "\r\nshort\r\n");
+    }
+    qint64 perChild = 0;
+    {
+        const LxSymbolBudget::Scope measure;
+        CBcdObj probe(RECT(60, 60, 600, 600));
+        probe.m_style.Protocol = LxBcd::QrCode;
+        probe.m_strTextW = letters;
+        probe.BuildSymbol();
+        perChild = measure.Charged();
+    }
+    const int pairs = int(LxSymbolBudget::kMaxCost / perChild) + 1;
+
+    CLxDoc doc;
+    ASSERT_TRUE(NewLayoutOnPrinter(doc, printer));
+    const std::unique_ptr<CDBDoc> database = LinkCsvSource(doc, csv);
+    ASSERT_TRUE(database);
+    auto* link = static_cast<CDBMerge*>(doc.GetMergeLink());
+    for (int i = 0; i < pairs; ++i) {
+        auto* parent = new CTextObj(RECT(700, 60, 1700, 260));
+        parent->m_nLinkStatus = LxLink::Parent;
+        parent->m_nLinkID = i + 1;
+        doc.GetCurrentPage()->objects.AddTail(parent);
+        parent->SetDocument(&doc);
+        CDBMergeField field;
+        field.fieldName = QStringLiteral("Contact");
+        ASSERT_TRUE(link->SetObjectField(parent, &field));
+        auto* child = new CBcdObj(RECT(60, 60, 600, 600));
+        child->m_style.Protocol = LxBcd::QrCode;
+        child->m_nLinkStatus = LxLink::Child;
+        child->m_nLinkID = i + 1;
+        doc.GetCurrentPage()->objects.AddTail(child);
+        child->SetDocument(&doc);
+    }
+    doc.ApplyMergeToObjects(TRUE, TRUE);
+    EXPECT_EQ(doc.m_nRecordOverBudget, LxSymbolBudget::TooLarge);
+
+    MessageRecorder messages;
+    const QString saved = dir.filePath(QStringLiteral("linked.lbl"));
+    EXPECT_TRUE(doc.OnSaveDocument(saved));
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_GT(QFileInfo(saved).size(), 0);
+
+    database->GetCtl()->MoveToPosition(2);
+    link->SetCurrentRecord(2);
+    doc.ApplyMergeToObjects(TRUE, TRUE);
+    EXPECT_FALSE(doc.m_nRecordOverBudget);
+    const QString out = dir.filePath(QStringLiteral("linked.pdf"));
+    EXPECT_EQ(PrintToPdf(doc, out, 1), 1);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(QFile::exists(out));
 }
 
 #ifdef LXPRINT_PATH

@@ -19,6 +19,7 @@
 #include "layout/LxObjCodes.h"
 #include "graphics/RectObj.h"
 #include "layout/LxPanelList.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "layout/files/SummaryInfo.h"
 #include "platform/LxZipArchive.h"
 #include "platform/RuntimeClass.h"
@@ -718,13 +719,16 @@ TEST_F(LxDocToolTest, DamagedFilesEndInTheirMessageWithNothingWritten)
 
 TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
 {
-    // Seventeen copies of a QR Code of 4,000 digits: 68,000 bytes of symbol data.
+    // Copies of a QR Code forced to version 40, one more than the budget takes.
     CLxDoc doc;
     ASSERT_TRUE(doc.InitNewDocument(FALSE));
-    for (int i = 0; i < 17; ++i) {
+    const qint64 copies = LxSymbolBudget::kMaxCost / (LxSymbolBudget::kObjectCost + 177 * 177) + 1;
+    for (qint64 i = 0; i < copies; ++i) {
         auto* obj = new CBcdObj(RECT(100, 100, 1000, 1000));  // NOLINT(cppcoreguidelines-owning-memory)
         obj->m_style.Protocol = LxBcd::QrCode;
-        obj->m_strTextW = QString(4000, QLatin1Char('7'));
+        obj->m_qrCode.VersionAuto = 0;
+        obj->m_qrCode.Version = 40;
+        obj->m_strTextW = QStringLiteral("7777");
         doc.AddObject(obj, FALSE);
     }
     for (const char* name : {"many.lbx", "many.lbl"}) {
@@ -734,8 +738,9 @@ TEST_F(LxDocToolTest, ALayoutOverTheSymbolBudgetEndsInItsMessage)
         const ToolRun r = Lxdoc({QStringLiteral("convert"), Path(name), out});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.trimmed(),
-                  QStringLiteral("The barcodes of this layout hold more than 64 KB of data, the most one "
-                                 "layout can hold; each copy of a barcode counts."));
+                  QStringLiteral("The barcodes of this layout are too large together to open or print. Put less "
+                                 "data in them, choose smaller symbol sizes or fewer symbols in a series, or "
+                                 "spread them over several layouts."));
         EXPECT_FALSE(QFile::exists(out));
     }
 }

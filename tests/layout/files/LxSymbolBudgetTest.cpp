@@ -1,7 +1,7 @@
-// The barcode work a layout may ask for: a layout whose barcodes hold more data than the
-// budget, wherever they lie, is refused with the budget's message; a package before any symbol
-// is built, an older layout after building at most the budget's worth. A layout at the budget
-// opens whole.
+// The barcode work a layout may ask for: a layout whose barcodes take more symbol work than the
+// budget, wherever they lie and however their work is asked for (a forced size, a series, a
+// link), is refused with the budget's message after at most the budget's worth of encodings.
+// A layout at the budget opens whole.
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "layout/EveryClassLayout.h"
 
@@ -18,6 +18,7 @@
 #include "layout/files/LxSymbolBudget.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
+#include "text/TextObj.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,13 +58,71 @@ QString FreshDigits(int length)
     return digits.left(length);
 }
 
-// A QR Code holding the text, not built: building it here would keep its symbol for the read.
-LxObjPtr UnbuiltQrCode(const QString& text)
+// A barcode of the protocol holding the text, not built: building it here would keep its
+// symbol for the read.
+std::unique_ptr<CBcdObj, LxObjDelete> UnbuiltBarcode(int protocol, const QString& text)
 {
     auto obj = MakeLxObj<CBcdObj>(RECT(100, 100, 1000, 1000));
-    obj->m_style.Protocol = LxBcd::QrCode;
+    obj->m_style.Protocol = protocol;
     obj->m_qrCode.Level = 0;
-    obj->m_strTextW = text;
+    if (LxBcd::IsWideProtocol(protocol))
+        obj->m_strTextW = text;
+    else
+        obj->m_strText = text.toLatin1();
+    return obj;
+}
+
+LxObjPtr UnbuiltQrCode(const QString& text)
+{
+    return UnbuiltBarcode(LxBcd::QrCode, text);
+}
+
+// A QR Code of version 40 whatever its data: 177 x 177 modules.
+LxObjPtr Version40QrCode(const QString& text)
+{
+    auto obj = UnbuiltBarcode(LxBcd::QrCode, text);
+    obj->m_qrCode.VersionAuto = 0;
+    obj->m_qrCode.Version = 40;
+    return obj;
+}
+constexpr qint64 kVersion40Modules = 177 * 177;
+
+// Letters that no earlier text of this process held, `length` of them.
+QString FreshLetters(int length)
+{
+    static int serial = 0;
+    ++serial;
+    QString letters;
+    for (int i = 0; i < length; ++i)
+        letters += QLatin1Char(char('a' + (i * 7 + serial + i / 26 * serial) % 26));
+    return QString::number(serial) + letters.left(length - 6);
+}
+
+// A layout of the objects `make` gives for 0 to count - 1, written unbuilt.
+void SaveObjects(const QString& path, int count, const std::function<LxObjPtr(int)>& make)
+{
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    CLxObjList& objects = doc.GetCurrentPage()->objects;
+    for (int i = 0; i < count; ++i) {
+        objects.AddTail(make(i).release());
+        objects.GetTail()->SetDocument(&doc);
+    }
+    WriteLayoutFile(doc, path);
+}
+
+// The object with a link of the status and id.
+LxObjPtr Linked(LxObjPtr obj, int status, int id)
+{
+    obj->m_nLinkStatus = status;
+    obj->m_nLinkID = id;
+    return obj;
+}
+
+LxObjPtr TextOf(const QString& text)
+{
+    auto obj = MakeLxObj<CTextObj>(RECT(100, 100, 2000, 400));
+    obj->SetText(text, 0);
     return obj;
 }
 
@@ -89,7 +148,7 @@ std::vector<const CBcdObj*> Barcodes(CLxDoc& doc)
 // Where the copies of a symbol lie in a layout.
 enum class Place { Page, EverySheet, Group, TableCells };
 
-// A layout of `count` copies of `text` and one QR Code of `rest` further digits.
+// A layout of `count` version-40 copies of `text` and, for `rest`, one more of so many digits.
 void SaveCopies(const QString& path, Place place, const QString& text, int count, int rest)
 {
     CLxDoc doc;
@@ -100,8 +159,9 @@ void SaveCopies(const QString& path, Place place, const QString& text, int count
     std::vector<LxObjPtr> symbols;
     symbols.reserve(size_t(count) + 1);
     for (int i = 0; i < count; ++i)
-        symbols.push_back(UnbuiltQrCode(text));
-    symbols.push_back(UnbuiltQrCode(FreshDigits(rest)));
+        symbols.push_back(Version40QrCode(text));
+    if (rest > 0)
+        symbols.push_back(Version40QrCode(FreshDigits(rest)));
     CLxObjList& first = pages->GetAt(0)->objects;
     switch (place) {
     case Place::Page:
@@ -142,12 +202,11 @@ void SaveCopies(const QString& path, Place place, const QString& text, int count
 
 TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
 {
-    // Copies of one QR Code of 4,000 digits and one more of the rest: at the budget the layout
-    // opens with every symbol built; one byte more and it is refused with the budget's message,
-    // a package before any symbol is built.
-    constexpr int length = 4000;
-    const int copies = int(LxSymbolBudget::kMaxBytes / length);
-    const int rest = int(LxSymbolBudget::kMaxBytes % length);
+    // Copies of one QR Code forced to version 40, as many as the budget takes: the layout opens
+    // with every symbol built; one more and it is refused with the budget's message, having
+    // built no symbol past the budget.
+    const qint64 perCopy = LxSymbolBudget::kObjectCost + kVersion40Modules;
+    const int copies = int(LxSymbolBudget::kMaxCost / perCopy);
     const struct {
         const char* name;
         Place place;
@@ -160,7 +219,8 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
             for (const int extra : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << p.name << " " << format << " +" << extra);
                 const QString path = Path(QStringLiteral("copies.%1").arg(QLatin1String(format)));
-                SaveCopies(path, p.place, FreshDigits(length), copies, rest + extra);
+                // The last symbol differs from the copies: it is read last.
+                SaveCopies(path, p.place, FreshDigits(16), copies - 1 + extra, 16);
                 MessageRecorder messages;
                 const int64_t before = EncoderRuns();
                 CLxDoc doc;
@@ -170,7 +230,7 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
                 if (extra == 0) {
                     ASSERT_TRUE(opened);
                     EXPECT_TRUE(messages.messages.empty());
-                    ASSERT_EQ(barcodes.size(), size_t(copies + 1));
+                    ASSERT_EQ(barcodes.size(), size_t(copies));
                     for (const CBcdObj* barcode : barcodes)
                         EXPECT_EQ(barcode->DataState(), LxBcd::QrCode);
                     // The copies share their symbol.
@@ -180,15 +240,9 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
                 EXPECT_FALSE(opened);
                 EXPECT_TRUE(barcodes.empty());
                 ASSERT_EQ(messages.messages.size(), 1u);
-                EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
-                EXPECT_TRUE(
-                    messages.messages[0].text.contains(QStringLiteral(" %1 KB ").arg(LxSymbolBudget::kMaxBytes >> 10)));
-                if (QLatin1String(format) == u"lbx") {
-                    EXPECT_EQ(EncoderRuns() - before, 0);
-                } else {
-                    // Only the copies were built: the last symbol passed the budget.
-                    EXPECT_EQ(EncoderRuns() - before, 1);
-                }
+                EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(LxSymbolBudget::TooLarge));
+                // The copies were built, the different last one not.
+                EXPECT_EQ(EncoderRuns() - before, 1);
             }
         }
     }
@@ -196,30 +250,31 @@ TEST_F(LxSymbolBudgetTest, ALayoutOverTheBudgetIsRefusedWhereverItsBarcodesLie)
 
 TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbols)
 {
-    // Twenty QR Codes of 4,000 digits each, all different: 80,000 bytes. The archive and the
-    // oldest format build those that fit, 16, and refuse the layout.
-    constexpr int length = 4000;
-    constexpr int count = 20;
-    const int64_t fit = LxSymbolBudget::kMaxBytes / length;
-    ASSERT_LT(fit, count);
-
-    CLxDoc written;
-    ASSERT_TRUE(written.InitNewDocument(FALSE));
-    for (int i = 0; i < count; ++i) {
-        written.GetCurrentPage()->objects.AddTail(UnbuiltQrCode(FreshDigits(length)).release());
-        written.GetCurrentPage()->objects.GetTail()->SetDocument(&written);
-    }
-    WriteLayoutFile(written, Path(QStringLiteral("different.lbl")));
+    // QR Codes of 1,000 digits each, all different, a few more than the budget takes: the
+    // archive builds those that fit and refuses the layout. The oldest format's QR Codes are
+    // of model 1, which no symbol is made of: each is charged what its data takes at least
+    // before its encoding fails, and the budget stops them the same way.
+    const auto measure = [](const LxObjPtr& obj) {
+        const LxSymbolBudget::Scope scope;
+        static_cast<CBcdObj*>(obj.get())->BuildSymbol();
+        return scope.Charged();
+    };
+    constexpr int length = 1000;
+    const int fit = int(LxSymbolBudget::kMaxCost / measure(UnbuiltQrCode(FreshDigits(length))));
+    SaveObjects(Path(QStringLiteral("different.lbl")), fit + 3,
+                [&](int) { return UnbuiltQrCode(FreshDigits(length)); });
 
     // Barcode records (type 2) of QR Codes (record type 64): the type, the 20-byte block with
     // the data's length at 10, and the data.
+    constexpr int oldLength = 4000;
+    const int oldFit = int(LxSymbolBudget::kMaxCost / (LxSymbolBudget::kObjectCost + 3 * oldLength));
     std::vector<LegacyLayoutBuilder::Object> records;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < oldFit + 3; ++i) {
         LegacyLayoutBuilder::Object record;
         record.type = 2;
-        record.extra = QByteArray(22, '\0') + FreshDigits(length).toLatin1();
+        record.extra = QByteArray(22, '\0') + FreshDigits(oldLength).toLatin1();
         LegacyLayoutBuilder::Put16(record.extra, 0, 64);
-        LegacyLayoutBuilder::Put16(record.extra, 2 + 10, length);
+        LegacyLayoutBuilder::Put16(record.extra, 2 + 10, oldLength);
         records.push_back(record);
     }
     QFile oldest(Path(QStringLiteral("oldest.lbl")));
@@ -227,40 +282,148 @@ TEST_F(LxSymbolBudgetTest, OlderFormatsBuildNoMoreThanTheBudgetOfDifferentSymbol
     oldest.write(LegacyLayoutBuilder::OnePage(records));
     oldest.close();
 
-    for (const char* name : {"different.lbl", "oldest.lbl"}) {
+    for (const auto& [name, most] : {std::pair{"different.lbl", fit}, std::pair{"oldest.lbl", oldFit}}) {
         SCOPED_TRACE(name);
         MessageRecorder messages;
         const int64_t before = EncoderRuns();
         CLxDoc doc;
         ASSERT_TRUE(doc.InitNewDocument(FALSE));
         EXPECT_FALSE(doc.OnOpenDocument(Path(QString::fromLatin1(name))));
-        EXPECT_EQ(EncoderRuns() - before, fit);
+        // The symbol that passed the budget was encoded before its size was known.
+        EXPECT_GE(EncoderRuns() - before, most);
+        EXPECT_LE(EncoderRuns() - before, most + 1);
         EXPECT_TRUE(Barcodes(doc).empty());
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message());
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(LxSymbolBudget::TooLarge));
     }
 }
 
-TEST(LxSymbolBudget, EachBarcodeCountsAtLeastItsObjectsShareAndTheInnermostScopeIsCharged)
+TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedByTheirSize)
 {
-    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxBytes + 1));  // outside every scope
+    // Layouts of small files whose symbols are large: a forced size, a series, a link that
+    // hands one parent's text to many children; somewhat more of each than the budget takes
+    // (a file of thousands is refused the same way, its further barcodes unbuilt). Each is
+    // refused with the message that names what is too much, after at most the budget's worth
+    // of symbols; the new encodings (every symbol's data differs) are counted.
+    const auto qr = [](int) { return Version40QrCode(FreshLetters(16)); };
+    const auto qrSeries = [](int) {
+        auto obj = UnbuiltBarcode(LxBcd::QrCode, FreshLetters(32));
+        obj->m_qrCode.VersionAuto = 0;
+        obj->m_qrCode.Version = 40;
+        obj->m_qrCode.JointFlag = 1;
+        obj->m_qrCode.JointData = 16;
+        return LxObjPtr(obj.release());
+    };
+    const auto pdf417 = [](int joint) {
+        return [joint](int) {
+            auto obj = UnbuiltBarcode(LxBcd::Pdf417, FreshLetters(32));
+            obj->m_pdf417.RowAuto = obj->m_pdf417.ColAuto = 0;
+            obj->m_pdf417.Row = obj->m_pdf417.Col = 30;
+            obj->m_pdf417.JointFlag = joint > 1;
+            obj->m_pdf417.JointData = joint;
+            return LxObjPtr(obj.release());
+        };
+    };
+    const auto aztec = [](int) {
+        auto obj = UnbuiltBarcode(LxBcd::Aztec, FreshLetters(32));
+        obj->m_aztec.SymbolSizeAutoMinimize = 0;
+        obj->m_aztec.SymbolSize = 32;
+        return LxObjPtr(obj.release());
+    };
+    const auto maxiCode = [](int) { return LxObjPtr(UnbuiltBarcode(LxBcd::MaxiCode, FreshLetters(32)).release()); };
+    const auto code128 = [](int) {
+        return LxObjPtr(UnbuiltBarcode(LxBcd::Code128, QStringLiteral("12345")).release());
+    };
+    // One QR Code parent of 1,200 letters whose children store "x".
+    const QString parentText = FreshLetters(1200);
+    const auto qrChildren = [&](int i) {
+        return i == 0 ? Linked(UnbuiltQrCode(parentText), LxLink::Parent, 1)
+                      : Linked(UnbuiltQrCode(QStringLiteral("x")), LxLink::Child, 1);
+    };
+    // Text parents of 1,200 different letters, each with a QR Code child.
+    const auto textParents = [](int i) {
+        return i % 2 == 0 ? Linked(TextOf(FreshLetters(1200)), LxLink::Parent, i / 2 + 1)
+                          : Linked(UnbuiltQrCode(QStringLiteral("x")), LxLink::Child, i / 2 + 1);
+    };
+    constexpr qint64 pdf417Modules = 30 * (17 * 30 + 69);
+    const struct {
+        const char* name;
+        std::function<LxObjPtr(int)> make;
+        int objects;
+        // What one symbol's encoding takes at least, and the symbols an object asks for.
+        qint64 modules;
+        int symbols;
+        LxSymbolBudget::Excess excess;
+    } cases[] = {
+        {"QR Codes of version 40", qr, 80, kVersion40Modules, 1, LxSymbolBudget::TooLarge},
+        {"series of 16 QR Codes of version 40", qrSeries, 8, kVersion40Modules / 4, 16, LxSymbolBudget::TooLarge},
+        {"PDF417 of 30 x 30", pdf417(1), 50, pdf417Modules, 3, LxSymbolBudget::TooLarge},
+        {"Aztec Codes of 32 layers", aztec, 100, 151 * 151, 1, LxSymbolBudget::TooLarge},
+        {"MaxiCodes", maxiCode, 300, 990 * LxSymbolBudget::kHexagonCost, 1, LxSymbolBudget::TooLarge},
+        {"a QR Code parent of 200 QR Code children", qrChildren, 201, 1, 1, LxSymbolBudget::TooLarge},
+        {"200 text parents with a QR Code child each", textParents, 400, 57 * 57, 1, LxSymbolBudget::TooLarge},
+        {"small Code 128 barcodes", code128, 5000, 1, 0, LxSymbolBudget::TooManyBarcodes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("hostile.lbx"));
+        SaveObjects(path, c.objects, c.make);
+        MessageRecorder messages;
+        const int64_t before = EncoderRuns();
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        const int64_t runs = EncoderRuns() - before;
+        EXPECT_LE(runs, LxSymbolBudget::kMaxCost / c.modules + c.symbols);
+        EXPECT_TRUE(Barcodes(doc).empty());
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(c.excess));
+    }
+    // A layout the program handles at once is not refused: 2,049 small barcodes.
+    const QString path = Path(QStringLiteral("small.lbx"));
+    SaveObjects(path, 2049, code128);
+    MessageRecorder messages;
+    CLxDoc doc;
+    ASSERT_TRUE(doc.InitNewDocument(FALSE));
+    EXPECT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(Barcodes(doc).size(), 2049u);
+}
+
+TEST(LxSymbolBudget, TheInnermostScopeIsChargedAndTellsWhatWasTooMuch)
+{
+    // Outside every scope a build always goes ahead.
+    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxCost + 1));
+    EXPECT_TRUE(LxSymbolBudget::ChargeObject());
+    EXPECT_FALSE(LxSymbolBudget::Exceeded());
     const LxSymbolBudget::Scope outer;
     ASSERT_TRUE(LxSymbolBudget::Charge(100));
     {
-        // 2,048 barcodes of no data fill a scope of their own; one more is refused, and so is
-        // every later one, however small.
+        // Barcodes of no modules fill a scope of their own: one more is refused for their
+        // number, and so is every later charge, however small.
         const LxSymbolBudget::Scope inner;
-        const int most = int(LxSymbolBudget::kMaxBytes / LxSymbolBudget::kMinObjectBytes);
-        for (int i = 0; i < most; ++i)
-            ASSERT_TRUE(LxSymbolBudget::Charge(0)) << i;
+        const qint64 most = LxSymbolBudget::kMaxCost / LxSymbolBudget::kObjectCost;
+        for (qint64 i = 0; i < most; ++i)
+            ASSERT_TRUE(LxSymbolBudget::ChargeObject()) << i;
         EXPECT_FALSE(inner.Exceeded());
+        EXPECT_FALSE(LxSymbolBudget::ChargeObject());
+        EXPECT_EQ(inner.Refusal(), LxSymbolBudget::TooManyBarcodes);
+        EXPECT_TRUE(LxSymbolBudget::Exceeded());
         EXPECT_FALSE(LxSymbolBudget::Charge(0));
-        EXPECT_TRUE(inner.Exceeded());
-        EXPECT_EQ(inner.Charged(), LxSymbolBudget::kMaxBytes);
+        EXPECT_EQ(inner.Charged(), most * LxSymbolBudget::kObjectCost);
     }
     EXPECT_FALSE(outer.Exceeded());
     EXPECT_EQ(outer.Charged(), 100);
-    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxBytes - 100));
+    // A symbol smaller than its estimate gives the rest back.
+    EXPECT_TRUE(LxSymbolBudget::Charge(-40));
+    EXPECT_EQ(outer.Charged(), 60);
+    // A few barcodes of large symbols are too large, not too many.
+    EXPECT_TRUE(LxSymbolBudget::ChargeObject());
+    EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxCost - 60 - LxSymbolBudget::kObjectCost));
     EXPECT_FALSE(LxSymbolBudget::Charge(1));
-    EXPECT_TRUE(outer.Exceeded());
+    EXPECT_EQ(outer.Refusal(), LxSymbolBudget::TooLarge);
+    EXPECT_NE(LxSymbolBudget::Message(LxSymbolBudget::TooLarge),
+              LxSymbolBudget::Message(LxSymbolBudget::TooManyBarcodes));
+    EXPECT_TRUE(LxSymbolBudget::Message(LxSymbolBudget::TooManyBarcodes)
+                    .contains(QString::number(LxSymbolBudget::kMaxCost / LxSymbolBudget::kObjectCost)));
 }
