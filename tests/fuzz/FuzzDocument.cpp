@@ -2,27 +2,177 @@
 
 #include "FuzzEnvironment.h"
 
+#include "database/DBDoc.h"
+#include "database/DBMerge.h"
+#include "database/DBMergeField.h"
+#include "database/DBMergeList.h"
 #include "layout/DrawEveryPage.h"
+#include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
+#include "layout/LxView.h"
+#include "printer/LXPrinter.h"
+#include "printer/LxPdfPrintTarget.h"
+#include "printing/LxFamilyHooks.h"
+#include "printing/LxViewPrint.h"
+#include "printing/PrintInfo.h"
+#include "printing/PrintJob.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-void FuzzDocument::Open(const QString& path, const QString& saveName)
+namespace {
+
+constexpr bool kWholePath = CARDENO_FUZZ_WHOLE_PATH;
+
+// The columns the layout's merge fields read: a plain field's column, and each bracketed
+// name of a joined field's template.
+QStringList FieldColumns(CDBMerge& link)
+{
+    CDBMergeList list;
+    link.GetMergeList(list);
+    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\]]+)\\]"));
+    QStringList columns;
+    for (const auto& field : list.fields) {
+        if (!field->joined) {
+            columns << field->fieldName;
+            continue;
+        }
+        for (const QRegularExpressionMatch& m : bracketed.globalMatch(field->GetSourceText()))
+            columns << m.captured(1);
+    }
+    columns.removeAll(QString());
+    columns.removeDuplicates();
+    return columns;
+}
+
+QByteArray CsvCell(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + quoted.toUtf8() + '"';
+}
+
+// One record in which every column holds its own name.
+QByteArray RecordOfFields(const QStringList& columns)
+{
+    QByteArrayList cells;
+    for (const QString& c : columns)
+        cells << CsvCell(c);
+    const QByteArray line = cells.join(',');
+    return line + "\r\n" + line + "\r\n";
+}
+
+// Links the document to the source as the print command's data source, as lxprint links a CSV
+// file, and applies its record. The source's document, which the link reads until it goes;
+// null when the layout has no fields or the source did not open.
+std::unique_ptr<CDBDoc> MergeSource(CLxDoc& doc, const QByteArray& source)
+{
+    auto* link = dynamic_cast<CDBMerge*>(doc.GetMergeLink());
+    if (!link)
+        return nullptr;
+    const QStringList columns = FieldColumns(*link);
+    if (source.isEmpty() && columns.isEmpty())
+        return nullptr;
+    const QString path = FuzzEnvironment::Path(QStringLiteral("source.csv"));
+    if (!FuzzEnvironment::WriteFile(path, source.isEmpty() ? RecordOfFields(columns) : source))
+        return nullptr;
+    CDBMergeList list;
+    link->GetMergeList(list);
+    list.databasePath = path;
+    list.mergeTable = QFileInfo(path).fileName();
+    // The link holds the document until the open succeeds, and deletes it when it fails.
+    list.document = std::make_unique<CDBDoc>().release();
+    link->SetMergeList(list);
+    if (!link->OpenDatabase(&path, TRUE))
+        return nullptr;
+    std::unique_ptr<CDBDoc> database(link->GetDocument());
+    doc.ApplyMergeToObjects(TRUE, TRUE);
+    return database;
+}
+
+// Prints every record to a PDF file as lxprint does, with the pages the layout's printer
+// describes at its resolution; nothing without a printer.
+void Print(CLxDoc& doc)
+{
+    CLayoutSheet* sheet = doc.GetCurrentSheet();
+    CLXPrinter* printer = sheet ? sheet->printer : nullptr;
+    if (!printer)
+        return;
+    const QString out = FuzzEnvironment::Path(QStringLiteral("out.pdf"));
+    const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
+        return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
+            out, printer->m_driver, devMode ? *devMode : printer->m_devMode, printer->m_resolution));
+    });
+    const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
+        pi->dialog.target = printer->CreatePrintDialogDC();
+        return pi->dialog.target ? TRUE : FALSE;
+    });
+    CLxView view;
+    doc.AddView(&view);
+    CLxViewPrint printing;
+    _PRINT_JOB job;
+    job.InitFromDocument(&doc);
+    job.InitFromContent(&doc);
+    job.rangeChoice = 0;
+    job.directOutput = 1;
+    CPrintInfo pi;
+    pi.job = &job;
+    printing.PrintLayout(&view, &pi);
+    doc.RemoveView(&view);
+    CLxViewPrint::SetDialogHook(previousHook);
+    LxPrintTarget::SetFactory(previous);
+}
+
+// What the program sets up before it prints, once per process.
+void PreparePrinting()
+{
+    static const bool prepared = [] {
+        LxFamilyHooks::Install();
+        // Nobody watches a window here: the job runs without its progress window or follower.
+        CLxViewPrint::SetProgressWindow(false);
+        CLxViewPrint::SetJobWatch(false);
+        return true;
+    }();
+    (void)prepared;
+}
+
+}  // namespace
+
+const QString FuzzDocument::SourcePartName = QStringLiteral("source.csv");
+
+void FuzzDocument::InitNew(CLxDoc& doc)
+{
+    doc.InitNewDocument(FALSE);
+    if (kWholePath) {
+        PreparePrinting();
+        doc.SetMergeLink(std::make_unique<CDBMerge>());
+    }
+}
+
+void FuzzDocument::Open(const QString& path, const QString& saveName, const QByteArray& source)
 {
     CLxDoc doc;
-    doc.InitNewDocument(FALSE);
+    InitNew(doc);
     if (doc.OnOpenDocument(path))
-        DrawAndSave(doc, saveName);
+        DrawAndSave(doc, saveName, source);
     else
         CheckUsable(doc);
     doc.CloseLockFile();
 }
 
-void FuzzDocument::DrawAndSave(CLxDoc& doc, const QString& saveName)
+void FuzzDocument::DrawAndSave(CLxDoc& doc, const QString& saveName, const QByteArray& source)
 {
     CheckUsable(doc);
+    std::unique_ptr<CDBDoc> database;
+    if (kWholePath)
+        database = MergeSource(doc, source);
     DrawEveryPage(doc);
+    if (kWholePath)
+        Print(doc);
     doc.OnSaveDocument(FuzzEnvironment::Path(saveName));
 }
 
