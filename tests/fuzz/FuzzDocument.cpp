@@ -2,6 +2,7 @@
 
 #include "FuzzEnvironment.h"
 
+#include "common/PrintToPdf.h"
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeField.h"
@@ -9,13 +10,9 @@
 #include "layout/DrawEveryPage.h"
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "layout/LxView.h"
 #include "printer/LXPrinter.h"
-#include "printer/LxPdfPrintTarget.h"
 #include "printing/LxFamilyHooks.h"
 #include "printing/LxViewPrint.h"
-#include "printing/PrintInfo.h"
-#include "printing/PrintJob.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -102,29 +99,7 @@ void Print(CLxDoc& doc)
     CLXPrinter* printer = sheet ? sheet->printer : nullptr;
     if (!printer)
         return;
-    const QString out = FuzzEnvironment::Path(QStringLiteral("out.pdf"));
-    const LxPrintTarget::Factory previous = LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
-        return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
-            out, printer->m_driver, devMode ? *devMode : printer->m_devMode, printer->m_resolution));
-    });
-    const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
-        pi->dialog.target = printer->CreatePrintDialogDC();
-        return pi->dialog.target ? TRUE : FALSE;
-    });
-    CLxView view;
-    doc.AddView(&view);
-    CLxViewPrint printing;
-    _PRINT_JOB job;
-    job.InitFromDocument(&doc);
-    job.InitFromContent(&doc);
-    job.rangeChoice = 0;
-    job.directOutput = 1;
-    CPrintInfo pi;
-    pi.job = &job;
-    printing.PrintLayout(&view, &pi);
-    doc.RemoveView(&view);
-    CLxViewPrint::SetDialogHook(previousHook);
-    LxPrintTarget::SetFactory(previous);
+    PrintLayoutToPdf(doc, *printer, FuzzEnvironment::Path(QStringLiteral("out.pdf")));
 }
 
 // What the program sets up before it prints, once per process.
