@@ -357,19 +357,30 @@ int CContactImport::ImportOutlook(const FieldMap& map, CDBOutlookReader& reader)
         }
     }
     std::vector<LxVariant> none;
-    const size_t count = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
-    if (count > 0) {
-        size_t row = 0;
+    const size_t read = reader.FetchRow({}, none, TRUE) ? reader.ContactCount() : 0;
+    // A contact that gives none of the mapped columns a value would be an empty row, and a
+    // blank label: it is not added, nor counted.
+    std::vector<size_t> kept;
+    for (size_t r = 0; r < read; ++r) {
+        if (reader.GivesValue(r, mapped))
+            kept.push_back(r);
+    }
+    if (!kept.empty()) {
+        size_t next = 0, at = 0;
         const bool added =
-            InsertRows(columns, count, [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>&) {
-                CContactWorkProgress::Pump(qint64(row++), qint64(count));
+            InsertRows(columns, kept.size(), [&](std::vector<LxVariant>& values, std::vector<QByteArrayView>&) {
+                CContactWorkProgress::Pump(qint64(next), qint64(kept.size()));
+                for (; at < kept[next]; ++at)
+                    reader.FetchRow({}, none, FALSE);
                 reader.FetchRow(mapped, values, FALSE);
+                ++at;
+                ++next;
             });
         if (!added)
             return 0;
     }
     Finish();
-    return int(count);
+    return int(kept.size());
 }
 
 bool CContactImport::InsertRows(const std::vector<int>& columns, size_t rows, const RowSource& next)

@@ -52,7 +52,8 @@ public:
     // added. The first record is the header map whether or not it holds names; with
     // firstLineHasNames it is not imported.
     int ImportCsv(const FieldMap& map, const QString& path, QChar delimiter, BOOL firstLineHasNames);
-    // Reads the reader's file for the mapped properties; the number of contacts added.
+    // Reads the reader's file for the mapped properties and adds a row for each contact that
+    // gives one of them a value; the number of contacts added.
     int ImportOutlook(const FieldMap& map, CDBOutlookReader& reader);
 
     // The CSV file's records as the import splits them: decoded, split at the delimiter (one

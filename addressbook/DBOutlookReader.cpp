@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
 {
     m_maskLow = maskLow;
@@ -64,6 +66,13 @@ void CDBOutlookReader::CountUndecodableValues()
                 ++m_undecodableValues;
         }
     }
+}
+
+bool CDBOutlookReader::GivesValue(size_t row, const std::vector<int32_t>& indices) const
+{
+    return std::any_of(indices.begin(), indices.end(), [&](int32_t p) {
+        return p >= 0 && p < kProperties && IsSelected(p) && !m_values.Value(row, p).isEmpty();
+    });
 }
 
 BOOL CDBOutlookReader::FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind)

@@ -37,6 +37,9 @@ public:
     BOOL FetchRow(const std::vector<int32_t>& indices, std::vector<LxVariant>& values, BOOL rewind);
 
     size_t ContactCount() const { return m_values.Count(); }
+    // Whether contact `row` (in range) has a value for one of the selected properties that
+    // `indices` names.
+    bool GivesValue(size_t row, const std::vector<int32_t>& indices) const;
     // The selected values of the last read that held bytes their encoding could not read
     // (the reader put U+FFFD in their place).
     int UndecodableValues() const { return m_undecodableValues; }

@@ -49,6 +49,9 @@ enum : int {
     kMobilePhone = 47,
 };
 
+// The properties an N value fills.
+constexpr int kNameParts[] = {kLastName, kFirstName, kMiddleName, kTitle, kSuffix};
+
 // A PREF without a number ranks as PREF=1; a value without PREF after every ranked one.
 constexpr int kNotPreferred = 101;
 
@@ -372,6 +375,17 @@ QString StreetLines(const QStringList& components)
     return lines.join(kCrLf);
 }
 
+// The parts that are not empty, one to a line.
+QString JoinLines(const std::array<QString, 5>& parts)
+{
+    QStringList lines;
+    for (const QString& part : parts) {
+        if (!part.isEmpty())
+            lines << part;
+    }
+    return lines.join(kCrLf);
+}
+
 struct Labelled {
     int rank;
     QStringList types;
@@ -440,6 +454,10 @@ bool Card::Add(const Property& p, const QString& text)
                       p.types.contains(u"WORK"),
                       p.label,
                       {StreetLines(c), at(3), at(4), at(5), at(6)}};
+            // Parts that each keep the bound can pass it once joined: the street of three
+            // lines, and the whole address made of the parts when no label stands for it.
+            if (!fits(a.parts[0]) || (a.label.isEmpty() && !fits(JoinLines(a.parts))))
+                return false;
             m_addresses.push_back(std::move(a));
         }
         return true;
@@ -483,12 +501,7 @@ QString Card::WholeAddress(const Address& a) const
         if (l.types.contains(u"HOME") == a.home && l.types.contains(u"WORK") == a.work)
             return l.value;
     }
-    QStringList lines;
-    for (const QString& part : a.parts) {
-        if (!part.isEmpty())
-            lines << part;
-    }
-    return lines.join(kCrLf);
+    return JoinLines(a.parts);
 }
 
 void Card::PutAddress(int wholeProperty, const Address& a)
@@ -500,6 +513,12 @@ void Card::PutAddress(int wholeProperty, const Address& a)
 
 void Card::Emit(CContactValueTable& out)
 {
+    // N is optional from 4.0 on: a card named by its display name alone is filed under the
+    // whole of it, unsplit, as no split of a name holds across scripts.
+    const bool nameless = std::all_of(std::begin(kNameParts), std::end(kNameParts),
+                                      [this](int p) { return m_values[size_t(p)].isEmpty(); });
+    if (nameless)
+        m_values[kLastName] = m_values[kFullName];
     ByPreference(m_addresses);
     ByPreference(m_labels);
     ByPreference(m_phones);

@@ -162,10 +162,16 @@ BOOL CCnDoc::OnPageSetup(UINT)
         view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&dialog.m_sheet));
     }
     CPrinterList::Instance().SetCurrentPrinter(dialog.m_sheet.printer);
+    FollowPrinterChange();
+    return TRUE;
+}
+
+void CCnDoc::FollowPrinterChange()
+{
+    // The tree's folders are those of the current printer's media.
     if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()); tree && tree->Populate())
         tree->RestoreLastSelection();
     if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd())
         app->GetMainWnd()->SendMessage(WM_COMMAND, CnCmd::DetectMedia, 0);
     RefreshViews();
-    return TRUE;
 }

@@ -35,6 +35,10 @@ public:
     void ApplyTheme(int id);
     // The theme of the set that belongs to the sheet's theme value.
     void ApplySheetTheme(int value);
+    // The page has another printer now, or its printer is known better: the layout tree lists
+    // the layouts of that printer's media again with the last layout selected, the printer is
+    // asked what it holds, and the views are drawn anew.
+    void FollowPrinterChange();
 
 private:
     void OnIgnoredUndo() {}

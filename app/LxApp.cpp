@@ -499,7 +499,7 @@ LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
         SetSheetPrinter(&moved, TRUE, name);
         if (CLxView* view = doc->GetLayoutView())
             view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&moved));
-        doc->RefreshViews();
+        doc->FollowPrinterChange();
     }
     if (CMainFrame* frame = MainFrame(); frame && (sheetBound || !reopened.empty() || currentChanged))
         frame->UpdateTitle();

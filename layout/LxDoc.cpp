@@ -10,6 +10,7 @@
 #include "layout/LxMergeField.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjGroup.h"
+#include "layout/LxLinkIndex.h"
 #include "layout/undo/UndoBuf.h"
 #include "layout/undo/UndoList.h"
 #include "layout/undo/UndoManager.h"
@@ -41,6 +42,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CLxDoc, CDocument)
 
@@ -351,6 +354,23 @@ bool IsDocLinkParent(CLxObj* obj)
 bool IsLinkChild(CLxObj* obj)
 {
     return (obj->m_nLinkStatus & LxLink::Child) != 0;
+}
+
+// Gives the parent's text to the objects that hold children of its ID; a group or a table
+// passes it on to its members, and only exact children take it.
+void PassLinkedText(CLxObj* parent, const LxLinkIndex& index)
+{
+    const int id = parent->m_nLinkID;
+    const std::vector<CLxObj*>* holders = index.HoldersOf(id);
+    if (!holders)
+        return;
+    QString text;
+    parent->GetText(text);
+    LxLinkIndex::CountVisits(int64_t(holders->size()));
+    for (CLxObj* holder : *holders) {
+        if (holder != parent)
+            holder->UpdateLinked(text, id);
+    }
 }
 
 bool IsTextBearing(CLxObj* obj)
@@ -712,8 +732,12 @@ void CLxDoc::AssignLinkID(CLxObj* obj)
     if (!obj)
         return;
     const std::vector<CLxObj*> all = Tree(*GetCurrentPageObjList());
+    LxLinkIndex::CountVisits(int64_t(all.size()));
+    std::unordered_set<int> used;
+    for (CLxObj* o : all)
+        used.insert(o->m_nLinkID);
     int id = 1;
-    while (std::any_of(all.begin(), all.end(), [id](CLxObj* o) { return o->m_nLinkID == id; }))
+    while (used.contains(id))
         ++id;
     obj->m_nLinkID = id;
     obj->m_nLinkStatus |= LxLink::Parent;
@@ -723,29 +747,27 @@ void CLxDoc::UpdateLinkedObjects(CLxObj* parent)
 {
     if (!parent)
         return;
-    QString text;
-    parent->GetText(text);
-    const int id = parent->m_nLinkID;
-    for (CLxObj* obj : *GetCurrentPageObjList()) {
-        if (obj == parent)
-            continue;
-        const bool container = AsTable(obj) || dynamic_cast<LxObjGroup*>(obj);
-        if (container || (obj->QueryLinkStatus(id) & LxLink::Child))
-            obj->UpdateLinked(text, id);
-    }
+    PassLinkedText(parent, LxLinkIndex(*GetCurrentPageObjList(), parent->m_nLinkID));
     RefreshViews();
 }
 
 void CLxDoc::UpdateAllLinks(CLxObjList& list)
 {
-    std::vector<CLxObj*> objects;
-    for (CLxObj* obj : list) {
-        CollectObject(obj, objects);
-    }
-    for (CLxObj* obj : objects) {
+    const std::vector<CLxObj*> all = Tree(list);
+    LxLinkIndex::CountVisits(int64_t(all.size()));
+    std::vector<CLxObj*> parents;
+    for (CLxObj* obj : all) {
         if (obj->QueryLinkStatus(0) & LxLink::Parent)
-            UpdateLinkedObjects(obj);
+            parents.push_back(obj);
     }
+    if (parents.empty())
+        return;
+    // Passing the text changes no link, so one index serves every parent, and the views are
+    // refreshed once for all of them.
+    const LxLinkIndex index(*GetCurrentPageObjList());
+    for (CLxObj* parent : parents)
+        PassLinkedText(parent, index);
+    RefreshViews();
 }
 
 void CLxDoc::ClearObjectLinks(CLxObjList& list)
@@ -761,43 +783,50 @@ void CLxDoc::ClearObjectLinks(CLxObjList& list)
 void CLxDoc::ValidateObjectLinks(CLxObjList& list, BOOL recordUndo)
 {
     const std::vector<CLxObj*> all = Tree(list);
+    // Per ID, the objects linked to it as children; kept current from the second rule on,
+    // where a parent that is also a child may lose its ID.
+    std::unordered_map<int, int> children;
     auto change = [&](CLxObj* obj, int clearBits, bool clearID) {
         if (recordUndo)
             GetCurrentUndoManager()->RecordObject(GetCurrentPageObjList(), obj, LxUndo::Changed);
         obj->m_nLinkStatus &= ~clearBits;
+        if (clearID && IsLinkChild(obj)) {
+            --children[obj->m_nLinkID];
+            ++children[0];
+        }
         if (clearID)
             obj->m_nLinkID = 0;
         obj->Invalidate(nullptr);
     };
-    auto parentExists = [&](int id) {
-        return std::any_of(all.begin(), all.end(),
-                           [id](CLxObj* o) { return IsDocLinkParent(o) && o->m_nLinkID == id; });
-    };
-    auto childExists = [&](CLxObj* parent) {
-        return std::any_of(all.begin(), all.end(), [parent](CLxObj* o) {
-            return o != parent && IsLinkChild(o) && o->m_nLinkID == parent->m_nLinkID;
-        });
-    };
+    // The five passes below.
+    LxLinkIndex::CountVisits(5 * int64_t(all.size()));
+    // The first rule changes no parent, so the parents' IDs hold for all of it.
+    std::unordered_set<int> parentIDs;
+    for (CLxObj* obj : all) {
+        if (IsDocLinkParent(obj))
+            parentIDs.insert(obj->m_nLinkID);
+    }
     for (CLxObj* obj : all) {
         if (!IsLinkChild(obj))
             continue;
         if (obj->m_nLinkID == 0)
             change(obj, LxLink::Child, false);
-        else if (!parentExists(obj->m_nLinkID))
+        else if (!parentIDs.contains(obj->m_nLinkID))
             change(obj, LxLink::Child, true);
     }
     for (CLxObj* obj : all) {
-        if (IsDocLinkParent(obj) && !childExists(obj))
+        if (IsLinkChild(obj))
+            ++children[obj->m_nLinkID];
+    }
+    for (CLxObj* obj : all) {
+        // A parent that is also a child of its own ID does not count as its own child.
+        if (IsDocLinkParent(obj) && children[obj->m_nLinkID] == (IsLinkChild(obj) ? 1 : 0))
             change(obj, LxLink::Parent, true);
     }
-    std::vector<int> seen;
+    std::unordered_set<int> kept;
     for (CLxObj* obj : all) {
-        if (!IsDocLinkParent(obj))
-            continue;
-        if (std::find(seen.begin(), seen.end(), obj->m_nLinkID) != seen.end())
+        if (IsDocLinkParent(obj) && !kept.insert(obj->m_nLinkID).second)
             change(obj, LxLink::Parent, true);
-        else
-            seen.push_back(obj->m_nLinkID);
     }
 }
 

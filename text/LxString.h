@@ -197,6 +197,9 @@ public:
     // The run's first character as one glyph turned by the run's angle and centred on its
     // position, with its effect (art text).
     void DrawRotatedGlyph(LxDC* pDC, DWORD drawFlags) const;
+    // Glyphs handed to drawing by Draw since the process started; a glyph that cannot show
+    // inside the device context's clip is not drawn and not counted.
+    static qint64 DrawnGlyphCount();
     // Logical units of the context to its device pixels.
     static QTransform LogicalToDevice(const LxDC& dc);
     // When printing to a device whose axes scale differently: the scale (along the glyph's
@@ -342,16 +345,35 @@ private:
     // The drawing font: the measuring font, with the vertical-writing face for double-byte
     // vertical runs.
     LOGFONTW DrawLogFont() const;
+    // Where glyphs drawn into a device context can show: its clip box in device pixels,
+    // widened by how far the ink reaches past a glyph's black box there (an effect's strokes
+    // and shadow, smoothing), and the glyph scale a print correction adds.
+    struct GlyphWindow {
+        bool everywhere = true;
+        QRectF area;
+        QTransform toDevice;
+        QSizeF aspect{1.0, 1.0};
+        // The measured black boxes bound the drawn glyphs.
+        bool blackBoxes = false;
+    };
+    GlyphWindow VisibleWindow(const LxDC& dc, int reachPx, const QSizeF& aspect) const;
+    // The glyph at `index` drawn at `at` and turned by `glyphAngle` may put ink in the window.
+    bool GlyphShows(const GlyphWindow& window, int index, QPointF at, int glyphAngle) const;
+    // The angle the run's glyphs are drawn at.
+    int GlyphAngle() const;
+    // Device pixels an effect's drawing reaches past the glyph's outline.
+    static int EffectReach(int effect, int unitPx, int sixPx);
     // Calls `visit` for each glyph to draw with its origin (layout units), its angle and its
-    // place in the run's glyph arrays.
-    bool PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit) const;
+    // place in the run's glyph arrays; with a window, only for the glyphs that show in it.
+    bool PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit,
+                     const GlyphWindow* window = nullptr) const;
     // The logical rectangle the black boxes of the glyphs at `indices`, drawn at `origins`,
     // lie in; false for runs whose ink the black boxes do not bound (turned, slanted,
     // vertical or fixed-pitch runs).
     bool InkBox(const std::vector<QPointF>& origins, const std::vector<int>& indices, RECT& box) const;
     // The glyphs' outlines in layout units, placed as drawn, each scaled along and across
     // its own axes by `aspect`.
-    QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0)) const;
+    QPainterPath GlyphPath(const QSizeF& aspect = QSizeF(1.0, 1.0), const GlyphWindow* window = nullptr) const;
     // Glyph space (x along the pen, y down) to layout space at `at`.
     static QTransform GlyphFrame(QPointF at, int glyphAngle);
     static void DrawStripedGlyph(LxDC* pDC, const LxGlyphPolygons& polygons, COLORREF color);
@@ -361,7 +383,7 @@ private:
     // On a vector device: the glyphs as text, where the text layer can (see
     // LxTextDraw::DrawAsText); on an image, aliased glyphs from kept pixels (see LxGlyphMasks).
     // False when they must be drawn as outlines.
-    bool DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) const;
+    bool DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias, const GlyphWindow& window) const;
     void DrawLines(LxDC* pDC, COLORREF color) const;
     POINT MapRunPoint(int u, int v) const;
     void SerializeStore(CArchive& ar);

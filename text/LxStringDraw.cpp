@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,38 @@ constexpr DWORD kNoAntialias = 0x10000;
 // Draw flag an embedded object's run drops before the object draws itself.
 constexpr DWORD kEmbeddedRunFlag = 0x200000;
 
+std::atomic<qint64> s_drawnGlyphs{0};
+
 int NormalAngle(int angle) { return ((angle % 3600) + 3600) % 3600; }
+
+// The sizes of the effects' strokes and shadows, in device pixels, for drawing them and for
+// knowing how far they reach past a glyph.
+int EvenPen(int w)
+{
+    return std::max(2, w + (w & 1));
+}
+int ShadowLightSteps(int unitPx, int sixPx)
+{
+    return unitPx <= 2 ? unitPx + 1 : std::max(sixPx, MulDiv(unitPx, 2, 3) + 1);
+}
+int ShadowPen(int unitPx, int sixPx)
+{
+    return EvenPen(std::max(sixPx, MulDiv(unitPx, 2, 3)));
+}
+int ShadowSteps(int unitPx, int sixPx)
+{
+    return unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
+}
+int OutlinePen(int unitPx, int sixPx)
+{
+    return EvenPen(std::max(sixPx, unitPx));
+}
+// The inner pen of a surround; the outer one is twice as wide and two pixels more.
+int SurroundPen(int unitPx, int sixPx)
+{
+    const int e = std::max(sixPx, unitPx);
+    return e + (e & 1);
+}
 
 // (u along the pen, v towards the descent) turned into page offsets by the pen angle.
 QPointF Turn(double u, double v, int angle)
@@ -98,7 +130,83 @@ QSizeF CLxString::CorrectPrintAspect(const LxDC& dc, DWORD drawFlags, int glyphA
     return aspectDirection ? QSizeF(c, 1.0 / c) : QSizeF(1.0 / c, c);
 }
 
-bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit) const
+qint64 CLxString::DrawnGlyphCount()
+{
+    return s_drawnGlyphs.load(std::memory_order_relaxed);
+}
+
+CLxString::GlyphWindow CLxString::VisibleWindow(const LxDC& dc, int reachPx, const QSizeF& aspect) const
+{
+    GlyphWindow window;
+    window.aspect = aspect;
+    LxRect box;
+    window.everywhere = false;
+    // An empty clip shows nothing.
+    if (dc.GetClipBox(box) == NULLREGION)
+        return window;
+    dc.LPtoDP(box);
+    box.NormalizeRect();
+    window.toDevice = LogicalToDevice(dc);
+    // The clip box came through logical units: it may have lost one of them on each side;
+    // smoothing adds a pixel.
+    const int margin =
+        reachPx + 2 + int(std::ceil(std::max(std::abs(window.toDevice.m11()), std::abs(window.toDevice.m22()))));
+    window.area = QRectF(box.left, box.top, box.Width(), box.Height()).adjusted(-margin, -margin, margin, margin);
+    const LOGFONTW lf = MeasureLogFont();
+    window.blackBoxes = !vertical && !lf.lfItalic && !IsFixedPitchUpright(lf);
+    return window;
+}
+
+bool CLxString::GlyphShows(const GlyphWindow& window, int index, QPointF at, int glyphAngle) const
+{
+    if (window.everywhere)
+        return true;
+    const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
+    // Hinting at the device's size and emboldening move ink a little past the black box.
+    const double slack = tm.tmHeight / 4.0 + 2;
+    // Glyph space: x along the pen, y down, the origin on the baseline.
+    QRectF ink;
+    const GLYPHMETRICS* gm = index >= 0 && index < int(glyphMetrics.size()) ? &glyphMetrics[size_t(index)] : nullptr;
+    if (gm && window.blackBoxes) {
+        ink = QRectF(gm->gmptGlyphOrigin.x, -gm->gmptGlyphOrigin.y, gm->gmBlackBoxX, gm->gmBlackBoxY);
+        ink.adjust(-slack, -slack, slack, slack);
+    } else {
+        // The measured black box does not bound what is drawn (a vertical face, a slanted
+        // glyph, a fixed-pitch cell): a square around the origin that holds the glyph in any
+        // of those forms.
+        double r = tm.tmHeight + tm.tmMaxCharWidth + slack;
+        if (gm)
+            r += std::hypot(std::abs(gm->gmptGlyphOrigin.x) + double(gm->gmBlackBoxX),
+                            std::abs(gm->gmptGlyphOrigin.y) + double(gm->gmBlackBoxY));
+        ink = QRectF(-r, -r, 2 * r, 2 * r);
+    }
+    const QTransform place = QTransform::fromScale(window.aspect.width(), window.aspect.height()) *
+                             GlyphFrame(at, glyphAngle) * window.toDevice;
+    return place.mapRect(ink).intersects(window.area);
+}
+
+int CLxString::EffectReach(int effect, int unitPx, int sixPx)
+{
+    // Half a pen's width past the outline, and a shadow's steps right and down; a pixel more
+    // for the pen's rounding.
+    switch (effect) {
+    case LxFontEffect::ShadowLight: return ShadowLightSteps(unitPx, sixPx) + 1;
+    case LxFontEffect::Shadow: return ShadowSteps(unitPx, sixPx) + ShadowPen(unitPx, sixPx) / 2 + 1;
+    case LxFontEffect::Outline: return OutlinePen(unitPx, sixPx) / 2 + 1;
+    case LxFontEffect::Surround: return SurroundPen(unitPx, sixPx) + 2;
+    default: return 0;
+    }
+}
+
+int CLxString::GlyphAngle() const
+{
+    // Upright single-byte glyphs of vertical writing keep the run's angle; the others turn
+    // with the pen.
+    return vertical && !IsMultiByteFont() ? NormalAngle(angle) : NormalAngle(angle + (vertical ? 900 : 0));
+}
+
+bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int glyphAngle, int index)>& visit,
+                            const GlyphWindow* window) const
 {
     const int n = GetSize();
     int count = int(std::min(glyphs.size(), advances.size()));
@@ -110,10 +218,9 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
     const bool doubleByteVertical = vertical && IsMultiByteFont();
     const TEXTMETRICW& tm = outlineMetrics->otmTextMetrics;
     const int penAngle = NormalAngle(angle + (vertical ? 900 : 0));
-    // Upright single-byte glyphs of vertical writing keep the run's angle and stand centred
-    // on the column; the others turn with the pen.
+    // Upright single-byte glyphs of vertical writing stand centred on the column.
     const bool centred = vertical && !IsMultiByteFont();
-    const int glyphAngle = centred ? NormalAngle(angle) : penAngle;
+    const int glyphAngle = GlyphAngle();
 
     QPointF start(penX, penY);
     if (textAlign == 30)
@@ -134,14 +241,19 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
             QPointF at = start + QPointF(x, y) + Turn(off.du, -off.dv, penAngle);
             if (centred)
                 at -= Turn(advances[size_t(i)] / 2.0, 0, glyphAngle);
-            visit(glyph, at, glyphAngle, i);
+            if (!window) {
+                visit(glyph, at, glyphAngle, i);
+            } else if (GlyphShows(*window, i, at, glyphAngle)) {
+                s_drawnGlyphs.fetch_add(1, std::memory_order_relaxed);
+                visit(glyph, at, glyphAngle, i);
+            }
         }
         AdvancePen(&x, &y, &tm, i, penAngle);
     }
     return true;
 }
 
-QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
+QPainterPath CLxString::GlyphPath(const QSizeF& aspect, const GlyphWindow* window) const
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -149,18 +261,20 @@ QPainterPath CLxString::GlyphPath(const QSizeF& aspect) const
     if (!font.IsValid())
         return path;
     const int zero = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-        LxGlyphRun one;
-        one.glyphs = &glyph;
-        one.advances = &zero;
-        one.count = 1;
-        one.glyphIndices = !analysis.fNoGlyphIndex;
-        QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
-        if (aspect != QSizeF(1.0, 1.0))
-            p = GlyphFrame(at, glyphAngle).inverted().map(p) * QTransform::fromScale(aspect.width(), aspect.height())
-                * GlyphFrame(at, glyphAngle);
-        path.addPath(p);
-    });
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int) {
+            LxGlyphRun one;
+            one.glyphs = &glyph;
+            one.advances = &zero;
+            one.count = 1;
+            one.glyphIndices = !analysis.fNoGlyphIndex;
+            QPainterPath p = LxTextDraw::RunPath(font, one, at, glyphAngle);
+            if (aspect != QSizeF(1.0, 1.0))
+                p = GlyphFrame(at, glyphAngle).inverted().map(p) *
+                    QTransform::fromScale(aspect.width(), aspect.height()) * GlyphFrame(at, glyphAngle);
+            path.addPath(p);
+        },
+        window);
     return path;
 }
 
@@ -190,7 +304,7 @@ bool CLxString::InkBox(const std::vector<QPointF>& origins, const std::vector<in
     return true;
 }
 
-bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) const
+bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias, const GlyphWindow& window) const
 {
     const LxFont font(DrawLogFont());
     if (!font.IsValid())
@@ -200,9 +314,11 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) cons
             return false;
         thread_local std::vector<LxMaskedGlyph> masked;
         masked.clear();
-        PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-            masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
-        });
+        PlaceGlyphs(
+            [&](WORD glyph, QPointF at, int glyphAngle, int) {
+                masked.push_back({glyph, LxTextDraw::GlyphPlacement(at, glyphAngle, 0, 0, 0)});
+            },
+            &window);
         return masked.empty() ||
                LxGlyphMasks::Fill(*pDC, font, masked.data(), int(masked.size()), !analysis.fNoGlyphIndex, color);
     }
@@ -213,12 +329,14 @@ bool CLxString::DrawGlyphsAsText(LxDC* pDC, COLORREF color, bool antialias) cons
     origins.clear();
     indices.clear();
     int runAngle = 0;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int index) {
-        placed.push_back({glyph, at});
-        origins.push_back(at);
-        indices.push_back(index);
-        runAngle = glyphAngle;
-    });
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int index) {
+            placed.push_back({glyph, at});
+            origins.push_back(at);
+            indices.push_back(index);
+            runAngle = glyphAngle;
+        },
+        &window);
     if (placed.empty())
         return true;
     RECT ink;
@@ -257,9 +375,10 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
     const int effect = fontInfo.effect;
     if (effect == LxFontEffect::NoEffect || effect == LxFontEffect::FrameOut) {
         const QSizeF aspect = CorrectPrintAspect(*pDC, drawFlags, angle + (vertical ? 900 : 0));
-        if (aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color, antialias))
+        const GlyphWindow window = VisibleWindow(*pDC, 0, aspect);
+        if (aspect == QSizeF(1.0, 1.0) && DrawGlyphsAsText(pDC, color, antialias, window))
             return;
-        const QPainterPath glyphPath = GlyphPath(aspect);
+        const QPainterPath glyphPath = GlyphPath(aspect, &window);
         if (!glyphPath.isEmpty())
             pDC->FillAlpha(glyphPath, color, 255, antialias);
         return;
@@ -273,6 +392,9 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
                                               : std::min(pDC->LPtoDPX(effectUnit), pDC->LPtoDPY(effectUnit)));
     const int sixPx = std::max(1, std::min(pDC->LPtoDPX(6), pDC->LPtoDPY(6)));
 
+    // Glyphs are chosen by the clip box the stripes below are counted from.
+    const GlyphWindow window =
+        VisibleWindow(*pDC, EffectReach(effect, unitPx, sixPx), CorrectPrintAspect(*pDC, drawFlags, GlyphAngle()));
     const int saved = pDC->SaveDC();
     if (effect == LxFontEffect::Horizontal) {
         // Gaps of 6 units every 18 units across the lines, counted from the clip box's edge.
@@ -297,47 +419,47 @@ void CLxString::DrawGlyphs(LxDC* pDC, DWORD drawFlags, COLORREF color, bool anti
     const UINT format = GGO_NATIVE | (analysis.fNoGlyphIndex ? 0 : GGO_GLYPH_INDEX);
     LxGlyphOutline outline;
     LxGlyphPolygons polygons;
-    PlaceGlyphs([&](WORD glyph, QPointF at, int glyphAngle, int) {
-        // A glyph whose outline cannot be read (or an empty one) draws nothing.
-        if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
-            return;
-        const QSizeF aspect = CorrectPrintAspect(*pDC, drawFlags, glyphAngle);
-        polygons.Clear();
-        polygons.Append(outline,
-                        QTransform::fromScale(aspect.width(), -aspect.height()) * GlyphFrame(at, glyphAngle) * toDevice,
-                        tolerance);
-        DrawEffectPolygons(pDC, polygons, effect, color, back, unitPx, sixPx);
-    });
+    PlaceGlyphs(
+        [&](WORD glyph, QPointF at, int glyphAngle, int) {
+            // A glyph whose outline cannot be read (or an empty one) draws nothing.
+            if (font.GetGlyphOutline(glyph, format, nullptr, &outline) <= 0)
+                return;
+            polygons.Clear();
+            polygons.Append(outline,
+                            QTransform::fromScale(window.aspect.width(), -window.aspect.height()) *
+                                GlyphFrame(at, glyphAngle) * toDevice,
+                            tolerance);
+            DrawEffectPolygons(pDC, polygons, effect, color, back, unitPx, sixPx);
+        },
+        &window);
     pDC->RestoreDC(saved);
 }
 
 void CLxString::DrawEffectPolygons(LxDC* pDC, const LxGlyphPolygons& polygons, int effect, COLORREF color,
                                    COLORREF back, int unitPx, int sixPx)
 {
-    auto even = [](int w) { return std::max(2, w + (w & 1)); };
     switch (effect) {
     case LxFontEffect::ShadowLight: {
-        const int steps = unitPx <= 2 ? unitPx + 1 : std::max(sixPx, MulDiv(unitPx, 2, 3) + 1);
+        const int steps = ShadowLightSteps(unitPx, sixPx);
         for (int k = 0; k <= steps; ++k)
             polygons.Draw(pDC, k, k, 0, color);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
     case LxFontEffect::Shadow: {
-        const int w = even(std::max(sixPx, MulDiv(unitPx, 2, 3)));
-        const int n = unitPx <= 2 ? unitPx : std::max(sixPx, MulDiv(unitPx, 2, 3));
+        const int w = ShadowPen(unitPx, sixPx);
+        const int n = ShadowSteps(unitPx, sixPx);
         for (int k = 0; k <= n; ++k)
             polygons.Draw(pDC, k, k, w, color);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     }
     case LxFontEffect::Outline:
-        polygons.Draw(pDC, 0, 0, even(std::max(sixPx, unitPx)), color);
+        polygons.Draw(pDC, 0, 0, OutlinePen(unitPx, sixPx), color);
         polygons.Draw(pDC, 0, 0, 0, back);
         break;
     case LxFontEffect::Surround: {
-        const int e = std::max(sixPx, unitPx);
-        const int ee = e + (e & 1);
+        const int ee = SurroundPen(unitPx, sixPx);
         polygons.Draw(pDC, 0, 0, 2 * ee + 2, color);
         polygons.Draw(pDC, 0, 0, ee, back);
         polygons.Draw(pDC, 0, 0, 0, color);

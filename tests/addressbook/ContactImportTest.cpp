@@ -285,10 +285,14 @@ TEST_F(ContactImportTest, VCardContactsIntoPersonal)
                                           {"Street", "Home Address Street"}, {"City", "Home Address City"},
                                           {"Phone", "Home Phone"},           {"E-mail", "E-mail"},
                                           {"Custom1", "User Field 1"},       {"Notes", ""}};
+    // Cards that give no mapped column a value (none at all, or a phone of a kind not mapped)
+    // add no row.
     const QString path = WriteFile(QStringLiteral("contacts.vcf"),
+                                   "BEGIN:VCARD\nVERSION:4.0\nNOTE:a note\nEND:VCARD\n"
                                    "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nADR;TYPE=work:;;9 Oak St;Leeds;;;\n"
                                    "ADR;TYPE=home:;;1 Elm St;York;;;\nTEL;TYPE=home:555\nEMAIL:ann@example.org\n"
                                    "END:VCARD\n"
+                                   "BEGIN:VCARD\nVERSION:4.0\nTEL;TYPE=work:777\nEND:VCARD\n"
                                    "BEGIN:VCARD\nVERSION:3.0\nN:Roe;Bob;;;\nEND:VCARD\n");
     NotifyWindow window;
     CDBOutlookReader reader(path);

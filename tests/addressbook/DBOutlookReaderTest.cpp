@@ -63,10 +63,11 @@ TEST_F(DBOutlookReaderTest, FetchRowFollowsTheIndicesAndTheMask)
     ASSERT_TRUE(reader.ReadContacts(0x1 | 0x4 | 0x20, 0x8000 | 0x800));
     EXPECT_EQ(reader.ContactCount(), 3u);
     // Two columns may name one property; -1 and 52 give an empty variant; Full Name (1) is
-    // not selected and reads as an empty string.
+    // not selected and reads as an empty string. A card named only by FN has it as its last
+    // name.
     EXPECT_EQ(Rows(reader, {5, 2, 5, -1, 1, 47, 43, 52, 0}),
               QStringList({"Lee|Ann|Lee|<empty>|||ann@example.org|<empty>|Ms", "Roe|Bob|Roe|<empty>||||<empty>|",
-                           "|||<empty>||777||<empty>|"}));
+                           "Cy||Cy|<empty>||777||<empty>|"}));
     EXPECT_TRUE(m_messages.messages.empty());
 }
 

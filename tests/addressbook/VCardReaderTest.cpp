@@ -262,10 +262,10 @@ TEST(VCardReaderTest, ExtendedAddressAndPoBoxAreFurtherStreetLines)
     };
     for (const auto& c : cases) {
         const QString whole = c.street + "\r\nQuebec\r\nQC\r\nG1V 2M2\r\nCanada";
-        const std::map<int, QString> expected = {{1, "Paul Roy"}, {13, whole},     {14, c.street}, {15, "Quebec"},
-                                                 {16, "QC"},      {17, "G1V 2M2"}, {18, "Canada"}, {27, whole},
-                                                 {28, c.street},  {29, "Quebec"},  {30, "QC"},     {31, "G1V 2M2"},
-                                                 {32, "Canada"}};
+        const std::map<int, QString> expected = {{1, "Paul Roy"}, {5, "Paul Roy"}, {13, whole},     {14, c.street},
+                                                 {15, "Quebec"},  {16, "QC"},      {17, "G1V 2M2"}, {18, "Canada"},
+                                                 {27, whole},     {28, c.street},  {29, "Quebec"},  {30, "QC"},
+                                                 {31, "G1V 2M2"}, {32, "Canada"}};
         for (const char* version : {"2.1", "3.0", "4.0"}) {
             SCOPED_TRACE(std::string(c.adr) + " in " + version);
             const QByteArray adr = (QByteArray(version) == "2.1" ? "ADR;" : "ADR;TYPE=") + QByteArray(c.adr);
@@ -274,6 +274,34 @@ TEST(VCardReaderTest, ExtendedAddressAndPoBoxAreFurtherStreetLines)
             ASSERT_EQ(cards.size(), 1u);
             EXPECT_EQ(cards[0], expected);
         }
+    }
+}
+
+TEST(VCardReaderTest, ADisplayNameAloneIsTheWholeLastName)
+{
+    const QString korean = QString::fromUtf8("\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80");  // 김민준
+    const struct {
+        const char* what;
+        QByteArray lines;
+        std::map<int, QString> name;  // properties 0 to 7
+    } cases[] = {
+        {"no N", "FN:" + korean.toUtf8() + "\n", {{1, korean}, {5, korean}}},
+        {"an empty N", "N:;;;;\nFN:Mary Ann van Dyke\n", {{1, "Mary Ann van Dyke"}, {5, "Mary Ann van Dyke"}}},
+        {"N after FN", "FN:Ann Lee\nN:Lee;Ann;;;\n", {{1, "Ann Lee"}, {2, "Ann"}, {5, "Lee"}}},
+        {"N of a first name only", "N:;Ann;;;\nFN:Ann Lee\n", {{1, "Ann Lee"}, {2, "Ann"}}},
+        {"N of a title only", "N:;;;Dr;\nFN:Ann Lee\n", {{0, "Dr"}, {1, "Ann Lee"}}},
+        {"neither", "ORG:Acme\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto cards = ReadCards("BEGIN:VCARD\nVERSION:4.0\n" + c.lines + "END:VCARD\n");
+        ASSERT_EQ(cards.size(), 1u);
+        std::map<int, QString> name;
+        for (const auto& [property, value] : cards[0]) {
+            if (property <= 7)
+                name[property] = value;
+        }
+        EXPECT_EQ(name, c.name);
     }
 }
 
@@ -296,7 +324,7 @@ TEST(VCardReaderTest, NestedAgentCardsAndBlankLinesAreSkipped)
         "TITLE:Chief\r\nEND:VCARD\r\n\r\n";
     const auto cards = ReadCards(file);
     ASSERT_EQ(cards.size(), 1u);
-    EXPECT_EQ(cards[0], (std::map<int, QString>{{1, "Boss"}, {8, "Chief"}}));
+    EXPECT_EQ(cards[0], (std::map<int, QString>{{1, "Boss"}, {5, "Boss"}, {8, "Chief"}}));
 }
 
 TEST(VCardReaderTest, Utf16FileAndAnsiValues)
@@ -374,6 +402,15 @@ TEST(VCardReaderTest, BoundsGiveTooLarge)
     const QByteArray big(CVCardReader::kMaxValueChars + 1, 'z');
     ReadCards("BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", VCardResult::TooLarge);
     ReadCards("BEGIN:VCARD\nORG:" + big + ";Dept\nEND:VCARD\n", VCardResult::TooLarge);
+    // Parts at the bound that pass it once joined: the street's lines, the whole address. A
+    // label stands for the whole address, which is then not joined.
+    const QByteArray atBound(CVCardReader::kMaxValueChars, 'z');
+    ReadCards("BEGIN:VCARD\nADR:;;" + atBound + ";T;;;\nEND:VCARD\n", VCardResult::TooLarge);
+    ReadCards("BEGIN:VCARD\nADR:;x;" + atBound + ";;;;\nEND:VCARD\n", VCardResult::TooLarge);
+    const auto labelled = ReadCards("BEGIN:VCARD\nADR;LABEL=1 Road:;;" + atBound + ";T;;;\nEND:VCARD\n");
+    ASSERT_EQ(labelled.size(), 1u);
+    EXPECT_EQ(labelled[0].at(13), "1 Road");
+    EXPECT_EQ(labelled[0].at(14).size(), CVCardReader::kMaxValueChars);
     EXPECT_EQ(ReadCards("BEGIN:VCARD\nNOTE:" + big + "\nFN:A\nEND:VCARD\n").size(), 1u);
     ReadCards(QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), VCardResult::TooLarge);
 }

@@ -2,6 +2,7 @@
 #include "app/LxApp.h"
 #include "app/LxCommandLineInfo.h"
 #include "common/MessageRecorder.h"
+#include "common/PrinterSourcesScope.h"
 #include "common/ModalDriver.h"
 #include "common/SettingsSandbox.h"
 #include "layout/ProcessValues.h"
@@ -312,8 +313,8 @@ TEST(StartUpFreshProcessTest, NoPrinterAtAllEndsWithItsMessage)
     SettingsSandbox sandbox;
     const QString oldFolder = ProgramFolder();
     QTemporaryDir noDescriptions;
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     LxPrinterDescription::SetFolders({noDescriptions.path()});
-    const auto previous = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
     {
         MessageRecorder messages;
         CLxApp app;
@@ -322,7 +323,5 @@ TEST(StartUpFreshProcessTest, NoPrinterAtAllEndsWithItsMessage)
         ASSERT_FALSE(messages.ids().empty());
         EXPECT_EQ(messages.ids().back(), 1310u);
     }
-    LxCupsDestinations::SetLister(previous);
-    LxPrinterDescription::SetFolders({});
     SetProgramFolder(oldFolder);
 }

@@ -36,6 +36,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cardeno"));
     std::setlocale(LC_ALL, "C");
+    // libcups takes its language from the environment when the C library's locale is "C" (its
+    // media names, its messages): every test reads libcups' English, whatever the machine's.
+    setenv("LC_ALL", "C.UTF-8", 1);
     // Every test sees the program's real resource library, as the program does.
     LxResourceLibrary resources;
     if (!resources.Load(TestResourceLibrary::Folder())) {

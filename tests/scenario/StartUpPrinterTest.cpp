@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/PrinterSourcesScope.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
 #include "layout/MediaDetect.h"
@@ -91,7 +92,7 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         LatePrinter silentPrinter;
         LatePrinter latePrinter(printer.Port());
         ASSERT_TRUE(silentPrinter.Ok() && latePrinter.Ok());
-        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister([&] {
+        const PrinterSourcesScope queues([&] {
             return QList<LxCupsDestination>{GenericQueue(silent, silentPrinter.Uri()),
                                             GenericQueue(late, latePrinter.Uri())};
         });
@@ -159,8 +160,6 @@ TEST(StartUpPrinter, ASilentPrinterHoldsNothingUpAndALateAnswerBindsItsQueueThen
         EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().id;
 
         EndProgram(app);
-        LxCupsDestinations::SetLister(previous);
-        LxPrinterDescription::SetFolders({});
     }
 }
 
@@ -190,7 +189,7 @@ TEST(StartUpPrinter, TheCurrentPrintersMediaIsAskedOnceAndNeverHoldsTheWindow)
         ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
         LatePrinter listener(c.answers ? printer.Port() : 0);
         ASSERT_TRUE(listener.Ok());
-        const LxCupsDestinations::Lister previous = LxCupsDestinations::SetLister([&] {
+        const PrinterSourcesScope queues([&] {
             return QList<LxCupsDestination>{{queue, listener.Uri(), true, QStringLiteral("Quenral LX-620"),
                                              QStringLiteral("Quenral"), QStringLiteral("LX-620")}};
         });
@@ -216,8 +215,6 @@ TEST(StartUpPrinter, TheCurrentPrintersMediaIsAskedOnceAndNeverHoldsTheWindow)
         }
         CMediaDetect::Wait();
         EndProgram(app);
-        LxCupsDestinations::SetLister(previous);
-        LxPrinterDescription::SetFolders({});
     }
     CMediaDetect::SetMediaQuery(nullptr);
 }

@@ -3,6 +3,7 @@
 // marks, backup, delete and restore, File > Exit and a second start that finds everything as
 // it was left. Widgets get mouse and key events; no class behind them is called.
 #include "LabelQueue.h"
+#include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "addressbook/ContactWorkProgress.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
@@ -19,6 +20,7 @@
 #include "app/MainFrame.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
+#include "common/PrinterSourcesScope.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
 #include "database/VSFlexGrid.h"
@@ -67,26 +69,6 @@ std::vector<QStringList> SessionContacts()
     return rows;
 }
 
-CMainFrame* SessionFrame()
-{
-    return dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainWnd());
-}
-
-// Opens the menu that holds the command, as a click on its title would, and clicks the item.
-void SessionMenuCommand(UINT id)
-{
-    CMainFrame* frame = SessionFrame();
-    ASSERT_NE(frame, nullptr);
-    QAction* item = frame->Commands().Action(id);
-    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>()) {
-        if (menu->actions().contains(item))
-            emit menu->aboutToShow();
-    }
-    ASSERT_TRUE(item->isEnabled()) << id;
-    item->trigger();
-    QApplication::processEvents();
-}
-
 // The grid's cell as the user sees it: the point to click in the view that shows the column.
 void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers keys = {}, bool twice = false)
 {
@@ -102,15 +84,6 @@ void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers
     else
         QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, at);
     QApplication::processEvents();
-}
-
-int SessionColumn(CVSFlexGrid* grid, const QString& title)
-{
-    for (int col = 2; col < grid->GetCols(); ++col) {
-        if (grid->GetTextMatrix(0, col) == title)
-            return col;
-    }
-    return -1;
 }
 
 // A start of the program; the opening dialog is closed with Escape.
@@ -175,7 +148,7 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     SKIP_WITHOUT_PRINTER();
     ScenarioHome home;
     QTemporaryDir descriptions;
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     MessageRecorder messages(IDOK);
@@ -289,8 +262,6 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::AppExit));
     EndProgram(app);
     CMediaDetect::Wait();
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
 
 namespace {
@@ -365,7 +336,7 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
     // the process and every later start chooses.
     QTemporaryDir descriptions;
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     // The progress window shows once the work has run for a while; here at the first step, so
     // that its bar is seen moving however fast the machine imports.
     const ShowProgressAfter showAtOnce(0);
@@ -411,8 +382,6 @@ TEST(UserSession, ALargeImportShowsItsProgressAndTheWindowKeepsPainting)
         EndProgram(app);
     }
     EXPECT_TRUE(messages.ids().empty());
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }
 
 TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
@@ -420,7 +389,7 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     SKIP_WITHOUT_PRINTER();
     ScenarioHome home;
     QTemporaryDir descriptions;
-    const LxCupsDestinations::Lister queues = LxCupsDestinations::SetLister([] { return QList<LxCupsDestination>{}; });
+    const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     VirtualPrinter printer;
     ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     // A second label printer, for the user to choose before the end.
@@ -607,6 +576,4 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     EXPECT_EQ(messages.ids(), (std::vector<UINT>{CnStr::DeleteQuestion, CnStr::RestoreWarning}));
     CMediaDetect::Wait();
     CMediaDetect::SetMediaQuery(nullptr);
-    LxCupsDestinations::SetLister(queues);
-    LxPrinterDescription::SetFolders({});
 }

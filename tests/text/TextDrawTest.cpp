@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -52,10 +53,14 @@ CTextObj* MakeFramedText(const CLxFontInfo& font, const QString& s, const RECT& 
 }
 
 // A vertical column in a double-byte face; Latin letters lie sideways. A "[12]" in `s`
-// stands for a combined-characters block of "12".
-CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame)
+// stands for a combined-characters block of "12". A clipped column keeps its frame.
+CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& frame, bool clip = false)
 {
     CTextObj* column = NewText(font, frame, CTextObj::LEFT);
+    if (clip) {
+        column->clipFrame = 1;
+        column->SetTextMode(3);
+    }
     column->vertical = 1;
     for (const QString& part : s.split(QLatin1Char('['))) {
         const int close = int(part.indexOf(QLatin1Char(']')));
@@ -67,6 +72,17 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
     return column;
+}
+
+// The double-byte face at `size` with the effect and colour of `font`.
+CLxFontInfo JapaneseLike(const CLxFontInfo& font, int size)
+{
+    CLxFontInfo japanese = TestFont(u"IPAGothic", size);
+    japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
+    japanese.effect = font.effect;
+    japanese.textColor = font.textColor;
+    japanese.Resolve();
+    return japanese;
 }
 
 class TextDrawTest : public ObjectTest {
@@ -572,13 +588,183 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
             }
             m_doc.AddObject(t, FALSE);
         }
-        CLxFontInfo japanese = TestFont(u"IPAGothic", 160);
-        japanese.logFont.lfCharSet = SHIFTJIS_CHARSET;
-        japanese.effect = font.effect;
-        japanese.textColor = font.textColor;
-        japanese.Resolve();
-        m_doc.AddObject(MakeVertical(japanese, QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
+        m_doc.AddObject(MakeVertical(JapaneseLike(font, 160), QStringLiteral("縦Ag"), RECT(920, 60, 1120, 640)), FALSE);
         ExpectGolden(QSize(475, 275), QStringLiteral("text_effect_") + QLatin1String(e.name));
+    }
+}
+
+// A text whose fixed frame clips it: lines wrapped or, with `wrap` false, one line that runs
+// on past the frame.
+CTextObj* MakeClippedText(const CLxFontInfo& font, const QString& s, const RECT& frame, bool wrap)
+{
+    CTextObj* t = NewText(font, frame, CTextObj::LEFT);
+    t->clipFrame = 1;
+    t->SetTextMode(wrap ? 3 : 1);
+    TypeText(*t, s);
+    t->RecalcLayout(TRUE, TRUE, 0);
+    return t;
+}
+
+// Texts cut by their frames in every effect, turned and in vertical writing: the strokes and
+// shadows of letters just outside a frame still reach into it, on screen and in print.
+TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
+{
+    const int effects[] = {LxFontEffect::NoEffect,   LxFontEffect::ShadowLight, LxFontEffect::Shadow,
+                           LxFontEffect::Horizontal, LxFontEffect::Outline,     LxFontEffect::Surround,
+                           LxFontEffect::FrameOut,   LxFontEffect::Reversal};
+    for (int k = 0; k < 8; ++k) {
+        const int left = (k % 2) * 1000, top = (k / 2) * 300;
+        CLxFontInfo font = TestFont(u"Liberation Sans", 120);
+        font.effect = effects[k];
+        font.textColor = effects[k] == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        // A line cut at both ends, one whose frame cuts its letters' tops, and wrapped lines
+        // cut by the frame's bottom.
+        CTextObj* across = MakeClippedText(font, QStringLiteral("Wavy glyphs run out of the frame"),
+                                           RECT(left + 40, top + 20, left + 520, top + 140), false);
+        across->lineRuns[0]->penX -= 55;
+        m_doc.AddObject(across, FALSE);
+        CTextObj* low =
+            MakeClippedText(font, QStringLiteral("Wy Ag"), RECT(left + 40, top + 160, left + 240, top + 280), false);
+        low->lineRuns[0]->penY -= 60;
+        m_doc.AddObject(low, FALSE);
+        m_doc.AddObject(
+            MakeClippedText(font, QStringLiteral("Ag Wy gA"), RECT(left + 280, top + 160, left + 520, top + 290), true),
+            FALSE);
+
+        CTextObj* turned = MakeClippedText(font, QStringLiteral("Turned Wy Ag"),
+                                           RECT(left + 560, top + 100, left + 820, top + 200), false);
+        ASSERT_TRUE(turned->Rotate(90));
+        turned->lineRuns[0]->penY -= 40;
+        m_doc.AddObject(turned, FALSE);
+
+        CTextObj* column = MakeVertical(JapaneseLike(font, 100), QStringLiteral("縦書きAgの列"),
+                                        RECT(left + 800, top + 20, left + 980, top + 280), true);
+        for (CLxString* run : column->lineRuns)
+            run->penY -= 60;
+        m_doc.AddObject(column, FALSE);
+    }
+    ExpectGolden(QSize(900, 500), QStringLiteral("text_clipped_effects"));
+    EXPECT_TRUE(GoldenImage::Matches(Render(QSize(900, 500), true), QStringLiteral(CARDENO_TEST_DATA),
+                                     QStringLiteral("text_clipped_effects_print"), kGoldenTolerance));
+}
+
+// A clip whose edge passes near the glyphs, where only an effect's strokes or shadow may
+// reach: the clipped drawing is the whole drawing cut to the clip, at edges a pixel or less
+// apart on every side. (Stripes count from the clip's edge, so they are left out.)
+TEST_F(TextDrawTest, AClippedRunShowsAllThatItsEffectsReachIntoTheClip)
+{
+    const QSize size(200, 140);
+    const QRgb white = qRgb(255, 255, 255);
+    for (const int effect : {LxFontEffect::NoEffect, LxFontEffect::ShadowLight, LxFontEffect::Shadow,
+                             LxFontEffect::Outline, LxFontEffect::Surround}) {
+        CLxFontInfo font = TestFont(u"Liberation Sans", 160);
+        font.effect = effect;
+        std::unique_ptr<CTextObj> t(
+            MakeFramedText(font, QStringLiteral("lIl"), RECT(60, 60, 400, 300), CTextObj::LEFT));
+        CLxString& run = *t->lineRuns[0];
+        const QImage whole = Paint(size, [&](LxDC& dc) { run.Draw(&dc, 0); });
+        const QRect ink = InkBox(whole, white);
+        ASSERT_FALSE(ink.isEmpty()) << effect;
+        // Clips that keep one side of an edge, in layout units.
+        std::vector<RECT> clips;
+        const int l = ink.left() * 720 / kDpi - 4, r = (ink.right() + 2) * 720 / kDpi + 4;
+        const int tp = ink.top() * 720 / kDpi - 4, b = (ink.bottom() + 2) * 720 / kDpi + 4;
+        for (int x = l; x <= r; x += 2) {
+            clips.push_back(RECT(x, 0, 1000, 1000));
+            clips.push_back(RECT(0, 0, x, 1000));
+        }
+        for (int y = tp; y <= b; y += 2) {
+            clips.push_back(RECT(0, y, 1000, 1000));
+            clips.push_back(RECT(0, 0, 1000, y));
+        }
+        for (const RECT& clip : clips) {
+            LxRect device;
+            const QImage cut = Paint(size, [&](LxDC& dc) {
+                dc.IntersectClipRect(clip);
+                dc.GetClipBox(device);
+                dc.LPtoDP(device);
+                run.Draw(&dc, 0);
+            });
+            QImage expected(size, whole.format());
+            expected.fill(white);
+            const QRect kept = QRect(device.left, device.top, device.Width(), device.Height()) & expected.rect();
+            QPainter(&expected).drawImage(kept.topLeft(), whole.copy(kept));
+            ASSERT_EQ(GoldenImage::DifferingFraction(cut, expected, 0), 0.0)
+                << effect << " clip " << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+        }
+    }
+}
+
+// A line of 1,200 letters whose frame shows about ten of them, turned or not, in effects
+// drawn as text and as outlines: on screen, in print and into a PDF page only the glyphs that
+// can show are drawn.
+TEST_F(TextDrawTest, ALineCutByItsFrameDrawsOnlyTheGlyphsItShows)
+{
+    QString letters;
+    for (int k = 0; k < 1200; ++k)
+        letters += QChar(u'a' + k % 26);
+    const QSize size(600, 350);
+    const struct {
+        int effect, turn;
+    } rows[] = {
+        {LxFontEffect::NoEffect, 0},   {LxFontEffect::NoEffect, 90}, {LxFontEffect::FrameOut, 0},
+        {LxFontEffect::Shadow, 0},     {LxFontEffect::Outline, 90},  {LxFontEffect::Surround, 0},
+        {LxFontEffect::Horizontal, 0},
+    };
+    for (const auto& row : rows) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        CLxFontInfo font = TestFont(u"Liberation Sans", 120);
+        font.effect = row.effect;
+        CTextObj* t = NewText(font, RECT(300, 300, 900, 600), CTextObj::LEFT);
+        t->clipFrame = 1;
+        t->SetTextMode(1);
+        auto run = std::make_unique<CLxString>(font);
+        run->SetString(letters);
+        t->runs.push_back(std::move(run));
+        t->text = letters;
+        t->length = int(letters.size());
+        t->RecalcLayout(TRUE, TRUE, 0);
+        if (row.turn != 0) {
+            ASSERT_TRUE(t->Rotate(row.turn));
+        }
+        m_doc.AddObject(t, FALSE);
+        ASSERT_EQ(t->lineRuns.size(), size_t(1));
+        CLxString& line = *t->lineRuns[0];
+        // The line starts well before its frame, so that the frame cuts it at both ends.
+        const LxPoint first = line.GetCharRect(0, 1).CenterPoint(), second = line.GetCharRect(1, 1).CenterPoint();
+        line.penX -= 5 * (second.x - first.x);
+        line.penY -= 5 * (second.y - first.y);
+        const RECT frame = t->m_rect.Normalized();
+        int shown = 0;
+        for (int i = 0; i < line.GetSize(); ++i) {
+            const RECT r = line.GetCharRect(i, 1);
+            shown += r.left < frame.right && frame.left < r.right && r.top < frame.bottom && frame.top < r.bottom;
+        }
+        ASSERT_GT(shown, 5);
+        ASSERT_LT(shown, 20);
+
+        const std::function<void()> targets[] = {
+            [&] { Render(size, false); },
+            [&] { Render(size, true); },
+            [&] {
+                RenderPdf(size, kDpi, kDpi, [&](LxDC& dc) {
+                    dc.SetMapMode(MM_ANISOTROPIC);
+                    dc.SetWindowExt(720, 720);
+                    dc.SetViewportExt(kDpi, kDpi);
+                    m_doc.DrawObjects(&dc, nullptr, nullptr, DWORD(-1));
+                });
+            },
+        };
+        int target = 0;
+        for (const auto& draw : targets) {
+            const qint64 before = CLxString::DrawnGlyphCount();
+            draw();
+            const qint64 drawn = CLxString::DrawnGlyphCount() - before;
+            // A letter each side may be drawn for what its effect or smoothing reaches.
+            EXPECT_GE(drawn, shown) << row.effect << " " << row.turn << " target " << target;
+            EXPECT_LE(drawn, shown + 4) << row.effect << " " << row.turn << " target " << target;
+            ++target;
+        }
     }
 }
 
