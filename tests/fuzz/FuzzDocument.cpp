@@ -1,18 +1,16 @@
 #include "FuzzDocument.h"
 
 #include "FuzzEnvironment.h"
+#if CARDENO_FUZZ_WHOLE_PATH
+#include "FuzzPrint.h"
+#endif
 
-#include "common/PrintToPdf.h"
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeField.h"
 #include "database/DBMergeList.h"
 #include "layout/DrawEveryPage.h"
-#include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
-#include "printer/LXPrinter.h"
-#include "printing/LxFamilyHooks.h"
-#include "printing/LxViewPrint.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -91,30 +89,6 @@ std::unique_ptr<CDBDoc> MergeSource(CLxDoc& doc, const QByteArray& source)
     return database;
 }
 
-// Prints every record to a PDF file as lxprint does, with the pages the layout's printer
-// describes at its resolution; nothing without a printer.
-void Print(CLxDoc& doc)
-{
-    CLayoutSheet* sheet = doc.GetCurrentSheet();
-    CLXPrinter* printer = sheet ? sheet->printer : nullptr;
-    if (!printer)
-        return;
-    PrintLayoutToPdf(doc, *printer, FuzzEnvironment::Path(QStringLiteral("out.pdf")));
-}
-
-// What the program sets up before it prints, once per process.
-void PreparePrinting()
-{
-    static const bool prepared = [] {
-        LxFamilyHooks::Install();
-        // Nobody watches a window here: the job runs without its progress window or follower.
-        CLxViewPrint::SetProgressWindow(false);
-        CLxViewPrint::SetJobWatch(false);
-        return true;
-    }();
-    (void)prepared;
-}
-
 }  // namespace
 
 const QString FuzzDocument::SourcePartName = QStringLiteral("source.csv");
@@ -122,10 +96,11 @@ const QString FuzzDocument::SourcePartName = QStringLiteral("source.csv");
 void FuzzDocument::InitNew(CLxDoc& doc)
 {
     doc.InitNewDocument(FALSE);
-    if (kWholePath) {
-        PreparePrinting();
+    if (kWholePath)
         doc.SetMergeLink(std::make_unique<CDBMerge>());
-    }
+#if CARDENO_FUZZ_WHOLE_PATH
+    FuzzPrint::Prepare();
+#endif
 }
 
 void FuzzDocument::Open(const QString& path, const QString& saveName, const QByteArray& source)
@@ -146,8 +121,9 @@ void FuzzDocument::DrawAndSave(CLxDoc& doc, const QString& saveName, const QByte
     if (kWholePath)
         database = MergeSource(doc, source);
     DrawEveryPage(doc);
-    if (kWholePath)
-        Print(doc);
+#if CARDENO_FUZZ_WHOLE_PATH
+    FuzzPrint::Print(doc);
+#endif
     doc.OnSaveDocument(FuzzEnvironment::Path(saveName));
 }
 
