@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
     CLxDoc doc;
-    doc.InitNewDocument(FALSE);
+    FuzzDocument::InitNew(doc);
     const int imported = doc.ImportLegacyLayout(file, FuzzEnvironment::Path(QStringLiteral("in.lbl")), 0);
     if (imported > 0)
         FuzzDocument::DrawAndSave(doc, QStringLiteral("out.lbl"));

@@ -5,6 +5,7 @@
 // barcode work than a layout may do, bound directly or through links, stops the print.
 #include "common/MessageRecorder.h"
 #include "common/PrinterModels.h"
+#include "common/PrintToPdf.h"
 #include "common/ToolRun.h"
 #include "CsvLayoutSupport.h"
 
@@ -18,13 +19,8 @@
 #include "layout/LayoutSheet.h"
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
-#include "layout/LxView.h"
 #include "layout/files/LxSymbolBudget.h"
-#include "printing/LxViewPrint.h"
-#include "printing/PrintInfo.h"
-#include "printing/PrintJob.h"
 #include "printer/LXPrinter.h"
-#include "printer/LxPdfPrintTarget.h"
 #include "text/TextObj.h"
 #include "text/TextTestSupport.h"
 
@@ -160,35 +156,13 @@ protected:
         }
     }
 
-    // Prints every record of the layout (or the current one, range choice 1) as lxprint does:
-    // the dialog gives the PDF file the printer's driver describes. The job's page count.
+    // Prints every record of the layout (or the current one, range choice 1) to the PDF file;
+    // the job's page count.
     int PrintToPdf(CLxDoc& doc, const QString& out, int rangeChoice = 0)
     {
-        const LxPrintTarget::Factory previous =
-            LxPrintTarget::SetFactory([&](const QString&, const LxDevMode* devMode) {
-                return std::unique_ptr<LxPrintTarget>(std::make_unique<LxPdfPrintTarget>(
-                    out, printer.m_driver, devMode ? *devMode : printer.m_devMode, printer.m_resolution));
-            });
-        const auto previousHook = CLxViewPrint::SetDialogHook([&](CLxDoc*, CPrintInfo* pi) {
-            pi->dialog.target = printer.CreatePrintDialogDC();
-            return pi->dialog.target ? TRUE : FALSE;
-        });
-        CLxView view;
-        doc.AddView(&view);
-        CLxViewPrint printing;
-        _PRINT_JOB job;
-        job.InitFromDocument(&doc);
-        job.InitFromContent(&doc);
-        job.rangeChoice = rangeChoice;
-        job.directOutput = 1;
-        CPrintInfo pi;
-        pi.job = &job;
-        printing.PrintLayout(&view, &pi);
-        doc.RemoveView(&view);
-        CLxViewPrint::SetDialogHook(previousHook);
-        LxPrintTarget::SetFactory(previous);
+        const int pages = PrintLayoutToPdf(doc, printer, out, rangeChoice);
         doc.GetCurrentPage()->sheet.printer = nullptr;
-        return job.totalPages;
+        return pages;
     }
 
     QTemporaryDir dir;
