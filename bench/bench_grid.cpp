@@ -271,7 +271,7 @@ struct BookCopy {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("copy.idx"));
 
-    const QString& Renew()
+    const QString& Renew() const
     {
         QFile::remove(path);
         QFile::copy(TheBook().path, path);

@@ -4,6 +4,7 @@
 // the tree is filled and before the first paint) or after the window's first paint.
 #include "LatePrinter.h"
 #include "ScenarioSupport.h"
+#include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"

@@ -24,6 +24,7 @@
 #include "common/PrinterSourcesScope.h"
 #include "common/ToolRun.h"
 #include "common/VirtualPrinter.h"
+#include "database/DBDoc.h"
 #include "database/VSFlexGrid.h"
 #include "layout/MediaDetect.h"
 #include "layout/LayoutSheet.h"
