@@ -114,8 +114,12 @@ const LxResString g_cnresStrings[] = {
     S(1363, "%1 mm round labels"),
     S(1364, "%1 mm tape"),
     S(1365, "The printer %1 did not print the job.\n%2"),
-    S(1366, "The barcodes of this layout are too large together to open or print. Put less data in them, choose smaller symbol sizes or fewer symbols in a series, or spread them over several layouts."),
-    S(1367, "This layout has too many barcodes to open or print: one layout can build about %1 of them, each copy and each linked barcode counting. Remove some, or spread them over several layouts."),
+    S(1366,
+      "The barcodes of this layout are too large together to open or print. Put less data in them, choose smaller "
+      "symbol sizes or fewer symbols in a series, or spread them over several layouts."),
+    S(1367,
+      "This layout has too many barcodes to open or print: one layout can build about %1 of them, each copy and each "
+      "linked barcode counting. Remove some, or spread them over several layouts."),
     S(1368, "The loaded media is not one of this printer model's: the printer has %1."),
 
     // Folders, contact fields, toolbars

@@ -118,6 +118,8 @@ TEST_F(BcdSeriesFitTest, QrCodeChoosesTheCountsOfTheWalkOverEveryCount)
         int state;
         int count;
     };
+    // One row a case, as recorded.
+    // clang-format off
     const Case cases[] = {
         {'b', 17, 1, 3, 1, 5, 4000, 783, 4},
         {'b', 40, 10, 0, 1, 2, 1984, 783, 1},
@@ -221,6 +223,7 @@ TEST_F(BcdSeriesFitTest, QrCodeChoosesTheCountsOfTheWalkOverEveryCount)
         {'u', 1500, 0, 0, 1, 2, 300, 783, 14},
         {'u', 4000, 10, 0, 1, 2, 1984, 783, 11},
     };
+    // clang-format on
     Labels labels;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " " << c.length << " version " << c.version << " level " << c.level
@@ -253,6 +256,8 @@ TEST_F(BcdSeriesFitTest, DataMatrixChoosesTheCountsOfTheWalkOverEveryCount)
         int state;
         int count;
     };
+    // One row a case, as recorded.
+    // clang-format off
     const Case cases[] = {
         {'@', 2, 0, 4, true, 5, 300, 784, 1},
         {'@', 3, 1, 1, true, 2, 4000, 255, 0},
@@ -326,6 +331,7 @@ TEST_F(BcdSeriesFitTest, DataMatrixChoosesTheCountsOfTheWalkOverEveryCount)
         {'l', 30, 1, 0, true, 5, 680, 784, 2},
         {'l', 100, 1, 0, true, 5, 680, 784, 7},
     };
+    // clang-format on
     Labels labels;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " " << c.length << " shape " << c.shape << " header " << c.header
@@ -365,6 +371,7 @@ TEST_F(BcdSeriesFitTest, ChoosingTheCountEncodesFewSymbols)
         int count;
         int most;  // encodings at most; walking every count whole took 1 + 2 + ... + count
     };
+    // clang-format off
     const Case cases[] = {
         // Version 40 on a 24 mm tape (512 less the margins): no count fits, so the series is
         // the largest that encodes, 16 symbols of 2 letters (the walk: 136 encodings).
@@ -372,6 +379,7 @@ TEST_F(BcdSeriesFitTest, ChoosingTheCountEncodesFewSymbols)
         // The first symbol of each count, then the series that fits (the walk: 66).
         {"automatic version", 'd', 4000, 0, 5, 1000, 11, 21},
     };
+    // clang-format on
     Labels labels;
     int salt = 11;
     for (const Case& c : cases) {
