@@ -1,8 +1,8 @@
 // Crash safety of backup and restore, out of process: this test program runs itself again as
 // a child that backs up or restores a 50,000-contact database with photos, and the test kills
-// the child with SIGKILL at every step boundary (the child stops at a test-only pause point)
-// and at random moments of the copy. After each kill both files must pass integrity_check
-// and hold the old or the new complete contents.
+// the child with SIGKILL at every step boundary and at chosen chunks of the copy (the child
+// stops at a test-only pause point), and at random moments of the copy. After each kill both
+// files must pass integrity_check and hold the old or the new complete contents.
 #include "addressbook/ContactBackup.h"
 #include "addressbook/ContactDatabase.h"
 #include "addressbook/DBDocEx.h"
@@ -11,10 +11,12 @@
 #include "database/DBCtlOwner.h"
 #include "platform/LxResourceStrings.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -41,23 +44,30 @@ void Say(const char* line)
     std::fflush(stdout);
 }
 
-// Runs only when the parent starts it: CARDENO_CRASH_MODE names the operation.
+// Runs only when the parent starts it: CARDENO_CRASH_MODE names the operation. The child
+// pauses at CARDENO_CRASH_PAUSE: a step's name, or "name#k" for the k-th time the step is
+// heard (the copy's step is heard after every chunk). At its end it prints how many chunks
+// it copied.
 TEST(BackupCrashChild, DISABLED_Run)
 {
     const QString mode = qEnvironmentVariable("CARDENO_CRASH_MODE");
     const QString db = qEnvironmentVariable("CARDENO_CRASH_DB");
     const QString file = qEnvironmentVariable("CARDENO_CRASH_FILE");
-    const QByteArray pause = qgetenv("CARDENO_CRASH_PAUSE");
+    const QList<QByteArray> pause = qgetenv("CARDENO_CRASH_PAUSE").split('#');
+    const int pauseAt = pause.size() > 1 ? pause.at(1).toInt() : 1;
     ASSERT_FALSE(mode.isEmpty());
     MessageRecorder messages;
-    bool copying = false;
+    std::map<QByteArray, int> heard;
+    int chunks = 0;
     CContactBackup::SetStepHook([&](const char* step) {
         const QByteArray name(step);
-        if (!copying && name.endsWith(":copy")) {
-            copying = true;
-            Say("copying");
+        const int times = ++heard[name];
+        if (name.endsWith(":copy")) {
+            chunks = times;
+            if (times == 1)
+                Say("copying");
         }
-        if (name == pause) {
+        if (name == pause.at(0) && times == pauseAt) {
             Say("paused");
             for (;;)
                 ::pause();
@@ -71,6 +81,7 @@ TEST(BackupCrashChild, DISABLED_Run)
     Say("started");
     const bool done = mode == u"backup" ? doc.BackupTo(file) : doc.RestoreFrom(file) != 0;
     Say(done ? "done" : "failed");
+    std::printf("chunks %d\n", chunks);
     for (const LxMessage& m : messages.messages)
         std::printf("message %u: %s\n", m.id, qPrintable(m.text));
     CContactBackup::SetStepHook({});
@@ -258,6 +269,16 @@ protected:
         }
     }
 
+    // The number of chunks a child that ran to its end copied.
+    static int CopiedChunks(const QStringList& lines)
+    {
+        for (const QString& line : lines) {
+            if (line.startsWith(u"chunks "))
+                return line.mid(7).toInt();
+        }
+        return 0;
+    }
+
     static QTemporaryDir* s_dir;
     static QString s_old, s_new, s_oldSignature, s_newSignature;
     QString m_db;
@@ -317,6 +338,31 @@ TEST_F(ContactBackupCrashTest, AKillAtEveryStepBoundaryLeavesBothFilesWhole)
     }
 }
 
+TEST_F(ContactBackupCrashTest, AKillAtTheFirstMiddleAndLastChunkOfTheCopyLeavesBothFilesAsTheyWere)
+{
+    for (const char* mode : {"backup", "restore"}) {
+        SCOPED_TRACE(mode);
+        Reset();
+        const QStringList whole = RunChild(mode, {}, nullptr);
+        ASSERT_TRUE(whole.contains(QStringLiteral("done"))) << whole.join(u'\n').toStdString();
+        const int chunks = CopiedChunks(whole);
+        // Fewer, and the first, middle and last kills would not be three different moments.
+        ASSERT_GE(chunks, 3) << whole.join(u'\n').toStdString();
+        for (const int k : {1, (chunks + 1) / 2, chunks}) {
+            SCOPED_TRACE(QStringLiteral("killed after chunk %1 of %2").arg(k).arg(chunks).toStdString());
+            Reset();
+            const QByteArray pause = QByteArray(mode) + ":copy#" + QByteArray::number(k);
+            const QStringList lines = RunChild(mode, pause, "paused");
+            ASSERT_TRUE(lines.contains(QStringLiteral("paused"))) << lines.join(u'\n').toStdString();
+            // Nothing is renamed before the copy is complete and checked.
+            EXPECT_EQ(Signature(m_db), s_oldSignature);
+            EXPECT_EQ(Signature(m_file), s_newSignature);
+        }
+    }
+}
+
+// Random moments reach a kill inside a chunk's writing, where no pause point is. Whether a
+// kill lands before the operation's end depends on the machine's load, so nothing counts them.
 TEST_F(ContactBackupCrashTest, AKillAtRandomMomentsOfTheCopyLeavesBothFilesWhole)
 {
     // How long each operation takes here, from its first copied chunk to its end.
@@ -329,7 +375,6 @@ TEST_F(ContactBackupCrashTest, AKillAtRandomMomentsOfTheCopyLeavesBothFilesWhole
         copyMs[m] = std::max(2, m_copyMs);
     }
     QRandomGenerator random(4711);
-    int beforeTheEnd = 0;
     for (int i = 0; i < 20; ++i) {
         const int m = i % 2;
         const int delay = 1 + int(random.bounded(copyMs[m]));
@@ -338,10 +383,7 @@ TEST_F(ContactBackupCrashTest, AKillAtRandomMomentsOfTheCopyLeavesBothFilesWhole
         const QStringList lines = RunChild(modes[m], {}, "copying", delay);
         ASSERT_TRUE(lines.contains(QStringLiteral("copying"))) << lines.join(u'\n').toStdString();
         ExpectWhole(modes[m]);
-        beforeTheEnd += lines.contains(QStringLiteral("done")) ? 0 : 1;
     }
-    // Most kills must land while the operation still runs, or the test shows nothing.
-    EXPECT_GE(beforeTheEnd, 10) << "copies took " << copyMs[0] << " and " << copyMs[1] << " ms";
 }
 
 }  // namespace

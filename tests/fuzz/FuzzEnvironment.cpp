@@ -29,8 +29,10 @@ void FuzzEnvironment::Init(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("FONTCONFIG_FILE", CARDENO_TEST_FONTS_CONF, 0);
-    // Lives as long as the process: the fuzzer ends it with exit().
-    g_home = new QTemporaryDir();  // NOLINT(cppcoreguidelines-owning-memory)
+    // Made before the application, so that it is removed after it when the process ends:
+    // exit() from the fuzzer, or the return from the replay's main.
+    static QTemporaryDir folder;
+    g_home = &folder;
     const QString home = g_home->path();
     setenv("XDG_CONFIG_HOME", qPrintable(home + QStringLiteral("/config")), 1);
     setenv("XDG_CONFIG_DIRS", qPrintable(home + QStringLiteral("/xdg")), 1);

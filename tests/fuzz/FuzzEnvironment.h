@@ -1,7 +1,7 @@
 // What every fuzz target sets up once before its first input, as the program and the tests
 // have it: a headless Qt application, the fixed test fonts, settings and temporary files in a
-// private folder, the C locale, the real resource library, the printer descriptions of the
-// source tree, and messages answered without a dialog.
+// private folder (removed when the process ends normally), the C locale, the real resource
+// library, the printer descriptions of the source tree, and messages answered without a dialog.
 #pragma once
 
 #include <QByteArray>
