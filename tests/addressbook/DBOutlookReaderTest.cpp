@@ -1,6 +1,7 @@
 // The contact reader's contract: the mask, ReadContacts, and FetchRow with rewind, over the
 // file the user picked.
 #include "addressbook/DBOutlookReader.h"
+#include "common/LocaleScope.h"
 #include "common/MessageRecorder.h"
 #include "platform/db/LxVariant.h"
 #include "resources/CnStringIds.h"
@@ -120,12 +121,17 @@ TEST_F(DBOutlookReaderTest, ReadFailuresAreToldAndLeaveNoRows)
     };
     QByteArray huge(64 << 20, '\n');
     huge += '\n';
+    const QByteArray longStreet = kThree + "BEGIN:VCARD\nFN:Ann Lee\nADR;TYPE=work:;;" + QByteArray(65537, 's') + ";Leeds;;;\nEND:VCARD\n";
+    const LocaleScope english("en_US");
     const Case cases[] = {
         {"missing", m_dir.filePath(QStringLiteral("missing.vcf")), CnStr::FileNotOpened,
          "The file could not be opened!"},
         {"bad", Write(kThree + "BEGIN:VCARD\nFN\n", QStringLiteral("bad.vcf")), 20301,
          "bad.vcf has a bad format.\nThe error is in line 14."},
-        {"too large", Write(huge, QStringLiteral("huge.vcf")), 20302, "huge.vcf is too large to import."},
+        {"too large", Write(huge, QStringLiteral("huge.vcf")), 20302,
+         "huge.vcf is too large to import.\nA file to import can have at most 64 MB."},
+        {"value too large", Write(longStreet, QStringLiteral("street.vcf")), 20302,
+         "street.vcf is too large to import.\nThe ADR of contact 4 (Ann Lee) has more than 65,536 characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
