@@ -25,7 +25,10 @@ constexpr UINT IDS_IMPORT_RECORD_VALUE = 1382;
 constexpr qsizetype kNameChars = 60;
 
 // A limit as the user's locale writes numbers.
-QString Number(qint64 n) { return QLocale().toString(n); }
+QString Number(qint64 n)
+{
+    return QLocale().toString(n);
+}
 
 QString Detail(UINT id, const QStringList& args)
 {
@@ -78,8 +81,10 @@ void CImportMessage::TooLarge(const QString& path)
 
 void CImportMessage::TooLarge(const QString& path, const Bound& bound)
 {
-    const QString first = LxFormat::Message(LxResourceStrings::LoadString(IDS_IMPORT_TOO_LARGE), {QFileInfo(path).fileName()});
-    LxMessageBox::Show(first + QLatin1Char('\n') + BoundDetail(bound), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_TOO_LARGE);
+    const QString first =
+        LxFormat::Message(LxResourceStrings::LoadString(IDS_IMPORT_TOO_LARGE), {QFileInfo(path).fileName()});
+    LxMessageBox::Show(first + QLatin1Char('\n') + BoundDetail(bound), MB_OK | MB_ICONEXCLAMATION,
+                       IDS_IMPORT_TOO_LARGE);
 }
 
 void CImportMessage::NotImported(const QString& reason)

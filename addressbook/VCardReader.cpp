@@ -551,9 +551,8 @@ void Card::Emit(CContactValueTable& out)
         PutAddress(kMailingAddress, m_addresses.front());
     // 2.1 and 3.0 give an untyped address the types intl, postal, parcel and work; 4.0 gives
     // it none.
-    const bool untypedIsWork =
-        m_version != u"4.0" &&
-        std::none_of(m_addresses.begin(), m_addresses.end(), [](const Address& a) { return a.work; });
+    const bool untypedIsWork = m_version != u"4.0" && std::none_of(m_addresses.begin(), m_addresses.end(),
+                                                                   [](const Address& a) { return a.work; });
     bool home = false, work = false, other = false;
     for (const Address& a : m_addresses) {
         if (a.home && !home) {
@@ -658,7 +657,10 @@ public:
     int PhysicalLines() const { return m_physical; }
 
 private:
-    static bool IsFolded(QByteArrayView line) { return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t'); }
+    static bool IsFolded(QByteArrayView line)
+    {
+        return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
+    }
 
     // Whether the first line that is not blank after the next ones begins with white space.
     // Only a line with text looks past blank lines, and it takes them when it finds a folded
@@ -666,41 +668,38 @@ private:
     bool FoldedPastBlankLines()
     {
         for (qsizetype pos = m_pos; pos < m_input.size();) {
-            qsizetype end = m_input.indexOf('\n', pos);
-            if (end < 0)
-                end = m_input.size();
-            QByteArrayView line = m_input.sliced(pos, end - pos);
-            while (line.endsWith('\r'))
-                line.chop(1);
+            const QByteArrayView line = LineAt(pos, &pos);
             if (!line.isEmpty())
                 return IsFolded(line);
             ++*m_blankLinesLookedAt;
-            pos = end + 1;
         }
         return false;
     }
 
-    std::optional<QByteArrayView> PeekPhysical() const
+    // The physical line that starts at `pos`, without its line end; *next is where the line
+    // after it starts.
+    QByteArrayView LineAt(qsizetype pos, qsizetype* next) const
     {
-        if (m_pos >= m_input.size())
-            return std::nullopt;
-        qsizetype end = m_input.indexOf('\n', m_pos);
+        qsizetype end = m_input.indexOf('\n', pos);
+        *next = end < 0 ? m_input.size() : end + 1;
         if (end < 0)
             end = m_input.size();
-        QByteArrayView line = m_input.sliced(m_pos, end - m_pos);
+        QByteArrayView line = m_input.sliced(pos, end - pos);
         // Every CR before the LF is part of the line end: phone exporters write CR CR LF.
         while (line.endsWith('\r'))
             line.chop(1);
         return line;
     }
+    std::optional<QByteArrayView> PeekPhysical() const
+    {
+        qsizetype next = 0;
+        return m_pos < m_input.size() ? std::optional(LineAt(m_pos, &next)) : std::nullopt;
+    }
     bool NextPhysical(QByteArrayView& line)
     {
-        const std::optional<QByteArrayView> next = PeekPhysical();
-        if (!next)
+        if (m_pos >= m_input.size())
             return false;
-        line = *next;
-        const qsizetype end = m_input.indexOf('\n', m_pos);
-        m_pos = end < 0 ? m_input.size() : end + 1;
+        line = LineAt(m_pos, &m_pos);
         ++m_physical;
         return true;
     }
@@ -714,9 +713,20 @@ private:
 // A value the card takes, and so one whose bytes tell the file's encoding.
 bool IsImported(const Property& p)
 {
-    static const QByteArrayView kUsed[] = {
-        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
-        "LABEL", "TEL", "EMAIL", "URL", "KIND", "VERSION"};
+    static const QByteArrayView kUsed[] = {"N",
+                                           "ORG",
+                                           "ADR",
+                                           "FN",
+                                           "TITLE",
+                                           "X-PHONETIC-FIRST-NAME",
+                                           "X-PHONETIC-LAST-NAME",
+                                           "X-PHONETIC-ORG",
+                                           "LABEL",
+                                           "TEL",
+                                           "EMAIL",
+                                           "URL",
+                                           "KIND",
+                                           "VERSION"};
     return !p.base64 && std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed);
 }
 

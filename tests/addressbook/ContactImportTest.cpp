@@ -216,7 +216,8 @@ TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
     // value count.
     const QByteArray before = "First,Last\n\n\"x\ny\",z\n";
     const QByteArray tooManyFields = before + "First" + QByteArray(CContactImport::kMaxFields, ',') + "\n";
-    const QString wideText = QStringLiteral("First,Last\r\nx,y\r\n") + QString(CContactImport::kMaxFields, u',') + "\r\n";
+    const QString wideText =
+        QStringLiteral("First,Last\r\nx,y\r\n") + QString(CContactImport::kMaxFields, u',') + "\r\n";
     QByteArray wideUtf16("\xFF\xFE", 2);
     wideUtf16.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
     QByteArray longRecord = before;
@@ -285,7 +286,8 @@ TEST_F(ContactImportTest, FileOverTheSizeBound)
     CContactImport import(*m_ctl);
     EXPECT_EQ(import.ImportCsv(kNameMap, path, u',', TRUE), 0);
     ASSERT_EQ(m_messages.ids(), std::vector<UINT>{20302});
-    EXPECT_EQ(m_messages.messages[0].text, "huge.csv is too large to import.\nA file to import can have at most 256 MB.");
+    EXPECT_EQ(m_messages.messages[0].text,
+              "huge.csv is too large to import.\nA file to import can have at most 256 MB.");
     EXPECT_TRUE(Dump().isEmpty());
 }
 

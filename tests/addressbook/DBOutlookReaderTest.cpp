@@ -121,7 +121,8 @@ TEST_F(DBOutlookReaderTest, ReadFailuresAreToldAndLeaveNoRows)
     };
     QByteArray huge(64 << 20, '\n');
     huge += '\n';
-    const QByteArray longStreet = kThree + "BEGIN:VCARD\nFN:Ann Lee\nADR;TYPE=work:;;" + QByteArray(65537, 's') + ";Leeds;;;\nEND:VCARD\n";
+    const QByteArray longStreet =
+        kThree + "BEGIN:VCARD\nFN:Ann Lee\nADR;TYPE=work:;;" + QByteArray(65537, 's') + ";Leeds;;;\nEND:VCARD\n";
     const LocaleScope english("en_US");
     const Case cases[] = {
         {"missing", m_dir.filePath(QStringLiteral("missing.vcf")), CnStr::FileNotOpened,

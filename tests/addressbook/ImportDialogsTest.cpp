@@ -147,7 +147,10 @@ TEST_F(ImportDialogsTest, ThePreviewReadsUtf16WithoutAMarkToItsLastWholeLine)
     };
     for (const auto& c : cases) {
         for (const bool big : {true, false}) {
-            SCOPED_TRACE(QStringLiteral("%1 characters, %2-endian").arg(c.text.size()).arg(big ? "big" : "little").toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 characters, %2-endian")
+                             .arg(c.text.size())
+                             .arg(big ? "big" : "little")
+                             .toStdString());
             QByteArray bytes;
             for (QChar ch : c.text) {
                 const char high = char(ch.unicode() >> 8), low = char(ch.unicode() & 0xFF);
@@ -156,7 +159,8 @@ TEST_F(ImportDialogsTest, ThePreviewReadsUtf16WithoutAMarkToItsLastWholeLine)
             QFile file(Write("utf16.csv", bytes));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             std::vector<QStringList> records;
-            ASSERT_TRUE(CDBDelimiterReplaceDlg::ReadRecords(file, u',', CDBDelimiterReplaceDlg::kPreviewRecords, records));
+            ASSERT_TRUE(
+                CDBDelimiterReplaceDlg::ReadRecords(file, u',', CDBDelimiterReplaceDlg::kPreviewRecords, records));
             EXPECT_EQ(records, c.records);
         }
     }

@@ -74,14 +74,15 @@ TEST(VCardReaderTest, FixturesOfRealFilesGiveTheirContacts)
             addresses.emplace_back(whole, main);
         return Person("Jane Roe", "Jane", "Roe", addresses);
     };
-    std::map<int, QString> zoe = Person(QStringLiteral("Zo\u00eb M\u00fcller"), QStringLiteral("Zo\u00eb"),
-                                        QStringLiteral("M\u00fcller"));
+    std::map<int, QString> zoe =
+        Person(QStringLiteral("Zo\u00eb M\u00fcller"), QStringLiteral("Zo\u00eb"), QStringLiteral("M\u00fcller"));
     zoe[47] = "+49 170 555";
     const std::map<int, QString> ahmet =
         Person(QStringLiteral("Ahmet \u0130nce"), QStringLiteral("Ahmet"), QStringLiteral("\u0130nce"));
     std::vector<std::map<int, QString>> japanese;
     for (const auto& [last, first, lastReading, firstReading] :
-         {std::array<const char16_t*, 4>{u"\u5c71\u7530", u"\u592a\u90ce", u"\u30e4\u30de\u30c0", u"\u30bf\u30ed\u30a6"},
+         {std::array<const char16_t*, 4>{u"\u5c71\u7530", u"\u592a\u90ce", u"\u30e4\u30de\u30c0",
+                                         u"\u30bf\u30ed\u30a6"},
           {u"\u9234\u6728", u"\u4e00\u90ce", u"\u30b9\u30ba\u30ad", u"\u30a4\u30c1\u30ed\u30a6"},
           {u"\u4f50\u85e4", u"\u82b1\u5b50", u"\u30b5\u30c8\u30a6", u"\u30cf\u30ca\u30b3"},
           {u"\u9ad8\u6a4b", u"\u5065\u4e00", u"\u30bf\u30ab\u30cf\u30b7", u"\u30b1\u30f3\u30a4\u30c1"}}) {
@@ -517,11 +518,14 @@ TEST(VCardReaderTest, BoundsGiveTooLargeAndName)
     } cases[] = {
         {"long line", longLine, {Bound::LineBytes, CVCardReader::kMaxLineBytes, 2}},
         {"value", "BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", {Bound::ValueChars, 65536, 2, 1, "", "FN"}},
-        {"component after FN", "BEGIN:VCARD\nFN:Ann Lee\nORG:" + big + ";Dept\nEND:VCARD\n",
+        {"component after FN",
+         "BEGIN:VCARD\nFN:Ann Lee\nORG:" + big + ";Dept\nEND:VCARD\n",
          {Bound::ValueChars, 65536, 3, 1, "Ann Lee", "ORG"}},
-        {"street of three lines", first + "BEGIN:VCARD\nN:Lee;Ann;;;\nADR:;;" + atBound + ";T;;;\nFN:Ann\nEND:VCARD\n",
+        {"street of three lines",
+         first + "BEGIN:VCARD\nN:Lee;Ann;;;\nADR:;;" + atBound + ";T;;;\nFN:Ann\nEND:VCARD\n",
          {Bound::ValueChars, 65536, 6, 2, "Ann Lee", "ADR"}},
-        {"whole address", first + first + "BEGIN:VCARD\nitem1.ADR;TYPE=home:;x;" + atBound + ";;;;\nEND:VCARD\n",
+        {"whole address",
+         first + first + "BEGIN:VCARD\nitem1.ADR;TYPE=home:;x;" + atBound + ";;;;\nEND:VCARD\n",
          {Bound::ValueChars, 65536, 8, 3, "", "ADR"}},
         {"file", QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), {Bound::FileBytes, CVCardReader::kMaxFileBytes}},
     };

@@ -139,15 +139,17 @@ TEST(ContactFileImport, AUtf16CsvWithoutAMarkAndAnUntypedAddressInEachBook)
     ASSERT_TRUE(SeedLabelPrinter(descriptions.path()));
     const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     // UTF-16 little-endian without a byte order mark, as some spreadsheet exports are.
-    const QString text = QStringLiteral("First Name,Last Name,City\r\nZo\u00eb,M\u00fcller,K\u00f6ln\r\n"
-                                        "Ahmet,\u0130nce,\u0130zmir\r\n");
+    const QString text = QStringLiteral(
+        "First Name,Last Name,City\r\nZo\u00eb,M\u00fcller,K\u00f6ln\r\n"
+        "Ahmet,\u0130nce,\u0130zmir\r\n");
     const QString csv = home.File(QStringLiteral("people.csv"));
     ASSERT_TRUE(WriteBytes(csv, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)));
     // A 3.0 card whose address has no TYPE: a work address, which the book also keeps as its
     // other address.
     const QString card = home.File(QStringLiteral("untyped.vcf"));
-    ASSERT_TRUE(WriteBytes(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Jane;;;\r\nFN:Jane Roe\r\n"
-                                 "ADR:;;123 Main St;Springfield;IL;62701;USA\r\nEND:VCARD\r\n"));
+    ASSERT_TRUE(WriteBytes(card,
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Jane;;;\r\nFN:Jane Roe\r\n"
+                           "ADR:;;123 Main St;Springfield;IL;62701;USA\r\nEND:VCARD\r\n"));
 
     MessageRecorder messages;
     CLxApp app;
