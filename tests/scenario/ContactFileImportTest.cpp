@@ -1,6 +1,8 @@
 // Contact files imported as a user does it in the main window: the menu's import command, the
 // file prompt and the field mapping confirmed with Enter. Names come in whatever their script,
-// also a card's display name when the card has no other; a card over a bound refuses the file.
+// also a card's display name when the card has no other, and from a UTF-16 file without a byte
+// order mark; a card's untyped address goes to each book that keeps a work or other address; a
+// card over a bound refuses the file.
 #include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
@@ -12,6 +14,7 @@
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/PrinterSourcesScope.h"
+#include "database/DBDoc.h"
 #include "printer/LxCupsDestinations.h"
 #include "resources/CnCommandIds.h"
 
