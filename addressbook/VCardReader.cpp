@@ -713,21 +713,12 @@ private:
 // A value the card takes, and so one whose bytes tell the file's encoding.
 bool IsImported(const Property& p)
 {
-    static const QByteArrayView kUsed[] = {"N",
-                                           "ORG",
-                                           "ADR",
-                                           "FN",
-                                           "TITLE",
-                                           "X-PHONETIC-FIRST-NAME",
-                                           "X-PHONETIC-LAST-NAME",
-                                           "X-PHONETIC-ORG",
-                                           "LABEL",
-                                           "TEL",
-                                           "EMAIL",
-                                           "URL",
-                                           "KIND",
-                                           "VERSION"};
-    return !p.base64 && std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed);
+    static const QByteArrayView kUsed[] = {
+        "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
+        "LABEL", "TEL", "EMAIL", "URL", "KIND"};
+    // The VERSION tells how the card's untyped addresses are filed.
+    return !p.base64 && (p.name == "VERSION" ||
+                         std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed));
 }
 
 // The encoding of the values without a CHARSET, from all of them: UTF-8 unless the file's
