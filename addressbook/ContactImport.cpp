@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -81,8 +82,8 @@ QByteArray ReadWhole(QFile& file)
 
 // The records of a CSV file as the import reads them. A UTF-8 file (byte order mark or not)
 // is split on its own bytes and its values are bound as they stand there: they are exactly
-// the UTF-8 that SQLite would store for the decoded text. Every other file is decoded first
-// and split as text.
+// the UTF-8 that SQLite would store for the decoded text. Every other file (UTF-16 among them,
+// whose ASCII is valid UTF-8 with zero bytes) is decoded first and split as text.
 class CsvRecords {
 public:
     // Takes the file's bytes; false when a quoted field is open at the end (its line then
@@ -90,12 +91,12 @@ public:
     bool Split(QByteArray file, QChar delimiter, int* openQuoteLine)
     {
         const auto* b = reinterpret_cast<const unsigned char*>(file.constData());
-        const bool utf16 = file.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+        const bool utf16 = LxCsvReader::Utf16(file).has_value();
         const qsizetype mark = file.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
         if (utf16 || !QByteArrayView(file).sliced(mark).isValidUtf8()) {
             m_text = LxCsvReader::Decode(file);
             file = QByteArray();
-            return CContactImport::SplitCsv(m_text, delimiter, m_textRows, openQuoteLine, true);
+            return CContactImport::SplitCsv(m_text, delimiter, m_textRows, openQuoteLine, true, &m_textLines);
         }
         m_inBytes = true;
         m_bytes = std::move(file);
@@ -119,13 +120,15 @@ public:
     size_t Count() const { return m_inBytes ? m_byteRows.rowEnds.size() : m_textRows.size(); }
     qsizetype Width(size_t r) const { return m_inBytes ? qsizetype(RowEnd(r) - RowStart(r)) : m_textRows[r].size(); }
 
-    // Whether every record keeps to the import's bounds on fields and characters (UTF-16
-    // units, as the text would hold them).
-    bool WithinBounds() const
+    // The first bound on fields and characters (UTF-16 units, as the text would hold them)
+    // that a record passes, with the line the record begins on; none when all keep them.
+    std::optional<CImportMessage::Bound> PassedBound() const
     {
+        using Bound = CImportMessage::Bound;
         for (size_t r = 0; r < Count(); ++r) {
+            const int line = m_inBytes ? m_byteRows.rowLines[r] : m_textLines[r];
             if (Width(r) > CContactImport::kMaxFields)
-                return false;
+                return Bound{Bound::RecordFields, CContactImport::kMaxFields, line};
             // A field's bytes are no fewer than its units: they are counted only where they
             // could pass a bound.
             qsizetype chars = Width(r);
@@ -134,7 +137,7 @@ public:
                 if (length > CContactImport::kMaxValueChars)
                     length = Length(r, i, true);
                 if (length > CContactImport::kMaxValueChars)
-                    return false;
+                    return Bound{Bound::RecordValueChars, CContactImport::kMaxValueChars, line};
                 chars += length;
             }
             if (chars > CContactImport::kMaxRecordChars) {
@@ -142,10 +145,10 @@ public:
                 for (qsizetype i = 0; i < Width(r); ++i)
                     chars += Length(r, i, true);
                 if (chars > CContactImport::kMaxRecordChars)
-                    return false;
+                    return Bound{Bound::RecordChars, CContactImport::kMaxRecordChars, line};
             }
         }
-        return true;
+        return std::nullopt;
     }
 
     // Field i of record r as text (null when the field is).
@@ -197,6 +200,7 @@ private:
     LxCsvReader::ByteRows m_byteRows;
     QString m_text;
     std::vector<QStringList> m_textRows;
+    std::vector<int> m_textLines;
 };
 
 QString ErrorReason(const LxDbError& e)
@@ -210,7 +214,7 @@ QString ErrorReason(const LxDbError& e)
 }  // namespace
 
 bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine,
-                              bool sharesText)
+                              bool sharesText, std::vector<int>* rowLines)
 {
     const bool splits = delimiter.unicode() < 0x80;
     LxCsvReader reader(splits ? delimiter : UnusedCharacter(text), sharesText);
@@ -221,6 +225,8 @@ bool CContactImport::SplitCsv(QStringView text, QChar delimiter, std::vector<QSt
         return false;
     }
     records = reader.TakeRows();
+    if (rowLines)
+        *rowLines = reader.RowLines();
     if (delimiter != u'\t' && text.contains(u'\t')) {
         for (QStringList& record : records) {
             for (QString& value : record)
@@ -262,7 +268,7 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
         return 0;
     }
     if (file.size() > kMaxCsvBytes) {
-        CImportMessage::TooLarge(path);
+        CImportMessage::TooLarge(path, {CImportMessage::Bound::FileBytes, kMaxCsvBytes});
         return 0;
     }
     // Reading and splitting touch neither the windows nor the database: the windows paint
@@ -289,8 +295,12 @@ int CContactImport::ImportCsv(const FieldMap& map, const QString& path, QChar de
     if (records.Count() == 0)
         return 0;
     const size_t first = firstLineHasNames ? 1 : 0;
-    if (records.Count() - first > kMaxContacts || !records.WithinBounds()) {
-        CImportMessage::TooLarge(path);
+    if (records.Count() - first > kMaxContacts) {
+        CImportMessage::TooLarge(path, {CImportMessage::Bound::Contacts, qint64(kMaxContacts)});
+        return 0;
+    }
+    if (const std::optional<CImportMessage::Bound> bound = records.PassedBound()) {
+        CImportMessage::TooLarge(path, *bound);
         return 0;
     }
 

@@ -59,9 +59,10 @@ public:
     // The CSV file's records as the import splits them: decoded, split at the delimiter (one
     // of 0x80 or above splits nothing), a TAB in a value a space unless TAB is the delimiter.
     // False when a quoted field is open at the end; *openQuoteLine then names its line. With
-    // sharesText the values may refer to the text, which must then outlive the records.
+    // sharesText the values may refer to the text, which must then outlive the records. With
+    // rowLines, the line (from 1) on which each record begins.
     static bool SplitCsv(QStringView text, QChar delimiter, std::vector<QStringList>& records, int* openQuoteLine,
-                         bool sharesText = false);
+                         bool sharesText = false, std::vector<int>* rowLines = nullptr);
 
     // The contact reader's property number of each Outlook field name.
     static QHash<QString, int> OutlookFieldProperties();

@@ -1,4 +1,5 @@
-// The progress window of a long contact import, backup or restore (template 372, modeless).
+// The progress window of a long contact import, backup or restore, or of deleting the contacts
+// chosen in the grid (template 372, modeless).
 // The work runs on the window's thread and calls Pump() as it goes. Once half a second has
 // passed, the window shows over the main window, application-modal: no other window takes
 // commands or edits until the work ends, and every later pump lets the windows paint. Work
@@ -25,8 +26,9 @@ public:
     // value it replaces. Tests that watch the window set it short.
     static qint64 SetShowAfterMs(qint64 ms) { return std::exchange(s_showAfterMs, ms); }
 
-    // `textId` is a message with %1 for the file's name; 0 takes the template's own text
-    // ("%1 \nNow Importing..."). The object becomes the current one while it lives.
+    // `textId` is a message with %1 for the file's name (the book's, when deleting); 0 takes
+    // the template's own text ("%1 \nNow Importing..."). The object becomes the current one
+    // while it lives.
     CContactWorkProgress(UINT textId, const QString& fileName);
     ~CContactWorkProgress() override;
     CContactWorkProgress(const CContactWorkProgress&) = delete;

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <optional>
+
 IMPLEMENT_DYNAMIC(CDBDelimiterReplaceDlg, CDialogHelp)
 
 namespace {
@@ -24,6 +26,21 @@ constexpr int kFirstLineNames = 17294;
 constexpr UINT IDS_DELIMITERS = 17811;
 // The preview reads no further into the file than this: 21 records fit many times over.
 constexpr qint64 kPreviewBytes = qint64(1) << 20;
+
+// Where the last line feed of the bytes ends; 0 without one. In UTF-16 a line feed is a pair
+// of bytes at an even offset: a lone 0x0A byte belongs to another character there.
+qsizetype EndOfLastLine(QByteArrayView bytes)
+{
+    const std::optional<LxCsvReader::Utf16Form> utf16 = LxCsvReader::Utf16(bytes);
+    if (!utf16)
+        return bytes.lastIndexOf('\n') + 1;
+    const bool little = utf16->encoding == QStringConverter::Utf16LE;
+    for (qsizetype i = (bytes.size() & ~qsizetype(1)) - 2; i >= 0; i -= 2) {
+        if (bytes[i + (little ? 0 : 1)] == '\n' && bytes[i + (little ? 1 : 0)] == 0)
+            return i + 2;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -50,9 +67,9 @@ bool CDBDelimiterReplaceDlg::ReadRecords(QFile& file, QChar delimiter, int count
     QByteArray bytes = file.read(kPreviewBytes);
     if (bytes.size() == kPreviewBytes && !file.atEnd()) {
         // A line cut in two would decode and split differently from the whole file.
-        const qsizetype end = bytes.lastIndexOf('\n');
-        if (end >= 0)
-            bytes.truncate(end + 1);
+        const qsizetype end = EndOfLastLine(bytes);
+        if (end > 0)
+            bytes.truncate(end);
     }
     const QString text = LxCsvReader::Decode(bytes);
     // A record runs over line ends while its quotes are open, as the import reads it.

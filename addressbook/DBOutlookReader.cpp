@@ -37,7 +37,7 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
         return FALSE;
     }
     if (file.size() > CVCardReader::kMaxFileBytes) {
-        CImportMessage::TooLarge(m_path);
+        CImportMessage::TooLarge(m_path, {CImportMessage::Bound::FileBytes, CVCardReader::kMaxFileBytes});
         return FALSE;
     }
     const QByteArray bytes = file.readAll();
@@ -51,7 +51,7 @@ BOOL CDBOutlookReader::ReadContacts(uint32_t maskLow, uint32_t maskHigh)
     switch (result) {
     case CVCardReader::Result::Ok: CountUndecodableValues(); return TRUE;
     case CVCardReader::Result::BadFormat: CImportMessage::BadFormat(m_path, vcard.ErrorLine()); break;
-    case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path); break;
+    case CVCardReader::Result::TooLarge: CImportMessage::TooLarge(m_path, vcard.PassedBound()); break;
     }
     m_values.Clear();
     return FALSE;

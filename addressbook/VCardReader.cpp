@@ -2,6 +2,7 @@
 
 #include "addressbook/ContactValueTable.h"
 #include "platform/LxCodePage.h"
+#include "platform/db/LxCsvReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -76,6 +77,7 @@ struct Line {
 struct Property {
     QByteArray name;    // upper case, without a group
     QStringList types;  // upper case
+    bool typed = false;  // a TYPE parameter, or a 2.1 type without a key, even PREF alone
     int rank = kNotPreferred;
     bool quotedPrintable = false;
     bool base64 = false;
@@ -146,6 +148,7 @@ QString ParamValue(QByteArrayView raw)
 
 void AddTypes(Property& p, QByteArrayView list)
 {
+    p.typed = true;
     // Items may be quoted one by one or as a whole list ("work,voice").
     for (QByteArrayView item : SplitOutsideQuotes(list, ',')) {
         for (const QString& t : ParamValue(item).split(u',')) {
@@ -359,6 +362,7 @@ struct Address {
     int rank;
     bool home;
     bool work;
+    bool untyped;
     QString label;
     std::array<QString, 5> parts;  // street, city, region, postal code, country
 };
@@ -401,9 +405,11 @@ void ByPreference(std::vector<T>& list)
 // One card while it is read.
 class Card {
 public:
-    // False when a value is over the bound.
+    // False, with the card as it was, when a value is over the bound.
     bool Add(const Property& p, const QString& text);
     bool IsGroup() const { return m_group; }
+    // The name the card has given so far: its FN, else the parts of its N; empty without.
+    QString Name() const;
     void Emit(CContactValueTable& out);
 
 private:
@@ -421,6 +427,7 @@ private:
     std::vector<Labelled> m_phones;
     std::vector<Labelled> m_emails;
     std::vector<Labelled> m_urls;
+    QString m_version;
     bool m_group = false;
     bool m_haveName = false;
     bool m_haveOrganisation = false;
@@ -452,6 +459,7 @@ bool Card::Add(const Property& p, const QString& text)
             Address a{p.rank,
                       p.types.contains(u"HOME"),
                       p.types.contains(u"WORK"),
+                      !p.typed,
                       p.label,
                       {StreetLines(c), at(3), at(4), at(5), at(6)}};
             // Parts that each keep the bound can pass it once joined: the street of three
@@ -487,8 +495,22 @@ bool Card::Add(const Property& p, const QString& text)
         m_urls.push_back({p.rank, p.types, value});
     } else if (name == "KIND") {
         m_group = value.trimmed().compare(u"group", Qt::CaseInsensitive) == 0;
+    } else if (name == "VERSION") {
+        m_version = value.trimmed();
     }
     return true;
+}
+
+QString Card::Name() const
+{
+    if (!m_values[kFullName].isEmpty())
+        return m_values[kFullName];
+    QStringList parts;
+    for (int p : {kFirstName, kMiddleName, kLastName}) {
+        if (!m_values[size_t(p)].isEmpty())
+            parts << m_values[size_t(p)];
+    }
+    return parts.join(u' ');
 }
 
 // The LABEL parameter; else a LABEL property of the same kind (home, work or neither);
@@ -527,13 +549,17 @@ void Card::Emit(CContactValueTable& out)
 
     if (!m_addresses.empty())
         PutAddress(kMailingAddress, m_addresses.front());
+    // 2.1 and 3.0 give an untyped address the types intl, postal, parcel and work; 4.0 gives
+    // it none.
+    const bool untypedIsWork = m_version != u"4.0" && std::none_of(m_addresses.begin(), m_addresses.end(),
+                                                                   [](const Address& a) { return a.work; });
     bool home = false, work = false, other = false;
     for (const Address& a : m_addresses) {
         if (a.home && !home) {
             PutAddress(kHomeAddress, a);
             home = true;
         }
-        if (a.work && !work) {
+        if ((a.work || (a.untyped && untypedIsWork)) && !work) {
             PutAddress(kBusinessAddress, a);
             work = true;
         }
@@ -575,7 +601,11 @@ void Card::Emit(CContactValueTable& out)
 // The logical lines of a file, in order: folded lines joined, line ends removed.
 class LineReader {
 public:
-    explicit LineReader(QByteArrayView input) : m_input(input) {}
+    // Counts into *blankLinesLookedAt the blank lines it looks at past a line.
+    LineReader(QByteArrayView input, qint64* blankLinesLookedAt)
+        : m_input(input), m_blankLinesLookedAt(blankLinesLookedAt)
+    {
+    }
 
     // False at the end of the input, or with TooLarge in *result for a line over the bound.
     bool Next(Line& line, CVCardReader::Result* result)
@@ -583,9 +613,10 @@ public:
         QByteArrayView first;
         while (NextPhysical(first)) {
             line = {first.toByteArray(), m_physical};
-            // Unfold: a line that begins with white space continues the one before; a
-            // quoted-printable value that ends in "=" continues on the next line; the lines
-            // of an unindented 2.1 base64 value run to a blank line.
+            // Unfold: a line that begins with white space continues the one before, also
+            // past blank lines that a writer left between them; a quoted-printable value that
+            // ends in "=" continues on the next line; the lines of an unindented 2.1 base64
+            // value run to a blank line. A blank line ends a quoted-printable or base64 value.
             const qsizetype colon = FindValueColon(line.text);
             const QByteArray head = colon >= 0 ? line.text.first(colon).toUpper() : QByteArray();
             const bool qp = head.contains("QUOTED-PRINTABLE");
@@ -594,10 +625,16 @@ public:
                 if (qp && line.text.endsWith('=')) {
                     line.text.chop(1);
                     line.text += *next;
-                } else if (!next->isEmpty() && (next->front() == ' ' || next->front() == '\t')) {
+                } else if (IsFolded(*next)) {
                     line.text += next->sliced(1);
                 } else if (base64 && !next->isEmpty() && !next->contains(':')) {
                     line.text += *next;
+                } else if (next->isEmpty() && !qp && !base64 && !line.text.isEmpty() && FoldedPastBlankLines()) {
+                    // The blank lines go; the folded part is joined next time round.
+                    QByteArrayView blank;
+                    while (PeekPhysical()->isEmpty())
+                        NextPhysical(blank);
+                    continue;
                 } else {
                     break;
                 }
@@ -620,32 +657,55 @@ public:
     int PhysicalLines() const { return m_physical; }
 
 private:
-    std::optional<QByteArrayView> PeekPhysical() const
+    static bool IsFolded(QByteArrayView line)
     {
-        if (m_pos >= m_input.size())
-            return std::nullopt;
-        qsizetype end = m_input.indexOf('\n', m_pos);
+        return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
+    }
+
+    // Whether the first line that is not blank after the next ones begins with white space.
+    // Only a line with text looks past blank lines, and it takes them when it finds a folded
+    // part: each blank line is looked at once.
+    bool FoldedPastBlankLines()
+    {
+        for (qsizetype pos = m_pos; pos < m_input.size();) {
+            const QByteArrayView line = LineAt(pos, &pos);
+            if (!line.isEmpty())
+                return IsFolded(line);
+            ++*m_blankLinesLookedAt;
+        }
+        return false;
+    }
+
+    // The physical line that starts at `pos`, without its line end; *next is where the line
+    // after it starts.
+    QByteArrayView LineAt(qsizetype pos, qsizetype* next) const
+    {
+        qsizetype end = m_input.indexOf('\n', pos);
+        *next = end < 0 ? m_input.size() : end + 1;
         if (end < 0)
             end = m_input.size();
-        QByteArrayView line = m_input.sliced(m_pos, end - m_pos);
+        QByteArrayView line = m_input.sliced(pos, end - pos);
         // Every CR before the LF is part of the line end: phone exporters write CR CR LF.
         while (line.endsWith('\r'))
             line.chop(1);
         return line;
     }
+    std::optional<QByteArrayView> PeekPhysical() const
+    {
+        qsizetype next = 0;
+        return m_pos < m_input.size() ? std::optional(LineAt(m_pos, &next)) : std::nullopt;
+    }
     bool NextPhysical(QByteArrayView& line)
     {
-        const std::optional<QByteArrayView> next = PeekPhysical();
-        if (!next)
+        if (m_pos >= m_input.size())
             return false;
-        line = *next;
-        const qsizetype end = m_input.indexOf('\n', m_pos);
-        m_pos = end < 0 ? m_input.size() : end + 1;
+        line = LineAt(m_pos, &m_pos);
         ++m_physical;
         return true;
     }
 
     QByteArrayView m_input;
+    qint64* m_blankLinesLookedAt;
     qsizetype m_pos = 0;
     int m_physical = 0;
 };
@@ -656,14 +716,16 @@ bool IsImported(const Property& p)
     static const QByteArrayView kUsed[] = {
         "N",     "ORG", "ADR",   "FN",  "TITLE", "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "X-PHONETIC-ORG",
         "LABEL", "TEL", "EMAIL", "URL", "KIND"};
-    return !p.base64 && std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed);
+    // The VERSION tells how the card's untyped addresses are filed.
+    return !p.base64 && (p.name == "VERSION" ||
+                         std::find(std::begin(kUsed), std::end(kUsed), QByteArrayView(p.name)) != std::end(kUsed));
 }
 
 // The encoding of the values without a CHARSET, from all of them: UTF-8 unless the file's
 // non-ASCII text is mostly not UTF-8 (a file a Windows program wrote in its code page).
-FileText DecideFileText(QByteArrayView input)
+FileText DecideFileText(QByteArrayView input, qint64* blankLinesLookedAt)
 {
-    LineReader lines(input);
+    LineReader lines(input, blankLinesLookedAt);
     Line line;
     CVCardReader::Result ignored = CVCardReader::Result::Ok;
     Utf8Tally tally;
@@ -680,27 +742,31 @@ FileText DecideFileText(QByteArrayView input)
 CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable& out)
 {
     m_errorLine = 0;
-    if (input.size() > kMaxFileBytes)
+    m_bound = {};
+    m_blankLinesLookedAt = 0;
+    if (input.size() > kMaxFileBytes) {
+        m_bound = {CImportMessage::Bound::FileBytes, kMaxFileBytes};
         return Result::TooLarge;
+    }
     // A file saved as UTF-16 is read as the same text in UTF-8.
     QByteArray converted;
     bool utf8Mark = false;
     const auto* b = reinterpret_cast<const unsigned char*>(input.data());
-    if (input.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        QStringDecoder d(b[0] == 0xFF ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                         QStringDecoder::Flag::Stateless);
-        converted = QString(d(input.sliced(2))).toUtf8();
+    if (const std::optional<LxCsvReader::Utf16Form> utf16 = LxCsvReader::Utf16(input)) {
+        QStringDecoder d(utf16->encoding, QStringDecoder::Flag::Stateless);
+        converted = QString(d(input.sliced(utf16->markBytes))).toUtf8();
         input = converted;
         utf8Mark = true;
     } else if (input.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         input = input.sliced(3);
         utf8Mark = true;
     }
-    const FileText fileText = utf8Mark ? FileText::Utf8 : DecideFileText(input);
+    const FileText fileText = utf8Mark ? FileText::Utf8 : DecideFileText(input, &m_blankLinesLookedAt);
 
-    LineReader lines(input);
+    LineReader lines(input, &m_blankLinesLookedAt);
     Result result = Result::Ok;
     std::optional<Card> card;
+    int cards = 0;  // begun, the current one included
     int depth = 0;  // cards nested inside the current one (2.1 AGENT) are skipped
     Line line;
     while (lines.Next(line, &result)) {
@@ -717,6 +783,7 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
                 return Result::BadFormat;
             }
             card.emplace();
+            ++cards;
             depth = 0;
             continue;
         }
@@ -731,8 +798,10 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
             }
             if (card->IsGroup())
                 return Result::Ok;
-            if (out.Count() >= kMaxContacts)
+            if (out.Count() >= kMaxContacts) {
+                m_bound = {CImportMessage::Bound::Contacts, qint64(kMaxContacts)};
                 return Result::TooLarge;
+            }
             card->Emit(out);
             card.reset();
             continue;
@@ -740,11 +809,17 @@ CVCardReader::Result CVCardReader::Read(QByteArrayView input, CContactValueTable
         if (depth > 0 || !IsImported(p))
             continue;
         const QByteArray raw = p.quotedPrintable ? DecodeQuotedPrintable(p.value) : p.value;
-        if (!card->Add(p, DecodeText(raw, p.charset, fileText)))
+        if (!card->Add(p, DecodeText(raw, p.charset, fileText))) {
+            // A value refused leaves the card as it was: its name is the one given before.
+            m_bound = {CImportMessage::Bound::ValueChars, kMaxValueChars, line.number, cards, card->Name(),
+                       QString::fromLatin1(p.name)};
             return Result::TooLarge;
+        }
     }
-    if (result != Result::Ok)
+    if (result != Result::Ok) {
+        m_bound = {CImportMessage::Bound::LineBytes, kMaxLineBytes, line.number};
         return result;
+    }
     if (card) {
         // The file ends inside a card: it was cut short.
         m_errorLine = std::max(lines.PhysicalLines(), 1);

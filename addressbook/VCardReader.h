@@ -3,9 +3,15 @@
 // quoted-printable values in any CHARSET, backslash escapes, TYPE lists and PREF. A value
 // without a CHARSET is read in the file's encoding: UTF-8, unless the file's non-ASCII text is
 // mostly not UTF-8, when it is the ANSI code page; a byte the encoding cannot read becomes
-// U+FFFD alone. A card of KIND group ends the reading, as a distribution list ends the walk of
-// a contacts folder. Every length and count is bounded.
+// U+FFFD alone. A file in UTF-16, with a byte order mark or without, is read as the same text
+// in UTF-8. A card of KIND group ends the reading, as a distribution list ends the walk of a
+// contacts folder. Every length and count is bounded.
+//
+// An ADR without any TYPE is a work address in 2.1 and 3.0 (and in a card without VERSION): it
+// is the business address when the card has none typed WORK, and the other address as well.
 #pragma once
+
+#include "addressbook/ImportMessage.h"
 
 #include <QByteArrayView>
 
@@ -23,10 +29,16 @@ public:
     static constexpr size_t kMaxContacts = 1000000;
 
     // Appends the cards of the file's bytes to `out`. On BadFormat ErrorLine() names the
-    // line (from 1) where the fault lies; `out` then holds the cards before it.
+    // line (from 1) where the fault lies, on TooLarge PassedBound() the bound the file passed
+    // and where; `out` then holds the cards before it.
     Result Read(QByteArrayView bytes, CContactValueTable& out);
     int ErrorLine() const { return m_errorLine; }
+    const CImportMessage::Bound& PassedBound() const { return m_bound; }
+    // The blank lines looked at past a line, to find whether a folded part follows them.
+    qint64 BlankLinesLookedAt() const { return m_blankLinesLookedAt; }
 
 private:
     int m_errorLine = 0;
+    CImportMessage::Bound m_bound;
+    qint64 m_blankLinesLookedAt = 0;
 };

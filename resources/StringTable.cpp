@@ -121,6 +121,14 @@ const LxResString g_cnresStrings[] = {
       "This layout has too many barcodes to open or print: one layout can build about %1 of them, each copy and each "
       "linked barcode counting. Remove some, or spread them over several layouts."),
     S(1368, "The loaded media is not one of this printer model's: the printer has %1."),
+    S(1375, "A file to import can have at most %1 MB."),
+    S(1376, "A file to import can hold at most %1 contacts."),
+    S(1377, "The %1 of contact %2 has more than %3 characters."),
+    S(1378, "The %1 of contact %2 (%3) has more than %4 characters."),
+    S(1379, "The value that begins in line %1 is longer than %2 bytes."),
+    S(1380, "The record in line %1 has more than %2 fields."),
+    S(1381, "The record in line %1 has more than %2 characters."),
+    S(1382, "A value of the record in line %1 has more than %2 characters."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -13,17 +13,35 @@ LxCsvReader::LxCsvReader(QChar delimiter, bool sharesText) : m_delimiter(delimit
 {
 }
 
-QString LxCsvReader::Decode(QByteArrayView bytes)
+std::optional<LxCsvReader::Utf16Form> LxCsvReader::Utf16(QByteArrayView bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        QStringDecoder d(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(2));
+    if (bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+        return Utf16Form{QStringConverter::Utf16LE, 2};
+    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return Utf16Form{QStringConverter::Utf16BE, 2};
+    const qsizetype pairs = std::min(bytes.size(), kUtf16SniffBytes) / 2;
+    qsizetype zeroFirst = 0, zeroSecond = 0, zeroBoth = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const bool first = b[2 * i] == 0, second = b[2 * i + 1] == 0;
+        zeroFirst += first && !second;
+        zeroSecond += second && !first;
+        zeroBoth += first && second;
     }
-    if (bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        QStringDecoder d(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        return d(bytes.sliced(2));
+    const qsizetype most = std::max(zeroFirst, zeroSecond);
+    if (most * 8 < pairs || zeroFirst == zeroSecond || zeroBoth * 8 > most)
+        return std::nullopt;
+    // ASCII in big-endian order has its zero first.
+    return Utf16Form{zeroFirst > zeroSecond ? QStringConverter::Utf16BE : QStringConverter::Utf16LE, 0};
+}
+
+QString LxCsvReader::Decode(QByteArrayView bytes)
+{
+    if (const std::optional<Utf16Form> utf16 = Utf16(bytes)) {
+        QStringDecoder d(utf16->encoding, QStringDecoder::Flag::Stateless);
+        return d(bytes.sliced(utf16->markBytes));
     }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     if (bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         return QString::fromUtf8(bytes.sliced(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -68,13 +86,15 @@ qsizetype RunEnd(const char* text, qsizetype from, qsizetype n, char a, char b, 
 // The splitting that text and bytes share: delimiter, quotation mark and line breaks are
 // ASCII. The sink builds the fields: Run(from, length) adds a run of the text to the current
 // field, Quote() one quotation mark (of a doubled pair), OpenQuote(at) starts a quoted field
-// whose text begins at `at`, EndField(quoted) and EndRow(hasContent, at) close them (a row
-// only when it has content; `at` is where it ends). False, with the line, when a quoted field is open at the end.
+// whose text begins at `at`, EndField(quoted) and EndRow(hasContent, at, line) close them (a
+// row only when it has content; `at` is where it ends, `line` the line it began on). False,
+// with the line, when a quoted field is open at the end.
 template <class Char, class Sink>
 bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, int& openQuoteLine)
 {
     qsizetype i = 0;
     int line = 1;
+    int rowLine = 1;
     // Whether the current field has had text or a quotation mark: a quotation mark opens a
     // field only at its start.
     bool fieldHasText = false;
@@ -141,9 +161,9 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
         }
         if (const qsizetype br = lineBreakAt(i)) {
             endField();
-            sink.EndRow(rowHasContent, i);
+            sink.EndRow(rowHasContent, i, rowLine);
             rowHasContent = false;
-            ++line;
+            rowLine = ++line;
             i += br;
             continue;
         }
@@ -156,7 +176,7 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
     }
     if (rowHasContent) {
         endField();
-        sink.EndRow(true, n);
+        sink.EndRow(true, n, rowLine);
     }
     return true;
 }
@@ -166,19 +186,29 @@ bool SplitDelimited(const Char* text, qsizetype n, Char delimiter, Sink& sink, i
 bool LxCsvReader::Parse(QStringView text)
 {
     m_rows.clear();
-    if (Parse(text, [this](QStringList& row) { m_rows.push_back(std::move(row)); }))
+    m_rowLines.clear();
+    if (ParseLines(text, [this](QStringList& row, int line) {
+            m_rows.push_back(std::move(row));
+            m_rowLines.push_back(line);
+        }))
         return true;
     m_rows.clear();
+    m_rowLines.clear();
     return false;
 }
 
 bool LxCsvReader::Parse(QStringView text, const std::function<void(QStringList&)>& onRow)
 {
+    return ParseLines(text, [&onRow](QStringList& row, int) { onRow(row); });
+}
+
+bool LxCsvReader::ParseLines(QStringView text, const std::function<void(QStringList&, int)>& onRow)
+{
     m_openQuoteLine = 0;
     struct Sink {
         QStringView text;
         bool sharesText;
-        const std::function<void(QStringList&)>& onRow;
+        const std::function<void(QStringList&, int)>& onRow;
         QStringList row;
         QString field;
         qsizetype width = 0;
@@ -204,12 +234,12 @@ bool LxCsvReader::Parse(QStringView text, const std::function<void(QStringList&)
             }
             field = QString();
         }
-        void EndRow(bool hasContent, qsizetype)
+        void EndRow(bool hasContent, qsizetype, int line)
         {
             // A line with nothing on it is no row.
             if (hasContent) {
                 width = std::max(width, row.size());
-                onRow(row);
+                onRow(row, line);
             }
             // Room for a row as wide as the widest yet, kept when the row was not taken.
             row.clear();
@@ -255,12 +285,14 @@ bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
             start = -1;
             end = 0;
         }
-        void EndRow(bool hasContent, qsizetype at)
+        void EndRow(bool hasContent, qsizetype at, int line)
         {
-            if (hasContent)
+            if (hasContent) {
                 rows.rowEnds.push_back(rows.fields.size());
-            else
+                rows.rowLines.push_back(line);
+            } else {
                 rows.fields.resize(rows.rowEnds.empty() ? 0 : rows.rowEnds.back());
+            }
             rowFields = 0;
             // The first rows tell how many the rest of the bytes will give: room for them
             // at once, rather than the fields copied each time the room runs out.
@@ -269,6 +301,7 @@ bool LxCsvReader::ParseBytes(QByteArray& bytes, ByteRows& rows)
                 const double scale = double(size) / double(at) * 1.125;
                 rows.fields.reserve(size_t(double(rows.fields.size()) * scale));
                 rows.rowEnds.reserve(size_t(double(kSample) * scale));
+                rows.rowLines.reserve(size_t(double(kSample) * scale));
             }
         }
     } sink{data, bytes.size(), rows};

@@ -9,10 +9,12 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,9 +29,26 @@ public:
     // text must then outlive the rows.
     explicit LxCsvReader(QChar delimiter = QLatin1Char(','), bool sharesText = false);
 
-    // The text of a file's bytes: FF FE is UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8 (the byte
-    // order mark is dropped); otherwise UTF-8 when the bytes are valid UTF-8, else the ANSI
-    // code page.
+    // How a file's bytes hold UTF-16 text: its byte order, and the length of its byte order
+    // mark (0 without one).
+    struct Utf16Form {
+        QStringConverter::Encoding encoding;
+        qsizetype markBytes;
+    };
+    // FF FE is UTF-16LE and FE FF UTF-16BE. Without a mark, the file's start (an even number
+    // of bytes, at most kUtf16SniffBytes) says it: the text of other encodings has no zero
+    // bytes, while UTF-16 has one in every ASCII character (separators, line ends, property
+    // names), on the same side of each pair. The other side is zero only in the few characters
+    // such as U+3000 and U+4E00, and both sides (a NUL) in no text, while UTF-32 and binary
+    // data have such pairs throughout. It is UTF-16 when one side alone is zero in at least an
+    // eighth of the pairs and more often than the other side alone, and both sides together at
+    // most an eighth as often: Japanese names, with their few ASCII characters, still count.
+    static std::optional<Utf16Form> Utf16(QByteArrayView bytes);
+    static constexpr qsizetype kUtf16SniffBytes = 4096;
+
+    // The text of a file's bytes: UTF-16 as Utf16() finds it (its byte order mark dropped);
+    // EF BB BF is UTF-8 (the mark dropped); otherwise UTF-8 when the bytes are valid UTF-8,
+    // else the ANSI code page.
     static QString Decode(QByteArrayView bytes);
 
     // False when a quoted field is still open at the end of the text: it would swallow every
@@ -41,10 +60,13 @@ public:
     const std::vector<QStringList>& Rows() const { return m_rows; }
     // The rows, handed over: the reader holds none afterwards.
     std::vector<QStringList> TakeRows() { return std::move(m_rows); }
+    // The line (from 1) on which each row of Rows() begins.
+    const std::vector<int>& RowLines() const { return m_rowLines; }
     int OpenQuoteLine() const { return m_openQuoteLine; }
 
     // The rows of ParseBytes: each field where it stands in the bytes (length -1: null),
-    // the fields of row r from rowEnds[r - 1] (0 for the first) to rowEnds[r].
+    // the fields of row r from rowEnds[r - 1] (0 for the first) to rowEnds[r]; row r begins
+    // on line rowLines[r] (from 1).
     struct ByteField {
         uint32_t at;
         int32_t length;
@@ -52,6 +74,7 @@ public:
     struct ByteRows {
         LxHugeVector<ByteField> fields;
         LxHugeVector<size_t> rowEnds;
+        LxHugeVector<int32_t> rowLines;
     };
     // Splits UTF-8 bytes as Parse splits their text, in place: each field ends up as one run
     // of the bytes (a doubled quotation mark and text after a closing one move down over what
@@ -63,8 +86,12 @@ public:
     static QString SanitizeColumnName(const QString& name);
 
 private:
+    // Parse, each row handed over with the line it began on.
+    bool ParseLines(QStringView text, const std::function<void(QStringList&, int)>& row);
+
     QChar m_delimiter;
     bool m_sharesText;
     std::vector<QStringList> m_rows;
+    std::vector<int> m_rowLines;
     int m_openQuoteLine = 0;
 };

@@ -1,6 +1,7 @@
 // The contact import into a book of a temporary contact database: what the CSV records and
 // the contact reader's rows give in the columns, the stamps, and imports that fail whole.
 #include "ContactBookFixture.h"
+#include "common/LocaleScope.h"
 #include "common/QStringPrinter.h"
 #include "resources/CnMessageIds.h"
 #include "resources/CnStringIds.h"
@@ -211,8 +212,22 @@ TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
     QByteArray refused = "First,Last\n";
     for (int i = 0; i < 100; ++i)
         refused += i == 60 ? "Refused,z\n" : "a,b\n";
-    QByteArray tooManyFields = "First";
-    tooManyFields += QByteArray(CContactImport::kMaxFields, ',') + "\n";
+    // Each bound names the line its record begins on: blank lines and the lines of a quoted
+    // value count.
+    const QByteArray before = "First,Last\n\n\"x\ny\",z\n";
+    const QByteArray tooManyFields = before + "First" + QByteArray(CContactImport::kMaxFields, ',') + "\n";
+    const QString wideText =
+        QStringLiteral("First,Last\r\nx,y\r\n") + QString(CContactImport::kMaxFields, u',') + "\r\n";
+    QByteArray wideUtf16("\xFF\xFE", 2);
+    wideUtf16.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+    QByteArray longRecord = before;
+    for (int i = 0; i < 17; ++i)
+        longRecord += QByteArray(CContactImport::kMaxValueChars, 'v') + ",";
+    longRecord += "\n";
+    QByteArray tooManyContacts = "First\n";
+    for (size_t i = 0; i <= CContactImport::kMaxContacts; ++i)
+        tooManyContacts += "x\n";
+    const LocaleScope english("en_US");
 
     struct Case {
         const char* name;
@@ -225,9 +240,16 @@ TEST_F(ContactImportTest, FailuresLeaveTheBookUnchanged)
          "in.csv has a bad format.\nThe error is in line 5000."},
         {"open quote at the end", "First,Last\na,b\n\"c,d\n", 20301,
          "in.csv has a bad format.\nThe error is in line 3."},
-        {"too many fields", tooManyFields, 20302, "in.csv is too large to import."},
-        {"value over 64 KiB", "First\n" + QByteArray(CContactImport::kMaxValueChars + 1, 'v') + "\n", 20302,
-         "in.csv is too large to import."},
+        {"too many fields", tooManyFields, 20302,
+         "in.csv is too large to import.\nThe record in line 5 has more than 256 fields."},
+        {"too many fields in UTF-16", wideUtf16, 20302,
+         "in.csv is too large to import.\nThe record in line 3 has more than 256 fields."},
+        {"value over 64 KiB", before + "a," + QByteArray(CContactImport::kMaxValueChars + 1, 'v') + "\n", 20302,
+         "in.csv is too large to import.\nA value of the record in line 5 has more than 65,536 characters."},
+        {"record over 1 MiB", longRecord, 20302,
+         "in.csv is too large to import.\nThe record in line 5 has more than 1,048,576 characters."},
+        {"a million and one contacts", tooManyContacts, 20302,
+         "in.csv is too large to import.\nA file to import can hold at most 1,000,000 contacts."},
         {"row the database refuses", refused, 20303, "The contacts could not be imported.\nthis contact is refused"},
     };
     for (const Case& c : cases) {
@@ -260,9 +282,12 @@ TEST_F(ContactImportTest, FileOverTheSizeBound)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(CContactImport::kMaxCsvBytes + 1));  // sparse
     f.close();
+    const LocaleScope english("en_US");
     CContactImport import(*m_ctl);
     EXPECT_EQ(import.ImportCsv(kNameMap, path, u',', TRUE), 0);
-    EXPECT_EQ(m_messages.ids(), std::vector<UINT>{20302});
+    ASSERT_EQ(m_messages.ids(), std::vector<UINT>{20302});
+    EXPECT_EQ(m_messages.messages[0].text,
+              "huge.csv is too large to import.\nA file to import can have at most 256 MB.");
     EXPECT_TRUE(Dump().isEmpty());
 }
 

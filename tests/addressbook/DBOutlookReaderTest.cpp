@@ -1,6 +1,7 @@
 // The contact reader's contract: the mask, ReadContacts, and FetchRow with rewind, over the
 // file the user picked.
 #include "addressbook/DBOutlookReader.h"
+#include "common/LocaleScope.h"
 #include "common/MessageRecorder.h"
 #include "platform/db/LxVariant.h"
 #include "resources/CnStringIds.h"
@@ -120,12 +121,27 @@ TEST_F(DBOutlookReaderTest, ReadFailuresAreToldAndLeaveNoRows)
     };
     QByteArray huge(64 << 20, '\n');
     huge += '\n';
+    const QByteArray longStreet =
+        kThree + "BEGIN:VCARD\nFN:Ann Lee\nADR;TYPE=work:;;" + QByteArray(65537, 's') + ";Leeds;;;\nEND:VCARD\n";
+    // A photo folded over 8 MiB of lines, after a card.
+    QByteArray longPhoto = kThree + "BEGIN:VCARD\nFN:Bo\nPHOTO;ENCODING=b:x";
+    while (longPhoto.size() < (9 << 20))
+        longPhoto += "\n " + QByteArray(1000, 'y');
+    longPhoto += "\nEND:VCARD\n";
+    const LocaleScope english("en_US");
     const Case cases[] = {
         {"missing", m_dir.filePath(QStringLiteral("missing.vcf")), CnStr::FileNotOpened,
          "The file could not be opened!"},
         {"bad", Write(kThree + "BEGIN:VCARD\nFN\n", QStringLiteral("bad.vcf")), 20301,
          "bad.vcf has a bad format.\nThe error is in line 14."},
-        {"too large", Write(huge, QStringLiteral("huge.vcf")), 20302, "huge.vcf is too large to import."},
+        {"too large", Write(huge, QStringLiteral("huge.vcf")), 20302,
+         "huge.vcf is too large to import.\nA file to import can have at most 64 MB."},
+        {"value too large", Write(longStreet, QStringLiteral("street.vcf")), 20302,
+         "street.vcf is too large to import.\nThe ADR of contact 4 (Ann Lee) has more than 65,536 characters."},
+        {"value of a card without a name", Write("BEGIN:VCARD\nTITLE:" + QByteArray(65537, 't') + "\nEND:VCARD\n"),
+         20302, "contacts.vcf is too large to import.\nThe TITLE of contact 1 has more than 65,536 characters."},
+        {"line too long", Write(longPhoto, QStringLiteral("photo.vcf")), 20302,
+         "photo.vcf is too large to import.\nThe value that begins in line 15 is longer than 8,388,608 bytes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -125,6 +126,44 @@ TEST_F(ImportDialogsTest, TheListAndTypedDelimitersSplitAsTheImportDoes)
     });
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_chDelimiter, u'|');
+}
+
+// The preview reads UTF-16 without a byte order mark, and of a file longer than it reads, the
+// lines it read whole: U+4E0A is 4E 0A in big-endian and 0A 4E in little-endian, a line feed
+// byte that is no line feed.
+TEST_F(ImportDialogsTest, ThePreviewReadsUtf16WithoutAMarkToItsLastWholeLine)
+{
+    const QString small = QStringLiteral("Name,Ort\r\nM\u00fcller,K\u00f6ln\r\n");
+    QString large = QStringLiteral("\u4e0a,\u4e0b\r\n");
+    for (int i = 0; i < 300000; ++i)
+        large += QStringLiteral("\u4e0a,");
+    large += QStringLiteral("\r\n");
+    const struct {
+        QString text;
+        std::vector<QStringList> records;
+    } cases[] = {
+        {small, {{"Name", "Ort"}, {QStringLiteral("M\u00fcller"), QStringLiteral("K\u00f6ln")}}},
+        {large, {{QStringLiteral("\u4e0a"), QStringLiteral("\u4e0b")}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool big : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 characters, %2-endian")
+                             .arg(c.text.size())
+                             .arg(big ? "big" : "little")
+                             .toStdString());
+            QByteArray bytes;
+            for (QChar ch : c.text) {
+                const char high = char(ch.unicode() >> 8), low = char(ch.unicode() & 0xFF);
+                bytes.append(big ? high : low).append(big ? low : high);
+            }
+            QFile file(Write("utf16.csv", bytes));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            std::vector<QStringList> records;
+            ASSERT_TRUE(
+                CDBDelimiterReplaceDlg::ReadRecords(file, u',', CDBDelimiterReplaceDlg::kPreviewRecords, records));
+            EXPECT_EQ(records, c.records);
+        }
+    }
 }
 
 TEST_F(ImportDialogsTest, AFileThatCannotBeOpenedIsRefused)

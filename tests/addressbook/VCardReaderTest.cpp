@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,7 +38,111 @@ std::vector<std::map<int, QString>> ReadCards(const QByteArray& bytes, VCardResu
     return cards;
 }
 
+QByteArray Fixture(const char* name)
+{
+    QFile f(QStringLiteral(CARDENO_TEST_DATA "/vcard/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+// A card's names, and each address given as its whole property and its parts.
+std::map<int, QString> Person(const QString& full, const QString& first, const QString& last,
+                              const std::vector<std::pair<int, QStringList>>& addresses = {})
+{
+    std::map<int, QString> card = {{1, full}, {2, first}, {5, last}};
+    for (const auto& [whole, parts] : addresses) {
+        card[whole] = parts.join(QStringLiteral("\r\n"));
+        for (int i = 0; i < parts.size(); ++i)
+            card[whole + 1 + i] = parts[i];
+    }
+    return card;
+}
+
 }  // namespace
+
+// Files as real programs write them: an ADR without a TYPE is a work address in 2.1 and 3.0
+// (and without VERSION) unless the card types one WORK, and stays the other address; UTF-16
+// without a byte order mark; blank lines before a folded part, which a quoted-printable or
+// base64 value does not look past.
+TEST(VCardReaderTest, FixturesOfRealFilesGiveTheirContacts)
+{
+    const QStringList main = {"123 Main St", "Springfield", "IL", "62701", "USA"};
+    const QStringList oak = {"9 Oak St", "Springfield", "IL", "62702", "USA"};
+    const auto jane = [&main](std::vector<int> wholes) {
+        std::vector<std::pair<int, QStringList>> addresses;
+        for (int whole : wholes)
+            addresses.emplace_back(whole, main);
+        return Person("Jane Roe", "Jane", "Roe", addresses);
+    };
+    std::map<int, QString> zoe =
+        Person(QStringLiteral("Zo\u00eb M\u00fcller"), QStringLiteral("Zo\u00eb"), QStringLiteral("M\u00fcller"));
+    zoe[47] = "+49 170 555";
+    const std::map<int, QString> ahmet =
+        Person(QStringLiteral("Ahmet \u0130nce"), QStringLiteral("Ahmet"), QStringLiteral("\u0130nce"));
+    std::vector<std::map<int, QString>> japanese;
+    for (const auto& [last, first, lastReading, firstReading] :
+         {std::array<const char16_t*, 4>{u"\u5c71\u7530", u"\u592a\u90ce", u"\u30e4\u30de\u30c0",
+                                         u"\u30bf\u30ed\u30a6"},
+          {u"\u9234\u6728", u"\u4e00\u90ce", u"\u30b9\u30ba\u30ad", u"\u30a4\u30c1\u30ed\u30a6"},
+          {u"\u4f50\u85e4", u"\u82b1\u5b50", u"\u30b5\u30c8\u30a6", u"\u30cf\u30ca\u30b3"},
+          {u"\u9ad8\u6a4b", u"\u5065\u4e00", u"\u30bf\u30ab\u30cf\u30b7", u"\u30b1\u30f3\u30a4\u30c1"}}) {
+        std::map<int, QString> card = Person(QString::fromUtf16(last) + QChar(0x3000) + QString::fromUtf16(first),
+                                             QString::fromUtf16(first), QString::fromUtf16(last));
+        card[3] = QString::fromUtf16(firstReading);
+        card[6] = QString::fromUtf16(lastReading);
+        japanese.push_back(card);
+    }
+    std::map<int, QString> folded = Person("Jane Roe", "Jane", "Roe");
+    folded[8] = "Head of Research";
+    folded[43] = "jane@example.org";
+    std::map<int, QString> qp = Person("Jane Roe", "Jane", "Roe");
+    qp[47] = "555-0101";
+    const std::map<int, QString> base64 = {{2, "Jane"}, {5, "Roe"}, {47, "555-0101"}};
+
+    const struct {
+        const char* fixture;
+        std::vector<std::map<int, QString>> cards;
+    } cases[] = {
+        // Mailing, business and other address.
+        {"adr-untyped-21.vcf", {jane({13, 27, 35})}},
+        {"adr-untyped-noversion.vcf", {jane({13, 27, 35})}},
+        {"adr-untyped-30.vcf",
+         {jane({13, 27, 35}), Person("Ed Poe", "Ed", "Poe", {{13, main}, {27, oak}, {35, main}}),
+          Person("Ann Lee", "Ann", "Lee", {{13, main}, {35, main}})}},
+        {"adr-untyped-40.vcf", {jane({13, 35})}},
+        {"names-utf16be.vcf", {zoe, ahmet}},
+        {"names-utf16le.vcf", {zoe, ahmet}},
+        {"names-japanese-utf16be.vcf", japanese},
+        {"blank-before-fold.vcf", {folded}},
+        {"blank-before-qp.vcf", {qp}},
+        {"blank-before-base64.vcf", {base64}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_EQ(ReadCards(Fixture(c.fixture)), c.cards);
+    }
+}
+
+// A line with text looks past the blank lines after it for a folded part once: the blank
+// lines after are not looked at again from each of them.
+TEST(VCardReaderTest, BlankLinesAreLookedAtOnce)
+{
+    constexpr int kBlank = 2000;
+    QByteArray file = "BEGIN:VCARD\r\nFN:Jane";
+    for (const QByteArray& next : {QByteArray("  Roe"), QByteArray("TITLE:Boss"), QByteArray("END:VCARD")}) {
+        for (int i = 0; i < kBlank; ++i)
+            file += "\r\n";
+        file += next + "\r\n";
+    }
+    CContactValueTable table;
+    CVCardReader reader;
+    ASSERT_EQ(reader.Read(file, table), VCardResult::Ok);
+    ASSERT_EQ(table.Count(), 1u);
+    EXPECT_EQ(table.Value(0, 1), "Jane Roe");
+    EXPECT_EQ(table.Value(0, 8), "Boss");
+    // Twice: the pass that tells the file's encoding, and the reading.
+    EXPECT_LE(reader.BlankLinesLookedAt(), 2 * 3 * kBlank);
+}
 
 TEST(VCardReaderTest, Version21QuotedPrintableInItsCharset)
 {
@@ -388,8 +495,11 @@ TEST(VCardReaderTest, BadFormatNamesTheLine)
     }
 }
 
-TEST(VCardReaderTest, BoundsGiveTooLarge)
+// Each bound refuses the file and says which it is and where: a value's card (its position and
+// the name it gave before the value) and field, a line's number.
+TEST(VCardReaderTest, BoundsGiveTooLargeAndName)
 {
+    using Bound = CImportMessage::Bound;
     // An unfolded line over 8 MiB, made of short folded lines.
     QByteArray longLine = "BEGIN:VCARD\nNOTE:x";
     const QByteArray piece = "\n " + QByteArray(1000, 'y');
@@ -397,22 +507,50 @@ TEST(VCardReaderTest, BoundsGiveTooLarge)
     while (longLine.size() <= CVCardReader::kMaxLineBytes + CVCardReader::kMaxLineBytes / 400)
         longLine += piece;
     longLine += "\nEND:VCARD\n";
-    ReadCards(longLine, VCardResult::TooLarge);
-    // A mapped value over 64 KiB; an unmapped one of that size is fine.
     const QByteArray big(CVCardReader::kMaxValueChars + 1, 'z');
-    ReadCards("BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", VCardResult::TooLarge);
-    ReadCards("BEGIN:VCARD\nORG:" + big + ";Dept\nEND:VCARD\n", VCardResult::TooLarge);
-    // Parts at the bound that pass it once joined: the street's lines, the whole address. A
-    // label stands for the whole address, which is then not joined.
+    // Parts at the bound that pass it once joined: the street's lines, the whole address.
     const QByteArray atBound(CVCardReader::kMaxValueChars, 'z');
-    ReadCards("BEGIN:VCARD\nADR:;;" + atBound + ";T;;;\nEND:VCARD\n", VCardResult::TooLarge);
-    ReadCards("BEGIN:VCARD\nADR:;x;" + atBound + ";;;;\nEND:VCARD\n", VCardResult::TooLarge);
+    const QByteArray first = "BEGIN:VCARD\nFN:A\nEND:VCARD\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        Bound bound;
+    } cases[] = {
+        {"long line", longLine, {Bound::LineBytes, CVCardReader::kMaxLineBytes, 2}},
+        {"value", "BEGIN:VCARD\nFN:" + big + "\nEND:VCARD\n", {Bound::ValueChars, 65536, 2, 1, "", "FN"}},
+        {"component after FN",
+         "BEGIN:VCARD\nFN:Ann Lee\nORG:" + big + ";Dept\nEND:VCARD\n",
+         {Bound::ValueChars, 65536, 3, 1, "Ann Lee", "ORG"}},
+        {"street of three lines",
+         first + "BEGIN:VCARD\nN:Lee;Ann;;;\nADR:;;" + atBound + ";T;;;\nFN:Ann\nEND:VCARD\n",
+         {Bound::ValueChars, 65536, 6, 2, "Ann Lee", "ADR"}},
+        {"whole address",
+         first + first + "BEGIN:VCARD\nitem1.ADR;TYPE=home:;x;" + atBound + ";;;;\nEND:VCARD\n",
+         {Bound::ValueChars, 65536, 8, 3, "", "ADR"}},
+        {"file", QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), {Bound::FileBytes, CVCardReader::kMaxFileBytes}},
+    };
+    const auto text = [](const Bound& b) {
+        return QStringLiteral("%1 %2 line %3 contact %4 %5 %6")
+            .arg(int(b.kind))
+            .arg(b.limit)
+            .arg(b.line)
+            .arg(b.contact)
+            .arg(b.name, b.field);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CContactValueTable table;
+        CVCardReader reader;
+        EXPECT_EQ(reader.Read(c.file, table), VCardResult::TooLarge);
+        EXPECT_EQ(text(reader.PassedBound()), text(c.bound));
+    }
+    // A label stands for the whole address, which is then not joined; an unmapped value over
+    // the bound is fine.
     const auto labelled = ReadCards("BEGIN:VCARD\nADR;LABEL=1 Road:;;" + atBound + ";T;;;\nEND:VCARD\n");
     ASSERT_EQ(labelled.size(), 1u);
     EXPECT_EQ(labelled[0].at(13), "1 Road");
     EXPECT_EQ(labelled[0].at(14).size(), CVCardReader::kMaxValueChars);
     EXPECT_EQ(ReadCards("BEGIN:VCARD\nNOTE:" + big + "\nFN:A\nEND:VCARD\n").size(), 1u);
-    ReadCards(QByteArray(CVCardReader::kMaxFileBytes + 1, '\n'), VCardResult::TooLarge);
 }
 
 TEST(VCardReaderTest, SeedCorpusReplays)

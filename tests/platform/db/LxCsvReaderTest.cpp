@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 QStringList CsvRow(std::initializer_list<const char*> fields)
@@ -157,6 +160,70 @@ TEST(LxCsvReaderTest, DecodesByByteOrderMarkThenUtf8ThenAnsi)
     EXPECT_EQ(LxCsvReader::Decode(text.toUtf8()), text);
     EXPECT_EQ(LxCsvReader::Decode(text.toLatin1()), text);
     EXPECT_EQ(LxCsvReader::Decode(QByteArray("\x80")), QStringLiteral("\u20ac"));
+}
+
+// Without a byte order mark, UTF-16 is told by its zero bytes, mostly on one side of each pair
+// and never on both; the text of other encodings has none.
+TEST(LxCsvReaderTest, Utf16WithoutAMarkIsToldByItsZeroBytes)
+{
+    const auto utf16 = [](const QString& text, bool big) {
+        QByteArray bytes;
+        for (QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(big ? high : low).append(big ? low : high);
+        }
+        return bytes;
+    };
+    const QString latin = QStringLiteral("Name,Ort\r\nM\u00fcller,K\u00f6ln\r\n");
+    // Japanese names: the separators and line ends give the zeros; U+3000 and U+4E00 put one
+    // on the other side of their pairs.
+    const QString japanese = QStringLiteral(
+        "\u5c71\u7530\u3000\u592a\u90ce,\u3084\u307e\u3060\n\u9234\u6728\u3000\u4e00\u90ce,\u3059\u305a\u304d\n"
+        "\u4f50\u85e4\u3000\u82b1\u5b50,\u3055\u3068\u3046\n");
+    QByteArray strayZero = latin.toUtf8();
+    strayZero[4] = '\0';
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QStringConverter::Encoding> encoding;
+        QString text;
+    } cases[] = {
+        {"big-endian", utf16(latin, true), QStringConverter::Utf16BE, latin},
+        {"little-endian", utf16(latin, false), QStringConverter::Utf16LE, latin},
+        {"Japanese, big-endian", utf16(japanese, true), QStringConverter::Utf16BE, japanese},
+        {"Japanese, little-endian", utf16(japanese, false), QStringConverter::Utf16LE, japanese},
+        {"a byte order mark", "\xFE\xFF" + utf16(latin, false), QStringConverter::Utf16BE, {}},
+        {"UTF-8", latin.toUtf8(), std::nullopt, latin},
+        {"one zero byte in UTF-8", strayZero, std::nullopt, QString::fromUtf8(strayZero)},
+        {"zeros on both sides", QByteArray("\0\x01\x01\0\0\x02\x02\0", 8), std::nullopt, {}},
+        {"UTF-32", QByteArray("a\0\0\0b\0\0\0", 8), std::nullopt, {}},
+        {"one byte", QByteArray("\0", 1), std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<LxCsvReader::Utf16Form> form = LxCsvReader::Utf16(c.bytes);
+        ASSERT_EQ(form.has_value(), c.encoding.has_value());
+        if (form) {
+            EXPECT_EQ(form->encoding, *c.encoding);
+        }
+        if (!c.text.isNull()) {
+            EXPECT_EQ(LxCsvReader::Decode(c.bytes), c.text);
+        }
+    }
+}
+
+// Each row knows the line it begins on, in text and in bytes: blank lines and the line breaks
+// of quoted values count.
+TEST(LxCsvReaderTest, RowsKnowTheLineTheyBeginOn)
+{
+    const QByteArray text = "a,b\n\n\"c\r\nd\",e\r\nf\rg\n\n";
+    LxCsvReader reader;
+    ASSERT_TRUE(reader.Parse(QString::fromLatin1(text)));
+    EXPECT_EQ(reader.RowLines(), (std::vector<int>{1, 3, 5, 6}));
+    QByteArray bytes = text;
+    LxCsvReader::ByteRows rows;
+    ASSERT_TRUE(reader.ParseBytes(bytes, rows));
+    EXPECT_EQ(std::vector<int>(rows.rowLines.begin(), rows.rowLines.end()), (std::vector<int>{1, 3, 5, 6}));
 }
 
 TEST(LxCsvReaderTest, SanitizeColumnName)
