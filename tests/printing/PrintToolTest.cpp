@@ -736,6 +736,10 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)
 {
+    // The second contact's city is longer than a merged value may be: the first label is not
+    // kept either.
+    SaveMergedLayout(Path("merged.lbx"));
+    ASSERT_TRUE(WriteText(Path("long.csv"), "Name,City\r\nAda,Turin\r\nBert," + QByteArray(65537, 'o') + "\r\n"));
     struct Case {
         QStringList args;
         const char* message;
@@ -746,6 +750,8 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
         {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
           QStringLiteral("No Such Printer")},
          "No Such Printer"},
+        {{Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"), QStringLiteral("--printer"), kLabelPrinter},
+         "The value of the field \"City\" is too long to print"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
