@@ -6,6 +6,7 @@
 #include "common/PdfRaster.h"
 #include "text/TextTestSupport.h"
 
+#include "graphics/RectObj.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObjList.h"
 #include "layout/ObjectTestSupport.h"
@@ -72,6 +73,15 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
     return column;
+}
+
+// A dark rectangle to draw reversed glyphs over: they are light, and white on the page.
+CRectObj* DarkRectangle(const RECT& rect)
+{
+    auto* r = new CRectObj(rect);
+    r->m_brush.lbStyle = BS_SOLID;
+    r->m_brush.lbColor = RGB(0, 0, 0);
+    return r;
 }
 
 // The double-byte face at `size` with the effect and colour of `font`.
@@ -575,6 +585,8 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
         CLxFontInfo font = TestFont(u"Liberation Sans", 160);
         font.effect = e.effect;
         font.textColor = e.effect == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        if (e.effect == LxFontEffect::Reversal)
+            m_doc.AddObject(DarkRectangle(RECT(20, 20, 1140, 660)), FALSE);
         // Frames 400 x 180 turned about their centres.
         const struct {
             int angle, cx, cy;
@@ -617,6 +629,8 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
         CLxFontInfo font = TestFont(u"Liberation Sans", 120);
         font.effect = effects[k];
         font.textColor = effects[k] == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        if (effects[k] == LxFontEffect::Reversal)
+            m_doc.AddObject(DarkRectangle(RECT(left + 20, top + 10, left + 990, top + 295)), FALSE);
         // A line cut at both ends, one whose frame cuts its letters' tops, and wrapped lines
         // cut by the frame's bottom.
         CTextObj* across = MakeClippedText(font, QStringLiteral("Wavy glyphs run out of the frame"),
