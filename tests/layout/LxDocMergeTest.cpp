@@ -139,14 +139,14 @@ TEST_F(DocMergeTest, ARecordWithAValuePastTheBoundIsRefusedNamingItsField)
     CTextObj* first = AddText(QStringLiteral("First"));
     ASSERT_TRUE(link.BindObjectField(first, QStringLiteral("First"), 202, FALSE));
     // The street in a group inside a table's cell, the next record's.
-    auto* street = new CTextObj(RECT(0, 0, 3000, 400));
-    auto* group = new MergeGroup;
-    group->members.AddTail(street);
-    auto* table = new MergeCellTable;
-    table->cells = {group};
-    doc.AddObject(table, FALSE);
-    ASSERT_TRUE(link.BindObjectField(street, QStringLiteral("Street"), 202, FALSE));
+    auto street = MakeLxObj<CTextObj>(RECT(0, 0, 3000, 400));
+    ASSERT_TRUE(link.BindObjectField(street.get(), QStringLiteral("Street"), 202, FALSE));
     street->m_nRecordOffset = 1;
+    auto group = MakeLxObj<MergeGroup>();
+    group->members.AddTail(street.release());
+    auto table = MakeLxObj<MergeCellTable>();
+    table->cells = {group.release()};
+    doc.AddObject(table.release(), FALSE);
 
     const struct {
         qsizetype length;
@@ -156,9 +156,10 @@ TEST_F(DocMergeTest, ARecordWithAValuePastTheBoundIsRefusedNamingItsField)
         link.rows[1][2] = QString(row.length, QLatin1Char('s'));
         doc.ApplyMergeToObjects(TRUE, TRUE);
         if (row.refused) {
-            EXPECT_EQ(doc.m_strRecordRefusal, QStringLiteral("The value of the field \"Street\" is too long to print: a "
-                                                            "merged value may hold at most 65,536 characters. Shorten "
-                                                            "it in the data source."));
+            EXPECT_EQ(doc.m_strRecordRefusal,
+                      QStringLiteral("The value of the field \"Street\" is too long to print: a "
+                                     "merged value may hold at most 65,536 characters. Shorten "
+                                     "it in the data source."));
             EXPECT_EQ(TextOf(first), QStringLiteral("[First]"));
         } else {
             EXPECT_EQ(doc.m_strRecordRefusal, QString()) << row.length;

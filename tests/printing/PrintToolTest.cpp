@@ -745,7 +745,8 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
         const char* message;
     } cases[] = {
         {{Path("missing.lbx"), QStringLiteral("--source"), Path("contacts.csv")}, ""},
-        {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"), kLabelPrinter},
+        {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"),
+          kLabelPrinter},
          "could not be opened"},
         {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
           QStringLiteral("No Such Printer")},

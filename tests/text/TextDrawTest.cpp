@@ -76,9 +76,9 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
 }
 
 // A dark rectangle to draw reversed glyphs over: they are light, and white on the page.
-CRectObj* DarkRectangle(const RECT& rect)
+LxObjPtr DarkRectangle(const RECT& rect)
 {
-    auto* r = new CRectObj(rect);
+    auto r = MakeLxObj<CRectObj>(rect);
     r->m_brush.lbStyle = BS_SOLID;
     r->m_brush.lbColor = RGB(0, 0, 0);
     return r;
@@ -586,7 +586,7 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
         font.effect = e.effect;
         font.textColor = e.effect == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
         if (e.effect == LxFontEffect::Reversal)
-            m_doc.AddObject(DarkRectangle(RECT(20, 20, 1140, 660)), FALSE);
+            m_doc.AddObject(DarkRectangle(RECT(20, 20, 1140, 660)).release(), FALSE);
         // Frames 400 x 180 turned about their centres.
         const struct {
             int angle, cx, cy;
@@ -630,7 +630,7 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
         font.effect = effects[k];
         font.textColor = effects[k] == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
         if (effects[k] == LxFontEffect::Reversal)
-            m_doc.AddObject(DarkRectangle(RECT(left + 20, top + 10, left + 990, top + 295)), FALSE);
+            m_doc.AddObject(DarkRectangle(RECT(left + 20, top + 10, left + 990, top + 295)).release(), FALSE);
         // A line cut at both ends, one whose frame cuts its letters' tops, and wrapped lines
         // cut by the frame's bottom.
         CTextObj* across = MakeClippedText(font, QStringLiteral("Wavy glyphs run out of the frame"),
@@ -853,7 +853,8 @@ TEST_F(TextDrawTest, CharacterSpacingMovesTheGlyphsAfterEachClusterStart)
         ASSERT_EQ(plain.size(), size_t(3)) << QString::fromUtf16(row.text).toStdString();
         ASSERT_EQ(spaced.size(), size_t(3));
         EXPECT_EQ(spaced[0], plain[0]);
-        EXPECT_NEAR(spaced[2] - plain[2], row.lastShift * kDpi / 720, 1) << QString::fromUtf16(row.text).toStdString();
+        EXPECT_NEAR(spaced[2] - plain[2], row.lastShift * kDpi / 720.0, 1)
+            << QString::fromUtf16(row.text).toStdString();
     }
 }
 
