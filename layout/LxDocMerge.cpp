@@ -40,6 +40,13 @@ constexpr qsizetype kMaxMergedValueChars = qsizetype(64) << 10;
 // Pictures take their field's data, not its text.
 QString OverlongField(CLxObj* obj, LxMergeLink* link)
 {
+    // An object bound to a field is no container: most objects a record reaches end here.
+    if (obj->m_pMergeField) {
+        if (obj->QueryInt(LxQuery::ContentKind) == LxContentKind::Image ||
+            link->GetMergeFieldText(obj->m_pMergeField, obj->m_nRecordOffset).size() <= kMaxMergedValueChars)
+            return QString();
+        return obj->m_pMergeField->GetSourceText();
+    }
     if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
         for (CLxObj* member : group->GetMemberList()) {
             if (QString field = OverlongField(member, link); !field.isEmpty())
@@ -53,12 +60,8 @@ QString OverlongField(CLxObj* obj, LxMergeLink* link)
             if (QString field = inCell ? OverlongField(inCell, link) : QString(); !field.isEmpty())
                 return field;
         }
-        return QString();
     }
-    if (!obj->m_pMergeField || obj->QueryInt(LxQuery::ContentKind) == LxContentKind::Image ||
-        link->GetMergeFieldText(obj->m_pMergeField, obj->m_nRecordOffset).size() <= kMaxMergedValueChars)
-        return QString();
-    return obj->m_pMergeField->GetSourceText();
+    return QString();
 }
 
 }  // namespace
