@@ -422,6 +422,9 @@ public:
     // The same for the current record's application: its barcodes past the budget were left
     // unbuilt, and the record must not print.
     int m_nRecordOverBudget = 0;
+    // Not empty when the current record was refused for a value longer than a merged value
+    // may be: the message naming its field and the bound. Such a record must not print.
+    QString m_strRecordRefusal;
     // A save would lose what the document holds: records an import left out, or a pattern
     // background whose class is missing. Such a layout is not written in any format.
     bool HoldsUnsavableObjects() const;

@@ -9,9 +9,14 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxObjGroup.h"
 #include "layout/LxObjList.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "platform/LxFormat.h"
+#include "platform/LxLocale.h"
+#include "platform/LxResourceStrings.h"
 #include "platform/text/LxUserLocaleHold.h"
+#include "resources/CnStringIds.h"
 
 namespace {
 
@@ -25,6 +30,40 @@ bool HasToken(const QString& text)
     return open >= 0 && text.indexOf(QLatin1Char(']'), open + 1) > open;
 }
 
+// The longest value a record may merge, as the contact import bounds a value: every label
+// lays out and places each of a value's characters, and a data source's values have no bound
+// of their own.
+constexpr qsizetype kMaxMergedValueChars = qsizetype(64) << 10;
+
+// The field of the first object in the tree (group members and table cells included) whose
+// value in the current record is longer than a merged value may be; empty when none is.
+// Pictures take their field's data, not its text.
+QString OverlongField(CLxObj* obj, LxMergeLink* link)
+{
+    // An object bound to a field is no container: most objects a record reaches end here.
+    if (obj->m_pMergeField) {
+        if (obj->QueryInt(LxQuery::ContentKind) == LxContentKind::Image ||
+            link->GetMergeFieldText(obj->m_pMergeField, obj->m_nRecordOffset).size() <= kMaxMergedValueChars)
+            return QString();
+        return obj->m_pMergeField->GetSourceText();
+    }
+    if (auto* group = dynamic_cast<LxObjGroup*>(obj)) {
+        for (CLxObj* member : group->GetMemberList()) {
+            if (QString field = OverlongField(member, link); !field.isEmpty())
+                return field;
+        }
+        return QString();
+    }
+    if (auto* cells = dynamic_cast<LxObjCells*>(obj)) {
+        for (int i = 0; i < cells->GetCellCount(); ++i) {
+            CLxObj* inCell = cells->GetCellObject(i);
+            if (QString field = inCell ? OverlongField(inCell, link) : QString(); !field.isEmpty())
+                return field;
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 BOOL CLxDoc::ShowsMergeValues()
@@ -36,10 +75,23 @@ BOOL CLxDoc::ShowsMergeValues()
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
     m_nRecordOverBudget = 0;
+    m_strRecordRefusal.clear();
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
     const LxUserLocaleHold locale;
+    if (showValues) {
+        // A record with a value past the bound is refused whole: its objects show their
+        // fields' names rather than part of it, and it must not print.
+        for (CLxObj* obj : *GetCurrentPageObjList()) {
+            if (const QString field = OverlongField(obj, m_pDBMerge); !field.isEmpty()) {
+                m_strRecordRefusal = LxFormat::Message(LxResourceStrings::LoadString(CnStr::MergedValueTooLong),
+                                                       {field, LxLocale::User().toString(kMaxMergedValueChars)});
+                showValues = FALSE;
+                break;
+            }
+        }
+    }
     // The record's barcodes, and the linked ones its values reach, charge it as they are built:
     // a record whose values make more barcode work than a layout may do builds only what fits.
     const LxSymbolBudget::Scope budget;

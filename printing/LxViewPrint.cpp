@@ -106,14 +106,17 @@ void StepNumbering(CLxDoc* doc, int direction)
         obj->StepNumbering(direction);
 }
 
-// Puts the record's values into the page's objects: false, and `overBudget` set to what was
-// too much, when its barcodes make more work than a layout may, which stops the job.
-bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Excess& overBudget)
+// Puts the record's values into the page's objects: false, which stops the job, when its
+// barcodes make more work than a layout may (`overBudget` set to what was too much) or a
+// value is longer than a merged value may be (`valueRefusal` set to the message).
+bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Excess& overBudget, QString& valueRefusal)
 {
     doc->ApplyMergeToObjects(TRUE, TRUE);
     if (!overBudget)
         overBudget = LxSymbolBudget::Excess(doc->m_nRecordOverBudget);
-    return !doc->m_nRecordOverBudget;
+    if (valueRefusal.isEmpty())
+        valueRefusal = doc->m_strRecordRefusal;
+    return !doc->m_nRecordOverBudget && doc->m_strRecordRefusal.isEmpty();
 }
 
 // The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
@@ -384,6 +387,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
 
     bool stop = false;
     LxSymbolBudget::Excess overBudget = LxSymbolBudget::NotExceeded;
+    QString valueRefusal;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {
         int records = 1, numbering = 1, pages = 1;
@@ -395,7 +399,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         if (ranged && link && records > 0) {
             stop = true;
             if (link->BeginPrintRange(job.GetRecordRange()) && link->MoveToRangeStart())
-                stop = !ApplyRecord(doc, overBudget);
+                stop = !ApplyRecord(doc, overBudget, valueRefusal);
         }
         job.totalPages = copies * records * numbering * pages;
         job.bandCounter = 0;
@@ -456,7 +460,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
                 if (!link->MoveNextInRange())
                     info->continuePrinting = FALSE;
                 else
-                    stop = !ApplyRecord(doc, overBudget);
+                    stop = !ApplyRecord(doc, overBudget, valueRefusal);
             }
         }
         if (!job.restartNumbering && job.numberingSteps)
@@ -490,6 +494,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         LxJobWatch::Follow(view->GetWidget()->window(), printer->GetPrinterName(), std::move(sent));
     if (overBudget)
         LxMessageBox::Show(LxSymbolBudget::Message(overBudget), MB_OK | MB_ICONEXCLAMATION);
+    if (!valueRefusal.isEmpty())
+        LxMessageBox::Show(valueRefusal, MB_OK | MB_ICONEXCLAMATION);
     if (refused) {
         info->jobNumber = -1;
         if (doc && doc->m_pSummaryInfo)

@@ -121,6 +121,9 @@ const LxResString g_cnresStrings[] = {
       "This layout has too many barcodes to open or print: one layout can build about %1 of them, each copy and each "
       "linked barcode counting. Remove some, or spread them over several layouts."),
     S(1368, "The loaded media is not one of this printer model's: the printer has %1."),
+    S(1369,
+      "The value of the field \"%1\" is too long to print: a merged value may hold at most %2 characters. Shorten "
+      "it in the data source."),
     S(1375, "A file to import can have at most %1 MB."),
     S(1376, "A file to import can hold at most %1 contacts."),
     S(1377, "The %1 of contact %2 has more than %3 characters."),

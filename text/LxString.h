@@ -213,7 +213,16 @@ public:
     // The spacing's share of a font metric, and of the metric the run steps by.
     int SpacingOf(int metric) const;
     int CharSpacing() const;
-    void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle) const;
+    // Moves the pen past `glyph`; `clusterStart` is the first character of the cluster that
+    // starts at the glyph, whose spacing the step takes (-1 for none: see ClusterStarts).
+    void AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int angle, int clusterStart) const;
+    // For each of the first `glyphCount` glyphs, the first character of the cluster that
+    // starts at it, or -1; empty when no character has spacing of its own, since then no step
+    // needs it. One pass over the clusters, so that placing a run stays linear in its length.
+    std::vector<int> ClusterStarts(int glyphCount) const;
+    // Work done placing glyphs since the process started: a pen step for each glyph placed,
+    // and a step for each cluster entry read to find the steps' spacing.
+    static qint64 PlacementSteps();
 
     // ---- Measurement helpers used by shaping ---------------------------------------------
     void ComputeExtents(int firstGlyph, int glyphCount, const TEXTMETRICW& tm);

@@ -232,6 +232,7 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
     if (centred)
         start += Turn(tm.tmAscent, 0, penAngle);
 
+    const std::vector<int> clusterStarts = ClusterStarts(count);
     int x = 0, y = 0;
     for (int i = 0; i < count; ++i) {
         const WORD glyph = glyphs[size_t(i)];
@@ -248,7 +249,7 @@ bool CLxString::PlaceGlyphs(const std::function<void(WORD glyph, QPointF at, int
                 visit(glyph, at, glyphAngle, i);
             }
         }
-        AdvancePen(&x, &y, &tm, i, penAngle);
+        AdvancePen(&x, &y, &tm, i, penAngle, clusterStarts.empty() ? -1 : clusterStarts[size_t(i)]);
     }
     return true;
 }

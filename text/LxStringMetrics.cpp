@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -25,6 +26,13 @@ constexpr int kMaxFineSteps = 1000;
 constexpr int kEffectMargins[8][4] = {
     {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 2, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}, {0, 0, 0, 0},
 };
+
+std::atomic<qint64> s_placementSteps{0};
+
+void CountPlacementSteps(qint64 steps)
+{
+    s_placementSteps.fetch_add(steps, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -666,19 +674,38 @@ int CLxString::SetCharSpacing(const std::vector<UINT>* spacing, int start)
     return n;
 }
 
-void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int penAngle) const
+qint64 CLxString::PlacementSteps()
+{
+    return s_placementSteps.load(std::memory_order_relaxed);
+}
+
+std::vector<int> CLxString::ClusterStarts(int glyphCount) const
+{
+    const int n = std::min(int(clusters.size()), GetSize());
+    std::vector<int> starts;
+    if (std::all_of(charExtra.begin(), charExtra.end(), [](UINT e) { return e == 0; }))
+        return starts;
+    starts.assign(size_t(std::max(glyphCount, 0)), -1);
+    for (int c = 0; c < n; ++c) {
+        const int glyph = clusters[size_t(c)];
+        // The first character whose cluster starts at the glyph, as the cluster search found.
+        if (glyph < glyphCount && (c == 0 || clusters[size_t(c - 1)] != glyph) && starts[size_t(glyph)] < 0)
+            starts[size_t(glyph)] = c;
+    }
+    CountPlacementSteps(n);
+    return starts;
+}
+
+void CLxString::AdvancePen(int* x, int* y, const TEXTMETRICW* tm, int glyph, int penAngle, int clusterStart) const
 {
     if (!x || !y || !tm || glyph < 0 || glyph >= int(advances.size()))
         return;
+    CountPlacementSteps(1);
     const int advance = advances[size_t(glyph)];
     int step = (!vertical || IsMultiByteFont()) ? advance : (advance != 0 ? tm->tmHeight : 0);
     // The spacing of the cluster that starts at this glyph.
-    for (int c = 0; c < int(clusters.size()) && c < GetSize(); ++c) {
-        if (clusters[size_t(c)] == glyph && (c == 0 || clusters[size_t(c - 1)] != glyph)) {
-            step += CharExtraAt(c);
-            break;
-        }
-    }
+    if (clusterStart >= 0)
+        step += CharExtraAt(clusterStart);
     if (advance != 0)
         step += SpacingOf(IsVerticalSingleByte() ? tm->tmHeight : tm->tmAveCharWidth);
     switch (((penAngle % 3600) + 3600) % 3600) {

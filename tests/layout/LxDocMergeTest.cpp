@@ -5,6 +5,8 @@
 
 #include "layout/LxObjCells.h"
 #include "layout/LxObjCodes.h"
+#include "layout/LxObjGroup.h"
+#include "platform/LxLocale.h"
 #include "platform/LxDC.h"
 #include "layout/LxView.h"
 #include "layout/UserProfile.h"
@@ -47,6 +49,15 @@ public:
     LxObjPtr DetachCellObject(int index) override { return LxObjPtr(std::exchange(cells[size_t(index)], nullptr)); }
     void SetCellObject(int index, LxObjPtr obj) override { cells[size_t(index)] = obj.release(); }
     std::vector<CLxObj*> cells;
+};
+
+// A group of member objects.
+class MergeGroup : public CLxObj, public LxObjGroup {
+public:
+    MergeGroup() : CLxObj(RECT(0, 0, 50, 50)) {}
+    ~MergeGroup() override { members.DeleteAll(); }
+    CLxObjList& GetMemberList() override { return members; }
+    CLxObjList members;
 };
 
 class DocMergeTest : public ObjectTest {
@@ -118,6 +129,44 @@ TEST_F(DocMergeTest, ApplyingARecordClearsValuesUnlessKeptAndShowsNamesOnRequest
     doc.ApplyMergeToObjects(TRUE, FALSE);
     EXPECT_EQ(TextOf(t), QStringLiteral("Bob"));
     EXPECT_EQ(t->m_varMerge, QVariant(7));
+}
+
+// A value longer than a merged value may be refuses the whole record, wherever its object
+// sits: every object shows its field's name, and the message names the field and the bound.
+TEST_F(DocMergeTest, ARecordWithAValuePastTheBoundIsRefusedNamingItsField)
+{
+    LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
+    CTextObj* first = AddText(QStringLiteral("First"));
+    ASSERT_TRUE(link.BindObjectField(first, QStringLiteral("First"), 202, FALSE));
+    // The street in a group inside a table's cell, the next record's.
+    auto street = MakeLxObj<CTextObj>(RECT(0, 0, 3000, 400));
+    ASSERT_TRUE(link.BindObjectField(street.get(), QStringLiteral("Street"), 202, FALSE));
+    street->m_nRecordOffset = 1;
+    auto group = MakeLxObj<MergeGroup>();
+    group->members.AddTail(street.release());
+    auto table = MakeLxObj<MergeCellTable>();
+    table->cells = {group.release()};
+    doc.AddObject(table.release(), FALSE);
+
+    const struct {
+        qsizetype length;
+        bool refused;
+    } rows[] = {{65536, false}, {65537, true}, {0, false}};
+    for (const auto& row : rows) {
+        link.rows[1][2] = QString(row.length, QLatin1Char('s'));
+        doc.ApplyMergeToObjects(TRUE, TRUE);
+        if (row.refused) {
+            EXPECT_EQ(doc.m_strRecordRefusal,
+                      QStringLiteral("The value of the field \"Street\" is too long to print: a "
+                                     "merged value may hold at most 65,536 characters. Shorten "
+                                     "it in the data source."));
+            EXPECT_EQ(TextOf(first), QStringLiteral("[First]"));
+        } else {
+            EXPECT_EQ(doc.m_strRecordRefusal, QString()) << row.length;
+            EXPECT_EQ(TextOf(first), QStringLiteral("Ann")) << row.length;
+        }
+    }
+    LxLocale::SetUserLocaleName(QString());
 }
 
 TEST_F(DocMergeTest, DataChangedFollowsOnlyItsDatabaseDocumentWhileNotBlocked)

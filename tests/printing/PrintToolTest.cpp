@@ -736,16 +736,23 @@ TEST_F(PrintToolTest, AFaceMontageHasInkThroughBothTools)
 
 TEST_F(PrintToolTest, FailuresLeaveNoFile)
 {
+    // The second contact's city is longer than a merged value may be: the first label is not
+    // kept either.
+    SaveMergedLayout(Path("merged.lbx"));
+    ASSERT_TRUE(WriteText(Path("long.csv"), "Name,City\r\nAda,Turin\r\nBert," + QByteArray(65537, 'o') + "\r\n"));
     struct Case {
         QStringList args;
         const char* message;
     } cases[] = {
         {{Path("missing.lbx"), QStringLiteral("--source"), Path("contacts.csv")}, ""},
-        {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"), kLabelPrinter},
+        {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"),
+          kLabelPrinter},
          "could not be opened"},
         {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
           QStringLiteral("No Such Printer")},
          "No Such Printer"},
+        {{Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"), QStringLiteral("--printer"), kLabelPrinter},
+         "The value of the field \"City\" is too long to print"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

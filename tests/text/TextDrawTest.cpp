@@ -6,6 +6,7 @@
 #include "common/PdfRaster.h"
 #include "text/TextTestSupport.h"
 
+#include "graphics/RectObj.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObjList.h"
 #include "layout/ObjectTestSupport.h"
@@ -72,6 +73,15 @@ CTextObj* MakeVertical(const CLxFontInfo& font, const QString& s, const RECT& fr
         run->SetVertical(TRUE);
     column->RecalcLayout(TRUE, TRUE, 0);
     return column;
+}
+
+// A dark rectangle to draw reversed glyphs over: they are light, and white on the page.
+LxObjPtr DarkRectangle(const RECT& rect)
+{
+    auto r = MakeLxObj<CRectObj>(rect);
+    r->m_brush.lbStyle = BS_SOLID;
+    r->m_brush.lbColor = RGB(0, 0, 0);
+    return r;
 }
 
 // The double-byte face at `size` with the effect and colour of `font`.
@@ -575,6 +585,8 @@ TEST_F(TextDrawTest, EveryEffectInEveryDirectionMatchesItsGoldenImage)
         CLxFontInfo font = TestFont(u"Liberation Sans", 160);
         font.effect = e.effect;
         font.textColor = e.effect == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        if (e.effect == LxFontEffect::Reversal)
+            m_doc.AddObject(DarkRectangle(RECT(20, 20, 1140, 660)).release(), FALSE);
         // Frames 400 x 180 turned about their centres.
         const struct {
             int angle, cx, cy;
@@ -617,6 +629,8 @@ TEST_F(TextDrawTest, TextsCutByTheirFramesMatchTheirGoldenImagesInEveryEffect)
         CLxFontInfo font = TestFont(u"Liberation Sans", 120);
         font.effect = effects[k];
         font.textColor = effects[k] == LxFontEffect::Reversal ? RGB(0, 0, 160) : RGB(0, 0, 0);
+        if (effects[k] == LxFontEffect::Reversal)
+            m_doc.AddObject(DarkRectangle(RECT(left + 20, top + 10, left + 990, top + 295)).release(), FALSE);
         // A line cut at both ends, one whose frame cuts its letters' tops, and wrapped lines
         // cut by the frame's bottom.
         CTextObj* across = MakeClippedText(font, QStringLiteral("Wavy glyphs run out of the frame"),
@@ -765,6 +779,82 @@ TEST_F(TextDrawTest, ALineCutByItsFrameDrawsOnlyTheGlyphsItShows)
             EXPECT_LE(drawn, shown + 4) << row.effect << " " << row.turn << " target " << target;
             ++target;
         }
+    }
+}
+
+// A line of 60,000 letters whose frame shows a few of them, with and without spacing of each
+// character: drawing it steps the pen once for each glyph, however long the line, and finds
+// each step's spacing without searching the line for it.
+TEST_F(TextDrawTest, PlacingALongClippedLineStepsThePenOnceForEachGlyph)
+{
+    constexpr int kLetters = 60000;
+    QString letters;
+    for (int k = 0; k < kLetters; ++k)
+        letters += QChar(u'a' + k % 26);
+    for (const UINT spacing : {0u, 5u}) {
+        m_doc.GetCurrentPageObjList()->DeleteAll();
+        CTextObj* t = NewText(TestFont(u"Liberation Sans", 120), RECT(300, 300, 900, 600), CTextObj::LEFT);
+        t->clipFrame = 1;
+        t->SetTextMode(1);
+        TypeText(*t, letters);
+        t->RecalcLayout(TRUE, TRUE, 0);
+        m_doc.AddObject(t, FALSE);
+        ASSERT_EQ(t->lineRuns.size(), size_t(1));
+        CLxString& line = *t->lineRuns[0];
+        ASSERT_EQ(line.glyphs.size(), size_t(kLetters));
+        const std::vector<UINT> extra(size_t(kLetters), spacing);
+        line.SetCharSpacing(&extra, 0);
+        for (const bool printing : {false, true}) {
+            const qint64 before = CLxString::PlacementSteps();
+            const QImage image = Render(QSize(400, 300), printing);
+            const qint64 steps = CLxString::PlacementSteps() - before;
+            EXPECT_GT(InkPixels(image), 0) << spacing << " " << printing;
+            // A step for each glyph, and one for each character when the line has spacing.
+            EXPECT_GE(steps, kLetters) << spacing << " " << printing;
+            EXPECT_LE(steps, 2 * kLetters) << spacing << " " << printing;
+        }
+    }
+}
+
+// Spacing after a character moves every glyph after it, and a cluster's spacing is its first
+// character's: a mark in the cluster adds none of its own.
+TEST_F(TextDrawTest, CharacterSpacingMovesTheGlyphsAfterEachClusterStart)
+{
+    const QSize size(400, 120);
+    // The left edge of each run of inked columns.
+    const auto inkStarts = [&](const QImage& image) {
+        std::vector<int> starts;
+        bool inked = false;
+        for (int x = 0; x < image.width(); ++x) {
+            bool column = false;
+            for (int y = 0; y < image.height() && !column; ++y)
+                column = qGray(image.pixel(x, y)) < 128;
+            if (column && !inked)
+                starts.push_back(x);
+            inked = column;
+        }
+        return starts;
+    };
+    const struct {
+        const char16_t* text;
+        std::vector<UINT> spacing;
+        int lastShift;  // layout units the last glyph moves
+    } rows[] = {
+        {u"lll", {72, 144, 0}, 216},
+        {u"l\u0301ll", {72, 720, 144, 0}, 216},
+    };
+    for (const auto& row : rows) {
+        std::unique_ptr<CTextObj> t(MakeFramedText(TestFont(u"Liberation Sans", 160), QString::fromUtf16(row.text),
+                                                   RECT(60, 60, 1400, 300), CTextObj::LEFT));
+        CLxString& run = *t->lineRuns[0];
+        const std::vector<int> plain = inkStarts(Paint(size, [&](LxDC& dc) { run.Draw(&dc, 0); }));
+        run.SetCharSpacing(&row.spacing, 0);
+        const std::vector<int> spaced = inkStarts(Paint(size, [&](LxDC& dc) { run.Draw(&dc, 0); }));
+        ASSERT_EQ(plain.size(), size_t(3)) << QString::fromUtf16(row.text).toStdString();
+        ASSERT_EQ(spaced.size(), size_t(3));
+        EXPECT_EQ(spaced[0], plain[0]);
+        EXPECT_NEAR(spaced[2] - plain[2], row.lastShift * kDpi / 720.0, 1)
+            << QString::fromUtf16(row.text).toStdString();
     }
 }
 
