@@ -101,8 +101,9 @@ bool MainWindowHidden()
     }
     return false;
 }
-// The link parents an archive read builds pass their text on once it is done; those of a read
-// that fails are forgotten, so that the objects the failure deleted are never touched.
+
+// Whatever link parents an archive read builds pass their text on once it is done; those of a
+// read that fails are forgotten, so that the objects the failure deleted are never touched.
 void LoadArchive(CLxDoc* doc, const QString& path, const LxArchiveLayout::Serializer& serialize)
 {
     CLxDoc::LinkUpdateBatch links(doc);
@@ -182,7 +183,8 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
         // The barcodes charge it as they are built, by the read and by its link updates.
         const LxSymbolBudget::Scope budget;
         {
-            // The link parents the read builds pass their text on once it is done.
+            // The link parents the read builds pass their text on once it is done; those of a
+            // read that fails are forgotten, for the failure deletes what it made.
             LinkUpdateBatch links(this);
             try {
                 if (package.Load(path)) {
