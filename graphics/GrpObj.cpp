@@ -10,6 +10,7 @@
 #include "platform/LxResourceStrings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 // Each record carries its own version word: any stored schema reads.
@@ -21,6 +22,8 @@ constexpr UINT kStringGroup = 1163;
 constexpr UINT kGrpCapabilities = 0x7F;
 constexpr UINT kUnboundMask = 0x402FF;
 constexpr int kModeResize = 1, kModeStack = 2;
+
+std::atomic<int64_t> g_boundsRecalculations{0};
 
 }  // namespace
 
@@ -55,6 +58,7 @@ void CGrpObj::AddObject(CLxObj* obj)
 
 BOOL CGrpObj::RecalcBounds()
 {
+    g_boundsRecalculations.fetch_add(1, std::memory_order_relaxed);
     if (m_list.IsEmpty())
         return FALSE;
     RECT bounds;
@@ -69,6 +73,11 @@ BOOL CGrpObj::RecalcBounds()
         return FALSE;
     m_rect = bounds;
     return TRUE;
+}
+
+int64_t CGrpObj::BoundsRecalculations()
+{
+    return g_boundsRecalculations.load(std::memory_order_relaxed);
 }
 
 void CGrpObj::SwapWithUndoCopy(CLxObj* inList, CUndoBuf* record)

@@ -42,8 +42,10 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CLxDoc, CDocument)
 
@@ -196,6 +198,7 @@ void CLxDoc::DeleteContents()
         m_pDBMerge->Clear();
     // The pages go with their objects: nothing queued may outlive them.
     m_changedObjects.RemoveAll();
+    DropLinkUpdates();
     if (m_bSheetChanged)
         GetCurrentSheet()->SaveDefaultSize();
     ResetPages();
@@ -356,20 +359,26 @@ bool IsLinkChild(CLxObj* obj)
     return (obj->m_nLinkStatus & LxLink::Child) != 0;
 }
 
-// Gives the parent's text to the objects that hold children of its ID; a group or a table
-// passes it on to its members, and only exact children take it.
-void PassLinkedText(CLxObj* parent, const LxLinkIndex& index)
+// Gives the parent's text to each child of its ID, which takes it only when it is an exact
+// child, and marks the containers the children sit in. With `keepAfter`, a record was applied
+// while the text waited: a child bound to a field of its own that comes later in page order
+// than the parent took its value after the parent's, and keeps it.
+void PassLinkedText(CLxObj* parent, LxLinkIndex& index, std::optional<int> keepAfter = std::nullopt)
 {
     const int id = parent->m_nLinkID;
-    const std::vector<CLxObj*>* holders = index.HoldersOf(id);
-    if (!holders)
+    const std::vector<LxLinkIndex::Child>* children = index.ChildrenOf(id);
+    if (!children)
         return;
     QString text;
     parent->GetText(text);
-    LxLinkIndex::CountVisits(int64_t(holders->size()));
-    for (CLxObj* holder : *holders) {
-        if (holder != parent)
-            holder->UpdateLinked(text, id);
+    LxLinkIndex::CountVisits(int64_t(children->size()));
+    for (const LxLinkIndex::Child& child : *children) {
+        if (child.obj == parent)
+            continue;
+        if (keepAfter && child.position > *keepAfter && child.obj->QueryInt(LxQuery::HasMergeField))
+            continue;
+        child.obj->UpdateLinked(text, id);
+        index.MarkChanged(child.container);
     }
 }
 
@@ -752,7 +761,9 @@ void CLxDoc::UpdateLinkedObjects(CLxObj* parent)
         m_pendingLinkParents.push_back(parent);
         return;
     }
-    PassLinkedText(parent, LxLinkIndex(*GetCurrentPageObjList(), parent->m_nLinkID));
+    LxLinkIndex index(*GetCurrentPageObjList(), parent->m_nLinkID);
+    PassLinkedText(parent, index);
+    index.RefitChanged();
     RefreshViews();
 }
 
@@ -768,19 +779,44 @@ CLxDoc::LinkUpdateBatch::~LinkUpdateBatch()
         m_doc->FlushLinkUpdates();
 }
 
+void CLxDoc::LinkUpdateBatch::AppliesRecord() const
+{
+    if (m_doc)
+        m_doc->m_bLinkRecordApplied = true;
+}
+
+void CLxDoc::LinkUpdateBatch::Drop()
+{
+    if (m_doc)
+        m_doc->DropLinkUpdates();
+}
+
+void CLxDoc::DropLinkUpdates()
+{
+    m_pendingLinkParents.clear();
+    m_bLinkRecordApplied = false;
+}
+
 void CLxDoc::FlushLinkUpdates()
 {
+    const bool record = std::exchange(m_bLinkRecordApplied, false);
     if (m_pendingLinkParents.empty())
         return;
     std::vector<CLxObj*> parents;
     parents.swap(m_pendingLinkParents);
     // A parent changed twice in the batch passes its last text once.
     std::unordered_set<CLxObj*> seen;
-    const LxLinkIndex index(*GetCurrentPageObjList());
+    LxLinkIndex index(*GetCurrentPageObjList());
     for (CLxObj* parent : parents) {
-        if (seen.insert(parent).second)
-            PassLinkedText(parent, index);
+        if (!seen.insert(parent).second)
+            continue;
+        // One that left the page while the batch lasted (replaced after a read) is not touched.
+        const int position = index.PositionOf(parent);
+        if (position < 0)
+            continue;
+        PassLinkedText(parent, index, record ? std::optional<int>(position) : std::nullopt);
     }
+    index.RefitChanged();
     RefreshViews();
 }
 
@@ -797,9 +833,15 @@ void CLxDoc::UpdateAllLinks(CLxObjList& list)
         return;
     // Passing the text changes no link, so one index serves every parent, and the views are
     // refreshed once for all of them.
-    const LxLinkIndex index(*GetCurrentPageObjList());
+    LxLinkIndex index(*GetCurrentPageObjList());
     for (CLxObj* parent : parents)
         PassLinkedText(parent, index);
+    index.RefitChanged();
+    // What a batch holds of these parents is passed on now (a read's barcodes as they were built).
+    if (!m_pendingLinkParents.empty()) {
+        const std::unordered_set<CLxObj*> passed(parents.begin(), parents.end());
+        std::erase_if(m_pendingLinkParents, [&passed](CLxObj* parent) { return passed.contains(parent); });
+    }
     RefreshViews();
 }
 

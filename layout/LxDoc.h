@@ -247,14 +247,20 @@ public:
     void ClearObjectLinks(CLxObjList& list);
     void ValidateObjectLinks(CLxObjList& list, BOOL recordUndo);
     // While one lasts, the parents whose text changes hand it to their children when the last
-    // one ends, all with one look at the page: a record or a numbering step changes many
-    // parents at once, and a look per parent makes the work grow with their square.
+    // one ends, all with one look at the page: a record, a numbering step or a read changes
+    // many parents at once, and a look per parent makes the work grow with their square.
     class LinkUpdateBatch {
     public:
         explicit LinkUpdateBatch(CLxDoc* doc);
         ~LinkUpdateBatch();
         LinkUpdateBatch(const LinkUpdateBatch&) = delete;
         LinkUpdateBatch& operator=(const LinkUpdateBatch&) = delete;
+        // A record is applied in page order while it lasts: of a parent and its child bound to
+        // a field of its own, the later one keeps its text, as if the parent had passed it on
+        // at once.
+        void AppliesRecord() const;
+        // Forgets the parents waiting (of every batch): a failed read deletes what it made.
+        void Drop();
 
     private:
         CLxDoc* m_doc;
@@ -496,5 +502,7 @@ private:
     // Open link-update batches, and the parents waiting for them, each once, in order.
     int m_nLinkBatches = 0;
     std::vector<CLxObj*> m_pendingLinkParents;
+    bool m_bLinkRecordApplied = false;
     void FlushLinkUpdates();
+    void DropLinkUpdates();
 };

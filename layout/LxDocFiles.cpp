@@ -101,6 +101,20 @@ bool MainWindowHidden()
     }
     return false;
 }
+
+// Whatever link parents an archive read builds pass their text on once it is done; those of a
+// read that fails are forgotten, so that the objects the failure deleted are never touched.
+void LoadArchive(CLxDoc* doc, const QString& path, const LxArchiveLayout::Serializer& serialize)
+{
+    CLxDoc::LinkUpdateBatch links(doc);
+    try {
+        LxArchiveLayout::Load(path, doc, serialize);
+    } catch (...) {
+        links.Drop();
+        throw;
+    }
+}
+
 }  // namespace
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -168,16 +182,23 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
     {
         // The barcodes charge it as they are built, by the read and by its link updates.
         const LxSymbolBudget::Scope budget;
-        try {
-            if (package.Load(path)) {
-                package.ApplyProperties(*m_pSummaryInfo);
-                const LxXmlElement root = package.GetRootElement();
-                if (root && root.LocalName() == u"document" &&
-                    root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
-                    ok = XmlSerializeBody(&package, root, 0);
+        {
+            // The link parents the read builds pass their text on once it is done; those of a
+            // read that fails are forgotten, for the failure deletes what it made.
+            LinkUpdateBatch links(this);
+            try {
+                if (package.Load(path)) {
+                    package.ApplyProperties(*m_pSummaryInfo);
+                    const LxXmlElement root = package.GetRootElement();
+                    if (root && root.LocalName() == u"document" &&
+                        root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
+                        ok = XmlSerializeBody(&package, root, 0);
+                }
+            } catch (const std::exception&) {
+                ok = FALSE;
             }
-        } catch (const std::exception&) {
-            ok = FALSE;
+            if (!ok)
+                links.Drop();
         }
         m_nReadOverBudget = budget.Refusal();
     }
@@ -250,7 +271,7 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
         if (saving)
             LxArchiveLayout::Save(path, this, serialize);
         else
-            LxArchiveLayout::Load(path, this, serialize);
+            LoadArchive(this, path, serialize);
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
         if (!saving)

@@ -98,6 +98,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
     {
         // The linked children are built within the record's budget.
         const LinkUpdateBatch links(this);
+        links.AppliesRecord();
         for (CLxObj* obj : *GetCurrentPageObjList()) {
             if (!obj->QueryInt(LxQuery::HasMergeField))
                 continue;

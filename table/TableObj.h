@@ -120,6 +120,8 @@ public:
     void UpdateFrameFromGrid();
     bool FitCellContents(int mode);
     void Relayout(int mode);
+    // How many relayouts tables have made in this process, for those who bound the work.
+    static int64_t Relayouts();
     POINT GetGridPoint(int angle, int i, int j) const;
     POINT GridToFrame(POINT point) const;
     RECT GetGridRect(int column1, int row1, int column2, int row2) const;

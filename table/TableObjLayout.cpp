@@ -7,10 +7,13 @@
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
+
+std::atomic<int64_t> g_relayouts{0};
 
 int NormalizedAngle(int angle)
 {
@@ -425,6 +428,7 @@ bool CTableObj::FitCellContents(int mode)
 
 void CTableObj::Relayout(int mode)
 {
+    g_relayouts.fetch_add(1, std::memory_order_relaxed);
     Invalidate(nullptr);
     int fitMode = 0;
     if (!m_bAutoSize || mode != 0) {
@@ -437,4 +441,9 @@ void CTableObj::Relayout(int mode)
     UpdateFrameFromGrid();
     FitCellContents(1);
     Invalidate(nullptr);
+}
+
+int64_t CTableObj::Relayouts()
+{
+    return g_relayouts.load(std::memory_order_relaxed);
 }

@@ -2,11 +2,15 @@
 // (children in groups and tables among them), and that the work stays in proportion to the
 // page's objects.
 #include "ObjectTestSupport.h"
+#include "common/MessageRecorder.h"
+#include "barcode/BcdObj.h"
 #include "graphics/GrpObj.h"
 #include "layout/LxDoc.h"
 #include "layout/LxLinkIndex.h"
 #include "layout/LxObjCodes.h"
 #include "layout/LxView.h"
+#include "platform/LxZipArchive.h"
+#include "resources/CnStringIds.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
@@ -51,6 +55,12 @@ public:
 
 private:
     int64_t* m_calls;
+};
+
+// A data source of one record, whose fields' values are their names.
+class OneRecordLink : public FakeMergeLink {
+public:
+    int GetRecordCount() override { return 1; }
 };
 
 class DocLinksTest : public ObjectTest {
@@ -226,46 +236,247 @@ TEST_F(DocLinksTest, ChildrenInGroupsAndTablesTakeTheirParentsText)
     EXPECT_EQ(both->m_nLinkStatus, LxLink::ParentChild);
 }
 
+// A child's new text changes its frame: the containers around it are fitted from the
+// innermost out, each to the frames its members have by then.
+TEST_F(DocLinksTest, ContainersAroundAChildAreFittedFromTheInnermostOut)
+{
+    CTextObj* parent = LinkText("a text much longer than the one the child had", LxLink::Parent, 3);
+    CTextObj* child = LinkText("short", LxLink::Child, 3);
+    child->control = CTextObj::FREE;
+    child->SetText(QStringLiteral("short"), 0);
+    auto cellGroup = MakeLxObj<CGrpObj>();
+    CGrpObj* inner = cellGroup.get();
+    inner->AddObject(child);
+    auto table = OneRowTable(1, 2000);
+    CTableObj* cells = table.get();
+    cells->m_bAutoSize = 1;
+    cells->GetCellAt(1, 1)->SetContent(std::move(cellGroup));
+    auto group = MakeLxObj<CGrpObj>();
+    CGrpObj* outer = group.get();
+    outer->AddObject(table.release());
+    outer->AddObject(LinkText("beside"));
+    doc->AddObject(parent, FALSE);
+    doc->AddObject(group.release(), FALSE);
+    const RECT childBefore = child->m_rect;
+    const RECT tableBefore = cells->m_rect;
+
+    CheckAndUpdate();
+    ASSERT_EQ(LinkTextOf(child), LinkTextOf(parent));
+    EXPECT_NE(child->m_rect, childBefore) << "the text changes the child's frame";
+    EXPECT_NE(cells->m_rect, tableBefore) << "and the table's";
+    EXPECT_FALSE(inner->RecalcBounds()) << "the group in the cell holds its member";
+    const RECT fitted = cells->m_rect;
+    cells->Relayout(0);
+    EXPECT_EQ(cells->m_rect, fitted) << "the table is laid out to the group";
+    EXPECT_FALSE(outer->RecalcBounds()) << "the outer group holds the table";
+}
+
+// A record is applied object by object in page order, a parent passing its text on as it
+// takes it: of a parent and its child bound to a field of its own, the later one in page
+// order shows its value, also while the parent's text waits for the record's end.
+TEST_F(DocLinksTest, OfAParentAndAChildBoundToAFieldTheLaterInPageOrderWins)
+{
+    OneRecordLink link;
+    doc->SetMergeLink(&link);
+    const struct {
+        const char* name;
+        bool parentFirst, inGroup;
+        const char* childText;
+    } cases[] = {
+        {"parent first", true, false, "Company@0"},
+        {"child first", false, false, "Name@0"},
+        {"parent first in a group", true, true, "Company@0"},
+        {"child first in a group", false, true, "Name@0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OnNewDocument());
+        CTextObj* parent = LinkText("", LxLink::Parent, 1);
+        parent->m_pMergeField = link.FindMergeField(QStringLiteral("Name"));
+        CTextObj* child = LinkText("", LxLink::Child, 1);
+        child->m_pMergeField = link.FindMergeField(QStringLiteral("Company"));
+        // Without a field of its own a child shows its parent's value wherever it is.
+        CTextObj* plain = LinkText("", LxLink::Child, 1);
+        std::vector<CLxObj*> order = {child, parent, plain};
+        if (c.parentFirst)
+            std::swap(order[0], order[1]);
+        if (c.inGroup) {
+            auto group = MakeLxObj<CGrpObj>();
+            for (CLxObj* obj : order)
+                group->AddObject(obj);
+            doc->AddObject(group.release(), FALSE);
+        } else {
+            for (CLxObj* obj : order)
+                doc->AddObject(obj, FALSE);
+        }
+        doc->ApplyMergeToObjects(TRUE, FALSE);
+        EXPECT_EQ(LinkTextOf(parent), QStringLiteral("Name@0"));
+        EXPECT_EQ(LinkTextOf(child), QString::fromLatin1(c.childText));
+        EXPECT_EQ(LinkTextOf(plain), QStringLiteral("Name@0"));
+    }
+    doc->DeleteContents();
+    doc->SetMergeLink(static_cast<LxMergeLink*>(nullptr));
+}
+
+// Reading a layout builds its barcodes, and a link parent among them passes its text on as
+// it is built: the read passes them all with a few looks at the page, not one look per
+// parent over the texts read before.
+TEST_F(DocLinksTest, ReadingFourThousandBarcodeParentsLooksAtThePageAFewTimes)
+{
+    constexpr int kBarcodes = 4000;
+    const QString path = m_dir.filePath(QStringLiteral("barcodes.lbx"));
+    {
+        CLxDoc made;
+        made.InitNewDocument(FALSE);
+        for (int i = 0; i < kBarcodes; ++i)
+            made.AddObject(LinkText("-", LxLink::Child, i + 1), FALSE);
+        for (int i = 0; i < kBarcodes; ++i) {
+            auto* barcode = new CBcdObj(RECT(0, 0, 1440, 400));  // NOLINT(cppcoreguidelines-owning-memory)
+            made.AddObject(barcode, FALSE);
+            barcode->m_style.Protocol = LxBcd::Code128;
+            barcode->SetText(QStringLiteral("B%1").arg(i), 0);
+            Link(barcode, LxLink::Parent, i + 1);
+        }
+        ASSERT_TRUE(made.OnSaveDocument(path));
+        made.CloseLockFile();
+    }
+    CLxDoc read;
+    const int64_t before = LxLinkIndex::Visits();
+    ASSERT_TRUE(read.OnOpenDocument(path));
+    const int64_t visits = LxLinkIndex::Visits() - before;
+    EXPECT_LE(visits, 10 * 2 * kBarcodes);
+    const CLxObjList& page = *read.GetCurrentPageObjList();
+    ASSERT_EQ(page.GetCount(), 2 * kBarcodes);
+    for (int i = 0; i < kBarcodes; ++i)
+        ASSERT_EQ(LinkTextOf(page.GetAt(i)), QStringLiteral("B%1").arg(i)) << i;
+    read.CloseLockFile();
+}
+
+// A read that fails part way deletes what it made: here a barcode parent that was built, and
+// so waits to pass its text on, before its extended protocol failed the read. Nothing of it
+// is touched afterwards.
+TEST_F(DocLinksTest, AFailedReadLeavesNoParentToPassItsText)
+{
+    const QString made = m_dir.filePath(QStringLiteral("made.lbx"));
+    {
+        CLxDoc d;
+        d.InitNewDocument(FALSE);
+        d.AddObject(LinkText("-", LxLink::Child, 1), FALSE);
+        auto* barcode = new CBcdObj(RECT(0, 0, 1440, 400));  // NOLINT(cppcoreguidelines-owning-memory)
+        d.AddObject(barcode, FALSE);
+        barcode->m_style.Protocol = LxBcd::Code128;
+        barcode->SetText(QStringLiteral("GONE"), 0);
+        Link(barcode, LxLink::Parent, 1);
+        ASSERT_TRUE(d.OnSaveDocument(made));
+        d.CloseLockFile();
+    }
+    const std::optional<QByteArray> label = LxZipArchive::ReadMember(made, QStringLiteral("label.xml"), 1 << 20);
+    const std::optional<QByteArray> properties = LxZipArchive::ReadMember(made, QStringLiteral("prop.xml"), 1 << 20);
+    ASSERT_TRUE(label && properties);
+    QByteArray failing = *label;
+    failing.replace("protocol=\"CODE128\"", "protocol=\"CODE128\" extprotocolNO=\"0\"");
+    ASSERT_NE(failing, *label);
+    const QString labelPath = m_dir.filePath(QStringLiteral("label.xml"));
+    const QString propertiesPath = m_dir.filePath(QStringLiteral("prop.xml"));
+    for (const auto& [path, bytes] : {std::pair{labelPath, failing}, std::pair{propertiesPath, *properties}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("failing.lbx"));
+    ASSERT_TRUE(LxZipArchive::Create(
+        path, {{QStringLiteral("label.xml"), labelPath}, {QStringLiteral("prop.xml"), propertiesPath}}));
+
+    CLxDoc read;
+    read.InitNewDocument(FALSE);
+    MessageRecorder messages;
+    EXPECT_FALSE(read.OnOpenDocument(path));
+    EXPECT_EQ(messages.ids(), std::vector<UINT>{CnStr::FailedToOpen});
+    EXPECT_EQ(read.GetCurrentPageObjList()->GetCount(), 0);
+}
+
+// Parents on the page, their children where a user may put them: a container that took a
+// child's text is fitted once for all of them, not once per parent.
 TEST_F(DocLinksTest, UpdatesOverTenThousandPairsLookAtEachObjectAFewTimes)
 {
     constexpr int kPairs = 10000;
+    constexpr int kSide = 100;  // kSide x kSide cells
     constexpr int kGroups = 100;
-    int64_t calls = 0;
-    std::vector<VisitCountingObj*> children;
-    for (int i = 0; i < kPairs; ++i) {
-        auto parent = MakeLxObj<VisitCountingObj>(&calls);
-        parent->m_text = QString::number(i);
-        Link(parent.get(), LxLink::Parent, i + 1);
-        auto child = MakeLxObj<VisitCountingObj>(&calls);
-        Link(child.get(), LxLink::Child, i + 1);
-        children.push_back(child.get());
-        doc->AddObject(parent.release(), FALSE);
-        doc->AddObject(child.release(), FALSE);
-    }
-    // Groups holding no child: no parent's text concerns them.
-    for (int g = 0; g < kGroups; ++g) {
-        auto group = MakeLxObj<CGrpObj>();
-        group->AddObject(MakeLxObj<VisitCountingObj>(&calls).release());
-        doc->AddObject(group.release(), FALSE);
-    }
-    // The last parent's child sits in a group.
-    auto group = MakeLxObj<CGrpObj>();
-    doc->RemoveObject(children.back(), FALSE);
-    group->AddObject(children.back());
-    doc->AddObject(group.release(), FALSE);
-    const int64_t objects = 2 * kPairs + 2 * kGroups + 1;
+    enum class Holder { Page, Group, Table, GroupInCell };
+    const struct {
+        const char* name;
+        Holder holder;
+        int64_t recalculations, relayouts, containers;
+    } cases[] = {
+        {"on the page", Holder::Page, 0, 0, 0},
+        {"in one group", Holder::Group, 1, 0, 1},
+        {"in the cells of one table", Holder::Table, 0, 1, 1},
+        // The group is fitted to its members, and again as the table's relayout fits it to its cell.
+        {"in a group in a table's cell", Holder::GroupInCell, 2, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OnNewDocument());
+        int64_t calls = 0;
+        std::vector<VisitCountingObj*> children;
+        for (int i = 0; i < kPairs; ++i) {
+            auto parent = MakeLxObj<VisitCountingObj>(&calls);
+            parent->m_text = QString::number(i);
+            Link(parent.get(), LxLink::Parent, i + 1);
+            doc->AddObject(parent.release(), FALSE);
+            auto child = MakeLxObj<VisitCountingObj>(&calls);
+            Link(child.get(), LxLink::Child, i + 1);
+            children.push_back(child.get());
+            if (c.holder == Holder::Page)
+                doc->AddObject(child.release(), FALSE);
+            else
+                static_cast<void>(child.release());
+        }
+        // Groups holding no child: no parent's text concerns them.
+        for (int g = 0; g < kGroups; ++g) {
+            auto group = MakeLxObj<CGrpObj>();
+            group->AddObject(MakeLxObj<VisitCountingObj>(&calls).release());
+            doc->AddObject(group.release(), FALSE);
+        }
+        if (c.holder == Holder::Group || c.holder == Holder::GroupInCell) {
+            auto group = MakeLxObj<CGrpObj>();
+            for (VisitCountingObj* child : children)
+                group->AddObject(child);
+            if (c.holder == Holder::Group) {
+                doc->AddObject(group.release(), FALSE);
+            } else {
+                auto table = OneRowTable(1, 4000);
+                table->GetCellAt(1, 1)->SetContent(std::move(group));
+                doc->AddObject(table.release(), FALSE);
+            }
+        } else if (c.holder == Holder::Table) {
+            auto table = MakeLxObj<CTableObj>(RECT(0, 0, 40000, 10000));
+            table->m_nColumns = kSide;
+            table->m_nRows = kSide;
+            table->InitGrid(0, 0, 0);
+            table->BuildCells();
+            for (int i = 0; i < kPairs; ++i)
+                table->GetCellAt(i % kSide + 1, i / kSide + 1)->SetContent(LxObjPtr(children[size_t(i)]));
+            doc->AddObject(table.release(), FALSE);
+        }
+        const int64_t objects = 2 * kPairs + 2 * kGroups + c.containers;
 
-    view.hints.clear();
-    calls = 0;
-    const int64_t before = LxLinkIndex::Visits();
-    CheckAndUpdate();
-    const int64_t visits = LxLinkIndex::Visits() - before;
-    EXPECT_GE(visits, objects);
-    EXPECT_LE(visits, 10 * objects);
-    EXPECT_LE(calls, 4 * objects);
-    EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), LxHint::None), 1) << "the views are refreshed once";
-    for (int i = 0; i < kPairs; ++i)
-        ASSERT_EQ(children[size_t(i)]->m_text, QString::number(i)) << i;
+        view.hints.clear();
+        calls = 0;
+        const int64_t visitsBefore = LxLinkIndex::Visits();
+        const int64_t recalculationsBefore = CGrpObj::BoundsRecalculations();
+        const int64_t relayoutsBefore = CTableObj::Relayouts();
+        CheckAndUpdate();
+        const int64_t visits = LxLinkIndex::Visits() - visitsBefore;
+        EXPECT_GE(visits, objects);
+        EXPECT_LE(visits, 10 * objects);
+        EXPECT_LE(calls, 4 * objects) << "calls on the parents and the children";
+        EXPECT_EQ(CGrpObj::BoundsRecalculations() - recalculationsBefore, c.recalculations);
+        EXPECT_EQ(CTableObj::Relayouts() - relayoutsBefore, c.relayouts);
+        EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), LxHint::None), 1) << "the views are refreshed once";
+        for (int i = 0; i < kPairs; ++i)
+            ASSERT_EQ(children[size_t(i)]->m_text, QString::number(i)) << i;
+    }
 }
 
 }  // namespace
