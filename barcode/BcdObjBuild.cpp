@@ -115,6 +115,13 @@ int LittleEndianWord(const QByteArray& bytes, qsizetype at)
     return uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8);
 }
 
+// Charges the human-readable text a symbol shows (`shown`) to the symbol budget: false when
+// the budget refuses it.
+bool ChargeReadableText(bool shown, qsizetype characters)
+{
+    return !shown || LxSymbolBudget::Charge(qint64(characters) * LxSymbolBudget::kGlyphCost);
+}
+
 }  // namespace
 
 // ---- The dispatcher --------------------------------------------------------------------------
@@ -123,6 +130,7 @@ void CBcdObj::BuildSymbol()
 {
     // Each build counts, the object and then every symbol its encoder makes; past the budget
     // nothing is built or drawn.
+    const LxSymbolBudget::Build build;
     if (!LxSymbolBudget::ChargeObject()) {
         RefuseOverBudget();
         return;
@@ -403,6 +411,12 @@ int CBcdObj::BuildLinear(QByteArray data)
     record.pass = uint16_t(kBuildWidthWord[index]);
     if (!engine->GetBarcode(&record))
         return 0;
+    // Every module of the run is drawn, as a bar or the space beside one, and so is every
+    // character of the text under it.
+    if (!LxSymbolBudget::Charge(record.moduleCount) ||
+        !ChargeReadableText(m_style.Char && protocol != LxBcd::Postnet,
+                            std::min<int>(record.textLength, _BCDDATA::TextSize)))
+        return 0;
 
     if (typedCheck != 0 && typedCheck != ' ') {
         const char computed = EngineCheckCharacter(protocol, record);
@@ -463,6 +477,9 @@ int CBcdObj::BuildCustomerBarcode(QByteArray data)
     _CUSTOMERBARCODE bars;
     bars.data = request;
     m_nCustomerCount = EncodeCustomerBarcode(&bars);
+    // Each bar is drawn on its own.
+    if (!LxSymbolBudget::Charge(m_nCustomerCount))
+        return 0;
     std::memcpy(m_pCustomerCodes.get(), bars.bars, sizeof(bars.bars));
     ResizeSymbol(m_nCustomerCount * kCustomerBarPitch + kCustomerMargins, kCustomerHeight);
     lookup.Close();
@@ -519,7 +536,8 @@ int CBcdObj::BuildRss(QByteArray data)
         KeepStateMessage(code.ErrorMessage());
         return code.WrongCheckDigit() ? 2 : 0;
     }
-    if (code.Output().size() > LxCode2D::maxCellBytes)
+    if (code.Output().size() > LxCode2D::maxCellBytes ||
+        !ChargeReadableText(m_rss.Char == 1, code.HumanReadableText().size()))
         return 0;
 
     m_rss.rowBytes = code.Output();
@@ -564,6 +582,8 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
         KeepStateMessage(error);
         return wrongCheckDigit ? 2 : 0;
     }
+    if (!ChargeReadableText(c.Char == 1, text.section(QLatin1Char('\n'), 0, 0).size()))
+        return 0;
     // The linear part ends at the first 0 after its 4-byte header.
     const qsizetype end = out.indexOf('\0', 4);
     if (end < 0 || end + 5 > out.size())

@@ -35,7 +35,7 @@ BOOL CLxDoc::ShowsMergeValues()
 
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
-    m_nRecordOverBudget = 0;
+    m_recordOverBudget = {};
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
         return;
@@ -55,7 +55,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
             obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
         }
     }
-    m_nRecordOverBudget = budget.Refusal();
+    m_recordOverBudget = budget.Refusal();
     // The state stays; the auto-length paper and the pending changes follow the new values.
     SetModifiedFlag(IsModified());
 }

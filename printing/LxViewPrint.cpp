@@ -108,12 +108,12 @@ void StepNumbering(CLxDoc* doc, int direction)
 
 // Puts the record's values into the page's objects: false, and `overBudget` set to what was
 // too much, when its barcodes make more work than a layout may, which stops the job.
-bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Excess& overBudget)
+bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Refused& overBudget)
 {
     doc->ApplyMergeToObjects(TRUE, TRUE);
     if (!overBudget)
-        overBudget = LxSymbolBudget::Excess(doc->m_nRecordOverBudget);
-    return !doc->m_nRecordOverBudget;
+        overBudget = doc->m_recordOverBudget;
+    return !doc->m_recordOverBudget;
 }
 
 // The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
@@ -383,7 +383,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         job.directOutput = -1;
 
     bool stop = false;
-    LxSymbolBudget::Excess overBudget = LxSymbolBudget::NotExceeded;
+    LxSymbolBudget::Refused overBudget;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {
         int records = 1, numbering = 1, pages = 1;

@@ -1,17 +1,27 @@
 // The barcode work one operation on a layout may do. The work follows the symbols' size, not
 // their data: a symbol is encoded, then drawn module by module on every label, and a file may
 // force a symbol far larger than its data (a QR Code version, Aztec layers, PDF417 rows and
-// columns, a series). So every build of a barcode charges the innermost scope where it is
-// built: its object, and every symbol its encoder makes (an estimate from the forced size or
-// the data before encoding, the rest once the symbol's size is known). Copies, linked children
-// and the members of groups, tables and every sheet count, and so does every build of one
-// object (at the read, at a link update, at a record). A scope spans one whole operation: the
-// read of a layout in any format with its link updates, or one record's application. A build
-// past the budget is refused before anything of it is drawn, and the operation with it.
+// columns, a series, a long linear symbol). So every build of a barcode charges the innermost
+// scope where it is built: the object itself, and each symbol it makes by its modules (a
+// two-dimensional symbol's width by height, a linear, postal or GS1 DataBar symbol's and a
+// GS1 Composite's linear part's width, their rows, and the glyphs of their human-readable
+// text). An encoder charges what a request makes at least before it encodes, and the rest once
+// the size is known; within one build a request already charged is not charged again, but
+// a symbol kept from another object or another build is, as it is drawn again. Copies,
+// linked children and the members of groups, tables and every sheet count, and so does every
+// build of one object (at the read, at a link update, at a record). A scope spans one whole
+// operation: the read of a layout in any format with its link updates, or one record's
+// application. A build past the budget is refused before anything of it is drawn, and the
+// operation with it.
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+#include <optional>
 
 class LxSymbolBudget {
 public:
@@ -31,9 +41,20 @@ public:
     // 248 MaxiCodes counted at 8 modules a hexagon took 4.1 s to print; at 20, 103 MaxiCodes
     // print in 1.2 s and 12 series of 8 in 1.1 s, 70 MB.
     static constexpr qint64 kHexagonCost = 20;
+    // A character of a symbol's human-readable text is shaped and filled at every drawing.
+    static constexpr qint64 kGlyphCost = 16;
 
     // What made an operation pass the budget.
     enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge };
+
+    // A refused operation: what was too much and how many barcodes like those it built, each
+    // charged the mean of its builds up to the refusal, one layout holds.
+    struct Refused {
+        Refused(Excess why = NotExceeded, qint64 most = 0) : excess(why), barcodes(most) {}
+        explicit operator bool() const { return excess != NotExceeded; }
+        Excess excess;
+        qint64 barcodes;
+    };
 
     // One operation on a layout: the barcodes built while it lasts charge it. Scopes nest; the
     // innermost one is charged.
@@ -45,8 +66,8 @@ public:
         Scope& operator=(const Scope&) = delete;
 
         // A build was refused: the operation passed the budget.
-        bool Exceeded() const { return m_excess != NotExceeded; }
-        Excess Refusal() const { return m_excess; }
+        bool Exceeded() const { return bool(m_refused); }
+        Refused Refusal() const { return m_refused; }
         qint64 Charged() const { return m_charged; }
 
     private:
@@ -56,18 +77,41 @@ public:
         Scope* m_outer;
         qint64 m_charged = 0;
         qint64 m_objects = 0;
-        Excess m_excess = NotExceeded;
+        Refused m_refused;
+    };
+
+    // One build of one barcode object: the symbols it has charged. Its encoders may ask for a
+    // symbol again (a series search takes its trial symbols whole, a builder checks the
+    // first and the last before it takes them all), which draws nothing more. Builds nest, as
+    // a build updates its linked children, each a build of its own; the innermost one holds.
+    class Build {
+    public:
+        Build();
+        ~Build();
+        Build(const Build&) = delete;
+        Build& operator=(const Build&) = delete;
+
+    private:
+        friend class LxSymbolBudget;
+        Build* m_outer;
+        QSet<QByteArray> m_charged;
     };
 
     // A barcode is about to be built: false, once the scope would pass the budget, and the
     // barcode must stay unbuilt. Outside every scope a build always goes ahead.
     static bool ChargeObject();
-    // An encoder is about to make so many modules at least, or has made so many more (fewer,
+    // A symbol of so many modules is to be drawn, or an encoder has made so many more (fewer,
     // when negative) than it said: false as above, and the symbol must not be used.
     static bool Charge(qint64 modules);
+    // The symbol that `request` names (every input of the encoder, byte for byte) is found or
+    // made by `make`, which answers its modules, or nothing when it made none: `least` is
+    // charged before, the rest after, and nothing when the current build has charged the
+    // request already. False as above, and the symbol must not be used.
+    static bool ChargeSymbol(const QByteArray& request, qint64 least,
+                             const std::function<std::optional<qint64>()>& make);
     // The innermost scope has refused a build (false outside every scope).
     static bool Exceeded();
 
     // What the user is told when a layout is refused or a print stopped for it.
-    static QString Message(Excess excess);
+    static QString Message(const Refused& refused);
 };
