@@ -115,11 +115,10 @@ int LittleEndianWord(const QByteArray& bytes, qsizetype at)
     return uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8);
 }
 
-// Charges the human-readable text a symbol shows (`shown`) to the symbol budget: false when
-// the budget refuses it.
-bool ChargeReadableText(bool shown, qsizetype characters)
+// What the human-readable text of a symbol costs the symbol budget when the symbol shows it.
+qint64 ReadableTextCost(bool shown, qsizetype characters)
 {
-    return !shown || LxSymbolBudget::Charge(qint64(characters) * LxSymbolBudget::kGlyphCost);
+    return shown ? qint64(characters) * LxSymbolBudget::kGlyphCost : 0;
 }
 
 }  // namespace
@@ -411,11 +410,11 @@ int CBcdObj::BuildLinear(QByteArray data)
     record.pass = uint16_t(kBuildWidthWord[index]);
     if (!engine->GetBarcode(&record))
         return 0;
-    // Every module of the run is drawn, as a bar or the space beside one, and so is every
-    // character of the text under it.
-    if (!LxSymbolBudget::Charge(record.moduleCount) ||
-        !ChargeReadableText(m_style.Char && protocol != LxBcd::Postnet,
-                            std::min<int>(record.textLength, _BCDDATA::TextSize)))
+    // Every drawing walks each module of the run and fills its bars, and draws each character
+    // of the text under it: one charge, so that a refusal counts the whole symbol.
+    const qsizetype characters = std::min<int>(record.textLength, _BCDDATA::TextSize);
+    if (!LxSymbolBudget::Charge(record.moduleCount +
+                                ReadableTextCost(m_style.Char && protocol != LxBcd::Postnet, characters)))
         return 0;
 
     if (typedCheck != 0 && typedCheck != ' ') {
@@ -537,7 +536,7 @@ int CBcdObj::BuildRss(QByteArray data)
         return code.WrongCheckDigit() ? 2 : 0;
     }
     if (code.Output().size() > LxCode2D::maxCellBytes ||
-        !ChargeReadableText(m_rss.Char == 1, code.HumanReadableText().size()))
+        !LxSymbolBudget::Charge(ReadableTextCost(m_rss.Char == 1, code.HumanReadableText().size())))
         return 0;
 
     m_rss.rowBytes = code.Output();
@@ -582,7 +581,7 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
         KeepStateMessage(error);
         return wrongCheckDigit ? 2 : 0;
     }
-    if (!ChargeReadableText(c.Char == 1, text.section(QLatin1Char('\n'), 0, 0).size()))
+    if (!LxSymbolBudget::Charge(ReadableTextCost(c.Char == 1, text.section(QLatin1Char('\n'), 0, 0).size())))
         return 0;
     // The linear part ends at the first 0 after its 4-byte header.
     const qsizetype end = out.indexOf('\0', 4);

@@ -619,8 +619,7 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
     if (m_bPreview || MainWindowHidden())
         return;
     if (!saving && m_readOverBudget) {
-        LxMessageBox::Show(LxSymbolBudget::Message(m_readOverBudget),
-                           MB_OK | MB_ICONEXCLAMATION);
+        LxMessageBox::Show(LxSymbolBudget::Message(m_readOverBudget), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();

@@ -4,6 +4,7 @@
 // A layout at the budget opens whole.
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "layout/EveryClassLayout.h"
+#include "barcode/SeriesLabel.h"
 
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -152,20 +154,6 @@ qint64 BuildCharge(CBcdObj& obj)
     const LxSymbolBudget::Scope scope;
     obj.BuildSymbol();
     return scope.Charged();
-}
-
-// A document whose label leaves `extent` along a series of symbols.
-std::unique_ptr<CLxDoc> LabelOf(int extent)
-{
-    auto doc = std::make_unique<CLxDoc>();
-    doc->InitNewDocument(FALSE);
-    CLayoutSheet* sheet = doc->GetCurrentSheet();
-    sheet->orientation = 0;
-    sheet->autoLength = FALSE;
-    sheet->width = extent;
-    sheet->height = 1984;
-    sheet->margins = RECT(0, 0, 0, 0);
-    return doc;
 }
 
 // Where the copies of a symbol lie in a layout.
@@ -439,14 +427,16 @@ TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
         {"Code 128 of 50 letters", linear(LxBcd::Code128), letters50, 50 * 11, 50},
         {"POSTNET of 11 digits", linear(LxBcd::Postnet), QStringLiteral("12345678901"), 11 * 5, 0},
         {"a customer barcode", linear(LxBcd::Customer), QStringLiteral("1234567-12-34"), 67, 0},
-        {"GS1 DataBar Expanded", [](CBcdObj& o, bool text) {
+        {"GS1 DataBar Expanded",
+         [](CBcdObj& o, bool text) {
              o.m_style.Protocol = LxBcd::DataBar;
              o.m_rss.Model = 5;
              o.m_rss.Auto01 = 0;
              o.m_rss.Char = text;
          },
          QStringLiteral("(01)00012345678905(10)ABCDEFGHIJKLMNOPQRST"), 20 * 5, 42},
-        {"GS1 Composite of a CC-C part", [](CBcdObj& o, bool text) {
+        {"GS1 Composite of a CC-C part",
+         [](CBcdObj& o, bool text) {
              o.m_style.Protocol = LxBcd::Gs1Composite;
              o.m_gs1Composite.Model = 24;
              o.m_gs1Composite.Char = text;
