@@ -93,6 +93,25 @@ void WriteLinearRequest(_BCDDATA& record, const QByteArray& data)
     record.dataLength = uint16_t(data.size());
 }
 
+// The longest start of the data, one byte at least, that the engine encodes. A start that
+// fails has too many symbol characters, or a byte the symbol cannot hold, and so has every
+// longer one: halving the lengths between finds it in a few encodings, where taking a byte off
+// at a time encoded once for every byte too many.
+QByteArray LongestEncodedStart(const LxBarcodeEngine& engine, _BCDDATA& record, const QByteArray& data)
+{
+    record.pass = 0;
+    WriteLinearRequest(record, data);
+    if (engine.GetBarcode(&record))
+        return data;
+    qsizetype encoded = 0, failed = data.size();
+    while (failed - encoded > 1) {
+        const qsizetype length = (encoded + failed) / 2;
+        WriteLinearRequest(record, data.left(length));
+        (engine.GetBarcode(&record) ? encoded : failed) = length;
+    }
+    return data.left(std::max<qsizetype>(encoded, 1));
+}
+
 // The width in modules of the first row of a cell list and the list's height in modules.
 int CellListWidth(const QByteArray& cells, qsizetype end)
 {
@@ -393,11 +412,8 @@ int CBcdObj::BuildLinear(QByteArray data)
     // Code 128's limit is in symbol characters, which no byte count gives: automatic length
     // keeps the longest start of the data that the engine encodes.
     if (m_style.LengthAuto && protocol == LxBcd::Code128) {
-        record.pass = 0;
-        while (!engine->GetBarcode(&record) && data.size() > 1) {
-            data.chop(1);
-            WriteLinearRequest(record, data);
-        }
+        data = LongestEncodedStart(*engine, record, data);
+        WriteLinearRequest(record, data);
     }
     m_moduleCounts.assign(3, 0);
     for (int pass = 0; pass < 3; ++pass) {
