@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -48,27 +49,31 @@ const std::shared_ptr<const AztecSeries>& RefusedSeries()
 
 std::shared_ptr<const AztecSeries> AztecSeries::Encode(const Request& request)
 {
-    // Every series asked for is drawn, a kept one as much as a new one: the budget takes what
-    // the request makes at least before any encoding, and the rest once the sizes are known.
-    const qint64 least = LeastModules(request);
-    if (!LxSymbolBudget::Charge(least))
-        return RefusedSeries();
-    std::shared_ptr<const AztecSeries> series = Find(request);
-    qint64 modules = 0;
-    for (const BcdModuleMatrix& symbol : series->symbols)
-        modules += qint64(symbol.Width()) * symbol.Height();
-    return LxSymbolBudget::Charge(modules - least) ? series : RefusedSeries();
-}
-
-std::shared_ptr<const AztecSeries> AztecSeries::Find(const Request& request)
-{
     using Kept = BcdSymbolCache<AztecSeries>;
     QByteArray key;
+    // The protocol's code first: no request of the two-dimensional code layer starts so.
+    constexpr int32_t kAztecProtocol = 789;
+    Kept::Append(key, kAztecProtocol);
     for (const int field : {request.symbolType, request.eccPercent, request.layers, request.appendMode,
                             request.maxSymbols, int(request.firstOnly)})
         Kept::Append(key, int32_t(field));
     Kept::Append(key, QByteArrayView(request.messageId));
     Kept::Append(key, QByteArrayView(request.data));
+    std::shared_ptr<const AztecSeries> series;
+    const auto findOrEncode = [&]() -> std::optional<qint64> {
+        series = Find(key, request);
+        if (series->symbols.empty())
+            return std::nullopt;
+        qint64 modules = 0;
+        for (const BcdModuleMatrix& symbol : series->symbols)
+            modules += qint64(symbol.Width()) * symbol.Height();
+        return modules;
+    };
+    return LxSymbolBudget::ChargeSymbol(key, LeastModules(request), findOrEncode) ? series : RefusedSeries();
+}
+
+std::shared_ptr<const AztecSeries> AztecSeries::Find(const QByteArray& key, const Request& request)
+{
     if (std::shared_ptr<const AztecSeries> kept = AztecKeptSeries().Find(key))
         return kept;
     auto series = std::make_shared<const AztecSeries>(EncodeAnew(request));

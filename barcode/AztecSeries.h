@@ -25,8 +25,9 @@ public:
     };
 
     // The series of the request; not built when a call gave no symbol, the symbols' sides
-    // differ or (unless only the first is asked for) the series is not complete. Every request
-    // charges the symbol budget (LxSymbolBudget) with its modules; one it refuses is not built.
+    // differ or (unless only the first is asked for) the series is not complete. A request
+    // charges the symbol budget (LxSymbolBudget) with its modules, once in each build of a
+    // barcode; one it refuses is not built.
     static std::shared_ptr<const AztecSeries> Encode(const Request& request);
     // How many series were encoded anew in this process.
     static int64_t EncoderRuns();
@@ -37,7 +38,7 @@ public:
     std::vector<BcdModuleMatrix> symbols;
 
 private:
-    // The kept series of the request, else a new one.
-    static std::shared_ptr<const AztecSeries> Find(const Request& request);
+    // The kept series of the request (`key` all of it), else a new one.
+    static std::shared_ptr<const AztecSeries> Find(const QByteArray& key, const Request& request);
     static AztecSeries EncodeAnew(const Request& request);
 };

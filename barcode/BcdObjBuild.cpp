@@ -93,6 +93,25 @@ void WriteLinearRequest(_BCDDATA& record, const QByteArray& data)
     record.dataLength = uint16_t(data.size());
 }
 
+// The longest start of the data, one byte at least, that the engine encodes. A start that
+// fails has too many symbol characters, or a byte the symbol cannot hold, and so has every
+// longer one: halving the lengths between finds it in a few encodings, where taking a byte off
+// at a time encoded once for every byte too many.
+QByteArray LongestEncodedStart(const LxBarcodeEngine& engine, _BCDDATA& record, const QByteArray& data)
+{
+    record.pass = 0;
+    WriteLinearRequest(record, data);
+    if (engine.GetBarcode(&record))
+        return data;
+    qsizetype encoded = 0, failed = data.size();
+    while (failed - encoded > 1) {
+        const qsizetype length = (encoded + failed) / 2;
+        WriteLinearRequest(record, data.left(length));
+        (engine.GetBarcode(&record) ? encoded : failed) = length;
+    }
+    return data.left(std::max<qsizetype>(encoded, 1));
+}
+
 // The width in modules of the first row of a cell list and the list's height in modules.
 int CellListWidth(const QByteArray& cells, qsizetype end)
 {
@@ -115,6 +134,12 @@ int LittleEndianWord(const QByteArray& bytes, qsizetype at)
     return uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8);
 }
 
+// What the human-readable text of a symbol costs the symbol budget when the symbol shows it.
+qint64 ReadableTextCost(bool shown, qsizetype characters)
+{
+    return shown ? qint64(characters) * LxSymbolBudget::kGlyphCost : 0;
+}
+
 }  // namespace
 
 // ---- The dispatcher --------------------------------------------------------------------------
@@ -123,6 +148,7 @@ void CBcdObj::BuildSymbol()
 {
     // Each build counts, the object and then every symbol its encoder makes; past the budget
     // nothing is built or drawn.
+    const LxSymbolBudget::Build build;
     if (!LxSymbolBudget::ChargeObject()) {
         RefuseOverBudget();
         return;
@@ -386,11 +412,8 @@ int CBcdObj::BuildLinear(QByteArray data)
     // Code 128's limit is in symbol characters, which no byte count gives: automatic length
     // keeps the longest start of the data that the engine encodes.
     if (m_style.LengthAuto && protocol == LxBcd::Code128) {
-        record.pass = 0;
-        while (!engine->GetBarcode(&record) && data.size() > 1) {
-            data.chop(1);
-            WriteLinearRequest(record, data);
-        }
+        data = LongestEncodedStart(*engine, record, data);
+        WriteLinearRequest(record, data);
     }
     m_moduleCounts.assign(3, 0);
     for (int pass = 0; pass < 3; ++pass) {
@@ -402,6 +425,12 @@ int CBcdObj::BuildLinear(QByteArray data)
     const int index = BuildWidthIndex(m_style.Width);
     record.pass = uint16_t(kBuildWidthWord[index]);
     if (!engine->GetBarcode(&record))
+        return 0;
+    // Every drawing walks each module of the run and fills its bars, and draws each character
+    // of the text under it: one charge, so that a refusal counts the whole symbol.
+    const qsizetype characters = std::min<int>(record.textLength, _BCDDATA::TextSize);
+    if (!LxSymbolBudget::Charge(record.moduleCount +
+                                ReadableTextCost(m_style.Char && protocol != LxBcd::Postnet, characters)))
         return 0;
 
     if (typedCheck != 0 && typedCheck != ' ') {
@@ -463,6 +492,9 @@ int CBcdObj::BuildCustomerBarcode(QByteArray data)
     _CUSTOMERBARCODE bars;
     bars.data = request;
     m_nCustomerCount = EncodeCustomerBarcode(&bars);
+    // Each bar is drawn on its own.
+    if (!LxSymbolBudget::Charge(m_nCustomerCount))
+        return 0;
     std::memcpy(m_pCustomerCodes.get(), bars.bars, sizeof(bars.bars));
     ResizeSymbol(m_nCustomerCount * kCustomerBarPitch + kCustomerMargins, kCustomerHeight);
     lookup.Close();
@@ -519,7 +551,8 @@ int CBcdObj::BuildRss(QByteArray data)
         KeepStateMessage(code.ErrorMessage());
         return code.WrongCheckDigit() ? 2 : 0;
     }
-    if (code.Output().size() > LxCode2D::maxCellBytes)
+    if (code.Output().size() > LxCode2D::maxCellBytes ||
+        !LxSymbolBudget::Charge(ReadableTextCost(m_rss.Char == 1, code.HumanReadableText().size())))
         return 0;
 
     m_rss.rowBytes = code.Output();
@@ -564,6 +597,8 @@ int CBcdObj::BuildGs1Composite(QByteArray data)
         KeepStateMessage(error);
         return wrongCheckDigit ? 2 : 0;
     }
+    if (!LxSymbolBudget::Charge(ReadableTextCost(c.Char == 1, text.section(QLatin1Char('\n'), 0, 0).size())))
+        return 0;
     // The linear part ends at the first 0 after its 4-byte header.
     const qsizetype end = out.indexOf('\0', 4);
     if (end < 0 || end + 5 > out.size())

@@ -5,6 +5,7 @@
 #include "barcode/BcdObj.h"
 #include "barcode/LxCode2D.h"
 #include "layout/LxDoc.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxCodePage.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ constexpr int kAztecMaxMerged = 99632;
 constexpr int kAztecMaxSeries = 26;
 constexpr int kAztecMessageIdBytes = 24;
 constexpr int kQuietModules = 4;
+// The side of a QR Code of a version: 17 modules and 4 more a version.
+constexpr int kQrSideBase = 17;
+constexpr int kQrSideStep = 4;
 constexpr int kMaxiCodeWidth = 800;
 constexpr int kMaxiCodeHeight = 777;
 constexpr int kMaxiCodePitch = 25;
@@ -93,7 +97,12 @@ public:
     {
         if (!EncodeSymbol(count, 1))
             return failed;
-        return Fits() ? fits : tooLarge;
+        return Fits(Across()) ? fits : tooLarge;
+    }
+    // A symbol of so many modules across the series, with the quiet zone, within the label.
+    bool Fits(int modules) const
+    {
+        return m_available > 0 && int64_t(modules + kQuietModules) * 4 * m_cellSize <= m_available;
     }
     // The symbol First encoded holds nothing but the doubled header mark.
     bool HeaderOnly() const
@@ -112,7 +121,7 @@ public:
             const int index = step == 0 ? lead : (step < lead ? step : step + 1);
             if (!EncodeSymbol(count, index))
                 return Stopped(count, index, failed);
-            if (!Fits()) {
+            if (!Fits(Across())) {
                 if (judging)
                     return Stopped(count, index, tooLarge);
                 small = false;
@@ -122,18 +131,13 @@ public:
     }
 
 private:
+    int Across() const { return m_vertical ? m_code.Width() : m_code.Height(); }
     bool EncodeSymbol(int count, int index)
     {
         m_code.SetSeriesCount(count);
         m_code.SetSeriesIndex(index);
         m_code.Encode();
         return m_code.Width() != 0 && m_code.Height() != 0;
-    }
-    // The current symbol with the quiet zone within the label.
-    bool Fits() const
-    {
-        const int modules = m_vertical ? m_code.Width() : m_code.Height();
-        return m_available > 0 && int64_t(modules + kQuietModules) * 4 * m_cellSize <= m_available;
     }
     Outcome Stopped(int count, int index, Outcome outcome)
     {
@@ -203,15 +207,22 @@ bool CBcdObj::TakeMatrixSeries(LxCode2D& code, int count)
 // The count of a fit-to-label series: the first from `start` on, at most 16, whose largest
 // symbol with the quiet zone fits the label; else the largest count whose symbols all encode, 0
 // when none does. A count whose first symbol fails or is too large is not encoded whole, and
-// where every symbol has the size the record forces, one that is too large ends the fitting.
+// where the record forces a version too large for the label, no count is tried but the series
+// taken.
 int CBcdObj::FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSize, bool dataMatrix,
                             const QByteArray& input)
 {
     SeriesFitSearch search(code, input, vertical, cellSize, AvailableLabelExtent());
     const int last = std::min(kMaxSeries, code.MostSeriesCount());
-    const bool forcedSize = !dataMatrix && !m_qrCode.VersionAuto;
     std::vector<int> candidates;  // counts whose first symbol encoded, in order
-    for (int count = start; count <= last; ++count) {
+    // Version 0 leaves the choice to the encoder.
+    const int forcedVersion = dataMatrix || m_qrCode.VersionAuto ? 0 : m_qrCode.Version;
+    const bool forcedTooLarge = forcedVersion > 0 && !search.Fits(kQrSideBase + kQrSideStep * forcedVersion);
+    if (forcedTooLarge) {
+        for (int count = start; count <= last; ++count)
+            candidates.push_back(count);
+    }
+    for (int count = start; count <= last && !forcedTooLarge; ++count) {
         const SeriesFitSearch::Outcome first = search.First(count);
         if (first == SeriesFitSearch::failed)
             continue;
@@ -219,11 +230,6 @@ int CBcdObj::FitSeriesCount(LxCode2D& code, int start, bool vertical, int cellSi
         if (dataMatrix && search.HeaderOnly())
             break;
         candidates.push_back(count);
-        if (first == SeriesFitSearch::tooLarge && forcedSize) {
-            for (int larger = count + 1; larger <= last; ++larger)
-                candidates.push_back(larger);
-            break;
-        }
         if (first == SeriesFitSearch::fits && search.All(count, true) == SeriesFitSearch::fits)
             return count;
     }
@@ -596,6 +602,7 @@ int CBcdObj::BuildAztecCode(QByteArray data)
 
 int CBcdObj::RebuildSymbol()
 {
+    const LxSymbolBudget::Build build;
     const RECT before = m_rect;
     QString wide;
     QByteArray narrow;

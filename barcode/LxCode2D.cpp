@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -112,25 +113,20 @@ bool LxCode2D::GetOutputBits(unsigned char* buffer, int& count) const
 
 void LxCode2D::Encode()
 {
-    // Every symbol asked for is drawn, a kept one as much as a new one: the budget takes what
-    // the request makes at least before any encoding, and the rest once the size is known.
-    const qint64 least = LeastModules();
-    if (!LxSymbolBudget::Charge(least)) {
-        RefuseOverBudget();
-        return;
-    }
     const QByteArray request = Request();
-    if (const std::shared_ptr<const Result> kept = KeptAnswers().Find(request)) {
-        m_result = *kept;
-    } else {
-        EncodeAnew();
-        s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
-        const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
-                                qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
-        KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
-    }
-    // A failed encoding did its work all the same: its estimate stays charged.
-    if (m_result.width > 0 && !LxSymbolBudget::Charge(Modules() - least))
+    const auto findOrEncode = [this, &request]() -> std::optional<qint64> {
+        if (const std::shared_ptr<const Result> kept = KeptAnswers().Find(request)) {
+            m_result = *kept;
+        } else {
+            EncodeAnew();
+            s_encoderRuns.fetch_add(1, std::memory_order_relaxed);
+            const qsizetype bytes = qsizetype(sizeof(Result)) + m_result.output.size() +
+                                    qsizetype(sizeof(QChar)) * (m_result.text.size() + m_result.error.size());
+            KeptAnswers().Keep(request, std::make_shared<const Result>(m_result), bytes);
+        }
+        return m_result.width > 0 ? std::optional<qint64>(Modules()) : std::nullopt;
+    };
+    if (!LxSymbolBudget::ChargeSymbol(request, LeastModules(), findOrEncode))
         RefuseOverBudget();
 }
 

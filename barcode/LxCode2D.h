@@ -90,8 +90,9 @@ public:
 
     // Encodes the current symbol; Width() is 0 when that failed. A request made before (the
     // same symbol type, options, input and place in the series) is answered as it was then,
-    // without encoding again. Every request charges the symbol budget (LxSymbolBudget) with
-    // the symbol's modules, and fails when the budget refuses them.
+    // without encoding again. A request charges the symbol budget (LxSymbolBudget) with the
+    // symbol's modules, once in each build of a barcode, and fails when the budget refuses
+    // them.
     void Encode();
     // How many requests were encoded anew in this process.
     static int64_t EncoderRuns();

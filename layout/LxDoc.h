@@ -8,6 +8,7 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxObjList.h"
 #include "layout/LxPageDocument.h"
+#include "layout/files/LxSymbolBudget.h"
 #include "platform/LxFileLock.h"
 #include "platform/LxTypes.h"
 #include "platform/LxXmlElement.h"
@@ -421,13 +422,12 @@ public:
     // Set by an import of the oldest format that had to leave records out, because their class
     // is still a stand-in or their type has no reader yet; cleared with the contents.
     BOOL m_bObjectsLeftOut = FALSE;
-    // Non-zero, what was too much (an LxSymbolBudget::Excess), when the last read passed the
-    // barcode budget and was refused; the failed read is reported with the budget's message.
-    // Only a read sets it.
-    int m_nReadOverBudget = 0;
+    // Set, with what was too much, when the last read passed the barcode budget and was
+    // refused; the failed read is reported with the budget's message. Only a read sets it.
+    LxSymbolBudget::Refused m_readOverBudget;
     // The same for the current record's application: its barcodes past the budget were left
     // unbuilt, and the record must not print.
-    int m_nRecordOverBudget = 0;
+    LxSymbolBudget::Refused m_recordOverBudget;
     // Not empty when the current record was refused for a value longer than a merged value
     // may be: the message naming its field and the bound. Such a record must not print.
     QString m_strRecordRefusal;

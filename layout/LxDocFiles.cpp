@@ -127,7 +127,7 @@ BOOL CLxDoc::OnOpenDocument(const QString& path)
 BOOL CLxDoc::OpenLayoutFile(const QString& path, UINT flags)
 {
     m_nOpenMode = 0;
-    m_nReadOverBudget = 0;
+    m_readOverBudget = {};
     // One look at the file tells the oldest format and the containers apart; the readers
     // open it again themselves.
     QFile file(path);
@@ -200,9 +200,9 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
             if (!ok)
                 links.Drop();
         }
-        m_nReadOverBudget = budget.Refusal();
+        m_readOverBudget = budget.Refusal();
     }
-    ok = ok && !m_nReadOverBudget;
+    ok = ok && !m_readOverBudget;
     RemoveFolderTree(package.GetTempFolder());
     if (!ok) {
         ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
@@ -275,16 +275,16 @@ BOOL CLxDoc::ArchiveFile(const QString& path, BOOL saving)
     } catch (const CException& e) {
         m_pRootStorage = nullptr;
         if (!saving)
-            m_nReadOverBudget = budget.Refusal();
+            m_readOverBudget = budget.Refusal();
         ReportSaveLoadException(path, &e, saving, saving ? CnStr::FailedToSave : CnStr::FailedToOpen);
         return FALSE;
     }
     if (saving)
         return TRUE;
-    m_nReadOverBudget = budget.Refusal();
-    if (m_nReadOverBudget)
+    m_readOverBudget = budget.Refusal();
+    if (m_readOverBudget)
         ReportSaveLoadException(path, nullptr, FALSE, CnStr::FailedToOpen);
-    return m_nReadOverBudget ? FALSE : TRUE;
+    return m_readOverBudget ? FALSE : TRUE;
 }
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -639,9 +639,8 @@ void CLxDoc::ReportSaveLoadException(const QString& path, const std::exception* 
 {
     if (m_bPreview || MainWindowHidden())
         return;
-    if (!saving && m_nReadOverBudget) {
-        LxMessageBox::Show(LxSymbolBudget::Message(LxSymbolBudget::Excess(m_nReadOverBudget)),
-                           MB_OK | MB_ICONEXCLAMATION);
+    if (!saving && m_readOverBudget) {
+        LxMessageBox::Show(LxSymbolBudget::Message(m_readOverBudget), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
@@ -769,9 +768,9 @@ int CLxDoc::ImportLegacyLayout(QIODevice& file, const QString& path, UINT flags)
         // The barcodes charge it as they are read, and those past the budget stay unbuilt.
         const LxSymbolBudget::Scope budget;
         end = LxLegacyLayout::ImportPages(file, header, *GetCurrentPage(), this, &leftOut, &dropped);
-        m_nReadOverBudget = budget.Refusal();
+        m_readOverBudget = budget.Refusal();
     }
-    if (m_nReadOverBudget) {
+    if (m_readOverBudget) {
         DeleteContents();
         return -1;
     }

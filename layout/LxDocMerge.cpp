@@ -74,7 +74,7 @@ BOOL CLxDoc::ShowsMergeValues()
 
 void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
 {
-    m_nRecordOverBudget = 0;
+    m_recordOverBudget = {};
     m_strRecordRefusal.clear();
     // A link without a data source has no record to show: every object stays as it is.
     if (!m_pDBMerge || m_pDBMerge->GetRecordCount() < 0)
@@ -108,7 +108,7 @@ void CLxDoc::ApplyMergeToObjects(BOOL showValues, BOOL keepValues)
             obj->ApplyMergeRecord(m_pDBMerge, showValues ? FALSE : TRUE);
         }
     }
-    m_nRecordOverBudget = budget.Refusal();
+    m_recordOverBudget = budget.Refusal();
     // The state stays; the auto-length paper and the pending changes follow the new values.
     SetModifiedFlag(IsModified());
 }

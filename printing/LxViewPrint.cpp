@@ -109,14 +109,14 @@ void StepNumbering(CLxDoc* doc, int direction)
 // Puts the record's values into the page's objects: false, which stops the job, when its
 // barcodes make more work than a layout may (`overBudget` set to what was too much) or a
 // value is longer than a merged value may be (`valueRefusal` set to the message).
-bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Excess& overBudget, QString& valueRefusal)
+bool ApplyRecord(CLxDoc* doc, LxSymbolBudget::Refused& overBudget, QString& valueRefusal)
 {
     doc->ApplyMergeToObjects(TRUE, TRUE);
     if (!overBudget)
-        overBudget = LxSymbolBudget::Excess(doc->m_nRecordOverBudget);
+        overBudget = doc->m_recordOverBudget;
     if (valueRefusal.isEmpty())
         valueRefusal = doc->m_strRecordRefusal;
-    return !doc->m_nRecordOverBudget && doc->m_strRecordRefusal.isEmpty();
+    return !doc->m_recordOverBudget && doc->m_strRecordRefusal.isEmpty();
 }
 
 // The stamp dialog for stamp sheets, else the label dialog, run modally over the job.
@@ -386,7 +386,7 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         job.directOutput = -1;
 
     bool stop = false;
-    LxSymbolBudget::Excess overBudget = LxSymbolBudget::NotExceeded;
+    LxSymbolBudget::Refused overBudget;
     QString valueRefusal;
     CLayoutPage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (page) {

@@ -23,7 +23,7 @@ inline constexpr int MediaRoundLabels = 1363;
 inline constexpr int MediaTape = 1364;
 inline constexpr int JobRefused = 1365;  // the printer and the reason a job carries
 inline constexpr int SymbolBudget = 1366;       // a layout refused for the size of its barcodes
-inline constexpr int SymbolBudgetCount = 1367;  // a layout refused for its number of barcodes; %1 the most
+inline constexpr int SymbolBudgetCount = 1367;  // a layout refused for its number of barcodes; %1 how many it holds
 inline constexpr int MediaNotListed = 1368;  // the loaded media, which the printer's model does not list
 inline constexpr int MergedValueTooLong = 1369;  // a record refused for a value; %1 the field, %2 the bound
 // The address fields a layout's merge fields bind to, in two parts.

@@ -118,8 +118,8 @@ const LxResString g_cnresStrings[] = {
       "The barcodes of this layout are too large together to open or print. Put less data in them, choose smaller "
       "symbol sizes or fewer symbols in a series, or spread them over several layouts."),
     S(1367,
-      "This layout has too many barcodes to open or print: one layout can build about %1 of them, each copy and each "
-      "linked barcode counting. Remove some, or spread them over several layouts."),
+      "This layout has too many barcodes to open or print: one layout can hold about %1 barcodes of their size, each "
+      "copy and each linked barcode counting. Remove some, or spread them over several layouts."),
     S(1368, "The loaded media is not one of this printer model's: the printer has %1."),
     S(1369,
       "The value of the field \"%1\" is too long to print: a merged value may hold at most %2 characters. Shorten "

@@ -1,5 +1,7 @@
 // Series fitted to the label: the count chosen for QR Code and Data Matrix, and the encodings
 // spent choosing it.
+#include "barcode/SeriesLabel.h"
+
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
 #include "barcode/LxCode2D.h"
@@ -49,20 +51,6 @@ QString SeriesText(char kind, int length, int salt = 0)
         }
     }
     return text;
-}
-
-// A document whose label leaves `extent` along the series.
-std::unique_ptr<CLxDoc> LabelOf(int extent)
-{
-    auto doc = std::make_unique<CLxDoc>();
-    doc->InitNewDocument(FALSE);
-    CLayoutSheet* sheet = doc->GetCurrentSheet();
-    sheet->orientation = 0;
-    sheet->autoLength = FALSE;
-    sheet->width = extent;
-    sheet->height = 1984;
-    sheet->margins = RECT(0, 0, 0, 0);
-    return doc;
 }
 
 // A QR Code or Data Matrix whose series is fitted to the document's label (no document: no

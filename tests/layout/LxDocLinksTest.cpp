@@ -320,10 +320,11 @@ TEST_F(DocLinksTest, OfAParentAndAChildBoundToAFieldTheLaterInPageOrderWins)
 
 // Reading a layout builds its barcodes, and a link parent among them passes its text on as
 // it is built: the read passes them all with a few looks at the page, not one look per
-// parent over the texts read before.
-TEST_F(DocLinksTest, ReadingFourThousandBarcodeParentsLooksAtThePageAFewTimes)
+// parent over the texts read before. Two thousand small Code 128 are near the most a layout
+// may build of them.
+TEST_F(DocLinksTest, ReadingThousandsOfBarcodeParentsLooksAtThePageAFewTimes)
 {
-    constexpr int kBarcodes = 4000;
+    constexpr int kBarcodes = 2000;
     const QString path = m_dir.filePath(QStringLiteral("barcodes.lbx"));
     {
         CLxDoc made;

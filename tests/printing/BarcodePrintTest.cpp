@@ -221,7 +221,7 @@ TEST_F(BarcodePrintTest, ARecordWhoseBarcodesHoldTooMuchDataStopsThePrint)
         }
         ASSERT_TRUE(doc.SaveLbx(layout, FALSE));
         doc.ApplyMergeToObjects(TRUE, TRUE);
-        EXPECT_FALSE(doc.m_nRecordOverBudget);
+        EXPECT_FALSE(doc.m_recordOverBudget);
 
         MessageRecorder messages;
         PrintToPdf(doc, out);
@@ -287,7 +287,7 @@ TEST_F(BarcodePrintTest, ARecordOverTheBudgetThroughLinksLeavesTheSaveAndTheNext
         child->SetDocument(&doc);
     }
     doc.ApplyMergeToObjects(TRUE, TRUE);
-    EXPECT_EQ(doc.m_nRecordOverBudget, LxSymbolBudget::TooLarge);
+    EXPECT_EQ(doc.m_recordOverBudget.excess, LxSymbolBudget::TooLarge);
 
     MessageRecorder messages;
     const QString saved = dir.filePath(QStringLiteral("linked.lbl"));
@@ -298,7 +298,7 @@ TEST_F(BarcodePrintTest, ARecordOverTheBudgetThroughLinksLeavesTheSaveAndTheNext
     database->GetCtl()->MoveToPosition(2);
     link->SetCurrentRecord(2);
     doc.ApplyMergeToObjects(TRUE, TRUE);
-    EXPECT_FALSE(doc.m_nRecordOverBudget);
+    EXPECT_FALSE(doc.m_recordOverBudget);
     const QString out = dir.filePath(QStringLiteral("linked.pdf"));
     EXPECT_EQ(PrintToPdf(doc, out, 1), 1);
     EXPECT_TRUE(messages.messages.empty());

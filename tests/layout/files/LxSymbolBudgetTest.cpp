@@ -4,6 +4,7 @@
 // A layout at the budget opens whole.
 #include "layout/files/LegacyLayoutBuilder.h"
 #include "layout/EveryClassLayout.h"
+#include "barcode/SeriesLabel.h"
 
 #include "barcode/AztecSeries.h"
 #include "barcode/BcdObj.h"
@@ -16,15 +17,19 @@
 #include "layout/LxDoc.h"
 #include "layout/LxPanelList.h"
 #include "layout/files/LxSymbolBudget.h"
+#include "platform/LxLocale.h"
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -143,6 +148,14 @@ std::vector<const CBcdObj*> Barcodes(CLxDoc& doc)
     for (int p = 0; p < doc.GetPageList()->GetCount(); ++p)
         std::for_each(doc.GetPageList()->GetAt(p)->objects.begin(), doc.GetPageList()->GetAt(p)->objects.end(), visit);
     return found;
+}
+
+// What one build of the barcode charges.
+qint64 BuildCharge(CBcdObj& obj)
+{
+    const LxSymbolBudget::Scope scope;
+    obj.BuildSymbol();
+    return scope.Charged();
 }
 
 // Where the copies of a symbol lie in a layout.
@@ -357,7 +370,7 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
     } cases[] = {
         {"QR Codes of version 40", qr, 80, kVersion40Modules, 1, LxSymbolBudget::TooLarge},
         {"series of 16 QR Codes of version 40", qrSeries, 8, kVersion40Modules / 4, 16, LxSymbolBudget::TooLarge},
-        {"PDF417 of 30 x 30", pdf417(1), 50, pdf417Modules, 3, LxSymbolBudget::TooLarge},
+        {"PDF417 of 30 x 30", pdf417(1), 130, pdf417Modules, 1, LxSymbolBudget::TooLarge},
         {"Aztec Codes of 32 layers", aztec, 100, 151 * 151, 1, LxSymbolBudget::TooLarge},
         {"MaxiCodes", maxiCode, 300, 990 * LxSymbolBudget::kHexagonCost, 1, LxSymbolBudget::TooLarge},
         {"a QR Code parent of 200 QR Code children", qrChildren, 201, 1, 1, LxSymbolBudget::TooLarge},
@@ -377,7 +390,8 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
         EXPECT_LE(runs, LxSymbolBudget::kMaxCost / c.modules + c.symbols);
         EXPECT_TRUE(Barcodes(doc).empty());
         ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(c.excess));
+        EXPECT_EQ(doc.m_readOverBudget.excess, c.excess);
+        EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(doc.m_readOverBudget));
     }
     // A layout the program handles at once is not refused: 2,049 small barcodes.
     const QString path = Path(QStringLiteral("small.lbx"));
@@ -388,6 +402,171 @@ TEST_F(LxSymbolBudgetTest, SymbolsLargerThanTheirDataAndLinkedCopiesAreChargedBy
     EXPECT_TRUE(doc.OnOpenDocument(path));
     EXPECT_TRUE(messages.messages.empty());
     EXPECT_EQ(Barcodes(doc).size(), 2049u);
+}
+
+TEST_F(LxSymbolBudgetTest, LinearPostalAndDataBarSymbolsAreChargedByTheirSize)
+{
+    // Each symbol that the linear, postal, GS1 DataBar and GS1 Composite builders make is
+    // charged by its modules, at least so many for its data, and by every character of its
+    // human-readable text when it shows it. Copies of it up to the budget open; one more is
+    // refused.
+    const auto linear = [](int protocol) {
+        return [protocol](CBcdObj& o, bool text) {
+            o.m_style.Protocol = protocol;
+            o.m_style.Char = text;
+        };
+    };
+    const QString digits90 = FreshDigits(90);
+    const QString letters50 = QStringLiteral("CardenoPrintsContactsOntoLabelsThroughLayoutsToday");
+    const struct {
+        const char* name;
+        std::function<void(CBcdObj&, bool)> settings;
+        QString data;
+        qint64 modules;  // at least
+        int glyphs;
+    } cases[] = {
+        {"Interleaved 2 of 5 of 90 digits", linear(LxBcd::Itf25), digits90, 90 * 7, 90},
+        {"Code 128 of 50 letters", linear(LxBcd::Code128), letters50, 50 * 11, 50},
+        {"POSTNET of 11 digits", linear(LxBcd::Postnet), QStringLiteral("12345678901"), 11 * 5, 0},
+        {"a customer barcode", linear(LxBcd::Customer), QStringLiteral("1234567-12-34"), 67, 0},
+        {"GS1 DataBar Expanded",
+         [](CBcdObj& o, bool text) {
+             o.m_style.Protocol = LxBcd::DataBar;
+             o.m_rss.Model = 5;
+             o.m_rss.Auto01 = 0;
+             o.m_rss.Char = text;
+         },
+         QStringLiteral("(01)00012345678905(10)ABCDEFGHIJKLMNOPQRST"), 20 * 5, 42},
+        {"GS1 Composite of a CC-C part",
+         [](CBcdObj& o, bool text) {
+             o.m_style.Protocol = LxBcd::Gs1Composite;
+             o.m_gs1Composite.Model = 24;
+             o.m_gs1Composite.Char = text;
+         },
+         QStringLiteral("(01)00012345678905\r\n(10)ABCDEFGHIJKLMNOPQRST(21)0123456789ABCDEFGHIJ"), 10 * 17 * 4, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&c](bool text) {
+            auto obj = UnbuiltBarcode(LxBcd::Code39, c.data);
+            c.settings(*obj, text);
+            return obj;
+        };
+        const auto shown = make(true), hidden = make(false);
+        const qint64 charge = BuildCharge(*shown);
+        ASSERT_EQ(shown->DataState(), shown->m_style.Protocol) << shown->StateMessage().constData();
+        EXPECT_EQ(charge - BuildCharge(*hidden), c.glyphs * LxSymbolBudget::kGlyphCost);
+        EXPECT_GE(charge, LxSymbolBudget::kObjectCost + c.modules + c.glyphs * LxSymbolBudget::kGlyphCost);
+
+        // Layouts of symbols whose objects are most of their charge are refused for their
+        // number, as the count message shows.
+        if (charge < 2 * LxSymbolBudget::kObjectCost)
+            continue;
+        const qint64 fit = LxSymbolBudget::kMaxCost / charge;
+        for (const qint64 copies : {fit, fit + 1}) {
+            const QString path = Path(QStringLiteral("linear.lbx"));
+            SaveObjects(path, int(copies), [&](int) { return LxObjPtr(make(true).release()); });
+            MessageRecorder messages;
+            CLxDoc doc;
+            ASSERT_TRUE(doc.InitNewDocument(FALSE));
+            EXPECT_EQ(doc.OnOpenDocument(path) != FALSE, copies == fit);
+            if (copies == fit) {
+                EXPECT_TRUE(messages.messages.empty());
+                continue;
+            }
+            // The last copy may be refused part way through its charge.
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text, LxSymbolBudget::Message(doc.m_readOverBudget));
+            EXPECT_GE(doc.m_readOverBudget.barcodes, fit);
+            EXPECT_LE(doc.m_readOverBudget.barcodes, fit + 1);
+        }
+    }
+}
+
+TEST_F(LxSymbolBudgetTest, AFittedSeriesIsChargedAsTheSameFixedSeries)
+{
+    // A series fitted to the label asks for symbols it has encoded again (the search's trial
+    // symbols, then the series it keeps), and a PDF417 series for its first and last symbol
+    // before all of them: a build charges each symbol once. Another build of the same object
+    // charges them again.
+    using Settings = std::function<void(CBcdObj&)>;
+    const Settings fitted = [](CBcdObj& o) { o.m_qrCode.JointFlag = o.m_qrCode.JointAuto = 1; };
+    const auto fixed = [](int count) -> Settings {
+        return [count](CBcdObj& o) {
+            o.m_qrCode.JointFlag = o.m_pdf417.JointFlag = count > 1;
+            o.m_qrCode.JointData = o.m_pdf417.JointData = count;
+        };
+    };
+    const struct {
+        const char* name;
+        int protocol;
+        int extent;  // along the series; 0 no label
+        Settings first, second;
+        int count;
+        qint64 modules;  // 0: those of the PDF417 symbols
+    } cases[] = {
+        {"a version-40 QR Code that needs no series", LxBcd::QrCode, 2000, fitted, fixed(1), 1, kVersion40Modules},
+        {"16 QR Codes of version 40 on a tape", LxBcd::QrCode, 512, fitted, fixed(16), 16, 16 * kVersion40Modules},
+        {"a PDF417 series of 3", LxBcd::Pdf417, 0, fixed(3), fixed(3), 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<CLxDoc> label = c.extent ? LabelOf(c.extent) : nullptr;
+        const QString text = FreshLetters(32);
+        qint64 charged[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const auto barcode = UnbuiltBarcode(c.protocol, text);
+            barcode->m_qrCode.VersionAuto = 0;
+            barcode->m_qrCode.Version = 40;
+            barcode->m_qrCode.CellSize = 2;
+            barcode->SetDocument(label.get());
+            (i == 0 ? c.first : c.second)(*barcode);
+            charged[i] = BuildCharge(*barcode);
+            ASSERT_EQ(barcode->DataState(), c.protocol);
+            qint64 modules = c.modules;
+            if (c.protocol == LxBcd::Pdf417) {
+                EXPECT_EQ(barcode->m_pdfBlocks.size(), size_t(c.count));
+                for (const _PDFCELL& block : barcode->m_pdfBlocks)
+                    modules += qint64(block.rows) * block.width;
+            } else {
+                EXPECT_EQ(barcode->m_nSymbolCount, c.count);
+            }
+            EXPECT_EQ(charged[i], LxSymbolBudget::kObjectCost + modules);
+            // The count stays chosen for the next build, which charges what the first did.
+            EXPECT_EQ(BuildCharge(*barcode), charged[i]);
+        }
+        EXPECT_EQ(charged[0], charged[1]);
+    }
+}
+
+TEST_F(LxSymbolBudgetTest, TheCountMessageNamesHowManyBarcodesOfTheirSizeALayoutHolds)
+{
+    // QR Codes of one letter, each charged its object and its 21 x 21 modules: a layout over
+    // the budget by one of them or by hundreds is told how many of them one layout holds.
+    const qint64 holds = LxSymbolBudget::kMaxCost / (LxSymbolBudget::kObjectCost + 21 * 21);
+    ASSERT_EQ(holds, 2200);
+    // Written as the program writes its other counts: in the user's number format.
+    LxLocale::SetUserLocaleName(QStringLiteral("en_US"));
+    const auto restore = qScopeGuard([] { LxLocale::SetUserLocaleName(QString()); });
+    for (const qint64 count : {holds, holds + 1, holds + 800}) {
+        SCOPED_TRACE(count);
+        const QString path = Path(QStringLiteral("small.lbx"));
+        SaveObjects(path, int(count), [](int) { return UnbuiltQrCode(QStringLiteral("x")); });
+        MessageRecorder messages;
+        CLxDoc doc;
+        ASSERT_TRUE(doc.InitNewDocument(FALSE));
+        const BOOL opened = doc.OnOpenDocument(path);
+        if (count == holds) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(messages.messages.empty());
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text,
+                  LxSymbolBudget::Message(LxSymbolBudget::Refused(LxSymbolBudget::TooManyBarcodes, holds)));
+        EXPECT_TRUE(messages.messages[0].text.contains(QStringLiteral("about 2,200 barcodes"))) << messages.messages[0].text.toStdString();
+    }
 }
 
 TEST(LxSymbolBudget, TheInnermostScopeIsChargedAndTellsWhatWasTooMuch)
@@ -407,7 +586,9 @@ TEST(LxSymbolBudget, TheInnermostScopeIsChargedAndTellsWhatWasTooMuch)
             ASSERT_TRUE(LxSymbolBudget::ChargeObject()) << i;
         EXPECT_FALSE(inner.Exceeded());
         EXPECT_FALSE(LxSymbolBudget::ChargeObject());
-        EXPECT_EQ(inner.Refusal(), LxSymbolBudget::TooManyBarcodes);
+        EXPECT_EQ(inner.Refusal().excess, LxSymbolBudget::TooManyBarcodes);
+        EXPECT_EQ(inner.Refusal().barcodes, most);
+        EXPECT_TRUE(LxSymbolBudget::Message(inner.Refusal()).contains(LxLocale::User().toString(most)));
         EXPECT_TRUE(LxSymbolBudget::Exceeded());
         EXPECT_FALSE(LxSymbolBudget::Charge(0));
         EXPECT_EQ(inner.Charged(), most * LxSymbolBudget::kObjectCost);
@@ -421,9 +602,53 @@ TEST(LxSymbolBudget, TheInnermostScopeIsChargedAndTellsWhatWasTooMuch)
     EXPECT_TRUE(LxSymbolBudget::ChargeObject());
     EXPECT_TRUE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxCost - 60 - LxSymbolBudget::kObjectCost));
     EXPECT_FALSE(LxSymbolBudget::Charge(1));
-    EXPECT_EQ(outer.Refusal(), LxSymbolBudget::TooLarge);
+    EXPECT_EQ(outer.Refusal().excess, LxSymbolBudget::TooLarge);
     EXPECT_NE(LxSymbolBudget::Message(LxSymbolBudget::TooLarge),
               LxSymbolBudget::Message(LxSymbolBudget::TooManyBarcodes));
-    EXPECT_TRUE(LxSymbolBudget::Message(LxSymbolBudget::TooManyBarcodes)
-                    .contains(QString::number(LxSymbolBudget::kMaxCost / LxSymbolBudget::kObjectCost)));
+}
+
+TEST(LxSymbolBudget, ABuildChargesEachSymbolOnceAndEveryBuildChargesItAgain)
+{
+    // `made` answers each request with 30 modules, or with none for "failed".
+    int makes = 0;
+    const auto ask = [&makes](const char* request) {
+        return LxSymbolBudget::ChargeSymbol(QByteArray(request), 10, [&makes, request]() -> std::optional<qint64> {
+            ++makes;
+            return qstrcmp(request, "failed") == 0 ? std::nullopt : std::optional<qint64>(30);
+        });
+    };
+    const LxSymbolBudget::Scope scope;
+    {
+        const LxSymbolBudget::Build build;
+        EXPECT_TRUE(ask("a"));
+        EXPECT_TRUE(ask("a"));
+        EXPECT_TRUE(ask("b"));
+        // A request that made nothing keeps what it was charged before, once.
+        EXPECT_TRUE(ask("failed"));
+        EXPECT_TRUE(ask("failed"));
+        EXPECT_EQ(scope.Charged(), 30 + 30 + 10);
+        {
+            // A linked child's build asks on its own account.
+            const LxSymbolBudget::Build child;
+            EXPECT_TRUE(ask("a"));
+            EXPECT_EQ(scope.Charged(), 30 + 30 + 10 + 30);
+        }
+        EXPECT_TRUE(ask("b"));
+        EXPECT_EQ(scope.Charged(), 30 + 30 + 10 + 30);
+    }
+    {
+        const LxSymbolBudget::Build again;
+        EXPECT_TRUE(ask("a"));
+    }
+    // Outside every build each request is charged.
+    EXPECT_TRUE(ask("a"));
+    EXPECT_EQ(scope.Charged(), 30 + 30 + 10 + 30 + 30 + 30);
+    // Every request was answered, charged or not.
+    EXPECT_EQ(makes, 9);
+    // Past the budget a request is refused whether the build charged it before or not.
+    const LxSymbolBudget::Build build;
+    EXPECT_TRUE(ask("c"));
+    EXPECT_FALSE(LxSymbolBudget::Charge(LxSymbolBudget::kMaxCost));
+    EXPECT_FALSE(ask("c"));
+    EXPECT_FALSE(ask("d"));
 }
