@@ -6,6 +6,7 @@
 #include "layout/LxObjList.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxMath.h"
 #include "platform/LxProfile.h"
@@ -235,6 +236,9 @@ void CTableCell::XmlSerialize(CLayoutPackage* package, LxXmlElement element, boo
     CLxDoc* document = package ? package->layoutDocument : nullptr;
     if (LxXmlElement first = element.FirstChildElement(); first && document) {
         LxObjPtr obj = document->CreateObjectFromElement(first);
+        // A cell's object is one of the layout's: the read fails past the limit.
+        if (obj && ++package->objectsRead > PackageLimits::kMaxObjects)
+            obj.reset();
         if (obj) {
             obj->XmlSerialize(package, first, TRUE);
             m_pContent = std::move(obj);

@@ -114,6 +114,26 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
         return LabelXml(Sheet(1, QByteArray("<draw:rect/>").repeated(n / 2)) +
                         Sheet(2, QByteArray("<draw:rect/>").repeated(n - n / 2)));
     };
+    // The same count with all but `onPage` of them members of the page's last group, or the
+    // contents of the cells of 100 x 100 tables: every object a layout holds counts, in
+    // whatever container, and the container too.
+    auto inGroup = [](int n, int onPage) {
+        return LabelXml(Sheet(1, QByteArray("<draw:rect/>").repeated(onPage) + "<lx:group><lx:objects>" +
+                                     QByteArray("<draw:rect/>").repeated(n - onPage - 1) + "</lx:objects></lx:group>"));
+    };
+    auto inCells = [](int n, int tables) {
+        QByteArray cells;
+        for (int row = 1; row <= 100; ++row) {
+            for (int column = 1; column <= 100; ++column)
+                cells += "<table:cell addressX=\"" + QByteArray::number(column) + "\" addressY=\"" +
+                         QByteArray::number(row) + "\"><draw:rect/></table:cell>";
+        }
+        const QByteArray table = QByteArray("<table:table xmlns:table=\"") + QByteArray(HostilePackages::kMain).chopped(4) +
+                                 "table\"><table:tableStyle row=\"100\" column=\"100\"/><table:cells>" + cells +
+                                 "</table:cells></table:table>";
+        return LabelXml(Sheet(1, table.repeated(tables) +
+                                     QByteArray("<draw:rect/>").repeated(n - tables * (1 + 100 * 100))));
+    };
     struct Case {
         const char* what;
         QByteArray label;
@@ -121,6 +141,11 @@ TEST_F(PackageLimitsTest, LimitsHoldAtTheirEdges)
     } cases[] = {
         {"objects at the limit", objects(PackageLimits::kMaxObjects), true},
         {"one object more", objects(PackageLimits::kMaxObjects + 1), false},
+        {"objects at the limit, most in a group", inGroup(PackageLimits::kMaxObjects, 1), true},
+        {"one object more, most in the page's last group", inGroup(PackageLimits::kMaxObjects + 1, 0), false},
+        {"objects at the limit, most in table cells", inCells(PackageLimits::kMaxObjects, 1), true},
+        {"one object more, most in table cells", inCells(PackageLimits::kMaxObjects + 1, 1), false},
+        {"objects over the limit, all in table cells", inCells(2 * (1 + 100 * 100), 2), false},
         {"attributes at the limit", attributes(PackageLimits::kMaxAttributes), true},
         {"one attribute more", attributes(PackageLimits::kMaxAttributes + 1), false},
         {"root attributes at the limit", rootAttributes(PackageLimits::kMaxAttributes), true},
