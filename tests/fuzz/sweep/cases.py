@@ -1,0 +1,243 @@
+"""The sweep's cases: every kind in every container with one knob at its largest, and the pairs
+that multiply, each written as a layout package with the CSV source that prints it.
+
+Knobs (each alone at the readers' bound, the others small):
+  count          as many objects as one layout may hold (the symbol budget's share for barcodes)
+  size           one object whose frame is as large as a stored frame may be
+  length         one object with the most data its reader takes
+  links          one link parent whose children are as many as the layout may hold
+  merge          one object merging a record value of MERGE_CHARS characters
+  effects        the costliest effect on as many objects as the layout may hold (on the
+                 largest picture, for pictures)
+  numbering      one object with as many numbering areas as its reader takes
+  records        a source of RECORDS records, each printed once
+  pages          as many pages as a layout may hold, one object on each
+and the pairs:
+  count*length   as many objects as the layout holds, sharing its bytes (or its symbol budget)
+  count*links    link pairs, as many as the layout holds: parents on the page, children inside
+  parts*objects  as many objects as the layout holds naming one part file at its largest
+and, past a bound on purpose:
+  count*length+  barcodes only: as many as the symbol budget admits objects (its object cost
+                 alone), each with its longest data; the budget refuses it where it charges
+                 every module it builds
+"""
+import math
+
+from . import package as P
+from .kinds import Spec
+
+CONTAINERS = ("page", "group", "cell", "groupcell")
+KNOBS = ("count", "size", "length", "links", "merge", "effects", "numbering", "records", "pages", "count*length",
+         "count*links", "parts*objects", "count*length+")
+
+# A record value far past every layout bound: the CSV source itself reads files up to its byte
+# bound, and a value that size measures the source's reader, not the merge.
+MERGE_CHARS = 1 << 20
+RECORDS = 1000
+FIELD = "Name"
+# Bytes of label.xml kept for what is not the objects: the document, the pages, the merge link.
+XML_RESERVE = 256 << 10
+
+
+class Case:
+    def __init__(self, kind, container, knob, note):
+        self.kind, self.container, self.knob, self.note = kind, container, knob, note
+        self.label = ""
+        self.parts = {}
+        self.csv = ""
+        self.csv_writer = None
+
+    @property
+    def name(self):
+        return f"{self.kind.name}.{self.container}.{self.knob}".replace("/", "-").replace("*", "x")
+
+
+def _frame(i):
+    """Frames on a grid of 6 x 40 inside the tape, overlapping where they are many."""
+    return P.Frame(20 + (i % 6) * 100, 20 + (i // 6 % 40) * 50, 90, 45)
+
+
+def _cell_grid(n, side_max):
+    columns = min(side_max, max(1, math.ceil(math.sqrt(n))))
+    rows = min(side_max, max(1, math.ceil(n / columns)))
+    return columns, rows
+
+
+def contain(elements, container, bounds):
+    """The page's elements holding `elements` in the container."""
+    side_max = bounds["table_max_count"]
+    if container == "page":
+        return list(elements)
+    if container == "group":
+        return [P.group(elements)]
+    if container == "cell":
+        tables = []
+        per_table = side_max * side_max
+        for start in range(0, len(elements), per_table):
+            chunk = elements[start:start + per_table]
+            columns, rows = _cell_grid(len(chunk), side_max)
+            tables.append(P.table(chunk, columns, rows, P.Frame(20, 20, 500, 400), 5, 4))
+        return tables
+    if container == "groupcell":
+        cells = min(side_max * side_max, max(1, math.ceil(math.sqrt(len(elements)))))
+        per_group = math.ceil(len(elements) / cells)
+        groups = [P.group(elements[i:i + per_group]) for i in range(0, len(elements), per_group)]
+        columns, rows = _cell_grid(len(groups), side_max)
+        return [P.table(groups, columns, rows, P.Frame(20, 20, 500, 400), 5, 4)]
+    raise ValueError(container)
+
+
+def _container_objects(n, container, bounds):
+    """Objects the container itself adds to the layout's object count."""
+    if container == "group":
+        return 1
+    if container == "cell":
+        return math.ceil(n / bounds["table_max_count"] ** 2)
+    if container == "groupcell":
+        return 1 + max(1, math.ceil(math.sqrt(n)))
+    return 0
+
+
+def max_count(kind, container, bounds, modules=None, per_object=1):
+    """The most objects of the kind one layout holds in the container, besides the printed
+    field: the package's object bound, and for barcodes the symbol budget's share."""
+    limit = bounds["max_objects"] - 2
+    n = limit // per_object
+    while n > 1 and n * per_object + _container_objects(n, container, bounds) > limit:
+        n -= 1
+    if hasattr(kind, "protocol"):
+        cost = bounds["symbol_object_cost"] + (kind.modules if modules is None else modules)
+        n = min(n, max(1, bounds["symbol_budget"] // cost))
+    return n
+
+
+def small_modules(kind):
+    """The modules a barcode's small data takes, roughly."""
+    return 441 if kind.protocol in ("QRCODE", "DATAMATRIX", "AZTECCODE", "PDF417", "MAXICODE") else 200
+
+
+def _field_text():
+    """The small text that makes a layout printable from the source: lxprint prints nothing for
+    a layout none of whose fields reads a column."""
+    return ('<text:text><lx:objectStyle x="20pt" y="1pt" width="40pt" height="8pt">'
+            f'<lx:expanded dbMergeFieldStyleName="{FIELD}"/></lx:objectStyle>'
+            f'<lx:data>{FIELD}</lx:data><text:stringItem charLen="{len(FIELD)}"/></text:text>')
+
+
+def applicable(kind, knob):
+    return knob in kind.knobs or (knob == "parts*objects" and "parts*objects" in kind.knobs)
+
+
+def build(kind, container, knob, bounds):
+    """The case's layout and source."""
+    specs, parents, pages, note = _plan(kind, container, knob, bounds)
+    case = Case(kind, container, knob, note)
+    case.specs = specs
+    records = [("Ada",)]
+    if knob == "merge":
+        value = kind.csv_value(MERGE_CHARS)
+        records = [(value,)]
+    elif knob == "records":
+        records = [(f"Name {i}",) for i in range(RECORDS)]
+    case.csv = "Name\n" + "".join(f'"{r[0]}"\n' for r in records)
+
+    parts_largest = knob in ("length", "parts*objects") or (knob == "effects" and kind.name == "image") or (
+        kind.background_only and knob == "pages")
+    case.parts = kind.parts(bounds, "Object0" if kind.name == "oleObject" else "Object0.png", parts_largest)
+    sheets = []
+    for number in range(1, pages + 1):
+        if kind.background_only:
+            background = kind.background(specs[0], knob == "count")
+            objects = [_field_text()] if number == 1 else []
+            sheets.append(P.sheet(objects, number, background))
+            continue
+        inside = [kind.element(s) for s in specs]
+        objects = [kind.element(s) for s in parents] + contain(inside, container, bounds)
+        if number == 1 and knob != "merge":
+            objects.append(_field_text())
+        sheets.append(P.sheet(objects, number))
+    case.label = P.label_xml(sheets, P.database([FIELD]))
+    return case
+
+
+def _plan(kind, container, knob, bounds):
+    """(specs inside the container, parents on the page, pages, what the knob is at)."""
+    one = [Spec(_frame(0))]
+    if kind.background_only:
+        length = kind.max_length if knob == "length" else None
+        what = {"count": "4 pt text, lines half over each other", "length": f"{kind.max_length} {kind.length_unit}",
+                "pages": f"{bounds['max_sheets']} pages"}[knob]
+        return [Spec(_frame(0), length=length)], [], bounds["max_sheets"] if knob == "pages" else 1, what
+    if knob == "count":
+        modules = small_modules(kind) if hasattr(kind, "protocol") else None
+        n = max_count(kind, container, bounds, modules)
+        return [Spec(_frame(i)) for i in range(n)], [], 1, f"{n} objects"
+    if knob == "size":
+        side = bounds["max_stored_coordinate"] - 1
+        return [Spec(P.Frame(0, 0, side, side))], [], 1, f"frame {side} x {side} units"
+    if knob == "length":
+        return [Spec(_frame(0), length=kind.max_length)], [], 1, f"{kind.max_length} {kind.length_unit}"
+    if knob == "count*length+":
+        n = max_count(kind, container, bounds, modules=0)
+        return [Spec(_frame(i), length=kind.max_length) for i in range(n)], [], 1, \
+            f"{n} objects x {kind.max_length} {kind.length_unit}"
+    if knob == "count*length":
+        n, length = _count_by_length(kind, container, bounds)
+        fill = kind.name != "table"
+        return [Spec(_frame(i), length=length, fill=fill) for i in range(n)], [], 1, \
+            f"{n} objects x {length} {kind.length_unit}" + ("" if fill else " (empty)")
+    if knob == "links":
+        n = max_count(kind, container, bounds, small_modules(kind) if hasattr(kind, "protocol") else None)
+        children = [Spec(_frame(i), link=("CHILD", 1)) for i in range(n - 1)]
+        return children, [Spec(_frame(0), link=("PARENT", 1))], 1, f"1 parent, {n - 1} children"
+    if knob == "count*links":
+        n = max_count(kind, container, bounds, small_modules(kind) if hasattr(kind, "protocol") else None) // 2
+        children = [Spec(_frame(i), link=("CHILD", i + 1)) for i in range(n)]
+        parents = [Spec(_frame(i), link=("PARENT", i + 1)) for i in range(n)]
+        return children, parents, 1, f"{n} parents, {n} children"
+    if knob == "merge":
+        return [Spec(_frame(0), field=FIELD)], [], 1, f"1 object, value of {MERGE_CHARS} characters"
+    if knob == "effects":
+        if kind.name == "image":
+            return [Spec(_frame(0), effect=True)], [], 1, f"photo effect on {kind.max_length} px a side"
+        n = max_count(kind, container, bounds)
+        return [Spec(_frame(i), effect=True) for i in range(n)], [], 1, f"{n} objects with an outline effect"
+    if knob == "numbering":
+        areas = _numbering_areas(kind, bounds)
+        return [Spec(_frame(0), numbering=areas)], [], 1, f"{areas} numbering areas"
+    if knob == "records":
+        return one, [], 1, f"{RECORDS} records"
+    if knob == "pages":
+        return one, [], bounds["max_sheets"], f"{bounds['max_sheets']} pages"
+    if knob == "parts*objects":
+        n = max_count(kind, container, bounds)
+        return [Spec(_frame(i)) for i in range(n)], [], 1, f"{n} objects naming one part of {kind.max_length} {kind.length_unit}"
+    raise ValueError(knob)
+
+
+def _numbering_areas(kind, bounds):
+    if hasattr(kind, "protocol"):
+        return bounds["barcode_numbering_ranges"]
+    # Each area is an element of about 30 bytes over two digits of the text.
+    return min(bounds["max_elements"] // 2, (bounds["max_xml_bytes"] - XML_RESERVE) // 34)
+
+
+def _count_by_length(kind, container, bounds):
+    """Objects and data each, for as many objects as the layout holds sharing its bytes or,
+    for barcodes, its symbol budget at their largest data."""
+    if hasattr(kind, "protocol"):
+        return max_count(kind, container, bounds), kind.max_length
+    if kind.name == "group":
+        n = max_count(kind, container, bounds, per_object=kind.max_length + 1)
+        return n, kind.max_length
+    if kind.name in ("calendar", "sine"):
+        return max_count(kind, container, bounds), kind.max_length
+    n = max_count(kind, container, bounds)
+    # What one object's data costs in label.xml: a letter a byte; a point about 14, a cell about 90.
+    per_unit = {"poly": 14, "table": 0, "cable": 0}.get(kind.name, 1)
+    if per_unit == 0:
+        # The grid alone: empty cells cost the file nothing.
+        return n, kind.max_length
+    overhead = 200
+    length = (bounds["max_xml_bytes"] - XML_RESERVE - n * overhead) // (n * per_unit)
+    return n, max(1, min(kind.max_length, length))
