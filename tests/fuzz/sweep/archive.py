@@ -218,20 +218,12 @@ def matrix(fmt, kind):
     return [(c, k) for c in containers for k in wanted if k in kind.knobs]
 
 
-def _run(command, env, core, timeout, cap_mb):
-    import resource
-
-    def limit():
-        os.sched_setaffinity(0, {core})
-        resource.setrlimit(resource.RLIMIT_AS, (cap_mb << 20, cap_mb << 20))
-
-    return subprocess.run(["timeout", "-k", "5", str(timeout)] + command, env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, preexec_fn=limit)
-
-
-def make_older_layout(case, lbx, lbl, bin_dir, env, core, timeout, cap_mb):
-    """The case as an older layout: (path, None), or (None, why there is none)."""
-    done = _run([os.path.join(bin_dir, "lxdoc"), "convert", lbx, lbl], env, core, timeout, cap_mb)
+def make_older_layout(case, lbx, lbl, bin_dir, env, limits):
+    """The case as an older layout: (path, None), or (None, why there is none). `limits` is
+    (preexec function, wall-clock timeout command) of the sweep's runs."""
+    limit, wall_timeout = limits
+    done = subprocess.run(wall_timeout + [os.path.join(bin_dir, "lxdoc"), "convert", lbx, lbl], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=limit)
     if done.returncode != 0 or not os.path.exists(lbl):
         why = done.stderr.decode("utf-8", "replace").strip().splitlines()
         why = [w for w in why if "XDG_RUNTIME_DIR" not in w]

@@ -53,8 +53,9 @@ class Case:
 
 
 def _frame(i):
-    """Frames on a grid of 6 x 40 inside the tape, overlapping where they are many."""
-    return P.Frame(20 + (i % 6) * 100, 20 + (i // 6 % 40) * 50, 90, 45)
+    """A frame as large as the label's printable width, each a little off the one before: every
+    object covers the label, as the work of drawing it is largest then."""
+    return P.Frame(60 + (i % 7) * 3, 60 + (i % 11) * 3, 480, 480)
 
 
 def _cell_grid(n, side_max):

@@ -75,6 +75,10 @@ class Kind:
         return letters(length)
 
 
+# The knobs of a kind whose work follows how many there are, how large and how much data each.
+DATA_KNOBS = ("count", "size", "length", "count*length", "records", "pages")
+
+
 def _font_effect(spec):
     return "OUTLINE" if spec.effect else None
 
@@ -342,10 +346,8 @@ class SimpleKind(Kind):
 
 
 class SineKind(Kind):
-    row = "draw:sine"
-    archive_class = "CSineObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "waves across the frame"
+    row, archive_class, length_unit = "draw:sine", "CSineObj", "waves across the frame"
+    knobs = DATA_KNOBS
 
     def element(self, spec):
         # The shortest wave a length can say: one unit, so that the frame holds as many as it
@@ -356,14 +358,11 @@ class SineKind(Kind):
 
 
 class PolyKind(Kind):
-    row = "draw:poly"
-    archive_class = "CPolyObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "points"
+    row, archive_class, length_unit = "draw:poly", "CPolyObj", "points"
+    knobs = DATA_KNOBS
 
     def element(self, spec):
-        n = spec.length or 3
-        f = spec.frame
+        f, n = spec.frame, spec.length or 3
         points = " ".join(f"{P.pt(f.x + i * f.w // max(1, n - 1))},{P.pt(f.y + (i % 2) * f.h)}" for i in range(n))
         return (f"<draw:poly>{P.object_style(spec.frame, spec.name, pen='SOLID')}"
                 '<draw:polyStyle shape="POLYLINE"/>'
@@ -372,10 +371,8 @@ class PolyKind(Kind):
 
 
 class TableKind(Kind):
-    row = "table:table"
-    archive_class = "CTableObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "cells"
+    row, archive_class, length_unit = "table:table", "CTableObj", "cells a side"
+    knobs = DATA_KNOBS
 
     def element(self, spec):
         side = spec.length or 2
@@ -386,10 +383,8 @@ class TableKind(Kind):
 
 
 class CableKind(Kind):
-    row = "cable:cable"
-    archive_class = "CCableObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "blocks"
+    row, archive_class, length_unit = "cable:cable", "CCableObj", "blocks"
+    knobs = DATA_KNOBS
 
     def element(self, spec):
         blocks = spec.length or 3
@@ -401,27 +396,14 @@ class CableKind(Kind):
 class GroupKind(Kind):
     """A group as the object itself: its data is how deep groups nest in it."""
 
-    row = "lx:group"
-    archive_class = "CGrpObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "levels"
+    row, archive_class, length_unit = "lx:group", "CGrpObj", "levels"
+    knobs = DATA_KNOBS
 
     def element(self, spec):
         inner = f"<draw:rect>{P.object_style(spec.frame, pen='SOLID')}</draw:rect>"
         for _ in range(spec.length or 1):
             inner = P.group([inner])
         return inner
-
-
-class ArtKind(Kind):
-    """Art text: the older layout's own class, which a package cannot hold."""
-
-    archive_class = "CArtObj"
-    knobs = ("count", "size", "length", "count*length", "records", "pages")
-    length_unit = "letters"
-
-    def element(self, spec):
-        raise NotImplementedError("art text lives in the older layout only")
 
 
 class BackgroundKind(Kind):
