@@ -23,10 +23,6 @@ PLACEHOLDER = f"<draw:rect>{P.object_style(PLACEHOLDER_FRAME, PLACEHOLDER_NAME)}
 PLACEHOLDER_CLASS = b"CRectObj"
 # Kinds a package holds that the program's save of an older layout leaves out or refuses.
 NOT_IN_OLDER_LAYOUTS = ("oleObject", "cable")
-# The older layout keeps no links, merge-field names or effects by name; its knobs are those of
-# how much it holds.
-KNOBS = ("count", "size", "length", "count*length")
-ARCHIVE_ONLY_CONTAINERS = ("page", "group", "cell", "groupcell")
 
 
 def _u32(v):
@@ -68,8 +64,9 @@ class ArchiveKind(K.Kind):
     """A class only an archive holds. Its package element is the placeholder; `record` is what
     replaces it."""
 
-    knobs = ("count", "size", "count*length")
+    knobs = ("count", "size")
     schema = 1
+    archive_only = True
 
     def __init__(self, name, archive_class):
         super().__init__(name)
@@ -98,6 +95,10 @@ class ArtKind(ArchiveKind):
     knobs = ("count", "size", "length", "count*length")
     length_unit = "letters"
 
+    def share(self, n, bounds):
+        """Letters each when n objects share what a package may hold of text."""
+        return max(1, min(self.max_length, bounds["max_xml_bytes"] // n))
+
     def record(self, spec):
         text = K.SMALL_TEXT if spec.length is None else K.letters(spec.length)
         # Version, text, shape (a wave), orientation, guide, fit, natural proportion, spacing,
@@ -124,6 +125,11 @@ class ImageBaseKind(ArchiveKind):
                 + struct.pack("<I", 0) + struct.pack("<I", len(block)) + block + _ansi("") + struct.pack("<I", 0)
                 + b"\0" * 8 + struct.pack("<I", 0))
 
+    def share(self, n, bounds):
+        """Pixels a side when n pictures share what a package's parts may hold."""
+        side = int((bounds["max_part_total"] * 8 // n) ** 0.5) // 32 * 32
+        return max(32, min(self.max_length, side))
+
     def block(self, side):
         """A one-bit picture of side x side pixels in the compressed block form."""
         if ImageBaseKind._block is None or ImageBaseKind._block[0] != side:
@@ -148,6 +154,9 @@ class CableKind(ArchiveKind):
 
     knobs = ("count", "size", "length", "count*length")
     length_unit = "blocks"
+
+    def share(self, n, bounds):
+        return self.max_length
 
     def record(self, spec):
         blocks = spec.length or 3
@@ -188,34 +197,6 @@ def archive_kinds(bounds, package_kinds):
               PatternKind("archive/pattern", "CUserPatternObj"), cable, OleKind("archive/ole", "CLxOleObj")):
         out[k.name] = k
     return out
-
-
-# The knobs and containers of each part of the matrix. A package kind is swept whole; a
-# protocol variant on how much it builds; a package kind read from an older layout on how many
-# objects and how much data the archive reader takes (the rest of its work is that of the
-# package); a class only an archive holds on all of that in every container.
-VARIANT_KNOBS = ("count", "length", "count*length", "count*length+")
-VARIANT_CONTAINERS = ("page", "groupcell")
-CONVERTED_KNOBS = ("count", "count*length")
-CONVERTED_CONTAINERS = ("page", "groupcell")
-
-
-def matrix(fmt, kind):
-    """[(container, knob)] of the kind in the format."""
-    if kind.background_only:
-        return [("page", k) for k in kind.knobs] if fmt == "lbx" else []
-    if fmt == "lbx":
-        containers = VARIANT_CONTAINERS if kind.variant else ("page", "group", "cell", "groupcell")
-        wanted = VARIANT_KNOBS if kind.variant else ("count", "size", "length", "links", "merge", "effects",
-                                                      "numbering", "records", "pages", "count*length", "count*links",
-                                                      "parts*objects", "count*length+")
-    elif isinstance(kind, ArchiveKind):
-        containers, wanted = ARCHIVE_ONLY_CONTAINERS, KNOBS
-    else:
-        if kind.variant:
-            return []
-        containers, wanted = CONVERTED_CONTAINERS, CONVERTED_KNOBS
-    return [(c, k) for c in containers for k in wanted if k in kind.knobs]
 
 
 def make_older_layout(case, lbx, lbl, bin_dir, env, limits):

@@ -27,8 +27,17 @@ from . import package as P
 from .kinds import Spec
 
 CONTAINERS = ("page", "group", "cell", "groupcell")
-KNOBS = ("count", "size", "length", "links", "merge", "effects", "numbering", "records", "pages", "count*length",
-         "count*links", "parts*objects", "count*length+")
+# Where each knob is turned. Those that multiply with what a container does to its members go
+# into every container; those about one object's own data into the page and the deepest
+# container (groups in cells); those about the whole layout or print into the page.
+EVERY_CONTAINER = ("count", "links", "count*links", "count*length", "count*length+", "parts*objects", "effects")
+PAGE_AND_DEEPEST = ("length", "merge", "numbering")
+PAGE_ONLY = ("size", "records", "pages")
+KNOBS = EVERY_CONTAINER + PAGE_AND_DEEPEST + PAGE_ONLY
+# A protocol variant is swept on how much it builds; a package kind read from an older layout
+# on how much the archive reader takes (the rest of its work is that of the package).
+VARIANT_KNOBS = ("count", "length", "count*length", "count*length+")
+OLDER_LAYOUT_KNOBS = ("count", "count*length")
 
 # A record value far past every layout bound: the CSV source itself reads files up to its byte
 # bound, and a value that size measures the source's reader, not the merge.
@@ -56,6 +65,30 @@ def _frame(i):
     """A frame as large as the label's printable width, each a little off the one before: every
     object covers the label, as the work of drawing it is largest then."""
     return P.Frame(60 + (i % 7) * 3, 60 + (i % 11) * 3, 480, 480)
+
+
+def matrix(fmt, kind):
+    """[(container, knob)] of the kind in the format ("lbx" a package, "lbl" an older layout)."""
+    if kind.background_only:
+        return [("page", k) for k in kind.knobs] if fmt == "lbx" else []
+    if fmt == "lbl":
+        if kind.variant:
+            return []
+        # A class only an archive holds is swept on all it has; the others on the reader's share.
+        wanted = kind.knobs if kind.archive_only else OLDER_LAYOUT_KNOBS
+    else:
+        wanted = VARIANT_KNOBS if kind.variant else KNOBS
+    out = []
+    for knob in KNOBS:
+        if knob not in wanted or knob not in kind.knobs:
+            continue
+        if fmt == "lbl" or kind.variant:
+            places = ("page", "groupcell")
+        else:
+            places = CONTAINERS if knob in EVERY_CONTAINER else ("page", "groupcell") if knob in PAGE_AND_DEEPEST \
+                else ("page",)
+        out += [(c, knob) for c in places]
+    return out
 
 
 def _cell_grid(n, side_max):
@@ -179,7 +212,9 @@ def _plan(kind, container, knob, bounds):
     if knob == "length":
         return [Spec(_frame(0), length=kind.max_length)], [], 1, f"{kind.max_length} {kind.length_unit}"
     if knob == "count*length+":
-        n = max_count(kind, container, bounds, modules=0)
+        # As many as the symbol budget's object cost admits, or as the package's bytes hold.
+        each = len(kind.element(Spec(_frame(0), length=kind.max_length))) + 64
+        n = min(max_count(kind, container, bounds, modules=0), (bounds["max_xml_bytes"] - XML_RESERVE) // each)
         return [Spec(_frame(i), length=kind.max_length) for i in range(n)], [], 1, \
             f"{n} objects x {kind.max_length} {kind.length_unit}"
     if knob == "count*length":
@@ -219,8 +254,10 @@ def _plan(kind, container, knob, bounds):
 def _numbering_areas(kind, bounds):
     if hasattr(kind, "protocol"):
         return bounds["barcode_numbering_ranges"]
-    # Each area is an element of about 30 bytes over two digits of the text.
-    return min(bounds["max_elements"] // 2, (bounds["max_xml_bytes"] - XML_RESERVE) // 34)
+    # An area's element at its longest, and the two digits of the text it covers.
+    guess = (bounds["max_xml_bytes"] - XML_RESERVE) // 40
+    each = len(f'<lx:numArea bgn="{2 * guess}" end="{2 * guess + 1}"/>') + 2
+    return min(bounds["max_elements"] // 2, (bounds["max_xml_bytes"] - XML_RESERVE) // each)
 
 
 def _count_by_length(kind, container, bounds):
@@ -231,14 +268,27 @@ def _count_by_length(kind, container, bounds):
     if kind.name == "group":
         n = max_count(kind, container, bounds, per_object=kind.max_length + 1)
         return n, kind.max_length
-    if kind.name in ("calendar", "sine"):
-        return max_count(kind, container, bounds), kind.max_length
     n = max_count(kind, container, bounds)
-    # What one object's data costs in label.xml: a letter a byte; a point about 14, a cell about 90.
-    per_unit = {"poly": 14, "table": 0, "cable": 0}.get(kind.name, 1)
-    if per_unit == 0:
-        # The grid alone: empty cells cost the file nothing.
+    if kind.archive_only:
+        return n, kind.share(n, bounds)
+    if kind.name == "table":
+        # The grid alone: the reader makes the empty cells, which cost the file nothing.
         return n, kind.max_length
-    overhead = 200
-    length = (bounds["max_xml_bytes"] - XML_RESERVE - n * overhead) // (n * per_unit)
-    return n, max(1, min(kind.max_length, length))
+    # What the objects' data costs in label.xml, from the elements themselves (at the longest of
+    # the frames' numbers): what one more unit of data adds, and what an object costs besides
+    # (its cell, in cells).
+    def size(length):
+        return max(len(kind.element(Spec(_frame(i), length=length))) for i in range(12))
+
+    one = size(1)
+    per_unit = (size(101) - one) / 100
+    if per_unit <= 0:
+        # Data the file does not grow with (a count in an attribute).
+        return n, kind.max_length
+    cell = 48 if "cell" in container else 0
+    budget = bounds["max_xml_bytes"] - XML_RESERVE
+    length = max(1, min(kind.max_length, int((budget - n * (one - per_unit + cell)) // (n * per_unit))))
+    # Numbers in the data grow longer with it: measured again until the objects fit.
+    while length > 1 and n * (size(length) + cell) > budget:
+        length = int(length * 0.95)
+    return n, length

@@ -59,6 +59,8 @@ class Kind:
     variant = False
     # A page's background rather than an object: the page is its only container.
     background_only = False
+    # A class only an older layout holds (its records are written by archive.py).
+    archive_only = False
 
     def __init__(self, name):
         self.name = name
@@ -375,9 +377,12 @@ class TableKind(Kind):
     knobs = DATA_KNOBS
 
     def element(self, spec):
+        # The small table is a grid of two by two empty cells; the large one has a text in
+        # every cell, unless its cells are to cost the file nothing.
         side = spec.length or 2
+        fill = spec.fill and spec.length is not None
         cells = [f'<text:text><lx:data>{i}</lx:data><text:stringItem charLen="{len(str(i))}"/></text:text>'
-                 if spec.fill else None for i in range(side * side)]
+                 for i in range(side * side)] if fill else []
         f = spec.frame
         return P.table(cells, side, side, f, max(1, f.w // side), max(1, f.h // side))
 

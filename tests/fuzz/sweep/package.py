@@ -80,17 +80,21 @@ def group(members, frame=None):
 
 
 def table(cells, columns, rows, frame, cell_w, cell_h):
-    """A table whose cells hold the given contents, row by row (None: an empty cell)."""
-    xs = " ".join(pt(cell_w * i) for i in range(columns + 1))
-    ys = " ".join(pt(cell_h * i) for i in range(rows + 1))
+    """A table whose cells hold the given contents, row by row (None: an empty cell). Without
+    contents the grid is left out too: the reader splits the frame evenly and makes the cells."""
     body = []
     for i, content in enumerate(cells):
         if content is None:
             continue
         body.append(f'<table:cell addressX="{i % columns + 1}" addressY="{i // columns + 1}">{content}</table:cell>')
+    grid = ""
+    if body:
+        xs = " ".join(pt(cell_w * i) for i in range(columns + 1))
+        ys = " ".join(pt(cell_h * i) for i in range(rows + 1))
+        grid = f'<table:gridPosition x="{xs}" y="{ys}"/>'
     return (f"<table:table>{object_style(frame)}"
             f'<table:tableStyle row="{rows}" column="{columns}" autoSize="false" keepSize="true"/>'
-            f'<table:gridPosition x="{xs}" y="{ys}"/><table:cells>{"".join(body)}</table:cells></table:table>')
+            f'{grid}<table:cells>{"".join(body)}</table:cells></table:table>')
 
 
 def database(fields, table_name="source.csv"):
