@@ -132,21 +132,39 @@ def _container_objects(n, container, bounds):
     return 0
 
 
-def max_count(kind, container, bounds, modules=None, per_object=1):
+def max_count(kind, container, bounds, data="small", per_object=1, builds=1):
     """The most objects of the kind one layout holds in the container, besides the printed
-    field: the package's object bound, and for barcodes the symbol budget's share."""
+    field: the package's object bound, and for barcodes of the small or the largest data the
+    symbol budget's share when each object is built `builds` times while the layout is read."""
     limit = bounds["max_objects"] - 2
     n = limit // per_object
     while n > 1 and n * per_object + _container_objects(n, container, bounds) > limit:
         n -= 1
     if hasattr(kind, "protocol"):
-        cost = bounds["symbol_object_cost"] + (kind.modules if modules is None else modules)
-        n = min(n, max(1, bounds["symbol_budget"] // cost))
+        n = min(n, max(1, barcode_count(kind, data, bounds) // builds))
     return n
 
 
+def estimated_barcode_count(kind, data, bounds):
+    """How many barcodes of the data the symbol budget admits, from rough module counts."""
+    modules = kind.modules if data == "max" else small_modules(kind) if data == "small" else 0
+    return max(1, bounds["symbol_budget"] // (bounds["symbol_object_cost"] + modules))
+
+
+def barcode_count(kind, data, bounds):
+    """How many barcodes of the data ("small", "max", or "objects": the object cost alone) one
+    layout's read admits: measured where the sweep has measured it (bounds["barcode_count"]),
+    else estimated."""
+    if data == "objects":
+        return max(1, bounds["symbol_budget"] // bounds["symbol_object_cost"])
+    measured = bounds.get("barcode_count")
+    return measured(kind, data) if measured else estimated_barcode_count(kind, data, bounds)
+
+
 def small_modules(kind):
-    """The modules a barcode's small data takes, roughly."""
+    """The modules a barcode's small data takes, roughly (a composite's two symbols more)."""
+    if kind.protocol == "GS1COMPOSITE":
+        return 2000
     return 441 if kind.protocol in ("QRCODE", "DATAMATRIX", "AZTECCODE", "PDF417", "MAXICODE") else 200
 
 
@@ -203,8 +221,7 @@ def _plan(kind, container, knob, bounds):
                 "pages": f"{bounds['max_sheets']} pages"}[knob]
         return [Spec(_frame(0), length=length)], [], bounds["max_sheets"] if knob == "pages" else 1, what
     if knob == "count":
-        modules = small_modules(kind) if hasattr(kind, "protocol") else None
-        n = max_count(kind, container, bounds, modules)
+        n = max_count(kind, container, bounds)
         return [Spec(_frame(i)) for i in range(n)], [], 1, f"{n} objects"
     if knob == "size":
         side = bounds["max_stored_coordinate"] - 1
@@ -214,7 +231,7 @@ def _plan(kind, container, knob, bounds):
     if knob == "count*length+":
         # As many as the symbol budget's object cost admits, or as the package's bytes hold.
         each = len(kind.element(Spec(_frame(0), length=kind.max_length))) + 64
-        n = min(max_count(kind, container, bounds, modules=0), (bounds["max_xml_bytes"] - XML_RESERVE) // each)
+        n = min(max_count(kind, container, bounds, data="objects"), (bounds["max_xml_bytes"] - XML_RESERVE) // each)
         return [Spec(_frame(i), length=kind.max_length) for i in range(n)], [], 1, \
             f"{n} objects x {kind.max_length} {kind.length_unit}"
     if knob == "count*length":
@@ -223,11 +240,14 @@ def _plan(kind, container, knob, bounds):
         return [Spec(_frame(i), length=length, fill=fill) for i in range(n)], [], 1, \
             f"{n} objects x {length} {kind.length_unit}" + ("" if fill else " (empty)")
     if knob == "links":
-        n = max_count(kind, container, bounds, small_modules(kind) if hasattr(kind, "protocol") else None)
+        # A barcode child is built when it is read and again when its parent's text reaches it.
+        n = max_count(kind, container, bounds, builds=2)
         children = [Spec(_frame(i), link=("CHILD", 1)) for i in range(n - 1)]
         return children, [Spec(_frame(0), link=("PARENT", 1))], 1, f"1 parent, {n - 1} children"
     if knob == "count*links":
-        n = max_count(kind, container, bounds, small_modules(kind) if hasattr(kind, "protocol") else None) // 2
+        # Each pair: the parent built once, the child twice.
+        n = max_count(kind, container, bounds, builds=3) if hasattr(kind, "protocol") else \
+            max_count(kind, container, bounds) // 2
         children = [Spec(_frame(i), link=("CHILD", i + 1)) for i in range(n)]
         parents = [Spec(_frame(i), link=("PARENT", i + 1)) for i in range(n)]
         return children, parents, 1, f"{n} parents, {n} children"
@@ -264,7 +284,7 @@ def _count_by_length(kind, container, bounds):
     """Objects and data each, for as many objects as the layout holds sharing its bytes or,
     for barcodes, its symbol budget at their largest data."""
     if hasattr(kind, "protocol"):
-        return max_count(kind, container, bounds), kind.max_length
+        return max_count(kind, container, bounds, data="max"), kind.max_length
     if kind.name == "group":
         n = max_count(kind, container, bounds, per_object=kind.max_length + 1)
         return n, kind.max_length
