@@ -18,6 +18,8 @@ class BarcodeCounts:
         self.build_key = f"{stat.st_size}:{int(stat.st_mtime)}"
         self.path, self.bounds, self.reads = path, bounds, reads
         self.lock = threading.Lock()
+        # One search a kind and data at a time: cases run side by side ask for the same count.
+        self.searching = {}
         self.known = {}
         try:
             with open(path, encoding="utf-8") as f:
@@ -32,11 +34,16 @@ class BarcodeCounts:
         with self.lock:
             if key in self.known:
                 return self.known[key]
-        count = self.search(kind, data)
-        with self.lock:
-            self.known[key] = count
-            with open(self.path, "w", encoding="utf-8") as f:
-                json.dump({"build": self.build_key, "counts": self.known}, f, indent=1)
+            searching = self.searching.setdefault(key, threading.Lock())
+        with searching:
+            with self.lock:
+                if key in self.known:
+                    return self.known[key]
+            count = self.search(kind, data)
+            with self.lock:
+                self.known[key] = count
+                with open(self.path, "w", encoding="utf-8") as f:
+                    json.dump({"build": self.build_key, "counts": self.known}, f, indent=1)
         return count
 
     def search(self, kind, data):

@@ -2,7 +2,8 @@
 that multiply, each written as a layout package with the CSV source that prints it.
 
 Knobs (each alone at the readers' bound, the others small):
-  count          as many objects as one layout may hold (the symbol budget's share for barcodes)
+  count          as many objects as one layout may hold (for barcodes, as many as one read of the
+                 layout admits, measured against the symbol budget: calibrate.py)
   size           one object whose frame is as large as a stored frame may be
   length         one object with the most data its reader takes
   links          one link parent whose children are as many as the layout may hold
