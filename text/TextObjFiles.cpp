@@ -497,7 +497,8 @@ void CTextObj::XmlNumbering(CLayoutPackage* package, LxXmlElement element, BOOL 
     if (!numbering)
         return;
     for (LxXmlElement e = GetChildElement(QStringLiteral("lx:numArea"), numbering, 0); e; e = NextOfSameName(e))
-        numAreas.push_back({GetIntAttribute(QStringLiteral("bgn"), e, 0), GetIntAttribute(QStringLiteral("end"), e, 0)});
+        numAreas.push_back(
+            {GetIntAttribute(QStringLiteral("bgn"), e, 0), GetIntAttribute(QStringLiteral("end"), e, 0)});
 }
 
 void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loading)

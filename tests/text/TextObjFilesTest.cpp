@@ -157,7 +157,8 @@ TEST_F(TextObjFilesTest, ReadingManyNumberingAreasWalksTheirElementsOnce)
     constexpr int kAreas = 20000;
     QByteArray areas;
     for (int i = 0; i < kAreas; ++i)
-        areas += "<lx:numArea bgn=\"" + QByteArray::number(2 * i) + "\" end=\"" + QByteArray::number(2 * i + 1) + "\"/>";
+        areas +=
+            "<lx:numArea bgn=\"" + QByteArray::number(2 * i) + "\" end=\"" + QByteArray::number(2 * i + 1) + "\"/>";
     xml.replace(oneArea, areas);
     xml.replace("<lx:data>No.001</lx:data>", "<lx:data>" + QByteArray("10").repeated(kAreas) + "</lx:data>");
     xml.replace("charLen=\"6\"", "charLen=\"" + QByteArray::number(2 * kAreas) + "\"");
