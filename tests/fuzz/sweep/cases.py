@@ -55,7 +55,7 @@ class Case:
         self.label = ""
         self.parts = {}
         self.csv = ""
-        self.csv_writer = None
+        self.specs = []
 
     @property
     def name(self):
@@ -175,10 +175,6 @@ def _field_text():
     return ('<text:text><lx:objectStyle x="20pt" y="1pt" width="40pt" height="8pt">'
             f'<lx:expanded dbMergeFieldStyleName="{FIELD}"/></lx:objectStyle>'
             f'<lx:data>{FIELD}</lx:data><text:stringItem charLen="{len(FIELD)}"/></text:text>')
-
-
-def applicable(kind, knob):
-    return knob in kind.knobs or (knob == "parts*objects" and "parts*objects" in kind.knobs)
 
 
 def build(kind, container, knob, bounds):
