@@ -77,6 +77,14 @@ protected:
         ObjectTest::SetUp();
         CTextPanel::ResetProhibitions();
     }
+    // The package's label.xml holding the text's element as its only object.
+    QByteArray ElementXml(CTextObj& t)
+    {
+        PackageWriter writer(&m_doc);
+        LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
+        t.XmlSerialize(&writer.package, element, FALSE);
+        return writer.Bytes();
+    }
 };
 
 }  // namespace
@@ -118,10 +126,7 @@ TEST_F(TextObjFilesTest, XmlElementGoldenAndReadBack)
 TEST_F(TextObjFilesTest, ARunOfManyParagraphsIsSplitAtEveryEnd)
 {
     auto t = Sample({QStringLiteral("ab")});
-    PackageWriter writer(&m_doc);
-    LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
-    t->XmlSerialize(&writer.package, element, FALSE);
-    QByteArray xml = writer.Bytes();
+    QByteArray xml = ElementXml(*t);
     ASSERT_TRUE(xml.contains("<lx:data>ab</lx:data>"));
     ASSERT_TRUE(xml.contains("charLen=\"2\""));
     // One run of 30,000 paragraph ends, as a crafted file has it.
@@ -146,10 +151,7 @@ TEST_F(TextObjFilesTest, ReadingManyNumberingAreasWalksTheirElementsOnce)
 {
     auto t = Sample({QStringLiteral("No.001")});
     t->numAreas = {{3, 6}};
-    PackageWriter writer(&m_doc);
-    LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
-    t->XmlSerialize(&writer.package, element, FALSE);
-    QByteArray xml = writer.Bytes();
+    QByteArray xml = ElementXml(*t);
     ASSERT_TRUE(xml.contains("<lx:data>No.001</lx:data>"));
     ASSERT_TRUE(xml.contains("charLen=\"6\""));
     const QByteArray oneArea = "<lx:numArea bgn=\"3\" end=\"6\"/>";
