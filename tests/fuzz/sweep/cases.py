@@ -133,11 +133,12 @@ def _container_objects(n, container, bounds):
     return 0
 
 
-def max_count(kind, container, bounds, data="small", per_object=1, builds=1):
+def max_count(kind, container, bounds, data="small", per_object=None, builds=1):
     """The most objects of the kind one layout holds in the container, besides the printed
     field: the package's object bound, and for barcodes of the small or the largest data the
     symbol budget's share when each object is built `builds` times while the layout is read."""
     limit = bounds["max_objects"] - 2
+    per_object = per_object or kind.objects_each(None)
     n = limit // per_object
     while n > 1 and n * per_object + _container_objects(n, container, bounds) > limit:
         n -= 1
@@ -224,7 +225,8 @@ def _plan(kind, container, knob, bounds):
         side = bounds["max_stored_coordinate"] - 1
         return [Spec(P.Frame(0, 0, side, side))], [], 1, f"frame {side} x {side} units"
     if knob == "length":
-        return [Spec(_frame(0), length=kind.max_length)], [], 1, f"{kind.max_length} {kind.length_unit}"
+        length = kind.longest(container)
+        return [Spec(_frame(0), length=length)], [], 1, f"{length} {kind.length_unit}"
     if knob == "count*length+":
         # As many as the symbol budget's object cost admits, or as the package's bytes hold.
         each = len(kind.element(Spec(_frame(0), length=kind.max_length))) + 64
@@ -283,8 +285,8 @@ def _count_by_length(kind, container, bounds):
     if hasattr(kind, "protocol"):
         return max_count(kind, container, bounds, data="max"), kind.max_length
     if kind.name == "group":
-        n = max_count(kind, container, bounds, per_object=kind.max_length + 1)
-        return n, kind.max_length
+        length = kind.longest(container)
+        return max_count(kind, container, bounds, per_object=kind.objects_each(length)), length
     n = max_count(kind, container, bounds)
     if kind.archive_only:
         return n, kind.share(n, bounds)

@@ -68,6 +68,14 @@ class Kind:
     def element(self, spec):
         raise NotImplementedError
 
+    def objects_each(self, length):
+        """Objects of the layout one element of the data holds (a group and what it holds)."""
+        return 1
+
+    def longest(self, container):
+        """The largest data in the container: the kind's, unless the container takes of it."""
+        return self.max_length
+
     def parts(self, bounds, part_name, largest):
         """The part files this kind's objects name: {name: bytes or writer}."""
         return {}
@@ -409,6 +417,14 @@ class GroupKind(Kind):
         for _ in range(spec.length or 1):
             inner = P.group([inner])
         return inner
+
+    def objects_each(self, length):
+        return (length or 1) + 1
+
+    def longest(self, container):
+        # The XML nesting the container itself takes: a group's two elements, a cell's three
+        # (table, cells, cell), a group in a cell's five.
+        return self.max_length - {"page": 0, "group": 1, "cell": 2, "groupcell": 3}[container]
 
 
 class BackgroundKind(Kind):
