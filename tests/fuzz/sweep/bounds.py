@@ -36,12 +36,16 @@ _SOURCES = {
     "max_stored_coordinate": ("layout/GeometryHelpers.h", r"kMaxStoredCoordinate\s*=\s*([^;]+);"),
     "font_max_size": ("text/LxFontInfo.h", r"kMaxSize\s*=\s*([^;]+);"),
 }
+# Bounds a tree may not have yet: absent, the knob takes its own largest value.
+_OPTIONAL = {
+    "merged_value_max": ("layout/LxDocMerge.cpp", r"kMaxMergedValueChars\s*=\s*([^;]+);"),
+}
 
 
 def _evaluate(expression):
     """The value of a constant expression of the forms the headers use: shifts, products and
     casts of integer literals ("qint64(256) << 20", "8LL << 20", "1 << 9", "0xFFFF")."""
-    text = re.sub(r"\b(?:q?u?int\d+_t|qint64|int64_t|size_t|int)\s*\(([^()]*)\)", r"(\1)", expression)
+    text = re.sub(r"\b(?:q?u?int\d+_t|qint64|qsizetype|int64_t|size_t|int)\s*\(([^()]*)\)", r"(\1)", expression)
     text = re.sub(r"(?<=[0-9a-fA-F])(?:[uU]?[lL]{1,2}|[uU])\b", "", text)
     if not re.fullmatch(r"[\s0-9a-fA-FxX()<>*+\-]+", text):
         raise BoundMissing(f"cannot evaluate {expression!r}")
@@ -50,14 +54,17 @@ def _evaluate(expression):
 
 def read(root):
     values = {}
-    for name, (path, pattern) in _SOURCES.items():
-        full = os.path.join(root, path)
-        try:
-            with open(full, encoding="utf-8") as f:
-                match = re.search(pattern, f.read())
-        except OSError as error:
-            raise BoundMissing(f"{name}: {error}") from error
-        if not match:
-            raise BoundMissing(f"{name}: no match for {pattern!r} in {path}")
-        values[name] = _evaluate(match.group(1))
+    for optional, sources in ((False, _SOURCES), (True, _OPTIONAL)):
+        for name, (path, pattern) in sources.items():
+            try:
+                with open(os.path.join(root, path), encoding="utf-8") as f:
+                    match = re.search(pattern, f.read())
+            except OSError as error:
+                if optional:
+                    continue
+                raise BoundMissing(f"{name}: {error}") from error
+            if match:
+                values[name] = _evaluate(match.group(1))
+            elif not optional:
+                raise BoundMissing(f"{name}: no match for {pattern!r} in {path}")
     return values

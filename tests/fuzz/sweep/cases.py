@@ -40,8 +40,9 @@ KNOBS = EVERY_CONTAINER + PAGE_AND_DEEPEST + PAGE_ONLY
 VARIANT_KNOBS = ("count", "length", "count*length", "count*length+")
 OLDER_LAYOUT_KNOBS = ("count", "count*length")
 
-# A record value far past every layout bound: the CSV source itself reads files up to its byte
-# bound, and a value that size measures the source's reader, not the merge.
+# A record value far past every layout bound, where the merge has none of its own (bounds.py:
+# merged_value_max): the CSV source itself reads files up to its byte bound, and a value that
+# size measures the source's reader, not the merge.
 MERGE_CHARS = 1 << 20
 RECORDS = 1000
 FIELD = "Name"
@@ -185,7 +186,7 @@ def build(kind, container, knob, bounds):
     case.specs = specs
     records = [("Ada",)]
     if knob == "merge":
-        value = kind.csv_value(MERGE_CHARS)
+        value = kind.csv_value(bounds.get("merged_value_max", MERGE_CHARS))
         records = [(value,)]
     elif knob == "records":
         records = [(f"Name {i}",) for i in range(RECORDS)]
@@ -251,7 +252,8 @@ def _plan(kind, container, knob, bounds):
         parents = [Spec(_frame(i), link=("PARENT", i + 1)) for i in range(n)]
         return children, parents, 1, f"{n} parents, {n} children"
     if knob == "merge":
-        return [Spec(_frame(0), field=FIELD)], [], 1, f"1 object, value of {MERGE_CHARS} characters"
+        chars = bounds.get("merged_value_max", MERGE_CHARS)
+        return [Spec(_frame(0), field=FIELD)], [], 1, f"1 object, value of {chars} characters"
     if knob == "effects":
         if kind.name == "image":
             return [Spec(_frame(0), effect=True)], [], 1, f"photo effect on {kind.max_length} px a side"
