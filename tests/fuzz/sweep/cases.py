@@ -99,9 +99,17 @@ def _cell_grid(n, side_max):
     return columns, rows
 
 
-def contain(elements, container, bounds):
-    """The page's elements holding `elements` in the container."""
+def contain(elements, container, bounds, roomy=False):
+    """The page's elements holding `elements` in the container. Tables are as large as the label
+    (a hundred cells a side make cells of half a point), or with `roomy` cells of six points: the
+    older layout's save leaves out what a cell has squeezed to nothing."""
     side_max = bounds["table_max_count"]
+
+    def grid_table(contents, columns, rows):
+        if roomy:
+            return P.table(contents, columns, rows, P.Frame(20, 20, 60 * columns, 60 * rows), 60, 60)
+        return P.table(contents, columns, rows, P.Frame(20, 20, 500, 400), 5, 4)
+
     if container == "page":
         return list(elements)
     if container == "group":
@@ -111,15 +119,13 @@ def contain(elements, container, bounds):
         per_table = side_max * side_max
         for start in range(0, len(elements), per_table):
             chunk = elements[start:start + per_table]
-            columns, rows = _cell_grid(len(chunk), side_max)
-            tables.append(P.table(chunk, columns, rows, P.Frame(20, 20, 500, 400), 5, 4))
+            tables.append(grid_table(chunk, *_cell_grid(len(chunk), side_max)))
         return tables
     if container == "groupcell":
         cells = min(side_max * side_max, max(1, math.ceil(math.sqrt(len(elements)))))
         per_group = math.ceil(len(elements) / cells)
         groups = [P.group(elements[i:i + per_group]) for i in range(0, len(elements), per_group)]
-        columns, rows = _cell_grid(len(groups), side_max)
-        return [P.table(groups, columns, rows, P.Frame(20, 20, 500, 400), 5, 4)]
+        return [grid_table(groups, *_cell_grid(len(groups), side_max))]
     raise ValueError(container)
 
 
@@ -203,7 +209,7 @@ def build(kind, container, knob, bounds):
             sheets.append(P.sheet(objects, number, background))
             continue
         inside = [kind.element(s) for s in specs]
-        objects = [kind.element(s) for s in parents] + contain(inside, container, bounds)
+        objects = [kind.element(s) for s in parents] + contain(inside, container, bounds, roomy=kind.archive_only)
         if number == 1 and knob != "merge":
             objects.append(_field_text())
         sheets.append(P.sheet(objects, number))
