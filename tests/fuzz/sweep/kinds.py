@@ -356,7 +356,7 @@ class SimpleKind(Kind):
 
 
 class SineKind(Kind):
-    row, archive_class, length_unit = "draw:sine", "CSineObj", "waves across the frame"
+    row, archive_class, length_unit = "draw:sine", "CSineObj", "(the shortest wave, 0.1 pt)"
     knobs = DATA_KNOBS
 
     def element(self, spec):
