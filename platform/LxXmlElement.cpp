@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -84,6 +85,13 @@ bool IsElement(const xmlNode* n)
     return n && n->type == XML_ELEMENT_NODE;
 }
 
+std::atomic<qint64> g_nodesWalked{0};
+
+void CountWalked(qint64 nodes)
+{
+    g_nodesWalked.fetch_add(nodes, std::memory_order_relaxed);
+}
+
 bool ValidQName(const QByteArray& name)
 {
     return !name.isEmpty() && xmlValidateQName(BAD_CAST name.constData(), 0) == 0;
@@ -111,8 +119,10 @@ LxXmlElement LxXmlElement::FirstChildElement() const
     if (!m_node)
         return {};
     xmlNodePtr n = m_node->children;
-    while (n && !IsElement(n))
+    qint64 walked = 1;
+    for (; n && !IsElement(n); ++walked)
         n = n->next;
+    CountWalked(walked);
     return LxXmlElement(n);
 }
 
@@ -121,8 +131,10 @@ LxXmlElement LxXmlElement::NextSiblingElement() const
     if (!m_node)
         return {};
     xmlNodePtr n = m_node->next;
-    while (n && !IsElement(n))
+    qint64 walked = 1;
+    for (; n && !IsElement(n); ++walked)
         n = n->next;
+    CountWalked(walked);
     return LxXmlElement(n);
 }
 
@@ -138,10 +150,12 @@ int LxXmlElement::CountChildren(QStringView nsUri, QStringView localName) const
     const QByteArray uri = nsUri.toUtf8();
     const QByteArray local = localName.toUtf8();
     int count = 0;
-    for (xmlNodePtr n = m_node->children; n; n = n->next) {
+    qint64 walked = 0;
+    for (xmlNodePtr n = m_node->children; n; n = n->next, ++walked) {
         if (IsElement(n) && xmlStrEqual(n->name, BAD_CAST local.constData()) && NamespaceIs(n, uri))
             ++count;
     }
+    CountWalked(walked);
     return count;
 }
 
@@ -151,11 +165,19 @@ LxXmlElement LxXmlElement::Child(QStringView nsUri, QStringView localName, int i
         return {};
     const QByteArray uri = nsUri.toUtf8();
     const QByteArray local = localName.toUtf8();
-    for (xmlNodePtr n = m_node->children; n; n = n->next) {
+    qint64 walked = 0;
+    xmlNodePtr n = m_node->children;
+    for (; n; n = n->next, ++walked) {
         if (IsElement(n) && xmlStrEqual(n->name, BAD_CAST local.constData()) && NamespaceIs(n, uri) && index-- == 0)
-            return LxXmlElement(n);
+            break;
     }
-    return {};
+    CountWalked(walked + (n ? 1 : 0));
+    return LxXmlElement(n);
+}
+
+qint64 LxXmlElement::NodesWalked()
+{
+    return g_nodesWalked.load(std::memory_order_relaxed);
 }
 
 int LxXmlElement::CountChildren(QStringView qualifiedName) const

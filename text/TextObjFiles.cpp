@@ -39,6 +39,17 @@ constexpr DWORD kTagFontIndex = 0x80000012u;
 constexpr DWORD kTagFont = 0x80000014u;
 constexpr DWORD kTagNumbering = 0x80000015u;
 
+// The next sibling element of the same name as `from`: children of one name are walked once
+// this way, where finding each by its index would walk the children before it again.
+LxXmlElement NextOfSameName(LxXmlElement from)
+{
+    const QString name = from.LocalName(), nsUri = from.NamespaceURI();
+    do
+        from = from.NextSiblingElement();
+    while (from && (from.LocalName() != name || from.NamespaceURI() != nsUri));
+    return from;
+}
+
 // Skips bytes whose count came from the file: more than the archive holds is end of file.
 void SkipArchiveBytes(CArchive& ar, uint64_t n)
 {
@@ -485,11 +496,9 @@ void CTextObj::XmlNumbering(CLayoutPackage* package, LxXmlElement element, BOOL 
     const LxXmlElement numbering = GetChildElement(QStringLiteral("lx:numbering"), element, 0);
     if (!numbering)
         return;
-    const int count = GetChildCount(QStringLiteral("lx:numArea"), numbering);
-    for (int i = 0; i < count; ++i) {
-        const LxXmlElement e = GetChildElement(QStringLiteral("lx:numArea"), numbering, i);
-        numAreas.push_back({GetIntAttribute(QStringLiteral("bgn"), e, 0), GetIntAttribute(QStringLiteral("end"), e, 0)});
-    }
+    for (LxXmlElement e = GetChildElement(QStringLiteral("lx:numArea"), numbering, 0); e; e = NextOfSameName(e))
+        numAreas.push_back(
+            {GetIntAttribute(QStringLiteral("bgn"), e, 0), GetIntAttribute(QStringLiteral("end"), e, 0)});
 }
 
 void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loading)
@@ -503,17 +512,8 @@ void CTextObj::XmlRuns(CLayoutPackage* package, LxXmlElement element, BOOL loadi
     }
     DeleteRuns();
     int consumed = 0;
-    // The items are walked once, as siblings: finding each by its index would walk the
-    // children before it again.
     LxXmlElement e = GetChildElement(QStringLiteral("text:stringItem"), element, 0);
-    const QString itemName = e.LocalName(), itemNamespace = e.NamespaceURI();
-    const auto nextItem = [&](LxXmlElement from) {
-        do
-            from = from.NextSiblingElement();
-        while (from && (from.LocalName() != itemName || from.NamespaceURI() != itemNamespace));
-        return from;
-    };
-    for (; consumed < length && e; e = nextItem(e)) {
+    for (; consumed < length && e; e = NextOfSameName(e)) {
         auto run = std::make_unique<CLxString>(*this);
         run->XmlSerialize(package, e, TRUE);
         const int take = std::min(run->GetSize(), length - consumed);

@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 #include "platform/ArchiveException.h"
 #include "platform/LxIniFile.h"
+#include "platform/LxXmlElement.h"
 #include "text/TextPanel.h"
 
 #include <QBuffer>
@@ -76,6 +77,14 @@ protected:
         ObjectTest::SetUp();
         CTextPanel::ResetProhibitions();
     }
+    // The package's label.xml holding the text's element as its only object.
+    QByteArray ElementXml(CTextObj& t)
+    {
+        PackageWriter writer(&m_doc);
+        LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
+        t.XmlSerialize(&writer.package, element, FALSE);
+        return writer.Bytes();
+    }
 };
 
 }  // namespace
@@ -117,10 +126,7 @@ TEST_F(TextObjFilesTest, XmlElementGoldenAndReadBack)
 TEST_F(TextObjFilesTest, ARunOfManyParagraphsIsSplitAtEveryEnd)
 {
     auto t = Sample({QStringLiteral("ab")});
-    PackageWriter writer(&m_doc);
-    LxXmlElement element = writer.package.CreateElement(QStringLiteral("text:text"), writer.body);
-    t->XmlSerialize(&writer.package, element, FALSE);
-    QByteArray xml = writer.Bytes();
+    QByteArray xml = ElementXml(*t);
     ASSERT_TRUE(xml.contains("<lx:data>ab</lx:data>"));
     ASSERT_TRUE(xml.contains("charLen=\"2\""));
     // One run of 30,000 paragraph ends, as a crafted file has it.
@@ -137,6 +143,39 @@ TEST_F(TextObjFilesTest, ARunOfManyParagraphsIsSplitAtEveryEnd)
     EXPECT_EQ(texts.count(QStringLiteral("a\r")), kBreaks);
     EXPECT_EQ(texts.back(), u"b");
     EXPECT_EQ(back.runs[kBreaks / 2]->fontInfo.size, 200);
+}
+
+// A crafted text with a numbering area on every second character: its areas are found by
+// walking the numbering element's children once, not once an area.
+TEST_F(TextObjFilesTest, ReadingManyNumberingAreasWalksTheirElementsOnce)
+{
+    auto t = Sample({QStringLiteral("No.001")});
+    t->numAreas = {{3, 6}};
+    QByteArray xml = ElementXml(*t);
+    ASSERT_TRUE(xml.contains("<lx:data>No.001</lx:data>"));
+    ASSERT_TRUE(xml.contains("charLen=\"6\""));
+    const QByteArray oneArea = "<lx:numArea bgn=\"3\" end=\"6\"/>";
+    ASSERT_TRUE(xml.contains(oneArea));
+    constexpr int kAreas = 20000;
+    QByteArray areas;
+    for (int i = 0; i < kAreas; ++i)
+        areas +=
+            "<lx:numArea bgn=\"" + QByteArray::number(2 * i) + "\" end=\"" + QByteArray::number(2 * i + 1) + "\"/>";
+    xml.replace(oneArea, areas);
+    xml.replace("<lx:data>No.001</lx:data>", "<lx:data>" + QByteArray("10").repeated(kAreas) + "</lx:data>");
+    xml.replace("charLen=\"6\"", "charLen=\"" + QByteArray::number(2 * kAreas) + "\"");
+    PackageReader reader(&m_doc, xml);
+    ASSERT_TRUE(reader.loaded);
+    CTextObj back;
+    const qint64 before = LxXmlElement::NodesWalked();
+    back.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
+    const qint64 walked = LxXmlElement::NodesWalked() - before;
+    ASSERT_EQ(back.numAreas.size(), size_t(kAreas));
+    EXPECT_EQ(back.numAreas.back().begin, 2 * kAreas - 2);
+    EXPECT_EQ(back.numAreas.back().end, 2 * kAreas - 1);
+    // An area's element once, and the element's few other children: the walk of every area
+    // from the first took two hundred million steps.
+    EXPECT_LT(walked, 4 * kAreas);
 }
 
 TEST_F(TextObjFilesTest, XmlReadingTakesTheTextsCharactersClampsAndDefaults)
