@@ -461,8 +461,8 @@ TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)
         std::unique_ptr<CLxObj> viaArchive = ArchiveRoundTrip(*table, 80, &m_doc);
         expectKept(dynamic_cast<CTableObj&>(*viaArchive), " (archive)");
 
-        // In the package, a cell that goes never builds its content: only the kept texts read
-        // their inner blocks.
+        // In the package, a cell that goes never builds its content: only the kept texts are
+        // read, each with its inner block.
         PackageWriter writer(&m_doc);
         LxXmlElement element = writer.package.CreateElement(QStringLiteral("table:table"), writer.body);
         table->XmlSerialize(&writer.package, element, FALSE);
@@ -472,7 +472,7 @@ TEST_F(TableFiles, CellListsAreRepairedForTheGridAsTheyAreRead)
         viaPackage.XmlSerialize(&reader.package, reader.body.FirstChildElement(), TRUE);
         expectKept(viaPackage, " (package)");
         const auto withText = std::count_if(c.kept.begin(), c.kept.end(), [](const char* t) { return *t != 0; });
-        EXPECT_EQ(reader.package.objectsRead, int(withText)) << c.name;
+        EXPECT_EQ(reader.package.objectsRead, 2 * int(withText)) << c.name;
     }
 }
 
