@@ -230,7 +230,8 @@ QByteArray CBitmapObj::PhotoEnhanceRegion(const QByteArray& dib, const RECT& reg
         return QByteArray();
     RECT r = region.Normalized();
     r.InflateRect(1, 1);
-    const QRect area = QRect(r.left, r.top, r.Width(), r.Height()).intersected(QRect(0, 0, layout->width, layout->height));
+    const QRect area =
+        QRect(r.left, r.top, r.Width(), r.Height()).intersected(QRect(0, 0, layout->width, layout->height));
     if (area.isEmpty())
         return QByteArray();
     _PHOTO_ENHANCE params;
@@ -278,7 +279,8 @@ QByteArray CBitmapObj::PhotoEnhanceRegion(const QByteArray& dib, const RECT& reg
             for (int x = 0; x < area.left(); ++x)
                 std::memcpy(row + qint64(x) * 3, faceBgr, 3);
             std::memcpy(row + qint64(area.left()) * 3,
-                        enhanced.BottomUpRow(*partLayout, area.height() - 1 - (y - area.top())), size_t(area.width()) * 3);
+                        enhanced.BottomUpRow(*partLayout, area.height() - 1 - (y - area.top())),
+                        size_t(area.width()) * 3);
             for (int x = area.left() + area.width(); x < layout->width; ++x)
                 std::memcpy(row + qint64(x) * 3, faceBgr, 3);
         } else {

@@ -285,8 +285,7 @@ bool CBitmapObj::TakeMergedPicture(QByteArray data)
 {
     const int turns = m_nAngle / 90 % 4;
     // The record's picture as taken in (and turned), and the image it is drawn through.
-    if (GetImageKind(data) == KindBitmap &&
-        !LxPictureBudget::Charge((turns != 0 ? 3 : 2) * PictureArea(data)))
+    if (GetImageKind(data) == KindBitmap && !LxPictureBudget::Charge((turns != 0 ? 3 : 2) * PictureArea(data)))
         return false;
     if (data.startsWith("BM"))
         data = NormalizeImportedDib(LxPackedDib(data)).Bytes();

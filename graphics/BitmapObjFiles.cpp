@@ -311,9 +311,9 @@ CBitmapObj::PartPicture CBitmapObj::DecodePicturePart(CLayoutPackage* package, c
     if (part.stored) {
         if (format == IMAGE_FORMAT_BMP) {
             // Parts are outside data: they enter as clipboard pictures do.
-            const LxPackedDib dib(std::move(bytes));
-            if (const auto layout = dib.Check(); layout && LxPictureBudget::Charge(qint64(layout->width) * layout->height))
-                bytes = NormalizeImportedDib(dib).Bytes();
+            const auto layout = LxPackedDib(bytes).Check();
+            const bool taken = layout && LxPictureBudget::Charge(qint64(layout->width) * layout->height);
+            bytes = taken ? NormalizeImportedDib(LxPackedDib(bytes)).Bytes() : QByteArray();
         } else if (!LxMetafile::CheckChain(bytes)) {
             bytes.clear();
         }

@@ -68,6 +68,17 @@ bool WithinLimits(qint64 width, qint64 height)
            height <= CImageFileLoader::MaxPictureSide && width * height * 4 <= CImageFileLoader::MaxPictureBytes;
 }
 
+// A picture decoded into rows, with the decoder's dots per metre stated and no image size.
+LxPackedDib WithResolution(LxPackedDib dib, const int* dots)
+{
+    BITMAPINFOHEADER header = dib.InfoHeader();
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = PelsPerMeter(dots[0]);
+    header.biYPelsPerMeter = PelsPerMeter(dots[1]);
+    dib.SetInfoHeader(header);
+    return dib;
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -135,15 +146,8 @@ LxPackedDib DecodeJpegToDib(const QByteArray& bytes, PixelCharge* charge)
         return {};
     }
     jpeg_destroy_decompress(&info);
-    LxPackedDib dib = std::move(*out);
-    BITMAPINFOHEADER header = dib.InfoHeader();
-    header.biSizeImage = 0;
-    header.biXPelsPerMeter = PelsPerMeter(dots[0]);
-    header.biYPelsPerMeter = PelsPerMeter(dots[1]);
-    dib.SetInfoHeader(header);
-    return dib;
+    return WithResolution(std::move(*out), dots);
 }
-
 
 struct PngSource {
     const png_byte* data;
@@ -165,7 +169,9 @@ void PngRead(png_structp png, png_bytep out, size_t length)
     png_longjmp(png, 1);
 }
 
-void PngSilent(png_structp, png_const_charp) {}
+void PngSilent(png_structp, png_const_charp)
+{
+}
 
 // One channel times an alpha of 255ths, rounded as the painter blends.
 inline uint MulAlpha(uint c, uint a)
@@ -204,8 +210,7 @@ bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) ||
-        !charge->Take(width, height))
+    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) || !charge->Take(width, height))
         return false;
     const int w = int(width), h = int(height);
     // Every picture arrives as blue, green, red; one with transparency with its alpha after
@@ -278,13 +283,7 @@ LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
     png_destroy_read_struct(&png, &info, nullptr);
     if (!read)
         return {};
-    LxPackedDib dib = std::move(*out);
-    BITMAPINFOHEADER header = dib.InfoHeader();
-    header.biSizeImage = 0;
-    header.biXPelsPerMeter = PelsPerMeter(dots[0]);
-    header.biYPelsPerMeter = PelsPerMeter(dots[1]);
-    dib.SetInfoHeader(header);
-    return dib;
+    return WithResolution(std::move(*out), dots);
 }
 
 }  // namespace

@@ -38,9 +38,21 @@ thread_local ImageTable t_table;
 QByteArray MakeKey(const QByteArray& dib, const CPreparedImage::Options& o, const QRect& source, const QSize& size,
                    int mode)
 {
-    const qint64 fields[] = {qint64(quintptr(dib.constData())), dib.size(), o.keyed, o.key, o.tinted, o.fore, o.back,
-                             o.flip, source.x(), source.y(), source.width(), source.height(), size.width(),
-                             size.height(), mode};
+    const qint64 fields[] = {qint64(quintptr(dib.constData())),
+                             dib.size(),
+                             o.keyed,
+                             o.key,
+                             o.tinted,
+                             o.fore,
+                             o.back,
+                             o.flip,
+                             source.x(),
+                             source.y(),
+                             source.width(),
+                             source.height(),
+                             size.width(),
+                             size.height(),
+                             mode};
     return QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
 }
 
@@ -157,7 +169,8 @@ QImage ScaleNearest(const DibRows& rows, const QRect& source, const QSize& size,
         column[size_t(x)] = int((x + 0.5) * source.width() / size.width());
     const QRgb key = KeyOf(o);
     for (int y = 0; y < size.height(); ++y) {
-        rows.Read(source.y() + int((y + 0.5) * source.height() / size.height()), source.x(), source.width(), row.data());
+        rows.Read(source.y() + int((y + 0.5) * source.height() / size.height()), source.x(), source.width(),
+                  row.data());
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const QRgb p = row[size_t(column[size_t(x)])];
@@ -188,7 +201,7 @@ QImage ScaleAverage(const DibRows& rows, const QRect& source, const QSize& size,
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(at));
         for (int x = 0; x < w; ++x) {
             const double* c = current.data() + size_t(x) * 4;
-            const auto v = [area](double sum) { return std::clamp(int(sum / area + 0.5), 0, 255); };
+            const auto v = [area](double sum) { return std::clamp(int(std::lround(sum / area)), 0, 255); };
             out[x] = qRgba(v(c[0]), v(c[1]), v(c[2]), o.keyed ? v(c[3]) : 255);
         }
         std::swap(current, next);
@@ -233,7 +246,10 @@ QImage ScaleAverage(const DibRows& rows, const QRect& source, const QSize& size,
 
 }  // namespace
 
-int CPreparedImage::ImagesMade() { return t_table.made; }
+int CPreparedImage::ImagesMade()
+{
+    return t_table.made;
+}
 
 const QImage& CPreparedImage::Get(const QByteArray& dib, const Options& options)
 {

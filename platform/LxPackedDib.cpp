@@ -28,11 +28,12 @@ void Put(BYTE* p, T value)
 // faults in 96 pages instead of 49,152, which halves the time its first writing takes.
 void AdviseHugePages(BYTE* data, qint64 size)
 {
-    constexpr quintptr kHuge = quintptr(2) << 20;
-    const quintptr begin = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    constexpr qint64 kHuge = qint64(2) << 20;
+    // Whole huge pages inside the block only.
+    const qint64 lead = (kHuge - qint64(quintptr(data) % quintptr(kHuge))) % kHuge;
+    const qint64 length = (size - lead) / kHuge * kHuge;
+    if (length > 0)
+        ::madvise(data + lead, size_t(length), MADV_HUGEPAGE);
 }
 
 } // namespace

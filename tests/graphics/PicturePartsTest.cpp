@@ -64,7 +64,8 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
     QByteArray objects;
     for (int i = 0; i < 100; ++i)
         objects += PicturePackages::ImageElement(QStringLiteral("Object0.png"), i * 72, 72, 36);
-    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200));
+    const std::unique_ptr<CLayoutPackage> package =
+        Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200));
     std::vector<std::unique_ptr<CBitmapObj>> pictures;
     qint64 charged = 0;
     {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -62,9 +63,9 @@ inline QByteArray Jpeg(int w, int h)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    // The library's buffer, which it allocates with malloc.
+    const std::unique_ptr<unsigned char, void (*)(void*)> written(out, std::free);
+    return QByteArray(reinterpret_cast<const char*>(written.get()), qsizetype(size));
 }
 
 inline QByteArray ObjectStyle(int x, int width, int height)
@@ -82,8 +83,9 @@ inline QByteArray ImageElement(const QString& part, int x, int width, int height
                                const QString& effect = QStringLiteral("NONE"))
 {
     return "<image:image>" + ObjectStyle(x, width, height) +
-           QStringLiteral("<image:imageStyle fileName=\"%1\"><image:orgPos x=\"%2pt\" y=\"0pt\" width=\"%3pt\" "
-                          "height=\"%4pt\"/><image:effect effect=\"%5\"/></image:imageStyle></image:image>")
+           QStringLiteral(
+               "<image:imageStyle fileName=\"%1\"><image:orgPos x=\"%2pt\" y=\"0pt\" width=\"%3pt\" "
+               "height=\"%4pt\"/><image:effect effect=\"%5\"/></image:imageStyle></image:image>")
                .arg(part)
                .arg(x)
                .arg(width)
@@ -109,13 +111,14 @@ inline QByteArray Group(const QByteArray& members)
 // Writes a package of one sheet holding `objects` (elements inside "lx:objects") and the part.
 inline bool Write(const QString& path, const QByteArray& objects, const QString& part, const QByteArray& bytes)
 {
-    const QByteArray label = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document "
-                             "xmlns:lx=\"http://schemas.quenral.com/lumarix/2007/lbx/main\" "
-                             "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" "
-                             "xmlns:draw=\"http://schemas.quenral.com/lumarix/2007/lbx/draw\" "
-                             "xmlns:image=\"http://schemas.quenral.com/lumarix/2007/lbx/image\" version=\"1.4\">"
-                             "<lx:body currentSheet=\"Sheet1\"><style:sheet name=\"Sheet1\"><lx:objects>" +
-                             objects + "</lx:objects></style:sheet></lx:body></lx:document>";
+    const QByteArray label =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lx:document "
+        "xmlns:lx=\"http://schemas.quenral.com/lumarix/2007/lbx/main\" "
+        "xmlns:style=\"http://schemas.quenral.com/lumarix/2007/lbx/style\" "
+        "xmlns:draw=\"http://schemas.quenral.com/lumarix/2007/lbx/draw\" "
+        "xmlns:image=\"http://schemas.quenral.com/lumarix/2007/lbx/image\" version=\"1.4\">"
+        "<lx:body currentSheet=\"Sheet1\"><style:sheet name=\"Sheet1\"><lx:objects>" +
+        objects + "</lx:objects></style:sheet></lx:body></lx:document>";
     return LxZipArchive::Create(path, {{QStringLiteral("label.xml"), QString(), label}, {part, QString(), bytes}});
 }
 
