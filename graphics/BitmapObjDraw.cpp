@@ -215,8 +215,9 @@ QByteArray CBitmapObj::GetDrawDib(LxDC* pDC, DWORD flags)
         return colour;
     // Made when first needed: most pictures never show it.
     if (m_monoCache.isEmpty()) {
-        const LxPackedDib made =
-            oneBit ? LxPackedDib(QByteArray(colour.constData(), colour.size())) : ConvertDibToMonochrome(LxPackedDib(colour));
+        // A two-colour picture is its own cache, shared until its colours are set below: the
+        // objects that show one picture in the same colours draw one image.
+        const LxPackedDib made = oneBit ? LxPackedDib(colour) : ConvertDibToMonochrome(LxPackedDib(colour));
         m_monoCache = made.Bytes();
         if (m_monoCache.isEmpty())
             return colour;

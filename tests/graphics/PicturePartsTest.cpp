@@ -64,51 +64,54 @@ TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImage
     QByteArray objects;
     for (int i = 0; i < 100; ++i)
         objects += PicturePackages::ImageElement(QStringLiteral("Object0.png"), i * 72, 72, 36);
-    const std::unique_ptr<CLayoutPackage> package =
-        Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200));
-    std::vector<std::unique_ptr<CBitmapObj>> pictures;
-    qint64 charged = 0;
-    {
-        const LxPictureBudget::Scope read;
-        pictures = Read<CBitmapObj>(*package);
-        charged = read.Charged();
-    }
-    ASSERT_EQ(pictures.size(), 100u);
-    EXPECT_EQ(package->PartReads(), 1);
-    // One decode and the one image drawn from it are counted, not a hundred.
-    EXPECT_EQ(charged, 2 * 400 * 200);
-    for (const auto& picture : pictures) {
-        EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
-        EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
-        EXPECT_EQ(picture->m_originalBytes.constData(), pictures[0]->m_originalBytes.constData());
-    }
+    for (const bool twoColours : {false, true}) {
+        SCOPED_TRACE(twoColours ? "two colours" : "colour");
+        const std::unique_ptr<CLayoutPackage> package =
+            Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200, twoColours));
+        std::vector<std::unique_ptr<CBitmapObj>> pictures;
+        qint64 charged = 0;
+        {
+            const LxPictureBudget::Scope read;
+            pictures = Read<CBitmapObj>(*package);
+            charged = read.Charged();
+        }
+        ASSERT_EQ(pictures.size(), 100u);
+        EXPECT_EQ(package->PartReads(), 1);
+        // One decode and the one image drawn from it are counted, not a hundred.
+        EXPECT_EQ(charged, 2 * 400 * 200);
+        for (const auto& picture : pictures) {
+            EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
+            EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
+            EXPECT_EQ(picture->m_originalBytes.constData(), pictures[0]->m_originalBytes.constData());
+        }
 
-    const int made = CPreparedImage::ImagesMade();
-    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QSizeF(7200, 36), QPageSize::Point, QString(), QPageSize::ExactMatch));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        LxDC dc = LxDC::ForPrinter(writer, 300, 300);
-        MapInches(dc, 300);
+        const int made = CPreparedImage::ImagesMade();
+        const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QSizeF(7200, 36), QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            LxDC dc = LxDC::ForPrinter(writer, 300, 300);
+            MapInches(dc, 300);
+            for (const auto& picture : pictures)
+                picture->Draw(&dc, 0);
+        }
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.count("/Subtype /Image"), 1);
+        EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
+
+        // The screen draws the whole picture, once for all of them.
+        QImage screen(QSize(9600, 48), QImage::Format_RGB32);
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        MapInches(dc, 96);
         for (const auto& picture : pictures)
             picture->Draw(&dc, 0);
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
     }
-    EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray written = file.readAll();
-    EXPECT_EQ(written.count("/Subtype /Image"), 1);
-    EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n")) << written.left(2000).constData();
-
-    // The screen draws the whole picture, once for all of them.
-    QImage screen(QSize(9600, 48), QImage::Format_RGB32);
-    LxDC dc = LxDC::ForImage(screen, 96, 96);
-    MapInches(dc, 96);
-    for (const auto& picture : pictures)
-        picture->Draw(&dc, 0);
-    EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
 }
 
 TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)

@@ -19,13 +19,15 @@
 
 namespace PicturePackages {
 
-// A gradient across and down, as a PNG file.
-inline QByteArray Png(int w, int h)
+// A gradient across and down, as a PNG file; with `twoColours` dithered to black and white.
+inline QByteArray Png(int w, int h, bool twoColours = false)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+    if (twoColours)
+        image = image.convertToFormat(QImage::Format_Mono);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
