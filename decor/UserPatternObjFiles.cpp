@@ -34,7 +34,8 @@ const QString kPatternOriginalTag = QStringLiteral("pattern original");
 const QString kPatternGreyTag = QStringLiteral("pattern grey");
 
 // A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
-// pixels pass the picture budget, which they charge before they are decoded.
+// pixels pass the picture budget. The decode and the image the pattern is drawn through are
+// charged before anything is decoded (after, for a file that does not tell its size first).
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
     QByteArray copy = bytes;
@@ -44,10 +45,10 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (size.isValid() && !LxPictureBudget::Charge(qint64(size.width()) * size.height()))
+    if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
         return QByteArray();
     const QImage image = reader.read();
-    if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(qint64(image.width()) * image.height())))
+    if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
     return CreateDibFromBitmap(image).Bytes();
 }
@@ -150,7 +151,11 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
             // fits the bytes.
             if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
                 return;
-            if (format == IMAGE_FORMAT_BMP && !LxPackedDib(bytes.left(PictureDataSize(bytes))).Check())
+            const auto layout = LxPackedDib(bytes.left(PictureDataSize(bytes))).Check();
+            if (format == IMAGE_FORMAT_BMP && !layout)
+                return;
+            // The picture as taken in and the image it is drawn through.
+            if (layout && !LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height))
                 return;
             SetPicture(bytes, bytes);
             if (pictureData.isEmpty())
@@ -163,13 +168,6 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
         SetPicture(dib, IsJpegFormat(format) ? bytes : QByteArray());
     };
     decode();
-    // The picture as taken in, and the image it is drawn through.
-    const auto layout = LxPackedDib(pictureData).Check();
-    if (layout && !LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height)) {
-        pictureData.clear();
-        originalBytes.clear();
-        greyscale = 0;
-    }
     package->KeepDerived(fileName, kPatternTag, pictureData);
     package->KeepDerived(fileName, kPatternOriginalTag, originalBytes);
     package->KeepDerived(fileName, kPatternGreyTag, greyscale ? QByteArray("1") : QByteArray());

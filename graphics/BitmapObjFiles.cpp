@@ -150,13 +150,9 @@ void CBitmapObj::ReadPictureBlock(QByteArray block)
             FreeImageData();
         return;
     }
-    // The decoder charges the decode itself.
-    SetImageData(DecodeRasterData(m_originalBytes));
+    // The decode, the image it is drawn through and a turn, charged before anything is decoded.
     const bool turns = m_nAngle != 0 && m_nAngle % 90 == 0;
-    if (!LxPictureBudget::Charge((turns ? 2 : 1) * PictureArea(m_imageData))) {
-        FreeImageData();
-        return;
-    }
+    SetImageData(DecodeRasterData(m_originalBytes, nullptr, turns ? 3 : 2));
     TurnImageData();
 }
 
@@ -311,8 +307,9 @@ CBitmapObj::PartPicture CBitmapObj::DecodePicturePart(CLayoutPackage* package, c
     if (part.stored) {
         if (format == IMAGE_FORMAT_BMP) {
             // Parts are outside data: they enter as clipboard pictures do.
+            // The picture as taken in and the image it is drawn through, before either is made.
             const auto layout = LxPackedDib(bytes).Check();
-            const bool taken = layout && LxPictureBudget::Charge(qint64(layout->width) * layout->height);
+            const bool taken = layout && LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height);
             bytes = taken ? NormalizeImportedDib(LxPackedDib(bytes)).Bytes() : QByteArray();
         } else if (!LxMetafile::CheckChain(bytes)) {
             bytes.clear();
@@ -320,12 +317,11 @@ CBitmapObj::PartPicture CBitmapObj::DecodePicturePart(CLayoutPackage* package, c
         part.picture = CutToKind(bytes);
         part.original = CutToKind(part.picture);
     } else {
-        part.picture = CutToKind(DecodeRasterData(bytes));
+        // The decode and the image it is drawn through, made once for every object that draws
+        // the part.
+        part.picture = CutToKind(DecodeRasterData(bytes, nullptr, 2));
         part.original = IsJpegFormat(format) ? bytes : CutToKind(part.picture);
     }
-    // The image it is drawn through, made once for every object that draws the part.
-    if (!part.picture.isEmpty() && !LxPictureBudget::Charge(PictureArea(part.picture)))
-        part = PartPicture();
     return part;
 }
 

@@ -47,16 +47,17 @@ int JpegDotsPerMeter(int unit, int density)
     return fallback;
 }
 
-// A decode's pixels, charged once to the operation it belongs to however many decoders try
-// the file, before any pixel memory is taken.
+// A decode's pixels (so many times over), charged once to the operation it belongs to however
+// many decoders try the file, before any pixel memory is taken.
 struct PixelCharge {
+    int times = 1;
     bool charged = false;
     bool refused = false;
     bool Take(qint64 width, qint64 height)
     {
         if (!charged) {
             charged = true;
-            refused = !LxPictureBudget::Charge(width * height);
+            refused = !LxPictureBudget::Charge(width * height * times);
         }
         return !refused;
     }
@@ -340,13 +341,14 @@ QByteArray CImageFileLoader::DecodeRaster()
     return DecodeRasterData(file.data, &m_tooLarge);
 }
 
-QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge)
+QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges)
 {
     if (tooLarge)
         *tooLarge = false;
     if (bytes.isEmpty())
         return QByteArray();
     PixelCharge charge;
+    charge.times = charges;
     LxPackedDib direct;
     if (bytes.startsWith("\xFF\xD8\xFF"))
         direct = DecodeJpegToDib(bytes, &charge);

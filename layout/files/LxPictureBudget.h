@@ -13,11 +13,10 @@
 
 class LxPictureBudget {
 public:
-    // The unit is one pixel decoded or worked on. A layout's own pictures and effects stay far
-    // below it: a photo of 48 Mpx with an effect counts 192 Mpx. The largest layouts it admits
-    // (2 decodes of 64 Mpx, or 4 of 32 Mpx) read in about 2 s on one core of the release build
-    // and hold about 400 MB decoded; printing draws each at the printer's resolution only.
-    static constexpr qint64 kMaxPixels = qint64(1) << 28;
+    // The unit is one pixel decoded or worked on. It admits a photo of 48 Mpx with an effect
+    // (4 x 48 Mpx: decode, its image, the effect's copy and the effect's image) and a picture of
+    // 8000 x 8000 pixels (2 x 64 Mpx), and refuses two of those.
+    static constexpr qint64 kMaxPixels = qint64(192) << 20;
 
     // One operation on a layout: the pictures taken in while it lasts charge it. Scopes nest;
     // the innermost one is charged.
