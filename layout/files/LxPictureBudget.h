@@ -15,7 +15,10 @@ class LxPictureBudget {
 public:
     // The unit is one pixel decoded or worked on. It admits a photo of 48 Mpx with an effect
     // (4 x 48 Mpx: decode, its image, the effect's copy and the effect's image) and a picture of
-    // 8000 x 8000 pixels (2 x 64 Mpx), and refuses two of those.
+    // 8000 x 8000 pixels (2 x 64 Mpx), and refuses two of those. Layouts at it, printed to PDF
+    // with one record (lxprint), one core of the release build at load 3-5: that photo with
+    // Photo Enhance 2.0 s, 342 MB; PNG pictures of 64 and 32 Mpx 1.7 s, 325 MB. Two PNG
+    // pictures of 64 Mpx are refused in 0.7 s, the second never decoded.
     static constexpr qint64 kMaxPixels = qint64(192) << 20;
 
     // One operation on a layout: the pictures taken in while it lasts charge it. Scopes nest;

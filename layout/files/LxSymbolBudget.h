@@ -85,10 +85,7 @@ public:
 
         // A build was refused: the operation passed the budget.
         bool Exceeded() const { return bool(m_refused); }
-        Refused Refusal() const
-        {
-            return !m_refused && m_pictures.Exceeded() ? Refused(PicturesTooLarge) : m_refused;
-        }
+        Refused Refusal() const { return !m_refused && m_pictures.Exceeded() ? Refused(PicturesTooLarge) : m_refused; }
         qint64 Charged() const { return m_charged; }
 
     private:
