@@ -5,6 +5,7 @@
 
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxPictureBudget.h"
 #include "platform/DibHelpers.h"
 #include "platform/LxDC.h"
 #include "platform/ImageFileFormat.h"
@@ -12,7 +13,6 @@
 #include "platform/LxPackedDib.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 namespace {
@@ -28,7 +28,14 @@ bool IsPlainPartName(const QString& name)
            !name.contains(u'\\') && !name.contains(u':') && !name.contains(QChar(0));
 }
 
-// A raster picture decoded in memory into a packed DIB; empty when it cannot be read.
+// What a load keeps of each picture part for the next pattern that names it.
+const QString kPatternTag = QStringLiteral("pattern");
+const QString kPatternOriginalTag = QStringLiteral("pattern original");
+const QString kPatternGreyTag = QStringLiteral("pattern grey");
+
+// A raster picture decoded in memory into a packed DIB; empty when it cannot be read or its
+// pixels pass the picture budget. The decode and the image the pattern is drawn through are
+// charged before anything is decoded (after, for a file that does not tell its size first).
 QByteArray DecodePatternRaster(const QByteArray& bytes)
 {
     QByteArray copy = bytes;
@@ -37,8 +44,11 @@ QByteArray DecodePatternRaster(const QByteArray& bytes)
         return QByteArray();
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid() && !LxPictureBudget::Charge(2 * qint64(size.width()) * size.height()))
+        return QByteArray();
     const QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || (!size.isValid() && !LxPictureBudget::Charge(2 * qint64(image.width()) * image.height())))
         return QByteArray();
     return CreateDibFromBitmap(image).Bytes();
 }
@@ -122,31 +132,45 @@ void CUserPatternObj::ReadPicturePart(CLayoutPackage* package)
     greyscale = 0;
     if (!package || !IsPlainPartName(fileName))
         return;
-    const QString path = package->ExtractPartFile(fileName);
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const int format = DetectImageDataFormat(bytes);
-    if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
-        // A metafile plays only when its whole chain checks; a bitmap only when its header
-        // fits the bytes.
-        if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
-            return;
-        if (format == IMAGE_FORMAT_BMP && !LxPackedDib(bytes.left(PictureDataSize(bytes))).Check())
-            return;
-        SetPicture(bytes, bytes);
-        if (pictureData.isEmpty())
-            originalBytes.clear();
+    // A part is read and decoded once a load: every pattern that names it shares the picture.
+    QByteArray grey;
+    if (package->FindDerived(fileName, kPatternGreyTag, grey)) {
+        package->FindDerived(fileName, kPatternTag, pictureData);
+        package->FindDerived(fileName, kPatternOriginalTag, originalBytes);
+        greyscale = grey.isEmpty() ? 0 : 1;
         return;
     }
-    const QByteArray dib = DecodePatternRaster(bytes);
-    if (dib.isEmpty())
-        return;
-    SetPicture(dib, IsJpegFormat(format) ? bytes : QByteArray());
+    const auto decode = [this, package] {
+        // What is made of the bytes is kept for the next pattern, not the bytes themselves.
+        const QByteArray bytes = package->ReadPart(fileName, false);
+        if (bytes.isNull())
+            return;
+        const int format = DetectImageDataFormat(bytes);
+        if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
+            // A metafile plays only when its whole chain checks; a bitmap only when its header
+            // fits the bytes.
+            if (format != IMAGE_FORMAT_BMP && !LxMetafile::CheckChain(bytes))
+                return;
+            const auto layout = LxPackedDib(bytes.left(PictureDataSize(bytes))).Check();
+            if (format == IMAGE_FORMAT_BMP && !layout)
+                return;
+            // The picture as taken in and the image it is drawn through.
+            if (layout && !LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height))
+                return;
+            SetPicture(bytes, bytes);
+            if (pictureData.isEmpty())
+                originalBytes.clear();
+            return;
+        }
+        const QByteArray dib = DecodePatternRaster(bytes);
+        if (dib.isEmpty())
+            return;
+        SetPicture(dib, IsJpegFormat(format) ? bytes : QByteArray());
+    };
+    decode();
+    package->KeepDerived(fileName, kPatternTag, pictureData);
+    package->KeepDerived(fileName, kPatternOriginalTag, originalBytes);
+    package->KeepDerived(fileName, kPatternGreyTag, greyscale ? QByteArray("1") : QByteArray());
 }
 
 bool CUserPatternObj::IsGreyscalePicture(QByteArrayView data)

@@ -134,6 +134,15 @@ qint64 CBitmapObj::GetDataSize(const QByteArray& data)
     return size > 0 && size <= data.size() ? size : 0;
 }
 
+qint64 CBitmapObj::PictureArea(const QByteArray& data)
+{
+    if (GetImageKind(data) != KindBitmap)
+        return 0;
+    // Only a block whose rows are there is worked on.
+    const auto layout = LxPackedDib(data).Check();
+    return layout ? qint64(layout->width) * layout->height : 0;
+}
+
 LxSize CBitmapObj::GetImageSize() const
 {
     const QByteArray& d = m_imageData;
@@ -368,13 +377,10 @@ void CBitmapObj::CopyFrom(const CBitmapObj& other)
     m_rcSaved = other.m_rcSaved;
     m_rcPlacement = other.m_rcPlacement;
     m_rcSource = other.m_rcSource;
-    // The blocks are copied, not shared, so that neither object's changes reach the other.
-    m_imageData = QByteArray(UsableData(other.m_imageData).constData(), UsableData(other.m_imageData).size());
-    m_originalBytes = QByteArray(other.m_originalBytes.constData(), other.m_originalBytes.size());
-    if (other.m_imageData.isNull())
-        m_imageData = QByteArray();
-    if (other.m_originalBytes.isNull())
-        m_originalBytes = QByteArray();
+    // The blocks are shared: every change to a picture writes a new block or detaches its own
+    // copy first, so neither object's changes reach the other (an undo copy costs no pixels).
+    m_imageData = UsableData(other.m_imageData);
+    m_originalBytes = other.m_originalBytes;
     m_monoCache.clear();
     CopyStyle(&other, 0xFFFFFFFFu);
     CopyBaseFrom(other);

@@ -63,6 +63,9 @@ public:
     // set from the context) or the colour DIB (effect cache, else the image data).
     QByteArray GetDrawDib(LxDC* pDC, DWORD flags);
     BOOL DrawMonochromeDevice(LxDC* pDC, const RECT& dest);
+    // The part `source` of the DIB drawn into `dest` through the prepared image the target needs.
+    void DrawPrepared(LxDC* pDC, DWORD flags, const RECT& dest, const QRect& source, const QByteArray& dib,
+                      const CPreparedImage::Options& options);
     void DrawBitmapInBands(LxDC* pDC, DWORD flags, const RECT& dest);
     void DrawMetafile(LxDC* pDC, DWORD flags, const QByteArray& data, const RECT& dest);
     // The clip shape fitted into (x, y, x + width, y + height), device pixels.
@@ -88,6 +91,11 @@ public:
     // 0 only for bitmap data whose placeholder query answers 0.
     BOOL IsTrimmingDisabled();
     void EnsureEffectCache();
+    // The effect is made when the picture is first drawn: the pixels it will work on, and its
+    // own drawn image, are charged to the picture budget where the picture and its effect are
+    // read or merged, so that a layout can be refused before any of it is made. Past the budget
+    // the picture is dropped.
+    void ChargeEffectWork();
     // The effect processing of a packed DIB; bitmap data only, other data comes back as it is.
     QByteArray ApplyEffectToDib(QByteArray dib);
     // The preset applied to the region (inflated by one pixel) of the DIB; the rest of the
@@ -121,6 +129,9 @@ public:
     // block cannot hold makes the data unusable: kind -1, size 0.
     static int GetImageKind(const QByteArray& data);
     static qint64 GetDataSize(const QByteArray& data);
+    // The pixels of a bitmap block whose rows check (0 for other data): what the picture
+    // budget counts.
+    static qint64 PictureArea(const QByteArray& data);
     int GetImageKind() const { return GetImageKind(m_imageData); }
     qint64 GetDataSize() const { return GetDataSize(m_imageData); }
     LxSize GetImageSize() const;
@@ -176,6 +187,16 @@ private:
     bool LoadPicture(const QString& path, bool show, QByteArray& jpegBytes);
     void ReadPictureBlock(QByteArray block);
     void WritePicturePart(CLayoutPackage* package, LxXmlElement style);
+    // A part as a load keeps it for every object that names it: the picture, the bytes kept as
+    // the original, whether it was stored as it is drawn (a bitmap or metafile) or decoded, and
+    // whether it can be turned (not a metafile).
+    struct PartPicture {
+        QByteArray picture;
+        QByteArray original;
+        bool stored = false;
+        bool turnable = false;
+    };
+    static PartPicture DecodePicturePart(CLayoutPackage* package, const QString& name);
     void ReadPicturePart(CLayoutPackage* package, const QString& name);
     void TurnImageData();
     void XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, BOOL loading);

@@ -215,8 +215,9 @@ QByteArray CBitmapObj::GetDrawDib(LxDC* pDC, DWORD flags)
         return colour;
     // Made when first needed: most pictures never show it.
     if (m_monoCache.isEmpty()) {
-        const LxPackedDib made =
-            oneBit ? LxPackedDib(QByteArray(colour.constData(), colour.size())) : ConvertDibToMonochrome(LxPackedDib(colour));
+        // A two-colour picture is its own cache, shared until its colours are set below: the
+        // objects that show one picture in the same colours draw one image.
+        const LxPackedDib made = oneBit ? LxPackedDib(colour) : ConvertDibToMonochrome(LxPackedDib(colour));
         m_monoCache = made.Bytes();
         if (m_monoCache.isEmpty())
             return colour;
@@ -261,22 +262,47 @@ int CBitmapObj::DrawBitmap(LxDC* pDC, DWORD flags, const RECT& dest, const RECT&
         options.flip = m_nFlip;
         if (UsesGreyTint(pDC, flags, dib))
             options.tinted = SheetColours(options.fore, options.back);
-        const QImage& image = m_prepared.Get(dib, options);
-        if (!image.isNull()) {
-            LxRect device = d;
-            pDC->LPtoDP(device);
-            const bool oneBit = InfoOf(m_imageData) && InfoOf(m_imageData)->biBitCount == 1;
-            bool smooth = (std::abs(std::abs(device.Width()) - image.width()) > 1 ||
-                           std::abs(std::abs(device.Height()) - image.height()) > 1) &&
-                          !((flags & kDrawMonoCache) && oneBit);
-            if (pDC->IsPrinting() && (flags & kDrawBilinear))
-                smooth = true;
-            pDC->DrawImage(d, image, QRect(source.left, source.top, source.Width(), source.Height()), smooth);
-        }
+        DrawPrepared(pDC, flags, d, QRect(source.left, source.top, source.Width(), source.Height()), dib, options);
     }
     if (saved)
         pDC->RestoreDC(saved);
     return result;
+}
+
+void CBitmapObj::DrawPrepared(LxDC* pDC, DWORD flags, const RECT& dest, const QRect& source, const QByteArray& dib,
+                              const CPreparedImage::Options& options)
+{
+    const auto info = InfoOf(dib);
+    if (!info)
+        return;
+    const QSize whole(info->biWidth, std::abs(info->biHeight));
+    LxRect device = dest;
+    pDC->LPtoDP(device);
+    const QSize target(std::abs(device.Width()), std::abs(device.Height()));
+    const bool oneBit = InfoOf(m_imageData) && InfoOf(m_imageData)->biBitCount == 1;
+    bool smooth = (std::abs(target.width() - whole.width()) > 1 || std::abs(target.height() - whole.height()) > 1) &&
+                  !((flags & kDrawMonoCache) && oneBit);
+    if (pDC->IsPrinting() && (flags & kDrawBilinear))
+        smooth = true;
+    // A print target is handed no more pixels than it shows the part at: a large picture on a
+    // small frame goes out at the printer's resolution, not at its own. The screen draws from
+    // the whole picture.
+    // Its size follows from the frame's size alone, so that objects of one size share the image
+    // wherever they stand.
+    const QSize printed(pDC->LPtoDPX(std::abs(dest.right - dest.left)), pDC->LPtoDPY(std::abs(dest.bottom - dest.top)));
+    const QSize needed = printed.boundedTo(source.size()).expandedTo(QSize(1, 1));
+    if (pDC->IsPrinting() && needed != source.size() && QRect(QPoint(0, 0), whole).contains(source)) {
+        const QImage& part = m_prepared.GetScaled(dib, options, source, needed, !smooth);
+        if (!part.isNull()) {
+            const bool stretched =
+                std::abs(part.width() - target.width()) > 1 || std::abs(part.height() - target.height()) > 1;
+            pDC->DrawImage(dest, part, part.rect(), smooth && stretched);
+            return;
+        }
+    }
+    const QImage& image = m_prepared.Get(dib, options);
+    if (!image.isNull())
+        pDC->DrawImage(dest, image, source, smooth);
 }
 
 BOOL CBitmapObj::DrawMonochromeDevice(LxDC* pDC, const RECT& dest)

@@ -6,6 +6,7 @@
 #include "platform/ColorEffects.h"
 #include "platform/DibHelpers.h"
 #include "graphics/ImagePhotoDlg.h"
+#include "layout/files/LxPictureBudget.h"
 #include "layout/LxDoc.h"
 #include "platform/LxSysColor.h"
 #include "platform/framework/CmdUI.h"
@@ -27,6 +28,27 @@ int ChoosePhoto(CBitmapObj* obj)
     if (dialog.DoModal() != IDOK)
         return CImagePhotoDlg::Cancelled;
     return dialog.GetPreset();
+}
+
+// The part `area` of a picture as a 24-bit picture of its own.
+LxPackedDib RegionDib(const QByteArray& dib, const QRect& area)
+{
+    const LxPackedDib source(dib);
+    const auto layout = source.Check();
+    if (!layout || layout->bitCount != 24 || layout->compression != BI_RGB)
+        return CreateDibFromBitmap(CPreparedImage::FromDibScaled(dib, area, area.size(), true, {}));
+    LxPackedDib part = LxPackedDib::Create(area.width(), area.height(), 24, 0, 0, 0, false);
+    const auto partLayout = part.Check();
+    if (!partLayout)
+        return {};
+    const qint64 rowBytes = qint64(area.width()) * 3;
+    for (int y = 0; y < area.height(); ++y) {
+        BYTE* row = part.StoredRow(*partLayout, area.height() - 1 - y);
+        std::memcpy(row, source.BottomUpRow(*layout, layout->height - 1 - (area.top() + y)) + qint64(area.left()) * 3,
+                    size_t(rowBytes));
+        std::memset(row + rowBytes, 0, size_t(partLayout->stride - rowBytes));
+    }
+    return part;
 }
 
 bool IsOneBit(const QByteArray& dib)
@@ -136,6 +158,35 @@ RECT CBitmapObj::EffectRegion() const
     return m_bTrimming ? RECT(m_rcSource).Normalized() : ImageRect();
 }
 
+void CBitmapObj::ChargeEffectWork()
+{
+    if (GetDataSize() <= 0 || GetImageKind() != KindBitmap)
+        return;
+    if (m_nEffect == CnCmd::EffectNone && m_nBrightness == 50 && m_nContrast == 50)
+        return;
+    const qint64 whole = PictureArea(m_imageData);
+    qint64 pixels = 0;
+    if (m_nEffect == CnCmd::EffectPhoto) {
+        // The whole picture enhanced into a copy; a part of it is copied out, enhanced, and
+        // laid back into a copy of the whole.
+        RECT region = EffectRegion();
+        region.InflateRect(1, 1);
+        RECT inside;
+        inside.IntersectRect(region, ImageRect());
+        const qint64 part = qint64(inside.Width()) * inside.Height();
+        pixels = part >= whole ? whole : 2 * part + whole;
+    } else if (m_nEffect == CnCmd::EffectMonochrome) {
+        // The grey levels and the two-colour picture made from them.
+        pixels = 2 * whole;
+    } else {
+        // The colour effects work on one copy.
+        pixels = whole;
+    }
+    // And the object's own drawn image of the result.
+    if (!LxPictureBudget::Charge(pixels + whole))
+        FreeImageData();
+}
+
 void CBitmapObj::EnsureEffectCache()
 {
     if (!m_effectCache.isEmpty() || GetDataSize() <= 0 || GetImageKind() != KindBitmap)
@@ -146,7 +197,8 @@ void CBitmapObj::EnsureEffectCache()
     const qint64 size = LxPackedDib(m_imageData).FileHeader().bfSize;
     if (!info || size <= 0 || size > m_imageData.size())
         return;
-    m_effectCache = ApplyEffectToDib(QByteArray(m_imageData.constData(), qsizetype(size)));
+    // Shared: the effects that write into their input detach a copy of their own.
+    m_effectCache = ApplyEffectToDib(m_imageData.left(qsizetype(size)));
 }
 
 QByteArray CBitmapObj::ApplyEffectToDib(QByteArray dib)
@@ -173,34 +225,69 @@ QByteArray CBitmapObj::ApplyEffectToDib(QByteArray dib)
 
 QByteArray CBitmapObj::PhotoEnhanceRegion(const QByteArray& dib, const RECT& region, int preset)
 {
-    const QImage picture = CPreparedImage::FromDib(dib);
-    if (picture.isNull())
+    const auto layout = LxPackedDib(dib).Check();
+    if (!layout)
         return QByteArray();
     RECT r = region.Normalized();
     r.InflateRect(1, 1);
-    const QRect area = QRect(r.left, r.top, r.Width(), r.Height()).intersected(picture.rect());
+    const QRect area =
+        QRect(r.left, r.top, r.Width(), r.Height()).intersected(QRect(0, 0, layout->width, layout->height));
     if (area.isEmpty())
         return QByteArray();
     _PHOTO_ENHANCE params;
     InitPhotoEnhanceParams(preset, params);
-    const LxPackedDib enhanced = PhotoEnhanceDib(CreateDibFromBitmap(picture.copy(area)), params);
-    const QImage part = CPreparedImage::FromDib(enhanced.Bytes());
-    if (part.isNull())
+    // Only the region is copied out (none of it when it is the whole picture), and each copy
+    // goes once the next is made.
+    const bool whole = area == QRect(0, 0, layout->width, layout->height);
+    const bool plain = layout->bitCount == 24 && layout->compression == BI_RGB;
+    LxPackedDib enhanced;
+    {
+        const LxPackedDib part = whole && plain ? LxPackedDib(dib) : RegionDib(dib, area);
+        enhanced = PhotoEnhanceDib(part, params);
+        // A new picture of the whole takes the source's resolution, and is the result.
+        const auto made = enhanced.Check();
+        if (whole && made && !made->topDown && made->bitsOffset == LxPackedDib::HeadersSize &&
+            enhanced.Bytes().constData() != part.Bytes().constData()) {
+            BITMAPINFOHEADER info = enhanced.InfoHeader();
+            info.biSizeImage = 0;
+            info.biXPelsPerMeter = LxPackedDib(dib).InfoHeader().biXPelsPerMeter;
+            info.biYPelsPerMeter = LxPackedDib(dib).InfoHeader().biYPelsPerMeter;
+            enhanced.SetInfoHeader(info);
+            return enhanced.Bytes();
+        }
+    }
+    const auto partLayout = enhanced.Check();
+    if (!partLayout || partLayout->bitCount != 24 || partLayout->width != area.width() ||
+        partLayout->height != area.height())
         return QByteArray();
-    // Only the region is ever shown; the rest is button face.
-    QImage whole(picture.size(), QImage::Format_RGB32);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    whole.fill(QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
-    for (int y = 0; y < part.height(); ++y)
-        std::memcpy(whole.scanLine(area.top() + y) + 4 * area.left(), part.constScanLine(y), size_t(4 * part.width()));
-    LxPackedDib out = CreateDibFromBitmap(whole);
-    if (out.IsNull())
-        return QByteArray();
-    // The picture keeps its resolution.
-    BITMAPINFOHEADER info = out.InfoHeader();
+    // Only the region is ever shown; the rest is button face. The picture keeps its resolution.
     const BITMAPINFOHEADER original = LxPackedDib(dib).InfoHeader();
-    info.biXPelsPerMeter = original.biXPelsPerMeter;
-    info.biYPelsPerMeter = original.biYPelsPerMeter;
+    LxPackedDib out = LxPackedDib::Create(layout->width, layout->height, 24, 0, original.biXPelsPerMeter,
+                                          original.biYPelsPerMeter, false);
+    const auto outLayout = out.Check();
+    if (!outLayout)
+        return QByteArray();
+    BITMAPINFOHEADER info = out.InfoHeader();
+    info.biSizeImage = 0;
     out.SetInfoHeader(info);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const BYTE faceBgr[3] = {GetBValue(face), GetGValue(face), GetRValue(face)};
+    const qint64 rowBytes = qint64(layout->width) * 3;
+    for (int y = 0; y < layout->height; ++y) {
+        BYTE* row = out.StoredRow(*outLayout, layout->height - 1 - y);
+        if (y >= area.top() && y <= area.bottom()) {
+            for (int x = 0; x < area.left(); ++x)
+                std::memcpy(row + qint64(x) * 3, faceBgr, 3);
+            std::memcpy(row + qint64(area.left()) * 3,
+                        enhanced.BottomUpRow(*partLayout, area.height() - 1 - (y - area.top())),
+                        size_t(area.width()) * 3);
+            for (int x = area.left() + area.width(); x < layout->width; ++x)
+                std::memcpy(row + qint64(x) * 3, faceBgr, 3);
+        } else {
+            for (int x = 0; x < layout->width; ++x)
+                std::memcpy(row + qint64(x) * 3, faceBgr, 3);
+        }
+        std::memset(row + rowBytes, 0, size_t(outLayout->stride - rowBytes));
+    }
     return out.Bytes();
 }

@@ -10,6 +10,7 @@
 #include "layout/LxMergeField.h"
 #include "layout/LxMergeLink.h"
 #include "layout/drawing/HandleGeometry.h"
+#include "layout/files/LxPictureBudget.h"
 #include "platform/LxDC.h"
 #include "platform/LxMath.h"
 #include "platform/LxMetafile.h"
@@ -282,6 +283,10 @@ int CBitmapObj::SetMergeField(LxMergeField* field, UINT)
 
 bool CBitmapObj::TakeMergedPicture(QByteArray data)
 {
+    const int turns = m_nAngle / 90 % 4;
+    // The record's picture as taken in (and turned), and the image it is drawn through.
+    if (GetImageKind(data) == KindBitmap && !LxPictureBudget::Charge((turns != 0 ? 3 : 2) * PictureArea(data)))
+        return false;
     if (data.startsWith("BM"))
         data = NormalizeImportedDib(LxPackedDib(data)).Bytes();
     if (GetDataSize(data) <= 0)
@@ -289,7 +294,6 @@ bool CBitmapObj::TakeMergedPicture(QByteArray data)
     const RECT oldSource = m_rcSource;
     const RECT oldImage = ImageRect();
     SetImageData(data);
-    const int turns = m_nAngle / 90 % 4;
     if (turns != 0 && GetImageKind() == KindBitmap) {
         LxPackedDib turned = RotateDib(LxPackedDib(m_imageData), turns);
         if (!turned.IsNull())
@@ -341,6 +345,7 @@ void CBitmapObj::ApplyMergeRecord(LxMergeLink* link, BOOL)
                 m_effectCache.clear();
             }
         }
+        ChargeEffectWork();
         return;
     }
     if (GetDataSize() > 0)

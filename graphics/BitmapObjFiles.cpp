@@ -8,12 +8,12 @@
 #include "graphics/ImageFileLoader.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxPictureBudget.h"
 #include "layout/GeometryHelpers.h"
 #include "platform/Archive.h"
 #include "platform/LxImageBlock.h"
 #include "platform/LxMetafile.h"
 
-#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -32,6 +32,12 @@ QByteArray CutToKind(const QByteArray& data)
     const qint64 size = CBitmapObj::GetDataSize(data);
     return size > 0 ? data.left(qsizetype(size)) : QByteArray();
 }
+
+// What a load keeps of each picture part for the next object that names it.
+const QString kPictureTag = QStringLiteral("picture");
+const QString kOriginalTag = QStringLiteral("original");
+const QString kKindTag = QStringLiteral("kind");
+const QString kTurnedTag = QStringLiteral("turned");
 
 }  // namespace
 
@@ -114,6 +120,7 @@ void CBitmapObj::Serialize(CArchive& ar)
     m_effectCache.clear();
     m_monoCache.clear();
     m_rcSaved = m_rect;
+    ChargeEffectWork();
 }
 
 void CBitmapObj::ReadPictureBlock(QByteArray block)
@@ -137,9 +144,15 @@ void CBitmapObj::ReadPictureBlock(QByteArray block)
     } else {
         SetImageData(block);
     }
-    if (m_originalBytes.isEmpty() || !IsJpegFormat(DetectImageDataFormat(m_originalBytes)))
+    if (m_originalBytes.isEmpty() || !IsJpegFormat(DetectImageDataFormat(m_originalBytes))) {
+        // The picture as stored, and the image it is drawn through.
+        if (!LxPictureBudget::Charge(2 * PictureArea(m_imageData)))
+            FreeImageData();
         return;
-    SetImageData(DecodeRasterData(m_originalBytes));
+    }
+    // The decode, the image it is drawn through and a turn, charged before anything is decoded.
+    const bool turns = m_nAngle != 0 && m_nAngle % 90 == 0;
+    SetImageData(DecodeRasterData(m_originalBytes, nullptr, turns ? 3 : 2));
     TurnImageData();
 }
 
@@ -171,6 +184,7 @@ void CBitmapObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOO
         ReadPicturePart(package, part);
     m_effectCache.clear();
     m_rcSaved = m_rect;
+    ChargeEffectWork();
 }
 
 void CBitmapObj::XmlStyleChildren(CLayoutPackage* package, LxXmlElement style, BOOL loading)
@@ -280,41 +294,83 @@ void CBitmapObj::WritePicturePart(CLayoutPackage* package, LxXmlElement style)
     SetStringAttribute(QStringLiteral("fileName"), package->WritePartFile(bytes, extension), style);
 }
 
+CBitmapObj::PartPicture CBitmapObj::DecodePicturePart(CLayoutPackage* package, const QString& name)
+{
+    PartPicture part;
+    // What is made of the bytes is kept for the next object, not the bytes themselves.
+    QByteArray bytes = package->ReadPart(name, false);
+    if (bytes.isNull())
+        return part;
+    const int format = DetectImageDataFormat(bytes);
+    part.stored = format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF;
+    part.turnable = format != IMAGE_FORMAT_WMF && format != IMAGE_FORMAT_EMF;
+    if (part.stored) {
+        if (format == IMAGE_FORMAT_BMP) {
+            // Parts are outside data: they enter as clipboard pictures do.
+            // The picture as taken in and the image it is drawn through, before either is made.
+            const auto layout = LxPackedDib(bytes).Check();
+            const bool taken = layout && LxPictureBudget::Charge(2 * qint64(layout->width) * layout->height);
+            bytes = taken ? NormalizeImportedDib(LxPackedDib(bytes)).Bytes() : QByteArray();
+        } else if (!LxMetafile::CheckChain(bytes)) {
+            bytes.clear();
+        }
+        part.picture = CutToKind(bytes);
+        part.original = CutToKind(part.picture);
+    } else {
+        // The decode and the image it is drawn through, made once for every object that draws
+        // the part.
+        part.picture = CutToKind(DecodeRasterData(bytes, nullptr, 2));
+        part.original = IsJpegFormat(format) ? bytes : CutToKind(part.picture);
+    }
+    return part;
+}
+
 void CBitmapObj::ReadPicturePart(CLayoutPackage* package, const QString& name)
 {
     bool parsed = false;
     const double version = QLocale::c().toDouble(package->formatVersion, &parsed);
     const bool turnedParts = parsed && version >= kTurnedPartsVersion;
-    const QString path = package->ExtractPartFile(name);
-    if (path.isEmpty())
+    // A part is read and decoded once a load: every object that names it shares the picture.
+    PartPicture part;
+    QByteArray kind;
+    if (package->FindDerived(name, kKindTag, kind)) {
+        package->FindDerived(name, kPictureTag, part.picture);
+        package->FindDerived(name, kOriginalTag, part.original);
+        part.stored = kind.contains('s');
+        part.turnable = kind.contains('t');
+    } else {
+        part = DecodePicturePart(package, name);
+        package->KeepDerived(name, kPictureTag, part.picture);
+        package->KeepDerived(name, kOriginalTag, part.original);
+        package->KeepDerived(name, kKindTag, QByteArray(part.stored ? "s" : "d") + (part.turnable ? "t" : ""));
+    }
+    if (part.picture.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray bytes = file.readAll();
-    file.close();
-    const int format = DetectImageDataFormat(bytes);
-    if (format == IMAGE_FORMAT_BMP || format == IMAGE_FORMAT_WMF || format == IMAGE_FORMAT_EMF) {
-        if (format == IMAGE_FORMAT_BMP) {
-            // Parts are outside data: they enter as clipboard pictures do.
-            bytes = NormalizeImportedDib(LxPackedDib(bytes)).Bytes();
-        } else if (!LxMetafile::CheckChain(bytes)) {
-            bytes.clear();
-        }
-        SetImageData(bytes);
-        m_originalBytes = CutToKind(m_imageData);
-        if (m_imageData.isEmpty())
-            return;
-        if (!turnedParts)
-            m_nAngle = 0;
-        else if (format == IMAGE_FORMAT_BMP)
-            TurnImageData();
+    m_imageData = part.picture;
+    m_effectCache.clear();
+    m_nGreyTest = 0;
+    m_originalBytes = part.original;
+    if (part.stored && !turnedParts) {
+        m_nAngle = 0;
         return;
     }
-    const bool jpeg = IsJpegFormat(format);
-    SetImageData(DecodeRasterData(bytes));
-    if (m_imageData.isEmpty())
+    const int turns = m_nAngle % 90 == 0 ? m_nAngle / 90 % 4 : 0;
+    if (!part.turnable || turns == 0 || GetImageKind() != KindBitmap)
         return;
-    m_originalBytes = jpeg ? bytes : CutToKind(m_imageData);
-    TurnImageData();
+    // Objects at the same angle share the turned picture too.
+    const QString tag = kTurnedTag + QString::number(turns);
+    QByteArray turned;
+    if (!package->FindDerived(name, tag, turned)) {
+        if (LxPictureBudget::Charge(PictureArea(m_imageData))) {
+            turned = RotateDib(LxPackedDib(m_imageData), turns).Bytes();
+            // A turn that cannot be made leaves the picture as stored.
+            if (turned.isEmpty())
+                turned = m_imageData;
+        }
+        package->KeepDerived(name, tag, turned);
+    }
+    if (turned.isEmpty())
+        FreeImageData();
+    else
+        m_imageData = turned;
 }

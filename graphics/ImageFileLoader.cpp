@@ -3,6 +3,7 @@
 #include "platform/DibHelpers.h"
 #include "graphics/ImageExchangingProgress.h"
 #include "graphics/ImageFileHelpers.h"
+#include "layout/files/LxPictureBudget.h"
 #include "platform/ImageFileData.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxMetafile.h"
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace {
 constexpr UINT IDS_DECOMPRESSING = 6302;
@@ -45,6 +47,39 @@ int JpegDotsPerMeter(int unit, int density)
     return fallback;
 }
 
+// A decode's pixels (so many times over), charged once to the operation it belongs to however
+// many decoders try the file, before any pixel memory is taken.
+struct PixelCharge {
+    int times = 1;
+    bool charged = false;
+    bool refused = false;
+    bool Take(qint64 width, qint64 height)
+    {
+        if (!charged) {
+            charged = true;
+            refused = !LxPictureBudget::Charge(width * height * times);
+        }
+        return !refused;
+    }
+};
+
+bool WithinLimits(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= CImageFileLoader::MaxPictureSide &&
+           height <= CImageFileLoader::MaxPictureSide && width * height * 4 <= CImageFileLoader::MaxPictureBytes;
+}
+
+// A picture decoded into rows, with the decoder's dots per metre stated and no image size.
+LxPackedDib WithResolution(LxPackedDib dib, const int* dots)
+{
+    BITMAPINFOHEADER header = dib.InfoHeader();
+    header.biSizeImage = 0;
+    header.biXPelsPerMeter = PelsPerMeter(dots[0]);
+    header.biYPelsPerMeter = PelsPerMeter(dots[1]);
+    dib.SetInfoHeader(header);
+    return dib;
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -60,14 +95,13 @@ void JpegSilent(j_common_ptr, int) {}
 
 // Reads the header and every row into `out`; false for what is not taken. Libjpeg errors
 // jump out of here, so nothing in it has a destructor.
-bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots)
+bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots, PixelCharge* charge)
 {
     jpeg_read_header(info, TRUE);
     const int w = int(info->image_width), h = int(info->image_height);
     const J_COLOR_SPACE space = info->jpeg_color_space;
-    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) || w <= 0 || h <= 0
-        || w > CImageFileLoader::MaxPictureSide || h > CImageFileLoader::MaxPictureSide
-        || qint64(w) * h * 4 > CImageFileLoader::MaxPictureBytes)
+    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) || !WithinLimits(w, h) ||
+        !charge->Take(w, h))
         return false;
     info->out_color_space = JCS_EXT_BGR;
     *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
@@ -91,7 +125,7 @@ bool ReadJpegRows(jpeg_decompress_struct* info, LxPackedDib* out, int* dots)
 // Decodes a JPEG with one or three colour channels straight into the bottom-up 24-bit rows of
 // a packed DIB, without the 32-bit picture and the repack that a generic decode needs. Null for
 // what it does not take (CMYK, damage, sizes beyond the limits): the generic decoder tries then.
-LxPackedDib DecodeJpegToDib(const QByteArray& bytes)
+LxPackedDib DecodeJpegToDib(const QByteArray& bytes, PixelCharge* charge)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -108,18 +142,149 @@ LxPackedDib DecodeJpegToDib(const QByteArray& bytes)
     // The coefficient buffers of a progressive file are bounded as the pixels are.
     info.mem->max_memory_to_use = long(2 * CImageFileLoader::MaxPictureBytes);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    if (!ReadJpegRows(&info, out.get(), dots)) {
+    if (!ReadJpegRows(&info, out.get(), dots, charge)) {
         jpeg_destroy_decompress(&info);
         return {};
     }
     jpeg_destroy_decompress(&info);
-    LxPackedDib dib = std::move(*out);
-    BITMAPINFOHEADER header = dib.InfoHeader();
-    header.biSizeImage = 0;
-    header.biXPelsPerMeter = PelsPerMeter(dots[0]);
-    header.biYPelsPerMeter = PelsPerMeter(dots[1]);
-    dib.SetInfoHeader(header);
-    return dib;
+    return WithResolution(std::move(*out), dots);
+}
+
+struct PngSource {
+    const png_byte* data;
+    size_t size;
+    size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "truncated");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+[[noreturn]] void PngErrorExit(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngSilent(png_structp, png_const_charp)
+{
+}
+
+// One channel times an alpha of 255ths, rounded as the painter blends.
+inline uint MulAlpha(uint c, uint a)
+{
+    const uint t = c * a;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
+// Packs RGBA pixels into 24-bit DIB pixels (blue first), each laid on white as the painter lays
+// a picture with transparency, and zeroes the row's padding.
+void PackRgbaOnWhite(const png_byte* rgba, BYTE* out, int width, qint64 stride)
+{
+    for (int x = 0; x < width; ++x, rgba += 4, out += 3) {
+        const uint a = rgba[3];
+        if (a == 255) {
+            out[0] = rgba[2];
+            out[1] = rgba[1];
+            out[2] = rgba[0];
+            continue;
+        }
+        const uint back = MulAlpha(255, 255 - a);
+        out[0] = BYTE(MulAlpha(rgba[2], a) + back);
+        out[1] = BYTE(MulAlpha(rgba[1], a) + back);
+        out[2] = BYTE(MulAlpha(rgba[0], a) + back);
+    }
+    std::memset(out, 0, size_t(stride - qint64(width) * 3));
+}
+
+// Reads an 8-bit PNG into `out` row by row; false for what is not taken here (depths other than
+// 8, interlaced files, grey pictures of one bit): the generic decoder tries those. Libpng errors
+// jump out of here, so nothing in it has a destructor.
+bool ReadPngRows(png_structp png, png_infop info, LxPackedDib* out, std::unique_ptr<png_byte[]>* row, int* dots,
+                 PixelCharge* charge)
+{
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !WithinLimits(width, height) || !charge->Take(width, height))
+        return false;
+    const int w = int(width), h = int(height);
+    // Every picture arrives as blue, green, red; one with transparency with its alpha after
+    // them, and is laid on white.
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (colour == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (!alpha)
+        png_set_bgr(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * (alpha ? 4 : 3))
+        return false;
+    *out = LxPackedDib::Create(w, h, 24, 0, 0, 0, false);
+    const auto l = out->Check();
+    if (!l)
+        return false;
+    const size_t padding = size_t(l->stride - qint64(w) * 3);
+    if (alpha)
+        *row = std::make_unique<png_byte[]>(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        BYTE* target = out->StoredRow(*l, h - 1 - y);
+        if (!alpha) {
+            png_read_row(png, target, nullptr);
+            std::memset(target + qint64(w) * 3, 0, padding);
+            continue;
+        }
+        png_read_row(png, row->get(), nullptr);
+        PackRgbaOnWhite(row->get(), target, w, l->stride);
+    }
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX > 0 && resY > 0) {
+        dots[0] = int(resX);
+        dots[1] = int(resY);
+    }
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Decodes an 8-bit PNG straight into the bottom-up 24-bit rows of a packed DIB, a row at a
+// time: the picture is held once, never beside a 32-bit copy of itself. Null for what it does
+// not take or cannot read: the generic decoder tries then.
+LxPackedDib DecodePngToDib(const QByteArray& bytes, PixelCharge* charge)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorExit, PngSilent);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return {};
+    }
+    PngSource source{reinterpret_cast<const png_byte*>(bytes.constData()), size_t(bytes.size()), 0};
+    const std::unique_ptr<LxPackedDib> out = std::make_unique<LxPackedDib>();
+    const std::unique_ptr<std::unique_ptr<png_byte[]>> row = std::make_unique<std::unique_ptr<png_byte[]>>();
+    static const int fallback = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    int dots[2] = {fallback, fallback};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return {};
+    }
+    png_set_read_fn(png, &source, PngRead);
+    // Chunks beside the pixels (text, profiles) are bounded as the pixels are.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(CImageFileLoader::MaxPictureBytes));
+    const bool read = ReadPngRows(png, info, out.get(), row.get(), dots, charge);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read)
+        return {};
+    return WithResolution(std::move(*out), dots);
 }
 
 }  // namespace
@@ -176,17 +341,24 @@ QByteArray CImageFileLoader::DecodeRaster()
     return DecodeRasterData(file.data, &m_tooLarge);
 }
 
-QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge)
+QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge, int charges)
 {
     if (tooLarge)
         *tooLarge = false;
     if (bytes.isEmpty())
         return QByteArray();
-    if (bytes.startsWith("\xFF\xD8\xFF")) {
-        const LxPackedDib dib = DecodeJpegToDib(bytes);
-        if (!dib.IsNull())
-            return dib.Bytes();
-    }
+    PixelCharge charge;
+    charge.times = charges;
+    LxPackedDib direct;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        direct = DecodeJpegToDib(bytes, &charge);
+    else if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        direct = DecodePngToDib(bytes, &charge);
+    if (!direct.IsNull())
+        return direct.Bytes();
+    // Past the pixel budget nothing else tries.
+    if (charge.refused)
+        return QByteArray();
     QByteArray data = bytes;  // shared, not copied: the buffer only reads
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -202,15 +374,17 @@ QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge)
         return QByteArray();
     };
     const QSize size = reader.size();
-    if (size.isValid()
-        && (size.width() > CImageFileLoader::MaxPictureSide || size.height() > CImageFileLoader::MaxPictureSide
-            || qint64(size.width()) * size.height() * 4 > CImageFileLoader::MaxPictureBytes))
+    if (size.isValid() && !WithinLimits(size.width(), size.height()))
         return refuse();
+    if (size.isValid() && !charge.Take(size.width(), size.height()))
+        return QByteArray();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QByteArray();
     if (image.width() > CImageFileLoader::MaxPictureSide || image.height() > CImageFileLoader::MaxPictureSide)
         return refuse();
+    if (!charge.Take(image.width(), image.height()))
+        return QByteArray();
     const int dotsX = image.dotsPerMeterX(), dotsY = image.dotsPerMeterY();
     if (image.hasAlphaChannel()) {
         QImage white(image.size(), QImage::Format_RGB32);

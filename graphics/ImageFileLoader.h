@@ -55,8 +55,10 @@ private:
 
 // Decodes a raster image file held in memory (any format the decoders read) into a packed
 // DIB, as a loader does for a file; null when it cannot be decoded or is too large, and then
-// *tooLarge (when given) tells which.
-QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge = nullptr);
+// *tooLarge (when given) tells which. Before any pixel is decoded, `charges` times its pixels
+// are charged to the picture budget: the decode and the work its caller will do on them (the
+// image it is drawn through, a turn). Past the budget nothing is decoded.
+QByteArray DecodeRasterData(const QByteArray& bytes, bool* tooLarge = nullptr, int charges = 1);
 
 // The placeable metafile of the file data: a copy when it starts with the placeable key and
 // every record checks. No data is told to the user (6301) when the owner shows messages, as is

@@ -6,7 +6,6 @@
 #include "platform/Archive.h"
 #include "platform/LxDC.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 IMPLEMENT_SERIAL(CLxOleObj, CLxObj, 1)
@@ -48,7 +47,8 @@ LxObjPtr CLxOleObj::Clone()
     auto copy = MakeLxObj<CLxOleObj>(m_rect);
     copy->CopyFrom(*this);
     copy->m_extent = m_extent;
-    copy->m_item = m_item.isNull() ? QByteArray() : QByteArray(m_item.constData(), m_item.size());
+    // The item's bytes are never written in place: the copy shares them.
+    copy->m_item = m_item;
     return copy;
 }
 
@@ -122,14 +122,10 @@ void CLxOleObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
     const QString name = GetStringAttribute(fileName, style, QString());
     if (name.isEmpty() || !package)
         return;
-    // A missing or oversized part leaves the object without an item; the load goes on.
+    // A missing or oversized part leaves the object without an item; the load goes on. A part
+    // is read once a load, and every item that names it shares its bytes.
     const QString path = package->ExtractPartFile(name);
     if (path.isEmpty() || QFileInfo(path).size() > kMaxItemBytes)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray bytes = file.readAll();
-    if (bytes.size() == file.size())
-        m_item = bytes.isNull() ? QByteArray("") : bytes;
+    m_item = package->ReadPart(name);
 }

@@ -2,81 +2,343 @@
 
 #include "platform/DibHelpers.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+struct CPreparedImage::Entry {
+    QByteArray key;
+    // The block the image was made from: held, so that its address names no other block while
+    // the image lives.
+    QByteArray source;
+    QImage image;
+};
+
+namespace {
+
+using PreparedEntry = CPreparedImage::Entry;
+
+// The images alive on this thread by what they were made from. An entry goes when the last
+// object drawing its image lets go of it.
+struct ImageTable {
+    QHash<QByteArray, std::weak_ptr<const PreparedEntry>> entries;
+    qsizetype pruneAt = 64;
+    int made = 0;
+};
+
+thread_local ImageTable t_table;
+
+// What names an image: the block's address and size, the options, and for a part at a size the
+// part, the size and the way pixels are taken.
+QByteArray MakeKey(const QByteArray& dib, const CPreparedImage::Options& o, const QRect& source, const QSize& size,
+                   int mode)
+{
+    const qint64 fields[] = {qint64(quintptr(dib.constData())),
+                             dib.size(),
+                             o.keyed,
+                             o.key,
+                             o.tinted,
+                             o.fore,
+                             o.back,
+                             o.flip,
+                             source.x(),
+                             source.y(),
+                             source.width(),
+                             source.height(),
+                             size.width(),
+                             size.height(),
+                             mode};
+    return QByteArray(reinterpret_cast<const char*>(fields), sizeof(fields));
+}
+
+std::shared_ptr<const PreparedEntry> FindImage(const QByteArray& key)
+{
+    const auto found = t_table.entries.find(key);
+    if (found == t_table.entries.end())
+        return nullptr;
+    if (std::shared_ptr<const PreparedEntry> alive = found->lock())
+        return alive;
+    t_table.entries.erase(found);
+    return nullptr;
+}
+
+std::shared_ptr<const PreparedEntry> KeepImage(const QByteArray& key, const QByteArray& source, QImage image)
+{
+    auto entry = std::make_shared<PreparedEntry>();
+    entry->key = key;
+    entry->source = source;
+    entry->image = std::move(image);
+    ++t_table.made;
+    // Entries of images let go are dropped now and then, so that the table stays in proportion
+    // to the images alive.
+    if (t_table.entries.size() >= t_table.pruneAt) {
+        t_table.entries.removeIf([](const auto& e) { return e.value().expired(); });
+        t_table.pruneAt = std::max<qsizetype>(64, 2 * t_table.entries.size());
+    }
+    t_table.entries.insert(key, entry);
+    return entry;
+}
+
+// The rows of a packed DIB as 32-bit pixels. Compressed pictures and those of 16 or 32 bits are
+// taken through a 24-bit copy first.
+class DibRows {
+public:
+    explicit DibRows(const QByteArray& bytes) : m_dib(bytes)
+    {
+        m_layout = m_dib.Check();
+        if (!m_layout)
+            return;
+        const bool indexed = m_layout->bitCount <= 8;
+        if (m_layout->compression != BI_RGB || !(indexed || m_layout->bitCount == 24)) {
+            m_dib = ConvertCompressedDibTo24(m_dib);
+            m_layout = m_dib.Check();
+            if (!m_layout || m_layout->bitCount != 24) {
+                m_layout.reset();
+                return;
+            }
+        }
+        for (int i = 0; i < m_layout->colors && i < 256; ++i) {
+            const RGBQUAD c = m_dib.ColorAt(*m_layout, i);
+            m_table[size_t(i)] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+        }
+    }
+
+    bool IsNull() const { return !m_layout; }
+    int Width() const { return m_layout->width; }
+    int Height() const { return m_layout->height; }
+
+    // `count` pixels of row y (counted from the top) from column x0 on.
+    void Read(int y, int x0, int count, QRgb* out) const
+    {
+        const BYTE* src = m_dib.BottomUpRow(*m_layout, m_layout->height - 1 - y);
+        const int bits = m_layout->bitCount;
+        if (bits == 24) {
+            src += qint64(x0) * 3;
+            for (int x = 0; x < count; ++x, src += 3)
+                out[x] = qRgb(src[2], src[1], src[0]);
+            return;
+        }
+        const int perByte = 8 / bits, mask = (1 << bits) - 1;
+        for (int x = 0; x < count; ++x) {
+            const int at = x0 + x;
+            const int shift = 8 - bits * (at % perByte + 1);
+            out[x] = m_table[size_t((src[at / perByte] >> shift) & mask)];
+        }
+    }
+
+private:
+    LxPackedDib m_dib;
+    std::optional<LxPackedDib::Layout> m_layout;
+    std::array<QRgb, 256> m_table{};
+};
+
+// The colour key as the pixels hold their colours.
+QRgb KeyOf(const CPreparedImage::Options& o)
+{
+    return qRgb(GetRValue(o.key), GetGValue(o.key), GetBValue(o.key)) & 0xFFFFFF;
+}
+
+// Where each of `count` source pixels falls among `out` pixels (out <= count): the first one it
+// covers, and the share of it that goes there (the rest goes to the next).
+void Coverage(int count, int out, std::vector<int>& first, std::vector<float>& share)
+{
+    first.resize(size_t(count));
+    share.resize(size_t(count));
+    const double ratio = double(count) / out;
+    for (int i = 0; i < count; ++i) {
+        const int f = std::min(int(i / ratio), out - 1);
+        const double boundary = (f + 1) * ratio;
+        first[size_t(i)] = f;
+        share[size_t(i)] = (i + 1 <= boundary || f + 1 >= out) ? 1.0f : float(boundary - i);
+    }
+}
+
+QImage ScaleNearest(const DibRows& rows, const QRect& source, const QSize& size, const CPreparedImage::Options& o)
+{
+    QImage image(size, o.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::vector<QRgb> row(size_t(source.width()));
+    std::vector<int> column(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        column[size_t(x)] = int((x + 0.5) * source.width() / size.width());
+    const QRgb key = KeyOf(o);
+    for (int y = 0; y < size.height(); ++y) {
+        rows.Read(source.y() + int((y + 0.5) * source.height() / size.height()), source.x(), source.width(),
+                  row.data());
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = row[size_t(column[size_t(x)])];
+            out[x] = o.keyed && (p & 0xFFFFFF) == key ? 0 : p;
+        }
+    }
+    return image;
+}
+
+QImage ScaleAverage(const DibRows& rows, const QRect& source, const QSize& size, const CPreparedImage::Options& o)
+{
+    const int w = size.width(), h = size.height();
+    QImage image(size, o.keyed ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    std::vector<int> firstColumn, firstRow;
+    std::vector<float> columnShare, rowShare;
+    Coverage(source.width(), w, firstColumn, columnShare);
+    Coverage(source.height(), h, firstRow, rowShare);
+    const double area = double(source.width()) / w * source.height() / h;
+    const QRgb key = KeyOf(o);
+    std::vector<QRgb> row(size_t(source.width()));
+    // One source row across the output's columns, then the output rows it falls in.
+    std::vector<float> across(size_t(w) * 4);
+    std::vector<double> current(size_t(w) * 4, 0.0), next(size_t(w) * 4, 0.0);
+    int at = 0;
+    const auto finishRow = [&] {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(at));
+        for (int x = 0; x < w; ++x) {
+            const double* c = current.data() + size_t(x) * 4;
+            const auto v = [area](double sum) { return std::clamp(int(std::lround(sum / area)), 0, 255); };
+            out[x] = qRgba(v(c[0]), v(c[1]), v(c[2]), o.keyed ? v(c[3]) : 255);
+        }
+        std::swap(current, next);
+        std::fill(next.begin(), next.end(), 0.0);
+        ++at;
+    };
+    for (int sy = 0; sy < source.height(); ++sy) {
+        rows.Read(source.y() + sy, source.x(), source.width(), row.data());
+        std::fill(across.begin(), across.end(), 0.0f);
+        for (int sx = 0; sx < source.width(); ++sx) {
+            const QRgb p = row[size_t(sx)];
+            if (o.keyed && (p & 0xFFFFFF) == key)
+                continue;
+            const float r = float(qRed(p)), g = float(qGreen(p)), b = float(qBlue(p));
+            const float share = columnShare[size_t(sx)];
+            float* c = across.data() + size_t(firstColumn[size_t(sx)]) * 4;
+            c[0] += share * r;
+            c[1] += share * g;
+            c[2] += share * b;
+            c[3] += share * 255.0f;
+            if (share < 1.0f) {
+                const float rest = 1.0f - share;
+                c[4] += rest * r;
+                c[5] += rest * g;
+                c[6] += rest * b;
+                c[7] += rest * 255.0f;
+            }
+        }
+        while (firstRow[size_t(sy)] > at)
+            finishRow();
+        const double share = rowShare[size_t(sy)];
+        for (size_t i = 0; i < across.size(); ++i)
+            current[i] += share * across[i];
+        if (share < 1.0)
+            for (size_t i = 0; i < across.size(); ++i)
+                next[i] += (1.0 - share) * across[i];
+    }
+    while (at < h)
+        finishRow();
+    return image;
+}
+
+}  // namespace
+
+int CPreparedImage::ImagesMade()
+{
+    return t_table.made;
+}
 
 const QImage& CPreparedImage::Get(const QByteArray& dib, const Options& options)
 {
-    if (!m_source.isNull() && m_source.constData() == dib.constData() && m_source.size() == dib.size() &&
-        m_options == options)
-        return m_image;
-    m_source = dib;
-    m_options = options;
-    m_image = FromDib(dib);
-    ++m_builds;
-    if (m_image.isNull())
-        return m_image;
-    if (options.keyed) {
-        m_image = m_image.convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = qRgb(GetRValue(options.key), GetGValue(options.key), GetBValue(options.key));
-        for (int y = 0; y < m_image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(y));
-            for (int x = 0; x < m_image.width(); ++x)
-                if ((row[x] & 0xFFFFFF) == (key & 0xFFFFFF))
-                    row[x] = 0;
+    const QByteArray key = MakeKey(dib, options, QRect(), QSize(), 0);
+    if (m_whole && m_whole->key == key)
+        return m_whole->image;
+    m_whole = FindImage(key);
+    if (m_whole)
+        return m_whole->image;
+    QImage image = FromDib(dib);
+    if (!image.isNull()) {
+        if (options.keyed) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            const QRgb key = qRgb(GetRValue(options.key), GetGValue(options.key), GetBValue(options.key));
+            for (int y = 0; y < image.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if ((row[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                        row[x] = 0;
+            }
         }
+        if (options.tinted)
+            Tint(image, options.fore, options.back);
+        if (options.flip >= 1 && options.flip <= 3)
+            image = image.mirrored(options.flip != 2, options.flip != 1);
+        if (image.format() == QImage::Format_ARGB32)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
-    if (options.tinted)
-        Tint(m_image, options.fore, options.back);
-    if (options.flip >= 1 && options.flip <= 3)
-        m_image = m_image.mirrored(options.flip != 2, options.flip != 1);
-    if (m_image.format() == QImage::Format_ARGB32)
-        m_image = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return m_image;
+    m_whole = KeepImage(key, dib, std::move(image));
+    return m_whole->image;
+}
+
+const QImage& CPreparedImage::GetScaled(const QByteArray& dib, const Options& options, const QRect& source,
+                                        const QSize& size, bool nearest)
+{
+    const QByteArray key = MakeKey(dib, options, source, size, nearest ? 2 : 1);
+    if (m_scaled && m_scaled->key == key)
+        return m_scaled->image;
+    m_scaled = FindImage(key);
+    if (m_scaled)
+        return m_scaled->image;
+    // The part is named in the flipped picture: it is read from the stored one's mirror place.
+    const LxPackedDib packed(dib);
+    QRect stored = source;
+    if (const auto layout = packed.Check()) {
+        if (options.flip == 1 || options.flip == 3)
+            stored.moveLeft(layout->width - source.x() - source.width());
+        if (options.flip == 2 || options.flip == 3)
+            stored.moveTop(layout->height - source.y() - source.height());
+    }
+    QImage image = FromDibScaled(dib, stored, size, nearest, options);
+    if (!image.isNull()) {
+        if (options.tinted)
+            Tint(image, options.fore, options.back);
+        if (options.flip >= 1 && options.flip <= 3)
+            image = image.mirrored(options.flip != 2, options.flip != 1);
+    }
+    m_scaled = KeepImage(key, dib, std::move(image));
+    return m_scaled->image;
 }
 
 void CPreparedImage::Clear()
 {
-    m_source = QByteArray();
-    m_image = QImage();
+    m_whole.reset();
+    m_scaled.reset();
 }
 
 QImage CPreparedImage::FromDib(const QByteArray& bytes)
 {
-    LxPackedDib dib(bytes);
-    auto layout = dib.Check();
-    if (!layout)
+    const DibRows rows(bytes);
+    if (rows.IsNull())
         return QImage();
-    const bool indexed = layout->bitCount <= 8;
-    if (layout->compression != BI_RGB || !(indexed || layout->bitCount == 24)) {
-        dib = ConvertCompressedDibTo24(dib);
-        layout = dib.Check();
-        if (!layout || layout->bitCount != 24)
-            return QImage();
-    }
-    QImage image(layout->width, layout->height, QImage::Format_RGB32);
+    QImage image(rows.Width(), rows.Height(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    std::array<QRgb, 256> table{};
-    for (int i = 0; i < layout->colors && i < 256; ++i) {
-        const RGBQUAD c = dib.ColorAt(*layout, i);
-        table[size_t(i)] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
-    }
-    const int bits = layout->bitCount;
-    for (int y = 0; y < layout->height; ++y) {
-        const BYTE* src = dib.BottomUpRow(*layout, layout->height - 1 - y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (bits == 24) {
-            for (int x = 0; x < layout->width; ++x, src += 3)
-                out[x] = qRgb(src[2], src[1], src[0]);
-            continue;
-        }
-        const int perByte = 8 / bits, mask = (1 << bits) - 1;
-        for (int x = 0; x < layout->width; ++x) {
-            const int shift = 8 - bits * (x % perByte + 1);
-            out[x] = table[size_t((src[x / perByte] >> shift) & mask)];
-        }
-    }
+    for (int y = 0; y < rows.Height(); ++y)
+        rows.Read(y, 0, rows.Width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
+}
+
+QImage CPreparedImage::FromDibScaled(const QByteArray& dib, const QRect& source, const QSize& size, bool nearest,
+                                     const Options& options)
+{
+    const DibRows rows(dib);
+    if (rows.IsNull() || size.isEmpty() || source.isEmpty() ||
+        !QRect(0, 0, rows.Width(), rows.Height()).contains(source) || size.width() > source.width() ||
+        size.height() > source.height())
+        return QImage();
+    return nearest ? ScaleNearest(rows, source, size, options) : ScaleAverage(rows, source, size, options);
 }
 
 void CPreparedImage::Tint(QImage& image, COLORREF fore, COLORREF back)

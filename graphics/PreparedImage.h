@@ -1,12 +1,18 @@
 // The picture of a packed DIB in the form it is drawn in: made into a QImage once, with the
 // colour key turned into transparency, a grey picture tinted to two colours and the flip
-// applied, and kept with what it was made from, so that a redraw costs one image draw.
+// applied, and kept with what it was made from, so that a redraw costs one image draw. Every
+// object that draws the same block with the same options at the same size is handed the same
+// image: a print target then holds the picture once, however many objects show it.
 #pragma once
 
 #include "platform/LxTypes.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
 
 class CPreparedImage {
 public:
@@ -20,23 +26,33 @@ public:
         bool operator==(const Options&) const = default;
     };
 
-    // The image of `dib` with the options; a null image when the DIB does not check. The
-    // block is kept (shared) as the cache's key: a changed block is a different block.
+    // The whole image of `dib` with the options; a null image when the DIB does not check. The
+    // block is kept (shared) as the image's key: a changed block is a different block.
     const QImage& Get(const QByteArray& dib, const Options& options);
+    // The part `source` of that image (its pixels, flip applied) made at `size`, which is no
+    // larger than the part: what a target needs that shows the part at that size. Each pixel is
+    // the average of the pixels it covers, or with `nearest` the one at its centre.
+    const QImage& GetScaled(const QByteArray& dib, const Options& options, const QRect& source, const QSize& size,
+                            bool nearest);
     void Clear();
-    // How many images were made (tests and the benchmark's cold draw).
-    int Builds() const { return m_builds; }
+    // Images made on this thread so far, shared ones once (tests count them).
+    static int ImagesMade();
 
     // A packed DIB as a 32-bit image, top row first; null when it does not check.
     static QImage FromDib(const QByteArray& dib);
+    // The part `source` of a packed DIB (not flipped) as a 32-bit image of `size`, each pixel the
+    // average of those it covers (keyed ones counting as transparent) or, with `nearest`, the one
+    // at its centre; read a row at a time, so that only the result is ever held.
+    static QImage FromDibScaled(const QByteArray& dib, const QRect& source, const QSize& size, bool nearest,
+                                const Options& options);
     // Maps every pixel's channels from black..white onto fore..back, keeping alpha.
     static void Tint(QImage& image, COLORREF fore, COLORREF back);
     // True for a 24-bit DIB whose pixels all have equal blue, green and red.
     static bool IsGrey24(const QByteArray& dib);
 
+    struct Entry;
+
 private:
-    QByteArray m_source;
-    Options m_options;
-    QImage m_image;
-    int m_builds = 0;
+    std::shared_ptr<const Entry> m_whole;
+    std::shared_ptr<const Entry> m_scaled;
 };

@@ -26,6 +26,7 @@ inline constexpr int SymbolBudget = 1366;       // a layout refused for the size
 inline constexpr int SymbolBudgetCount = 1367;  // a layout refused for its number of barcodes; %1 how many it holds
 inline constexpr int MediaNotListed = 1368;  // the loaded media, which the printer's model does not list
 inline constexpr int MergedValueTooLong = 1369;  // a record refused for a value; %1 the field, %2 the bound
+inline constexpr int PictureBudget = 1371;       // a layout refused for the pixels of its pictures
 // The address fields a layout's merge fields bind to, in two parts.
 inline constexpr int AddressFields1 = 1465;
 inline constexpr int AddressFields2 = 1466;

@@ -124,6 +124,9 @@ const LxResString g_cnresStrings[] = {
     S(1369,
       "The value of the field \"%1\" is too long to print: a merged value may hold at most %2 characters. Shorten "
       "it in the data source."),
+    S(1371,
+      "The pictures of this layout are too large together to open or print. Use pictures of fewer pixels, fewer "
+      "different pictures or fewer picture effects, or spread them over several layouts."),
     S(1375, "A file to import can have at most %1 MB."),
     S(1376, "A file to import can hold at most %1 contacts."),
     S(1377, "The %1 of contact %2 has more than %3 characters."),

@@ -394,6 +394,40 @@ QString CLayoutPackage::ExtractPartFile(const QString& name)
     return path;
 }
 
+QByteArray CLayoutPackage::ReadPart(const QString& name, bool keep)
+{
+    if (const auto kept = m_parts.constFind(name); kept != m_parts.constEnd())
+        return *kept;
+    QByteArray bytes;
+    const QString path = ExtractPartFile(name);
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        ++m_partReads;
+        bytes = file.readAll();
+        if (bytes.size() != file.size())
+            bytes = QByteArray();
+        else if (bytes.isNull())
+            bytes = QByteArray("");
+    }
+    if (keep)
+        m_parts.insert(name, bytes);
+    return bytes;
+}
+
+bool CLayoutPackage::FindDerived(const QString& name, const QString& tag, QByteArray& value) const
+{
+    const auto kept = m_derived.constFind(name + QChar(0) + tag);
+    if (kept == m_derived.constEnd())
+        return false;
+    value = *kept;
+    return true;
+}
+
+void CLayoutPackage::KeepDerived(const QString& name, const QString& tag, const QByteArray& value)
+{
+    m_derived.insert(name + QChar(0) + tag, value);
+}
+
 void CLayoutPackage::WritePropXml()
 {
     if (!xmlDocument)

@@ -13,6 +13,8 @@
 #include "platform/LxXmlDocument.h"
 #include "platform/LxXmlElement.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -83,6 +85,19 @@ public:
     // The working-folder path of a part file of the loaded package, extracted on this first
     // request; empty when the package has no such member or it is over the part limits.
     QString ExtractPartFile(const QString& name);
+    // The bytes of a part file of the loaded package, read once a load and, with `keep`, kept
+    // for its rest: every object that names the part shares them (a write detaches its own
+    // copy). Null when the part cannot be had, as for ExtractPartFile. A class that keeps what
+    // it made of the bytes instead (FindDerived) reads them without keeping them.
+    QByteArray ReadPart(const QString& name, bool keep = true);
+    // What an object class made of a part (a decoded picture), kept for the rest of the load
+    // under the part's name and a tag of the class's choosing, so that the next object naming
+    // the part takes it instead of making it again. A null value is kept too: what could not be
+    // made once is not tried again.
+    bool FindDerived(const QString& name, const QString& tag, QByteArray& value) const;
+    void KeepDerived(const QString& name, const QString& tag, const QByteArray& value);
+    // Part files read from the working folder so far (each once; tests count them).
+    int PartReads() const { return m_partReads; }
     QString NextPartName();
     // A full path, or a bare part name taken in the working folder.
     BOOL AddPartFile(const QString& path);
@@ -115,6 +130,9 @@ private:
     // The package file of a load, and the bytes of part files extracted from it so far.
     QString m_loadedFrom;
     qint64 m_partBytes = 0;
+    QHash<QString, QByteArray> m_parts;
+    QHash<QString, QByteArray> m_derived;
+    int m_partReads = 0;
     void ApplyReadingSettings();
 };
 

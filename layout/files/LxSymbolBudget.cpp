@@ -91,6 +91,8 @@ bool LxSymbolBudget::Exceeded()
 
 QString LxSymbolBudget::Message(const Refused& refused)
 {
+    if (refused.excess == PicturesTooLarge)
+        return LxPictureBudget::Message();
     if (refused.excess == TooManyBarcodes)
         return LxResourceStrings::LoadString(CnStr::SymbolBudgetCount)
             .replace(QStringLiteral("%1"), LxLocale::User().toString(qlonglong(refused.barcodes)));

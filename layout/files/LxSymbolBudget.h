@@ -16,6 +16,8 @@
 // operation with it.
 #pragma once
 
+#include "layout/files/LxPictureBudget.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -61,7 +63,7 @@ public:
     static constexpr qint64 kGlyphCost = 16;
 
     // What made an operation pass the budget.
-    enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge };
+    enum Excess { NotExceeded = 0, TooManyBarcodes, TooLarge, PicturesTooLarge };
 
     // A refused operation: what was too much and how many barcodes like those it built, each
     // charged the mean of its builds up to the refusal, one layout holds.
@@ -83,7 +85,7 @@ public:
 
         // A build was refused: the operation passed the budget.
         bool Exceeded() const { return bool(m_refused); }
-        Refused Refusal() const { return m_refused; }
+        Refused Refusal() const { return !m_refused && m_pictures.Exceeded() ? Refused(PicturesTooLarge) : m_refused; }
         qint64 Charged() const { return m_charged; }
 
     private:
@@ -94,6 +96,8 @@ public:
         qint64 m_charged = 0;
         qint64 m_objects = 0;
         Refused m_refused;
+        // The pictures of the same operation, bounded on their own.
+        LxPictureBudget::Scope m_pictures;
     };
 
     // One build of one barcode object: the symbols it has charged. Its encoders may ask for a

@@ -216,7 +216,7 @@ TEST_F(BitmapObjTest, TurningMetafilesAndBitmaps)
     EXPECT_EQ(DibSize(bitmap.m_originalBytes), LxSize(4, 2));
 }
 
-TEST_F(BitmapObjTest, CopiesOwnTheirBlocks)
+TEST_F(BitmapObjTest, CopiesShareTheirBlocksAndTheirChangesStayApart)
 {
     CBitmapObj obj(RECT(0, 0, 100, 100));
     obj.SetImageData(Dib(8, 8));
@@ -224,13 +224,20 @@ TEST_F(BitmapObjTest, CopiesOwnTheirBlocks)
     obj.m_effectCache = Dib(8, 8);
     obj.m_nEffect = CnCmd::EffectSepia;
     obj.m_strOriginalName = QStringLiteral("/pictures/cat.bmp");
+    const QByteArray pixels(obj.m_imageData.constData(), obj.m_imageData.size());
     std::unique_ptr<CBitmapObj> copy(static_cast<CBitmapObj*>(obj.Clone().release()));
-    EXPECT_EQ(copy->m_imageData, obj.m_imageData);
-    EXPECT_NE(copy->m_imageData.constData(), obj.m_imageData.constData());
-    EXPECT_NE(copy->m_originalBytes.constData(), obj.m_originalBytes.constData());
+    // An undo copy holds the same blocks, not copies of them.
+    EXPECT_EQ(copy->m_imageData.constData(), obj.m_imageData.constData());
+    EXPECT_EQ(copy->m_originalBytes.constData(), obj.m_originalBytes.constData());
     EXPECT_EQ(copy->m_nEffect, CnCmd::EffectSepia);
     EXPECT_EQ(copy->m_strOriginalName, obj.m_strOriginalName);
     EXPECT_TRUE(copy->m_effectCache.isEmpty());
+    // The copy's effect is worked out of its picture in place: the original's stays as it was.
+    copy->EnsureEffectCache();
+    ASSERT_FALSE(copy->m_effectCache.isEmpty());
+    EXPECT_NE(copy->m_effectCache, pixels);
+    EXPECT_EQ(obj.m_imageData, pixels);
+    EXPECT_EQ(copy->m_imageData, pixels);
     copy->m_nEffect = CnCmd::EffectInvert;
     copy->CopyStyle(copy.get(), 0xFFFFFFFFu);
     EXPECT_FALSE(obj.m_effectCache.isEmpty());

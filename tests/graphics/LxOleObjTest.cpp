@@ -27,8 +27,8 @@ TEST_F(OleObjTest, GeometryCloningAndCommands)
     obj.m_item = QByteArray("\xd0\xcf\x11\xe0 item bytes", 15);
     obj.m_extent = SIZE(2540, 1270);
     std::unique_ptr<CLxOleObj> copy(static_cast<CLxOleObj*>(obj.Clone().release()));
-    EXPECT_EQ(copy->m_item, obj.m_item);
-    EXPECT_NE(copy->m_item.constData(), obj.m_item.constData());
+    // The undo copy holds the same bytes, not a copy of them.
+    EXPECT_EQ(copy->m_item.constData(), obj.m_item.constData());
     EXPECT_EQ(copy->m_extent, obj.m_extent);
     EXPECT_EQ(copy->m_rect, obj.m_rect);
 }

@@ -1,0 +1,53 @@
+// The picture work one operation on a layout may do, in pixels. A small file can name a huge
+// picture, or one picture from many objects, each with an effect of its own: the work follows
+// the pixels, not the file. Every picture taken in charges the innermost scope: its decode (once
+// a read, however many objects name its part) and the image drawn from it, and every object
+// with an effect the copies its effect works on and its own image. A scope spans the same
+// operations as the barcode budget's (LxSymbolBudget::Scope opens one with its own): the read
+// of a layout, one record's application. Past the budget a picture stays empty, and the
+// operation is refused with a message that names pictures.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class LxPictureBudget {
+public:
+    // The unit is one pixel decoded or worked on. It admits a photo of 48 Mpx with an effect
+    // (4 x 48 Mpx: decode, its image, the effect's copy and the effect's image) and a picture of
+    // 8000 x 8000 pixels (2 x 64 Mpx), and refuses two of those. Layouts at it, printed to PDF
+    // with one record (lxprint), one core of the release build at load 3-5: that photo with
+    // Photo Enhance 2.0 s, 342 MB; PNG pictures of 64 and 32 Mpx 1.7 s, 325 MB. Two PNG
+    // pictures of 64 Mpx are refused in 0.7 s, the second never decoded.
+    static constexpr qint64 kMaxPixels = qint64(192) << 20;
+
+    // One operation on a layout: the pictures taken in while it lasts charge it. Scopes nest;
+    // the innermost one is charged.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        // A picture was refused: the operation passed the budget.
+        bool Exceeded() const { return m_exceeded; }
+        qint64 Charged() const { return m_charged; }
+
+    private:
+        friend class LxPictureBudget;
+        Scope* m_outer;
+        qint64 m_charged = 0;
+        bool m_exceeded = false;
+    };
+
+    // So many pixels are about to be decoded or worked on: false, once the innermost scope
+    // would pass the budget, and the work must not be done. Outside every scope it always goes
+    // ahead.
+    static bool Charge(qint64 pixels);
+    // The innermost scope has refused a picture (false outside every scope).
+    static bool Exceeded();
+
+    // What the user is told when a layout is refused or a print stopped for its pictures.
+    static QString Message();
+};

@@ -1,0 +1,169 @@
+// Parts that many objects name. A picture part is read and decoded once a load and every object
+// holds the same block; printed, every object is handed the same image made at the printer's
+// resolution, so a PDF holds the picture once and no larger than it prints. An embedded item's
+// part is read once and its bytes shared.
+#include "layout/ObjectTestSupport.h"
+#include "layout/files/PicturePackages.h"
+
+#include "graphics/BitmapObj.h"
+#include "graphics/LxOleObj.h"
+#include "graphics/PreparedImage.h"
+#include "layout/files/LayoutXml.h"
+#include "layout/files/LxPictureBudget.h"
+#include "platform/DibHelpers.h"
+#include "platform/LxDC.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPdfWriter>
+
+namespace {
+
+class PicturePartsTest : public ObjectTest {
+protected:
+    // A package of one sheet holding `objects` beside the part, loaded for reading.
+    std::unique_ptr<CLayoutPackage> Load(const QByteArray& objects, const QString& part, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("parts.lbx"));
+        EXPECT_TRUE(PicturePackages::Write(path, objects, part, bytes));
+        auto package = std::make_unique<CLayoutPackage>(&m_doc);
+        EXPECT_TRUE(package->CreateDomDocument(FALSE));
+        EXPECT_TRUE(package->Load(path));
+        return package;
+    }
+
+    // Every object of the package's sheet, read as a T.
+    template <class T>
+    std::vector<std::unique_ptr<T>> Read(CLayoutPackage& package)
+    {
+        std::vector<std::unique_ptr<T>> read;
+        const LxXmlElement sheet = GetChildElement(QStringLiteral("style:sheet"), package.GetBodyElement(), 0);
+        for (LxXmlElement e = GetChildElement(QStringLiteral("lx:objects"), sheet, 0).FirstChildElement(); !e.IsNull();
+             e = e.NextSiblingElement()) {
+            read.push_back(std::make_unique<T>());
+            read.back()->SetDocument(&m_doc);
+            read.back()->XmlSerialize(&package, e, TRUE);
+        }
+        RemoveFolderTree(package.GetTempFolder());
+        return read;
+    }
+};
+
+void MapInches(LxDC& dc, int dpi)
+{
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(720, 720);
+    dc.SetViewportExt(dpi, dpi);
+}
+
+}  // namespace
+
+TEST_F(PicturePartsTest, AHundredPicturesOfOnePartShareOneDecodeAndPrintOneImageAtThePrintedSize)
+{
+    // Pictures of 400 x 200 pixels, each framed 1 x 0.5 inch: 300 x 150 pixels at 300 dpi.
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i)
+        objects += PicturePackages::ImageElement(QStringLiteral("Object0.png"), i * 72, 72, 36);
+    for (const bool twoColours : {false, true}) {
+        SCOPED_TRACE(twoColours ? "two colours" : "colour");
+        const std::unique_ptr<CLayoutPackage> package =
+            Load(objects, QStringLiteral("Object0.png"), PicturePackages::Png(400, 200, twoColours));
+        std::vector<std::unique_ptr<CBitmapObj>> pictures;
+        qint64 charged = 0;
+        {
+            const LxPictureBudget::Scope read;
+            pictures = Read<CBitmapObj>(*package);
+            charged = read.Charged();
+        }
+        ASSERT_EQ(pictures.size(), 100u);
+        EXPECT_EQ(package->PartReads(), 1);
+        // One decode and the one image drawn from it are counted, not a hundred.
+        EXPECT_EQ(charged, 2 * 400 * 200);
+        for (const auto& picture : pictures) {
+            EXPECT_EQ(picture->GetImageSize(), LxSize(400, 200));
+            EXPECT_EQ(picture->m_imageData.constData(), pictures[0]->m_imageData.constData());
+            EXPECT_EQ(picture->m_originalBytes.constData(), pictures[0]->m_originalBytes.constData());
+        }
+
+        const int made = CPreparedImage::ImagesMade();
+        const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QSizeF(7200, 36), QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            LxDC dc = LxDC::ForPrinter(writer, 300, 300);
+            MapInches(dc, 300);
+            for (const auto& picture : pictures)
+                picture->Draw(&dc, 0);
+        }
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 1);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.count("/Subtype /Image"), 1);
+        EXPECT_TRUE(written.contains("/Width 300\n/Height 150\n"));
+
+        // The screen draws the whole picture, once for all of them.
+        QImage screen(QSize(9600, 48), QImage::Format_RGB32);
+        LxDC dc = LxDC::ForImage(screen, 96, 96);
+        MapInches(dc, 96);
+        for (const auto& picture : pictures)
+            picture->Draw(&dc, 0);
+        EXPECT_EQ(CPreparedImage::ImagesMade() - made, 2);
+    }
+}
+
+TEST(PreparedImage, APartAtASmallerSizeAveragesOrTakesTheNearestPixel)
+{
+    // Columns of black and white one pixel wide, a red block at the right, made half as wide.
+    QImage stripes(8, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 2; ++y)
+            stripes.setPixel(x, y, x >= 6 ? qRgb(255, 0, 0) : (x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0)));
+    const QByteArray dib = CreateDibFromBitmap(stripes).Bytes();
+    CPreparedImage::Options keyed;
+    keyed.keyed = true;
+    keyed.key = RGB(255, 0, 0);
+    const struct {
+        const char* name;
+        bool nearest;
+        CPreparedImage::Options options;
+        QRgb left, right;
+    } cases[] = {
+        {"average", false, {}, qRgb(128, 128, 128), qRgb(255, 0, 0)},
+        {"nearest", true, {}, qRgb(255, 255, 255), qRgb(255, 0, 0)},
+        // A keyed pixel is transparent, and counts so in the average.
+        {"keyed", false, keyed, qRgb(128, 128, 128), qRgba(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage half = CPreparedImage::FromDibScaled(dib, QRect(0, 0, 8, 2), QSize(4, 1), c.nearest, c.options);
+        ASSERT_EQ(half.size(), QSize(4, 1));
+        EXPECT_EQ(half.pixel(0, 0), c.left);
+        EXPECT_EQ(half.pixel(3, 0), c.right);
+    }
+    // A part of it: the two middle columns of stripes and the red ones at a quarter of the size.
+    const QImage part = CPreparedImage::FromDibScaled(dib, QRect(4, 0, 4, 2), QSize(1, 1), false, {});
+    EXPECT_EQ(part.pixel(0, 0), qRgb(191, 64, 64));
+    // Never larger than the part, never outside the picture.
+    EXPECT_TRUE(CPreparedImage::FromDibScaled(dib, QRect(0, 0, 8, 2), QSize(16, 2), false, {}).isNull());
+    EXPECT_TRUE(CPreparedImage::FromDibScaled(dib, QRect(4, 0, 8, 2), QSize(2, 1), false, {}).isNull());
+}
+
+TEST_F(PicturePartsTest, AHundredEmbeddedItemsOfOnePartReadItOnceAndShareItsBytes)
+{
+    const QByteArray item = QByteArray("\xd0\xcf\x11\xe0", 4) + QByteArray(1 << 20, '\x5a');
+    QByteArray objects;
+    for (int i = 0; i < 100; ++i)
+        objects += PicturePackages::OleElement(QStringLiteral("Object0"), i * 20);
+    const std::unique_ptr<CLayoutPackage> package = Load(objects, QStringLiteral("Object0"), item);
+    const std::vector<std::unique_ptr<CLxOleObj>> items = Read<CLxOleObj>(*package);
+    ASSERT_EQ(items.size(), 100u);
+    EXPECT_EQ(package->PartReads(), 1);
+    for (const auto& read : items) {
+        EXPECT_EQ(read->m_extent, SIZE(1000, 500));
+        EXPECT_EQ(read->m_item.constData(), items[0]->m_item.constData());
+    }
+    EXPECT_EQ(items[0]->m_item, item);
+}
