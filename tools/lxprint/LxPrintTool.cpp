@@ -104,6 +104,8 @@ public:
     LxDC* DC() override { return m_inner->DC(); }
     std::vector<SentJob> SentJobs() const override { return m_inner->SentJobs(); }
     bool Refused() const override { return m_inner->Refused(); }
+    bool StartCancelled() const override { return m_inner->StartCancelled(); }
+    QString StartFailure() const override { return m_inner->StartFailure(); }
 
 private:
     std::unique_ptr<LxPrintTarget> m_inner;
