@@ -2,6 +2,7 @@
 // target and objects that report what each page showed.
 #include "PrintTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/QStringPrinter.h"
 #include "common/ToolRun.h"
 #include "common/TestStrings.h"
 #include "layout/PageTestSupport.h"

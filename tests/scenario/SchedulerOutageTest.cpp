@@ -5,14 +5,19 @@
 #include "LabelQueue.h"
 #include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
+#include "addressbook/DBDelimiterReplaceDlg.h"
+#include "addressbook/DBImportDlg.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
 #include "common/MessageRecorder.h"
 #include "common/ModalDriver.h"
 #include "common/PrinterSourcesScope.h"
+#include "common/QStringPrinter.h"
 #include "common/VirtualPrinter.h"
 #include "layout/LayoutSheet.h"
+#include "layout/MediaDetect.h"
+#include "printing/LxIppMediaQuery.h"
 #include "printing/PrintDlgLabel.h"
 #include "resources/CnCommandIds.h"
 #include "resources/CnStringIds.h"
@@ -70,6 +75,8 @@ TEST(SchedulerOutage, PrinterSetupKeepsTheQueueAndAPrintSaysWhyItDidNotStart)
         const char* what;
         Outage outage;
     } cases[] = {{"frozen", Outage::Frozen}, {"stopped", Outage::Stopped}};
+    // As the program's entry point does: a printer chosen in Printer Setup is asked for its media.
+    CMediaDetect::SetMediaQuery(&LxIppMediaQuery::Instance());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScenarioHome home;
@@ -85,9 +92,24 @@ TEST(SchedulerOutage, PrinterSetupKeepsTheQueueAndAPrintSaysWhyItDidNotStart)
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
         ASSERT_TRUE(app.InitInstance());
         ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
-        // The queue, chosen while the scheduler answers.
+        // A contact to print, imported with File > Import > CSV File... and Enter in its dialogs.
+        const QString csv = home.File(QStringLiteral("contact.csv"));
+        ASSERT_TRUE(WriteCsvFile(csv, {{QStringLiteral("Ada"), QStringLiteral("Lovelace"), QString(),
+                                        QStringLiteral("12 Turin Road"), QStringLiteral("London"),
+                                        QStringLiteral("NW1 4RY"), QStringLiteral("United Kingdom")}}));
+        WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
+        {
+            FileAnswers files({csv});
+            SessionMenuCommand(CnCmd::ImportCsv);
+        }
+        ASSERT_EQ(ContactView()->GetGrid()->GetRows(), 2);
+        // The queue, chosen while the scheduler answers; the page follows the labels it holds.
         PrinterSetup(kLabelQueue);
         ASSERT_EQ(SheetPrinter(), kLabelQueue);
+        ASSERT_TRUE(Pump(
+            [] { return GetLayoutDoc()->GetCurrentSheet()->GetMediaName() == QStringLiteral("62mm x 29mm"); }, 10000))
+            << GetLayoutDoc()->GetCurrentSheet()->GetMediaName().toStdString();
 
         ASSERT_TRUE(c.outage == Outage::Frozen ? printer.FreezeScheduler(true) : printer.StopScheduler());
         // Printer Setup opens on the queue, and OK with nothing changed keeps it.
@@ -110,18 +132,24 @@ TEST(SchedulerOutage, PrinterSetupKeepsTheQueueAndAPrintSaysWhyItDidNotStart)
         // the print without a word.
         PrinterSetup(QStringLiteral("Quenral LX-620"));
         ASSERT_EQ(SheetPrinter(), QStringLiteral("Quenral LX-620"));
+        // (What is said before the file dialog, about the media, is not the print's end.)
         bool asked = false;
-        WhenModalShows<QFileDialog>([&asked](QFileDialog* d) {
+        size_t before = 0;
+        WhenModalShows<QFileDialog>([&](QFileDialog* d) {
             asked = true;
+            before = messages.messages.size();
             QTest::keyClick(d, Qt::Key_Escape);
         });
         PrintWithEnter();
         EXPECT_TRUE(Pump([&] { return asked && !QApplication::activeModalWidget(); }, 20000));
         Pump([] { return false; }, 300);
-        EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text.toStdString();
+        ASSERT_EQ(messages.messages.size(), before) << messages.messages.back().text.toStdString();
 
-        if (c.outage == Outage::Frozen)
+        if (c.outage == Outage::Frozen) {
             ASSERT_TRUE(printer.FreezeScheduler(false));
+        }
         EndProgram(app);
     }
+    CMediaDetect::Wait();
+    CMediaDetect::SetMediaQuery(nullptr);
 }
