@@ -41,7 +41,10 @@ std::unique_ptr<LxPrintTarget> LxPrintTarget::Unavailable(const QString& reason)
     return std::make_unique<UnavailableTarget>(reason);
 }
 
-QString LxPrintTarget::ServiceNotAnswering() { return LxResourceStrings::LoadString(CnStr::PrintServiceSilent); }
+QString LxPrintTarget::ServiceNotAnswering()
+{
+    return LxResourceStrings::LoadString(CnStr::PrintServiceSilent);
+}
 
 bool LxPrintTarget::StartDoc(const QString&) { return false; }
 bool LxPrintTarget::StartPage() { return false; }

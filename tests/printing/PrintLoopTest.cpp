@@ -275,7 +275,8 @@ TEST_F(PrintLoopTest, RefusalsPrintNothing)
         const char* reason;
         std::vector<QString> shown;
     } starts[] = {{false, "", {QStringLiteral("Could not start print job.")}},
-                  {false, "The print service does not answer.",
+                  {false,
+                   "The print service does not answer.",
                    {QStringLiteral("Could not start print job.\nThe print service does not answer.")}},
                   {true, "", {}}};
     for (const auto& start : starts) {

@@ -7,6 +7,7 @@
 #include "ScenarioSupport.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBImportDlg.h"
+#include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
 #include "app/CnPrintSetupDlg.h"
 #include "app/LxApp.h"
@@ -20,10 +21,8 @@
 #include "printing/LxIppMediaQuery.h"
 #include "printing/PrintDlgLabel.h"
 #include "resources/CnCommandIds.h"
-#include "resources/CnStringIds.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,10 +82,8 @@ TEST(SchedulerOutage, PrinterSetupKeepsTheQueueAndAPrintSaysWhyItDidNotStart)
         QTemporaryDir descriptions;
         const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
         VirtualPrinter printer;
-        ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
-        // A second label printer, listed before the queue's description.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx580r.ini"),
-                                descriptions.filePath(QStringLiteral("quenral-lx580r.ini"))));
+        // A second label printer, listed first: what Printer Setup fell back to.
+        ASSERT_TRUE(StartLabelQueueAndSecondPrinter(printer, descriptions.path()));
         MessageRecorder messages;
         CLxApp app;
         WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
@@ -94,9 +91,9 @@ TEST(SchedulerOutage, PrinterSetupKeepsTheQueueAndAPrintSaysWhyItDidNotStart)
         ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
         // A contact to print, imported with File > Import > CSV File... and Enter in its dialogs.
         const QString csv = home.File(QStringLiteral("contact.csv"));
-        ASSERT_TRUE(WriteCsvFile(csv, {{QStringLiteral("Ada"), QStringLiteral("Lovelace"), QString(),
-                                        QStringLiteral("12 Turin Road"), QStringLiteral("London"),
-                                        QStringLiteral("NW1 4RY"), QStringLiteral("United Kingdom")}}));
+        ASSERT_TRUE(WriteCsvFile(
+            csv, {{QStringLiteral("Ada"), QStringLiteral("Lovelace"), QString(), QStringLiteral("12 Turin Road"),
+                   QStringLiteral("London"), QStringLiteral("NW1 4RY"), QStringLiteral("United Kingdom")}}));
         WhenModalShows<CDBDelimiterReplaceDlg>([](CDBDelimiterReplaceDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
         WhenModalShows<CDBImportDlg>([](CDBImportDlg* d) { QTest::keyClick(d, Qt::Key_Return); });
         {
