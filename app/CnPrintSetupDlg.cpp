@@ -7,6 +7,7 @@
 #include "platform/framework/WaitCursor.h"
 #include "printing/PrintDlg.h"
 #include "printer/LXPrinter.h"
+#include "printer/LxCupsDestinations.h"
 #include "printer/MediaMonitor.h"
 #include "printer/PrinterEnum.h"
 #include "printer/PrinterList.h"
@@ -67,7 +68,9 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     combo->clear();
     // The list with its label before it and its button after it, in the dialog's order; a
     // list filled again may have printers where it had none.
-    const bool none = EnumPrintersByClass(LxPrinterClass::Maker, nullptr) == 0;
+    const int count = EnumPrintersByClass(LxPrinterClass::Maker, nullptr);
+    const QString held = HeldPrinter();
+    const bool none = count == 0 && held.isEmpty();
     QList<QWidget*> controls;
     for (QObject* child : children())
         if (auto* w = qobject_cast<QWidget*>(child))
@@ -84,6 +87,9 @@ void CCnPrintSetupDlg::FillPrinterCombo(QComboBox* combo, const QString& default
     for (const _PRINTER_ITEM& item : items)
         if (specialTape.isEmpty() || !item.name.contains(specialTape))
             combo->addItem(item.name);
+    if (!held.isEmpty() && (specialTape.isEmpty() || !held.contains(specialTape)) &&
+        combo->findText(held, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        combo->addItem(held);
     int index = combo->findText(m_sheet.GetPrinterName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         index = combo->findText(defaultName, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -99,6 +105,15 @@ void CCnPrintSetupDlg::RefreshPrinters()
     const int index = m_cboPrinter->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         m_cboPrinter->setCurrentIndex(index);
+}
+
+QString CCnPrintSetupDlg::HeldPrinter() const
+{
+    // Asked after the list: the scheduler's state is then the list's.
+    const CLXPrinter* printer = m_sheet.printer;
+    if (LxCupsDestinations::Answered() || !printer || printer->m_strInfoLibrary.isEmpty())
+        return QString();
+    return m_sheet.GetPrinterName();
 }
 
 QString CCnPrintSetupDlg::SelectedPrinter() const

@@ -1,6 +1,7 @@
 #include "printer/LxCupsPrintTarget.h"
 
 #include "printer/LxCupsDestinations.h"
+#include "printer/LxCupsScheduler.h"
 #include "printer/LxCupsDocumentStream.h"
 #include "printer/LxLabelDriver.h"
 #include "printer/LxPdfPrintTarget.h"
@@ -140,20 +141,23 @@ bool LxCupsPrintTarget::StartDoc(const QString& title)
     // once instead of holding the window.
     m_dest =
         m_queue.isEmpty() ? cupsGetDestWithURI("label", uri.constData()) : LxCupsDestinations::SchedulerDest(m_queue);
-    if (!m_dest) {
+    // A queue's scheduler that does not answer is named as the reason.
+    const auto unreachable = [this](bool silent) {
+        if (silent && !m_queue.isEmpty())
+            NoteStartFailure(ServiceNotAnswering());
         Release();
         return false;
-    }
+    };
+    if (!m_dest)
+        return unreachable(!LxCupsScheduler::Answered());
     // A printer named by its URI is talked to directly, as a queue is through the scheduler.
     if (m_queue.isEmpty() && !cupsGetOption("printer-uri-supported", m_dest->num_options, m_dest->options))
         m_dest->num_options =
             cupsAddOption("printer-uri-supported", uri.constData(), m_dest->num_options, &m_dest->options);
     m_http = Connect();
     m_info = m_http ? cupsCopyDestInfo(m_http, m_dest) : nullptr;
-    if (!m_info) {
-        Release();
-        return false;
-    }
+    if (!m_info)
+        return unreachable(true);
     if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", CUPS_FORMAT_PDF))
         m_format = CUPS_FORMAT_PDF;
     else if (cupsCheckDestSupported(m_http, m_dest, m_info, "document-format", "image/pwg-raster"))

@@ -110,8 +110,10 @@ bool LxPdfPrintTarget::StartDoc(const QString& title)
         request.fileName = title.isEmpty() ? QStringLiteral("Labels.pdf") : title + QStringLiteral(".pdf");
         request.filters = {QStringLiteral("PDF (*.pdf)")};
         request.defaultSuffix = QStringLiteral("pdf");
-        if (!LxFilePrompt::Ask(request) || request.fileName.isEmpty())
+        if (!LxFilePrompt::Ask(request) || request.fileName.isEmpty()) {
+            NoteStartCancelled();
             return false;
+        }
         m_path = request.fileName;
     }
     KeepPageBuffers();

@@ -1,5 +1,8 @@
 #include "printer/LxPrintTarget.h"
 
+#include "platform/LxResourceStrings.h"
+#include "resources/CnStringIds.h"
+
 namespace {
 
 LxPrintTarget::Factory& CurrentFactory()
@@ -7,6 +10,14 @@ LxPrintTarget::Factory& CurrentFactory()
     static LxPrintTarget::Factory factory;
     return factory;
 }
+
+// The target of a printer that cannot print now: nothing starts, and the reason is known
+// beforehand.
+class UnavailableTarget : public LxPrintTarget {
+public:
+    explicit UnavailableTarget(const QString& reason) { NoteStartFailure(reason); }
+    bool ResetPage(const LxDevMode&, DWORD, int) override { return false; }
+};
 
 }  // namespace
 
@@ -23,6 +34,16 @@ std::unique_ptr<LxPrintTarget> LxPrintTarget::Create(const QString& queue, const
 {
     const Factory& f = CurrentFactory();
     return f ? f(queue, devMode) : nullptr;
+}
+
+std::unique_ptr<LxPrintTarget> LxPrintTarget::Unavailable(const QString& reason)
+{
+    return std::make_unique<UnavailableTarget>(reason);
+}
+
+QString LxPrintTarget::ServiceNotAnswering()
+{
+    return LxResourceStrings::LoadString(CnStr::PrintServiceSilent);
 }
 
 bool LxPrintTarget::StartDoc(const QString&) { return false; }

@@ -49,6 +49,11 @@ public:
     virtual std::vector<SentJob> SentJobs() const { return {}; }
     // Whether the destination refused to make a job for the pages (a page then fails to start).
     virtual bool Refused() const { return false; }
+    // Why StartDoc answered false: the user cancelled (a prompt for the file answered with
+    // Cancel), which needs no word, or the start failed for the reason given to the user
+    // (empty when none is known).
+    virtual bool StartCancelled() const { return m_startCancelled; }
+    virtual QString StartFailure() const { return m_startFailure; }
 
     // Where the printable area starts on the page, in device pixels from the page's top-left
     // corner: the pages' contexts start there, as a printer's contexts start at its printable
@@ -64,6 +69,19 @@ public:
     // Null without a factory or when it makes nothing.
     static std::unique_ptr<LxPrintTarget> Create(const QString& queue, const LxDevMode* devMode);
 
+    // A target for a printer that cannot take a document now: its document fails to start,
+    // for `reason`.
+    static std::unique_ptr<LxPrintTarget> Unavailable(const QString& reason);
+    // The reason for a print that the print service (the CUPS scheduler) does not answer.
+    static QString ServiceNotAnswering();
+
+protected:
+    // What a StartDoc that answers false notes first.
+    void NoteStartCancelled() { m_startCancelled = true; }
+    void NoteStartFailure(const QString& reason) { m_startFailure = reason; }
+
 private:
     POINT m_printableOrigin;
+    bool m_startCancelled = false;
+    QString m_startFailure;
 };

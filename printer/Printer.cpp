@@ -98,8 +98,11 @@ std::unique_ptr<LxPrintTarget> CPrinter::CreatePrinterDC() const
     if (!IsOpened())
         return nullptr;
     const auto d = LxCupsDestinations::PrinterDescription(m_strQueueName);
+    // The print the user asked for is not dropped without a word: its start fails, saying
+    // why where that is known.
     if (!d)
-        return nullptr;
+        return LxPrintTarget::Unavailable(LxCupsDestinations::Answered() ? QString()
+                                                                         : LxPrintTarget::ServiceNotAnswering());
     const QString queue = d->Queue();
     const QString uri = d->Uri();
     if (queue.isEmpty() && !LxIppPrinter::IsIppUri(uri))

@@ -136,7 +136,8 @@ public:
     std::shared_ptr<const LxLabelDriver> m_driver;
 
     // A print target for the queue with the current device mode (the device mode only while
-    // opened); null when no target can be made.
+    // opened); null when the printer is not opened and no factory makes one. A queue that
+    // cannot be reached gets a target whose document fails to start, with the reason.
     std::unique_ptr<LxPrintTarget> CreatePrinterDC() const;
     // The driver's merge of a device mode into this printer's one (the in-and-out call):
     // false when there is no driver.

@@ -133,6 +133,18 @@ intptr_t RunPrintDialog(CLxView* view, CLxDoc* doc, CPrintInfo* info)
     return dialog->DoModal();
 }
 
+// A document that did not start: a cancel by the user needs no word, a failure is told with
+// its reason.
+void TellStartFailure(const LxPrintTarget& target)
+{
+    if (target.StartCancelled())
+        return;
+    QString text = LxResourceStrings::LoadString(kMsgStartFailed);
+    if (const QString reason = target.StartFailure(); !reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    LxMessageBox::Show(text, MB_OK, kMsgStartFailed);
+}
+
 // The parts of a white-filled RGB32 band that hold what was drawn on it: runs of rows with
 // ink (short white gaps inside a run kept), each cut to its ink's left and right ends.
 std::vector<QRect> InkStrips(const QImage& band)
@@ -376,8 +388,8 @@ void CLxViewPrint::PrintLayout(CLxView* view, CPrintInfo* info)
         if (mainWnd)
             mainWnd->EnableWindow(TRUE);
         progress.reset();
+        TellStartFailure(*target);
         info->dialog.target.reset();
-        LxMessageBox::ShowId(kMsgStartFailed);
         return;
     }
     info->jobNumber = 1;

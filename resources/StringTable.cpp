@@ -135,6 +135,7 @@ const LxResString g_cnresStrings[] = {
     S(1380, "The record in line %1 has more than %2 fields."),
     S(1381, "The record in line %1 has more than %2 characters."),
     S(1382, "A value of the record in line %1 has more than %2 characters."),
+    S(1385, "The print service (CUPS) does not answer."),
 
     // Folders, contact fields, toolbars
     S(1402, "&Folder:"),

@@ -526,6 +526,15 @@ bool VirtualPrinter::FreezeScheduler(bool frozen) const
     return m_schedulerPid > 0 && kill(m_schedulerPid, frozen ? SIGSTOP : SIGCONT) == 0;
 }
 
+bool VirtualPrinter::StopScheduler()
+{
+    if (m_schedulerPid <= 0)
+        return false;
+    StopPid(m_schedulerPid);
+    m_schedulerPid = -1;
+    return true;
+}
+
 void VirtualPrinter::Stop()
 {
     StopPid(m_schedulerPid);

@@ -51,6 +51,9 @@ public:
     // Stops the scheduler where it is, so that it takes connections and answers nothing, or
     // lets it go on. False without a scheduler.
     bool FreezeScheduler(bool frozen) const;
+    // Ends the scheduler, as a stopped service is: its port refuses connections. False without
+    // one.
+    bool StopScheduler();
 
     // Another media loaded: the printer starts again on its port with the attribute file, so
     // that its queue and its URI stay. False with Error() set when it does not answer.

@@ -2,6 +2,7 @@
 // target and objects that report what each page showed.
 #include "PrintTestSupport.h"
 #include "common/MessageRecorder.h"
+#include "common/QStringPrinter.h"
 #include "common/ToolRun.h"
 #include "common/TestStrings.h"
 #include "layout/PageTestSupport.h"
@@ -48,6 +49,9 @@ struct PageRecord {
 // What reached the target; it outlives the target, which the print information releases.
 struct Recording {
     bool startOk = true;
+    // How a start that fails says so: cancelled by the user, or failed for a reason.
+    bool startCancelled = false;
+    QString startFailure;
     QString title;
     std::function<void()> onStartPage;
     std::function<PageRecord()> onEndPage;
@@ -73,6 +77,10 @@ public:
     bool StartDoc(const QString& t) override
     {
         r.title = t;
+        if (!r.startOk && r.startCancelled)
+            NoteStartCancelled();
+        if (!r.startOk)
+            NoteStartFailure(r.startFailure);
         return r.startOk;
     }
     bool StartPage() override
@@ -261,13 +269,32 @@ TEST_F(PrintLoopTest, RangeThatCannotBeginAbortsTheJob)
 
 TEST_F(PrintLoopTest, RefusalsPrintNothing)
 {
-    {
+    // A start that fails says so with its reason; one the user cancelled says nothing.
+    const struct {
+        bool cancelled;
+        const char* reason;
+        std::vector<QString> shown;
+    } starts[] = {{false, "", {QStringLiteral("Could not start print job.")}},
+                  {false,
+                   "The print service does not answer.",
+                   {QStringLiteral("Could not start print job.\nThe print service does not answer.")}},
+                  {true, "", {}}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.reason);
         MessageRecorder messages;
+        rec = Recording();
         rec.startOk = false;
+        rec.startCancelled = start.cancelled;
+        rec.startFailure = QString::fromUtf8(start.reason);
         _PRINT_JOB job = Job(0, 0, 1);
         Print(job);
         EXPECT_TRUE(rec.pages.empty());
-        EXPECT_EQ(messages.ids(), std::vector<UINT>{61702});
+        std::vector<QString> shown;
+        for (const LxMessage& m : messages.messages) {
+            EXPECT_EQ(m.id, 61702u);
+            shown.push_back(m.text);
+        }
+        EXPECT_EQ(shown, start.shown);
     }
     {
         MessageRecorder messages;

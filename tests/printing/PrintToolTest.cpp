@@ -743,6 +743,7 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
     struct Case {
         QStringList args;
         const char* message;
+        bool out = true;
     } cases[] = {
         {{Path("missing.lbx"), QStringLiteral("--source"), Path("contacts.csv")}, ""},
         {{Path("label.lbx"), QStringLiteral("--source"), Path("missing.csv"), QStringLiteral("--printer"),
@@ -753,10 +754,16 @@ TEST_F(PrintToolTest, FailuresLeaveNoFile)
          "No Such Printer"},
         {{Path("merged.lbx"), QStringLiteral("--source"), Path("long.csv"), QStringLiteral("--printer"), kLabelPrinter},
          "The value of the field \"City\" is too long to print"},
+        // A printer bound to no queue prints to a file, which only --out names here.
+        {{Path("label.lbx"), QStringLiteral("--source"), Path("contacts.csv"), QStringLiteral("--printer"),
+          kLabelPrinter},
+         "name it with --out",
+         false},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
-        c.args << QStringLiteral("--out") << Path("out.pdf");
+        if (c.out)
+            c.args << QStringLiteral("--out") << Path("out.pdf");
         const ToolRun r = Lxprint(c.args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_FALSE(r.err.isEmpty());

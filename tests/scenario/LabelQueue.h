@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSizeF>
 
 #include <vector>
@@ -27,6 +28,18 @@ inline ::testing::AssertionResult StartLabelQueue(VirtualPrinter& printer, const
     LxCupsDestinations::SetLister({});
     if (!SeedLabelPrinter(descriptions))
         return ::testing::AssertionFailure() << "the label printer's description cannot be copied";
+    return ::testing::AssertionSuccess();
+}
+
+// The queue as StartLabelQueue starts it, and the description of a second label printer, which
+// Printer Setup lists before the queue.
+inline ::testing::AssertionResult StartLabelQueueAndSecondPrinter(VirtualPrinter& printer, const QString& descriptions)
+{
+    if (::testing::AssertionResult started = StartLabelQueue(printer, descriptions); !started)
+        return started;
+    if (!QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx580r.ini"),
+                     descriptions + QStringLiteral("/quenral-lx580r.ini")))
+        return ::testing::AssertionFailure() << "the second printer's description cannot be copied";
     return ::testing::AssertionSuccess();
 }
 

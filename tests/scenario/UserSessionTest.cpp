@@ -509,10 +509,8 @@ TEST(UserSession, ImportFormMarksBackupDeleteRestoreExitAndStartAgain)
     QTemporaryDir descriptions;
     const PrinterSourcesScope queues([] { return QList<LxCupsDestination>{}; });
     VirtualPrinter printer;
-    ASSERT_TRUE(StartLabelQueue(printer, descriptions.path()));
     // A second label printer, for the user to choose before the end.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CARDENO_SOURCE_DIR "/printer/models/quenral-lx580r.ini"),
-                            descriptions.filePath(QStringLiteral("quenral-lx580r.ini"))));
+    ASSERT_TRUE(StartLabelQueueAndSecondPrinter(printer, descriptions.path()));
     const QString csv = home.File(QStringLiteral("people.csv"));
     ASSERT_TRUE(WriteCsvFile(csv, SessionContacts()));
     const QString backup = home.File(QStringLiteral("people-backup"));

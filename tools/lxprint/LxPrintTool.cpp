@@ -8,8 +8,9 @@
 // is a column of the source is not printed. The layout's own printer prints unless NAME is
 // given. A printer that holds other media than the layout's label prints only with --force.
 // A job sent to a printer is waited for until it ends (a minute at most): one the printer
-// refuses fails with its reason, one still waiting then is reported as queued. On failure the
-// message goes to stderr, the exit code is 1 and no output file is left.
+// refuses fails with its reason, one still waiting then is reported as queued. A printer bound to
+// no queue prints to a file, which nobody is asked for here: without --out it fails. On failure
+// the message goes to stderr, the exit code is 1 and no output file is left.
 #include "database/DBDoc.h"
 #include "database/DBMerge.h"
 #include "database/DBMergeList.h"
@@ -22,6 +23,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxView.h"
 #include "layout/MediaDetect.h"
+#include "platform/LxFilePrompt.h"
 #include "platform/LxMessageBox.h"
 #include "platform/LxResourceLibrary.h"
 #include "platform/LxResourceStrings.h"
@@ -104,6 +106,8 @@ public:
     LxDC* DC() override { return m_inner->DC(); }
     std::vector<SentJob> SentJobs() const override { return m_inner->SentJobs(); }
     bool Refused() const override { return m_inner->Refused(); }
+    bool StartCancelled() const override { return m_inner->StartCancelled(); }
+    QString StartFailure() const override { return m_inner->StartFailure(); }
 
 private:
     std::unique_ptr<LxPrintTarget> m_inner;
@@ -186,6 +190,11 @@ int Run(int argc, char** argv)
     LxMessageBox::SetHandler([](const LxMessage& m) {
         g_messages.append(m.text);
         return IDOK;
+    });
+    // A file prompt would wait for a window nobody sees.
+    LxFilePrompt::SetHandler([](LxFileRequest&) {
+        g_messages.append(QStringLiteral("the printer prints to a file; name it with --out"));
+        return false;
     });
     // As the program does: what the layout reaches in the families and printing, and the
     // face-part fonts (without them a face montage prints nothing).
