@@ -19,6 +19,14 @@ inline constexpr int kMaxAttributes = 1024;
 inline constexpr int kMaxSheets = 1000;
 inline constexpr int kMaxObjects = 20000;
 inline constexpr int kMaxDefaultFields = 10000;
+// Cells the tables and cable labels of one layout make, in whatever container they sit: a grid
+// is made whole however few cells the file names, so a table of 100 x 100 costs 10,000 cells
+// in a few bytes. A real A4 sheet filled with tables of the smallest cells that still show
+// their grid (6.4 pt a side) has about 12,000; this admits eight such sheets, or ten tables of
+// 100 x 100. A layout at the bound (100,000 empty cells in ten tables, or 2,000 patch-panel
+// labels of 50 blocks), one core of the release build: read 0.4 s, render 0.7 s, print 0.7 s,
+// under 90 MB.
+inline constexpr int64_t kMaxCells = 100000;
 // One part file, and all part files a load extracts. Part files are extracted only when an
 // object asks for one.
 inline constexpr int64_t kMaxPartBytes = 256LL << 20;
