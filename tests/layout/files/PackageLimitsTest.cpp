@@ -238,19 +238,25 @@ void FillWithTables(CLxDoc& d, int64_t cells, bool contents)
     d.AddObject(outer, FALSE);
 }
 
-// The same layout as a package's XML, its tables without cell elements.
-QByteArray TablesInAGroupInACell(int64_t cells)
+// The same layout as a package's XML, its tables without cell elements; with `cables`, the
+// group holds patch-panel labels of at most 50 blocks instead.
+QByteArray TablesInAGroupInACell(int64_t cells, bool cables)
 {
-    const QByteArray ns = QByteArray(" xmlns:table=\"") + QByteArray(HostilePackages::kMain).chopped(4) + "table\"";
+    const QByteArray uri = QByteArray(HostilePackages::kMain).chopped(4);
+    const QByteArray ns = " xmlns:table=\"" + uri + "table\"";
     auto table = [&ns](int columns, int rows, const QByteArray& cellsElement) {
         return "<table:table" + ns + "><table:tableStyle row=\"" + QByteArray::number(rows) + "\" column=\"" +
                QByteArray::number(columns) + "\"/>" + cellsElement + "</table:table>";
     };
+    auto cable = [&uri](int blocks) {
+        return "<cable:cable xmlns:cable=\"" + uri + "cable\"><cable:cableStyle cableType=\"PATCHPANEL\"/>" +
+               "<cable:patchpanel blocknumber=\"" + QByteArray::number(blocks) + "\"/></cable:cable>";
+    };
     QByteArray members;
     for (int64_t left = cells - 1; left > 0;) {
-        const int rows = int(std::min<int64_t>(100, (left + 99) / 100));
-        const int columns = int(std::min<int64_t>(100, left / rows));
-        members += table(columns, rows, {});
+        const int rows = cables ? 1 : int(std::min<int64_t>(100, (left + 99) / 100));
+        const int columns = int(std::min<int64_t>(cables ? 50 : 100, left / rows));
+        members += cables ? cable(columns) : table(columns, rows, {});
         left -= int64_t(columns) * rows;
     }
     const QByteArray group = "<lx:group><lx:objects>" + members + "</lx:objects></lx:group>";
@@ -260,17 +266,17 @@ QByteArray TablesInAGroupInACell(int64_t cells)
 
 }  // namespace
 
-// The cells the tables of a layout make are counted as they are made, in both formats and in
-// whatever container: a layout at the cell limit opens, one cell more fails as a layout over
+// The cells the tables and cable labels of a layout make are counted as they are made, in both
+// formats and in whatever container: a layout at the cell limit opens, one cell more fails as a layout over
 // the object limit does, before the cells past the limit are made.
 TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothFormats)
 {
-    for (const char* name : {"cells.lbx", "cells.lbl"}) {
+    for (const char* name : {"cells.lbx", "cables.lbx", "cells.lbl"}) {
         for (const int64_t cells : {PackageLimits::kMaxCells, PackageLimits::kMaxCells + 1}) {
             const bool loads = cells <= PackageLimits::kMaxCells;
             if (QByteArray(name).endsWith(".lbx")) {
                 // A package names no cell: its reader makes the grids whole.
-                ASSERT_TRUE(HostilePackages::WriteZip(Path(name), {{"label.xml", TablesInAGroupInACell(cells)}}));
+                ASSERT_TRUE(HostilePackages::WriteZip(Path(name), {{"label.xml", TablesInAGroupInACell(cells, QByteArray(name).startsWith("cables"))}}));
             } else {
                 CLxDoc d;
                 FillWithTables(d, cells, false);
