@@ -140,7 +140,8 @@ BOOL CLxObjList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL
         LxObjPtr obj = document ? document->CreateObjectFromElement(element) : nullptr;
         if (!obj)
             continue;
-        if (++package->objectsRead > PackageLimits::kMaxObjects)
+        // A layout past the object or the cell limit is read no further; its load fails.
+        if (++package->objectsRead > PackageLimits::kMaxObjects || package->cellsMade > PackageLimits::kMaxCells)
             return FALSE;
         obj->XmlSerialize(package, element, TRUE);
         AddTail(obj.release());
