@@ -260,8 +260,8 @@ QByteArray TablesInAGroupInACell(int64_t cells, bool cables)
         left -= int64_t(columns) * rows;
     }
     const QByteArray group = "<lx:group><lx:objects>" + members + "</lx:objects></lx:group>";
-    return HostilePackages::LabelXml(
-        HostilePackages::Sheet(1, table(1, 1, "<table:cells><table:cell" + ns + ">" + group + "</table:cell></table:cells>")));
+    return HostilePackages::LabelXml(HostilePackages::Sheet(
+        1, table(1, 1, "<table:cells><table:cell" + ns + ">" + group + "</table:cell></table:cells>")));
 }
 
 }  // namespace
@@ -276,7 +276,8 @@ TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothF
             const bool loads = cells <= PackageLimits::kMaxCells;
             if (QByteArray(name).endsWith(".lbx")) {
                 // A package names no cell: its reader makes the grids whole.
-                ASSERT_TRUE(HostilePackages::WriteZip(Path(name), {{"label.xml", TablesInAGroupInACell(cells, QByteArray(name).startsWith("cables"))}}));
+                ASSERT_TRUE(HostilePackages::WriteZip(
+                    Path(name), {{"label.xml", TablesInAGroupInACell(cells, QByteArray(name).startsWith("cables"))}}));
             } else {
                 CLxDoc d;
                 FillWithTables(d, cells, false);
