@@ -194,9 +194,10 @@ BOOL CLxDoc::LoadLbx(const QString& path, BOOL lock)
                         root.NamespaceURI() == CLayoutPackage::NamespaceURI(QStringLiteral("main")))
                         ok = XmlSerializeBody(&package, root, 0);
                 }
-                // A group or a cell that passed the object limit cannot fail its read itself;
-                // the whole layout fails, as one over the limit on its page does.
-                if (package.objectsRead > PackageLimits::kMaxObjects)
+                // A group or a cell that passed the object limit, or a table that passed the
+                // cell limit, cannot fail its read itself; the whole layout fails, as one over
+                // the object limit on its page does.
+                if (package.objectsRead > PackageLimits::kMaxObjects || package.cellsMade > PackageLimits::kMaxCells)
                     ok = FALSE;
             } catch (const std::exception&) {
                 ok = FALSE;

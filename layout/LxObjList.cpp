@@ -4,6 +4,7 @@
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
@@ -97,8 +98,13 @@ void CLxObjList::Serialize(CArchive& ar)
         ar.WriteObjectList<CLxObj>(savable);
     } else {
         // Only new objects are accepted: a list entry is deleted by the list's holder, so an
-        // entry that refers back to an object read before would be deleted twice.
-        ar.ReadObjectList<CLxObj>(m_objects);
+        // entry that refers back to an object read before would be deleted twice. Each one
+        // counts against the layout's object limit before it is made.
+        const DWORD count = ar.ReadCount();
+        for (DWORD i = 0; i < count; ++i) {
+            LxArchiveLayout::ChargeObjects(1);
+            m_objects.push_back(static_cast<CLxObj*>(ar.ReadNewObject(CLxObj::GetThisClass())));
+        }
     }
 }
 
@@ -134,7 +140,8 @@ BOOL CLxObjList::XmlSerialize(CLayoutPackage* package, LxXmlElement parent, BOOL
         LxObjPtr obj = document ? document->CreateObjectFromElement(element) : nullptr;
         if (!obj)
             continue;
-        if (++package->objectsRead > PackageLimits::kMaxObjects)
+        // A layout past the object or the cell limit is read no further; its load fails.
+        if (++package->objectsRead > PackageLimits::kMaxObjects || package->cellsMade > PackageLimits::kMaxCells)
             return FALSE;
         obj->XmlSerialize(package, element, TRUE);
         AddTail(obj.release());

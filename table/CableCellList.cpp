@@ -4,6 +4,9 @@
 #include "table/TableCell.h"
 #include "table/TableObj.h"
 
+#include <map>
+#include <utility>
+
 void CCableCellList::CopyClones(const CTableCellList& other)
 {
     clear();
@@ -14,19 +17,24 @@ void CCableCellList::CopyClones(const CTableCellList& other)
 
 void CCableCellList::RestoreContents(const CTableCellList& cells) const
 {
+    // The first kept cell with a content at each address, found once: looking through the
+    // kept list for every cell would cost a label the square of its cells.
+    std::map<std::pair<int, int>, const CTableCell*> byAddress;
+    for (const auto& kept : *this) {
+        if (kept->m_pContent)
+            byAddress.emplace(std::pair{kept->m_nColumn, kept->m_nRow}, kept.get());
+    }
     for (const auto& cell : cells) {
-        for (const auto& kept : *this) {
-            if (kept->m_nColumn != cell->m_nColumn || kept->m_nRow != cell->m_nRow || !kept->m_pContent)
-                continue;
-            LxObjPtr clone = kept->m_pContent->Clone();
-            if (cell->m_pContent)
-                cell->DetachContent().reset();
-            CTableObj* table = cell->m_pOwner;
-            clone->m_pParent = table;
-            if (table && table->m_pDocument)
-                clone->SetDocument(table->m_pDocument);
-            cell->m_pContent = std::move(clone);
-            break;
-        }
+        const auto found = byAddress.find({cell->m_nColumn, cell->m_nRow});
+        if (found == byAddress.end())
+            continue;
+        LxObjPtr clone = found->second->m_pContent->Clone();
+        if (cell->m_pContent)
+            cell->DetachContent().reset();
+        CTableObj* table = cell->m_pOwner;
+        clone->m_pParent = table;
+        if (table && table->m_pDocument)
+            clone->SetDocument(table->m_pDocument);
+        cell->m_pContent = std::move(clone);
     }
 }

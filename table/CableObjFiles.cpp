@@ -10,6 +10,7 @@
 #include "table/TableCell.h"
 #include "text/TextObj.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -62,7 +63,8 @@ void CCableObj::Serialize(CArchive& ar)
         AfxThrowArchiveException(CArchiveException::badSchema);
     CableType = kind;
     ReadKindRecord([&ar](ICableData& record) { record.Serialize(ar); });
-    SerializeCellList(ar);
+    // The kind has set the grid: the cells are read for it.
+    SerializeCellList(ar, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
     DWORD reserved = 0;
     ar >> reserved;
     FinishRead();
@@ -104,7 +106,7 @@ void CCableObj::XmlSerialize(CLayoutPackage* package, LxXmlElement element, BOOL
         m_rowGrid.XmlSerialize(package, position, QStringLiteral("y"), false);
     }
     ReadKindRecord([package, element](ICableData& record) { record.XmlSerialize(package, element, false); });
-    XmlSerializeCells(package, element, false);
+    XmlSerializeCells(package, element, false, std::clamp(m_nColumns, 1, kMaxCount), std::clamp(m_nRows, 1, kMaxCount));
     FinishRead();
 }
 

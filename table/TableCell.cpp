@@ -6,6 +6,7 @@
 #include "layout/LxObjList.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
 #include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxMath.h"
@@ -14,6 +15,8 @@
 #include "table/TableObj.h"
 #include "text/TextObj.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 IMPLEMENT_SERIAL(CTableCell, CObject, VERSIONABLE_SCHEMA | 0)
@@ -35,7 +38,19 @@ LxObjPtr NewEmptyGroup()
 
 }  // namespace
 
-CTableCell::CTableCell() = default;
+namespace {
+std::atomic<int64_t> g_made{0};
+}  // namespace
+
+CTableCell::CTableCell()
+{
+    g_made.fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t CTableCell::Made()
+{
+    return g_made.load(std::memory_order_relaxed);
+}
 
 CTableCell::~CTableCell() = default;
 
@@ -184,7 +199,10 @@ void CTableCell::Serialize(CArchive& ar)
     m_nColumnSpan = address[2];
     m_nRowSpan = address[3];
     // A content is owned here: a second mention of an object read before is a damaged file.
+    // It is one of the layout's objects, and counts against their limit.
     m_pContent.reset(static_cast<CLxObj*>(ar.ReadOwnedObject(RUNTIME_CLASS(CLxObj))));
+    if (m_pContent)
+        LxArchiveLayout::ChargeObjects(1);
     DWORD reserved = 0;
     ar >> reserved;
     if (CTableObj::ReadingFormatVersion() >= kTableBrushVersion) {

@@ -205,9 +205,11 @@ protected:
     };
     // The archive forms of a grid and of the cell list (empty texts are left out of a write).
     static void SerializeGridLines(CArchive& ar, CTableGrid& grid);
-    // Given the grid (columns and rows above 0), the list read is repaired for it.
+    // A read is given the grid (columns and rows from 1 to 100): the list read is repaired for
+    // it, and its cells count against the layout's cell limit.
     void SerializeCellList(CArchive& ar, int columns = 0, int rows = 0);
-    // The cells' element of the package, written without empty texts or read into new cells.
+    // The cells' element of the package, written without empty texts or read into new cells
+    // for the grid, which counts against the layout's cell limit.
     void XmlSerializeCells(CLayoutPackage* package, LxXmlElement element, bool storing, int columns = 0, int rows = 0);
     // The section of the INI export that a content of the INI kind writes into, counted up;
     // false for kind 0, whose content is left out.

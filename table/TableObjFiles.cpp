@@ -6,6 +6,8 @@
 #include "layout/LxProfileCounters.h"
 #include "layout/files/LayoutPackage.h"
 #include "layout/files/LayoutXml.h"
+#include "layout/files/LxArchiveLayout.h"
+#include "layout/files/PackageLimits.h"
 #include "platform/Archive.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxMath.h"
@@ -13,6 +15,7 @@
 #include "text/TextObj.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -104,24 +107,27 @@ void CTableObj::SerializeCellList(CArchive& ar, int columns, int rows)
         return;
     }
     DeleteCells();
+    // The grid's cells count against the layout's cell limit before any is made (the grid is
+    // filled after the read, however few cells the list names); a record the grid does not
+    // keep is one cell more.
+    LxArchiveLayout::ChargeCells(int64_t(columns) * rows);
     const DWORD cellCount = ar.ReadCount();
     CheckTableCount(ar, cellCount, kTableMinCellBytes);
-    if (columns <= 0 || rows <= 0) {
-        for (DWORD i = 0; i < cellCount; ++i)
-            m_cells.emplace_back(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
-        return;
-    }
     // Each content comes inside its cell's record, so the list is repaired as it is read: a
     // cell outside the grid, or at the address of a later one, goes at once with its content.
     // The repair after reading then sees at most one cell per grid position.
     std::vector<int> holder(size_t(columns) * size_t(rows), -1);
     for (DWORD i = 0; i < cellCount; ++i) {
         std::unique_ptr<CTableCell> cell(static_cast<CTableCell*>(ar.ReadNewObject(RUNTIME_CLASS(CTableCell))));
-        if (!cell || cell->m_nColumn < 1 || cell->m_nRow < 1 || cell->m_nColumn > columns || cell->m_nRow > rows)
+        if (!cell || cell->m_nColumn < 1 || cell->m_nRow < 1 || cell->m_nColumn > columns || cell->m_nRow > rows) {
+            LxArchiveLayout::ChargeCells(1);
             continue;
+        }
         int& at = holder[size_t(cell->m_nRow - 1) * size_t(columns) + size_t(cell->m_nColumn - 1)];
-        if (at >= 0)
+        if (at >= 0) {
+            LxArchiveLayout::ChargeCells(1);
             m_cells[size_t(at)].reset();
+        }
         at = int(m_cells.size());
         m_cells.push_back(std::move(cell));
     }
@@ -145,6 +151,13 @@ void CTableObj::XmlSerializeCells(CLayoutPackage* package, LxXmlElement element,
         ~NestingGuard() { --t_tableNesting; }
     } guard;
     DeleteCells();
+    // The grid's cells count against the layout's cell limit before any is made: the read
+    // makes the whole grid, however few cells the element names. A table past the limit
+    // keeps one cell, and the read fails.
+    if (package && (package->cellsMade += int64_t(columns) * rows) > PackageLimits::kMaxCells) {
+        ResetGrid(1, 1);
+        return;
+    }
     if (!tooDeep)
         m_cells.XmlSerialize(package, element, false, columns, rows);
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class CLxDoc;
@@ -120,8 +121,10 @@ public:
     QMap<QString, QString> prefixMap;
     std::unique_ptr<LxXmlDocument> xmlDocument;
     CLxDoc* layoutDocument = nullptr;
-    // Objects read so far in this load, for the package's object limit.
+    // Objects read and table cells made so far in this load, for the package's object and
+    // cell limits.
     int objectsRead = 0;
+    int64_t cellsMade = 0;
 
 private:
     BOOL ZipParts(const QString& target, const QByteArray& label, const QByteArray& prop);

@@ -7,15 +7,18 @@
 #include "layout/LxMergeLink.h"
 #include "layout/LxObjTree.h"
 #include "layout/LxPageDocument.h"
+#include "layout/files/PackageLimits.h"
 #include "layout/files/SummaryInfo.h"
 
 #include "platform/Archive.h"
+#include "platform/ArchiveException.h"
 #include "platform/FileException.h"
 #include "platform/LxCompoundFile.h"
 #include "platform/LxFormatVersion.h"
 #include "platform/LxStorage.h"
 #include "platform/LxStream.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -36,7 +39,42 @@ constexpr UINT kCreateStream = LxStorage::modeCreate | LxStorage::modeReadWrite 
 }
 
 LxArchiveLayout::PagePictureMaker g_pagePictureMaker = nullptr;
+
+// The counts of the layout read in progress on this thread; none outside one.
+struct ReadCounts {
+    int64_t objects = 0;
+    int64_t cells = 0;
+};
+thread_local ReadCounts* t_readCounts = nullptr;
+
+class ReadCountScope {
+public:
+    ReadCountScope() : m_outer(std::exchange(t_readCounts, &m_counts)) {}
+    ~ReadCountScope() { t_readCounts = m_outer; }
+    ReadCountScope(const ReadCountScope&) = delete;
+    ReadCountScope& operator=(const ReadCountScope&) = delete;
+
+private:
+    ReadCounts m_counts;
+    ReadCounts* m_outer;
+};
+
+void Charge(int64_t ReadCounts::*count, int64_t amount, int64_t limit)
+{
+    if (t_readCounts && (t_readCounts->*count += amount) > limit)
+        AfxThrowArchiveException(CArchiveException::genericException);
+}
 }  // namespace
+
+void LxArchiveLayout::ChargeObjects(int count)
+{
+    Charge(&ReadCounts::objects, count, PackageLimits::kMaxObjects);
+}
+
+void LxArchiveLayout::ChargeCells(int64_t count)
+{
+    Charge(&ReadCounts::cells, count, PackageLimits::kMaxCells);
+}
 
 LxArchiveLayout::PagePictureMaker LxArchiveLayout::SetPagePictureMaker(PagePictureMaker maker)
 {
@@ -90,6 +128,7 @@ void LxArchiveLayout::Store(CArchive& ar, Parts& parts, LxStorage* root)
 
 void LxArchiveLayout::LoadContents(CArchive& ar, Parts& parts, LxStorage* root)
 {
+    const ReadCountScope counts;
     WORD magic = 0, version = 0;
     ar >> magic;
     if (magic != Magic)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class CArchive;
@@ -59,6 +60,13 @@ public:
     using Serializer = std::function<void(CArchive& ar, LxStorage* root)>;
     static void Load(const QString& path, CObject* document, const Serializer& serialize);
     static void Save(const QString& path, CObject* document, const Serializer& serialize);
+
+    // What the read of a layout in progress on this thread has made, held to the layout
+    // package's object and cell limits (PackageLimits): a charge past either fails the read
+    // with the archive exception of no particular cause, so that the document shows its own
+    // message. Outside such a read (an object from the clipboard) nothing is charged.
+    static void ChargeObjects(int count);
+    static void ChargeCells(int64_t count);
 
     // A page written as one picture (LxOpenMode::OwnObjectForm) is an image object holding the
     // bitmap, its size in 0.1 mm recorded with it, framed by the rectangle. The image class

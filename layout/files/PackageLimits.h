@@ -19,6 +19,15 @@ inline constexpr int kMaxAttributes = 1024;
 inline constexpr int kMaxSheets = 1000;
 inline constexpr int kMaxObjects = 20000;
 inline constexpr int kMaxDefaultFields = 10000;
+// Cells the tables and cable labels of one layout make, in whatever container they sit: a grid
+// is made whole however few cells the file names, so a table of 100 x 100 costs 10,000 cells
+// in a few bytes. A real A4 sheet filled with tables of the smallest cells that still show
+// their grid (6.4 pt a side) has about 12,000; this admits eight such sheets, or ten tables of
+// 100 x 100. A layout at the bound, one core of the release build, processor time: ten
+// empty tables of 100 x 100 read in 0.4 s, render and print in 0.4 s, 50 MB (lxdoc's dump,
+// a line a cell, 1.3 s, 110 MB); 2,000 patch-panel labels of 50 blocks read in 0.4 s, render
+// in 0.7 s and print in 0.8 s, 66 MB (dump 1.4 s, 120 MB).
+inline constexpr int64_t kMaxCells = 100000;
 // One part file, and all part files a load extracts. Part files are extracted only when an
 // object asks for one.
 inline constexpr int64_t kMaxPartBytes = 256LL << 20;

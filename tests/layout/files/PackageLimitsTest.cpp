@@ -11,10 +11,19 @@
 #include "layout/LayoutPageList.h"
 #include "layout/LxDoc.h"
 #include "layout/LxObj.h"
+#include "layout/LxObjGroup.h"
+#include "graphics/RectObj.h"
 #include "layout/files/PackageLimits.h"
+#include "platform/RuntimeClass.h"
+#include "table/TableCell.h"
+#include "table/TableObj.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -184,4 +193,130 @@ TEST_F(PackageLimitsTest, ALabelXmlOverItsSizeFailsAndOneJustUnderLoads)
     }
 }
 
+// A rectangle with an outline, which both formats save.
+CRectObj* OutlinedRect()
+{
+    auto* rect = new CRectObj(RECT(0, 0, 10, 10));
+    rect->m_pen = LOGPEN{PS_SOLID, POINT(5, 5), 0};
+    return rect;
+}
+
+// A table of columns x rows with a grid pen (so that even empty it is saved), its cells made
+// and, with `contents`, a rectangle in each.
+CTableObj* GriddedTable(int columns, int rows, bool contents)
+{
+    auto* table = new CTableObj(RECT(0, 0, 7000, 7000));
+    table->m_pen.lopnWidth.x = 5;
+    table->m_nColumns = columns;
+    table->m_nRows = rows;
+    table->InitGrid(0, 0, 0);
+    table->BuildCells();
+    if (contents) {
+        for (int i = 0; i < table->GetCellCount(); ++i)
+            table->SetCellObject(i, LxObjPtr(OutlinedRect()));
+    }
+    return table;
+}
+
+// A layout whose tables make `cells` cells in all, each with a rectangle when `contents`: one
+// table of one cell on the page whose cell holds a group of tables of at most 100 x 100, the
+// container that hides its cells deepest.
+void FillWithTables(CLxDoc& d, int64_t cells, bool contents)
+{
+    d.InitNewDocument(FALSE);
+    CTableObj* outer = GriddedTable(1, 1, false);
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CGrpObj"));
+    auto* group = dynamic_cast<LxObjGroup*>(made.get());
+    ASSERT_NE(group, nullptr);
+    for (int64_t left = cells - 1; left > 0;) {
+        const int rows = int(std::min<int64_t>(100, (left + 99) / 100));
+        const int columns = int(std::min<int64_t>(100, left / rows));
+        group->AddMember(LxObjPtr(GriddedTable(columns, rows, contents)));
+        left -= int64_t(columns) * rows;
+    }
+    outer->SetCellObject(0, LxObjPtr(dynamic_cast<CLxObj*>(made.release())));
+    d.AddObject(outer, FALSE);
+}
+
+// The same layout as a package's XML, its tables without cell elements; with `cables`, the
+// group holds patch-panel labels of at most 50 blocks instead.
+QByteArray TablesInAGroupInACell(int64_t cells, bool cables)
+{
+    const QByteArray uri = QByteArray(HostilePackages::kMain).chopped(4);
+    const QByteArray ns = " xmlns:table=\"" + uri + "table\"";
+    auto table = [&ns](int columns, int rows, const QByteArray& cellsElement) {
+        return "<table:table" + ns + "><table:tableStyle row=\"" + QByteArray::number(rows) + "\" column=\"" +
+               QByteArray::number(columns) + "\"/>" + cellsElement + "</table:table>";
+    };
+    auto cable = [&uri](int blocks) {
+        return "<cable:cable xmlns:cable=\"" + uri + "cable\"><cable:cableStyle cableType=\"PATCHPANEL\"/>" +
+               "<cable:patchpanel blocknumber=\"" + QByteArray::number(blocks) + "\"/></cable:cable>";
+    };
+    QByteArray members;
+    for (int64_t left = cells - 1; left > 0;) {
+        const int rows = cables ? 1 : int(std::min<int64_t>(100, (left + 99) / 100));
+        const int columns = int(std::min<int64_t>(cables ? 50 : 100, left / rows));
+        members += cables ? cable(columns) : table(columns, rows, {});
+        left -= int64_t(columns) * rows;
+    }
+    const QByteArray group = "<lx:group><lx:objects>" + members + "</lx:objects></lx:group>";
+    return HostilePackages::LabelXml(HostilePackages::Sheet(
+        1, table(1, 1, "<table:cells><table:cell" + ns + ">" + group + "</table:cell></table:cells>")));
+}
+
 }  // namespace
+
+// The cells the tables and cable labels of a layout make are counted as they are made, in both
+// formats and in whatever container: a layout at the cell limit opens, one cell more fails as a layout over
+// the object limit does, before the cells past the limit are made.
+TEST_F(PackageLimitsTest, TheCellsOfTablesInAGroupInACellHoldTheCellLimitInBothFormats)
+{
+    for (const char* name : {"cells.lbx", "cables.lbx", "cells.lbl"}) {
+        for (const int64_t cells : {PackageLimits::kMaxCells, PackageLimits::kMaxCells + 1}) {
+            const bool loads = cells <= PackageLimits::kMaxCells;
+            if (QByteArray(name).endsWith(".lbx")) {
+                // A package names no cell: its reader makes the grids whole.
+                ASSERT_TRUE(HostilePackages::WriteZip(
+                    Path(name), {{"label.xml", TablesInAGroupInACell(cells, QByteArray(name).startsWith("cables"))}}));
+            } else {
+                CLxDoc d;
+                FillWithTables(d, cells, false);
+                ASSERT_TRUE(d.OnSaveDocument(Path(name))) << name;
+                d.CloseLockFile();
+            }
+            CLxDoc d;
+            const int64_t before = CTableCell::Made();
+            const auto [ok, messages] = Open(d, Path(name));
+            const int64_t made = CTableCell::Made() - before;
+            EXPECT_EQ(ok, loads ? TRUE : FALSE) << name << " " << cells;
+            EXPECT_EQ(messages, loads ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << name;
+            // Each grid is made once; past the limit only the table that passed it keeps a cell.
+            EXPECT_LE(made, PackageLimits::kMaxCells + 1) << name << " " << cells;
+            if (loads) {
+                EXPECT_EQ(made, cells) << name;
+            }
+        }
+    }
+}
+
+// An older layout counts its objects as a package does, in cells too.
+TEST_F(PackageLimitsTest, AnOlderLayoutHoldsTheObjectLimitInTableCells)
+{
+    // The outer table, the group, one table of 100 x 100 and a rectangle in each of its cells;
+    // the rest of the objects on the page.
+    const int inTables = 3 + 100 * 100;
+    for (const int extra : {0, 1}) {
+        {
+            CLxDoc d;
+            FillWithTables(d, 1 + 100 * 100, true);
+            for (int i = inTables; i < PackageLimits::kMaxObjects + extra; ++i)
+                d.AddObject(OutlinedRect(), FALSE);
+            ASSERT_TRUE(d.OnSaveDocument(Path("objects.lbl")));
+            d.CloseLockFile();
+        }
+        CLxDoc d;
+        const auto [ok, messages] = Open(d, Path("objects.lbl"));
+        EXPECT_EQ(ok, extra == 0 ? TRUE : FALSE) << extra;
+        EXPECT_EQ(messages, extra == 0 ? std::vector<UINT>{} : std::vector<UINT>{CnStr::FailedToOpen}) << extra;
+    }
+}
