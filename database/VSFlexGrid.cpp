@@ -13,11 +13,14 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -858,6 +861,26 @@ void CVSFlexGrid::AutoSize(int col1, int col2)
     }
     m_applying = false;
     updateGeometries();
+}
+
+int CVSFlexGrid::RowNumberFit() const
+{
+    const int rows = m_model->rowCount();
+    if (rows < 1 || GetCols() < 2)
+        return 0;
+    // The last row has the largest number; measured as the current row shows it, with the
+    // picture beside it, the way the cell's delegate measures it.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = m_model->CellText(rows, 1);
+    const QImage& picture = m_model->RowIndicator();
+    if (!picture.isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = QIcon(QPixmap::fromImage(picture));
+        option.decorationSize = picture.size() / picture.devicePixelRatio();
+    }
+    return ToTwips(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 1);
 }
 
 int CVSFlexGrid::FixedWidth() const
