@@ -30,6 +30,7 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 
@@ -379,6 +380,27 @@ void CCnView::OnCheckMedia()
 {
     // A detection asked for while one runs is dropped.
     CMediaDetect::Start(this, CnCmd::DetectMedia);
+}
+
+void CCnView::CheckMediaWhenFree()
+{
+    if (!CMediaDetect::IsBusy()) {
+        CMediaDetect::Start(this, CnCmd::DetectMedia);
+        return;
+    }
+    // The running check asks the printer as it was when it started: this start would be
+    // dropped, so it is kept until that check has answered.
+    if (!m_mediaCheckWait) {
+        m_mediaCheckWait = new QTimer(this);
+        m_mediaCheckWait->setInterval(50);
+        connect(m_mediaCheckWait, &QTimer::timeout, this, [this] {
+            if (CMediaDetect::IsBusy())
+                return;
+            m_mediaCheckWait->stop();
+            CMediaDetect::Start(this, CnCmd::DetectMedia);
+        });
+    }
+    m_mediaCheckWait->start();
 }
 
 LRESULT CCnView::OnMediaDetected(WPARAM mediaId, LPARAM command)
