@@ -418,7 +418,7 @@ void CDBView::RestoreColumnWidths()
         widths[size_t(k + 1)] = items[k].trimmed().toInt();
     // A width kept for a smaller book would cut the row numbers.
     if (widths.size() > 1)
-        widths[1] = std::max(widths[1], RowNumberWidth());
+        widths[1] = std::max(widths[1], m_grid->RowNumberFit());
     ApplyColumnWidths(widths);
 }
 

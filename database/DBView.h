@@ -172,7 +172,7 @@ protected:
     // Fits the field columns to their contents; the mark column keeps its fixed width, the
     // number column takes RowNumberWidth.
     void AutoSizeColumns();
-    // Twips of column 1: the largest row number and the row picture show whole.
+    // Twips of column 1: its fixed width, wider when the largest row number needs more.
     int RowNumberWidth() const;
 
 private:

@@ -13,12 +13,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QHeaderView>
-#include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -868,18 +866,12 @@ int CVSFlexGrid::RowNumberFit() const
     const int rows = m_model->rowCount();
     if (rows < 1 || GetCols() < 2)
         return 0;
-    // The last row has the largest number; measured as the current row shows it, with the
-    // picture beside it, the way the cell's delegate measures it.
+    // The last row has the largest number. Its text is drawn across the whole cell, the
+    // current row's picture over it, so the text alone decides what shows whole.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.text = m_model->CellText(rows, 1);
-    const QImage& picture = m_model->RowIndicator();
-    if (!picture.isNull()) {
-        option.features |= QStyleOptionViewItem::HasDecoration;
-        option.icon = QIcon(QPixmap::fromImage(picture));
-        option.decorationSize = picture.size() / picture.devicePixelRatio();
-    }
     return ToTwips(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 1);
 }
 

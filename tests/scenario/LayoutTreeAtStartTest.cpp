@@ -5,6 +5,7 @@
 // printer is then asked what it holds, and a page the user has edited before the answer keeps
 // the edit and its layout.
 #include "LatePrinter.h"
+#include "MainWindowSupport.h"
 #include "ScenarioSupport.h"
 #include "app/CnDoc.h"
 #include "app/CnOpeningDlg.h"
@@ -94,15 +95,9 @@ void BoldTheFirstText(CMainFrame* frame)
             text = dynamic_cast<CTextObj*>(obj);
     }
     ASSERT_NE(text, nullptr);
-    const RECT device = view->LayoutToDeviceRect(text->m_rect);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      QPoint((device.left + device.right) / 2, (device.top + device.bottom) / 2));
+    ASSERT_NO_FATAL_FAILURE(SessionClickObject(view, text));
     ASSERT_TRUE(view->IsSelected(text));
-    CTextToolBar* bar = nullptr;
-    for (QToolBar* candidate : frame->findChildren<QToolBar*>()) {
-        if (auto* textBar = dynamic_cast<CTextToolBar*>(candidate))
-            bar = textBar;
-    }
+    CTextToolBar* bar = SessionTextToolBar(frame);
     ASSERT_NE(bar, nullptr);
     auto* bold = qobject_cast<QToolButton*>(bar->widgetForAction(bar->GetItemAction(bar->CommandToIndex(CnCmd::Bold))));
     ASSERT_NE(bold, nullptr);

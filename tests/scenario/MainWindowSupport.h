@@ -5,15 +5,20 @@
 #include "ScenarioSupport.h"
 #include "app/CnOpeningDlg.h"
 #include "app/MainFrame.h"
+#include "app/TextToolBar.h"
 #include "common/ModalDriver.h"
 #include "database/VSFlexGrid.h"
+#include "layout/LxObj.h"
+#include "layout/LxView.h"
 #include "platform/framework/WinApp.h"
+#include "resources/CnCommandIds.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 inline CMainFrame* SessionFrame()
@@ -63,4 +68,28 @@ inline void SessionStart(CLxApp& app)
     ASSERT_TRUE(app.InitInstance());
     ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
     QApplication::processEvents();
+}
+
+// A click on the middle of the object in the layout view.
+inline void SessionClickObject(CLxView* view, CLxObj* obj)
+{
+    const RECT device = view->LayoutToDeviceRect(obj->m_rect);
+    const QPoint at((device.left + device.right) / 2, (device.top + device.bottom) / 2);
+    ASSERT_TRUE(view->viewport()->rect().contains(at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+// The main window's text toolbar, shown through the View menu when it is hidden; null without
+// one.
+inline CTextToolBar* SessionTextToolBar(CMainFrame* frame)
+{
+    CTextToolBar* bar = nullptr;
+    for (QToolBar* candidate : frame->findChildren<QToolBar*>()) {
+        if (auto* textBar = dynamic_cast<CTextToolBar*>(candidate))
+            bar = textBar;
+    }
+    if (bar && !bar->isVisible())
+        ClickMenuItem(frame, CnCmd::TextToolbar);
+    return bar;
 }
