@@ -170,7 +170,8 @@ TEST(LayoutTreeAtStart, ALatePrintersLayoutsFillTheTreeWhicheverComesFirstItsAns
         // For an edit, a layout of the user's own in the folder of the media known at the start
         // (the queue's printer is not known yet: paper): the start shows it on the page.
         if (c.edited) {
-            const QString own = QFileInfo(GetDataFolder(LxDataKind::LayoutStyle)).absolutePath() + QStringLiteral("/Paper/Mine/Note.lbx");
+            const QString own = QFileInfo(GetDataFolder(LxDataKind::LayoutStyle)).absolutePath() +
+                                QStringLiteral("/Paper/Mine/Note.lbx");
             ASSERT_TRUE(QDir().mkpath(QFileInfo(own).absolutePath()));
             ASSERT_TRUE(QFile::copy(layout, own));
         }
