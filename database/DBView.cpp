@@ -302,6 +302,7 @@ void CDBView::ReopenSource()
     doc->Requery();
     if (IsRecordsetOpen() && BindGrid())
         RestoreColumnWidths();
+    // The label preview reads the reopened source's current row.
     doc->PostUpdate();
 }
 
