@@ -30,7 +30,6 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 
@@ -113,6 +112,13 @@ END_MESSAGE_MAP()
 
 CCnView::CCnView(QWidget* parent) : CLxView(parent)
 {
+    m_mediaCheckWait.setInterval(50);
+    connect(&m_mediaCheckWait, &QTimer::timeout, this, [this] {
+        if (CMediaDetect::IsBusy())
+            return;
+        m_mediaCheckWait.stop();
+        CMediaDetect::Start(this, CnCmd::DetectMedia);
+    });
 }
 
 void CCnView::OnInitialUpdate()
@@ -390,17 +396,7 @@ void CCnView::CheckMediaWhenFree()
     }
     // The running check asks the printer as it was when it started: this start would be
     // dropped, so it is kept until that check has answered.
-    if (!m_mediaCheckWait) {
-        m_mediaCheckWait = new QTimer(this);
-        m_mediaCheckWait->setInterval(50);
-        connect(m_mediaCheckWait, &QTimer::timeout, this, [this] {
-            if (CMediaDetect::IsBusy())
-                return;
-            m_mediaCheckWait->stop();
-            CMediaDetect::Start(this, CnCmd::DetectMedia);
-        });
-    }
-    m_mediaCheckWait->start();
+    m_mediaCheckWait.start();
 }
 
 LRESULT CCnView::OnMediaDetected(WPARAM mediaId, LPARAM command)

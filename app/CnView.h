@@ -8,9 +8,9 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 class CTextToolBar;
-class QTimer;
 
 class CCnView : public CLxView {
     DECLARE_DYNCREATE(CCnView)
@@ -68,7 +68,7 @@ private:
     QPoint m_tipAnchor;
     bool m_bTipShown = false;
     // Runs while a check waits for the running one to end.
-    QTimer* m_mediaCheckWait = nullptr;
+    QTimer m_mediaCheckWait;
 };
 
 // Scrolls the view so that the label's origin shows 48 pixels from the left and 32 from the

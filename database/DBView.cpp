@@ -416,7 +416,7 @@ void CDBView::RestoreColumnWidths()
     const QString saved = LxProfile::Instance().GetProfileString(kLayoutSettings, kCellWidths);
     const QStringList items = saved.isEmpty() ? QStringList() : saved.split(QLatin1Char(','));
     for (int k = 0; k < items.size() && k + 1 < cols; ++k)
-        widths[size_t(k + 1)] = items[k].trimmed().toInt();
+        widths[size_t(k) + 1] = items[k].trimmed().toInt();
     // A width kept for a smaller book would cut the row numbers.
     if (widths.size() > 1)
         widths[1] = std::max(widths[1], m_grid->RowNumberFit());

@@ -5,6 +5,7 @@
 #include "ScenarioSupport.h"
 #include "addressbook/DBDelimiterReplaceDlg.h"
 #include "addressbook/DBImportDlg.h"
+#include "app/CnDoc.h"
 #include "app/LxApp.h"
 #include "app/LxTreeView.h"
 #include "common/MessageRecorder.h"
