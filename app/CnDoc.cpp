@@ -166,12 +166,23 @@ BOOL CCnDoc::OnPageSetup(UINT)
     return TRUE;
 }
 
-void CCnDoc::FollowPrinterChange()
+bool CCnDoc::IsUntouched() const
+{
+    return !IsModified() && !CanUndo();
+}
+
+void CCnDoc::FollowPrinterChange(bool applyLastLayout)
 {
     // The tree's folders are those of the current printer's media.
-    if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()); tree && tree->Populate())
-        tree->RestoreLastSelection();
-    if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd())
+    if (auto* tree = dynamic_cast<CLxTreeView*>(GetTreeViewPane()); tree && tree->Populate()) {
+        if (applyLastLayout)
+            tree->RestoreLastSelection();
+        else
+            tree->SelectAppliedLayout();
+    }
+    if (auto* view = dynamic_cast<CCnView*>(GetLayoutView()))
+        view->CheckMediaWhenFree();
+    else if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd())
         app->GetMainWnd()->SendMessage(WM_COMMAND, CnCmd::DetectMedia, 0);
     RefreshViews();
 }

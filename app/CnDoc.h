@@ -37,8 +37,12 @@ public:
     void ApplySheetTheme(int value);
     // The page has another printer now, or its printer is known better: the layout tree lists
     // the layouts of that printer's media again with the last layout selected, the printer is
-    // asked what it holds, and the views are drawn anew.
-    void FollowPrinterChange();
+    // asked what it holds, and the views are drawn anew. Without `applyLastLayout` the tree
+    // selects the layout the page already holds without applying it, so that the page keeps
+    // what the user did to it (a printer that answered late).
+    void FollowPrinterChange(bool applyLastLayout = true);
+    // Nothing applied or changed on the page since the start: unmodified, nothing to undo.
+    bool IsUntouched() const;
 
 private:
     void OnIgnoredUndo() {}

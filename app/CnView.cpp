@@ -112,6 +112,13 @@ END_MESSAGE_MAP()
 
 CCnView::CCnView(QWidget* parent) : CLxView(parent)
 {
+    m_mediaCheckWait.setInterval(50);
+    connect(&m_mediaCheckWait, &QTimer::timeout, this, [this] {
+        if (CMediaDetect::IsBusy())
+            return;
+        m_mediaCheckWait.stop();
+        CMediaDetect::Start(this, CnCmd::DetectMedia);
+    });
 }
 
 void CCnView::OnInitialUpdate()
@@ -379,6 +386,17 @@ void CCnView::OnCheckMedia()
 {
     // A detection asked for while one runs is dropped.
     CMediaDetect::Start(this, CnCmd::DetectMedia);
+}
+
+void CCnView::CheckMediaWhenFree()
+{
+    if (!CMediaDetect::IsBusy()) {
+        CMediaDetect::Start(this, CnCmd::DetectMedia);
+        return;
+    }
+    // The running check asks the printer as it was when it started: this start would be
+    // dropped, so it is kept until that check has answered.
+    m_mediaCheckWait.start();
 }
 
 LRESULT CCnView::OnMediaDetected(WPARAM mediaId, LPARAM command)

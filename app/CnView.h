@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 
 class CTextToolBar;
 
@@ -38,6 +39,9 @@ public:
     void OnVertAlign(UINT id);
     void OnCheckMediaCommand();
     void OnCheckMedia();
+    // A check after the page's printer changed: it starts now, or, when a check of the
+    // printer before still runs (and would ignore the start), once that check has ended.
+    void CheckMediaWhenFree();
     LRESULT OnMediaDetected(WPARAM mediaId, LPARAM command);
     void OnTreeBack();
     void OnTreeForward();
@@ -63,6 +67,8 @@ private:
 
     QPoint m_tipAnchor;
     bool m_bTipShown = false;
+    // Runs while a check waits for the running one to end.
+    QTimer m_mediaCheckWait;
 };
 
 // Scrolls the view so that the label's origin shows 48 pixels from the left and 32 from the

@@ -490,6 +490,8 @@ LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
     CLayoutSheet* sheet = doc ? doc->GetCurrentSheet() : nullptr;
     const bool sheetBound = sheet && (wasReopened(sheet->printer) || (currentChanged && sheet->printer == before));
     if (sheetBound) {
+        // The answer may come at any time: a page the user has worked on keeps its layout.
+        const bool untouched = doc->IsUntouched();
         // The page takes the bound printer as a printer the user chose: media, margins and
         // length from its model. A print started before used what was known then.
         CLayoutSheet moved;
@@ -499,7 +501,7 @@ LRESULT CLxApp::OnThreadQueueAnswered(WPARAM, LPARAM)
         SetSheetPrinter(&moved, TRUE, name);
         if (CLxView* view = doc->GetLayoutView())
             view->SendMessage(CnMsg::SheetChange, WPARAM(-1), LPARAM(&moved));
-        doc->FollowPrinterChange();
+        doc->FollowPrinterChange(untouched);
     }
     if (CMainFrame* frame = MainFrame(); frame && (sheetBound || !reopened.empty() || currentChanged))
         frame->UpdateTitle();

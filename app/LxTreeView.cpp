@@ -222,7 +222,7 @@ BOOL CLxTreeView::SelectItem(QTreeWidgetItem* item)
 void CLxTreeView::OnSelChanged(QTreeWidgetItem* item)
 {
     currentItem = Cursor(item, this);
-    if (!item || !item->parent() || currentItem.GetParentItem() == rootItem)
+    if (!applySelection || !item || !item->parent() || currentItem.GetParentItem() == rootItem)
         return;
     const QString path = currentItem.GetData();
     if (path.isEmpty() || !MergeLinkAttached())
@@ -237,6 +237,7 @@ void CLxTreeView::OnSelChanged(QTreeWidgetItem* item)
     const int applySheet = GetUserProfile().KeepLblTypeOnChgLay ? 0 : 1;
     if (!doc->ApplyLayoutStyle(path, applySheet))
         return;
+    appliedPath = path;
     if (CWinApp* app = AfxGetApp()) {
         if (CWnd* main = app->GetMainWnd())
             main->SendMessage(CnMsg::LayoutApplied, 0, 0);
@@ -313,6 +314,14 @@ void CLxTreeView::RestoreLastSelection()
     }
     if (!found || !SelectItem(found))
         SelectFirstFile(rootItem);
+}
+
+void CLxTreeView::SelectAppliedLayout()
+{
+    const CTreeCursor item = FindItemByPath(appliedPath);
+    applySelection = false;
+    setCurrentItem(item ? item.Item() : rootItem.Item());
+    applySelection = true;
 }
 
 BOOL CLxTreeView::SelectFirstFile(const CTreeCursor& start)

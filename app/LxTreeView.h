@@ -42,6 +42,9 @@ public:
     BOOL Populate();
     // Selects the layout stored as "LastSelItem", else the first layout file of the tree.
     void RestoreLastSelection();
+    // Selects the item of the layout last applied to the page without applying it again (the
+    // page may hold the user's changes since); no layout item when the tree does not list it.
+    void SelectAppliedLayout();
     // Selects the first layout file below the item, depth first; FALSE when there is none.
     BOOL SelectFirstFile(const CTreeCursor& start);
     // The first layout file of the folder item of that path (the root for an empty path).
@@ -134,5 +137,9 @@ private:
     bool recordHistory = true;
     QStringList history;
     QTreeWidgetItem* dropHighlight = nullptr;
+    // The layout last applied from the tree; it outlives rebuilds.
+    QString appliedPath;
+    // Cleared while a selection only shows what the page holds.
+    bool applySelection = true;
 };
 

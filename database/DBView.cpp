@@ -47,7 +47,7 @@ IMPLEMENT_DYNCREATE(CDBView, CView)
 namespace {
 
 constexpr int kMarkWidth = 256;       // twips
-constexpr int kRowNumberWidth = 512;  // twips
+constexpr int kRowNumberWidth = 512;  // twips, the least; wider for the book's largest row number
 constexpr UINT kRecordString = 17607;
 constexpr UINT kShortcutMenu = 204;
 constexpr UINT kSharedImages = 560;
@@ -218,7 +218,7 @@ BOOL CDBView::BindGrid()
     const int rows = m_grid->GetRows();
     if (rows > 1)
         m_grid->SetCellForeColor(1, 1, rows - 1, 1, RowNumberColour());
-    m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
+    m_grid->SetColWidths(0, {kMarkWidth, RowNumberWidth()});
     m_grid->SetRedraw(1);
     CDBDoc* doc = GetDBDocument();
     if (!m_find || m_find->GetDocument() != doc) {
@@ -302,6 +302,8 @@ void CDBView::ReopenSource()
     doc->Requery();
     if (IsRecordsetOpen() && BindGrid())
         RestoreColumnWidths();
+    // The label preview reads the reopened source's current row.
+    doc->PostUpdate();
 }
 
 void CDBView::RefreshRows()
@@ -387,10 +389,15 @@ void CDBView::AutoSizeColumns()
     const int cols = m_grid->GetCols();
     if (cols > 2) {
         m_grid->AutoSize(2, cols - 1);
-        m_grid->SetColWidths(0, {kMarkWidth, kRowNumberWidth});
+        m_grid->SetColWidths(0, {kMarkWidth, RowNumberWidth()});
     } else {
         m_grid->SetColWidth(0, kMarkWidth);
     }
+}
+
+int CDBView::RowNumberWidth() const
+{
+    return std::max(kRowNumberWidth, m_grid->RowNumberFit());
 }
 
 void CDBView::RestoreColumnWidths()
@@ -409,7 +416,10 @@ void CDBView::RestoreColumnWidths()
     const QString saved = LxProfile::Instance().GetProfileString(kLayoutSettings, kCellWidths);
     const QStringList items = saved.isEmpty() ? QStringList() : saved.split(QLatin1Char(','));
     for (int k = 0; k < items.size() && k + 1 < cols; ++k)
-        widths[size_t(k + 1)] = items[k].trimmed().toInt();
+        widths[size_t(k) + 1] = items[k].trimmed().toInt();
+    // A width kept for a smaller book would cut the row numbers.
+    if (widths.size() > 1)
+        widths[1] = std::max(widths[1], m_grid->RowNumberFit());
     ApplyColumnWidths(widths);
 }
 
@@ -474,7 +484,7 @@ void CDBView::OnGridDataLoaded()
     if (m_grid->GetCol() >= 0)
         m_grid->ShowCell(row, m_grid->GetCol());
     if (m_grid->GetCols() >= 2)
-        m_grid->SetColWidth(1, kRowNumberWidth);
+        m_grid->SetColWidth(1, RowNumberWidth());
     m_grid->SetColWidth(0, kMarkWidth);
     m_grid->SetRedraw(1);
 }
@@ -1017,6 +1027,8 @@ void CDBView::SortByCurrentColumn(BOOL descending)
         FollowRecordset();
     }
     NotifyFrame();
+    // The label preview shows the row the grid has current now.
+    doc->PostUpdate();
 }
 
 void CDBView::SortDialog()
@@ -1034,6 +1046,8 @@ void CDBView::SortDialog()
     if (m_grid->GetCols() > 2)
         m_grid->SetCol(2);
     NotifyFrame();
+    // The rows moved under the grid's current row: the label preview reads it anew.
+    doc->PostUpdate();
 }
 
 void CDBView::FilterDialog()
@@ -1052,6 +1066,8 @@ void CDBView::FilterDialog()
         BindGrid();
         NotifyFrame();
     }
+    // The label preview shows the filtered list's current row, as Cancel Filtering does.
+    doc->PostUpdate();
 }
 
 void CDBView::CancelFilter()

@@ -169,9 +169,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // A cell editor is open.
     BOOL IsEditing() const;
-    // Fits the field columns to their contents; the mark and number columns keep their fixed
-    // widths.
+    // Fits the field columns to their contents; the mark column keeps its fixed width, the
+    // number column takes RowNumberWidth.
     void AutoSizeColumns();
+    // Twips of column 1: its fixed width, wider when the largest row number needs more.
+    int RowNumberWidth() const;
 
 private:
     class GridEvents;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -858,6 +859,20 @@ void CVSFlexGrid::AutoSize(int col1, int col2)
     }
     m_applying = false;
     updateGeometries();
+}
+
+int CVSFlexGrid::RowNumberFit() const
+{
+    const int rows = m_model->rowCount();
+    if (rows < 1 || GetCols() < 2)
+        return 0;
+    // The last row has the largest number. Its text is drawn across the whole cell, the
+    // current row's picture over it, so the text alone decides what shows whole.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = m_model->CellText(rows, 1);
+    return ToTwips(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + 1);
 }
 
 int CVSFlexGrid::FixedWidth() const

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class LatePrinter {
@@ -78,8 +79,23 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_answered;
     }
-    // From now on every request goes on to the printer behind it.
-    void Release() { m_released = true; }
+    // From now on every request goes on to the printer behind it; with `except`, those that
+    // hold that text (an attribute asked for) stay held until a release without one.
+    void Release(const QByteArray& except = QByteArray())
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_except = except;
+        }
+        m_released = true;
+    }
+    // The held requests that hold that text (an attribute asked for) get no answer: their
+    // connections are closed, as a printer switched off would.
+    void Drop(const QByteArray& naming)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_drop = naming;
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -129,9 +145,21 @@ private:
                     m_changed.notify_all();
                 }
             }
+            QByteArray drop;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                drop = std::exchange(m_drop, QByteArray());
+            }
+            for (Connection& c : connections) {
+                if (!drop.isEmpty() && c.held && c.request.contains(drop))
+                    Forget(c);
+            }
+            connections.erase(
+                std::remove_if(connections.begin(), connections.end(), [](const Connection& c) { return c.fd < 0; }),
+                connections.end());
             if (m_released && m_printerPort != 0) {
                 for (Connection& c : connections) {
-                    if (c.held && Forward(c)) {
+                    if (c.held && !Kept(c) && Forward(c)) {
                         Forget(c);
                         std::lock_guard<std::mutex> lock(m_mutex);
                         ++m_answered;
@@ -144,6 +172,12 @@ private:
         }
         for (Connection& c : connections)
             Forget(c);
+    }
+
+    bool Kept(const Connection& c) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_except.isEmpty() && c.request.contains(m_except);
     }
 
     void Forget(Connection& c)
@@ -191,6 +225,8 @@ private:
     mutable std::condition_variable m_changed;
     int m_held = 0;
     std::vector<QByteArray> m_requests;
+    QByteArray m_except;
+    QByteArray m_drop;
     int m_answered = 0;
     std::thread m_thread;
 };

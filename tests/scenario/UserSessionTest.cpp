@@ -46,6 +46,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -68,32 +71,6 @@ std::vector<QStringList> SessionContacts()
                         QStringLiteral("Leeds"), QStringLiteral("LS%1").arg(i), QStringLiteral("UK")});
     }
     return rows;
-}
-
-// The grid's cell as the user sees it: the point to click in the view that shows the column.
-void SessionClickCell(CVSFlexGrid* grid, int row, int col, Qt::KeyboardModifiers keys = {}, bool twice = false)
-{
-    QTableView* view = grid;
-    if (col < grid->GetFixedCols())
-        view = grid->findChild<QTableView*>();
-    ASSERT_NE(view, nullptr);
-    const QModelIndex index = view->model()->index(row - 1, col);
-    view->scrollTo(index);
-    const QPoint at = view->visualRect(index).center();
-    if (twice)
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, keys, at);
-    else
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, at);
-    QApplication::processEvents();
-}
-
-// A start of the program; the opening dialog is closed with Escape.
-void SessionStart(CLxApp& app)
-{
-    WhenModalShows<CCnOpeningDlg>([](CCnOpeningDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
-    ASSERT_TRUE(app.InitInstance());
-    ASSERT_TRUE(Pump([] { return ContactView() && !QApplication::activeModalWidget(); }, 10000));
-    QApplication::processEvents();
 }
 
 struct SessionState {
@@ -192,23 +169,13 @@ TEST(UserSession, TheTextToolbarStylesTheClickedTextAndTabWalksTheObjects)
     const QImage before = SessionLabelRaster();
 
     // A click on the text object selects it.
-    const RECT device = view->LayoutToDeviceRect(text->m_rect);
-    const QPoint at((device.left + device.right) / 2, (device.top + device.bottom) / 2);
-    ASSERT_TRUE(view->viewport()->rect().contains(at));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(SessionClickObject(view, text));
     ASSERT_TRUE(view->IsSelected(text));
 
     // Bold, then another face chosen in the font box with the arrow keys.
-    CTextToolBar* bar = nullptr;
-    for (QToolBar* candidate : frame->findChildren<QToolBar*>()) {
-        if (auto* textBar = dynamic_cast<CTextToolBar*>(candidate))
-            bar = textBar;
-    }
+    CTextToolBar* bar = SessionTextToolBar(frame);
     ASSERT_NE(bar, nullptr);
-    if (!bar->isVisible()) {
-        ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::TextToolbar));
-    }
+    ASSERT_TRUE(bar->isVisible());
     auto* bold = qobject_cast<QToolButton*>(bar->widgetForAction(bar->GetItemAction(bar->CommandToIndex(CnCmd::Bold))));
     ASSERT_NE(bold, nullptr);
     QTest::mouseClick(bold, Qt::LeftButton);
@@ -460,6 +427,17 @@ TEST(UserSession, SelectAllAndDeleteOnABookOf100000Contacts)
         ASSERT_EQ(grid->GetRows(), kBookContacts + 1);
         const int lastName = SessionColumn(grid, QStringLiteral("Last Name"));
         ASSERT_EQ(grid->GetTextMatrix(kBookContacts, lastName), QString::fromLatin1(kKeptName));
+
+        // The last row's six-digit number shows whole: its cell is as wide as the style
+        // measures the number.
+        QTableView* numbers = grid->GetFixedView();
+        const QModelIndex number = numbers->model()->index(kBookContacts - 1, 1);
+        ASSERT_EQ(number.data().toString(), QStringLiteral("100000"));
+        numbers->scrollTo(number);
+        QStyleOptionViewItem option;
+        option.initFrom(numbers);
+        EXPECT_GE(numbers->visualRect(number).width(),
+                  numbers->itemDelegateForIndex(number)->sizeHint(option, number).width());
 
         // Edit > Select All: every row, held as one range of the selection.
         ASSERT_NO_FATAL_FAILURE(SessionMenuCommand(CnCmd::SelectAll));
